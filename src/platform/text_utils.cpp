@@ -1,0 +1,77 @@
+#include "platform/text_utils.h"
+
+#include <cstdio>
+
+namespace kv {
+
+char UpCase(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+char LowCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = UpCase(c);
+  return r;
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = LowCase(c);
+  return r;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpCase(a[i]) != UpCase(b[i])) return false;
+  return true;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    int d = (unsigned char)UpCase(a[i]) - (unsigned char)UpCase(b[i]);
+    if (d) return d;
+  }
+  return int(a.size()) - int(b.size());
+}
+
+bool StartsText(std::string_view prefix, std::string_view s) {
+  return s.size() >= prefix.size() && SameText(prefix, s.substr(0, prefix.size()));
+}
+
+static bool IsBlank(char c) { return (unsigned char)c <= 32; }
+
+std::string TrimLeft(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  return std::string(s.substr(i));
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && IsBlank(s[n - 1])) --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+std::string FormatV(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return {};
+  std::string r(size_t(n), '\0');
+  std::vsnprintf(r.data(), r.size() + 1, format, args);
+  return r;
+}
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string r = FormatV(format, args);
+  va_end(args);
+  return r;
+}
+
+}  // namespace kv

@@ -1,0 +1,1 @@
+kv_tests(platform LIBS kv_platform)
