@@ -40,10 +40,17 @@ const TClassInfo* FindClass(std::string_view name);
 std::vector<const TClassInfo*> RegisteredClassesOf(const TClassInfo* base);
 
 namespace detail {
+// Classes with a typed owner (components) are made with an owner of that class.
+template <class T>
+concept OwnedByClass = requires { typename T::TOwnerClass; } &&
+    std::is_constructible_v<T, typename T::TOwnerClass*>;
+
 template <class T>
 TObject* CreateInstance([[maybe_unused]] TObject* owner) {
   if constexpr (std::is_abstract_v<T>) {
     return nullptr;
+  } else if constexpr (OwnedByClass<T>) {
+    return new T(dynamic_cast<typename T::TOwnerClass*>(owner));
   } else if constexpr (std::is_constructible_v<T, TObject*>) {
     return new T(owner);
   } else if constexpr (std::is_default_constructible_v<T>) {
@@ -54,7 +61,8 @@ TObject* CreateInstance([[maybe_unused]] TObject* owner) {
 }
 template <class T>
 constexpr bool kCreatable = !std::is_abstract_v<T> &&
-    (std::is_constructible_v<T, TObject*> || std::is_default_constructible_v<T>);
+    (OwnedByClass<T> || std::is_constructible_v<T, TObject*> ||
+     std::is_default_constructible_v<T>);
 }  // namespace detail
 
 }  // namespace kv

@@ -1,0 +1,140 @@
+// Components: ownership, names and free notification.
+#include "platform/component.h"
+
+#include <algorithm>
+
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TComponent, TObject)
+
+namespace {
+bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+
+void Erase(std::vector<TComponent*>& list, TComponent* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+}  // namespace
+
+bool IsValidIdent(std::string_view name) {
+  if (name.empty() || !IsIdentStart(name[0])) return false;
+  return std::all_of(name.begin() + 1, name.end(), IsIdentChar);
+}
+
+TComponent::TComponent(TComponent* owner) {
+  if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  // Each subscriber is taken off the list before it is told, so an override that does not call
+  // the inherited Notification cannot make this loop forever.
+  while (!freeNotifies_.empty()) {
+    TComponent* other = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    other->ForgetFreeNotification(this);
+    other->Notification(this, opRemove);
+  }
+  DestroyComponents();
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+void TComponent::Free() {
+  Destroying();
+  delete this;
+}
+
+void TComponent::Destroying() {
+  if (state_ & csDestroying) return;
+  state_ |= csDestroying;
+  for (TComponent* c : components_) c->Destroying();
+}
+
+TComponent* TComponent::Components(int index) const {
+  if (index < 0 || index >= ComponentCount())
+    throw EListError(Format("List index out of bounds (%d)", index));
+  return components_[size_t(index)];
+}
+
+int TComponent::ComponentIndex() const {
+  if (!owner_) return -1;
+  const auto& list = owner_->components_;
+  return int(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : components_)
+    if (SameText(c->name_, name)) return c;
+  return nullptr;
+}
+
+void TComponent::SetName(const std::string& newName) {
+  if (name_ == newName) return;
+  if (!newName.empty() && !IsValidIdent(newName))
+    throw EComponentError(Format("\"%s\" is not a valid component name.", newName.c_str()));
+  if (owner_)
+    owner_->ValidateRename(this, name_, newName);
+  else
+    ValidateRename(nullptr, name_, newName);
+  name_ = newName;
+}
+
+void TComponent::ValidateRename(TComponent* component, std::string_view, std::string_view newName) {
+  if (newName.empty()) return;
+  TComponent* existing = FindComponent(newName);
+  if (existing && existing != component)
+    throw EComponentError(
+        Format("A component named %s already exists", std::string(newName).c_str()));
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+  if (!component || component->owner_ == this) return;
+  ValidateRename(component, {}, component->name_);
+  if (component->owner_) component->owner_->RemoveComponent(component);
+  components_.push_back(component);
+  component->owner_ = this;
+  Notification(component, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+  if (!component || component->owner_ != this) return;
+  Notification(component, opRemove);
+  Erase(components_, component);
+  component->owner_ = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  while (!components_.empty()) {
+    TComponent* last = components_.back();
+    RemoveComponent(last);
+    delete last;
+  }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+  if (!component || component == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) != freeNotifies_.end()) return;
+  freeNotifies_.push_back(component);
+  component->FreeNotification(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+  if (!component) return;
+  ForgetFreeNotification(component);
+  component->ForgetFreeNotification(this);
+}
+
+void TComponent::ForgetFreeNotification(TComponent* component) { Erase(freeNotifies_, component); }
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component) RemoveFreeNotification(component);
+  // Index loop: a handler may free components of this one while it is told.
+  for (size_t i = components_.size(); i-- > 0;)
+    if (i < components_.size()) components_[i]->Notification(component, operation);
+}
+
+}  // namespace kv

@@ -1,0 +1,111 @@
+// Components: objects with an owner that frees them, a name unique among the owner's components,
+// and free notification so that references to a destroyed component can be cleared.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/class_registry.h"
+#include "platform/exceptions.h"
+
+namespace kv {
+
+class TComponent;
+
+// What a notification reports about the component it names.
+enum TOperation { opInsert, opRemove };
+
+// Flags of TComponent::ComponentState.
+enum TComponentStateFlag : unsigned {
+  csLoading = 1u << 0,     // being read from a stream or a table; setters should not react yet
+  csReading = 1u << 1,
+  csWriting = 1u << 2,
+  csDestroying = 1u << 3,  // being destroyed (set on the component and everything it owns)
+  csDesigning = 1u << 4,
+  csUpdating = 1u << 5,
+};
+using TComponentState = unsigned;
+
+// True when `name` is a valid identifier: a letter or underscore, then letters, digits or underscores.
+bool IsValidIdent(std::string_view name);
+
+// Base of every owned, named object of the engine and the game.
+class TComponent : public TObject {
+  KV_CLASS(TComponent)
+public:
+  using TOwnerClass = TComponent;  // the class registry creates components with an owner of this class
+
+  // Creates the component and, when `owner` is given, inserts it among the owner's components.
+  explicit TComponent(TComponent* owner = nullptr);
+  // Frees every owned component, tells the components that asked for free notification, and
+  // leaves the owner.
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  // Marks the component (and its owned components) as being destroyed, then deletes it.
+  void Free();
+
+  // The component that frees this one; nullptr when none.
+  TComponent* Owner() const { return owner_; }
+  // The name; empty or a valid identifier unique (ignoring letter case) among the owner's components.
+  const std::string& Name() const { return name_; }
+  // Renames; raises EComponentError for an invalid or duplicate name.
+  virtual void SetName(const std::string& newName);
+  // A free integer for the application's use.
+  long long Tag() const { return tag_; }
+  void SetTag(long long tag) { tag_ = tag; }
+
+  // The owned components, in insertion order.
+  int ComponentCount() const { return int(components_.size()); }
+  TComponent* Components(int index) const;
+  // Position of this component among its owner's components; -1 without owner.
+  int ComponentIndex() const;
+  // The owned component of that name, ignoring letter case; nullptr for none or an empty name.
+  TComponent* FindComponent(std::string_view name) const;
+  // Adds `component` to the owned components (taking it from its former owner) and notifies opInsert.
+  void InsertComponent(TComponent* component);
+  // Takes `component` out of the owned components (without freeing it) and notifies opRemove.
+  void RemoveComponent(TComponent* component);
+  // Frees every owned component, last first.
+  void DestroyComponents();
+
+  TComponentState ComponentState() const { return state_; }
+  // True when any of `flags` is in ComponentState.
+  bool InState(TComponentState flags) const { return (state_ & flags) != 0; }
+  // Enter and leave the loading state; Loaded is where a component finishes its set-up after loading.
+  void Loading() { state_ |= csLoading; }
+  virtual void Loaded() { state_ &= ~TComponentState(csLoading); }
+  void Updating() { state_ |= csUpdating; }
+  void Updated() { state_ &= ~TComponentState(csUpdating); }
+  // Sets csDestroying on this component and everything it owns.
+  void Destroying();
+
+  // Asks that `component` be sent Notification(this, opRemove) when this one is destroyed
+  // (and the other way round).
+  void FreeNotification(TComponent* component);
+  // Cancels a FreeNotification, both ways.
+  void RemoveFreeNotification(TComponent* component);
+
+  // Told when `component` is inserted among, or removed from, the components this one can see
+  // (its owner's, through the owner) or when a component it asked to be notified of is destroyed.
+  // Overrides clear their references to the component on opRemove and call the inherited one.
+  virtual void Notification(TComponent* component, TOperation operation);
+
+protected:
+  // Raises EComponentError when `newName` may not be given to `component` among this owner's components.
+  virtual void ValidateRename(TComponent* component, std::string_view currentName,
+                              std::string_view newName);
+
+private:
+  void ForgetFreeNotification(TComponent* component);
+
+  TComponent* owner_ = nullptr;
+  std::string name_;
+  long long tag_ = 0;
+  TComponentState state_ = 0;
+  std::vector<TComponent*> components_;
+  std::vector<TComponent*> freeNotifies_;
+};
+
+}  // namespace kv

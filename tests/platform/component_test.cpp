@@ -1,0 +1,166 @@
+// Components: ownership, names, free notification and states.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/component.h"
+
+namespace kv {
+namespace {
+
+// Holds a reference to another component and clears it when that one goes.
+class TWatcher : public TComponent {
+  KV_CLASS(TWatcher)
+public:
+  using TComponent::TComponent;
+  void SetTarget(TComponent* target) {
+    if (target_) target_->RemoveFreeNotification(this);
+    target_ = target;
+    if (target_) target_->FreeNotification(this);
+  }
+  TComponent* Target() const { return target_; }
+  void Notification(TComponent* component, TOperation operation) override {
+    if (operation == opRemove && component == target_) target_ = nullptr;
+    if (operation == opInsert) ++inserts;
+    TComponent::Notification(component, operation);
+  }
+  int inserts = 0;
+
+private:
+  TComponent* target_ = nullptr;
+};
+KV_REGISTER_CLASS(TWatcher, TComponent)
+
+// Records its own destruction and the component state seen by its owner at that moment.
+class TTracked : public TComponent {
+public:
+  TTracked(TComponent* owner, std::vector<std::string>* log) : TComponent(owner), log_(log) {}
+  ~TTracked() override { log_->push_back(Name() + (InState(csDestroying) ? ":destroying" : "")); }
+
+private:
+  std::vector<std::string>* log_;
+};
+
+TEST(Component, OwnerFreesOwnedComponentsLastFirst) {
+  std::vector<std::string> log;
+  auto* owner = new TComponent();
+  auto* a = new TTracked(owner, &log);
+  a->SetName("A");
+  auto* b = new TTracked(owner, &log);
+  b->SetName("B");
+  new TTracked(a, &log);  // grandchild, unnamed
+  ASSERT_EQ(owner->ComponentCount(), 2);
+  EXPECT_EQ(owner->Components(0), a);
+  EXPECT_EQ(b->ComponentIndex(), 1);
+  EXPECT_EQ(a->ComponentCount(), 1);
+  EXPECT_THROW(owner->Components(2), EListError);
+  owner->Free();
+  // A derived destructor runs before the base frees what the component owns.
+  EXPECT_EQ(log, (std::vector<std::string>{"B:destroying", "A:destroying", ":destroying"}));
+}
+
+TEST(Component, FreeingAnOwnedComponentTakesItFromItsOwner) {
+  TComponent owner;
+  auto* a = new TComponent(&owner);
+  auto* b = new TComponent(&owner);
+  delete a;
+  ASSERT_EQ(owner.ComponentCount(), 1);
+  EXPECT_EQ(owner.Components(0), b);
+  EXPECT_EQ(b->ComponentIndex(), 0);
+}
+
+TEST(Component, NamesAreIdentifiersUniqueAmongTheOwnersComponentsAnyCase) {
+  TComponent owner;
+  auto* a = new TComponent(&owner);
+  auto* b = new TComponent(&owner);
+  a->SetName("Cube_1");
+  EXPECT_EQ(owner.FindComponent("CUBE_1"), a);
+  EXPECT_EQ(owner.FindComponent(""), nullptr);
+  EXPECT_EQ(owner.FindComponent("cube"), nullptr);
+  a->SetName("cube_1");  // a case change of one's own name is no clash
+  try {
+    b->SetName("CUBE_1");
+    FAIL() << "duplicate accepted";
+  } catch (const EComponentError& e) {
+    EXPECT_EQ(e.Message(), "A component named CUBE_1 already exists");
+  }
+  EXPECT_EQ(b->Name(), "");
+  for (const char* bad : {"1abc", "a b", "a-b", "é"}) {
+    try {
+      b->SetName(bad);
+      FAIL() << bad << " accepted";
+    } catch (const EComponentError& e) {
+      EXPECT_EQ(e.Message(), std::string("\"") + bad + "\" is not a valid component name.");
+    }
+  }
+  b->SetName("_x9");
+  b->SetName("");  // empty names never clash
+  a->SetName("");
+  EXPECT_EQ(owner.FindComponent("cube_1"), nullptr);
+
+  // Moving a named component into an owner that already has that name is refused.
+  TComponent other;
+  auto* c = new TComponent(&other);
+  c->SetName("_X9");
+  b->SetName("_x9");
+  EXPECT_THROW(owner.InsertComponent(c), EComponentError);
+  EXPECT_EQ(c->Owner(), &other);
+}
+
+TEST(Component, FreeNotificationClearsReferencesToDestroyedComponents) {
+  // Watcher and target unrelated by ownership.
+  auto* target = new TComponent();
+  TWatcher watcher;
+  watcher.SetTarget(target);
+  delete target;
+  EXPECT_EQ(watcher.Target(), nullptr);
+
+  // Watcher destroyed first: the target must not notify a dead watcher later.
+  auto* target2 = new TComponent();
+  auto* watcher2 = new TWatcher();
+  watcher2->SetTarget(target2);
+  delete watcher2;
+  delete target2;
+
+  // Cancelled notification: the reference is no longer cleared.
+  auto* target3 = new TComponent();
+  TWatcher watcher3;
+  watcher3.SetTarget(target3);
+  target3->RemoveFreeNotification(&watcher3);
+  delete target3;
+  EXPECT_NE(watcher3.Target(), nullptr);
+}
+
+TEST(Component, SiblingsLearnOfEachOthersRemovalThroughTheOwner) {
+  TComponent owner;
+  auto* watcher = new TWatcher(&owner);
+  auto* target = new TComponent(&owner);
+  EXPECT_EQ(watcher->inserts, 1);  // told of the sibling's arrival
+  watcher->SetTarget(target);
+  delete target;
+  EXPECT_EQ(watcher->Target(), nullptr);
+  // Owner torn down with a watcher whose target is a later sibling: no dangling notifications.
+  auto* owner2 = new TComponent();
+  auto* w2 = new TWatcher(owner2);
+  w2->SetTarget(new TComponent(owner2));
+  delete owner2;
+}
+
+TEST(Component, LoadingStateAndCreationByClassName) {
+  TComponent owner;
+  const TClassInfo* info = FindClass("twatcher");
+  auto* made = static_cast<TComponent*>(info->Create(&owner));
+  EXPECT_EQ(made->Owner(), &owner);
+  EXPECT_TRUE(made->Is<TWatcher>());
+  made->Loading();
+  EXPECT_TRUE(made->InState(csLoading));
+  made->Loaded();
+  EXPECT_FALSE(made->InState(csLoading));
+  EXPECT_EQ(made->ComponentState(), 0u);
+  TObject notAComponent;
+  std::unique_ptr<TObject> orphan(info->Create(&notAComponent));
+  EXPECT_EQ(static_cast<TComponent*>(orphan.get())->Owner(), nullptr);
+}
+
+}  // namespace
+}  // namespace kv
