@@ -1,0 +1,47 @@
+// Game content paths: the Windows-style relative paths of tables, scripts and model files
+// (`Data\Material.zrd`), resolved to files on disk inside one root folder, whatever the letter
+// case and separators, and never outside that folder.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/exceptions.h"
+
+namespace kv {
+
+// A content path the resolver refuses: absolute, with a drive letter, climbing out of the root,
+// or holding a NUL byte. The message names the path as the game wrote it.
+KV_EXCEPTION(EInvalidContentPath, EFOpenError);
+// A content path that names no file. The message names the path as the game wrote it.
+KV_EXCEPTION(EContentNotFound, EFOpenError);
+
+// Resolves game content paths below one root folder.
+// Paths are Windows-1252 text with '\' or '/' separators (doubled ones and "." are ignored, ".."
+// steps back but never above the root); each part is matched against the folder's entries without
+// regard to letter case (ASCII and the Latin-1 letters). Results are UTF-8 file-system paths.
+class TContentPathResolver {
+public:
+  explicit TContentPathResolver(std::string root);
+  // The root folder as given.
+  const std::string& Root() const { return root_; }
+  // The file-system path of an existing file or folder; raises EInvalidContentPath for a refused
+  // path and EContentNotFound when nothing matches.
+  std::string Resolve(std::string_view gamePath) const;
+  // As Resolve, but nullopt when nothing matches (refused paths still raise).
+  std::optional<std::string> TryResolve(std::string_view gamePath) const;
+  // True when the path names an existing file or folder (refused paths still raise).
+  bool Exists(std::string_view gamePath) const { return TryResolve(gamePath).has_value(); }
+  // The file-system path for a file to be created or replaced: folders (and the file) that exist
+  // are matched without regard to case, the parts that do not are kept as written.
+  std::string PathForCreate(std::string_view gamePath) const;
+
+private:
+  std::string root_;
+};
+
+// The resolver of the running game, rooted at the game folder (the current folder until set).
+TContentPathResolver& GameContentPaths();
+void SetGameFolder(const std::string& folder);
+
+}  // namespace kv

@@ -1,0 +1,108 @@
+// Game content paths: case, separators, refusal of escaping paths, missing files, creation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/content_path.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ContentPath : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = fs::path(KV_BINARY_DIR) / "content_path_test" /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "data" / "Sub");
+    fs::create_directories(root_ / "Mapas");
+    Touch("data/Material.ZRD");
+    Touch("data/Sub/Tree.bmp");
+    Touch("Mapas/Start.zrm");
+    Touch("data/\xc3\x81rvore.bmp");  // "Árvore.bmp" in UTF-8 on disk
+    fs::create_directories(root_.parent_path() / "outside");
+    Touch("../outside/secret.txt");
+  }
+  void Touch(const std::string& rel) { std::ofstream(root_ / rel) << "x"; }
+  std::string At(const std::string& rel) const { return (root_ / rel).string(); }
+
+  fs::path root_;
+};
+
+TEST_F(ContentPath, FindsFilesWhateverTheCaseAndSeparators) {
+  TContentPathResolver r(root_.string());
+  const std::pair<const char*, const char*> cases[] = {
+      {"Data\\material.zrd", "data/Material.ZRD"},
+      {"DATA/MATERIAL.ZRD", "data/Material.ZRD"},
+      {"Data\\\\Material.zrd", "data/Material.ZRD"},
+      {"data//sub\\/tree.BMP", "data/Sub/Tree.bmp"},
+      {".\\Data\\.\\Sub\\Tree.bmp", "data/Sub/Tree.bmp"},
+      {"Data\\Sub\\..\\Material.zrd", "data/Material.ZRD"},
+      {"mapas\\start.ZRM", "Mapas/Start.zrm"},
+      {"Data\\\xe1rvore.BMP", "data/\xc3\x81rvore.bmp"},  // Windows-1252 "árvore"
+      {"data\\", "data"},
+  };
+  for (auto [game, disk] : cases) {
+    EXPECT_EQ(r.Resolve(game), At(disk)) << game;
+    EXPECT_TRUE(r.Exists(game)) << game;
+  }
+}
+
+TEST_F(ContentPath, RefusesPathsThatLeaveTheRootNamingThePath) {
+  TContentPathResolver r(root_.string());
+  const std::pair<const char*, const char*> cases[] = {
+      {"..\\..\\etc\\passwd", "it leads outside the game folder"},
+      {"..\\outside\\secret.txt", "it leads outside the game folder"},
+      {"Data\\..\\..\\outside\\secret.txt", "it leads outside the game folder"},
+      {"/etc/passwd", "absolute paths are not allowed"},
+      {"\\Windows\\win.ini", "absolute paths are not allowed"},
+      {"\\\\server\\share\\x", "absolute paths are not allowed"},
+      {"C:\\Windows\\win.ini", "drive letters are not allowed"},
+      {"c:Data\\Material.zrd", "drive letters are not allowed"},
+  };
+  for (auto [game, why] : cases) {
+    for (int create = 0; create < 2; ++create) {
+      try {
+        create ? r.PathForCreate(game) : r.Resolve(game);
+        ADD_FAILURE() << game << " accepted";
+      } catch (const EInvalidContentPath& e) {
+        EXPECT_EQ(e.Message(), std::string("Invalid path \"") + game + "\": " + why);
+      }
+    }
+  }
+  EXPECT_THROW(r.Resolve(std::string_view("Data\\Material.zrd\0.x", 21)), EInvalidContentPath);
+}
+
+TEST_F(ContentPath, MissingFileRaisesNamingThePathAsWritten) {
+  TContentPathResolver r(root_.string());
+  for (const char* game : {"Data\\Missing.zrd", "Nowhere\\Material.zrd", "Data\\Material.zrd\\x", ""}) {
+    EXPECT_FALSE(r.TryResolve(game).has_value()) << game;
+    try {
+      r.Resolve(game);
+      ADD_FAILURE() << game << " found";
+    } catch (const EContentNotFound& e) {
+      EXPECT_EQ(e.Message(), std::string("Cannot open file \"") + game +
+                                 "\". The system cannot find the file specified.");
+    }
+  }
+}
+
+TEST_F(ContentPath, PathForCreateMatchesExistingFoldersAndKeepsNewPartsAsWritten) {
+  TContentPathResolver r(root_.string());
+  EXPECT_EQ(r.PathForCreate("DATA\\sub\\New.txt"), At("data/Sub/New.txt"));
+  EXPECT_EQ(r.PathForCreate("Data\\MATERIAL.zrd"), At("data/Material.ZRD"));  // replaces, no twin
+  EXPECT_EQ(r.PathForCreate("Data\\Saves\\Slot\\One.sav"), At("data/Saves/Slot/One.sav"));
+  EXPECT_EQ(r.PathForCreate("Data\\\xe9t\xe9.txt"), At("data/\xc3\xa9t\xc3\xa9.txt"));
+}
+
+TEST_F(ContentPath, GameFolderResolver) {
+  SetGameFolder(root_.string());
+  EXPECT_EQ(GameContentPaths().Resolve("data\\material.zrd"), At("data/Material.ZRD"));
+  SetGameFolder(".");
+}
+
+}  // namespace
+}  // namespace kv
