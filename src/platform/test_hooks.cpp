@@ -1,0 +1,80 @@
+// Test hooks: parsing of the KV_* environment variables.
+#include "platform/test_hooks.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/exceptions.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+namespace {
+
+[[noreturn]] void Malformed(const char* name, const std::string& value, const char* expected) {
+  throw EConvertError(Format("%s=\"%s\": %s expected", name, value.c_str(), expected));
+}
+
+long long ParseCount(const char* name, const std::string& value) {
+  errno = 0;
+  char* end = nullptr;
+  long long n = std::strtoll(value.c_str(), &end, 10);
+  if (value.empty() || *end || errno || n < 0) Malformed(name, value, "a whole number >= 0");
+  return n;
+}
+
+double ParseSeconds(const char* name, const std::string& value) {
+  char* end = nullptr;
+  double d = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end || !std::isfinite(d) || d < 0) Malformed(name, value, "seconds >= 0");
+  return d;
+}
+
+std::vector<std::string> ParseAnswers(const char* name, const std::string& value) {
+  std::vector<std::string> answers;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(',', start);
+    if (end == std::string::npos) end = value.size();
+    std::string answer = LowerCase(Trim(value.substr(start, end - start)));
+    bool known = false;
+    for (const char* n : kBoxAnswerNames) known = known || answer == n;
+    if (!known) Malformed(name, value, "ok, cancel, abort, retry, ignore, yes or no (comma-separated)");
+    answers.push_back(answer);
+    start = end + 1;
+  }
+  return answers;
+}
+
+}  // namespace
+
+TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup) {
+  auto get = [&](const char* name) {
+    const char* v = lookup(name);
+    return std::string(v ? v : "");
+  };
+  TTestHooks hooks;
+  hooks.BoxLog = get("KV_BOXLOG");
+  if (std::string v = get("KV_BOXANSWER"); !v.empty()) hooks.BoxAnswers = ParseAnswers("KV_BOXANSWER", v);
+  if (std::string v = get("KV_FRAMES"); !v.empty()) hooks.Frames = ParseCount("KV_FRAMES", v);
+  if (std::string v = get("KV_DT"); !v.empty()) hooks.FixedDeltaTime = ParseSeconds("KV_DT", v);
+  hooks.DumpFile = get("KV_DUMP");
+  if (std::string v = get("KV_SHOT"); !v.empty()) {
+    size_t at = v.rfind('@');
+    std::string tick = at == std::string::npos ? "" : v.substr(at + 1);
+    if (at == 0 || tick.empty() || tick.find_first_not_of("0123456789") != std::string::npos)
+      Malformed("KV_SHOT", v, "file.png@tick");
+    hooks.ShotFile = v.substr(0, at);
+    hooks.ShotTick = ParseCount("KV_SHOT", tick);
+  }
+  hooks.PrintLog = get("KV_PRINTLOG");
+  return hooks;
+}
+
+const TTestHooks& TestHooks() {
+  static const TTestHooks hooks = ParseTestHooks([](const char* name) { return std::getenv(name); });
+  return hooks;
+}
+
+}  // namespace kv

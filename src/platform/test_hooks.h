@@ -1,0 +1,35 @@
+// Test hooks: environment variables read once at start-up that let automated runs drive the
+// runtime without a person (answer message boxes, stop after N frames, fixed time steps, dumps).
+// Games cannot see or set them. docs/test-hooks.md describes each one.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// The parsed values of the KV_* variables; empty/zero when a variable is not set.
+struct TTestHooks {
+  std::string BoxLog;                  // KV_BOXLOG: file that gets caption|flags|text per box
+  std::vector<std::string> BoxAnswers; // KV_BOXANSWER: answers in order, lower case; last repeats
+  long long Frames = 0;                // KV_FRAMES: quit after this many cadencer ticks (0: never)
+  double FixedDeltaTime = 0;           // KV_DT: seconds per tick instead of real time (0: real)
+  std::string DumpFile;                // KV_DUMP: file that gets the scene tree at exit
+  std::string ShotFile;                // KV_SHOT: screenshot file (PNG) ...
+  long long ShotTick = 0;              // ... taken at this tick
+  std::string PrintLog;                // KV_PRINTLOG: file that gets the scripts' Print output
+
+  // True when message boxes must not wait for a person (KV_BOXLOG or KV_BOXANSWER set).
+  bool BoxesNonInteractive() const { return !BoxLog.empty() || !BoxAnswers.empty(); }
+};
+
+// The answers KV_BOXANSWER accepts.
+inline constexpr const char* kBoxAnswerNames[] = {"ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
+
+// Parses the hooks from a variable lookup (nullptr for an unset variable); raises EConvertError
+// naming the variable and its value when a value is malformed.
+TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup);
+// The hooks of this process, parsed from the environment on first use.
+const TTestHooks& TestHooks();
+
+}  // namespace kv

@@ -1,0 +1,62 @@
+// Test hooks: parsing of every KV_* variable and refusal of malformed values.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/exceptions.h"
+#include "platform/test_hooks.h"
+
+namespace kv {
+namespace {
+
+TTestHooks Parse(const std::map<std::string, std::string>& env) {
+  return ParseTestHooks([&](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  });
+}
+
+TEST(TestHooks, ParsesAllSevenVariables) {
+  TTestHooks h = Parse({{"KV_BOXLOG", "/tmp/boxes"},
+                        {"KV_BOXANSWER", "Retry, ignore,ABORT"},
+                        {"KV_FRAMES", "120"},
+                        {"KV_DT", "0.02"},
+                        {"KV_DUMP", "tree.txt"},
+                        {"KV_SHOT", "out@home.png@30"},
+                        {"KV_PRINTLOG", "print.txt"}});
+  EXPECT_EQ(h.BoxLog, "/tmp/boxes");
+  EXPECT_EQ(h.BoxAnswers, (std::vector<std::string>{"retry", "ignore", "abort"}));
+  EXPECT_EQ(h.Frames, 120);
+  EXPECT_DOUBLE_EQ(h.FixedDeltaTime, 0.02);
+  EXPECT_EQ(h.DumpFile, "tree.txt");
+  EXPECT_EQ(h.ShotFile, "out@home.png");
+  EXPECT_EQ(h.ShotTick, 30);
+  EXPECT_EQ(h.PrintLog, "print.txt");
+  EXPECT_TRUE(h.BoxesNonInteractive());
+
+  TTestHooks none = Parse({});
+  EXPECT_FALSE(none.BoxesNonInteractive());
+  EXPECT_EQ(none.Frames, 0);
+  EXPECT_EQ(none.ShotFile, "");
+  EXPECT_TRUE(Parse({{"KV_BOXLOG", "f"}}).BoxesNonInteractive());
+}
+
+TEST(TestHooks, MalformedValuesNameTheVariable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"KV_FRAMES", "ten"}, {"KV_FRAMES", "-1"},      {"KV_FRAMES", "5x"},
+      {"KV_DT", "fast"},    {"KV_DT", "-0.1"},        {"KV_DT", "inf"},
+      {"KV_SHOT", "a.png"}, {"KV_SHOT", "a.png@x"},   {"KV_SHOT", "@3"},
+      {"KV_BOXANSWER", "maybe"}, {"KV_BOXANSWER", "abort,,retry"},
+  };
+  for (auto [name, value] : cases) {
+    try {
+      Parse({{name, value}});
+      ADD_FAILURE() << name << "=" << value << " accepted";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message().rfind(std::string(name) + "=\"" + value + "\": ", 0), 0u) << e.Message();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
