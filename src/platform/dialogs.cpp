@@ -1,0 +1,195 @@
+// The dialog service: chooses between showing a box and answering it from the dialog script,
+// logs answered boxes, and converts texts to UTF-8 for the interactive side.
+#include "platform/dialogs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/dialog_backend.h"
+#include "platform/test_hooks.h"
+#include "platform/text_encoding.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+namespace {
+
+struct TDialogState {
+  std::mutex lock;
+  TDialogScript script;
+  size_t nextAnswer = 0;
+  std::string applicationTitle;
+};
+
+TDialogScript ScriptFromEnvironment() {
+  const TTestHooks& hooks = TestHooks();
+  const char* display = std::getenv("DISPLAY");
+  TDialogScript script;
+  script.Interactive = !hooks.BoxesNonInteractive() && display && *display;
+  script.LogFile = hooks.BoxLog;
+  script.Answers = hooks.BoxAnswers;
+  return script;
+}
+
+TDialogState& State() {
+  static TDialogState state{{}, ScriptFromEnvironment(), 0, program_invocation_short_name};
+  return state;
+}
+
+// One log line: caption|kind|text, UTF-8, line breaks of the text written as \n.
+void LogBox(const TDialogScript& script, const std::string& caption, const std::string& kind,
+            const std::string& text) {
+  std::string line = caption + "|" + kind + "|";
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line += (text[i] == '\n' || text[i] == '\r') ? std::string("\\n") : std::string(1, text[i]);
+  }
+  line = Cp1252ToUtf8(line) + "\n";
+  std::FILE* f = script.LogFile.empty() ? stderr : std::fopen(script.LogFile.c_str(), "a");
+  if (!f) {
+    std::fprintf(stderr, "cannot append to KV_BOXLOG file %s\n", script.LogFile.c_str());
+    f = stderr;
+  }
+  std::fputs(line.c_str(), f);
+  if (f != stderr) std::fclose(f);
+}
+
+// In the non-interactive mode, logs a box and takes the next scripted answer ("" when the script
+// has none) and returns true; returns false when the box must be shown to a person.
+bool AnswerFromScript(const std::string& caption, const std::string& kind, const std::string& text,
+                      std::string& answer) {
+  TDialogState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (state.script.Interactive) return false;
+  LogBox(state.script, caption, kind, text);
+  const auto& answers = state.script.Answers;
+  answer.clear();
+  if (!answers.empty()) answer = answers[std::min(state.nextAnswer++, answers.size() - 1)];
+  return true;
+}
+
+int ButtonId(const std::string& answer) {
+  static const std::pair<const char*, int> kIds[] = {{"ok", IDOK},         {"cancel", IDCANCEL},
+                                                     {"abort", IDABORT},   {"retry", IDRETRY},
+                                                     {"ignore", IDIGNORE}, {"yes", IDYES},
+                                                     {"no", IDNO}};
+  for (auto [name, id] : kIds)
+    if (answer == name) return id;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<int> MessageBoxButtons(unsigned flags) {
+  switch (flags & 0xF) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    default: return {IDOK};
+  }
+}
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  std::vector<int> buttons = MessageBoxButtons(flags);
+  size_t defaultIndex = std::min<size_t>((flags >> 8) & 0xF, buttons.size() - 1);
+  std::string answer;
+  if (!AnswerFromScript(caption, std::to_string(flags), text, answer))
+    return dialog_backend::ShowMessageBox(Cp1252ToUtf8(text), Cp1252ToUtf8(caption), flags, buttons);
+  // A scripted answer the box does not offer falls back to the default button.
+  int id = ButtonId(answer);
+  for (int b : buttons)
+    if (b == id) return id;
+  return buttons[defaultIndex];
+}
+
+void ShowMessage(const std::string& text) { MessageBox(text, ApplicationTitle(), MB_OK); }
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  std::string answer;
+  if (AnswerFromScript(caption, "InputBox", prompt, answer)) return answer != "cancel";
+  std::string utf8 = Cp1252ToUtf8(value);
+  if (!dialog_backend::ShowInputBox(Cp1252ToUtf8(caption), Cp1252ToUtf8(prompt), utf8)) return false;
+  value = Utf8ToCp1252(utf8);
+  return true;
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt,
+                     const std::string& defaultValue) {
+  std::string value = defaultValue;
+  return InputQuery(caption, prompt, value) ? value : defaultValue;
+}
+
+namespace {
+bool FileDialog(const TFileDialogOptions& options, bool save, std::string& fileName) {
+  std::string answer;
+  // Nothing can pick a file without a person: an answered file dialog is always cancelled.
+  if (AnswerFromScript(options.Title, save ? "SaveDialog" : "OpenDialog", options.Filter, answer))
+    return false;
+  TFileDialogOptions utf8 = options;
+  utf8.Title = Cp1252ToUtf8(options.Title);
+  utf8.Filter = Cp1252ToUtf8(options.Filter);
+  utf8.InitialDir = Cp1252ToUtf8(options.InitialDir);
+  utf8.FileName = Cp1252ToUtf8(options.FileName);
+  utf8.DefaultExt = Cp1252ToUtf8(options.DefaultExt);
+  std::string chosen;
+  if (!dialog_backend::ShowFileDialog(utf8, save, chosen)) return false;
+  fileName = Utf8ToCp1252(chosen);
+  return true;
+}
+}  // namespace
+
+bool OpenFileDialog(const TFileDialogOptions& options, std::string& fileName) {
+  return FileDialog(options, false, fileName);
+}
+
+bool SaveFileDialog(const TFileDialogOptions& options, std::string& fileName) {
+  return FileDialog(options, true, fileName);
+}
+
+const std::string& ApplicationTitle() { return State().applicationTitle; }
+
+void SetApplicationTitle(const std::string& title) { State().applicationTitle = title; }
+
+TDialogScript DialogScript() {
+  TDialogState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.script;
+}
+
+void SetDialogScript(TDialogScript script) {
+  TDialogState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.script = std::move(script);
+  state.nextAnswer = 0;
+}
+
+std::string FltkFilter(const std::string& windowsFilter) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < windowsFilter.size()) {
+    size_t bar = windowsFilter.find('|', pos);
+    if (bar == std::string::npos) break;  // a name without patterns ends the list
+    size_t end = windowsFilter.find('|', bar + 1);
+    if (end == std::string::npos) end = windowsFilter.size();
+    std::string name = windowsFilter.substr(pos, bar - pos);
+    std::string patterns = windowsFilter.substr(bar + 1, end - bar - 1);
+    // FLTK takes several patterns as {a,b}.
+    if (patterns.find(';') != std::string::npos) {
+      for (char& c : patterns)
+        if (c == ';') c = ',';
+      patterns = "{" + patterns + "}";
+    }
+    if (!out.empty()) out += "\n";
+    out += name + "\t" + patterns;
+    pos = end + 1;
+  }
+  return out;
+}
+
+}  // namespace kv
