@@ -33,11 +33,13 @@ KV_EXCEPTION(EConvertError, Exception);
 KV_EXCEPTION(EOSError, Exception);
 KV_EXCEPTION(EListError, Exception);
 KV_EXCEPTION(EInvalidOperation, Exception);
-KV_EXCEPTION(EClassNotFound, Exception);
 KV_EXCEPTION(EComponentError, Exception);
 KV_EXCEPTION(EStreamError, Exception);
-KV_EXCEPTION(EReadError, EStreamError);
-KV_EXCEPTION(EWriteError, EStreamError);
+// Failures of reading or writing archives and component streams.
+KV_EXCEPTION(EFilerError, EStreamError);
+KV_EXCEPTION(EReadError, EFilerError);
+KV_EXCEPTION(EWriteError, EFilerError);
+KV_EXCEPTION(EClassNotFound, EFilerError);
 KV_EXCEPTION(EFOpenError, EStreamError);
 KV_EXCEPTION(EFCreateError, EStreamError);
 

@@ -9,6 +9,11 @@
 
 namespace kv {
 
+KV_CLASS_IMPL(TStream, TObject)
+KV_CLASS_IMPL(TFileStream, TStream)
+KV_CLASS_IMPL(TMemoryStream, TStream)
+KV_CLASS_IMPL(TStringStream, TMemoryStream)
+
 int64_t TStream::Size() {
   int64_t pos = Seek(0, TSeekOrigin::soCurrent);
   int64_t end = Seek(0, TSeekOrigin::soEnd);

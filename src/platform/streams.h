@@ -13,6 +13,7 @@ enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 // A sequence of bytes with a position; Read and Write move it.
 class TStream : public TObject {
+  KV_CLASS(TStream)
 public:
   // Reads up to `count` bytes; returns how many were read (0 at the end).
   virtual int64_t Read(void* buffer, int64_t count) = 0;
@@ -43,10 +44,14 @@ enum TFileMode : unsigned {
   fmOpenWrite = 0x0001,
   fmOpenReadWrite = 0x0002,
   fmCreate = 0xFF00,
+  // Sharing flags, accepted and ignored: Linux has no mandatory file locks.
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyNone = 0x0040,
 };
 
 // A file on disk. Raises EFOpenError / EFCreateError naming the file when it cannot be opened.
 class TFileStream : public TStream {
+  KV_CLASS(TFileStream)
 public:
   TFileStream(const std::string& fileName, unsigned mode);
   ~TFileStream() override;
@@ -63,6 +68,7 @@ private:
 
 // A growable block of memory.
 class TMemoryStream : public TStream {
+  KV_CLASS(TMemoryStream)
 public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::string bytes);
@@ -87,6 +93,7 @@ protected:
 
 // A memory stream over a byte string.
 class TStringStream : public TMemoryStream {
+  KV_CLASS(TStringStream)
 public:
   explicit TStringStream(std::string bytes = {}) : TMemoryStream(std::move(bytes)) {}
   const std::string& DataString() const { return data_; }

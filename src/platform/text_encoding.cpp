@@ -34,6 +34,8 @@ char32_t Cp1252ToCodePoint(unsigned char c) {
   return (c >= 0x80 && c < 0xA0) ? kHighTable[c - 0x80] : char32_t(c);
 }
 
+char CodePointToCp1252(char32_t cp) { return FromCodePoint(cp); }
+
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -12,5 +12,7 @@ std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view text);
 // Code point of a Windows-1252 byte (0xFFFD for the undefined ones).
 char32_t Cp1252ToCodePoint(unsigned char c);
+// Windows-1252 byte of a code point; '?' when the code page lacks it.
+char CodePointToCp1252(char32_t cp);
 
 }  // namespace kv

@@ -1,0 +1,1 @@
+kv_tests(core LIBS kv_core)
