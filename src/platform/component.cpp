@@ -7,7 +7,7 @@
 
 namespace kv {
 
-KV_REGISTER_CLASS(TComponent, TObject)
+KV_REGISTER_CLASS(TComponent, TPersistent)
 
 namespace {
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }

@@ -7,6 +7,7 @@
 
 #include "platform/class_registry.h"
 #include "platform/exceptions.h"
+#include "platform/persistent.h"
 
 namespace kv {
 
@@ -30,7 +31,7 @@ using TComponentState = unsigned;
 bool IsValidIdent(std::string_view name);
 
 // Base of every owned, named object of the engine and the game.
-class TComponent : public TObject {
+class TComponent : public TPersistent {
   KV_CLASS(TComponent)
 public:
   using TOwnerClass = TComponent;  // the class registry creates components with an owner of this class
@@ -48,6 +49,9 @@ public:
 
   // The component that frees this one; nullptr when none.
   TComponent* Owner() const { return owner_; }
+  TPersistent* GetOwner() const override { return owner_; }
+  // A component's name path is its name.
+  std::string GetNamePath() const override { return name_; }
   // The name; empty or a valid identifier unique (ignoring letter case) among the owner's components.
   const std::string& Name() const { return name_; }
   // Renames; raises EComponentError for an invalid or duplicate name.
