@@ -1,1 +1,7 @@
 kv_tests(core LIBS kv_core)
+
+# Keyboard polling moves the display's keyboard focus: its own program, run alone.
+add_executable(kv_core_keyboard_xtest ${CMAKE_CURRENT_SOURCE_DIR}/core/keyboard_focus_xtest.cpp)
+target_link_libraries(kv_core_keyboard_xtest PRIVATE kv_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(kv_core_keyboard_xtest DISCOVERY_MODE PRE_TEST
+  PROPERTIES LABELS display RUN_SERIAL TRUE)
