@@ -1,5 +1,6 @@
 #include "core/binary_archive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -110,6 +111,17 @@ void TBinaryWriter::WriteFloat(double value) {
 void TBinaryWriter::WriteListBegin() { WriteType(vaList); }
 
 void TBinaryWriter::WriteListEnd() { WriteType(vaNull); }
+
+void WriteClassReference(TVirtualWriter& writer, const TClassInfo* cls,
+                         std::vector<const TClassInfo*>& named) {
+  auto known = std::find(named.begin(), named.end(), cls);
+  if (known != named.end()) {
+    writer.WriteInteger(int32_t(known - named.begin()));
+    return;
+  }
+  writer.WriteString(cls->Name);
+  named.push_back(cls);
+}
 
 // ---- TBinaryReader
 

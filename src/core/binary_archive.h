@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/class_registry.h"
 #include "platform/streams.h"
@@ -121,6 +122,11 @@ private:
   int32_t ReadLength(int unitSize);
   int listDepth_ = 0;
 };
+
+// Writes `cls` as its class name the first time it occurs in `named` (and appends it there),
+// afterwards as its index in `named`: how object lists and item collections name item classes.
+void WriteClassReference(TVirtualWriter& writer, const TClassInfo* cls,
+                         std::vector<const TClassInfo*>& named);
 
 // The 10 bytes of an x87 extended float holding `value`, and back.
 void DoubleToExtended(double value, uint8_t out[10]);

@@ -128,13 +128,7 @@ void TPersistentObjectList::WriteToArchive(TVirtualWriter& writer) const {
     if (!item->Is<TPersistentObject>())
       throw EWriteError(Format("%s: item %d of class %s cannot be archived", ClassName(), i,
                                item->ClassName()));
-    auto known = std::find(classes.begin(), classes.end(), item->ClassType());
-    if (known == classes.end()) {
-      writer.WriteString(item->ClassName());
-      classes.push_back(item->ClassType());
-    } else {
-      writer.WriteInteger(int32_t(known - classes.begin()));
-    }
+    WriteClassReference(writer, item->ClassType(), classes);
     static_cast<const TPersistentObject*>(item)->WriteToArchive(writer);
   }
   writer.WriteListEnd();

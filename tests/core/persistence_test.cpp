@@ -1,6 +1,8 @@
 // Archive value encodings, persistent objects and object lists, data files.
 #include <gtest/gtest.h>
 
+#include "archive_test_support.h"
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -10,17 +12,6 @@
 
 namespace kv {
 namespace {
-
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", c);
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
 
 template <class Fn>
 std::string Written(Fn write) {
