@@ -1,0 +1,115 @@
+// The contents of one data table held in memory: its field definitions and its rows, stored column by
+// column, with equality indexes built on demand. Shared read-only between the datasets that show it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exceptions.h"
+
+namespace kv {
+
+// Every failure of a data table: malformed files, missing or mistyped fields, bad filters.
+KV_EXCEPTION(EDatabaseError, Exception);
+
+// The field types a table column can have.
+enum class TFieldType : uint8_t {
+  ftString,    // single-byte text of at most Size characters
+  ftInteger,   // 32-bit signed integer
+  ftFloat,     // double
+  ftBoolean,
+  ftDateTime,  // TDateTime: days since 1899-12-30
+  ftMemo,      // unbounded single-byte text
+  ftBlob,      // unbounded bytes
+};
+
+// Largest width a string field may declare.
+constexpr int kMaxStringWidth = 8192;
+// Most columns a table may have.
+constexpr size_t kMaxFieldCount = 1024;
+
+// The platform's name of a field type: "String", "Integer", "Float", "Boolean", "DateTime", "Memo",
+// "Blob".
+const char* FieldTypeName(TFieldType type);
+// True for the types whose values are byte strings (string, memo, blob).
+inline bool IsTextType(TFieldType t) {
+  return t == TFieldType::ftString || t == TFieldType::ftMemo || t == TFieldType::ftBlob;
+}
+
+// A field name must be usable as an XML attribute name: an ASCII letter or underscore, then letters,
+// digits, underscores, dots or hyphens; at most 128 characters.
+bool IsValidFieldName(std::string_view name);
+
+// One column's name, type and width.
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType = TFieldType::ftString;
+  int Size = 0;  // the width of a string field; 0 for every other type
+};
+
+// One column's values in row order. Numbers and booleans live in Numbers (booleans as 0 or 1,
+// integers exactly), byte strings in Texts; Present tells a value from a null.
+struct TTableColumn {
+  std::vector<uint8_t> Present;
+  std::vector<double> Numbers;
+  std::vector<std::string> Texts;
+};
+
+// A value to compare a column with: a number or a text.
+struct TFilterValue {
+  bool IsText = false;
+  double Number = 0;
+  std::string Text;
+};
+
+// A table in memory. Copying it copies the rows but not the indexes.
+class TTableData {
+public:
+  TTableData() = default;
+  explicit TTableData(std::vector<TFieldDef> fields);
+  TTableData(const TTableData& other);
+  TTableData& operator=(const TTableData&) = delete;
+
+  const std::vector<TFieldDef>& Fields() const { return fields_; }
+  size_t RowCount() const { return rowCount_; }
+  // Index of the field of that name, compared without regard to ASCII case; -1 if none.
+  int FieldIndex(std::string_view name) const;
+
+  bool IsNull(size_t column, size_t row) const { return !columns_[column].Present[row]; }
+  // The number of a numeric, boolean or date-time column (0 when null).
+  double Number(size_t column, size_t row) const { return columns_[column].Numbers[row]; }
+  // The bytes of a string, memo or blob column (empty when null).
+  const std::string& Text(size_t column, size_t row) const { return columns_[column].Texts[row]; }
+
+  // Appends a row whose every value is null; returns its index.
+  size_t AddRow();
+  void DeleteRow(size_t row);
+  void SetNull(size_t column, size_t row);
+  void SetNumber(size_t column, size_t row, double value);
+  void SetText(size_t column, size_t row, std::string value);
+
+  // The rows whose value in `column` equals `value`, in row order. Numbers compare with numeric
+  // columns, texts with string and memo columns, exactly; nulls never match. The first search of a
+  // column builds its index; changing the table drops the indexes.
+  std::span<const uint32_t> FindRows(size_t column, const TFilterValue& value) const;
+
+  // Approximate bytes held by the rows (for the cache's budget).
+  size_t MemoryUsage() const;
+
+private:
+  void DropIndexes();
+
+  std::vector<TFieldDef> fields_;
+  std::vector<TTableColumn> columns_;
+  size_t rowCount_ = 0;
+  // Per column: the non-null rows sorted by value, then by row; built by FindRows.
+  mutable std::vector<std::unique_ptr<std::vector<uint32_t>>> indexes_;
+  mutable std::mutex indexLock_;
+  mutable bool hasIndexes_ = false;  // lets changes skip the lock while no index exists
+};
+
+}  // namespace kv

@@ -1,0 +1,1 @@
+kv_tests(game LIBS kv_game)
