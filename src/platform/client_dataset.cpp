@@ -200,6 +200,14 @@ std::string TClientDataSet::Where() const {
   return fileName_.empty() ? name_ : name_ + " (" + fileName_ + ")";
 }
 
+std::string TClientDataSet::DiskPath(const std::string& fileName, bool forCreate) const {
+  if (!contentPaths_) return fileName;
+  // Game code forms paths as folder + "\Data\..." or folder + "Data\...": both are relative.
+  std::string_view relative = fileName;
+  while (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) relative.remove_prefix(1);
+  return forCreate ? contentPaths_->PathForCreate(relative) : contentPaths_->Resolve(relative);
+}
+
 void TClientDataSet::CheckActive() const {
   if (!data_) throw EDatabaseError(Where() + ": Cannot perform this operation on a closed dataset");
 }
@@ -214,7 +222,7 @@ TField& TClientDataSet::AddField(std::string name, TFieldType type, int size) {
 void TClientDataSet::Open() {
   if (Active()) return;
   if (fileName_.empty()) throw EDatabaseError(Where() + ": Missing data provider or data packet");
-  data_ = TTableCache::Global().Load(fileName_);
+  data_ = TTableCache::Global().Load(DiskPath(fileName_, false));
   try {
     BindFields();
     ApplyFilter();
@@ -355,8 +363,9 @@ void TClientDataSet::SaveToFile(const std::string& path) {
   CheckActive();
   const std::string& target = path.empty() ? fileName_ : path;
   if (target.empty()) throw EDatabaseError(Where() + ": no file name to save to");
-  SaveDataPacketFile(*data_, target);
-  TTableCache::Global().Store(target, data_);
+  std::string disk = DiskPath(target, true);
+  SaveDataPacketFile(*data_, disk);
+  TTableCache::Global().Store(disk, data_);
   own_.reset();  // the cache shares the table from now on; the next change copies it again
 }
 

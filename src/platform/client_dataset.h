@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/content_path.h"
 #include "platform/date_time.h"
 #include "platform/streams.h"
 #include "platform/table_data.h"
@@ -67,8 +68,12 @@ public:
   TClientDataSet& operator=(const TClientDataSet&) = delete;
 
   const std::string& Name() const { return name_; }
+  // The table's file: a game content path ("Data\Material.zrd", any case, either separator; a
+  // leading separator is allowed), resolved inside the game folder by the content path resolver.
+  // With no resolver (SetContentPaths(nullptr), as tools do) it is a plain file-system path.
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string path) { fileName_ = std::move(path); }
+  void SetContentPaths(const TContentPathResolver* resolver) { contentPaths_ = resolver; }
 
   // Declares a persistent field before opening. A dataset with persistent fields shows only those,
   // and Open checks that the file has each of them with the same type (the field error of the
@@ -126,9 +131,12 @@ private:
   // The row of the table at the current position; false when there is none.
   bool CurrentRow(size_t& row) const;
   std::string Where() const;  // names the dataset and its file in messages
+  // The file-system path of a table file (of one to be written when `forCreate`).
+  std::string DiskPath(const std::string& fileName, bool forCreate) const;
 
   std::string name_;
   std::string fileName_;
+  const TContentPathResolver* contentPaths_ = &GameContentPaths();
   std::string filter_;
   bool filtered_ = false;
   std::vector<std::unique_ptr<TField>> fields_;

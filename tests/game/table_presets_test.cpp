@@ -29,9 +29,11 @@ TEST(TablePresets, EveryPresetIsAValidTableThatOpensThroughItsFields) {
     writer.CreateDataSet();
     writer.Append();
     std::string path = (dir / (std::string(preset.Component) + ".zrd")).string();
+    writer.SetContentPaths(nullptr);
     writer.SaveToFile(path);
     TClientDataSet reader(preset.Component);
     AddPresetFields(reader, preset);
+    reader.SetContentPaths(nullptr);
     reader.SetFileName(path);
     EXPECT_NO_THROW(reader.Open());
     EXPECT_EQ(reader.RecordCount(), 1u);

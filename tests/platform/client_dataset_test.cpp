@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/client_dataset.h"
 #include "platform/datapacket.h"
@@ -22,8 +21,10 @@ protected:
     dir_ = fs::path(KV_BINARY_DIR) / "client_dataset_test" /
            testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "Material.zrd").string();
+    fs::create_directories(dir_ / "Data");
+    SetGameFolder(dir_.string());
+    path_ = "Data\\Material.zrd";
+    diskPath_ = (dir_ / "Data" / "Material.zrd").string();
     // A material table: codes, names (one with a quote) and a memo.
     TClientDataSet t;
     t.AddField("Cod", TFieldType::ftInteger);
@@ -45,7 +46,8 @@ protected:
   }
 
   fs::path dir_;
-  std::string path_;
+  std::string path_;      // the game content path
+  std::string diskPath_;  // the file it names
 };
 
 TEST_F(ClientDataSetTest, EachFilterFormFindsItsRowAndRowsKeepFileOrder) {
@@ -165,7 +167,7 @@ TEST_F(ClientDataSetTest, CacheReusesAnUnchangedFileAndRereadsAChangedOne) {
   other.AddRow();
   other.SetNumber(0, 0, 12);
   other.SetText(1, 0, "Sand");
-  { std::ofstream(path_, std::ios::binary | std::ios::trunc) << WriteDataPacket(other); }
+  { std::ofstream(diskPath_, std::ios::binary | std::ios::trunc) << WriteDataPacket(other); }
   TClientDataSet t;
   t.SetFileName(path_);
   t.SetFilter("Cod = 12");
@@ -194,32 +196,41 @@ TEST_F(ClientDataSetTest, ChangesStayPrivateUntilSavedAndSaveIsAtomic) {
   reader.Close();
 
   writer.SaveToFile();
-  for (const auto& entry : fs::directory_iterator(dir_))
+  for (const auto& entry : fs::directory_iterator(dir_ / "Data"))
     EXPECT_EQ(entry.path().filename(), "Material.zrd");  // no temporary file left
   reader.Open();
   EXPECT_EQ(reader.FieldByName("Peso").AsFloat(), 9.25);
   EXPECT_THROW(writer.Append(), EDatabaseError);  // filtered
 
-  // A failed save leaves the old file whole.
+  // A failed save (the target is a folder) leaves the old file whole and no temporary file.
   writer.SetFiltered(false);
   writer.FieldByName("Nome").SetAsString("ok");
-  fs::path locked = dir_ / "locked";
-  fs::create_directories(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  if (::geteuid() != 0) EXPECT_THROW(writer.SaveToFile((locked / "t.zrd").string()), EWriteError);
-  fs::permissions(locked, fs::perms::owner_all);
-  EXPECT_NO_THROW(LoadDataPacketFile(path_));
+  fs::create_directories(dir_ / "Data" / "Folder.zrd");
+  EXPECT_THROW(writer.SaveToFile("Data\\Folder.zrd"), EWriteError);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "Data"), fs::directory_iterator()), 2);
+  EXPECT_NO_THROW(LoadDataPacketFile(diskPath_));
 }
 
-TEST_F(ClientDataSetTest, MissingFileRaisesOpenErrorNamingIt) {
+TEST_F(ClientDataSetTest, FileNamesAreGameContentPathsInsideTheGameFolder) {
   TClientDataSet t;
-  t.SetFileName((dir_ / "Nope.zrd").string());
+  t.SetFileName("\\data/MATERIAL.zrd");  // leading separator, other case, other separator
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 4u);
+  t.Close();
+  t.SetFileName("Data\\Nope.zrd");
   try {
     t.Open();
     FAIL();
   } catch (const EFOpenError& e) {
     EXPECT_NE(e.Message().find("Nope.zrd"), std::string::npos);
   }
+  t.SetFileName("..\\client_dataset_test\\x.zrd");
+  EXPECT_THROW(t.Open(), EInvalidContentPath);
+  // Tools open plain file-system paths.
+  t.SetContentPaths(nullptr);
+  t.SetFileName(diskPath_);
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 4u);
 }
 
 }  // namespace
