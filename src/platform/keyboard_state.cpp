@@ -3,29 +3,13 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
-#include <X11/Xlib.h>
-
-#include <cstdlib>
 
 #include "platform/virtual_keys.h"
+#include "platform/x11_display.h"
 
 namespace kv {
 
 namespace {
-
-// The display FLTK uses, opened on first need; nullptr when there is none. FLTK ends the process
-// when it cannot open a display itself, so the connection is tried here first.
-Display* KeyboardDisplay() {
-  static bool tried = false;
-  if (!fl_display && !tried) {
-    tried = true;
-    const char* name = std::getenv("DISPLAY");
-    if (name && *name) {
-      if (Display* d = XOpenDisplay(nullptr)) fl_open_display(d);
-    }
-  }
-  return fl_display;
-}
 
 // True when `w` or one of its ancestors is a shown FLTK window of this process.
 bool IsOwnWindow(Display* d, Window w) {
@@ -53,7 +37,7 @@ Window WindowUnderPointer(Display* d) {
 }  // namespace
 
 bool ProcessHasKeyboardFocus() {
-  Display* d = KeyboardDisplay();
+  Display* d = X11Display();
   if (!d) return false;
   Window focus = 0;
   int revert = 0;
@@ -64,7 +48,7 @@ bool ProcessHasKeyboardFocus() {
 }
 
 bool IsKeyDownNow(int virtualKey) {
-  Display* d = KeyboardDisplay();
+  Display* d = X11Display();
   if (!d || !ProcessHasKeyboardFocus()) return false;
   if (int button = VirtualKeyToPointerButton(virtualKey)) {
     Window root, child;

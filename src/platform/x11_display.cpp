@@ -1,0 +1,80 @@
+// The process's X display, opened through FLTK, and screen, pointer and cursor queries on it.
+#include "platform/x11_display.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kv {
+
+namespace {
+bool cursorShown = true;
+}
+
+Display* X11Display() {
+  static bool tried = false;
+  // FLTK ends the process when it cannot open a display itself, so the connection is tried here.
+  if (!fl_display && !tried) {
+    tried = true;
+    const char* name = std::getenv("DISPLAY");
+    if (name && *name) {
+      if (Display* d = XOpenDisplay(nullptr)) fl_open_display(d);
+    }
+  }
+  return fl_display;
+}
+
+void X11ScreenSize(int& width, int& height) {
+  Display* d = X11Display();
+  width = d ? DisplayWidth(d, DefaultScreen(d)) : 0;
+  height = d ? DisplayHeight(d, DefaultScreen(d)) : 0;
+}
+
+TX11ScreenMetrics X11ScreenMetrics() {
+  TX11ScreenMetrics metrics;
+  Display* d = X11Display();
+  if (!d) return metrics;
+  int screen = DefaultScreen(d);
+  auto perInch = [](int pixels, int millimetres) {
+    return millimetres > 0 ? int(std::lround(pixels * 25.4 / millimetres)) : 96;
+  };
+  metrics.PixelsPerInchX = perInch(DisplayWidth(d, screen), DisplayWidthMM(d, screen));
+  metrics.PixelsPerInchY = perInch(DisplayHeight(d, screen), DisplayHeightMM(d, screen));
+  int depth = DefaultDepth(d, screen), count = 0;
+  metrics.BitsPerPixel = depth;
+  if (XPixmapFormatValues* formats = XListPixmapFormats(d, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (formats[i].depth == depth) metrics.BitsPerPixel = formats[i].bits_per_pixel;
+    XFree(formats);
+  }
+  return metrics;
+}
+
+void X11SetPointerPosition(int x, int y) {
+  Display* d = X11Display();
+  if (!d) return;
+  XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  XFlush(d);
+}
+
+bool X11GetPointerPosition(int& x, int& y) {
+  Display* d = X11Display();
+  if (!d) return false;
+  Window root, child;
+  int wx, wy;
+  unsigned mask;
+  return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+void X11ShowCursor(bool show) {
+  cursorShown = show;
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    w->cursor(show ? FL_CURSOR_DEFAULT : FL_CURSOR_NONE);
+}
+
+bool X11CursorShown() { return cursorShown; }
+
+}  // namespace kv
