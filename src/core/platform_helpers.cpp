@@ -9,6 +9,8 @@
 #include <ctime>
 #include <thread>
 
+#include "core/graphics.h"
+#include "platform/assertion.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
@@ -137,5 +139,10 @@ double ParseFloatOrDefault(const std::string& text, double defaultValue) {
 }
 
 bool FloatIsInfinite(double x) { return std::isinf(x); }
+
+uint8_t* BitmapScanLine(TBitmap& bitmap, int row) {
+  KV_ASSERT_MSG(row >= 0 && row < bitmap.Height(), "BitmapScanLine: row out of range");
+  return bitmap.ScanLine(row);
+}
 
 }  // namespace kv

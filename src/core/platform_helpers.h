@@ -4,7 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/application.h"
+
 namespace kv {
+
+class TBitmap;
+
+// ApplicationInstance, the application object (title, message pumping, end of the program),
+// comes with platform/application.h.
 
 // Modal message box with an OK button.
 void ShowMessageBox(const std::string& text, const std::string& caption);
@@ -60,5 +67,8 @@ uint32_t ResolveSystemColor(uint32_t color);
 double ParseFloatOrDefault(const std::string& text, double defaultValue);
 // True for +infinity and -infinity.
 bool FloatIsInfinite(double x);
+
+// Address of a row of a bitmap (row 0 is the top); asserts that the row exists.
+uint8_t* BitmapScanLine(TBitmap& bitmap, int row);
 
 }  // namespace kv

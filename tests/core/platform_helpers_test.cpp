@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/graphics.h"
 #include "core/platform_helpers.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -73,6 +74,21 @@ TEST(PlatformHelpers, MessageBoxesGoThroughTheDialogService) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "Save|0|Done\nGame|0|Hi\n");
+}
+
+TEST(PlatformHelpers, BitmapScanLineAndApplication) {
+  TBitmap bitmap(4, 3, TPixelFormat::pf32bit);
+  EXPECT_EQ(BitmapScanLine(bitmap, 2), bitmap.Pixels().data() + 2 * 16);
+  EXPECT_THROW(BitmapScanLine(bitmap, 3), EAssertionFailed);
+  EXPECT_THROW(BitmapScanLine(bitmap, -1), EAssertionFailed);
+
+  TApplication& app = ApplicationInstance();
+  EXPECT_EQ(&app, &ApplicationInstance());
+  app.SetTitle("Quest");
+  EXPECT_EQ(ApplicationTitle(), "Quest");
+  EXPECT_FALSE(app.Terminated());
+  app.Terminate();
+  EXPECT_TRUE(app.Terminated());
 }
 
 }  // namespace
