@@ -28,6 +28,12 @@ struct TVector4f {
   bool operator==(const TVector4f&) const = default;
 };
 
+// Two-component vector.
+struct TVector2f {
+  float x = 0, y = 0;
+  bool operator==(const TVector2f&) const = default;
+};
+
 // Texture coordinate.
 struct TTexPoint {
   float s = 0, t = 0;
