@@ -1,0 +1,330 @@
+// The scene node without OpenGL: names, hierarchy, transform rules, matrices, measures, progress.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/base_scene_object.h"
+#include "core/behaviours.h"
+#include "core/matrix_geometry.h"
+#include "core/scene_graph.h"
+
+namespace kv {
+namespace {
+
+using Node = TGLBaseSceneObject;
+
+// Owner of every node a test makes; frees them at the end.
+struct NodeFixture : ::testing::Test {
+  TComponent owner, otherOwner;
+  // Names are unique per owner: `elsewhere` takes the second owner.
+  Node* Make(Node* parent, const std::string& name, bool elsewhere = false) {
+    auto* node = new Node(elsewhere ? &otherOwner : &owner);
+    node->SetName(name);
+    if (parent) parent->AddChild(node);
+    return node;
+  }
+};
+
+void ExpectVectorNear(const TVector4f& a, const TVector4f& b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+  EXPECT_NEAR(a.w, b.w, eps);
+}
+
+using SceneNode = NodeFixture;
+
+TEST_F(SceneNode, FindChildNamedPrefersADeeperMatchAndIgnoresCase) {
+  Node* root = Make(nullptr, "Root");
+  Node* a = Make(root, "Box");
+  Node* b = Make(root, "B");
+  Node* c = Make(b, "box", true);
+  EXPECT_EQ(root->FindChildNamed("BOX"), c);        // a grandchild wins over the direct child
+  EXPECT_EQ(root->FindChildNamed("BOX", true), a);  // direct only: the first direct match
+  EXPECT_EQ(root->FindChildNamed("b"), b);
+  EXPECT_EQ(root->FindChildNamed("Bo"), nullptr);
+  EXPECT_EQ(c->FindChildNamed("anything"), nullptr);
+  EXPECT_EQ(c->ChildCount(), 0);
+  EXPECT_EQ(c->ChildAt(0), nullptr);
+}
+
+TEST_F(SceneNode, AddChildTakesTheChildFromItsFormerParent) {
+  Node* first = Make(nullptr, "First");
+  Node* second = Make(nullptr, "Second");
+  Node* child = Make(first, "Child");
+  second->AddChild(child);
+  EXPECT_EQ(first->ChildCount(), 0);
+  EXPECT_EQ(second->ChildIndex(child), 0);
+  EXPECT_EQ(child->Parent(), second);
+  second->InsertChild(0, Make(first, "Other"));
+  EXPECT_EQ(first->ChildCount(), 0);
+  EXPECT_EQ(second->ChildAt(0)->Name(), "Other");
+  child->SetIndex(99);  // clamped to the last place
+  EXPECT_EQ(child->Index(), 1);
+  child->MoveUnder(nullptr);
+  EXPECT_EQ(second->ChildCount(), 1);
+  EXPECT_EQ(child->Parent(), nullptr);
+}
+
+TEST_F(SceneNode, RemoveChildKeepingChildrenMovesThemUp) {
+  Node* root = Make(nullptr, "Root");
+  Node* middle = Make(root, "Middle");
+  Node* leaf = Make(middle, "Leaf");
+  root->RemoveChild(middle, true);
+  EXPECT_EQ(leaf->Parent(), root);
+  EXPECT_EQ(middle->ChildCount(), 0);
+  EXPECT_EQ(root->ChildCount(), 1);
+}
+
+TEST_F(SceneNode, DestroyingANodeFreesItsSubtreeAndLeavesItsParent) {
+  Node* root = Make(nullptr, "Root");
+  Node* middle = Make(root, "Middle");
+  Make(middle, "Leaf");
+  middle->Free();
+  EXPECT_EQ(root->ChildCount(), 0);
+  EXPECT_EQ(owner.FindComponent("Leaf"), nullptr);
+}
+
+TEST_F(SceneNode, AngleWritesRotateByTheDifferenceAndStoreTheWrappedAngle) {
+  Node* node = Make(nullptr, "N");
+  node->SetPitchAngle(30);
+  const TVector4f afterFirst = node->Direction()->AsVector();
+  node->SetPitchAngle(30);  // unchanged: no second rotation
+  EXPECT_EQ(node->Direction()->AsVector(), afterFirst);
+  EXPECT_FLOAT_EQ(node->PitchAngle(), 30);
+  EXPECT_NEAR(std::abs(afterFirst.y), std::sin(DegreesToRadians(30)), 1e-5f);
+  node->SetPitchAngle(190);
+  EXPECT_FLOAT_EQ(node->PitchAngle(), -170);
+  // Direction and Up stay unit and orthogonal.
+  EXPECT_NEAR(node->Direction()->Magnitude(), 1, 1e-5f);
+  EXPECT_NEAR(VectorDotProduct(node->Direction()->AsVector(), node->Up()->AsVector()), 0, 1e-5f);
+}
+
+TEST_F(SceneNode, PitchTurnAndRollStoreTheAngleReadFromTheNewAxes) {
+  Node* node = Make(nullptr, "N");
+  node->Pitch(30);
+  // The pitch read back from the direction's elevation matches the rotation applied.
+  EXPECT_NEAR(std::abs(node->PitchAngle()), 30, 1e-3f);
+  node->ResetRotations();
+  node->Roll(90);
+  EXPECT_EQ(node->PitchAngle(), 0);
+  EXPECT_NEAR(std::abs(node->RollAngle()), 90, 1e-3f);
+  ExpectVectorNear(node->Direction()->AsVector(), {0, 0, 1, 0});
+  node->ResetRotations();
+  node->Turn(90);
+  ExpectVectorNear(node->Up()->AsVector(), {0, 1, 0, 0});
+  EXPECT_NEAR(std::abs(node->Direction()->X()), 1, 1e-5f);
+}
+
+TEST_F(SceneNode, AngleWritesWhileLoadingOnlyStore) {
+  Node* node = Make(nullptr, "N");
+  node->Loading();
+  node->SetTurnAngle(45);
+  EXPECT_FLOAT_EQ(node->TurnAngle(), 45);
+  ExpectVectorNear(node->Direction()->AsVector(), {0, 0, 1, 0});
+  node->Loaded();
+}
+
+TEST_F(SceneNode, DirectionAndUpAreRepairedToAnOrthonormalPair) {
+  struct Case {
+    TVector4f direction;  // written through the coordinates
+    TVector4f expectedDirection, expectedUp;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}},   // a null direction becomes +Z
+      {{0, 0, 5, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}},   // normalised
+      {{0, 3, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}},  // parallel to Up: side from (0, 0, 1) x Up
+      {{1, 1, 0, 0}, {0.70711f, 0.70711f, 0, 0}, {-0.70711f, 0.70711f, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Node* node = Make(nullptr, "");
+    node->Direction()->SetAsVector(c.direction);
+    ExpectVectorNear(node->Direction()->AsVector(), c.expectedDirection);
+    ExpectVectorNear(node->Up()->AsVector(), c.expectedUp);
+  }
+  Node* node = Make(nullptr, "Kept");
+  node->SetDirection({0, 0, 0, 0});  // the property write ignores a null vector
+  ExpectVectorNear(node->Direction()->AsVector(), {0, 0, 1, 0});
+  node->Up()->SetAsVector({0, 0, 1, 0});  // Up parallel to Direction: both fallbacks
+  ExpectVectorNear(node->Up()->AsVector(), {0, 0, 1, 0});
+  ExpectVectorNear(node->Direction()->AsVector(), {1, 0, 0, 0});
+}
+
+TEST_F(SceneNode, AbsoluteAndInverseMatricesUnderScaledAndRotatedParents) {
+  Node* parent = Make(nullptr, "Parent");
+  parent->SetPositionXYZ(10, 0, 0);
+  parent->SetScale({2, 2, 2, 0});
+  parent->Turn(90);
+  Node* child = Make(parent, "Child");
+  child->SetPositionXYZ(0, 0, 1);
+  child->SetScale({1, 3, 1, 0});
+  // The child's origin: (0, 0, 1) scaled by 2, turned with the parent, moved by 10 on X.
+  const TVector4f expected = VectorTransform({0, 0, 1, 1}, parent->AbsoluteMatrix());
+  ExpectVectorNear(child->AbsolutePosition(), expected);
+  EXPECT_NEAR(VectorDistanceXYZ(child->AbsolutePosition(), parent->AbsolutePosition()), 2, 1e-5f);
+  const TMatrix product = MatrixMultiply(child->AbsoluteMatrix(), child->InvAbsoluteMatrix());
+  for (int i = 0; i < 4; ++i) ExpectVectorNear(product[i], IdentityHmgMatrix[i]);
+  const TVector4f p{1, 2, 3, 1};
+  ExpectVectorNear(child->WorldToLocal(child->LocalToWorld(p)), p, 1e-3f);
+  // A moved parent makes the cached child matrices stale.
+  parent->SetPositionXYZ(0, 0, 0);
+  EXPECT_NEAR(VectorMagnitudeXYZ(child->AbsolutePosition()), 2, 1e-5f);
+}
+
+TEST_F(SceneNode, FastAndFullInversesAgreeForARigidTransform) {
+  Node* parent = Make(nullptr, "Parent");
+  parent->SetPositionXYZ(1, 2, 3);
+  parent->Pitch(20);
+  Node* rigid = Make(parent, "Rigid");
+  rigid->SetPositionXYZ(-4, 5, 6);
+  rigid->Turn(35);
+  Node* scaled = Make(parent, "Scaled");
+  scaled->Assign(rigid);
+  scaled->SetScale({1, 1, 1.0000001f, 0});  // not exactly one: the full inverse
+  const TMatrix fast = rigid->InvAbsoluteMatrix(), full = scaled->InvAbsoluteMatrix();
+  for (int i = 0; i < 4; ++i) ExpectVectorNear(fast[i], full[i], 1e-4f);
+}
+
+TEST_F(SceneNode, MatrixWriteTakesAxesAndScaleFromTheRows) {
+  Node* node = Make(nullptr, "N");
+  TMatrix m = CreateScaleMatrix({2, 3, 4, 0});
+  m[3] = {5, 6, 7, 1};
+  node->SetMatrix(m);
+  ExpectVectorNear(node->Scale()->AsVector(), {2, 3, 4, 0});
+  ExpectVectorNear(node->Position()->AsVector(), {5, 6, 7, 1});
+  const TMatrix& rebuilt = node->Matrix();
+  for (int i = 0; i < 4; ++i) ExpectVectorNear(rebuilt[i], m[i]);
+}
+
+TEST_F(SceneNode, MeasuresAndRayTest) {
+  Node* a = Make(nullptr, "A");
+  a->SetPositionXYZ(0, 0, -10);
+  a->SetScale({2, 2, 2, 0});
+  EXPECT_EQ(a->DistanceToObject(nullptr), 0);
+  EXPECT_FLOAT_EQ(a->DistanceToPoint({0, 0, 0, 1}), 100);  // squared, for sorting
+  EXPECT_NEAR(a->BoundingRadius(), std::sqrt(3.0f), 1e-5f);
+  TVector4f point, normal;
+  // A ray of any length finds the front of the bounding sphere.
+  ASSERT_TRUE(a->IntersectRay({0, 0, 0, 1}, {0, 0, -5, 0}, &point, &normal));
+  ExpectVectorNear(point, {0, 0, -10 + std::sqrt(3.0f), 1});
+  ExpectVectorNear(normal, {0, 0, 1, 0});
+  EXPECT_FALSE(a->IntersectRay({0, 0, 0, 1}, {0, 0, 1, 0}));
+  EXPECT_TRUE(a->ContainsPoint({0.9f, -0.9f, -10.9f, 1}));
+  EXPECT_FALSE(a->ContainsPoint({1.1f, 0, -10, 1}));
+  Node* child = Make(a, "Child");
+  child->SetPositionXYZ(3, 0, 0);
+  const TAABB box = a->BoundingBoxWithChildren();
+  EXPECT_NEAR(box.max.x, 2 * 3.5f, 1e-5f);
+  EXPECT_NEAR(box.min.x, -1, 1e-5f);
+}
+
+TEST_F(SceneNode, SilhouetteIsADiscOfTwentyOneEdges) {
+  Node* node = Make(nullptr, "N");
+  TGLSilhouetteParameters parameters;
+  parameters.SeenFrom = {0, 0, 10};
+  parameters.CappingRequired = true;
+  const auto silhouette = node->BuildSilhouette(parameters);
+  ASSERT_EQ(silhouette->Vertices.size(), 22u);
+  EXPECT_EQ(silhouette->Indices.size(), 42u);
+  EXPECT_EQ(silhouette->CapIndices.size(), 63u);
+  const float radius = VectorMagnitudeXYZ(silhouette->Vertices[0]);
+  EXPECT_TRUE(std::isfinite(radius));
+  EXPECT_GT(radius, 0.98f * std::sqrt(0.75f));  // seen from outside the sphere: a bit larger
+  parameters.Style = TGLSilhouetteStyle(7);
+  EXPECT_THROW(node->BuildSilhouette(parameters), EAssertionFailed);
+}
+
+TEST_F(SceneNode, OrbitAroundNeverCrossesThePole) {
+  Node* centre = Make(nullptr, "Centre");
+  Node* orbiter = Make(nullptr, "Orbiter");
+  orbiter->SetPositionXYZ(0, 0, 10);
+  orbiter->OrbitAround(centre, -170, 0);  // far beyond the pole
+  const TVector4f p = orbiter->AbsolutePosition();
+  EXPECT_NEAR(VectorMagnitudeXYZ(p), 10, 1e-3f);
+  EXPECT_NEAR(std::acos(p.y / 10), 0.025f, 1e-3f);
+  orbiter->OrbitAround(nullptr, 10, 10);
+  EXPECT_EQ(orbiter->AbsolutePosition(), p);
+}
+
+TEST_F(SceneNode, UnbalancedEndUpdateAsserts) {
+  Node* node = Make(nullptr, "N");
+  node->BeginUpdate();
+  node->EndUpdate();
+  EXPECT_THROW(node->EndUpdate(), EAssertionFailed);
+}
+
+// Records the progress order.
+std::vector<std::string> progressLog;
+
+class LoggingBehaviour : public TGLBehaviour {
+  KV_XCOLLECTION_ITEM(LoggingBehaviour)
+public:
+  void AdvanceTime(double, double) override { progressLog.push_back("behaviour " + Name()); }
+};
+KV_REGISTER_XCOLLECTION_ITEM(LoggingBehaviour, TGLBehaviour)
+
+class LoggingEffect : public TGLObjectPostEffect {
+  KV_XCOLLECTION_ITEM(LoggingEffect)
+public:
+  void AdvanceTime(double, double) override { progressLog.push_back("effect " + Name()); }
+};
+KV_REGISTER_XCOLLECTION_ITEM(LoggingEffect, TGLObjectPostEffect)
+
+TEST_F(SceneNode, ProgressRunsChildrenLastFirstThenBehavioursEffectsAndTheEvent) {
+  progressLog.clear();
+  Node* root = Make(nullptr, "Root");
+  for (const char* name : {"C1", "C2"}) {
+    Node* child = Make(root, name);
+    child->OnProgress = [name](TObject*, double, double) { progressLog.push_back(name); };
+  }
+  XCollectionItemClassOf<LoggingBehaviour>()->Create(&root->Behaviours())->SetName("b1");
+  XCollectionItemClassOf<LoggingBehaviour>()->Create(&root->Behaviours())->SetName("b2");
+  root->Effects().AddEffectOfClass(XCollectionItemClassOf<LoggingEffect>())->SetName("e1");
+  double seenDelta = 0, seenTime = 0;
+  root->OnProgress = [&](TObject* sender, double delta, double time) {
+    EXPECT_EQ(sender, root);
+    seenDelta = delta;
+    seenTime = time;
+    progressLog.push_back("root");
+  };
+  root->AdvanceTime(0.25, 3.5);
+  EXPECT_EQ(progressLog, (std::vector<std::string>{"C2", "C1", "behaviour b1", "behaviour b2", "effect e1", "root"}));
+  EXPECT_EQ(seenDelta, 0.25);
+  EXPECT_EQ(seenTime, 3.5);
+}
+
+TEST_F(SceneNode, BehavioursAndEffectsRefuseEachOthersClasses) {
+  Node* node = Make(nullptr, "N");
+  EXPECT_FALSE(node->HasBehaviours());
+  EXPECT_EQ(node->Behaviours().Count(), 0);  // created empty on first access
+  EXPECT_FALSE(node->Behaviours().AcceptsItemClass(XCollectionItemClassOf<LoggingEffect>()));
+  EXPECT_FALSE(node->Effects().AcceptsItemClass(XCollectionItemClassOf<LoggingBehaviour>()));
+  EXPECT_THROW(node->Effects().AddEffectOfClass(XCollectionItemClassOf<LoggingBehaviour>()), EAssertionFailed);
+  TGLBaseBehaviour* b = static_cast<TGLBaseBehaviour*>(
+      XCollectionItemClassOf<LoggingBehaviour>()->Create(&node->Behaviours()));
+  EXPECT_EQ(b->OwnerObject(), node);
+  EXPECT_EQ(node->Behaviours().GetNamePath(), "N.Behaviours");
+}
+
+TEST_F(SceneNode, AssignCopiesTransformOptionsAndSubtree) {
+  Node* source = Make(nullptr, "Source");
+  source->SetPositionXYZ(1, 2, 3);
+  source->SetTurnAngle(30);
+  source->SetVisible(false);
+  source->SetTagFloat(2.5f);
+  Make(Make(source, "Kid"), "GrandKid");
+  Node* copy = Make(nullptr, "Copy");
+  copy->Assign(source);
+  ExpectVectorNear(copy->Position()->AsVector(), {1, 2, 3, 1});
+  EXPECT_FLOAT_EQ(copy->TurnAngle(), 30);
+  EXPECT_FALSE(copy->Visible());
+  EXPECT_EQ(copy->TagFloat(), 2.5f);
+  ASSERT_EQ(copy->ChildCount(), 1);
+  EXPECT_EQ(copy->ChildAt(0)->ChildCount(), 1);
+  EXPECT_EQ(source->ChildCount(), 1);
+}
+
+}  // namespace
+}  // namespace kv
