@@ -3,13 +3,26 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/value_lists.h"
+#include "core/vector_lists.h"
+#include "platform/assertion.h"
 #include "platform/text_utils.h"
 
 namespace kv {
 
 KV_REGISTER_CLASS(TPersistentObjectList, TPersistentObject)
 
+namespace {
+// The engine's list classes that archived object lists name. Referring to them here links their
+// registration into every program that reads object lists (a static library drops unreferenced
+// object files, and their registration with them).
+[[maybe_unused]] const TClassInfo* const kArchivedListClasses[] = {
+    TAffineVectorList::StaticClass(), TVectorList::StaticClass(), TTexPointList::StaticClass(),
+    TSingleList::StaticClass()};
+}  // namespace
+
 void TPersistentObjectList::SetCount(int count) {
+  KV_ASSERT_MSG(count >= 0, "List count must not be negative");
   if (count > Capacity()) SetCapacity(count);
   for (int i = count_; i < count; ++i) list_[size_t(i)] = nullptr;
   count_ = count;

@@ -97,7 +97,8 @@ void TXCollection::Attach(TXCollectionItem* item) {
 }
 
 void TXCollection::Detach(TXCollectionItem* item) {
-  items_.erase(std::find(items_.begin(), items_.end(), item));
+  auto at = std::find(items_.begin(), items_.end(), item);
+  if (at != items_.end()) items_.erase(at);
   item->owner_ = nullptr;
 }
 

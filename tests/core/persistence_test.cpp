@@ -378,6 +378,7 @@ TEST(PersistentObjectList, EditsGrowsPacksAndSorts) {
   EXPECT_EQ(list.Remove(&t[1]), 3);
   EXPECT_EQ(list.Remove(&t[3]), -1);
   list.SetCount(6);  // two nil slots at the end
+  EXPECT_THROW(list.SetCount(-1), EAssertionFailed);
   list.Pack();
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list[0], &t[4]);
