@@ -1,0 +1,122 @@
+// The state cache on the recording table: which calls reach OpenGL; and the colour conversions.
+#include <gtest/gtest.h>
+
+#include "core/color_conversion.h"
+#include "core/gl_recording.h"
+#include "core/render_context_info.h"
+#include "core/state_cache.h"
+
+namespace kv {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::string Call(const char* name, auto... args) { return TGLCallRecorder::Text(name, args...); }
+
+class StateCache : public ::testing::Test {
+protected:
+  TGLCallRecorder gl;
+  TGLStateCache cache;
+};
+
+TEST_F(StateCache, SendsOneCallForTwoEqualRequests) {
+  cache.EnableCached(stBlend);
+  cache.EnableCached(stBlend);
+  cache.DisableCached(stBlend);
+  cache.DisableCached(stBlend);
+  cache.DisableCached(stFog);  // never enabled through the cache: left alone
+  cache.EnableCached(stCullFace);
+  EXPECT_EQ(gl.Take(), (Calls{Call("glEnable", GL_BLEND), Call("glDisable", GL_BLEND),
+                              Call("glEnable", GL_CULL_FACE)}));
+  EXPECT_EQ(cache.States(), 1u << stCullFace);
+  EXPECT_EQ(GLStateConstant(stCullFace), GLenum(GL_CULL_FACE));
+}
+
+TEST_F(StateCache, SendsMaterialColoursOnlyWhenTheyChange) {
+  const TVector4f black{0, 0, 0, 1}, grey{0.5f, 0.5f, 0.5f, 1}, red{1, 0, 0, 1};
+  // A new cache holds zero colours: black emission and specular match them already.
+  cache.ApplyMaterialColors(GL_FRONT, black, grey, red, black, 0);
+  EXPECT_EQ(gl.Take(), (Calls{Call("glMaterialfv", GL_FRONT, GL_AMBIENT, &grey.x),
+                              Call("glMaterialfv", GL_FRONT, GL_DIFFUSE, &red.x)}));
+  // An ambient that differs in alpha only is not sent; a diffuse that does is.
+  const TVector4f greyClear{0.5f, 0.5f, 0.5f, 0}, redClear{1, 0, 0, 0};
+  cache.ApplyMaterialColors(GL_FRONT, black, greyClear, redClear, black, 0);
+  EXPECT_EQ(gl.Take(), (Calls{Call("glMaterialfv", GL_FRONT, GL_DIFFUSE, &redClear.x)}));
+  // The back face has a cache of its own.
+  cache.ApplyMaterialColors(GL_BACK, black, grey, red, black, 10);
+  EXPECT_EQ(gl.Take().size(), 3u);  // shininess, ambient, diffuse
+  cache.ApplyMaterialAlpha(GL_FRONT, 0);
+  cache.ApplyMaterialAlpha(GL_FRONT, 0.5f);
+  const TVector4f redHalf{1, 0, 0, 0.5f};
+  EXPECT_EQ(gl.Take(), (Calls{Call("glMaterialfv", GL_FRONT, GL_DIFFUSE, &redHalf.x)}));
+}
+
+TEST_F(StateCache, AfterTheDefaultMaterialEveryColourIsSentAgain) {
+  const TVector4f ambient{0.2f, 0.2f, 0.2f, 1}, diffuse{0.8f, 0.8f, 0.8f, 1}, zero{0, 0, 0, 1};
+  cache.RestoreDefaultMaterial();
+  EXPECT_EQ(gl.Take(),
+            (Calls{Call("glMaterialfv", GL_FRONT_AND_BACK, GL_AMBIENT, &ambient.x),
+                   Call("glMaterialfv", GL_FRONT_AND_BACK, GL_DIFFUSE, &diffuse.x),
+                   Call("glMaterialfv", GL_FRONT_AND_BACK, GL_SPECULAR, &zero.x),
+                   Call("glMaterialfv", GL_FRONT_AND_BACK, GL_EMISSION, &zero.x),
+                   Call("glMateriali", GL_FRONT_AND_BACK, GL_SHININESS, 0)}));
+  cache.ApplyMaterialColors(GL_FRONT, zero, ambient, diffuse, zero, 0);
+  EXPECT_EQ(gl.Take().size(), 4u);  // all four colours, no shininess
+  cache.RestoreDefaultMaterial();
+  gl.Clear();
+  cache.ApplyMaterialColors(GL_FRONT, zero, ambient, diffuse, zero, 32);
+  EXPECT_EQ(gl.Take().front(), Call("glMateriali", GL_FRONT, GL_SHININESS, 32));
+}
+
+TEST_F(StateCache, SkipsRepeatedBindsModesAndMatrices) {
+  cache.BindTextureCached(0, GL_TEXTURE_2D, 7);
+  cache.BindTextureCached(0, GL_TEXTURE_2D, 7);
+  cache.ForgetBoundTextures();
+  cache.BindTextureCached(0, GL_TEXTURE_2D, 7);
+  cache.ApplyPolygonMode(GL_FRONT, GL_LINE);
+  cache.ApplyPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  cache.ApplyPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  cache.ApplyPolygonMode(GL_BACK, GL_LINE);
+  cache.ResetTextureMatrix();
+  cache.FlipFrontFace();
+  EXPECT_EQ(gl.Take(), (Calls{Call("glBindTexture", GL_TEXTURE_2D, 7),
+                              Call("glBindTexture", GL_TEXTURE_2D, 7),
+                              Call("glPolygonMode", GL_FRONT, GL_LINE),
+                              Call("glPolygonMode", GL_FRONT_AND_BACK, GL_LINE),
+                              Call("glFrontFace", GL_CW)}));
+  TMatrix identity;
+  cache.SetTextureMatrix(identity);
+  cache.ResetTextureMatrix();
+  cache.ResetTextureMatrix();
+  Calls calls = gl.Take();
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[3], Call("glMatrixMode", GL_TEXTURE));
+  EXPECT_EQ(calls[4], "glLoadIdentity()");
+}
+
+TEST(ColorConversion, ConvertsBetweenPackedAndFloatColours) {
+  EXPECT_EQ(ColorVectorFromTColor(255, 0.5f), (TVector4f{1, 0, 0, 0.5f}));
+  EXPECT_EQ(TColorFromColorVector({0.5f, 0.5f, 0.5f, 1}), MakeColorFromRGB(128, 128, 128));
+  EXPECT_EQ(TColorFromColorVector({0, 1, 0, 1}), 0x00FF00u);
+  uint32_t c = MakeColorFromRGB(10, 20, 30);
+  EXPECT_EQ(RedOfRGB(c) + GreenOfRGB(c) + BlueOfRGB(c), 60);
+  // Button face is the system colour 15; background and highlight are black.
+  const TSystemColorTable& table = SystemColorTable();
+  EXPECT_EQ(table[15], ColorVectorFromTColor(0x8000000F));
+  EXPECT_EQ(table[15], (TVector4f{240 / 255.f, 240 / 255.f, 240 / 255.f, 1}));
+  EXPECT_EQ(table[1], (TVector4f{0, 0, 0, 1}));
+  EXPECT_EQ(table[13], (TVector4f{0, 0, 0, 1}));
+}
+
+TEST(RenderContextInfo, StartsEmpty) {
+  TRenderContextInfo rci;
+  EXPECT_EQ(rci.scene, nullptr);
+  EXPECT_EQ(rci.glStates, nullptr);
+  EXPECT_EQ(rci.fogOffCount + rci.lightingOffCount + rci.viewPortWidth, 0);
+  EXPECT_FALSE(rci.ignoreMaterials || rci.ignoreBlending || rci.directGeometry ||
+               rci.amalgamating || rci.ignoreDepthRequests || rci.pickNamesPushed);
+  EXPECT_EQ(rci.drawState, dsRendering);
+}
+
+}  // namespace
+}  // namespace kv
