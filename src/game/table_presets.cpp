@@ -271,6 +271,16 @@ const TTablePreset* FindTablePresetByFile(std::string_view relativePath) {
   return nullptr;
 }
 
+const TTablePreset* DetailPresetOfKind(std::string_view tipo) {
+  static constexpr std::pair<const char*, const char*> kDetails[] = {
+      {"FreeForm", "CDSObjeto"},      {"AnimObj", "CDSAnimObject"}, {"MD3Obj", "CDSMD3Objects"},
+      {"Light", "CDSLight"},          {"Camera", "CDSCamera"},      {"HeightMap", "CDSHeightMaps"},
+      {"WaterPlane", "CDSWaterPlane"}, {"SkyBox", "CDSSkybox"},      {"Tree", "CDSTrees"}};
+  for (const auto& [kind, component] : kDetails)
+    if (tipo == kind) return FindTablePreset(component);
+  return nullptr;
+}
+
 void AddPresetFields(TClientDataSet& dataSet, const TTablePreset& preset) {
   for (const TColumnPreset& column : preset.Columns)
     dataSet.AddField(column.Name, column.Type, column.Size);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,8 +119,12 @@ public:
   // Writes the table atomically to `path` (FileName when empty) and keeps it in the table cache.
   void SaveToFile(const std::string& path = {});
 
-  // The open table as it is (for tools); the dataset must be active.
+  // The open table as it is, and the table row at the current position (for tools).
   const TTableData& Data() const;
+  std::optional<size_t> CurrentRowIndex() const {
+    size_t row;
+    return CurrentRow(row) ? std::optional<size_t>(row) : std::nullopt;
+  }
 
 private:
   friend class TField;

@@ -60,13 +60,13 @@ TFilterExpression ParseFilter(std::string_view text) {
   return filter;
 }
 
-std::string QuotedStr(std::string_view text) {
-  std::string quoted = "'";
+std::string QuotedStr(std::string_view text, char quote) {
+  std::string quoted(1, quote);
   for (char c : text) {
     quoted += c;
-    if (c == '\'') quoted += '\'';
+    if (c == quote) quoted += quote;
   }
-  return quoted + "'";
+  return quoted + quote;
 }
 
 }  // namespace kv

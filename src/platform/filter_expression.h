@@ -17,7 +17,7 @@ struct TFilterExpression {
 // Parses "Column = number" or "Column = 'text'" (a quote inside the text is doubled), with blanks
 // anywhere between the parts. Raises EDatabaseError naming the filter for any other form.
 TFilterExpression ParseFilter(std::string_view text);
-// The text in single quotes with every single quote inside it doubled: O'Neil gives 'O''Neil'.
-std::string QuotedStr(std::string_view text);
+// The text in quotes with every quote inside it doubled: O'Neil gives 'O''Neil'.
+std::string QuotedStr(std::string_view text, char quote = '\'');
 
 }  // namespace kv

@@ -22,7 +22,9 @@ TEST(TablePresets, EveryPresetIsAValidTableThatOpensThroughItsFields) {
       EXPECT_TRUE(names.insert(UpperCase(column.Name)).second) << column.Name << " twice";
       EXPECT_EQ(column.Type == TFieldType::ftString, column.Size > 0) << column.Name;
     }
-    if (*preset.KeyColumn) EXPECT_TRUE(names.count(UpperCase(preset.KeyColumn))) << preset.KeyColumn;
+    if (*preset.KeyColumn) {
+      EXPECT_TRUE(names.count(UpperCase(preset.KeyColumn))) << preset.KeyColumn;
+    }
     // A table written from the preset opens with the preset's persistent fields.
     TClientDataSet writer;
     AddPresetFields(writer, preset);

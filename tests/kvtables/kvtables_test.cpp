@@ -1,0 +1,221 @@
+// kvtables: the text form round trip, its errors, the command line, and the checks of a game folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "game/table_presets.h"
+#include "platform/datapacket.h"
+#include "table_check.h"
+#include "table_text.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TestDir() {
+  fs::path dir = fs::path(KV_BINARY_DIR) / "kvtables_test" /
+                 testing::UnitTest::GetInstance()->current_test_info()->name();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the tool; returns its exit code and leaves its standard output in `out`.
+int RunTool(const std::string& args, std::string& out) {
+  std::string command = std::string(KVTABLES_EXE) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  out.clear();
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  return WEXITSTATUS(pclose(pipe));
+}
+
+TEST(KvTables, BuildDumpBuildGivesIdenticalFilesAndKeepsEveryValue) {
+  fs::path dir = TestDir();
+  std::string blob(1 << 20, '\0');
+  std::mt19937 random(3);
+  for (char& c : blob) c = char(random());
+  WriteText(dir / "models" / "cube.bin", blob);
+  WriteText(dir / "map.txt",
+            "# a map with one of everything\n"
+            "table CDSMapa\n"
+            "\n"
+            "[row]\n"
+            "Cod = 1\n"
+            "Nome = Door\n"
+            "Tipo = Cube\n"
+            "PositionX = -0.1\n"
+            "Visible = TRUE\n"
+            "Caption = \"  say \"\"hi\"\"  \"\n"
+            "ScriptOnLoop = <<END\r\n"
+            "begin\r\n"
+            "  Print('ação');\r\n"
+            "end;\r\n"
+            "END\r\n"
+            "EfectList = Torch&Fire#\n"
+            "[row]\n"
+            "Nome = @literal\n"  // not a special form: only @file: and @base64: are
+            "ChildList = @base64: AAEC\n");
+  // The preset's map table has no blob: use explicit columns for the 1 MiB blob.
+  WriteText(dir / "obj.txt",
+            "column Cod integer\ncolumn Modelo blob\ncolumn Nome string 10\n"
+            "[row]\nCod = 7\nModelo = @file: models/cube.bin\nNome = \"\"\n");
+  std::string out;
+  for (const char* name : {"map", "obj"}) {
+    SCOPED_TRACE(name);
+    std::string n = (dir / name).string();
+    ASSERT_EQ(RunTool("build " + n + ".txt " + n + ".zrd", out), 0) << out;
+    ASSERT_EQ(RunTool("dump " + n + ".zrd -o " + n + "_dump.txt --blobs " + n + "_blobs", out), 0) << out;
+    ASSERT_EQ(RunTool("build " + n + "_dump.txt " + n + "2.zrd", out), 0) << out;
+    EXPECT_EQ(ReadBytes(n + ".zrd"), ReadBytes(n + "2.zrd"));
+  }
+  auto map = LoadDataPacketFile((dir / "map.zrd").string());
+  EXPECT_EQ(map->Text(22, 0), "  say \"hi\"  ");
+  EXPECT_EQ(map->Text(20, 0), "begin\r\n  Print('a\xE7\xE3o');\r\nend;\r");
+  EXPECT_EQ(map->Text(1, 1), "@literal");
+  EXPECT_EQ(map->Text(16, 1), std::string("\0\1\2", 3));
+  EXPECT_EQ(map->Number(5, 0), -0.1);
+  auto obj = LoadDataPacketFile((dir / "obj.zrd").string());
+  EXPECT_EQ(obj->Text(1, 0), blob);
+  EXPECT_FALSE(obj->IsNull(2, 0));
+  // Inline base64 dump (no --blobs) builds the same file too.
+  ASSERT_EQ(RunTool("dump " + (dir / "obj.zrd").string() + " -o " + (dir / "inline.txt").string(), out), 0);
+  ASSERT_EQ(RunTool("build " + (dir / "inline.txt").string() + " " + (dir / "obj3.zrd").string(), out), 0);
+  EXPECT_EQ(ReadBytes(dir / "obj.zrd"), ReadBytes(dir / "obj3.zrd"));
+}
+
+TEST(KvTables, DumpOfAProjectListsThePresetColumnsInOrder) {
+  fs::path dir = TestDir();
+  WriteText(dir / "p.txt", "table CDSProjeto\n[row]\nNome = Demo\nFontSize = 12\n");
+  std::string out;
+  ASSERT_EQ(RunTool("build " + (dir / "p.txt").string() + " " + (dir / "Game.zrp").string(), out), 0) << out;
+  ASSERT_EQ(RunTool("dump " + (dir / "Game.zrp").string(), out), 0) << out;
+  std::string header;
+  for (const TColumnPreset& c : FindTablePreset("CDSProjeto")->Columns)
+    header += "column " + std::string(c.Name) + " " + FieldTypeText({c.Name, c.Type, c.Size}) + "\n";
+  EXPECT_EQ(out.substr(0, header.size()), header);
+  EXPECT_NE(header.find("column Nome string 30\ncolumn Versao float\n"), std::string::npos);
+  EXPECT_NE(out.find("[row]\nNome = Demo\nFontSize = 12\n"), std::string::npos);
+}
+
+TEST(KvTables, FindPrintsMatchingRowsAndFailsWhenNoneMatch) {
+  fs::path dir = TestDir();
+  WriteText(dir / "m.txt",
+            "table CDSMaterial\n[row]\nCod = 1\nNome = Stone\n[row]\nCod = 2\nNome = O'Neil\n");
+  std::string out, table = (dir / "m.zrd").string();
+  ASSERT_EQ(RunTool("build " + (dir / "m.txt").string() + " " + table, out), 0) << out;
+  EXPECT_EQ(RunTool("find " + table + " Nome \"O'Neil\"", out), 0);
+  EXPECT_EQ(out, "[row]\nCod = 2\nNome = O'Neil\n");
+  EXPECT_EQ(RunTool("find " + table + " cod 1", out), 0);
+  EXPECT_EQ(out, "[row]\nCod = 1\nNome = Stone\n");
+  EXPECT_EQ(RunTool("find " + table + " Cod 3", out), 1);
+  EXPECT_EQ(RunTool("find " + table + " Nothing 3", out), 1);
+  EXPECT_NE(out.find("Field 'Nothing' not found"), std::string::npos);
+}
+
+TEST(KvTables, TextFormErrorsNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"[row]\n", "t.txt:1: no columns"},
+      {"table CDSNothing\n", "t.txt:1: no table preset"},
+      {"column A integer\ncolumn a float\n", "t.txt:2: column 'a' is given twice"},
+      {"column A text\n", "unknown type 'text'"},
+      {"column A string\n", "needs a width"},
+      {"column A string 0\n", "is not from 1 to"},
+      {"column A integer\nA = 1\n", "t.txt:2: expected 'table PRESET'"},
+      {"column A integer\n[row]\nB = 1\n", "t.txt:3: no column named 'B'"},
+      {"column A integer\n[row]\nA = 1\nA = 2\n", "given twice in this row"},
+      {"column A integer\n[row]\nA = 1.5\n", "not a 32-bit integer"},
+      {"column A boolean\n[row]\nA = yes\n", "not true or false"},
+      {"column A datetime\n[row]\nA = 31/01/2026\n", "not a date-time"},
+      {"column A string 2\n[row]\nA = abc\n", "wider than 2"},
+      {"column A memo\n[row]\nA = <<END\nx\n", "t.txt:3: the block is not closed"},
+      {"column A blob\n[row]\nA = @base64: QQ=\n", "bad base64"},
+      {"column A blob\n[row]\nA = @file: nope.bin\n", "nope.bin"},
+      {"column A string 9\n[row]\nA = \"open\n", "not closed"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseTableText(c.text, "t.txt", ".");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+    }
+  }
+}
+
+// A small game folder with one fault of each kind the folder check looks for.
+TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
+  fs::path game = TestDir();
+  auto build = [&](const std::string& file, const std::string& text) {
+    WriteText(game / (file + ".txt"), text);
+    SaveDataPacketFile(*ParseTableText(text, file, game.string()), (game / file).string());
+    fs::remove(game / (file + ".txt"));
+  };
+  build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = start.MAP\n");
+  build("Data/Material.zrd",
+        "table CDSMaterial\n[row]\nCod = 1\nNome = Stone\nShader = Toon\nShaderType = Cel Shader\n");
+  build("Data/Objeto.zrd", "table CDSObjeto\n[row]\nCod = 5\nNome = Barrel\n");
+  build("Data/FireEfects.zrd", "table CDSFireEfect\n[row]\nCodigo = 1\nNome = Torch\n");
+  // The light table has a mistyped and a missing column.
+  build("Data/Light.zrd", "column Cod string 10\ncolumn Nome string 50\n[row]\nCod = 1\n");
+  build("Data/MapIndex.zri", "table CDSMapList\n[row]\nNome = Start.map\n[row]\nNome = Gone.map\n");
+  build("Mapas/Start.map",
+        "table CDSMapa\n"
+        "[row]\nNome = Box1\nTipo = Cube\nCodMaterial = 1\nEfectList = Torch&Fire#Smoke&Fire#\n"
+        "[row]\nNome = Box 2\nTipo = Cube\nCodMaterial = 9\n"
+        "[row]\nNome = Barrel1\nTipo = FreeForm\nCodObjeto = 5\nCodMaterial = 9\n"
+        "[row]\nNome = Barrel2\nTipo = FreeForm\nCodObjeto = 6\n"
+        "[row]\nNome = Ghost\nTipo = PointerCube\nReference = Box9\nChildList = Box1#Nobody#\n"
+        "[row]\nNome = Lamp\nTipo = Light\nCodObjeto = 1\n");
+  TTableChecker checker;
+  checker.CheckGameFolder(game.string());
+  std::vector<std::string> found;
+  for (const TFinding& f : checker.Findings())
+    found.push_back(std::string(f.IsError ? "E " : "W ") + fs::path(f.File).filename().string() + ": " + f.Text);
+  std::vector<std::string> expected = {
+      "E Light.zrd: column 'Cod' is String; CDSLight has it Integer",
+      "E Light.zrd: column 'ConstAttenuation' of CDSLight is missing",
+      "W MapIndex.zri: row 2: the map 'Gone.map' is not in Mapas",
+      "E Material.zrd: row 1: the shader 'Toon' is not in CDSCelShader",
+      "E Start.map: row 1: the Fire effect 'Smoke' is not in Data\\FireEfects.zrd",
+      "W Start.map: row 2: the object name 'Box 2' is not an identifier",
+      "E Start.map: row 2: 'Box 2': no material with Cod = 9",
+      "E Start.map: row 4: FreeForm 'Barrel2': no row with Cod = 6 in Data\\Objeto.zrd",
+      "E Start.map: row 5: 'Ghost' refers to 'Box9', which is no object of this map",
+      "W Start.map: row 5: the child 'Nobody' is no object of this map",
+      // The light table's code column is text, so no light code can be found in it.
+      "E Start.map: row 6: Light 'Lamp': no row with Cod = 1 in Data\\Light.zrd",
+  };
+  // Light.zrd misses 22 columns; keep the first of them.
+  std::vector<std::string> shown;
+  for (const std::string& f : found)
+    if (f.find("Light.zrd: column") == std::string::npos || f.find("ConstAttenuation") != std::string::npos ||
+        f.find("'Cod'") != std::string::npos)
+      shown.push_back(f);
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(checker.ErrorCount(), 8 + 21);
+  // The command line reports the same and fails.
+  std::string out;
+  EXPECT_EQ(RunTool("validate " + game.string(), out), 1);
+  EXPECT_NE(out.find("29 error(s), 3 warning(s)"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace kv

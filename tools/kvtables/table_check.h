@@ -1,0 +1,44 @@
+// Checks of table files against the game's table presets, and of a game folder's tables against one
+// another: columns, types, widths, codes and names that rows refer to, object names.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/table_presets.h"
+
+namespace kv {
+
+// One problem found: an error (the game would fail or misbehave) or a warning (worth a look).
+struct TFinding {
+  bool IsError;
+  std::string File;
+  std::string Text;
+};
+
+class TTableChecker {
+public:
+  // Checks one table file: that it reads, and its columns and values against `preset` (when null,
+  // the preset its path names: a .zrp project, a file under Mapas, or a known file under Data).
+  // Returns the table, or nullptr when it could not be read.
+  std::shared_ptr<const TTableData> CheckFile(const std::string& path, const TTablePreset* preset);
+  // Checks every table of a game folder, then the references between them.
+  void CheckGameFolder(const std::string& folder);
+
+  const std::vector<TFinding>& Findings() const { return findings_; }
+  int ErrorCount() const;
+
+private:
+  void Error(const std::string& file, std::string text) { findings_.push_back({true, file, std::move(text)}); }
+  void Warning(const std::string& file, std::string text) { findings_.push_back({false, file, std::move(text)}); }
+  void CheckColumns(const std::string& file, const TTableData& table, const TTablePreset& preset);
+
+  std::vector<TFinding> findings_;
+};
+
+// The preset a table file's path names, or nullptr.
+const TTablePreset* PresetOfPath(const std::string& path);
+// True for a name scripts can write as an identifier: a letter or '_', then letters, digits, '_'.
+bool IsIdentifier(std::string_view name);
+
+}  // namespace kv
