@@ -18,6 +18,10 @@ namespace kv {
 
 KV_CLASS_IMPL(TGLBaseSceneObject, TGLCoordinatesUpdateAbleComponent)
 
+// Picking names of nodes (scene_object_rendering.cpp).
+void RegisterPickName(TGLBaseSceneObject* node, unsigned& name);
+void UnregisterPickName(unsigned name);
+
 namespace {
 
 constexpr TObject* kNoSender = nullptr;
@@ -54,10 +58,13 @@ TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
       direction_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 1, 0}, csVector)),
       up_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 1, 0, 0}, csVector)),
       scale_(std::make_unique<TGLCoordinates>(this, TVector4f{1, 1, 1, 0}, csVector)),
-      rotation_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 0, 0}, csVector)) {}
+      rotation_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 0, 0}, csVector)) {
+  RegisterPickName(this, pickName_);
+}
 
 TGLBaseSceneObject::~TGLBaseSceneObject() {
   Destroying();
+  UnregisterPickName(pickName_);
   FreeDescendantCameras();
   behaviours_.reset();
   effects_.reset();

@@ -245,8 +245,23 @@ public:
   virtual void FreeDisplayList();
   // Frees the display lists of the subtree, children first.
   void DestroyHandles();
+  // The compiled display list, rebuilt from EmitGeometry when the geometry is stale.
+  virtual unsigned DisplayListHandle(TRenderContextInfo& rci);
+  // Issues the geometry; empty here.
+  virtual void EmitGeometry(TRenderContextInfo& rci) { (void)rci; }
+  // Culling, matrix, picking name, axes, effects and content of this node.
+  void DrawObject(TRenderContextInfo& rci);
+  // Own geometry when drawSelf, the children when drawChildren.
+  virtual void DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren);
+  // Draws the visible children first..last in the sorting in force.
+  virtual void DrawChildren(int first, int last, TRenderContextInfo& rci);
+  // The 32-bit name of the node in picking; NodeOfPickName finds the node again.
+  unsigned PickName() const { return pickName_; }
+  static TGLBaseSceneObject* NodeOfPickName(unsigned name);
 
 protected:
+  // EmitGeometry directly (direct-draw style or a direct pass) or through the display list.
+  void DrawGeometry(TRenderContextInfo& rci);
   // Identity for a missing parent or a scene root, else the parent's matrices.
   const TMatrix& ParentAbsoluteMatrix();
   TMatrix ParentInvAbsoluteMatrix();
@@ -261,8 +276,10 @@ protected:
 
 private:
   void FreeDescendantCameras();
-  void MarkAbsoluteStale();
   TAABB UnscaledBoxWithChildren();
+  void DrawAxes(TRenderContextInfo& rci);
+  void DrawContentWithDepthRule(TRenderContextInfo& rci, bool drawSelf, bool drawChildren);
+  void MarkAbsoluteStale();
   void RotateAxes(const TVector4f& axis, float angle);
   void SetAngle(int index, const TVector4f& axis, float angle);
 
@@ -286,6 +303,7 @@ private:
   std::unique_ptr<TGLObjectEffects> effects_;
   TObject* tagObject_ = nullptr;
   float tagFloat_ = 0;
+  unsigned pickName_ = 0;
 
   friend class TGLSceneGraph;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/frustum.h"
+#include "core/render_options.h"
 #include "core/vector_types.h"
 
 namespace kv {
@@ -14,13 +15,6 @@ class TGLSceneGraph;
 class TGLSceneBuffer;
 class TGLMaterialLibrary;
 class TGLStateCache;
-
-// Order in which the children of a node are drawn; osInherited takes the value in force.
-enum TGLObjectsSorting {
-  osInherited, osNone, osRenderFarthestFirst, osRenderBlendedLast, osRenderNearestFirst
-};
-// Culling of the children of a node; vcInherited takes the value in force.
-enum TGLVisibilityCulling { vcInherited, vcNone, vcObjectBased, vcHierarchical };
 
 // What a pass draws.
 enum TDrawState : uint8_t { dsRendering = 0, dsPicking = 1 };

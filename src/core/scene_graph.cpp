@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/camera.h"
+#include "core/gl_context.h"
 #include "core/light_source.h"
 #include "core/scene_buffer.h"
 #include "platform/assertion.h"
@@ -88,6 +89,9 @@ void TGLSceneGraph::UnregisterLightsOfSubtree(TGLBaseSceneObject* node) {
 void TGLSceneGraph::AddBuffer(TGLSceneBuffer* buffer) {
   for (TGLSceneBuffer* b : buffers_)
     if (b == buffer) return;
+  // Further buffers share the GL objects of the first one's context.
+  if (!buffers_.empty() && buffer->RenderingContext() && buffers_.front()->RenderingContext())
+    buffer->RenderingContext()->ShareObjectsWith(buffers_.front()->RenderingContext());
   buffers_.push_back(buffer);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base_scene_object.h"
+#include "core/render_context_info.h"
 
 namespace kv {
 
@@ -68,6 +69,10 @@ public:
   // vcInherited stores vcNone.
   void SetVisibilityCulling(TGLVisibilityCulling culling);
 
+  // Sets up the GL lights of the first min(8, maxLights) slots; the others are disabled.
+  void SetupLights(int maxLights);
+  // Fills the pass's record and draws from `start` (nullptr: the object root).
+  void RenderScene(TGLSceneBuffer* buffer, int width, int height, TDrawState drawState, TGLBaseSceneObject* start);
   // AdvanceTime of the object root, then of the camera root.
   void AdvanceScene(double deltaTime, double newTime);
   // The nearest visible object whose IntersectRay hits; its point and normal where given.

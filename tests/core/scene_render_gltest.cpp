@@ -1,0 +1,171 @@
+// Render passes under a real GL context through the memory viewer: pixels read back for the
+// camera, fog and lights, picking through the selection buffer, and the drawing order of
+// blended objects.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/gl_binding.h"
+#include "core/light_source.h"
+#include "core/non_visual_viewer.h"
+#include "core/scene_graph.h"
+#include "platform/glx_display.h"
+
+namespace kv {
+namespace {
+
+// A unit quad in the XY plane facing +Z, drawn every frame in its colour.
+class TestQuad : public TGLBaseSceneObject {
+public:
+  explicit TestQuad(TComponent* owner) : TGLBaseSceneObject(owner) { SetObjectStyle(osDirectDraw); }
+  void EmitGeometry(TRenderContextInfo&) override {
+    if (drawLog) drawLog->push_back(Name());
+    GL->glColor4f(color.x, color.y, color.z, color.w);
+    GL->glNormal3f(0, 0, 1);
+    GL->glBegin(GL_QUADS);
+    GL->glVertex3f(-0.5f, -0.5f, 0);
+    GL->glVertex3f(0.5f, -0.5f, 0);
+    GL->glVertex3f(0.5f, 0.5f, 0);
+    GL->glVertex3f(-0.5f, 0.5f, 0);
+    GL->glEnd();
+  }
+  TVector4f HalfExtentsUnscaled() override { return {0.5f, 0.5f, 0.05f, 0}; }
+  bool NeedsBlending() override { return blended; }
+  TVector4f color{1, 0, 0, 1};
+  bool blended = false;
+  std::vector<std::string>* drawLog = nullptr;
+};
+
+constexpr int kSize = 256;
+constexpr uint32_t kBlue = 0xFF0000;  // packed colours: red in the low byte
+
+class SceneRender : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!GLXDisplayAvailable()) GTEST_SKIP() << "no X display with GLX";
+    viewer->SetWidth(kSize);
+    viewer->SetHeight(kSize);
+    camera->SetPositionXYZ(0, 0, 5);
+    viewer->SetCamera(camera);
+    viewer->Buffer().SetBackgroundColor(kBlue);
+    viewer->Buffer().SetLighting(false);
+  }
+  TestQuad* Quad(const std::string& name, float z) {
+    auto* quad = new TestQuad(&owner);
+    quad->SetName(name);
+    quad->SetPositionXYZ(0, 0, z);
+    scene->Objects()->AddChild(quad);
+    return quad;
+  }
+  std::array<int, 4> Pixel(int x, int y) {
+    unsigned char rgba[4] = {};
+    viewer->ReadPixel(x, y, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+  }
+
+  TComponent owner;
+  TGLSceneGraph* scene = new TGLSceneGraph(&owner);
+  TGLCamera* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Cameras());
+  TGLMemoryViewer* viewer = new TGLMemoryViewer(&owner);
+};
+
+TEST_F(SceneRender, RedQuadSeenByTheCameraFillsTheCentreNotTheCorner) {
+  Quad("Red", 0);
+  viewer->Render();
+  const auto centre = Pixel(kSize / 2, kSize / 2), corner = Pixel(2, 2);
+  EXPECT_EQ(centre[0], 255);
+  EXPECT_EQ(centre[1], 0);
+  EXPECT_EQ(centre[2], 0);
+  EXPECT_EQ(corner[0], 0);
+  EXPECT_EQ(corner[2], 255);
+  EXPECT_EQ(scene->CurrentCamera(), camera);
+}
+
+TEST_F(SceneRender, ProjectionFollowsTheCameraLens) {
+  viewer->SetWidth(800);
+  viewer->SetHeight(600);
+  viewer->Render();
+  EXPECT_NEAR(camera->NearPlane(), 0.4724f, 1e-4f);
+  // glFrustum's m[0][0] = 2 near / (right - left), right - left = w x bias / max(w, h) = 1.
+  EXPECT_NEAR(viewer->Buffer().ProjectionMatrix()[0].x, 2 * 0.4724f, 1e-3f);
+  EXPECT_NEAR(viewer->Buffer().ProjectionMatrix()[1].y, 2 * 0.4724f / 0.75f, 1e-3f);
+}
+
+TEST_F(SceneRender, PickingReturnsTheNearerOfTwoAndNothingOverEmptySpace) {
+  Quad("Far", 0);
+  TestQuad* nearer = Quad("Near", 1);
+  Quad("Farther", -1);
+  viewer->Render();
+  EXPECT_EQ(viewer->Buffer().ObjectAtPixel(kSize / 2, kSize / 2), nearer);
+  EXPECT_EQ(viewer->Buffer().ObjectAtPixel(3, 3), nullptr);
+  const auto hits = viewer->Buffer().PickObjectsInRect({kSize / 2 - 2, kSize / 2 - 2, kSize / 2 + 2, kSize / 2 + 2}, 1);
+  ASSERT_EQ(hits->Count(), 3);  // more hits than expected: the selection buffer grows
+  EXPECT_EQ(hits->Hit(0), nearer);
+  EXPECT_LT((*hits)[0].ZMin, (*hits)[2].ZMin);
+}
+
+TEST_F(SceneRender, LinearFogWhitensADistantObject) {
+  TestQuad* quad = Quad("Distant", -3);  // 8 units from the camera
+  viewer->Render();
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[1], 0);
+  TGLFogEnvironment& fog = viewer->Buffer().FogEnvironment();
+  fog.SetFogColor({1, 1, 1, 1});
+  fog.SetFogStart(1);
+  fog.SetFogEnd(10);
+  viewer->Buffer().SetFogEnable(true);
+  viewer->Render();
+  const auto fogged = Pixel(kSize / 2, kSize / 2);
+  EXPECT_EQ(fogged[0], 255);
+  EXPECT_GT(fogged[1], 150);  // (10 - 8) / 9 of red, the rest white
+  EXPECT_GT(fogged[2], 150);
+  (void)quad;
+}
+
+TEST_F(SceneRender, TheNinthLightGetsNoSlotAndLightsNothing) {
+  viewer->Buffer().SetLighting(true);
+  Quad("Lit", 0);
+  std::vector<TGLLightSource*> lights;
+  for (int i = 0; i < 9; ++i) {
+    auto* light = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(scene->Objects());
+    light->SetPositionXYZ(0, 0, 10);
+    light->SetLightStyle(lsOmni);
+    light->SetShining(i == 8);  // only the ninth would shine
+    lights.push_back(light);
+  }
+  viewer->Render();
+  EXPECT_LT(Pixel(kSize / 2, kSize / 2)[0], 40);  // ambient light only
+  lights[0]->SetShining(true);
+  viewer->Render();
+  EXPECT_GT(Pixel(kSize / 2, kSize / 2)[0], 150);
+}
+
+TEST_F(SceneRender, BlendedObjectsDrawLastFarthestFirst) {
+  std::vector<std::string> log;
+  for (auto [name, z, blended] : {std::tuple{"OpaqueA", 0.0f, false}, {"BlendedNear", 2.0f, true},
+                                  {"BlendedFar", -2.0f, true}, {"OpaqueB", 1.0f, false}}) {
+    TestQuad* quad = Quad(name, z);
+    quad->blended = blended;
+    quad->drawLog = &log;
+  }
+  viewer->Render();
+  EXPECT_EQ(log, (std::vector<std::string>{"OpaqueA", "OpaqueB", "BlendedFar", "BlendedNear"}));
+  log.clear();
+  scene->Objects()->SetObjectsSorting(osRenderNearestFirst);
+  viewer->Render();
+  EXPECT_EQ(log, (std::vector<std::string>{"BlendedNear", "OpaqueB", "OpaqueA", "BlendedFar"}));
+}
+
+TEST_F(SceneRender, HiddenObjectsAndCameraLessBuffersDrawNothing) {
+  Quad("Hidden", 0)->SetVisible(false);
+  viewer->Render();
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[2], 255);
+  TGLCamera loose(&owner);  // not in a scene: the buffer keeps no camera
+  viewer->SetCamera(&loose);
+  EXPECT_EQ(viewer->Camera(), nullptr);
+}
+
+}  // namespace
+}  // namespace kv
