@@ -1,7 +1,10 @@
 // Render passes under a real GL context through the memory viewer: pixels read back for the
 // camera, fog and lights, picking through the selection buffer, and the drawing order of
 // blended objects.
+#include <FL/Fl.H>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <array>
 #include <string>
@@ -12,6 +15,7 @@
 #include "core/light_source.h"
 #include "core/non_visual_viewer.h"
 #include "core/scene_graph.h"
+#include "core/scene_viewer.h"
 #include "platform/glx_display.h"
 
 namespace kv {
@@ -165,6 +169,41 @@ TEST_F(SceneRender, HiddenObjectsAndCameraLessBuffersDrawNothing) {
   TGLCamera loose(&owner);  // not in a scene: the buffer keeps no camera
   viewer->SetCamera(&loose);
   EXPECT_EQ(viewer->Camera(), nullptr);
+}
+
+TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
+  Quad("Red", 0);
+  auto* window = new TGLSceneViewer(&owner, 0, 0, kSize, kSize);
+  window->SetCamera(camera);
+  window->Buffer().SetBackgroundColor(kBlue);
+  window->Buffer().SetLighting(false);
+  std::array<int, 4> centre{}, corner{};
+  int paints = 0;
+  // Read before the buffers swap, while the pass's context is current.
+  window->Buffer().PostRender = [&](TObject*) {
+    unsigned char rgba[4];
+    GL->glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    centre = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    GL->glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    corner = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    ++paints;
+  };
+  window->show();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (paints == 0 && std::chrono::steady_clock::now() < end) Fl::wait(0.05);
+  ASSERT_GT(paints, 0);
+  EXPECT_EQ(centre[0], 255);
+  EXPECT_EQ(centre[2], 0);
+  EXPECT_EQ(corner[2], 255);
+  EXPECT_EQ(window->Buffer().ObjectAtPixel(kSize / 2, kSize / 2), scene->FindObjectNamed("Red"));
+  // A change of the scene asks for a new paint.
+  const int before = paints;
+  scene->FindObjectNamed("Red")->SetPositionXYZ(0, 0, 0.5f);
+  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (paints == before && std::chrono::steady_clock::now() < again) Fl::wait(0.05);
+  EXPECT_GT(paints, before);
+  EXPECT_GT(window->FieldOfView(), 0);
+  window->hide();
 }
 
 }  // namespace
