@@ -6,6 +6,7 @@
 
 #include "core/camera.h"
 #include "core/light_source.h"
+#include "core/proxy_object.h"
 #include "core/scene_graph.h"
 
 namespace kv {
@@ -114,6 +115,23 @@ TEST_F(Scene, FreeingANodeFreesItsCamerasFirstAndTheirChildrenMoveUp) {
   keeper->RemoveChild(cam2, true);
   EXPECT_EQ(keeper->FindChildNamed("Kept"), keeper->ChildAt(0));
   cam2->Free();
+}
+
+TEST_F(Scene, ProxyRayTestsGoThroughTheMastersFrame) {
+  auto* master = Add(scene->Objects(), "Master");
+  master->SetPositionXYZ(50, 0, 0);
+  master->SetScale({4, 4, 4, 0});
+  auto* proxy = Add<TGLProxyObject>(scene->Objects(), "Proxy");
+  EXPECT_FALSE(proxy->IntersectRay({0, 0, 10, 1}, {0, 0, -1, 0}));
+  proxy->SetMasterObject(master);
+  proxy->SetPositionXYZ(0, 0, -5);
+  TVector4f point;
+  // The hit on the master's sphere, brought from the master's frame into the proxy's: the
+  // master's unscaled sphere (radius sqrt 0.75) in the proxy's place.
+  ASSERT_TRUE(proxy->IntersectRay({0, 0, 10, 1}, {0, 0, -1, 0}, &point));
+  EXPECT_NEAR(point.z, -5 + std::sqrt(0.75f), 1e-3f);
+  EXPECT_EQ(scene->FirstObjectOnRay({0, 0, 10, 1}, {0, 0, -1, 0}), proxy);
+  EXPECT_NEAR(proxy->HalfExtentsUnscaled().x, 0.5f, 1e-6f);
 }
 
 using Camera = SceneFixture;

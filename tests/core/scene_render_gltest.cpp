@@ -14,6 +14,7 @@
 #include "core/gl_binding.h"
 #include "core/light_source.h"
 #include "core/non_visual_viewer.h"
+#include "core/proxy_object.h"
 #include "core/scene_graph.h"
 #include "core/scene_viewer.h"
 #include "platform/glx_display.h"
@@ -169,6 +170,28 @@ TEST_F(SceneRender, HiddenObjectsAndCameraLessBuffersDrawNothing) {
   TGLCamera loose(&owner);  // not in a scene: the buffer keeps no camera
   viewer->SetCamera(&loose);
   EXPECT_EQ(viewer->Camera(), nullptr);
+}
+
+TEST_F(SceneRender, ProxiesDrawTheirMasterAndPickAsThemselves) {
+  TestQuad* master = Quad("Master", 0);
+  master->SetPositionXYZ(100, 0, 0);  // off screen: only the proxy shows it at the centre
+  auto* proxy = TGLBaseSceneObject::CreateAsChild<TGLProxyObject>(scene->Objects());
+  proxy->SetMasterObject(master);
+  proxy->SetProxyOptions(pooObjects | pooEffects);
+  viewer->Render();
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 255);
+  EXPECT_EQ(viewer->Buffer().ObjectAtPixel(kSize / 2, kSize / 2), proxy);
+  // A cycle of proxies draws each once and stops.
+  auto* back = TGLBaseSceneObject::CreateAsChild<TGLProxyObject>(scene->Objects());
+  back->SetMasterObject(proxy);
+  proxy->SetMasterObject(back);
+  viewer->Render();
+  // A freed master leaves the proxy drawing only its children.
+  proxy->SetMasterObject(master);
+  master->Free();
+  EXPECT_EQ(proxy->MasterObject(), nullptr);
+  viewer->Render();
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[2], 255);
 }
 
 TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
