@@ -76,15 +76,12 @@ void TComponent::SetName(const std::string& newName) {
   if (name_ == newName) return;
   if (!newName.empty() && !IsValidIdent(newName))
     throw EComponentError(Format("\"%s\" is not a valid component name.", newName.c_str()));
-  if (owner_)
-    owner_->ValidateRename(this, name_, newName);
-  else
-    ValidateRename(nullptr, name_, newName);
+  if (owner_) owner_->ValidateRename(this, name_, newName);
   name_ = newName;
 }
 
 void TComponent::ValidateRename(TComponent* component, std::string_view, std::string_view newName) {
-  if (newName.empty()) return;
+  if (!component || newName.empty()) return;
   TComponent* existing = FindComponent(newName);
   if (existing && existing != component)
     throw EComponentError(

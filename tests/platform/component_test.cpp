@@ -95,6 +95,7 @@ TEST(Component, NamesAreIdentifiersUniqueAmongTheOwnersComponentsAnyCase) {
   }
   b->SetName("_x9");
   b->SetName("");  // empty names never clash
+  owner.SetName("CUBE_1");  // an owner's own name is not among its components' names
   a->SetName("");
   EXPECT_EQ(owner.FindComponent("cube_1"), nullptr);
 
