@@ -140,7 +140,8 @@ public:
   void Assign(const TPersistent* source) override {
     Base::Assign(source);
     auto* same = dynamic_cast<const TTypedList*>(source);
-    if (same && same != this) std::memcpy(this->Data(), same->Data(), size_t(this->Count()) * sizeof(Item));
+    if (same && same != this && this->Count() > 0)
+      std::memcpy(this->Data(), same->Data(), size_t(this->Count()) * sizeof(Item));
   }
 
 protected:

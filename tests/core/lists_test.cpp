@@ -128,6 +128,10 @@ TEST(BaseList, AssignCopiesItsOwnKindAndZerosOthers) {
 
   copy.Assign(nullptr);
   EXPECT_EQ(copy.Count(), 0);
+  copy.Assign(&source);
+  TVectorList empty;
+  copy.Assign(&empty);
+  EXPECT_EQ(copy.Count(), 0);
   std::unique_ptr<TPersistentObject> dup = source.Duplicate();
   ASSERT_STREQ(dup->ClassName(), "TVectorList");
   EXPECT_EQ(static_cast<TVectorList&>(*dup)[0], (TVector4f{1, 2, 3, 1}));
