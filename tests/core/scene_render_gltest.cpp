@@ -16,6 +16,7 @@
 #include "core/non_visual_viewer.h"
 #include "core/proxy_object.h"
 #include "core/scene_graph.h"
+#include "core/scene_object_kinds.h"
 #include "core/scene_viewer.h"
 #include "platform/glx_display.h"
 
@@ -192,6 +193,52 @@ TEST_F(SceneRender, ProxiesDrawTheirMasterAndPickAsThemselves) {
   EXPECT_EQ(proxy->MasterObject(), nullptr);
   viewer->Render();
   EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[2], 255);
+}
+
+// Draws a red unit quad at the origin of the current frame.
+void DrawRedQuad(TObject*, TRenderContextInfo&) {
+  GL->glColor3f(1, 0, 0);
+  GL->glBegin(GL_QUADS);
+  GL->glVertex3f(-0.5f, -0.5f, 0);
+  GL->glVertex3f(0.5f, -0.5f, 0);
+  GL->glVertex3f(0.5f, 0.5f, 0);
+  GL->glVertex3f(-0.5f, 0.5f, 0);
+  GL->glEnd();
+}
+
+TEST_F(SceneRender, DirectOpenGLReplaysItsBuildListUntilInvalidated) {
+  auto* direct = TGLBaseSceneObject::CreateAsChild<TGLDirectOpenGL>(scene->Objects());
+  int calls = 0;
+  direct->OnRender = [&](TObject* sender, TRenderContextInfo& rci) {
+    ++calls;
+    DrawRedQuad(sender, rci);
+  };
+  direct->SetUseBuildList(true);
+  viewer->Render();
+  viewer->Render();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 255);
+  direct->InvalidateGeometry();
+  viewer->Render();
+  EXPECT_EQ(calls, 2);
+  direct->SetUseBuildList(false);
+  viewer->Render();
+  viewer->Render();
+  EXPECT_EQ(calls, 4);
+}
+
+TEST_F(SceneRender, CameraInvariantObjectsFollowTheCamera) {
+  auto* invariant = TGLBaseSceneObject::CreateAsChild<TGLCameraInvariantObject>(scene->Objects());
+  auto* child = TGLBaseSceneObject::CreateAsChild<TGLDirectOpenGL>(invariant);
+  child->OnRender = DrawRedQuad;
+  child->SetPositionXYZ(0, 0, -5);  // five units ahead of the camera, wherever it is
+  invariant->SetCamInvarianceMode(cimPosition);
+  camera->SetPositionXYZ(40, 0, 5);
+  viewer->Render();
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 255);
+  invariant->SetCamInvarianceMode(cimNone);
+  viewer->Render();
+  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 0);
 }
 
 TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
