@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "core/float4.h"
 #include "core/vector_geometry.h"
 
 namespace kv {
@@ -77,14 +78,13 @@ inline void SetAffineMatrixFromMatrix(TAffineMatrix3f& r, const TMatrix& m) {
 
 // ---- Products and transforms ----
 
-// Row vector times matrix over four components.
+// Row vector times matrix over four components: v.x row 0 + v.y row 1 + v.z row 2 + v.w row 3.
 inline TVector4f VectorTransform(const TVector4f& v, const TMatrix& m) {
-  return {v.x * m[0].x + v.y * m[1].x + v.z * m[2].x + v.w * m[3].x,
-          v.x * m[0].y + v.y * m[1].y + v.z * m[2].y + v.w * m[3].y,
-          v.x * m[0].z + v.y * m[1].z + v.z * m[2].z + v.w * m[3].z,
-          v.x * m[0].w + v.y * m[1].w + v.z * m[2].w + v.w * m[3].w};
+  return StoreFloat4((LoadFloat4(m[0]) * v.x + LoadFloat4(m[1]) * v.y) +
+                     (LoadFloat4(m[2]) * v.z + LoadFloat4(m[3]) * v.w));
 }
 // Point transform with the translation row: r[i] = x m[0][i] + y m[1][i] + z m[2][i] + m[3][i].
+// Scalar on purpose: the compiler vectorises loops of it across points, faster than a row form.
 inline TAffineVector3f VectorTransformAffine(const TAffineVector3f& v, const TMatrix& m) {
   return {v.x * m[0].x + v.y * m[1].x + v.z * m[2].x + m[3].x,
           v.x * m[0].y + v.y * m[1].y + v.z * m[2].y + m[3].y,

@@ -47,30 +47,6 @@ TQuaternion4f EulerAnglesToQuaternion(float x, float y, float z, TEulerOrder ord
   return QuaternionInterpolateSpherical(below, above, 0.5f);
 }
 
-TQuaternion4f QuaternionInterpolateSpherical(const TQuaternion4f& q1, const TQuaternion4f& q2, float t) {
-  float cosom = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
-  float sign = 1.0f;
-  if (cosom < 0) {
-    cosom = -cosom;
-    sign = -1.0f;
-  }
-  float scale0, scale1;
-  if (1.0f - cosom > cSmallEpsilon) {
-    const float omega = std::acos(cosom);
-    const float inverseSine = 1.0f / std::sin(omega);
-    scale0 = std::sin((1.0f - t) * omega) * inverseSine;
-    scale1 = std::sin(t * omega) * inverseSine;
-  } else {
-    scale0 = 1.0f - t;
-    scale1 = t;
-  }
-  scale1 *= sign;
-  TQuaternion4f r{scale0 * q1.x + scale1 * q2.x, scale0 * q1.y + scale1 * q2.y, scale0 * q1.z + scale1 * q2.z,
-                  scale0 * q1.w + scale1 * q2.w};
-  QuaternionNormalizeInPlace(r);
-  return r;
-}
-
 TMatrix QuaternionToRotationMatrix(const TQuaternion4f& quaternion) {
   TQuaternion4f q = quaternion;
   QuaternionNormalizeInPlace(q);

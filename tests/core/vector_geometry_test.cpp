@@ -325,6 +325,14 @@ TEST(Quaternions, SphericalInterpolation) {
   ExpectSameRotation(QuaternionInterpolateSpherical(q1, negated, 0.5f), AxisAngleToQuaternion(ZVector, 50));
   // Equal ends take the linear path.
   ExpectSameRotation(QuaternionInterpolateSpherical(q1, q1, 0.7f), q1);
+  // Ends of other lengths give a unit result on the same arc.
+  const TQuaternion4f long1{2 * q1.x, 2 * q1.y, 2 * q1.z, 2 * q1.w}, long2{3 * q2.x, 3 * q2.y, 3 * q2.z, 3 * q2.w};
+  const TQuaternion4f r = QuaternionInterpolateSpherical(long1, long2, 0.25f);
+  EXPECT_NEAR(QuaternionLength(r), 1, 1e-6);
+  // Between unit ends the result stays unit to within rounding over the whole range.
+  for (float t = 0; t <= 1; t += 0.125f) {
+    EXPECT_NEAR(QuaternionLength(QuaternionInterpolateSpherical(q1, AxisAngleToQuaternion({1, 2, 3}, 170), t)), 1, 1e-6);
+  }
 }
 
 TEST(Quaternions, EulerOrdersAndGimbalLock) {
