@@ -23,20 +23,25 @@
 namespace kv {
 namespace {
 
-// A unit quad in the XY plane facing +Z, drawn every frame in its colour.
+// A unit quad in the XY plane facing +Z, in a colour.
+void DrawQuad(const TVector4f& color) {
+  GL->glColor4f(color.x, color.y, color.z, color.w);
+  GL->glNormal3f(0, 0, 1);
+  GL->glBegin(GL_QUADS);
+  GL->glVertex3f(-0.5f, -0.5f, 0);
+  GL->glVertex3f(0.5f, -0.5f, 0);
+  GL->glVertex3f(0.5f, 0.5f, 0);
+  GL->glVertex3f(-0.5f, 0.5f, 0);
+  GL->glEnd();
+}
+
+// The quad as a scene object, drawn every frame.
 class TestQuad : public TGLBaseSceneObject {
 public:
   explicit TestQuad(TComponent* owner) : TGLBaseSceneObject(owner) { SetObjectStyle(osDirectDraw); }
   void EmitGeometry(TRenderContextInfo&) override {
     if (drawLog) drawLog->push_back(Name());
-    GL->glColor4f(color.x, color.y, color.z, color.w);
-    GL->glNormal3f(0, 0, 1);
-    GL->glBegin(GL_QUADS);
-    GL->glVertex3f(-0.5f, -0.5f, 0);
-    GL->glVertex3f(0.5f, -0.5f, 0);
-    GL->glVertex3f(0.5f, 0.5f, 0);
-    GL->glVertex3f(-0.5f, 0.5f, 0);
-    GL->glEnd();
+    DrawQuad(color);
   }
   TVector4f HalfExtentsUnscaled() override { return {0.5f, 0.5f, 0.05f, 0}; }
   bool NeedsBlending() override { return blended; }
@@ -195,16 +200,8 @@ TEST_F(SceneRender, ProxiesDrawTheirMasterAndPickAsThemselves) {
   EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[2], 255);
 }
 
-// Draws a red unit quad at the origin of the current frame.
-void DrawRedQuad(TObject*, TRenderContextInfo&) {
-  GL->glColor3f(1, 0, 0);
-  GL->glBegin(GL_QUADS);
-  GL->glVertex3f(-0.5f, -0.5f, 0);
-  GL->glVertex3f(0.5f, -0.5f, 0);
-  GL->glVertex3f(0.5f, 0.5f, 0);
-  GL->glVertex3f(-0.5f, 0.5f, 0);
-  GL->glEnd();
-}
+// A render event drawing a red quad.
+void DrawRedQuad(TObject*, TRenderContextInfo&) { DrawQuad({1, 0, 0, 1}); }
 
 TEST_F(SceneRender, DirectOpenGLReplaysItsBuildListUntilInvalidated) {
   auto* direct = TGLBaseSceneObject::CreateAsChild<TGLDirectOpenGL>(scene->Objects());
