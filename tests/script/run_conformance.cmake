@@ -1,6 +1,7 @@
-# Runs one conformance script through kvscript and compares its output with NAME.out (stdout,
-# PrintLn's CR LF kept) and NAME.err (stderr, one message a line; absent means none). The exit
-# status must be non-zero exactly when NAME.err holds an error message.
+# Runs one conformance script through kvscript and compares its output with NAME.out (stdout;
+# execute_process drops the CR of PrintLn's CR LF, which engine_test checks) and NAME.err (stderr, one message a line; absent means none). The exit
+# status must be non-zero exactly when NAME.err holds an error message. Where folding constants
+# moves a failure from the run to the compilation, NAME.noopt.err holds the unoptimised messages.
 get_filename_component(dir ${SCRIPT} DIRECTORY)
 get_filename_component(name ${SCRIPT} NAME_WE)
 set(args)
@@ -17,10 +18,11 @@ execute_process(COMMAND ${KVSCRIPT} ${args} ${SCRIPT}
 set(expected_out "")
 if(EXISTS ${dir}/${name}.out)
   file(READ ${dir}/${name}.out expected_out)
-  string(REPLACE "\n" "\r\n" expected_out "${expected_out}")
 endif()
 set(expected_err "")
-if(EXISTS ${dir}/${name}.err)
+if(MODE STREQUAL "noopt" AND EXISTS ${dir}/${name}.noopt.err)
+  file(READ ${dir}/${name}.noopt.err expected_err)
+elseif(EXISTS ${dir}/${name}.err)
   file(READ ${dir}/${name}.err expected_err)
 endif()
 string(REPLACE "${dir}" "DIR" err "${err}")

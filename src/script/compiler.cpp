@@ -1,0 +1,337 @@
+// Compiler driver: units, the script block, VAR, CONST and USES declarations, includes.
+#include "script/compiler.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/text_utils.h"
+#include "script/expr_data.h"
+#include "script/expr_statements.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+TNestingGuard::TNestingGuard(TScrCompiler& c) : c_(c) {
+  if (++c_.nesting_ > TScrCompiler::kMaxNesting) c_.Error("Source nested too deeply");
+}
+
+void TScrCompiler::Error(const std::string& text) { prog_->Msgs.AddCompilerErrorStop(tok_->TestPos(), text); }
+
+void TScrCompiler::ErrorAt(const TScriptPos& pos, const std::string& text) {
+  prog_->Msgs.AddCompilerErrorStop(pos, text);
+}
+
+void TScrCompiler::ErrorContinue(const TScriptPos& pos, const std::string& text) {
+  prog_->Msgs.AddCompilerError(pos, text);
+  illTyped_ = true;
+}
+
+void TScrCompiler::Expect(TTokenType kind, const char* message) {
+  if (!tok_->Accept(kind)) Error(message);
+}
+
+std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfiguration& config) {
+  config_ = &config;
+  illTyped_ = false;
+  nesting_ = 0;
+  includeStack_.clear();
+  int64_t maxData = config.MaxDataSize > 0 ? config.MaxDataSize : 2147483647;
+  auto program = std::make_unique<TProgram>(config.SystemTable, config.ResultType(),
+                                            config.StackChunkSize > 0 ? config.StackChunkSize : 1, maxData);
+  program->Timeout = config.Timeout;
+  prog_ = program.get();
+  table_ = prog_->RootTable.get();
+  bool stopped = true;
+  try {
+    AddUnits();
+    std::string source = config.Filter ? config.Filter->Process(text, prog_->Msgs) : text;
+    TTokenizer tokenizer(source, prog_->Msgs, TMsgs::MainModuleName);
+    prog_->Expr = ReadScript(tokenizer);
+    if (Optimize()) SimplifyExpr(prog_->Expr, *prog_);
+    prog_->RootTable->PrepareAll();
+    stopped = false;
+  } catch (EScriptError&) {
+  } catch (Exception& e) {
+    prog_->Msgs.AddCompilerError(NullPos, e.Message());
+  }
+  tok_ = nullptr;
+  if (!stopped && !illTyped_) prog_->MarkReadyToRun();
+  prog_ = nullptr;
+  return program;
+}
+
+// Units in dependency order, then the output routines of the result type.
+void TScrCompiler::AddUnits() {
+  if (config_->Filter)
+    for (auto& dep : config_->Filter->DependencyList()) {
+      bool found = false;
+      for (auto* u : config_->Units) found = found || SameText(u->UnitName(), dep);
+      if (!found)
+        ErrorContinue(NullPos, Format("The filter \"%s\" depends on unit \"%s\" that is not available.",
+                                      config_->Filter->ClassName.c_str(), dep.c_str()));
+    }
+  auto& units = config_->Units;
+  std::vector<int> pending(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    for (auto& dep : units[i]->Dependencies()) {
+      bool found = false;
+      for (auto* u : units) found = found || SameText(u->UnitName(), dep);
+      if (!found)
+        ErrorAt(NullPos, Format("Unit \"%s\" referenced in unit \"%s\" not found", dep.c_str(),
+                                units[i]->UnitName().c_str()));
+    }
+    pending[i] = static_cast<int>(units[i]->Dependencies().size());
+  }
+  std::vector<IUnitSource*> order;
+  for (bool picked = true; picked;) {
+    picked = false;
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (pending[i] != 0) continue;
+      order.push_back(units[i]);
+      pending[i] = -1;
+      picked = true;
+      for (size_t j = 0; j < units.size(); ++j)
+        for (auto& dep : units[j]->Dependencies())
+          if (SameText(dep, units[i]->UnitName())) --pending[j];
+    }
+  }
+  if (order.size() < units.size()) ErrorAt(NullPos, "Circular referencing units detected!");
+  TSymbolTable* system = prog_->SystemTable.get();
+  auto& root = *prog_->RootTable;
+  for (auto* unit : order) {
+    prog_->UnitTables.push_back(unit->GetUnitTable(system));
+    root.Add(std::make_unique<TUnitSymbol>(unit->UnitName(), prog_->UnitTables.back().get()));
+    root.InsertParent(static_cast<int>(root.Parents.size()) - 1, prog_->UnitTables.back().get());
+  }
+  auto output = std::make_unique<TSymbolTable>(system);
+  prog_->ResultType->DeclareResultSymbols(*output);
+  root.InsertParent(0, output.get());
+  prog_->UnitTables.push_back(std::move(output));
+}
+
+std::unique_ptr<TBlockExpr> TScrCompiler::ReadScript(TTokenizer& tokenizer) {
+  TTokenizer* saved = tok_;
+  tok_ = &tokenizer;
+  tokenizer.SetSwitchHandler([this](const std::string& name) { return SwitchHandler(name); });
+  struct TRestore {
+    TTokenizer*& slot;
+    TTokenizer* value;
+    ~TRestore() { slot = value; }
+  } restore{tok_, saved};
+  auto block = std::make_unique<TBlockExpr>(tokenizer.ScanPos());
+  while (tok_->HasToken()) {
+    block->AddStatement(ReadRootStatement());
+    if (!tok_->Accept(ttSEMI) && tok_->HasToken()) Error("\";\" expected.");
+  }
+  return block;
+}
+
+TExprPtr TScrCompiler::ReadRootStatement() { return ReadStatementOrDecl(); }
+
+TExprPtr TScrCompiler::ReadStatementOrDecl() {
+  if (tok_->Accept(ttVAR)) return ReadVarDecl();
+  if (tok_->Accept(ttCONST)) {
+    ReadConstDecl();
+    return nullptr;
+  }
+  if (tok_->Accept(ttUSES)) {
+    ReadUses();
+    return nullptr;
+  }
+  return ReadInstr();
+}
+
+std::vector<std::pair<std::string, TScriptPos>> TScrCompiler::ReadNameList() {
+  std::vector<std::pair<std::string, TScriptPos>> names;
+  do {
+    if (!tok_->CheckName()) Error("Name expected");
+    names.emplace_back(tok_->Current().Text, tok_->TestPos());
+    tok_->Drop();
+  } while (tok_->Accept(ttCOMMA));
+  return names;
+}
+
+void TScrCompiler::CheckLocalName(const std::string& name) {
+  if (table_->LookupOwn(name)) Error(Format("Name \"%s\" already exists", name.c_str()));
+}
+
+// var a, b: T; or var a: T = expr; the initial value is assigned where the declaration stands.
+TExprPtr TScrCompiler::ReadVarDecl() {
+  auto names = ReadNameList();
+  Expect(ttCOLON, "Colon \":\" expected");
+  TTypeSymbol* typ = ReadType();
+  std::vector<TDataSymbol*> syms;
+  for (auto& [name, pos] : names) {
+    CheckLocalName(name);
+    syms.push_back(table_->Add(std::make_unique<TDataSymbol>(name, typ)));
+  }
+  if (names.size() == 1 && tok_->Accept(ttEQ)) {
+    TScriptPos pos = tok_->TestPos();
+    TExprPtr value = ReadExpr();
+    return MakeAssign(pos, std::make_unique<TGlobalVarExpr>(names[0].second, syms[0]), std::move(value));
+  }
+  for (auto* sym : syms)
+    prog_->InitExpr->AddStatement(
+        std::make_unique<TInitDataExpr>(NullPos, std::make_unique<TGlobalVarExpr>(NullPos, sym)));
+  return nullptr;
+}
+
+void TScrCompiler::ReadConstDecl() {
+  if (!tok_->CheckName()) Error("Name expected");
+  std::string name = tok_->Current().Text;
+  tok_->Drop();
+  CheckLocalName(name);
+  TTypeSymbol* typ = nullptr;
+  if (tok_->Accept(ttCOLON)) {
+    typ = ReadType();
+    if (dynamic_cast<TFuncSymbol*>(typ)) Error(Format("Invalid const type \"%s\"", typ->ShortText().c_str()));
+  }
+  Expect(ttEQ, "\"=\" expected");
+  TExprPtr value = ReadExpr();
+  SimplifyExpr(value, *prog_);
+  if (!value->IsConstant()) Error("Constant expression expected");
+  if (!typ) {
+    typ = value->Typ;
+  } else if (!typ->AcceptsType(value->Typ)) {
+    Error(Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", TypeText(value->Typ).c_str(),
+                 TypeText(typ).c_str()));
+  }
+  auto* c = static_cast<TConstExpr*>(value.get());
+  table_->Add(std::make_unique<TConstSymbol>(name, typ, c->Data));
+}
+
+// uses A, B: the named units move to the front of the lookup order.
+void TScrCompiler::ReadUses() {
+  auto& root = *prog_->RootTable;
+  int front = 0;
+  for (auto& [name, pos] : ReadNameList()) {
+    auto* unit = dynamic_cast<TUnitSymbol*>(root.LookupOwn(name));
+    if (!unit) Error(Format("Unknown unit \"%s\"", name.c_str()));
+    auto& parents = root.Parents;
+    auto it = std::find(parents.begin(), parents.end(), unit->Table);
+    int index = static_cast<int>(it - parents.begin());
+    if (index < front) continue;  // already moved forward by this clause
+    parents.erase(it);
+    parents.insert(parents.begin() + front++, unit->Table);
+  }
+}
+
+// Type names; arrays, records, enumerations and routine types come with the routines.
+TTypeSymbol* TScrCompiler::ReadType() {
+  if (!tok_->CheckName()) Error("Type expected");
+  std::string name = tok_->Current().Text;
+  tok_->Drop();
+  TSymbol* sym = table_->Lookup(name);
+  if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
+    Expect(ttDOT, "Dot \".\" expected");
+    if (!tok_->CheckName()) Error("Name expected");
+    name = tok_->Current().Text;
+    tok_->Drop();
+    sym = unit->Table->LookupOwn(name);
+  }
+  if (!sym) Error(Format("Type \"%s\" not found", name.c_str()));
+  auto* typ = dynamic_cast<TTypeSymbol*>(sym);
+  if (!typ || dynamic_cast<TUnitSymbol*>(sym)) Error(Format("%s is not a Type!", name.c_str()));
+  return typ;
+}
+
+// Switches -------------------------------------------------------------------------------------
+
+bool TScrCompiler::SwitchHandler(const std::string& name) {
+  if (name == "INCLUDE" || name == "I" || name == "FILTER" || name == "F") return true;
+  // Reported, but harmless: the program still runs.
+  prog_->Msgs.AddCompilerError(tok_->TestPos(), Format("Compilerswitch \"%s\" unknown", name.c_str()));
+  return false;
+}
+
+namespace {
+// Finds `relative` (any letter case, either slash) under `base`; empty when it does not exist.
+std::string ResolveInside(const std::string& base, const std::string& relative) {
+  fs::path path = base.empty() ? fs::path(".") : fs::path(base);
+  std::stringstream parts(relative);
+  std::string part;
+  std::error_code ec;
+  while (std::getline(parts, part, '/')) {
+    if (part.empty() || part == ".") continue;
+    fs::path exact = path / part;
+    if (fs::exists(exact, ec)) {
+      path = exact;
+      continue;
+    }
+    bool found = false;
+    for (auto& entry : fs::directory_iterator(path, ec))
+      if (SameText(entry.path().filename().string(), part)) {
+        path = entry.path();
+        found = true;
+        break;
+      }
+    if (!found) return "";
+  }
+  return fs::is_regular_file(path, ec) ? path.string() : "";
+}
+
+// Only relative names that stay inside a search path: no root, no drive, no "..".
+bool IsConfinedName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || (name.size() > 1 && name[1] == ':')) return false;
+  std::stringstream parts(name);
+  std::string part;
+  while (std::getline(parts, part, '/'))
+    if (part == "..") return false;
+  return true;
+}
+}  // namespace
+
+std::string TScrCompiler::IncludeText(const std::string& name, std::string& resolvedName) {
+  std::string text;
+  resolvedName = name;
+  if (config_->OnInclude) config_->OnInclude(name, text);
+  if (!text.empty()) return text;
+  std::string relative = name;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  std::string path;
+  if (IsConfinedName(relative))
+    for (auto& dir : config_->ScriptPaths())
+      if (!(path = ResolveInside(dir, relative)).empty()) break;
+  if (path.empty()) Error(Format("Couldn't find file \"%s\" on input paths", name.c_str()));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Error(Format("Couldn't read file \"%s\"", name.c_str()));
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::error_code ec;
+  resolvedName = fs::weakly_canonical(path, ec).string();
+  return buffer.str();
+}
+
+// {$INCLUDE 'file'} and {$FILTER 'file'} where a statement may stand.
+TExprPtr TScrCompiler::ReadInclude() {
+  std::string kind = tok_->Current().Text;
+  tok_->Drop();
+  if (!tok_->Check(ttStrVal)) Error("Name of include file expected");
+  std::string name = tok_->Current().Text;
+  TScriptPos namePos = tok_->TestPos();
+  tok_->Drop();
+  // The closing brace stands for the separator after the switch.
+  while (tok_->HasToken() && !tok_->Check(ttCRIGHT)) tok_->Drop();
+  if (!tok_->HasToken()) ErrorAt(namePos, "Unterminated compiler switch");
+  std::string resolved;
+  std::string text = IncludeText(name, resolved);
+  if (kind == "FILTER" || kind == "F") {
+    if (!config_->Filter) ErrorAt(namePos, "There is no filter assigned to TScriptEngine.Config.Filter");
+    text = config_->Filter->Process(text, prog_->Msgs);
+  }
+  for (auto& open : includeStack_)
+    if (open == resolved) ErrorAt(namePos, Format("Include file \"%s\" is already being read", name.c_str()));
+  if (static_cast<int>(includeStack_.size()) >= kMaxIncludeDepth)
+    ErrorAt(namePos, "Include files nested too deeply");
+  tok_->Current().Kind = ttSEMI;
+  includeStack_.push_back(resolved);
+  TTokenizer tokenizer(text, prog_->Msgs, resolved);
+  TExprPtr block = ReadScript(tokenizer);
+  includeStack_.pop_back();
+  return block;
+}
+
+}  // namespace kv

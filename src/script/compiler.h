@@ -1,0 +1,96 @@
+// The compiler: recursive descent over the tokenizer, building symbols and expression nodes
+// directly (no separate syntax tree).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/configuration.h"
+#include "script/expr.h"
+#include "script/tokenizer.h"
+
+namespace kv {
+
+class TBlockExpr;
+
+class TScrCompiler {
+public:
+  // Always returns a program; its messages and state tell whether it compiled cleanly.
+  std::unique_ptr<TProgram> Compile(const std::string& text, TConfiguration& config);
+
+  static constexpr int kMaxNesting = 256;      // parser recursion: blocks, statements, factors
+  static constexpr int kMaxTreeDepth = 2000;   // height of one expression tree
+  static constexpr int kMaxIncludeDepth = 16;  // include files inside include files
+
+private:
+  friend struct TNestingGuard;
+  // Driver and declarations (compiler.cpp).
+  void AddUnits();
+  std::unique_ptr<TBlockExpr> ReadScript(TTokenizer& tokenizer);
+  TExprPtr ReadRootStatement();
+  TExprPtr ReadStatementOrDecl();
+  TExprPtr ReadVarDecl();
+  void ReadConstDecl();
+  void ReadUses();
+  TTypeSymbol* ReadType();
+  std::vector<std::pair<std::string, TScriptPos>> ReadNameList();
+  void CheckLocalName(const std::string& name);
+  TExprPtr ReadInclude();
+  std::string IncludeText(const std::string& name, std::string& resolvedName);
+  bool SwitchHandler(const std::string& name);
+
+  // Statements (compiler_statements.cpp).
+  TExprPtr ReadInstr();
+  TExprPtr ReadStatementOrBlock();
+  std::unique_ptr<TBlockExpr> ReadBlock(std::initializer_list<TTokenType> ends, TTokenType& ended);
+  TExprPtr ReadAssignOrCall(TExprPtr target);
+  TExprPtr ReadIf();
+  TExprPtr ReadCase();
+  TExprPtr ReadFor();
+  TExprPtr ReadWhile();
+  TExprPtr ReadRepeat();
+  TExprPtr MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right);
+
+  // Expressions (compiler_expressions.cpp).
+  TExprPtr ReadExpr();
+  TExprPtr ReadOperators(int level);
+  TExprPtr ReadFactor();
+  TExprPtr ReadName(bool isInstruction);
+  TExprPtr ReadSymbol(TSymbol* sym, const std::string& name, const TScriptPos& pos, bool isInstruction);
+  TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
+  TExprPtr ReadPseudoFunction(const std::string& name, const TScriptPos& pos);
+  TExprPtr ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos);
+  TExprPtr ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
+  void ReadArguments(TExprList& args);
+  void CheckArguments(TFuncSymbol* func, TExprList& args, const TScriptPos& pos);
+
+  // Type rules (compiler_types.cpp).
+  TExprPtr MakeBinary(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right);
+  TExprPtr MakeUnary(TTokenType op, const TScriptPos& pos, TExprPtr operand);
+  TExprPtr ConvertForTarget(TTypeSymbol* target, TExprPtr value, const TScriptPos& pos, bool& ok);
+  TExprPtr Checked(TExprPtr e);
+  std::string TypeText(TTypeSymbol* t) const;
+
+  [[noreturn]] void Error(const std::string& text);
+  [[noreturn]] void ErrorAt(const TScriptPos& pos, const std::string& text);
+  void ErrorContinue(const TScriptPos& pos, const std::string& text);  // leaves an ill-typed tree
+  void Expect(TTokenType kind, const char* message);
+  bool Optimize() const { return (config_->CompilerOptions & coOptimize) != 0; }
+
+  TConfiguration* config_ = nullptr;
+  TProgram* prog_ = nullptr;
+  TTokenizer* tok_ = nullptr;
+  TSymbolTable* table_ = nullptr;  // the current scope
+  int nesting_ = 0;
+  bool illTyped_ = false;
+  std::vector<std::string> includeStack_;  // resolved paths of the includes being read
+};
+
+// Counts one level of parser recursion; too deep is a compile error, never a native overflow.
+struct TNestingGuard {
+  explicit TNestingGuard(TScrCompiler& c);
+  ~TNestingGuard() { --c_.nesting_; }
+  TScrCompiler& c_;
+};
+
+}  // namespace kv

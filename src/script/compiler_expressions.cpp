@@ -1,0 +1,248 @@
+// Compiler: expressions (precedence levels, factors, names, suffixes, pseudo-functions, casts).
+#include "platform/text_utils.h"
+#include "script/compiler.h"
+#include "script/expr_calls.h"
+#include "script/expr_conv.h"
+#include "script/expr_data.h"
+#include "script/expr_statements.h"
+
+namespace kv {
+
+namespace {
+// Binding strength of a binary operator: 0 relations, 1 additive, 2 multiplicative; -1 none.
+int OperatorLevel(TTokenType t) {
+  if (t >= ttEQ && t <= ttLESSEQ) return 0;
+  if (t == ttPLUS || t == ttMINUS || t == ttOR || t == ttXOR) return 1;
+  if (t == ttTIMES || t == ttDIVIDE || t == ttDIV || t == ttMOD || t == ttAND) return 2;
+  return -1;
+}
+}  // namespace
+
+TExprPtr TScrCompiler::Checked(TExprPtr e) {
+  if (e->Depth > kMaxTreeDepth) ErrorAt(e->Pos, "Source nested too deeply");
+  return e;
+}
+
+TExprPtr TScrCompiler::ReadExpr() {
+  TNestingGuard guard(*this);
+  return ReadOperators(0);
+}
+
+// Left-associative operators of one level over the operands of the next tighter level.
+TExprPtr TScrCompiler::ReadOperators(int level) {
+  TExprPtr left = level == 2 ? ReadFactor() : ReadOperators(level + 1);
+  while (tok_->HasToken() && OperatorLevel(tok_->Current().Kind) == level) {
+    TTokenType op = tok_->Current().Kind;
+    TScriptPos pos = tok_->Current().Pos;
+    tok_->Drop();
+    TExprPtr right = level == 2 ? ReadFactor() : ReadOperators(level + 1);
+    left = Checked(MakeBinary(op, pos, std::move(left), std::move(right)));
+  }
+  return left;
+}
+
+TExprPtr TScrCompiler::ReadFactor() {
+  TNestingGuard guard(*this);
+  if (!tok_->HasToken()) Error("Expression expected");
+  TToken& t = tok_->Current();
+  TScriptPos pos = t.Pos;
+  switch (t.Kind) {
+    case ttPLUS: tok_->Drop(); return ReadFactor();
+    case ttMINUS:
+    case ttNOT: {
+      TTokenType op = t.Kind;
+      tok_->Drop();
+      return Checked(MakeUnary(op, pos, ReadFactor()));
+    }
+    case ttBLEFT: {
+      tok_->Drop();
+      TExprPtr e = ReadExpr();
+      Expect(ttBRIGHT, "\")\" expected.");
+      return ReadSuffixes(std::move(e), false);
+    }
+    case ttTRUE:
+    case ttFALSE: {
+      bool v = t.Kind == ttTRUE;
+      tok_->Drop();
+      return std::make_unique<TConstExpr>(pos, prog_->TypBoolean, TVariant(v));
+    }
+    case ttStrVal: {
+      TVariant v(t.Text);
+      tok_->Drop();
+      return std::make_unique<TConstExpr>(pos, prog_->TypString, std::move(v));
+    }
+    case ttIntVal: {
+      TVariant v(t.IntValue);
+      tok_->Drop();
+      return std::make_unique<TConstExpr>(pos, prog_->TypInteger, std::move(v));
+    }
+    case ttFloatVal: {
+      TVariant v(t.FloatValue);
+      tok_->Drop();
+      return std::make_unique<TConstExpr>(pos, prog_->TypFloat, std::move(v));
+    }
+    case ttNIL: tok_->Drop(); return std::make_unique<TConstExpr>(pos, prog_->TypNil.get(), TVariant());
+    default: break;
+  }
+  if (t.Kind == ttName) return ReadName(false);
+  Error("Expression expected");
+}
+
+TExprPtr TScrCompiler::ReadName(bool isInstruction) {
+  if (!tok_->CheckName()) Error("Name expected");
+  std::string name = tok_->Current().Text;
+  TScriptPos pos = tok_->TestPos();
+  tok_->Drop();
+  if (SameText(name, "length") || SameText(name, "low") || SameText(name, "high") || SameText(name, "sizeof"))
+    return ReadSuffixes(ReadPseudoFunction(name, pos), isInstruction);
+  TSymbol* sym = table_->Lookup(name);
+  if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
+    Expect(ttDOT, "Dot \".\" expected");
+    if (!tok_->CheckName()) Error("Name expected");
+    name = tok_->Current().Text;
+    pos = tok_->TestPos();
+    tok_->Drop();
+    sym = unit->Table->LookupOwn(name);
+  }
+  if (!sym) ErrorAt(pos, Format("Unknown name \"%s\"", name.c_str()));
+  return ReadSuffixes(ReadSymbol(sym, name, pos, isInstruction), isInstruction);
+}
+
+TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const std::string& name, const TScriptPos& pos, bool isInstruction) {
+  if (auto* c = dynamic_cast<TConstSymbol*>(sym)) return std::make_unique<TConstExpr>(pos, c->Typ, c->Data);
+  if (auto* d = dynamic_cast<TDataSymbol*>(sym)) {
+    if (d->Level == 0) return std::make_unique<TGlobalVarExpr>(pos, d);
+    return std::make_unique<TVarExpr>(pos, d);
+  }
+  if (auto* f = dynamic_cast<TFuncSymbol*>(sym)) {
+    if (dynamic_cast<TInternalFunction*>(f->Executable.get())) return ReadBuiltinCall(f, pos, isInstruction);
+    Error(Format("Unknown name \"%s\"", name.c_str()));
+  }
+  if (auto* typ = dynamic_cast<TTypeSymbol*>(sym)) return ReadTypeCast(typ, pos);
+  ErrorAt(pos, Format("Unknown type \"%s\"", sym->ShortText().c_str()));
+}
+
+TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
+  for (;;) {
+    if (tok_->Accept(ttDOT)) {
+      if (!tok_->CheckName()) Error("Name expected");
+      Error("Neither a record nor an object!");
+    } else if (tok_->Check(ttALEFT)) {
+      tok_->Drop();
+      TScriptPos pos = tok_->TestPos();
+      if (!IsValueOf(expr->Typ, btString)) Error("String expected");
+      TExprPtr index = ReadExpr();
+      if (!IsValueOf(index->Typ, btInteger)) ErrorAt(index->Pos, "String expected");
+      Expect(ttARIGHT, "\"]\" expected");
+      if (isInstruction && tok_->Accept(ttASSIGN)) {
+        if (!expr->AsData() || !expr->AsData()->IsWritable) Error("Can't assign a value to the left-side argument!");
+        TExprPtr value = ReadExpr();
+        if (!IsValueOf(value->Typ, btString)) ErrorContinue(value->Pos, "String expected");
+        return std::make_unique<TStringArraySetExpr>(pos, std::move(expr), std::move(index), std::move(value));
+      }
+      expr = std::make_unique<TStringArrayOpExpr>(pos, prog_->TypString, std::move(expr), std::move(index));
+    } else if (tok_->Check(ttBLEFT)) {
+      Error("Not a method!");
+    } else {
+      return expr;
+    }
+  }
+}
+
+// length, low, high and sizeof: constants where the type tells, run-time nodes for strings.
+TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScriptPos& pos) {
+  Expect(ttBLEFT, "\"(\" expected.");
+  TTypeSymbol* typ = nullptr;
+  TExprPtr arg;
+  if (tok_->CheckName() && tok_->PeekIs(ttBRIGHT))
+    if (auto* t = dynamic_cast<TTypeSymbol*>(table_->Lookup(tok_->Current().Text)); t && !dynamic_cast<TFuncSymbol*>(t)) {
+      typ = t;
+      tok_->Drop();
+    }
+  if (!typ) {
+    arg = ReadName(false);
+    typ = arg->Typ;
+    if (!typ) Error("Invalid Operands");
+  }
+  Expect(ttBRIGHT, "\")\" expected.");
+  auto constant = [&](int32_t v) { return std::make_unique<TConstExpr>(pos, prog_->TypInteger, TVariant(v)); };
+  if (SameText(name, "sizeof")) return constant(typ->Size);
+  TBaseSymbol* base = BaseTypeOf(typ);
+  bool isString = base && base->Id == btString;
+  bool isInteger = base && base->Id == btInteger;
+  if (SameText(name, "low")) {
+    if (isString) return constant(1);
+    if (isInteger) return constant(INT32_MIN);  // the true lower bound of Integer
+    Error("Invalid Operands");
+  }
+  if (isString && arg) return std::make_unique<TStringLengthExpr>(pos, prog_->TypInteger, std::move(arg));
+  if (SameText(name, "high") && isInteger) return constant(INT32_MAX);
+  Error("Invalid Operands");
+}
+
+TExprPtr TScrCompiler::ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos) {
+  Expect(ttBLEFT, "\"(\" expected.");
+  TExprPtr operand = ReadExpr();
+  Expect(ttBRIGHT, "\")\" expected.");
+  auto* base = dynamic_cast<TBaseSymbol*>(typ);
+  TTypeSymbol* t = operand->Typ;
+  switch (base ? base->Id : 0) {
+    case btDateTime:
+      if (!IsValueOf(t, btFloat)) ErrorContinue(operand->Pos, "Float expected");
+      return std::make_unique<TConvDateTimeExpr>(pos, typ, std::move(operand));
+    case btInteger:
+      if (!IsValueOf(t, btInteger) && !IsValueOf(t, btFloat) && !IsValueOf(t, btBoolean))
+        ErrorContinue(operand->Pos, "Cannot cast this type to \"Integer\"");
+      return std::make_unique<TConvIntegerExpr>(pos, typ, std::move(operand));
+    case btFloat:
+      if (!IsValueOf(t, btInteger)) ErrorContinue(operand->Pos, "Integer expected");
+      return std::make_unique<TConvFloatExpr>(pos, typ, std::move(operand));
+    case btVariant:
+      if (!IsValueOf(t, btVariant)) ErrorContinue(operand->Pos, "Simple type expected");
+      return std::make_unique<TConvVariantExpr>(pos, typ, std::move(operand));
+    default:
+      ErrorAt(pos, "Invalid Operands");
+  }
+}
+
+void TScrCompiler::ReadArguments(TExprList& args) {
+  if (!tok_->Accept(ttBLEFT)) return;
+  if (tok_->Accept(ttBRIGHT)) return;
+  do args.push_back(ReadExpr());
+  while (tok_->Accept(ttCOMMA));
+  Expect(ttBRIGHT, "\")\" expected.");
+}
+
+TExprPtr TScrCompiler::ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction) {
+  auto call = std::make_unique<TBuiltinCallExpr>(pos, func, isInstruction);
+  ReadArguments(call->Args);
+  CheckArguments(func, call->Args, pos);
+  return call;
+}
+
+// Argument count, defaults, by-reference rules and types; numbered from 0 in the messages.
+void TScrCompiler::CheckArguments(TFuncSymbol* func, TExprList& args, const TScriptPos& pos) {
+  const int n = func->ParamCount();
+  if (static_cast<int>(args.size()) > n) ErrorAt(pos, "Too many arguments!");
+  while (static_cast<int>(args.size()) < n) {
+    TParamSymbol* p = func->Params[args.size()];
+    if (p->DefaultValue.empty()) ErrorAt(pos, "More arguments expected!");
+    args.push_back(std::make_unique<TConstExpr>(pos, p->Typ, p->DefaultValue));
+  }
+  for (int i = 0; i < n; ++i) {
+    TParamSymbol* p = func->Params[i];
+    TExprPtr& a = args[i];
+    if (p->Typ == prog_->TypFloat && a->Typ == prog_->TypInteger)
+      a = std::make_unique<TConvFloatExpr>(a->Pos, prog_->TypFloat, std::move(a));
+    auto* byRef = dynamic_cast<TVarParamSymbol*>(p);
+    if (!a->Typ)
+      ErrorContinue(a->Pos, Format("Argument %d expects type \"%s\"", i, TypeText(p->Typ).c_str()));
+    else if (byRef && byRef->IsWritable && (!a->AsData() || !a->AsData()->IsWritable))
+      ErrorContinue(a->Pos, Format("Argument %d cannot be passed as Var-parameter", i));
+    else if (!p->Typ->AcceptsType(a->Typ))
+      ErrorContinue(a->Pos, Format("Argument %d expects type \"%s\" instead of \"%s\"", i, TypeText(p->Typ).c_str(),
+                                   TypeText(a->Typ).c_str()));
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,209 @@
+// Compiler: statements (blocks, assignments and calls, if, case, for, while, repeat, flow control).
+#include <algorithm>
+
+#include "platform/text_utils.h"
+#include "script/compiler.h"
+#include "script/expr_calls.h"
+#include "script/expr_conv.h"
+#include "script/expr_data.h"
+#include "script/expr_statements.h"
+
+namespace kv {
+
+TExprPtr TScrCompiler::ReadInstr() {
+  TNestingGuard guard(*this);
+  if (!tok_->HasToken()) return nullptr;
+  TScriptPos pos = tok_->Current().Pos;
+  switch (tok_->Current().Kind) {
+    case ttIF: tok_->Drop(); return ReadIf();
+    case ttCASE: tok_->Drop(); return ReadCase();
+    case ttFOR: tok_->Drop(); return ReadFor();
+    case ttWHILE: tok_->Drop(); return ReadWhile();
+    case ttREPEAT: tok_->Drop(); return ReadRepeat();
+    case ttBREAK: tok_->Drop(); return std::make_unique<TFlowExpr>(pos, TCompletion::Break);
+    case ttCONTINUE: tok_->Drop(); return std::make_unique<TFlowExpr>(pos, TCompletion::Continue);
+    case ttEXIT: tok_->Drop(); return std::make_unique<TFlowExpr>(pos, TCompletion::Exit);
+    case ttSWITCH: return ReadInclude();
+    case ttBLEFT: {
+      tok_->Drop();
+      TExprPtr e = ReadExpr();
+      Expect(ttBRIGHT, "\")\" expected.");
+      return ReadAssignOrCall(ReadSuffixes(std::move(e), true));
+    }
+    case ttBEGIN: case ttTRY: case ttRAISE: break;
+    default:
+      if (tok_->Check(ttName)) return ReadAssignOrCall(ReadName(true));
+      break;
+  }
+  if (tok_->Check(ttBEGIN)) {
+    tok_->Drop();
+    TTokenType ended;
+    return ReadBlock({ttEND}, ended);
+  }
+  if (tok_->Check(ttTRY) || tok_->Check(ttRAISE)) Error("Exceptions are not supported yet");
+  return std::make_unique<TNullExpr>(pos);
+}
+
+TExprPtr TScrCompiler::ReadStatementOrBlock() {
+  if (tok_->Accept(ttBEGIN)) {
+    TTokenType ended;
+    return ReadBlock({ttEND}, ended);
+  }
+  return tok_->HasToken() ? ReadInstr() : nullptr;
+}
+
+// Statements and declarations up to one of `ends`; declarations live in the block's own scope.
+std::unique_ptr<TBlockExpr> TScrCompiler::ReadBlock(std::initializer_list<TTokenType> ends, TTokenType& ended) {
+  TNestingGuard guard(*this);
+  auto block = std::make_unique<TBlockExpr>(tok_->TestPos());
+  auto scope = std::make_unique<TSymbolTable>(table_, table_->AddrGenerator);
+  TSymbolTable* saved = table_;
+  table_ = scope.get();
+  prog_->BlockTables.push_back(std::move(scope));
+  struct TRestore {
+    TSymbolTable*& slot;
+    TSymbolTable* value;
+    ~TRestore() { slot = value; }
+  } restore{table_, saved};
+  auto isEnd = [&] {
+    for (TTokenType t : ends)
+      if (tok_->Check(t)) return true;
+    return false;
+  };
+  for (;;) {
+    if (!tok_->HasToken()) Error("End of block expected");
+    if (isEnd()) break;
+    block->AddStatement(ReadStatementOrDecl());
+    if (!tok_->Accept(ttSEMI)) {
+      if (!tok_->HasToken()) Error("End of block expected");
+      if (!isEnd()) Error("\";\" expected.");
+    }
+  }
+  ended = tok_->Current().Kind;
+  tok_->Drop();
+  return block;
+}
+
+TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
+  if (tok_->Accept(ttASSIGN)) {
+    TScriptPos pos = tok_->TestPos();
+    TDataExpr* data = target->AsData();
+    if (!data || !data->IsWritable) Error("Can't assign a value to the left-side argument!");
+    return MakeAssign(pos, std::move(target), ReadExpr());
+  }
+  if (dynamic_cast<TBuiltinCallExpr*>(target.get()) || dynamic_cast<TAssignExpr*>(target.get()) ||
+      dynamic_cast<TStringArraySetExpr*>(target.get()))
+    return target;
+  Error("Invalid Instruction - function or assignment expected");
+}
+
+TExprPtr TScrCompiler::MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
+  if (!right->Typ) ErrorAt(pos, "Assignment's right-side-argument has no returntype!");
+  bool ok = true;
+  TTypeSymbol* target = left->Typ;
+  right = ConvertForTarget(target, std::move(right), pos, ok);
+  if (!ok)
+    ErrorContinue(pos, Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", TypeText(right->Typ).c_str(),
+                              TypeText(target).c_str()));
+  if (target && target->Size > 1)
+    return std::make_unique<TAssignDataExpr>(pos, std::move(left), std::move(right), target->Size);
+  TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
+  if (l == r && l == btInteger) return std::make_unique<TAssignBaseExpr<btInteger>>(pos, std::move(left), std::move(right));
+  if (l == r && l == btFloat) return std::make_unique<TAssignBaseExpr<btFloat>>(pos, std::move(left), std::move(right));
+  if (l == r && l == btBoolean) return std::make_unique<TAssignBaseExpr<btBoolean>>(pos, std::move(left), std::move(right));
+  return std::make_unique<TAssignExpr>(pos, std::move(left), std::move(right));
+}
+
+TExprPtr TScrCompiler::ReadIf() {
+  TScriptPos pos = tok_->TestPos();
+  TExprPtr cond = ReadExpr();
+  if (!IsValueOf(cond->Typ, btBoolean)) ErrorAt(cond->Pos, "Boolean expected");
+  Expect(ttTHEN, "Then expected");
+  TExprPtr thenPart, elsePart;
+  if (!tok_->Check(ttELSE)) thenPart = ReadStatementOrBlock();
+  if (!thenPart) thenPart = std::make_unique<TNullExpr>(pos);
+  if (tok_->Accept(ttELSE)) elsePart = ReadStatementOrBlock();
+  return std::make_unique<TIfExpr>(pos, std::move(cond), std::move(thenPart), std::move(elsePart));
+}
+
+TExprPtr TScrCompiler::ReadCase() {
+  TScriptPos pos = tok_->TestPos();
+  auto node = std::make_unique<TCaseExpr>(pos, ReadExpr());
+  Expect(ttOF, "OF expected");
+  TTypeSymbol* valueType = node->ValueExpr->Typ;
+  bool floatValue = BaseTypeOf(valueType) && BaseTypeOf(valueType)->Id == btFloat;
+  auto widen = [&](TExprPtr e) -> TExprPtr {
+    if (floatValue && StaticBaseId(*e) == btInteger)
+      return std::make_unique<TConvFloatExpr>(e->Pos, prog_->TypFloat, std::move(e));
+    return e;
+  };
+  while (!tok_->Accept(ttEND)) {
+    if (tok_->Accept(ttELSE)) {
+      TTokenType ended;
+      node->ElseExpr = ReadBlock({ttEND}, ended);
+      break;
+    }
+    TCaseArm arm;
+    do {
+      if (!tok_->HasToken()) Error("Expression expected");
+      TCaseCondition cond;
+      cond.CompareExpr = widen(ReadExpr());
+      if (tok_->Accept(ttDOTDOT)) {
+        cond.ToExpr = widen(ReadExpr());
+        if (!cond.CompareExpr->Typ || !cond.CompareExpr->Typ->AcceptsType(cond.ToExpr->Typ))
+          ErrorContinue(cond.CompareExpr->Pos,
+                        Format("Range start and range stop are of incompatible types: %s and %s",
+                               TypeText(cond.CompareExpr->Typ).c_str(), TypeText(cond.ToExpr->Typ).c_str()));
+      }
+      if (!valueType || !valueType->AcceptsType(cond.CompareExpr->Typ))
+        ErrorContinue(cond.CompareExpr->Pos, Format("Incompatible types: \"%s\" and \"%s\"", TypeText(valueType).c_str(),
+                                                    TypeText(cond.CompareExpr->Typ).c_str()));
+      arm.Conditions.push_back(std::move(cond));
+    } while (tok_->Accept(ttCOMMA));
+    Expect(ttCOLON, "Colon \":\" expected");
+    arm.Statement = ReadStatementOrBlock();
+    node->Arms.push_back(std::move(arm));
+    if (!tok_->Check(ttELSE) && !tok_->Check(ttEND)) Expect(ttSEMI, "\";\" expected.");
+  }
+  return node;
+}
+
+TExprPtr TScrCompiler::ReadFor() {
+  TScriptPos pos = tok_->TestPos();
+  TExprPtr var = ReadName(false);
+  if (!var->AsData()) Error("Variable expected");
+  Expect(ttASSIGN, "\"=\" expected");
+  TExprPtr from = ReadExpr();
+  bool upward = true;
+  if (tok_->Accept(ttDOWNTO)) upward = false;
+  else if (!tok_->Accept(ttTO)) Error("TO or DOWNTO expected");
+  TExprPtr to = ReadExpr();
+  Expect(ttDO, "DO expected");
+  if (!IsValueOf(from->Typ, btInteger)) ErrorAt(from->Pos, "Integer expected");
+  if (!IsValueOf(to->Typ, btInteger)) ErrorAt(to->Pos, "Integer expected");
+  if (!var->AsData()->IsWritable || !IsValueOf(var->Typ, btInteger)) ErrorAt(var->Pos, "Variable expected");
+  TExprPtr body = ReadStatementOrBlock();
+  if (!body) body = std::make_unique<TNullExpr>(pos);
+  return std::make_unique<TForExpr>(pos, std::move(var), std::move(from), std::move(to), std::move(body), upward);
+}
+
+TExprPtr TScrCompiler::ReadWhile() {
+  TScriptPos pos = tok_->TestPos();
+  TExprPtr cond = ReadExpr();
+  if (!IsValueOf(cond->Typ, btBoolean)) ErrorAt(cond->Pos, "Boolean expected");
+  Expect(ttDO, "DO expected");
+  TExprPtr body = ReadStatementOrBlock();
+  if (!body) body = std::make_unique<TNullExpr>(pos);
+  return std::make_unique<TWhileExpr>(pos, std::move(cond), std::move(body));
+}
+
+TExprPtr TScrCompiler::ReadRepeat() {
+  TScriptPos pos = tok_->TestPos();
+  TTokenType ended;
+  TExprPtr body = ReadBlock({ttUNTIL}, ended);
+  TExprPtr cond = ReadExpr();
+  if (!IsValueOf(cond->Typ, btBoolean)) ErrorAt(cond->Pos, "Boolean expected");
+  return std::make_unique<TRepeatExpr>(pos, std::move(cond), std::move(body));
+}
+
+}  // namespace kv

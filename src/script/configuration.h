@@ -1,0 +1,74 @@
+// What feeds a compilation besides the text: options, limits, search paths, filters, units and
+// the shared system table.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/program.h"
+
+namespace kv {
+
+enum TCompilerOption : unsigned { coOptimize = 1, coSymbolDictionary = 2, coContextMap = 4 };
+
+// Transforms a source text before it is tokenized; filters chain through SubFilter.
+class TScrFilter {
+public:
+  virtual ~TScrFilter() = default;
+  virtual std::string Process(const std::string& text, TMsgs& msgs) {
+    return SubFilter ? SubFilter->Process(text, msgs) : text;
+  }
+  std::vector<std::string> DependencyList() const;  // own dependencies, then the sub-filter's
+  std::string ClassName = "TScrFilter";
+  TScrFilter* SubFilter = nullptr;
+  std::vector<std::string> Dependencies;  // unit names
+};
+
+// A unit offered to compilations: its name, dependencies and a fresh symbol table.
+class IUnitSource {
+public:
+  virtual ~IUnitSource() = default;
+  virtual std::string UnitName() const = 0;
+  virtual std::vector<std::string> Dependencies() const { return {}; }
+  virtual std::unique_ptr<TSymbolTable> GetUnitTable(TSymbolTable* systemTable) = 0;
+};
+
+// The output routines Print and PrintLn, writing to the run's result text.
+class TScrDefaultResultType : public TScrResultType {
+public:
+  void DeclareResultSymbols(TSymbolTable& table) override;
+};
+
+class TConfiguration {
+public:
+  TConfiguration();
+  ~TConfiguration();
+
+  unsigned CompilerOptions = 0;       // set of TCompilerOption
+  int64_t MaxDataSize = 0;            // bytes; 0 means 2147483647
+  int StackChunkSize = 4096;          // slots
+  int Timeout = 0;                    // seconds; 0 means none
+  TScrFilter* Filter = nullptr;       // not owned
+  // Supplies the text of an include file by name; may leave it empty.
+  std::function<void(const std::string& name, std::string& text)> OnInclude;
+  std::shared_ptr<TSymbolTable> SystemTable;
+  std::vector<IUnitSource*> Units;    // "Internal" first; not owned
+
+  TScrResultType* ResultType() const { return resultType_ ? resultType_ : &defaultResultType_; }
+  void SetResultType(TScrResultType* t) { resultType_ = t; }
+  const std::vector<std::string>& ScriptPaths() const { return scriptPaths_; }
+  void SetScriptPaths(std::vector<std::string> paths);  // each gets a trailing separator
+
+private:
+  std::vector<std::string> scriptPaths_;
+  TScrResultType* resultType_ = nullptr;
+  mutable TScrDefaultResultType defaultResultType_;
+};
+
+// The built-in types, constants and functions every program sees.
+std::shared_ptr<TSymbolTable> BuildSystemTable();
+// The process-wide unit "Internal".
+IUnitSource* InternalUnit();
+
+}  // namespace kv

@@ -1,0 +1,81 @@
+// Expression tree roots: every node of a compiled script, its typed evaluation and completion.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "script/program.h"
+
+namespace kv {
+
+// How a statement ended: break, continue and exit travel outwards as values, not as exceptions.
+enum class TCompletion : uint8_t { Normal, Break, Continue, Exit };
+
+// A node. Values come from Eval, or from the typed shortcuts that avoid building a variant.
+class TExpr {
+public:
+  TExpr(const TScriptPos& pos, TTypeSymbol* typ) : Pos(pos), Typ(typ) {}
+  virtual ~TExpr() = default;
+  TExpr(const TExpr&) = delete;
+  TExpr& operator=(const TExpr&) = delete;
+
+  virtual TVariant Eval(TProgram& r) = 0;
+  virtual int32_t EvalInt(TProgram& r) { return Eval(r).AsInteger(); }
+  virtual double EvalFloat(TProgram& r) { return Eval(r).AsFloat(); }
+  virtual bool EvalBool(TProgram& r) { return Eval(r).AsBoolean(); }
+  // Runs the node as a statement.
+  virtual TCompletion Exec(TProgram& r) {
+    Eval(r);
+    return TCompletion::Normal;
+  }
+  // Folds constants and rewrites; returns the node that replaces `self` (which it owns).
+  virtual std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& /*r*/) { return self; }
+  virtual bool IsConstant() const { return false; }
+  virtual class TDataExpr* AsData() { return nullptr; }  // the node as storage, if it is
+
+  TScriptPos Pos;
+  TTypeSymbol* Typ;  // result type, none for statements; not owned
+  int Depth = 1;     // height of the subtree; the compiler bounds it so evaluation cannot overflow
+};
+
+using TExprPtr = std::unique_ptr<TExpr>;
+using TExprList = std::vector<TExprPtr>;
+
+// Replaces `e` by its simplified form.
+inline void SimplifyExpr(TExprPtr& e, TProgram& r) {
+  if (e) {
+    TExpr* raw = e.get();
+    e = raw->Simplify(std::move(e), r);
+  }
+}
+template <typename T>
+T* As(const TExprPtr& e) { return dynamic_cast<T*>(e.get()); }
+
+// A statement node: Eval runs it and yields nothing.
+class TStatementExpr : public TExpr {
+public:
+  explicit TStatementExpr(const TScriptPos& pos) : TExpr(pos, nullptr) {}
+  TVariant Eval(TProgram& r) override {
+    Exec(r);
+    return TVariant();
+  }
+  TCompletion Exec(TProgram& r) override = 0;
+};
+
+// A node that denotes storage: Ref gives its first slot (valid until the stack grows).
+class TDataExpr : public TExpr {
+public:
+  TDataExpr(const TScriptPos& pos, TTypeSymbol* typ, bool writable = true)
+      : TExpr(pos, typ), IsWritable(writable) {}
+  virtual TVariant* Ref(TProgram& r) = 0;
+  TDataExpr* AsData() override { return this; }
+  TVariant Eval(TProgram& r) override { return *Ref(r); }
+  int32_t EvalInt(TProgram& r) override { return Ref(r)->AsInteger(); }
+  double EvalFloat(TProgram& r) override { return Ref(r)->AsFloat(); }
+  bool EvalBool(TProgram& r) override { return Ref(r)->AsBoolean(); }
+  bool IsWritable;
+};
+
+// Runs a statement and records where a host failure passed, for the run's error message.
+TCompletion ExecStatement(TExpr& e, TProgram& r);
+
+}  // namespace kv

@@ -1,0 +1,118 @@
+// Operator nodes: arithmetic, logic and comparison, each in a general (variant) form and in
+// forms specialised for operands whose static type is Integer, Float, Boolean or String.
+#pragma once
+#include "script/expr.h"
+
+namespace kv {
+
+enum class TOp : uint8_t { Add, Sub, Mul, Divide, IntDiv, Mod, And, Or, Xor };
+enum class TRelOp : uint8_t { Eq = 0, NotEq = 1, Less = 2, LessEq = 3, Gtr = 4, GtrEq = 5 };
+
+class TUnaryOpExpr : public TExpr {
+public:
+  TUnaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand);
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr Operand;
+};
+
+class TBinaryOpExpr : public TExpr {
+public:
+  TBinaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr left, TExprPtr right);
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr Left, Right;
+};
+
+// Any operator on variants; the static type comes from the compiler's rules.
+class TVarOpExpr : public TBinaryOpExpr {
+public:
+  TVarOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TOp op, TExprPtr left, TExprPtr right)
+      : TBinaryOpExpr(pos, typ, std::move(left), std::move(right)), Op(op) {}
+  TVariant Eval(TProgram& r) override;
+  TOp Op;
+};
+
+// Integer operands (Add, Sub, Mul, IntDiv, Mod, And, Or, Xor): checked 32-bit arithmetic.
+template <TOp op>
+class TIntOpExpr : public TBinaryOpExpr {
+public:
+  using TBinaryOpExpr::TBinaryOpExpr;
+  int32_t EvalInt(TProgram& r) override;
+  TVariant Eval(TProgram& r) override { return EvalInt(r); }
+  double EvalFloat(TProgram& r) override { return EvalInt(r); }
+};
+
+// Float operands (Add, Sub, Mul, Divide).
+template <TOp op>
+class TFloatOpExpr : public TBinaryOpExpr {
+public:
+  using TBinaryOpExpr::TBinaryOpExpr;
+  double EvalFloat(TProgram& r) override;
+  TVariant Eval(TProgram& r) override { return EvalFloat(r); }
+};
+
+// String concatenation.
+class TStrAddExpr : public TBinaryOpExpr {
+public:
+  using TBinaryOpExpr::TBinaryOpExpr;
+  TVariant Eval(TProgram& r) override;
+};
+
+// Boolean and/or (short-circuit) and xor.
+template <TOp op>
+class TBoolOpExpr : public TBinaryOpExpr {
+public:
+  using TBinaryOpExpr::TBinaryOpExpr;
+  bool EvalBool(TProgram& r) override;
+  TVariant Eval(TProgram& r) override { return EvalBool(r); }
+};
+
+// Comparisons: general, and for two Integer, two Float or two String operands.
+class TRelOpExpr : public TBinaryOpExpr {
+public:
+  TRelOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TRelOp op, TExprPtr left, TExprPtr right)
+      : TBinaryOpExpr(pos, typ, std::move(left), std::move(right)), RelOp(op) {}
+  bool EvalBool(TProgram& r) override;
+  TVariant Eval(TProgram& r) override { return EvalBool(r); }
+  TRelOp RelOp;
+};
+template <TRelOp op>
+class TIntRelExpr : public TBinaryOpExpr {
+public:
+  using TBinaryOpExpr::TBinaryOpExpr;
+  bool EvalBool(TProgram& r) override;
+  TVariant Eval(TProgram& r) override { return EvalBool(r); }
+};
+template <TRelOp op>
+class TFloatRelExpr : public TBinaryOpExpr {
+public:
+  using TBinaryOpExpr::TBinaryOpExpr;
+  bool EvalBool(TProgram& r) override;
+  TVariant Eval(TProgram& r) override { return EvalBool(r); }
+};
+class TStrRelExpr : public TRelOpExpr {
+public:
+  using TRelOpExpr::TRelOpExpr;
+  bool EvalBool(TProgram& r) override;
+};
+
+// Unary minus and not.
+class TNegExpr : public TUnaryOpExpr {
+public:
+  using TUnaryOpExpr::TUnaryOpExpr;
+  TVariant Eval(TProgram& r) override;
+  int32_t EvalInt(TProgram& r) override;
+  double EvalFloat(TProgram& r) override;
+};
+class TNotExpr : public TUnaryOpExpr {
+public:
+  using TUnaryOpExpr::TUnaryOpExpr;
+  TVariant Eval(TProgram& r) override;
+  bool EvalBool(TProgram& r) override;
+};
+
+// Node factories: each picks the specialised form when the operand types allow it.
+TExprPtr MakeArith(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr left, TExprPtr right);
+TExprPtr MakeRel(TRelOp op, const TScriptPos& pos, TTypeSymbol* boolType, TExprPtr left, TExprPtr right);
+TBaseTypeId StaticBaseId(const TExpr& e);  // the exact base type of an expression, or 0
+
+}  // namespace kv

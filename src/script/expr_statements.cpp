@@ -1,0 +1,245 @@
+// Statement nodes: execution, completion statuses and the simplifications of blocks and loops.
+#include "script/expr_statements.h"
+
+#include "script/expr_conv.h"
+#include "script/expr_data.h"
+#include "script/expr_ops.h"
+
+namespace kv {
+
+TCompletion ExecStatement(TExpr& e, TProgram& r) {
+  try {
+    return e.Exec(r);
+  } catch (EScriptError&) {
+    throw;
+  } catch (Exception& failure) {
+    // Remember the innermost statement the failure left, for the run's error message.
+    r.Msgs.SetLastScriptError(e.Pos, &failure);
+    throw;
+  }
+}
+
+static bool IsNull(const TExprPtr& e) { return dynamic_cast<TNullExpr*>(e.get()) != nullptr; }
+
+TCompletion TBlockExpr::Exec(TProgram& r) {
+  for (auto& s : Statements) {
+    TCompletion c = ExecStatement(*s, r);
+    if (c != TCompletion::Normal) return c;
+  }
+  return TCompletion::Normal;
+}
+
+std::unique_ptr<TExpr> TBlockExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  TExprList kept;
+  for (auto& s : Statements) {
+    SimplifyExpr(s, r);
+    if (!IsNull(s)) kept.push_back(std::move(s));
+  }
+  Statements = std::move(kept);
+  if (Statements.empty()) return std::make_unique<TNullExpr>(Pos);
+  if (Statements.size() == 1) return std::move(Statements[0]);
+  return self;
+}
+
+// Assignment ----------------------------------------------------------------------------------
+
+TCompletion TAssignExpr::Exec(TProgram& r) {
+  r.StatementHook(*this);
+  TVariant v = Right->Eval(r);  // first: evaluating it may grow the stack
+  *Target()->Ref(r) = std::move(v);
+  return TCompletion::Normal;
+}
+
+template <TBaseTypeId id>
+TCompletion TAssignBaseExpr<id>::Exec(TProgram& r) {
+  r.StatementHook(*this);
+  if constexpr (id == btInteger) {
+    int32_t v = Right->EvalInt(r);
+    Target()->Ref(r)->SetInt(v);
+  } else if constexpr (id == btFloat) {
+    double v = Right->EvalFloat(r);
+    Target()->Ref(r)->SetFloat(v);
+  } else {
+    bool v = Right->EvalBool(r);
+    Target()->Ref(r)->SetBool(v);
+  }
+  return TCompletion::Normal;
+}
+template class TAssignBaseExpr<btInteger>;
+template class TAssignBaseExpr<btFloat>;
+template class TAssignBaseExpr<btBoolean>;
+
+TCompletion TAssignDataExpr::Exec(TProgram& r) {
+  r.StatementHook(*this);
+  TDataExpr* source = Right->AsData();
+  std::vector<TVariant> copy(source->Ref(r), source->Ref(r) + Size);
+  TVariant* dest = Target()->Ref(r);
+  for (int i = 0; i < Size; ++i) dest[i] = std::move(copy[i]);
+  return TCompletion::Normal;
+}
+
+// x := x + y and x := y + x (the second only where the order cannot matter) add in place.
+std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(Left, r);
+  SimplifyExpr(Right, r);
+  TDataSymbol* target = VarSymbolOf(Left.get());
+  auto* add = dynamic_cast<TBinaryOpExpr*>(Right.get());
+  bool isAdd = add && (dynamic_cast<TIntOpExpr<TOp::Add>*>(add) || dynamic_cast<TFloatOpExpr<TOp::Add>*>(add) ||
+                       dynamic_cast<TStrAddExpr*>(add) ||
+                       (dynamic_cast<TVarOpExpr*>(add) && static_cast<TVarOpExpr*>(add)->Op == TOp::Add));
+  if (!target || !isAdd) return self;
+  TExprPtr increment;
+  if (VarSymbolOf(add->Left.get()) == target) {
+    increment = std::move(add->Right);
+  } else if (VarSymbolOf(add->Right.get()) == target &&
+             (StaticBaseId(*Left) == btInteger || StaticBaseId(*add) == btFloat)) {
+    increment = std::move(add->Left);
+  } else {
+    return self;
+  }
+  bool intIncr = StaticBaseId(*Left) == btInteger && StaticBaseId(*increment) == btInteger &&
+                 dynamic_cast<TIntOpExpr<TOp::Add>*>(add);
+  if (intIncr) return std::make_unique<TIntIncrExpr>(Pos, std::move(Left), std::move(increment));
+  return std::make_unique<TIncrExpr>(Pos, std::move(Left), std::move(increment));
+}
+
+TCompletion TIncrExpr::Exec(TProgram& r) {
+  TVariant v = Right->Eval(r);
+  TVariant* slot = Left->AsData()->Ref(r);
+  if (slot->IsString() && v.IsString()) slot->AppendString(v.RawStr());
+  else if (slot->IsFloat() && v.IsNumeric()) slot->SetFloat(slot->RawFloat() + v.AsFloat());
+  else *slot = VarAdd(*slot, v);
+  return TCompletion::Normal;
+}
+
+TCompletion TIntIncrExpr::Exec(TProgram& r) {
+  int32_t v = Right->EvalInt(r);
+  TVariant* slot = Left->AsData()->Ref(r);
+  slot->SetInt(IntAdd(slot->AsInteger(), v));
+  return TCompletion::Normal;
+}
+
+TCompletion TInitDataExpr::Exec(TProgram& r) {
+  r.StatementHook(*this);
+  Target->Typ->WriteDefaults(Target->AsData()->Ref(r));
+  return TCompletion::Normal;
+}
+
+// Conditionals --------------------------------------------------------------------------------
+
+TCompletion TIfExpr::Exec(TProgram& r) {
+  r.StatementHook(*this);
+  if (CondExpr->EvalBool(r)) return ExecStatement(*ThenExpr, r);
+  return ElseExpr ? ExecStatement(*ElseExpr, r) : TCompletion::Normal;
+}
+
+std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(CondExpr, r);
+  SimplifyExpr(ThenExpr, r);
+  SimplifyExpr(ElseExpr, r);
+  if (!CondExpr->IsConstant()) return self;
+  if (CondExpr->EvalBool(r)) return std::move(ThenExpr);
+  return ElseExpr ? std::move(ElseExpr) : std::make_unique<TNullExpr>(Pos);
+}
+
+bool TCaseCondition::Matches(TProgram& r, const TVariant& value) const {
+  if (!ToExpr) return VarSame(CompareExpr->Eval(r), value);
+  int c = VarCompare(value, CompareExpr->Eval(r));
+  if (c != 0 && c != 1) return false;  // below the start: the stop is not evaluated
+  c = VarCompare(value, ToExpr->Eval(r));
+  return c == 0 || c == -1;
+}
+
+TCompletion TCaseExpr::Exec(TProgram& r) {
+  r.StatementHook(*this);
+  TVariant value = ValueExpr->Eval(r);
+  for (auto& arm : Arms)
+    for (auto& cond : arm.Conditions)
+      if (cond.Matches(r, value)) return arm.Statement ? ExecStatement(*arm.Statement, r) : TCompletion::Normal;
+  return ElseExpr ? ExecStatement(*ElseExpr, r) : TCompletion::Normal;
+}
+
+std::unique_ptr<TExpr> TCaseExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(ValueExpr, r);
+  for (auto& arm : Arms) {
+    for (auto& cond : arm.Conditions) {
+      SimplifyExpr(cond.CompareExpr, r);
+      SimplifyExpr(cond.ToExpr, r);
+    }
+    SimplifyExpr(arm.Statement, r);
+  }
+  SimplifyExpr(ElseExpr, r);
+  return self;
+}
+
+// Loops ---------------------------------------------------------------------------------------
+
+TCompletion TForExpr::Exec(TProgram& r) {
+  int64_t counter = FromExpr->EvalInt(r);
+  const int64_t stop = ToExpr->EvalInt(r);
+  const int step = IsUpward ? 1 : -1;
+  if (IsUpward ? counter > stop : counter < stop) return TCompletion::Normal;
+  TDataExpr* var = VarExpr->AsData();
+  var->Ref(r)->SetInt(static_cast<int32_t>(counter));
+  for (;;) {
+    r.StatementHook(*this);
+    TCompletion c = ExecStatement(*DoExpr, r);
+    if (c == TCompletion::Break) break;
+    if (c == TCompletion::Exit) return c;
+    counter += step;
+    // A counter that would leave the Integer range is not stored: the loop ends at its bound.
+    if (counter >= INT32_MIN && counter <= INT32_MAX) var->Ref(r)->SetInt(static_cast<int32_t>(counter));
+    if (IsUpward ? counter > stop : counter < stop) break;
+  }
+  return TCompletion::Normal;
+}
+
+std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(FromExpr, r);
+  SimplifyExpr(ToExpr, r);
+  SimplifyExpr(DoExpr, r);
+  return self;
+}
+
+TCompletion TWhileExpr::Exec(TProgram& r) {
+  while (CondExpr->EvalBool(r)) {
+    r.StatementHook(*this);
+    TCompletion c = ExecStatement(*LoopExpr, r);
+    if (c == TCompletion::Break) break;
+    if (c == TCompletion::Exit) return c;
+  }
+  return TCompletion::Normal;
+}
+
+std::unique_ptr<TExpr> TWhileExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(CondExpr, r);
+  SimplifyExpr(LoopExpr, r);
+  return self;
+}
+
+TCompletion TRepeatExpr::Exec(TProgram& r) {
+  do {
+    r.StatementHook(*this);
+    TCompletion c = ExecStatement(*LoopExpr, r);
+    if (c == TCompletion::Break) break;
+    if (c == TCompletion::Exit) return c;
+  } while (!CondExpr->EvalBool(r));
+  return TCompletion::Normal;
+}
+
+// Character assignment ------------------------------------------------------------------------
+
+TCompletion TStringArraySetExpr::Exec(TProgram& r) {
+  r.StatementHook(*this);
+  std::string value = ValueExpr->Eval(r).AsString();
+  if (value.empty()) r.Msgs.AddExecutionErrorStop(ValueExpr->Pos, "Character expected");
+  int32_t index = IndexExpr->EvalInt(r);
+  TVariant* slot = StringExpr->AsData()->Ref(r);
+  if (!slot->IsString()) *slot = TVariant(slot->AsString());
+  std::string& s = slot->MutableString();
+  CheckStringIndex(r, *IndexExpr, index, s.size());
+  s[index - 1] = value[0];
+  return TCompletion::Normal;
+}
+
+}  // namespace kv

@@ -1,0 +1,159 @@
+// Statement nodes: blocks, assignments, conditionals, loops and the flow-control statements.
+#pragma once
+#include "script/expr.h"
+
+namespace kv {
+
+// The empty statement; it only reaches the statement hook.
+class TNullExpr : public TStatementExpr {
+public:
+  using TStatementExpr::TStatementExpr;
+  TCompletion Exec(TProgram& r) override {
+    r.StatementHook(*this);
+    return TCompletion::Normal;
+  }
+};
+
+// Statements run in order; a break, continue or exit ends the block and travels on.
+class TBlockExpr : public TStatementExpr {
+public:
+  using TStatementExpr::TStatementExpr;
+  void AddStatement(TExprPtr e) {
+    if (e) Statements.push_back(std::move(e));
+  }
+  TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprList Statements;
+};
+
+// Left := Right for one-slot values.
+class TAssignExpr : public TStatementExpr {
+public:
+  TAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right)
+      : TStatementExpr(pos), Left(std::move(left)), Right(std::move(right)) {}
+  TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TDataExpr* Target() const { return static_cast<TDataExpr*>(Left.get()); }
+  TExprPtr Left, Right;
+};
+
+// Assignments whose both sides are statically Integer, Float or Boolean: no variant temporary.
+template <TBaseTypeId id>
+class TAssignBaseExpr : public TAssignExpr {
+public:
+  using TAssignExpr::TAssignExpr;
+  TCompletion Exec(TProgram& r) override;
+};
+
+// Several slots at once (records, static arrays).
+class TAssignDataExpr : public TAssignExpr {
+public:
+  TAssignDataExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right, int size)
+      : TAssignExpr(pos, std::move(left), std::move(right)), Size(size) {}
+  TCompletion Exec(TProgram& r) override;
+  int Size;
+};
+
+// x := x + y after simplification: adds in place, strings append without copying.
+class TIncrExpr : public TStatementExpr {
+public:
+  TIncrExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right)
+      : TStatementExpr(pos), Left(std::move(left)), Right(std::move(right)) {}
+  TCompletion Exec(TProgram& r) override;
+  TExprPtr Left, Right;
+};
+class TIntIncrExpr : public TIncrExpr {
+public:
+  using TIncrExpr::TIncrExpr;
+  TCompletion Exec(TProgram& r) override;
+};
+
+// Writes the default values of the target's type into its storage.
+class TInitDataExpr : public TStatementExpr {
+public:
+  TInitDataExpr(const TScriptPos& pos, TExprPtr target)
+      : TStatementExpr(pos), Target(std::move(target)) {}
+  TCompletion Exec(TProgram& r) override;
+  TExprPtr Target;
+};
+
+class TIfExpr : public TStatementExpr {
+public:
+  TIfExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr thenExpr, TExprPtr elseExpr)
+      : TStatementExpr(pos), CondExpr(std::move(cond)), ThenExpr(std::move(thenExpr)),
+        ElseExpr(std::move(elseExpr)) {}
+  TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr CondExpr, ThenExpr, ElseExpr;
+};
+
+// One label of a case arm: a value or a range.
+struct TCaseCondition {
+  TExprPtr CompareExpr;  // the value, or the range start
+  TExprPtr ToExpr;       // the range stop; none for a value
+  bool Matches(TProgram& r, const TVariant& value) const;
+};
+struct TCaseArm {
+  std::vector<TCaseCondition> Conditions;
+  TExprPtr Statement;
+};
+
+class TCaseExpr : public TStatementExpr {
+public:
+  TCaseExpr(const TScriptPos& pos, TExprPtr value) : TStatementExpr(pos), ValueExpr(std::move(value)) {}
+  TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr ValueExpr;
+  std::vector<TCaseArm> Arms;
+  TExprPtr ElseExpr;
+};
+
+// for v := a to/downto b: bounds are evaluated once; the counter is the loop's own.
+class TForExpr : public TStatementExpr {
+public:
+  TForExpr(const TScriptPos& pos, TExprPtr var, TExprPtr from, TExprPtr to, TExprPtr body, bool upward)
+      : TStatementExpr(pos), VarExpr(std::move(var)), FromExpr(std::move(from)), ToExpr(std::move(to)),
+        DoExpr(std::move(body)), IsUpward(upward) {}
+  TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr VarExpr, FromExpr, ToExpr, DoExpr;
+  bool IsUpward;
+};
+
+class TWhileExpr : public TStatementExpr {
+public:
+  TWhileExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr body)
+      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)) {}
+  TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr CondExpr, LoopExpr;
+};
+
+class TRepeatExpr : public TWhileExpr {
+public:
+  using TWhileExpr::TWhileExpr;
+  TCompletion Exec(TProgram& r) override;
+};
+
+// break, continue and exit: the hook, then their completion.
+class TFlowExpr : public TStatementExpr {
+public:
+  TFlowExpr(const TScriptPos& pos, TCompletion completion) : TStatementExpr(pos), Completion(completion) {}
+  TCompletion Exec(TProgram& r) override {
+    r.StatementHook(*this);
+    return Completion;
+  }
+  TCompletion Completion;
+};
+
+// s[i] := c, with the index checked against the string's length.
+class TStringArraySetExpr : public TStatementExpr {
+public:
+  TStringArraySetExpr(const TScriptPos& pos, TExprPtr str, TExprPtr index, TExprPtr value)
+      : TStatementExpr(pos), StringExpr(std::move(str)), IndexExpr(std::move(index)),
+        ValueExpr(std::move(value)) {}
+  TCompletion Exec(TProgram& r) override;
+  TExprPtr StringExpr, IndexExpr, ValueExpr;
+};
+
+}  // namespace kv

@@ -1,0 +1,119 @@
+// Program: run phases, states, the statement hook with stop requests and the time-out deadline.
+#include "script/program.h"
+
+#include "script/expr_statements.h"
+
+namespace kv {
+
+TProgram::TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* resultType,
+                   int stackChunkSize, int64_t maxDataSizeBytes)
+    : Stack(stackChunkSize, maxDataSizeBytes),
+      SystemTable(std::move(systemTable)),
+      RootTable(std::make_unique<TSymbolTable>(SystemTable.get(), &AddrGenerator)),
+      InitExpr(std::make_unique<TBlockExpr>(NullPos)),
+      ResultType(resultType),
+      TypNil(std::make_unique<TNilSymbol>()) {
+  auto type = [&](const char* name) { return dynamic_cast<TTypeSymbol*>(SystemTable->Lookup(name)); };
+  TypBoolean = type("Boolean");
+  TypDateTime = type("DateTime");
+  TypFloat = type("Float");
+  TypInteger = type("Integer");
+  TypString = type("String");
+  TypVariant = type("Variant");
+}
+
+TProgram::~TProgram() {
+  // Trees first: nodes refer to symbols of the tables.
+  Expr.reset();
+  InitExpr.reset();
+  BlockTables.clear();
+  RootTable.reset();
+  UnitTables.clear();
+}
+
+void TProgram::MarkReadyToRun() {
+  TProgramState expected = psNotReady;
+  state_.compare_exchange_strong(expected, psReadyToRun);
+}
+
+void TProgram::Stop() {
+  TProgramState expected = psRunning;
+  if (state_.compare_exchange_strong(expected, psStopRequested)) hookWanted_.store(true);
+}
+
+void TProgram::StatementHookSlow(const TExpr& expr) {
+  // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
+  if (hasDeadline_ && (++hookCount_ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) Stop();
+  if (state_.load(std::memory_order_relaxed) == psStopRequested)
+    Msgs.AddExecutionErrorStop(expr.Pos, "Script was stopped.");
+}
+
+void TProgram::ReportFailure(const std::exception& e) {
+  if (dynamic_cast<const EScriptError*>(&e)) return;  // already in the list
+  Msgs.AddRuntimeError(e.what(), &e);
+}
+
+bool TProgram::BeginRun() {
+  try {
+    switch (ProgramState()) {
+      case psRunning: Msgs.AddErrorStop("Script is already running!");
+      case psNotReady: Msgs.AddErrorStop("Script compiled with errors. Can't execute!");
+      case psReadyToRun: break;
+      default: Msgs.AddErrorStop("ProgramState should be \"ReadyToRun\"");
+    }
+    result_ = ResultType ? ResultType->NewResult() : std::make_unique<TScrResult>();
+    Msgs.Clear();
+    Stack.Reset();
+    Stack.Push(AddrGenerator.DataSize());
+    state_.store(psRunning);
+    if (ResultType && ResultType->OnInitializeProgram) ResultType->OnInitializeProgram(*this);
+    InitExpr->Exec(*this);
+    return true;
+  } catch (Exception& e) {
+    ReportFailure(e);
+    return ProgramState() == psRunning;
+  }
+}
+
+void TProgram::RunBody(int timeoutSeconds) {
+  int seconds = timeoutSeconds >= 1 ? timeoutSeconds : Timeout;
+  hasDeadline_ = seconds >= 1;
+  if (hasDeadline_) {
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    hookCount_ = 0;
+    hookWanted_.store(true);
+  }
+  try {
+    TCompletion c = Expr ? ExecStatement(*Expr, *this) : TCompletion::Normal;
+    if (c == TCompletion::Break) Msgs.AddInfo("break without for/while/repeat or case");
+    if (c == TCompletion::Continue) Msgs.AddInfo("continue without for/while/repeat or case");
+  } catch (Exception& e) {
+    ReportFailure(e);
+  }
+  hasDeadline_ = false;
+  hookWanted_.store(false);
+  Msgs.ResetLastScriptError();
+}
+
+void TProgram::EndRun() {
+  state_.store(psEnding);
+  try {
+    if (ResultType && ResultType->OnFinalizeProgram) ResultType->OnFinalizeProgram(*this);
+    Stack.Pop(Stack.StackPointer);
+    state_.store(psReadyToRun);
+  } catch (Exception& e) {
+    ReportFailure(e);
+  }
+}
+
+void TProgram::Execute(int timeoutSeconds) {
+  if (!BeginRun()) {
+    if (ProgramState() == psRunning) EndRun();
+    return;
+  }
+  RunBody(timeoutSeconds);
+  TProgramState s = ProgramState();
+  if (s == psRunning || s == psStopRequested) EndRun();
+}
+
+}  // namespace kv

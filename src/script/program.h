@@ -1,0 +1,89 @@
+// A compiled program: its symbols, expression trees, data stack, messages and run states.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/messages.h"
+#include "script/stack.h"
+#include "script/symbols.h"
+
+namespace kv {
+
+class TExpr;
+class TBlockExpr;
+class TProgram;
+
+enum TProgramState : uint8_t { psNotReady, psReadyToRun, psRunning, psStopRequested, psEnding };
+
+// What one run produced; the default keeps the Print output as text.
+class TScrResult {
+public:
+  virtual ~TScrResult() = default;
+  virtual void AddText(std::string_view text) { Text.append(text); }
+  std::string Text;
+};
+
+// Makes each run's result object and declares the output routines scripts call.
+class TScrResultType {
+public:
+  virtual ~TScrResultType() = default;
+  virtual void DeclareResultSymbols(TSymbolTable& /*table*/) {}
+  virtual std::unique_ptr<TScrResult> NewResult() { return std::make_unique<TScrResult>(); }
+  std::function<void(TProgram&)> OnInitializeProgram;  // before the initialisation block
+  std::function<void(TProgram&)> OnFinalizeProgram;    // after the main block
+};
+
+class TProgram {
+public:
+  TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* resultType, int stackChunkSize,
+           int64_t maxDataSizeBytes);
+  ~TProgram();
+
+  // Runs the program; a time-out of 0 uses Timeout (seconds; 0 or less: none).
+  void Execute(int timeoutSeconds = 0);
+  // Asks a running program to stop at its next statement; callable from another thread.
+  void Stop();
+  void MarkReadyToRun();
+  TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
+  // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.
+  void StatementHook(const TExpr& expr) {
+    if (hookWanted_.load(std::memory_order_relaxed)) StatementHookSlow(expr);
+  }
+  int AllocGlobalData(int size) { return AddrGenerator.NextAddr(size); }
+  TScrResult* Result() { return result_.get(); }
+
+  TMsgs Msgs;
+  TStack Stack;
+  TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
+  std::shared_ptr<TSymbolTable> SystemTable;
+  std::vector<std::unique_ptr<TSymbolTable>> UnitTables;  // built for this compilation
+  std::unique_ptr<TSymbolTable> RootTable;
+  std::vector<std::unique_ptr<TSymbolTable>> BlockTables;  // scopes of begin..end blocks
+  std::unique_ptr<TExpr> Expr;
+  std::unique_ptr<TBlockExpr> InitExpr;
+  TScrResultType* ResultType;
+  int Timeout = 0;
+  std::vector<TVariant> Parameters;  // what Param and ParamCount read; empty unless a host fills it
+  std::unique_ptr<TNilSymbol> TypNil;
+  TTypeSymbol *TypBoolean, *TypDateTime, *TypFloat, *TypInteger, *TypString, *TypVariant;
+
+private:
+  void StatementHookSlow(const TExpr& expr);
+  bool BeginRun();
+  void RunBody(int timeoutSeconds);
+  void EndRun();
+  void ReportFailure(const std::exception& e);
+
+  std::atomic<TProgramState> state_{psNotReady};
+  std::atomic<bool> hookWanted_{false};
+  bool hasDeadline_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+  unsigned hookCount_ = 0;
+  std::unique_ptr<TScrResult> result_;
+};
+
+}  // namespace kv

@@ -1,0 +1,50 @@
+// Data stack: chunked growth with a hard limit, two-pass release of popped slots.
+#include "script/stack.h"
+
+#include <algorithm>
+
+#include "platform/text_utils.h"
+
+namespace kv {
+
+TStack::TStack(int chunkSize, int64_t maxDataSizeBytes)
+    : ChunkSize(chunkSize > 0 ? chunkSize : 1),
+      MaxSize(static_cast<int>(std::min<int64_t>(maxDataSizeBytes / sizeof(TVariant), INT32_MAX))) {
+  SavedBasePointers.assign(MaxLevel + 1, 0);
+}
+
+void TStack::Reset() {
+  // Size and Data stay: the slots of the last run are reused without allocating.
+  for (int i = 0; i < StackPointer; ++i) Data[i].Clear();
+  StackPointer = BasePointer = 0;
+  SavedBasePointers.assign(MaxLevel + 1, 0);
+}
+
+void TStack::Grow(int newTop) {
+  if (newTop > MaxSize) throw EStackError(Format("Maximal data size exceeded (%d Variants)", MaxSize));
+  int64_t grown = (static_cast<int64_t>(newTop) / ChunkSize + 1) * ChunkSize;
+  Size = static_cast<int>(std::min<int64_t>(grown, MaxSize));
+  Data.resize(Size);
+}
+
+void TStack::Pop(int count) {
+  int from = StackPointer - count;
+  // Objects go first: a destructor that runs now still finds the strings of the frame intact.
+  for (int i = StackPointer - 1; i >= from; --i)
+    if (Data[i].IsObject()) Data[i].Clear();
+  for (int i = StackPointer - 1; i >= from; --i)
+    if (!Data[i].IsEmpty()) Data[i].Clear();
+  StackPointer = from;
+}
+
+int TStack::RaiseMaxLevel(int level) {
+  MaxLevel = std::max(MaxLevel, level + 1);
+  if (static_cast<int>(SavedBasePointers.size()) < MaxLevel + 1) SavedBasePointers.resize(MaxLevel + 1, 0);
+  return level + 1;
+}
+
+void TStack::CopyData(int sourceAddr, int destAddr, int count) {
+  for (int i = 0; i < count; ++i) Data[destAddr + i] = Data[sourceAddr + i];
+}
+
+}  // namespace kv

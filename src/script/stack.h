@@ -1,0 +1,60 @@
+// The data stack of a run: globals, frames of calls in progress and temporaries, as variant slots.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "script/variant.h"
+
+namespace kv {
+
+KV_EXCEPTION(EStackError, Exception);
+
+class TStack {
+public:
+  TStack(int chunkSize, int64_t maxDataSizeBytes);
+
+  // Empties every slot and the frame pointers; the storage keeps its capacity for the next run.
+  void Reset();
+  // Reserves `count` slots on top; fails with "Maximal data size exceeded (%d Variants)".
+  void Push(int count) {
+    int newTop = StackPointer + count;
+    if (newTop > Size) Grow(newTop);
+    StackPointer = newTop;
+  }
+  // Releases the top `count` slots, object references first.
+  void Pop(int count);
+
+  void SwitchFrame(int& oldBasePointer) {
+    oldBasePointer = BasePointer;
+    BasePointer = StackPointer;
+  }
+  void RestoreFrame(int oldBasePointer) {
+    StackPointer = BasePointer;
+    BasePointer = oldBasePointer;
+  }
+  int GetSavedBasePointer(int level) const { return SavedBasePointers[level]; }
+  int ExchangeSavedBasePointer(int level, int value) {
+    int old = SavedBasePointers[level];
+    SavedBasePointers[level] = value;
+    return old;
+  }
+  int RaiseMaxLevel(int level);
+  int FrameSize() const { return StackPointer - BasePointer; }
+
+  TVariant* Slot(int addr) { return &Data[addr]; }
+  void CopyData(int sourceAddr, int destAddr, int count);
+
+  int BasePointer = 0;
+  std::vector<int> SavedBasePointers;
+  int ChunkSize;
+  int MaxLevel = 1;
+  int MaxSize;
+  int Size = 0;          // slots usable without growing
+  int StackPointer = 0;  // first free slot
+  std::vector<TVariant> Data;
+
+private:
+  void Grow(int newTop);
+};
+
+}  // namespace kv

@@ -1,0 +1,167 @@
+// Symbols: type acceptance, display texts, address generation and name lookup.
+#include "script/symbols.h"
+
+#include "platform/text_utils.h"
+
+namespace kv {
+
+TSymbol::TSymbol(std::string name, TTypeSymbol* typ)
+    : Name(std::move(name)), Typ(typ), Size(typ ? typ->Size : 0) {}
+
+bool TTypeSymbol::AcceptsType(TTypeSymbol* t) { return t && t->RootType() == RootType(); }
+
+TBaseSymbol::TBaseSymbol(std::string name, TBaseTypeId id, TVariant defaultValue)
+    : TTypeSymbol(std::move(name), nullptr), DefaultValue(std::move(defaultValue)), Id(id) {
+  Size = 1;
+}
+
+TBaseSymbol* BaseTypeOf(TTypeSymbol* t) {
+  return t ? dynamic_cast<TBaseSymbol*>(t->RootType()) : nullptr;
+}
+
+bool IsBaseCompatible(TBaseSymbol* accepting, TBaseSymbol* given) {
+  return accepting->Id == given->Id || accepting->Id == btVariant || given->Id == btVariant;
+}
+
+bool IsValueOf(TTypeSymbol* t, TBaseTypeId id) {
+  TBaseSymbol* b = BaseTypeOf(t);
+  return b && (b->Id == id || b->Id == btVariant || id == btVariant);
+}
+
+bool TBaseSymbol::AcceptsType(TTypeSymbol* t) {
+  TBaseSymbol* given = BaseTypeOf(t);
+  return given && IsBaseCompatible(this, given);
+}
+
+TTypeSymbol* TAliasSymbol::RootType() { return Typ->RootType(); }
+
+bool TNilSymbol::AcceptsType(TTypeSymbol* t) {
+  return t && (dynamic_cast<TNilSymbol*>(t->RootType()) != nullptr);
+}
+
+std::string TValueSymbol::ShortText() const {
+  return Typ ? Name + ": " + Typ->ShortText() : Name;
+}
+
+TConstSymbol::TConstSymbol(std::string name, TTypeSymbol* typ, std::vector<TVariant> data)
+    : TValueSymbol(std::move(name), typ), Data(std::move(data)) {}
+
+std::string TConstSymbol::LongText() const {
+  std::string text = "const " + (Typ ? Name + ": " + Typ->LongText() : Name);
+  if (Data.size() == 1) text += " = " + Data[0].AsString();
+  return text;
+}
+
+TVarParamSymbol::TVarParamSymbol(std::string name, TTypeSymbol* typ, bool writable)
+    : TParamSymbol(std::move(name), typ), IsWritable(writable) {
+  Size = 1;
+}
+
+int TAddrGenerator::NextAddr(int size) {
+  if (Mode == Positive) {
+    int addr = size_;
+    size_ += size;
+    return addr;
+  }
+  size_ -= size;
+  return size_;
+}
+
+TFuncSymbol::TFuncSymbol(std::string name, TFuncKind kind, int level)
+    : TTypeSymbol(std::move(name), nullptr),
+      Kind(kind),
+      Level(level),
+      AddrGenerator(level, TAddrGenerator::Negative),
+      ParamTable(std::make_unique<TSymbolTable>(nullptr, &AddrGenerator)) {
+  Size = 1;
+}
+
+TFuncSymbol::~TFuncSymbol() = default;
+
+void TFuncSymbol::AddParam(std::unique_ptr<TParamSymbol> param) {
+  Params.push_back(ParamTable->Add(std::move(param)));
+}
+
+void TFuncSymbol::SetResultType(TTypeSymbol* typ) {
+  Typ = typ;
+  Result = ParamTable->Add(std::make_unique<TDataSymbol>("Result", typ));
+}
+
+bool TFuncSymbol::AcceptsType(TTypeSymbol* t) {
+  if (!t) return false;
+  TTypeSymbol* root = t->RootType();
+  if (dynamic_cast<TNilSymbol*>(root)) return true;
+  auto* f = dynamic_cast<TFuncSymbol*>(root);
+  return f && f->Size == Size && f->Kind == Kind && f->ParamCount() == ParamCount();
+}
+
+std::string TFuncSymbol::ShortText() const {
+  std::string text = Name;
+  if (text.empty()) text = Kind == TFuncKind::Procedure ? "procedure " : "function ";
+  if (!Params.empty()) {
+    text += "(";
+    for (size_t i = 0; i < Params.size(); ++i)
+      text += (i ? ", " : "") + (Params[i]->Typ ? Params[i]->Typ->Name : std::string("???"));
+    text += ")";
+  }
+  if (Typ) text += ": " + Typ->Name;
+  return text;
+}
+
+std::string TFuncSymbol::LongText() const {
+  std::string text = (Kind == TFuncKind::Procedure ? "procedure " : "function ") + Name;
+  if (!Params.empty()) {
+    text += "(";
+    for (size_t i = 0; i < Params.size(); ++i)
+      text += (i ? "; " : "") + Params[i]->Name + ": " + (Params[i]->Typ ? Params[i]->Typ->Name : "???");
+    text += ")";
+  }
+  if (Kind == TFuncKind::Function) text += ": " + (Typ ? Typ->Name : std::string("???"));
+  return text;
+}
+
+TSymbolTable::TSymbolTable(TSymbolTable* parent, TAddrGenerator* gen) : AddrGenerator(gen) {
+  if (parent) Parents.push_back(parent);
+}
+
+TSymbolTable::~TSymbolTable() {
+  // Newest first, so a symbol never outlives one it refers to.
+  while (!symbols_.empty()) symbols_.pop_back();
+}
+
+void TSymbolTable::AddEntry(std::unique_ptr<TSymbol> symbol) {
+  if (auto* data = dynamic_cast<TDataSymbol*>(symbol.get()); data && AddrGenerator) {
+    data->Level = AddrGenerator->Level;
+    data->StackAddr = AddrGenerator->NextAddr(data->Size);
+  }
+  symbols_.push_back(std::move(symbol));
+}
+
+TSymbol* TSymbolTable::LookupOwn(const std::string& name) const {
+  for (auto it = symbols_.rbegin(); it != symbols_.rend(); ++it)
+    if (SameText((*it)->Name, name)) return it->get();
+  return nullptr;
+}
+
+TSymbol* TSymbolTable::Lookup(const std::string& name) const {
+  if (TSymbol* s = LookupOwn(name)) return s;
+  for (TSymbolTable* p : Parents)
+    if (TSymbol* s = p->Lookup(name)) return s;
+  return nullptr;
+}
+
+void TSymbolTable::PrepareAll() {
+  for (auto& s : symbols_) s->PrepareForRun();
+}
+
+std::unique_ptr<TSymbol> TSymbolTable::Remove(TSymbol* symbol) {
+  for (auto it = symbols_.begin(); it != symbols_.end(); ++it)
+    if (it->get() == symbol) {
+      auto owned = std::move(*it);
+      symbols_.erase(it);
+      return owned;
+    }
+  return nullptr;
+}
+
+}  // namespace kv

@@ -1,0 +1,202 @@
+// Symbols and symbol tables: types, constants, variables, routines and the scopes that hold them.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/variant.h"
+
+namespace kv {
+
+class TTypeSymbol;
+class TSymbolTable;
+class TExpr;
+
+// Anything with a name the compiler can look up. Size counts variant slots.
+class TSymbol {
+public:
+  TSymbol(std::string name, TTypeSymbol* typ);
+  virtual ~TSymbol() = default;
+  virtual std::string ShortText() const { return Name; }
+  virtual std::string LongText() const { return ShortText(); }
+  virtual void PrepareForRun() {}
+
+  std::string Name;
+  TTypeSymbol* Typ;  // the symbol's type; not owned
+  int Size;          // slots taken by a value of this symbol
+};
+
+// Every type. Acceptance decides assignment compatibility.
+class TTypeSymbol : public TSymbol {
+public:
+  using TSymbol::TSymbol;
+  virtual TTypeSymbol* RootType() { return this; }
+  virtual bool AcceptsType(TTypeSymbol* t);
+  // Writes Size default values starting at `data`.
+  virtual void WriteDefaults(TVariant* /*data*/) const {}
+};
+
+enum TBaseTypeId { btInteger = 1, btFloat = 2, btString = 3, btBoolean = 4, btDateTime = 5, btVariant = 6 };
+
+// The six base types; one slot each.
+class TBaseSymbol : public TTypeSymbol {
+public:
+  TBaseSymbol(std::string name, TBaseTypeId id, TVariant defaultValue);
+  bool AcceptsType(TTypeSymbol* t) override;
+  void WriteDefaults(TVariant* data) const override { *data = DefaultValue; }
+  TVariant DefaultValue;
+  TBaseTypeId Id;
+};
+
+// Another name for a type.
+class TAliasSymbol : public TTypeSymbol {
+public:
+  TAliasSymbol(std::string name, TTypeSymbol* typ) : TTypeSymbol(std::move(name), typ) {}
+  TTypeSymbol* RootType() override;
+  bool AcceptsType(TTypeSymbol* t) override { return RootType()->AcceptsType(t); }
+  void WriteDefaults(TVariant* data) const override { Typ->WriteDefaults(data); }
+};
+
+// The type of nil.
+class TNilSymbol : public TTypeSymbol {
+public:
+  TNilSymbol() : TTypeSymbol("", nullptr) { Size = 1; }
+  std::string ShortText() const override { return "nil"; }
+  bool AcceptsType(TTypeSymbol* t) override;
+};
+
+// Symbols that denote a value.
+class TValueSymbol : public TSymbol {
+public:
+  using TSymbol::TSymbol;
+  std::string ShortText() const override;
+};
+
+// A named constant; Data holds Typ's Size values.
+class TConstSymbol : public TValueSymbol {
+public:
+  TConstSymbol(std::string name, TTypeSymbol* typ, std::vector<TVariant> data);
+  std::string ShortText() const override { return "const " + TValueSymbol::ShortText(); }
+  std::string LongText() const override;
+  std::vector<TVariant> Data;
+};
+
+// A variable; its address is given when it is added to a table with an address generator.
+class TDataSymbol : public TValueSymbol {
+public:
+  using TValueSymbol::TValueSymbol;
+  int Level = 0;
+  int StackAddr = 0;
+};
+
+// A by-value parameter with an optional default value.
+class TParamSymbol : public TDataSymbol {
+public:
+  using TDataSymbol::TDataSymbol;
+  std::vector<TVariant> DefaultValue;  // empty when there is none
+};
+
+// A by-reference parameter: var (writable) or const.
+class TVarParamSymbol : public TParamSymbol {
+public:
+  TVarParamSymbol(std::string name, TTypeSymbol* typ, bool writable);
+  bool IsWritable;
+};
+
+// Hands out stack addresses for the variables of one frame.
+class TAddrGenerator {
+public:
+  enum TMode { Positive, Negative };
+  TAddrGenerator(int level, TMode mode) : Level(level), Mode(mode) {}
+  int NextAddr(int size);
+  int DataSize() const { return Mode == Positive ? size_ : -size_; }
+  int Level;
+  TMode Mode;
+
+private:
+  int size_ = 0;
+};
+
+enum class TFuncKind : uint8_t { Function, Procedure, Constructor, Destructor };
+
+class TProgram;
+struct TCallArgs;
+// What runs a routine: a script body or a built-in.
+class IExecutable {
+public:
+  virtual ~IExecutable() = default;
+};
+
+// A routine (also the type of routine values).
+class TFuncSymbol : public TTypeSymbol {
+public:
+  TFuncSymbol(std::string name, TFuncKind kind, int level);
+  ~TFuncSymbol() override;
+  std::string ShortText() const override;
+  std::string LongText() const override;
+  bool AcceptsType(TTypeSymbol* t) override;
+  void AddParam(std::unique_ptr<TParamSymbol> param);
+  void SetResultType(TTypeSymbol* typ);
+  int ParamCount() const { return static_cast<int>(Params.size()); }
+
+  TFuncKind Kind;
+  int Level;
+  bool IsForwarded = false;
+  TAddrGenerator AddrGenerator;
+  std::unique_ptr<TSymbolTable> ParamTable;  // parameters and Result, visible in the body
+  std::vector<TParamSymbol*> Params;         // in order; owned by ParamTable
+  TDataSymbol* Result = nullptr;             // the "Result" variable, or none
+  std::shared_ptr<IExecutable> Executable;
+};
+
+// A unit visible to the program; its table is a parent of the program's table.
+class TUnitSymbol : public TTypeSymbol {
+public:
+  TUnitSymbol(std::string name, TSymbolTable* table) : TTypeSymbol(std::move(name), nullptr), Table(table) {}
+  TSymbolTable* Table;  // not owned
+};
+
+// A scope: symbols in insertion order, searched newest first, then the parents in order.
+class TSymbolTable {
+public:
+  explicit TSymbolTable(TSymbolTable* parent = nullptr, TAddrGenerator* gen = nullptr);
+  ~TSymbolTable();
+
+  template <typename T>
+  T* Add(std::unique_ptr<T> symbol) {
+    T* raw = symbol.get();
+    AddEntry(std::move(symbol));
+    return raw;
+  }
+  void AddEntry(std::unique_ptr<TSymbol> symbol);
+  // Keeps a symbol alive that is not looked up by name (anonymous types).
+  template <typename T>
+  T* AddToDestructionList(std::unique_ptr<T> symbol) {
+    T* raw = symbol.get();
+    destructionList_.push_back(std::move(symbol));
+    return raw;
+  }
+  TSymbol* LookupOwn(const std::string& name) const;
+  TSymbol* Lookup(const std::string& name) const;  // own symbols, then the parents
+  void AddParent(TSymbolTable* parent) { Parents.push_back(parent); }
+  void InsertParent(int index, TSymbolTable* parent) { Parents.insert(Parents.begin() + index, parent); }
+  void PrepareAll();
+  int Count() const { return static_cast<int>(symbols_.size()); }
+  TSymbol* Symbol(int index) const { return symbols_[index].get(); }
+  std::unique_ptr<TSymbol> Remove(TSymbol* symbol);
+
+  std::vector<TSymbolTable*> Parents;  // not owned
+  TAddrGenerator* AddrGenerator;       // not owned; may be none
+
+private:
+  std::vector<std::unique_ptr<TSymbol>> symbols_;
+  std::vector<std::unique_ptr<TSymbol>> destructionList_;
+};
+
+// Base type of a type symbol (through aliases), or none when it is no base type.
+TBaseSymbol* BaseTypeOf(TTypeSymbol* t);
+bool IsBaseCompatible(TBaseSymbol* accepting, TBaseSymbol* given);
+// The value tests of the type rules: a base type compatible with `id` (Variant passes all).
+bool IsValueOf(TTypeSymbol* t, TBaseTypeId id);
+
+}  // namespace kv

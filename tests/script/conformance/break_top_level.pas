@@ -1,0 +1,3 @@
+PrintLn('a');
+break;
+PrintLn('b')

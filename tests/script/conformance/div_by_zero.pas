@@ -1,0 +1,3 @@
+var i: Integer;
+PrintLn('start');
+i := 10 div i

@@ -1,0 +1,1 @@
+if 1 then PrintLn(1)

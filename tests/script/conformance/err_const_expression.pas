@@ -1,0 +1,2 @@
+var i: Integer;
+const C = i + 1;

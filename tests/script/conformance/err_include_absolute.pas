@@ -1,0 +1,1 @@
+{$I '/etc/hostname'}

@@ -1,0 +1,2 @@
+PrintLn(0);
+{$I 'inc/bad.pas'}

@@ -1,0 +1,1 @@
+{$I 'inc/missing.pas'}

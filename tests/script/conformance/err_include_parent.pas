@@ -1,0 +1,1 @@
+{$I '..\conformance\statements.pas'}

@@ -1,0 +1,1 @@
+PrintLn(nil + 1)

@@ -1,0 +1,2 @@
+var i: Integer;
+var i: String;

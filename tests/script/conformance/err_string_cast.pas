@@ -1,0 +1,2 @@
+var i: Integer;
+PrintLn(String(i))

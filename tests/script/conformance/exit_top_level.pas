@@ -1,0 +1,1 @@
+PrintLn('a'); exit; PrintLn('b')

@@ -1,0 +1,2 @@
+var f: Float;
+f := 1 / f

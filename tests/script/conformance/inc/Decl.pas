@@ -1,0 +1,2 @@
+const LibValue = 42;
+PrintLn('hello from include')

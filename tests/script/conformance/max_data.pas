@@ -1,0 +1,2 @@
+var a, b, c, d, e: Integer;
+PrintLn('never')

@@ -1,0 +1,3 @@
+var v: Variant = 'abc';
+var i: Integer;
+i := v

@@ -1,0 +1,67 @@
+// Compiling and running in-process: output text, run states, repeated runs and stop requests.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "script/compiler.h"
+
+namespace kv {
+namespace {
+
+std::unique_ptr<TProgram> Compile(const std::string& text, unsigned options = coOptimize) {
+  static TConfiguration config;
+  config.CompilerOptions = options;
+  return TScrCompiler().Compile(text, config);
+}
+
+TEST(Engine, PrintAndPrintLnWriteTheRunsResultText) {
+  auto p = Compile("Print(1); PrintLn('a'); PrintLn(2.5)");
+  ASSERT_EQ(p->ProgramState(), psReadyToRun);
+  p->Execute();
+  EXPECT_EQ(p->Result()->Text, "1a\r\n2.5\r\n");
+  EXPECT_EQ(p->Msgs.Count(), 0);
+}
+
+TEST(Engine, EveryRunStartsAfreshWithItsDefaults) {
+  auto p = Compile("var i: Integer; var s: String; i := i + 1; s := s + 'x'; Print(i); Print(s)");
+  p->Execute();
+  p->Execute();
+  EXPECT_EQ(p->Result()->Text, "1x");
+  EXPECT_EQ(p->ProgramState(), psReadyToRun);
+}
+
+TEST(Engine, AStoppedCompilationCannotRun) {
+  auto p = Compile("x := ");
+  EXPECT_EQ(p->ProgramState(), psNotReady);
+  p->Execute();
+  ASSERT_EQ(p->Msgs.Count(), 2);
+  EXPECT_EQ(p->Msgs.Msgs(1).AsInfo(), "Error: Script compiled with errors. Can't execute!");
+  EXPECT_EQ(p->ProgramState(), psNotReady);
+}
+
+TEST(Engine, StopOutsideARunDoesNothingAndATimedOutProgramRunsAgain) {
+  auto p = Compile("var i: Integer; while True do i := i + 1");
+  p->Stop();
+  EXPECT_EQ(p->ProgramState(), psReadyToRun);
+  for (int run = 0; run < 2; ++run) {
+    p->Execute(1);
+    ASSERT_EQ(p->Msgs.Count(), 1);
+    EXPECT_EQ(p->Msgs.Msgs(0).AsInfo(), "Runtime Error: Script was stopped. [line: 1, column: 17]");
+    EXPECT_EQ(p->ProgramState(), psReadyToRun);
+  }
+}
+
+TEST(Engine, StopFromAnotherThread) {
+  auto p = Compile("var i: Integer; repeat i := i + 1 until False", 0);
+  std::thread stopper([&] {
+    while (p->ProgramState() != psRunning) std::this_thread::yield();
+    p->Stop();
+  });
+  p->Execute();
+  stopper.join();
+  ASSERT_EQ(p->Msgs.Count(), 1);
+  EXPECT_EQ(p->Msgs.Msgs(0).Text, "Script was stopped.");
+}
+
+}  // namespace
+}  // namespace kv

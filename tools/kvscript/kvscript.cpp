@@ -1,0 +1,87 @@
+// kvscript: compiles one script with the engine's units and runs it; Print output goes to
+// stdout, every message to stderr (compile messages first), exit status 0 only without errors.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script/compiler.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: kvscript [--no-opt] [--timeout=SECONDS] [--max-data=BYTES] [-I DIR]... FILE|-\n");
+  std::exit(2);
+}
+
+bool IsError(const kv::TScrMsg& m) {
+  return m.Kind == kv::TMsgKind::Error || m.Kind == kv::TMsgKind::CompilerError ||
+         m.Kind == kv::TMsgKind::ExecutionError;
+}
+
+// Writes messages [from, end) to stderr; returns whether one of them is an error.
+bool Report(const kv::TMsgs& msgs, int from) {
+  bool errors = false;
+  for (int i = from; i < msgs.Count(); ++i) {
+    std::fprintf(stderr, "%s\n", msgs.Msgs(i).AsInfo().c_str());
+    errors = errors || IsError(msgs.Msgs(i));
+  }
+  return errors;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kv::TConfiguration config;
+  config.CompilerOptions = kv::coOptimize | kv::coSymbolDictionary | kv::coContextMap;
+  std::vector<std::string> includePaths;
+  std::string file;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--no-opt") config.CompilerOptions &= ~kv::coOptimize;
+    else if (arg.rfind("--timeout=", 0) == 0) config.Timeout = std::atoi(arg.c_str() + 10);
+    else if (arg.rfind("--max-data=", 0) == 0) config.MaxDataSize = std::atoll(arg.c_str() + 11);
+    else if (arg == "-I" && i + 1 < argc) includePaths.push_back(argv[++i]);
+    else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) includePaths.push_back(arg.substr(2));
+    else if (file.empty() && (arg == "-" || arg[0] != '-')) file = arg;
+    else Usage();
+  }
+  if (file.empty()) Usage();
+
+  std::stringstream source;
+  if (file == "-") {
+    source << std::cin.rdbuf();
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "kvscript: cannot open %s\n", file.c_str());
+      return 2;
+    }
+    source << in.rdbuf();
+  }
+  if (includePaths.empty()) {
+    std::filesystem::path folder = file == "-" ? std::filesystem::path(".") : std::filesystem::path(file).parent_path();
+    includePaths.push_back(folder.empty() ? "." : folder.string());
+  }
+  config.SetScriptPaths(includePaths);
+
+  kv::TScrCompiler compiler;
+  auto program = compiler.Compile(source.str(), config);
+  bool errors = Report(program->Msgs, 0);
+  int compileCount = program->Msgs.Count();
+  bool ready = program->ProgramState() == kv::psReadyToRun;
+  program->Execute();
+  // A program that could not start keeps its compile messages and adds one error.
+  errors = Report(program->Msgs, ready ? 0 : compileCount) || errors;
+  if (program->Result()) {
+    const std::string& text = program->Result()->Text;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  return errors ? 1 : 0;
+}
