@@ -107,11 +107,7 @@ TExprPtr TScrCompiler::MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr
                               TypeText(target).c_str()));
   if (target && target->Size > 1)
     return std::make_unique<TAssignDataExpr>(pos, std::move(left), std::move(right), target->Size);
-  TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
-  if (l == r && l == btInteger) return std::make_unique<TAssignBaseExpr<btInteger>>(pos, std::move(left), std::move(right));
-  if (l == r && l == btFloat) return std::make_unique<TAssignBaseExpr<btFloat>>(pos, std::move(left), std::move(right));
-  if (l == r && l == btBoolean) return std::make_unique<TAssignBaseExpr<btBoolean>>(pos, std::move(left), std::move(right));
-  return std::make_unique<TAssignExpr>(pos, std::move(left), std::move(right));
+  return MakeAssignExpr(pos, std::move(left), std::move(right));
 }
 
 TExprPtr TScrCompiler::ReadIf() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "script/expr_data.h"
+#include "script/expr_operands.h"
 
 namespace kv {
 
@@ -37,9 +38,14 @@ std::unique_ptr<TExpr> TUnaryOpExpr::Simplify(std::unique_ptr<TExpr> self, TProg
 }
 
 std::unique_ptr<TExpr> TBinaryOpExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  const TExpr* oldLeft = Left.get();
+  const TExpr* oldRight = Right.get();
   SimplifyExpr(Left, r);
   SimplifyExpr(Right, r);
-  return Left->IsConstant() && Right->IsConstant() ? Fold(std::move(self), r) : std::move(self);
+  bool constant = Left->IsConstant() && Right->IsConstant();
+  // A replaced operand invalidates what a specialised form cached; `this` may be gone after it.
+  if (Left.get() != oldLeft || Right.get() != oldRight) self = Respecialize(std::move(self));
+  return constant ? Fold(std::move(self), r) : std::move(self);
 }
 
 TVariant TVarOpExpr::Eval(TProgram& r) {
@@ -65,10 +71,10 @@ TVariant TVarOpExpr::Eval(TProgram& r) {
   }
 }
 
-template <TOp op>
-int32_t TIntOpExpr<op>::EvalInt(TProgram& r) {
-  int32_t a = Left->EvalInt(r);
-  int32_t b = Right->EvalInt(r);
+template <TOp op, class L, class R>
+int32_t TIntOpExpr<op, L, R>::EvalInt(TProgram& r) {
+  int32_t a = this->L_.Int(r);
+  int32_t b = this->R_.Int(r);
   if constexpr (op == TOp::Add) return IntAdd(a, b);
   else if constexpr (op == TOp::Sub) return IntSub(a, b);
   else if constexpr (op == TOp::Mul) return IntMul(a, b);
@@ -79,10 +85,10 @@ int32_t TIntOpExpr<op>::EvalInt(TProgram& r) {
   else return a ^ b;
 }
 
-template <TOp op>
-double TFloatOpExpr<op>::EvalFloat(TProgram& r) {
-  double a = Left->EvalFloat(r);
-  double b = Right->EvalFloat(r);
+template <TOp op, class L, class R>
+double TFloatOpExpr<op, L, R>::EvalFloat(TProgram& r) {
+  double a = this->L_.Float(r);
+  double b = this->R_.Float(r);
   if constexpr (op == TOp::Add) return a + b;
   else if constexpr (op == TOp::Sub) return a - b;
   else if constexpr (op == TOp::Mul) return a * b;
@@ -134,17 +140,49 @@ static bool Compare(T a, T b) {
   else return a >= b;
 }
 
-template <TRelOp op>
-bool TIntRelExpr<op>::EvalBool(TProgram& r) {
-  int32_t a = Left->EvalInt(r);
-  return Compare<op>(a, Right->EvalInt(r));
+template <TRelOp op, class L, class R>
+bool TIntRelExpr<op, L, R>::EvalBool(TProgram& r) {
+  int32_t a = this->L_.Int(r);
+  return Compare<op>(a, this->R_.Int(r));
 }
 
-template <TRelOp op>
-bool TFloatRelExpr<op>::EvalBool(TProgram& r) {
-  double a = Left->EvalFloat(r);
-  return Compare<op>(a, Right->EvalFloat(r));
+template <TRelOp op, class L, class R>
+bool TFloatRelExpr<op, L, R>::EvalBool(TProgram& r) {
+  double a = this->L_.Float(r);
+  return Compare<op>(a, this->R_.Float(r));
 }
+
+template <TOp op, class L, class R>
+std::unique_ptr<TExpr> TIntOpExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr>) {
+  return MakeArith(op, this->Pos, this->Typ, std::move(this->Left), std::move(this->Right));
+}
+template <TOp op, class L, class R>
+std::unique_ptr<TExpr> TFloatOpExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr>) {
+  return MakeArith(op, this->Pos, this->Typ, std::move(this->Left), std::move(this->Right));
+}
+template <TRelOp op, class L, class R>
+std::unique_ptr<TExpr> TIntRelExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr>) {
+  return MakeRel(op, this->Pos, this->Typ, std::move(this->Left), std::move(this->Right));
+}
+template <TRelOp op, class L, class R>
+std::unique_ptr<TExpr> TFloatRelExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr>) {
+  return MakeRel(op, this->Pos, this->Typ, std::move(this->Left), std::move(this->Right));
+}
+
+TOperandKind OperandKind(TExpr* e) {
+  if (auto* c = dynamic_cast<TConstExpr*>(e)) return c->Data[0].IsNumeric() ? TOperandKind::Const : TOperandKind::Expr;
+  if (auto* conv = dynamic_cast<TConvFloatExpr*>(e)) e = conv->Operand.get();  // the slot converts itself
+  if (dynamic_cast<TGlobalVarExpr*>(e)) return TOperandKind::Global;
+  if (dynamic_cast<TVarExpr*>(e)) return TOperandKind::Local;
+  return TOperandKind::Expr;
+}
+
+static TExpr* VarUnderConversion(TExpr* e) {
+  if (auto* conv = dynamic_cast<TConvFloatExpr*>(e)) return conv->Operand.get();
+  return e;
+}
+TGlobalOperand::TGlobalOperand(TExpr* e) : Addr(static_cast<TGlobalVarExpr*>(VarUnderConversion(e))->Addr) {}
+TLocalOperand::TLocalOperand(TExpr* e) : Addr(static_cast<TVarExpr*>(VarUnderConversion(e))->Addr) {}
 
 bool TStrRelExpr::EvalBool(TProgram& r) {
   TVariant a = Left->Eval(r);
@@ -166,15 +204,28 @@ TBaseTypeId StaticBaseId(const TExpr& e) {
   return b ? b->Id : TBaseTypeId(0);
 }
 
-template <template <TOp> class Node>
+template <template <TOp, class, class> class Node>
 static TExprPtr MakeOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
+  TExpr* left = l.get();
+  TExpr* right = r.get();
+  return DispatchOperands(left, right, [&]<class L, class R>() -> TExprPtr {
+    switch (op) {
+      case TOp::Add: return std::make_unique<Node<TOp::Add, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TOp::Sub: return std::make_unique<Node<TOp::Sub, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TOp::Mul: return std::make_unique<Node<TOp::Mul, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TOp::Divide: return std::make_unique<Node<TOp::Divide, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TOp::IntDiv: return std::make_unique<Node<TOp::IntDiv, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TOp::Mod: return std::make_unique<Node<TOp::Mod, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TOp::And: return std::make_unique<Node<TOp::And, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TOp::Or: return std::make_unique<Node<TOp::Or, L, R>>(pos, typ, std::move(l), std::move(r));
+      default: return std::make_unique<Node<TOp::Xor, L, R>>(pos, typ, std::move(l), std::move(r));
+    }
+  });
+}
+
+template <template <TOp> class Node>
+static TExprPtr MakeBoolOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
   switch (op) {
-    case TOp::Add: return std::make_unique<Node<TOp::Add>>(pos, typ, std::move(l), std::move(r));
-    case TOp::Sub: return std::make_unique<Node<TOp::Sub>>(pos, typ, std::move(l), std::move(r));
-    case TOp::Mul: return std::make_unique<Node<TOp::Mul>>(pos, typ, std::move(l), std::move(r));
-    case TOp::Divide: return std::make_unique<Node<TOp::Divide>>(pos, typ, std::move(l), std::move(r));
-    case TOp::IntDiv: return std::make_unique<Node<TOp::IntDiv>>(pos, typ, std::move(l), std::move(r));
-    case TOp::Mod: return std::make_unique<Node<TOp::Mod>>(pos, typ, std::move(l), std::move(r));
     case TOp::And: return std::make_unique<Node<TOp::And>>(pos, typ, std::move(l), std::move(r));
     case TOp::Or: return std::make_unique<Node<TOp::Or>>(pos, typ, std::move(l), std::move(r));
     default: return std::make_unique<Node<TOp::Xor>>(pos, typ, std::move(l), std::move(r));
@@ -182,29 +233,34 @@ static TExprPtr MakeOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr
 }
 
 TExprPtr MakeArith(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr left, TExprPtr right) {
-  TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right), t = BaseTypeOf(typ) ? BaseTypeOf(typ)->Id : TBaseTypeId(0);
+  TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
+  TBaseTypeId t = BaseTypeOf(typ) ? BaseTypeOf(typ)->Id : TBaseTypeId(0);
   bool logical = op == TOp::And || op == TOp::Or || op == TOp::Xor;
   if (l == btInteger && r == btInteger && t == btInteger && op != TOp::Divide)
     return MakeOp<TIntOpExpr>(op, pos, typ, std::move(left), std::move(right));
   if (l == btFloat && r == btFloat && t == btFloat && !logical && op != TOp::IntDiv && op != TOp::Mod)
     return MakeOp<TFloatOpExpr>(op, pos, typ, std::move(left), std::move(right));
-  if (l == btBoolean && r == btBoolean && logical)
-    return MakeOp<TBoolOpExpr>(op, pos, typ, std::move(left), std::move(right));
+  if (logical && t == btBoolean)  // Boolean mode: and/or short-circuit
+    return MakeBoolOp<TBoolOpExpr>(op, pos, typ, std::move(left), std::move(right));
   if (l == btString && r == btString && op == TOp::Add)
     return std::make_unique<TStrAddExpr>(pos, typ, std::move(left), std::move(right));
   return std::make_unique<TVarOpExpr>(pos, typ, op, std::move(left), std::move(right));
 }
 
-template <template <TRelOp> class Node>
+template <template <TRelOp, class, class> class Node>
 static TExprPtr MakeRelOf(TRelOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
-  switch (op) {
-    case TRelOp::Eq: return std::make_unique<Node<TRelOp::Eq>>(pos, typ, std::move(l), std::move(r));
-    case TRelOp::NotEq: return std::make_unique<Node<TRelOp::NotEq>>(pos, typ, std::move(l), std::move(r));
-    case TRelOp::Less: return std::make_unique<Node<TRelOp::Less>>(pos, typ, std::move(l), std::move(r));
-    case TRelOp::LessEq: return std::make_unique<Node<TRelOp::LessEq>>(pos, typ, std::move(l), std::move(r));
-    case TRelOp::Gtr: return std::make_unique<Node<TRelOp::Gtr>>(pos, typ, std::move(l), std::move(r));
-    default: return std::make_unique<Node<TRelOp::GtrEq>>(pos, typ, std::move(l), std::move(r));
-  }
+  TExpr* left = l.get();
+  TExpr* right = r.get();
+  return DispatchOperands(left, right, [&]<class L, class R>() -> TExprPtr {
+    switch (op) {
+      case TRelOp::Eq: return std::make_unique<Node<TRelOp::Eq, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TRelOp::NotEq: return std::make_unique<Node<TRelOp::NotEq, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TRelOp::Less: return std::make_unique<Node<TRelOp::Less, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TRelOp::LessEq: return std::make_unique<Node<TRelOp::LessEq, L, R>>(pos, typ, std::move(l), std::move(r));
+      case TRelOp::Gtr: return std::make_unique<Node<TRelOp::Gtr, L, R>>(pos, typ, std::move(l), std::move(r));
+      default: return std::make_unique<Node<TRelOp::GtrEq, L, R>>(pos, typ, std::move(l), std::move(r));
+    }
+  });
 }
 
 TExprPtr MakeRel(TRelOp op, const TScriptPos& pos, TTypeSymbol* boolType, TExprPtr left, TExprPtr right) {

@@ -19,6 +19,9 @@ class TBinaryOpExpr : public TExpr {
 public:
   TBinaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr left, TExprPtr right);
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  // Builds the node again after Simplify replaced an operand (specialised forms cache operands).
+  virtual std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) { return self; }
+  virtual bool IsAddition() const { return false; }
   TExprPtr Left, Right;
 };
 
@@ -28,26 +31,42 @@ public:
   TVarOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TOp op, TExprPtr left, TExprPtr right)
       : TBinaryOpExpr(pos, typ, std::move(left), std::move(right)), Op(op) {}
   TVariant Eval(TProgram& r) override;
+  bool IsAddition() const override { return Op == TOp::Add; }
   TOp Op;
 };
 
-// Integer operands (Add, Sub, Mul, IntDiv, Mod, And, Or, Xor): checked 32-bit arithmetic.
-template <TOp op>
-class TIntOpExpr : public TBinaryOpExpr {
+// Base of the specialised forms: the operand policies L and R read the operands directly.
+template <class L, class R>
+class TSpecialisedOpExpr : public TBinaryOpExpr {
 public:
-  using TBinaryOpExpr::TBinaryOpExpr;
+  TSpecialisedOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr left, TExprPtr right)
+      : TBinaryOpExpr(pos, typ, std::move(left), std::move(right)), L_(Left.get()), R_(Right.get()) {}
+protected:
+  L L_;
+  R R_;
+};
+
+// Integer operands (Add, Sub, Mul, IntDiv, Mod, And, Or, Xor): checked 32-bit arithmetic.
+template <TOp op, class L, class R>
+class TIntOpExpr : public TSpecialisedOpExpr<L, R> {
+public:
+  using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
   int32_t EvalInt(TProgram& r) override;
   TVariant Eval(TProgram& r) override { return EvalInt(r); }
   double EvalFloat(TProgram& r) override { return EvalInt(r); }
+  bool IsAddition() const override { return op == TOp::Add; }
+  std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
 };
 
 // Float operands (Add, Sub, Mul, Divide).
-template <TOp op>
-class TFloatOpExpr : public TBinaryOpExpr {
+template <TOp op, class L, class R>
+class TFloatOpExpr : public TSpecialisedOpExpr<L, R> {
 public:
-  using TBinaryOpExpr::TBinaryOpExpr;
+  using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
   double EvalFloat(TProgram& r) override;
   TVariant Eval(TProgram& r) override { return EvalFloat(r); }
+  bool IsAddition() const override { return op == TOp::Add; }
+  std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
 };
 
 // String concatenation.
@@ -55,6 +74,7 @@ class TStrAddExpr : public TBinaryOpExpr {
 public:
   using TBinaryOpExpr::TBinaryOpExpr;
   TVariant Eval(TProgram& r) override;
+  bool IsAddition() const override { return true; }
 };
 
 // Boolean and/or (short-circuit) and xor.
@@ -75,19 +95,21 @@ public:
   TVariant Eval(TProgram& r) override { return EvalBool(r); }
   TRelOp RelOp;
 };
-template <TRelOp op>
-class TIntRelExpr : public TBinaryOpExpr {
+template <TRelOp op, class L, class R>
+class TIntRelExpr : public TSpecialisedOpExpr<L, R> {
 public:
-  using TBinaryOpExpr::TBinaryOpExpr;
+  using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
   bool EvalBool(TProgram& r) override;
   TVariant Eval(TProgram& r) override { return EvalBool(r); }
+  std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
 };
-template <TRelOp op>
-class TFloatRelExpr : public TBinaryOpExpr {
+template <TRelOp op, class L, class R>
+class TFloatRelExpr : public TSpecialisedOpExpr<L, R> {
 public:
-  using TBinaryOpExpr::TBinaryOpExpr;
+  using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
   bool EvalBool(TProgram& r) override;
   TVariant Eval(TProgram& r) override { return EvalBool(r); }
+  std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
 };
 class TStrRelExpr : public TRelOpExpr {
 public:

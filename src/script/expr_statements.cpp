@@ -3,6 +3,7 @@
 
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
+#include "script/expr_operands.h"
 #include "script/expr_ops.h"
 
 namespace kv {
@@ -50,24 +51,39 @@ TCompletion TAssignExpr::Exec(TProgram& r) {
   return TCompletion::Normal;
 }
 
-template <TBaseTypeId id>
-TCompletion TAssignBaseExpr<id>::Exec(TProgram& r) {
+template <TBaseTypeId id, class T>
+TCompletion TAssignBaseExpr<id, T>::Exec(TProgram& r) {
   r.StatementHook(*this);
   if constexpr (id == btInteger) {
     int32_t v = Right->EvalInt(r);
-    Target()->Ref(r)->SetInt(v);
+    Target_.Ref(r)->SetInt(v);
   } else if constexpr (id == btFloat) {
     double v = Right->EvalFloat(r);
-    Target()->Ref(r)->SetFloat(v);
+    Target_.Ref(r)->SetFloat(v);
   } else {
     bool v = Right->EvalBool(r);
-    Target()->Ref(r)->SetBool(v);
+    Target_.Ref(r)->SetBool(v);
   }
   return TCompletion::Normal;
 }
-template class TAssignBaseExpr<btInteger>;
-template class TAssignBaseExpr<btFloat>;
-template class TAssignBaseExpr<btBoolean>;
+
+template <class T>
+static TExprPtr MakeTypedAssign(TBaseTypeId id, const TScriptPos& pos, TExprPtr left, TExprPtr right) {
+  switch (id) {
+    case btInteger: return std::make_unique<TAssignBaseExpr<btInteger, T>>(pos, std::move(left), std::move(right));
+    case btFloat: return std::make_unique<TAssignBaseExpr<btFloat, T>>(pos, std::move(left), std::move(right));
+    default: return std::make_unique<TAssignBaseExpr<btBoolean, T>>(pos, std::move(left), std::move(right));
+  }
+}
+
+TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
+  TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
+  if (l != r || (l != btInteger && l != btFloat && l != btBoolean))
+    return std::make_unique<TAssignExpr>(pos, std::move(left), std::move(right));
+  if (dynamic_cast<TGlobalVarExpr*>(left.get())) return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
+  if (dynamic_cast<TVarExpr*>(left.get())) return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
+  return MakeTypedAssign<TDataOperand>(l, pos, std::move(left), std::move(right));
+}
 
 TCompletion TAssignDataExpr::Exec(TProgram& r) {
   r.StatementHook(*this);
@@ -80,14 +96,11 @@ TCompletion TAssignDataExpr::Exec(TProgram& r) {
 
 // x := x + y and x := y + x (the second only where the order cannot matter) add in place.
 std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
-  SimplifyExpr(Left, r);
+  SimplifyExpr(Left, r);  // storage nodes simplify their parts but never replace themselves
   SimplifyExpr(Right, r);
   TDataSymbol* target = VarSymbolOf(Left.get());
   auto* add = dynamic_cast<TBinaryOpExpr*>(Right.get());
-  bool isAdd = add && (dynamic_cast<TIntOpExpr<TOp::Add>*>(add) || dynamic_cast<TFloatOpExpr<TOp::Add>*>(add) ||
-                       dynamic_cast<TStrAddExpr*>(add) ||
-                       (dynamic_cast<TVarOpExpr*>(add) && static_cast<TVarOpExpr*>(add)->Op == TOp::Add));
-  if (!target || !isAdd) return self;
+  if (!target || !add || !add->IsAddition()) return self;
   TExprPtr increment;
   if (VarSymbolOf(add->Left.get()) == target) {
     increment = std::move(add->Right);
@@ -98,8 +111,10 @@ std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgr
     return self;
   }
   bool intIncr = StaticBaseId(*Left) == btInteger && StaticBaseId(*increment) == btInteger &&
-                 dynamic_cast<TIntOpExpr<TOp::Add>*>(add);
-  if (intIncr) return std::make_unique<TIntIncrExpr>(Pos, std::move(Left), std::move(increment));
+                 StaticBaseId(*add) == btInteger;
+  if (intIncr && dynamic_cast<TGlobalVarExpr*>(Left.get()))
+    return std::make_unique<TIntIncrExpr<TGlobalOperand>>(Pos, std::move(Left), std::move(increment));
+  if (intIncr) return std::make_unique<TIntIncrExpr<TLocalOperand>>(Pos, std::move(Left), std::move(increment));
   return std::make_unique<TIncrExpr>(Pos, std::move(Left), std::move(increment));
 }
 
@@ -112,9 +127,10 @@ TCompletion TIncrExpr::Exec(TProgram& r) {
   return TCompletion::Normal;
 }
 
-TCompletion TIntIncrExpr::Exec(TProgram& r) {
+template <class T>
+TCompletion TIntIncrExpr<T>::Exec(TProgram& r) {
   int32_t v = Right->EvalInt(r);
-  TVariant* slot = Left->AsData()->Ref(r);
+  TVariant* slot = Target_.Ref(r);
   slot->SetInt(IntAdd(slot->AsInteger(), v));
   return TCompletion::Normal;
 }

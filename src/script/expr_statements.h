@@ -37,13 +37,18 @@ public:
   TExprPtr Left, Right;
 };
 
-// Assignments whose both sides are statically Integer, Float or Boolean: no variant temporary.
-template <TBaseTypeId id>
+// Assignments whose both sides are statically Integer, Float or Boolean: no variant temporary;
+// the target policy T (global, local or any storage) reaches the slot directly.
+template <TBaseTypeId id, class T>
 class TAssignBaseExpr : public TAssignExpr {
 public:
-  using TAssignExpr::TAssignExpr;
+  TAssignBaseExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right)
+      : TAssignExpr(pos, std::move(left), std::move(right)), Target_(Left.get()) {}
   TCompletion Exec(TProgram& r) override;
+  T Target_;
 };
+// Builds the assignment node that fits the two sides.
+TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right);
 
 // Several slots at once (records, static arrays).
 class TAssignDataExpr : public TAssignExpr {
@@ -62,10 +67,13 @@ public:
   TCompletion Exec(TProgram& r) override;
   TExprPtr Left, Right;
 };
+template <class T>
 class TIntIncrExpr : public TIncrExpr {
 public:
-  using TIncrExpr::TIncrExpr;
+  TIntIncrExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right)
+      : TIncrExpr(pos, std::move(left), std::move(right)), Target_(Left.get()) {}
   TCompletion Exec(TProgram& r) override;
+  T Target_;
 };
 
 // Writes the default values of the target's type into its storage.

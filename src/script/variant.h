@@ -102,7 +102,9 @@ public:
 
   // Conversions with the rules written down in docs/script-language.md.
   int32_t AsInteger() const { return type_ == TVarType::Integer ? i_ : ToIntegerSlow(); }
-  double AsFloat() const { return type_ == TVarType::Float ? f_ : ToFloatSlow(); }
+  double AsFloat() const {
+    return type_ == TVarType::Float ? f_ : type_ == TVarType::Integer ? i_ : ToFloatSlow();
+  }
   bool AsBoolean() const { return type_ == TVarType::Boolean ? b_ : ToBooleanSlow(); }
   std::string AsString() const;
   TRefObject* AsObject() const;  // nil for Empty; others fail

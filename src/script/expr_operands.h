@@ -1,0 +1,77 @@
+// Operand access policies for specialised nodes: a node whose operand is a constant or a variable
+// reads it directly instead of through a virtual call (the tree stays the same for Simplify).
+#pragma once
+#include "script/expr_conv.h"
+#include "script/expr_data.h"
+
+namespace kv {
+
+// Any expression: a virtual call.
+struct TExprOperand {
+  explicit TExprOperand(TExpr* e) : E(e) {}
+  int32_t Int(TProgram& r) const { return E->EvalInt(r); }
+  double Float(TProgram& r) const { return E->EvalFloat(r); }
+  TExpr* E;
+};
+
+// A constant, copied into the node.
+struct TConstOperand {
+  explicit TConstOperand(TExpr* e) {
+    const TVariant& v = static_cast<TConstExpr*>(e)->Data[0];
+    I = v.IsInt() ? v.RawInt() : 0;
+    F = v.IsInt() ? v.RawInt() : v.IsNumeric() ? v.AsFloat() : 0;
+  }
+  int32_t Int(TProgram&) const { return I; }
+  double Float(TProgram&) const { return F; }
+  int32_t I;
+  double F;
+};
+
+// A variable of the main program (absolute slot), also under an Integer-to-Float widening.
+struct TGlobalOperand {
+  explicit TGlobalOperand(TExpr* e);
+  int32_t Int(TProgram& r) const { return r.Stack.Data[Addr].AsInteger(); }
+  double Float(TProgram& r) const { return r.Stack.Data[Addr].AsFloat(); }
+  TVariant* Ref(TProgram& r) const { return &r.Stack.Data[Addr]; }
+  int Addr;
+};
+
+// A variable of the running routine (frame-relative slot), also under a widening.
+struct TLocalOperand {
+  explicit TLocalOperand(TExpr* e);
+  int32_t Int(TProgram& r) const { return r.Stack.Data[r.Stack.BasePointer + Addr].AsInteger(); }
+  double Float(TProgram& r) const { return r.Stack.Data[r.Stack.BasePointer + Addr].AsFloat(); }
+  TVariant* Ref(TProgram& r) const { return &r.Stack.Data[r.Stack.BasePointer + Addr]; }
+  int Addr;
+};
+
+// Any storage: a virtual call.
+struct TDataOperand {
+  explicit TDataOperand(TExpr* e) : D(e->AsData()) {}
+  TVariant* Ref(TProgram& r) const { return D->Ref(r); }
+  TDataExpr* D;
+};
+
+enum class TOperandKind { Expr, Const, Global, Local };
+TOperandKind OperandKind(TExpr* e);
+
+// Calls f.template operator()<L, R>() with the policies that fit the two operands.
+template <typename F>
+TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
+  auto withRight = [&]<typename L>() -> TExprPtr {
+    switch (OperandKind(right)) {
+      case TOperandKind::Const: return f.template operator()<L, TConstOperand>();
+      case TOperandKind::Global: return f.template operator()<L, TGlobalOperand>();
+      case TOperandKind::Local: return f.template operator()<L, TLocalOperand>();
+      default: return f.template operator()<L, TExprOperand>();
+    }
+  };
+  switch (OperandKind(left)) {
+    case TOperandKind::Const: return withRight.template operator()<TConstOperand>();
+    case TOperandKind::Global: return withRight.template operator()<TGlobalOperand>();
+    case TOperandKind::Local: return withRight.template operator()<TLocalOperand>();
+    default: return withRight.template operator()<TExprOperand>();
+  }
+}
+
+}  // namespace kv
