@@ -9,6 +9,7 @@
 #include "platform/text_utils.h"
 #include "script/expr_data.h"
 #include "script/expr_statements.h"
+#include "script/routine.h"
 
 namespace kv {
 
@@ -44,6 +45,9 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   program->Timeout = config.Timeout;
   prog_ = program.get();
   table_ = prog_->RootTable.get();
+  level_ = 0;
+  routine_ = nullptr;
+  initTarget_ = prog_->InitExpr.get();
   bool stopped = true;
   try {
     AddUnits();
@@ -129,7 +133,22 @@ std::unique_ptr<TBlockExpr> TScrCompiler::ReadScript(TTokenizer& tokenizer) {
   return block;
 }
 
-TExprPtr TScrCompiler::ReadRootStatement() { return ReadStatementOrDecl(); }
+// Also the statements of routine bodies: types and routines may be declared among them.
+TExprPtr TScrCompiler::ReadRootStatement() {
+  if (tok_->Accept(ttTYPE)) {
+    ReadTypeDecl();
+    return nullptr;
+  }
+  if (tok_->Accept(ttPROCEDURE)) {
+    ReadRoutine(TFuncKind::Procedure);
+    return nullptr;
+  }
+  if (tok_->Accept(ttFUNCTION)) {
+    ReadRoutine(TFuncKind::Function);
+    return nullptr;
+  }
+  return ReadStatementOrDecl();
+}
 
 TExprPtr TScrCompiler::ReadStatementOrDecl() {
   if (tok_->Accept(ttVAR)) return ReadVarDecl();
@@ -155,7 +174,8 @@ std::vector<std::pair<std::string, TScriptPos>> TScrCompiler::ReadNameList() {
 }
 
 void TScrCompiler::CheckLocalName(const std::string& name) {
-  if (table_->LookupOwn(name)) Error(Format("Name \"%s\" already exists", name.c_str()));
+  bool clash = table_->LookupOwn(name) || (routine_ && routine_->Func->ParamTable->LookupOwn(name));
+  if (clash) Error(Format("Name \"%s\" already exists", name.c_str()));
 }
 
 // var a, b: T; or var a: T = expr; the initial value is assigned where the declaration stands.
@@ -171,11 +191,10 @@ TExprPtr TScrCompiler::ReadVarDecl() {
   if (names.size() == 1 && tok_->Accept(ttEQ)) {
     TScriptPos pos = tok_->TestPos();
     TExprPtr value = ReadExpr();
-    return MakeAssign(pos, std::make_unique<TGlobalVarExpr>(names[0].second, syms[0]), std::move(value));
+    return MakeAssign(pos, MakeVarExpr(names[0].second, syms[0], level_), std::move(value));
   }
   for (auto* sym : syms)
-    prog_->InitExpr->AddStatement(
-        std::make_unique<TInitDataExpr>(NullPos, std::make_unique<TGlobalVarExpr>(NullPos, sym)));
+    initTarget_->AddStatement(std::make_unique<TInitDataExpr>(NullPos, MakeVarExpr(NullPos, sym, level_)));
   return nullptr;
 }
 
@@ -217,25 +236,6 @@ void TScrCompiler::ReadUses() {
     parents.erase(it);
     parents.insert(parents.begin() + front++, unit->Table);
   }
-}
-
-// Type names; arrays, records, enumerations and routine types come with the routines.
-TTypeSymbol* TScrCompiler::ReadType() {
-  if (!tok_->CheckName()) Error("Type expected");
-  std::string name = tok_->Current().Text;
-  tok_->Drop();
-  TSymbol* sym = table_->Lookup(name);
-  if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
-    Expect(ttDOT, "Dot \".\" expected");
-    if (!tok_->CheckName()) Error("Name expected");
-    name = tok_->Current().Text;
-    tok_->Drop();
-    sym = unit->Table->LookupOwn(name);
-  }
-  if (!sym) Error(Format("Type \"%s\" not found", name.c_str()));
-  auto* typ = dynamic_cast<TTypeSymbol*>(sym);
-  if (!typ || dynamic_cast<TUnitSymbol*>(sym)) Error(Format("%s is not a Type!", name.c_str()));
-  return typ;
 }
 
 // Switches -------------------------------------------------------------------------------------

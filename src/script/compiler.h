@@ -32,7 +32,20 @@ private:
   TExprPtr ReadVarDecl();
   void ReadConstDecl();
   void ReadUses();
-  TTypeSymbol* ReadType();
+  TTypeSymbol* ReadType(const std::string& name = "");
+  void ReadTypeDecl();
+  TTypeSymbol* ReadArrayType(const std::string& name);
+  TTypeSymbol* ReadRecordType(const std::string& name);
+  TTypeSymbol* ReadEnumeration(const std::string& name);
+  template <typename T>
+  T* OwnType(std::unique_ptr<T> typ, const std::string& name);
+  int ReadConstInteger(const char* notConstant, const char* notInteger);
+  // Routines (compiler_routines.cpp).
+  void ReadRoutine(TFuncKind kind);
+  void ReadParams(TFuncSymbol& func);
+  void CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later);
+  void ReadRoutineBody(TFuncSymbol* func);
+  TExprPtr ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
   std::vector<std::pair<std::string, TScriptPos>> ReadNameList();
   void CheckLocalName(const std::string& name);
   TExprPtr ReadInclude();
@@ -58,6 +71,7 @@ private:
   TExprPtr ReadName(bool isInstruction);
   TExprPtr ReadSymbol(TSymbol* sym, const std::string& name, const TScriptPos& pos, bool isInstruction);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
+  TExprPtr ReadIndices(TExprPtr expr);
   TExprPtr ReadPseudoFunction(const std::string& name, const TScriptPos& pos);
   TExprPtr ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos);
   TExprPtr ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
@@ -82,6 +96,9 @@ private:
   TTokenizer* tok_ = nullptr;
   TSymbolTable* table_ = nullptr;  // the current scope
   int nesting_ = 0;
+  int level_ = 0;                       // nesting level of the code being read (0: main program)
+  class TScriptRoutine* routine_ = nullptr;  // the routine whose body is being read
+  TBlockExpr* initTarget_ = nullptr;    // where default values of new variables go
   bool illTyped_ = false;
   std::vector<std::string> includeStack_;  // resolved paths of the includes being read
 };

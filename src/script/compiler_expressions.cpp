@@ -110,13 +110,10 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction) {
 
 TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const std::string& name, const TScriptPos& pos, bool isInstruction) {
   if (auto* c = dynamic_cast<TConstSymbol*>(sym)) return std::make_unique<TConstExpr>(pos, c->Typ, c->Data);
-  if (auto* d = dynamic_cast<TDataSymbol*>(sym)) {
-    if (d->Level == 0) return std::make_unique<TGlobalVarExpr>(pos, d);
-    return std::make_unique<TVarExpr>(pos, d);
-  }
+  if (auto* d = dynamic_cast<TDataSymbol*>(sym)) return MakeVarExpr(pos, d, level_);
   if (auto* f = dynamic_cast<TFuncSymbol*>(sym)) {
     if (dynamic_cast<TInternalFunction*>(f->Executable.get())) return ReadBuiltinCall(f, pos, isInstruction);
-    Error(Format("Unknown name \"%s\"", name.c_str()));
+    return ReadScriptCall(f, pos, isInstruction);
   }
   if (auto* typ = dynamic_cast<TTypeSymbol*>(sym)) return ReadTypeCast(typ, pos);
   ErrorAt(pos, Format("Unknown type \"%s\"", sym->ShortText().c_str()));
@@ -126,9 +123,20 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
   for (;;) {
     if (tok_->Accept(ttDOT)) {
       if (!tok_->CheckName()) Error("Name expected");
-      Error("Neither a record nor an object!");
+      std::string name = tok_->Current().Text;
+      auto* record = expr->Typ ? dynamic_cast<TRecordSymbol*>(expr->Typ->RootType()) : nullptr;
+      if (!record || !expr->AsData()) Error("Neither a record nor an object!");
+      TMemberSymbol* member = record->FindMember(name);
+      if (!member) Error(Format("There's no member with name \"%s\"!", name.c_str()));
+      TScriptPos pos = tok_->TestPos();
+      tok_->Drop();
+      expr = std::make_unique<TRecordExpr>(pos, member->Typ, std::move(expr), member->Offset);
     } else if (tok_->Check(ttALEFT)) {
       tok_->Drop();
+      if (expr->Typ && dynamic_cast<TStaticArraySymbol*>(expr->Typ->RootType())) {
+        expr = ReadIndices(std::move(expr));
+        continue;
+      }
       TScriptPos pos = tok_->TestPos();
       if (!IsValueOf(expr->Typ, btString)) Error("String expected");
       TExprPtr index = ReadExpr();
@@ -149,6 +157,22 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
   }
 }
 
+// a[i, j] is a[i][j]; each index is checked against its array's bounds at run time.
+TExprPtr TScrCompiler::ReadIndices(TExprPtr expr) {
+  if (tok_->Check(ttARIGHT)) Error("Expression expected");
+  do {
+    auto* array = expr->Typ ? dynamic_cast<TStaticArraySymbol*>(expr->Typ->RootType()) : nullptr;
+    if (!array || !expr->AsData()) Error("Too many indices");
+    TExprPtr index = ReadExpr();
+    if (!IsValueOf(index->Typ, btInteger)) ErrorAt(index->Pos, "Integer expected");
+    TScriptPos pos = index->Pos;
+    expr = Checked(std::make_unique<TStaticArrayExpr>(pos, array->Typ, std::move(expr), std::move(index),
+                                                      array->LowBound, array->ElementCount));
+  } while (tok_->Accept(ttCOMMA));
+  Expect(ttARIGHT, "\"]\" expected");
+  return expr;
+}
+
 // length, low, high and sizeof: constants where the type tells, run-time nodes for strings.
 TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScriptPos& pos) {
   Expect(ttBLEFT, "\"(\" expected.");
@@ -167,6 +191,10 @@ TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScript
   Expect(ttBRIGHT, "\")\" expected.");
   auto constant = [&](int32_t v) { return std::make_unique<TConstExpr>(pos, prog_->TypInteger, TVariant(v)); };
   if (SameText(name, "sizeof")) return constant(typ->Size);
+  if (auto* array = dynamic_cast<TStaticArraySymbol*>(typ->RootType())) {
+    if (SameText(name, "length")) return constant(array->ElementCount);
+    return constant(SameText(name, "low") ? array->LowBound : array->HighBound);
+  }
   TBaseSymbol* base = BaseTypeOf(typ);
   bool isString = base && base->Id == btString;
   bool isInteger = base && base->Id == btInteger;

@@ -91,7 +91,8 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
     if (!data || !data->IsWritable) Error("Can't assign a value to the left-side argument!");
     return MakeAssign(pos, std::move(target), ReadExpr());
   }
-  if (dynamic_cast<TBuiltinCallExpr*>(target.get()) || dynamic_cast<TAssignExpr*>(target.get()) ||
+  if (dynamic_cast<TBuiltinCallExpr*>(target.get()) || dynamic_cast<TScriptCallExpr*>(target.get()) ||
+      dynamic_cast<TAssignExpr*>(target.get()) ||
       dynamic_cast<TStringArraySetExpr*>(target.get()))
     return target;
   Error("Invalid Instruction - function or assignment expected");

@@ -67,6 +67,8 @@ public:
   TDataExpr(const TScriptPos& pos, TTypeSymbol* typ, bool writable = true)
       : TExpr(pos, typ), IsWritable(writable) {}
   virtual TVariant* Ref(TProgram& r) = 0;
+  // The container and index of the first slot, for references that outlive stack growth.
+  virtual void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) = 0;
   TDataExpr* AsData() override { return this; }
   TVariant Eval(TProgram& r) override { return *Ref(r); }
   int32_t EvalInt(TProgram& r) override { return Ref(r)->AsInteger(); }

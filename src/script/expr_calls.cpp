@@ -1,6 +1,10 @@
 // Call nodes.
 #include "script/expr_calls.h"
 
+#include "script/expr_data.h"
+#include "script/expr_statements.h"
+#include "script/routine.h"
+
 namespace kv {
 
 TBuiltinCallExpr::TBuiltinCallExpr(const TScriptPos& pos, TFuncSymbol* func, bool isInstruction)
@@ -52,6 +56,115 @@ TCompletion TBuiltinCallExpr::Exec(TProgram& r) {
 
 std::unique_ptr<TExpr> TBuiltinCallExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   for (auto& a : Args) SimplifyExpr(a, r);
+  return self;
+}
+
+TScriptCallExpr::TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction)
+    : TDataExpr(pos, func->Typ, false), FuncSym(func), CallerLevel(callerLevel), IsInstruction(isInstruction) {}
+
+void TScriptCallExpr::Prepare() {
+  passes_.clear();
+  for (size_t i = 0; i < Args.size(); ++i) {
+    TParamSymbol* p = FuncSym->Params[i];
+    TDataExpr* data = Args[i]->AsData();
+    if (dynamic_cast<TVarParamSymbol*>(p) && data) passes_.push_back(TPass::Reference);
+    else if (p->Typ->Size > 1 && data) passes_.push_back(TPass::Copy);
+    else passes_.push_back(TPass::Value);
+  }
+}
+
+void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
+  if (passes_.size() != Args.size()) Prepare();
+  auto* routine = static_cast<TScriptRoutine*>(FuncSym->Executable.get());
+  if (!routine) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
+  if (r.CallDepth >= kMaxCallDepth) r.Msgs.AddExecutionErrorStop(Pos, "Stack overflow");
+  TStack& s = r.Stack;
+  const int paramSize = FuncSym->ParamSize();
+  const int top = s.StackPointer;
+  s.Push(paramSize);
+  const int base = s.StackPointer;
+  const int oldBase = s.BasePointer;
+  // Puts the caller's frame back, also when the callee fails.
+  struct TFrameGuard {
+    TProgram& r;
+    int top, oldBase, level, saved = 0;
+    bool switched = false;
+    ~TFrameGuard() {
+      TStack& s = r.Stack;
+      if (switched) {
+        s.BasePointer = oldBase;
+        s.SavedBasePointers[level] = saved;
+        --r.CallDepth;
+      }
+      s.Pop(s.StackPointer - top);
+    }
+  } guard{r, top, oldBase, CallerLevel};
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const int slot = base + FuncSym->Params[i]->StackAddr;
+    switch (passes_[i]) {
+      case TPass::Value: {
+        TVariant v = Args[i]->Eval(r);
+        s.Data[slot] = std::move(v);
+        break;
+      }
+      case TPass::Copy: {
+        const TVariant* source = Args[i]->AsData()->Ref(r);
+        for (int k = 0; k < FuncSym->Params[i]->Typ->Size; ++k) s.Data[slot + k] = source[k];
+        break;
+      }
+      case TPass::Reference: {
+        std::vector<TVariant>* data;
+        int addr;
+        Args[i]->AsData()->Locate(r, data, addr);
+        s.Data[slot] = TVariant(static_cast<TRefObject*>(new TVarRef(data, addr)));
+        break;
+      }
+    }
+  }
+  TDataSymbol* res = FuncSym->Result;
+  if (res) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
+  s.BasePointer = base;
+  guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
+  guard.switched = true;
+  ++r.CallDepth;
+  s.Push(routine->Locals.DataSize());
+  routine->InitExpr->Exec(r);
+  TCompletion c = routine->Body ? routine->Body->Exec(r) : TCompletion::Normal;
+  if (c == TCompletion::Break) r.Msgs.AddExecutionErrorStop(Pos, "break without for/while/repeat or case");
+  if (c == TCompletion::Continue) r.Msgs.AddExecutionErrorStop(Pos, "continue without for/while/repeat or case");
+  if (result && res) {
+    TVariant* from = &s.Data[base + res->StackAddr];
+    for (int k = 0; k < res->Typ->Size; ++k) result[k] = std::move(from[k]);
+  }
+}
+
+TVariant TScriptCallExpr::Eval(TProgram& r) {
+  TVariant result;
+  Invoke(r, &result);
+  return result;
+}
+
+TCompletion TScriptCallExpr::Exec(TProgram& r) {
+  if (IsInstruction) r.StatementHook(*this);
+  Invoke(r, nullptr);
+  return TCompletion::Normal;
+}
+
+TVariant* TScriptCallExpr::Ref(TProgram& r) {
+  resultCopy_.assign(Typ ? Typ->Size : 1, TVariant());
+  Invoke(r, resultCopy_.data());
+  return resultCopy_.data();
+}
+
+void TScriptCallExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) {
+  Ref(r);
+  data = &resultCopy_;
+  addr = 0;
+}
+
+std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  for (auto& a : Args) SimplifyExpr(a, r);
+  passes_.clear();
   return self;
 }
 

@@ -21,4 +21,36 @@ public:
   bool IsInstruction;
 };
 
+class TScriptRoutine;
+
+// A call of a script routine: parameters and Result in a new frame below the callee's locals.
+class TScriptCallExpr : public TDataExpr {
+public:
+  TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction);
+  TVariant Eval(TProgram& r) override;
+  int32_t EvalInt(TProgram& r) override { return Eval(r).AsInteger(); }
+  double EvalFloat(TProgram& r) override { return Eval(r).AsFloat(); }
+  bool EvalBool(TProgram& r) override { return Eval(r).AsBoolean(); }
+  TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  // Multi-slot results are read from the call's own copy.
+  TVariant* Ref(TProgram& r) override;
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
+
+  TFuncSymbol* FuncSym;
+  TExprList Args;
+  int CallerLevel;
+  bool IsInstruction;
+
+private:
+  enum class TPass : uint8_t { Value, Copy, Reference };
+  void Prepare();
+  void Invoke(TProgram& r, TVariant* result);
+  std::vector<TPass> passes_;
+  std::vector<TVariant> resultCopy_;
+};
+
+// The deepest nesting of script calls before "Stack overflow".
+inline constexpr int kMaxCallDepth = 1000;
+
 }  // namespace kv

@@ -1,6 +1,8 @@
 // Data access nodes.
 #include "script/expr_data.h"
 
+#include <algorithm>
+
 namespace kv {
 
 TConstExpr::TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, TVariant value)
@@ -12,6 +14,54 @@ TConstExpr::TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TVar
     : TDataExpr(pos, typ, false), Data(std::move(data)) {
   if (Data.empty()) Data.resize(1);
 }
+
+TExprPtr MakeVarExpr(const TScriptPos& pos, TDataSymbol* sym, int currentLevel) {
+  if (auto* byRef = dynamic_cast<TVarParamSymbol*>(sym))
+    return std::make_unique<TVarParamExpr>(pos, sym, currentLevel, byRef->IsWritable);
+  if (sym->Level == 0) return std::make_unique<TGlobalVarExpr>(pos, sym);
+  if (sym->Level == currentLevel) return std::make_unique<TVarExpr>(pos, sym);
+  return std::make_unique<TVarParentExpr>(pos, sym);
+}
+
+TStaticArrayExpr::TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index,
+                                   int low, int count)
+    : TDataExpr(pos, elementType, base->AsData()->IsWritable), BaseExpr(std::move(base)), IndexExpr(std::move(index)),
+      LowBound(low), Count(count), ElementSize(elementType->Size) {
+  if (auto* g = dynamic_cast<TGlobalVarExpr*>(BaseExpr.get())) GlobalBase = g->Addr;
+  Depth = std::max(BaseExpr->Depth, IndexExpr->Depth) + 1;
+}
+
+int TStaticArrayExpr::Offset(TProgram& r) {
+  int64_t i = static_cast<int64_t>(IndexExpr->EvalInt(r)) - LowBound;
+  if (i >= Count) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Upper bound exceeded!");
+  if (i < 0) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Lower bound exceeded!");
+  return static_cast<int>(i) * ElementSize;
+}
+
+TVariant* TStaticArrayExpr::Ref(TProgram& r) {
+  int offset = Offset(r);  // first: the index may call routines that grow the stack
+  if (GlobalBase >= 0) return &r.Stack.Data[GlobalBase + offset];
+  return BaseExpr->AsData()->Ref(r) + offset;
+}
+
+void TStaticArrayExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) {
+  int offset = Offset(r);
+  BaseExpr->AsData()->Locate(r, data, addr);
+  addr += offset;
+}
+
+std::unique_ptr<TExpr> TStaticArrayExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(BaseExpr, r);  // storage nodes never replace themselves, so GlobalBase stays right
+  SimplifyExpr(IndexExpr, r);
+  return self;
+}
+
+TRecordExpr::TRecordExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr base, int offset)
+    : TDataExpr(pos, typ, base->AsData()->IsWritable), BaseExpr(std::move(base)), MemberOffset(offset) {
+  Depth = BaseExpr->Depth + 1;
+}
+
+std::unique_ptr<TExpr> TRecordExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&) { return self; }
 
 TDataSymbol* VarSymbolOf(TExpr* e) {
   if (auto* g = dynamic_cast<TGlobalVarExpr*>(e)) return g->DataSym;

@@ -10,6 +10,10 @@ public:
   TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, TVariant value);
   TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TVariant> data);
   TVariant* Ref(TProgram&) override { return Data.data(); }
+  void Locate(TProgram&, std::vector<TVariant>*& data, int& addr) override {
+    data = &Data;
+    addr = 0;
+  }
   TVariant Eval(TProgram&) override { return Data[0]; }
   int32_t EvalInt(TProgram&) override { return Data[0].AsInteger(); }
   double EvalFloat(TProgram&) override { return Data[0].AsFloat(); }
@@ -24,6 +28,10 @@ public:
   TGlobalVarExpr(const TScriptPos& pos, TDataSymbol* sym)
       : TDataExpr(pos, sym->Typ), DataSym(sym), Addr(sym->StackAddr) {}
   TVariant* Ref(TProgram& r) override { return &r.Stack.Data[Addr]; }
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
+    data = &r.Stack.Data;
+    addr = Addr;
+  }
   TVariant Eval(TProgram& r) override { return r.Stack.Data[Addr]; }
   int32_t EvalInt(TProgram& r) override { return r.Stack.Data[Addr].AsInteger(); }
   double EvalFloat(TProgram& r) override { return r.Stack.Data[Addr].AsFloat(); }
@@ -38,12 +46,95 @@ public:
   TVarExpr(const TScriptPos& pos, TDataSymbol* sym)
       : TDataExpr(pos, sym->Typ), DataSym(sym), Addr(sym->StackAddr) {}
   TVariant* Ref(TProgram& r) override { return &r.Stack.Data[r.Stack.BasePointer + Addr]; }
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
+    data = &r.Stack.Data;
+    addr = r.Stack.BasePointer + Addr;
+  }
   TVariant Eval(TProgram& r) override { return *Ref(r); }
   int32_t EvalInt(TProgram& r) override { return Ref(r)->AsInteger(); }
   double EvalFloat(TProgram& r) override { return Ref(r)->AsFloat(); }
   TDataSymbol* DataSym;
   int Addr;
 };
+
+// A variable of an enclosing routine: relative to that routine's saved frame base.
+class TVarParentExpr : public TDataExpr {
+public:
+  TVarParentExpr(const TScriptPos& pos, TDataSymbol* sym)
+      : TDataExpr(pos, sym->Typ), DataSym(sym), Addr(sym->StackAddr), Level(sym->Level) {}
+  TVariant* Ref(TProgram& r) override { return &r.Stack.Data[r.Stack.GetSavedBasePointer(Level) + Addr]; }
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
+    data = &r.Stack.Data;
+    addr = r.Stack.GetSavedBasePointer(Level) + Addr;
+  }
+  TDataSymbol* DataSym;
+  int Addr, Level;
+};
+
+// What a by-reference parameter slot holds: the container and index of the caller's storage.
+struct TVarRef : TRefObject {
+  TVarRef(std::vector<TVariant>* data, int addr) : Data(data), Addr(addr) {}
+  std::vector<TVariant>* Data;
+  int Addr;
+};
+
+// A var or const parameter: its slot holds a TVarRef; the node denotes the referenced storage.
+class TVarParamExpr : public TDataExpr {
+public:
+  TVarParamExpr(const TScriptPos& pos, TDataSymbol* sym, int currentLevel, bool writable)
+      : TDataExpr(pos, sym->Typ, writable), DataSym(sym), Addr(sym->StackAddr), Level(sym->Level),
+        IsParent(sym->Level != currentLevel) {}
+  TVariant* Ref(TProgram& r) override {
+    TVarRef* ref = Reference(r);
+    return &(*ref->Data)[ref->Addr];
+  }
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
+    TVarRef* ref = Reference(r);
+    data = ref->Data;
+    addr = ref->Addr;
+  }
+  TDataSymbol* DataSym;
+  int Addr, Level;
+  bool IsParent;
+
+private:
+  TVarRef* Reference(TProgram& r) {
+    int base = IsParent ? r.Stack.GetSavedBasePointer(Level) : r.Stack.BasePointer;
+    return static_cast<TVarRef*>(r.Stack.Data[base + Addr].RawObject());
+  }
+};
+
+// An element of a static array: the index is checked against the bounds.
+class TStaticArrayExpr : public TDataExpr {
+public:
+  TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index, int low, int count);
+  TVariant* Ref(TProgram& r) override;
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr BaseExpr, IndexExpr;
+  int LowBound, Count, ElementSize;
+  int GlobalBase = -1;  // the array's first slot when it is a global variable
+
+private:
+  int Offset(TProgram& r);
+};
+
+// A member of a record value.
+class TRecordExpr : public TDataExpr {
+public:
+  TRecordExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr base, int offset);
+  TVariant* Ref(TProgram& r) override { return BaseExpr->AsData()->Ref(r) + MemberOffset; }
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
+    BaseExpr->AsData()->Locate(r, data, addr);
+    addr += MemberOffset;
+  }
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr BaseExpr;
+  int MemberOffset;
+};
+
+// Builds the access node of a variable or parameter seen from code at `currentLevel`.
+TExprPtr MakeVarExpr(const TScriptPos& pos, TDataSymbol* sym, int currentLevel);
 
 // The data symbol a variable node reads, or none for other nodes.
 TDataSymbol* VarSymbolOf(TExpr* e);

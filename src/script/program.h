@@ -67,6 +67,7 @@ public:
   std::unique_ptr<TBlockExpr> InitExpr;
   TScrResultType* ResultType;
   int Timeout = 0;
+  int CallDepth = 0;  // script calls in progress
   std::vector<TVariant> Parameters;  // what Param and ParamCount read; empty unless a host fills it
   std::unique_ptr<TNilSymbol> TypNil;
   TTypeSymbol *TypBoolean, *TypDateTime, *TypFloat, *TypInteger, *TypString, *TypVariant;

@@ -16,7 +16,10 @@ TBaseSymbol::TBaseSymbol(std::string name, TBaseTypeId id, TVariant defaultValue
 }
 
 TBaseSymbol* BaseTypeOf(TTypeSymbol* t) {
-  return t ? dynamic_cast<TBaseSymbol*>(t->RootType()) : nullptr;
+  if (!t) return nullptr;
+  TTypeSymbol* root = t->RootType();
+  if (auto* e = dynamic_cast<TEnumerationSymbol*>(root)) root = e->Typ->RootType();  // counts as Integer
+  return dynamic_cast<TBaseSymbol*>(root);
 }
 
 bool IsBaseCompatible(TBaseSymbol* accepting, TBaseSymbol* given) {
@@ -57,6 +60,60 @@ TVarParamSymbol::TVarParamSymbol(std::string name, TTypeSymbol* typ, bool writab
   Size = 1;
 }
 
+TStaticArraySymbol::TStaticArraySymbol(std::string name, TTypeSymbol* elementType, int lowBound, int highBound)
+    : TTypeSymbol(std::move(name), elementType), LowBound(lowBound), HighBound(highBound),
+      ElementCount(highBound - lowBound + 1) {
+  Size = ElementCount * elementType->Size;
+}
+
+std::string TStaticArraySymbol::ShortText() const {
+  return "array [" + std::to_string(LowBound) + ".." + std::to_string(HighBound) + "] of " +
+         (Typ ? Typ->ShortText() : std::string("<unknown>"));
+}
+
+bool TStaticArraySymbol::AcceptsType(TTypeSymbol* t) {
+  auto* other = t ? dynamic_cast<TStaticArraySymbol*>(t->RootType()) : nullptr;
+  return other && other->ElementCount == ElementCount && Typ->AcceptsType(other->Typ);
+}
+
+void TStaticArraySymbol::WriteDefaults(TVariant* data) const {
+  for (int i = 0; i < ElementCount; ++i) Typ->WriteDefaults(data + i * Typ->Size);
+}
+
+TRecordSymbol::TRecordSymbol(std::string name) : TTypeSymbol(std::move(name), nullptr) { Size = 0; }
+TRecordSymbol::~TRecordSymbol() = default;
+
+std::string TRecordSymbol::ShortText() const {
+  if (!Name.empty()) return Name;
+  std::string text = "record";
+  for (size_t i = 0; i < Members.size(); ++i) text += (i ? ", " : " ") + Members[i]->Typ->ShortText();
+  return text + " end";
+}
+
+bool TRecordSymbol::AcceptsType(TTypeSymbol* t) {
+  auto* other = t ? dynamic_cast<TRecordSymbol*>(t->RootType()) : nullptr;
+  if (!other || other->Members.size() != Members.size()) return false;
+  for (size_t i = 0; i < Members.size(); ++i)
+    if (!Members[i]->Typ->AcceptsType(other->Members[i]->Typ)) return false;
+  return true;
+}
+
+void TRecordSymbol::WriteDefaults(TVariant* data) const {
+  for (auto& m : Members) m->Typ->WriteDefaults(data + m->Offset);
+}
+
+TMemberSymbol* TRecordSymbol::AddMember(const std::string& name, TTypeSymbol* typ) {
+  Members.push_back(std::make_unique<TMemberSymbol>(name, typ, Size));
+  Size += typ->Size;
+  return Members.back().get();
+}
+
+TMemberSymbol* TRecordSymbol::FindMember(const std::string& name) const {
+  for (auto& m : Members)
+    if (SameText(m->Name, name)) return m.get();
+  return nullptr;
+}
+
 int TAddrGenerator::NextAddr(int size) {
   if (Mode == Positive) {
     int addr = size_;
@@ -77,6 +134,11 @@ TFuncSymbol::TFuncSymbol(std::string name, TFuncKind kind, int level)
 }
 
 TFuncSymbol::~TFuncSymbol() = default;
+
+void TFuncSymbol::PrepareForRun() {
+  if (Level >= 0 && !Executable)
+    throw Exception(Format("The function \"%s\" was forward declared but not implemented!", Name.c_str()));
+}
 
 void TFuncSymbol::AddParam(std::unique_ptr<TParamSymbol> param) {
   Params.push_back(ParamTable->Add(std::move(param)));

@@ -136,8 +136,11 @@ public:
   std::string LongText() const override;
   bool AcceptsType(TTypeSymbol* t) override;
   void AddParam(std::unique_ptr<TParamSymbol> param);
+  // A declared routine without a body fails here ("... forward declared but not implemented!").
+  void PrepareForRun() override;
   void SetResultType(TTypeSymbol* typ);
   int ParamCount() const { return static_cast<int>(Params.size()); }
+  int ParamSize() const { return AddrGenerator.DataSize(); }  // parameters and Result, in slots
 
   TFuncKind Kind;
   int Level;
@@ -147,6 +150,43 @@ public:
   std::vector<TParamSymbol*> Params;         // in order; owned by ParamTable
   TDataSymbol* Result = nullptr;             // the "Result" variable, or none
   std::shared_ptr<IExecutable> Executable;
+};
+
+// An array of fixed bounds; its elements lie one after another, Size slots each.
+class TStaticArraySymbol : public TTypeSymbol {
+public:
+  TStaticArraySymbol(std::string name, TTypeSymbol* elementType, int lowBound, int highBound);
+  std::string ShortText() const override;
+  bool AcceptsType(TTypeSymbol* t) override;
+  void WriteDefaults(TVariant* data) const override;
+  int LowBound, HighBound, ElementCount;
+};
+
+// One member of a record: its slots start at Offset within the record.
+class TMemberSymbol : public TValueSymbol {
+public:
+  TMemberSymbol(std::string name, TTypeSymbol* typ, int offset) : TValueSymbol(std::move(name), typ), Offset(offset) {}
+  int Offset;
+};
+
+// A record: members one after another, copied as a whole.
+class TRecordSymbol : public TTypeSymbol {
+public:
+  explicit TRecordSymbol(std::string name);
+  ~TRecordSymbol() override;
+  std::string ShortText() const override;
+  bool AcceptsType(TTypeSymbol* t) override;
+  void WriteDefaults(TVariant* data) const override;
+  TMemberSymbol* AddMember(const std::string& name, TTypeSymbol* typ);
+  TMemberSymbol* FindMember(const std::string& name) const;
+  std::vector<std::unique_ptr<TMemberSymbol>> Members;
+};
+
+// An enumeration: named Integer values; its elements are constants of this type.
+class TEnumerationSymbol : public TTypeSymbol {
+public:
+  TEnumerationSymbol(std::string name, TTypeSymbol* baseType) : TTypeSymbol(std::move(name), baseType) { Size = 1; }
+  void WriteDefaults(TVariant* data) const override { *data = TVariant(0); }
 };
 
 // A unit visible to the program; its table is a parent of the program's table.

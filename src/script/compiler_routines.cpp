@@ -1,0 +1,157 @@
+// Compiler: routine declarations, parameters, FORWARD and header comparison, bodies and calls.
+#include "platform/text_utils.h"
+#include "script/compiler.h"
+#include "script/expr_calls.h"
+#include "script/expr_data.h"
+#include "script/expr_statements.h"
+#include "script/routine.h"
+
+namespace kv {
+
+void TScrCompiler::ReadRoutine(TFuncKind kind) {
+  if (!tok_->CheckName()) Error("Name expected");
+  std::string name = tok_->Current().Text;
+  tok_->Drop();
+  auto* previous = dynamic_cast<TFuncSymbol*>(table_->Lookup(name));
+  if (previous && !previous->IsForwarded) previous = nullptr;
+  if (!previous) CheckLocalName(name);
+  int level = level_ + 1;
+  prog_->Stack.RaiseMaxLevel(level);
+  auto func = std::make_unique<TFuncSymbol>(name, kind, level);
+  ReadParams(*func);
+  if (kind == TFuncKind::Function) {
+    Expect(ttCOLON, "Function type expected");
+    func->SetResultType(ReadType());
+  }
+  if (previous) {
+    CompareHeaders(*previous, *func);
+    Expect(ttSEMI, "\";\" expected.");
+    previous->IsForwarded = false;
+    ReadRoutineBody(previous);
+    return;
+  }
+  TFuncSymbol* added = table_->Add(std::move(func));
+  if (tok_->Accept(ttSEMI) && tok_->Accept(ttFORWARD)) {
+    added->IsForwarded = true;
+    return;
+  }
+  ReadRoutineBody(added);
+}
+
+// ( [var|const] a, b: T [= default]; ... )
+void TScrCompiler::ReadParams(TFuncSymbol& func) {
+  if (!tok_->Accept(ttBLEFT) || tok_->Accept(ttBRIGHT)) return;
+  do {
+    bool isVar = tok_->Accept(ttVAR);
+    bool isConst = !isVar && tok_->Accept(ttCONST);
+    auto names = ReadNameList();
+    Expect(ttCOLON, "Colon \":\" expected");
+    TTypeSymbol* typ = ReadType();
+    std::vector<TVariant> defaultValue;
+    if (tok_->Accept(ttEQ)) {
+      if (isVar) ErrorContinue(tok_->TestPos(), "Default Parameter must not be a var-parameter");
+      TExprPtr e = ReadExpr();
+      SimplifyExpr(e, *prog_);
+      if (!e->IsConstant()) ErrorContinue(e->Pos, "Constant expression expected");
+      else if (!typ->AcceptsType(e->Typ))
+        ErrorContinue(e->Pos, Format("Incompatible types: \"%s\" and \"%s\"", TypeText(typ).c_str(), TypeText(e->Typ).c_str()));
+      else defaultValue = static_cast<TConstExpr*>(e.get())->Data;
+    }
+    for (auto& [name, pos] : names) {
+      if (func.ParamTable->LookupOwn(name)) ErrorAt(pos, Format("Name \"%s\" already exists", name.c_str()));
+      std::unique_ptr<TParamSymbol> p;
+      if (isVar || isConst) p = std::make_unique<TVarParamSymbol>(name, typ, isVar);
+      else p = std::make_unique<TParamSymbol>(name, typ);
+      p->DefaultValue = defaultValue;
+      func.AddParam(std::move(p));
+    }
+  } while (tok_->Accept(ttSEMI));
+  Expect(ttBRIGHT, "\")\" expected.");
+}
+
+void TScrCompiler::CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later) {
+  static const char* kinds[] = {"Declaration should be FUNCTION!", "Declaration should be PROCEDURE!",
+                                "Declaration should be CONSTRUCTOR!", "Declaration should be DESTRUCTOR!"};
+  if (declared.Kind != later.Kind) Error(kinds[static_cast<int>(declared.Kind)]);
+  TScriptPos pos = tok_->TestPos();
+  if (declared.Typ && !declared.Typ->AcceptsType(later.Typ))
+    ErrorContinue(pos, Format("Result type should be \"%s\"", declared.Typ->ShortText().c_str()));
+  if (declared.ParamCount() != later.ParamCount()) {
+    ErrorContinue(pos, Format("Expected %d parameters (instead of %d)", declared.ParamCount(), later.ParamCount()));
+    return;
+  }
+  for (int i = 0; i < declared.ParamCount(); ++i) {
+    TParamSymbol *d = declared.Params[i], *l = later.Params[i];
+    auto* dRef = dynamic_cast<TVarParamSymbol*>(d);
+    auto* lRef = dynamic_cast<TVarParamSymbol*>(l);
+    if (!SameText(d->Name, l->Name))
+      ErrorContinue(pos, Format("Parameter %d - Name \"%s\" expected", i, d->Name.c_str()));
+    else if (!d->Typ->AcceptsType(l->Typ))
+      ErrorContinue(pos, Format("Parameter %d - Type \"%s\" expected (instead of \"%s\")", i,
+                                d->Typ->ShortText().c_str(), l->Typ->ShortText().c_str()));
+    else if (dRef && !lRef)
+      ErrorContinue(pos, Format("Parameter %d - Var-parameter expected", i));
+    else if (!dRef && lRef)
+      ErrorContinue(pos, Format("Parameter %d - Value-parameter expected", i));
+    else if (dRef && lRef && dRef->IsWritable != lRef->IsWritable) {
+      std::string expected = (dRef->IsWritable ? "var " : "const ") + d->Name + ": " + d->Typ->Name;
+      std::string got = (lRef->IsWritable ? "var " : "const ") + l->Name + ": " + l->Typ->Name;
+      ErrorContinue(pos, Format("Parameter %d - Type \"%s\" expected (instead of \"%s\")", i, expected.c_str(),
+                                got.c_str()));
+    }
+  }
+}
+
+// [var a: T; ...] begin ... end, read in the routine's own scope and level.
+void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
+  auto routine = std::make_shared<TScriptRoutine>(func, table_);
+  func->Executable = routine;
+  struct TRestore {
+    TScrCompiler& c;
+    TSymbolTable* table;
+    int level;
+    TScriptRoutine* routine;
+    TBlockExpr* init;
+    ~TRestore() {
+      c.table_ = table;
+      c.level_ = level;
+      c.routine_ = routine;
+      c.initTarget_ = init;
+    }
+  } restore{*this, table_, level_, routine_, initTarget_};
+  table_ = routine->Table.get();
+  level_ = func->Level;
+  routine_ = routine.get();
+  initTarget_ = routine->InitExpr.get();
+  while (tok_->Accept(ttVAR)) {
+    while (tok_->HasToken() && !tok_->Check(ttBEGIN) && !tok_->Check(ttVAR)) {
+      auto names = ReadNameList();
+      Expect(ttCOLON, "Colon \":\" expected");
+      TTypeSymbol* typ = ReadType();
+      Expect(ttSEMI, "\";\" expected.");
+      for (auto& [name, pos] : names) {
+        CheckLocalName(name);
+        auto* sym = table_->Add(std::make_unique<TDataSymbol>(name, typ));
+        initTarget_->AddStatement(std::make_unique<TInitDataExpr>(NullPos, MakeVarExpr(NullPos, sym, level_)));
+      }
+    }
+  }
+  Expect(ttBEGIN, "BEGIN expected");
+  auto body = std::make_unique<TBlockExpr>(tok_->TestPos());
+  while (!tok_->Accept(ttEND)) {
+    if (!tok_->HasToken()) Error("END expected");
+    body->AddStatement(ReadRootStatement());
+    if (!tok_->Check(ttEND)) Expect(ttSEMI, "\";\" expected.");
+  }
+  routine->Body = std::move(body);
+  if (Optimize()) SimplifyExpr(routine->Body, *prog_);
+}
+
+TExprPtr TScrCompiler::ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction) {
+  auto call = std::make_unique<TScriptCallExpr>(pos, func, level_, isInstruction);
+  ReadArguments(call->Args);
+  CheckArguments(func, call->Args, pos);
+  return call;
+}
+
+}  // namespace kv

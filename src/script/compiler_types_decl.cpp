@@ -1,0 +1,120 @@
+// Compiler: type declarations and type expressions (names, aliases, static arrays, records,
+// enumerations).
+#include "platform/text_utils.h"
+#include "script/compiler.h"
+#include "script/expr_data.h"
+#include "script/expr_ops.h"
+
+namespace kv {
+
+// An anonymous type belongs to the current scope; a declared one gets its name there later.
+template <typename T>
+T* TScrCompiler::OwnType(std::unique_ptr<T> typ, const std::string& name) {
+  typ->Name = name;
+  return table_->AddToDestructionList(std::move(typ));
+}
+
+TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
+  if (tok_->Accept(ttARRAY)) return ReadArrayType(name);
+  if (tok_->Accept(ttRECORD)) return ReadRecordType(name);
+  if (tok_->Accept(ttBLEFT)) return ReadEnumeration(name);
+  if (!tok_->CheckName()) Error("Type expected");
+  std::string typeName = tok_->Current().Text;
+  tok_->Drop();
+  TSymbol* sym = table_->Lookup(typeName);
+  if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
+    Expect(ttDOT, "Dot \".\" expected");
+    if (!tok_->CheckName()) Error("Name expected");
+    typeName = tok_->Current().Text;
+    tok_->Drop();
+    sym = unit->Table->LookupOwn(typeName);
+  }
+  if (!sym) Error(Format("Type \"%s\" not found", typeName.c_str()));
+  auto* typ = dynamic_cast<TTypeSymbol*>(sym);
+  if (!typ || dynamic_cast<TUnitSymbol*>(sym)) Error(Format("%s is not a Type!", typeName.c_str()));
+  if (!name.empty()) return OwnType(std::make_unique<TAliasSymbol>(name, typ), name);
+  return typ;
+}
+
+// type Name = type; the new type is visible from here on.
+void TScrCompiler::ReadTypeDecl() {
+  if (!tok_->CheckName()) Error("Name expected");
+  std::string name = tok_->Current().Text;
+  tok_->Drop();
+  CheckLocalName(name);
+  Expect(ttEQ, "\"=\" expected");
+  TTypeSymbol* typ = ReadType(name);
+  // The type was kept on the destruction list while it was read; move it into the scope by name.
+  table_->Add(std::make_unique<TAliasSymbol>(name, typ));
+}
+
+int TScrCompiler::ReadConstInteger(const char* notConstant, const char* notInteger) {
+  TExprPtr e = ReadExpr();
+  SimplifyExpr(e, *prog_);
+  if (!e->IsConstant()) ErrorAt(e->Pos, notConstant);
+  if (StaticBaseId(*e) != btInteger) ErrorAt(e->Pos, notInteger);
+  return e->EvalInt(*prog_);
+}
+
+// array [lo..hi, ...] of T; several bound pairs nest, the last pair innermost.
+TTypeSymbol* TScrCompiler::ReadArrayType(const std::string& name) {
+  if (!tok_->Accept(ttALEFT)) Error("Dynamic arrays are not supported yet");
+  std::vector<std::pair<int, int>> bounds;
+  do {
+    TScriptPos lowPos = tok_->Current().Pos;
+    int low = ReadConstInteger("Bound isn't a constant expression", "Bound isn't of type integer");
+    Expect(ttDOTDOT, "\"..\" expected");
+    int high = ReadConstInteger("Bound isn't a constant expression", "Bound isn't of type integer");
+    if (high < low) ErrorAt(lowPos, "Lower bound is bigger than upper bound!");
+    bounds.emplace_back(low, high);
+  } while (tok_->Accept(ttCOMMA));
+  Expect(ttARIGHT, "\"]\" expected");
+  Expect(ttOF, "OF expected");
+  TTypeSymbol* typ = ReadType();
+  for (size_t i = bounds.size(); i-- > 0;) {
+    int64_t slots = (static_cast<int64_t>(bounds[i].second) - bounds[i].first + 1) * typ->Size;
+    if (slots > INT32_MAX / 2) Error("Array type too large");
+    typ = OwnType(std::make_unique<TStaticArraySymbol>("", typ, bounds[i].first, bounds[i].second), i == 0 ? name : "");
+  }
+  return typ;
+}
+
+TTypeSymbol* TScrCompiler::ReadRecordType(const std::string& name) {
+  auto record = std::make_unique<TRecordSymbol>(name);
+  while (!tok_->Accept(ttEND)) {
+    if (!tok_->HasToken()) Error("END expected");
+    auto names = ReadNameList();
+    Expect(ttCOLON, "Colon \":\" expected");
+    TTypeSymbol* typ = ReadType();
+    for (auto& [member, pos] : names) {
+      if (record->FindMember(member)) ErrorContinue(pos, Format("Name \"%s\" already exists", member.c_str()));
+      record->AddMember(member, typ);
+    }
+    if (!tok_->Accept(ttSEMI) && !tok_->Check(ttEND)) Error("END expected");
+  }
+  return OwnType(std::move(record), name);
+}
+
+// (a, b = 5, c): values count up from 0, an explicit value restarts the count.
+TTypeSymbol* TScrCompiler::ReadEnumeration(const std::string& name) {
+  auto* enumeration = OwnType(std::make_unique<TEnumerationSymbol>(name, prog_->TypInteger), name);
+  int value = 0;
+  do {
+    if (!tok_->CheckName()) Error("Name expected");
+    std::string element = tok_->Current().Text;
+    tok_->Drop();
+    if (tok_->Accept(ttEQ)) {
+      TExprPtr e = ReadExpr();
+      SimplifyExpr(e, *prog_);
+      if (!e->IsConstant()) ErrorContinue(e->Pos, "Constant expression expected");
+      else if (StaticBaseId(*e) != btInteger) ErrorContinue(e->Pos, "Integer expression expected");
+      else value = e->EvalInt(*prog_);
+    }
+    table_->Add(std::make_unique<TConstSymbol>(element, enumeration, std::vector<TVariant>{TVariant(value)}));
+    ++value;
+  } while (tok_->Accept(ttCOMMA));
+  Expect(ttBRIGHT, "\")\" expected.");
+  return enumeration;
+}
+
+}  // namespace kv

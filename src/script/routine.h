@@ -1,0 +1,21 @@
+// A script routine's body: its local scope, initialisation and statements, run in a stack frame.
+#pragma once
+#include "script/expr.h"
+
+namespace kv {
+
+class TBlockExpr;
+
+class TScriptRoutine : public IExecutable {
+public:
+  explicit TScriptRoutine(TFuncSymbol* func, TSymbolTable* enclosing);
+  ~TScriptRoutine() override;
+
+  TFuncSymbol* Func;
+  TAddrGenerator Locals;                // local variables: level of the routine, from 0 upwards
+  std::unique_ptr<TSymbolTable> Table;  // local scope: parents are the parameters, then the enclosing scope
+  std::unique_ptr<TBlockExpr> InitExpr; // default values of the locals
+  TExprPtr Body;
+};
+
+}  // namespace kv

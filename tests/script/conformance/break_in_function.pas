@@ -1,0 +1,2 @@
+procedure P; begin break; end;
+P

@@ -1,0 +1,1 @@
+var a: array [3..1] of Integer;

@@ -1,0 +1,2 @@
+var a: array [1..3] of Integer;
+a[1, 2] := 0
