@@ -46,6 +46,7 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   prog_ = program.get();
   table_ = prog_->RootTable.get();
   level_ = 0;
+  inExcept_ = false;
   routine_ = nullptr;
   initTarget_ = prog_->InitExpr.get();
   bool stopped = true;

@@ -62,6 +62,8 @@ private:
   TExprPtr ReadFor();
   TExprPtr ReadWhile();
   TExprPtr ReadRepeat();
+  TExprPtr ReadTry();
+  TExprPtr ReadRaise(const TScriptPos& pos);
   TExprPtr MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right);
 
   // Expressions (compiler_expressions.cpp).
@@ -69,7 +71,7 @@ private:
   TExprPtr ReadOperators(int level);
   TExprPtr ReadFactor();
   TExprPtr ReadName(bool isInstruction);
-  TExprPtr ReadSymbol(TSymbol* sym, const std::string& name, const TScriptPos& pos, bool isInstruction);
+  TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
   TExprPtr ReadIndices(TExprPtr expr);
   TExprPtr ReadPseudoFunction(const std::string& name, const TScriptPos& pos);
@@ -96,6 +98,7 @@ private:
   TTokenizer* tok_ = nullptr;
   TSymbolTable* table_ = nullptr;  // the current scope
   int nesting_ = 0;
+  bool inExcept_ = false;                // inside the handler part of try..except
   int level_ = 0;                       // nesting level of the code being read (0: main program)
   class TScriptRoutine* routine_ = nullptr;  // the routine whose body is being read
   TBlockExpr* initTarget_ = nullptr;    // where default values of new variables go

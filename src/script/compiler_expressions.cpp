@@ -85,6 +85,7 @@ TExprPtr TScrCompiler::ReadFactor() {
     default: break;
   }
   if (t.Kind == ttName) return ReadName(false);
+  tok_->Check(t.Kind);  // the message points at the token that cannot start an expression
   Error("Expression expected");
 }
 
@@ -105,10 +106,10 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction) {
     sym = unit->Table->LookupOwn(name);
   }
   if (!sym) ErrorAt(pos, Format("Unknown name \"%s\"", name.c_str()));
-  return ReadSuffixes(ReadSymbol(sym, name, pos, isInstruction), isInstruction);
+  return ReadSuffixes(ReadSymbol(sym, pos, isInstruction), isInstruction);
 }
 
-TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const std::string& name, const TScriptPos& pos, bool isInstruction) {
+TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction) {
   if (auto* c = dynamic_cast<TConstSymbol*>(sym)) return std::make_unique<TConstExpr>(pos, c->Typ, c->Data);
   if (auto* d = dynamic_cast<TDataSymbol*>(sym)) return MakeVarExpr(pos, d, level_);
   if (auto* f = dynamic_cast<TFuncSymbol*>(sym)) {

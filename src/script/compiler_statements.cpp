@@ -6,6 +6,7 @@
 #include "script/expr_calls.h"
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
+#include "script/expr_exceptions.h"
 #include "script/expr_statements.h"
 
 namespace kv {
@@ -24,13 +25,15 @@ TExprPtr TScrCompiler::ReadInstr() {
     case ttCONTINUE: tok_->Drop(); return std::make_unique<TFlowExpr>(pos, TCompletion::Continue);
     case ttEXIT: tok_->Drop(); return std::make_unique<TFlowExpr>(pos, TCompletion::Exit);
     case ttSWITCH: return ReadInclude();
+    case ttTRY: tok_->Drop(); return ReadTry();
+    case ttRAISE: tok_->Drop(); return ReadRaise(pos);
     case ttBLEFT: {
       tok_->Drop();
       TExprPtr e = ReadExpr();
       Expect(ttBRIGHT, "\")\" expected.");
       return ReadAssignOrCall(ReadSuffixes(std::move(e), true));
     }
-    case ttBEGIN: case ttTRY: case ttRAISE: break;
+    case ttBEGIN: break;
     default:
       if (tok_->Check(ttName)) return ReadAssignOrCall(ReadName(true));
       break;
@@ -40,8 +43,72 @@ TExprPtr TScrCompiler::ReadInstr() {
     TTokenType ended;
     return ReadBlock({ttEND}, ended);
   }
-  if (tok_->Check(ttTRY) || tok_->Check(ttRAISE)) Error("Exceptions are not supported yet");
   return std::make_unique<TNullExpr>(pos);
+}
+
+TExprPtr TScrCompiler::ReadTry() {
+  TScriptPos pos = tok_->TestPos();
+  bool savedInExcept = inExcept_;
+  struct TRestore {
+    bool& slot;
+    bool value;
+    ~TRestore() { slot = value; }
+  } restore{inExcept_, savedInExcept};
+  inExcept_ = false;
+  TTokenType ended;
+  TExprPtr tryBlock = ReadBlock({ttEXCEPT, ttFINALLY}, ended);
+  if (ended == ttFINALLY) {
+    TTokenType end;
+    return std::make_unique<TFinallyExpr>(pos, std::move(tryBlock), ReadBlock({ttEND}, end));
+  }
+  inExcept_ = true;
+  auto node = std::make_unique<TExceptExpr>(pos, std::move(tryBlock));
+  if (!tok_->Check(ttON)) {
+    TTokenType end;
+    node->HandlerExpr = ReadBlock({ttEND}, end);
+    return node;
+  }
+  while (tok_->Accept(ttON)) {
+    if (!tok_->CheckName()) Error("Name expected");
+    std::string name = tok_->Current().Text;
+    TScriptPos varPos = tok_->TestPos();
+    tok_->Drop();
+    Expect(ttCOLON, "Colon \":\" expected");
+    TTypeSymbol* typ = ReadType();
+    Expect(ttDO, "DO expected");
+    // The exception variable lives in a scope of its own while the handler is read.
+    auto scope = std::make_unique<TSymbolTable>(table_, table_->AddrGenerator);
+    auto* sym = scope->Add(std::make_unique<TDataSymbol>(name, typ));
+    TSymbolTable* saved = table_;
+    table_ = scope.get();
+    prog_->BlockTables.push_back(std::move(scope));
+    TExprPtr handler;
+    try {
+      handler = ReadStatementOrBlock();
+    } catch (...) {
+      table_ = saved;
+      throw;
+    }
+    table_ = saved;
+    if (!handler) handler = std::make_unique<TNullExpr>(varPos);
+    node->DoExprs.push_back({typ, MakeVarExpr(varPos, sym, level_), std::move(handler)});
+    if (!tok_->Check(ttEND) && !tok_->Check(ttELSE)) Expect(ttSEMI, "\";\" expected.");
+  }
+  if (tok_->Accept(ttELSE)) {
+    TTokenType end;
+    node->ElseExpr = ReadBlock({ttEND}, end);
+  } else {
+    Expect(ttEND, "END expected");
+  }
+  return node;
+}
+
+TExprPtr TScrCompiler::ReadRaise(const TScriptPos& pos) {
+  if (inExcept_ && (tok_->Check(ttSEMI) || tok_->Check(ttEND) || !tok_->HasToken()))
+    return std::make_unique<TReraiseExpr>(pos);
+  TExprPtr value = ReadExpr();
+  if (!value->Typ) ErrorContinue(value->Pos, "Type expected");
+  return std::make_unique<TRaiseExpr>(pos, std::move(value));
 }
 
 TExprPtr TScrCompiler::ReadStatementOrBlock() {

@@ -1,6 +1,7 @@
 // Program: run phases, states, the statement hook with stop requests and the time-out deadline.
 #include "script/program.h"
 
+#include "script/expr_exceptions.h"
 #include "script/expr_statements.h"
 
 namespace kv {
@@ -50,6 +51,10 @@ void TProgram::StatementHookSlow(const TExpr& expr) {
 
 void TProgram::ReportFailure(const std::exception& e) {
   if (dynamic_cast<const EScriptError*>(&e)) return;  // already in the list
+  if (auto* raised = dynamic_cast<const EScriptException*>(&e)) {
+    Msgs.AddExecutionError(raised->Pos, raised->Message());
+    return;
+  }
   Msgs.AddRuntimeError(e.what(), &e);
 }
 
