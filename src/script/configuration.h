@@ -46,7 +46,9 @@ public:
   ~TConfiguration();
 
   unsigned CompilerOptions = 0;       // set of TCompilerOption
-  int64_t MaxDataSize = 0;            // bytes; 0 means 2147483647
+  // Data-stack limit in bytes (16 per value); 0 means 2147483647. The default, 256 MB, stops a
+  // runaway script long before it takes the machine's memory.
+  int64_t MaxDataSize = 256 * 1024 * 1024;
   int StackChunkSize = 4096;          // slots
   int Timeout = 0;                    // seconds; 0 means none
   TScrFilter* Filter = nullptr;       // not owned
