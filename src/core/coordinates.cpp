@@ -1,8 +1,10 @@
 // Four-float coordinates with change notification.
 #include "core/coordinates.h"
 
+#include <bit>
 #include <cstring>
 
+#include "core/binary_archive.h"
 #include "core/matrix_geometry.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
@@ -102,6 +104,24 @@ std::string TGLCoordinates::GetAsString() const {
   if (style_ == csUnknown)
     return Format("(%g; %g; %g; %g)", coords_.x, coords_.y, coords_.z, coords_.w);
   return Format("(%g; %g; %g)", coords_.x, coords_.y, coords_.z);
+}
+
+void TGLCoordinates::WriteBinaryData(TStream& stream) const {
+  static_assert(std::endian::native == std::endian::little, "the stored form is little-endian");
+  stream.WriteBuffer(&coords_, sizeof coords_);
+}
+
+void TGLCoordinates::ReadBinaryData(TStream& stream) { stream.ReadBuffer(&coords_, sizeof coords_); }
+
+void TGLCoordinates::SaveToWriter(TVirtualWriter& writer) const {
+  writer.WriteInteger(0);
+  writer.WriteBoolean(true);
+  writer.Write(&coords_, sizeof coords_);
+}
+
+void TGLCoordinates::LoadFromReader(TVirtualReader& reader) {
+  reader.ReadInteger();
+  if (reader.ReadBoolean()) reader.Read(&coords_, sizeof coords_);
 }
 
 }  // namespace kv

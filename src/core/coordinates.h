@@ -9,6 +9,10 @@
 
 namespace kv {
 
+class TStream;
+class TVirtualWriter;
+class TVirtualReader;
+
 // What w means: a point keeps w = 1, a vector w = 0, free coordinates keep w as given.
 enum TGLCoordinatesStyle : unsigned char { csPoint, csVector, csUnknown };
 
@@ -79,6 +83,15 @@ public:
   bool Equals(const TVector4f& v) const;
   // "(%g; %g; %g)", with w as a fourth value for free style.
   std::string GetAsString() const;
+
+  // The stored form of the binary property "Coordinates": 16 bytes, x, y, z, w as little-endian
+  // singles; always written. Reading raises EReadError when fewer than 16 bytes are left.
+  void WriteBinaryData(TStream& stream) const;
+  void ReadBinaryData(TStream& stream);
+  // Archive form: integer 0 (version), boolean true, the 16 value bytes. Loading keeps the value
+  // when the boolean is false.
+  void SaveToWriter(TVirtualWriter& writer) const;
+  void LoadFromReader(TVirtualReader& reader);
 
 private:
   TVector4f coords_;
