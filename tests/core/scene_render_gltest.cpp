@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/behaviours.h"
 #include "core/gl_binding.h"
 #include "core/light_source.h"
 #include "core/non_visual_viewer.h"
@@ -236,6 +237,42 @@ TEST_F(SceneRender, CameraInvariantObjectsFollowTheCamera) {
   invariant->SetCamInvarianceMode(cimNone);
   viewer->Render();
   EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 0);
+}
+
+// Effects that log their drawing with the depth of the model-view stack.
+std::vector<std::string>* effectLog = nullptr;
+std::string StackDepth() {
+  GLint depth = 0;
+  GL->glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  return std::to_string(depth);
+}
+class LogPreEffect : public TGLObjectPreEffect {
+  KV_XCOLLECTION_ITEM(LogPreEffect)
+public:
+  void DrawEffect(TGLSceneBuffer*, TRenderContextInfo&) override { effectLog->push_back("pre@" + StackDepth()); }
+};
+KV_REGISTER_XCOLLECTION_ITEM(LogPreEffect, TGLObjectPreEffect)
+class LogPostEffect : public TGLObjectPostEffect {
+  KV_XCOLLECTION_ITEM(LogPostEffect)
+public:
+  void DrawEffect(TGLSceneBuffer*, TRenderContextInfo&) override { effectLog->push_back("post@" + StackDepth()); }
+};
+KV_REGISTER_XCOLLECTION_ITEM(LogPostEffect, TGLObjectPostEffect)
+
+TEST_F(SceneRender, EffectsDrawAroundTheContentInPushedMatrices) {
+  std::vector<std::string> log;
+  effectLog = &log;
+  TestQuad* quad = Quad("WithEffects", 0);
+  quad->drawLog = &log;
+  quad->Effects().AddEffectOfClass(XCollectionItemClassOf<LogPostEffect>());
+  viewer->Render();
+  // Root and quad push one matrix each, the effects bracket one more.
+  EXPECT_EQ(log, (std::vector<std::string>{"WithEffects", "post@4"}));
+  log.clear();
+  quad->Effects().AddEffectOfClass(XCollectionItemClassOf<LogPreEffect>());
+  viewer->Render();
+  EXPECT_EQ(log, (std::vector<std::string>{"pre@4", "WithEffects", "post@4"}));
+  effectLog = nullptr;
 }
 
 TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
