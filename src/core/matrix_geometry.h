@@ -80,8 +80,9 @@ inline void SetAffineMatrixFromMatrix(TAffineMatrix3f& r, const TMatrix& m) {
 
 // Row vector times matrix over four components: v.x row 0 + v.y row 1 + v.z row 2 + v.w row 3.
 inline TVector4f VectorTransform(const TVector4f& v, const TMatrix& m) {
-  return StoreFloat4((LoadFloat4(m[0]) * v.x + LoadFloat4(m[1]) * v.y) +
-                     (LoadFloat4(m[2]) * v.z + LoadFloat4(m[3]) * v.w));
+  const Float4 f = LoadFloat4(v);  // one load; each lane is then broadcast in registers
+  return StoreFloat4((LoadFloat4(m[0]) * f[0] + LoadFloat4(m[1]) * f[1]) +
+                     (LoadFloat4(m[2]) * f[2] + LoadFloat4(m[3]) * f[3]));
 }
 // Point transform with the translation row: r[i] = x m[0][i] + y m[1][i] + z m[2][i] + m[3][i].
 // Scalar on purpose: the compiler vectorises loops of it across points, faster than a row form.
