@@ -12,6 +12,7 @@
 namespace kv {
 
 KV_CLASS_IMPL(TGLCoordinates, TGLUpdateAbleObject)
+KV_CLASS_IMPL(TGLCoordinates4, TGLCoordinates)
 
 void TGLCoordinates::SignalChange(TObject* sender) {
   if (Updating() != 0) return;

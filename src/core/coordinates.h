@@ -59,9 +59,13 @@ public:
   void SetFromAffine(const TAffineVector3f& v);
   // Vector setters; assert that the style is not point.
   void SetVectorXYZ(float x, float y, float z) { SetVector(x, y, z, 0); }
+  void SetVectorFromAffine(const TAffineVector3f& v) { SetVector(v.x, v.y, v.z, 0); }
+  void SetVectorFromVector4(const TVector4f& v) { SetVector(v.x, v.y, v.z, v.w); }
   void SetVector(float x, float y, float z, float w);
   // Point setters; assert that the style is not vector.
   void SetPoint(float x, float y, float z);
+  void SetPointFromAffine(const TAffineVector3f& v) { SetPoint(v.x, v.y, v.z); }
+  void SetPointFromVector4(const TVector4f& v) { SetPoint(v.x, v.y, v.z); }
   // x = y = z = 0; w = 1 for point style, 0 otherwise.
   void SetToZero();
 
@@ -96,6 +100,13 @@ public:
 private:
   TVector4f coords_;
   TGLCoordinatesStyle style_ = csUnknown;
+};
+
+// Coordinates whose w is published too (free quadruples such as colours or planes).
+class TGLCoordinates4 : public TGLCoordinates {
+  KV_CLASS(TGLCoordinates4)
+public:
+  using TGLCoordinates::TGLCoordinates;
 };
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 
 #include <cstdio>
 #include <memory>
@@ -135,6 +136,24 @@ TEST_F(GLContextDisplay, FailedCreationLeavesNoTrackedWindow) {
   int trackedBefore = TrackedWindowCount();
   EXPECT_THROW(context->CreateOnDevice(12345), EOSError);  // not a window
   EXPECT_EQ(TrackedWindowCount(), trackedBefore);
+  EXPECT_FALSE(context->IsCreated());
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST_F(GLContextDisplay, HidingTheParentWindowDiscardsTheChildsContext) {
+  Fl_Window form(80, 80, "form");
+  TGLWindow* viewer = new TGLWindow(8, 8, 48, 48);
+  form.end();
+  form.show();
+  Fl::check();
+  auto context = NewContext();
+  context->CreateOnDevice(viewer->Device());
+  form.hide();
   EXPECT_FALSE(context->IsCreated());
 }
 

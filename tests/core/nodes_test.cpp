@@ -31,6 +31,16 @@ TEST(CoordinatesStream, BinaryPropertyIsTheFourSingles) {
   EXPECT_THROW(read.ReadBinaryData(shortStream), EReadError);
 }
 
+TEST(CoordinatesStream, SettersKeepTheStyle) {
+  TGLCoordinates point(nullptr, {0, 0, 0, 1}, csPoint);
+  point.SetPointFromVector4({1, 2, 3, 7});
+  EXPECT_TRUE(point.Equals({1, 2, 3, 1}));
+  EXPECT_THROW(point.SetVectorFromAffine({1, 2, 3}), EAssertionFailed);
+  TGLCoordinates4 free(nullptr, {0, 0, 0, 0}, csUnknown);
+  free.SetVectorFromVector4({1, 2, 3, 4});
+  EXPECT_TRUE(free.Equals({1, 2, 3, 4}));
+}
+
 TEST(CoordinatesStream, ArchiveFormCarriesVersionAndFlag) {
   TGLCoordinates c(nullptr, {1, 2, 3, 1}, csPoint);
   TMemoryStream stream;
