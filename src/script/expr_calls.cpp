@@ -77,7 +77,8 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   if (passes_.size() != Args.size()) Prepare();
   auto* routine = static_cast<TScriptRoutine*>(FuncSym->Executable.get());
   if (!routine) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
-  if (r.CallDepth >= kMaxCallDepth) r.Msgs.AddExecutionErrorStop(Pos, "Stack overflow");
+  if (r.CallDepth >= kMaxCallDepth || r.NativeStackUsed() > TProgram::kNativeStackBudget)
+    r.Msgs.AddExecutionErrorStop(Pos, "Stack overflow");
   TStack& s = r.Stack;
   const int paramSize = FuncSym->ParamSize();
   const int top = s.StackPointer;

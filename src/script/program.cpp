@@ -112,6 +112,9 @@ void TProgram::EndRun() {
 }
 
 void TProgram::Execute(int timeoutSeconds) {
+  char marker;
+  // A nested Execute (a host routine running another program) measures from the outer run.
+  if (ProgramState() != psRunning) nativeStackBase_ = &marker;
   if (!BeginRun()) {
     if (ProgramState() == psRunning) EndRun();
     return;

@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +69,12 @@ public:
   TScrResultType* ResultType;
   int Timeout = 0;
   int CallDepth = 0;  // script calls in progress
+  // Native stack in use by this run, in bytes; calls refuse to go deeper than kNativeStackBudget.
+  std::ptrdiff_t NativeStackUsed() const {
+    char marker;
+    return nativeStackBase_ - &marker;
+  }
+  static constexpr std::ptrdiff_t kNativeStackBudget = 4 * 1024 * 1024;
   std::vector<TVariant> Parameters;  // what Param and ParamCount read; empty unless a host fills it
   std::unique_ptr<TNilSymbol> TypNil;
   TTypeSymbol *TypBoolean, *TypDateTime, *TypFloat, *TypInteger, *TypString, *TypVariant;
@@ -85,6 +92,7 @@ private:
   std::chrono::steady_clock::time_point deadline_;
   unsigned hookCount_ = 0;
   std::unique_ptr<TScrResult> result_;
+  const char* nativeStackBase_ = nullptr;
 };
 
 }  // namespace kv
