@@ -77,7 +77,8 @@ private:
   TExprPtr ReadPseudoFunction(const std::string& name, const TScriptPos& pos);
   TExprPtr ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos);
   TExprPtr ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
-  void ReadArguments(TExprList& args);
+  void ReadArguments(TExprList& args, TFuncSymbol* func);
+  TExprPtr RoutineValue(TFuncSymbol* func, const TScriptPos& pos);
   void CheckArguments(TFuncSymbol* func, TExprList& args, const TScriptPos& pos);
 
   // Type rules (compiler_types.cpp).
@@ -98,6 +99,7 @@ private:
   TTokenizer* tok_ = nullptr;
   TSymbolTable* table_ = nullptr;  // the current scope
   int nesting_ = 0;
+  TTypeSymbol* expectedType_ = nullptr;  // the type the expression being read is for, if known
   bool inExcept_ = false;                // inside the handler part of try..except
   int level_ = 0;                       // nesting level of the code being read (0: main program)
   class TScriptRoutine* routine_ = nullptr;  // the routine whose body is being read

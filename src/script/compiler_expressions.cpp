@@ -111,8 +111,21 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction) {
 
 TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction) {
   if (auto* c = dynamic_cast<TConstSymbol*>(sym)) return std::make_unique<TConstExpr>(pos, c->Typ, c->Data);
-  if (auto* d = dynamic_cast<TDataSymbol*>(sym)) return MakeVarExpr(pos, d, level_);
+  if (auto* d = dynamic_cast<TDataSymbol*>(sym)) {
+    auto* routineType = d->Typ ? dynamic_cast<TFuncSymbol*>(d->Typ->RootType()) : nullptr;
+    bool assigned = isInstruction && tok_->Check(ttASSIGN);
+    bool asValue = expectedType_ && expectedType_->RootType() == routineType && !tok_->Check(ttBLEFT);
+    if (!routineType || assigned || asValue) return MakeVarExpr(pos, d, level_);
+    // A routine-typed variable named alone calls what it holds.
+    auto call = std::make_unique<TScriptCallExpr>(pos, routineType, level_, isInstruction);
+    call->CodeExpr = MakeVarExpr(pos, d, level_);
+    ReadArguments(call->Args, routineType);
+    CheckArguments(routineType, call->Args, pos);
+    return call;
+  }
   if (auto* f = dynamic_cast<TFuncSymbol*>(sym)) {
+    auto* expected = expectedType_ ? dynamic_cast<TFuncSymbol*>(expectedType_->RootType()) : nullptr;
+    if (expected && !tok_->Check(ttBLEFT)) return RoutineValue(f, pos);
     if (dynamic_cast<TInternalFunction*>(f->Executable.get())) return ReadBuiltinCall(f, pos, isInstruction);
     return ReadScriptCall(f, pos, isInstruction);
   }
@@ -234,17 +247,31 @@ TExprPtr TScrCompiler::ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos) {
   }
 }
 
-void TScrCompiler::ReadArguments(TExprList& args) {
+// Each argument is read for its parameter's type, so a routine named there is passed, not called.
+void TScrCompiler::ReadArguments(TExprList& args, TFuncSymbol* func) {
   if (!tok_->Accept(ttBLEFT)) return;
   if (tok_->Accept(ttBRIGHT)) return;
-  do args.push_back(ReadExpr());
-  while (tok_->Accept(ttCOMMA));
+  TTypeSymbol* saved = expectedType_;
+  do {
+    size_t i = args.size();
+    expectedType_ = i < func->Params.size() ? func->Params[i]->Typ : nullptr;
+    args.push_back(ReadExpr());
+  } while (tok_->Accept(ttCOMMA));
+  expectedType_ = saved;
   Expect(ttBRIGHT, "\")\" expected.");
+}
+
+// A routine as a value: only script routines of the main level, whose frame cannot be gone
+// when the value is called.
+TExprPtr TScrCompiler::RoutineValue(TFuncSymbol* func, const TScriptPos& pos) {
+  if (dynamic_cast<TInternalFunction*>(func->Executable.get())) ErrorAt(pos, "Built-in routines cannot be used as values");
+  if (func->Level > 1) ErrorAt(pos, "A nested routine cannot be used as a value");
+  return std::make_unique<TConstExpr>(pos, func, TVariant(static_cast<TRefObject*>(new TRoutineValue(func))));
 }
 
 TExprPtr TScrCompiler::ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction) {
   auto call = std::make_unique<TBuiltinCallExpr>(pos, func, isInstruction);
-  ReadArguments(call->Args);
+  ReadArguments(call->Args, func);
   CheckArguments(func, call->Args, pos);
   return call;
 }

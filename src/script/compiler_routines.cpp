@@ -149,7 +149,7 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
 
 TExprPtr TScrCompiler::ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction) {
   auto call = std::make_unique<TScriptCallExpr>(pos, func, level_, isInstruction);
-  ReadArguments(call->Args);
+  ReadArguments(call->Args, func);
   CheckArguments(func, call->Args, pos);
   return call;
 }

@@ -156,7 +156,17 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
     TScriptPos pos = tok_->TestPos();
     TDataExpr* data = target->AsData();
     if (!data || !data->IsWritable) Error("Can't assign a value to the left-side argument!");
-    return MakeAssign(pos, std::move(target), ReadExpr());
+    TTypeSymbol* saved = expectedType_;
+    expectedType_ = target->Typ;  // a routine named on the right of a routine variable is its value
+    TExprPtr value;
+    try {
+      value = ReadExpr();
+    } catch (...) {
+      expectedType_ = saved;
+      throw;
+    }
+    expectedType_ = saved;
+    return MakeAssign(pos, std::move(target), std::move(value));
   }
   if (dynamic_cast<TBuiltinCallExpr*>(target.get()) || dynamic_cast<TScriptCallExpr*>(target.get()) ||
       dynamic_cast<TAssignExpr*>(target.get()) ||

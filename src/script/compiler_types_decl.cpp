@@ -18,6 +18,18 @@ TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
   if (tok_->Accept(ttARRAY)) return ReadArrayType(name);
   if (tok_->Accept(ttRECORD)) return ReadRecordType(name);
   if (tok_->Accept(ttBLEFT)) return ReadEnumeration(name);
+  if (tok_->Check(ttPROCEDURE) || tok_->Check(ttFUNCTION)) {
+    // A routine type: a header without name; level -1, so it never needs a body.
+    TFuncKind kind = tok_->Check(ttPROCEDURE) ? TFuncKind::Procedure : TFuncKind::Function;
+    tok_->Drop();
+    auto func = std::make_unique<TFuncSymbol>("", kind, -1);
+    ReadParams(*func);
+    if (kind == TFuncKind::Function) {
+      Expect(ttCOLON, "Function type expected");
+      func->SetResultType(ReadType());
+    }
+    return OwnType(std::move(func), name);
+  }
   if (!tok_->CheckName()) Error("Type expected");
   std::string typeName = tok_->Current().Text;
   tok_->Drop();

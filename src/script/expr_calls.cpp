@@ -75,12 +75,17 @@ void TScriptCallExpr::Prepare() {
 
 void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   if (passes_.size() != Args.size()) Prepare();
-  auto* routine = static_cast<TScriptRoutine*>(FuncSym->Executable.get());
+  TFuncSymbol* callee = FuncSym;
+  if (CodeExpr) {
+    auto* value = static_cast<TRoutineValue*>(CodeExpr->Eval(r).AsObject());
+    callee = value ? value->Func : nullptr;
+  }
+  auto* routine = callee ? static_cast<TScriptRoutine*>(callee->Executable.get()) : nullptr;
   if (!routine) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
   if (r.CallDepth >= kMaxCallDepth || r.NativeStackUsed() > TProgram::kNativeStackBudget)
     r.Msgs.AddExecutionErrorStop(Pos, "Stack overflow");
   TStack& s = r.Stack;
-  const int paramSize = FuncSym->ParamSize();
+  const int paramSize = callee->ParamSize();
   const int top = s.StackPointer;
   s.Push(paramSize);
   const int base = s.StackPointer;
@@ -101,7 +106,7 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
     }
   } guard{r, top, oldBase, CallerLevel};
   for (size_t i = 0; i < Args.size(); ++i) {
-    const int slot = base + FuncSym->Params[i]->StackAddr;
+    const int slot = base + callee->Params[i]->StackAddr;
     switch (passes_[i]) {
       case TPass::Value: {
         TVariant v = Args[i]->Eval(r);
@@ -110,7 +115,7 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
       }
       case TPass::Copy: {
         const TVariant* source = Args[i]->AsData()->Ref(r);
-        for (int k = 0; k < FuncSym->Params[i]->Typ->Size; ++k) s.Data[slot + k] = source[k];
+        for (int k = 0; k < callee->Params[i]->Typ->Size; ++k) s.Data[slot + k] = source[k];
         break;
       }
       case TPass::Reference: {
@@ -122,7 +127,7 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
       }
     }
   }
-  TDataSymbol* res = FuncSym->Result;
+  TDataSymbol* res = callee->Result;
   if (res) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
   s.BasePointer = base;
   guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
@@ -164,6 +169,7 @@ void TScriptCallExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& add
 }
 
 std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(CodeExpr, r);
   for (auto& a : Args) SimplifyExpr(a, r);
   passes_.clear();
   return self;

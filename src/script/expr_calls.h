@@ -37,8 +37,9 @@ public:
   TVariant* Ref(TProgram& r) override;
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
 
-  TFuncSymbol* FuncSym;
+  TFuncSymbol* FuncSym;  // the routine, or the routine type of CodeExpr
   TExprList Args;
+  TExprPtr CodeExpr;     // a routine-typed variable to call through, or none
   int CallerLevel;
   bool IsInstruction;
 

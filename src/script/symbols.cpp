@@ -154,7 +154,16 @@ bool TFuncSymbol::AcceptsType(TTypeSymbol* t) {
   TTypeSymbol* root = t->RootType();
   if (dynamic_cast<TNilSymbol*>(root)) return true;
   auto* f = dynamic_cast<TFuncSymbol*>(root);
-  return f && f->Size == Size && f->Kind == Kind && f->ParamCount() == ParamCount();
+  if (!f || f->Size != Size || f->Kind != Kind || f->ParamCount() != ParamCount()) return false;
+  // Parameters must take the same slots the same way, or a call through the value would read
+  // a by-reference slot as a value (or the reverse).
+  for (int i = 0; i < ParamCount(); ++i) {
+    bool byRef = dynamic_cast<TVarParamSymbol*>(Params[i]) != nullptr;
+    if (byRef != (dynamic_cast<TVarParamSymbol*>(f->Params[i]) != nullptr) ||
+        Params[i]->Typ->Size != f->Params[i]->Typ->Size)
+      return false;
+  }
+  return (Typ == nullptr) == (f->Typ == nullptr) && (!Typ || Typ->Size == f->Typ->Size);
 }
 
 std::string TFuncSymbol::ShortText() const {

@@ -135,6 +135,7 @@ public:
   std::string ShortText() const override;
   std::string LongText() const override;
   bool AcceptsType(TTypeSymbol* t) override;
+  void WriteDefaults(TVariant* data) const override { data->Clear(); }  // nil
   void AddParam(std::unique_ptr<TParamSymbol> param);
   // A declared routine without a body fails here ("... forward declared but not implemented!").
   void PrepareForRun() override;
@@ -194,6 +195,12 @@ class TUnitSymbol : public TTypeSymbol {
 public:
   TUnitSymbol(std::string name, TSymbolTable* table) : TTypeSymbol(std::move(name), nullptr), Table(table) {}
   TSymbolTable* Table;  // not owned
+};
+
+// The value of a routine-typed variable: the routine it calls.
+struct TRoutineValue : TRefObject {
+  explicit TRoutineValue(TFuncSymbol* func) : Func(func) {}
+  TFuncSymbol* Func;
 };
 
 // A scope: symbols in insertion order, searched newest first, then the parents in order.
