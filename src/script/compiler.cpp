@@ -148,6 +148,14 @@ TExprPtr TScrCompiler::ReadRootStatement() {
     ReadRoutine(TFuncKind::Function);
     return nullptr;
   }
+  if (tok_->Accept(ttCONSTRUCTOR)) {
+    ReadRoutine(TFuncKind::Constructor);
+    return nullptr;
+  }
+  if (tok_->Accept(ttDESTRUCTOR)) {
+    ReadRoutine(TFuncKind::Destructor);
+    return nullptr;
+  }
   return ReadStatementOrDecl();
 }
 

@@ -40,10 +40,19 @@ private:
   template <typename T>
   T* OwnType(std::unique_ptr<T> typ, const std::string& name);
   int ReadConstInteger(const char* notConstant, const char* notInteger);
+  // Classes (compiler_classes.cpp).
+  TTypeSymbol* ReadClassType(const std::string& name);
+  void ReadMethodHeader(class TClassSymbol* cls, TFuncKind kind);
+  void ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind);
+  TExprPtr ReadMember(TExprPtr object, TSymbol* member, const TScriptPos& pos, bool isInstruction, bool forceStatic);
+  TExprPtr ReadClassReference(TClassSymbol* cls, const TScriptPos& pos, bool isInstruction);
+  TExprPtr ReadInherited(bool isInstruction);
+  TExprPtr ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction);
+  TExprPtr MakeObjectCompare(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right);
   // Routines (compiler_routines.cpp).
   void ReadRoutine(TFuncKind kind);
   void ReadParams(TFuncSymbol& func);
-  void CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later);
+  void CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams = true);
   void ReadRoutineBody(TFuncSymbol* func);
   TExprPtr ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
   std::vector<std::pair<std::string, TScriptPos>> ReadNameList();

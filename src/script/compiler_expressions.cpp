@@ -1,12 +1,16 @@
 // Compiler: expressions (precedence levels, factors, names, suffixes, pseudo-functions, casts).
 #include "platform/text_utils.h"
+#include "script/classes.h"
 #include "script/compiler.h"
 #include "script/expr_calls.h"
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
 #include "script/expr_statements.h"
+#include "script/routine.h"
 
 namespace kv {
+
+TClassSymbol* ClassOf(TTypeSymbol* t);
 
 namespace {
 // Binding strength of a binary operator: 0 relations, 1 additive, 2 multiplicative; -1 none.
@@ -85,6 +89,10 @@ TExprPtr TScrCompiler::ReadFactor() {
     default: break;
   }
   if (t.Kind == ttName) return ReadName(false);
+  if (t.Kind == ttINHERITED) {
+    tok_->Drop();
+    return ReadSuffixes(ReadInherited(false), false);
+  }
   tok_->Check(t.Kind);  // the message points at the token that cannot start an expression
   Error("Expression expected");
 }
@@ -123,13 +131,18 @@ TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isIn
     CheckArguments(routineType, call->Args, pos);
     return call;
   }
+  if (auto* m = dynamic_cast<TMethodSymbol*>(sym)) return ReadSelfMember(m, pos, isInstruction);
   if (auto* f = dynamic_cast<TFuncSymbol*>(sym)) {
     auto* expected = expectedType_ ? dynamic_cast<TFuncSymbol*>(expectedType_->RootType()) : nullptr;
     if (expected && !tok_->Check(ttBLEFT)) return RoutineValue(f, pos);
     if (dynamic_cast<TInternalFunction*>(f->Executable.get())) return ReadBuiltinCall(f, pos, isInstruction);
     return ReadScriptCall(f, pos, isInstruction);
   }
-  if (auto* typ = dynamic_cast<TTypeSymbol*>(sym)) return ReadTypeCast(typ, pos);
+  if (auto* field = dynamic_cast<TFieldSymbol*>(sym)) return ReadSelfMember(field, pos, isInstruction);
+  if (auto* typ = dynamic_cast<TTypeSymbol*>(sym)) {
+    if (TClassSymbol* cls = ClassOf(typ)) return ReadClassReference(cls, pos, isInstruction);
+    return ReadTypeCast(typ, pos);
+  }
   ErrorAt(pos, Format("Unknown type \"%s\"", sym->ShortText().c_str()));
 }
 
@@ -138,6 +151,14 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
     if (tok_->Accept(ttDOT)) {
       if (!tok_->CheckName()) Error("Name expected");
       std::string name = tok_->Current().Text;
+      if (TClassSymbol* cls = ClassOf(expr->Typ)) {
+        TSymbol* member = cls->Members->Lookup(name);
+        if (!member) Error(Format("There's no member with name \"%s\"!", name.c_str()));
+        TScriptPos pos = tok_->TestPos();
+        tok_->Drop();
+        expr = ReadMember(std::move(expr), member, pos, isInstruction, false);
+        continue;
+      }
       auto* record = expr->Typ ? dynamic_cast<TRecordSymbol*>(expr->Typ->RootType()) : nullptr;
       if (!record || !expr->AsData()) Error("Neither a record nor an object!");
       TMemberSymbol* member = record->FindMember(name);
@@ -185,6 +206,13 @@ TExprPtr TScrCompiler::ReadIndices(TExprPtr expr) {
   } while (tok_->Accept(ttCOMMA));
   Expect(ttARIGHT, "\"]\" expected");
   return expr;
+}
+
+// A bare field or method name inside a method: a member of Self.
+TExprPtr TScrCompiler::ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction) {
+  auto* method = routine_ ? dynamic_cast<TMethodSymbol*>(routine_->Func) : nullptr;
+  if (!method) ErrorAt(pos, "Object reference needed to read/write an object field");
+  return ReadMember(MakeVarExpr(pos, method->SelfSym, level_), member, pos, isInstruction, false);
 }
 
 // length, low, high and sizeof: constants where the type tells, run-time nodes for strings.

@@ -1,5 +1,6 @@
 // Compiler: routine declarations, parameters, FORWARD and header comparison, bodies and calls.
 #include "platform/text_utils.h"
+#include "script/classes.h"
 #include "script/compiler.h"
 #include "script/expr_calls.h"
 #include "script/expr_data.h"
@@ -8,11 +9,19 @@
 
 namespace kv {
 
+TClassSymbol* ClassOf(TTypeSymbol* t);
+
 void TScrCompiler::ReadRoutine(TFuncKind kind) {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
   tok_->Drop();
-  auto* previous = dynamic_cast<TFuncSymbol*>(table_->Lookup(name));
+  TSymbol* named = table_->Lookup(name);
+  if (auto* cls = ClassOf(dynamic_cast<TTypeSymbol*>(named)); cls && tok_->Check(ttDOT)) {
+    ReadMethodImplementation(cls, kind);
+    return;
+  }
+  if (kind == TFuncKind::Constructor || kind == TFuncKind::Destructor) Error("Class name expected");
+  auto* previous = dynamic_cast<TFuncSymbol*>(named);
   if (previous && !previous->IsForwarded) previous = nullptr;
   if (!previous) CheckLocalName(name);
   int level = level_ + 1;
@@ -69,10 +78,11 @@ void TScrCompiler::ReadParams(TFuncSymbol& func) {
   Expect(ttBRIGHT, "\")\" expected.");
 }
 
-void TScrCompiler::CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later) {
+void TScrCompiler::CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams) {
   static const char* kinds[] = {"Declaration should be FUNCTION!", "Declaration should be PROCEDURE!",
                                 "Declaration should be CONSTRUCTOR!", "Declaration should be DESTRUCTOR!"};
   if (declared.Kind != later.Kind) Error(kinds[static_cast<int>(declared.Kind)]);
+  if (!compareParams) return;
   TScriptPos pos = tok_->TestPos();
   if (declared.Typ && !declared.Typ->AcceptsType(later.Typ))
     ErrorContinue(pos, Format("Result type should be \"%s\"", declared.Typ->ShortText().c_str()));

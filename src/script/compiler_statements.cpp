@@ -33,6 +33,7 @@ TExprPtr TScrCompiler::ReadInstr() {
       Expect(ttBRIGHT, "\")\" expected.");
       return ReadAssignOrCall(ReadSuffixes(std::move(e), true));
     }
+    case ttINHERITED: tok_->Drop(); return ReadAssignOrCall(ReadSuffixes(ReadInherited(true), true));
     case ttBEGIN: break;
     default:
       if (tok_->Check(ttName)) return ReadAssignOrCall(ReadName(true));

@@ -7,6 +7,9 @@
 
 namespace kv {
 
+class TClassSymbol;
+TClassSymbol* ClassOf(TTypeSymbol* t);
+
 std::string TScrCompiler::TypeText(TTypeSymbol* t) const { return t ? t->ShortText() : "Void"; }
 
 namespace {
@@ -25,6 +28,8 @@ TExprPtr TScrCompiler::MakeBinary(TTokenType op, const TScriptPos& pos, TExprPtr
     right = std::make_unique<TConvFloatExpr>(right->Pos, prog_->TypFloat, std::move(right));
   TTypeSymbol *l = left->Typ, *r = right->Typ;
   auto invalid = [&]() -> TExprPtr { ErrorAt(pos, "Invalid Operands"); };
+  if (op >= ttEQ && op <= ttLESSEQ && (ClassOf(l) || dynamic_cast<TNilSymbol*>(l)))
+    return MakeObjectCompare(op, pos, std::move(left), std::move(right));
   if (op >= ttEQ && op <= ttLESSEQ) {
     // Only simple values compare; records and arrays would compare one slot only.
     if (!l || !l->AcceptsType(r) || !BaseTypeOf(l) || !BaseTypeOf(r)) return invalid();

@@ -18,6 +18,7 @@ TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
   if (tok_->Accept(ttARRAY)) return ReadArrayType(name);
   if (tok_->Accept(ttRECORD)) return ReadRecordType(name);
   if (tok_->Accept(ttBLEFT)) return ReadEnumeration(name);
+  if (tok_->Accept(ttCLASS)) return ReadClassType(name);
   if (tok_->Check(ttPROCEDURE) || tok_->Check(ttFUNCTION)) {
     // A routine type: a header without name; level -1, so it never needs a body.
     TFuncKind kind = tok_->Check(ttPROCEDURE) ? TFuncKind::Procedure : TFuncKind::Function;

@@ -1,7 +1,9 @@
 // Configuration, the system table, the unit "Internal" and the default output routines.
 #include "script/configuration.h"
 
+#include "script/classes.h"
 #include "script/internal_unit.h"
+#include "script/routine.h"
 
 namespace kv {
 
@@ -44,6 +46,14 @@ std::shared_ptr<TSymbolTable> BuildSystemTable() {
   auto* variant = table->Add(std::make_unique<TBaseSymbol>("Variant", btVariant, TVariant()));
   table->Add(std::make_unique<TConstSymbol>("Null", variant, std::vector<TVariant>{TVariant::Null()}));
   table->Add(std::make_unique<TConstSymbol>("Unassigned", variant, std::vector<TVariant>{TVariant()}));
+  // TObject, the root of every script class: Create and the virtual Destroy do nothing.
+  auto* object = table->Add(std::make_unique<TClassSymbol>("TObject", nullptr));
+  for (auto [name, kind] : {std::pair{"Create", TFuncKind::Constructor}, std::pair{"Destroy", TFuncKind::Destructor}}) {
+    auto method = std::make_unique<TMethodSymbol>(name, kind, object);
+    method->IsVirtual = kind == TFuncKind::Destructor;
+    method->Executable = std::make_shared<TScriptRoutine>(method.get(), table.get());
+    object->AddMethod(std::move(method));
+  }
   DeclareBuiltin(*table, "Param", {"Index", "Integer"}, "Variant", [](TCallArgs& a) {
     int i = a[0].AsInteger();
     auto& params = a.Prog.Parameters;

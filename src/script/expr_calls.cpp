@@ -1,6 +1,7 @@
 // Call nodes.
 #include "script/expr_calls.h"
 
+#include "script/classes.h"
 #include "script/expr_data.h"
 #include "script/expr_statements.h"
 #include "script/routine.h"
@@ -73,15 +74,22 @@ void TScriptCallExpr::Prepare() {
   }
 }
 
+// The object a method call runs on: a new one for a constructor on a class, else SelfExpr's.
+TVariant TScriptCallExpr::SelfValue(TProgram& r) {
+  if (NewClass) return TVariant(static_cast<TRefObject*>(new TScriptObj(NewClass)));
+  TVariant self = SelfExpr->Eval(r);
+  if (!self.IsObject()) r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object not instantiated");
+  return self;
+}
+
 void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   if (passes_.size() != Args.size()) Prepare();
   TFuncSymbol* callee = FuncSym;
   if (CodeExpr) {
     auto* value = static_cast<TRoutineValue*>(CodeExpr->Eval(r).AsObject());
     callee = value ? value->Func : nullptr;
+    if (!callee) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
   }
-  auto* routine = callee ? static_cast<TScriptRoutine*>(callee->Executable.get()) : nullptr;
-  if (!routine) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
   if (r.CallDepth >= kMaxCallDepth || r.NativeStackUsed() > TProgram::kNativeStackBudget)
     r.Msgs.AddExecutionErrorStop(Pos, "Stack overflow");
   TStack& s = r.Stack;
@@ -127,6 +135,17 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
       }
     }
   }
+  if (SelfExpr || NewClass) {
+    auto* method = static_cast<TMethodSymbol*>(callee);
+    // After the arguments: an argument that changes the object variable decides the object.
+    TVariant self = SelfValue(r);
+    if (Virtual && method->VmtIndex >= 0)
+      callee = static_cast<TScriptObj*>(self.RawObject())->ClassSym->Vmt[method->VmtIndex];
+    if (NewClass && result) *result = self;
+    s.Data[base + method->SelfSym->StackAddr] = std::move(self);
+  }
+  auto* routine = static_cast<TScriptRoutine*>(callee->Executable.get());
+  if (!routine) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
   TDataSymbol* res = callee->Result;
   if (res) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
   s.BasePointer = base;
@@ -134,7 +153,7 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   guard.switched = true;
   ++r.CallDepth;
   s.Push(routine->Locals.DataSize());
-  routine->InitExpr->Exec(r);
+  if (!routine->InitExpr->Statements.empty()) routine->InitExpr->Exec(r);
   TCompletion c = routine->Body ? routine->Body->Exec(r) : TCompletion::Normal;
   if (c == TCompletion::Break) r.Msgs.AddExecutionErrorStop(Pos, "break without for/while/repeat or case");
   if (c == TCompletion::Continue) r.Msgs.AddExecutionErrorStop(Pos, "continue without for/while/repeat or case");
@@ -170,6 +189,7 @@ void TScriptCallExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& add
 
 std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(CodeExpr, r);
+  SimplifyExpr(SelfExpr, r);
   for (auto& a : Args) SimplifyExpr(a, r);
   passes_.clear();
   return self;

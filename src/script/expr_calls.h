@@ -40,6 +40,9 @@ public:
   TFuncSymbol* FuncSym;  // the routine, or the routine type of CodeExpr
   TExprList Args;
   TExprPtr CodeExpr;     // a routine-typed variable to call through, or none
+  TExprPtr SelfExpr;     // the object of a method call, or none
+  class TClassSymbol* NewClass = nullptr;  // a constructor called on a class: the class to create
+  bool Virtual = false;  // resolve the method from the object's run-time class
   int CallerLevel;
   bool IsInstruction;
 
@@ -47,6 +50,7 @@ private:
   enum class TPass : uint8_t { Value, Copy, Reference };
   void Prepare();
   void Invoke(TProgram& r, TVariant* result);
+  TVariant SelfValue(TProgram& r);
   std::vector<TPass> passes_;
   std::vector<TVariant> resultCopy_;
 };

@@ -1,0 +1,71 @@
+// Script classes.
+#include "script/classes.h"
+
+#include "platform/text_utils.h"
+
+namespace kv {
+
+TMethodSymbol::TMethodSymbol(std::string name, TFuncKind kind, TClassSymbol* cls)
+    : TFuncSymbol(std::move(name), kind, 1), ClassSymbol(cls) {
+  Size = 2;
+  SelfSym = ParamTable->Add(std::make_unique<TDataSymbol>("Self", cls));
+  ParamTable->AddParent(cls->Members.get());  // bare field and method names inside the body
+}
+
+TClassSymbol::TClassSymbol(std::string name, TClassSymbol* parent)
+    : TTypeSymbol(std::move(name), nullptr), Parent(parent),
+      Members(std::make_unique<TSymbolTable>(parent ? parent->Members.get() : nullptr)) {
+  Size = 1;
+  if (parent) {
+    Fields = parent->Fields;
+    Vmt = parent->Vmt;
+    InstanceSize = parent->InstanceSize;
+  }
+}
+
+TClassSymbol::~TClassSymbol() = default;
+
+bool TClassSymbol::InheritsFrom(const TClassSymbol* ancestor) const {
+  for (const TClassSymbol* c = this; c; c = c->Parent)
+    if (c == ancestor) return true;
+  return false;
+}
+
+bool TClassSymbol::AcceptsType(TTypeSymbol* t) {
+  if (!t) return false;
+  TTypeSymbol* root = t->RootType();
+  if (dynamic_cast<TNilSymbol*>(root)) return true;
+  auto* cls = dynamic_cast<TClassSymbol*>(root);
+  return cls && cls->InheritsFrom(this);
+}
+
+void TClassSymbol::PrepareForRun() {
+  for (int i = 0; i < Members->Count(); ++i)
+    if (auto* m = dynamic_cast<TMethodSymbol*>(Members->Symbol(i)); m && !m->Executable)
+      throw Exception(Format("Method \"%s\" of class \"%s\" not implemented", m->ShortText().c_str(), Name.c_str()));
+}
+
+TFieldSymbol* TClassSymbol::AddField(const std::string& name, TTypeSymbol* typ) {
+  auto* field = Members->Add(std::make_unique<TFieldSymbol>(name, typ, this, InstanceSize));
+  InstanceSize += typ->Size;
+  Fields.push_back(field);
+  return field;
+}
+
+TMethodSymbol* TClassSymbol::AddMethod(std::unique_ptr<TMethodSymbol> method) {
+  TMethodSymbol* m = Members->Add(std::move(method));
+  if (m->IsOverride && m->ParentMeth) {
+    m->VmtIndex = m->ParentMeth->VmtIndex;
+    Vmt[m->VmtIndex] = m;
+  } else if (m->IsVirtual) {
+    m->VmtIndex = static_cast<int>(Vmt.size());
+    Vmt.push_back(m);
+  }
+  return m;
+}
+
+TScriptObj::TScriptObj(TClassSymbol* cls) : ClassSym(cls), Data(cls->InstanceSize) {
+  for (TFieldSymbol* f : cls->Fields) f->Typ->WriteDefaults(&Data[f->Offset]);
+}
+
+}  // namespace kv

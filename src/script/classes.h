@@ -1,0 +1,58 @@
+// Script classes: class, field and method symbols, and the script object they describe.
+#pragma once
+#include "script/symbols.h"
+
+namespace kv {
+
+class TClassSymbol;
+
+// A field: its slots start at Offset within the object's field data.
+class TFieldSymbol : public TValueSymbol {
+public:
+  TFieldSymbol(std::string name, TTypeSymbol* typ, TClassSymbol* cls, int offset)
+      : TValueSymbol(std::move(name), typ), ClassSymbol(cls), Offset(offset) {}
+  TClassSymbol* ClassSymbol;
+  int Offset;
+};
+
+// A method: a routine with a hidden Self parameter (the first, so at address -1).
+class TMethodSymbol : public TFuncSymbol {
+public:
+  TMethodSymbol(std::string name, TFuncKind kind, TClassSymbol* cls);
+  TClassSymbol* ClassSymbol;
+  TDataSymbol* SelfSym;
+  TMethodSymbol* ParentMeth = nullptr;  // the inherited method it overrides or hides
+  bool IsVirtual = false;
+  bool IsOverride = false;
+  int VmtIndex = -1;  // slot in the class's table of virtual methods
+};
+
+// A class: fields and methods in Members (whose parent is the ancestor's), the table of virtual
+// methods, and the size of an instance's field data.
+class TClassSymbol : public TTypeSymbol {
+public:
+  TClassSymbol(std::string name, TClassSymbol* parent);
+  ~TClassSymbol() override;
+  bool AcceptsType(TTypeSymbol* t) override;
+  void WriteDefaults(TVariant* data) const override { data->Clear(); }  // nil
+  void PrepareForRun() override;
+  bool InheritsFrom(const TClassSymbol* ancestor) const;
+  TFieldSymbol* AddField(const std::string& name, TTypeSymbol* typ);
+  TMethodSymbol* AddMethod(std::unique_ptr<TMethodSymbol> method);
+
+  TClassSymbol* Parent;
+  std::unique_ptr<TSymbolTable> Members;  // own members; parent: the ancestor's Members
+  std::vector<TFieldSymbol*> Fields;      // every field, ancestors' first
+  std::vector<TMethodSymbol*> Vmt;        // the virtual method each slot resolves to here
+  int InstanceSize = 0;
+};
+
+// A script object: its class and its field data; released with its last reference.
+class TScriptObj : public TRefObject {
+public:
+  explicit TScriptObj(TClassSymbol* cls);
+  TClassSymbol* ClassSym;
+  std::vector<TVariant> Data;
+};
+
+}  // namespace kv

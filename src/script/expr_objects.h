@@ -1,0 +1,33 @@
+// Object nodes: field access and reference comparison.
+#pragma once
+#include "script/expr_ops.h"
+
+namespace kv {
+
+// A field of the object ObjectExpr evaluates to; the node keeps that object alive while its
+// slot is in use.
+class TFieldExpr : public TDataExpr {
+public:
+  TFieldExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr object, int offset)
+      : TDataExpr(pos, typ), ObjectExpr(std::move(object)), FieldAddr(offset) {}
+  TVariant* Ref(TProgram& r) override;
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr ObjectExpr;
+  int FieldAddr;
+
+private:
+  TVariant held_;
+};
+
+// obj1 = obj2 and obj1 <> obj2: the same object (or both nil).
+class TObjCmpExpr : public TBinaryOpExpr {
+public:
+  TObjCmpExpr(const TScriptPos& pos, TTypeSymbol* boolType, TExprPtr left, TExprPtr right, bool isEqual)
+      : TBinaryOpExpr(pos, boolType, std::move(left), std::move(right)), IsEqual(isEqual) {}
+  bool EvalBool(TProgram& r) override;
+  TVariant Eval(TProgram& r) override { return EvalBool(r); }
+  bool IsEqual;
+};
+
+}  // namespace kv

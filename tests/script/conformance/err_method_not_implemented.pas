@@ -1,0 +1,2 @@
+type TA = class procedure P; end;
+var a: TA;
