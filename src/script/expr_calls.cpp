@@ -68,7 +68,7 @@ void TScriptCallExpr::Prepare() {
   for (size_t i = 0; i < Args.size(); ++i) {
     TParamSymbol* p = FuncSym->Params[i];
     TDataExpr* data = Args[i]->AsData();
-    if (dynamic_cast<TVarParamSymbol*>(p) && data) passes_.push_back(TPass::Reference);
+    if (dynamic_cast<TVarParamSymbol*>(p)) passes_.push_back(data ? TPass::Reference : TPass::Temporary);
     else if (p->Typ->Size > 1 && data) passes_.push_back(TPass::Copy);
     else passes_.push_back(TPass::Value);
   }
@@ -124,6 +124,11 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
       case TPass::Copy: {
         const TVariant* source = Args[i]->AsData()->Ref(r);
         for (int k = 0; k < callee->Params[i]->Typ->Size; ++k) s.Data[slot + k] = source[k];
+        break;
+      }
+      case TPass::Temporary: {
+        TVariant v = Args[i]->Eval(r);
+        s.Data[slot] = TVariant(static_cast<TRefObject*>(new TVarRef(std::move(v))));
         break;
       }
       case TPass::Reference: {

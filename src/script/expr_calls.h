@@ -47,7 +47,7 @@ public:
   bool IsInstruction;
 
 private:
-  enum class TPass : uint8_t { Value, Copy, Reference };
+  enum class TPass : uint8_t { Value, Copy, Reference, Temporary };
   void Prepare();
   void Invoke(TProgram& r, TVariant* result);
   TVariant SelfValue(TProgram& r);

@@ -74,8 +74,11 @@ public:
 // What a by-reference parameter slot holds: the container and index of the caller's storage.
 struct TVarRef : TRefObject {
   TVarRef(std::vector<TVariant>* data, int addr) : Data(data), Addr(addr) {}
+  // A computed value passed to a const parameter: the reference holds it.
+  explicit TVarRef(TVariant value) : Data(&Own), Addr(0), Own{std::move(value)} {}
   std::vector<TVariant>* Data;
   int Addr;
+  std::vector<TVariant> Own;
 };
 
 // A var or const parameter: its slot holds a TVarRef; the node denotes the referenced storage.

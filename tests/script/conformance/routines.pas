@@ -24,6 +24,7 @@ begin
 end;
 PrintLn(Greet('you'));
 PrintLn(Greet('you', 'Hi'));
+PrintLn(Greet('y' + 'ou', 'Bye'));
 
 function IsEven(n: Integer): Boolean; forward;
 function IsOdd(n: Integer): Boolean;
