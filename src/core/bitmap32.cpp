@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/utilities.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
 
@@ -33,16 +34,6 @@ TByteTable BrightnessTable(float factor) {
     float v = std::nearbyint(factor * float(i));
     table[i] = v >= 256.0f ? 255 : uint8_t(v);
   }
-  return table;
-}
-
-// Entry i = integer part of 255 * sqrt(i / 255).
-const TByteTable& SqrtTable() {
-  static const TByteTable table = [] {
-    TByteTable t;
-    for (int i = 0; i < 256; ++i) t[i] = uint8_t(255.0 * std::sqrt(i / 255.0));
-    return t;
-  }();
   return table;
 }
 
@@ -217,7 +208,7 @@ void TGLBitmap32::AlphaFromIntensity() {
 }
 
 void TGLBitmap32::AlphaFromSqrtIntensity() {
-  const TByteTable& root = SqrtTable();
+  const uint8_t* root = SqrtIntensityTable();
   for (size_t i = 0; i < data_.size(); i += 4)
     data_[i + 3] = root[(data_[i] + data_[i + 1] + data_[i + 2]) / 3];
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/application_file_io.h"
 #include "core/jpeg_image.h"
 #include "core/tga_image.h"
 #include "platform/text_utils.h"
@@ -21,23 +22,12 @@ void CheckPictureSize(const char* format, int64_t width, int64_t height) {
                                  (long long)width, (long long)height));
 }
 
-namespace {
-
-// Adds the file name to an error raised while reading or writing it.
-[[noreturn]] void RethrowNaming(Exception& e, const std::string& fileName) {
-  if (e.Message().find(fileName) == std::string::npos)
-    e.SetMessage(e.Message() + " (" + fileName + ")");
-  throw;
-}
-
-}  // namespace
-
 void TGraphic::LoadFromFile(const std::string& fileName) {
   try {
     TFileStream stream(fileName, fmOpenRead);
     LoadFromStream(stream);
-  } catch (Exception& e) {
-    RethrowNaming(e, fileName);
+  } catch (Exception&) {
+    RethrowNamingFile(fileName);
   }
 }
 
@@ -45,8 +35,8 @@ void TGraphic::SaveToFile(const std::string& fileName) const {
   try {
     TFileStream stream(fileName, fmCreate);
     SaveToStream(stream);
-  } catch (Exception& e) {
-    RethrowNaming(e, fileName);
+  } catch (Exception&) {
+    RethrowNamingFile(fileName);
   }
 }
 

@@ -323,7 +323,7 @@ TEST_F(PictureFiles, LoadsByExtensionAndNamesBrokenFiles) {
     picture.LoadFromFile(broken);
     FAIL();
   } catch (const ETGAException& e) {
-    EXPECT_EQ(e.Message(), "TGA data truncated (" + broken + ")");
+    EXPECT_EQ(e.Message(), "TGA data truncated (file \"" + broken + "\")");
   }
   EXPECT_STREQ(picture.Graphic()->ClassName(), "TJPEGImage");  // kept after the failure
 }
