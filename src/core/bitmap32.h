@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/graphics.h"
+#include "core/texture_types.h"
 #include "platform/class_registry.h"
 
 namespace kv {
@@ -58,6 +59,16 @@ public:
   void ApplyGamma(float gamma);
   // Replaces the pixels by a normal map of the green channel read as heights.
   void HeightToNormalMap(float scale, bool wrapHorizontally, bool wrapVertically);
+
+  // Uploads the pixels to the bound texture of `target` (nothing when the data size is 0): at
+  // their own size with non-power-of-two textures, else each side rounded up to a power of two,
+  // both clamped to GL_MAX_TEXTURE_SIZE and answered in width and height; mipmaps as the min
+  // filter asks. Float formats get an uninitialised GL_TEXTURE_2D.
+  void UploadAsTextureSized(unsigned target, TGLMinFilter minFilter, int internalFormat, int& width, int& height);
+  void UploadAsTexture(unsigned target, TGLMinFilter minFilter, int internalFormat) {
+    int width, height;
+    UploadAsTextureSized(target, minFilter, internalFormat, width, height);
+  }
 
 private:
   void ReadPlatformBitmap(const TBitmap& bitmap);

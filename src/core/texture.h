@@ -5,33 +5,12 @@
 #include <string>
 
 #include "core/coordinates.h"
+#include "core/gl_context_handles.h"
 #include "core/gl_color.h"
 #include "core/texture_image.h"
+#include "core/texture_types.h"
 
 namespace kv {
-
-enum TGLTextureMode { tmDecal, tmModulate, tmBlend, tmReplace };
-enum TGLTextureWrap { twBoth, twNone, twVertical, twHorizontal };
-enum TGLTextureFormat {
-  tfDefault, tfRGB, tfRGBA, tfRGB16, tfRGBA16, tfAlpha, tfLuminance, tfLuminanceAlpha, tfIntensity,
-  tfNormalMap, tfRGBAFloat16, tfRGBAFloat32
-};
-enum TGLMinFilter {
-  miNearest, miLinear, miNearestMipmapNearest, miLinearMipmapNearest, miNearestMipmapLinear, miLinearMipmapLinear
-};
-enum TGLMagFilter { maNearest, maLinear };
-enum TGLTextureImageAlpha {
-  tiaDefault, tiaAlphaFromIntensity, tiaSuperBlackTransparent, tiaLuminance, tiaLuminanceSqrt, tiaOpaque,
-  tiaTopLeftPointColorTransparent, tiaInverseLuminance, tiaInverseLuminanceSqrt,
-  tiaBottomRightPointColorTransparent
-};
-enum TGLTextureMappingMode {
-  tmmUser, tmmObjectLinear, tmmEyeLinear, tmmSphere, tmmCubeMapReflection, tmmCubeMapNormal,
-  tmmCubeMapLight0, tmmCubeMapCamera
-};
-enum TGLTextureCompression { tcDefault, tcNone, tcStandard, tcHighQuality, tcHighSpeed };
-enum TGLTextureFilteringQuality { tfIsotropic, tfAnisotropic };
-enum TGLTextureTarget { ttTexture1d, ttTexture2d, ttTexture3d, ttTextureRect, ttTextureCube };
 
 // The pending changes of a texture.
 enum TGLTextureChange : unsigned { tcImage = 1, tcParams = 2 };
@@ -118,6 +97,22 @@ public:
   TTextureFileNameResolver OnTextureNeeded;
   void ResolveImageFileName(TGLTextureImage* image, std::string& fileName);
 
+  // Builds the GL texture when it has no name or a change is pending (parameters and image both);
+  // answers the GL name. Needs a current context.
+  unsigned EnsureUploaded();
+  // Binds the texture to the image's target and sends the parameters; clears the pending changes.
+  void BindAndApplyParams();
+  virtual void ApplyTexParameters(unsigned target);
+  // Produces the image's bitmap for the target, applies alpha, brightness, gamma and normal-map
+  // settings, uploads it and drops the bitmap.
+  virtual void UploadImage(unsigned target);
+  // The internal format for TextureFormat and Compression under the driver's capabilities.
+  int OpenGLInternalFormat() const;
+  // Releases the GL name; everything is rebuilt at the next use.
+  void FreeHandle();
+  bool HasHandle() const { return handle_->Handle() != 0; }
+  unsigned Handle() const { return handle_->Handle(); }
+
   unsigned Changes() const { return changes_; }
   void MarkImageChanged();
   void MarkParamsChanged();
@@ -154,6 +149,7 @@ protected:
   TGLTextureImageAlpha imageAlpha_ = tiaDefault;
   float imageBrightness_ = 1.0f, imageGamma_ = 1.0f;
   TGLTextureMappingMode mappingMode_ = tmmUser;
+  std::unique_ptr<TGLTextureHandle> handle_ = std::make_unique<TGLTextureHandle>();
   int texWidth_ = 0, texHeight_ = 0;
   TGLTextureCompression compression_ = tcDefault;
   int requiredMemorySize_ = -1;

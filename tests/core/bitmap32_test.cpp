@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bitmap32.h"
+#include "core/gl_recording.h"
 #include "core/jpeg_image.h"
 #include "platform/assertion.h"
 
@@ -191,6 +192,52 @@ TEST(Bitmap32, NormalMapWrapsWidthsThatAreNotPowersOfTwo) {
   EXPECT_EQ(Pixel(b, 11, 0)[0], 218);
   // Column 7: left 60, right 80: dx = -0.2, n = 127 / sqrt(1.04).
   EXPECT_EQ(Pixel(b, 7, 0)[0], 103);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+GLint recordedMaxTextureSize = 0;
+
+TEST(Bitmap32Upload, SizeFollowsTheDriversLimits) {
+  TGLCallRecorder recorder;
+  recorder.Table().glGetIntegerv = [](GLenum, GLint* value) { *value = recordedMaxTextureSize; };
+  const TGLCapabilities saved = GLCaps;
+  TGLBitmap32 bitmap;
+  bitmap.SetBlank(true);  // sizes only: no pixels to scale
+  bitmap.ResizeWidth(100);
+  bitmap.ResizeHeight(60);
+  struct Case {
+    bool nonPowerOfTwo;
+    GLint maxSize;
+    int width, height;
+  } cases[] = {{false, 0, 128, 64}, {true, 0, 100, 60}, {false, 64, 64, 64}, {true, 64, 64, 60}};
+  for (const Case& c : cases) {
+    GLCaps.ARB_texture_non_power_of_two = c.nonPowerOfTwo;
+    recordedMaxTextureSize = c.maxSize;
+    recorder.Clear();
+    int width = 0, height = 0;
+    bitmap.UploadAsTextureSized(GL_TEXTURE_2D, miNearest, GL_RGBA8, width, height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(recorder.Calls().back(),
+              TGLCallRecorder::Text("glTexImage2D", GLenum(GL_TEXTURE_2D), GLint(0), GLint(GL_RGBA8), c.width,
+                                    c.height, GLint(0), GLenum(GL_RGBA), GLenum(GL_UNSIGNED_BYTE), (const void*)nullptr));
+  }
+  // Mipmaps through the driver's generation when it has it; float formats stay 2D and dataless.
+  GLCaps.SGIS_generate_mipmap = true;
+  recorder.Clear();
+  bitmap.UploadAsTexture(GL_TEXTURE_2D, miLinearMipmapLinear, GL_RGBA8);
+  EXPECT_EQ(recorder.Calls().front(), "glTexParameteri(3553, 33169, 1)");
+  EXPECT_THROW(bitmap.UploadAsTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X, miLinear, 0x881A), EAssertionFailed);
+  TGLBitmap32 empty;
+  recorder.Clear();
+  empty.UploadAsTexture(GL_TEXTURE_2D, miLinear, GL_RGBA8);
+  EXPECT_TRUE(recorder.Calls().empty());
+  GLCaps = saved;
 }
 
 }  // namespace
