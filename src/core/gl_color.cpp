@@ -1,6 +1,8 @@
 // TGLColor.
 #include "core/gl_color.h"
 
+#include "core/base_scene_object.h"
+
 namespace kv {
 
 KV_CLASS_IMPL(TGLColor, TGLUpdateAbleObject)
@@ -32,7 +34,7 @@ void TGLColor::Assign(const TPersistent* source) {
 
 void TGLColor::SignalChange(TObject* sender) {
   if (!Owner()) return;
-  if (auto* geometryOwner = dynamic_cast<IGLGeometryOwner*>(Owner())) geometryOwner->InvalidateGeometry();
+  if (auto* sceneObject = dynamic_cast<TGLBaseSceneObject*>(Owner())) sceneObject->InvalidateGeometry();
   TGLUpdateAbleObject::SignalChange(sender);
 }
 

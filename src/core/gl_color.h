@@ -5,14 +5,6 @@
 
 namespace kv {
 
-// Implemented by owners whose geometry depends on their colours and materials (scene objects):
-// a change of such a part invalidates the owner's geometry before it is signalled.
-class IGLGeometryOwner {
-public:
-  virtual ~IGLGeometryOwner() = default;
-  virtual void InvalidateGeometry() = 0;
-};
-
 // Four floats red, green, blue, alpha, contiguous so that ColorAddress can go to OpenGL.
 class TGLColor : public TGLUpdateAbleObject {
   KV_CLASS(TGLColor)
@@ -44,7 +36,8 @@ public:
 
   // From another TGLColor: the four components, then a signal.
   void Assign(const TPersistent* source) override;
-  // Invalidates a geometry owner first, then the inherited notification; nothing without owner.
+  // Invalidates a scene-object owner's geometry first, then the inherited notification; nothing
+  // without owner.
   void SignalChange(TObject* sender) override;
 
 private:

@@ -1,6 +1,7 @@
 // TGLMaterial: settings, library links and change propagation.
 #include "core/material.h"
 
+#include "core/base_scene_object.h"
 #include "core/lib_material.h"
 #include "core/material_library.h"
 #include "platform/assertion.h"
@@ -132,8 +133,8 @@ void TGLMaterial::SignalChange(TObject* sender) {
 }
 
 void TGLMaterial::TextureMappingChanged() {
-  if (auto* geometryOwner = dynamic_cast<IGLGeometryOwner*>(Owner())) {
-    geometryOwner->InvalidateGeometry();
+  if (auto* sceneObject = dynamic_cast<TGLBaseSceneObject*>(Owner())) {
+    sceneObject->InvalidateGeometry();
   } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(Owner())) {
     libMaterial->NotifyUsersOfMappingChange();
   }

@@ -67,7 +67,7 @@ public:
   void Assign(const TPersistent* source) override;
   // A library-material owner notifies its users; other owners get the inherited notification.
   void SignalChange(TObject* sender) override;
-  // Texture coordinates changed: a geometry owner rebuilds, a library material tells its users.
+  // Texture coordinates changed: a scene-object owner rebuilds its geometry, a library material tells its users.
   void TextureMappingChanged();
   // Drops the link without touching the library material (which is dying).
   void ForgetLibrary();

@@ -7,6 +7,7 @@
 #include "core/material_library.h"
 #include "core/shader.h"
 #include "core/tga_image.h"
+#include "core/base_scene_object.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -14,9 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TRecordingOwner : public TPersistent, public IGLGeometryOwner {
+// A scene object that counts how often its geometry is invalidated.
+class TRecordingOwner : public TGLBaseSceneObject {
 public:
-  void InvalidateGeometry() override { ++invalidations; }
+  void StructureChanged() override {
+    ++invalidations;
+    TGLBaseSceneObject::StructureChanged();
+  }
   int invalidations = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "core/material.h"
 #include "core/texture.h"
 #include "core/tga_image.h"
+#include "core/base_scene_object.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -14,10 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An owner that counts what its parts tell it.
-class TRecordingOwner : public TPersistent, public IGLGeometryOwner {
+// A scene object that counts how often its geometry is invalidated.
+class TRecordingOwner : public TGLBaseSceneObject {
 public:
-  void InvalidateGeometry() override { ++invalidations; }
+  void StructureChanged() override {
+    ++invalidations;
+    TGLBaseSceneObject::StructureChanged();
+  }
   int invalidations = 0;
 };
 
