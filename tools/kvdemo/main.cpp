@@ -24,7 +24,8 @@ using namespace kv;
 // A unit cube with normals, textured on every face with a checkerboard made on first use.
 class TexturedCube : public TGLBaseSceneObject {
 public:
-  using TGLBaseSceneObject::TGLBaseSceneObject;
+  // Drawn directly: the texture is uploaded once, outside any display list.
+  explicit TexturedCube(TComponent* owner) : TGLBaseSceneObject(owner) { SetObjectStyle(osDirectDraw); }
 
   void EmitGeometry(TRenderContextInfo& rci) override {
     if (texture_.Handle() == 0) Upload();
