@@ -47,6 +47,7 @@ private:
   TExprPtr ReadMember(TExprPtr object, TSymbol* member, const TScriptPos& pos, bool isInstruction, bool forceStatic);
   TExprPtr ReadClassReference(TClassSymbol* cls, const TScriptPos& pos, bool isInstruction);
   TExprPtr ReadInherited(bool isInstruction);
+  TExprPtr ReadTypeTest(TTokenType op, const TScriptPos& pos, TExprPtr object);
   TExprPtr ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction);
   TExprPtr MakeObjectCompare(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right);
   // Routines (compiler_routines.cpp).

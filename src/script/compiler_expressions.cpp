@@ -5,6 +5,7 @@
 #include "script/expr_calls.h"
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
+#include "script/expr_objects.h"
 #include "script/expr_statements.h"
 #include "script/routine.h"
 
@@ -15,7 +16,8 @@ TClassSymbol* ClassOf(TTypeSymbol* t);
 namespace {
 // Binding strength of a binary operator: 0 relations, 1 additive, 2 multiplicative; -1 none.
 int OperatorLevel(TTokenType t) {
-  if (t >= ttEQ && t <= ttLESSEQ) return 0;
+  if ((t >= ttEQ && t <= ttLESSEQ) || t == ttIS) return 0;
+  if (t == ttAS) return 2;
   if (t == ttPLUS || t == ttMINUS || t == ttOR || t == ttXOR) return 1;
   if (t == ttTIMES || t == ttDIVIDE || t == ttDIV || t == ttMOD || t == ttAND) return 2;
   return -1;
@@ -39,6 +41,10 @@ TExprPtr TScrCompiler::ReadOperators(int level) {
     TTokenType op = tok_->Current().Kind;
     TScriptPos pos = tok_->Current().Pos;
     tok_->Drop();
+    if (op == ttIS || op == ttAS) {
+      left = Checked(ReadTypeTest(op, pos, std::move(left)));
+      continue;
+    }
     TExprPtr right = level == 2 ? ReadFactor() : ReadOperators(level + 1);
     left = Checked(MakeBinary(op, pos, std::move(left), std::move(right)));
   }
@@ -206,6 +212,17 @@ TExprPtr TScrCompiler::ReadIndices(TExprPtr expr) {
   } while (tok_->Accept(ttCOMMA));
   Expect(ttARIGHT, "\"]\" expected");
   return expr;
+}
+
+// obj is TClass, obj as TClass: the right side names a class.
+TExprPtr TScrCompiler::ReadTypeTest(TTokenType op, const TScriptPos& pos, TExprPtr object) {
+  if (!ClassOf(object->Typ) && !dynamic_cast<TNilSymbol*>(object->Typ)) ErrorAt(pos, "Invalid Operands");
+  TClassSymbol* cls = nullptr;
+  if (tok_->Check(ttName)) cls = ClassOf(dynamic_cast<TTypeSymbol*>(table_->Lookup(tok_->Current().Text)));
+  if (!cls) Error("Class reference expected");
+  tok_->Drop();
+  if (op == ttIS) return std::make_unique<TIsOpExpr>(pos, prog_->TypBoolean, std::move(object), cls);
+  return std::make_unique<TAsOpExpr>(pos, cls, std::move(object));
 }
 
 // A bare field or method name inside a method: a member of Self.

@@ -30,4 +30,24 @@ public:
   bool IsEqual;
 };
 
+class TClassSymbol;
+
+// obj is TClass: nil is false; otherwise whether the object's class is TClass or descends from it.
+class TIsOpExpr : public TUnaryOpExpr {
+public:
+  TIsOpExpr(const TScriptPos& pos, TTypeSymbol* boolType, TExprPtr object, TClassSymbol* cls)
+      : TUnaryOpExpr(pos, boolType, std::move(object)), ClassSym(cls) {}
+  bool EvalBool(TProgram& r) override;
+  TVariant Eval(TProgram& r) override { return EvalBool(r); }
+  TClassSymbol* ClassSym;
+};
+
+// obj as TClass: the object itself, typed TClass; nil passes; another class is an execution error.
+class TAsOpExpr : public TUnaryOpExpr {
+public:
+  TAsOpExpr(const TScriptPos& pos, TClassSymbol* cls, TExprPtr object);
+  TVariant Eval(TProgram& r) override;
+  TClassSymbol* ClassSym;
+};
+
 }  // namespace kv
