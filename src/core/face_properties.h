@@ -6,6 +6,8 @@
 
 namespace kv {
 
+struct TRenderContextInfo;
+
 enum TPolygonMode { pmFill, pmLines, pmPoints };
 // The OpenGL polygon mode: GL_FILL, GL_LINE, GL_POINT.
 int PolygonModeToGLEnum(TPolygonMode mode);
@@ -34,6 +36,11 @@ public:
   TShininess Shininess() const { return shininess_; }
   // Values outside 0..128 are clamped; signals only on a change.
   void SetShininess(int shininess);
+
+  // Sends colours, shininess and polygon mode through the render context's state cache (lighting
+  // on), or the diffuse colour as the current colour and the polygon mode (lighting off).
+  void ApplyToState(TRenderContextInfo& rci, unsigned face);
+  void ApplyAsColor(TRenderContextInfo& rci, unsigned face);
 
   // From other face properties: every value, then one signal; other sources are ignored.
   void Assign(const TPersistent* source) override;

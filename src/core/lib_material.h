@@ -73,12 +73,23 @@ public:
   void RecomputeMatrix();
   void RecomputeAllMatrices();
 
+  // Applies the library material: shader, texture matrix, material, second texture; FinishRender
+  // answers true while the shader wants another pass.
+  void PrepareRender(TRenderContextInfo& rci);
+  bool FinishRender(TRenderContextInfo& rci);
+  // Uploads the material's texture when enabled.
+  void PrepareTexture();
+  // Releases the texture names of the material and of the second texture's material.
+  void FreeTextureHandles();
+
   // Resolves a texture file name: the library's OnTextureNeeded, then its texture paths.
   void ResolveTextureFileName(TGLTextureImage* image, std::string& fileName);
 
 private:
   friend class TGLMaterial;
   void ForgetTexture2() { texture2_ = nullptr; }
+  // A second texture is named, multitexturing exists and the second unit is not forbidden.
+  bool SecondTextureUsable();
 
   TGLLibMaterials* collection_;
   std::vector<TObject*> users_;
@@ -123,6 +134,8 @@ public:
   int IndexOfTexture(const TGLTexture* texture) const;
   std::string NameOfTexture(const TGLTexture* texture) const;
   void RecomputeAllMatrices();
+  void PrepareTextures();
+  void FreeTextureHandles();
 
 private:
   TGLMaterialLibrary* owner_;

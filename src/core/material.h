@@ -14,6 +14,7 @@ namespace kv {
 
 class TGLLibMaterial;
 class TGLMaterialLibrary;
+class TGLStateCache;
 
 enum TBlendingMode { bmOpaque, bmTransparency, bmAdditive, bmAlphaTest50, bmAlphaTest100, bmModulate };
 enum TMaterialOption : uint8_t { moIgnoreFog = 1, moNoLighting = 2 };
@@ -76,8 +77,17 @@ public:
   // The linked material's texture, else the own one (made on demand).
   TGLTexture* EffectiveTexture();
   void RecomputeTextureExMatrices();
+  void FreeTextureHandle();
+  void UploadTextureIfEnabled();
+
+  // Applies the material (or the linked library material) before drawing; FinishRender undoes it
+  // and answers true while another pass is wanted.
+  void PrepareRender(TRenderContextInfo& rci);
+  bool FinishRender(TRenderContextInfo& rci);
 
 private:
+  void ApplyBlending(TGLStateCache& states);
+
   std::unique_ptr<TGLFaceProperties> front_, back_;
   TBlendingMode blendingMode_ = bmOpaque;
   std::unique_ptr<TGLTexture> texture_;

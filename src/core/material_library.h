@@ -45,6 +45,12 @@ public:
   void StoreInStream(TStream& stream) const;
   void RestoreFromStream(TStream& stream);
 
+  // Applies the named material (remembered also when absent); answers whether it was found.
+  bool PrepareRenderNamed(const std::string& name, TRenderContextInfo& rci);
+  // Unapplies the remembered material; answers true while it wants another pass.
+  bool FinishRenderNamed(TRenderContextInfo& rci);
+  void FreeTextureHandles();
+
   // The library material of the last PrepareRenderNamed still applied (nullptr when none).
   TGLLibMaterial* LastAppliedMaterial() const { return lastAppliedMaterial_; }
 

@@ -174,6 +174,8 @@ void DisableSecondTextureUnitMapping() { secondUnitForbidden = true; }
 
 void EnableSecondTextureUnitMapping() { secondUnitForbidden = false; }
 
+bool SecondTextureUnitMappingDisabled() { return secondUnitForbidden; }
+
 void BeginTexCoordRoutingUpdate() {
   if (updateCount++ == 0) pendingMode = currentMode;
 }

@@ -56,6 +56,8 @@ int TexCoordUnitMask();
 // Forbid or allow routing to unit 1 (affects later routing calls only).
 void DisableSecondTextureUnitMapping();
 void EnableSecondTextureUnitMapping();
+// True while routing to unit 1 is forbidden.
+bool SecondTextureUnitMappingDisabled();
 // Batch route changes: inside an update, routing only records the mode, applied at the last End.
 void BeginTexCoordRoutingUpdate();
 void EndTexCoordRoutingUpdate();

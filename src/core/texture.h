@@ -12,6 +12,9 @@
 
 namespace kv {
 
+struct TRenderContextInfo;
+class TGLLibMaterial;
+
 // The pending changes of a texture.
 enum TGLTextureChange : unsigned { tcImage = 1, tcParams = 2 };
 
@@ -113,6 +116,20 @@ public:
   bool HasHandle() const { return handle_->Handle() != 0; }
   unsigned Handle() const { return handle_->Handle(); }
 
+  // Binds the texture for drawing on the main unit (or turns texturing off when disabled), with its
+  // environment and coordinate generation; FinishRender undoes it.
+  void PrepareRender(TRenderContextInfo& rci);
+  void FinishRender(TRenderContextInfo& rci);
+  // The same on texture unit n (1 is the main unit), with the library material's texture matrix.
+  void PrepareRenderOnUnit(int unit, TRenderContextInfo& rci, const TGLLibMaterial* libMaterial);
+  void FinishRenderOnUnit(int unit, TRenderContextInfo& rci, const TGLLibMaterial* libMaterial);
+  void PrepareRenderSecondUnit(TRenderContextInfo& rci, const TGLLibMaterial* libMaterial) {
+    PrepareRenderOnUnit(2, rci, libMaterial);
+  }
+  void FinishRenderSecondUnit(TRenderContextInfo& rci, const TGLLibMaterial* libMaterial) {
+    FinishRenderOnUnit(2, rci, libMaterial);
+  }
+
   unsigned Changes() const { return changes_; }
   void MarkImageChanged();
   void MarkParamsChanged();
@@ -136,6 +153,8 @@ protected:
     MarkImageChanged();
   }
   void ReplaceImage(std::unique_ptr<TGLTextureImage> image);
+  void SetupCoordinateGeneration(TRenderContextInfo& rci);
+  void ApplyEnvironment(TRenderContextInfo& rci);
   void NotifyOwnerOfMapping();
 
   TGLTextureMode textureMode_ = tmDecal;

@@ -75,6 +75,10 @@ public:
   void RecomputeMatrices();
   // True when any item with that unit has an enabled texture.
   bool IsTextureEnabled(int index) const;
+  // Binds every enabled item on its unit (below the driver's unit count) with its texture matrix;
+  // FinishRender undoes what PrepareRender did.
+  void PrepareRender(TRenderContextInfo& rci);
+  void FinishRender(TRenderContextInfo& rci);
   // Called when an item changed: the material signals.
   void Update();
 

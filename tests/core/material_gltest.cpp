@@ -1,0 +1,192 @@
+// Materials and textures drawing into a real off-screen context: colours, blending, filtering,
+// alpha testing and texture rebuilds, read back as pixels.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "core/gl_binding.h"
+#include "core/gl_context_handles.h"
+#include "core/glx_context.h"
+#include "core/material_library.h"
+#include "core/render_context_info.h"
+#include "core/state_cache.h"
+#include "core/tex_coord_routing.h"
+
+namespace kv {
+namespace {
+
+constexpr int kSize = 32;
+using Rgb = std::array<int, 3>;
+
+class MaterialRendering : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!GLXDisplayAvailable()) GTEST_SKIP() << "no X display with GLX";
+    context_.reset(GLContextManager().NewContext());
+    context_->SetDepthBitCount(24);
+    context_->CreateOffscreen(0, kSize, kSize, 1);
+    context_->Activate();
+    GL->glViewport(0, 0, kSize, kSize);
+    GL->glMatrixMode(GL_PROJECTION);
+    GL->glLoadIdentity();
+    GL->glMatrixMode(GL_MODELVIEW);
+    GL->glLoadIdentity();
+    rci_.glStates = &states_;
+    rci_.viewPortWidth = rci_.viewPortHeight = kSize;
+  }
+  void TearDown() override {
+    if (context_) context_->Deactivate();
+  }
+
+  void Clear(float r, float g, float b) {
+    GL->glClearColor(r, g, b, 1);
+    GL->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  // Draws the whole viewport with the material applied, as many passes as it asks for.
+  void DrawQuad(TGLMaterial& material) {
+    do {
+      material.PrepareRender(rci_);
+      GL->glBegin(GL_QUADS);
+      XGL.glTexCoord2f(0, 0), GL->glVertex2f(-1, -1);
+      XGL.glTexCoord2f(1, 0), GL->glVertex2f(1, -1);
+      XGL.glTexCoord2f(1, 1), GL->glVertex2f(1, 1);
+      XGL.glTexCoord2f(0, 1), GL->glVertex2f(-1, 1);
+      GL->glEnd();
+    } while (material.FinishRender(rci_));
+    RaiseOnGLError();
+  }
+  // The pixel at window x, y (y up).
+  Rgb Pixel(int x, int y) {
+    GL->glFinish();
+    GLubyte p[4] = {};
+    GL->glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+  }
+
+  std::unique_ptr<TGLContext> context_;
+  TGLStateCache states_;
+  TRenderContextInfo rci_;
+};
+
+// A 4x4 bitmap whose quadrants (top-left, top-right, bottom-left, bottom-right) have one colour
+// each, as blue-green-red-alpha.
+TBitmap Quadrants(const std::array<std::array<uint8_t, 4>, 4>& colours) {
+  TBitmap bitmap(4, 4, TPixelFormat::pf32bit);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const auto& c = colours[(y / 2) * 2 + x / 2];
+      std::copy(c.begin(), c.end(), bitmap.ScanLine(y) + x * 4);
+    }
+  return bitmap;
+}
+
+TEST_F(MaterialRendering, UnlitRedIsRedEvenWithLightingOn) {
+  Clear(0, 0, 0);
+  states_.EnableCached(stLighting);
+  TGLMaterial material(nullptr);
+  material.FrontProperties()->Diffuse()->SetRGBA(1, 0, 0, 1);
+  material.SetMaterialOptions(moNoLighting);
+  DrawQuad(material);
+  EXPECT_EQ(Pixel(16, 16), (Rgb{255, 0, 0}));
+  EXPECT_TRUE(states_.States() & (1u << stLighting));  // switched back on after the draw
+  EXPECT_EQ(rci_.lightingOffCount, 0);
+}
+
+TEST_F(MaterialRendering, AdditiveRedOverBlueIsMagenta) {
+  Clear(0, 0, 1);
+  TGLMaterial material(nullptr);
+  material.FrontProperties()->Diffuse()->SetRGBA(1, 0, 0, 1);
+  material.SetBlendingMode(bmAdditive);
+  DrawQuad(material);
+  EXPECT_EQ(Pixel(16, 16), (Rgb{255, 0, 255}));
+}
+
+TEST_F(MaterialRendering, NearestCheckerShowsItsFourColoursTheRightWayUp) {
+  TGLMaterialLibrary library;
+  TBitmap checker = Quadrants({{{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {255, 255, 255, 255}}});
+  TGLLibMaterial* libMaterial = library.NewTextureMaterialFromGraphic("Checker", &checker);
+  TGLTexture* texture = libMaterial->Material()->Texture();
+  texture->SetMinFilter(miNearest);
+  texture->SetMagFilter(maNearest);
+  texture->SetTextureMode(tmReplace);
+  TGLMaterial material(nullptr);
+  material.SetMaterialLibrary(&library);
+  material.SetLibMaterialName("Checker");
+  Clear(0, 0, 0);
+  DrawQuad(material);
+  EXPECT_EQ(Pixel(4, 28), (Rgb{255, 0, 0}));     // top left: red
+  EXPECT_EQ(Pixel(28, 28), (Rgb{0, 255, 0}));    // top right: green
+  EXPECT_EQ(Pixel(4, 4), (Rgb{0, 0, 255}));      // bottom left: blue
+  EXPECT_EQ(Pixel(28, 4), (Rgb{255, 255, 255}));  // bottom right: white
+
+  // A texture offset moves the picture by half: the texture matrix goes through the library material.
+  libMaterial->TextureOffset()->SetX(0.5f);
+  Clear(0, 0, 0);
+  DrawQuad(material);
+  EXPECT_EQ(Pixel(4, 28), (Rgb{0, 255, 0}));
+
+  // Changing a parameter rebuilds the texture at the next use, with the same name.
+  GLuint name = texture->Handle();
+  texture->SetTextureMode(tmModulate);
+  material.Texture();  // the material's own texture stays unused while it is linked
+  libMaterial->TextureOffset()->SetX(0);
+  libMaterial->Material()->FrontProperties()->Diffuse()->SetRGBA(1, 1, 1, 1);
+  Clear(0, 0, 0);
+  DrawQuad(material);
+  EXPECT_EQ(texture->Handle(), name);
+  EXPECT_EQ(Pixel(4, 4), (Rgb{0, 0, 255}));
+}
+
+TEST_F(MaterialRendering, AlphaTestShowsTheBackgroundWhereTransparent) {
+  // Left half opaque red, right half transparent.
+  TBitmap picture = Quadrants({{{0, 0, 255, 255}, {0, 0, 255, 0}, {0, 0, 255, 255}, {0, 0, 255, 0}}});
+  TGLMaterial material(nullptr);
+  TGLTexture* texture = material.Texture();
+  texture->AssignObject(&picture);
+  texture->SetDisabled(false);
+  texture->SetMinFilter(miNearest);
+  texture->SetMagFilter(maNearest);
+  texture->SetTextureMode(tmReplace);
+  material.SetBlendingMode(bmAlphaTest50);
+  Clear(0, 1, 0);
+  DrawQuad(material);
+  EXPECT_EQ(Pixel(4, 16), (Rgb{255, 0, 0}));
+  EXPECT_EQ(Pixel(28, 16), (Rgb{0, 255, 0}));
+  GLint alphaFunc = 0;
+  GL->glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
+  EXPECT_EQ(alphaFunc, GL_GREATER);  // left behind by the alpha-test modes
+
+  // The same picture with black made transparent instead of its own alpha.
+  TBitmap blackRight = Quadrants({{{0, 0, 255, 255}, {0, 0, 0, 255}, {0, 0, 255, 255}, {0, 0, 0, 255}}});
+  texture->AssignObject(&blackRight);
+  texture->SetImageAlpha(tiaSuperBlackTransparent);
+  Clear(0, 1, 0);
+  DrawQuad(material);
+  EXPECT_EQ(Pixel(4, 16), (Rgb{255, 0, 0}));
+  EXPECT_EQ(Pixel(28, 16), (Rgb{0, 255, 0}));
+}
+
+TEST_F(MaterialRendering, UploadSizesFollowTheForcedCapabilities) {
+  const TGLCapabilities saved = GLCaps;
+  TGLMaterial material(nullptr);
+  TGLTexture* texture = material.Texture();
+  TBitmap picture(100, 60, TPixelFormat::pf24bit);
+  texture->AssignObject(&picture);
+  texture->SetDisabled(false);
+  GLCaps.ARB_texture_non_power_of_two = false;  // Mesa has it: force it off
+  DrawQuad(material);
+  EXPECT_EQ(texture->TexWidth(), 128);
+  EXPECT_EQ(texture->TexHeight(), 64);
+  GLCaps.ARB_texture_non_power_of_two = true;
+  texture->SetMinFilter(miLinear);
+  DrawQuad(material);
+  EXPECT_EQ(texture->TexWidth(), 100);
+  EXPECT_EQ(texture->TexHeight(), 60);
+  GLCaps = saved;
+  texture->FreeHandle();
+  EXPECT_FALSE(texture->HasHandle());
+}
+
+}  // namespace
+}  // namespace kv
