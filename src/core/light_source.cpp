@@ -7,7 +7,10 @@ KV_REGISTER_CLASS(TGLLightSource, TGLBaseSceneObject)
 
 TGLLightSource::TGLLightSource(TComponent* owner)
     : TGLBaseSceneObject(owner),
-      spotDirection_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, -1, 0}, csVector)) {}
+      spotDirection_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, -1, 0}, csVector)),
+      ambient_(std::make_unique<TGLColor>(this, TVector4f{0, 0, 0, 1})),
+      diffuse_(std::make_unique<TGLColor>(this, TVector4f{1, 1, 1, 1})),
+      specular_(std::make_unique<TGLColor>(this, TVector4f{0, 0, 0, 1})) {}
 
 TGLLightSource::~TGLLightSource() = default;
 
@@ -31,18 +34,6 @@ void TGLLightSource::SetQuadraticAttenuation(float v) { Store(quadraticAttenuati
 void TGLLightSource::SetShining(bool v) { Store(shining_, v); }
 void TGLLightSource::SetLightStyle(TLightStyle v) { Store(lightStyle_, v); }
 
-void TGLLightSource::SetAmbient(const TVector4f& c) {
-  ambient_ = c;
-  SignalChange(this);
-}
-void TGLLightSource::SetDiffuse(const TVector4f& c) {
-  diffuse_ = c;
-  SignalChange(this);
-}
-void TGLLightSource::SetSpecular(const TVector4f& c) {
-  specular_ = c;
-  SignalChange(this);
-}
 
 bool TGLLightSource::HasAttenuation() const {
   return lightStyle_ != lsParallel &&

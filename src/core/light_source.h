@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/base_scene_object.h"
+#include "core/gl_color.h"
 
 namespace kv {
 
@@ -40,13 +41,13 @@ public:
   void SetShining(bool v);
   TLightStyle LightStyle() const { return lightStyle_; }
   void SetLightStyle(TLightStyle v);
-  // Colours, (0, 0, 0, 1), (1, 1, 1, 1) and (0, 0, 0, 1) by default.
-  const TVector4f& Ambient() const { return ambient_; }
-  const TVector4f& Diffuse() const { return diffuse_; }
-  const TVector4f& Specular() const { return specular_; }
-  void SetAmbient(const TVector4f& c);
-  void SetDiffuse(const TVector4f& c);
-  void SetSpecular(const TVector4f& c);
+  // Colours, (0, 0, 0, 1), (1, 1, 1, 1) and (0, 0, 0, 1) by default; a change signals.
+  TGLColor* Ambient() const { return ambient_.get(); }
+  TGLColor* Diffuse() const { return diffuse_.get(); }
+  TGLColor* Specular() const { return specular_.get(); }
+  void SetAmbient(const TVector4f& c) { ambient_->SetColorVector(c); }
+  void SetDiffuse(const TVector4f& c) { diffuse_->SetColorVector(c); }
+  void SetSpecular(const TVector4f& c) { specular_->SetColorVector(c); }
   // True for a light that is not parallel whose attenuation is not (1, 0, 0).
   bool HasAttenuation() const;
 
@@ -69,7 +70,7 @@ private:
   float spotExponent_ = 0, spotCutOff_ = 180;
   float constAttenuation_ = 1, linearAttenuation_ = 0, quadraticAttenuation_ = 0;
   bool shining_ = true;
-  TVector4f ambient_{0, 0, 0, 1}, diffuse_{1, 1, 1, 1}, specular_{0, 0, 0, 1};
+  std::unique_ptr<TGLColor> ambient_, diffuse_, specular_;
   TLightStyle lightStyle_ = lsSpot;
 };
 

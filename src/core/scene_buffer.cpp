@@ -58,7 +58,8 @@ TMatrix PickMatrix(double x, double y, double width, double height, const TRecta
 
 // ---- Fog ----
 
-TGLFogEnvironment::TGLFogEnvironment(TGLSceneBuffer* buffer) : TGLUpdateAbleObject(buffer), buffer_(buffer) {}
+TGLFogEnvironment::TGLFogEnvironment(TGLSceneBuffer* buffer)
+    : TGLUpdateAbleObject(buffer), buffer_(buffer), fogColor_(std::make_unique<TGLColor>(this, TVector4f{0, 0, 0, 1})) {}
 
 template <class T>
 void TGLFogEnvironment::Store(T& field, const T& value) {
@@ -67,20 +68,19 @@ void TGLFogEnvironment::Store(T& field, const T& value) {
   SignalChange(this);
 }
 
-void TGLFogEnvironment::SetFogColor(const TVector4f& color) { Store(fogColor_, color); }
 void TGLFogEnvironment::SetFogStart(float value) { Store(fogStart_, value); }
 void TGLFogEnvironment::SetFogEnd(float value) { Store(fogEnd_, value); }
 void TGLFogEnvironment::SetFogMode(TFogMode mode) { Store(fogMode_, mode); }
 void TGLFogEnvironment::SetFogDistance(TFogDistance distance) { Store(fogDistance_, distance); }
 
 bool TGLFogEnvironment::IsAtDefaultValues() const {
-  return fogColor_ == TVector4f{0, 0, 0, 1} && fogStart_ == 10 && fogEnd_ == 1000 && fogMode_ == fmLinear &&
+  return fogColor_->Color() == TVector4f{0, 0, 0, 1} && fogStart_ == 10 && fogEnd_ == 1000 && fogMode_ == fmLinear &&
          fogDistance_ == fdDefault;
 }
 
 void TGLFogEnvironment::Assign(const TPersistent* source) {
   if (auto* fog = dynamic_cast<const TGLFogEnvironment*>(source)) {
-    fogColor_ = fog->fogColor_;
+    fogColor_->SetInitialColor(fog->fogColor_->Color());
     fogStart_ = fog->fogStart_;
     fogEnd_ = fog->fogEnd_;
     fogMode_ = fog->fogMode_;
@@ -102,10 +102,10 @@ void TGLFogEnvironment::UploadFog() {
     case fmExp:
     case fmExp2:
       GL->glFogi(GL_FOG_MODE, fogMode_ == fmExp ? GL_EXP : GL_EXP2);
-      GL->glFogf(GL_FOG_DENSITY, fogColor_.w);
+      GL->glFogf(GL_FOG_DENSITY, fogColor_->Alpha());
       break;
   }
-  GL->glFogfv(GL_FOG_COLOR, &fogColor_.x);
+  GL->glFogfv(GL_FOG_COLOR, fogColor_->ColorAddress());
   GL->glFogf(GL_FOG_START, fogStart_);
   GL->glFogf(GL_FOG_END, fogEnd_);
   if (GLCaps.NV_fog_distance) {
@@ -152,6 +152,7 @@ void TGLPickList::AddHit(TPickRecord record) {
 TGLSceneBuffer::TGLSceneBuffer(TPersistent* owner)
     : TGLUpdateAbleObject(owner),
       fog_(std::make_unique<TGLFogEnvironment>(this)),
+      ambientColor_(std::make_unique<TGLColor>(this, TVector4f{0.2f, 0.2f, 0.2f, 1})),
       baseProjectionMatrix_(IdentityHmgMatrix),
       projectionMatrix_(IdentityHmgMatrix),
       modelViewMatrix_(IdentityHmgMatrix),
@@ -163,7 +164,6 @@ TGLSceneBuffer::~TGLSceneBuffer() {
 }
 
 void TGLSceneBuffer::SetBackgroundColor(uint32_t color) { Store(backgroundColor_, color); }
-void TGLSceneBuffer::SetAmbientColor(const TVector4f& color) { Store(ambientColor_, color); }
 void TGLSceneBuffer::SetContextOptions(TContextOptions options) { StoreStructural(contextOptions_, options); }
 void TGLSceneBuffer::SetAccumBufferBits(int bits) { StoreStructural(accumBufferBits_, bits); }
 void TGLSceneBuffer::SetDepthPrecision(TGLDepthPrecision precision) { StoreStructural(depthPrecision_, precision); }
@@ -252,7 +252,7 @@ void TGLSceneBuffer::SetViewport(int left, int top, int width, int height) {
 
 void TGLSceneBuffer::SetupGLState() {
   TGLStateCache& cache = *stateCache_;
-  GL->glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &ambientColor_.x);
+  GL->glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambientColor_->ColorAddress());
   GL->glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, (contextOptions_ & roTwoSideLighting) ? GL_TRUE : GL_FALSE);
   auto set = [&cache](TGLState state, bool on) {
     if (on)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/camera.h"
+#include "core/gl_color.h"
 #include "core/render_context_info.h"
 #include "core/update_able.h"
 #include "platform/glx_display.h"
@@ -29,8 +30,8 @@ class TGLFogEnvironment : public TGLUpdateAbleObject {
   KV_CLASS(TGLFogEnvironment)
 public:
   explicit TGLFogEnvironment(TGLSceneBuffer* buffer);
-  const TVector4f& FogColor() const { return fogColor_; }
-  void SetFogColor(const TVector4f& color);
+  TGLColor* FogColor() const { return fogColor_.get(); }
+  void SetFogColor(const TVector4f& color) { fogColor_->SetColorVector(color); }
   float FogStart() const { return fogStart_; }
   void SetFogStart(float value);
   float FogEnd() const { return fogEnd_; }
@@ -50,7 +51,7 @@ private:
   void Store(T& field, const T& value);
 
   TGLSceneBuffer* buffer_;
-  TVector4f fogColor_{0, 0, 0, 1};
+  std::unique_ptr<TGLColor> fogColor_;
   float fogStart_ = 10, fogEnd_ = 1000;
   TFogMode fogMode_ = fmLinear;
   TFogDistance fogDistance_ = fdDefault;
@@ -114,8 +115,8 @@ public:
   TGLFogEnvironment& FogEnvironment() { return *fog_; }
   uint32_t BackgroundColor() const { return backgroundColor_; }
   void SetBackgroundColor(uint32_t color);
-  const TVector4f& AmbientColor() const { return ambientColor_; }
-  void SetAmbientColor(const TVector4f& color);
+  TGLColor* AmbientColor() const { return ambientColor_.get(); }
+  void SetAmbientColor(const TVector4f& color) { ambientColor_->SetColorVector(color); }
   TContextOptions ContextOptions() const { return contextOptions_; }
   void SetContextOptions(TContextOptions options);
   int AccumBufferBits() const { return accumBufferBits_; }
@@ -214,7 +215,7 @@ private:
 
   std::unique_ptr<TGLFogEnvironment> fog_;
   uint32_t backgroundColor_ = clBtnFace;
-  TVector4f ambientColor_{0.2f, 0.2f, 0.2f, 1};
+  std::unique_ptr<TGLColor> ambientColor_;
   TContextOptions contextOptions_ = roDoubleBuffer | roRenderToWindow;
   int accumBufferBits_ = 0;
   bool depthTest_ = true, faceCulling_ = true, fogEnable_ = false, lighting_ = true;

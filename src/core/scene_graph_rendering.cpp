@@ -35,9 +35,9 @@ void TGLSceneGraph::SetupLights(int maxLights) {
       if (parent && !parent->Is<TGLSceneRootObject>()) GL->glMultMatrixf(parent->AbsoluteMatrixRef().Data());
       GL->glLightfv(id, GL_POSITION, light->Position()->VectorAddress());
     }
-    GL->glLightfv(id, GL_AMBIENT, &light->Ambient().x);
-    GL->glLightfv(id, GL_DIFFUSE, &light->Diffuse().x);
-    GL->glLightfv(id, GL_SPECULAR, &light->Specular().x);
+    GL->glLightfv(id, GL_AMBIENT, light->Ambient()->ColorAddress());
+    GL->glLightfv(id, GL_DIFFUSE, light->Diffuse()->ColorAddress());
+    GL->glLightfv(id, GL_SPECULAR, light->Specular()->ColorAddress());
     if (light->LightStyle() != lsSpot) {
       GL->glLightf(id, GL_SPOT_CUTOFF, 180);
     } else {
@@ -66,7 +66,7 @@ void TGLSceneGraph::RenderScene(TGLSceneBuffer* buffer, int width, int height, T
   rci.visibilityCulling = visibilityCulling_;
   rci.bufferFaceCull = buffer->FaceCulling();
   rci.drawState = drawState;
-  rci.sceneAmbientColor = buffer->AmbientColor();
+  rci.sceneAmbientColor = buffer->AmbientColor()->Color();
   rci.cameraPosition = buffer->CameraAbsolutePosition();
   if (TGLCamera* camera = buffer->Camera()) {
     rci.cameraDirection = VectorNormalize(camera->LastDirection());

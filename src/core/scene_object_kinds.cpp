@@ -17,8 +17,23 @@ KV_CLASS_IMPL(TGLCameraInvariantObject, TGLImmaterialSceneObject)
 KV_REGISTER_CLASS(TGLDirectOpenGL, TGLImmaterialSceneObject)
 KV_REGISTER_CLASS(TGLRenderPoint, TGLImmaterialSceneObject)
 
+TGLCustomSceneObject::TGLCustomSceneObject(TComponent* owner)
+    : TGLBaseSceneObject(owner), material_(std::make_unique<TGLMaterial>(this)) {}
+
+TGLCustomSceneObject::~TGLCustomSceneObject() = default;
+
+void TGLCustomSceneObject::SetMaterial(const TGLMaterial* material) {
+  material_->Assign(material);
+  SignalChange(this);
+}
+
+bool TGLCustomSceneObject::NeedsBlending() { return material_->NeedsBlending(); }
+
 void TGLCustomSceneObject::Assign(const TPersistent* source) {
-  if (auto* custom = dynamic_cast<const TGLCustomSceneObject*>(source)) hint_ = custom->hint_;
+  if (auto* custom = dynamic_cast<const TGLCustomSceneObject*>(source)) {
+    material_->Assign(custom->material_.get());
+    hint_ = custom->hint_;
+  }
   TGLBaseSceneObject::Assign(source);
 }
 

@@ -4,26 +4,36 @@
 // objects drawn by a host event (TGLDirectOpenGL) or by registered callbacks (TGLRenderPoint).
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base_scene_object.h"
+#include "core/material.h"
 #include "core/scene_buffer.h"
 
 namespace kv {
 
-// Base of objects with a material. The material itself joins once the material model is in.
+// Base of objects with a material.
 class TGLCustomSceneObject : public TGLBaseSceneObject {
   KV_CLASS(TGLCustomSceneObject)
 public:
-  explicit TGLCustomSceneObject(TComponent* owner = nullptr) : TGLBaseSceneObject(owner) {}
+  explicit TGLCustomSceneObject(TComponent* owner = nullptr);
+  ~TGLCustomSceneObject() override;
+  TGLMaterial* Material() const { return material_.get(); }
+  // Copies the material, then signals.
+  void SetMaterial(const TGLMaterial* material);
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint) { hint_ = hint; }
+  // The material's blending.
+  bool NeedsBlending() override;
   void Assign(const TPersistent* source) override;
   // Records the object as the scene's rendered object and draws its geometry; then the children.
+  // (The material is applied around the geometry once materials render.)
   void DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
 
 private:
+  std::unique_ptr<TGLMaterial> material_;
   std::string hint_;
 };
 

@@ -7,6 +7,7 @@
 #include "core/camera.h"
 #include "core/light_source.h"
 #include "core/proxy_object.h"
+#include "core/scene_object_kinds.h"
 #include "core/scene_graph.h"
 
 namespace kv {
@@ -132,6 +133,20 @@ TEST_F(Scene, ProxyRayTestsGoThroughTheMastersFrame) {
   EXPECT_NEAR(point.z, -5 + std::sqrt(0.75f), 1e-3f);
   EXPECT_EQ(scene->FirstObjectOnRay({0, 0, 10, 1}, {0, 0, -1, 0}), proxy);
   EXPECT_NEAR(proxy->HalfExtentsUnscaled().x, 0.5f, 1e-6f);
+}
+
+TEST_F(Scene, MaterialsDecideBlendingAndColoursSignalTheScene) {
+  auto* object = Add<TGLSceneObject>(scene->Objects(), "Glass");
+  EXPECT_FALSE(object->NeedsBlending());
+  object->Material()->SetBlendingMode(bmTransparency);
+  EXPECT_TRUE(object->NeedsBlending());
+  auto* copy = Add<TGLSceneObject>(scene->Objects(), "Copy");
+  copy->Assign(object);
+  EXPECT_TRUE(copy->NeedsBlending());
+  auto* light = Add<TGLLightSource>(scene->Objects());
+  EXPECT_EQ(light->Diffuse()->Color(), (TVector4f{1, 1, 1, 1}));
+  light->SetAmbient({0.5f, 0, 0, 1});
+  EXPECT_EQ(light->Ambient()->Red(), 0.5f);
 }
 
 using Camera = SceneFixture;
