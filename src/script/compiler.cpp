@@ -52,6 +52,7 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   bool stopped = true;
   try {
     AddUnits();
+    ReadPrelude();
     std::string source = config.Filter ? config.Filter->Process(text, prog_->Msgs) : text;
     TTokenizer tokenizer(source, prog_->Msgs, TMsgs::MainModuleName);
     prog_->Expr = ReadScript(tokenizer);
@@ -66,6 +67,23 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   if (!stopped && !illTyped_) prog_->MarkReadyToRun();
   prog_ = nullptr;
   return program;
+}
+
+// Script-level declarations every program sees, compiled into its own table.
+static const char* const kPrelude = R"(
+type Exception = class
+  Message: String;
+  constructor Create(Msg: String);
+end;
+constructor Exception.Create(Msg: String);
+begin
+  Message := Msg;
+end;
+)";
+
+void TScrCompiler::ReadPrelude() {
+  TTokenizer tokenizer(kPrelude, prog_->Msgs, "*System*");
+  ReadScript(tokenizer);
 }
 
 // Units in dependency order, then the output routines of the result type.

@@ -26,6 +26,7 @@ private:
   friend struct TNestingGuard;
   // Driver and declarations (compiler.cpp).
   void AddUnits();
+  void ReadPrelude();
   std::unique_ptr<TBlockExpr> ReadScript(TTokenizer& tokenizer);
   TExprPtr ReadRootStatement();
   TExprPtr ReadStatementOrDecl();

@@ -1,6 +1,8 @@
 // Exception statements.
 #include "script/expr_exceptions.h"
 
+#include "script/classes.h"
+
 namespace kv {
 
 TCompletion TExceptExpr::Exec(TProgram& r) {
@@ -25,8 +27,12 @@ TCompletion TExceptExpr::Exec(TProgram& r) {
 TCompletion TExceptExpr::Handle(TProgram& r, Exception& failure) {
   if (DoExprs.empty()) return ExecStatement(*HandlerExpr, r);
   auto* raised = dynamic_cast<EScriptException*>(&failure);
+  // An object is matched by its run-time class, other values by their static type.
+  TTypeSymbol* raisedType = nullptr;
+  if (raised)
+    raisedType = raised->Value.IsObject() ? static_cast<TScriptObj*>(raised->Value.RawObject())->ClassSym : raised->Typ;
   for (auto& on : DoExprs) {
-    if (!raised || !on.Typ->AcceptsType(raised->Typ)) continue;
+    if (!raised || !on.Typ->AcceptsType(raisedType)) continue;
     *on.VarExpr->AsData()->Ref(r) = raised->Value;
     TCompletion c = ExecStatement(*on.DoExpr, r);
     on.VarExpr->AsData()->Ref(r)->Clear();

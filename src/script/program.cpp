@@ -1,6 +1,7 @@
 // Program: run phases, states, the statement hook with stop requests and the time-out deadline.
 #include "script/program.h"
 
+#include "script/classes.h"
 #include "script/expr_exceptions.h"
 #include "script/expr_statements.h"
 
@@ -53,6 +54,14 @@ void TProgram::ReportFailure(const std::exception& e) {
   if (dynamic_cast<const EScriptError*>(&e)) return;  // already in the list
   if (auto* raised = dynamic_cast<const EScriptException*>(&e)) {
     Msgs.AddExecutionError(raised->Pos, raised->Message());
+    // An object tells what was raised: its class and, for exceptions, its Message.
+    if (raised->Value.IsObject()) {
+      auto* obj = static_cast<TScriptObj*>(raised->Value.RawObject());
+      auto* message = dynamic_cast<TFieldSymbol*>(obj->ClassSym->Members->Lookup("Message"));
+      std::string text = obj->ClassSym->Name;
+      if (message) text += ": " + obj->Data[message->Offset].AsString();
+      Msgs.AddInfo(text);
+    }
     return;
   }
   Msgs.AddRuntimeError(e.what(), &e);
