@@ -2,6 +2,7 @@
 #include "core/gl_color.h"
 
 #include "core/base_scene_object.h"
+#include "core/color_conversion.h"
 
 namespace kv {
 
@@ -22,6 +23,8 @@ void TGLColor::SetColorVector(const TVector4f& color) {
   color_ = color;
   SignalChange(this);
 }
+
+void TGLColor::SetFromTColor(uint32_t color) { SetColorVector(ColorVectorFromTColor(color, 1)); }
 
 void TGLColor::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TGLColor*>(source)) {

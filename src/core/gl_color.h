@@ -29,6 +29,8 @@ public:
   // Store and signal.
   void SetColorVector(const TVector4f& color);
   void SetRGBA(float red, float green, float blue, float alpha) { SetColorVector({red, green, blue, alpha}); }
+  // Red, green and blue of a packed platform colour (system colours resolved), alpha 1; signals.
+  void SetFromTColor(uint32_t color);
   // Store without signalling.
   void SetInitialColor(const TVector4f& color) { color_ = color; }
   // The four components, for OpenGL.

@@ -36,11 +36,14 @@ TEST(GLColor, SignalsOnlyRealChangesAndInvalidatesGeometryOwners) {
   EXPECT_EQ(owner.invalidations, 1);
   color.SetInitialColor({0, 0, 0, 0});
   EXPECT_EQ(changes, 1);
+  color.SetFromTColor(0x0000FF);  // packed red
+  EXPECT_EQ(color.Color(), (TVector4f{1, 0, 0, 1}));
+  EXPECT_EQ(changes, 2);
   TGLColor other(nullptr);
   EXPECT_EQ(other.Color(), (TVector4f{0, 0, 0, 1}));
   color.Assign(&other);
   EXPECT_EQ(color.Color(), (TVector4f{0, 0, 0, 1}));
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes, 3);
   EXPECT_THROW(color.Assign(static_cast<TPersistent*>(&owner)), EConvertError);
 }
 
