@@ -37,10 +37,21 @@ void TGLCustomSceneObject::Assign(const TPersistent* source) {
   TGLBaseSceneObject::Assign(source);
 }
 
+void TGLCustomSceneObject::FreeDisplayList() {
+  TGLBaseSceneObject::FreeDisplayList();
+  if (material_) material_->FreeTextureHandle();
+}
+
 void TGLCustomSceneObject::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {
   if (drawSelf) {
     if (rci.scene) rci.scene->SetRenderedObject(this);
-    DrawGeometry(rci);
+    if (rci.ignoreMaterials) {
+      DrawGeometry(rci);
+    } else {
+      material_->PrepareRender(rci);
+      do DrawGeometry(rci);
+      while (material_->FinishRender(rci));
+    }
   }
   if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);
 }

@@ -28,8 +28,10 @@ public:
   // The material's blending.
   bool NeedsBlending() override;
   void Assign(const TPersistent* source) override;
-  // Records the object as the scene's rendered object and draws its geometry; then the children.
-  // (The material is applied around the geometry once materials render.)
+  // The node's, then the material's texture handle.
+  void FreeDisplayList() override;
+  // Records the object as the scene's rendered object, applies the material and draws the
+  // geometry as many passes as the material asks; then the children.
   void DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
 
 private:

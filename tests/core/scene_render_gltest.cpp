@@ -275,6 +275,35 @@ TEST_F(SceneRender, EffectsDrawAroundTheContentInPushedMatrices) {
   effectLog = nullptr;
 }
 
+// A quad that takes its colours from its material.
+class MaterialQuad : public TGLSceneObject {
+public:
+  explicit MaterialQuad(TComponent* owner) : TGLSceneObject(owner) {}
+  void EmitGeometry(TRenderContextInfo&) override {
+    GL->glNormal3f(0, 0, 1);
+    GL->glBegin(GL_QUADS);
+    GL->glVertex3f(-0.5f, -0.5f, 0);
+    GL->glVertex3f(0.5f, -0.5f, 0);
+    GL->glVertex3f(0.5f, 0.5f, 0);
+    GL->glVertex3f(-0.5f, 0.5f, 0);
+    GL->glEnd();
+  }
+};
+
+TEST_F(SceneRender, ASceneObjectDrawsWithItsMaterial) {
+  viewer->Buffer().SetLighting(true);
+  auto* quad = TGLBaseSceneObject::CreateAsChild<MaterialQuad>(scene->Objects());
+  quad->Material()->FrontProperties()->Diffuse()->SetColorVector({1, 0, 0, 1});
+  auto* light = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(scene->Objects());
+  light->SetLightStyle(lsOmni);
+  light->SetPositionXYZ(0, 0, 10);
+  viewer->Render();
+  const auto centre = Pixel(kSize / 2, kSize / 2);
+  EXPECT_GT(centre[0], 150);
+  EXPECT_LT(centre[1], 80);
+  EXPECT_EQ(scene->RenderedObject(), quad);
+}
+
 TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
   Quad("Red", 0);
   auto* window = new TGLSceneViewer(&owner, 0, 0, kSize, kSize);
