@@ -222,7 +222,21 @@ TField& TClientDataSet::AddField(std::string name, TFieldType type, int size) {
 void TClientDataSet::Open() {
   if (Active()) return;
   if (fileName_.empty()) throw EDatabaseError(Where() + ": Missing data provider or data packet");
-  data_ = TTableCache::Global().Load(DiskPath(fileName_, false));
+  // The path resolved at the last open is tried first: resolving walks the folders again, while
+  // the cache's stat of the file tells whether it is still there.
+  std::string key = contentPaths_ ? contentPaths_->Root() + '\n' + fileName_ : fileName_;
+  if (key == resolvedKey_) {
+    try {
+      data_ = TTableCache::Global().Load(resolvedPath_);
+    } catch (const EFOpenError&) {
+    }
+  }
+  if (!data_) {
+    resolvedKey_.clear();
+    resolvedPath_ = DiskPath(fileName_, false);
+    data_ = TTableCache::Global().Load(resolvedPath_);
+    resolvedKey_ = key;
+  }
   try {
     BindFields();
     ApplyFilter();

@@ -142,6 +142,8 @@ private:
   std::string name_;
   std::string fileName_;
   const TContentPathResolver* contentPaths_ = &GameContentPaths();
+  std::string resolvedKey_;   // the resolver root and file name last resolved
+  std::string resolvedPath_;  // and the file they gave
   std::string filter_;
   bool filtered_ = false;
   std::vector<std::unique_ptr<TField>> fields_;

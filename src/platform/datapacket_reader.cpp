@@ -4,13 +4,15 @@
 #include <cstring>
 #include <limits>
 #include <pugixml.hpp>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 #include "platform/base64.h"
 #include "platform/datapacket.h"
 #include "platform/date_time.h"
-#include "platform/streams.h"
 #include "platform/text_encoding.h"
 #include "platform/text_utils.h"
 
@@ -39,21 +41,21 @@ bool IsAscii(std::string_view s) {
 enum class TEncoding { Utf8, Cp1252 };
 
 // Checks what the bytes are and returns the encoding the XML declaration names. Only UTF-8 and
-// Windows-1252 (with its usual aliases) are read.
-TEncoding DetectContainer(std::string& bytes, const std::string& fileName) {
+// Windows-1252 (with its usual aliases) are read. A UTF-8 byte-order mark is dropped from `bytes`.
+TEncoding DetectContainer(std::string_view& bytes, const std::string& fileName) {
   if (bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
                             (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF)))
     Fail(fileName, "UTF-16 table files are not supported; save it as UTF-8 or Windows-1252");
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   size_t start = bytes.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) Fail(fileName, "the file is empty");
+  if (start == std::string_view::npos) Fail(fileName, "the file is empty");
   if (bytes[start] != '<')
     Fail(fileName,
          "not an XML datapacket (a binary datapacket or another format, which is not read; "
          "convert it to an XML datapacket)");
   if (bytes.compare(start, 5, "<?xml") != 0) return TEncoding::Utf8;
   size_t end = bytes.find("?>", start);
-  if (end == std::string::npos) Fail(fileName, "the XML declaration is not closed");
+  if (end == std::string_view::npos) Fail(fileName, "the XML declaration is not closed");
   std::string_view decl(bytes.data() + start, end - start);
   size_t at = decl.find("encoding");
   if (at == std::string_view::npos) return TEncoding::Utf8;
@@ -156,17 +158,22 @@ const char* StoreValue(TTableData& table, size_t column, size_t row, std::string
   return "has an unknown type";
 }
 
-}  // namespace
-
-std::shared_ptr<TTableData> ReadDataPacket(std::string bytes, const std::string& fileName) {
-  if (int64_t(bytes.size()) > kMaxDataPacketBytes)
+// Parses the datapacket in `data`, which the XML parser changes in place.
+std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::string& fileName) {
+  if (int64_t(size) > kMaxDataPacketBytes)
     Fail(fileName, "the file is larger than " + std::to_string(kMaxDataPacketBytes) + " bytes");
+  std::string_view bytes(data, size);
   TEncoding encoding = DetectContainer(bytes, fileName);
-  if (encoding == TEncoding::Cp1252 && !IsAscii(bytes)) bytes = Cp1252ToUtf8(bytes);
+  std::string converted;
+  if (encoding == TEncoding::Cp1252 && !IsAscii(bytes)) {
+    converted = Cp1252ToUtf8(bytes);
+    bytes = converted;
+  }
 
   pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer_inplace(bytes.data(), bytes.size(),
-                                                          pugi::parse_escapes, pugi::encoding_utf8);
+  pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(const_cast<char*>(bytes.data()), bytes.size(), pugi::parse_escapes,
+                              pugi::encoding_utf8);
   if (!parsed)
     Fail(fileName, std::string("bad XML at byte ") + std::to_string(parsed.offset) + ": " +
                        parsed.description());
@@ -196,6 +203,9 @@ std::shared_ptr<TTableData> ReadDataPacket(std::string bytes, const std::string&
   auto table = std::make_shared<TTableData>(std::move(defs));
   const std::vector<TFieldDef>& fields = table->Fields();
   for (size_t i = 0; i < fields.size(); ++i) byName.emplace(fields[i].Name, i);
+  size_t rowCount = 0;
+  for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling()) ++rowCount;
+  table->Reserve(rowCount);
 
   for (pugi::xml_node node : rowData.children()) {
     if (node.type() != pugi::node_element) continue;
@@ -227,12 +237,36 @@ std::shared_ptr<TTableData> ReadDataPacket(std::string bytes, const std::string&
   return table;
 }
 
+}  // namespace
+
+std::shared_ptr<TTableData> ReadDataPacket(std::string bytes, const std::string& fileName) {
+  return ParseDataPacket(bytes.data(), bytes.size(), fileName);
+}
+
 std::shared_ptr<TTableData> LoadDataPacketFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && info.st_size > kMaxDataPacketBytes)
+  if (::fstat(fd, &info) != 0 || info.st_size > kMaxDataPacketBytes) {
+    ::close(fd);
     Fail(path, "the file is larger than " + std::to_string(kMaxDataPacketBytes) + " bytes");
-  TFileStream file(path, fmOpenRead);
-  return ReadDataPacket(file.ReadAll(), path);
+  }
+  // Read straight into an uninitialised buffer: a large table is not worth zeroing first.
+  size_t size = size_t(info.st_size), done = 0;
+  std::unique_ptr<char[]> buffer(new char[size + 1]);
+  while (done < size) {
+    ssize_t n = ::read(fd, buffer.get() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      throw EReadError("Cannot read file \"" + path + "\". " + std::strerror(error));
+    }
+    if (n == 0) break;  // the file shrank; what was read is parsed (and refused if cut short)
+    done += size_t(n);
+  }
+  ::close(fd);
+  return ParseDataPacket(buffer.get(), done, path);
 }
 
 }  // namespace kv

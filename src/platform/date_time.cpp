@@ -67,7 +67,7 @@ std::string DateTimeToIso(TDateTime value) {
   }
   int y, m, d;
   CivilFromDays(long(day) - kUnixEpochDay, y, m, d);
-  char text[40];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02ld:%02ld:%02ld.%03ld", y, m, d, ms / 3600000,
                 ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
   return text;

@@ -44,6 +44,16 @@ int TTableData::FieldIndex(std::string_view name) const {
   return -1;
 }
 
+void TTableData::Reserve(size_t rows) {
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    columns_[c].Present.reserve(rows);
+    if (IsTextType(fields_[c].DataType))
+      columns_[c].Texts.reserve(rows);
+    else
+      columns_[c].Numbers.reserve(rows);
+  }
+}
+
 size_t TTableData::AddRow() {
   DropIndexes();
   for (size_t c = 0; c < columns_.size(); ++c) {

@@ -85,6 +85,8 @@ public:
   // The bytes of a string, memo or blob column (empty when null).
   const std::string& Text(size_t column, size_t row) const { return columns_[column].Texts[row]; }
 
+  // Makes room for `rows` rows in all, so that adding them does not move the columns again.
+  void Reserve(size_t rows);
   // Appends a row whose every value is null; returns its index.
   size_t AddRow();
   void DeleteRow(size_t row);

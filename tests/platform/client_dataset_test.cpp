@@ -217,6 +217,10 @@ TEST_F(ClientDataSetTest, FileNamesAreGameContentPathsInsideTheGameFolder) {
   t.Open();
   EXPECT_EQ(t.RecordCount(), 4u);
   t.Close();
+  // Opening again after the file went away fails, though the path was resolved before.
+  fs::rename(diskPath_, diskPath_ + ".away");
+  EXPECT_THROW(t.Open(), EFOpenError);
+  fs::rename(diskPath_ + ".away", diskPath_);
   t.SetFileName("Data\\Nope.zrd");
   try {
     t.Open();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
 
 #include "platform/base64.h"
@@ -211,6 +212,7 @@ TEST(DataPacket, SurvivesThousandsOfCorruptedFiles) {
   const std::string tokens[] = {"<", ">", "\"", "=", "&", "&#0;", "&#xFFFFFFFF;", "=\"", "/>",
                                 "<ROW", "</FIELDS>", "WIDTH=\"9999999\"", "fieldtype=\"x\"", "\xFF",
                                 "\0", "]]>", "<!--", "<?xml", "SUBTYPE=\"Text\""};
+  const std::string name = std::string(KV_BINARY_DIR) + "/Corrupt.zrd";
   std::mt19937 random(20260101);
   int refused = 0;
   const int kFiles = 4000;
@@ -228,9 +230,12 @@ TEST(DataPacket, SurvivesThousandsOfCorruptedFiles) {
       }
       if (bytes.empty()) bytes = "<";
     }
-    const std::string name = "corrupt" + std::to_string(i) + ".zrd";
+    // Every corruption is a real file, read as the game reads tables.
+    // (Removed first: rewriting a file in place makes some file systems flush it, which is slow.)
+    std::remove(name.c_str());
+    { std::ofstream(name, std::ios::binary) << bytes; }
     try {
-      auto t = ReadDataPacket(bytes, name);
+      auto t = LoadDataPacketFile(name);
       EXPECT_LE(t->Fields().size(), table.Fields().size() + 1);
     } catch (const EDatabaseError& e) {
       ++refused;
