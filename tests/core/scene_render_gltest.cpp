@@ -24,9 +24,8 @@
 namespace kv {
 namespace {
 
-// A unit quad in the XY plane facing +Z, in a colour.
-void DrawQuad(const TVector4f& color) {
-  GL->glColor4f(color.x, color.y, color.z, color.w);
+// A unit quad in the XY plane facing +Z.
+void EmitUnitQuad() {
   GL->glNormal3f(0, 0, 1);
   GL->glBegin(GL_QUADS);
   GL->glVertex3f(-0.5f, -0.5f, 0);
@@ -34,6 +33,12 @@ void DrawQuad(const TVector4f& color) {
   GL->glVertex3f(0.5f, 0.5f, 0);
   GL->glVertex3f(-0.5f, 0.5f, 0);
   GL->glEnd();
+}
+
+// The unit quad in a colour.
+void DrawQuad(const TVector4f& color) {
+  GL->glColor4f(color.x, color.y, color.z, color.w);
+  EmitUnitQuad();
 }
 
 // The quad as a scene object, drawn every frame.
@@ -279,15 +284,7 @@ TEST_F(SceneRender, EffectsDrawAroundTheContentInPushedMatrices) {
 class MaterialQuad : public TGLSceneObject {
 public:
   explicit MaterialQuad(TComponent* owner) : TGLSceneObject(owner) {}
-  void EmitGeometry(TRenderContextInfo&) override {
-    GL->glNormal3f(0, 0, 1);
-    GL->glBegin(GL_QUADS);
-    GL->glVertex3f(-0.5f, -0.5f, 0);
-    GL->glVertex3f(0.5f, -0.5f, 0);
-    GL->glVertex3f(0.5f, 0.5f, 0);
-    GL->glVertex3f(-0.5f, 0.5f, 0);
-    GL->glEnd();
-  }
+  void EmitGeometry(TRenderContextInfo&) override { EmitUnitQuad(); }
 };
 
 TEST_F(SceneRender, ASceneObjectDrawsWithItsMaterial) {
