@@ -65,15 +65,18 @@ void TBaseList::SetCapacity(int capacity) {
   count_ = std::min(count_, capacity_);
 }
 
+// A growth delta set to zero or below still grows by one item, so appends never outrun the block.
+int TBaseList::GrowthStep() const { return std::max(growthDelta_, 1); }
+
 void TBaseList::GrowForOneMore() {
-  if (count_ == capacity_) SetCapacity(capacity_ + growthDelta_);
+  if (count_ == capacity_) SetCapacity(capacity_ + GrowthStep());
 }
 
 int TBaseList::GrowCountBy(int n) {
   int first = count_;
   count_ += n;
   int capacity = capacity_;
-  while (capacity < count_) capacity += growthDelta_;
+  while (capacity < count_) capacity += GrowthStep();
   SetCapacity(capacity);
   return first;
 }

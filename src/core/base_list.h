@@ -72,6 +72,8 @@ protected:
   std::byte* ItemBytes(int index) const { return block_ + ptrdiff_t(index) * itemSize_; }
   // Capacity += growth delta when the list is full (single-item appends).
   void GrowForOneMore();
+  // The growth delta, at least 1.
+  int GrowthStep() const;
   // Count += n, then the capacity grows by whole deltas until it holds the count; returns the
   // index of the first added item (multi-item appends).
   int GrowCountBy(int n);

@@ -33,7 +33,8 @@ void TPersistentObjectList::SetCapacity(int capacity) {
   count_ = std::min(count_, Capacity());
 }
 
-void TPersistentObjectList::Grow() { SetCapacity(Capacity() + growthDelta_); }
+// A growth delta set to zero or below still makes room for the next item.
+void TPersistentObjectList::Grow() { SetCapacity(Capacity() + std::max(growthDelta_, 1)); }
 
 int TPersistentObjectList::AppendItem(TObject* item) {
   if (count_ == Capacity()) Grow();

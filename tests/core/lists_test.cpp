@@ -109,6 +109,25 @@ TEST(BaseList, DeletesExchangesAndReverses) {
   EXPECT_EQ(ints[1], 14);
 }
 
+// A growth delta set to zero or below must not let an append write past the block.
+TEST(BaseList, AppendsStillGrowWithAGrowthDeltaOfZeroOrLess) {
+  for (int delta : {0, -4}) {
+    TIntegerList ints;
+    ints.SetGrowthDelta(delta);
+    for (int i = 0; i < 3; ++i) ints.AppendValue(i);
+    ints.AppendThree(3, 4, 5);
+    ASSERT_EQ(ints.Count(), 6) << delta;
+    EXPECT_EQ(ints[5], 5);
+    TPersistentObjectList objects;
+    objects.SetGrowthDelta(delta);
+    TPersistentObject item;
+    for (int i = 0; i < 3; ++i) objects.AppendItem(&item);
+    objects.Insert(0, nullptr);
+    ASSERT_EQ(objects.Count(), 4) << delta;
+    EXPECT_EQ(objects[3], &item);
+  }
+}
+
 TEST(BaseList, AssignCopiesItsOwnKindAndZerosOthers) {
   TVectorList source;
   source.AppendPointXYZ(1, 2, 3);
