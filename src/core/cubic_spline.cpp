@@ -47,7 +47,8 @@ TCubicSpline::TCoefficientTable TCubicSpline::Build(const float* values, int n) 
 float TCubicSpline::Evaluate(const TCoefficientTable& table, float t) const {
   if (table.empty()) return 0;
   int last = int(table.size()) - 1;
-  int k = t <= 0 ? 0 : t > float(n_ - 1) ? last : std::min(TruncToInt(t), last);
+  // Not a number falls to the first segment: truncating it would give a negative index.
+  int k = !(t > 0) ? 0 : t > float(n_ - 1) ? last : std::min(TruncToInt(t), last);
   const std::array<float, 4>& c = table[size_t(k)];
   double tt = t;
   return float(((c[0] * tt + c[1]) * tt + c[2]) * tt + c[3]);

@@ -437,5 +437,14 @@ TEST(CubicSpline, PassesThroughItsPointsSmoothly) {
   EXPECT_EQ(point.EvaluateAffine(5).x, 3.f);
 }
 
+// A time that is not a number (a 0 / 0 upstream) picks no segment outside the table.
+TEST(CubicSpline, NotANumberTimeStaysInsideTheTable) {
+  const float xs[] = {0, 3, -1, 4};
+  TCubicSpline curve(xs, xs, xs, xs, 4);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(std::isnan(curve.EvaluateAffine(nan).x));
+  EXPECT_TRUE(std::isnan(curve.EvaluateW(nan)));
+}
+
 }  // namespace
 }  // namespace kv
