@@ -118,7 +118,8 @@ inline float PowerInt(float base, int n) {
 inline float PowerFloat(float base, float exponent) {
   if (exponent == 0.0f) return 1.0f;
   if (base == 0.0f && exponent > 0.0f) return 0.0f;
-  if (std::trunc(exponent) == exponent && std::fabs(exponent) <= 2147483647.0f)
+  // 2147483647 has no float: the largest whole float below 2^31 is the last that fits an int.
+  if (std::trunc(exponent) == exponent && exponent >= -2147483648.0f && exponent < 2147483648.0f)
     return PowerInt(base, static_cast<int>(exponent));
   return static_cast<float>(std::exp(exponent * std::log(static_cast<double>(base))));
 }

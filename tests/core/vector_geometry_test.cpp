@@ -1,6 +1,7 @@
 // Scalar helpers, vectors, matrices and quaternions: fixed values and identities between them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "core/quaternion.h"
@@ -74,6 +75,12 @@ TEST(ScalarMath, PowersMinMaxClampAndTrigonometry) {
   EXPECT_EQ(PowerFloat(0, 0), 1);
   EXPECT_EQ(PowerFloat(-2, 3), -8);  // whole exponent: valid for a negative base
   EXPECT_NEAR(PowerFloat(4, 0.5f), 2, 1e-6);
+  // 2^31 is whole but beyond an int: it must not wrap to a negative exponent. (Read at run time,
+  // as a folded constant hides what the processor's conversion does.)
+  volatile float twoTo31 = 2147483648.0f;
+  EXPECT_EQ(PowerFloat(2, twoTo31), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(PowerFloat(0.5f, twoTo31), 0);
+  EXPECT_EQ(PowerFloat(-1, -twoTo31), 1);
   EXPECT_EQ(MinOfFloats(nullptr, 0), 0);
   EXPECT_EQ(MaxOfFloats(nullptr, 0), 0);
   const float values[] = {3, -1, 7, 2};
