@@ -138,21 +138,19 @@ void TGLContext::Discard() {
   TSuspendedActivation previous = SuspendActiveContext(this);
   try {
     Activate();
-    if (TGLContext* peer = FirstSharingPeer()) {
-      for (auto it = ownedHandles_.rbegin(); it != ownedHandles_.rend(); ++it) {
-        TGLContextHandle* handle = *it;
-        if (handle->CanMoveToSharedContext()) {
-          peer->ownedHandles_.push_back(handle);
-          handle->context_ = peer;
-        } else {
-          handle->DeleteAndForgetHandle();
-        }
+    // Each handle leaves the list before it is dealt with: a deletion that raises must not leave
+    // behind handles already moved or forgotten, which their owners may free before a retry.
+    TGLContext* peer = FirstSharingPeer();
+    while (!ownedHandles_.empty()) {
+      TGLContextHandle* handle = ownedHandles_.back();
+      ownedHandles_.pop_back();
+      if (peer && handle->CanMoveToSharedContext()) {
+        peer->ownedHandles_.push_back(handle);
+        handle->context_ = peer;
+      } else {
+        handle->DeleteAndForgetHandle();
       }
-    } else {
-      for (auto it = ownedHandles_.rbegin(); it != ownedHandles_.rend(); ++it)
-        (*it)->DeleteAndForgetHandle();
     }
-    ownedHandles_.clear();
     if (manager_) manager_->ContextDiscarded();
     Remove(sharing_, static_cast<TGLContext*>(this));
     SyncSharingGroup();

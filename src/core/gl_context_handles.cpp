@@ -111,7 +111,14 @@ void TGLContextHandle::ReleaseHandle() {
 
 void TGLContextHandle::DeleteAndForgetHandle() {
   if (name_ == 0) return;
-  if (!ContextFailuresTolerated) DeleteName();
+  // The name is forgotten even when its deletion raises: the context no longer lists the handle.
+  try {
+    if (!ContextFailuresTolerated) DeleteName();
+  } catch (...) {
+    name_ = 0;
+    context_ = nullptr;
+    throw;
+  }
   name_ = 0;
   context_ = nullptr;
 }

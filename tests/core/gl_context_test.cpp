@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/gl_context_handles.h"
 #include "core/gl_recording.h"
@@ -140,6 +141,35 @@ TEST_F(GLContextTest, DiscardWithoutPeerDeletesEveryName) {
   texture.ObtainHandle();
   EXPECT_EQ(texture.RenderingContext(), &b);
   b.Deactivate();
+}
+
+// A deletion that raises part way through a discard leaves the context no pointer to a handle that
+// was already dealt with (and may be freed since), nor one that still claims the context.
+TEST_F(GLContextTest, DiscardThatFailsOnOneHandleLeavesNoStaleHandles) {
+  ContextFailuresTolerated = false;
+  a.Activate();
+  TGLVirtualHandle failing;
+  failing.OnAllocate = [](TGLVirtualHandle*, GLuint& name) { name = 7; };
+  bool failed = false;
+  failing.OnDestroy = [&failed](TGLVirtualHandle*, GLuint&) {
+    if (!failed) {
+      failed = true;
+      throw EOpenGLError("deletion failed");
+    }
+  };
+  failing.ObtainHandle();
+  auto deleted = std::make_unique<TGLTextureHandle>();
+  deleted->ObtainHandle();  // dealt with first: the discard walks from the last handle
+  a.Deactivate();
+
+  EXPECT_THROW(a.Discard(), EOpenGLError);
+  EXPECT_EQ(deleted->Handle(), 0u);
+  EXPECT_EQ(failing.Handle(), 0u);
+  EXPECT_EQ(failing.RenderingContext(), nullptr);
+  EXPECT_TRUE(a.OwnedHandles().empty());
+  deleted.reset();
+  a.Discard();  // the retry finds nothing freed to touch
+  EXPECT_FALSE(a.IsCreated());
 }
 
 TEST_F(GLContextTest, ReleaseBorrowsTheOwnerAndRestoresANestedCurrentContext) {
