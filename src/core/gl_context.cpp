@@ -158,6 +158,11 @@ void TGLContext::Discard() {
     SetActivity(false);
     PlatformDiscard();
   } catch (...) {
+    // A failed discard must not leave this context current under the one resumed below.
+    try {
+      SetActivity(false);
+    } catch (...) {
+    }
     FinishDiscard(previous);
     throw;
   }

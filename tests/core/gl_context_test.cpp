@@ -172,6 +172,22 @@ TEST_F(GLContextTest, DiscardThatFailsOnOneHandleLeavesNoStaleHandles) {
   EXPECT_FALSE(a.IsCreated());
 }
 
+TEST_F(GLContextTest, FailedDiscardGivesTheCurrentContextBack) {
+  ContextFailuresTolerated = false;
+  a.Activate();
+  TGLVirtualHandle failing;
+  failing.OnAllocate = [](TGLVirtualHandle*, GLuint& name) { name = 7; };
+  failing.OnDestroy = [](TGLVirtualHandle*, GLuint&) { throw EOpenGLError("deletion failed"); };
+  failing.ObtainHandle();
+  a.Deactivate();
+  b.Activate();
+  EXPECT_THROW(a.Discard(), EOpenGLError);
+  EXPECT_EQ(a.ActivationCount(), 0);
+  EXPECT_EQ(ActiveRenderingContext(), &b);
+  EXPECT_EQ(b.ActivationCount(), 1);
+  b.Deactivate();
+}
+
 TEST_F(GLContextTest, ReleaseBorrowsTheOwnerAndRestoresANestedCurrentContext) {
   a.Activate();
   TGLTextureHandle texture;
