@@ -34,6 +34,7 @@ void TDataFile::SaveDataToFile(const std::string& fileName) {
   resourceName_ = NameWithoutFolder(fileName);
   std::unique_ptr<TStream> stream = OpenApplicationFileStream(fileName, fmCreate);
   SaveDataToStream(*stream);
+  stream->Flush();
 }
 
 void TDataFile::SaveDataToStream(TStream& stream) {

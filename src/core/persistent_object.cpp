@@ -60,7 +60,12 @@ void TPersistentObject::LoadArchiveFromStream(TStream& stream, TVirtualReaderCla
 void TPersistentObject::SaveArchiveToFile(const std::string& fileName,
                                           TVirtualWriterClass writerClass) const {
   std::unique_ptr<TStream> stream = OpenApplicationFileStream(fileName, fmCreate);
-  SaveArchiveToStream(*stream, writerClass ? writerClass : DefaultWriterClass());
+  try {
+    SaveArchiveToStream(*stream, writerClass ? writerClass : DefaultWriterClass());
+  } catch (...) {
+    RethrowNamingFile(fileName);
+  }
+  stream->Flush();
 }
 
 void TPersistentObject::LoadArchiveFromFile(const std::string& fileName,

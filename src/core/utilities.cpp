@@ -116,6 +116,7 @@ double ScanFloat(const char*& cursor) {
 void SaveStringToFile(const std::string& fileName, std::string_view text) {
   std::unique_ptr<TStream> stream = OpenApplicationFileStream(fileName, fmCreate);
   if (!text.empty()) stream->WriteBuffer(text.data(), int64_t(text.size()));
+  stream->Flush();
 }
 
 std::string LoadStringFromFile(const std::string& fileName) {

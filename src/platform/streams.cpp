@@ -94,6 +94,11 @@ void TFileStream::SetSize(int64_t size) {
     throw EWriteError("Cannot resize file \"" + fileName_ + "\". " + std::strerror(errno));
 }
 
+void TFileStream::Flush() {
+  if (std::fflush(file_) != 0 || std::ferror(file_))
+    throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(errno));
+}
+
 // ---- TMemoryStream
 
 TMemoryStream::TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
@@ -147,6 +152,7 @@ void TMemoryStream::SaveToStream(TStream& dest) { dest.WriteBuffer(data_.data(),
 void TMemoryStream::SaveToFile(const std::string& fileName) {
   TFileStream file(fileName, fmCreate);
   SaveToStream(file);
+  file.Flush();
 }
 
 }  // namespace kv

@@ -36,6 +36,8 @@ public:
   int64_t CopyFrom(TStream& source, int64_t count);
   // Everything from the position to the end as a byte string.
   std::string ReadAll();
+  // Hands buffered bytes to their destination; raises EWriteError when they cannot be written.
+  virtual void Flush() {}
 };
 
 // Open modes of TFileStream.
@@ -59,6 +61,9 @@ public:
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  // Writers call it once done: a full disk may only show when the buffer reaches the file, and
+  // the destructor cannot report it.
+  void Flush() override;
   const std::string& FileName() const { return fileName_; }
 
 private:

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "core/data_file.h"
 #include "core/persistent_object_list.h"
+#include "core/utilities.h"
 
 namespace kv {
 namespace {
@@ -278,6 +280,23 @@ TEST(PersistentObject, ReportsVersionsSignaturesAndMissingFiles) {
     EXPECT_NE(e.Message().find("(file \"" + path + "\")"), std::string::npos) << e.Message();
   }
   std::filesystem::remove(path);
+}
+
+// A full disk may only show once the buffered bytes reach the file: saving must still fail.
+TEST(PersistentObject, SavingToAFullDiskFailsNamingTheFile) {
+  const std::string full = "/dev/full";
+  if (!std::filesystem::exists(full)) GTEST_SKIP() << "no /dev/full";
+  auto expectWriteError = [&](const std::function<void()>& save, const char* what) {
+    try {
+      save();
+      ADD_FAILURE() << what << " reported success";
+    } catch (const EWriteError& e) {
+      EXPECT_NE(e.Message().find("\"" + full + "\""), std::string::npos) << what << ": " << e.Message();
+    }
+  };
+  expectWriteError([&] { MakePoint().SaveArchiveToFile(full); }, "archive");
+  expectWriteError([&] { TMemoryStream("bytes").SaveToFile(full); }, "memory stream");
+  expectWriteError([&] { SaveStringToFile(full, "text"); }, "string");
 }
 
 // ---- object lists
