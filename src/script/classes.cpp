@@ -2,6 +2,7 @@
 #include "script/classes.h"
 
 #include "platform/text_utils.h"
+#include "script/program.h"
 
 namespace kv {
 
@@ -64,8 +65,18 @@ TMethodSymbol* TClassSymbol::AddMethod(std::unique_ptr<TMethodSymbol> method) {
   return m;
 }
 
-TScriptObj::TScriptObj(TClassSymbol* cls) : ClassSym(cls), Data(cls->InstanceSize) {
+TScriptObj::TScriptObj(TClassSymbol* cls, TProgram* owner)
+    : ClassSym(cls), Data(cls->InstanceSize), OwnerProgram(owner) {
   for (TFieldSymbol* f : cls->Fields) f->Typ->WriteDefaults(&Data[f->Offset]);
+  if (owner) owner->AttachObject(this);
+}
+
+TScriptObj::~TScriptObj() {
+  if (OwnerProgram) OwnerProgram->DetachObject(this);
+}
+
+void TScriptObj::LastReleased() {
+  if (Destroyed || !OwnerProgram || !OwnerProgram->QueueDestruction(this)) delete this;
 }
 
 }  // namespace kv

@@ -47,12 +47,24 @@ public:
   int InstanceSize = 0;
 };
 
-// A script object: its class and its field data; released with its last reference.
+class TProgram;
+
+// A script object: its class and its field data. When its last reference goes during a run of
+// its program, the program runs its destructor first (see TProgram::QueueDestruction).
 class TScriptObj : public TRefObject {
 public:
-  explicit TScriptObj(TClassSymbol* cls);
+  // A new object, listed among the program's live objects when a program is given.
+  TScriptObj(TClassSymbol* cls, TProgram* owner = nullptr);
+  ~TScriptObj() override;
   TClassSymbol* ClassSym;
   std::vector<TVariant> Data;
+  TProgram* OwnerProgram;  // none once the program is gone (it detaches its live objects)
+  bool Destroyed = false;  // its destructor ran: using it again is an execution error
+  TScriptObj* PrevLive = nullptr;  // neighbours in the owner's list of live objects
+  TScriptObj* NextLive = nullptr;
+
+protected:
+  void LastReleased() override;
 };
 
 }  // namespace kv

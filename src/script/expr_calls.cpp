@@ -76,9 +76,11 @@ void TScriptCallExpr::Prepare() {
 
 // The object a method call runs on: a new one for a constructor on a class, else SelfExpr's.
 TVariant TScriptCallExpr::SelfValue(TProgram& r) {
-  if (NewClass) return TVariant(static_cast<TRefObject*>(new TScriptObj(NewClass)));
+  if (NewClass) return TVariant(static_cast<TRefObject*>(new TScriptObj(NewClass, &r)));
   TVariant self = SelfExpr->Eval(r);
   if (!self.IsObject()) r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object not instantiated");
+  if (static_cast<TScriptObj*>(self.RawObject())->Destroyed)
+    r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object already destroyed");
   return self;
 }
 
@@ -140,6 +142,7 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
       }
     }
   }
+  TScriptObj* destroyed = nullptr;  // an explicit destructor call: the object it ends
   if (SelfExpr || NewClass) {
     auto* method = static_cast<TMethodSymbol*>(callee);
     // After the arguments: an argument that changes the object variable decides the object.
@@ -147,6 +150,8 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
     if (Virtual && method->VmtIndex >= 0)
       callee = static_cast<TScriptObj*>(self.RawObject())->ClassSym->Vmt[method->VmtIndex];
     if (NewClass && result) *result = self;
+    // obj.Destroy ends the object; an inherited destructor called from another does not.
+    if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
     s.Data[base + method->SelfSym->StackAddr] = std::move(self);
   }
   auto* routine = static_cast<TScriptRoutine*>(callee->Executable.get());
@@ -162,6 +167,7 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   TCompletion c = routine->Body ? routine->Body->Exec(r) : TCompletion::Normal;
   if (c == TCompletion::Break) r.Msgs.AddExecutionErrorStop(Pos, "break without for/while/repeat or case");
   if (c == TCompletion::Continue) r.Msgs.AddExecutionErrorStop(Pos, "continue without for/while/repeat or case");
+  if (destroyed) destroyed->Destroyed = true;  // the frame's Self still holds it
   if (result && res) {
     TVariant* from = &s.Data[base + res->StackAddr];
     for (int k = 0; k < res->Typ->Size; ++k) result[k] = std::move(from[k]);

@@ -55,6 +55,15 @@ private:
   std::vector<TVariant> resultCopy_;
 };
 
+// A value handed to a node built once and run many times (the object of a destructor call);
+// evaluating it takes the value out.
+class THeldValueExpr : public TExpr {
+public:
+  using TExpr::TExpr;
+  TVariant Eval(TProgram&) override { return std::move(Value); }
+  TVariant Value;
+};
+
 // The deepest nesting of script calls before "Stack overflow".
 inline constexpr int kMaxCallDepth = 1000;
 

@@ -6,7 +6,19 @@
 
 namespace kv {
 
+// The object's field data; stops on nil and on a destroyed object.
+static std::vector<TVariant>& ObjectData(TProgram& r, const TExpr& objectExpr, const TVariant& obj) {
+  if (!obj.IsObject()) r.Msgs.AddExecutionErrorStop(objectExpr.Pos, "Object not instantiated");
+  auto* so = static_cast<TScriptObj*>(obj.RawObject());
+  if (so->Destroyed) r.Msgs.AddExecutionErrorStop(objectExpr.Pos, "Object already destroyed");
+  return so->Data;
+}
+
 TVariant* TFieldExpr::Ref(TProgram& r) {
+  // The object's storage keeps it alive while the caller uses the slot (at once); holding it
+  // here as well would delay the object's end past its last reference.
+  if (TDataExpr* holder = ObjectExpr->AsData())
+    return &ObjectData(r, *ObjectExpr, *holder->Ref(r))[FieldAddr];
   std::vector<TVariant>* data;
   int addr;
   Locate(r, data, addr);
@@ -15,8 +27,7 @@ TVariant* TFieldExpr::Ref(TProgram& r) {
 
 void TFieldExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) {
   held_ = ObjectExpr->Eval(r);
-  if (!held_.IsObject()) r.Msgs.AddExecutionErrorStop(ObjectExpr->Pos, "Object not instantiated");
-  data = &static_cast<TScriptObj*>(held_.RawObject())->Data;
+  data = &ObjectData(r, *ObjectExpr, held_);
   addr = FieldAddr;
 }
 

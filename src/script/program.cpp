@@ -2,8 +2,10 @@
 #include "script/program.h"
 
 #include "script/classes.h"
+#include "script/expr_calls.h"
 #include "script/expr_exceptions.h"
 #include "script/expr_statements.h"
+#include "script/routine.h"
 
 namespace kv {
 
@@ -25,6 +27,11 @@ TProgram::TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* re
 }
 
 TProgram::~TProgram() {
+  // Objects that outlive the program (held by the host) no longer refer to it.
+  for (TScriptObj* obj = liveObjects_; obj; obj = obj->NextLive) obj->OwnerProgram = nullptr;
+  liveObjects_ = nullptr;
+  pendingDestructions_.clear();
+  destructorCalls_.clear();
   // Trees first: nodes refer to symbols of the tables.
   Expr.reset();
   InitExpr.reset();
@@ -43,7 +50,75 @@ void TProgram::Stop() {
   if (state_.compare_exchange_strong(expected, psStopRequested)) hookWanted_.store(true);
 }
 
+void TProgram::AttachObject(TScriptObj* obj) {
+  obj->NextLive = liveObjects_;
+  if (liveObjects_) liveObjects_->PrevLive = obj;
+  liveObjects_ = obj;
+}
+
+void TProgram::DetachObject(TScriptObj* obj) {
+  if (obj->PrevLive) obj->PrevLive->NextLive = obj->NextLive;
+  else liveObjects_ = obj->NextLive;
+  if (obj->NextLive) obj->NextLive->PrevLive = obj->PrevLive;
+  obj->PrevLive = obj->NextLive = nullptr;
+}
+
+TScriptCallExpr* TProgram::DestructorCall(TClassSymbol* cls) {
+  auto [it, added] = destructorCalls_.try_emplace(cls);
+  if (!added) return it->second.get();
+  auto* method = dynamic_cast<TMethodSymbol*>(cls->Members->Lookup("Destroy"));
+  if (!method || method->Kind != TFuncKind::Destructor || !method->Params.empty()) return nullptr;
+  if (method->IsVirtual && method->VmtIndex >= 0) method = cls->Vmt[method->VmtIndex];
+  auto* routine = dynamic_cast<TScriptRoutine*>(method->Executable.get());
+  if (!routine || (!routine->Body && routine->InitExpr->Statements.empty())) return nullptr;  // TObject's
+  auto call = std::make_unique<TScriptCallExpr>(NullPos, method, 1, false);
+  call->SelfExpr = std::make_unique<THeldValueExpr>(NullPos, cls);
+  it->second = std::move(call);
+  return it->second.get();
+}
+
+bool TProgram::QueueDestruction(TScriptObj* obj) {
+  TProgramState s = ProgramState();
+  if ((s != psRunning && s != psEnding) || !DestructorCall(obj->ClassSym)) return false;
+  pendingDestructions_.emplace_back(static_cast<TRefObject*>(obj));
+  hookWanted_.store(true, std::memory_order_relaxed);
+  return true;
+}
+
+void TProgram::RunPendingDestructors() {
+  if (runningDestructors_) return;  // a destructor's own statements: the outer loop goes on
+  runningDestructors_ = true;
+  while (!pendingDestructions_.empty()) {
+    TVariant keep = std::move(pendingDestructions_.front());
+    pendingDestructions_.pop_front();
+    auto* obj = static_cast<TScriptObj*>(keep.RawObject());
+    if (obj->Destroyed || ProgramState() == psStopRequested) {
+      obj->Destroyed = true;
+      continue;
+    }
+    TScriptCallExpr* call = DestructorCall(obj->ClassSym);
+    static_cast<THeldValueExpr*>(call->SelfExpr.get())->Value = keep;
+    try {
+      call->Exec(*this);
+    } catch (Exception& e) {
+      ReportFailure(e);
+      Msgs.ResetLastScriptError();
+    }
+    obj->Destroyed = true;
+  }
+  runningDestructors_ = false;
+  UpdateHookWanted();
+}
+
+// The hook stays wanted while a deadline or a stop request needs it. A stop request sets its
+// state before the flag, so reading the state after the store cannot lose it.
+void TProgram::UpdateHookWanted() {
+  hookWanted_.store(hasDeadline_);
+  if (ProgramState() == psStopRequested) hookWanted_.store(true);
+}
+
 void TProgram::StatementHookSlow(const TExpr& expr) {
+  if (!pendingDestructions_.empty() && !runningDestructors_) RunPendingDestructors();
   // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
   if (hasDeadline_ && (++hookCount_ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) Stop();
   if (state_.load(std::memory_order_relaxed) == psStopRequested)
@@ -104,6 +179,7 @@ void TProgram::RunBody(int timeoutSeconds) {
   } catch (Exception& e) {
     ReportFailure(e);
   }
+  RunPendingDestructors();
   hasDeadline_ = false;
   hookWanted_.store(false);
   Msgs.ResetLastScriptError();
@@ -114,6 +190,8 @@ void TProgram::EndRun() {
   try {
     if (ResultType && ResultType->OnFinalizeProgram) ResultType->OnFinalizeProgram(*this);
     Stack.Pop(Stack.StackPointer);
+    RunPendingDestructors();
+    hookWanted_.store(false);
     state_.store(psReadyToRun);
   } catch (Exception& e) {
     ReportFailure(e);

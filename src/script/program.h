@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
+#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,9 @@ namespace kv {
 class TExpr;
 class TBlockExpr;
 class TProgram;
+class TClassSymbol;
+class TScriptObj;
+class TScriptCallExpr;
 
 enum TProgramState : uint8_t { psNotReady, psReadyToRun, psRunning, psStopRequested, psEnding };
 
@@ -57,6 +62,16 @@ public:
   int AllocGlobalData(int size) { return AddrGenerator.NextAddr(size); }
   TScrResult* Result() { return result_.get(); }
 
+  // Script objects of this program: listed while alive, detached when the program goes.
+  void AttachObject(TScriptObj* obj);
+  void DetachObject(TScriptObj* obj);
+  // An object lost its last reference: false when it is to be freed at once (no run in progress,
+  // or its class's destructor does nothing); true when it waits for its destructor, which runs
+  // before the next statement (a safe point: no node holds a slot of the stack then).
+  bool QueueDestruction(TScriptObj* obj);
+  // Runs the destructors of objects that lost their last reference; their errors become messages.
+  void RunPendingDestructors();
+
   TMsgs Msgs;
   TStack Stack;
   TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
@@ -85,6 +100,8 @@ private:
   void RunBody(int timeoutSeconds);
   void EndRun();
   void ReportFailure(const std::exception& e);
+  TScriptCallExpr* DestructorCall(TClassSymbol* cls);
+  void UpdateHookWanted();
 
   std::atomic<TProgramState> state_{psNotReady};
   std::atomic<bool> hookWanted_{false};
@@ -93,6 +110,11 @@ private:
   unsigned hookCount_ = 0;
   std::unique_ptr<TScrResult> result_;
   const char* nativeStackBase_ = nullptr;
+  TScriptObj* liveObjects_ = nullptr;
+  std::deque<TVariant> pendingDestructions_;
+  bool runningDestructors_ = false;
+  // Each class's destructor call, built once (none: the destructor does nothing).
+  std::unordered_map<TClassSymbol*, std::unique_ptr<TScriptCallExpr>> destructorCalls_;
 };
 
 }  // namespace kv

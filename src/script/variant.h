@@ -23,9 +23,13 @@ public:
   virtual ~TRefObject() = default;
   void AddRef() { ++refs_; }
   void Release() {
-    if (--refs_ == 0) delete this;
+    if (--refs_ == 0) LastReleased();
   }
   int RefCount() const { return refs_; }
+
+protected:
+  // Called when the last reference goes; an object that must run code first may keep itself.
+  virtual void LastReleased() { delete this; }
 
 private:
   int refs_ = 0;

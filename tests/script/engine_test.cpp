@@ -1,9 +1,12 @@
-// Compiling and running in-process: output text, run states, repeated runs and stop requests.
+// Compiling and running in-process: output text, run states, repeated runs, stop requests and
+// objects that outlive their program.
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "script/classes.h"
 #include "script/compiler.h"
+#include "script/program.h"
 
 namespace kv {
 namespace {
@@ -61,6 +64,17 @@ TEST(Engine, StopFromAnotherThread) {
   stopper.join();
   ASSERT_EQ(p->Msgs.Count(), 1);
   EXPECT_EQ(p->Msgs.Msgs(0).Text, "Script was stopped.");
+}
+
+TEST(Engine, AnObjectThatOutlivesItsProgramIsFreedWithoutIt) {
+  auto p = Compile("PrintLn('run')");
+  auto* cls = dynamic_cast<TClassSymbol*>(p->SystemTable->Lookup("TObject"));
+  ASSERT_NE(cls, nullptr);
+  TVariant held(static_cast<TRefObject*>(new TScriptObj(cls, p.get())));
+  p->Execute();
+  EXPECT_EQ(p->Result()->Text, "run\r\n");
+  p.reset();
+  held.Clear();  // the program is gone: freed without touching it (checked by the sanitizers)
 }
 
 }  // namespace
