@@ -11,25 +11,28 @@ namespace kv {
 namespace {
 
 // A manual cadencer on an outside clock that starts at 0, with a scene and a step log. The scaled
-// time also holds the moments between construction and the switch to the outside clock, hence the
-// millisecond tolerances.
+// time also holds the moments between construction and the switch to the outside clock (longer on a
+// loaded machine): the clock is set that much behind, so scaled time equals the test's time.
 struct ClockedCadencer : ::testing::Test {
   TComponent owner;
   TGLSceneGraph* scene = new TGLSceneGraph(&owner);
   TGLCadencer* cadencer = new TGLCadencer(&owner);
   std::vector<double> steps, times;
+  double lead = 0;  // scaled time at outside-clock 0
 
   void SetUp() override {
     cadencer->SetMode(cmManual);
     cadencer->SetTimeReference(cmExternal);
+    lead = cadencer->ScaledTime();
     cadencer->SetScene(scene);
     cadencer->OnProgress = [this](TObject*, double step, double newTime) {
       steps.push_back(step);
       times.push_back(newTime);
     };
   }
+  void SetClock(double seconds) { cadencer->SetCurrentTime(seconds - lead); }
   void TickAt(double seconds) {
-    cadencer->SetCurrentTime(seconds);
+    SetClock(seconds);
     cadencer->Tick();
   }
 };
@@ -77,7 +80,7 @@ TEST_F(ClockedCadencer, DisablingHoldsTimeAndMultiplierZeroPauses) {
   EXPECT_NEAR(steps[1], 0.5, 1e-3);
   cadencer->SetTimeMultiplier(0);
   EXPECT_FALSE(cadencer->Enabled());
-  cadencer->SetCurrentTime(20);
+  SetClock(20);
   cadencer->SetTimeMultiplier(2);
   EXPECT_TRUE(cadencer->Enabled());
   EXPECT_NEAR(cadencer->ScaledTime(), 1.5, 1e-3);  // continues from where it stopped
