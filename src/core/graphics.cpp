@@ -35,6 +35,7 @@ void TGraphic::SaveToFile(const std::string& fileName) const {
   try {
     TFileStream stream(fileName, fmCreate);
     SaveToStream(stream);
+    stream.Flush();  // a full disk shows up here, not in the destructor
   } catch (Exception&) {
     RethrowNamingFile(fileName);
   }

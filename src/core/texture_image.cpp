@@ -289,6 +289,7 @@ void TGLCubeMapImage::SaveToFile(const std::string& fileName) {
     if (picture->Graphic()) picture->Graphic()->DrawTo(bitmap);
     bitmap.SaveToStream(stream);
   }
+  stream.Flush();  // a full disk shows up here, not in the destructor
 }
 
 void TGLCubeMapImage::LoadFromFile(const std::string& fileName) {

@@ -117,6 +117,17 @@ TEST(BmpReader, RoundTripLeavesTheStreamAfterEachBitmap) {
   EXPECT_EQ(b2.PixelFormat(), TPixelFormat::pf32bit);
 }
 
+TEST(BmpReader, SaveToAFullDiskRaisesNamingTheFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TBitmap bitmap(4, 4, TPixelFormat::pf24bit);
+  try {
+    bitmap.SaveToFile("/dev/full");
+    FAIL() << "the failed write was reported as success";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("/dev/full"), std::string::npos) << e.Message();
+  }
+}
+
 TEST(BmpReader, RejectsBrokenFiles) {
   std::string good = Bmp(40, 3, 2, 24, 0, "", std::string(24, '\0'));
   struct Broken {
