@@ -84,6 +84,7 @@ private:
   TExprPtr ReadName(bool isInstruction);
   TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
+  TExprPtr ReadArrayConstant(const TScriptPos& pos);  // after its "["
   TExprPtr ReadIndices(TExprPtr expr);
   TExprPtr ReadPseudoFunction(const std::string& name, const TScriptPos& pos);
   TExprPtr ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos);

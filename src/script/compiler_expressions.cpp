@@ -91,6 +91,7 @@ TExprPtr TScrCompiler::ReadFactor() {
       tok_->Drop();
       return std::make_unique<TConstExpr>(pos, prog_->TypFloat, std::move(v));
     }
+    case ttALEFT: tok_->Drop(); return ReadSuffixes(ReadArrayConstant(pos), false);
     case ttNIL: tok_->Drop(); return std::make_unique<TConstExpr>(pos, prog_->TypNil.get(), TVariant());
     default: break;
   }
@@ -174,7 +175,8 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
       expr = std::make_unique<TRecordExpr>(pos, member->Typ, std::move(expr), member->Offset);
     } else if (tok_->Check(ttALEFT)) {
       tok_->Drop();
-      if (expr->Typ && dynamic_cast<TStaticArraySymbol*>(expr->Typ->RootType())) {
+      if (expr->Typ && (dynamic_cast<TStaticArraySymbol*>(expr->Typ->RootType()) ||
+                        dynamic_cast<TDynamicArraySymbol*>(expr->Typ->RootType()))) {
         expr = ReadIndices(std::move(expr));
         continue;
       }
@@ -198,15 +200,40 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
   }
 }
 
+// [e1, e2, ...] after its "[": the first element fixes the element type, the others must fit it.
+TExprPtr TScrCompiler::ReadArrayConstant(const TScriptPos& pos) {
+  std::vector<TExprPtr> elements;
+  TTypeSymbol* elementType = nullptr;
+  if (!tok_->Check(ttARIGHT)) do {
+      TExprPtr e = ReadExpr();
+      if (!e->Typ || (e->Typ->Size > 1 && !e->AsData())) ErrorAt(e->Pos, "Invalid Operands");
+      if (!elementType) elementType = e->Typ;
+      else if (!elementType->AcceptsType(e->Typ)) ErrorContinue(e->Pos, "Incompatible types");
+      elements.push_back(std::move(e));
+    } while (tok_->Accept(ttCOMMA));
+  Expect(ttARIGHT, "\"]\" expected");
+  if (!elementType) elementType = prog_->TypVariant;
+  auto* typ = table_->AddToDestructionList(std::make_unique<TDynamicArraySymbol>("", elementType));
+  int64_t slots = static_cast<int64_t>(elements.size()) * elementType->Size + 1;
+  if (slots > INT32_MAX / 4) Error("Array type too large");
+  int addr = prog_->AllocGlobalData(static_cast<int>(slots));
+  return std::make_unique<TArrayConstantExpr>(pos, typ, std::move(elements), addr);
+}
+
 // a[i, j] is a[i][j]; each index is checked against its array's bounds at run time.
 TExprPtr TScrCompiler::ReadIndices(TExprPtr expr) {
   if (tok_->Check(ttARIGHT)) Error("Expression expected");
   do {
+    auto* dynamic = expr->Typ ? dynamic_cast<TDynamicArraySymbol*>(expr->Typ->RootType()) : nullptr;
     auto* array = expr->Typ ? dynamic_cast<TStaticArraySymbol*>(expr->Typ->RootType()) : nullptr;
-    if (!array || !expr->AsData()) Error("Too many indices");
+    if (!dynamic && (!array || !expr->AsData())) Error("Too many indices");
     TExprPtr index = ReadExpr();
     if (!IsValueOf(index->Typ, btInteger)) ErrorAt(index->Pos, "Integer expected");
     TScriptPos pos = index->Pos;
+    if (dynamic) {
+      expr = Checked(std::make_unique<TDynamicArrayExpr>(pos, dynamic->Typ, std::move(expr), std::move(index)));
+      continue;
+    }
     expr = Checked(std::make_unique<TStaticArrayExpr>(pos, array->Typ, std::move(expr), std::move(index),
                                                       array->LowBound, array->ElementCount));
   } while (tok_->Accept(ttCOMMA));
@@ -243,7 +270,7 @@ TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScript
       tok_->Drop();
     }
   if (!typ) {
-    arg = ReadName(false);
+    arg = tok_->Check(ttALEFT) ? ReadFactor() : ReadName(false);
     typ = arg->Typ;
     if (!typ) Error("Invalid Operands");
   }
@@ -253,6 +280,12 @@ TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScript
   if (auto* array = dynamic_cast<TStaticArraySymbol*>(typ->RootType())) {
     if (SameText(name, "length")) return constant(array->ElementCount);
     return constant(SameText(name, "low") ? array->LowBound : array->HighBound);
+  }
+  if (auto* dynamic = dynamic_cast<TDynamicArraySymbol*>(typ->RootType())) {
+    if (SameText(name, "low")) return constant(0);
+    if (!arg) Error("Invalid Operands");
+    int32_t delta = SameText(name, "high") ? -1 : 0;
+    return std::make_unique<TArrayLengthExpr>(pos, prog_->TypInteger, std::move(arg), delta, dynamic->Typ->Size);
   }
   TBaseSymbol* base = BaseTypeOf(typ);
   bool isString = base && base->Id == btString;

@@ -69,9 +69,12 @@ int TScrCompiler::ReadConstInteger(const char* notConstant, const char* notInteg
   return e->EvalInt(*prog_);
 }
 
-// array [lo..hi, ...] of T; several bound pairs nest, the last pair innermost.
+// array [lo..hi, ...] of T; several bound pairs nest, the last pair innermost. array of T is dynamic.
 TTypeSymbol* TScrCompiler::ReadArrayType(const std::string& name) {
-  if (!tok_->Accept(ttALEFT)) Error("Dynamic arrays are not supported yet");
+  if (!tok_->Accept(ttALEFT)) {
+    Expect(ttOF, "OF expected");
+    return OwnType(std::make_unique<TDynamicArraySymbol>("", ReadType()), name);
+  }
   std::vector<std::pair<int, int>> bounds;
   do {
     TScriptPos lowPos = tok_->Current().Pos;

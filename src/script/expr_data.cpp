@@ -56,6 +56,64 @@ std::unique_ptr<TExpr> TStaticArrayExpr::Simplify(std::unique_ptr<TExpr> self, T
   return self;
 }
 
+TDynamicArrayExpr::TDynamicArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index)
+    : TDataExpr(pos, elementType, base->AsData() ? base->AsData()->IsWritable : true), BaseExpr(std::move(base)),
+      IndexExpr(std::move(index)), ElementSize(elementType->Size) {
+  Depth = std::max(BaseExpr->Depth, IndexExpr->Depth) + 1;
+}
+
+int32_t DynamicArrayCount(TProgram& r, int32_t addr, int elementSize, const TScriptPos& pos) {
+  if (addr == 0) return 0;  // the empty array
+  int64_t size = static_cast<int64_t>(r.Stack.Data.size());
+  int32_t count = addr >= 1 && addr <= size ? r.Stack.Data[addr - 1].AsInteger() : -1;
+  if (count < 0 || addr + static_cast<int64_t>(count) * elementSize > size)
+    r.Msgs.AddExecutionErrorStop(pos, "Invalid array address!");
+  return count;
+}
+
+int TDynamicArrayExpr::Address(TProgram& r) {
+  int32_t addr = BaseExpr->EvalInt(r);
+  int32_t i = IndexExpr->EvalInt(r);  // may run routines that grow the stack: the count is read after it
+  int32_t count = DynamicArrayCount(r, addr, ElementSize, Pos);
+  if (i >= count) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Upper bound exceeded!");
+  if (i < 0) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Lower bound exceeded!");
+  return addr + i * ElementSize;
+}
+
+std::unique_ptr<TExpr> TDynamicArrayExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(BaseExpr, r);
+  SimplifyExpr(IndexExpr, r);
+  return self;
+}
+
+TArrayConstantExpr::TArrayConstantExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TExprPtr> elements,
+                                       int addr)
+    : TDataExpr(pos, typ, false), Elements(std::move(elements)), Addr(addr), ValueData{TVariant(addr + 1)} {
+  for (auto& e : Elements) Depth = std::max(Depth, e->Depth + 1);
+}
+
+void TArrayConstantExpr::Fill(TProgram& r) {
+  int size = Typ->Typ->Size;
+  for (size_t i = 0; i < Elements.size(); ++i) {
+    int target = Addr + 1 + static_cast<int>(i) * size;
+    if (size == 1) {
+      TVariant v = Elements[i]->Eval(r);
+      r.Stack.Data[target] = std::move(v);
+      continue;
+    }
+    std::vector<TVariant>* data;
+    int from;
+    Elements[i]->AsData()->Locate(r, data, from);
+    for (int k = 0; k < size; ++k) r.Stack.Data[target + k] = (*data)[from + k];
+  }
+  r.Stack.Data[Addr] = TVariant(static_cast<int32_t>(Elements.size()));
+}
+
+std::unique_ptr<TExpr> TArrayConstantExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  for (auto& e : Elements) SimplifyExpr(e, r);
+  return self;
+}
+
 TRecordExpr::TRecordExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr base, int offset)
     : TDataExpr(pos, typ, base->AsData()->IsWritable), BaseExpr(std::move(base)), MemberOffset(offset) {
   Depth = BaseExpr->Depth + 1;

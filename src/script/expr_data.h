@@ -122,6 +122,66 @@ private:
   int Offset(TProgram& r);
 };
 
+// An element of a dynamic array: the base yields the array's address; the index is checked
+// against the count stored before it, and the whole element against the stack data.
+class TDynamicArrayExpr : public TDataExpr {
+public:
+  TDynamicArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index);
+  TVariant* Ref(TProgram& r) override { return &r.Stack.Data[Address(r)]; }
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
+    addr = Address(r);
+    data = &r.Stack.Data;
+  }
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  TExprPtr BaseExpr, IndexExpr;
+  int ElementSize;
+
+private:
+  int Address(TProgram& r);
+};
+
+// The element count of a dynamic array value (0 for the empty array), checked against the stack data.
+int32_t DynamicArrayCount(TProgram& r, int32_t addr, int elementSize, const TScriptPos& pos);
+
+// Length (Delta 0) or High (Delta -1) of a dynamic array.
+class TArrayLengthExpr : public TExpr {
+public:
+  TArrayLengthExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand, int32_t delta, int elementSize)
+      : TExpr(pos, typ), Operand(std::move(operand)), Delta(delta), ElementSize(elementSize) {
+    Depth = Operand->Depth + 1;
+  }
+  int32_t EvalInt(TProgram& r) override {
+    return DynamicArrayCount(r, Operand->EvalInt(r), ElementSize, Pos) + Delta;
+  }
+  TVariant Eval(TProgram& r) override { return EvalInt(r); }
+  TExprPtr Operand;
+  int32_t Delta;
+  int ElementSize;
+};
+
+// [e1, e2, ...]: writes the count and the elements into its own global data when evaluated and
+// yields their address.
+class TArrayConstantExpr : public TDataExpr {
+public:
+  TArrayConstantExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TExprPtr> elements, int addr);
+  TVariant* Ref(TProgram& r) override {
+    Fill(r);
+    return ValueData.data();
+  }
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
+    Fill(r);
+    data = &ValueData;
+    addr = 0;
+  }
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
+  std::vector<TExprPtr> Elements;
+  int Addr;
+  std::vector<TVariant> ValueData;
+
+private:
+  void Fill(TProgram& r);
+};
+
 // A member of a record value.
 class TRecordExpr : public TDataExpr {
 public:

@@ -80,6 +80,23 @@ void TStaticArraySymbol::WriteDefaults(TVariant* data) const {
   for (int i = 0; i < ElementCount; ++i) Typ->WriteDefaults(data + i * Typ->Size);
 }
 
+TDynamicArraySymbol::TDynamicArraySymbol(std::string name, TTypeSymbol* elementType)
+    : TTypeSymbol(std::move(name), elementType) {
+  Size = 1;
+}
+
+std::string TDynamicArraySymbol::ShortText() const {
+  if (!Name.empty()) return Name;
+  return "array of " + (Typ ? Typ->ShortText() : std::string("<unknown>"));
+}
+
+// Element types must match exactly: the value is shared, not converted.
+bool TDynamicArraySymbol::AcceptsType(TTypeSymbol* t) {
+  auto* other = t ? dynamic_cast<TDynamicArraySymbol*>(t->RootType()) : nullptr;
+  if (!other || !Typ || !other->Typ) return false;
+  return other->Typ->RootType() == Typ->RootType() || (Typ->AcceptsType(other->Typ) && other->Typ->AcceptsType(Typ));
+}
+
 TRecordSymbol::TRecordSymbol(std::string name) : TTypeSymbol(std::move(name), nullptr) { Size = 0; }
 TRecordSymbol::~TRecordSymbol() = default;
 

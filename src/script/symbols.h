@@ -163,6 +163,16 @@ public:
   int LowBound, HighBound, ElementCount;
 };
 
+// array of T: one slot holding the address of the first element in the stack data (the slot
+// before it holds the element count); 0 is the empty array.
+class TDynamicArraySymbol : public TTypeSymbol {
+public:
+  TDynamicArraySymbol(std::string name, TTypeSymbol* elementType);
+  std::string ShortText() const override;
+  bool AcceptsType(TTypeSymbol* t) override;
+  void WriteDefaults(TVariant* data) const override { *data = TVariant(0); }
+};
+
 // One member of a record: its slots start at Offset within the record.
 class TMemberSymbol : public TValueSymbol {
 public:

@@ -1,0 +1,44 @@
+type TInts = array of Integer;
+type TPoint = record X, Y: Integer; end;
+var a, b: TInts;
+var e: array of String;
+var grid: array of array of Integer;
+var pts: array of TPoint;
+var p: TPoint;
+var i, sum: Integer;
+
+function Total(v: TInts): Integer;
+var k: Integer;
+begin
+  Result := 0;
+  for k := Low(v) to High(v) do Result := Result + v[k];
+end;
+
+PrintLn(Length(e));
+PrintLn(High(e));
+a := [10, 20, 30];
+PrintLn(Length(a));
+PrintLn(Low(a));
+PrintLn(High(a));
+PrintLn(a[0] + a[2]);
+b := a;
+b[1] := 99;
+PrintLn(a[1]);
+PrintLn(Total(a));
+PrintLn(Total([1, 2, 3, 4]));
+PrintLn(Length([]));
+PrintLn(Length([5, 6, 7]));
+e := ['x', 'y'];
+PrintLn(e[0] + e[1]);
+grid := [[1, 2], [3, 4, 5]];
+PrintLn(Length(grid[1]));
+PrintLn(grid[1][2] + grid[0, 1]);
+p.X := 7;
+p.Y := 8;
+pts := [p, p];
+pts[1].Y := 1;
+PrintLn(pts[0].Y + pts[1].Y);
+PrintLn(p.Y);
+sum := 0;
+for i := 0 to High(a) do sum := sum + a[i];
+PrintLn(sum);

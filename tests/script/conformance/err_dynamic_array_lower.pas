@@ -1,0 +1,3 @@
+var a: array of Integer;
+a := [4, 5];
+PrintLn(a[1 - 2])
