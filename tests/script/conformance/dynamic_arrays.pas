@@ -42,3 +42,14 @@ PrintLn(p.Y);
 sum := 0;
 for i := 0 to High(a) do sum := sum + a[i];
 PrintLn(sum);
+function Make(n: Integer): array of Integer;
+begin
+  Result := [n, n * 2];
+end;
+var made: array of Integer;
+made := Make(3);
+PrintLn(made[1]);
+PrintLn(Make(4)[0]);
+var s: array [0..1] of array of String;
+s[0] := ['a'];
+PrintLn(Length(s[1]) + Length(s[0]));
