@@ -9,21 +9,13 @@
 #include "core/tga_image.h"
 #include "core/base_scene_object.h"
 #include "platform/assertion.h"
+#include "recording_owner.h"
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A scene object that counts how often its geometry is invalidated.
-class TRecordingOwner : public TGLBaseSceneObject {
-public:
-  void StructureChanged() override {
-    ++invalidations;
-    TGLBaseSceneObject::StructureChanged();
-  }
-  int invalidations = 0;
-};
 
 TEST(GLColor, SignalsOnlyRealChangesAndInvalidatesGeometryOwners) {
   TRecordingOwner owner;
