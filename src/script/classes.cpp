@@ -65,6 +65,40 @@ TMethodSymbol* TClassSymbol::AddMethod(std::unique_ptr<TMethodSymbol> method) {
   return m;
 }
 
+TPropertySymbol* TClassSymbol::AddProperty(std::unique_ptr<TPropertySymbol> prop) {
+  prop->ClassSymbol = this;
+  return Members->Add(std::move(prop));
+}
+
+TPropertySymbol* TClassSymbol::FindDefaultProperty() const {
+  for (const TClassSymbol* c = this; c; c = c->Parent)
+    if (c->DefaultProperty) return c->DefaultProperty;
+  return nullptr;
+}
+
+std::string TPropertySymbol::LongText() const {
+  std::string text = "property " + Name;
+  if (!ArrayIndices.empty()) {
+    text += "[";
+    for (size_t i = 0; i < ArrayIndices.size(); ++i)
+      text += (i ? ", " : "") + ArrayIndices[i]->Name + ": " + ArrayIndices[i]->Typ->Name;
+    text += "]";
+  }
+  text += ": " + (Typ ? Typ->Name : std::string("???"));
+  if (ReadSym) text += " read " + ReadSym->Name;
+  if (WriteSym) text += " write " + WriteSym->Name;
+  if (IsClassDefault()) text += "; default";
+  return text;
+}
+
+bool TPropertySymbol::IsClassDefault() const { return ClassSymbol && ClassSymbol->DefaultProperty == this; }
+
+std::vector<TParamSymbol*> TPropertySymbol::IndexParams() const {
+  std::vector<TParamSymbol*> params;
+  for (auto& p : ArrayIndices) params.push_back(p.get());
+  return params;
+}
+
 TScriptObj::TScriptObj(TClassSymbol* cls, TProgram* owner)
     : ClassSym(cls), Data(cls->InstanceSize), OwnerProgram(owner) {
   for (TFieldSymbol* f : cls->Fields) f->Typ->WriteDefaults(&Data[f->Offset]);

@@ -27,6 +27,25 @@ public:
   int VmtIndex = -1;  // slot in the class's table of virtual methods
 };
 
+// A property: reads and writes go through a field or a method of its class. An array property
+// takes index arguments; an INDEX constant is passed to the accessor methods after them.
+class TPropertySymbol : public TValueSymbol {
+public:
+  TPropertySymbol(std::string name, TTypeSymbol* typ) : TValueSymbol(std::move(name), typ) {}
+  std::string ShortText() const override { return LongText(); }
+  // property Name[index parameters]: Type read X write Y; default
+  std::string LongText() const override;
+  bool IsClassDefault() const;  // the default property of its class (o[i])
+  std::vector<TParamSymbol*> IndexParams() const;  // ArrayIndices as a plain list
+
+  TClassSymbol* ClassSymbol = nullptr;
+  TSymbol* ReadSym = nullptr;   // field or method; none for a write-only property
+  TSymbol* WriteSym = nullptr;  // field or method; none for a read-only property
+  std::vector<std::unique_ptr<TParamSymbol>> ArrayIndices;  // index parameters, in order
+  TTypeSymbol* IndexSym = nullptr;  // type of the INDEX constant; none without one
+  std::vector<TVariant> IndexValue;
+};
+
 // A class: fields and methods in Members (whose parent is the ancestor's), the table of virtual
 // methods, and the size of an instance's field data.
 class TClassSymbol : public TTypeSymbol {
@@ -39,12 +58,16 @@ public:
   bool InheritsFrom(const TClassSymbol* ancestor) const;
   TFieldSymbol* AddField(const std::string& name, TTypeSymbol* typ);
   TMethodSymbol* AddMethod(std::unique_ptr<TMethodSymbol> method);
+  TPropertySymbol* AddProperty(std::unique_ptr<TPropertySymbol> prop);
+  // The default property of this class or of its nearest ancestor that has one; none without.
+  TPropertySymbol* FindDefaultProperty() const;
 
   TClassSymbol* Parent;
   std::unique_ptr<TSymbolTable> Members;  // own members; parent: the ancestor's Members
   std::vector<TFieldSymbol*> Fields;      // every field, ancestors' first
   std::vector<TMethodSymbol*> Vmt;        // the virtual method each slot resolves to here
   int InstanceSize = 0;
+  TPropertySymbol* DefaultProperty = nullptr;  // declared DEFAULT in this class
 };
 
 class TProgram;

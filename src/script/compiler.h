@@ -51,10 +51,22 @@ private:
   TExprPtr ReadTypeTest(TTokenType op, const TScriptPos& pos, TExprPtr object);
   TExprPtr ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction);
   TExprPtr MakeObjectCompare(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right);
+  std::unique_ptr<class TScriptCallExpr> MakeMethodCall(class TMethodSymbol* method, TExprPtr object,
+                                                        const TScriptPos& pos, bool isInstruction, bool forceStatic);
+  // Properties (compiler_properties.cpp).
+  bool ReadProperty(TClassSymbol* cls);
+  std::vector<std::unique_ptr<TParamSymbol>> ReadPropertyIndices();
+  bool ReadAccessor(class TPropertySymbol& prop, TClassSymbol* cls, bool isWriter);
+  void CheckAccessorMethod(TPropertySymbol& prop, TMethodSymbol* method, bool isWriter, const TScriptPos& pos);
+  TExprPtr ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop, const TScriptPos& pos, bool isInstruction,
+                              bool bracketRead = false);
   // Routines (compiler_routines.cpp).
   void ReadRoutine(TFuncKind kind);
   void ReadParams(TFuncSymbol& func);
   void CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams = true);
+  // Pairwise types and by-reference kinds (and names, when asked) of the first `count` parameters.
+  void CompareParams(const std::vector<TParamSymbol*>& declared, const std::vector<TParamSymbol*>& later,
+                     size_t count, bool compareNames, const TScriptPos& pos);
   void ReadRoutineBody(TFuncSymbol* func);
   TExprPtr ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
   std::vector<std::pair<std::string, TScriptPos>> ReadNameList();
@@ -76,6 +88,8 @@ private:
   TExprPtr ReadTry();
   TExprPtr ReadRaise(const TScriptPos& pos);
   TExprPtr MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right);
+  // The value converted for a target of type `target`; a value that does not fit is reported.
+  TExprPtr AssignedValue(TTypeSymbol* target, TExprPtr value, const TScriptPos& pos);
 
   // Expressions (compiler_expressions.cpp).
   TExprPtr ReadExpr();
@@ -90,8 +104,13 @@ private:
   TExprPtr ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos);
   TExprPtr ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
   void ReadArguments(TExprList& args, TFuncSymbol* func);
+  // Arguments after their opening bracket, up to `close`; a missing close is "\")\" expected.".
+  void ReadArgumentList(TExprList& args, const std::vector<TParamSymbol*>& params, TTokenType close);
   TExprPtr RoutineValue(TFuncSymbol* func, const TScriptPos& pos);
-  void CheckArguments(TFuncSymbol* func, TExprList& args, const TScriptPos& pos);
+  void CheckArguments(TFuncSymbol* func, TExprList& args, const TScriptPos& pos) {
+    CheckArguments(func->Params, args, pos);
+  }
+  void CheckArguments(const std::vector<TParamSymbol*>& params, TExprList& args, const TScriptPos& pos);
 
   // Type rules (compiler_types.cpp).
   TExprPtr MakeBinary(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right);

@@ -32,6 +32,8 @@ TTypeSymbol* TScrCompiler::ReadClassType(const std::string& name) {
       TFuncKind kind = k == ttPROCEDURE ? TFuncKind::Procedure : k == ttFUNCTION ? TFuncKind::Function
                        : k == ttCONSTRUCTOR ? TFuncKind::Constructor : TFuncKind::Destructor;
       ReadMethodHeader(cls, kind);
+    } else if (tok_->Accept(ttPROPERTY)) {
+      if (!ReadProperty(cls)) return cls;  // an accessor not found ends the member list
     } else if (tok_->Accept(ttPRIVATE) || tok_->Accept(ttPROTECTED) || tok_->Accept(ttPUBLIC) ||
                tok_->Accept(ttPUBLISHED)) {
     } else if (tok_->Check(ttName)) {
@@ -58,6 +60,8 @@ void TScrCompiler::ReadMethodHeader(TClassSymbol* cls, TFuncKind kind) {
   tok_->Drop();
   TSymbol* found = cls->Members->Lookup(name);
   if (dynamic_cast<TFieldSymbol*>(found)) Error(Format("There is already a field with name \"%s\"", name.c_str()));
+  if (dynamic_cast<TPropertySymbol*>(found))
+    Error(Format("There is already a property with name \"%s\"", name.c_str()));
   if (cls->Members->LookupOwn(name)) Error(Format("There is already a method with name \"%s\"", name.c_str()));
   auto* inherited = dynamic_cast<TMethodSymbol*>(found);
   auto method = std::make_unique<TMethodSymbol>(name, kind, cls);
@@ -112,18 +116,30 @@ void TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind) {
   ReadRoutineBody(method);
 }
 
-// A member of an object (or of Self): a field is storage, a method is called.
+// A member of an object (or of Self): a field is storage, a method is called, a property goes
+// through its accessors.
 TExprPtr TScrCompiler::ReadMember(TExprPtr object, TSymbol* member, const TScriptPos& pos, bool isInstruction,
                                   bool forceStatic) {
   if (auto* field = dynamic_cast<TFieldSymbol*>(member))
     return std::make_unique<TFieldExpr>(pos, field->Typ, std::move(object), field->Offset);
+  if (auto* prop = dynamic_cast<TPropertySymbol*>(member))
+    return ReadPropertyAccess(std::move(object), prop, pos, isInstruction);
   auto* method = dynamic_cast<TMethodSymbol*>(member);
   if (!method) Error(Format("There's no member with name \"%s\"!", member->Name.c_str()));
+  auto call = MakeMethodCall(method, std::move(object), pos, isInstruction, forceStatic);
+  ReadArguments(call->Args, method);
+  CheckArguments(method, call->Args, pos);
+  return call;
+}
+
+// A call of `method` on `object`, without arguments yet; virtual methods dispatch on the
+// object's run-time class unless the call is forced static.
+std::unique_ptr<TScriptCallExpr> TScrCompiler::MakeMethodCall(TMethodSymbol* method, TExprPtr object,
+                                                              const TScriptPos& pos, bool isInstruction,
+                                                              bool forceStatic) {
   auto call = std::make_unique<TScriptCallExpr>(pos, method, level_, isInstruction);
   call->SelfExpr = std::move(object);
   call->Virtual = method->IsVirtual && !forceStatic;
-  ReadArguments(call->Args, method);
-  CheckArguments(method, call->Args, pos);
   return call;
 }
 
@@ -165,7 +181,8 @@ TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
   } else if (!member) {
     Error("Name expected after INHERITED!");
   }
-  if (!dynamic_cast<TMethodSymbol*>(member)) Error("Name expected after INHERITED!");
+  if (!dynamic_cast<TMethodSymbol*>(member) && !dynamic_cast<TPropertySymbol*>(member))
+    Error("Name expected after INHERITED!");
   return ReadMember(MakeVarExpr(pos, current->SelfSym, level_), member, pos, isInstruction, true);
 }
 

@@ -145,7 +145,8 @@ TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isIn
     if (dynamic_cast<TInternalFunction*>(f->Executable.get())) return ReadBuiltinCall(f, pos, isInstruction);
     return ReadScriptCall(f, pos, isInstruction);
   }
-  if (auto* field = dynamic_cast<TFieldSymbol*>(sym)) return ReadSelfMember(field, pos, isInstruction);
+  if (dynamic_cast<TFieldSymbol*>(sym) || dynamic_cast<TPropertySymbol*>(sym))
+    return ReadSelfMember(sym, pos, isInstruction);
   if (auto* typ = dynamic_cast<TTypeSymbol*>(sym)) {
     if (TClassSymbol* cls = ClassOf(typ)) return ReadClassReference(cls, pos, isInstruction);
     return ReadTypeCast(typ, pos);
@@ -175,6 +176,13 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
       expr = std::make_unique<TRecordExpr>(pos, member->Typ, std::move(expr), member->Offset);
     } else if (tok_->Check(ttALEFT)) {
       tok_->Drop();
+      if (TClassSymbol* cls = ClassOf(expr->Typ)) {
+        TScriptPos pos = tok_->TestPos();
+        TPropertySymbol* prop = cls->FindDefaultProperty();
+        if (!prop) Error(Format("Class \"%s\" has no default property", cls->Name.c_str()));
+        expr = ReadPropertyAccess(std::move(expr), prop, pos, isInstruction, true);
+        continue;
+      }
       if (expr->Typ && (dynamic_cast<TStaticArraySymbol*>(expr->Typ->RootType()) ||
                         dynamic_cast<TDynamicArraySymbol*>(expr->Typ->RootType()))) {
         expr = ReadIndices(std::move(expr));
@@ -327,16 +335,19 @@ TExprPtr TScrCompiler::ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos) {
 
 // Each argument is read for its parameter's type, so a routine named there is passed, not called.
 void TScrCompiler::ReadArguments(TExprList& args, TFuncSymbol* func) {
-  if (!tok_->Accept(ttBLEFT)) return;
-  if (tok_->Accept(ttBRIGHT)) return;
+  if (tok_->Accept(ttBLEFT)) ReadArgumentList(args, func->Params, ttBRIGHT);
+}
+
+void TScrCompiler::ReadArgumentList(TExprList& args, const std::vector<TParamSymbol*>& params, TTokenType close) {
+  if (tok_->Accept(close)) return;
   TTypeSymbol* saved = expectedType_;
   do {
     size_t i = args.size();
-    expectedType_ = i < func->Params.size() ? func->Params[i]->Typ : nullptr;
+    expectedType_ = i < params.size() ? params[i]->Typ : nullptr;
     args.push_back(ReadExpr());
   } while (tok_->Accept(ttCOMMA));
   expectedType_ = saved;
-  Expect(ttBRIGHT, "\")\" expected.");
+  Expect(close, "\")\" expected.");
 }
 
 // A routine as a value: only script routines of the main level, whose frame cannot be gone
@@ -355,16 +366,16 @@ TExprPtr TScrCompiler::ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos,
 }
 
 // Argument count, defaults, by-reference rules and types; numbered from 0 in the messages.
-void TScrCompiler::CheckArguments(TFuncSymbol* func, TExprList& args, const TScriptPos& pos) {
-  const int n = func->ParamCount();
+void TScrCompiler::CheckArguments(const std::vector<TParamSymbol*>& params, TExprList& args, const TScriptPos& pos) {
+  const int n = static_cast<int>(params.size());
   if (static_cast<int>(args.size()) > n) ErrorAt(pos, "Too many arguments!");
   while (static_cast<int>(args.size()) < n) {
-    TParamSymbol* p = func->Params[args.size()];
+    TParamSymbol* p = params[args.size()];
     if (p->DefaultValue.empty()) ErrorAt(pos, "More arguments expected!");
     args.push_back(std::make_unique<TConstExpr>(pos, p->Typ, p->DefaultValue));
   }
   for (int i = 0; i < n; ++i) {
-    TParamSymbol* p = func->Params[i];
+    TParamSymbol* p = params[i];
     TExprPtr& a = args[i];
     if (p->Typ == prog_->TypFloat && a->Typ == prog_->TypInteger)
       a = std::make_unique<TConvFloatExpr>(a->Pos, prog_->TypFloat, std::move(a));

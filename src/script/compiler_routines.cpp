@@ -90,11 +90,17 @@ void TScrCompiler::CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, boo
     ErrorContinue(pos, Format("Expected %d parameters (instead of %d)", declared.ParamCount(), later.ParamCount()));
     return;
   }
-  for (int i = 0; i < declared.ParamCount(); ++i) {
-    TParamSymbol *d = declared.Params[i], *l = later.Params[i];
+  CompareParams(declared.Params, later.Params, declared.Params.size(), true, pos);
+}
+
+void TScrCompiler::CompareParams(const std::vector<TParamSymbol*>& declared, const std::vector<TParamSymbol*>& later,
+                                 size_t count, bool compareNames, const TScriptPos& pos) {
+  for (size_t n = 0; n < count; ++n) {
+    const int i = static_cast<int>(n);
+    TParamSymbol *d = declared[n], *l = later[n];
     auto* dRef = dynamic_cast<TVarParamSymbol*>(d);
     auto* lRef = dynamic_cast<TVarParamSymbol*>(l);
-    if (!SameText(d->Name, l->Name))
+    if (compareNames && !SameText(d->Name, l->Name))
       ErrorContinue(pos, Format("Parameter %d - Name \"%s\" expected", i, d->Name.c_str()));
     else if (!d->Typ->AcceptsType(l->Typ))
       ErrorContinue(pos, Format("Parameter %d - Type \"%s\" expected (instead of \"%s\")", i,

@@ -177,16 +177,21 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
 }
 
 TExprPtr TScrCompiler::MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
-  if (!right->Typ) ErrorAt(pos, "Assignment's right-side-argument has no returntype!");
-  bool ok = true;
   TTypeSymbol* target = left->Typ;
-  right = ConvertForTarget(target, std::move(right), pos, ok);
-  if (!ok)
-    ErrorContinue(pos, Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", TypeText(right->Typ).c_str(),
-                              TypeText(target).c_str()));
+  right = AssignedValue(target, std::move(right), pos);
   if (target && target->Size > 1)
     return std::make_unique<TAssignDataExpr>(pos, std::move(left), std::move(right), target->Size);
   return MakeAssignExpr(pos, std::move(left), std::move(right));
+}
+
+TExprPtr TScrCompiler::AssignedValue(TTypeSymbol* target, TExprPtr value, const TScriptPos& pos) {
+  if (!value->Typ) ErrorAt(pos, "Assignment's right-side-argument has no returntype!");
+  bool ok = true;
+  value = ConvertForTarget(target, std::move(value), pos, ok);
+  if (!ok)
+    ErrorContinue(pos, Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", TypeText(value->Typ).c_str(),
+                              TypeText(target).c_str()));
+  return value;
 }
 
 TExprPtr TScrCompiler::ReadIf() {

@@ -43,6 +43,14 @@ public:
   std::function<void(TProgram&)> OnFinalizeProgram;    // after the main block
 };
 
+// A class a tool could complete: a method without a body, or a property accessor not declared
+// (with the declaration to add).
+struct TClassCompleteErrorInfo {
+  TClassSymbol* ClassSym;
+  bool MethodMissing;      // true: a method body; false: a property accessor
+  std::string Suggestion;  // the accessor's suggested declaration; empty for a method
+};
+
 class TProgram {
 public:
   TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* resultType, int stackChunkSize,
@@ -61,6 +69,7 @@ public:
   }
   int AllocGlobalData(int size) { return AddrGenerator.NextAddr(size); }
   TScrResult* Result() { return result_.get(); }
+  void AddClassCompleteNeed(TClassCompleteErrorInfo info) { ClassCompleteNeeds.push_back(std::move(info)); }
 
   // Script objects of this program: listed while alive, detached when the program goes.
   void AttachObject(TScriptObj* obj);
@@ -90,6 +99,7 @@ public:
     return nativeStackBase_ - &marker;
   }
   static constexpr std::ptrdiff_t kNativeStackBudget = 4 * 1024 * 1024;
+  std::vector<TClassCompleteErrorInfo> ClassCompleteNeeds;  // filled by the compiler, for tools
   std::vector<TVariant> Parameters;  // what Param and ParamCount read; empty unless a host fills it
   std::unique_ptr<TNilSymbol> TypNil;
   TTypeSymbol *TypBoolean, *TypDateTime, *TypFloat, *TypInteger, *TypString, *TypVariant;

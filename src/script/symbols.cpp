@@ -55,6 +55,19 @@ std::string TConstSymbol::LongText() const {
   return text;
 }
 
+std::string TParamSymbol::LongText() const {
+  std::string text = Name + ": " + (Typ ? Typ->Name : std::string("???"));
+  if (DefaultValue.size() == 1) {
+    const TVariant& v = DefaultValue[0];
+    text += v.IsString() ? " = '" + v.AsString() + "'" : " = " + v.AsString();
+  }
+  return text;
+}
+
+std::string TVarParamSymbol::LongText() const {
+  return (IsWritable ? "var " : "const ") + TParamSymbol::LongText();
+}
+
 TVarParamSymbol::TVarParamSymbol(std::string name, TTypeSymbol* typ, bool writable)
     : TParamSymbol(std::move(name), typ), IsWritable(writable) {
   Size = 1;

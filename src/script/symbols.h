@@ -93,6 +93,7 @@ public:
 class TParamSymbol : public TDataSymbol {
 public:
   using TDataSymbol::TDataSymbol;
+  std::string LongText() const override;  // Name: Type, then " = " and the default value
   std::vector<TVariant> DefaultValue;  // empty when there is none
 };
 
@@ -100,6 +101,7 @@ public:
 class TVarParamSymbol : public TParamSymbol {
 public:
   TVarParamSymbol(std::string name, TTypeSymbol* typ, bool writable);
+  std::string LongText() const override;  // "var " or "const " before the parameter's text
   bool IsWritable;
 };
 
