@@ -63,6 +63,8 @@ private:
   // Routines (compiler_routines.cpp).
   void ReadRoutine(TFuncKind kind);
   void ReadParams(TFuncSymbol& func);
+  using TParamGroup = std::vector<std::pair<std::unique_ptr<TParamSymbol>, TScriptPos>>;
+  TParamGroup ReadParamGroup(bool& isVar);
   void CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams = true);
   // Pairwise types and by-reference kinds (and names, when asked) of the first `count` parameters.
   void CompareParams(const std::vector<TParamSymbol*>& declared, const std::vector<TParamSymbol*>& later,
@@ -88,6 +90,7 @@ private:
   TExprPtr ReadTry();
   TExprPtr ReadRaise(const TScriptPos& pos);
   TExprPtr MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right);
+  TExprPtr ReadExprFor(TTypeSymbol* target);  // an expression whose value goes to `target`
   // The value converted for a target of type `target`; a value that does not fit is reported.
   TExprPtr AssignedValue(TTypeSymbol* target, TExprPtr value, const TScriptPos& pos);
 

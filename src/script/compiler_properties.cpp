@@ -73,16 +73,11 @@ std::vector<std::unique_ptr<TParamSymbol>> TScrCompiler::ReadPropertyIndices() {
   if (!tok_->Accept(ttALEFT)) return indices;
   if (tok_->Check(ttARIGHT)) Error("Parameters expected");
   do {
-    bool isVar = tok_->Accept(ttVAR);
-    bool isConst = !isVar && tok_->Accept(ttCONST);
-    auto names = ReadNameList();
-    Expect(ttCOLON, "Colon \":\" expected");
-    TTypeSymbol* typ = ReadType();
-    for (auto& [name, pos] : names) {
-      for (auto& p : indices)
-        if (SameText(p->Name, name)) ErrorAt(pos, Format("Name \"%s\" already exists", name.c_str()));
-      if (isVar || isConst) indices.push_back(std::make_unique<TVarParamSymbol>(name, typ, isVar));
-      else indices.push_back(std::make_unique<TParamSymbol>(name, typ));
+    bool isVar;
+    for (auto& [p, pos] : ReadParamGroup(isVar)) {
+      for (auto& earlier : indices)
+        if (SameText(earlier->Name, p->Name)) ErrorAt(pos, Format("Name \"%s\" already exists", p->Name.c_str()));
+      indices.push_back(std::move(p));
     }
   } while (tok_->Accept(ttSEMI));
   Expect(ttARIGHT, "\"]\" expected");
@@ -145,16 +140,7 @@ TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop
     if (!prop->WriteSym) Error("Can't set a value for a read-only property!");
     tok_->Drop();
     TScriptPos assignPos = tok_->TestPos();
-    TTypeSymbol* saved = expectedType_;
-    expectedType_ = prop->Typ;  // a routine named as the value of a routine-typed property
-    TExprPtr value;
-    try {
-      value = ReadExpr();
-    } catch (...) {
-      expectedType_ = saved;
-      throw;
-    }
-    expectedType_ = saved;
+    TExprPtr value = ReadExprFor(prop->Typ);
     if (auto* field = dynamic_cast<TFieldSymbol*>(prop->WriteSym))
       return MakeAssign(assignPos, std::make_unique<TFieldExpr>(pos, field->Typ, std::move(object), field->Offset),
                         std::move(value));

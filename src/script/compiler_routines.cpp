@@ -47,15 +47,28 @@ void TScrCompiler::ReadRoutine(TFuncKind kind) {
   ReadRoutineBody(added);
 }
 
+// [var|const] a, b: T: one group of parameters, each with the position of its name.
+TScrCompiler::TParamGroup TScrCompiler::ReadParamGroup(bool& isVar) {
+  isVar = tok_->Accept(ttVAR);
+  bool isConst = !isVar && tok_->Accept(ttCONST);
+  auto names = ReadNameList();
+  Expect(ttCOLON, "Colon \":\" expected");
+  TTypeSymbol* typ = ReadType();
+  TParamGroup group;
+  for (auto& [name, pos] : names) {
+    if (isVar || isConst) group.emplace_back(std::make_unique<TVarParamSymbol>(name, typ, isVar), pos);
+    else group.emplace_back(std::make_unique<TParamSymbol>(name, typ), pos);
+  }
+  return group;
+}
+
 // ( [var|const] a, b: T [= default]; ... )
 void TScrCompiler::ReadParams(TFuncSymbol& func) {
   if (!tok_->Accept(ttBLEFT) || tok_->Accept(ttBRIGHT)) return;
   do {
-    bool isVar = tok_->Accept(ttVAR);
-    bool isConst = !isVar && tok_->Accept(ttCONST);
-    auto names = ReadNameList();
-    Expect(ttCOLON, "Colon \":\" expected");
-    TTypeSymbol* typ = ReadType();
+    bool isVar;
+    TParamGroup group = ReadParamGroup(isVar);
+    TTypeSymbol* typ = group.front().first->Typ;
     std::vector<TVariant> defaultValue;
     if (tok_->Accept(ttEQ)) {
       if (isVar) ErrorContinue(tok_->TestPos(), "Default Parameter must not be a var-parameter");
@@ -66,11 +79,8 @@ void TScrCompiler::ReadParams(TFuncSymbol& func) {
         ErrorContinue(e->Pos, Format("Incompatible types: \"%s\" and \"%s\"", TypeText(typ).c_str(), TypeText(e->Typ).c_str()));
       else defaultValue = static_cast<TConstExpr*>(e.get())->Data;
     }
-    for (auto& [name, pos] : names) {
-      if (func.ParamTable->LookupOwn(name)) ErrorAt(pos, Format("Name \"%s\" already exists", name.c_str()));
-      std::unique_ptr<TParamSymbol> p;
-      if (isVar || isConst) p = std::make_unique<TVarParamSymbol>(name, typ, isVar);
-      else p = std::make_unique<TParamSymbol>(name, typ);
+    for (auto& [p, pos] : group) {
+      if (func.ParamTable->LookupOwn(p->Name)) ErrorAt(pos, Format("Name \"%s\" already exists", p->Name.c_str()));
       p->DefaultValue = defaultValue;
       func.AddParam(std::move(p));
     }

@@ -157,23 +157,25 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
     TScriptPos pos = tok_->TestPos();
     TDataExpr* data = target->AsData();
     if (!data || !data->IsWritable) Error("Can't assign a value to the left-side argument!");
-    TTypeSymbol* saved = expectedType_;
-    expectedType_ = target->Typ;  // a routine named on the right of a routine variable is its value
-    TExprPtr value;
-    try {
-      value = ReadExpr();
-    } catch (...) {
-      expectedType_ = saved;
-      throw;
-    }
-    expectedType_ = saved;
-    return MakeAssign(pos, std::move(target), std::move(value));
+    return MakeAssign(pos, std::move(target), ReadExprFor(target->Typ));
   }
   if (dynamic_cast<TBuiltinCallExpr*>(target.get()) || dynamic_cast<TScriptCallExpr*>(target.get()) ||
       dynamic_cast<TAssignExpr*>(target.get()) ||
       dynamic_cast<TStringArraySetExpr*>(target.get()))
     return target;
   Error("Invalid Instruction - function or assignment expected");
+}
+
+// A routine named on the right of a routine-typed target is its value, not a call.
+TExprPtr TScrCompiler::ReadExprFor(TTypeSymbol* target) {
+  TTypeSymbol* saved = expectedType_;
+  expectedType_ = target;
+  struct TRestore {
+    TTypeSymbol*& slot;
+    TTypeSymbol* value;
+    ~TRestore() { slot = value; }
+  } restore{expectedType_, saved};
+  return ReadExpr();
 }
 
 TExprPtr TScrCompiler::MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
