@@ -1,6 +1,7 @@
 // Properties backed by fields and by methods: read-only and write-only ones, writes through a
 // setter, virtual getters dispatching on the run-time class, inherited properties, bare property
-// names on Self inside methods, inherited Name, and chains through object-typed properties.
+// names on Self inside methods, inherited Name, chains through object-typed properties, and a
+// subclass redeclaring an inherited property (here to make a write-only one readable).
 type TShape = class
   FName: String;
   FLog: String;
@@ -18,6 +19,7 @@ type TSquare = class(TShape)
   FSide: Integer;
   function GetArea: Integer; override;
   property Side: Integer read FSide write FSide;
+  property Log: String read FLog write SetLog;
   procedure Rename;
 end;
 function TShape.GetArea: Integer;
@@ -59,6 +61,7 @@ PrintLn(s.Area);
 q.Rename;
 PrintLn(s.Name);
 PrintLn(q.Area);
+PrintLn(q.Log);
 s.Next := TSquare.Create;
 s.Next.Name := 'b';
 (s.Next as TSquare).Side := 5;
