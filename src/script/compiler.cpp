@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/text_utils.h"
+#include "script/classes.h"
 #include "script/expr_data.h"
 #include "script/expr_statements.h"
 #include "script/routine.h"
@@ -79,11 +80,22 @@ constructor Exception.Create(Msg: String);
 begin
   Message := Msg;
 end;
+type EHostException = class(Exception)
+  ExceptionClass: String;
+  constructor Create(Cls: String; Msg: String);
+end;
+constructor EHostException.Create(Cls: String; Msg: String);
+begin
+  ExceptionClass := Cls;
+  Message := Msg;
+end;
 )";
 
 void TScrCompiler::ReadPrelude() {
   TTokenizer tokenizer(kPrelude, prog_->Msgs, "*System*");
   ReadScript(tokenizer);
+  auto* hostException = dynamic_cast<TTypeSymbol*>(prog_->RootTable->LookupOwn("EHostException"));
+  prog_->HostExceptionClass = hostException ? dynamic_cast<TClassSymbol*>(hostException->RootType()) : nullptr;
 }
 
 // Units in dependency order, then the output routines of the result type.

@@ -8,35 +8,70 @@ namespace kv {
 TCompletion TExceptExpr::Exec(TProgram& r) {
   try {
     return ExecStatement(*TryExpr, r);
-  } catch (EScriptError&) {
-    throw;
+  } catch (EScriptStopped&) {
+    throw;  // a stop request or time-out ends the run: no handler may swallow it
   } catch (EReraise&) {
     throw;
+  } catch (EScriptRunError& failure) {
+    r.Msgs.Withdraw(failure);  // handled here, unless the handler sends it on
+    return Handle(r, failure, std::current_exception());
+  } catch (EScriptError&) {
+    throw;  // a stop that is no run-time error of this script
   } catch (Exception& failure) {
-    std::exception_ptr handled = std::current_exception();
-    try {
-      TCompletion c = Handle(r, failure);
-      r.Msgs.ResetLastScriptError();
-      return c;
-    } catch (EReraise&) {
-      std::rethrow_exception(handled);  // the same exception, unchanged
-    }
+    return Handle(r, failure, std::current_exception());
   }
 }
 
-TCompletion TExceptExpr::Handle(TProgram& r, Exception& failure) {
-  if (DoExprs.empty()) return ExecStatement(*HandlerExpr, r);
-  auto* raised = dynamic_cast<EScriptException*>(&failure);
-  // An object is matched by its run-time class, other values by their static type.
-  TTypeSymbol* raisedType = nullptr;
-  if (raised)
-    raisedType = raised->Value.IsObject() ? static_cast<TScriptObj*>(raised->Value.RawObject())->ClassSym : raised->Typ;
-  for (auto& on : DoExprs) {
-    if (!raised || !on.Typ->AcceptsType(raisedType)) continue;
-    *on.VarExpr->AsData()->Ref(r) = raised->Value;
-    TCompletion c = ExecStatement(*on.DoExpr, r);
-    on.VarExpr->AsData()->Ref(r)->Clear();
+TCompletion TExceptExpr::Handle(TProgram& r, Exception& failure, const std::exception_ptr& handled) {
+  try {
+    TCompletion c = RunHandler(r, failure);
+    r.Msgs.ResetLastScriptError();  // a handled failure leaves no stale position
     return c;
+  } catch (EReraise&) {
+    if (auto* error = dynamic_cast<EScriptRunError*>(&failure)) r.Msgs.AddExecutionError(error->Pos, error->Message());
+    std::rethrow_exception(handled);  // the same exception, unchanged
+  }
+}
+
+namespace {
+// The value a handler sees and the type its on clauses match.
+struct TCaughtValue {
+  TVariant Value;
+  TTypeSymbol* Typ;
+};
+
+// A raised object is matched by its run-time class, other raised values by their static type.
+// Host failures and the engine's run-time errors become EHostException objects carrying the
+// failure's class name and message.
+TCaughtValue CaughtValue(TProgram& r, const Exception& failure) {
+  if (auto* raised = dynamic_cast<const EScriptException*>(&failure)) {
+    if (raised->Value.IsObject()) return {raised->Value, static_cast<TScriptObj*>(raised->Value.RawObject())->ClassSym};
+    return {raised->Value, raised->Typ};
+  }
+  TClassSymbol* cls = r.HostExceptionClass;
+  if (!cls) return {TVariant(failure.Message()), r.TypString};
+  auto* obj = new TScriptObj(cls, &r);
+  TVariant value(static_cast<TRefObject*>(obj));
+  for (auto [field, text] : {std::pair{"ExceptionClass", std::string(failure.ClassName())},
+                             std::pair{"Message", failure.Message()}})
+    if (auto* f = dynamic_cast<TFieldSymbol*>(cls->Members->Lookup(field))) obj->Data[f->Offset] = TVariant(text);
+  return {value, cls};
+}
+}  // namespace
+
+TCompletion TExceptExpr::RunHandler(TProgram& r, Exception& failure) {
+  if (DoExprs.empty()) return ExecStatement(*HandlerExpr, r);
+  TCaughtValue caught = CaughtValue(r, failure);
+  for (auto& on : DoExprs) {
+    if (!on.Typ->AcceptsType(caught.Typ)) continue;
+    *on.VarExpr->AsData()->Ref(r) = caught.Value;
+    // The variable lets go of the exception however the clause ends.
+    struct TClear {
+      TProgram& r;
+      TExpr& var;
+      ~TClear() { var.AsData()->Ref(r)->Clear(); }
+    } clear{r, *on.VarExpr};
+    return ExecStatement(*on.DoExpr, r);
   }
   if (ElseExpr) return ExecStatement(*ElseExpr, r);
   throw EReraise("");  // nothing matched: the exception goes on, it is not swallowed
@@ -54,10 +89,18 @@ TCompletion TFinallyExpr::Exec(TProgram& r) {
   TCompletion c;
   try {
     c = ExecStatement(*TryExpr, r);
-  } catch (EScriptError&) {
-    throw;  // the run ends: handlers would only meet the same stop again
-  } catch (Exception&) {
-    ExecStatement(*HandlerExpr, r);
+  } catch (EScriptStopped&) {
+    throw;
+  } catch (Exception& failure) {
+    try {
+      ExecStatement(*HandlerExpr, r);
+    } catch (EScriptStopped&) {
+      throw;  // the error in flight stays on record beside the stop
+    } catch (...) {
+      // The handler's own failure replaces the one in flight, whose record goes with it.
+      if (auto* error = dynamic_cast<EScriptRunError*>(&failure)) r.Msgs.Withdraw(*error);
+      throw;
+    }
     throw;
   }
   // break, continue and exit pass through the handler too; its own flow wins when it has one.

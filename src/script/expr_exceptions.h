@@ -25,8 +25,8 @@ struct TExceptDo {
   TExprPtr DoExpr;
 };
 
-// try ... except ... end. Engine errors (bounds, stop requests, stack overflow) are not caught:
-// they end the run. Host failures and raised values are.
+// try ... except ... end. Raised values, host failures and the engine's run-time errors are
+// caught (the latter two as EHostException objects); a stop request or time-out is not.
 class TExceptExpr : public TStatementExpr {
 public:
   TExceptExpr(const TScriptPos& pos, TExprPtr tryExpr) : TStatementExpr(pos), TryExpr(std::move(tryExpr)) {}
@@ -38,10 +38,13 @@ public:
   TExprPtr ElseExpr;
 
 private:
-  TCompletion Handle(TProgram& r, Exception& failure);
+  // Runs the handler for `failure`; a re-raise (or no matching on clause) sends it on unchanged.
+  TCompletion Handle(TProgram& r, Exception& failure, const std::exception_ptr& handled);
+  TCompletion RunHandler(TProgram& r, Exception& failure);
 };
 
-// try ... finally ... end: the handler runs however the protected part ends.
+// try ... finally ... end: the handler runs however the protected part ends, except by a stop
+// request, which ends the run at once (every statement of the handler would meet it again).
 class TFinallyExpr : public TStatementExpr {
 public:
   TFinallyExpr(const TScriptPos& pos, TExprPtr tryExpr, TExprPtr handler)

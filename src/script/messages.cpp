@@ -1,6 +1,7 @@
 // Message list: kinds, text forms with positions, and the source-file registry.
 #include "script/messages.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/text_utils.h"
@@ -82,7 +83,19 @@ void TMsgs::AddExecutionError(const TScriptPos& pos, const std::string& text) {
 
 void TMsgs::AddExecutionErrorStop(const TScriptPos& pos, const std::string& text) {
   AddExecutionError(pos, text);
-  throw EScriptError("");
+  throw EScriptRunError(pos, text);
+}
+
+void TMsgs::Withdraw(const EScriptRunError& error) {
+  auto same = [&](const TScrMsg& m) {
+    return m.Kind == TMsgKind::ExecutionError && m.Text == error.Message() && m.Pos.Pos == error.Pos.Pos &&
+           m.Pos.Line == error.Pos.Line && m.Pos.Col == error.Pos.Col && m.Pos.SourceFile == error.Pos.SourceFile;
+  };
+  auto it = std::find_if(msgs_.rbegin(), msgs_.rend(), same);
+  if (it == msgs_.rend()) return;
+  msgs_.erase(std::next(it).base());
+  HasExecutionErrors = std::any_of(msgs_.begin(), msgs_.end(),
+                                   [](const TScrMsg& m) { return m.Kind == TMsgKind::ExecutionError; });
 }
 
 void TMsgs::AddRuntimeError(const std::string& text, const void* failure) {

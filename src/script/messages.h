@@ -27,6 +27,18 @@ inline constexpr TScriptPos NullPos{};
 // Raised after a "Stop" operation recorded its message; it only unwinds.
 KV_EXCEPTION(EScriptError, Exception);
 
+// A run-time error the engine recorded at Pos (AddExecutionErrorStop). A script handler may catch
+// it: the handler withdraws the recorded message, and a re-raise records it again.
+class EScriptRunError : public EScriptError {
+public:
+  EScriptRunError(const TScriptPos& pos, std::string text) : EScriptError(std::move(text)), Pos(pos) {}
+  const char* ClassName() const override { return "EScriptError"; }
+  TScriptPos Pos;  // where the error was recorded
+};
+
+// A stop request or time-out, already recorded: it ends the run, past every handler.
+KV_EXCEPTION(EScriptStopped, EScriptError);
+
 enum class TMsgKind : unsigned char { Info, Error, Warning, CompilerError, ExecutionError };
 
 // One message; positioned kinds (warning, compiler and execution errors) carry Pos.
@@ -53,7 +65,10 @@ public:
   void AddCompilerError(const TScriptPos& pos, const std::string& text);
   [[noreturn]] void AddCompilerErrorStop(const TScriptPos& pos, const std::string& text);
   void AddExecutionError(const TScriptPos& pos, const std::string& text);
+  // Records the error and raises it as EScriptRunError.
   [[noreturn]] void AddExecutionErrorStop(const TScriptPos& pos, const std::string& text);
+  // Takes back the message recorded for a run-time error that a script handler caught.
+  void Withdraw(const EScriptRunError& error);
   // An execution error at the recorded position of `failure` when it is the recorded one.
   void AddRuntimeError(const std::string& text, const void* failure);
   // Keeps the innermost position at which one exception object was seen.

@@ -121,8 +121,10 @@ void TProgram::StatementHookSlow(const TExpr& expr) {
   if (!pendingDestructions_.empty() && !runningDestructors_) RunPendingDestructors();
   // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
   if (hasDeadline_ && (++hookCount_ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) Stop();
-  if (state_.load(std::memory_order_relaxed) == psStopRequested)
-    Msgs.AddExecutionErrorStop(expr.Pos, "Script was stopped.");
+  if (state_.load(std::memory_order_relaxed) == psStopRequested) {
+    Msgs.AddExecutionError(expr.Pos, "Script was stopped.");
+    throw EScriptStopped("");
+  }
 }
 
 void TProgram::ReportFailure(const std::exception& e) {

@@ -102,6 +102,8 @@ public:
   std::vector<TClassCompleteErrorInfo> ClassCompleteNeeds;  // filled by the compiler, for tools
   std::vector<TVariant> Parameters;  // what Param and ParamCount read; empty unless a host fills it
   std::unique_ptr<TNilSymbol> TypNil;
+  // The class whose objects hand host failures and the engine's run-time errors to handlers.
+  TClassSymbol* HostExceptionClass = nullptr;
   TTypeSymbol *TypBoolean, *TypDateTime, *TypFloat, *TypInteger, *TypString, *TypVariant;
 
 private:

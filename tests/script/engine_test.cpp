@@ -66,6 +66,22 @@ TEST(Engine, StopFromAnotherThread) {
   EXPECT_EQ(p->Msgs.Msgs(0).Text, "Script was stopped.");
 }
 
+// The message list's flags, which kvscript's output does not show: a caught run-time error
+// withdraws its message and leaves the run clean; one handled and re-raised is recorded once.
+TEST(Engine, ACaughtRunTimeErrorLeavesNoTrace) {
+  auto caught = Compile("var a: array [0..1] of Integer; try a[2] := 1; except end; PrintLn('on')");
+  caught->Execute();
+  EXPECT_EQ(caught->Msgs.Count(), 0);
+  EXPECT_FALSE(caught->Msgs.HasExecutionErrors);
+  EXPECT_EQ(caught->Result()->Text, "on\r\n");
+
+  auto reraised = Compile("var a: array [0..1] of Integer;\ntry a[2] := 1; except raise; end");
+  reraised->Execute();
+  ASSERT_EQ(reraised->Msgs.Count(), 1);
+  EXPECT_EQ(reraised->Msgs.Msgs(0).AsInfo(), "Runtime Error: Upper bound exceeded! [line: 2, column: 7]");
+  EXPECT_TRUE(reraised->Msgs.HasExecutionErrors);
+}
+
 TEST(Engine, AnObjectThatOutlivesItsProgramIsFreedWithoutIt) {
   auto p = Compile("PrintLn('run')");
   auto* cls = dynamic_cast<TClassSymbol*>(p->SystemTable->Lookup("TObject"));
