@@ -40,6 +40,7 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   illTyped_ = false;
   nesting_ = 0;
   includeStack_.clear();
+  arrayTarget_ = nullptr;
   int64_t maxData = config.MaxDataSize > 0 ? config.MaxDataSize : 2147483647;
   auto program = std::make_unique<TProgram>(config.SystemTable, config.ResultType(),
                                             config.StackChunkSize > 0 ? config.StackChunkSize : 1, maxData);
@@ -229,7 +230,7 @@ TExprPtr TScrCompiler::ReadVarDecl() {
   }
   if (names.size() == 1 && tok_->Accept(ttEQ)) {
     TScriptPos pos = tok_->TestPos();
-    TExprPtr value = ReadExpr();
+    TExprPtr value = ReadExprFor(typ);
     return MakeAssign(pos, MakeVarExpr(names[0].second, syms[0], level_), std::move(value));
   }
   for (auto* sym : syms)

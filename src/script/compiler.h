@@ -101,7 +101,8 @@ private:
   TExprPtr ReadName(bool isInstruction);
   TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
-  TExprPtr ReadArrayConstant(const TScriptPos& pos);  // after its "["
+  // [e1, e2, ...] after its "["; a dynamic array `target` gives the element type.
+  TExprPtr ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* target);
   TExprPtr ReadIndices(TExprPtr expr);
   TExprPtr ReadPseudoFunction(const std::string& name, const TScriptPos& pos);
   TExprPtr ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos);
@@ -134,6 +135,9 @@ private:
   TSymbolTable* table_ = nullptr;  // the current scope
   int nesting_ = 0;
   TTypeSymbol* expectedType_ = nullptr;  // the type the expression being read is for, if known
+  // The type of what the next expression is stored into; its first factor takes it (an array
+  // constant there gets the target's element type) and clears it.
+  TTypeSymbol* arrayTarget_ = nullptr;
   bool inExcept_ = false;                // inside the handler part of try..except
   int level_ = 0;                       // nesting level of the code being read (0: main program)
   class TScriptRoutine* routine_ = nullptr;  // the routine whose body is being read

@@ -1,4 +1,6 @@
 // Compiler: expressions (precedence levels, factors, names, suffixes, pseudo-functions, casts).
+#include <utility>
+
 #include "platform/text_utils.h"
 #include "script/classes.h"
 #include "script/compiler.h"
@@ -52,6 +54,7 @@ TExprPtr TScrCompiler::ReadOperators(int level) {
 }
 
 TExprPtr TScrCompiler::ReadFactor() {
+  TTypeSymbol* arrayTarget = std::exchange(arrayTarget_, nullptr);
   TNestingGuard guard(*this);
   if (!tok_->HasToken()) Error("Expression expected");
   TToken& t = tok_->Current();
@@ -91,7 +94,7 @@ TExprPtr TScrCompiler::ReadFactor() {
       tok_->Drop();
       return std::make_unique<TConstExpr>(pos, prog_->TypFloat, std::move(v));
     }
-    case ttALEFT: tok_->Drop(); return ReadSuffixes(ReadArrayConstant(pos), false);
+    case ttALEFT: tok_->Drop(); return ReadSuffixes(ReadArrayConstant(pos, arrayTarget), false);
     case ttNIL: tok_->Drop(); return std::make_unique<TConstExpr>(pos, prog_->TypNil.get(), TVariant());
     default: break;
   }
@@ -208,20 +211,32 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
   }
 }
 
-// [e1, e2, ...] after its "[": the first element fixes the element type, the others must fit it.
-TExprPtr TScrCompiler::ReadArrayConstant(const TScriptPos& pos) {
+// The element type is the target's when the constant is stored into a dynamic array, else the
+// first element's; every element is checked against it, an Integer widened for a Float array.
+TExprPtr TScrCompiler::ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* target) {
+  auto* targetArray = target ? dynamic_cast<TDynamicArraySymbol*>(target->RootType()) : nullptr;
+  TTypeSymbol* elementType = targetArray ? targetArray->Typ : nullptr;
   std::vector<TExprPtr> elements;
-  TTypeSymbol* elementType = nullptr;
   if (!tok_->Check(ttARIGHT)) do {
+      arrayTarget_ = elementType;  // a nested constant takes the element type's own element type
       TExprPtr e = ReadExpr();
       if (!e->Typ || (e->Typ->Size > 1 && !e->AsData())) ErrorAt(e->Pos, "Invalid Operands");
       if (!elementType) elementType = e->Typ;
-      else if (!elementType->AcceptsType(e->Typ)) ErrorContinue(e->Pos, "Incompatible types");
+      TScriptPos elementPos = e->Pos;
+      std::string elementText = TypeText(e->Typ);
+      bool ok;
+      e = ConvertForTarget(elementType, std::move(e), elementPos, ok);
+      if (!ok)
+        ErrorContinue(elementPos, Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", elementText.c_str(),
+                                         TypeText(elementType).c_str()));
       elements.push_back(std::move(e));
     } while (tok_->Accept(ttCOMMA));
+  arrayTarget_ = nullptr;
   Expect(ttARIGHT, "\"]\" expected");
   if (!elementType) elementType = prog_->TypVariant;
-  auto* typ = table_->AddToDestructionList(std::make_unique<TDynamicArraySymbol>("", elementType));
+  TTypeSymbol* typ = targetArray && targetArray->Typ == elementType
+                         ? target
+                         : table_->AddToDestructionList(std::make_unique<TDynamicArraySymbol>("", elementType));
   int64_t slots = static_cast<int64_t>(elements.size()) * elementType->Size + 1;
   if (slots > INT32_MAX / 4) Error("Array type too large");
   int addr = prog_->AllocGlobalData(static_cast<int>(slots));
@@ -344,6 +359,7 @@ void TScrCompiler::ReadArgumentList(TExprList& args, const std::vector<TParamSym
   do {
     size_t i = args.size();
     expectedType_ = i < params.size() ? params[i]->Typ : nullptr;
+    arrayTarget_ = expectedType_;
     args.push_back(ReadExpr());
   } while (tok_->Accept(ttCOMMA));
   expectedType_ = saved;

@@ -166,10 +166,12 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
   Error("Invalid Instruction - function or assignment expected");
 }
 
-// A routine named on the right of a routine-typed target is its value, not a call.
+// A routine named on the right of a routine-typed target is its value, not a call; an array
+// constant there takes the target's element type.
 TExprPtr TScrCompiler::ReadExprFor(TTypeSymbol* target) {
   TTypeSymbol* saved = expectedType_;
   expectedType_ = target;
+  arrayTarget_ = target;
   struct TRestore {
     TTypeSymbol*& slot;
     TTypeSymbol* value;
