@@ -1,3 +1,4 @@
+// Base64 encoding and decoding of memo and blob values.
 #include "platform/base64.h"
 
 #include <array>
@@ -40,21 +41,23 @@ std::string Base64Encode(std::string_view bytes) {
   return out;
 }
 
-bool Base64Decode(std::string_view text, std::string& out) {
-  out.resize(text.size() / 4 * 3 + 3);
-  char* o = out.data();
+namespace {
+
+// The careful decoder: skips blanks and checks padding. Starts at a group boundary, writes from `o`;
+// returns the end of the output, or nullptr for malformed text.
+char* DecodeChecked(std::string_view text, char* o) {
   uint32_t group = 0;
   int filled = 0, padding = 0;
   bool ended = false;  // a padded group ends the text
   for (unsigned char c : text) {
     uint8_t v = kDecode[c];
     if (v == kSkip) continue;
-    if (v == kBad || ended) return false;
+    if (v == kBad || ended) return nullptr;
     if (v == kPad) {
-      if (filled < 2) return false;  // padding only completes a group of two or three
+      if (filled < 2) return nullptr;  // padding only completes a group of two or three
       ++padding;
     } else {
-      if (padding) return false;
+      if (padding) return nullptr;
       group = group << 6 | v;
     }
     if (++filled < 4) continue;
@@ -66,7 +69,29 @@ bool Base64Decode(std::string_view text, std::string& out) {
     group = 0;
     filled = 0;
   }
-  if (filled != 0) return false;
+  return filled == 0 ? o : nullptr;
+}
+
+}  // namespace
+
+bool Base64Decode(std::string_view text, std::string& out) {
+  out.resize(text.size() / 4 * 3 + 3);
+  char* o = out.data();
+  // Fast path: whole groups of four alphabet characters, without a branch per character. The first
+  // group holding anything else (padding, a blank, a bad character) and the rest go to DecodeChecked.
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    uint32_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]], d = kDecode[in[i + 3]];
+    if ((a | b | c | d) & 0xC0) break;  // not four alphabet characters (those are below 64)
+    uint32_t group = a << 18 | b << 12 | c << 6 | d;
+    o[0] = char(group >> 16);
+    o[1] = char(group >> 8);
+    o[2] = char(group);
+    o += 3;
+  }
+  o = DecodeChecked(text.substr(i), o);
+  if (!o) return false;
   out.resize(size_t(o - out.data()));
   return true;
 }

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -158,6 +159,31 @@ const char* StoreValue(TTableData& table, size_t column, size_t row, std::string
   return "has an unknown type";
 }
 
+// Memory for a whole file, mapped straight from the system and asked to use huge pages: filling a
+// big table's buffer otherwise costs a page fault for every 4 KiB, which outweighs the parsing. The
+// memory is not zeroed first; the parser only sees the bytes read into it.
+class TFileBuffer {
+public:
+  explicit TFileBuffer(size_t size) : size_(size + 1) {
+    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    ::madvise(p, size_, MADV_HUGEPAGE);  // only a hint: without it the buffer is merely slower
+    data_ = static_cast<char*>(p);
+  }
+  ~TFileBuffer() {
+    if (data_) ::munmap(data_, size_);
+  }
+  TFileBuffer(const TFileBuffer&) = delete;
+  TFileBuffer& operator=(const TFileBuffer&) = delete;
+
+  // The buffer, or null when the memory could not be had.
+  char* Data() { return data_; }
+
+private:
+  char* data_ = nullptr;
+  size_t size_;
+};
+
 // Parses the datapacket in `data`, which the XML parser changes in place.
 std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::string& fileName) {
   if (int64_t(size) > kMaxDataPacketBytes)
@@ -203,15 +229,17 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
   auto table = std::make_shared<TTableData>(std::move(defs));
   const std::vector<TFieldDef>& fields = table->Fields();
   for (size_t i = 0; i < fields.size(); ++i) byName.emplace(fields[i].Name, i);
+  // Every row is made at once; a stray element among them fails the file before it is used.
   size_t rowCount = 0;
-  for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling()) ++rowCount;
-  table->Reserve(rowCount);
+  for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling())
+    rowCount += node.type() == pugi::node_element;
+  table->AddRows(rowCount);
 
-  for (pugi::xml_node node : rowData.children()) {
+  size_t row = 0;
+  for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling()) {
     if (node.type() != pugi::node_element) continue;
     if (std::strcmp(node.name(), "ROW") != 0)
       Fail(fileName, "unexpected element " + Quoted(node.name()) + " in ROWDATA");
-    size_t row = table->AddRow();
     size_t expected = 0;  // writers give the columns in field order: try the next one first
     for (pugi::xml_attribute attr : node.attributes()) {
       std::string_view name = attr.name();
@@ -233,6 +261,7 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
         Fail(fileName, "row " + std::to_string(row + 1) + ", column " + Quoted(name) + ": " +
                            Quoted(value) + " " + fault);
     }
+    ++row;
   }
   return table;
 }
@@ -246,27 +275,28 @@ std::shared_ptr<TTableData> ReadDataPacket(std::string bytes, const std::string&
 std::shared_ptr<TTableData> LoadDataPacketFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  auto readError = [&](int error) {
+    ::close(fd);
+    return EReadError("Cannot read file \"" + path + "\". " + std::strerror(error));
+  };
   struct stat info;
-  if (::fstat(fd, &info) != 0 || info.st_size > kMaxDataPacketBytes) {
+  if (::fstat(fd, &info) != 0) throw readError(errno);
+  if (info.st_size > kMaxDataPacketBytes) {
     ::close(fd);
     Fail(path, "the file is larger than " + std::to_string(kMaxDataPacketBytes) + " bytes");
   }
-  // Read straight into an uninitialised buffer: a large table is not worth zeroing first.
   size_t size = size_t(info.st_size), done = 0;
-  std::unique_ptr<char[]> buffer(new char[size + 1]);
+  TFileBuffer buffer(size);
+  if (!buffer.Data()) throw readError(ENOMEM);
   while (done < size) {
-    ssize_t n = ::read(fd, buffer.get() + done, size - done);
+    ssize_t n = ::read(fd, buffer.Data() + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      throw EReadError("Cannot read file \"" + path + "\". " + std::strerror(error));
-    }
+    if (n < 0) throw readError(errno);
     if (n == 0) break;  // the file shrank; what was read is parsed (and refused if cut short)
     done += size_t(n);
   }
   ::close(fd);
-  return ParseDataPacket(buffer.get(), done, path);
+  return ParseDataPacket(buffer.Data(), done, path);
 }
 
 }  // namespace kv

@@ -44,16 +44,6 @@ int TTableData::FieldIndex(std::string_view name) const {
   return -1;
 }
 
-void TTableData::Reserve(size_t rows) {
-  for (size_t c = 0; c < columns_.size(); ++c) {
-    columns_[c].Present.reserve(rows);
-    if (IsTextType(fields_[c].DataType))
-      columns_[c].Texts.reserve(rows);
-    else
-      columns_[c].Numbers.reserve(rows);
-  }
-}
-
 size_t TTableData::AddRow() {
   DropIndexes();
   for (size_t c = 0; c < columns_.size(); ++c) {
@@ -65,6 +55,19 @@ size_t TTableData::AddRow() {
       col.Numbers.push_back(0);
   }
   return rowCount_++;
+}
+
+void TTableData::AddRows(size_t count) {
+  DropIndexes();
+  rowCount_ += count;
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    TTableColumn& col = columns_[c];
+    col.Present.resize(rowCount_);
+    if (IsTextType(fields_[c].DataType))
+      col.Texts.resize(rowCount_);
+    else
+      col.Numbers.resize(rowCount_);
+  }
 }
 
 void TTableData::DeleteRow(size_t row) {

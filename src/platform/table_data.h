@@ -85,10 +85,10 @@ public:
   // The bytes of a string, memo or blob column (empty when null).
   const std::string& Text(size_t column, size_t row) const { return columns_[column].Texts[row]; }
 
-  // Makes room for `rows` rows in all, so that adding them does not move the columns again.
-  void Reserve(size_t rows);
   // Appends a row whose every value is null; returns its index.
   size_t AddRow();
+  // Appends `count` rows of nulls at once (a reader that knows how many rows follow).
+  void AddRows(size_t count);
   void DeleteRow(size_t row);
   void SetNull(size_t column, size_t row);
   void SetNumber(size_t column, size_t row, double value);

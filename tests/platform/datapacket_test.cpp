@@ -123,8 +123,13 @@ TEST(DataPacket, WriterRefusesWhatNoFileCouldCarryBack) {
 
 TEST(DataPacket, Base64RejectsEveryMalformedForm) {
   std::string out;
-  for (const char* good : {"", "QQ==", "QUI=", "QUJD", "QU JD\r\n"}) EXPECT_TRUE(Base64Decode(good, out)) << good;
-  for (const char* bad : {"Q", "QQ=", "QQ=A", "Q===", "QUJD=", "QQ==QQ==", "QU*D", "=QUJ"})
+  // Whole clean groups first, then the odd group: the decoder must pick up where the clean run ends.
+  for (const char* good : {"", "QQ==", "QUI=", "QUJD", "QU JD\r\n", "QUJDQUJDQQ==", "QUJDQU\nJD"}) {
+    EXPECT_TRUE(Base64Decode(good, out)) << good;
+    EXPECT_EQ(out.find_first_not_of("ABC"), std::string::npos) << good;
+  }
+  for (const char* bad : {"Q", "QQ=", "QQ=A", "Q===", "QUJD=", "QQ==QQ==", "QU*D", "=QUJ", "QUJDQU*D",
+                          "QUJDQUJDQ", "QUJDQQ==QUJD"})
     EXPECT_FALSE(Base64Decode(bad, out)) << bad;
   for (size_t n = 0; n < 8; ++n) {
     std::string bytes = std::string("\x01\xFE\x7F\x80z\0q", 7).substr(0, n);
