@@ -109,8 +109,25 @@ TScriptObj::~TScriptObj() {
   if (OwnerProgram) OwnerProgram->DetachObject(this);
 }
 
+// Freeing an object releases its fields, which may free further objects: a long chain would
+// nest one native call per link, so objects freed meanwhile wait in a list for the outer loop.
+static thread_local TScriptObj* waitingFrees = nullptr;
+static thread_local bool freeing = false;
+
+static void FreeScriptObject(TScriptObj* obj) {
+  obj->NextFree = waitingFrees;
+  waitingFrees = obj;
+  if (freeing) return;
+  freeing = true;
+  while (TScriptObj* next = waitingFrees) {
+    waitingFrees = next->NextFree;
+    delete next;
+  }
+  freeing = false;
+}
+
 void TScriptObj::LastReleased() {
-  if (Destroyed || !OwnerProgram || !OwnerProgram->QueueDestruction(this)) delete this;
+  if (Destroyed || !OwnerProgram || !OwnerProgram->QueueDestruction(this)) FreeScriptObject(this);
 }
 
 }  // namespace kv

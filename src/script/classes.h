@@ -79,12 +79,19 @@ public:
   // A new object, listed among the program's live objects when a program is given.
   TScriptObj(TClassSymbol* cls, TProgram* owner = nullptr);
   ~TScriptObj() override;
+  // The object a variant refers to when it is a script object, else none.
+  static TScriptObj* Of(const TVariant& v) {
+    return v.IsObject() ? dynamic_cast<TScriptObj*>(v.RawObject()) : nullptr;
+  }
   TClassSymbol* ClassSym;
   std::vector<TVariant> Data;
   TProgram* OwnerProgram;  // none once the program is gone (it detaches its live objects)
   bool Destroyed = false;  // its destructor ran: using it again is an execution error
   TScriptObj* PrevLive = nullptr;  // neighbours in the owner's list of live objects
   TScriptObj* NextLive = nullptr;
+  TScriptObj* NextFree = nullptr;  // in the list of objects waiting to be freed
+  int GcRefs = 0;                  // scratch of the cycle collector (see cycle_collector.h)
+  bool GcReachable = false;
 
 protected:
   void LastReleased() override;

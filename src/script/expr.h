@@ -69,6 +69,12 @@ public:
   virtual TVariant* Ref(TProgram& r) = 0;
   // The container and index of the first slot, for references that outlive stack growth.
   virtual void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) = 0;
+  // As Locate, for a reference that outlives the statement (a var parameter): `owner` receives
+  // the object whose field data holds the storage, so the reference can keep it alive; it stays
+  // nil for storage the stack or the node itself holds.
+  virtual void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& /*owner*/) {
+    Locate(r, data, addr);
+  }
   TDataExpr* AsData() override { return this; }
   TVariant Eval(TProgram& r) override { return *Ref(r); }
   int32_t EvalInt(TProgram& r) override { return Ref(r)->AsInteger(); }

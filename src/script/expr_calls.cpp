@@ -134,10 +134,13 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
         break;
       }
       case TPass::Reference: {
+        // An object's field stays valid while the call runs, even if the callee drops the
+        // object's last other reference; the frame's release ends it right after the call.
         std::vector<TVariant>* data;
         int addr;
-        Args[i]->AsData()->Locate(r, data, addr);
-        s.Data[slot] = TVariant(static_cast<TRefObject*>(new TVarRef(data, addr)));
+        TVariant owner;
+        Args[i]->AsData()->LocateOwned(r, data, addr, owner);
+        s.Data[slot] = TVariant(static_cast<TRefObject*>(new TVarRef(data, addr, std::move(owner))));
         break;
       }
     }

@@ -50,6 +50,12 @@ void TStaticArrayExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& ad
   addr += offset;
 }
 
+void TStaticArrayExpr::LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) {
+  int offset = Offset(r);
+  BaseExpr->AsData()->LocateOwned(r, data, addr, owner);
+  addr += offset;
+}
+
 std::unique_ptr<TExpr> TStaticArrayExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(BaseExpr, r);  // storage nodes never replace themselves, so GlobalBase stays right
   SimplifyExpr(IndexExpr, r);

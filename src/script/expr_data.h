@@ -71,14 +71,17 @@ public:
   int Addr, Level;
 };
 
-// What a by-reference parameter slot holds: the container and index of the caller's storage.
+// What a by-reference parameter slot holds: the container and index of the caller's storage,
+// and the object that container belongs to (kept alive for as long as the call runs).
 struct TVarRef : TRefObject {
-  TVarRef(std::vector<TVariant>* data, int addr) : Data(data), Addr(addr) {}
+  TVarRef(std::vector<TVariant>* data, int addr, TVariant owner = TVariant())
+      : Data(data), Addr(addr), Owner(std::move(owner)) {}
   // A computed value passed to a const parameter: the reference holds it.
   explicit TVarRef(TVariant value) : Data(&Own), Addr(0), Own{std::move(value)} {}
   std::vector<TVariant>* Data;
   int Addr;
   std::vector<TVariant> Own;
+  TVariant Owner;
 };
 
 // A var or const parameter: its slot holds a TVarRef; the node denotes the referenced storage.
@@ -113,6 +116,7 @@ public:
   TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index, int low, int count);
   TVariant* Ref(TProgram& r) override;
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
+  void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr BaseExpr, IndexExpr;
   int LowBound, Count, ElementSize;
@@ -189,6 +193,10 @@ public:
   TVariant* Ref(TProgram& r) override { return BaseExpr->AsData()->Ref(r) + MemberOffset; }
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
     BaseExpr->AsData()->Locate(r, data, addr);
+    addr += MemberOffset;
+  }
+  void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) override {
+    BaseExpr->AsData()->LocateOwned(r, data, addr, owner);
     addr += MemberOffset;
   }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;

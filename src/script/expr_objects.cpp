@@ -2,6 +2,7 @@
 #include "script/expr_objects.h"
 
 #include "script/classes.h"
+#include "script/expr_calls.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -14,25 +15,61 @@ static std::vector<TVariant>& ObjectData(TProgram& r, const TExpr& objectExpr, c
   return so->Data;
 }
 
-TVariant* TFieldExpr::Ref(TProgram& r) {
-  // The object's storage keeps it alive while the caller uses the slot (at once); holding it
-  // here as well would delay the object's end past its last reference.
-  if (TDataExpr* holder = ObjectExpr->AsData())
-    return &ObjectData(r, *ObjectExpr, *holder->Ref(r))[FieldAddr];
-  std::vector<TVariant>* data;
-  int addr;
-  Locate(r, data, addr);
-  return &(*data)[addr];
+TFieldExpr::TFieldExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr object, int offset)
+    : TDataExpr(pos, typ), ObjectExpr(std::move(object)), FieldAddr(offset) {
+  ClassifyObjectExpr();
 }
 
+void TFieldExpr::ClassifyObjectExpr() {
+  // A call's Ref would park its result in the call node, past the object's last use; so would
+  // a field of an object that a call returned.
+  auto* field = dynamic_cast<TFieldExpr*>(ObjectExpr.get());
+  objectInStorage_ = ObjectExpr->AsData() && !dynamic_cast<TScriptCallExpr*>(ObjectExpr.get()) &&
+                     (!field || field->objectInStorage_);
+}
+
+std::vector<TVariant>& TFieldExpr::FieldData(TProgram& r, TVariant& keep) {
+  if (objectInStorage_) return ObjectData(r, *ObjectExpr, *ObjectExpr->AsData()->Ref(r));
+  keep = ObjectExpr->Eval(r);
+  return ObjectData(r, *ObjectExpr, keep);
+}
+
+TVariant TFieldExpr::Eval(TProgram& r) {
+  TVariant keep;
+  return FieldData(r, keep)[FieldAddr];
+}
+
+int32_t TFieldExpr::EvalInt(TProgram& r) {
+  TVariant keep;
+  return FieldData(r, keep)[FieldAddr].AsInteger();
+}
+
+double TFieldExpr::EvalFloat(TProgram& r) {
+  TVariant keep;
+  return FieldData(r, keep)[FieldAddr].AsFloat();
+}
+
+bool TFieldExpr::EvalBool(TProgram& r) {
+  TVariant keep;
+  return FieldData(r, keep)[FieldAddr].AsBoolean();
+}
+
+TVariant* TFieldExpr::Ref(TProgram& r) { return &FieldData(r, held_)[FieldAddr]; }
+
 void TFieldExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) {
-  held_ = ObjectExpr->Eval(r);
-  data = &ObjectData(r, *ObjectExpr, held_);
+  data = &FieldData(r, held_);
+  addr = FieldAddr;
+}
+
+void TFieldExpr::LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) {
+  owner = ObjectExpr->Eval(r);
+  data = &ObjectData(r, *ObjectExpr, owner);
   addr = FieldAddr;
 }
 
 std::unique_ptr<TExpr> TFieldExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(ObjectExpr, r);
+  ClassifyObjectExpr();
   return self;
 }
 

@@ -4,20 +4,29 @@
 
 namespace kv {
 
-// A field of the object ObjectExpr evaluates to; the node keeps that object alive while its
-// slot is in use.
+// A field of the object ObjectExpr evaluates to. Reads hold the object only while they copy the
+// value; a var parameter's reference holds it for the call (LocateOwned).
 class TFieldExpr : public TDataExpr {
 public:
-  TFieldExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr object, int offset)
-      : TDataExpr(pos, typ), ObjectExpr(std::move(object)), FieldAddr(offset) {}
+  TFieldExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr object, int offset);
+  TVariant Eval(TProgram& r) override;
+  int32_t EvalInt(TProgram& r) override;
+  double EvalFloat(TProgram& r) override;
+  bool EvalBool(TProgram& r) override;
   TVariant* Ref(TProgram& r) override;
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
+  void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr ObjectExpr;
   int FieldAddr;
 
 private:
-  TVariant held_;
+  // The object's field data. When the object comes from a computation (a call), `keep`
+  // receives it so that it lives while the data is used; a variable or field keeps it by itself.
+  std::vector<TVariant>& FieldData(TProgram& r, TVariant& keep);
+  void ClassifyObjectExpr();
+  bool objectInStorage_ = false;  // ObjectExpr is a variable, field or element (not a call)
+  TVariant held_;  // the object of a computed base whose slot is used in place (Ref, Locate)
 };
 
 // obj1 = obj2 and obj1 <> obj2: the same object (or both nil).

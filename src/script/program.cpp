@@ -1,7 +1,10 @@
 // Program: run phases, states, the statement hook with stop requests and the time-out deadline.
 #include "script/program.h"
 
+#include <algorithm>
+
 #include "script/classes.h"
+#include "script/cycle_collector.h"
 #include "script/expr_calls.h"
 #include "script/expr_exceptions.h"
 #include "script/expr_statements.h"
@@ -27,14 +30,20 @@ TProgram::TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* re
 }
 
 TProgram::~TProgram() {
+  // What the program itself still holds goes first; no destructor runs from here on (their
+  // code and symbols go with the program). Then the cycles among what is left are broken.
+  state_.store(psNotReady);
+  pendingDestructions_.clear();
+  for (TVariant& slot : Stack.Data) slot.Clear();  // also what a destructor stored after the run
+  Parameters.clear();
+  destructorCalls_.clear();
+  // Trees before tables: nodes refer to symbols of the tables.
+  Expr.reset();
+  InitExpr.reset();
+  CollectCycles(false);
   // Objects that outlive the program (held by the host) no longer refer to it.
   for (TScriptObj* obj = liveObjects_; obj; obj = obj->NextLive) obj->OwnerProgram = nullptr;
   liveObjects_ = nullptr;
-  pendingDestructions_.clear();
-  destructorCalls_.clear();
-  // Trees first: nodes refer to symbols of the tables.
-  Expr.reset();
-  InitExpr.reset();
   BlockTables.clear();
   RootTable.reset();
   UnitTables.clear();
@@ -54,6 +63,10 @@ void TProgram::AttachObject(TScriptObj* obj) {
   obj->NextLive = liveObjects_;
   if (liveObjects_) liveObjects_->PrevLive = obj;
   liveObjects_ = obj;
+  if (++liveCount_ >= collectionThreshold_) {
+    collectionWanted_ = true;
+    hookWanted_.store(true, std::memory_order_relaxed);
+  }
 }
 
 void TProgram::DetachObject(TScriptObj* obj) {
@@ -61,6 +74,30 @@ void TProgram::DetachObject(TScriptObj* obj) {
   else liveObjects_ = obj->NextLive;
   if (obj->NextLive) obj->NextLive->PrevLive = obj->PrevLive;
   obj->PrevLive = obj->NextLive = nullptr;
+  --liveCount_;
+}
+
+bool TProgram::CollectCycles(bool runDestructors) {
+  std::vector<TScriptObj*> found = FindUnreachableObjects(liveObjects_);
+  // Held here while destructors run and fields are cleared: none is freed half-way.
+  std::vector<TVariant> keep(found.begin(), found.end());
+  if (runDestructors && !runningDestructors_) {
+    // The whole group ends together: every destructor still finds the others' fields.
+    runningDestructors_ = true;
+    for (const TVariant& obj : keep) RunDestructor(obj);
+    runningDestructors_ = false;
+    RunPendingDestructors();  // objects the destructors released
+  }
+  for (TScriptObj* obj : found) {
+    obj->Destroyed = true;
+    for (TVariant& field : obj->Data)
+      if (field.IsObject()) field.Clear();
+  }
+  keep.clear();
+  collectionWanted_ = false;
+  collectionThreshold_ = std::max(kMinCollectionThreshold, 2 * liveCount_);
+  UpdateHookWanted();
+  return !found.empty();
 }
 
 TScriptCallExpr* TProgram::DestructorCall(TClassSymbol* cls) {
@@ -85,26 +122,28 @@ bool TProgram::QueueDestruction(TScriptObj* obj) {
   return true;
 }
 
+void TProgram::RunDestructor(const TVariant& obj) {
+  auto* target = static_cast<TScriptObj*>(obj.RawObject());
+  if (target->Destroyed || ProgramState() == psStopRequested) return;
+  TScriptCallExpr* call = DestructorCall(target->ClassSym);
+  if (!call) return;
+  static_cast<THeldValueExpr*>(call->SelfExpr.get())->Value = obj;
+  try {
+    call->Exec(*this);
+  } catch (Exception& e) {
+    ReportFailure(e);
+    Msgs.ResetLastScriptError();
+  }
+}
+
 void TProgram::RunPendingDestructors() {
   if (runningDestructors_) return;  // a destructor's own statements: the outer loop goes on
   runningDestructors_ = true;
   while (!pendingDestructions_.empty()) {
     TVariant keep = std::move(pendingDestructions_.front());
     pendingDestructions_.pop_front();
-    auto* obj = static_cast<TScriptObj*>(keep.RawObject());
-    if (obj->Destroyed || ProgramState() == psStopRequested) {
-      obj->Destroyed = true;
-      continue;
-    }
-    TScriptCallExpr* call = DestructorCall(obj->ClassSym);
-    static_cast<THeldValueExpr*>(call->SelfExpr.get())->Value = keep;
-    try {
-      call->Exec(*this);
-    } catch (Exception& e) {
-      ReportFailure(e);
-      Msgs.ResetLastScriptError();
-    }
-    obj->Destroyed = true;
+    RunDestructor(keep);
+    static_cast<TScriptObj*>(keep.RawObject())->Destroyed = true;
   }
   runningDestructors_ = false;
   UpdateHookWanted();
@@ -113,12 +152,15 @@ void TProgram::RunPendingDestructors() {
 // The hook stays wanted while a deadline or a stop request needs it. A stop request sets its
 // state before the flag, so reading the state after the store cannot lose it.
 void TProgram::UpdateHookWanted() {
-  hookWanted_.store(hasDeadline_);
+  hookWanted_.store(hasDeadline_ || collectionWanted_);
   if (ProgramState() == psStopRequested) hookWanted_.store(true);
 }
 
 void TProgram::StatementHookSlow(const TExpr& expr) {
-  if (!pendingDestructions_.empty() && !runningDestructors_) RunPendingDestructors();
+  if (!runningDestructors_) {
+    if (!pendingDestructions_.empty()) RunPendingDestructors();
+    if (collectionWanted_) CollectCycles(true);
+  }
   // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
   if (hasDeadline_ && (++hookCount_ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) Stop();
   if (state_.load(std::memory_order_relaxed) == psStopRequested) {
@@ -191,6 +233,12 @@ void TProgram::EndRun() {
   state_.store(psEnding);
   try {
     if (ResultType && ResultType->OnFinalizeProgram) ResultType->OnFinalizeProgram(*this);
+    // Objects end before the other globals go, so that their destructors still find those;
+    // what is left then and not held by the host is held by unreachable cycles.
+    for (int i = Stack.StackPointer - 1; i >= 0; --i)
+      if (Stack.Data[i].IsObject()) Stack.Data[i].Clear();
+    RunPendingDestructors();
+    CollectCycles(true);
     Stack.Pop(Stack.StackPointer);
     RunPendingDestructors();
     hookWanted_.store(false);

@@ -74,6 +74,15 @@ public:
   // Script objects of this program: listed while alive, detached when the program goes.
   void AttachObject(TScriptObj* obj);
   void DetachObject(TScriptObj* obj);
+  int LiveObjectCount() const { return liveCount_; }
+  // Frees the objects that only unreachable reference cycles hold (see cycle_collector.h),
+  // after running their destructors, oldest first, when `runDestructors` is set. Their fields
+  // are cleared and they count as destroyed, also for a destructor that stored a reference to
+  // one of them elsewhere. Returns whether there were any.
+  bool CollectCycles(bool runDestructors);
+  // Live objects that start a collection during a run (at a statement start) when reached;
+  // after each collection the mark is twice the survivors, never below this.
+  static constexpr int kMinCollectionThreshold = 10000;
   // An object lost its last reference: false when it is to be freed at once (no run in progress,
   // or its class's destructor does nothing); true when it waits for its destructor, which runs
   // before the next statement (a safe point: no node holds a slot of the stack then).
@@ -113,6 +122,9 @@ private:
   void EndRun();
   void ReportFailure(const std::exception& e);
   TScriptCallExpr* DestructorCall(TClassSymbol* cls);
+  // Runs the object's destructor unless it ended already or a stop was requested; a failure
+  // becomes a message.
+  void RunDestructor(const TVariant& obj);
   void UpdateHookWanted();
 
   std::atomic<TProgramState> state_{psNotReady};
@@ -123,6 +135,9 @@ private:
   std::unique_ptr<TScrResult> result_;
   const char* nativeStackBase_ = nullptr;
   TScriptObj* liveObjects_ = nullptr;
+  int liveCount_ = 0;
+  int collectionThreshold_ = kMinCollectionThreshold;
+  bool collectionWanted_ = false;
   std::deque<TVariant> pendingDestructions_;
   bool runningDestructors_ = false;
   // Each class's destructor call, built once (none: the destructor does nothing).

@@ -1,0 +1,90 @@
+// Script objects through the engine: what a run leaves alive, cycles held by the host across
+// runs, and cycles the program breaks when it goes.
+#include <gtest/gtest.h>
+
+#include "script/classes.h"
+#include "script/compiler.h"
+#include "script/program.h"
+
+namespace kv {
+namespace {
+
+const char* const kNodeClass =
+    "type TNode = class Name: String; Next: TNode; destructor Destroy; override; end;\n"
+    "destructor TNode.Destroy; begin PrintLn('destroy ' + Name) end;\n";
+
+std::unique_ptr<TProgram> Compile(const std::string& text) {
+  static TConfiguration config;
+  config.CompilerOptions = coOptimize;
+  auto p = TScrCompiler().Compile(text, config);
+  EXPECT_EQ(p->ProgramState(), psReadyToRun) << (p->Msgs.Count() ? p->Msgs.Msgs(0).AsInfo() : "");
+  return p;
+}
+
+// A TNode made by the host, as a handler would make one.
+TVariant NewNode(TProgram& p, const std::string& name) {
+  TClassSymbol* cls = nullptr;
+  for (int i = 0; i < p.RootTable->Count() && !cls; ++i)
+    if (p.RootTable->Symbol(i)->Name == "TNode") cls = dynamic_cast<TClassSymbol*>(p.RootTable->Symbol(i));
+  auto* obj = new TScriptObj(cls, &p);
+  obj->Data[dynamic_cast<TFieldSymbol*>(cls->Members->Lookup("Name"))->Offset] = TVariant(name);
+  return TVariant(static_cast<TRefObject*>(obj));
+}
+
+void Link(const TVariant& from, const TVariant& to) {
+  auto* obj = static_cast<TScriptObj*>(from.RawObject());
+  obj->Data[dynamic_cast<TFieldSymbol*>(obj->ClassSym->Members->Lookup("Next"))->Offset] = to;
+}
+
+TEST(ObjectLifetime, ARunLeavesNoObjectBehindCyclesIncluded) {
+  auto p = Compile(std::string(kNodeClass) +
+                   "var a, b: TNode; var i: Integer;\n"
+                   "for i := 1 to 3 do begin a := TNode.Create; a.Next := TNode.Create; a.Next.Next := a end;\n"
+                   "b := TNode.Create; b.Next := b;");
+  for (int run = 0; run < 2; ++run) {
+    p->Execute();
+    EXPECT_EQ(p->Msgs.Count(), 0);
+    EXPECT_EQ(p->LiveObjectCount(), 0);
+  }
+}
+
+TEST(ObjectLifetime, ACycleTheHostHoldsSurvivesRunsUntilReleased) {
+  auto p = Compile(std::string(kNodeClass) + "PrintLn('run')");
+  TVariant x = NewNode(*p, "x");
+  {
+    TVariant y = NewNode(*p, "y");
+    Link(x, y);
+    Link(y, x);
+  }
+  p->Execute();
+  EXPECT_EQ(p->Result()->Text, "run\r\n");
+  EXPECT_EQ(p->LiveObjectCount(), 2);
+  x.Clear();
+  EXPECT_EQ(p->LiveObjectCount(), 2);  // the cycle holds itself until a run ends
+  p->Execute();
+  EXPECT_EQ(p->Result()->Text, "run\r\ndestroy x\r\ndestroy y\r\n");
+  EXPECT_EQ(p->LiveObjectCount(), 0);
+}
+
+TEST(ObjectLifetime, AProgramThatGoesFreesTheCyclesLeftWithoutTheirDestructors) {
+  auto p = Compile(kNodeClass);
+  p->Execute();
+  TVariant x = NewNode(*p, "x");
+  TVariant y = NewNode(*p, "y");
+  Link(x, y);
+  Link(y, x);
+  x.Clear();
+  y.Clear();
+  TVariant outliving = NewNode(*p, "held");
+  Link(outliving, outliving);
+  EXPECT_EQ(p->LiveObjectCount(), 3);
+  auto* held = static_cast<TScriptObj*>(outliving.RawObject());
+  const int next = dynamic_cast<TFieldSymbol*>(held->ClassSym->Members->Lookup("Next"))->Offset;
+  // The sanitizers check that nothing leaks and that no destructor reaches the dead program.
+  p.reset();
+  EXPECT_EQ(held->OwnerProgram, nullptr);
+  held->Data[next].Clear();  // the host breaks the cycle it kept
+}
+
+}  // namespace
+}  // namespace kv
