@@ -6,25 +6,60 @@
 
 namespace kv {
 
-TMethodSymbol::TMethodSymbol(std::string name, TFuncKind kind, TClassSymbol* cls)
-    : TFuncSymbol(std::move(name), kind, 1), ClassSymbol(cls) {
-  Size = 2;
-  SelfSym = ParamTable->Add(std::make_unique<TDataSymbol>("Self", cls));
+TClassSymbol* ClassOf(TTypeSymbol* t) { return t ? dynamic_cast<TClassSymbol*>(t->RootType()) : nullptr; }
+
+TClassSymbol* ClassRefOf(TTypeSymbol* t) {
+  auto* ref = t ? dynamic_cast<TClassOfSymbol*>(t->RootType()) : nullptr;
+  return ref ? ref->ClassSym() : nullptr;
+}
+
+TClassSymbol* FindClassByName(TProgram& prog, const std::string& name, TClassSymbol* base) {
+  if (name.empty()) return nullptr;
+  auto fits = [&](TClassSymbol* c) { return c && SameText(c->Name, name) && (!base || c->InheritsFrom(base)); };
+  if (TClassSymbol* c = ClassOf(dynamic_cast<TTypeSymbol*>(prog.RootTable->Lookup(name))); fits(c)) return c;
+  for (auto it = prog.ClassSymbols.rbegin(); it != prog.ClassSymbols.rend(); ++it)
+    if (fits(*it)) return *it;
+  return nullptr;
+}
+
+TMethodSymbol::TMethodSymbol(std::string name, TFuncKind kind, TClassSymbol* cls, bool isClassMethod)
+    : TFuncSymbol(std::move(name), kind, 1), ClassSymbol(cls), SelfSym(nullptr) {
+  Size = isClassMethod ? 1 : 2;
+  if (!isClassMethod) SelfSym = ParamTable->Add(std::make_unique<TDataSymbol>("Self", cls));
   ParamTable->AddParent(cls->Members.get());  // bare field and method names inside the body
 }
 
-TClassSymbol::TClassSymbol(std::string name, TClassSymbol* parent)
-    : TTypeSymbol(std::move(name), nullptr), Parent(parent),
-      Members(std::make_unique<TSymbolTable>(parent ? parent->Members.get() : nullptr)) {
+TClassOfSymbol::TClassOfSymbol(std::string name, TClassSymbol* cls) : TTypeSymbol(std::move(name), cls) {
   Size = 1;
-  if (parent) {
-    Fields = parent->Fields;
-    Vmt = parent->Vmt;
-    InstanceSize = parent->InstanceSize;
-  }
+}
+
+TClassSymbol* TClassOfSymbol::ClassSym() const { return static_cast<TClassSymbol*>(Typ); }
+
+std::string TClassOfSymbol::ShortText() const { return "class of " + (Typ ? Typ->Name : std::string("???")); }
+
+bool TClassOfSymbol::AcceptsType(TTypeSymbol* t) {
+  auto* other = t ? dynamic_cast<TClassOfSymbol*>(t->RootType()) : nullptr;
+  return other && Typ->AcceptsType(other->Typ);
+}
+
+TClassSymbol::TClassSymbol(std::string name, TClassSymbol* parent)
+    : TTypeSymbol(std::move(name), nullptr), Members(std::make_unique<TSymbolTable>()) {
+  Size = 1;
+  ClassOfSymbol = std::make_unique<TClassOfSymbol>("class of " + Name, this);
+  // Inside a class method (which has no Self object) Self names the class.
+  Members->Add(std::make_unique<TAliasSymbol>("Self", this));
+  if (parent) DeriveFrom(parent);
 }
 
 TClassSymbol::~TClassSymbol() = default;
+
+void TClassSymbol::DeriveFrom(TClassSymbol* parent) {
+  Parent = parent;
+  Members->AddParent(parent->Members.get());
+  Fields = parent->Fields;
+  Vmt = parent->Vmt;
+  InstanceSize = parent->InstanceSize;
+}
 
 bool TClassSymbol::InheritsFrom(const TClassSymbol* ancestor) const {
   for (const TClassSymbol* c = this; c; c = c->Parent)
@@ -41,8 +76,9 @@ bool TClassSymbol::AcceptsType(TTypeSymbol* t) {
 }
 
 void TClassSymbol::PrepareForRun() {
+  if (IsForward) throw Exception(Format("Class \"%s\" isn't defined completely", Name.c_str()));
   for (int i = 0; i < Members->Count(); ++i)
-    if (auto* m = dynamic_cast<TMethodSymbol*>(Members->Symbol(i)); m && !m->Executable)
+    if (auto* m = dynamic_cast<TMethodSymbol*>(Members->Symbol(i)); m && !m->IsAbstract && !m->Executable)
       throw Exception(Format("Method \"%s\" of class \"%s\" not implemented", m->ShortText().c_str(), Name.c_str()));
 }
 
@@ -55,6 +91,13 @@ TFieldSymbol* TClassSymbol::AddField(const std::string& name, TTypeSymbol* typ) 
 
 TMethodSymbol* TClassSymbol::AddMethod(std::unique_ptr<TMethodSymbol> method) {
   TMethodSymbol* m = Members->Add(std::move(method));
+  if (m->IsAbstract) {
+    IsAbstract = true;
+  } else if (m->IsOverride && m->ParentMeth && m->ParentMeth->IsAbstract) {
+    IsAbstract = false;
+    for (int i = 0; i < Members->Count(); ++i)
+      if (auto* own = dynamic_cast<TMethodSymbol*>(Members->Symbol(i)); own && own->IsAbstract) IsAbstract = true;
+  }
   if (m->IsOverride && m->ParentMeth) {
     m->VmtIndex = m->ParentMeth->VmtIndex;
     Vmt[m->VmtIndex] = m;

@@ -15,16 +15,30 @@ public:
   int Offset;
 };
 
-// A method: a routine with a hidden Self parameter (the first, so at address -1).
+// A method: a routine with a hidden Self parameter (the first, so at address -1). A class
+// method has no Self: it runs on the class, not on an object.
 class TMethodSymbol : public TFuncSymbol {
 public:
-  TMethodSymbol(std::string name, TFuncKind kind, TClassSymbol* cls);
+  TMethodSymbol(std::string name, TFuncKind kind, TClassSymbol* cls, bool isClassMethod = false);
+  bool IsClassMethod() const { return SelfSym == nullptr; }
   TClassSymbol* ClassSymbol;
-  TDataSymbol* SelfSym;
+  TDataSymbol* SelfSym;                 // none for a class method
   TMethodSymbol* ParentMeth = nullptr;  // the inherited method it overrides or hides
   bool IsVirtual = false;
   bool IsOverride = false;
-  int VmtIndex = -1;  // slot in the class's table of virtual methods
+  bool IsOverlap = false;   // hides an inherited method of the same name
+  bool IsAbstract = false;  // virtual without a body; descendants override it
+  int VmtIndex = -1;        // slot in the class's table of virtual methods
+};
+
+// The type of class references ("class of T"): the value is the name of T or of a descendant.
+class TClassOfSymbol : public TTypeSymbol {
+public:
+  TClassOfSymbol(std::string name, TClassSymbol* cls);
+  std::string ShortText() const override;
+  bool AcceptsType(TTypeSymbol* t) override;
+  void WriteDefaults(TVariant* data) const override { *data = TVariant(std::string()); }  // unassigned
+  TClassSymbol* ClassSym() const;
 };
 
 // A property: reads and writes go through a field or a method of its class. An array property
@@ -47,30 +61,45 @@ public:
 };
 
 // A class: fields and methods in Members (whose parent is the ancestor's), the table of virtual
-// methods, and the size of an instance's field data.
+// methods, and the size of an instance's field data. A forward declaration ("TFoo = class;")
+// makes the symbol early; DeriveFrom and the members come when the declaration completes it.
 class TClassSymbol : public TTypeSymbol {
 public:
+  // With a parent the class derives from it at once.
   TClassSymbol(std::string name, TClassSymbol* parent);
   ~TClassSymbol() override;
   bool AcceptsType(TTypeSymbol* t) override;
   void WriteDefaults(TVariant* data) const override { data->Clear(); }  // nil
+  // A forward class never completed, or a non-abstract method without a body, fails here.
   void PrepareForRun() override;
   bool InheritsFrom(const TClassSymbol* ancestor) const;
+  // Takes the parent's members (as a parent table), fields and virtual methods.
+  void DeriveFrom(TClassSymbol* parent);
   TFieldSymbol* AddField(const std::string& name, TTypeSymbol* typ);
   TMethodSymbol* AddMethod(std::unique_ptr<TMethodSymbol> method);
   TPropertySymbol* AddProperty(std::unique_ptr<TPropertySymbol> prop);
   // The default property of this class or of its nearest ancestor that has one; none without.
   TPropertySymbol* FindDefaultProperty() const;
 
-  TClassSymbol* Parent;
+  TClassSymbol* Parent = nullptr;
   std::unique_ptr<TSymbolTable> Members;  // own members; parent: the ancestor's Members
+  std::unique_ptr<TClassOfSymbol> ClassOfSymbol;  // "class of" this class
   std::vector<TFieldSymbol*> Fields;      // every field, ancestors' first
   std::vector<TMethodSymbol*> Vmt;        // the virtual method each slot resolves to here
   int InstanceSize = 0;
   TPropertySymbol* DefaultProperty = nullptr;  // declared DEFAULT in this class
+  bool IsForward = false;   // declared with "class;" and not completed yet
+  bool IsAbstract = false;  // has an abstract method of its own: no instances
 };
 
+// The class a class-typed (through aliases) type denotes, or none.
+TClassSymbol* ClassOf(TTypeSymbol* t);
+// The class a class-of-typed type refers to, or none.
+TClassSymbol* ClassRefOf(TTypeSymbol* t);
 class TProgram;
+// The class of a class reference value: the class of that name that descends from `base` among
+// the program's classes (a name declared in two scopes: the later one); none when there is none.
+TClassSymbol* FindClassByName(TProgram& prog, const std::string& name, TClassSymbol* base);
 
 // A script object: its class and its field data. When its last reference goes during a run of
 // its program, the program runs its destructor first (see TProgram::QueueDestruction).

@@ -187,6 +187,12 @@ TExprPtr TScrCompiler::ReadRootStatement() {
     ReadRoutine(TFuncKind::Destructor);
     return nullptr;
   }
+  if (tok_->Accept(ttCLASS)) {
+    if (tok_->Accept(ttPROCEDURE)) ReadRoutine(TFuncKind::Procedure, true);
+    else if (tok_->Accept(ttFUNCTION)) ReadRoutine(TFuncKind::Function, true);
+    else Error("PROCEDURE or FUNCTION expected");
+    return nullptr;
+  }
   return ReadStatementOrDecl();
 }
 

@@ -43,15 +43,22 @@ private:
   int ReadConstInteger(const char* notConstant, const char* notInteger);
   // Classes (compiler_classes.cpp).
   TTypeSymbol* ReadClassType(const std::string& name);
-  void ReadMethodHeader(class TClassSymbol* cls, TFuncKind kind);
-  void ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind);
+  TTypeSymbol* ReadClassOfType(const std::string& name);
+  bool ReadClassMembers(class TClassSymbol* cls);
+  void ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isClassMethod);
+  void CheckOverride(class TMethodSymbol& inherited, TMethodSymbol& method, const TScriptPos& namePos);
+  void ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, bool isClassMethod);
+  TExprPtr ReadMethodCall(TMethodSymbol* method, TExprPtr base, const TScriptPos& pos, bool isInstruction,
+                          bool forceStatic);
+  TExprPtr ClassReference(TClassSymbol* cls, const TScriptPos& pos);
   TExprPtr ReadMember(TExprPtr object, TSymbol* member, const TScriptPos& pos, bool isInstruction, bool forceStatic);
-  TExprPtr ReadClassReference(TClassSymbol* cls, const TScriptPos& pos, bool isInstruction);
+  TExprPtr ReadClassRefMember(TExprPtr classRef, TClassSymbol* cls, bool isInstruction);
+  TExprPtr ReadClassReference(TClassSymbol* cls, const TScriptPos& pos);
   TExprPtr ReadInherited(bool isInstruction);
   TExprPtr ReadTypeTest(TTokenType op, const TScriptPos& pos, TExprPtr object);
   TExprPtr ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction);
   TExprPtr MakeObjectCompare(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right);
-  std::unique_ptr<class TScriptCallExpr> MakeMethodCall(class TMethodSymbol* method, TExprPtr object,
+  std::unique_ptr<class TScriptCallExpr> MakeMethodCall(TMethodSymbol* method, TExprPtr base,
                                                         const TScriptPos& pos, bool isInstruction, bool forceStatic);
   // Properties (compiler_properties.cpp).
   bool ReadProperty(TClassSymbol* cls);
@@ -61,7 +68,7 @@ private:
   TExprPtr ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop, const TScriptPos& pos, bool isInstruction,
                               bool bracketRead = false);
   // Routines (compiler_routines.cpp).
-  void ReadRoutine(TFuncKind kind);
+  void ReadRoutine(TFuncKind kind, bool isClassMethod = false);
   void ReadParams(TFuncSymbol& func);
   using TParamGroup = std::vector<std::pair<std::unique_ptr<TParamSymbol>, TScriptPos>>;
   TParamGroup ReadParamGroup(bool& isVar);
@@ -145,6 +152,9 @@ private:
   bool illTyped_ = false;
   std::vector<std::string> includeStack_;  // resolved paths of the includes being read
 };
+
+// "Declaration should be FUNCTION!" and the like: a header of another kind than declared.
+const char* DeclarationKindText(TFuncKind declared);
 
 // Counts one level of parser recursion; too deep is a compile error, never a native overflow.
 struct TNestingGuard {

@@ -1,4 +1,5 @@
-// Compiler: class declarations, method headers and implementations, member access, inherited.
+// Compiler: class and class-of types, forward classes, method headers and implementations,
+// member access, class references and inherited.
 #include "platform/text_utils.h"
 #include "script/classes.h"
 #include "script/compiler.h"
@@ -9,31 +10,67 @@
 
 namespace kv {
 
-TClassSymbol* ClassOf(TTypeSymbol* t) { return t ? dynamic_cast<TClassSymbol*>(t->RootType()) : nullptr; }
+// class of Name: the named class's own class-of type, or a new one under the declared name.
+TTypeSymbol* TScrCompiler::ReadClassOfType(const std::string& name) {
+  if (!tok_->CheckName()) Error("Name expected");
+  std::string className = tok_->Current().Text;
+  TSymbol* sym = table_->Lookup(className);
+  if (!sym) Error(Format("Class \"%s\" not found", className.c_str()));
+  TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(sym));
+  if (!cls) Error(Format("\"%s\" is not a class", className.c_str()));
+  tok_->Drop();
+  if (name.empty()) return cls->ClassOfSymbol.get();
+  return table_->AddToDestructionList(std::make_unique<TClassOfSymbol>(name, cls));
+}
 
-// class(Parent) fields; method headers; end
+// class; (forward) | class of Name | class(Parent) members end
 TTypeSymbol* TScrCompiler::ReadClassType(const std::string& name) {
+  if (tok_->Accept(ttOF)) return ReadClassOfType(name);
+  TSymbol* found = name.empty() ? nullptr : table_->Lookup(name);
+  TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(found));
+  if (found && !cls) Error(Format("Name \"%s\" already exists", found->ShortText().c_str()));
+  if (!cls || !cls->IsForward) {
+    // Visible at once: fields, parameters and results may be of the class being declared.
+    cls = table_->Add(std::make_unique<TClassSymbol>(name, nullptr));
+    prog_->ClassSymbols.push_back(cls);
+  } else if (tok_->Check(ttSEMI)) {
+    ErrorContinue(tok_->TestPos(), "There is already a forward declaration of this class!");
+  }
+  cls->IsForward = true;  // also while the parent is read: a class cannot derive from itself
+  if (tok_->Check(ttSEMI)) return cls;
   TClassSymbol* parent = ClassOf(dynamic_cast<TTypeSymbol*>(prog_->SystemTable->LookupOwn("TObject")));
   if (tok_->Accept(ttBLEFT)) {
     if (!tok_->CheckName()) Error("Name expected");
     std::string parentName = tok_->Current().Text;
     parent = ClassOf(dynamic_cast<TTypeSymbol*>(table_->Lookup(parentName)));
     if (!parent) Error(Format("\"%s\" is not a class", parentName.c_str()));
+    if (parent->IsForward) Error(Format("Class \"%s\" not fully implemented.", parentName.c_str()));
     tok_->Drop();
     Expect(ttBRIGHT, "\")\" expected.");
   }
-  // Visible at once: fields, parameters and results may be of the class being declared.
-  TClassSymbol* cls = table_->Add(std::make_unique<TClassSymbol>(name, parent));
+  cls->IsForward = false;
+  cls->DeriveFrom(parent);
+  if (!ReadClassMembers(cls)) return cls;
+  Expect(ttEND, "END expected");
+  return cls;
+}
+
+// Methods, properties, fields and visibility sections up to END; false when a property's
+// accessor was not found, which ends the class where it stands.
+bool TScrCompiler::ReadClassMembers(TClassSymbol* cls) {
   for (;;) {
+    bool isClassMethod = tok_->Accept(ttCLASS);
+    if (isClassMethod && !tok_->Check(ttPROCEDURE) && !tok_->Check(ttFUNCTION))
+      Error("PROCEDURE or FUNCTION expected");
     if (tok_->Check(ttPROCEDURE) || tok_->Check(ttFUNCTION) || tok_->Check(ttCONSTRUCTOR) ||
         tok_->Check(ttDESTRUCTOR)) {
       TTokenType k = tok_->Current().Kind;
       tok_->Drop();
       TFuncKind kind = k == ttPROCEDURE ? TFuncKind::Procedure : k == ttFUNCTION ? TFuncKind::Function
                        : k == ttCONSTRUCTOR ? TFuncKind::Constructor : TFuncKind::Destructor;
-      ReadMethodHeader(cls, kind);
+      ReadMethodHeader(cls, kind, isClassMethod);
     } else if (tok_->Accept(ttPROPERTY)) {
-      if (!ReadProperty(cls)) return cls;  // an accessor not found ends the member list
+      if (!ReadProperty(cls)) return false;  // an accessor not found ends the member list
     } else if (tok_->Accept(ttPRIVATE) || tok_->Accept(ttPROTECTED) || tok_->Accept(ttPUBLIC) ||
                tok_->Accept(ttPUBLISHED)) {
     } else if (tok_->Check(ttName)) {
@@ -49,59 +86,97 @@ TTypeSymbol* TScrCompiler::ReadClassType(const std::string& name) {
       break;
     }
   }
-  Expect(ttEND, "END expected");
-  return cls;
+  return true;
 }
 
-void TScrCompiler::ReadMethodHeader(TClassSymbol* cls, TFuncKind kind) {
+// An override takes the inherited method's frame: the same kind, the same parameters passed the
+// same way, and a result the inherited caller can read.
+void TScrCompiler::CheckOverride(TMethodSymbol& inherited, TMethodSymbol& method, const TScriptPos& namePos) {
+  if (inherited.Kind != method.Kind) ErrorAt(namePos, DeclarationKindText(inherited.Kind));
+  if (inherited.IsClassMethod() != method.IsClassMethod())
+    ErrorAt(namePos, inherited.IsClassMethod() ? "Declaration should start with CLASS!"
+                                               : "Declaration shouldn't start with \"class\"!");
+  if (inherited.Typ && (!inherited.Typ->AcceptsType(method.Typ) || inherited.Typ->Size != method.Typ->Size))
+    ErrorAt(namePos, Format("Result type should be \"%s\"", inherited.Typ->ShortText().c_str()));
+  bool match = inherited.ParamCount() == method.ParamCount();
+  for (int i = 0; match && i < method.ParamCount(); ++i) {
+    TParamSymbol *mine = method.Params[i], *theirs = inherited.Params[i];
+    auto* myRef = dynamic_cast<TVarParamSymbol*>(mine);
+    auto* theirRef = dynamic_cast<TVarParamSymbol*>(theirs);
+    match = mine->Typ->AcceptsType(theirs->Typ) && mine->Typ->Size == theirs->Typ->Size &&
+            !myRef == !theirRef && (!myRef || myRef->IsWritable == theirRef->IsWritable);
+  }
+  if (!match) ErrorAt(namePos, "Parameter list doesn't match the inherited method");
+}
+
+void TScrCompiler::ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isClassMethod) {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
   TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* found = cls->Members->Lookup(name);
+  auto* inherited = dynamic_cast<TMethodSymbol*>(found);
   if (dynamic_cast<TFieldSymbol*>(found)) Error(Format("There is already a field with name \"%s\"", name.c_str()));
   if (dynamic_cast<TPropertySymbol*>(found))
     Error(Format("There is already a property with name \"%s\"", name.c_str()));
-  if (cls->Members->LookupOwn(name)) Error(Format("There is already a method with name \"%s\"", name.c_str()));
-  auto* inherited = dynamic_cast<TMethodSymbol*>(found);
-  auto method = std::make_unique<TMethodSymbol>(name, kind, cls);
+  if (inherited && inherited->ClassSymbol == cls)
+    Error(Format("There is already a method with name \"%s\"", name.c_str()));
+  auto method = std::make_unique<TMethodSymbol>(name, kind, cls, isClassMethod);
+  method->ParentMeth = inherited;
+  method->IsOverlap = inherited != nullptr;
   ReadParams(*method);
   if (kind == TFuncKind::Function) {
     if (!tok_->Accept(ttCOLON)) ErrorAt(namePos, "Function type expected");
     method->SetResultType(ReadType());
   }
   if (!tok_->Accept(ttSEMI)) ErrorAt(namePos, "\";\" expected.");
-  method->ParentMeth = inherited;
+  bool hidesVirtual = inherited && inherited->IsVirtual;
+  bool silenced = false;  // override and reintroduce say that the hiding is meant
   if (tok_->Accept(ttVIRTUAL)) {
     method->IsVirtual = true;
+    if (tok_->Check(ttSEMI) && tok_->PeekIs(ttABSTRACT)) {
+      tok_->Accept(ttSEMI);
+      method->IsAbstract = tok_->Accept(ttABSTRACT);
+    }
     Expect(ttSEMI, "\";\" expected.");
   } else if (tok_->Accept(ttOVERRIDE)) {
     if (!inherited)
       ErrorAt(namePos, Format("No method \"%s\" found in class: \"override\" not applicable", name.c_str()));
     if (!inherited->IsVirtual)
       ErrorAt(namePos, Format("Inherited method \"%s\" isn't virtual. \"override\" not applicable", name.c_str()));
-    if (!inherited->AcceptsType(method.get())) ErrorAt(namePos, "Parameter list doesn't match the inherited method");
+    CheckOverride(*inherited, *method, namePos);
     method->IsVirtual = method->IsOverride = true;
+    silenced = true;
     Expect(ttSEMI, "\";\" expected.");
-  } else if (inherited && inherited->IsVirtual) {
-    prog_->Msgs.AddCompilerWarning(namePos, Format("Method \"%s\" overlaps a virtual method", name.c_str()));
+  } else if (tok_->Accept(ttREINTRODUCE)) {
+    if (!hidesVirtual) ErrorAt(namePos, Format("Method \"%s\" isn't overlapping a virtual method", name.c_str()));
+    silenced = true;
+    Expect(ttSEMI, "\";\" expected.");
   }
+  if (hidesVirtual && !silenced)
+    prog_->Msgs.AddCompilerWarning(namePos, Format("Method \"%s\" overlaps a virtual method", name.c_str()));
   cls->AddMethod(std::move(method));
 }
 
-// function TFoo.Bar...; the declared method gets the body.
-void TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind) {
+// [class] function TFoo.Bar...; the declared method gets the body.
+void TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, bool isClassMethod) {
   Expect(ttDOT, "Name expected");
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
+  TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* found = cls->Members->Lookup(name);
   auto* method = dynamic_cast<TMethodSymbol*>(found);
   if (!method) Error("Member is not a method");
   if (method->ClassSymbol != cls)
     Error(Format("\"%s\" is not a method of class \"%s\"", name.c_str(), cls->Name.c_str()));
+  if (method->IsAbstract)
+    ErrorContinue(namePos, Format("\"%s.%s\" is declared abstract. No implementation allowed!", cls->Name.c_str(),
+                                  method->Name.c_str()));
+  if (method->IsClassMethod() && !isClassMethod) Error("Declaration should start with CLASS!");
+  if (!method->IsClassMethod() && isClassMethod) Error("Declaration shouldn't start with \"class\"!");
   if (method->Executable) Error(Format("Name \"%s\" already exists", name.c_str()));
-  auto written = std::make_unique<TMethodSymbol>(name, kind, cls);
+  auto written = std::make_unique<TMethodSymbol>(name, kind, cls, isClassMethod);
   if (tok_->Accept(ttSEMI)) {
     CompareHeaders(*method, *written, false);
   } else {
@@ -116,6 +191,44 @@ void TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind) {
   ReadRoutineBody(method);
 }
 
+// A call of `method` on `base`, without arguments yet: `base` is an object, or a class reference
+// when it is of a class-of type. Constructors on a class reference make a new object; virtual
+// ones of the class the reference holds at run time. Class methods run on the class; virtual
+// ones resolve from the object's or the referenced class. Virtual methods dispatch on the
+// run-time class unless the call is forced static.
+std::unique_ptr<TScriptCallExpr> TScrCompiler::MakeMethodCall(TMethodSymbol* method, TExprPtr base,
+                                                              const TScriptPos& pos, bool isInstruction,
+                                                              bool forceStatic) {
+  auto call = std::make_unique<TScriptCallExpr>(pos, method, level_, isInstruction);
+  call->Virtual = method->IsVirtual && !forceStatic;
+  TClassSymbol* refClass = ClassRefOf(base->Typ);
+  if (method->Kind == TFuncKind::Constructor && refClass) {
+    call->NewClass = refClass;
+    call->Typ = refClass;
+    if (call->Virtual) call->ClassRefExpr = std::move(base);
+    else if (refClass->IsAbstract) ErrorContinue(pos, "Trying to create an instance of an abstract class");
+  } else if (method->IsClassMethod()) {
+    (refClass ? call->ClassRefExpr : call->SelfExpr) = std::move(base);
+  } else {
+    if (method->Kind == TFuncKind::Constructor) call->Typ = base->Typ;  // the object it ran on
+    call->SelfExpr = std::move(base);
+  }
+  return call;
+}
+
+TExprPtr TScrCompiler::ReadMethodCall(TMethodSymbol* method, TExprPtr base, const TScriptPos& pos,
+                                      bool isInstruction, bool forceStatic) {
+  auto call = MakeMethodCall(method, std::move(base), pos, isInstruction, forceStatic);
+  ReadArguments(call->Args, method);
+  CheckArguments(method, call->Args, pos);
+  return call;
+}
+
+// A class name as a value: a reference to that class.
+TExprPtr TScrCompiler::ClassReference(TClassSymbol* cls, const TScriptPos& pos) {
+  return std::make_unique<TConstExpr>(pos, cls->ClassOfSymbol.get(), TVariant(cls->Name));
+}
+
 // A member of an object (or of Self): a field is storage, a method is called, a property goes
 // through its accessors.
 TExprPtr TScrCompiler::ReadMember(TExprPtr object, TSymbol* member, const TScriptPos& pos, bool isInstruction,
@@ -126,25 +239,24 @@ TExprPtr TScrCompiler::ReadMember(TExprPtr object, TSymbol* member, const TScrip
     return ReadPropertyAccess(std::move(object), prop, pos, isInstruction);
   auto* method = dynamic_cast<TMethodSymbol*>(member);
   if (!method) Error(Format("There's no member with name \"%s\"!", member->Name.c_str()));
-  auto call = MakeMethodCall(method, std::move(object), pos, isInstruction, forceStatic);
-  ReadArguments(call->Args, method);
-  CheckArguments(method, call->Args, pos);
-  return call;
+  return ReadMethodCall(method, std::move(object), pos, isInstruction, forceStatic);
 }
 
-// A call of `method` on `object`, without arguments yet; virtual methods dispatch on the
-// object's run-time class unless the call is forced static.
-std::unique_ptr<TScriptCallExpr> TScrCompiler::MakeMethodCall(TMethodSymbol* method, TExprPtr object,
-                                                              const TScriptPos& pos, bool isInstruction,
-                                                              bool forceStatic) {
-  auto call = std::make_unique<TScriptCallExpr>(pos, method, level_, isInstruction);
-  call->SelfExpr = std::move(object);
-  call->Virtual = method->IsVirtual && !forceStatic;
-  return call;
+// A member reached through a class reference: a constructor, a class method or a property.
+TExprPtr TScrCompiler::ReadClassRefMember(TExprPtr classRef, TClassSymbol* cls, bool isInstruction) {
+  TSymbol* member = cls->Members->Lookup(tok_->Current().Text);
+  auto* method = dynamic_cast<TMethodSymbol*>(member);
+  auto* prop = dynamic_cast<TPropertySymbol*>(member);
+  if (!prop && (!method || (method->Kind != TFuncKind::Constructor && !method->IsClassMethod())))
+    Error("Classmethod or constructor expected");
+  TScriptPos pos = tok_->TestPos();
+  tok_->Drop();
+  if (prop) return ReadPropertyAccess(std::move(classRef), prop, pos, isInstruction);
+  return ReadMethodCall(method, std::move(classRef), pos, isInstruction, false);
 }
 
-// TFoo.Create(...) makes an object of TFoo; TFoo(x) takes x as a TFoo.
-TExprPtr TScrCompiler::ReadClassReference(TClassSymbol* cls, const TScriptPos& pos, bool isInstruction) {
+// TFoo(x) takes x as a TFoo; TFoo alone is a reference to the class.
+TExprPtr TScrCompiler::ReadClassReference(TClassSymbol* cls, const TScriptPos& pos) {
   if (tok_->Accept(ttBLEFT)) {
     TExprPtr e = ReadExpr();
     Expect(ttBRIGHT, "\")\" expected.");
@@ -152,21 +264,27 @@ TExprPtr TScrCompiler::ReadClassReference(TClassSymbol* cls, const TScriptPos& p
     e->Typ = cls;
     return e;
   }
-  Expect(ttDOT, "Dot \".\" expected");
-  if (!tok_->CheckName()) Error("Name expected");
-  std::string name = tok_->Current().Text;
-  tok_->Drop();
-  auto* ctor = dynamic_cast<TMethodSymbol*>(cls->Members->Lookup(name));
-  if (!ctor || ctor->Kind != TFuncKind::Constructor) Error("Classmethod or constructor expected");
-  auto call = std::make_unique<TScriptCallExpr>(pos, ctor, level_, isInstruction);
-  call->NewClass = cls;
-  call->Typ = cls;
-  ReadArguments(call->Args, ctor);
-  CheckArguments(ctor, call->Args, pos);
-  return call;
+  return ClassReference(cls, pos);
 }
 
-// inherited [Name[(args)]]: the ancestor's method, called statically on Self.
+// A bare member name inside a method: a member of Self. A class method has no Self: it reaches
+// only constructors and class methods, statically on its own class.
+TExprPtr TScrCompiler::ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction) {
+  auto* current = routine_ ? dynamic_cast<TMethodSymbol*>(routine_->Func) : nullptr;
+  if (!current || (current->IsClassMethod() && dynamic_cast<TFieldSymbol*>(member)))
+    ErrorAt(pos, "Object reference needed to read/write an object field");
+  if (!current->IsClassMethod())
+    return ReadMember(MakeVarExpr(pos, current->SelfSym, level_), member, pos, isInstruction, false);
+  if (auto* prop = dynamic_cast<TPropertySymbol*>(member))
+    return ReadPropertyAccess(ClassReference(current->ClassSymbol, pos), prop, pos, isInstruction);
+  auto* method = dynamic_cast<TMethodSymbol*>(member);
+  if (!method || (method->Kind != TFuncKind::Constructor && !method->IsClassMethod()))
+    ErrorAt(pos, "Classmethod or constructor expected");
+  return ReadMethodCall(method, ClassReference(current->ClassSymbol, pos), pos, isInstruction, true);
+}
+
+// inherited [Name[(args)]]: the ancestor's method, called statically on Self (on the ancestor
+// class inside a class method).
 TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
   TScriptPos pos = tok_->TestPos();
   auto* current = routine_ ? dynamic_cast<TMethodSymbol*>(routine_->Func) : nullptr;
@@ -181,9 +299,18 @@ TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
   } else if (!member) {
     Error("Name expected after INHERITED!");
   }
-  if (!dynamic_cast<TMethodSymbol*>(member) && !dynamic_cast<TPropertySymbol*>(member))
-    Error("Name expected after INHERITED!");
-  return ReadMember(MakeVarExpr(pos, current->SelfSym, level_), member, pos, isInstruction, true);
+  auto* method = dynamic_cast<TMethodSymbol*>(member);
+  auto* prop = dynamic_cast<TPropertySymbol*>(member);
+  if (!method && !prop) Error("Name expected after INHERITED!");
+  if (!current->IsClassMethod()) {
+    TExprPtr self = MakeVarExpr(pos, current->SelfSym, level_);
+    self->Typ = ancestor;
+    return ReadMember(std::move(self), member, pos, isInstruction, true);
+  }
+  if (prop) return ReadPropertyAccess(ClassReference(ancestor, pos), prop, pos, isInstruction);
+  if (method->Kind != TFuncKind::Constructor && !method->IsClassMethod())
+    ErrorAt(pos, "Classmethod or constructor expected");
+  return ReadMethodCall(method, ClassReference(ancestor, pos), pos, isInstruction, true);
 }
 
 TExprPtr TScrCompiler::MakeObjectCompare(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right) {

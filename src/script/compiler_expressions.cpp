@@ -13,7 +13,6 @@
 
 namespace kv {
 
-TClassSymbol* ClassOf(TTypeSymbol* t);
 
 namespace {
 // Binding strength of a binary operator: 0 relations, 1 additive, 2 multiplicative; -1 none.
@@ -151,7 +150,7 @@ TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isIn
   if (dynamic_cast<TFieldSymbol*>(sym) || dynamic_cast<TPropertySymbol*>(sym))
     return ReadSelfMember(sym, pos, isInstruction);
   if (auto* typ = dynamic_cast<TTypeSymbol*>(sym)) {
-    if (TClassSymbol* cls = ClassOf(typ)) return ReadClassReference(cls, pos, isInstruction);
+    if (TClassSymbol* cls = ClassOf(typ)) return ReadClassReference(cls, pos);
     return ReadTypeCast(typ, pos);
   }
   ErrorAt(pos, Format("Unknown type \"%s\"", sym->ShortText().c_str()));
@@ -168,6 +167,10 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
         TScriptPos pos = tok_->TestPos();
         tok_->Drop();
         expr = ReadMember(std::move(expr), member, pos, isInstruction, false);
+        continue;
+      }
+      if (TClassSymbol* cls = ClassRefOf(expr->Typ)) {
+        expr = ReadClassRefMember(std::move(expr), cls, isInstruction);
         continue;
       }
       auto* record = expr->Typ ? dynamic_cast<TRecordSymbol*>(expr->Typ->RootType()) : nullptr;
@@ -264,22 +267,20 @@ TExprPtr TScrCompiler::ReadIndices(TExprPtr expr) {
   return expr;
 }
 
-// obj is TClass, obj as TClass: the right side names a class.
+// obj is C, obj as C: C is a class reference, a class name or a class-of value. The value of a
+// class-of variable decides at run time.
 TExprPtr TScrCompiler::ReadTypeTest(TTokenType op, const TScriptPos& pos, TExprPtr object) {
-  if (!ClassOf(object->Typ) && !dynamic_cast<TNilSymbol*>(object->Typ)) ErrorAt(pos, "Invalid Operands");
-  TClassSymbol* cls = nullptr;
-  if (tok_->Check(ttName)) cls = ClassOf(dynamic_cast<TTypeSymbol*>(table_->Lookup(tok_->Current().Text)));
-  if (!cls) Error("Class reference expected");
-  tok_->Drop();
-  if (op == ttIS) return std::make_unique<TIsOpExpr>(pos, prog_->TypBoolean, std::move(object), cls);
-  return std::make_unique<TAsOpExpr>(pos, cls, std::move(object));
-}
-
-// A bare field or method name inside a method: a member of Self.
-TExprPtr TScrCompiler::ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction) {
-  auto* method = routine_ ? dynamic_cast<TMethodSymbol*>(routine_->Func) : nullptr;
-  if (!method) ErrorAt(pos, "Object reference needed to read/write an object field");
-  return ReadMember(MakeVarExpr(pos, method->SelfSym, level_), member, pos, isInstruction, false);
+  if (!ClassOf(object->Typ) && !dynamic_cast<TNilSymbol*>(object->Typ))
+    ErrorAt(pos, op == ttIS ? "Invalid Operands" : "Object expected");
+  TExprPtr ref = op == ttIS ? ReadOperators(1) : ReadFactor();
+  TClassSymbol* cls = ClassRefOf(ref->Typ);
+  if (!cls) ErrorAt(pos, "Class reference expected");
+  if (ref->IsConstant()) {  // the class is known now
+    if (TClassSymbol* named = FindClassByName(*prog_, ref->Eval(*prog_).AsString(), cls)) cls = named;
+    ref = nullptr;
+  }
+  if (op == ttIS) return std::make_unique<TIsOpExpr>(pos, prog_->TypBoolean, std::move(object), cls, std::move(ref));
+  return std::make_unique<TAsOpExpr>(pos, cls, std::move(object), std::move(ref));
 }
 
 // length, low, high and sizeof: constants where the type tells, run-time nodes for strings.

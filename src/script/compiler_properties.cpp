@@ -130,6 +130,7 @@ void TScrCompiler::CheckAccessorMethod(TPropertySymbol& prop, TMethodSymbol* met
 TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop, const TScriptPos& pos,
                                           bool isInstruction, bool bracketRead) {
   TExprList args;
+  const bool onClassRef = ClassRefOf(object->Typ) != nullptr;  // a class, not an object
   if (!prop->ArrayIndices.empty()) {
     const auto params = prop->IndexParams();
     if (bracketRead || tok_->Accept(ttALEFT)) ReadArgumentList(args, params, ttARIGHT);
@@ -141,6 +142,9 @@ TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop
     tok_->Drop();
     TScriptPos assignPos = tok_->TestPos();
     TExprPtr value = ReadExprFor(prop->Typ);
+    auto* writer = dynamic_cast<TMethodSymbol*>(prop->WriteSym);
+    if (onClassRef && !writer) ErrorAt(pos, "Object reference needed to read/write an object field");
+    if (onClassRef && !writer->IsClassMethod()) ErrorAt(pos, "Write access of property should be a static method");
     if (auto* field = dynamic_cast<TFieldSymbol*>(prop->WriteSym))
       return MakeAssign(assignPos, std::make_unique<TFieldExpr>(pos, field->Typ, std::move(object), field->Offset),
                         std::move(value));
@@ -151,6 +155,7 @@ TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop
   }
   if (!prop->ReadSym) Error("Can't read a write only property!");
   if (auto* field = dynamic_cast<TFieldSymbol*>(prop->ReadSym)) {
+    if (onClassRef) ErrorAt(pos, "Object reference needed to read/write an object field");
     auto read = std::make_unique<TFieldExpr>(pos, field->Typ, std::move(object), field->Offset);
     // Only a property that also writes this field may be changed through it (a var argument).
     read->IsWritable = prop->WriteSym == field;

@@ -9,18 +9,17 @@
 
 namespace kv {
 
-TClassSymbol* ClassOf(TTypeSymbol* t);
 
-void TScrCompiler::ReadRoutine(TFuncKind kind) {
+void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
   tok_->Drop();
   TSymbol* named = table_->Lookup(name);
   if (auto* cls = ClassOf(dynamic_cast<TTypeSymbol*>(named)); cls && tok_->Check(ttDOT)) {
-    ReadMethodImplementation(cls, kind);
+    ReadMethodImplementation(cls, kind, isClassMethod);
     return;
   }
-  if (kind == TFuncKind::Constructor || kind == TFuncKind::Destructor) Error("Class name expected");
+  if (isClassMethod || kind == TFuncKind::Constructor || kind == TFuncKind::Destructor) Error("Class name expected");
   auto* previous = dynamic_cast<TFuncSymbol*>(named);
   if (previous && !previous->IsForwarded) previous = nullptr;
   if (!previous) CheckLocalName(name);
@@ -88,10 +87,14 @@ void TScrCompiler::ReadParams(TFuncSymbol& func) {
   Expect(ttBRIGHT, "\")\" expected.");
 }
 
-void TScrCompiler::CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams) {
+const char* DeclarationKindText(TFuncKind declared) {
   static const char* kinds[] = {"Declaration should be FUNCTION!", "Declaration should be PROCEDURE!",
                                 "Declaration should be CONSTRUCTOR!", "Declaration should be DESTRUCTOR!"};
-  if (declared.Kind != later.Kind) Error(kinds[static_cast<int>(declared.Kind)]);
+  return kinds[static_cast<int>(declared)];
+}
+
+void TScrCompiler::CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams) {
+  if (declared.Kind != later.Kind) Error(DeclarationKindText(declared.Kind));
   if (!compareParams) return;
   TScriptPos pos = tok_->TestPos();
   if (declared.Typ && !declared.Typ->AcceptsType(later.Typ))

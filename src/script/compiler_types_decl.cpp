@@ -1,6 +1,7 @@
 // Compiler: type declarations and type expressions (names, aliases, static arrays, records,
 // enumerations).
 #include "platform/text_utils.h"
+#include "script/classes.h"
 #include "script/compiler.h"
 #include "script/expr_data.h"
 #include "script/expr_ops.h"
@@ -54,11 +55,14 @@ void TScrCompiler::ReadTypeDecl() {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
   tok_->Drop();
-  CheckLocalName(name);
+  // Completing a forward class declares nothing new.
+  TClassSymbol* forward = ClassOf(dynamic_cast<TTypeSymbol*>(table_->Lookup(name)));
+  if (!forward || !forward->IsForward) CheckLocalName(name);
   Expect(ttEQ, "\"=\" expected");
   TTypeSymbol* typ = ReadType(name);
-  // The type was kept on the destruction list while it was read; move it into the scope by name.
-  table_->Add(std::make_unique<TAliasSymbol>(name, typ));
+  // A class is in the scope already; other types were kept on the destruction list while they
+  // were read: they join the scope by name now.
+  if (!dynamic_cast<TClassSymbol*>(typ)) table_->Add(std::make_unique<TAliasSymbol>(name, typ));
 }
 
 int TScrCompiler::ReadConstInteger(const char* notConstant, const char* notInteger) {

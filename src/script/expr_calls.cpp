@@ -3,6 +3,7 @@
 
 #include "script/classes.h"
 #include "script/expr_data.h"
+#include "script/expr_objects.h"
 #include "script/expr_statements.h"
 #include "script/routine.h"
 
@@ -74,14 +75,35 @@ void TScriptCallExpr::Prepare() {
   }
 }
 
-// The object a method call runs on: a new one for a constructor on a class, else SelfExpr's.
+// The object of SelfExpr; stops on nil and on a destroyed object.
 TVariant TScriptCallExpr::SelfValue(TProgram& r) {
-  if (NewClass) return TVariant(static_cast<TRefObject*>(new TScriptObj(NewClass, &r)));
   TVariant self = SelfExpr->Eval(r);
   if (!self.IsObject()) r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object not instantiated");
   if (static_cast<TScriptObj*>(self.RawObject())->Destroyed)
     r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object already destroyed");
   return self;
+}
+
+// Decides what a method call runs on and which method runs: sets `self` (a new object for a
+// constructor on a class reference, none for a class method) and returns the method, resolved
+// from the run-time class when the call is virtual. A constructor's result is its object.
+TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant& self) {
+  auto* method = static_cast<TMethodSymbol*>(FuncSym);
+  TClassSymbol* runClass = nullptr;  // the class virtual methods resolve from
+  if (NewClass) {
+    runClass = Virtual ? EvalClassRef(r, *ClassRefExpr) : NewClass;
+    if (runClass->IsAbstract) r.Msgs.AddExecutionErrorStop(Pos, "Trying to create an instance of an abstract class");
+    self = TVariant(static_cast<TRefObject*>(new TScriptObj(runClass, &r)));
+  } else if (method->IsClassMethod()) {
+    if (!Virtual) return method;  // nothing to evaluate: the declared class method runs
+    if (ClassRefExpr) runClass = EvalClassRef(r, *ClassRefExpr);
+    else runClass = static_cast<TScriptObj*>(SelfValue(r).RawObject())->ClassSym;
+  } else {
+    self = SelfValue(r);
+    runClass = static_cast<TScriptObj*>(self.RawObject())->ClassSym;
+  }
+  if (method->Kind == TFuncKind::Constructor && result) *result = self;
+  return Virtual && method->VmtIndex >= 0 ? runClass->Vmt[method->VmtIndex] : method;
 }
 
 void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
@@ -146,16 +168,13 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
     }
   }
   TScriptObj* destroyed = nullptr;  // an explicit destructor call: the object it ends
-  if (SelfExpr || NewClass) {
-    auto* method = static_cast<TMethodSymbol*>(callee);
+  if (SelfExpr || ClassRefExpr || NewClass) {
     // After the arguments: an argument that changes the object variable decides the object.
-    TVariant self = SelfValue(r);
-    if (Virtual && method->VmtIndex >= 0)
-      callee = static_cast<TScriptObj*>(self.RawObject())->ClassSym->Vmt[method->VmtIndex];
-    if (NewClass && result) *result = self;
+    TVariant self;
+    callee = BindMethod(r, result, self);
     // obj.Destroy ends the object; an inherited destructor called from another does not.
     if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
-    s.Data[base + method->SelfSym->StackAddr] = std::move(self);
+    if (auto* selfSym = static_cast<TMethodSymbol*>(callee)->SelfSym) s.Data[base + selfSym->StackAddr] = std::move(self);
   }
   auto* routine = static_cast<TScriptRoutine*>(callee->Executable.get());
   if (!routine) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
@@ -204,6 +223,7 @@ void TScriptCallExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& add
 std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(CodeExpr, r);
   SimplifyExpr(SelfExpr, r);
+  SimplifyExpr(ClassRefExpr, r);
   for (auto& a : Args) SimplifyExpr(a, r);
   passes_.clear();
   return self;

@@ -41,8 +41,11 @@ public:
   TExprList Args;
   TExprPtr CodeExpr;     // a routine-typed variable to call through, or none
   TExprPtr SelfExpr;     // the object of a method call, or none
-  class TClassSymbol* NewClass = nullptr;  // a constructor called on a class: the class to create
-  bool Virtual = false;  // resolve the method from the object's run-time class
+  TExprPtr ClassRefExpr;  // the class reference a constructor or class method is called on, or none
+  // A constructor called on a class reference: the class to create; with Virtual, the class
+  // ClassRefExpr holds at run time (a descendant of this one) is created instead.
+  class TClassSymbol* NewClass = nullptr;
+  bool Virtual = false;  // resolve the method from the run-time class of the object or reference
   int CallerLevel;
   bool IsInstruction;
 
@@ -51,6 +54,7 @@ private:
   void Prepare();
   void Invoke(TProgram& r, TVariant* result);
   TVariant SelfValue(TProgram& r);
+  TFuncSymbol* BindMethod(TProgram& r, TVariant* result, TVariant& self);
   std::vector<TPass> passes_;
   std::vector<TVariant> resultCopy_;
 };

@@ -1,9 +1,10 @@
 // Object nodes.
 #include "script/expr_objects.h"
 
+#include "platform/text_utils.h"
 #include "script/classes.h"
 #include "script/expr_calls.h"
-#include "platform/text_utils.h"
+#include "script/program.h"
 
 namespace kv {
 
@@ -81,22 +82,43 @@ bool TObjCmpExpr::EvalBool(TProgram& r) {
   return (a == b) == IsEqual;
 }
 
-bool TIsOpExpr::EvalBool(TProgram& r) {
-  TVariant v = Operand->Eval(r);
-  return v.IsObject() && static_cast<TScriptObj*>(v.RawObject())->ClassSym->InheritsFrom(ClassSym);
+TClassSymbol* EvalClassRef(TProgram& r, TExpr& classRef) {
+  std::string name = classRef.Eval(r).AsString();
+  TClassSymbol* cls = FindClassByName(r, name, ClassRefOf(classRef.Typ));
+  if (!cls) r.Msgs.AddExecutionErrorStop(classRef.Pos, "Class reference not assigned");
+  return cls;
 }
 
-TAsOpExpr::TAsOpExpr(const TScriptPos& pos, TClassSymbol* cls, TExprPtr object)
-    : TUnaryOpExpr(pos, cls, std::move(object)), ClassSym(cls) {}
+bool TIsOpExpr::EvalBool(TProgram& r) {
+  TVariant v = Operand->Eval(r);
+  TClassSymbol* cls = ClassRefExpr ? EvalClassRef(r, *ClassRefExpr) : ClassSym;
+  return v.IsObject() && static_cast<TScriptObj*>(v.RawObject())->ClassSym->InheritsFrom(cls);
+}
+
+std::unique_ptr<TExpr> TIsOpExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(Operand, r);
+  SimplifyExpr(ClassRefExpr, r);
+  return self;
+}
+
+TAsOpExpr::TAsOpExpr(const TScriptPos& pos, TClassSymbol* cls, TExprPtr object, TExprPtr classRef)
+    : TUnaryOpExpr(pos, cls, std::move(object)), ClassSym(cls), ClassRefExpr(std::move(classRef)) {}
 
 TVariant TAsOpExpr::Eval(TProgram& r) {
   TVariant v = Operand->Eval(r);
+  TClassSymbol* cls = ClassRefExpr ? EvalClassRef(r, *ClassRefExpr) : ClassSym;
   if (!v.IsObject()) return v;
   TClassSymbol* actual = static_cast<TScriptObj*>(v.RawObject())->ClassSym;
-  if (!actual->InheritsFrom(ClassSym))
+  if (!actual->InheritsFrom(cls))
     r.Msgs.AddExecutionErrorStop(Pos, Format("Can't cast instance of type \"%s\" to class \"%s\"",
-                                             actual->Name.c_str(), ClassSym->Name.c_str()));
+                                             actual->Name.c_str(), cls->Name.c_str()));
   return v;
+}
+
+std::unique_ptr<TExpr> TAsOpExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  SimplifyExpr(Operand, r);
+  SimplifyExpr(ClassRefExpr, r);
+  return self;
 }
 
 }  // namespace kv

@@ -41,22 +41,32 @@ public:
 
 class TClassSymbol;
 
-// obj is TClass: nil is false; otherwise whether the object's class is TClass or descends from it.
+// The class a class reference (a class-of value: the class's name) holds; unassigned or unknown
+// stops the run with an execution error at the expression.
+TClassSymbol* EvalClassRef(TProgram& r, TExpr& classRef);
+
+// obj is C: nil is false; otherwise whether the object's class is C or descends from it. C is
+// ClassSym, or the class ClassRefExpr holds at run time when it is set.
 class TIsOpExpr : public TUnaryOpExpr {
 public:
-  TIsOpExpr(const TScriptPos& pos, TTypeSymbol* boolType, TExprPtr object, TClassSymbol* cls)
-      : TUnaryOpExpr(pos, boolType, std::move(object)), ClassSym(cls) {}
+  TIsOpExpr(const TScriptPos& pos, TTypeSymbol* boolType, TExprPtr object, TClassSymbol* cls, TExprPtr classRef)
+      : TUnaryOpExpr(pos, boolType, std::move(object)), ClassSym(cls), ClassRefExpr(std::move(classRef)) {}
   bool EvalBool(TProgram& r) override;
   TVariant Eval(TProgram& r) override { return EvalBool(r); }
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TClassSymbol* ClassSym;
+  TExprPtr ClassRefExpr;  // a class-of value, or none
 };
 
-// obj as TClass: the object itself, typed TClass; nil passes; another class is an execution error.
+// obj as C: the object itself, typed C; nil passes; another class is an execution error. C as
+// for TIsOpExpr.
 class TAsOpExpr : public TUnaryOpExpr {
 public:
-  TAsOpExpr(const TScriptPos& pos, TClassSymbol* cls, TExprPtr object);
+  TAsOpExpr(const TScriptPos& pos, TClassSymbol* cls, TExprPtr object, TExprPtr classRef);
   TVariant Eval(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TClassSymbol* ClassSym;
+  TExprPtr ClassRefExpr;
 };
 
 }  // namespace kv

@@ -97,6 +97,7 @@ public:
   std::vector<std::unique_ptr<TSymbolTable>> UnitTables;  // built for this compilation
   std::unique_ptr<TSymbolTable> RootTable;
   std::vector<std::unique_ptr<TSymbolTable>> BlockTables;  // scopes of begin..end blocks
+  std::vector<TClassSymbol*> ClassSymbols;  // the classes declared by the script, in order
   std::unique_ptr<TExpr> Expr;
   std::unique_ptr<TBlockExpr> InitExpr;
   TScrResultType* ResultType;

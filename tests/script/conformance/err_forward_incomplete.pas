@@ -1,0 +1,3 @@
+// A forward class that is never completed.
+type TLater = class;
+var x: TLater;
