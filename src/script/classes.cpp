@@ -13,8 +13,13 @@ TClassSymbol* ClassRefOf(TTypeSymbol* t) {
   return ref ? ref->ClassSym() : nullptr;
 }
 
-TClassSymbol* FindClassByName(TProgram& prog, const std::string& name, TClassSymbol* base) {
-  if (name.empty()) return nullptr;
+TClassSymbol* ClassOfValue(TProgram& prog, const TVariant& value, TClassSymbol* base) {
+  if (value.IsObject()) {
+    auto* ref = dynamic_cast<TClassRefValue*>(value.RawObject());
+    return ref && (!base || ref->Cls->InheritsFrom(base)) ? ref->Cls : nullptr;
+  }
+  if (!value.IsString() || value.AsString().empty()) return nullptr;
+  const std::string name = value.AsString();
   auto fits = [&](TClassSymbol* c) { return c && SameText(c->Name, name) && (!base || c->InheritsFrom(base)); };
   if (TClassSymbol* c = ClassOf(dynamic_cast<TTypeSymbol*>(prog.RootTable->Lookup(name))); fits(c)) return c;
   for (auto it = prog.ClassSymbols.rbegin(); it != prog.ClassSymbols.rend(); ++it)
@@ -46,6 +51,7 @@ TClassSymbol::TClassSymbol(std::string name, TClassSymbol* parent)
     : TTypeSymbol(std::move(name), nullptr), Members(std::make_unique<TSymbolTable>()) {
   Size = 1;
   ClassOfSymbol = std::make_unique<TClassOfSymbol>("class of " + Name, this);
+  RefValue = TVariant(static_cast<TRefObject*>(new TClassRefValue(this)));
   // Inside a class method (which has no Self object) Self names the class.
   Members->Add(std::make_unique<TAliasSymbol>("Self", this));
   if (parent) DeriveFrom(parent);

@@ -31,7 +31,14 @@ public:
   int VmtIndex = -1;        // slot in the class's table of virtual methods
 };
 
-// The type of class references ("class of T"): the value is the name of T or of a descendant.
+// The value a class reference holds: the class itself, so that two classes of one name declared
+// in different scopes stay apart.
+struct TClassRefValue : TRefObject {
+  explicit TClassRefValue(TClassSymbol* cls) : Cls(cls) {}
+  TClassSymbol* Cls;
+};
+
+// The type of class references ("class of T"): the value names T or a descendant.
 class TClassOfSymbol : public TTypeSymbol {
 public:
   TClassOfSymbol(std::string name, TClassSymbol* cls);
@@ -88,6 +95,7 @@ public:
   std::vector<TMethodSymbol*> Vmt;        // the virtual method each slot resolves to here
   int InstanceSize = 0;
   TPropertySymbol* DefaultProperty = nullptr;  // declared DEFAULT in this class
+  TVariant RefValue;  // the value of a reference to this class (shared: references compare by identity)
   bool IsForward = false;   // declared with "class;" and not completed yet
   bool IsAbstract = false;  // has an abstract method of its own: no instances
 };
@@ -97,9 +105,11 @@ TClassSymbol* ClassOf(TTypeSymbol* t);
 // The class a class-of-typed type refers to, or none.
 TClassSymbol* ClassRefOf(TTypeSymbol* t);
 class TProgram;
-// The class of a class reference value: the class of that name that descends from `base` among
-// the program's classes (a name declared in two scopes: the later one); none when there is none.
-TClassSymbol* FindClassByName(TProgram& prog, const std::string& name, TClassSymbol* base);
+// The class a class reference value holds, when it descends from `base`: the class of a
+// TClassSymbol::RefValue, or for a class name (as a host may pass one) the class of that name
+// among the program's classes (a name declared in two scopes: the later one). None for the
+// unassigned value (the empty string) and for anything else.
+TClassSymbol* ClassOfValue(TProgram& prog, const TVariant& value, TClassSymbol* base);
 
 // A script object: its class and its field data. When its last reference goes during a run of
 // its program, the program runs its destructor first (see TProgram::QueueDestruction).

@@ -226,7 +226,7 @@ TExprPtr TScrCompiler::ReadMethodCall(TMethodSymbol* method, TExprPtr base, cons
 
 // A class name as a value: a reference to that class.
 TExprPtr TScrCompiler::ClassReference(TClassSymbol* cls, const TScriptPos& pos) {
-  return std::make_unique<TConstExpr>(pos, cls->ClassOfSymbol.get(), TVariant(cls->Name));
+  return std::make_unique<TConstExpr>(pos, cls->ClassOfSymbol.get(), cls->RefValue);
 }
 
 // A member of an object (or of Self): a field is storage, a method is called, a property goes

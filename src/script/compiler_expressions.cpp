@@ -276,7 +276,7 @@ TExprPtr TScrCompiler::ReadTypeTest(TTokenType op, const TScriptPos& pos, TExprP
   TClassSymbol* cls = ClassRefOf(ref->Typ);
   if (!cls) ErrorAt(pos, "Class reference expected");
   if (ref->IsConstant()) {  // the class is known now
-    if (TClassSymbol* named = FindClassByName(*prog_, ref->Eval(*prog_).AsString(), cls)) cls = named;
+    if (TClassSymbol* named = ClassOfValue(*prog_, ref->Eval(*prog_), cls)) cls = named;
     ref = nullptr;
   }
   if (op == ttIS) return std::make_unique<TIsOpExpr>(pos, prog_->TypBoolean, std::move(object), cls, std::move(ref));

@@ -1,14 +1,13 @@
 // Compiler: the type rules of operators and assignments, and the choice of node for each.
 #include "platform/text_utils.h"
+#include "script/classes.h"
 #include "script/compiler.h"
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
+#include "script/expr_objects.h"
 #include "script/expr_ops.h"
 
 namespace kv {
-
-class TClassSymbol;
-TClassSymbol* ClassOf(TTypeSymbol* t);
 
 std::string TScrCompiler::TypeText(TTypeSymbol* t) const { return t ? t->ShortText() : "Void"; }
 
@@ -30,6 +29,11 @@ TExprPtr TScrCompiler::MakeBinary(TTokenType op, const TScriptPos& pos, TExprPtr
   auto invalid = [&]() -> TExprPtr { ErrorAt(pos, "Invalid Operands"); };
   if (op >= ttEQ && op <= ttLESSEQ && (ClassOf(l) || dynamic_cast<TNilSymbol*>(l)))
     return MakeObjectCompare(op, pos, std::move(left), std::move(right));
+  if ((op == ttEQ || op == ttNOTEQ) && ClassRefOf(l)) {
+    // Class references are equal when they hold the same class (both unassigned included).
+    if (!ClassRefOf(r) || (!l->AcceptsType(r) && !r->AcceptsType(l))) return invalid();
+    return std::make_unique<TObjCmpExpr>(pos, prog_->TypBoolean, std::move(left), std::move(right), op == ttEQ);
+  }
   if (op >= ttEQ && op <= ttLESSEQ) {
     // Only simple values compare; records and arrays would compare one slot only.
     if (!l || !l->AcceptsType(r) || !BaseTypeOf(l) || !BaseTypeOf(r)) return invalid();

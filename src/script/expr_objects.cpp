@@ -83,8 +83,7 @@ bool TObjCmpExpr::EvalBool(TProgram& r) {
 }
 
 TClassSymbol* EvalClassRef(TProgram& r, TExpr& classRef) {
-  std::string name = classRef.Eval(r).AsString();
-  TClassSymbol* cls = FindClassByName(r, name, ClassRefOf(classRef.Typ));
+  TClassSymbol* cls = ClassOfValue(r, classRef.Eval(r), ClassRefOf(classRef.Typ));
   if (!cls) r.Msgs.AddExecutionErrorStop(classRef.Pos, "Class reference not assigned");
   return cls;
 }

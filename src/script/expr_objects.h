@@ -41,7 +41,7 @@ public:
 
 class TClassSymbol;
 
-// The class a class reference (a class-of value: the class's name) holds; unassigned or unknown
+// The class a class reference (a class-of value) holds; unassigned
 // stops the run with an execution error at the expression.
 TClassSymbol* EvalClassRef(TProgram& r, TExpr& classRef);
 
