@@ -93,5 +93,19 @@ TEST(Engine, AnObjectThatOutlivesItsProgramIsFreedWithoutIt) {
   held.Clear();  // the program is gone: freed without touching it (checked by the sanitizers)
 }
 
+// Hosts name classes by text; a name resolves only to a class that fits the reference's type.
+TEST(Engine, AClassNameFromTheHostResolvesToTheScriptsClass) {
+  auto p = Compile("type TA = class end; type TB = class(TA) end; type TC = class end;");
+  auto cls = [&](const char* name) { return ClassOf(dynamic_cast<TTypeSymbol*>(p->RootTable->Lookup(name))); };
+  TClassSymbol *a = cls("TA"), *b = cls("TB");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(ClassOfValue(*p, TVariant("tb"), a), b);
+  EXPECT_EQ(ClassOfValue(*p, b->RefValue, a), b);
+  EXPECT_EQ(ClassOfValue(*p, TVariant("TC"), a), nullptr);  // not a descendant
+  EXPECT_EQ(ClassOfValue(*p, a->RefValue, b), nullptr);
+  EXPECT_EQ(ClassOfValue(*p, TVariant(""), a), nullptr);  // unassigned
+  EXPECT_EQ(ClassOfValue(*p, TVariant("TObject"), nullptr), cls("TObject"));
+}
+
 }  // namespace
 }  // namespace kv
