@@ -12,8 +12,6 @@
 namespace kv {
 
 namespace {
-const std::string kNoBytes;
-
 // Whole text as a number of type T, or nothing.
 template <class T>
 bool ParseNumber(std::string_view text, T& value) {
@@ -71,10 +69,10 @@ void TField::Mismatch(const char* wanted) const {
                        FieldTypeName(def_.DataType) + " cannot be used as " + wanted);
 }
 
-const std::string& TField::AsBytes() const {
+std::string_view TField::AsBytes() const {
   size_t c, r;
   if (!IsTextType(def_.DataType)) Mismatch("bytes");
-  return Locate(c, r) ? dataSet_.data_->Text(c, r) : kNoBytes;
+  return Locate(c, r) ? dataSet_.data_->Text(c, r) : std::string_view();
 }
 
 std::string TField::AsString() const {
@@ -86,7 +84,7 @@ std::string TField::AsString() const {
     case TFieldType::ftFloat: return FloatToStr(data.Number(c, r));
     case TFieldType::ftBoolean: return data.Number(c, r) != 0 ? "True" : "False";
     case TFieldType::ftDateTime: return DateTimeToIso(data.Number(c, r));
-    default: return data.Text(c, r);
+    default: return std::string(data.Text(c, r));
   }
 }
 
@@ -163,7 +161,7 @@ void TField::SetAsString(std::string_view value) {
     throw EDatabaseError(dataSet_.Where() + ": no current row to change");
   if (def_.DataType == TFieldType::ftString && value.size() > size_t(def_.Size))
     value = value.substr(0, size_t(def_.Size));
-  dataSet_.Writable().SetText(size_t(column_), row, std::string(value));
+  dataSet_.Writable().SetText(size_t(column_), row, value);
 }
 
 void TField::SetAsInteger(int32_t value) {
@@ -340,7 +338,7 @@ TField& TClientDataSet::FieldByName(std::string_view name) {
 }
 
 std::unique_ptr<TMemoryStream> TClientDataSet::CreateBlobStream(TField& field) {
-  return std::make_unique<TMemoryStream>(field.AsBytes());
+  return std::make_unique<TMemoryStream>(std::string(field.AsBytes()));
 }
 
 TTableData& TClientDataSet::Writable() {

@@ -39,8 +39,8 @@ public:
   // Text reads "True" or "False" in any case, or a number (non-zero is true).
   bool AsBoolean() const;
   TDateTime AsDateTime() const;
-  // The bytes of a memo or blob (of any text field) without a copy.
-  const std::string& AsBytes() const;
+  // The bytes of a memo or blob (of any text field) without a copy; valid until the table changes.
+  std::string_view AsBytes() const;
 
   // Setters convert as the getters do; a string field keeps its first Size characters.
   void SetAsString(std::string_view value);

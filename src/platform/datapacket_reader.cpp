@@ -6,13 +6,13 @@
 #include <pugixml.hpp>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
 #include "platform/base64.h"
 #include "platform/datapacket.h"
+#include "platform/large_buffer.h"
 #include "platform/date_time.h"
 #include "platform/text_encoding.h"
 #include "platform/text_utils.h"
@@ -106,17 +106,21 @@ TFieldDef ReadFieldDef(const pugi::xml_node& node, const std::string& fileName) 
   return def;
 }
 
-// Stores one attribute's value in the row; returns a description of the fault, or nothing.
-const char* StoreValue(TTableData& table, size_t column, size_t row, std::string_view text) {
+// Stores one attribute's value in the row; returns a description of the fault, or nothing. `scratch`
+// is room for decoding, kept from value to value.
+const char* StoreValue(TTableData& table, size_t column, size_t row, std::string_view text,
+                       std::string& scratch) {
   const TFieldDef& def = table.Fields()[column];
   // An empty attribute of a number, boolean or date is a null, as if it were left out.
   if (text.empty() && !IsTextType(def.DataType)) return nullptr;
   switch (def.DataType) {
     case TFieldType::ftString: {
       // pugixml hands out UTF-8 (a Windows-1252 file was converted before parsing).
-      std::string value = IsAscii(text) ? std::string(text) : Utf8ToCp1252(text);
+      std::string converted;
+      std::string_view value = text;
+      if (!IsAscii(text)) value = converted = Utf8ToCp1252(text);
       if (value.size() > size_t(def.Size)) return "is wider than the field";
-      table.SetText(column, row, std::move(value));
+      table.SetText(column, row, value);
       return nullptr;
     }
     case TFieldType::ftInteger: {
@@ -150,39 +154,13 @@ const char* StoreValue(TTableData& table, size_t column, size_t row, std::string
     }
     case TFieldType::ftMemo:
     case TFieldType::ftBlob: {
-      std::string bytes;
-      if (!Base64Decode(text, bytes)) return "is not valid base64";
-      table.SetText(column, row, std::move(bytes));
+      if (!Base64Decode(text, scratch)) return "is not valid base64";
+      table.SetText(column, row, scratch);
       return nullptr;
     }
   }
   return "has an unknown type";
 }
-
-// Memory for a whole file, mapped straight from the system and asked to use huge pages: filling a
-// big table's buffer otherwise costs a page fault for every 4 KiB, which outweighs the parsing. The
-// memory is not zeroed first; the parser only sees the bytes read into it.
-class TFileBuffer {
-public:
-  explicit TFileBuffer(size_t size) : size_(size + 1) {
-    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return;
-    ::madvise(p, size_, MADV_HUGEPAGE);  // only a hint: without it the buffer is merely slower
-    data_ = static_cast<char*>(p);
-  }
-  ~TFileBuffer() {
-    if (data_) ::munmap(data_, size_);
-  }
-  TFileBuffer(const TFileBuffer&) = delete;
-  TFileBuffer& operator=(const TFileBuffer&) = delete;
-
-  // The buffer, or null when the memory could not be had.
-  char* Data() { return data_; }
-
-private:
-  char* data_ = nullptr;
-  size_t size_;
-};
 
 // Parses the datapacket in `data`, which the XML parser changes in place.
 std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::string& fileName) {
@@ -236,6 +214,7 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
   table->AddRows(rowCount);
 
   size_t row = 0;
+  std::string scratch;
   for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling()) {
     if (node.type() != pugi::node_element) continue;
     if (std::strcmp(node.name(), "ROW") != 0)
@@ -257,7 +236,7 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
       if (!table->IsNull(column, row))
         Fail(fileName, "row " + std::to_string(row + 1) + " gives column " + Quoted(name) + " twice");
       std::string_view value = attr.value();
-      if (const char* fault = StoreValue(*table, column, row, value))
+      if (const char* fault = StoreValue(*table, column, row, value, scratch))
         Fail(fileName, "row " + std::to_string(row + 1) + ", column " + Quoted(name) + ": " +
                            Quoted(value) + " " + fault);
     }
@@ -286,7 +265,8 @@ std::shared_ptr<TTableData> LoadDataPacketFile(const std::string& path) {
     Fail(path, "the file is larger than " + std::to_string(kMaxDataPacketBytes) + " bytes");
   }
   size_t size = size_t(info.st_size), done = 0;
-  TFileBuffer buffer(size);
+  // A big table is read into huge pages; the buffer is not zeroed, the parser sees only what was read.
+  TLargeBuffer buffer(size + 1);
   if (!buffer.Data()) throw readError(ENOMEM);
   while (done < size) {
     ssize_t n = ::read(fd, buffer.Data() + done, size - done);

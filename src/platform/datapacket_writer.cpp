@@ -65,7 +65,7 @@ void AppendValue(std::string& out, const TTableData& table, size_t column, size_
   const TFieldDef& def = table.Fields()[column];
   switch (def.DataType) {
     case TFieldType::ftString: {
-      const std::string& text = table.Text(column, row);
+      std::string_view text = table.Text(column, row);
       if (text.size() > size_t(def.Size))
         Refuse(table, column, row, "is wider than " + std::to_string(def.Size) + " characters");
       if (text.find('\0') != std::string::npos)

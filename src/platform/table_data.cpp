@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "platform/text_utils.h"
 
@@ -36,7 +37,9 @@ TTableData::TTableData(const TTableData& other)
     : fields_(other.fields_),
       columns_(other.columns_),
       rowCount_(other.rowCount_),
-      indexes_(other.fields_.size()) {}
+      indexes_(other.fields_.size()) {
+  CompactTexts();  // the copied views still point into the other table's store
+}
 
 int TTableData::FieldIndex(std::string_view name) const {
   for (size_t i = 0; i < fields_.size(); ++i)
@@ -75,9 +78,10 @@ void TTableData::DeleteRow(size_t row) {
   for (size_t c = 0; c < columns_.size(); ++c) {
     TTableColumn& col = columns_[c];
     col.Present.erase(col.Present.begin() + ptrdiff_t(row));
-    if (IsTextType(fields_[c].DataType))
+    if (IsTextType(fields_[c].DataType)) {
+      DiscardText(col.Texts[row]);
       col.Texts.erase(col.Texts.begin() + ptrdiff_t(row));
-    else
+    } else
       col.Numbers.erase(col.Numbers.begin() + ptrdiff_t(row));
   }
   --rowCount_;
@@ -88,7 +92,7 @@ void TTableData::SetNull(size_t column, size_t row) {
   TTableColumn& col = columns_[column];
   col.Present[row] = 0;
   if (IsTextType(fields_[column].DataType))
-    col.Texts[row].clear();
+    DiscardText(std::exchange(col.Texts[row], {}));
   else
     col.Numbers[row] = 0;
 }
@@ -99,10 +103,27 @@ void TTableData::SetNumber(size_t column, size_t row, double value) {
   columns_[column].Numbers[row] = value;
 }
 
-void TTableData::SetText(size_t column, size_t row, std::string value) {
+void TTableData::SetText(size_t column, size_t row, std::string_view value) {
   DropIndexes();
+  // The value may be a view of this very store: it is copied before the old text can be moved.
+  std::string_view old = std::exchange(columns_[column].Texts[row], texts_.Add(value));
   columns_[column].Present[row] = 1;
-  columns_[column].Texts[row] = std::move(value);
+  DiscardText(old);
+}
+
+void TTableData::DiscardText(std::string_view text) {
+  constexpr size_t kCompactAfterBytes = size_t(1) << 20;
+  discardedTextBytes_ += text.size();
+  if (discardedTextBytes_ > kCompactAfterBytes && discardedTextBytes_ > texts_.UsedBytes() / 2)
+    CompactTexts();
+}
+
+void TTableData::CompactTexts() {
+  TTextStore fresh;
+  for (size_t c = 0; c < columns_.size(); ++c)
+    for (std::string_view& text : columns_[c].Texts) text = fresh.Add(text);
+  texts_ = std::move(fresh);
+  discardedTextBytes_ = 0;
 }
 
 void TTableData::DropIndexes() {
@@ -161,10 +182,10 @@ std::span<const uint32_t> TTableData::FindRows(size_t column, const TFilterValue
 size_t TTableData::MemoryUsage() const {
   size_t bytes = sizeof *this;
   for (const TTableColumn& col : columns_) {
-    bytes += col.Present.capacity() + col.Numbers.capacity() * sizeof(double);
-    for (const std::string& s : col.Texts) bytes += sizeof s + (s.capacity() > 15 ? s.capacity() : 0);
+    bytes += col.Present.capacity() + col.Numbers.capacity() * sizeof(double) +
+             col.Texts.capacity() * sizeof(std::string_view);
   }
-  return bytes;
+  return bytes + texts_.ReservedBytes();
 }
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/text_store.h"
 
 namespace kv {
 
@@ -52,11 +53,12 @@ struct TFieldDef {
 };
 
 // One column's values in row order. Numbers and booleans live in Numbers (booleans as 0 or 1,
-// integers exactly), byte strings in Texts; Present tells a value from a null.
+// integers exactly), byte strings in Texts (their bytes in the table's text store); Present tells a
+// value from a null.
 struct TTableColumn {
   std::vector<uint8_t> Present;
   std::vector<double> Numbers;
-  std::vector<std::string> Texts;
+  std::vector<std::string_view> Texts;
 };
 
 // A value to compare a column with: a number or a text.
@@ -82,8 +84,8 @@ public:
   bool IsNull(size_t column, size_t row) const { return !columns_[column].Present[row]; }
   // The number of a numeric, boolean or date-time column (0 when null).
   double Number(size_t column, size_t row) const { return columns_[column].Numbers[row]; }
-  // The bytes of a string, memo or blob column (empty when null).
-  const std::string& Text(size_t column, size_t row) const { return columns_[column].Texts[row]; }
+  // The bytes of a string, memo or blob column (empty when null). Valid until the table changes.
+  std::string_view Text(size_t column, size_t row) const { return columns_[column].Texts[row]; }
 
   // Appends a row whose every value is null; returns its index.
   size_t AddRow();
@@ -92,7 +94,7 @@ public:
   void DeleteRow(size_t row);
   void SetNull(size_t column, size_t row);
   void SetNumber(size_t column, size_t row, double value);
-  void SetText(size_t column, size_t row, std::string value);
+  void SetText(size_t column, size_t row, std::string_view value);
 
   // The rows whose value in `column` equals `value`, in row order. Numbers compare with numeric
   // columns, texts with string and memo columns, exactly; nulls never match. The first search of a
@@ -104,10 +106,17 @@ public:
 
 private:
   void DropIndexes();
+  // Counts a text value that no row uses any more; copies the live texts into a fresh store once the
+  // dead ones outweigh them, so that a table changed often does not grow without bound.
+  void DiscardText(std::string_view text);
+  // Copies every live text into a fresh store.
+  void CompactTexts();
 
   std::vector<TFieldDef> fields_;
   std::vector<TTableColumn> columns_;
   size_t rowCount_ = 0;
+  TTextStore texts_;
+  size_t discardedTextBytes_ = 0;  // bytes in texts_ that no row uses
   // Per column: the non-null rows sorted by value, then by row; built by FindRows.
   mutable std::vector<std::unique_ptr<std::vector<uint32_t>>> indexes_;
   mutable std::mutex indexLock_;

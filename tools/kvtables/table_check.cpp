@@ -34,7 +34,7 @@ std::string RowText(size_t row) { return "row " + std::to_string(row + 1) + ": "
 std::string TextAt(const TTableData& table, const char* column, size_t row) {
   int c = table.FieldIndex(column);
   if (c < 0 || !IsTextType(table.Fields()[size_t(c)].DataType)) return {};
-  return table.Text(size_t(c), row);
+  return std::string(table.Text(size_t(c), row));
 }
 
 // The number of a column of a row; nothing when absent or null.

@@ -308,7 +308,7 @@ std::string FormatRowText(const TTableData& table, size_t row, const TDumpOption
     } else if (def.DataType == TFieldType::ftBlob) {
       out += "@base64: " + Base64Encode(table.Text(c, row));
     } else if (IsTextType(def.DataType)) {
-      out += FormatText(def, table.Text(c, row));
+      out += FormatText(def, std::string(table.Text(c, row)));
     } else {
       out += FormatNumber(def, table.Number(c, row));
     }
