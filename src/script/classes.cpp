@@ -85,7 +85,8 @@ void TClassSymbol::PrepareForRun() {
   if (IsForward) throw Exception(Format("Class \"%s\" isn't defined completely", Name.c_str()));
   for (int i = 0; i < Members->Count(); ++i)
     if (auto* m = dynamic_cast<TMethodSymbol*>(Members->Symbol(i)); m && !m->IsAbstract && !m->Executable)
-      throw Exception(Format("Method \"%s\" of class \"%s\" not implemented", m->ShortText().c_str(), Name.c_str()));
+      throw EClassMethodImplIncompleteError(
+          Format("Method \"%s\" of class \"%s\" not implemented", m->ShortText().c_str(), Name.c_str()), this);
 }
 
 TFieldSymbol* TClassSymbol::AddField(const std::string& name, TTypeSymbol* typ) {

@@ -100,6 +100,16 @@ public:
   bool IsAbstract = false;  // has an abstract method of its own: no instances
 };
 
+// A class declaration that misses a part; ClassSymObj names the class.
+class EClassIncompleteError : public Exception {
+public:
+  EClassIncompleteError(std::string message, TClassSymbol* cls) : Exception(std::move(message)), ClassSymObj(cls) {}
+  const char* ClassName() const override { return "EClassIncompleteError"; }
+  TClassSymbol* ClassSymObj;
+};
+// A declared method that is not abstract has no body.
+KV_EXCEPTION(EClassMethodImplIncompleteError, EClassIncompleteError);
+
 // The class a class-typed (through aliases) type denotes, or none.
 TClassSymbol* ClassOf(TTypeSymbol* t);
 // The class a class-of-typed type refers to, or none.

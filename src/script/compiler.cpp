@@ -62,6 +62,9 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
     prog_->RootTable->PrepareAll();
     stopped = false;
   } catch (EScriptError&) {
+  } catch (EClassMethodImplIncompleteError& e) {
+    prog_->AddClassCompleteNeed({e.ClassSymObj, true, ""});
+    prog_->Msgs.AddCompilerError(NullPos, e.Message());
   } catch (Exception& e) {
     prog_->Msgs.AddCompilerError(NullPos, e.Message());
   }

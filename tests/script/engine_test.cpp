@@ -107,5 +107,16 @@ TEST(Engine, AClassNameFromTheHostResolvesToTheScriptsClass) {
   EXPECT_EQ(ClassOfValue(*p, TVariant("TObject"), nullptr), cls("TObject"));
 }
 
+// A method without a body is recorded for tools that complete classes, besides the message.
+TEST(Engine, AMissingMethodBodyIsRecordedForClassCompletion) {
+  auto p = Compile("type TA = class procedure Done; procedure Open(Name: String); end; procedure TA.Done; begin end;");
+  ASSERT_EQ(p->ClassCompleteNeeds.size(), 1u);
+  EXPECT_EQ(p->ClassCompleteNeeds[0].ClassSym->Name, "TA");
+  EXPECT_TRUE(p->ClassCompleteNeeds[0].MethodMissing);
+  EXPECT_EQ(p->ClassCompleteNeeds[0].Suggestion, "");
+  ASSERT_EQ(p->Msgs.Count(), 1);
+  EXPECT_EQ(p->Msgs.Msgs(0).Text, "Method \"Open(String)\" of class \"TA\" not implemented");
+}
+
 }  // namespace
 }  // namespace kv
