@@ -16,6 +16,7 @@
 #include "platform/date_time.h"
 #include "platform/text_encoding.h"
 #include "platform/text_utils.h"
+#include "platform/xml_arena.h"
 
 namespace kv {
 
@@ -174,6 +175,7 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
     bytes = converted;
   }
 
+  TXmlArenaScope arena;  // first, so that the document is gone before its memory
   pugi::xml_document doc;
   pugi::xml_parse_result parsed =
       doc.load_buffer_inplace(const_cast<char*>(bytes.data()), bytes.size(), pugi::parse_escapes,

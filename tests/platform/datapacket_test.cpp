@@ -2,9 +2,11 @@
 // kind of malformed file with a message that names the file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "platform/base64.h"
 #include "platform/datapacket.h"
@@ -187,6 +189,32 @@ TEST(DataPacket, RefusesMalformedFilesNamingFileAndFault) {
       EXPECT_NE(e.Message().find(c.fault), std::string::npos) << e.Message();
     }
   }
+}
+
+// Documents take their memory from a per-thread arena: tables parsed on several threads at once,
+// some of them refused half-way, must neither mix nor lose values.
+TEST(DataPacket, ParsesOnSeveralThreadsAtOnce) {
+  TTableData table({{"Cod", TFieldType::ftInteger}, {"Modelo", TFieldType::ftBlob}});
+  for (int r = 0; r < 2000; ++r) {
+    table.AddRow();
+    table.SetNumber(0, size_t(r), r);
+    table.SetText(1, size_t(r), std::string(size_t(r % 300), char(r)));
+  }
+  const std::string good = WriteDataPacket(table);
+  const std::string bad = good.substr(0, good.size() / 2);
+  std::vector<std::thread> threads;
+  std::atomic<int> faults = 0;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        EXPECT_THROW(ReadDataPacket(bad, "bad.zrd"), EDatabaseError);
+        auto back = ReadDataPacket(good, "good.zrd");
+        for (size_t r = 0; r < table.RowCount(); ++r)
+          if (back->Number(0, r) != table.Number(0, r) || back->Text(1, r) != table.Text(1, r)) ++faults;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(faults, 0);
 }
 
 TEST(DataPacket, MissingFileNamesIt) {
