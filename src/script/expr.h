@@ -75,6 +75,12 @@ public:
   virtual void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& /*owner*/) {
     Locate(r, data, addr);
   }
+  // Copies the value's `size` slots to data[addr...]; a call's result is moved out instead, so
+  // that its node keeps nothing alive.
+  virtual void ReadData(TProgram& r, std::vector<TVariant>& data, int addr, int size) {
+    const TVariant* from = Ref(r);  // first: it may grow the stack that `data` may be
+    for (int k = 0; k < size; ++k) data[addr + k] = from[k];
+  }
   TDataExpr* AsData() override { return this; }
   TVariant Eval(TProgram& r) override { return *Ref(r); }
   int32_t EvalInt(TProgram& r) override { return Ref(r)->AsInteger(); }

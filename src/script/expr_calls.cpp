@@ -145,11 +145,9 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
         s.Data[slot] = std::move(v);
         break;
       }
-      case TPass::Copy: {
-        const TVariant* source = Args[i]->AsData()->Ref(r);
-        for (int k = 0; k < callee->Params[i]->Typ->Size; ++k) s.Data[slot + k] = source[k];
+      case TPass::Copy:
+        Args[i]->AsData()->ReadData(r, s.Data, slot, callee->Params[i]->Typ->Size);
         break;
-      }
       case TPass::Temporary: {
         TVariant v = Args[i]->Eval(r);
         s.Data[slot] = TVariant(static_cast<TRefObject*>(new TVarRef(std::move(v))));
@@ -212,6 +210,11 @@ TVariant* TScriptCallExpr::Ref(TProgram& r) {
   resultCopy_.assign(Typ ? Typ->Size : 1, TVariant());
   Invoke(r, resultCopy_.data());
   return resultCopy_.data();
+}
+
+void TScriptCallExpr::ReadData(TProgram& r, std::vector<TVariant>& data, int addr, int size) {
+  TVariant* from = Ref(r);
+  for (int k = 0; k < size; ++k) data[addr + k] = std::move(from[k]);
 }
 
 void TScriptCallExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) {

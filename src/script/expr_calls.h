@@ -36,6 +36,7 @@ public:
   // Multi-slot results are read from the call's own copy.
   TVariant* Ref(TProgram& r) override;
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
+  void ReadData(TProgram& r, std::vector<TVariant>& data, int addr, int size) override;
 
   TFuncSymbol* FuncSym;  // the routine, or the routine type of CodeExpr
   TExprList Args;

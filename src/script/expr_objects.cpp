@@ -8,12 +8,15 @@
 
 namespace kv {
 
+[[noreturn]] [[gnu::noinline]] static void ObjectUnusable(TProgram& r, const TExpr& objectExpr, const TVariant& obj) {
+  r.Msgs.AddExecutionErrorStop(objectExpr.Pos, obj.IsObject() ? "Object already destroyed" : "Object not instantiated");
+}
+
 // The object's field data; stops on nil and on a destroyed object.
-static std::vector<TVariant>& ObjectData(TProgram& r, const TExpr& objectExpr, const TVariant& obj) {
-  if (!obj.IsObject()) r.Msgs.AddExecutionErrorStop(objectExpr.Pos, "Object not instantiated");
-  auto* so = static_cast<TScriptObj*>(obj.RawObject());
-  if (so->Destroyed) r.Msgs.AddExecutionErrorStop(objectExpr.Pos, "Object already destroyed");
-  return so->Data;
+static inline std::vector<TVariant>& ObjectData(TProgram& r, const TExpr& objectExpr, const TVariant& obj) {
+  if (!obj.IsObject() || static_cast<TScriptObj*>(obj.RawObject())->Destroyed) [[unlikely]]
+    ObjectUnusable(r, objectExpr, obj);
+  return static_cast<TScriptObj*>(obj.RawObject())->Data;
 }
 
 TFieldExpr::TFieldExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr object, int offset)
@@ -35,24 +38,27 @@ std::vector<TVariant>& TFieldExpr::FieldData(TProgram& r, TVariant& keep) {
   return ObjectData(r, *ObjectExpr, keep);
 }
 
+template <class TRead>
+auto TFieldExpr::ReadField(TProgram& r, TRead read) {
+  if (objectInStorage_) return read(ObjectData(r, *ObjectExpr, *ObjectExpr->AsData()->Ref(r))[FieldAddr]);
+  TVariant keep = ObjectExpr->Eval(r);
+  return read(ObjectData(r, *ObjectExpr, keep)[FieldAddr]);
+}
+
 TVariant TFieldExpr::Eval(TProgram& r) {
-  TVariant keep;
-  return FieldData(r, keep)[FieldAddr];
+  return ReadField(r, [](const TVariant& v) { return v; });
 }
 
 int32_t TFieldExpr::EvalInt(TProgram& r) {
-  TVariant keep;
-  return FieldData(r, keep)[FieldAddr].AsInteger();
+  return ReadField(r, [](const TVariant& v) { return v.AsInteger(); });
 }
 
 double TFieldExpr::EvalFloat(TProgram& r) {
-  TVariant keep;
-  return FieldData(r, keep)[FieldAddr].AsFloat();
+  return ReadField(r, [](const TVariant& v) { return v.AsFloat(); });
 }
 
 bool TFieldExpr::EvalBool(TProgram& r) {
-  TVariant keep;
-  return FieldData(r, keep)[FieldAddr].AsBoolean();
+  return ReadField(r, [](const TVariant& v) { return v.AsBoolean(); });
 }
 
 TVariant* TFieldExpr::Ref(TProgram& r) { return &FieldData(r, held_)[FieldAddr]; }

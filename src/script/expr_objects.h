@@ -24,6 +24,9 @@ private:
   // The object's field data. When the object comes from a computation (a call), `keep`
   // receives it so that it lives while the data is used; a variable or field keeps it by itself.
   std::vector<TVariant>& FieldData(TProgram& r, TVariant& keep);
+  // Applies `read` to the field's value, holding a computed object only meanwhile.
+  template <class TRead>
+  auto ReadField(TProgram& r, TRead read);
   void ClassifyObjectExpr();
   bool objectInStorage_ = false;  // ObjectExpr is a variable, field or element (not a call)
   TVariant held_;  // the object of a computed base whose slot is used in place (Ref, Locate)

@@ -87,8 +87,8 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
 
 TCompletion TAssignDataExpr::Exec(TProgram& r) {
   r.StatementHook(*this);
-  TDataExpr* source = Right->AsData();
-  std::vector<TVariant> copy(source->Ref(r), source->Ref(r) + Size);
+  std::vector<TVariant> copy(Size);
+  Right->AsData()->ReadData(r, copy, 0, Size);  // the source once: it may be a call
   TVariant* dest = Target()->Ref(r);
   for (int i = 0; i < Size; ++i) dest[i] = std::move(copy[i]);
   return TCompletion::Normal;
