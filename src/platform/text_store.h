@@ -3,30 +3,25 @@
 #pragma once
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
-#include "platform/large_buffer.h"
+#include "platform/block_arena.h"
 
 namespace kv {
 
 class TTextStore {
 public:
   // Copies `bytes` into the store and returns where they now live; the view stays valid for the
-  // store's life (or until Clear). An empty value takes no room. Raises std::bad_alloc when no
-  // block can be had.
+  // store's life. An empty value takes no room. Raises std::bad_alloc when no block can be had.
   std::string_view Add(std::string_view bytes);
-  // Forgets every value: views handed out before are no longer valid.
-  void Clear();
   // Bytes handed out so far (live or not: the store never reuses room).
   size_t UsedBytes() const { return used_; }
   // Bytes held from the system.
-  size_t ReservedBytes() const { return reserved_; }
+  size_t ReservedBytes() const { return blocks_.ReservedBytes(); }
 
 private:
-  std::vector<TLargeBuffer> blocks_;
-  size_t blockUsed_ = 0;  // bytes taken in the last block
+  // Most tables hold a few kilobytes of text; a big one needs a few dozen blocks.
+  TBlockArena blocks_{size_t(16) << 10, size_t(32) << 20};
   size_t used_ = 0;
-  size_t reserved_ = 0;
 };
 
 }  // namespace kv

@@ -3,9 +3,7 @@
 // from the heap it costs a page fault for every 4 KiB, more than the parsing itself.
 #pragma once
 #include <cstddef>
-#include <vector>
-
-#include "platform/large_buffer.h"
+#include "platform/block_arena.h"
 
 namespace kv {
 
@@ -19,13 +17,12 @@ public:
   TXmlArenaScope& operator=(const TXmlArenaScope&) = delete;
 
   // Room for `size` bytes, 64-byte aligned; null when no memory can be had.
-  void* Allocate(size_t size);
+  void* Allocate(size_t size) { return memory_.Allocate(size, 64); }
   // True when `p` was handed out by this scope.
-  bool Owns(const void* p) const;
+  bool Owns(const void* p) const { return memory_.Owns(p); }
 
 private:
-  std::vector<TLargeBuffer> chunks_;
-  size_t used_ = 0;  // bytes taken in the last chunk
+  TBlockArena memory_{size_t(256) << 10, size_t(32) << 20};
   TXmlArenaScope* outer_;  // the scope this one hides, restored when it ends
 };
 
