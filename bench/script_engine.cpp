@@ -36,6 +36,20 @@ var r: Integer;
 r := Fib(20);
 )";
 
+// Objects made and dropped: plain ones, and pairs that refer to each other (freed by the cycle
+// collection, during the run once enough pile up, and at its end).
+const char* kObjectScript = R"(
+type TNode = class Next: TNode; end;
+var a: TNode; var i: Integer;
+for i := 1 to 20000 do begin a := TNode.Create; a.Next := TNode.Create; end;
+)";
+
+const char* kCycleScript = R"(
+type TNode = class Next: TNode; end;
+var a: TNode; var i: Integer;
+for i := 1 to 20000 do begin a := TNode.Create; a.Next := TNode.Create; a.Next.Next := a; end;
+)";
+
 void BM_Compile(benchmark::State& state) {
   for (auto _ : state) {
     auto program = kv::TScrCompiler().Compile(kCallScript, Config());
@@ -58,5 +72,11 @@ BENCHMARK(BM_RunIntegerLoop);
 
 void BM_RunRecursiveCalls(benchmark::State& state) { Run(state, kCallScript); }
 BENCHMARK(BM_RunRecursiveCalls);
+
+void BM_RunObjectChurn(benchmark::State& state) { Run(state, kObjectScript); }
+BENCHMARK(BM_RunObjectChurn);
+
+void BM_RunCycleChurn(benchmark::State& state) { Run(state, kCycleScript); }
+BENCHMARK(BM_RunCycleChurn);
 
 }  // namespace
