@@ -78,11 +78,13 @@ bool Base64Decode(std::string_view text, std::string& out) {
   out.resize(text.size() / 4 * 3 + 3);
   char* o = out.data();
   // Fast path: whole groups of four alphabet characters, without a branch per character. The first
-  // group holding anything else (padding, a blank, a bad character) and the rest go to DecodeChecked.
+  // group holding anything else (padding, a blank, a bad character) and the rest go to
+  // DecodeChecked.
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   size_t i = 0;
   for (; i + 4 <= text.size(); i += 4) {
-    uint32_t a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]], d = kDecode[in[i + 3]];
+    uint32_t a = kDecode[in[i]], b = kDecode[in[i + 1]];
+    uint32_t c = kDecode[in[i + 2]], d = kDecode[in[i + 3]];
     if ((a | b | c | d) & 0xC0) break;  // not four alphabet characters (those are below 64)
     uint32_t group = a << 18 | b << 12 | c << 6 | d;
     o[0] = char(group >> 16);

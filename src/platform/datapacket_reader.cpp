@@ -267,7 +267,8 @@ std::shared_ptr<TTableData> LoadDataPacketFile(const std::string& path) {
     Fail(path, "the file is larger than " + std::to_string(kMaxDataPacketBytes) + " bytes");
   }
   size_t size = size_t(info.st_size), done = 0;
-  // A big table is read into huge pages; the buffer is not zeroed, the parser sees only what was read.
+  // A big table is read into huge pages. The buffer is not zeroed: the parser sees only what was
+  // read.
   TLargeBuffer buffer(size + 1);
   if (!buffer.Data()) throw readError(ENOMEM);
   while (done < size) {

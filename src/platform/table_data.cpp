@@ -105,15 +105,21 @@ void TTableData::SetNumber(size_t column, size_t row, double value) {
 
 void TTableData::SetText(size_t column, size_t row, std::string_view value) {
   DropIndexes();
-  // The value may be a view of this very store: it is copied before the old text can be moved.
-  std::string_view old = std::exchange(columns_[column].Texts[row], texts_.Add(value));
+  // The value may be a view of this very table: it is copied before the old text can be moved.
+  TTextSlot& slot = columns_[column].Texts[row];
+  TTextSlot old = slot;
+  if (value.size() <= TTextSlot::kInPlaceBytes)
+    slot.SetInPlace(value);
+  else
+    slot.SetStored(texts_.Add(value));
   columns_[column].Present[row] = 1;
   DiscardText(old);
 }
 
-void TTableData::DiscardText(std::string_view text) {
+void TTableData::DiscardText(const TTextSlot& text) {
   constexpr size_t kCompactAfterBytes = size_t(1) << 20;
-  discardedTextBytes_ += text.size();
+  if (!text.Stored()) return;
+  discardedTextBytes_ += text.View().size();
   if (discardedTextBytes_ > kCompactAfterBytes && discardedTextBytes_ > texts_.UsedBytes() / 2)
     CompactTexts();
 }
@@ -121,7 +127,8 @@ void TTableData::DiscardText(std::string_view text) {
 void TTableData::CompactTexts() {
   TTextStore fresh;
   for (size_t c = 0; c < columns_.size(); ++c)
-    for (std::string_view& text : columns_[c].Texts) text = fresh.Add(text);
+    for (TTextSlot& text : columns_[c].Texts)
+      if (text.Stored()) text.SetStored(fresh.Add(text.View()));
   texts_ = std::move(fresh);
   discardedTextBytes_ = 0;
 }
@@ -149,8 +156,9 @@ std::span<const uint32_t> TTableData::FindRows(size_t column, const TFilterValue
         if (col.Present[r] && (value.IsText || col.Numbers[r] == col.Numbers[r])) rows->push_back(r);
       // A stable sort keeps equal values in row order.
       if (value.IsText)
-        std::stable_sort(rows->begin(), rows->end(),
-                         [&](uint32_t a, uint32_t b) { return col.Texts[a] < col.Texts[b]; });
+        std::stable_sort(rows->begin(), rows->end(), [&](uint32_t a, uint32_t b) {
+        return col.Texts[a].View() < col.Texts[b].View();
+      });
       else
         std::stable_sort(rows->begin(), rows->end(),
                          [&](uint32_t a, uint32_t b) { return col.Numbers[a] < col.Numbers[b]; });
@@ -164,8 +172,8 @@ std::span<const uint32_t> TTableData::FindRows(size_t column, const TFilterValue
   if (value.IsText) {
     struct Less {
       const TTableColumn& col;
-      bool operator()(uint32_t row, std::string_view v) const { return col.Texts[row] < v; }
-      bool operator()(std::string_view v, uint32_t row) const { return v < col.Texts[row]; }
+      bool operator()(uint32_t row, std::string_view v) const { return col.Texts[row].View() < v; }
+      bool operator()(std::string_view v, uint32_t row) const { return v < col.Texts[row].View(); }
     };
     range = std::equal_range(index->begin(), index->end(), std::string_view(value.Text), Less{col});
   } else {
@@ -183,7 +191,7 @@ size_t TTableData::MemoryUsage() const {
   size_t bytes = sizeof *this;
   for (const TTableColumn& col : columns_) {
     bytes += col.Present.capacity() + col.Numbers.capacity() * sizeof(double) +
-             col.Texts.capacity() * sizeof(std::string_view);
+             col.Texts.capacity() * sizeof(TTextSlot);
   }
   return bytes + texts_.ReservedBytes();
 }

@@ -1,7 +1,9 @@
 // The contents of one data table held in memory: its field definitions and its rows, stored column by
 // column, with equality indexes built on demand. Shared read-only between the datasets that show it.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -52,13 +54,49 @@ struct TFieldDef {
   int Size = 0;  // the width of a string field; 0 for every other type
 };
 
+// A text value in a column: up to 15 bytes in place (most names and codes, which lookups compare
+// without a trip to the store), longer ones as a view of the table's text store.
+class TTextSlot {
+public:
+  static constexpr size_t kInPlaceBytes = 15;
+
+  std::string_view View() const {
+    uint8_t tag = uint8_t(bytes_[kInPlaceBytes]);
+    if (tag <= kInPlaceBytes) return {bytes_, tag};
+    const char* data;
+    uint64_t size = 0;
+    std::memcpy(&data, bytes_, sizeof data);
+    std::memcpy(&size, bytes_ + 8, 7);
+    return {data, size_t(size)};
+  }
+  // True when the bytes live in the text store.
+  bool Stored() const { return uint8_t(bytes_[kInPlaceBytes]) == kStoredTag; }
+  // Holds `text` (at most kInPlaceBytes; it may overlap this slot).
+  void SetInPlace(std::string_view text) {
+    std::memmove(bytes_, text.data(), text.size());
+    bytes_[kInPlaceBytes] = char(text.size());
+  }
+  // Refers to `stored`, which lives in the text store.
+  void SetStored(std::string_view stored) {
+    const char* data = stored.data();
+    uint64_t size = stored.size();
+    std::memcpy(bytes_, &data, sizeof data);
+    std::memcpy(bytes_ + 8, &size, 7);  // the low seven bytes: the eighth is the tag
+    bytes_[kInPlaceBytes] = char(kStoredTag);
+  }
+
+private:
+  static_assert(std::endian::native == std::endian::little && sizeof(char*) == 8);
+  static constexpr uint8_t kStoredTag = 0xFF;
+  char bytes_[16] = {};  // in place: the text, then its length in the last byte
+};
+
 // One column's values in row order. Numbers and booleans live in Numbers (booleans as 0 or 1,
-// integers exactly), byte strings in Texts (their bytes in the table's text store); Present tells a
-// value from a null.
+// integers exactly), byte strings in Texts; Present tells a value from a null.
 struct TTableColumn {
   std::vector<uint8_t> Present;
   std::vector<double> Numbers;
-  std::vector<std::string_view> Texts;
+  std::vector<TTextSlot> Texts;
 };
 
 // A value to compare a column with: a number or a text.
@@ -85,7 +123,9 @@ public:
   // The number of a numeric, boolean or date-time column (0 when null).
   double Number(size_t column, size_t row) const { return columns_[column].Numbers[row]; }
   // The bytes of a string, memo or blob column (empty when null). Valid until the table changes.
-  std::string_view Text(size_t column, size_t row) const { return columns_[column].Texts[row]; }
+  std::string_view Text(size_t column, size_t row) const {
+    return columns_[column].Texts[row].View();
+  }
 
   // Appends a row whose every value is null; returns its index.
   size_t AddRow();
@@ -108,7 +148,7 @@ private:
   void DropIndexes();
   // Counts a text value that no row uses any more; copies the live texts into a fresh store once the
   // dead ones outweigh them, so that a table changed often does not grow without bound.
-  void DiscardText(std::string_view text);
+  void DiscardText(const TTextSlot& text);
   // Copies every live text into a fresh store.
   void CompactTexts();
 

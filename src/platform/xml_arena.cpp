@@ -20,7 +20,8 @@ void DeallocateXml(void* p) {
 
 TXmlArenaScope::TXmlArenaScope() : outer_(tArena) {
   static std::once_flag installed;
-  std::call_once(installed, [] { pugi::set_memory_management_functions(AllocateXml, DeallocateXml); });
+  std::call_once(installed,
+                 [] { pugi::set_memory_management_functions(AllocateXml, DeallocateXml); });
   tArena = this;
 }
 

@@ -1,14 +1,15 @@
 // Memory for the XML documents parsed on one thread, taken in big chunks on huge pages and dropped
-// whole when the parse ends. A big table's document holds some 30 MB of nodes; allocated page by page
-// from the heap it costs a page fault for every 4 KiB, more than the parsing itself.
+// whole when the parse ends. A big table's document holds some 30 MB of nodes; allocated page by
+// page from the heap it costs a page fault for every 4 KiB, more than the parsing itself.
 #pragma once
 #include <cstddef>
 #include "platform/block_arena.h"
 
 namespace kv {
 
-// While alive, pugixml documents created on this thread take their memory from it; documents must be
-// destroyed before it (declare it first). Other threads, and this one outside its life, use the heap.
+// While alive, pugixml documents created on this thread take their memory from it; documents must
+// be destroyed before it (declare it first). Other threads, and this one outside its life, use the
+// heap.
 class TXmlArenaScope {
 public:
   TXmlArenaScope();

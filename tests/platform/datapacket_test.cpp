@@ -130,8 +130,8 @@ TEST(DataPacket, Base64RejectsEveryMalformedForm) {
     EXPECT_TRUE(Base64Decode(good, out)) << good;
     EXPECT_EQ(out.find_first_not_of("ABC"), std::string::npos) << good;
   }
-  for (const char* bad : {"Q", "QQ=", "QQ=A", "Q===", "QUJD=", "QQ==QQ==", "QU*D", "=QUJ", "QUJDQU*D",
-                          "QUJDQUJDQ", "QUJDQQ==QUJD"})
+  for (const char* bad : {"Q", "QQ=", "QQ=A", "Q===", "QUJD=", "QQ==QQ==", "QU*D", "=QUJ",
+                          "QUJDQU*D", "QUJDQUJDQ", "QUJDQQ==QUJD"})
     EXPECT_FALSE(Base64Decode(bad, out)) << bad;
   for (size_t n = 0; n < 8; ++n) {
     std::string bytes = std::string("\x01\xFE\x7F\x80z\0q", 7).substr(0, n);

@@ -11,9 +11,9 @@
 namespace kv {
 namespace {
 
-// Random changes checked against a plain model every few hundred steps. Values are large enough that the
-// dead ones pass the compaction threshold many times over; some are copied from another cell of the
-// same table, whose bytes live in the very store being compacted.
+// Random changes checked against a plain model every few hundred steps. Values are large enough that
+// the dead ones pass the compaction threshold many times over; some are copied from another cell of
+// the same table, whose bytes live in the very slot or store being rewritten.
 TEST(TableData, TextsStayRightThroughChangesDeletesCompactionAndCopies) {
   auto table = std::make_unique<TTableData>(
       std::vector<TFieldDef>{{"Nome", TFieldType::ftString, 50}, {"Modelo", TFieldType::ftBlob}});
@@ -66,7 +66,7 @@ TEST(TableData, TextsStayRightThroughChangesDeletesCompactionAndCopies) {
     if (step % 500 == 0) check(*table);
   }
   check(*table);
-  // Dead values are dropped by compaction: the store stays within a small multiple of the live bytes.
+  // Dead values are dropped by compaction: the store stays a small multiple of the live bytes.
   EXPECT_LT(table->MemoryUsage(), 4 * largestLive + (size_t(4) << 20));
 
   // A copy owns its bytes: it outlives the table it was made from.
