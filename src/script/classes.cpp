@@ -2,6 +2,7 @@
 #include "script/classes.h"
 
 #include "platform/text_utils.h"
+#include "script/internal_unit.h"
 #include "script/program.h"
 
 namespace kv {
@@ -105,7 +106,7 @@ TMethodSymbol* TClassSymbol::AddMethod(std::unique_ptr<TMethodSymbol> method) {
     for (int i = 0; i < Members->Count(); ++i)
       if (auto* own = dynamic_cast<TMethodSymbol*>(Members->Symbol(i)); own && own->IsAbstract) IsAbstract = true;
   }
-  if (m->IsOverride && m->ParentMeth) {
+  if (m->IsOverride && m->ParentMeth && m->ParentMeth->VmtIndex >= 0) {
     m->VmtIndex = m->ParentMeth->VmtIndex;
     Vmt[m->VmtIndex] = m;
   } else if (m->IsVirtual) {
@@ -147,6 +148,66 @@ std::vector<TParamSymbol*> TPropertySymbol::IndexParams() const {
   std::vector<TParamSymbol*> params;
   for (auto& p : ArrayIndices) params.push_back(p.get());
   return params;
+}
+
+std::string OverrideMismatch(const TMethodSymbol& inherited, const TMethodSymbol& method) {
+  if (inherited.Kind != method.Kind) return DeclarationKindText(inherited.Kind);
+  if (inherited.IsClassMethod() != method.IsClassMethod())
+    return inherited.IsClassMethod() ? "Declaration should start with CLASS!"
+                                     : "Declaration shouldn't start with \"class\"!";
+  if (inherited.Typ && (!inherited.Typ->AcceptsType(method.Typ) || inherited.Typ->Size != method.Typ->Size))
+    return Format("Result type should be \"%s\"", inherited.Typ->ShortText().c_str());
+  bool match = inherited.ParamCount() == method.ParamCount();
+  for (int i = 0; match && i < method.ParamCount(); ++i) {
+    TParamSymbol *mine = method.Params[i], *theirs = inherited.Params[i];
+    auto* myRef = dynamic_cast<TVarParamSymbol*>(mine);
+    auto* theirRef = dynamic_cast<TVarParamSymbol*>(theirs);
+    match = mine->Typ->AcceptsType(theirs->Typ) && mine->Typ->Size == theirs->Typ->Size && !myRef == !theirRef &&
+            (!myRef || myRef->IsWritable == theirRef->IsWritable);
+  }
+  return match ? "" : "Parameter list doesn't match the inherited method";
+}
+
+TMethodSymbol* DeclareHostMethod(TSymbolTable& table, TClassSymbol* cls, const std::string& resultType,
+                                 const std::vector<std::string>& params, const std::string& name,
+                                 unsigned attributes, TMethodKind kind) {
+  TSymbol* found = cls->Members->Lookup(name);
+  auto* inherited = dynamic_cast<TMethodSymbol*>(found);
+  if (dynamic_cast<TFieldSymbol*>(found)) throw Exception(Format("There is already a field with name \"%s\"", name.c_str()));
+  if (dynamic_cast<TPropertySymbol*>(found))
+    throw Exception(Format("There is already a property with name \"%s\"", name.c_str()));
+  if (inherited && inherited->ClassSymbol == cls)
+    throw Exception(Format("There is already a method with name \"%s\"", name.c_str()));
+  static const TFuncKind kinds[] = {TFuncKind::Procedure,   TFuncKind::Function,  TFuncKind::Constructor,
+                                    TFuncKind::Destructor, TFuncKind::Procedure, TFuncKind::Function};
+  TFuncKind funcKind = kinds[static_cast<int>(kind)];
+  bool isClassMethod = kind == TMethodKind::mkClassProcedure || kind == TMethodKind::mkClassFunction;
+  auto method = std::make_unique<TMethodSymbol>(name, funcKind, cls, isClassMethod);
+  if (!resultType.empty() && funcKind != TFuncKind::Function) throw Exception("No result type required");
+  if (funcKind == TFuncKind::Function) {
+    if (resultType.empty()) throw Exception("Result type expected");
+    auto* typ = dynamic_cast<TTypeSymbol*>(table.Lookup(resultType));
+    if (!typ) throw Exception(Format("Type \"%s\" unknown", resultType.c_str()));
+    method->SetResultType(typ);
+  }
+  AddParamsFromList(*method, table, params);
+  method->ParentMeth = inherited;
+  method->IsOverlap = inherited != nullptr;
+  if (attributes == maVirtual || attributes == (maVirtual | maAbstract)) {
+    method->IsVirtual = true;
+    method->IsAbstract = attributes & maAbstract;
+  } else if (attributes == maOverride) {
+    if (!inherited) throw Exception(Format("Method %s not found in parent class. Can't override!", name.c_str()));
+    // Only a virtual method has a slot to take over.
+    if (!inherited->IsVirtual)
+      throw Exception(Format("Inherited method \"%s\" isn't virtual. \"override\" not applicable", name.c_str()));
+    if (std::string mismatch = OverrideMismatch(*inherited, *method); !mismatch.empty()) throw Exception(mismatch);
+    method->IsOverride = method->IsVirtual = true;
+    method->IsOverlap = false;
+  } else if (attributes != 0 && attributes != maReintroduce) {
+    throw Exception("Invalid argument combination");
+  }
+  return cls->AddMethod(std::move(method));
 }
 
 TScriptObj::TScriptObj(TClassSymbol* cls, TProgram* owner)

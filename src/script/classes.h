@@ -110,6 +110,21 @@ public:
 // A declared method that is not abstract has no body.
 KV_EXCEPTION(EClassMethodImplIncompleteError, EClassIncompleteError);
 
+// Why `method` cannot override `inherited` (empty when it can): an override runs in the inherited
+// method's frame, so it keeps its kind, class-method form, parameters (types and passing) and a
+// result the inherited caller can read.
+std::string OverrideMismatch(const TMethodSymbol& inherited, const TMethodSymbol& method);
+
+// How a host declares a method: its kind, and the directives it carries.
+enum class TMethodKind { mkProcedure, mkFunction, mkConstructor, mkDestructor, mkClassProcedure, mkClassFunction };
+enum TMethodAttribute : unsigned { maVirtual = 1, maOverride = 2, maReintroduce = 4, maAbstract = 8 };
+// Declares a method of `cls` for a host (its body is the host's to attach as Executable).
+// Parameters and the result type are named as for DeclareBuiltin and looked up from `table`.
+// Fails with an Exception naming what is wrong.
+TMethodSymbol* DeclareHostMethod(TSymbolTable& table, TClassSymbol* cls, const std::string& resultType,
+                                 const std::vector<std::string>& params, const std::string& name,
+                                 unsigned attributes, TMethodKind kind);
+
 // The class a class-typed (through aliases) type denotes, or none.
 TClassSymbol* ClassOf(TTypeSymbol* t);
 // The class a class-of-typed type refers to, or none.

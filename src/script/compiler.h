@@ -46,9 +46,8 @@ private:
   TTypeSymbol* ReadClassOfType(const std::string& name);
   bool ReadClassMembers(class TClassSymbol* cls);
   void ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isClassMethod);
-  void CheckOverride(class TMethodSymbol& inherited, TMethodSymbol& method, const TScriptPos& namePos);
   void ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, bool isClassMethod);
-  TExprPtr ReadMethodCall(TMethodSymbol* method, TExprPtr base, const TScriptPos& pos, bool isInstruction,
+  TExprPtr ReadMethodCall(class TMethodSymbol* method, TExprPtr base, const TScriptPos& pos, bool isInstruction,
                           bool forceStatic);
   TExprPtr ClassReference(TClassSymbol* cls, const TScriptPos& pos);
   TExprPtr ReadMember(TExprPtr object, TSymbol* member, const TScriptPos& pos, bool isInstruction, bool forceStatic);
@@ -152,9 +151,6 @@ private:
   bool illTyped_ = false;
   std::vector<std::string> includeStack_;  // resolved paths of the includes being read
 };
-
-// "Declaration should be FUNCTION!" and the like: a header of another kind than declared.
-const char* DeclarationKindText(TFuncKind declared);
 
 // Counts one level of parser recursion; too deep is a compile error, never a native overflow.
 struct TNestingGuard {

@@ -89,26 +89,6 @@ bool TScrCompiler::ReadClassMembers(TClassSymbol* cls) {
   return true;
 }
 
-// An override takes the inherited method's frame: the same kind, the same parameters passed the
-// same way, and a result the inherited caller can read.
-void TScrCompiler::CheckOverride(TMethodSymbol& inherited, TMethodSymbol& method, const TScriptPos& namePos) {
-  if (inherited.Kind != method.Kind) ErrorAt(namePos, DeclarationKindText(inherited.Kind));
-  if (inherited.IsClassMethod() != method.IsClassMethod())
-    ErrorAt(namePos, inherited.IsClassMethod() ? "Declaration should start with CLASS!"
-                                               : "Declaration shouldn't start with \"class\"!");
-  if (inherited.Typ && (!inherited.Typ->AcceptsType(method.Typ) || inherited.Typ->Size != method.Typ->Size))
-    ErrorAt(namePos, Format("Result type should be \"%s\"", inherited.Typ->ShortText().c_str()));
-  bool match = inherited.ParamCount() == method.ParamCount();
-  for (int i = 0; match && i < method.ParamCount(); ++i) {
-    TParamSymbol *mine = method.Params[i], *theirs = inherited.Params[i];
-    auto* myRef = dynamic_cast<TVarParamSymbol*>(mine);
-    auto* theirRef = dynamic_cast<TVarParamSymbol*>(theirs);
-    match = mine->Typ->AcceptsType(theirs->Typ) && mine->Typ->Size == theirs->Typ->Size &&
-            !myRef == !theirRef && (!myRef || myRef->IsWritable == theirRef->IsWritable);
-  }
-  if (!match) ErrorAt(namePos, "Parameter list doesn't match the inherited method");
-}
-
 void TScrCompiler::ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isClassMethod) {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
@@ -144,7 +124,7 @@ void TScrCompiler::ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isCl
       ErrorAt(namePos, Format("No method \"%s\" found in class: \"override\" not applicable", name.c_str()));
     if (!inherited->IsVirtual)
       ErrorAt(namePos, Format("Inherited method \"%s\" isn't virtual. \"override\" not applicable", name.c_str()));
-    CheckOverride(*inherited, *method, namePos);
+    if (std::string mismatch = OverrideMismatch(*inherited, *method); !mismatch.empty()) ErrorAt(namePos, mismatch);
     method->IsVirtual = method->IsOverride = true;
     silenced = true;
     Expect(ttSEMI, "\";\" expected.");

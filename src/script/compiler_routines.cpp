@@ -87,12 +87,6 @@ void TScrCompiler::ReadParams(TFuncSymbol& func) {
   Expect(ttBRIGHT, "\")\" expected.");
 }
 
-const char* DeclarationKindText(TFuncKind declared) {
-  static const char* kinds[] = {"Declaration should be FUNCTION!", "Declaration should be PROCEDURE!",
-                                "Declaration should be CONSTRUCTOR!", "Declaration should be DESTRUCTOR!"};
-  return kinds[static_cast<int>(declared)];
-}
-
 void TScrCompiler::CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams) {
   if (declared.Kind != later.Kind) Error(DeclarationKindText(declared.Kind));
   if (!compareParams) return;

@@ -23,6 +23,21 @@ TTypeSymbol* FindType(TSymbolTable& table, const std::string& name) {
 }
 }  // namespace
 
+void AddParamsFromList(TFuncSymbol& func, TSymbolTable& table, const std::vector<std::string>& params) {
+  for (size_t i = 0; i + 1 < params.size(); i += 2) {
+    std::string pname = params[i];
+    bool byRef = !pname.empty() && (pname[0] == '@' || pname[0] == '&');
+    bool writable = byRef ? pname[0] == '@' : true;
+    if (byRef) pname.erase(0, 1);
+    TTypeSymbol* typ = FindType(table, params[i + 1]);
+    if (!typ)
+      throw Exception(Format("Type \"%s\" not found for parameter \"%s\" of function \"%s\"",
+                             params[i + 1].c_str(), pname.c_str(), func.Name.c_str()));
+    if (byRef) func.AddParam(std::make_unique<TVarParamSymbol>(pname, typ, writable));
+    else func.AddParam(std::make_unique<TParamSymbol>(pname, typ));
+  }
+}
+
 TFuncSymbol* DeclareBuiltin(TSymbolTable& table, const std::string& name,
                             const std::vector<std::string>& params, const std::string& resultType,
                             TBuiltinBody body) {
@@ -32,18 +47,7 @@ TFuncSymbol* DeclareBuiltin(TSymbolTable& table, const std::string& name,
     if (!typ) throw Exception(Format("Type \"%s\" unknown", resultType.c_str()));
     func->SetResultType(typ);
   }
-  for (size_t i = 0; i + 1 < params.size(); i += 2) {
-    std::string pname = params[i];
-    bool byRef = !pname.empty() && (pname[0] == '@' || pname[0] == '&');
-    bool writable = byRef ? pname[0] == '@' : true;
-    if (byRef) pname.erase(0, 1);
-    TTypeSymbol* typ = FindType(table, params[i + 1]);
-    if (!typ)
-      throw Exception(Format("Type \"%s\" not found for parameter \"%s\" of function \"%s\"",
-                             params[i + 1].c_str(), pname.c_str(), name.c_str()));
-    if (byRef) func->AddParam(std::make_unique<TVarParamSymbol>(pname, typ, writable));
-    else func->AddParam(std::make_unique<TParamSymbol>(pname, typ));
-  }
+  AddParamsFromList(*func, table, params);
   func->ParamTable->AddParent(&table);
   func->Executable = std::make_shared<TInternalFunction>(std::move(body));
   return table.Add(std::move(func));

@@ -36,6 +36,9 @@ TFuncSymbol* DeclareBuiltin(TSymbolTable& table, const std::string& name,
                             const std::vector<std::string>& params, const std::string& resultType,
                             TBuiltinBody body);
 
+// Adds the parameters of a (name, type name) list as DeclareBuiltin reads it to `func`.
+void AddParamsFromList(TFuncSymbol& func, TSymbolTable& table, const std::vector<std::string>& params);
+
 // Registers a built-in of the unit "Internal"; called during start-up, before any compilation.
 void RegisterInternalFunction(std::string name, std::vector<std::string> params, std::string resultType,
                               TBuiltinBody body);

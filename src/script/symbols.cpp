@@ -165,6 +165,12 @@ TFuncSymbol::TFuncSymbol(std::string name, TFuncKind kind, int level)
 
 TFuncSymbol::~TFuncSymbol() = default;
 
+const char* DeclarationKindText(TFuncKind declared) {
+  static const char* kinds[] = {"Declaration should be FUNCTION!", "Declaration should be PROCEDURE!",
+                                "Declaration should be CONSTRUCTOR!", "Declaration should be DESTRUCTOR!"};
+  return kinds[static_cast<int>(declared)];
+}
+
 void TFuncSymbol::PrepareForRun() {
   if (Level >= 0 && !Executable)
     throw Exception(Format("The function \"%s\" was forward declared but not implemented!", Name.c_str()));

@@ -120,6 +120,8 @@ private:
 };
 
 enum class TFuncKind : uint8_t { Function, Procedure, Constructor, Destructor };
+// "Declaration should be FUNCTION!" and the like: a header of another kind than declared.
+const char* DeclarationKindText(TFuncKind declared);
 
 class TProgram;
 struct TCallArgs;
