@@ -60,6 +60,7 @@ class TTextSlot {
 public:
   static constexpr size_t kInPlaceBytes = 15;
 
+  // The bytes held.
   std::string_view View() const {
     uint8_t tag = uint8_t(bytes_[kInPlaceBytes]);
     if (tag <= kInPlaceBytes) return {bytes_, tag};
@@ -73,7 +74,7 @@ public:
   bool Stored() const { return uint8_t(bytes_[kInPlaceBytes]) == kStoredTag; }
   // Holds `text` (at most kInPlaceBytes; it may overlap this slot).
   void SetInPlace(std::string_view text) {
-    std::memmove(bytes_, text.data(), text.size());
+    if (!text.empty()) std::memmove(bytes_, text.data(), text.size());  // an empty view may be null
     bytes_[kInPlaceBytes] = char(text.size());
   }
   // Refers to `stored`, which lives in the text store.
