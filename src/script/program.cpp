@@ -127,13 +127,15 @@ void TProgram::RunDestructor(const TVariant& obj) {
   if (target->Destroyed || ProgramState() == psStopRequested) return;
   TScriptCallExpr* call = DestructorCall(target->ClassSym);
   if (!call) return;
-  static_cast<THeldValueExpr*>(call->SelfExpr.get())->Value = obj;
+  auto* self = static_cast<THeldValueExpr*>(call->SelfExpr.get());
+  self->Value = obj;
   try {
     call->Exec(*this);
   } catch (Exception& e) {
     ReportFailure(e);
     Msgs.ResetLastScriptError();
   }
+  self->Value.Clear();  // a call that failed before taking it must not keep the object
 }
 
 void TProgram::RunPendingDestructors() {
