@@ -161,7 +161,10 @@ TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop
     read->IsWritable = prop->WriteSym == field;
     return read;
   }
-  auto call = MakeMethodCall(static_cast<TMethodSymbol*>(prop->ReadSym), std::move(object), pos, isInstruction, false);
+  auto* reader = static_cast<TMethodSymbol*>(prop->ReadSym);
+  // A class has no object for an instance method to run on.
+  if (onClassRef && !reader->IsClassMethod()) ErrorAt(pos, "Classmethod or constructor expected");
+  auto call = MakeMethodCall(reader, std::move(object), pos, isInstruction, false);
   call->Args = std::move(args);
   return call;
 }
