@@ -12,6 +12,8 @@
 #include "core/scene_graph.h"
 #include "core/state_cache.h"
 #include "core/tex_coord_routing.h"
+#include "core/texture.h"
+#include "core/texture_image.h"
 #include "platform/assertion.h"
 #include "platform/component.h"
 #include "platform/text_utils.h"
@@ -52,6 +54,18 @@ TMatrix PickMatrix(double x, double y, double width, double height, const TRecta
   m[3].x = float((viewport.Width - 2 * (x - viewport.Left)) / width);
   m[3].y = float((viewport.Height - 2 * (y - viewport.Top)) / height);
   return m;
+}
+
+// Uploads RGBA bytes as level 0 of the bound texture, with mipmaps when its filter wants them.
+void UploadFrame(TGLTexture& texture, GLenum target, int width, int height, const uint8_t* pixels) {
+  const GLint format = texture.OpenGLInternalFormat();
+  const bool mipmapped = texture.MinFilter() != miNearest && texture.MinFilter() != miLinear;
+  if (mipmapped && !(GLCaps.SGIS_generate_mipmap && target == GL_TEXTURE_2D)) {
+    gluBuild2DMipmaps(target, format, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return;
+  }
+  if (mipmapped) GL->glTexParameteri(target, GL_GENERATE_MIPMAP_SGIS, 1);
+  GL->glTexImage2D(target, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
 }  // namespace
@@ -382,6 +396,31 @@ void TGLSceneBuffer::PopModelViewMatrix() {
 void TGLSceneBuffer::RestartFrameRateCount() {
   frameCount_ = 0;
   framesPerSecond_ = 0;
+}
+
+// ---- Frame to texture ----
+
+void TGLSceneBuffer::CopyFrameToTexture(TGLTexture& texture, int sourceX, int sourceY, int width, int height,
+                                        int destX, int destY, int target, bool forceRead) {
+  if (!context_ || width <= 0 || height <= 0) return;
+  ContextActivation active(*context_);
+  const bool cubeFace = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+  if (target <= 0) target = int(texture.Image()->NativeTextureTarget());
+  const bool newName = !texture.HasHandle();
+  // A new name gets the texture's parameters now, so that its next use keeps the copied frame.
+  if (newName)
+    texture.BindAndApplyParams();
+  else
+    texture.EnsureUploaded();
+  stateCache_->BindTextureCached(0, cubeFace ? GL_TEXTURE_CUBE_MAP : GLenum(target), texture.Handle());
+  if (forceRead || newName) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    GL->glReadPixels(sourceX, sourceY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    UploadFrame(texture, GLenum(target), width, height, pixels.data());
+  } else {
+    GL->glCopyTexSubImage2D(GLenum(target), 0, destX, destY, sourceX, sourceY, width, height);
+  }
+  DrainGLErrors();
 }
 
 // ---- Picking ----

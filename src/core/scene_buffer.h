@@ -21,6 +21,7 @@ namespace kv {
 class TGLContext;
 class TGLStateCache;
 class TGLSceneBuffer;
+class TGLTexture;
 
 enum TFogMode : unsigned char { fmLinear, fmExp, fmExp2 };
 enum TFogDistance : unsigned char { fdDefault, fdEyeRadial, fdEyePlane };
@@ -180,6 +181,15 @@ public:
   // The nearest object under the pixel; nullptr over empty space.
   TGLBaseSceneObject* ObjectAtPixel(int x, int y);
   static constexpr int kMaxPickCapacity = 1 << 20;
+
+  // ---- Frame to texture ----
+  // Copies a width x height rectangle of the frame at (sourceX, sourceY) into the texture at
+  // (destX, destY). target 0 or less: the image's own target; a cube-map face binds the cube map.
+  // A texture without a GL name, or forceRead, takes the rectangle whole through a pixel read and a
+  // fresh upload (with mipmaps by its MinFilter); otherwise glCopyTexSubImage2D copies it in place.
+  // Needs a context; GL errors of the copy are drained.
+  void CopyFrameToTexture(TGLTexture& texture, int sourceX, int sourceY, int width, int height, int destX, int destY,
+                          int target = 0, bool forceRead = false);
 
   // ---- Frame rate ----
   float FramesPerSecond() const { return framesPerSecond_; }
