@@ -4,8 +4,10 @@
 
 #include "core/gl_binding.h"
 #include "core/lib_material.h"
+#include "core/light_source.h"
 #include "core/matrix_geometry.h"
 #include "core/render_context_info.h"
+#include "core/scene_graph.h"
 #include "core/state_cache.h"
 #include "core/tex_coord_routing.h"
 #include "core/texture.h"
@@ -35,11 +37,23 @@ TMatrix TransposedOrthonormal(const TMatrix& source) {
   return t;
 }
 
+TMatrix InverseViewRotation(const TRenderContextInfo& rci) {
+  return rci.modelViewMatrix ? TransposedOrthonormal(*rci.modelViewMatrix) : IdentityHmgMatrix;
+}
+
 // Loads the inverse of the view rotation as the texture matrix (cube-map reflection and normals).
 void LoadInverseViewRotation(const TRenderContextInfo& rci) {
   GL->glMatrixMode(GL_TEXTURE);
-  TMatrix matrix = rci.modelViewMatrix ? TransposedOrthonormal(*rci.modelViewMatrix) : IdentityHmgMatrix;
-  GL->glLoadMatrixf(matrix.Data());
+  GL->glLoadMatrixf(InverseViewRotation(rci).Data());
+  GL->glMatrixMode(GL_MODELVIEW);
+}
+
+// Loads `frame` followed by the inverse view rotation as the texture matrix: eye-space vectors
+// are looked up in the cube map in the frame's axes.
+void LoadFrameThenInverseView(const TMatrix& frame, const TRenderContextInfo& rci) {
+  GL->glMatrixMode(GL_TEXTURE);
+  GL->glLoadMatrixf(frame.Data());
+  GL->glMultMatrixf(InverseViewRotation(rci).Data());
   GL->glMatrixMode(GL_MODELVIEW);
 }
 
@@ -106,21 +120,19 @@ void TGLTexture::PrepareRender(TRenderContextInfo& rci) {
     states.BindTextureCached(0, target, name);
     if (mappingMode_ == tmmCubeMapReflection || mappingMode_ == tmmCubeMapNormal) {
       LoadInverseViewRotation(rci);
+    } else if (mappingMode_ == tmmCubeMapLight0) {
+      // The light of GL_LIGHT0's slot; without one the texture matrix stays as it is.
+      if (TGLLightSource* light = rci.scene ? rci.scene->Light(0) : nullptr)
+        LoadFrameThenInverseView(TransposedOrthonormal(light->AbsoluteMatrix()), rci);
     } else if (mappingMode_ == tmmCubeMapCamera) {
       const TVector4f& d = rci.cameraDirection;
       const TVector4f& u = rci.cameraUp;
-      TMatrix camera{{{u.y * d.z - u.z * d.y, u.z * d.x - u.x * d.z, u.x * d.y - u.y * d.x, 0},
-                      {-d.x, -d.y, -d.z, 0},
-                      {u.x, u.y, u.z, 0},
-                      {0, 0, 0, 1}}};
-      TMatrix view = rci.modelViewMatrix ? TransposedOrthonormal(*rci.modelViewMatrix) : IdentityHmgMatrix;
-      TMatrix transposed;
-      for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) transposed[i][j] = camera[j][i];
-      GL->glMatrixMode(GL_TEXTURE);
-      GL->glLoadMatrixf(transposed.Data());
-      GL->glMultMatrixf(view.Data());
-      GL->glMatrixMode(GL_MODELVIEW);
+      // Rows (up x direction, -direction, up), transposed.
+      const TMatrix camera{{{u.y * d.z - u.z * d.y, -d.x, u.x, 0},
+                            {u.z * d.x - u.x * d.z, -d.y, u.y, 0},
+                            {u.x * d.y - u.y * d.x, -d.z, u.z, 0},
+                            {0, 0, 0, 1}}};
+      LoadFrameThenInverseView(camera, rci);
     }
   }
   ApplyEnvironment(rci);

@@ -8,8 +8,11 @@
 #include "core/gl_binding.h"
 #include "core/gl_context_handles.h"
 #include "core/glx_context.h"
+#include "core/light_source.h"
 #include "core/material_library.h"
+#include "core/matrix_geometry.h"
 #include "core/render_context_info.h"
+#include "core/scene_graph.h"
 #include "core/state_cache.h"
 #include "core/tex_coord_routing.h"
 
@@ -186,6 +189,51 @@ TEST_F(MaterialRendering, UploadSizesFollowTheForcedCapabilities) {
   GLCaps = saved;
   texture->FreeHandle();
   EXPECT_FALSE(texture->HasHandle());
+}
+
+TEST_F(MaterialRendering, CubeMapLight0LooksEyeVectorsUpInTheFirstLightsAxes) {
+  if (!GLCaps.ARB_texture_cube_map) GTEST_SKIP() << "no cube maps";
+  TComponent owner;
+  TGLSceneGraph scene(&owner);
+  auto* light = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(scene.Objects());
+  light->SetTurnAngle(90);
+  light->SetRollAngle(30);
+  light->SetPositionXYZ(5, 2, 0);
+  light->SetScale({2, 2, 2, 0});  // neither scale nor position reaches the lookup
+  ASSERT_EQ(scene.Light(0), light);
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  const TMatrix view{{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {1, 2, 3, 1}}};  // turned about X, moved
+  rci_.scene = &scene;
+  rci_.modelViewMatrix = &view;
+
+  TGLTexture texture(nullptr);
+  texture.SetImageClassName("TGLCubeMapImage");
+  texture.SetDisabled(false);
+  texture.SetMappingMode(tmmCubeMapLight0);
+  texture.PrepareRender(rci_);
+  TMatrix textureMatrix;
+  GL->glGetFloatv(GL_TEXTURE_MATRIX, textureMatrix.Data());
+  GLint generation = 0;
+  GL->glGetTexGeniv(GL_R, GL_TEXTURE_GEN_MODE, &generation);
+  EXPECT_EQ(generation, GL_NORMAL_MAP);
+  // Each of the light's axes, seen from the eye, comes out as that axis of the light's frame.
+  const TMatrix lightMatrix = light->AbsoluteMatrix();
+  for (int axis = 0; axis < 3; ++axis) {
+    TVector4f world = lightMatrix[axis];
+    world.w = 0;
+    const TVector4f looked = VectorTransform(VectorTransform(world, view), textureMatrix);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(looked[i], i == axis ? 2.f : 0.f, 1e-4f) << axis;  // the axes are 2 long
+  }
+  texture.FinishRender(rci_);
+
+  // Without a light in the first slot the texture matrix is left alone.
+  scene.Objects()->RemoveChild(light, false);
+  delete light;
+  ASSERT_EQ(scene.Light(0), nullptr);
+  texture.PrepareRender(rci_);
+  GL->glGetFloatv(GL_TEXTURE_MATRIX, textureMatrix.Data());
+  EXPECT_EQ(textureMatrix, IdentityHmgMatrix);
+  texture.FinishRender(rci_);
 }
 
 }  // namespace
