@@ -8,6 +8,7 @@
 #include "core/gl_binding.h"
 #include "platform/assertion.h"
 #include "platform/display_modes.h"
+#include "platform/x11_display.h"
 
 namespace kv {
 
@@ -51,6 +52,8 @@ public:
         return 1;
       case FL_FOCUS:
       case FL_UNFOCUS:
+        // Above the others only while it is the active window.
+        if (viewer_.stayOnTop_) X11SetStayOnTop(Device(), event == FL_FOCUS);
         return 1;
       case FL_KEYDOWN:
         if (viewer_.OnKeyDown) viewer_.OnKeyDown(sender, Fl::event_key());
@@ -109,6 +112,13 @@ void TGLFullScreenViewer::SetStayOnTop(bool stayOnTop) {
   DoBufferStructuralChange();
 }
 
+void TGLFullScreenViewer::SetCursor(TCursor cursor) {
+  cursor_ = cursor;
+  if (form_) ApplyCursor();
+}
+
+void TGLFullScreenViewer::ApplyCursor() { form_->cursor(X11CursorShown() ? FLCursorFor(cursor_) : FL_CURSOR_NONE); }
+
 void TGLFullScreenViewer::StartUp() {
   KV_ASSERT_MSG(!form_, "The full-screen window exists already");
   static constexpr int kDepthBits[] = {8, 16, 24, 32};
@@ -131,6 +141,8 @@ void TGLFullScreenViewer::StartUp() {
   form->show();
   form->fullscreen();  // EWMH full screen where the window manager has it
   form_ = std::move(form);
+  ApplyCursor();
+  if (stayOnTop_) X11SetStayOnTop(form_->Device(), true);
   EnsureGLLibraries();
   Buffer().ResizeViewport(form_->w(), form_->h());
   Buffer().CreateRenderingContext(form_->Device(), false);

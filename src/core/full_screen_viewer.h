@@ -8,6 +8,7 @@
 
 #include "core/non_visual_viewer.h"
 #include "core/scene_viewer.h"
+#include "platform/cursors.h"
 
 namespace kv {
 
@@ -31,8 +32,12 @@ public:
   bool DisplaySwitched() const { return displaySwitched_; }
   TGLScreenDepth ScreenDepth() const { return screenDepth_; }
   void SetScreenDepth(TGLScreenDepth depth);
+  // Kept above other windows while it is the active window; a change restarts an active viewer.
   bool StayOnTop() const { return stayOnTop_; }
   void SetStayOnTop(bool stayOnTop);
+  // The cursor over the window (crDefault: the default one; crNone hides it).
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
   TVSyncMode VSync() const { return vsync_; }
   void SetVSync(TVSyncMode mode) { vsync_ = mode; }
   int RefreshRate() const { return refreshRate_; }
@@ -58,12 +63,15 @@ private:
   class TFullScreenForm;
   void StartUp();
   void ShutDown();
+  // Shows Cursor over the form, unless the cursor is hidden for the whole program.
+  void ApplyCursor();
 
   std::unique_ptr<TGLWindow> form_;
   TGLScreenDepth screenDepth_ = sd32bits;
   bool active_ = false, displaySwitched_ = false, stayOnTop_ = false;
   TVSyncMode vsync_ = vsmSync;
   int refreshRate_ = 0;
+  TCursor cursor_ = crDefault;
 };
 
 }  // namespace kv

@@ -77,4 +77,19 @@ void X11ShowCursor(bool show) {
 
 bool X11CursorShown() { return cursorShown; }
 
+void X11SetStayOnTop(Window window, bool above) {
+  Display* d = X11Display();
+  if (!d || !window) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD / _NET_WM_STATE_REMOVE
+  event.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_ABOVE", False));
+  event.xclient.data.l[3] = 1;  // the request comes from an application
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(d);
+}
+
 }  // namespace kv

@@ -26,5 +26,8 @@ bool X11GetPointerPosition(int& x, int& y);
 // for windows shown later (X11CursorShown).
 void X11ShowCursor(bool show);
 bool X11CursorShown();
+// Asks the window manager to keep a shown window above the others, or to stop (the EWMH state
+// _NET_WM_STATE_ABOVE). Nothing without a display.
+void X11SetStayOnTop(Window window, bool above);
 
 }  // namespace kv

@@ -6,8 +6,9 @@ target_link_libraries(kv_core_keyboard_xtest PRIVATE kv_core GTest::gtest GTest:
 gtest_discover_tests(kv_core_keyboard_xtest DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS display RUN_SERIAL TRUE)
 
-# Full screen takes the whole display: its own program, run alone.
+# Full screen takes the whole display: its own program, run alone. It reads cursor images through XFixes.
+find_package(X11 REQUIRED)
 add_executable(kv_core_full_screen_xtest ${CMAKE_CURRENT_SOURCE_DIR}/core/full_screen_xtest.cpp)
-target_link_libraries(kv_core_full_screen_xtest PRIVATE kv_core GTest::gtest GTest::gtest_main)
+target_link_libraries(kv_core_full_screen_xtest PRIVATE kv_core X11::Xfixes GTest::gtest GTest::gtest_main)
 gtest_discover_tests(kv_core_full_screen_xtest DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS display RUN_SERIAL TRUE)
