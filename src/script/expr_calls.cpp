@@ -9,6 +9,26 @@
 
 namespace kv {
 
+namespace {
+
+// Puts the caller's frame back when a script call ends, also when the callee fails.
+struct TFrameGuard {
+  TProgram& r;
+  int top, oldBase, level, saved = 0;
+  bool switched = false;
+  ~TFrameGuard() {
+    TStack& s = r.Stack;
+    if (switched) {
+      s.BasePointer = oldBase;
+      s.SavedBasePointers[level] = saved;
+      --r.CallDepth;
+    }
+    s.Pop(s.StackPointer - top);
+  }
+};
+
+}  // namespace
+
 TBuiltinCallExpr::TBuiltinCallExpr(const TScriptPos& pos, TFuncSymbol* func, bool isInstruction)
     : TExpr(pos, func->Typ),
       FuncSym(func),
@@ -66,13 +86,33 @@ TScriptCallExpr::TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int c
 
 void TScriptCallExpr::Prepare() {
   passes_.clear();
+  bool allValues = true;
   for (size_t i = 0; i < Args.size(); ++i) {
     TParamSymbol* p = FuncSym->Params[i];
     TDataExpr* data = Args[i]->AsData();
     if (dynamic_cast<TVarParamSymbol*>(p)) passes_.push_back(data ? TPass::Reference : TPass::Temporary);
     else if (p->Typ->Size > 1 && data) passes_.push_back(TPass::Copy);
     else passes_.push_back(TPass::Value);
+    allValues = allValues && passes_.back() == TPass::Value;
   }
+  // A plain call of a fixed routine whose arguments are all single values, and whose Result (if
+  // any) takes one slot, runs on the direct path with what cannot change between calls kept here.
+  direct_ = {};
+  TDataSymbol* res = FuncSym->Result;
+  auto* routine = static_cast<TScriptRoutine*>(FuncSym->Executable.get());
+  if (routine && allValues && !CodeExpr && !SelfExpr && !ClassRefExpr && !NewClass && (!res || res->Typ->Size == 1)) {
+    direct_.Routine = routine;
+    direct_.ParamSize = FuncSym->ParamSize();
+    direct_.LocalSize = routine->Locals.DataSize();
+    direct_.HasInit = !routine->InitExpr->Statements.empty();
+    for (size_t i = 0; i < Args.size(); ++i) direct_.ArgAddrs.push_back(FuncSym->Params[i]->StackAddr);
+    if (res) {
+      direct_.HasResult = true;
+      direct_.ResultAddr = res->StackAddr;
+      res->Typ->WriteDefaults(&direct_.ResultDefault);
+    }
+  }
+  prepared_ = true;
 }
 
 // The object of SelfExpr; stops on nil and on a destroyed object.
@@ -106,37 +146,31 @@ TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant
   return Virtual && method->VmtIndex >= 0 ? runClass->Vmt[method->VmtIndex] : method;
 }
 
+// Runs the routine in the frame set up by the caller: its locals, their defaults, then the body.
+inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit) {
+  r.Stack.Push(localSize);
+  if (hasInit) routine.InitExpr->Exec(r);
+  TCompletion c = routine.Body ? routine.Body->Exec(r) : TCompletion::Normal;
+  if (c != TCompletion::Normal) CheckCompletion(r, c);
+}
+
 void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
-  if (passes_.size() != Args.size()) Prepare();
+  if (!prepared_ || passes_.size() != Args.size()) Prepare();
+  if (direct_.Routine) return InvokeDirect(r, result);
   TFuncSymbol* callee = FuncSym;
   if (CodeExpr) {
     auto* value = static_cast<TRoutineValue*>(CodeExpr->Eval(r).AsObject());
     callee = value ? value->Func : nullptr;
     if (!callee) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
   }
-  if (r.CallDepth >= kMaxCallDepth || r.NativeStackUsed() > TProgram::kNativeStackBudget)
-    r.Msgs.AddExecutionErrorStop(Pos, "Stack overflow");
+  CheckStack(r);
   TStack& s = r.Stack;
   const int paramSize = callee->ParamSize();
   const int top = s.StackPointer;
   s.Push(paramSize);
   const int base = s.StackPointer;
   const int oldBase = s.BasePointer;
-  // Puts the caller's frame back, also when the callee fails.
-  struct TFrameGuard {
-    TProgram& r;
-    int top, oldBase, level, saved = 0;
-    bool switched = false;
-    ~TFrameGuard() {
-      TStack& s = r.Stack;
-      if (switched) {
-        s.BasePointer = oldBase;
-        s.SavedBasePointers[level] = saved;
-        --r.CallDepth;
-      }
-      s.Pop(s.StackPointer - top);
-    }
-  } guard{r, top, oldBase, CallerLevel};
+  TFrameGuard guard{r, top, oldBase, CallerLevel};
   for (size_t i = 0; i < Args.size(); ++i) {
     const int slot = base + callee->Params[i]->StackAddr;
     switch (passes_[i]) {
@@ -182,16 +216,47 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
   guard.switched = true;
   ++r.CallDepth;
-  s.Push(routine->Locals.DataSize());
-  if (!routine->InitExpr->Statements.empty()) routine->InitExpr->Exec(r);
-  TCompletion c = routine->Body ? routine->Body->Exec(r) : TCompletion::Normal;
-  if (c == TCompletion::Break) r.Msgs.AddExecutionErrorStop(Pos, "break without for/while/repeat or case");
-  if (c == TCompletion::Continue) r.Msgs.AddExecutionErrorStop(Pos, "continue without for/while/repeat or case");
+  RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
   if (destroyed) destroyed->Destroyed = true;  // the frame's Self still holds it
   if (result && res) {
     TVariant* from = &s.Data[base + res->StackAddr];
     for (int k = 0; k < res->Typ->Size; ++k) result[k] = std::move(from[k]);
   }
+}
+
+void TScriptCallExpr::CheckStack(TProgram& r) {
+  if (r.CallDepth >= kMaxCallDepth || r.NativeStackUsed() > TProgram::kNativeStackBudget)
+    r.Msgs.AddExecutionErrorStop(Pos, "Stack overflow");
+}
+
+// A break or continue that left the routine's body found no loop to end.
+void TScriptCallExpr::CheckCompletion(TProgram& r, TCompletion c) {
+  if (c == TCompletion::Break) r.Msgs.AddExecutionErrorStop(Pos, "break without for/while/repeat or case");
+  if (c == TCompletion::Continue) r.Msgs.AddExecutionErrorStop(Pos, "continue without for/while/repeat or case");
+}
+
+// The general call with its per-call decisions taken once: value arguments straight into
+// their slots, a one-slot Result set from the kept default.
+void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
+  CheckStack(r);
+  TStack& s = r.Stack;
+  const int top = s.StackPointer;
+  s.Push(direct_.ParamSize);
+  const int base = s.StackPointer;
+  const int oldBase = s.BasePointer;
+  TFrameGuard guard{r, top, oldBase, CallerLevel};
+  const size_t n = Args.size();
+  for (size_t i = 0; i < n; ++i) {
+    TVariant v = Args[i]->Eval(r);
+    s.Data[base + direct_.ArgAddrs[i]] = std::move(v);
+  }
+  if (direct_.HasResult) s.Data[base + direct_.ResultAddr] = direct_.ResultDefault;
+  s.BasePointer = base;
+  guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
+  guard.switched = true;
+  ++r.CallDepth;
+  RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
+  if (result && direct_.HasResult) *result = std::move(s.Data[base + direct_.ResultAddr]);
 }
 
 TVariant TScriptCallExpr::Eval(TProgram& r) {
@@ -228,7 +293,7 @@ std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TP
   SimplifyExpr(SelfExpr, r);
   SimplifyExpr(ClassRefExpr, r);
   for (auto& a : Args) SimplifyExpr(a, r);
-  passes_.clear();
+  prepared_ = false;
   return self;
 }
 

@@ -54,9 +54,25 @@ private:
   enum class TPass : uint8_t { Value, Copy, Reference, Temporary };
   void Prepare();
   void Invoke(TProgram& r, TVariant* result);
+  void InvokeDirect(TProgram& r, TVariant* result);
+  void CheckStack(TProgram& r);  // "Stack overflow" past the depth or native stack limit
+  void RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit);
+  void CheckCompletion(TProgram& r, TCompletion c);
+  // What a call on the direct path keeps between calls; Routine is null for other calls.
+  struct TDirectCall {
+    TScriptRoutine* Routine = nullptr;
+    int ParamSize = 0, LocalSize = 0;
+    bool HasResult = false;
+    int ResultAddr = 0;          // the Result's slot, relative to the frame's base
+    bool HasInit = false;        // locals with defaults to write first
+    std::vector<int> ArgAddrs;   // per argument: its parameter's slot in the frame
+    TVariant ResultDefault;
+  };
   TVariant SelfValue(TProgram& r);
   TFuncSymbol* BindMethod(TProgram& r, TVariant* result, TVariant& self);
+  bool prepared_ = false;
   std::vector<TPass> passes_;
+  TDirectCall direct_;
   std::vector<TVariant> resultCopy_;
 };
 

@@ -1,4 +1,4 @@
-// Data stack: chunked growth with a hard limit, two-pass release of popped slots.
+// Data stack: chunked growth with a hard limit, objects released before strings when slots are popped.
 #include "script/stack.h"
 
 #include <algorithm>
@@ -27,14 +27,8 @@ void TStack::Grow(int newTop) {
   Data.resize(Size);
 }
 
-void TStack::Pop(int count) {
-  int from = StackPointer - count;
-  // Objects go first: a destructor that runs now still finds the strings of the frame intact.
-  for (int i = StackPointer - 1; i >= from; --i)
-    if (Data[i].IsObject()) Data[i].Clear();
-  for (int i = StackPointer - 1; i >= from; --i)
-    if (!Data[i].IsEmpty()) Data[i].Clear();
-  StackPointer = from;
+void TStack::ReleaseStrings(int from) {
+  for (int i = StackPointer - 1; i >= from; --i) Data[i].Clear();
 }
 
 int TStack::RaiseMaxLevel(int level) {

@@ -21,8 +21,18 @@ public:
     if (newTop > Size) Grow(newTop);
     StackPointer = newTop;
   }
-  // Releases the top `count` slots, object references first.
-  void Pop(int count);
+  // Releases the top `count` slots, object references first: a destructor that runs then still
+  // finds the strings of the frame intact. A frame without strings takes a single pass.
+  void Pop(int count) {
+    const int from = StackPointer - count;
+    bool strings = false;
+    for (int i = StackPointer - 1; i >= from; --i) {
+      if (Data[i].IsString()) strings = true;
+      else Data[i].Clear();
+    }
+    if (strings) ReleaseStrings(from);
+    StackPointer = from;
+  }
 
   void SwitchFrame(int& oldBasePointer) {
     oldBasePointer = BasePointer;
@@ -55,6 +65,7 @@ public:
 
 private:
   void Grow(int newTop);
+  void ReleaseStrings(int from);  // clears the strings from `from` up to the top
 };
 
 }  // namespace kv

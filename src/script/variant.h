@@ -1,5 +1,6 @@
 // The script value: a 16-byte tagged variant with reference-counted strings and objects.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,10 +44,12 @@ struct TStrRep {
 
 class TVariant {
 public:
-  TVariant() : type_(TVarType::Empty), i_(0) {}
-  TVariant(int32_t v) : type_(TVarType::Integer), i_(v) {}
+  // Small payloads fill all eight bytes in one store: a copy of the variant reads them as one
+  // 8-byte word, which a narrower store before it would stall (store forwarding).
+  TVariant() : type_(TVarType::Empty), i64_(0) {}
+  TVariant(int32_t v) : type_(TVarType::Integer), i64_(static_cast<uint32_t>(v)) {}
   TVariant(double v) : type_(TVarType::Float), f_(v) {}
-  TVariant(bool v) : type_(TVarType::Boolean), b_(v) {}
+  TVariant(bool v) : type_(TVarType::Boolean), i64_(v) {}
   TVariant(std::string_view v) : type_(TVarType::String), s_(new TStrRep{1, std::string(v)}) {}
   TVariant(const std::string& v) : TVariant(std::string_view(v)) {}
   TVariant(std::string&& v) : type_(TVarType::String), s_(new TStrRep{1, std::move(v)}) {}
@@ -81,9 +84,9 @@ public:
 
   void Clear() { Release(); type_ = TVarType::Empty; }
   // Fast stores that keep the slot's allocation-free kinds cheap.
-  void SetInt(int32_t v) { if (IsHeap()) Release(); type_ = TVarType::Integer; i64_ = 0; i_ = v; }
+  void SetInt(int32_t v) { if (IsHeap()) Release(); type_ = TVarType::Integer; i64_ = static_cast<uint32_t>(v); }
   void SetFloat(double v) { if (IsHeap()) Release(); type_ = TVarType::Float; f_ = v; }
-  void SetBool(bool v) { if (IsHeap()) Release(); type_ = TVarType::Boolean; i64_ = 0; b_ = v; }
+  void SetBool(bool v) { if (IsHeap()) Release(); type_ = TVarType::Boolean; i64_ = v; }
 
   TVarType Type() const { return type_; }
   bool IsEmpty() const { return type_ == TVarType::Empty; }
@@ -150,6 +153,7 @@ private:
   };
 };
 static_assert(sizeof(TVariant) == 16, "a variant takes 16 bytes (data-size limits count them)");
+static_assert(std::endian::native == std::endian::little, "small payloads sit in the low bytes of i64_");
 
 // Fails with "Could not convert variant of type (%s) into type (%s)".
 [[noreturn]] void VarCastError(TVarType from, TVarType to);
