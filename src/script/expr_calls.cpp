@@ -259,11 +259,18 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
   if (result && direct_.HasResult) *result = std::move(s.Data[base + direct_.ResultAddr]);
 }
 
-TVariant TScriptCallExpr::Eval(TProgram& r) {
+// The call's value; a prepared direct call skips the general entry.
+inline TVariant TScriptCallExpr::Call(TProgram& r) {
   TVariant result;
-  Invoke(r, &result);
+  if (direct_.Routine) InvokeDirect(r, &result);
+  else Invoke(r, &result);
   return result;
 }
+
+TVariant TScriptCallExpr::Eval(TProgram& r) { return Call(r); }
+int32_t TScriptCallExpr::EvalInt(TProgram& r) { return Call(r).AsInteger(); }
+double TScriptCallExpr::EvalFloat(TProgram& r) { return Call(r).AsFloat(); }
+bool TScriptCallExpr::EvalBool(TProgram& r) { return Call(r).AsBoolean(); }
 
 TCompletion TScriptCallExpr::Exec(TProgram& r) {
   if (IsInstruction) r.StatementHook(*this);
@@ -294,6 +301,7 @@ std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TP
   SimplifyExpr(ClassRefExpr, r);
   for (auto& a : Args) SimplifyExpr(a, r);
   prepared_ = false;
+  direct_ = {};
   return self;
 }
 

@@ -28,9 +28,9 @@ class TScriptCallExpr : public TDataExpr {
 public:
   TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction);
   TVariant Eval(TProgram& r) override;
-  int32_t EvalInt(TProgram& r) override { return Eval(r).AsInteger(); }
-  double EvalFloat(TProgram& r) override { return Eval(r).AsFloat(); }
-  bool EvalBool(TProgram& r) override { return Eval(r).AsBoolean(); }
+  int32_t EvalInt(TProgram& r) override;
+  double EvalFloat(TProgram& r) override;
+  bool EvalBool(TProgram& r) override;
   TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   // Multi-slot results are read from the call's own copy.
@@ -55,6 +55,7 @@ private:
   void Prepare();
   void Invoke(TProgram& r, TVariant* result);
   void InvokeDirect(TProgram& r, TVariant* result);
+  TVariant Call(TProgram& r);
   void CheckStack(TProgram& r);  // "Stack overflow" past the depth or native stack limit
   void RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit);
   void CheckCompletion(TProgram& r, TCompletion c);
