@@ -27,8 +27,9 @@ void TStack::Grow(int newTop) {
   Data.resize(Size);
 }
 
-void TStack::ReleaseStrings(int from) {
-  for (int i = StackPointer - 1; i >= from; --i) Data[i].Clear();
+void TStack::ReleaseRest(int from) {
+  for (int i = StackPointer - 1; i >= from; --i)
+    if (!Data[i].IsEmpty()) Data[i].Clear();
 }
 
 int TStack::RaiseMaxLevel(int level) {

@@ -22,15 +22,19 @@ public:
     StackPointer = newTop;
   }
   // Releases the top `count` slots, object references first: a destructor that runs then still
-  // finds the strings of the frame intact. A frame without strings takes a single pass.
+  // finds the strings of the frame intact. A frame of plain values takes a single pass.
   void Pop(int count) {
     const int from = StackPointer - count;
-    bool strings = false;
+    bool more = false;  // strings left, or objects whose release ran code
     for (int i = StackPointer - 1; i >= from; --i) {
-      if (Data[i].IsString()) strings = true;
-      else Data[i].Clear();
+      if (Data[i].IsString()) {
+        more = true;
+      } else {
+        more = more || Data[i].IsObject();
+        Data[i].Clear();
+      }
     }
-    if (strings) ReleaseStrings(from);
+    if (more) ReleaseRest(from);
     StackPointer = from;
   }
 
@@ -65,7 +69,7 @@ public:
 
 private:
   void Grow(int newTop);
-  void ReleaseStrings(int from);  // clears the strings from `from` up to the top
+  void ReleaseRest(int from);  // clears what is still held from `from` up to the top
 };
 
 }  // namespace kv
