@@ -157,7 +157,9 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
     TScriptPos pos = tok_->TestPos();
     TDataExpr* data = target->AsData();
     if (!data || !data->IsWritable) Error("Can't assign a value to the left-side argument!");
-    return MakeAssign(pos, std::move(target), ReadExprFor(target->Typ));
+    // The value is read before the target moves: argument order is up to the compiler.
+    TExprPtr value = ReadExprFor(target->Typ);
+    return MakeAssign(pos, std::move(target), std::move(value));
   }
   if (dynamic_cast<TBuiltinCallExpr*>(target.get()) || dynamic_cast<TScriptCallExpr*>(target.get()) ||
       dynamic_cast<TAssignExpr*>(target.get()) ||

@@ -1,0 +1,7 @@
+// Feeds arbitrary bytes to the JPEG picture reader.
+#include "core/jpeg_image.h"
+#include "picture_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return kv::FuzzPictureReader<kv::TJPEGImage>(data, size);
+}
