@@ -219,7 +219,9 @@ void TBitmap::LoadFromStream(TStream& stream) {
   size_t outRow = size_t(width) * (format == TPixelFormat::pf32bit ? 4 : 3);
   std::vector<uint8_t> pixels(outRow * size_t(height));
   r.Seek(h.pixelOffset);
-  if (h.compression == BI_RLE4 || h.compression == BI_RLE8) {
+  if (pixels.empty()) {
+    // A zero width or height: no pixels to decode.
+  } else if (h.compression == BI_RLE4 || h.compression == BI_RLE8) {
     std::vector<uint8_t> indexes = DecodeRle(h, r);
     for (int y = 0; y < height; ++y) {
       uint8_t* out = pixels.data() + size_t(height - 1 - y) * outRow;

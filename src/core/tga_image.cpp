@@ -83,7 +83,7 @@ void TTGAImage::LoadFromStream(TStream& stream) {
   std::vector<uint8_t> pixels;
   if (topDown && !decoded.empty()) {
     pixels = std::move(decoded);
-  } else {
+  } else if (imageBytes != 0) {
     pixels.resize(imageBytes);
     for (int row = 0; row < height; ++row)
       std::memcpy(pixels.data() + size_t(topDown ? row : height - 1 - row) * rowSize,

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include <jpeglib.h>
@@ -267,6 +268,26 @@ TEST(TgaReader, WriteReadBackKeepsAlpha) {
   back.LoadFromStream(stream);
   EXPECT_EQ(back.Pixels(), image.Pixels());
   EXPECT_EQ(back.PixelFormat(), TPixelFormat::pf32bit);
+}
+
+// A zero width or height is an empty picture, read without touching pixel memory (inputs found by
+// fuzzing: the row copies used to run on null buffers).
+TEST(PictureReaders, ZeroWidthOrHeightGivesAnEmptyPicture) {
+  struct Case {
+    const char* name;
+    std::function<TBitmap(const std::string&)> decode;
+    std::string file;
+  } cases[] = {
+      {"BMP 0x27, 32 bits", Decode<TBitmap>, Bmp(40, 0, 27, 32, 0, "", "")},
+      {"BMP 3x0, 24 bits", Decode<TBitmap>, Bmp(40, 3, 0, 24, 0, "", "")},
+      {"TGA 0x2, run-length, top-down", Decode<TTGAImage>, Tga(10, 0, 2, 32, 0x28, Raw({0x82, 1, 2, 3, 4}))},
+      {"TGA 2x0, raw", Decode<TTGAImage>, Tga(2, 2, 0, 24, 0, "")},
+  };
+  for (const Case& c : cases) {
+    TBitmap bitmap = c.decode(c.file);
+    EXPECT_TRUE(bitmap.Empty()) << c.name;
+    EXPECT_TRUE(bitmap.Pixels().empty()) << c.name;
+  }
 }
 
 TEST(TgaReader, RejectsUnsupportedAndTruncated) {
