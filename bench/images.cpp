@@ -6,8 +6,8 @@
 #define STBI_ONLY_BMP
 #include <stb/stb_image.h>
 
-#include "core/graphics.h"
-#include "core/tga_image.h"
+#include "core/image/graphics.h"
+#include "core/image/tga_image.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "core/quaternion.h"
+#include "core/math/quaternion.h"
 
 namespace {
 

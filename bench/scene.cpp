@@ -3,9 +3,9 @@
 // rather than rasterisation. Needs an X display with GLX (run under scripts/with-display).
 #include <benchmark/benchmark.h>
 
-#include "core/gl_binding.h"
-#include "core/non_visual_viewer.h"
-#include "core/scene_graph.h"
+#include "core/gl/gl_binding.h"
+#include "core/view/non_visual_viewer.h"
+#include "core/scene/scene_graph.h"
 #include "platform/glx_display.h"
 
 namespace kv {

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the BMP picture reader.
-#include "core/graphics.h"
+#include "core/image/graphics.h"
 #include "picture_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

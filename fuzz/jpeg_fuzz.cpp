@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the JPEG picture reader.
-#include "core/jpeg_image.h"
+#include "core/image/jpeg_image.h"
 #include "picture_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <random>
 
-#include "core/persistent_object_list.h"
-#include "core/value_lists.h"
-#include "core/vector_lists.h"
-#include "core/xcollection.h"
+#include "core/persist/persistent_object_list.h"
+#include "core/persist/value_lists.h"
+#include "core/persist/vector_lists.h"
+#include "core/persist/xcollection.h"
 
 namespace kv {
 namespace {

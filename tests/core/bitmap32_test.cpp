@@ -1,9 +1,9 @@
 // TGLBitmap32: assignment and row order, alpha operations, corrections, normal maps.
 #include <gtest/gtest.h>
 
-#include "core/bitmap32.h"
-#include "core/gl_recording.h"
-#include "core/jpeg_image.h"
+#include "core/image/bitmap32.h"
+#include "core/gl/gl_recording.h"
+#include "core/image/jpeg_image.h"
 #include "platform/assertion.h"
 
 namespace kv {

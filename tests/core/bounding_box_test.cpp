@@ -1,8 +1,8 @@
 // Axis-aligned bounding boxes: unions, growth, transforms, intersection and screen projection.
 #include <gtest/gtest.h>
 
-#include "core/bounding_box.h"
-#include "core/matrix_geometry.h"
+#include "core/math/bounding_box.h"
+#include "core/math/matrix_geometry.h"
 
 namespace kv {
 namespace {

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "core/cadencer.h"
-#include "core/scene_graph.h"
+#include "core/view/cadencer.h"
+#include "core/scene/scene_graph.h"
 #include "platform/exceptions.h"
 
 namespace kv {

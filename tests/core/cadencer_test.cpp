@@ -1,11 +1,11 @@
 // The cadencer's time rules on an injected clock (cmExternal, driven by the test).
-#include "core/cadencer.h"
+#include "core/view/cadencer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "core/scene_graph.h"
+#include "core/scene/scene_graph.h"
 
 namespace kv {
 namespace {

@@ -1,5 +1,5 @@
 // Coordinates: styles, change signals to the owner, and the value operations.
-#include "core/coordinates.h"
+#include "core/persist/coordinates.h"
 
 #include <gtest/gtest.h>
 

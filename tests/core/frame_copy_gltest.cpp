@@ -5,12 +5,12 @@
 #include <array>
 #include <vector>
 
-#include "core/gl_binding.h"
-#include "core/gl_context.h"
-#include "core/non_visual_viewer.h"
-#include "core/scene_graph.h"
-#include "core/texture.h"
-#include "core/texture_image.h"
+#include "core/gl/gl_binding.h"
+#include "core/gl/gl_context.h"
+#include "core/view/non_visual_viewer.h"
+#include "core/scene/scene_graph.h"
+#include "core/material/texture.h"
+#include "core/material/texture_image.h"
 #include "platform/glx_display.h"
 
 namespace kv {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/full_screen_viewer.h"
-#include "core/gl_binding.h"
-#include "core/scene_graph.h"
+#include "core/view/full_screen_viewer.h"
+#include "core/gl/gl_binding.h"
+#include "core/scene/scene_graph.h"
 #include "platform/display_modes.h"
 #include "platform/glx_display.h"
 #include "platform/x11_display.h"

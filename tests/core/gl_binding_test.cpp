@@ -1,8 +1,8 @@
 // Version-text parsing, extension lookup and capability detection of the OpenGL binding.
 #include <gtest/gtest.h>
 
-#include "core/gl_binding.h"
-#include "core/gl_recording.h"
+#include "core/gl/gl_binding.h"
+#include "core/gl/gl_recording.h"
 
 namespace kv {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/gl_binding.h"
-#include "core/gl_context_handles.h"
-#include "core/glx_context.h"
+#include "core/gl/gl_binding.h"
+#include "core/gl/gl_context_handles.h"
+#include "core/gl/glx_context.h"
 #include "platform/gl_window.h"
 
 namespace kv {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/gl_context_handles.h"
-#include "core/gl_recording.h"
+#include "core/gl/gl_context_handles.h"
+#include "core/gl/gl_recording.h"
 
 namespace kv {
 namespace {

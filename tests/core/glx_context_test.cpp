@@ -3,7 +3,7 @@
 
 #include <GL/glx.h>
 
-#include "core/glx_context.h"
+#include "core/gl/glx_context.h"
 
 namespace kv {
 namespace {

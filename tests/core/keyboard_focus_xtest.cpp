@@ -10,7 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "core/keyboard.h"
+#include "core/view/keyboard.h"
 #include "platform/keyboard_state.h"
 #include "platform/virtual_keys.h"
 

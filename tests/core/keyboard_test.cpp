@@ -1,7 +1,7 @@
 // Keyboard state: the wheel pseudo keys.
 #include <gtest/gtest.h>
 
-#include "core/keyboard.h"
+#include "core/view/keyboard.h"
 #include "platform/virtual_keys.h"
 
 namespace kv {

@@ -7,11 +7,11 @@
 #include <random>
 
 #include "archive_test_support.h"
-#include "core/cubic_spline.h"
-#include "core/list_sorting.h"
-#include "core/matrix_geometry.h"
-#include "core/quaternion.h"
-#include "core/vector_lists.h"
+#include "core/math/cubic_spline.h"
+#include "core/persist/list_sorting.h"
+#include "core/math/matrix_geometry.h"
+#include "core/math/quaternion.h"
+#include "core/persist/vector_lists.h"
 
 namespace kv {
 namespace {

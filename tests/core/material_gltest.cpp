@@ -5,16 +5,16 @@
 #include <array>
 #include <memory>
 
-#include "core/gl_binding.h"
-#include "core/gl_context_handles.h"
-#include "core/glx_context.h"
-#include "core/light_source.h"
-#include "core/material_library.h"
-#include "core/matrix_geometry.h"
-#include "core/render_context_info.h"
-#include "core/scene_graph.h"
-#include "core/state_cache.h"
-#include "core/tex_coord_routing.h"
+#include "core/gl/gl_binding.h"
+#include "core/gl/gl_context_handles.h"
+#include "core/gl/glx_context.h"
+#include "core/scene/light_source.h"
+#include "core/material/material_library.h"
+#include "core/math/matrix_geometry.h"
+#include "core/gl/render_context_info.h"
+#include "core/scene/scene_graph.h"
+#include "core/gl/state_cache.h"
+#include "core/gl/tex_coord_routing.h"
 
 namespace kv {
 namespace {

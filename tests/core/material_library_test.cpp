@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "core/binary_archive.h"
-#include "core/material_library.h"
-#include "core/shader.h"
-#include "core/tga_image.h"
-#include "core/base_scene_object.h"
+#include "core/persist/binary_archive.h"
+#include "core/material/material_library.h"
+#include "core/material/shader.h"
+#include "core/image/tga_image.h"
+#include "core/scene/base_scene_object.h"
 #include "platform/assertion.h"
 #include "recording_owner.h"
 

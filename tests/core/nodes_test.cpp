@@ -5,12 +5,12 @@
 #include <cmath>
 #include <set>
 
-#include "core/binary_archive.h"
-#include "core/coordinates.h"
-#include "core/gl_recording.h"
-#include "core/manager_registry.h"
-#include "core/nodes.h"
-#include "core/tex_coord_routing.h"
+#include "core/persist/binary_archive.h"
+#include "core/persist/coordinates.h"
+#include "core/gl/gl_recording.h"
+#include "core/persist/manager_registry.h"
+#include "core/scene/nodes.h"
+#include "core/gl/tex_coord_routing.h"
 #include "platform/streams.h"
 
 namespace kv {

@@ -8,9 +8,9 @@
 #include <functional>
 #include <limits>
 
-#include "core/data_file.h"
-#include "core/persistent_object_list.h"
-#include "core/utilities.h"
+#include "core/persist/data_file.h"
+#include "core/persist/persistent_object_list.h"
+#include "core/persist/utilities.h"
 
 namespace kv {
 namespace {

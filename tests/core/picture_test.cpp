@@ -8,9 +8,9 @@
 
 #include <jpeglib.h>
 
-#include "core/graphics.h"
-#include "core/jpeg_image.h"
-#include "core/tga_image.h"
+#include "core/image/graphics.h"
+#include "core/image/jpeg_image.h"
+#include "core/image/tga_image.h"
 #include "picture_fixtures.h"
 
 namespace kv {

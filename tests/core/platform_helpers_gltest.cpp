@@ -1,7 +1,7 @@
 // Platform helpers that ask the X display: screen size, metrics, pointer and cursor.
 #include <gtest/gtest.h>
 
-#include "core/platform_helpers.h"
+#include "core/image/platform_helpers.h"
 
 namespace kv {
 namespace {

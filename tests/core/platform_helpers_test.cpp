@@ -9,8 +9,8 @@
 #include <limits>
 #include <sstream>
 
-#include "core/graphics.h"
-#include "core/platform_helpers.h"
+#include "core/image/graphics.h"
+#include "core/image/platform_helpers.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
 

@@ -1,8 +1,8 @@
 // Planes, ray casts against planes, triangles and spheres, and frustum culling.
 #include <gtest/gtest.h>
 
-#include "core/frustum.h"
-#include "core/ray_casts.h"
+#include "core/math/frustum.h"
+#include "core/math/ray_casts.h"
 
 namespace kv {
 namespace {

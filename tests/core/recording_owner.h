@@ -1,6 +1,6 @@
 // A scene object that counts how often its geometry is invalidated, for tests of owned parts.
 #pragma once
-#include "core/base_scene_object.h"
+#include "core/scene/base_scene_object.h"
 
 namespace kv {
 

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "core/camera.h"
-#include "core/light_source.h"
-#include "core/proxy_object.h"
-#include "core/scene_object_kinds.h"
-#include "core/scene_graph.h"
+#include "core/scene/camera.h"
+#include "core/scene/light_source.h"
+#include "core/scene/proxy_object.h"
+#include "core/scene/scene_object_kinds.h"
+#include "core/scene/scene_graph.h"
 
 namespace kv {
 namespace {

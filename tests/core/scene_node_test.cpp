@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base_scene_object.h"
-#include "core/behaviours.h"
-#include "core/matrix_geometry.h"
-#include "core/scene_graph.h"
+#include "core/scene/base_scene_object.h"
+#include "core/scene/behaviours.h"
+#include "core/math/matrix_geometry.h"
+#include "core/scene/scene_graph.h"
 
 namespace kv {
 namespace {

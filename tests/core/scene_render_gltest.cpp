@@ -11,14 +11,14 @@
 #include <tuple>
 #include <vector>
 
-#include "core/behaviours.h"
-#include "core/gl_binding.h"
-#include "core/light_source.h"
-#include "core/non_visual_viewer.h"
-#include "core/proxy_object.h"
-#include "core/scene_graph.h"
-#include "core/scene_object_kinds.h"
-#include "core/scene_viewer.h"
+#include "core/scene/behaviours.h"
+#include "core/gl/gl_binding.h"
+#include "core/scene/light_source.h"
+#include "core/view/non_visual_viewer.h"
+#include "core/scene/proxy_object.h"
+#include "core/scene/scene_graph.h"
+#include "core/scene/scene_object_kinds.h"
+#include "core/view/scene_viewer.h"
 #include "platform/glx_display.h"
 
 namespace kv {

@@ -1,10 +1,10 @@
 // The state cache on the recording table: which calls reach OpenGL; and the colour conversions.
 #include <gtest/gtest.h>
 
-#include "core/color_conversion.h"
-#include "core/gl_recording.h"
-#include "core/render_context_info.h"
-#include "core/state_cache.h"
+#include "core/material/color_conversion.h"
+#include "core/gl/gl_recording.h"
+#include "core/gl/render_context_info.h"
+#include "core/gl/state_cache.h"
 
 namespace kv {
 namespace {

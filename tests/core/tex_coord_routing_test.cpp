@@ -1,8 +1,8 @@
 // Texture-coordinate routing, checked on the recording table.
 #include <gtest/gtest.h>
 
-#include "core/gl_recording.h"
-#include "core/tex_coord_routing.h"
+#include "core/gl/gl_recording.h"
+#include "core/gl/tex_coord_routing.h"
 #include "platform/exceptions.h"
 
 namespace kv {

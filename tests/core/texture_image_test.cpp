@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "core/face_properties.h"
-#include "core/material.h"
-#include "core/texture.h"
-#include "core/tga_image.h"
-#include "core/base_scene_object.h"
+#include "core/material/face_properties.h"
+#include "core/material/material.h"
+#include "core/material/texture.h"
+#include "core/image/tga_image.h"
+#include "core/scene/base_scene_object.h"
 #include "platform/assertion.h"
 #include "recording_owner.h"
 

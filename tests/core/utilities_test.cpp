@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/utilities.h"
+#include "core/persist/utilities.h"
 #include "platform/exceptions.h"
 
 namespace kv {

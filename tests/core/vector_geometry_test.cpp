@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/quaternion.h"
+#include "core/math/quaternion.h"
 #include "platform/assertion.h"
 
 namespace kv {

@@ -3,7 +3,7 @@
 
 #include "archive_test_support.h"
 
-#include "core/xcollection.h"
+#include "core/persist/xcollection.h"
 #include "platform/component.h"
 
 namespace kv {

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/cadencer.h"
-#include "core/gl_binding.h"
-#include "core/gl_context_handles.h"
-#include "core/light_source.h"
-#include "core/render_context_info.h"
-#include "core/scene_graph.h"
-#include "core/scene_viewer.h"
-#include "core/state_cache.h"
+#include "core/view/cadencer.h"
+#include "core/gl/gl_binding.h"
+#include "core/gl/gl_context_handles.h"
+#include "core/scene/light_source.h"
+#include "core/gl/render_context_info.h"
+#include "core/scene/scene_graph.h"
+#include "core/view/scene_viewer.h"
+#include "core/gl/state_cache.h"
 #include "platform/application.h"
 #include "platform/test_hooks.h"
 

@@ -1,0 +1,168 @@
+// OpenGL state cache.
+#include "core/gl/state_cache.h"
+
+#include <bit>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+constexpr GLenum kStateConstants[kGLStateCount] = {
+    GL_ALPHA_TEST, GL_AUTO_NORMAL, GL_BLEND, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST,
+    GL_DITHER, GL_FOG, GL_LIGHTING, GL_LINE_SMOOTH, GL_LINE_STIPPLE, GL_LOGIC_OP,
+    GL_NORMALIZE, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE, GL_SCISSOR_TEST,
+    GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB,
+    GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_3D};
+
+// Comparisons are on bit patterns, so that -0 and NaN count as changes like any other value.
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameRGB(const TVector4f& a, const TVector4f& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+bool SameRGBA(const TVector4f& a, const TVector4f& b) { return SameRGB(a, b) && SameBits(a.w, b.w); }
+
+void SendColor(GLenum face, GLenum name, const TVector4f& color) {
+  GL->glMaterialfv(face, name, &color.x);
+}
+
+}  // namespace
+
+GLenum GLStateConstant(TGLState state) { return kStateConstants[state]; }
+
+TGLStateCache::TGLStateCache() = default;
+
+void TGLStateCache::EnableCached(TGLState state) {
+  TGLStates bit = 1u << state;
+  if (states_ & bit) return;
+  states_ |= bit;
+  GL->glEnable(kStateConstants[state]);
+}
+
+void TGLStateCache::DisableCached(TGLState state) {
+  TGLStates bit = 1u << state;
+  if (!(states_ & bit)) return;
+  states_ &= ~bit;
+  GL->glDisable(kStateConstants[state]);
+}
+
+void TGLStateCache::ApplyPolygonMode(GLenum face, GLenum mode) {
+  switch (face) {
+    case GL_FRONT:
+      if (frontMode_ == mode) return;
+      frontMode_ = mode;
+      break;
+    case GL_BACK:
+      if (backMode_ == mode) return;
+      backMode_ = mode;
+      break;
+    case GL_FRONT_AND_BACK:
+      if (frontMode_ == mode && backMode_ == mode) return;
+      frontMode_ = backMode_ = mode;
+      break;
+    default:
+      return;
+  }
+  GL->glPolygonMode(face, mode);
+}
+
+void TGLStateCache::ForgetPolygonModes() { frontMode_ = backMode_ = 0; }
+
+TGLStateCache::TMaterialCache* TGLStateCache::FaceCache(GLenum face) {
+  if (face == GL_FRONT) return &materials_[0];
+  if (face == GL_BACK) return &materials_[1];
+  return nullptr;
+}
+
+void TGLStateCache::ApplyMaterialColors(GLenum face, const TVector4f& emission,
+                                        const TVector4f& ambient, const TVector4f& diffuse,
+                                        const TVector4f& specular, int shininess) {
+  TMaterialCache* cache = FaceCache(face);
+  if (!cache) return;
+  if (cache->shininess != shininess) {
+    cache->shininess = shininess;
+    GL->glMateriali(face, GL_SHININESS, shininess);
+  }
+  if (!SameRGB(cache->emission, emission)) {
+    cache->emission = emission;
+    SendColor(face, GL_EMISSION, emission);
+  }
+  if (!SameRGB(cache->ambient, ambient)) {
+    cache->ambient = ambient;
+    SendColor(face, GL_AMBIENT, ambient);
+  }
+  if (!SameRGBA(cache->diffuse, diffuse)) {
+    cache->diffuse = diffuse;
+    SendColor(face, GL_DIFFUSE, diffuse);
+  }
+  if (!SameRGB(cache->specular, specular)) {
+    cache->specular = specular;
+    SendColor(face, GL_SPECULAR, specular);
+  }
+}
+
+void TGLStateCache::ApplyMaterialAlpha(GLenum face, float alpha) {
+  TMaterialCache* cache = FaceCache(face);
+  if (!cache || SameBits(cache->diffuse.w, alpha)) return;
+  cache->diffuse.w = alpha;
+  SendColor(face, GL_DIFFUSE, cache->diffuse);
+}
+
+void TGLStateCache::RestoreDefaultMaterial() {
+  SendColor(GL_FRONT_AND_BACK, GL_AMBIENT, {0.2f, 0.2f, 0.2f, 1});
+  SendColor(GL_FRONT_AND_BACK, GL_DIFFUSE, {0.8f, 0.8f, 0.8f, 1});
+  SendColor(GL_FRONT_AND_BACK, GL_SPECULAR, {0, 0, 0, 1});
+  SendColor(GL_FRONT_AND_BACK, GL_EMISSION, {0, 0, 0, 1});
+  GL->glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+  // A pattern no real colour has, so that the next colours are all sent.
+  const float pattern = std::bit_cast<float>(0x7F7F7F7Fu);  // every byte 127
+  const TVector4f unknown{pattern, pattern, pattern, pattern};
+  for (TMaterialCache& cache : materials_) {
+    cache.emission = cache.ambient = cache.diffuse = cache.specular = unknown;
+    cache.shininess = 0;
+  }
+}
+
+void TGLStateCache::BindTextureCached(int slot, GLenum target, GLuint name) {
+  if (textureSlots_[slot] == int64_t(name)) return;
+  textureSlots_[slot] = name;
+  GL->glBindTexture(target, name);
+}
+
+void TGLStateCache::ForgetBoundTextures() {
+  for (int64_t& slot : textureSlots_) slot = -1;
+}
+
+void TGLStateCache::SetTextureMatrix(const TMatrix& matrix) {
+  textureMatrixIsIdentity_ = false;
+  GL->glMatrixMode(GL_TEXTURE);
+  GL->glLoadMatrixf(matrix.Data());
+  GL->glMatrixMode(GL_MODELVIEW);
+}
+
+void TGLStateCache::ResetTextureMatrix() {
+  if (textureMatrixIsIdentity_) return;
+  GL->glMatrixMode(GL_TEXTURE);
+  GL->glLoadIdentity();
+  GL->glMatrixMode(GL_MODELVIEW);
+  textureMatrixIsIdentity_ = true;
+}
+
+void TGLStateCache::FlipFrontFace() {
+  frontFaceCCW_ = !frontFaceCCW_;
+  GL->glFrontFace(frontFaceCCW_ ? GL_CCW : GL_CW);
+}
+
+void TGLStateCache::ResetFrontFace() {
+  GL->glFrontFace(GL_CCW);
+  frontFaceCCW_ = true;
+}
+
+void TGLStateCache::ResetAll() {
+  ForgetPolygonModes();
+  RestoreDefaultMaterial();
+  ForgetBoundTextures();
+  ResetFrontFace();
+}
+
+}  // namespace kv

@@ -1,0 +1,28 @@
+// JPEG pictures, decoded with libjpeg-turbo into a 24-bit bitmap.
+#pragma once
+#include "core/image/graphics.h"
+
+namespace kv {
+
+// A JPEG picture: keeps the file's bytes (saved unchanged) and their decoded pixels.
+class TJPEGImage : public TGraphic {
+  KV_CLASS(TJPEGImage)
+public:
+  TJPEGImage() = default;
+  int Width() const override { return bitmap_.Width(); }
+  int Height() const override { return bitmap_.Height(); }
+  // Decodes baseline and progressive JPEG (grey, YCbCr, RGB, CMYK); raises EInvalidGraphic
+  // "JPEG error: ..." on a broken or truncated file.
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+  void DrawTo(TBitmap& dest) const override { dest.Assign(bitmap_); }
+  std::unique_ptr<TGraphic> Clone() const override;
+  // The decoded pixels (24 bits, top row first).
+  const TBitmap& Bitmap() const { return bitmap_; }
+
+private:
+  std::string data_;
+  TBitmap bitmap_;
+};
+
+}  // namespace kv

@@ -1,0 +1,267 @@
+// TGLLibMaterial and TGLLibMaterials: names, users, texture transform and second texture.
+#include "core/material/lib_material.h"
+
+#include <algorithm>
+
+#include "core/material/material_library.h"
+#include "core/math/matrix_geometry.h"
+#include "core/material/shader.h"
+#include "platform/assertion.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLLibMaterial, TPersistent)
+KV_CLASS_IMPL(TGLLibMaterials, TPersistent)
+
+int32_t LibMaterialNameHash(const std::string& name) {
+  uint32_t key = uint32_t(name.size());
+  for (unsigned char byte : name) key = 2 * key + byte;
+  return int32_t(key);
+}
+
+// ---- TGLLibMaterial
+
+TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection)
+    : collection_(collection),
+      name_(collection ? collection->MakeUniqueName("LibMaterial") : "LibMaterial"),
+      nameHash_(LibMaterialNameHash(name_)),
+      material_(std::make_unique<TGLMaterial>(this)),
+      offset_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 0, 0}, csUnknown)),
+      scale_(std::make_unique<TGLCoordinates>(this, TVector4f{1, 1, 1, 0}, csUnknown)),
+      matrix_(IdentityHmgMatrix) {
+  offset_->OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
+  scale_->OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
+}
+
+TGLLibMaterial::~TGLLibMaterial() {
+  SetShader(nullptr);
+  SetTexture2Name("");
+  std::vector<TObject*> users = std::move(users_);
+  for (TObject* user : users) {
+    if (auto* material = dynamic_cast<TGLMaterial*>(user)) {
+      material->ForgetLibrary();
+    } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user)) {
+      libMaterial->texture2_ = nullptr;
+      libMaterial->texture2Name_.clear();
+    }
+  }
+  material_.reset();
+}
+
+TPersistent* TGLLibMaterial::GetOwner() const { return collection_; }
+
+TGLMaterialLibrary* TGLLibMaterial::MaterialLibrary() const { return collection_ ? collection_->Library() : nullptr; }
+
+int TGLLibMaterial::Index() const { return collection_ ? collection_->IndexOf(this) : -1; }
+
+void TGLLibMaterial::SetName(const std::string& name) {
+  if (name == name_) return;
+  TGLMaterialLibrary* library = MaterialLibrary();
+  if ((library && library->InState(csLoading)) || !collection_ || collection_->FindByName(name) == this) {
+    name_ = name;
+  } else {
+    // The current name still counts as taken while the unique name is sought.
+    name_ = collection_->MakeUniqueName(name);
+  }
+  nameHash_ = LibMaterialNameHash(name_);
+}
+
+void TGLLibMaterial::SetTextureOffset(const TGLCoordinates* offset) {
+  offset_->Assign(offset);
+  RecomputeMatrix();
+}
+
+void TGLLibMaterial::SetTextureScale(const TGLCoordinates* scale) {
+  scale_->Assign(scale);
+  RecomputeMatrix();
+}
+
+void TGLLibMaterial::SetTexture2Name(const std::string& name) {
+  if (name == texture2Name_) return;
+  if (texture2_) texture2_->RemoveUser(this);
+  texture2_ = nullptr;
+  texture2Name_ = name;
+  NotifyUsers();
+}
+
+TGLLibMaterial* TGLLibMaterial::Texture2LibMaterial() {
+  if (!texture2_ && !texture2Name_.empty()) {
+    texture2_ = TGLMaterialLibrary::FindMaterial(MaterialLibrary(), texture2Name_);
+    if (texture2_) {
+      texture2_->AddUser(this);
+    } else {
+      texture2Name_.clear();
+    }
+  }
+  return texture2_;
+}
+
+void TGLLibMaterial::SetShader(TGLShader* shader) {
+  if (shader == shader_) return;
+  if (shader_) shader_->RemoveMaterialUser(this);
+  shader_ = shader;
+  if (shader_) shader_->AddMaterialUser(this);
+  NotifyUsers();
+}
+
+void TGLLibMaterial::Assign(const TPersistent* source) {
+  auto* other = dynamic_cast<const TGLLibMaterial*>(source);
+  if (!other) return TPersistent::Assign(source);
+  if (other == this) return;
+  name_ = collection_ ? collection_->MakeUniqueName(other->name_) : other->name_;
+  nameHash_ = LibMaterialNameHash(name_);
+  material_->Assign(other->material_.get());
+  offset_->Assign(other->offset_.get());
+  scale_->Assign(other->scale_.get());
+  texture2Name_ = other->texture2Name_;
+  SetShader(other->shader_);
+  RecomputeMatrix();
+}
+
+void TGLLibMaterial::AddUser(TObject* user) {
+  KV_ASSERT_MSG(!IsUsedBy(user), "Library material user added twice");
+  users_.push_back(user);
+}
+
+void TGLLibMaterial::RemoveUser(TObject* user) { std::erase(users_, user); }
+
+bool TGLLibMaterial::IsUsedBy(const TObject* user) const {
+  return std::find(users_.begin(), users_.end(), user) != users_.end();
+}
+
+void TGLLibMaterial::NotifyUsers() {
+  if (notifying_) return;
+  notifying_ = true;
+  try {
+    for (TObject* user : std::vector<TObject*>(users_)) {
+      if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user)) {
+        object->SignalChange(this);
+      } else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user)) {
+        component->SignalChange(this);
+      } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user)) {
+        libMaterial->NotifyUsers();
+      } else {
+        KV_ASSERT_MSG(false, "Unknown library material user");
+      }
+    }
+  } catch (...) {
+    notifying_ = false;
+    throw;
+  }
+  notifying_ = false;
+}
+
+void TGLLibMaterial::NotifyUsersOfMappingChange() {
+  if (notifying_) return;
+  notifying_ = true;
+  for (TObject* user : std::vector<TObject*>(users_)) {
+    if (auto* material = dynamic_cast<TGLMaterial*>(user)) {
+      material->TextureMappingChanged();
+    } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user)) {
+      libMaterial->NotifyUsersOfMappingChange();
+    } else if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user)) {
+      object->SignalChange(this);
+    } else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user)) {
+      component->SignalChange(this);
+    }
+  }
+  notifying_ = false;
+}
+
+void TGLLibMaterial::RecomputeMatrix() {
+  const TVector4f& offset = offset_->AsVector();
+  const TVector4f& scale = scale_->AsVector();
+  matrixIsIdentity_ = offset == TVector4f{0, 0, 0, 0} && scale == TVector4f{1, 1, 1, 0};
+  matrix_ = matrixIsIdentity_ ? IdentityHmgMatrix : CreateScaleAndTranslationMatrix(scale, offset);
+  NotifyUsers();
+}
+
+void TGLLibMaterial::RecomputeAllMatrices() {
+  RecomputeMatrix();
+  material_->RecomputeTextureExMatrices();
+}
+
+void TGLLibMaterial::ResolveTextureFileName(TGLTextureImage* image, std::string& fileName) {
+  (void)image;
+  TGLMaterialLibrary* library = MaterialLibrary();
+  if (!library) return;
+  if (library->OnTextureNeeded) library->OnTextureNeeded(library, fileName);
+  // Drive paths and rooted paths are not searched in the texture folders.
+  if (fileName.find(':') != std::string::npos || fileName.starts_with('\\') || fileName.starts_with('/')) return;
+  for (const std::string& folder : library->TexturePathList()) {
+    std::string candidate = folder + fileName;
+    if (!LocateImageFile(candidate).empty()) {
+      fileName = candidate;
+      return;
+    }
+  }
+}
+
+// ---- TGLLibMaterials
+
+TGLLibMaterials::~TGLLibMaterials() { Clear(); }
+
+TPersistent* TGLLibMaterials::GetOwner() const { return owner_; }
+
+TGLLibMaterial* TGLLibMaterials::NewMaterial() {
+  items_.push_back(std::make_unique<TGLLibMaterial>(this));
+  return items_.back().get();
+}
+
+int TGLLibMaterials::IndexOf(const TGLLibMaterial* material) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == material) return int(i);
+  return -1;
+}
+
+void TGLLibMaterials::Delete(int index) {
+  // Taken out first, so that lookups during its destruction no longer find it.
+  std::unique_ptr<TGLLibMaterial> dying = std::move(items_.at(size_t(index)));
+  items_.erase(items_.begin() + index);
+}
+
+void TGLLibMaterials::Clear() {
+  while (!items_.empty()) Delete(Count() - 1);
+}
+
+void TGLLibMaterials::Assign(const TPersistent* source) {
+  auto* other = dynamic_cast<const TGLLibMaterials*>(source);
+  if (!other) return TPersistent::Assign(source);
+  if (other == this) return;
+  Clear();
+  for (const auto& item : other->items_) NewMaterial()->Assign(item.get());
+}
+
+TGLLibMaterial* TGLLibMaterials::FindByName(const std::string& name) const {
+  int32_t key = LibMaterialNameHash(name);
+  for (const auto& item : items_)
+    if (item->NameHashKey() == key && item->Name() == name) return item.get();
+  return nullptr;
+}
+
+std::string TGLLibMaterials::MakeUniqueName(const std::string& name) const {
+  if (!FindByName(name)) return name;
+  for (int i = 1;; ++i) {
+    std::string candidate = name + std::to_string(i);
+    if (!FindByName(candidate)) return candidate;
+  }
+}
+
+int TGLLibMaterials::IndexOfTexture(const TGLTexture* texture) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    TGLMaterial* material = items_[i]->Material();
+    if (material->HasTexture() && material->Texture() == texture) return int(i);
+  }
+  return -1;
+}
+
+std::string TGLLibMaterials::NameOfTexture(const TGLTexture* texture) const {
+  int index = IndexOfTexture(texture);
+  return index < 0 ? std::string() : items_[size_t(index)]->Name();
+}
+
+void TGLLibMaterials::RecomputeAllMatrices() {
+  for (const auto& item : items_) item->RecomputeAllMatrices();
+}
+
+}  // namespace kv

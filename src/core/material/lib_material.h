@@ -1,0 +1,145 @@
+// TGLLibMaterial, a named material kept in a material library, and TGLLibMaterials, the library's
+// collection of them. A library material adds a texture transform, a second texture taken from
+// another library material and a shader; the objects that use it are told of its changes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/material/material.h"
+
+namespace kv {
+
+class TGLLibMaterials;
+class TGLShader;
+
+class TGLLibMaterial : public TPersistent {
+  KV_CLASS(TGLLibMaterial)
+public:
+  // Named "LibMaterial" made unique in the collection.
+  explicit TGLLibMaterial(TGLLibMaterials* collection);
+  // Unlinks every user (materials forget the library, library materials their second texture).
+  ~TGLLibMaterial() override;
+
+  TGLLibMaterials* Collection() const { return collection_; }
+  TPersistent* GetOwner() const override;
+  // The library that owns the collection, nullptr when none.
+  TGLMaterialLibrary* MaterialLibrary() const;
+  int Index() const;
+  std::string DisplayName() const { return name_; }
+
+  const std::string& Name() const { return name_; }
+  // Takes the name when it is free or already this item's (or while the library loads),
+  // otherwise a unique name made from it.
+  void SetName(const std::string& name);
+  int32_t NameHashKey() const { return nameHash_; }
+
+  TGLMaterial* Material() const { return material_.get(); }
+  void SetMaterial(const TGLMaterial* material) { material_->Assign(material); }
+  TGLCoordinates* TextureOffset() const { return offset_.get(); }  // (0, 0, 0, 0)
+  TGLCoordinates* TextureScale() const { return scale_.get(); }    // (1, 1, 1, 0)
+  void SetTextureOffset(const TGLCoordinates* offset);
+  void SetTextureScale(const TGLCoordinates* scale);
+  bool TextureMatrixIsIdentity() const { return matrixIsIdentity_; }
+  const TMatrix& TextureMatrix() const { return matrix_; }
+
+  // The library material whose texture is used on the second texture unit.
+  const std::string& Texture2Name() const { return texture2Name_; }
+  void SetTexture2Name(const std::string& name);
+  // The second library material, resolved and cached on first need; nullptr when absent (the name
+  // is then cleared).
+  TGLLibMaterial* Texture2LibMaterial();
+  TGLShader* Shader() const { return shader_; }
+  void SetShader(TGLShader* shader);
+  int32_t Tag() const { return tag_; }
+  void SetTag(int32_t tag) { tag_ = tag; }
+
+  // Copies name (made unique), material, offset, scale, second texture and shader.
+  void Assign(const TPersistent* source) override;
+
+  // Users: materials linking to it by name, library materials naming it as their second texture,
+  // and any update-able object or component that wants its changes.
+  void AddUser(TObject* user);
+  void RemoveUser(TObject* user);
+  bool IsUsedBy(const TObject* user) const;
+  // Every user hears of a change (library-material users pass it on).
+  void NotifyUsers();
+  // Material users hear TextureMappingChanged, others a change.
+  void NotifyUsersOfMappingChange();
+
+  // Identity for the neutral offset and scale, else CreateScaleAndTranslationMatrix; then
+  // NotifyUsers. RecomputeAllMatrices also does the material's further textures.
+  void RecomputeMatrix();
+  void RecomputeAllMatrices();
+
+  // Applies the library material: shader, texture matrix, material, second texture; FinishRender
+  // answers true while the shader wants another pass.
+  void PrepareRender(TRenderContextInfo& rci);
+  bool FinishRender(TRenderContextInfo& rci);
+  // Uploads the material's texture when enabled.
+  void PrepareTexture();
+  // Releases the texture names of the material and of the second texture's material.
+  void FreeTextureHandles();
+
+  // Resolves a texture file name: the library's OnTextureNeeded, then its texture paths.
+  void ResolveTextureFileName(TGLTextureImage* image, std::string& fileName);
+
+private:
+  friend class TGLMaterial;
+  void ForgetTexture2() { texture2_ = nullptr; }
+  // A second texture is named, multitexturing exists and the second unit is not forbidden.
+  bool SecondTextureUsable();
+
+  TGLLibMaterials* collection_;
+  std::vector<TObject*> users_;
+  std::string name_;
+  int32_t nameHash_ = 0;
+  std::unique_ptr<TGLMaterial> material_;
+  std::unique_ptr<TGLCoordinates> offset_, scale_;
+  bool matrixIsIdentity_ = true;
+  TMatrix matrix_;
+  std::string texture2Name_;
+  TGLShader* shader_ = nullptr;
+  bool notifying_ = false;
+  TGLLibMaterial* texture2_ = nullptr;
+  int32_t tag_ = 0;
+};
+
+// The name hash of library materials: the length, then k := 2k + byte for each byte (wrapping).
+int32_t LibMaterialNameHash(const std::string& name);
+
+class TGLLibMaterials : public TPersistent {
+  KV_CLASS(TGLLibMaterials)
+public:
+  explicit TGLLibMaterials(TGLMaterialLibrary* owner) : owner_(owner) {}
+  ~TGLLibMaterials() override;
+  TPersistent* GetOwner() const override;
+  TGLMaterialLibrary* Library() const { return owner_; }
+
+  TGLLibMaterial* NewMaterial();
+  int Count() const { return int(items_.size()); }
+  TGLLibMaterial* MaterialAt(int index) const { return items_.at(size_t(index)).get(); }
+  int IndexOf(const TGLLibMaterial* material) const;
+  void Delete(int index);
+  void Clear();
+  // Copies of another collection's library materials.
+  void Assign(const TPersistent* source) override;
+
+  // The first material of exactly that name (case-sensitive); nullptr when none.
+  TGLLibMaterial* FindByName(const std::string& name) const;
+  // The name itself when free, else name + "1", name + "2", ...
+  std::string MakeUniqueName(const std::string& name) const;
+  // The first material whose material's texture is that object (-1 / "" when none).
+  int IndexOfTexture(const TGLTexture* texture) const;
+  std::string NameOfTexture(const TGLTexture* texture) const;
+  void RecomputeAllMatrices();
+  void PrepareTextures();
+  void FreeTextureHandles();
+
+private:
+  TGLMaterialLibrary* owner_;
+  std::vector<std::unique_ptr<TGLLibMaterial>> items_;
+};
+
+}  // namespace kv

@@ -1,0 +1,102 @@
+// TGLMaterial: what a drawable object applies before drawing — face colours, culling, blending,
+// fog and lighting switches and its textures — either its own or, linked by name, those of a
+// library material.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/material/face_properties.h"
+#include "core/material/texture.h"
+#include "core/material/texture_ex.h"
+
+namespace kv {
+
+class TGLLibMaterial;
+class TGLMaterialLibrary;
+class TGLStateCache;
+
+enum TBlendingMode { bmOpaque, bmTransparency, bmAdditive, bmAlphaTest50, bmAlphaTest100, bmModulate };
+enum TMaterialOption : uint8_t { moIgnoreFog = 1, moNoLighting = 2 };
+using TMaterialOptions = uint8_t;  // a set of TMaterialOption bits
+enum TFaceCulling { fcBufferDefault, fcCull, fcNoCull };
+
+class TGLMaterial : public TGLUpdateAbleObject {
+  KV_CLASS(TGLMaterial)
+public:
+  using TOwnerClass = TPersistent;
+
+  explicit TGLMaterial(TPersistent* owner);
+  // Leaves the library material it links to.
+  ~TGLMaterial() override;
+
+  TGLFaceProperties* FrontProperties() const { return front_.get(); }
+  void SetFrontProperties(const TGLFaceProperties* properties) { front_->Assign(properties); }
+  // Made on first access.
+  TGLFaceProperties* BackProperties();
+  bool HasBackProperties() const { return back_ != nullptr; }
+  void SetBackProperties(const TGLFaceProperties* properties) { BackProperties()->Assign(properties); }
+
+  TBlendingMode BlendingMode() const { return blendingMode_; }
+  void SetBlendingMode(TBlendingMode mode);
+  TMaterialOptions MaterialOptions() const { return materialOptions_; }
+  void SetMaterialOptions(TMaterialOptions options);
+  TFaceCulling FaceCulling() const { return faceCulling_; }
+  void SetFaceCulling(TFaceCulling culling);
+
+  // Made on first access (disabled until enabled).
+  TGLTexture* Texture();
+  bool HasTexture() const { return texture_ != nullptr; }
+  // nullptr frees the texture; otherwise copies the given texture.
+  void SetTexture(const TGLTexture* texture);
+  // Made on first access.
+  TGLTextureEx* TextureEx();
+  bool HasTextureEx() const { return textureEx_ != nullptr; }
+  void SetTextureEx(const TGLTextureEx* textureEx);
+
+  TGLMaterialLibrary* MaterialLibrary() const { return materialLibrary_; }
+  // Stores the library, then links LibMaterialName again.
+  void SetMaterialLibrary(TGLMaterialLibrary* library);
+  const std::string& LibMaterialName() const { return libMaterialName_; }
+  // Links to the library material of that name; a chain of 16 links fails the assertion
+  // "Error: Cyclic material reference detected!" and changes nothing.
+  void SetLibMaterialName(const std::string& name);
+  // The library material the name resolved to, nullptr when none.
+  TGLLibMaterial* CurrentLibMaterial() const { return currentLibMaterial_; }
+
+  // From another material: every setting, the link and the further textures; then signals.
+  void Assign(const TPersistent* source) override;
+  // A library-material owner notifies its users; other owners get the inherited notification.
+  void SignalChange(TObject* sender) override;
+  // Texture coordinates changed: a scene-object owner rebuilds its geometry, a library material tells its users.
+  void TextureMappingChanged();
+  // Drops the link without touching the library material (which is dying).
+  void ForgetLibrary();
+  // True for transparency, additive and modulate blending (of the linked material when linked).
+  bool NeedsBlending() const;
+  // The linked material's texture, else the own one (made on demand).
+  TGLTexture* EffectiveTexture();
+  void RecomputeTextureExMatrices();
+  void FreeTextureHandle();
+  void UploadTextureIfEnabled();
+
+  // Applies the material (or the linked library material) before drawing; FinishRender undoes it
+  // and answers true while another pass is wanted.
+  void PrepareRender(TRenderContextInfo& rci);
+  bool FinishRender(TRenderContextInfo& rci);
+
+private:
+  void ApplyBlending(TGLStateCache& states);
+
+  std::unique_ptr<TGLFaceProperties> front_, back_;
+  TBlendingMode blendingMode_ = bmOpaque;
+  std::unique_ptr<TGLTexture> texture_;
+  std::unique_ptr<TGLTextureEx> textureEx_;
+  TGLMaterialLibrary* materialLibrary_ = nullptr;
+  std::string libMaterialName_;
+  TMaterialOptions materialOptions_ = 0;
+  TFaceCulling faceCulling_ = fcBufferDefault;
+  TGLLibMaterial* currentLibMaterial_ = nullptr;
+};
+
+}  // namespace kv

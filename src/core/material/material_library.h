@@ -1,0 +1,64 @@
+// TGLMaterialLibrary: a component holding named library materials, the folders their textures
+// are searched in, and their stream form.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/material/lib_material.h"
+
+namespace kv {
+
+class TGLMaterialLibrary : public TGLCadenceAbleComponent {
+  KV_CLASS(TGLMaterialLibrary)
+public:
+  explicit TGLMaterialLibrary(TComponent* owner = nullptr);
+  // Fails the assertion "Unbalanced material application" while a material is applied.
+  ~TGLMaterialLibrary() override;
+  void Loaded() override;
+
+  TGLLibMaterials* Materials() const { return materials_.get(); }
+  void SetMaterials(const TGLLibMaterials* materials) { materials_->Assign(materials); }
+  const std::string& TexturePaths() const { return texturePaths_; }
+  // Splits at ";", trims each piece, drops empty ones and ends each with "\".
+  void SetTexturePaths(const std::string& paths);
+  const std::vector<std::string>& TexturePathList() const { return texturePathList_; }
+  // Called first when a texture file name is resolved; may change the name.
+  std::function<void(TObject* sender, std::string& fileName)> OnTextureNeeded;
+
+  // The material of that name; nullptr for none or a null library.
+  static TGLLibMaterial* FindMaterial(const TGLMaterialLibrary* library, const std::string& name);
+  TGLLibMaterial* FindMaterial(const std::string& name) const { return FindMaterial(this, name); }
+  // The texture of the named material; ETexture for a null library or a missing material, nullptr
+  // for an empty name.
+  static TGLTexture* TextureOfMaterial(const TGLMaterialLibrary* library, const std::string& name);
+  // The name of the material whose texture that is; empty when none.
+  static std::string MaterialNameOfTexture(const TGLMaterialLibrary* library, const TGLTexture* texture);
+
+  // A new enabled, mipmapped, modulating texture material: a persistent image loaded now, or a
+  // pic-file image loaded on first use.
+  TGLLibMaterial* NewTextureMaterialFromFile(const std::string& name, const std::string& fileName,
+                                             bool persistent = true);
+  TGLLibMaterial* NewTextureMaterialFromGraphic(const std::string& name, const TGraphic* graphic);
+
+  // The library stream, version 2 (reads 0 to 2).
+  void StoreInStream(TStream& stream) const;
+  void RestoreFromStream(TStream& stream);
+
+  // Applies the named material (remembered also when absent); answers whether it was found.
+  bool PrepareRenderNamed(const std::string& name, TRenderContextInfo& rci);
+  // Unapplies the remembered material; answers true while it wants another pass.
+  bool FinishRenderNamed(TRenderContextInfo& rci);
+  void FreeTextureHandles();
+
+  // The library material of the last PrepareRenderNamed still applied (nullptr when none).
+  TGLLibMaterial* LastAppliedMaterial() const { return lastAppliedMaterial_; }
+
+private:
+  std::unique_ptr<TGLLibMaterials> materials_;
+  std::string texturePaths_;
+  std::vector<std::string> texturePathList_;
+  TGLLibMaterial* lastAppliedMaterial_ = nullptr;
+};
+
+}  // namespace kv

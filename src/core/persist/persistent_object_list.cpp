@@ -1,0 +1,206 @@
+#include "core/persist/persistent_object_list.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/persist/value_lists.h"
+#include "core/persist/vector_lists.h"
+#include "platform/assertion.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TPersistentObjectList, TPersistentObject)
+
+namespace {
+// The engine's list classes that archived object lists name. Referring to them here links their
+// registration into every program that reads object lists (a static library drops unreferenced
+// object files, and their registration with them).
+[[maybe_unused]] const TClassInfo* const kArchivedListClasses[] = {
+    TAffineVectorList::StaticClass(), TVectorList::StaticClass(), TTexPointList::StaticClass(),
+    TSingleList::StaticClass()};
+}  // namespace
+
+void TPersistentObjectList::SetCount(int count) {
+  KV_ASSERT_MSG(count >= 0, "List count must not be negative");
+  if (count > Capacity()) SetCapacity(count);
+  for (int i = count_; i < count; ++i) list_[size_t(i)] = nullptr;
+  count_ = count;
+}
+
+void TPersistentObjectList::SetCapacity(int capacity) {
+  list_.resize(size_t(std::max(capacity, 0)), nullptr);
+  count_ = std::min(count_, Capacity());
+}
+
+// A growth delta set to zero or below still makes room for the next item.
+void TPersistentObjectList::Grow() { SetCapacity(Capacity() + std::max(growthDelta_, 1)); }
+
+int TPersistentObjectList::AppendItem(TObject* item) {
+  if (count_ == Capacity()) Grow();
+  list_[size_t(count_)] = item;
+  return count_++;
+}
+
+void TPersistentObjectList::Insert(int index, TObject* item) {
+  if (count_ == Capacity()) Grow();
+  std::copy_backward(list_.begin() + index, list_.begin() + count_, list_.begin() + count_ + 1);
+  list_[size_t(index)] = item;
+  ++count_;
+}
+
+void TPersistentObjectList::Delete(int index) {
+  std::copy(list_.begin() + index + 1, list_.begin() + count_, list_.begin() + index);
+  --count_;
+}
+
+int TPersistentObjectList::IndexOf(const TObject* item) const {
+  for (int i = 0; i < count_; ++i)
+    if (list_[size_t(i)] == item) return i;
+  return -1;
+}
+
+int TPersistentObjectList::Remove(const TObject* item) {
+  int index = IndexOf(item);
+  if (index >= 0) Delete(index);
+  return index;
+}
+
+void TPersistentObjectList::RemoveAndFree(TObject* item) {
+  if (Remove(item) >= 0) delete item;
+}
+
+void TPersistentObjectList::Pack() {
+  auto end = std::remove(list_.begin(), list_.begin() + count_, nullptr);
+  count_ = int(end - list_.begin());
+}
+
+void TPersistentObjectList::Clear() {
+  list_.clear();
+  list_.shrink_to_fit();
+  count_ = 0;
+}
+
+void TPersistentObjectList::FreeItems() {
+  for (int i = count_ - 1; i >= 0; --i) delete list_[size_t(i)];
+}
+
+void TPersistentObjectList::ClearAndFreeItems() {
+  FreeItems();
+  Clear();
+}
+
+void TPersistentObjectList::FreeWithItems(TPersistentObjectList* list) {
+  if (!list) return;
+  list->FreeItems();
+  delete list;
+}
+
+TObject* TPersistentObjectList::PopLast() {
+  if (count_ == 0) return nullptr;
+  return list_[size_t(--count_)];
+}
+
+void TPersistentObjectList::Sort(const TObjectListCompare& compare) {
+  if (count_ < 2) return;
+  // Quicksort on the middle element: recursion on the left part, iteration on the right.
+  auto sortRange = [&](auto& self, int first, int last) -> void {
+    while (first < last) {
+      int i = first, j = last;
+      TObject* pivot = list_[size_t((first + last) / 2)];
+      do {
+        while (compare(list_[size_t(i)], pivot) < 0) ++i;
+        while (compare(list_[size_t(j)], pivot) > 0) --j;
+        if (i <= j) std::swap(list_[size_t(i++)], list_[size_t(j--)]);
+      } while (i <= j);
+      if (first < j) self(self, first, j);
+      first = i;
+    }
+  };
+  sortRange(sortRange, 0, count_ - 1);
+}
+
+void TPersistentObjectList::RaiseListIndexError(int) {
+  throw EListError("Invalid list index");
+}
+
+// ---- archive
+
+void TPersistentObjectList::WriteToArchive(TVirtualWriter& writer) const {
+  TPersistentObject::WriteToArchive(writer);
+  writer.WriteInteger(0);  // archive version
+  writer.WriteListBegin();
+  std::vector<const TClassInfo*> classes;  // named so far, by order of first appearance
+  for (int i = 0; i < count_; ++i) {
+    TObject* item = list_[size_t(i)];
+    if (!item) {
+      writer.WriteBoolean(false);
+      writer.WriteInteger(0);
+      continue;
+    }
+    // A pointer value means nothing in another process: only persistent items are archived.
+    if (!item->Is<TPersistentObject>())
+      throw EWriteError(Format("%s: item %d of class %s cannot be archived", ClassName(), i,
+                               item->ClassName()));
+    WriteClassReference(writer, item->ClassType(), classes);
+    static_cast<const TPersistentObject*>(item)->WriteToArchive(writer);
+  }
+  writer.WriteListEnd();
+}
+
+void TPersistentObjectList::ReadFromArchive(TVirtualReader& reader) {
+  ReadFromArchiveWithEvent(reader, [this](TPersistentObject* item) { PrepareReadItem(item); });
+}
+
+void TPersistentObjectList::PrepareReadItem(TPersistentObject*) {}
+
+void TPersistentObjectList::ReadFromArchiveWithEvent(TVirtualReader& reader,
+                                                     const TItemCreatedEvent& onItemCreated) {
+  ClearAndFreeItems();
+  TPersistentObject::ReadFromArchive(reader);
+  int version = reader.ReadInteger();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+  reader.ReadListBegin();
+  std::vector<const TClassInfo*> classes;  // named so far, by order of first appearance
+  while (!reader.EndOfList()) AppendItem(ReadArchivedItem(reader, classes, onItemCreated));
+  reader.ReadListEnd();
+}
+
+TObject* TPersistentObjectList::ReadArchivedItem(TVirtualReader& reader,
+                                                 std::vector<const TClassInfo*>& classes,
+                                                 const TItemCreatedEvent& onItemCreated) {
+  const TClassInfo* cls = nullptr;
+  switch (reader.NextValueType()) {
+    case vaInt8:
+    case vaInt16:
+    case vaInt32: {
+      int index = reader.ReadInteger();
+      if (index < 0 || index >= int(classes.size()))
+        throw EReadError(Format("Broken ObjectList archive: class index %d out of bounds", index));
+      cls = classes[size_t(index)];
+      break;
+    }
+    case vaString:
+    case vaLString: {
+      cls = FindClass(reader.ReadString());
+      if (!cls->InheritsFrom(TPersistentObject::StaticClass()) || !cls->Create)
+        throw EReadError(Format("Broken ObjectList archive: %s is not a persistent class", cls->Name));
+      classes.push_back(cls);
+      break;
+    }
+    case vaFalse:
+    case vaTrue:
+      // Only nil is stored this way; any other pointer value is meaningless here.
+      reader.ReadBoolean();
+      if (reader.ReadInteger() != 0) throw EReadError("Broken ObjectList archive");
+      return nullptr;
+    default:
+      throw EReadError("Broken ObjectList archive");
+  }
+  std::unique_ptr<TPersistentObject> item(static_cast<TPersistentObject*>(cls->Create(nullptr)));
+  if (onItemCreated) onItemCreated(item.get());
+  item->ReadFromArchive(reader);
+  return item.release();
+}
+
+}  // namespace kv

@@ -1,0 +1,82 @@
+// A growable list of object pointers that archives its persistent items by class name.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "core/persist/persistent_object.h"
+
+namespace kv {
+
+// List of object pointers (nil allowed). The list does not own its items unless told to free
+// them (FreeItems, ClearAndFreeItems, FreeWithItems). Indexes are not checked.
+class TPersistentObjectList : public TPersistentObject {
+  KV_CLASS(TPersistentObjectList)
+public:
+  using TItemCreatedEvent = std::function<void(TPersistentObject* item)>;
+  using TObjectListCompare = std::function<int(TObject* a, TObject* b)>;
+
+  TPersistentObjectList() = default;
+  int Count() const { return count_; }
+  int Capacity() const { return int(list_.size()); }
+  int GrowthDelta() const { return growthDelta_; }
+  void SetGrowthDelta(int delta) { growthDelta_ = delta; }
+  // New slots are nil; grows the capacity as needed.
+  void SetCount(int count);
+  // A capacity below the count cuts the count.
+  void SetCapacity(int capacity);
+  TObject* const* List() const { return list_.data(); }
+
+  TObject* ReadItem(int index) const { return list_[size_t(index)]; }
+  void WriteItem(int index, TObject* item) { list_[size_t(index)] = item; }
+  TObject* operator[](int index) const { return ReadItem(index); }
+  // Appends and returns the new index; grows by the growth delta (16) when full.
+  int AppendItem(TObject* item);
+  // Inserts at `index`, moving the later items up.
+  void Insert(int index, TObject* item);
+  // Removes item `index`, moving the later items down (the item is not freed).
+  void Delete(int index);
+  int IndexOf(const TObject* item) const;
+  // Removes the first occurrence; returns its index or -1.
+  int Remove(const TObject* item);
+  // Removes and frees the item when it is in the list.
+  void RemoveAndFree(TObject* item);
+  // Removes the nil slots, keeping the order of the others.
+  void Pack();
+  // Count and capacity 0; the items are not freed.
+  void Clear();
+  // Frees every item from the last to the first; the (dangling) pointers stay.
+  void FreeItems();
+  void ClearAndFreeItems();
+  // Frees the items, then the list itself (nothing for nullptr).
+  static void FreeWithItems(TPersistentObjectList* list);
+  // The last item, removed; nullptr when empty.
+  TObject* PopLast();
+  // Quicksort by `compare` (negative, zero, positive like strcmp).
+  void Sort(const TObjectListCompare& compare);
+  // Raises EListError "Invalid list index".
+  [[noreturn]] static void RaiseListIndexError(int index);
+
+  // Archive: version 0, list begin, then per item nil as (false, 0) or a persistent item as its
+  // class (name the first time, else the index among the classes named) and its archive, then
+  // list end. Writing an item that is not a TPersistentObject raises EWriteError.
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  // Frees the current items, then reads them back; classes must be registered persistent classes.
+  void ReadFromArchive(TVirtualReader& reader) override;
+  // As ReadFromArchive, calling `onItemCreated` with each created item before it reads itself.
+  void ReadFromArchiveWithEvent(TVirtualReader& reader, const TItemCreatedEvent& onItemCreated);
+
+protected:
+  // Called with each item the plain read creates, before the item reads itself; empty here.
+  virtual void PrepareReadItem(TPersistentObject* item);
+
+private:
+  void Grow();
+  TObject* ReadArchivedItem(TVirtualReader& reader, std::vector<const TClassInfo*>& classes,
+                            const TItemCreatedEvent& onItemCreated);
+
+  std::vector<TObject*> list_;  // capacity slots, the first count_ in use
+  int count_ = 0;
+  int growthDelta_ = 16;
+};
+
+}  // namespace kv

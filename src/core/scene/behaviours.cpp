@@ -1,0 +1,118 @@
+// Behaviours and object effects of scene nodes.
+#include "core/scene/behaviours.h"
+
+#include "core/scene/base_scene_object.h"
+#include "platform/assertion.h"
+
+namespace kv {
+
+KV_REGISTER_XCOLLECTION_ITEM(TGLBaseBehaviour, TXCollectionItem)
+KV_REGISTER_XCOLLECTION_ITEM(TGLBehaviour, TGLBaseBehaviour)
+KV_REGISTER_XCOLLECTION_ITEM(TGLObjectEffect, TGLBaseBehaviour)
+KV_REGISTER_XCOLLECTION_ITEM(TGLObjectPreEffect, TGLObjectEffect)
+KV_REGISTER_XCOLLECTION_ITEM(TGLObjectPostEffect, TGLObjectEffect)
+KV_CLASS_IMPL(TGLBehaviours, TXCollection)
+KV_CLASS_IMPL(TGLObjectEffects, TXCollection)
+
+namespace {
+
+void ReadArchiveVersion0(TVirtualReader& reader) {
+  const int version = reader.ReadInteger();
+  KV_ASSERT_MSG(version == 0, "Behaviour archive version is not 0");
+}
+
+// Every item runs, also one appended meanwhile only from the next pass.
+template <class Collection, class Step>
+void ForEachItem(const Collection& items, Step step) {
+  const int count = items.Count();
+  for (int i = 0; i < count && i < items.Count(); ++i) step(static_cast<TGLBaseBehaviour*>(items.ItemAt(i)));
+}
+
+std::string CollectionNamePath(const TXCollection& collection, const char* suffix) {
+  if (const TPersistent* owner = collection.GetOwner()) {
+    const std::string path = owner->GetNamePath();
+    if (!path.empty()) return path + suffix;
+  }
+  return collection.ClassName();
+}
+
+}  // namespace
+
+void TGLBaseBehaviour::SaveToWriter(TVirtualWriter& writer) const {
+  TXCollectionItem::SaveToWriter(writer);
+  writer.WriteInteger(0);
+}
+
+void TGLBaseBehaviour::LoadFromReader(TVirtualReader& reader) {
+  TXCollectionItem::LoadFromReader(reader);
+  ReadArchiveVersion0(reader);
+}
+
+TGLBaseSceneObject* TGLBaseBehaviour::OwnerObject() const {
+  return Owner() ? dynamic_cast<TGLBaseSceneObject*>(Owner()->GetOwner()) : nullptr;
+}
+
+void TGLObjectEffect::SaveToWriter(TVirtualWriter& writer) const {
+  TGLBaseBehaviour::SaveToWriter(writer);
+  writer.WriteInteger(0);
+}
+
+void TGLObjectEffect::LoadFromReader(TVirtualReader& reader) {
+  TGLBaseBehaviour::LoadFromReader(reader);
+  ReadArchiveVersion0(reader);
+}
+
+TGLBehaviours::TGLBehaviours(TPersistent* owner) : TXCollection(owner) {
+  KV_ASSERT_MSG(dynamic_cast<TGLBaseSceneObject*>(owner) != nullptr, "Behaviours need a scene object owner");
+}
+
+const TXCollectionItemClass* TGLBehaviours::BaseItemClass() const { return XCollectionItemClassOf<TGLBehaviour>(); }
+
+bool TGLBehaviours::AcceptsItemClass(const TXCollectionItemClass* itemClass) const {
+  if (itemClass->InheritsFrom(XCollectionItemClassOf<TGLObjectEffect>())) return false;
+  return TXCollection::AcceptsItemClass(itemClass);
+}
+
+std::string TGLBehaviours::GetNamePath() const { return CollectionNamePath(*this, ".Behaviours"); }
+
+void TGLBehaviours::AdvanceTime(double deltaTime, double newTime) {
+  ForEachItem(*this, [&](TGLBaseBehaviour* item) { item->AdvanceTime(deltaTime, newTime); });
+}
+
+TGLObjectEffects::TGLObjectEffects(TPersistent* owner) : TXCollection(owner) {
+  KV_ASSERT_MSG(dynamic_cast<TGLBaseSceneObject*>(owner) != nullptr, "Effects need a scene object owner");
+}
+
+const TXCollectionItemClass* TGLObjectEffects::BaseItemClass() const {
+  return XCollectionItemClassOf<TGLObjectEffect>();
+}
+
+bool TGLObjectEffects::AcceptsItemClass(const TXCollectionItemClass* itemClass) const {
+  return itemClass->InheritsFrom(XCollectionItemClassOf<TGLObjectEffect>()) &&
+         TXCollection::AcceptsItemClass(itemClass);
+}
+
+std::string TGLObjectEffects::GetNamePath() const { return CollectionNamePath(*this, ".Effects"); }
+
+void TGLObjectEffects::AdvanceTime(double deltaTime, double newTime) {
+  ForEachItem(*this, [&](TGLBaseBehaviour* item) { item->AdvanceTime(deltaTime, newTime); });
+}
+
+void TGLObjectEffects::RunPreEffects(TGLSceneBuffer* buffer, TRenderContextInfo& rci) {
+  ForEachItem(*this, [&](TGLBaseBehaviour* item) {
+    if (item->Is<TGLObjectPreEffect>()) static_cast<TGLObjectEffect*>(item)->DrawEffect(buffer, rci);
+  });
+}
+
+void TGLObjectEffects::RunPostEffects(TGLSceneBuffer* buffer, TRenderContextInfo& rci) {
+  ForEachItem(*this, [&](TGLBaseBehaviour* item) {
+    if (item->Is<TGLObjectPostEffect>()) static_cast<TGLObjectEffect*>(item)->DrawEffect(buffer, rci);
+  });
+}
+
+TGLObjectEffect* TGLObjectEffects::AddEffectOfClass(const TXCollectionItemClass* itemClass) {
+  KV_ASSERT_MSG(AcceptsItemClass(itemClass), "Effect class refused by the object's effects");
+  return static_cast<TGLObjectEffect*>(itemClass->Create(this));
+}
+
+}  // namespace kv

@@ -1,0 +1,237 @@
+// Drawing of scene nodes: the display list that caches a node's geometry, the per-object render
+// step (culling, matrix, picking name, axes, effects, content) and the drawing of children in
+// their sorting order.
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/scene/base_scene_object.h"
+#include "core/scene/behaviours.h"
+#include "core/scene/camera.h"
+#include "core/gl/gl_context_handles.h"
+#include "core/gl/render_context_info.h"
+#include "core/scene/scene_buffer.h"
+#include "core/scene/scene_graph.h"
+#include "core/gl/state_cache.h"
+#include "platform/assertion.h"
+
+namespace kv {
+
+namespace {
+
+// Picking names are 32-bit: each node gets a serial number, mapped back to the node here.
+std::unordered_map<unsigned, TGLBaseSceneObject*>& PickNames() {
+  static std::unordered_map<unsigned, TGLBaseSceneObject*> names;
+  return names;
+}
+unsigned nextPickName = 1;
+
+// The scene's buffer of the pass in progress (effects draw with it).
+TGLSceneBuffer* CurrentBufferOf(const TRenderContextInfo& rci) {
+  return rci.scene ? rci.scene->CurrentBuffer() : rci.buffer;
+}
+
+}  // namespace
+
+void RegisterPickName(TGLBaseSceneObject* node, unsigned& name) {
+  name = nextPickName++;
+  PickNames()[name] = node;
+}
+
+void UnregisterPickName(unsigned name) { PickNames().erase(name); }
+
+TGLBaseSceneObject* TGLBaseSceneObject::NodeOfPickName(unsigned name) {
+  const auto it = PickNames().find(name);
+  return it == PickNames().end() ? nullptr : it->second;
+}
+
+bool TGLBaseSceneObject::HasValidDisplayList() const {
+  return listHandle_ && listHandle_->Handle() != 0 && !(changes_ & ocStructure);
+}
+
+void TGLBaseSceneObject::FreeDisplayList() {
+  if (listHandle_) listHandle_->ReleaseHandle();
+}
+
+void TGLBaseSceneObject::DestroyHandles() {
+  for (TGLBaseSceneObject* child : children_) child->DestroyHandles();
+  FreeDisplayList();
+}
+
+unsigned TGLBaseSceneObject::DisplayListHandle(TRenderContextInfo& rci) {
+  if (HasValidDisplayList()) return listHandle_->Handle();
+  changes_ &= TGLObjectChanges(~ocStructure);
+  if (!listHandle_) listHandle_ = std::make_unique<TGLListHandle>();
+  if (listHandle_->Handle() == 0) {
+    listHandle_->ObtainHandle();
+    KV_ASSERT_MSG(listHandle_->Handle() != 0, "No display list name could be allocated");
+  }
+  GL->glNewList(listHandle_->Handle(), GL_COMPILE);
+  try {
+    EmitGeometry(rci);
+  } catch (...) {
+    GL->glEndList();
+    throw;
+  }
+  GL->glEndList();
+  return listHandle_->Handle();
+}
+
+void TGLBaseSceneObject::DrawGeometry(TRenderContextInfo& rci) {
+  if ((objectStyle_ & osDirectDraw) || rci.directGeometry)
+    EmitGeometry(rci);
+  else
+    GL->glCallList(DisplayListHandle(rci));
+}
+
+void TGLBaseSceneObject::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {
+  if (drawSelf) DrawGeometry(rci);
+  if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);
+}
+
+void TGLBaseSceneObject::DrawAxes(TRenderContextInfo& rci) {
+  TGLSceneBuffer* buffer = CurrentBufferOf(rci);
+  const float length = (buffer && buffer->Camera()) ? buffer->Camera()->DepthOfView() : 100.0f;
+  GL->glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
+  GL->glDisable(GL_LIGHTING);
+  GL->glEnable(GL_LINE_STIPPLE);
+  if (!rci.ignoreBlending) {
+    GL->glEnable(GL_BLEND);
+    GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  GL->glLineWidth(1);
+  GL->glLineStipple(1, 0xCCCC);
+  GL->glBegin(GL_LINES);
+  for (int axis = 0; axis < 3; ++axis) {
+    float end[3] = {0, 0, 0}, shade[3] = {0, 0, 0};
+    for (float half : {-1.0f, 1.0f}) {
+      shade[axis] = half < 0 ? 0.5f : 1.0f;
+      end[axis] = half * length;
+      GL->glColor3f(shade[0], shade[1], shade[2]);
+      GL->glVertex3f(0, 0, 0);
+      GL->glVertex3f(end[0], end[1], end[2]);
+    }
+  }
+  GL->glEnd();
+  GL->glPopAttrib();
+}
+
+void TGLBaseSceneObject::DrawContentWithDepthRule(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {
+  const bool depthOff = (objectStyle_ & osNoDepthTest) && rci.glStates &&
+                        (rci.glStates->States() & (TGLStates(1) << stDepthTest));
+  if (depthOff) rci.glStates->DisableCached(stDepthTest);
+  try {
+    DrawContent(rci, drawSelf, drawChildren);
+  } catch (...) {
+    if (depthOff) rci.glStates->EnableCached(stDepthTest);
+    throw;
+  }
+  if (depthOff) rci.glStates->EnableCached(stDepthTest);
+  if (drawSelf && (objectStyle_ & osResetsStateCache) && rci.glStates) rci.glStates->ResetAll();
+}
+
+void TGLBaseSceneObject::DrawObject(TRenderContextInfo& rci) {
+  bool drawSelf = true, drawChildren = ChildCount() > 0;
+  const bool cullable = !(objectStyle_ & osNoVisibilityCulling);
+  switch (rci.visibilityCulling) {
+    case vcInherited:
+    case vcNone:
+      break;
+    case vcObjectBased:
+      drawSelf = !cullable || !SphereOutsideFrustum(AbsolutePosition(), BoundingRadius(), rci.clipping.frustum);
+      break;
+    case vcHierarchical: {
+      // The box of the subtree moved into world space, where the frustum is.
+      TAABB box = UnscaledBoxWithChildren();
+      TransformAABBCorners(box, AbsoluteMatrixRef());
+      drawSelf = !cullable || !BoxOutsideFrustum(box.min, box.max, rci.clipping.frustum);
+      drawChildren = drawChildren && drawSelf;
+      break;
+    }
+    default:
+      KV_ASSERT_MSG(false, "Unknown visibility culling option");
+  }
+  if (!drawSelf && !drawChildren) return;
+
+  GL->glPushMatrix();
+  GL->glMultMatrixf(Matrix().Data());
+  const bool picking = rci.drawState == dsPicking;
+  if (picking) {
+    if (rci.pickNamesPushed)
+      GL->glPushName(pickName_);
+    else
+      GL->glLoadName(pickName_);
+  }
+  if (drawSelf) {
+    if (showAxes_) DrawAxes(rci);
+    if (HasEffects()) {
+      GL->glPushMatrix();
+      effects_->RunPreEffects(CurrentBufferOf(rci), rci);
+      GL->glPopMatrix();
+      GL->glPushMatrix();
+      DrawContentWithDepthRule(rci, true, drawChildren);
+      effects_->RunPostEffects(CurrentBufferOf(rci), rci);
+      GL->glPopMatrix();
+    } else {
+      DrawContentWithDepthRule(rci, true, drawChildren);
+    }
+  } else {
+    DrawContentWithDepthRule(rci, false, drawChildren);
+  }
+  if (picking && rci.pickNamesPushed) GL->glPopName();
+  GL->glPopMatrix();
+}
+
+void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& rci) {
+  if (children_.empty()) return;
+  first = std::max(first, 0);
+  last = std::min(last, ChildCount() - 1);
+  const TGLVisibilityCulling culling = rci.visibilityCulling;
+  const TGLObjectsSorting sorting = rci.objectsSorting;
+  if (visibilityCulling_ != vcInherited) rci.visibilityCulling = visibilityCulling_;
+  struct Restore {
+    TRenderContextInfo& rci;
+    TGLVisibilityCulling culling;
+    TGLObjectsSorting sorting;
+    ~Restore() {
+      rci.visibilityCulling = culling;
+      rci.objectsSorting = sorting;
+    }
+  } restore{rci, culling, sorting};
+
+  if (first == last) {
+    if (children_[size_t(first)]->Visible()) children_[size_t(first)]->DrawObject(rci);
+    return;
+  }
+  if (objectsSorting_ != osInherited) rci.objectsSorting = objectsSorting_;
+  // Children drawn after sorting: (sort value, child); the largest value is drawn first.
+  std::vector<std::pair<float, TGLBaseSceneObject*>> sorted;
+  for (int i = first; i <= last; ++i) {
+    TGLBaseSceneObject* child = children_[size_t(i)];
+    if (!child->Visible()) continue;
+    switch (rci.objectsSorting) {
+      case osNone:
+        child->DrawObject(rci);
+        break;
+      case osRenderFarthestFirst:
+        sorted.emplace_back(child->DistanceToPoint(rci.cameraPosition) + 1, child);
+        break;
+      case osRenderBlendedLast:
+        if (!child->NeedsBlending())
+          child->DrawObject(rci);
+        else
+          sorted.emplace_back(child->DistanceToPoint(rci.cameraPosition) + 1, child);
+        break;
+      case osRenderNearestFirst:
+        sorted.emplace_back(-1 - child->DistanceToPoint(rci.cameraPosition), child);
+        break;
+      default:
+        KV_ASSERT(false);
+    }
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) it->second->DrawObject(rci);
+}
+
+}  // namespace kv
