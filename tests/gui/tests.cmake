@@ -1,0 +1,1 @@
+kv_tests(gui LIBS kv_gui)
