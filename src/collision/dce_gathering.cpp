@@ -1,0 +1,106 @@
+// Geometry gathering of the collision engine's static colliders.
+#include "collision/dce_gathering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/math/vector_geometry.h"
+#include "core/scene/base_scene_object.h"
+
+namespace kv {
+
+const TECTriangle kDCEUnitBox[12] = {
+    {{{1, -1, -1}, {1, 1, -1}, {1, -1, 1}}},   {{{1, 1, -1}, {1, 1, 1}, {1, -1, 1}}},
+    {{{1, 1, -1}, {-1, 1, -1}, {-1, 1, 1}}},   {{{1, 1, 1}, {1, 1, -1}, {-1, 1, 1}}},
+    {{{-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}}},   {{{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}}},
+    {{{-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}},  {{{-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}}},
+    {{{1, -1, 1}, {-1, -1, 1}, {1, -1, -1}}},  {{{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}}},
+    {{{1, 1, -1}, {1, -1, -1}, {-1, 1, -1}}},  {{{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}}},
+};
+
+namespace {
+
+float MaxComponent(const TAffineVector3f& v) { return MaxOf3Floats(v.x, v.y, v.z); }
+
+bool BeyondReach(const TECMovePack& pack, const TAffineVector3f& centre, float extent) {
+  const float reach = pack.CollisionRange + extent;
+  return VectorDistanceSquaredAffine(pack.Position, centre) > reach * reach;
+}
+
+// Says once on stderr that a collider kind waits for a class another library brings.
+void ReportStandInOnce(bool& reported, const char* text) {
+  if (!reported) std::fprintf(stderr, "%s\n", text);
+  reported = true;
+}
+
+}  // namespace
+
+void GatherEllipsoid(TECMovePack& pack, const TAffineVector3f& centre, const TAffineVector3f& radii,
+                     const TECColliderInfo& info) {
+  if (BeyondReach(pack, centre, MaxComponent(radii))) return;
+  pack.Colliders.push_back({centre, radii, info});
+}
+
+void GatherBox(TECMovePack& pack, TGLBaseSceneObject& object, const TAffineVector3f& size, const TECColliderInfo& info) {
+  const TMatrix& world = object.AbsoluteMatrixRef();
+  const TAffineVector3f centre = VectorToAffine(world[3]);
+  if (BeyondReach(pack, centre, MaxComponent(size) * MaxComponent(object.Scale()->AsAffineVector()))) return;
+  TECTriMesh& mesh = pack.TriMeshes.emplace_back();
+  mesh.Info = info;
+  mesh.Triangles.resize(12);
+  const TAffineVector3f half = VectorScaleAffine(size, 0.5f);
+  for (int t = 0; t < 12; ++t)
+    for (int k = 0; k < 3; ++k) {
+      TAffineVector3f corner = kDCEUnitBox[t][size_t(k)];
+      VectorScaleComponentsAffineInPlace(corner, half);
+      mesh.Triangles[size_t(t)][size_t(k)] = VectorTransformAffine(corner, world);
+    }
+}
+
+void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,
+                   const TECColliderInfo& info) {
+  const TAffineVector3f& c = pack.Position;
+  const float range = pack.CollisionRange;
+  if (!(step > 0) || !(range > 0)) return;
+  // Cells counted in integers: a float running total stops advancing far from 0, and a fine step
+  // over a long reach is coarsened rather than sampled without end.
+  const int cells = std::min(kDCEMaxTerrainCells, int(std::ceil(2 * range / step)));
+  step = std::max(step, 2 * range / float(cells));
+  auto vertex = [&](float p, float q) {
+    return TAffineVector3f{c.x + p, baseY + heightAt(TVector4f{c.x + p, c.y, c.z + q, 1}), c.z + q};
+  };
+  TECTriMesh& mesh = pack.TriMeshes.emplace_back();
+  mesh.Info = info;
+  mesh.Triangles.reserve(size_t(cells) * size_t(cells) * 2);
+  for (int i = 0; i < cells; ++i)
+    for (int j = 0; j < cells; ++j) {
+      const float p = -range + float(i) * step, q = -range + float(j) * step;
+      const TAffineVector3f a = vertex(p, q), b = vertex(p, q + step), d = vertex(p + step, q),
+                            e = vertex(p + step, q + step);
+      mesh.Triangles.push_back({a, b, d});
+      mesh.Triangles.push_back({e, d, b});
+    }
+}
+
+TDCEHeightQuery TerrainHeightQueryOf(TGLBaseSceneObject& object) {
+  (void)object;
+  static bool reported = false;
+  ReportStandInOnce(reported,
+                    "TStandInTerrainHeight: terrain colliders need the terrain renderer of the world objects, "
+                    "not built yet; terrain statics are skipped");
+  return {};
+}
+
+bool GatherFreeForm(TECMovePack& pack, TGLBaseSceneObject& object, const TECColliderInfo& info) {
+  (void)pack;
+  (void)object;
+  (void)info;
+  static bool reported = false;
+  ReportStandInOnce(reported,
+                    "TStandInFreeFormCollider: free-form colliders need the free form and octree of the mesh "
+                    "library, not built yet; free-form statics are skipped");
+  return false;
+}
+
+}  // namespace kv

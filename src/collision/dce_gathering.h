@@ -1,0 +1,34 @@
+// What a body's move gathers from each kind of static collider: the geometry within its reach,
+// in the form the ellipsoid sweep takes.
+#pragma once
+#include <functional>
+
+#include "collision/ellipsoid_sweep.h"
+
+namespace kv {
+
+class TGLBaseSceneObject;
+
+// The twelve triangles of the box from -1 to 1 on each axis, outward faces.
+extern const TECTriangle kDCEUnitBox[12];
+
+// An ellipsoid collider, unless its centre is beyond the body's reach plus its largest radius.
+void GatherEllipsoid(TECMovePack& pack, const TAffineVector3f& centre, const TAffineVector3f& radii,
+                     const TECColliderInfo& info);
+// The box of edge lengths `size` in the object's frame, unless beyond reach.
+void GatherBox(TECMovePack& pack, TGLBaseSceneObject& object, const TAffineVector3f& size, const TECColliderInfo& info);
+// Terrain height under a world point, scaled but not offset by the terrain's position.
+using TDCEHeightQuery = std::function<float(const TVector4f& point)>;
+inline constexpr int kDCEMaxTerrainCells = 256;
+// Two triangles per cell of a grid of step `step` (coarsened to at most kDCEMaxTerrainCells cells
+// a side) around the body, over the reach, at the heights
+// the query gives plus `baseY` (the terrain's world y).
+void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,
+                   const TECColliderInfo& info);
+// The height query of a terrain object; empty while no terrain renderer is available.
+TDCEHeightQuery TerrainHeightQueryOf(TGLBaseSceneObject& object);
+// The octree leaves of a free form (or a proxy of one) within the body's reach; false when the
+// object offers none.
+bool GatherFreeForm(TECMovePack& pack, TGLBaseSceneObject& object, const TECColliderInfo& info);
+
+}  // namespace kv

@@ -1,0 +1,259 @@
+// The collision engine's manager: registers, the move of a body and its collision events.
+#include "collision/dce_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "collision/dce_colliders.h"
+#include "collision/dce_gathering.h"
+#include "core/math/vector_geometry.h"
+#include "core/persist/manager_registry.h"
+#include "core/scene/base_scene_object.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLDCEManager, TComponent)
+
+namespace {
+
+// A radius that is not above 0 (or not a number) would divide by zero in the sweep.
+TAffineVector3f SaneRadius(const TAffineVector3f& size) {
+  TAffineVector3f r = size;
+  for (int i = 0; i < 3; ++i)
+    if (!(r[i] > 0) || !std::isfinite(r[i])) r[i] = 0.1f;
+  return r;
+}
+
+template <class T>
+void EraseItem(std::vector<T*>& items, const T* item) {
+  items.erase(std::remove(items.begin(), items.end(), item), items.end());
+}
+
+// One event of a move, resolved before any handler runs.
+struct TDCEEvent {
+  TGLDCECollider* Collider;
+  TGLBaseSceneObject* Object;
+  bool IsStatic;
+  TDCECollision Info;
+};
+
+}  // namespace
+
+bool DCELayersCollide(TDCECollisionSelection rule, int otherLayer, int bodyLayer) {
+  const int s = otherLayer, b = bodyLayer;
+  switch (rule) {
+    case ccsDCEStandard:
+      return s <= b;
+    case ccsCollisionStandard:
+      return !(s != 0 && b != 0 && s == b);
+    case ccsHybrid:
+      return !((s != 0 && b != 0 && s > b) || s < 0 || b < 0);
+  }
+  return false;
+}
+
+std::vector<float> DCESubSteps(float collisionRange, float maxStep) {
+  std::vector<float> steps;
+  if (!(collisionRange > 0) || !std::isfinite(collisionRange)) return steps;
+  if (!(maxStep > 0) || collisionRange / maxStep > float(kDCEMaxSubSteps)) maxStep = collisionRange / kDCEMaxSubSteps;
+  float remaining = collisionRange;
+  while (remaining > 0 && int(steps.size()) < kDCEMaxSubSteps) {
+    if (remaining > maxStep) {
+      steps.push_back(maxStep);
+      remaining -= maxStep;
+    } else {
+      steps.push_back(remaining);
+      remaining = 0;
+    }
+  }
+  if (remaining > 0) steps.back() += remaining;  // rounding left a sliver: the last step takes it
+  return steps;
+}
+
+TGLDCEManager::TGLDCEManager(TComponent* owner)
+    : TComponent(owner), worldDirection_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 1, 0, 0}, csVector)) {
+  AddManagerToRegistry(this);
+}
+
+TGLDCEManager::~TGLDCEManager() {
+  while (!statics_.empty()) UnregisterStatic(statics_.back());
+  while (!dynamics_.empty()) UnregisterDynamic(dynamics_.back());
+  RemoveManagerFromRegistry(this);
+}
+
+void TGLDCEManager::SetWorldDirection(const TVector4f& value) {
+  worldDirection_->SetAsVector(value);
+  if (!VectorIsZeroXYZ(value)) worldDirection_->Normalize();
+}
+
+void TGLDCEManager::SetWorldScale(float value) { worldScale_ = value == 0 ? 0.001f : std::fabs(value); }
+
+void TGLDCEManager::RegisterStatic(TGLDCEStatic* item) {
+  if (!item || std::find(statics_.begin(), statics_.end(), item) != statics_.end()) return;
+  if (item->manager_ && item->manager_ != this) item->manager_->UnregisterStatic(item);
+  statics_.push_back(item);
+  item->manager_ = this;
+}
+
+void TGLDCEManager::RegisterDynamic(TGLDCEDynamic* item) {
+  if (!item || std::find(dynamics_.begin(), dynamics_.end(), item) != dynamics_.end()) return;
+  if (item->manager_ && item->manager_ != this) item->manager_->UnregisterDynamic(item);
+  dynamics_.push_back(item);
+  item->manager_ = this;
+}
+
+void TGLDCEManager::UnregisterStatic(TGLDCEStatic* item) {
+  if (!item) return;
+  if (item->manager_ == this) item->manager_ = nullptr;
+  EraseItem(statics_, item);
+  NoteRemoved(item);
+}
+
+void TGLDCEManager::UnregisterDynamic(TGLDCEDynamic* item) {
+  if (!item) return;
+  if (item->manager_ == this) item->manager_ = nullptr;
+  EraseItem(dynamics_, item);
+  NoteRemoved(item);
+}
+
+void TGLDCEManager::NoteRemoved(const TGLDCECollider* item) {
+  if (dispatchDepth_ > 0) removedDuringDispatch_.push_back(item);
+}
+
+bool TGLDCEManager::RemovedDuringDispatch(const TGLDCECollider* item) const {
+  return std::find(removedDuringDispatch_.begin(), removedDuringDispatch_.end(), item) != removedDuringDispatch_.end();
+}
+
+TGLDCECollider* TGLDCEManager::ColliderOfID(int id) const {
+  if (id >= 0) return size_t(id) < statics_.size() ? statics_[size_t(id)] : nullptr;
+  const long long index = -1LL - id;
+  return index >= 0 && size_t(index) < dynamics_.size() ? dynamics_[size_t(index)] : nullptr;
+}
+
+void TGLDCEManager::GatherColliders(TECMovePack& pack, const TGLDCEDynamic* body) {
+  for (size_t i = 0; i < statics_.size(); ++i) {
+    TGLDCEStatic* item = statics_[i];
+    TGLBaseSceneObject* object = item->OwnerObject();
+    if (!item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer())) continue;
+    TECColliderInfo info;
+    info.Solid = item->Solid();
+    info.ObjectID = int(i);
+    const TAffineVector3f size = item->Size()->AsAffineVector();
+    switch (item->Shape()) {
+      case csEllipsoid:
+        GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), SaneRadius(size), info);
+        break;
+      case csBox:
+        GatherBox(pack, *object, size, info);
+        break;
+      case csFreeform:
+        GatherFreeForm(pack, *object, info);
+        break;
+      case csTerrain:
+        if (const TDCEHeightQuery heightAt = TerrainHeightQueryOf(*object))
+          GatherTerrain(pack, object->AbsolutePosition().y, 2 * worldScale_, heightAt, info);
+        break;
+    }
+  }
+  for (size_t j = 0; j < dynamics_.size(); ++j) {
+    TGLDCEDynamic* item = dynamics_[j];
+    TGLBaseSceneObject* object = item->OwnerObject();
+    if (item == body || !item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer()))
+      continue;
+    TECColliderInfo info;
+    info.Solid = item->Solid();
+    info.ObjectID = -1 - int(j);
+    GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), SaneRadius(item->Size()->AsAffineVector()), info);
+  }
+}
+
+float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& displacement,
+                                const TAffineVector3f& worldDisplacement) {
+  TGLBaseSceneObject* object = body ? body->OwnerObject() : nullptr;
+  if (!object) return 0;
+  const TAffineVector3f move = DCEFiniteOrZero(displacement), worldMove = DCEFiniteOrZero(worldDisplacement);
+  TECMovePack& pack = pack_;
+  pack.Radius = SaneRadius(body->Size()->AsAffineVector());
+  pack.Position = VectorToAffine(object->AbsolutePosition());
+  pack.Displacement = move;
+  pack.WorldDisplacement = worldMove;
+  pack.ObjectInfo.Solid = body->Solid();
+  pack.UnitScale = worldScale_;
+  pack.RecursionLimit = body->RecursionLimit();
+  pack.UpdateRange();
+  pack.Contacts.clear();
+  pack.LastNearestObject = kECNoObject;
+  const float range = pack.CollisionRange;
+  const float maxStep = 2.1f * MaxOf3Floats(pack.Radius.x, pack.Radius.y, pack.Radius.z);
+  bool onGround = false;
+  body->groundNormal_ = {};
+  const std::vector<float> steps = DCESubSteps(range, maxStep);
+  for (const float step : steps) {
+    const float f = step / range;
+    pack.Displacement = VectorScaleAffine(move, f);
+    pack.WorldDisplacement = VectorScaleAffine(worldMove, f);
+    pack.UpdateRange();
+    pack.ClearGeometry();
+    GatherColliders(pack, body);
+    SweepAndSlide(pack);
+    if (pack.GravityCollided) {
+      onGround = true;
+      body->groundNormal_ = pack.GroundNormal;
+    }
+    pack.Position = pack.ResultPosition;
+  }
+  lastSubSteps_ = int(steps.size());
+  pack.ClearGeometry();
+  object->SetAbsolutePosition(VectorMakePointFromAffine(pack.Position));
+  body->onGround_ = onGround;
+  return DispatchEvents(body, pack, VectorAddAffine(move, worldMove));
+}
+
+float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack, const TAffineVector3f& move) {
+  float friction = body->Friction();
+  const TAffineVector3f moveDirection = VectorIsZeroAffine(move) ? move : VectorNormalizeAffine(move);
+  // Resolve every contact to its behaviour and object first: handlers may free colliders, which
+  // shifts the register indices the contacts carry.
+  std::vector<TDCEEvent> events;
+  std::vector<int> handled;
+  const TGLDCECollider* previous = nullptr;
+  for (const TECContact& contact : pack.Contacts) {
+    const int id = contact.Info.ObjectID;
+    if (std::find(handled.begin(), handled.end(), id) != handled.end()) continue;
+    handled.push_back(id);
+    TGLDCECollider* collider = ColliderOfID(id);
+    if (!collider) continue;
+    friction += collider->Friction();
+    TDCEEvent& event = events.emplace_back(TDCEEvent{collider, collider->OwnerObject(), id >= 0, {}});
+    TDCECollision& info = event.Info;
+    info.ContactPoint = contact.Position;
+    info.ContactNormal = contact.SurfaceNormal;
+    info.BounceDirection = VectorReflectAffine(moveDirection, contact.SurfaceNormal);
+    if (!VectorIsZeroAffine(info.BounceDirection)) info.BounceDirection = VectorNormalizeAffine(info.BounceDirection);
+    info.IsNearest = id == pack.LastNearestObject;
+    info.IsFirstOfCollider = collider != previous;
+    info.ContactDistance = contact.Distance;
+    previous = collider;
+  }
+  if (events.empty()) return friction;
+
+  TGLBaseSceneObject* bodyObject = body->OwnerObject();
+  ++dispatchDepth_;
+  for (const TDCEEvent& event : events) {
+    auto alive = [&] { return !RemovedDuringDispatch(body) && !RemovedDuringDispatch(event.Collider); };
+    if (!alive()) {
+      if (RemovedDuringDispatch(body)) break;
+      continue;
+    }
+    if (body->SlideOrBounce() == csbBounce && event.Info.IsNearest)
+      body->Bounce(event.Info.ContactNormal, event.Collider->BounceFactor());
+    if (OnCollision) OnCollision(this, bodyObject, event.Object, event.Info);
+    if (alive() && body->OnCollision) body->OnCollision(this, event.Object, event.Info);
+    if (alive() && event.IsStatic && event.Collider->OnCollision)
+      event.Collider->OnCollision(this, bodyObject, event.Info);
+  }
+  if (--dispatchDepth_ == 0) removedDuringDispatch_.clear();
+  return friction;
+}
+
+}  // namespace kv

@@ -1,0 +1,313 @@
+// Ellipsoid sweep collision in unit-sphere space.
+#include "collision/ellipsoid_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/math/vector_geometry.h"
+
+namespace kv {
+
+namespace {
+
+TAffineVector3f Add(const TAffineVector3f& a, const TAffineVector3f& b) { return VectorAddAffine(a, b); }
+TAffineVector3f Sub(const TAffineVector3f& a, const TAffineVector3f& b) { return VectorSubtractAffine(a, b); }
+TAffineVector3f Scaled(const TAffineVector3f& v, float f) { return VectorScaleAffine(v, f); }
+float Dot(const TAffineVector3f& a, const TAffineVector3f& b) { return VectorDotProductAffine(a, b); }
+TAffineVector3f DivideComponents(const TAffineVector3f& v, const TAffineVector3f& d) {
+  return {v.x / d.x, v.y / d.y, v.z / d.z};
+}
+TAffineVector3f MultiplyComponents(const TAffineVector3f& v, const TAffineVector3f& m) {
+  return {v.x * m.x, v.y * m.y, v.z * m.z};
+}
+
+// The unit vector of v; of `fallback` when v has no length; zero when neither has one. Never NaN.
+TAffineVector3f NormalizeOr(const TAffineVector3f& v, const TAffineVector3f& fallback) {
+  const float sq = VectorMagnitudeSquaredAffine(v);
+  if (sq > 0 && std::isfinite(sq)) return Scaled(v, 1.0f / std::sqrt(sq));
+  const float fsq = VectorMagnitudeSquaredAffine(fallback);
+  if (fsq > 0 && std::isfinite(fsq)) return Scaled(fallback, 1.0f / std::sqrt(fsq));
+  return {0, 0, 0};
+}
+
+// Keeps the hit as the level's nearest when it is nearer and both parties are solid.
+void ConsiderNearest(TECMovePack& pack, const TECContact& hit, const TAffineVector3f& unitPoint) {
+  if ((!pack.FoundCollision || hit.Distance < pack.NearestDistance) && pack.ObjectInfo.Solid && hit.Info.Solid) {
+    pack.NearestDistance = hit.Distance;
+    pack.NearestObject = hit.Info.ObjectID;
+    pack.IntersectionPoint = unitPoint;
+    pack.IntersectionNormal = hit.SurfaceNormal;
+    pack.FoundCollision = true;
+  }
+}
+
+// Sweeps a triangle given in unit-sphere space and records its hit.
+void SweepAndRecord(TECMovePack& pack, const TAffineVector3f& p1, const TAffineVector3f& p2,
+                    const TAffineVector3f& p3, const TECColliderInfo& info) {
+  TECContact contact;
+  if (!SweepTriangle(pack, p1, p2, p3, info, contact)) return;
+  const TAffineVector3f unitPoint = contact.Position;
+  contact.Position = MultiplyComponents(unitPoint, pack.Radius);
+  pack.Contacts.push_back(contact);
+  ConsiderNearest(pack, contact, unitPoint);
+}
+
+}  // namespace
+
+void TECPlane::SetFromPointNormal(const TAffineVector3f& origin, const TAffineVector3f& normal) {
+  Normal = normal;
+  Origin = origin;
+  Equation = {normal.x, normal.y, normal.z, -Dot(normal, origin)};
+}
+
+void TECPlane::SetFromTriangle(const TAffineVector3f& p1, const TAffineVector3f& p2, const TAffineVector3f& p3) {
+  SetFromPointNormal(p1, VectorNormalizeAffine(VectorCrossProductAffine(Sub(p2, p1), Sub(p3, p1))));
+}
+
+bool TECPlane::FacesDirection(const TAffineVector3f& direction) const { return Dot(Normal, direction) <= 0; }
+
+float TECPlane::DistanceOf(const TAffineVector3f& point) const { return Dot(point, Normal) + Equation.w; }
+
+void TECMovePack::UpdateRange() {
+  CollisionRange = VectorMagnitudeAffine(Displacement) + VectorMagnitudeAffine(WorldDisplacement) +
+                   MaxOf3Floats(Radius.x, Radius.y, Radius.z);
+}
+
+void TECMovePack::ClearGeometry() {
+  TriMeshes.clear();
+  FreeForms.clear();
+  Colliders.clear();
+}
+
+TAffineVector3f ResizeVector(const TAffineVector3f& v, float length) {
+  const float magnitude = VectorMagnitudeAffine(v);
+  if (magnitude == 0) return v;
+  return Scaled(v, length / magnitude);
+}
+
+bool PointInTriangle(const TAffineVector3f& q, const TAffineVector3f& p1, const TAffineVector3f& p2,
+                     const TAffineVector3f& p3) {
+  const TAffineVector3f e1 = Sub(p2, p1), e2 = Sub(p3, p1);
+  const float a = Dot(e1, e1), b = Dot(e1, e2), c = Dot(e2, e2);
+  const float k = a * c - b * b;
+  const TAffineVector3f w = Sub(q, p1);
+  const float d = Dot(w, e1), e = Dot(w, e2);
+  const float x = d * c - e * b, y = e * a - d * b, z = x + y - k;
+  return z < 0 && x >= 0 && y >= 0;
+}
+
+bool SmallestPositiveRoot(float a, float b, float c, float limit, float& root) {
+  const float d = b * b - 4 * a * c;
+  if (d < 0) return false;
+  if (a == 0) a = -0.01f;
+  const float sqrtD = std::sqrt(d);
+  float r1 = (-b - sqrtD) / (2 * a), r2 = (-b + sqrtD) / (2 * a);
+  if (r1 > r2) std::swap(r1, r2);
+  if (r1 > 0 && r1 < limit) {
+    root = r1;
+    return true;
+  }
+  if (r2 > 0 && r2 < limit) {
+    root = r2;
+    return true;
+  }
+  return false;
+}
+
+bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAffineVector3f& p2,
+                   const TAffineVector3f& p3, const TECColliderInfo& info, TECContact& contact) {
+  // A triangle without area has no plane: it cannot be hit (its edges belong to its neighbours).
+  if (VectorMagnitudeSquaredAffine(VectorCrossProductAffine(Sub(p2, p1), Sub(p3, p1))) <= 0) return false;
+  TECPlane plane;
+  plane.SetFromTriangle(p1, p2, p3);
+  if (!plane.FacesDirection(pack.Direction)) return false;
+
+  const TAffineVector3f& base = pack.BasePoint;
+  const TAffineVector3f& velocity = pack.Velocity;
+  const double s = plane.DistanceOf(base);
+  const double nv = Dot(plane.Normal, velocity);
+  bool embedded = false;
+  double t0 = 0;
+  if (nv == 0) {
+    if (std::fabs(s) >= 1) return false;
+    embedded = true;
+  } else {
+    t0 = (-1 - s) / nv;
+    double t1 = (1 - s) / nv;
+    if (t0 > t1) std::swap(t0, t1);
+    if (t0 > 1 || t1 < 0) return false;
+    t0 = std::clamp(t0, 0.0, 1.0);
+  }
+
+  float t = 1.0f;
+  bool found = false;
+  TAffineVector3f point{};
+  if (!embedded) {
+    const TAffineVector3f q = Add(Sub(base, plane.Normal), Scaled(velocity, float(t0)));
+    if (PointInTriangle(q, p1, p2, p3)) {
+      found = true;
+      t = float(t0);
+      point = q;
+    }
+  }
+  if (!found) {
+    const float vv = VectorMagnitudeSquaredAffine(velocity);
+    for (const TAffineVector3f* p : {&p1, &p2, &p3}) {
+      const float b = 2 * Dot(velocity, Sub(base, *p));
+      const float c = VectorMagnitudeSquaredAffine(Sub(*p, base)) - 1;
+      if (SmallestPositiveRoot(vv, b, c, t, t)) {
+        found = true;
+        point = *p;
+      }
+    }
+    const std::pair<const TAffineVector3f*, const TAffineVector3f*> edges[] = {{&p1, &p2}, {&p2, &p3}, {&p3, &p1}};
+    for (const auto& [p, r] : edges) {
+      const TAffineVector3f e = Sub(*r, *p), g = Sub(*p, base);
+      const float ee = Dot(e, e), ev = Dot(e, velocity), eg = Dot(e, g);
+      const float a = ee * -vv + ev * ev;
+      const float b = ee * (2 * Dot(velocity, g)) - 2 * ev * eg;
+      const float c = ee * (1 - VectorMagnitudeSquaredAffine(g)) + eg * eg;
+      float x;
+      if (SmallestPositiveRoot(a, b, c, t, x)) {
+        const float f = (ev * x - eg) / ee;
+        if (f >= 0 && f <= 1) {
+          t = x;
+          found = true;
+          point = Add(*p, Scaled(e, f));
+        }
+      }
+    }
+  }
+  if (!found) return false;
+  contact.Position = point;
+  contact.SurfaceNormal = plane.Normal;
+  contact.Distance = t * VectorMagnitudeAffine(velocity);
+  contact.Info = info;
+  return true;
+}
+
+void SweepTriMeshes(TECMovePack& pack) {
+  for (const TECTriMesh& mesh : pack.TriMeshes)
+    for (const TECTriangle& tri : mesh.Triangles)
+      SweepAndRecord(pack, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
+                     DivideComponents(tri[2], pack.Radius), mesh.Info);
+}
+
+void SweepFreeForms(TECMovePack& pack) {
+  for (const TECFreeForm& form : pack.FreeForms) {
+    const TMatrix& m = form.Info.AbsoluteMatrix;
+    const size_t vertexCount = form.Vertices.size();
+    for (const std::span<const int> leaf : form.Leaves) {
+      for (const int first : leaf) {
+        // Indices come from the octree of the same mesh; one past the end would read foreign memory.
+        if (first < 0 || size_t(first) + 3 > vertexCount) continue;
+        TAffineVector3f p[3];
+        for (int k = 0; k < 3; ++k)
+          p[k] = DivideComponents(VectorTransformAffine(form.Vertices[size_t(first + k)], m), pack.Radius);
+        if (form.Inverted) std::swap(p[0], p[2]);
+        SweepAndRecord(pack, p[0], p[1], p[2], form.Info);
+      }
+    }
+  }
+}
+
+bool TestEllipsoidCollider(TECMovePack& pack, const TAffineVector3f& centre, const TAffineVector3f& radii,
+                           const TECColliderInfo& info) {
+  const TAffineVector3f& base = pack.BasePoint;
+  const TAffineVector3f& velocity = pack.Velocity;
+  const TAffineVector3f away = Sub(base, centre);
+  const TAffineVector3f probe =
+      VectorMagnitudeSquaredAffine(velocity) < VectorMagnitudeSquaredAffine(away)
+          ? Add(base, velocity)
+          : Add(centre, NormalizeOr(away, VectorOppositeAffine(pack.Direction)));
+  const TAffineVector3f motionBack = VectorOppositeAffine(pack.Direction);
+  const TAffineVector3f u = NormalizeOr(DivideComponents(Sub(centre, probe), radii), pack.Direction);
+  const TAffineVector3f q = Add(probe, u);
+  const TAffineVector3f k =
+      MultiplyComponents(NormalizeOr(DivideComponents(Sub(q, centre), radii), motionBack), radii);
+  float gap = VectorDistanceAffine(probe, centre) - 1.0f - VectorMagnitudeAffine(k);
+  if (gap > VeryCloseDistance) return false;
+  if (gap < 0) gap = 0;
+  const TAffineVector3f unitPoint = Add(centre, k);
+  TECContact contact;
+  contact.Position = MultiplyComponents(unitPoint, pack.Radius);
+  contact.SurfaceNormal = NormalizeOr(DivideComponents(Sub(probe, centre), radii), motionBack);
+  contact.Distance = gap;
+  contact.Info = info;
+  pack.Contacts.push_back(contact);
+  ConsiderNearest(pack, contact, unitPoint);
+  return true;
+}
+
+void TestColliders(TECMovePack& pack) {
+  for (const TECCollider& collider : pack.Colliders)
+    TestEllipsoidCollider(pack, DivideComponents(collider.Position, pack.Radius),
+                          DivideComponents(collider.Radius, pack.Radius), collider.Info);
+}
+
+void SlideStep(TECMovePack& pack, const TAffineVector3f& position, const TAffineVector3f& velocity, bool& collided) {
+  if (pack.RecursionCount == 0) collided = false;
+  const float close = float(VeryCloseDistance * pack.UnitScale);
+  TAffineVector3f base = position, move = velocity;
+  // Each level slides the rest of the move along the plane it hit; the loop is the recursion of
+  // one level calling the next.
+  for (;;) {
+    pack.ResultPosition = base;
+    if (pack.RecursionCount > pack.RecursionLimit) return;
+    pack.Velocity = move;
+    pack.Direction = NormalizeOr(move, {0, 0, 0});
+    pack.BasePoint = base;
+    pack.FoundCollision = false;
+    SweepFreeForms(pack);
+    SweepTriMeshes(pack);
+    TestColliders(pack);
+    if (!pack.FoundCollision) {
+      pack.ResultPosition = Add(base, move);
+      return;
+    }
+    collided = true;
+    pack.LastNearestObject = pack.NearestObject;
+    const TAffineVector3f destination = Add(base, move);
+    TAffineVector3f newBase = base;
+    if (pack.NearestDistance >= close) {
+      const TAffineVector3f w = ResizeVector(move, pack.NearestDistance - close);
+      newBase = Add(pack.BasePoint, w);
+      pack.IntersectionPoint = Sub(pack.IntersectionPoint, Scaled(NormalizeOr(w, pack.Direction), close));
+    }
+    TECPlane slidePlane;
+    const TAffineVector3f n =
+        NormalizeOr(Sub(newBase, pack.IntersectionPoint), VectorOppositeAffine(pack.Direction));
+    slidePlane.SetFromPointNormal(pack.IntersectionPoint, n);
+    const TAffineVector3f newDestination = Sub(destination, Scaled(n, slidePlane.DistanceOf(destination)));
+    TAffineVector3f newVelocity = Sub(newDestination, pack.IntersectionPoint);
+    if (pack.NearestDistance == 0) newVelocity = Add(newVelocity, Scaled(n, close));
+    if (VectorMagnitudeSquaredAffine(newVelocity) < close * close) {
+      pack.ResultPosition = newBase;
+      return;
+    }
+    base = newBase;
+    if (pack.RecursionCount == UINT8_MAX) {  // the next level would count from 0 again
+      pack.ResultPosition = base;
+      return;
+    }
+    ++pack.RecursionCount;
+    move = newVelocity;
+  }
+}
+
+void SweepAndSlide(TECMovePack& pack) {
+  pack.RecursionCount = 0;
+  SlideStep(pack, DivideComponents(pack.Position, pack.Radius), DivideComponents(pack.Displacement, pack.Radius),
+            pack.MoveCollided);
+  pack.GroundNormal = {0, 0, 0};
+  pack.GravityCollided = false;
+  if (!VectorIsZeroAffine(pack.WorldDisplacement)) {
+    pack.RecursionCount = 0;
+    SlideStep(pack, pack.ResultPosition, DivideComponents(pack.WorldDisplacement, pack.Radius), pack.GravityCollided);
+    if (pack.GravityCollided) pack.GroundNormal = pack.IntersectionNormal;
+  }
+  pack.ResultPosition = MultiplyComponents(pack.ResultPosition, pack.Radius);
+}
+
+}  // namespace kv

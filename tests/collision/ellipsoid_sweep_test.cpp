@@ -1,0 +1,199 @@
+// The ellipsoid sweep on small, hand-made geometry.
+#include "collision/ellipsoid_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kv {
+namespace {
+
+// A square of half size `h` in the plane x = `x`, facing -x (towards a body at the origin) unless
+// `facingAway`.
+TECTriMesh WallAtX(float x, bool facingAway = false, bool solid = true, int id = 0, float h = 10) {
+  TECTriMesh mesh;
+  const TAffineVector3f a{x, -h, -h}, b{x, h, -h}, c{x, h, h}, d{x, -h, h};
+  if (facingAway)
+    mesh.Triangles = {{{a, b, c}}, {{a, c, d}}};
+  else
+    mesh.Triangles = {{{a, c, b}}, {{a, d, c}}};
+  mesh.Info.Solid = solid;
+  mesh.Info.ObjectID = id;
+  return mesh;
+}
+
+// A floor in the plane y = `y`, facing up.
+TECTriMesh FloorAtY(float y, int id = 1) {
+  TECTriMesh mesh;
+  const float h = 10;
+  const TAffineVector3f a{-h, y, -h}, b{h, y, -h}, c{h, y, h}, d{-h, y, h};
+  mesh.Triangles = {{{a, c, b}}, {{a, d, c}}};
+  mesh.Info.ObjectID = id;
+  return mesh;
+}
+
+TECMovePack Pack(TAffineVector3f displacement, TAffineVector3f worldDisplacement = {}) {
+  TECMovePack pack;
+  pack.Displacement = displacement;
+  pack.WorldDisplacement = worldDisplacement;
+  pack.UpdateRange();
+  return pack;
+}
+
+bool IsFinite(const TAffineVector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+TEST(EllipsoidSweep, MovesFreelyWithoutGeometry) {
+  TECMovePack pack = Pack({1, 2, 3}, {0, -1, 0});
+  pack.Position = {5, 5, 5};
+  SweepAndSlide(pack);
+  EXPECT_EQ(pack.ResultPosition, (TAffineVector3f{6, 6, 8}));
+  EXPECT_TRUE(pack.Contacts.empty());
+  EXPECT_FALSE(pack.MoveCollided);
+  EXPECT_FALSE(pack.GravityCollided);
+}
+
+TEST(EllipsoidSweep, StopsAtTheContactDistanceFromAWall) {
+  TECMovePack pack = Pack({2, 0, 0});
+  pack.TriMeshes.push_back(WallAtX(1.5f));
+  SweepAndSlide(pack);
+  EXPECT_NEAR(pack.ResultPosition.x, 1.5f - 1 - VeryCloseDistance, 1e-4);
+  EXPECT_NEAR(pack.ResultPosition.y, 0, 1e-5);
+  EXPECT_TRUE(pack.MoveCollided);
+  EXPECT_EQ(pack.LastNearestObject, 0);
+  ASSERT_FALSE(pack.Contacts.empty());
+  EXPECT_NEAR(pack.Contacts[0].Position.x, 1.5f, 1e-4);
+  EXPECT_NEAR(pack.Contacts[0].SurfaceNormal.x, -1, 1e-6);
+  EXPECT_NEAR(pack.Contacts[0].Distance, 0.5f, 1e-4);
+}
+
+TEST(EllipsoidSweep, SlidesAlongAWallKeepingTheParallelPartOfTheMove) {
+  TECMovePack pack = Pack({2, 0, 1});
+  pack.TriMeshes.push_back(WallAtX(1.5f));
+  SweepAndSlide(pack);
+  EXPECT_NEAR(pack.ResultPosition.x, 0.5f - VeryCloseDistance, 2e-3);
+  EXPECT_NEAR(pack.ResultPosition.z, 1, 2e-3);
+}
+
+TEST(EllipsoidSweep, RadiiScaleTheGapToTheWall) {
+  TECMovePack pack = Pack({3, 0, 0});
+  pack.Radius = {2, 1, 1};
+  pack.TriMeshes.push_back(WallAtX(3));
+  SweepAndSlide(pack);
+  EXPECT_NEAR(pack.ResultPosition.x, 3 - 2 - 2 * VeryCloseDistance, 1e-4);
+}
+
+TEST(EllipsoidSweep, PassesOneSidedGeometryFromBehind) {
+  TECMovePack pack = Pack({2, 0, 0});
+  pack.TriMeshes.push_back(WallAtX(1.5f, /*facingAway=*/true));
+  SweepAndSlide(pack);
+  EXPECT_EQ(pack.ResultPosition, (TAffineVector3f{2, 0, 0}));
+  EXPECT_TRUE(pack.Contacts.empty());
+}
+
+TEST(EllipsoidSweep, NonSolidPartiesReportContactsWithoutStopping) {
+  struct Case {
+    const char* name;
+    bool wallSolid, bodySolid;
+  };
+  for (const Case& c : {Case{"non-solid wall", false, true}, Case{"non-solid body", true, false}}) {
+    SCOPED_TRACE(c.name);
+    TECMovePack pack = Pack({2, 0, 0});
+    pack.ObjectInfo.Solid = c.bodySolid;
+    pack.TriMeshes.push_back(WallAtX(1.5f, false, c.wallSolid));
+    SweepAndSlide(pack);
+    EXPECT_EQ(pack.ResultPosition, (TAffineVector3f{2, 0, 0}));
+    EXPECT_FALSE(pack.MoveCollided);
+    EXPECT_FALSE(pack.Contacts.empty());
+  }
+}
+
+TEST(EllipsoidSweep, GravityPassGivesTheGroundNormal) {
+  TECMovePack pack = Pack({0, 0, 0}, {0, -2, 0});
+  pack.TriMeshes.push_back(FloorAtY(-1.5f));
+  SweepAndSlide(pack);
+  EXPECT_TRUE(pack.GravityCollided);
+  EXPECT_NEAR(pack.GroundNormal.y, 1, 1e-6);
+  EXPECT_NEAR(pack.ResultPosition.y, -0.5f + VeryCloseDistance, 1e-4);
+
+  TECMovePack sideways = Pack({1, 0, 0});
+  sideways.TriMeshes.push_back(FloorAtY(-1.5f));
+  SweepAndSlide(sideways);
+  EXPECT_FALSE(sideways.GravityCollided);
+  EXPECT_EQ(sideways.GroundNormal, (TAffineVector3f{0, 0, 0}));
+}
+
+TEST(EllipsoidSweep, RecursionLimitZeroStopsWhereTheSlideWouldStart) {
+  TECMovePack pack = Pack({2, 0, 1});
+  pack.RecursionLimit = 0;
+  pack.TriMeshes.push_back(WallAtX(1.5f));
+  SweepAndSlide(pack);
+  EXPECT_NEAR(pack.ResultPosition.x, 2 * (0.5f * std::sqrt(5.0f) / 2 - VeryCloseDistance) / std::sqrt(5.0f), 1e-3);
+  EXPECT_LT(pack.ResultPosition.z, 0.3f);  // the slide along the wall did not run
+}
+
+TEST(EllipsoidSweep, BodyStartingInContactIsPushedOffTheSurface) {
+  TECMovePack pack = Pack({0.5f, 0, 0.5f});
+  pack.Position = {0.5f, 0, 0};  // surface touching the wall at x = 1.5
+  pack.TriMeshes.push_back(WallAtX(1.5f));
+  SweepAndSlide(pack);
+  EXPECT_LE(pack.ResultPosition.x, 0.5f);
+  EXPECT_NEAR(pack.ResultPosition.z, 0.5f, 1e-2);
+  EXPECT_TRUE(IsFinite(pack.ResultPosition));
+}
+
+TEST(EllipsoidSweep, ZeroAreaTrianglesAndZeroMovesGiveNoNaN) {
+  TECMovePack pack = Pack({2, 0, 0});
+  TECTriMesh sliver;
+  sliver.Triangles = {{{{1.5f, 0, 0}, {1.5f, 0, 0}, {1.5f, 1, 0}}}};
+  pack.TriMeshes.push_back(sliver);
+  SweepAndSlide(pack);
+  EXPECT_EQ(pack.ResultPosition, (TAffineVector3f{2, 0, 0}));
+
+  TECMovePack still = Pack({0, 0, 0});
+  still.Position = {0.5f, 0, 0};
+  still.TriMeshes.push_back(WallAtX(1.5f));
+  still.Colliders.push_back({{0.5f, 0, 0}, {1, 1, 1}, {}});  // centred on the body itself
+  SweepAndSlide(still);
+  EXPECT_TRUE(IsFinite(still.ResultPosition));
+  for (const TECContact& c : still.Contacts) EXPECT_TRUE(IsFinite(c.SurfaceNormal));
+}
+
+TEST(EllipsoidSweep, EllipsoidColliderStopsTheBodyAndReportsTheContact) {
+  TECMovePack pack = Pack({3, 0, 0});
+  TECCollider other{{3, 0, 0}, {1, 1, 1}, {}};
+  other.Info.ObjectID = -1;
+  pack.Colliders.push_back(other);
+  SweepAndSlide(pack);
+  ASSERT_FALSE(pack.Contacts.empty());
+  EXPECT_EQ(pack.Contacts[0].Info.ObjectID, -1);
+  EXPECT_NEAR(pack.Contacts[0].Position.x, 2, 1e-4);
+  EXPECT_LT(pack.ResultPosition.x, 1.01f);  // never inside the other ellipsoid
+  EXPECT_EQ(pack.LastNearestObject, -1);
+}
+
+TEST(EllipsoidSweep, FreeFormLeavesAreTakenThroughTheirMatrixAndOrientation) {
+  // Two triangles in the mesh's frame forming the plane x = 0 facing -x; the matrix moves it to x = 1.5.
+  const std::vector<TAffineVector3f> vertices = {{0, -10, -10}, {0, 10, 10}, {0, 10, -10},
+                                                 {0, -10, -10}, {0, -10, 10}, {0, 10, 10}};
+  const std::vector<int> leaf = {0, 3, 99};  // an index past the vertex list is ignored
+  for (const bool inverted : {false, true}) {
+    SCOPED_TRACE(inverted ? "inverted" : "as stored");
+    TECMovePack pack = Pack({2, 0, 0});
+    TECFreeForm& form = pack.FreeForms.emplace_back();
+    form.Leaves = {std::span<const int>(leaf)};
+    form.Vertices = vertices;
+    form.Inverted = inverted;
+    form.Info.AbsoluteMatrix = CreateTranslationMatrixAffine({1.5f, 0, 0});
+    form.Info.ObjectID = 4;
+    SweepAndSlide(pack);
+    if (inverted) {
+      EXPECT_EQ(pack.ResultPosition.x, 2);
+    } else {
+      EXPECT_NEAR(pack.ResultPosition.x, 0.5f - VeryCloseDistance, 1e-4);
+      EXPECT_EQ(pack.LastNearestObject, 4);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,1 @@
+kv_tests(collision LIBS kv_collision)
