@@ -42,9 +42,28 @@ void ConsiderNearest(TECMovePack& pack, const TECContact& hit, const TAffineVect
   }
 }
 
+// The box the unit sphere sweeps through in the current level: a triangle outside it cannot be
+// touched, which spares the full test for most of the gathered triangles.
+struct TSweptBox {
+  TAffineVector3f Min, Max;
+  explicit TSweptBox(const TECMovePack& pack) {
+    const TAffineVector3f a = pack.BasePoint, b = Add(pack.BasePoint, pack.Velocity);
+    for (int i = 0; i < 3; ++i) {
+      Min[i] = std::min(a[i], b[i]) - 1;
+      Max[i] = std::max(a[i], b[i]) + 1;
+    }
+  }
+  bool Misses(const TAffineVector3f& p1, const TAffineVector3f& p2, const TAffineVector3f& p3) const {
+    for (int i = 0; i < 3; ++i)
+      if (std::max({p1[i], p2[i], p3[i]}) < Min[i] || std::min({p1[i], p2[i], p3[i]}) > Max[i]) return true;
+    return false;
+  }
+};
+
 // Sweeps a triangle given in unit-sphere space and records its hit.
-void SweepAndRecord(TECMovePack& pack, const TAffineVector3f& p1, const TAffineVector3f& p2,
+void SweepAndRecord(TECMovePack& pack, const TSweptBox& box, const TAffineVector3f& p1, const TAffineVector3f& p2,
                     const TAffineVector3f& p3, const TECColliderInfo& info) {
+  if (box.Misses(p1, p2, p3)) return;
   TECContact contact;
   if (!SweepTriangle(pack, p1, p2, p3, info, contact)) return;
   const TAffineVector3f unitPoint = contact.Position;
@@ -118,9 +137,11 @@ bool SmallestPositiveRoot(float a, float b, float c, float limit, float& root) {
 bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAffineVector3f& p2,
                    const TAffineVector3f& p3, const TECColliderInfo& info, TECContact& contact) {
   // A triangle without area has no plane: it cannot be hit (its edges belong to its neighbours).
-  if (VectorMagnitudeSquaredAffine(VectorCrossProductAffine(Sub(p2, p1), Sub(p3, p1))) <= 0) return false;
+  const TAffineVector3f cross = VectorCrossProductAffine(Sub(p2, p1), Sub(p3, p1));
+  const float area2 = VectorMagnitudeSquaredAffine(cross);
+  if (!(area2 > 0)) return false;
   TECPlane plane;
-  plane.SetFromTriangle(p1, p2, p3);
+  plane.SetFromPointNormal(p1, Scaled(cross, 1 / std::sqrt(area2)));
   if (!plane.FacesDirection(pack.Direction)) return false;
 
   const TAffineVector3f& base = pack.BasePoint;
@@ -188,13 +209,15 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
 }
 
 void SweepTriMeshes(TECMovePack& pack) {
+  const TSweptBox box(pack);
   for (const TECTriMesh& mesh : pack.TriMeshes)
     for (const TECTriangle& tri : mesh.Triangles)
-      SweepAndRecord(pack, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
+      SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
                      DivideComponents(tri[2], pack.Radius), mesh.Info);
 }
 
 void SweepFreeForms(TECMovePack& pack) {
+  const TSweptBox box(pack);
   for (const TECFreeForm& form : pack.FreeForms) {
     const TMatrix& m = form.Info.AbsoluteMatrix;
     const size_t vertexCount = form.Vertices.size();
@@ -206,7 +229,7 @@ void SweepFreeForms(TECMovePack& pack) {
         for (int k = 0; k < 3; ++k)
           p[k] = DivideComponents(VectorTransformAffine(form.Vertices[size_t(first + k)], m), pack.Radius);
         if (form.Inverted) std::swap(p[0], p[2]);
-        SweepAndRecord(pack, p[0], p[1], p[2], form.Info);
+        SweepAndRecord(pack, box, p[0], p[1], p[2], form.Info);
       }
     }
   }
