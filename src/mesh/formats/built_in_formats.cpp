@@ -1,0 +1,14 @@
+// The model formats the registry knows from the start, in registration order. Registering here
+// rather than from each format file keeps every format linked into programs that use the registry.
+#include "mesh/formats/built_in_formats.h"
+
+#include "mesh/formats/glsm_file.h"
+#include "mesh/vector_file.h"
+
+namespace kv {
+
+void RegisterBuiltInModelFormats(TVectorFileFormatsList& registry) {
+  registry.Add("glsm", "Scene Mesh", TGLGLSMVectorFile::StaticClass());
+}
+
+}  // namespace kv

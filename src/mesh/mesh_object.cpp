@@ -1,0 +1,347 @@
+// Mesh objects and their list: ownership, triangles, extents, normals and archives (drawing is in
+// mesh_object_rendering.cpp).
+#include "mesh/mesh_object.h"
+
+#include <limits>
+
+#include "mesh/morph_target.h"
+#include "mesh/owned_items.h"
+#include "platform/assertion.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TBaseMeshObject, TPersistentObject)
+KV_REGISTER_CLASS(TMeshObject, TBaseMeshObject)
+KV_CLASS_IMPL(TMeshObjectList, TPersistentObjectList)
+
+// ---- TBaseMeshObject
+
+void TBaseMeshObject::Clear() {
+  normals_.Clear();
+  vertices_.Clear();
+}
+
+void TBaseMeshObject::AddToBarycenterSum(TAffineVector3f& sum, int& count) const {
+  VectorAddAffineInPlace(sum, vertices_.SumItems());
+  count += vertices_.Count();
+}
+
+void TBaseMeshObject::TranslateVertices(const TAffineVector3f& delta) { vertices_.TranslateItems(delta); }
+
+std::unique_ptr<TAffineVectorList> TBaseMeshObject::CollectTriangles(TAffineVectorList*,
+                                                                     TAffineVectorList* normals) const {
+  auto result = std::make_unique<TAffineVectorList>();
+  if (vertices_.Count() % 3 == 0) {
+    result->Assign(&vertices_);
+    if (normals) normals->AppendList(&normals_);
+  }
+  return result;
+}
+
+void TBaseMeshObject::GenerateNormals(const TIntegerList& vertexIndices, uint8_t mode, TIntegerList* normalIndices) {
+  KV_ASSERT_MSG(mode == moTriangles || mode == moTriangleStrip, "GenerateNormals: invalid mode");
+  const int count = vertexIndices.Count();
+  const int32_t* ix = vertexIndices.List();
+  const TAffineVector3f* v = vertices_.List();
+  auto faceNormal = [&](int a, int b, int c) {
+    return VectorNormalizeAffine(VectorCrossProductAffine(VectorSubtractAffine(v[b], v[a]),
+                                                          VectorSubtractAffine(v[c], v[a])));
+  };
+  const int step = mode == moTriangles ? 3 : 1;
+  if (!normalIndices) {
+    normals_.Clear();
+    normals_.AppendZeroed(vertices_.Count());
+    TAffineVector3f* n = normals_.List();
+    for (int i = 0; i + 2 < count; i += step) {
+      int a = ix[i], b = ix[i + 1], c = ix[i + 2];
+      if (mode == moTriangleStrip && (i & 1)) std::swap(b, c);
+      TAffineVector3f fn = faceNormal(a, b, c);
+      VectorAddAffineInPlace(n[ix[i]], fn);
+      VectorAddAffineInPlace(n[ix[i + 1]], fn);
+      VectorAddAffineInPlace(n[ix[i + 2]], fn);
+    }
+    normals_.NormalizeItems();
+    return;
+  }
+  const int base = normals_.Count();
+  std::vector<int> normalOfVertex(size_t(vertices_.Count()), -1);
+  for (int i = 0; i + 2 < count; i += step) {
+    int a = ix[i], b = ix[i + 1], c = ix[i + 2];
+    if (mode == moTriangleStrip && (i & 1)) std::swap(b, c);
+    TAffineVector3f fn = faceNormal(a, b, c);
+    for (int corner = i; corner < i + 3; ++corner) {
+      int& slot = normalOfVertex[size_t(ix[corner])];
+      if (slot < base) slot = normals_.AppendVector(NullVector);
+      VectorAddAffineInPlace(normals_[slot], fn);
+      normalIndices->AppendValue(slot);
+    }
+  }
+  for (int i = base; i < normals_.Count(); ++i) VectorNormalizeAffineInPlace(normals_[i]);
+}
+
+void TBaseMeshObject::WriteToArchive(TVirtualWriter& writer) const {
+  TPersistentObject::WriteToArchive(writer);
+  writer.WriteInteger(1);
+  writer.WriteString(name_);
+  vertices_.WriteToArchive(writer);
+  normals_.WriteToArchive(writer);
+  writer.WriteBoolean(visible_);
+}
+
+void TBaseMeshObject::ReadFromArchive(TVirtualReader& reader) {
+  TPersistentObject::ReadFromArchive(reader);
+  int version = reader.ReadInteger();
+  if (version != 0 && version != 1) RaiseUnknownArchiveVersion(version);
+  name_ = reader.ReadString();
+  vertices_.ReadFromArchive(reader);
+  normals_.ReadFromArchive(reader);
+  visible_ = version == 0 ? true : reader.ReadBoolean();
+}
+
+// ---- TMeshObject
+
+TMeshObject::TMeshObject() = default;
+
+TMeshObject::TMeshObject(TMeshObjectList* owner) : owner_(owner) {
+  if (owner_) owner_->AppendItem(this);
+}
+
+TMeshObject::~TMeshObject() {
+  faceGroups_.Clear();
+  if (owner_) owner_->Remove(this);
+}
+
+TVectorList& TMeshObject::ExtraTexCoordList(int i) {
+  while (int(extraTexCoords_.size()) <= i) extraTexCoords_.push_back(std::make_unique<TVectorList>());
+  return *extraTexCoords_[size_t(i)];
+}
+
+void TMeshObject::SetBinormalTexCoordSet(int set) {
+  KV_ASSERT_MSG(set >= 0, "BinormalTexCoordSet must be >= 0");
+  binormalTexCoordSet_ = set;
+}
+
+void TMeshObject::SetTangentTexCoordSet(int set) {
+  KV_ASSERT_MSG(set >= 0, "TangentTexCoordSet must be >= 0");
+  tangentTexCoordSet_ = set;
+}
+
+void TMeshObject::Clear() {
+  TBaseMeshObject::Clear();
+  faceGroups_.Clear();
+  colors_.Clear();
+  texCoords_.Clear();
+  lightmapTexCoords_.Clear();
+  for (auto& list : extraTexCoords_) list->Clear();
+}
+
+namespace {
+
+// The strip of `source` as triangles: (v[i], v[i+1], v[i+2]) for even i, reversed for odd i.
+void AppendStripAsTriangles(const TAffineVectorList& source, TAffineVectorList& destination) {
+  const TAffineVector3f* v = source.List();
+  for (int i = 0; i + 2 < source.Count(); ++i) {
+    if (i & 1) destination.AppendThree(v[i + 2], v[i + 1], v[i]);
+    else destination.AppendThree(v[i], v[i + 1], v[i + 2]);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TAffineVectorList> TMeshObject::CollectTriangles(TAffineVectorList* texCoords,
+                                                                 TAffineVectorList* normals) const {
+  switch (mode_) {
+    case moTriangles: {
+      auto result = TBaseMeshObject::CollectTriangles(nullptr, nullptr);
+      if (texCoords) texCoords->AppendList(&texCoords_);
+      if (normals) normals->AppendList(&Normals());
+      return result;
+    }
+    case moTriangleStrip: {
+      auto result = std::make_unique<TAffineVectorList>();
+      AppendStripAsTriangles(Vertices(), *result);
+      if (texCoords) AppendStripAsTriangles(texCoords_, *texCoords);
+      if (normals) AppendStripAsTriangles(Normals(), *normals);
+      return result;
+    }
+    case moFaceGroups: {
+      auto result = std::make_unique<TAffineVectorList>();
+      faceGroups_.AppendTriangles(result.get(), texCoords, normals);
+      return result;
+    }
+  }
+  AssertionFailed("Invalid mesh object mode", __FILE__, __LINE__);
+}
+
+int TMeshObject::TriangleCount() const {
+  switch (mode_) {
+    case moTriangles: return Vertices().Count() / 3;
+    case moTriangleStrip: return std::max(Vertices().Count() - 2, 0);
+    case moFaceGroups: {
+      int sum = 0;
+      for (int i = 0; i < faceGroups_.Count(); ++i) sum += faceGroups_.FaceGroupAt(i)->TriangleCount();
+      return sum;
+    }
+  }
+  AssertionFailed("Invalid mesh object mode", __FILE__, __LINE__);
+}
+
+void TMeshObject::Extents(TAffineVector3f& min, TAffineVector3f& max) const { Vertices().ComputeExtents(min, max); }
+
+bool TMeshObject::ContainsPoint(const TAffineVector3f& p) const {
+  TAffineVector3f min, max;
+  Extents(min, max);
+  for (int k = 0; k < 3; ++k)
+    if (p[k] < min[k] || p[k] > max[k]) return false;
+  return true;
+}
+
+void TMeshObject::ValidateIndices() const {
+  if (mode_ != moFaceGroups) return;
+  for (int i = 0; i < faceGroups_.Count(); ++i) faceGroups_.FaceGroupAt(i)->ValidateIndices(*this);
+}
+
+void TMeshObject::WriteToArchive(TVirtualWriter& writer) const {
+  TBaseMeshObject::WriteToArchive(writer);
+  writer.WriteInteger(2);
+  texCoords_.WriteToArchive(writer);
+  lightmapTexCoords_.WriteToArchive(writer);
+  colors_.WriteToArchive(writer);
+  faceGroups_.WriteToArchive(writer);
+  writer.WriteInteger(mode_);
+  writer.WriteInteger(sizeof(renderingOptions_));
+  writer.Write(&renderingOptions_, sizeof(renderingOptions_));
+  writer.WriteInteger(int(extraTexCoords_.size()));
+  for (auto& list : extraTexCoords_) list->WriteToArchive(writer);
+  writer.WriteInteger(binormalTexCoordSet_);
+  writer.WriteInteger(tangentTexCoordSet_);
+}
+
+void TMeshObject::ReadFromArchive(TVirtualReader& reader) {
+  TBaseMeshObject::ReadFromArchive(reader);
+  int version = reader.ReadInteger();
+  if (version < 0 || version > 2) RaiseUnknownArchiveVersion(version);
+  texCoords_.ReadFromArchive(reader);
+  if (version >= 1) lightmapTexCoords_.ReadFromArchive(reader);
+  else lightmapTexCoords_.Clear();
+  colors_.ReadFromArchive(reader);
+  faceGroups_.ReadFromArchive(reader);
+  int mode = reader.ReadInteger();
+  if (mode < moTriangles || mode > moFaceGroups) throw EReadError(Format("Invalid mesh object mode %d", mode));
+  mode_ = TMeshObjectMode(mode);
+  int optionsSize = reader.ReadInteger();
+  if (optionsSize != 1) throw EReadError(Format("Invalid rendering options size %d", optionsSize));
+  reader.Read(&renderingOptions_, 1);
+  if (version < 2) return;
+  int extraCount = reader.ReadInteger();
+  if (extraCount < 0) throw EReadError(Format("Invalid extra texture coordinate count %d", extraCount));
+  extraTexCoords_.clear();
+  for (int i = 0; i < extraCount; ++i) ExtraTexCoordList(i).ReadFromArchive(reader);
+  int binormal = reader.ReadInteger(), tangent = reader.ReadInteger();
+  if (binormal < 0 || tangent < 0) throw EReadError("Negative texture coordinate set");
+  binormalTexCoordSet_ = binormal;
+  tangentTexCoordSet_ = tangent;
+}
+
+// ---- TMeshObjectList
+
+TMeshObject* TMeshObjectList::FindByName(const std::string& name) const {
+  for (int i = 0; i < Count(); ++i)
+    if (MeshObjectAt(i)->Name() == name) return MeshObjectAt(i);
+  return nullptr;
+}
+
+void TMeshObjectList::Clear() {
+  DropMaterialCaches();
+  FreeOwnedItems<TMeshObject>(*this);
+}
+
+void TMeshObjectList::PrepareMaterialCaches(const TGLMaterialLibrary* library) {
+  for (int i = 0; i < Count(); ++i) MeshObjectAt(i)->PrepareMaterialCaches(library);
+}
+
+void TMeshObjectList::DropMaterialCaches() {
+  for (int i = 0; i < Count(); ++i)
+    if (MeshObjectAt(i)) MeshObjectAt(i)->DropMaterialCaches();
+}
+
+void TMeshObjectList::PrepareMaterials(TRenderContextInfo& rci) {
+  for (int i = 0; i < Count(); ++i)
+    if (MeshObjectAt(i)->Visible()) MeshObjectAt(i)->PrepareMaterials(rci);
+}
+
+void TMeshObjectList::DrawMeshes(TRenderContextInfo& rci) {
+  for (int i = 0; i < Count(); ++i)
+    if (MeshObjectAt(i)->Visible()) MeshObjectAt(i)->DrawMesh(rci);
+}
+
+void TMeshObjectList::MorphTo(int i) {
+  for (int k = 0; k < Count(); ++k)
+    if (auto* morph = dynamic_cast<TMorphableMeshObject*>(MeshObjectAt(k))) morph->MorphTo(i);
+}
+
+void TMeshObjectList::Lerp(int i1, int i2, float factor) {
+  for (int k = 0; k < Count(); ++k)
+    if (auto* morph = dynamic_cast<TMorphableMeshObject*>(MeshObjectAt(k))) morph->Lerp(i1, i2, factor);
+}
+
+int TMeshObjectList::MorphTargetCount() const {
+  int result = std::numeric_limits<int>::max();
+  for (int k = 0; k < Count(); ++k)
+    if (auto* morph = dynamic_cast<const TMorphableMeshObject*>(MeshObjectAt(k)))
+      result = std::min(result, morph->MorphTargets().Count());
+  return result == std::numeric_limits<int>::max() ? 0 : result;
+}
+
+void TMeshObjectList::Extents(TAffineVector3f& min, TAffineVector3f& max) const {
+  min = {1e30f, 1e30f, 1e30f};
+  max = {-1e30f, -1e30f, -1e30f};
+  for (int i = 0; i < Count(); ++i) {
+    TAffineVector3f lo, hi;
+    MeshObjectAt(i)->Extents(lo, hi);
+    for (int k = 0; k < 3; ++k) {
+      min[k] = std::min(min[k], lo[k]);
+      max[k] = std::max(max[k], hi[k]);
+    }
+  }
+}
+
+void TMeshObjectList::TranslateAll(const TAffineVector3f& delta) {
+  for (int i = 0; i < Count(); ++i) MeshObjectAt(i)->TranslateVertices(delta);
+}
+
+std::unique_ptr<TAffineVectorList> TMeshObjectList::CollectTriangles(TAffineVectorList* texCoords,
+                                                                     TAffineVectorList* normals) const {
+  auto result = std::make_unique<TAffineVectorList>();
+  for (int i = 0; i < Count(); ++i) result->AppendList(MeshObjectAt(i)->CollectTriangles(texCoords, normals).get());
+  return result;
+}
+
+int TMeshObjectList::TriangleCount() const {
+  int sum = 0;
+  for (int i = 0; i < Count(); ++i) sum += MeshObjectAt(i)->TriangleCount();
+  return sum;
+}
+
+void TMeshObjectList::InvalidatePreparedArrays() {
+  for (int i = 0; i < Count(); ++i) MeshObjectAt(i)->InvalidatePreparedArrays();
+}
+
+void TMeshObjectList::ValidateIndices() const {
+  for (int i = 0; i < Count(); ++i) MeshObjectAt(i)->ValidateIndices();
+}
+
+void TMeshObjectList::TakeItemsOf(TMeshObjectList& other) {
+  for (int i = 0; i < other.Count(); ++i) {
+    other.MeshObjectAt(i)->SetOwner(this);
+    AppendItem(other.MeshObjectAt(i));
+  }
+  other.TPersistentObjectList::Clear();
+}
+
+void TMeshObjectList::ReadFromArchive(TVirtualReader& reader) {
+  ReadOwnedItems<TMeshObject>(*this, reader);
+}
+
+}  // namespace kv

@@ -1,0 +1,95 @@
+// Morph targets and morphable mesh objects.
+#include "mesh/morph_target.h"
+
+#include "mesh/owned_items.h"
+#include "platform/assertion.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TMeshMorphTarget, TBaseMeshObject)
+KV_CLASS_IMPL(TMeshMorphTargetList, TPersistentObjectList)
+KV_REGISTER_CLASS(TMorphableMeshObject, TMeshObject)
+
+TMeshMorphTarget::TMeshMorphTarget(TMeshMorphTargetList* owner) : owner_(owner) {
+  if (owner_) owner_->AppendItem(this);
+}
+
+TMeshMorphTarget::~TMeshMorphTarget() {
+  if (owner_) owner_->Remove(this);
+}
+
+void TMeshMorphTarget::WriteToArchive(TVirtualWriter& writer) const {
+  TBaseMeshObject::WriteToArchive(writer);
+  writer.WriteInteger(0);
+}
+
+void TMeshMorphTarget::ReadFromArchive(TVirtualReader& reader) {
+  TBaseMeshObject::ReadFromArchive(reader);
+  int version = reader.ReadInteger();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+}
+
+void TMeshMorphTargetList::TranslateAll(const TAffineVector3f& delta) {
+  for (int i = 0; i < Count(); ++i) TargetAt(i)->TranslateVertices(delta);
+}
+
+void TMeshMorphTargetList::Clear() {
+  FreeOwnedItems<TMeshMorphTarget>(*this);
+}
+
+void TMeshMorphTargetList::ReadFromArchive(TVirtualReader& reader) {
+  ReadOwnedItems<TMeshMorphTarget>(*this, reader);
+}
+
+void TMorphableMeshObject::CheckTargetIndex(int i) const {
+  KV_ASSERT_MSG(i >= 0 && i < morphTargets_.Count(), "Morph target index out of range");
+}
+
+void TMorphableMeshObject::MorphTo(int i) {
+  if (i == 0 && morphTargets_.Count() == 0) return;
+  CheckTargetIndex(i);
+  const TMeshMorphTarget& target = *morphTargets_.TargetAt(i);
+  if (target.Vertices().Count() > 0) Vertices().Assign(&target.Vertices());
+  if (target.Normals().Count() > 0) Normals().Assign(&target.Normals());
+  InvalidatePreparedArrays();
+}
+
+void TMorphableMeshObject::Lerp(int i1, int i2, float factor) {
+  CheckTargetIndex(i1);
+  CheckTargetIndex(i2);
+  if (factor == 0) return MorphTo(i1);
+  if (factor == 1) return MorphTo(i2);
+  const TMeshMorphTarget& from = *morphTargets_.TargetAt(i1);
+  const TMeshMorphTarget& to = *morphTargets_.TargetAt(i2);
+  if (from.Vertices().Count() > 0) Vertices().InterpolateLists(from.Vertices(), to.Vertices(), factor);
+  if (from.Normals().Count() > 0) {
+    Normals().InterpolateLists(from.Normals(), to.Normals(), factor);
+    Normals().NormalizeItems();
+  }
+  InvalidatePreparedArrays();
+}
+
+void TMorphableMeshObject::TranslateVertices(const TAffineVector3f& delta) {
+  TMeshObject::TranslateVertices(delta);
+  morphTargets_.TranslateAll(delta);
+}
+
+void TMorphableMeshObject::Clear() {
+  TMeshObject::Clear();
+  morphTargets_.Clear();
+}
+
+void TMorphableMeshObject::WriteToArchive(TVirtualWriter& writer) const {
+  TMeshObject::WriteToArchive(writer);
+  writer.WriteInteger(0);
+  morphTargets_.WriteToArchive(writer);
+}
+
+void TMorphableMeshObject::ReadFromArchive(TVirtualReader& reader) {
+  TMeshObject::ReadFromArchive(reader);
+  int version = reader.ReadInteger();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+  morphTargets_.ReadFromArchive(reader);
+}
+
+}  // namespace kv

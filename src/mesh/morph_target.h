@@ -1,0 +1,75 @@
+// Morph targets: one full set of vertex positions (and normals) per animation frame of a
+// vertex-animated mesh object; the object shows a frame by copying a target, or a blend of two.
+#pragma once
+#include "mesh/mesh_object.h"
+
+namespace kv {
+
+class TMeshMorphTargetList;
+class TMorphableMeshObject;
+
+// One frame; its vertex count equals the mesh object's, normals are empty or one per vertex.
+class TMeshMorphTarget : public TBaseMeshObject {
+  KV_CLASS(TMeshMorphTarget)
+public:
+  TMeshMorphTarget() = default;
+  // Appends itself to `owner` when given.
+  explicit TMeshMorphTarget(TMeshMorphTargetList* owner);
+  ~TMeshMorphTarget() override;
+  TMeshMorphTargetList* Owner() const { return owner_; }
+  void SetOwner(TMeshMorphTargetList* owner) { owner_ = owner; }
+  // The base record, then version 0.
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
+
+private:
+  TMeshMorphTargetList* owner_ = nullptr;
+};
+
+// The owning, ordered list of targets; index = frame number.
+class TMeshMorphTargetList : public TPersistentObjectList {
+  KV_CLASS(TMeshMorphTargetList)
+public:
+  TMeshMorphTargetList() = default;
+  explicit TMeshMorphTargetList(TMorphableMeshObject* owner) : owner_(owner) {}
+  ~TMeshMorphTargetList() override { Clear(); }
+  TMorphableMeshObject* Owner() const { return owner_; }
+  TMeshMorphTarget* TargetAt(int i) const { return static_cast<TMeshMorphTarget*>(ReadItem(i)); }
+  void TranslateAll(const TAffineVector3f& delta);
+  // Frees every target.
+  void Clear();
+  // Only morph targets are read; each target's owner becomes this list.
+  void ReadFromArchive(TVirtualReader& reader) override;
+
+private:
+  TMorphableMeshObject* owner_ = nullptr;
+};
+
+// A mesh object with morph targets.
+class TMorphableMeshObject : public TMeshObject {
+  KV_CLASS(TMorphableMeshObject)
+public:
+  TMorphableMeshObject() = default;
+  explicit TMorphableMeshObject(TMeshObjectList* owner) : TMeshObject(owner) {}
+  TMeshMorphTargetList& MorphTargets() { return morphTargets_; }
+  const TMeshMorphTargetList& MorphTargets() const { return morphTargets_; }
+
+  // Copies target i's vertices (and normals, when it has them) into the object; nothing for
+  // i = 0 without targets; i must be below the target count (assertion).
+  virtual void MorphTo(int i);
+  // Factor 0 or 1 is MorphTo; otherwise the interpolated vertices and renormalised normals.
+  virtual void Lerp(int i1, int i2, float factor);
+  // Moves the object's vertices and every target's.
+  void TranslateVertices(const TAffineVector3f& delta) override;
+  void Clear() override;
+  // The mesh-object record, then version 0 and the target list.
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
+
+private:
+  void CheckTargetIndex(int i) const;
+
+  TMeshMorphTargetList morphTargets_{this};
+};
+
+}  // namespace kv

@@ -1,0 +1,55 @@
+// The model-format registry and TVectorFile.
+#include "mesh/vector_file.h"
+
+#include "mesh/base_mesh.h"
+#include "mesh/formats/built_in_formats.h"
+#include "platform/assertion.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TVectorFile, TDataFile)
+
+TVectorFile::TVectorFile(TObject* owner) : TDataFile(owner) {
+  KV_ASSERT_MSG(owner && owner->Is<TGLBaseMesh>(), "A model file needs a TGLBaseMesh owner");
+}
+
+TGLBaseMesh* TVectorFile::Owner() const { return static_cast<TGLBaseMesh*>(OwnerObject()); }
+
+void TVectorFileFormatsList::Add(const std::string& extension, const std::string& description,
+                                 const TClassInfo* formatClass) {
+  RegisterClass(formatClass);
+  formats_.push_back({formatClass, LowerCase(extension), description, 0});
+}
+
+const TClassInfo* TVectorFileFormatsList::ClassForExtension(const std::string& extension) const {
+  const std::string wanted = LowerCase(extension);
+  for (auto it = formats_.rbegin(); it != formats_.rend(); ++it)
+    if (it->Extension == wanted) return it->FormatClass;
+  return nullptr;
+}
+
+const TClassInfo* TVectorFileFormatsList::ClassForFileName(const std::string& fileName) const {
+  // The extension follows the last dot of the name part (a dot in a folder name does not count).
+  const size_t nameStart = fileName.find_last_of("/\\:") == std::string::npos ? 0 : fileName.find_last_of("/\\:") + 1;
+  const size_t dot = fileName.rfind('.');
+  const std::string extension = dot == std::string::npos || dot < nameStart ? "" : fileName.substr(dot + 1);
+  if (const TClassInfo* cls = ClassForExtension(extension)) return cls;
+  throw EInvalidVectorFile(Format("Unknown file extension (%s), maybe you forgot to add the support unit to your "
+                                  "uses? (GLFile%s?)", extension.c_str(), UpperCase(extension).c_str()));
+}
+
+TVectorFileFormatsList& ModelFormatRegistry() {
+  static TVectorFileFormatsList& registry = []() -> TVectorFileFormatsList& {
+    static TVectorFileFormatsList list;
+    RegisterBuiltInModelFormats(list);
+    return list;
+  }();
+  return registry;
+}
+
+void RegisterModelFormat(const std::string& extension, const std::string& description, const TClassInfo* formatClass) {
+  ModelFormatRegistry().Add(extension, description, formatClass);
+}
+
+}  // namespace kv

@@ -1,0 +1,64 @@
+// The model-format registry and the base of model-format classes: each format class reads (and
+// perhaps writes) the mesh objects of a mesh scene object, chosen by the file name's extension.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/persist/data_file.h"
+#include "platform/exceptions.h"
+
+namespace kv {
+
+class TGLBaseMesh;
+class TContentPathResolver;
+
+// An unknown model-file extension.
+KV_EXCEPTION(EInvalidVectorFile, Exception);
+
+enum TMeshNormalsOrientation : uint8_t { mnoDefault, mnoInvert };
+
+// Base of the model-format classes. The owner must be a TGLBaseMesh (assertion); the resource
+// name holds the name of the file being read or written.
+class TVectorFile : public TDataFile {
+  KV_CLASS(TVectorFile)
+public:
+  explicit TVectorFile(TObject* owner);
+  TGLBaseMesh* Owner() const;
+  TMeshNormalsOrientation NormalsOrientation() const { return normalsOrientation_; }
+  virtual void SetNormalsOrientation(TMeshNormalsOrientation orientation) { normalsOrientation_ = orientation; }
+
+private:
+  TMeshNormalsOrientation normalsOrientation_ = mnoDefault;
+};
+
+// One registered extension.
+struct TVectorFileFormat {
+  const TClassInfo* FormatClass = nullptr;
+  std::string Extension;  // lower case, without the dot
+  std::string Description;
+  int DescriptionResourceId = 0;
+};
+
+// The process-wide registry of model formats, in registration order.
+class TVectorFileFormatsList {
+public:
+  // Registers the class with the class registry (archives create it by name) and appends it.
+  void Add(const std::string& extension, const std::string& description, const TClassInfo* formatClass);
+  const std::vector<TVectorFileFormat>& Formats() const { return formats_; }
+  // The class of the last registration of `extension` (compared in lower case); nullptr if none.
+  const TClassInfo* ClassForExtension(const std::string& extension) const;
+  // The class for the file name's extension (after its last dot); raises EInvalidVectorFile
+  // "Unknown file extension (<ext>), maybe you forgot to add the support unit to your uses?
+  // (GLFile<EXT>?)" when none is registered.
+  const TClassInfo* ClassForFileName(const std::string& fileName) const;
+
+private:
+  std::vector<TVectorFileFormat> formats_;
+};
+
+// The registry, created (with the built-in formats registered) on first use.
+TVectorFileFormatsList& ModelFormatRegistry();
+// Registers `formatClass` with the class registry and appends it to the model-format registry.
+void RegisterModelFormat(const std::string& extension, const std::string& description, const TClassInfo* formatClass);
+
+}  // namespace kv

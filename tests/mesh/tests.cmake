@@ -1,0 +1,1 @@
+kv_tests(mesh LIBS kv_mesh)
