@@ -2,7 +2,6 @@
 #include "script/classes.h"
 
 #include "platform/text_utils.h"
-#include "script/internal_unit.h"
 #include "script/program.h"
 
 namespace kv {
@@ -169,7 +168,7 @@ std::string OverrideMismatch(const TMethodSymbol& inherited, const TMethodSymbol
 }
 
 TMethodSymbol* DeclareHostMethod(TSymbolTable& table, TClassSymbol* cls, const std::string& resultType,
-                                 const std::vector<std::string>& params, const std::string& name,
+                                 const TScrParams& params, const std::string& name,
                                  unsigned attributes, TMethodKind kind) {
   TSymbol* found = cls->Members->Lookup(name);
   auto* inherited = dynamic_cast<TMethodSymbol*>(found);
@@ -190,7 +189,7 @@ TMethodSymbol* DeclareHostMethod(TSymbolTable& table, TClassSymbol* cls, const s
     if (!typ) throw Exception(Format("Type \"%s\" unknown", resultType.c_str()));
     method->SetResultType(typ);
   }
-  AddParamsFromList(*method, table, params);
+  AddHostParams(*method, table, params);
   method->ParentMeth = inherited;
   method->IsOverlap = inherited != nullptr;
   if (attributes == maVirtual || attributes == (maVirtual | maAbstract)) {
@@ -211,13 +210,14 @@ TMethodSymbol* DeclareHostMethod(TSymbolTable& table, TClassSymbol* cls, const s
 }
 
 TScriptObj::TScriptObj(TClassSymbol* cls, TProgram* owner)
-    : ClassSym(cls), Data(cls->InstanceSize), OwnerProgram(owner) {
+    : ClassSym(cls), Data(cls->InstanceSize), OnObjectDestroy(cls->OnObjectDestroy), OwnerProgram(owner) {
   for (TFieldSymbol* f : cls->Fields) f->Typ->WriteDefaults(&Data[f->Offset]);
   if (owner) owner->AttachObject(this);
 }
 
 TScriptObj::~TScriptObj() {
   if (OwnerProgram) OwnerProgram->DetachObject(this);
+  if (OnObjectDestroy) OnObjectDestroy(ExternalObject.Peek());
 }
 
 // Freeing an object releases its fields, which may free further objects: a long chain would

@@ -1,5 +1,9 @@
 // Script classes: class, field and method symbols, and the script object they describe.
 #pragma once
+#include <functional>
+
+#include "script/external_object.h"
+#include "script/program_info.h"
 #include "script/symbols.h"
 
 namespace kv {
@@ -98,6 +102,8 @@ public:
   TVariant RefValue;  // the value of a reference to this class (shared: references compare by identity)
   bool IsForward = false;   // declared with "class;" and not completed yet
   bool IsAbstract = false;  // has an abstract method of its own: no instances
+  // Called with the host object of each object of this class when the object goes.
+  std::function<void(TExternalObject*)> OnObjectDestroy;
 };
 
 // A class declaration that misses a part; ClassSymObj names the class.
@@ -119,10 +125,10 @@ std::string OverrideMismatch(const TMethodSymbol& inherited, const TMethodSymbol
 enum class TMethodKind { mkProcedure, mkFunction, mkConstructor, mkDestructor, mkClassProcedure, mkClassFunction };
 enum TMethodAttribute : unsigned { maVirtual = 1, maOverride = 2, maReintroduce = 4, maAbstract = 8 };
 // Declares a method of `cls` for a host (its body is the host's to attach as Executable).
-// Parameters and the result type are named as for DeclareBuiltin and looked up from `table`.
+// Parameter and result types are looked up from `table`.
 // Fails with an Exception naming what is wrong.
 TMethodSymbol* DeclareHostMethod(TSymbolTable& table, TClassSymbol* cls, const std::string& resultType,
-                                 const std::vector<std::string>& params, const std::string& name,
+                                 const TScrParams& params, const std::string& name,
                                  unsigned attributes, TMethodKind kind);
 
 // The class a class-typed (through aliases) type denotes, or none.
@@ -149,6 +155,8 @@ public:
   }
   TClassSymbol* ClassSym;
   std::vector<TVariant> Data;
+  TExternalRef ExternalObject;  // the host object it wraps (not owned), or none
+  std::function<void(TExternalObject*)> OnObjectDestroy;  // the class's, copied at creation
   TProgram* OwnerProgram;  // none once the program is gone (it detaches its live objects)
   bool Destroyed = false;  // its destructor ran: using it again is an execution error
   TScriptObj* PrevLive = nullptr;  // neighbours in the owner's list of live objects

@@ -138,14 +138,20 @@ void TScrCompiler::AddUnits() {
     }
   }
   if (order.size() < units.size()) ErrorAt(NullPos, "Circular referencing units detected!");
-  TSymbolTable* system = prog_->SystemTable.get();
   auto& root = *prog_->RootTable;
+  TUnitContext context{prog_->SystemTable, {}};
+  bool hasDefault = false;  // an engine's own unit declares the output routines
   for (auto* unit : order) {
-    prog_->UnitTables.push_back(unit->GetUnitTable(system));
-    root.Add(std::make_unique<TUnitSymbol>(unit->UnitName(), prog_->UnitTables.back().get()));
-    root.InsertParent(static_cast<int>(root.Parents.size()) - 1, prog_->UnitTables.back().get());
+    std::string name = unit->UnitName();
+    std::shared_ptr<TSymbolTable> table = unit->BuildUnitTable(context);
+    context.Units.emplace_back(name, table);
+    prog_->UnitTables.push_back(table);
+    root.Add(std::make_unique<TUnitSymbol>(name, table.get()));
+    root.InsertParent(static_cast<int>(root.Parents.size()) - 1, table.get());
+    hasDefault = hasDefault || SameText(name, "Default");
   }
-  auto output = std::make_unique<TSymbolTable>(system);
+  if (hasDefault) return;
+  auto output = std::make_shared<TSymbolTable>(prog_->SystemTable.get());
   prog_->ResultType->DeclareResultSymbols(*output);
   root.InsertParent(0, output.get());
   prog_->UnitTables.push_back(std::move(output));

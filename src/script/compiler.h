@@ -112,7 +112,6 @@ private:
   TExprPtr ReadIndices(TExprPtr expr);
   TExprPtr ReadPseudoFunction(const std::string& name, const TScriptPos& pos);
   TExprPtr ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos);
-  TExprPtr ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
   void ReadArguments(TExprList& args, TFuncSymbol* func);
   // Arguments after their opening bracket, up to `close`; a missing close is "\")\" expected.".
   void ReadArgumentList(TExprList& args, const std::vector<TParamSymbol*>& params, TTokenType close);

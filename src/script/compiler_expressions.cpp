@@ -9,6 +9,8 @@
 #include "script/expr_data.h"
 #include "script/expr_objects.h"
 #include "script/expr_statements.h"
+#include "script/external_var.h"
+#include "script/program_info.h"
 #include "script/routine.h"
 
 namespace kv {
@@ -128,6 +130,7 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction) {
 
 TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction) {
   if (auto* c = dynamic_cast<TConstSymbol*>(sym)) return std::make_unique<TConstExpr>(pos, c->Typ, c->Data);
+  if (auto* e = dynamic_cast<TExternalVarSymbol*>(sym)) return std::make_unique<TExternalVarExpr>(pos, e);
   if (auto* d = dynamic_cast<TDataSymbol*>(sym)) {
     auto* routineType = d->Typ ? dynamic_cast<TFuncSymbol*>(d->Typ->RootType()) : nullptr;
     bool assigned = isInstruction && tok_->Check(ttASSIGN);
@@ -144,7 +147,6 @@ TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isIn
   if (auto* f = dynamic_cast<TFuncSymbol*>(sym)) {
     auto* expected = expectedType_ ? dynamic_cast<TFuncSymbol*>(expectedType_->RootType()) : nullptr;
     if (expected && !tok_->Check(ttBLEFT)) return RoutineValue(f, pos);
-    if (dynamic_cast<TInternalFunction*>(f->Executable.get())) return ReadBuiltinCall(f, pos, isInstruction);
     return ReadScriptCall(f, pos, isInstruction);
   }
   if (dynamic_cast<TFieldSymbol*>(sym) || dynamic_cast<TPropertySymbol*>(sym))
@@ -242,8 +244,7 @@ TExprPtr TScrCompiler::ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* tar
                          : table_->AddToDestructionList(std::make_unique<TDynamicArraySymbol>("", elementType));
   int64_t slots = static_cast<int64_t>(elements.size()) * elementType->Size + 1;
   if (slots > INT32_MAX / 4) Error("Array type too large");
-  int addr = prog_->AllocGlobalData(static_cast<int>(slots));
-  return std::make_unique<TArrayConstantExpr>(pos, typ, std::move(elements), addr);
+  return std::make_unique<TArrayConstantExpr>(pos, typ, std::move(elements));
 }
 
 // a[i, j] is a[i][j]; each index is checked against its array's bounds at run time.
@@ -309,7 +310,7 @@ TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScript
     if (SameText(name, "low")) return constant(0);
     if (!arg) Error("Invalid Operands");
     int32_t delta = SameText(name, "high") ? -1 : 0;
-    return std::make_unique<TArrayLengthExpr>(pos, prog_->TypInteger, std::move(arg), delta, dynamic->Typ->Size);
+    return std::make_unique<TArrayLengthExpr>(pos, prog_->TypInteger, std::move(arg), delta);
   }
   TBaseSymbol* base = BaseTypeOf(typ);
   bool isString = base && base->Id == btString;
@@ -370,16 +371,9 @@ void TScrCompiler::ReadArgumentList(TExprList& args, const std::vector<TParamSym
 // A routine as a value: only script routines of the main level, whose frame cannot be gone
 // when the value is called.
 TExprPtr TScrCompiler::RoutineValue(TFuncSymbol* func, const TScriptPos& pos) {
-  if (dynamic_cast<TInternalFunction*>(func->Executable.get())) ErrorAt(pos, "Built-in routines cannot be used as values");
+  if (dynamic_cast<THostRoutine*>(func->Executable.get())) ErrorAt(pos, "Built-in routines cannot be used as values");
   if (func->Level > 1) ErrorAt(pos, "A nested routine cannot be used as a value");
   return std::make_unique<TConstExpr>(pos, func, TVariant(static_cast<TRefObject*>(new TRoutineValue(func))));
-}
-
-TExprPtr TScrCompiler::ReadBuiltinCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction) {
-  auto call = std::make_unique<TBuiltinCallExpr>(pos, func, isInstruction);
-  ReadArguments(call->Args, func);
-  CheckArguments(func, call->Args, pos);
-  return call;
 }
 
 // Argument count, defaults, by-reference rules and types; numbered from 0 in the messages.

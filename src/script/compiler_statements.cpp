@@ -8,6 +8,7 @@
 #include "script/expr_data.h"
 #include "script/expr_exceptions.h"
 #include "script/expr_statements.h"
+#include "script/external_var.h"
 
 namespace kv {
 
@@ -155,13 +156,19 @@ std::unique_ptr<TBlockExpr> TScrCompiler::ReadBlock(std::initializer_list<TToken
 TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
   if (tok_->Accept(ttASSIGN)) {
     TScriptPos pos = tok_->TestPos();
+    if (auto* external = dynamic_cast<TExternalVarExpr*>(target.get())) {
+      // The host's write function takes the value; a variable without one is read-only.
+      if (!external->VarSym->WriteFunc) Error("Can't assign a value to the left-side argument!");
+      TExprPtr value = ReadExprFor(target->Typ);
+      return std::make_unique<TExternalVarWriteExpr>(pos, external->VarSym, AssignedValue(target->Typ, std::move(value), pos));
+    }
     TDataExpr* data = target->AsData();
     if (!data || !data->IsWritable) Error("Can't assign a value to the left-side argument!");
     // The value is read before the target moves: argument order is up to the compiler.
     TExprPtr value = ReadExprFor(target->Typ);
     return MakeAssign(pos, std::move(target), std::move(value));
   }
-  if (dynamic_cast<TBuiltinCallExpr*>(target.get()) || dynamic_cast<TScriptCallExpr*>(target.get()) ||
+  if (dynamic_cast<TScriptCallExpr*>(target.get()) ||
       dynamic_cast<TAssignExpr*>(target.get()) ||
       dynamic_cast<TStringArraySetExpr*>(target.get()))
     return target;

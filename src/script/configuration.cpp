@@ -1,8 +1,10 @@
 // Configuration, the system table, the unit "Internal" and the default output routines.
 #include "script/configuration.h"
 
+#include "platform/text_utils.h"
 #include "script/classes.h"
 #include "script/internal_unit.h"
+#include "script/program_info.h"
 #include "script/routine.h"
 
 namespace kv {
@@ -15,15 +17,20 @@ std::vector<std::string> TScrFilter::DependencyList() const {
 }
 
 void TScrDefaultResultType::DeclareResultSymbols(TSymbolTable& table) {
-  DeclareBuiltin(table, "Print", {"v", "Variant"}, "", [](TCallArgs& a) {
-    a.Prog.Result()->AddText(a[0].AsString());
-    return TVariant();
+  DeclareHostFunction(table, "Print", {{"v", "Variant"}}, "", [](TProgramInfo& info) {
+    info.CallerProgram->Result()->AddText(info.ReadVarValue("v").AsString());
   });
-  DeclareBuiltin(table, "PrintLn", {"v", "Variant"}, "", [](TCallArgs& a) {
-    a.Prog.Result()->AddText(a[0].AsString());
-    a.Prog.Result()->AddText("\r\n");
-    return TVariant();
+  DeclareHostFunction(table, "PrintLn", {{"v", "Variant"}}, "", [](TProgramInfo& info) {
+    TScrResult* result = info.CallerProgram->Result();
+    result->AddText(info.ReadVarValue("v").AsString());
+    result->AddText("\r\n");
   });
+}
+
+std::shared_ptr<TSymbolTable> TUnitContext::Find(std::string_view name) const {
+  for (auto& [unitName, table] : Units)
+    if (SameText(unitName, name)) return table;
+  return nullptr;
 }
 
 TConfiguration::TConfiguration() : SystemTable(BuildSystemTable()) { Units.push_back(InternalUnit()); }
@@ -54,18 +61,18 @@ std::shared_ptr<TSymbolTable> BuildSystemTable() {
     method->Executable = std::make_shared<TScriptRoutine>(method.get(), table.get());
     object->AddMethod(std::move(method));
   }
-  DeclareBuiltin(*table, "Param", {"Index", "Integer"}, "Variant", [](TCallArgs& a) {
-    int i = a[0].AsInteger();
-    auto& params = a.Prog.Parameters;
+  // Param, ParamStr and ParamCount read what the host put into TProgram::Parameters.
+  auto param = [](TProgramInfo& info) {
+    int i = info.ReadVarValue("Index").AsInteger();
+    auto& params = info.CallerProgram->Parameters;
     return i >= 0 && i < static_cast<int>(params.size()) ? params[i] : TVariant();
-  });
-  DeclareBuiltin(*table, "ParamStr", {"Index", "Integer"}, "String", [](TCallArgs& a) {
-    int i = a[0].AsInteger();
-    auto& params = a.Prog.Parameters;
-    return TVariant(i >= 0 && i < static_cast<int>(params.size()) ? params[i].AsString() : std::string());
-  });
-  DeclareBuiltin(*table, "ParamCount", {}, "Integer", [](TCallArgs& a) {
-    return TVariant(static_cast<int32_t>(a.Prog.Parameters.size()));
+  };
+  DeclareHostFunction(*table, "Param", {{"Index", "Integer"}}, "Variant",
+                      [param](TProgramInfo& info) { info.WriteResult(param(info)); });
+  DeclareHostFunction(*table, "ParamStr", {{"Index", "Integer"}}, "String",
+                      [param](TProgramInfo& info) { info.WriteResult(param(info).AsString()); });
+  DeclareHostFunction(*table, "ParamCount", {}, "Integer", [](TProgramInfo& info) {
+    info.WriteResult(static_cast<int32_t>(info.CallerProgram->Parameters.size()));
   });
   return table;
 }
@@ -74,8 +81,8 @@ namespace {
 class TInternalUnit : public IUnitSource {
 public:
   std::string UnitName() const override { return "Internal"; }
-  std::unique_ptr<TSymbolTable> GetUnitTable(TSymbolTable* systemTable) override {
-    return BuildInternalUnitTable(systemTable);
+  std::shared_ptr<TSymbolTable> BuildUnitTable(const TUnitContext& context) override {
+    return BuildInternalUnitTable(context.SystemTable.get());
   }
 };
 }  // namespace

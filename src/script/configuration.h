@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/program.h"
+#include "script/unit_source.h"
 
 namespace kv {
 
@@ -23,15 +24,6 @@ public:
   std::string ClassName = "TScrFilter";
   TScrFilter* SubFilter = nullptr;
   std::vector<std::string> Dependencies;  // unit names
-};
-
-// A unit offered to compilations: its name, dependencies and a fresh symbol table.
-class IUnitSource {
-public:
-  virtual ~IUnitSource() = default;
-  virtual std::string UnitName() const = 0;
-  virtual std::vector<std::string> Dependencies() const { return {}; }
-  virtual std::unique_ptr<TSymbolTable> GetUnitTable(TSymbolTable* systemTable) = 0;
 };
 
 // The output routines Print and PrintLn, writing to the run's result text.

@@ -5,6 +5,7 @@
 #include "script/expr_data.h"
 #include "script/expr_objects.h"
 #include "script/expr_statements.h"
+#include "script/program_info.h"
 #include "script/routine.h"
 
 namespace kv {
@@ -29,58 +30,6 @@ struct TFrameGuard {
 
 }  // namespace
 
-TBuiltinCallExpr::TBuiltinCallExpr(const TScriptPos& pos, TFuncSymbol* func, bool isInstruction)
-    : TExpr(pos, func->Typ),
-      FuncSym(func),
-      Func(static_cast<TInternalFunction*>(func->Executable.get())),
-      IsInstruction(isInstruction) {}
-
-TVariant TBuiltinCallExpr::Eval(TProgram& r) {
-  constexpr int kInline = 8;
-  const int n = static_cast<int>(Args.size());
-  TVariant inlineValues[kInline];
-  std::vector<TVariant> moreValues(n > kInline ? n : 0);
-  TVariant* values = n > kInline ? moreValues.data() : inlineValues;
-  TVariant* inlinePtrs[kInline];
-  std::vector<TVariant*> morePtrs(n > kInline ? n : 0);
-  TVariant** ptrs = n > kInline ? morePtrs.data() : inlinePtrs;
-  if (ByRef.size() != Args.size()) {
-    ByRef.resize(n);
-    for (int i = 0; i < n; ++i)
-      ByRef[i] = dynamic_cast<TVarParamSymbol*>(FuncSym->Params[i]) && Args[i]->AsData();
-  }
-  for (int i = 0; i < n; ++i) {
-    if (ByRef[i]) {
-      ptrs[i] = nullptr;  // taken after every argument is evaluated: the stack may move
-    } else {
-      values[i] = Args[i]->Eval(r);
-      ptrs[i] = &values[i];
-    }
-  }
-  for (int i = 0; i < n; ++i)
-    if (!ptrs[i]) ptrs[i] = Args[i]->AsData()->Ref(r);
-  TCallArgs args{r, ptrs, n};
-  try {
-    return Func->Body(args);
-  } catch (EScriptError&) {
-    throw;
-  } catch (Exception& failure) {
-    r.Msgs.SetLastScriptError(Pos, &failure);
-    throw;
-  }
-}
-
-TCompletion TBuiltinCallExpr::Exec(TProgram& r) {
-  if (IsInstruction) r.StatementHook(*this);
-  Eval(r);
-  return TCompletion::Normal;
-}
-
-std::unique_ptr<TExpr> TBuiltinCallExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
-  for (auto& a : Args) SimplifyExpr(a, r);
-  return self;
-}
-
 TScriptCallExpr::TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction)
     : TDataExpr(pos, func->Typ, false), FuncSym(func), CallerLevel(callerLevel), IsInstruction(isInstruction) {}
 
@@ -99,12 +48,15 @@ void TScriptCallExpr::Prepare() {
   // any) takes one slot, runs on the direct path with what cannot change between calls kept here.
   direct_ = {};
   TDataSymbol* res = FuncSym->Result;
-  auto* routine = static_cast<TScriptRoutine*>(FuncSym->Executable.get());
-  if (routine && allValues && !CodeExpr && !SelfExpr && !ClassRefExpr && !NewClass && (!res || res->Typ->Size == 1)) {
+  auto* routine = dynamic_cast<TScriptRoutine*>(FuncSym->Executable.get());
+  auto* host = routine ? nullptr : dynamic_cast<THostRoutine*>(FuncSym->Executable.get());
+  if ((routine || host) && allValues && !CodeExpr && !SelfExpr && !ClassRefExpr && !NewClass &&
+      (!res || res->Typ->Size == 1)) {
     direct_.Routine = routine;
+    direct_.Host = host;
     direct_.ParamSize = FuncSym->ParamSize();
-    direct_.LocalSize = routine->Locals.DataSize();
-    direct_.HasInit = !routine->InitExpr->Statements.empty();
+    direct_.LocalSize = routine ? routine->Locals.DataSize() : 0;
+    direct_.HasInit = routine && !routine->InitExpr->Statements.empty();
     for (size_t i = 0; i < Args.size(); ++i) direct_.ArgAddrs.push_back(FuncSym->Params[i]->StackAddr);
     if (res) {
       direct_.HasResult = true;
@@ -156,7 +108,7 @@ inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int l
 
 void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   if (!prepared_ || passes_.size() != Args.size()) Prepare();
-  if (direct_.Routine) return InvokeDirect(r, result);
+  if (direct_.Routine || direct_.Host) return InvokeDirect(r, result);
   TFuncSymbol* callee = FuncSym;
   if (CodeExpr) {
     auto* value = static_cast<TRoutineValue*>(CodeExpr->Eval(r).AsObject());
@@ -208,19 +160,36 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
     if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
     if (auto* selfSym = static_cast<TMethodSymbol*>(callee)->SelfSym) s.Data[base + selfSym->StackAddr] = std::move(self);
   }
-  auto* routine = static_cast<TScriptRoutine*>(callee->Executable.get());
-  if (!routine) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
+  IExecutable* executable = callee->Executable.get();
+  if (!executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
   TDataSymbol* res = callee->Result;
   if (res) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
   s.BasePointer = base;
   guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
   guard.switched = true;
   ++r.CallDepth;
-  RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
+  if (auto* host = dynamic_cast<THostRoutine*>(executable)) {
+    RunHost(r, *host, callee, base);
+  } else {
+    auto* routine = static_cast<TScriptRoutine*>(executable);
+    RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
+  }
   if (destroyed) destroyed->Destroyed = true;  // the frame's Self still holds it
   if (result && res) {
     TVariant* from = &s.Data[base + res->StackAddr];
     for (int k = 0; k < res->Typ->Size; ++k) result[k] = std::move(from[k]);
+  }
+}
+
+// A host failure keeps its own message; the call is where the run reports it.
+void TScriptCallExpr::RunHost(TProgram& r, THostRoutine& host, TFuncSymbol* callee, int base) {
+  try {
+    host.Invoke(r, callee, base);
+  } catch (EScriptError&) {
+    throw;
+  } catch (Exception& failure) {
+    r.Msgs.SetLastScriptError(Pos, &failure);
+    throw;
   }
 }
 
@@ -255,14 +224,15 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
   guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
   guard.switched = true;
   ++r.CallDepth;
-  RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
+  if (direct_.Host) RunHost(r, *direct_.Host, FuncSym, base);
+  else RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
   if (result && direct_.HasResult) *result = std::move(s.Data[base + direct_.ResultAddr]);
 }
 
 // The call's value; a prepared direct call skips the general entry.
 inline TVariant TScriptCallExpr::Call(TProgram& r) {
   TVariant result;
-  if (direct_.Routine) InvokeDirect(r, &result);
+  if (direct_.Routine || direct_.Host) InvokeDirect(r, &result);
   else Invoke(r, &result);
   return result;
 }

@@ -1,29 +1,14 @@
 // Call nodes: calls of built-in routines (script routines join them with the routine bodies).
 #pragma once
 #include "script/expr.h"
-#include "script/internal_unit.h"
 
 namespace kv {
 
-// A built-in call: arguments are evaluated left to right straight into the call's argument
-// array (by reference where the parameter asks for it), then the body runs.
-class TBuiltinCallExpr : public TExpr {
-public:
-  TBuiltinCallExpr(const TScriptPos& pos, TFuncSymbol* func, bool isInstruction);
-  TVariant Eval(TProgram& r) override;
-  TCompletion Exec(TProgram& r) override;
-  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
-
-  TFuncSymbol* FuncSym;
-  TInternalFunction* Func;
-  TExprList Args;
-  std::vector<bool> ByRef;  // per argument: passed as a reference to its storage
-  bool IsInstruction;
-};
-
 class TScriptRoutine;
+class THostRoutine;
 
-// A call of a script routine: parameters and Result in a new frame below the callee's locals.
+// A call of a routine: parameters and Result in a new frame, below the callee's locals for a
+// script routine; a host routine's handler reads them there by name.
 class TScriptCallExpr : public TDataExpr {
 public:
   TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction);
@@ -58,10 +43,12 @@ private:
   TVariant Call(TProgram& r);
   void CheckStack(TProgram& r);  // "Stack overflow" past the depth or native stack limit
   void RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit);
+  void RunHost(TProgram& r, THostRoutine& host, TFuncSymbol* callee, int base);
   void CheckCompletion(TProgram& r, TCompletion c);
-  // What a call on the direct path keeps between calls; Routine is null for other calls.
+  // What a call on the direct path keeps between calls; Routine and Host are null for other calls.
   struct TDirectCall {
     TScriptRoutine* Routine = nullptr;
+    THostRoutine* Host = nullptr;
     int ParamSize = 0, LocalSize = 0;
     bool HasResult = false;
     int ResultAddr = 0;          // the Result's slot, relative to the frame's base

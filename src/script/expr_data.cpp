@@ -68,22 +68,15 @@ TDynamicArrayExpr::TDynamicArrayExpr(const TScriptPos& pos, TTypeSymbol* element
   Depth = std::max(BaseExpr->Depth, IndexExpr->Depth) + 1;
 }
 
-int32_t DynamicArrayCount(TProgram& r, int32_t addr, int elementSize, const TScriptPos& pos) {
-  if (addr == 0) return 0;  // the empty array
-  int64_t size = static_cast<int64_t>(r.Stack.Data.size());
-  int32_t count = addr >= 1 && addr <= size ? r.Stack.Data[addr - 1].AsInteger() : -1;
-  if (count < 0 || addr + static_cast<int64_t>(count) * elementSize > size)
-    r.Msgs.AddExecutionErrorStop(pos, "Invalid array address!");
-  return count;
-}
-
 int TDynamicArrayExpr::Address(TProgram& r) {
-  int32_t addr = BaseExpr->EvalInt(r);
-  int32_t i = IndexExpr->EvalInt(r);  // may run routines that grow the stack: the count is read after it
-  int32_t count = DynamicArrayCount(r, addr, ElementSize, Pos);
+  TVariant array = BaseExpr->Eval(r);
+  int32_t i = IndexExpr->EvalInt(r);
+  TArrayBlock* block = TArrayBlock::Of(array);
+  int32_t count = block ? block->Count : 0;
   if (i >= count) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Upper bound exceeded!");
   if (i < 0) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Lower bound exceeded!");
-  return addr + i * ElementSize;
+  Held = std::move(array);
+  return i * ElementSize;
 }
 
 std::unique_ptr<TExpr> TDynamicArrayExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
@@ -92,27 +85,27 @@ std::unique_ptr<TExpr> TDynamicArrayExpr::Simplify(std::unique_ptr<TExpr> self, 
   return self;
 }
 
-TArrayConstantExpr::TArrayConstantExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TExprPtr> elements,
-                                       int addr)
-    : TDataExpr(pos, typ, false), Elements(std::move(elements)), Addr(addr), ValueData{TVariant(addr + 1)} {
+TArrayConstantExpr::TArrayConstantExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TExprPtr> elements)
+    : TDataExpr(pos, typ, false), Elements(std::move(elements)) {
   for (auto& e : Elements) Depth = std::max(Depth, e->Depth + 1);
 }
 
 void TArrayConstantExpr::Fill(TProgram& r) {
-  int size = Typ->Typ->Size;
-  for (size_t i = 0; i < Elements.size(); ++i) {
-    int target = Addr + 1 + static_cast<int>(i) * size;
+  const int size = Typ->Typ->Size;
+  const int count = static_cast<int>(Elements.size());
+  TVariant held(static_cast<TRefObject*>(new TArrayBlock(count, size)));
+  TData& slots = static_cast<TArrayBlock*>(held.RawObject())->Data;
+  for (int i = 0; i < count; ++i) {
     if (size == 1) {
-      TVariant v = Elements[i]->Eval(r);
-      r.Stack.Data[target] = std::move(v);
+      slots[i] = Elements[i]->Eval(r);
       continue;
     }
     std::vector<TVariant>* data;
     int from;
     Elements[i]->AsData()->Locate(r, data, from);
-    for (int k = 0; k < size; ++k) r.Stack.Data[target + k] = (*data)[from + k];
+    for (int k = 0; k < size; ++k) slots[i * size + k] = (*data)[from + k];
   }
-  r.Stack.Data[Addr] = TVariant(static_cast<int32_t>(Elements.size()));
+  ValueData[0] = std::move(held);
 }
 
 std::unique_ptr<TExpr> TArrayConstantExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {

@@ -126,48 +126,58 @@ private:
   int Offset(TProgram& r);
 };
 
-// An element of a dynamic array: the base yields the array's address; the index is checked
-// against the count stored before it, and the whole element against the stack data.
+// An element of a dynamic array: the base yields the array's block; the index is checked against
+// its count. The node holds the block it last reached, so a temporary array (a call's result)
+// lives as long as the element is in use.
 class TDynamicArrayExpr : public TDataExpr {
 public:
   TDynamicArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index);
-  TVariant* Ref(TProgram& r) override { return &r.Stack.Data[Address(r)]; }
+  TVariant* Ref(TProgram& r) override {
+    int addr = Address(r);
+    return &Block()->Data[addr];
+  }
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
     addr = Address(r);
-    data = &r.Stack.Data;
+    data = &Block()->Data;
+  }
+  void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) override {
+    Locate(r, data, addr);
+    owner = Held;
   }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr BaseExpr, IndexExpr;
   int ElementSize;
+  TVariant Held;  // the block of the last access
 
 private:
-  int Address(TProgram& r);
+  TArrayBlock* Block() const { return static_cast<TArrayBlock*>(Held.RawObject()); }
+  int Address(TProgram& r);  // slot of the element within Held's block
 };
 
-// The element count of a dynamic array value (0 for the empty array), checked against the stack data.
-int32_t DynamicArrayCount(TProgram& r, int32_t addr, int elementSize, const TScriptPos& pos);
+// The element count of a dynamic array value (0 for the empty array).
+inline int32_t DynamicArrayCount(const TVariant& value) {
+  TArrayBlock* block = TArrayBlock::Of(value);
+  return block ? block->Count : 0;
+}
 
 // Length (Delta 0) or High (Delta -1) of a dynamic array.
 class TArrayLengthExpr : public TExpr {
 public:
-  TArrayLengthExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand, int32_t delta, int elementSize)
-      : TExpr(pos, typ), Operand(std::move(operand)), Delta(delta), ElementSize(elementSize) {
+  TArrayLengthExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand, int32_t delta)
+      : TExpr(pos, typ), Operand(std::move(operand)), Delta(delta) {
     Depth = Operand->Depth + 1;
   }
-  int32_t EvalInt(TProgram& r) override {
-    return DynamicArrayCount(r, Operand->EvalInt(r), ElementSize, Pos) + Delta;
-  }
+  int32_t EvalInt(TProgram& r) override { return DynamicArrayCount(Operand->Eval(r)) + Delta; }
   TVariant Eval(TProgram& r) override { return EvalInt(r); }
   TExprPtr Operand;
   int32_t Delta;
-  int ElementSize;
 };
 
-// [e1, e2, ...]: writes the count and the elements into its own global data when evaluated and
-// yields their address.
+// [e1, e2, ...]: each evaluation makes a new block of elements, so that every array built from
+// the constant keeps its own values.
 class TArrayConstantExpr : public TDataExpr {
 public:
-  TArrayConstantExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TExprPtr> elements, int addr);
+  TArrayConstantExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TExprPtr> elements);
   TVariant* Ref(TProgram& r) override {
     Fill(r);
     return ValueData.data();
@@ -177,10 +187,13 @@ public:
     data = &ValueData;
     addr = 0;
   }
+  TVariant Eval(TProgram& r) override {
+    Fill(r);
+    return std::move(ValueData[0]);
+  }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   std::vector<TExprPtr> Elements;
-  int Addr;
-  std::vector<TVariant> ValueData;
+  TData ValueData{TVariant()};  // the block of the last evaluation
 
 private:
   void Fill(TProgram& r);

@@ -94,7 +94,7 @@ public:
   TStack Stack;
   TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
   std::shared_ptr<TSymbolTable> SystemTable;
-  std::vector<std::unique_ptr<TSymbolTable>> UnitTables;  // built for this compilation
+  std::vector<std::shared_ptr<TSymbolTable>> UnitTables;  // the units' tables (some shared) and the output table
   std::unique_ptr<TSymbolTable> RootTable;
   std::vector<std::unique_ptr<TSymbolTable>> BlockTables;  // scopes of begin..end blocks
   std::vector<TClassSymbol*> ClassSymbols;  // the classes declared by the script, in order

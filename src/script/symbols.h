@@ -124,7 +124,6 @@ enum class TFuncKind : uint8_t { Function, Procedure, Constructor, Destructor };
 const char* DeclarationKindText(TFuncKind declared);
 
 class TProgram;
-struct TCallArgs;
 // What runs a routine: a script body or a built-in.
 class IExecutable {
 public:
@@ -167,14 +166,25 @@ public:
   int LowBound, HighBound, ElementCount;
 };
 
-// array of T: one slot holding the address of the first element in the stack data (the slot
-// before it holds the element count); 0 is the empty array.
+// array of T: one slot holding a reference to a TArrayBlock; Unassigned is the empty array.
 class TDynamicArraySymbol : public TTypeSymbol {
 public:
   TDynamicArraySymbol(std::string name, TTypeSymbol* elementType);
   std::string ShortText() const override;
   bool AcceptsType(TTypeSymbol* t) override;
-  void WriteDefaults(TVariant* data) const override { *data = TVariant(0); }
+  void WriteDefaults(TVariant* data) const override { data->Clear(); }
+};
+
+// The elements of a dynamic array, shared by every value that refers to them: Count elements,
+// each taking the element type's Size slots.
+struct TArrayBlock : TRefObject {
+  TArrayBlock(int count, int elementSize) : Count(count), Data(static_cast<size_t>(count) * elementSize) {}
+  int Count;
+  TData Data;
+  // The block a dynamic-array value refers to; none for the empty array (or any other value).
+  static TArrayBlock* Of(const TVariant& v) {
+    return v.IsObject() ? dynamic_cast<TArrayBlock*>(v.RawObject()) : nullptr;
+  }
 };
 
 // One member of a record: its slots start at Offset within the record.

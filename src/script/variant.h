@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/exceptions.h"
 
@@ -152,6 +153,9 @@ private:
     int64_t i64_;
   };
 };
+// The slots of one value: one for a simple value, more for records and static arrays.
+using TData = std::vector<TVariant>;
+
 static_assert(sizeof(TVariant) == 16, "a variant takes 16 bytes (data-size limits count them)");
 static_assert(std::endian::native == std::endian::little, "small payloads sit in the low bytes of i64_");
 

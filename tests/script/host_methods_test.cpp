@@ -26,7 +26,7 @@ protected:
     ASSERT_NE(child_, nullptr);
   }
   TMethodSymbol* Declare(const std::string& name, TMethodKind kind, unsigned attributes,
-                         const std::vector<std::string>& params = {}, const std::string& result = "") {
+                         const TScrParams& params = {}, const std::string& result = "") {
     return DeclareHostMethod(*prog_->RootTable, child_, result, params, name, attributes, kind);
   }
   std::unique_ptr<TProgram> prog_;
@@ -34,12 +34,12 @@ protected:
 };
 
 TEST_F(HostMethods, KindsAndDirectivesShapeTheMethod) {
-  TMethodSymbol* f = Declare("Total", TMethodKind::mkClassFunction, maVirtual | maAbstract, {"&A", "Integer"}, "Integer");
+  TMethodSymbol* f = Declare("Total", TMethodKind::mkClassFunction, maVirtual | maAbstract, {{"A", "Integer", TParamMode::Const}}, "Integer");
   EXPECT_TRUE(f->IsClassMethod());
   EXPECT_EQ(f->Size, 1);
   EXPECT_TRUE(f->IsVirtual && f->IsAbstract && child_->IsAbstract);
   EXPECT_EQ(f->ShortText(), "Total(Integer): Integer");
-  TMethodSymbol* run = Declare("Run", TMethodKind::mkProcedure, maOverride, {"N", "Integer"});
+  TMethodSymbol* run = Declare("Run", TMethodKind::mkProcedure, maOverride, {{"N", "Integer"}});
   EXPECT_TRUE(run->IsOverride && run->IsVirtual && !run->IsOverlap);
   EXPECT_EQ(child_->Vmt[run->VmtIndex], run);
   TMethodSymbol* plain = Declare("Plain", TMethodKind::mkProcedure, maReintroduce);
@@ -52,7 +52,7 @@ TEST_F(HostMethods, BrokenDeclarationsFailWithTheirReason) {
     std::string name;
     TMethodKind kind;
     unsigned attributes;
-    std::vector<std::string> params;
+    TScrParams params;
     std::string result;
     std::string error;
   };
@@ -61,11 +61,11 @@ TEST_F(HostMethods, BrokenDeclarationsFailWithTheirReason) {
       {"P", TMethodKind::mkProcedure, 0, {}, "Integer", "No result type required"},
       {"F", TMethodKind::mkFunction, 0, {}, "", "Result type expected"},
       {"F", TMethodKind::mkFunction, 0, {}, "TNone", "Type \"TNone\" unknown"},
-      {"P", TMethodKind::mkProcedure, 0, {"X", "TNone"}, "", "Type \"TNone\" not found for parameter \"X\" of function \"P\""},
+      {"P", TMethodKind::mkProcedure, 0, {{"X", "TNone"}}, "", "Type \"TNone\" not found for parameter \"X\" of function \"P\""},
       {"Missing", TMethodKind::mkProcedure, maOverride, {}, "", "Method Missing not found in parent class. Can't override!"},
       {"Plain", TMethodKind::mkProcedure, maOverride, {}, "", "Inherited method \"Plain\" isn't virtual. \"override\" not applicable"},
-      {"Run", TMethodKind::mkProcedure, maOverride, {"N", "String"}, "", "Parameter list doesn't match the inherited method"},
-      {"Run", TMethodKind::mkClassProcedure, maOverride, {"N", "Integer"}, "", "Declaration shouldn't start with \"class\"!"},
+      {"Run", TMethodKind::mkProcedure, maOverride, {{"N", "String"}}, "", "Parameter list doesn't match the inherited method"},
+      {"Run", TMethodKind::mkClassProcedure, maOverride, {{"N", "Integer"}}, "", "Declaration shouldn't start with \"class\"!"},
       {"P", TMethodKind::mkProcedure, maVirtual | maOverride, {}, "", "Invalid argument combination"},
       {"P", TMethodKind::mkProcedure, maAbstract, {}, "", "Invalid argument combination"},
   };

@@ -1,0 +1,59 @@
+// External variables: script variables whose value the host supplies and receives through
+// functions, and the nodes that read and assign them.
+#pragma once
+#include <functional>
+
+#include "script/expr.h"
+
+namespace kv {
+
+// A variable kept by the host. Without ReadFunc it reads as its type's default; without
+// WriteFunc scripts cannot assign it.
+class TExternalVarSymbol : public TValueSymbol {
+public:
+  using TValueSymbol::TValueSymbol;
+  std::function<void(TData& value)> ReadFunc;         // fills Size slots
+  std::function<void(const TData& value)> WriteFunc;  // gets Size slots
+  // The current value, `Size` slots.
+  void Read(TData& value) {
+    value.assign(Size, TVariant());
+    if (ReadFunc) ReadFunc(value);
+    else Typ->WriteDefaults(value.data());
+  }
+};
+
+// Reads an external variable (each evaluation asks the host anew).
+class TExternalVarExpr : public TDataExpr {
+public:
+  TExternalVarExpr(const TScriptPos& pos, TExternalVarSymbol* sym)
+      : TDataExpr(pos, sym->Typ, false), VarSym(sym) {}
+  TVariant* Ref(TProgram&) override {
+    VarSym->Read(Value);
+    return Value.data();
+  }
+  void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
+    Ref(r);
+    data = &Value;
+    addr = 0;
+  }
+  TExternalVarSymbol* VarSym;
+  TData Value;  // the last value read
+};
+
+// Assigns an external variable: the value goes to the host's write function.
+class TExternalVarWriteExpr : public TStatementExpr {
+public:
+  TExternalVarWriteExpr(const TScriptPos& pos, TExternalVarSymbol* sym, TExprPtr value)
+      : TStatementExpr(pos), VarSym(sym), ValueExpr(std::move(value)) {
+    Depth = ValueExpr->Depth + 1;
+  }
+  TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override {
+    SimplifyExpr(ValueExpr, r);
+    return self;
+  }
+  TExternalVarSymbol* VarSym;
+  TExprPtr ValueExpr;
+};
+
+}  // namespace kv

@@ -1,0 +1,293 @@
+// Host calling interface: name resolution over the call's frame, the by-name shortcuts, wrapping
+// of host objects and the host routine executables.
+#include "script/program_info.h"
+
+#include "platform/text_utils.h"
+#include "script/classes.h"
+#include "script/expr_data.h"
+#include "script/external_var.h"
+#include "script/program.h"
+
+namespace kv {
+
+using TNameKind = THostRoutine::TNameKind;
+
+struct TProgramInfo::TNamed {
+  TSymbol* Sym;
+  TNameKind Kind;
+};
+
+// Where a name's value lies: `Data`[`Addr`...] for stack data, fields and constants.
+struct TProgramInfo::TPlace {
+  TSymbol* Sym;
+  TNameKind Kind;
+  TTypeSymbol* Typ = nullptr;
+  TData* Data = nullptr;
+  int Addr = 0;
+  TVariant Holder;  // the object whose fields hold the value
+};
+
+static TNameKind KindOf(TSymbol* sym) {
+  if (dynamic_cast<TVarParamSymbol*>(sym)) return TNameKind::VarParam;
+  if (dynamic_cast<TDataSymbol*>(sym)) return TNameKind::Data;
+  if (dynamic_cast<TConstSymbol*>(sym)) return TNameKind::Const;
+  if (dynamic_cast<TFieldSymbol*>(sym)) return TNameKind::Field;
+  if (dynamic_cast<TExternalVarSymbol*>(sym)) return TNameKind::External;
+  if (dynamic_cast<TTypeSymbol*>(sym) && !dynamic_cast<TFuncSymbol*>(sym) && !dynamic_cast<TUnitSymbol*>(sym))
+    return TNameKind::Type;
+  return TNameKind::Other;
+}
+
+TProgramInfo::TProgramInfo(TSymbolTable* table, TProgram* caller)
+    : CallerProgram(caller), SymbolTable(table ? table : caller ? caller->RootTable.get() : nullptr) {}
+
+void TProgramInfo::AttachFunction(TFuncSymbol* func) {
+  FunctionSymbol = func;
+  ScopeLevel = func ? 1 : 0;
+}
+
+// A routine's handler asks for the same few names on every call: they are resolved once.
+TProgramInfo::TNamed TProgramInfo::Lookup(std::string_view name) {
+  if (routine_)
+    for (const auto& cached : routine_->Names)
+      if (cached.Name == name) return {cached.Sym, cached.Kind};
+  std::string key(name);
+  TSymbol* sym = SymbolTable ? SymbolTable->Lookup(key) : nullptr;
+  // The script's own routines and globals, which no unit sees, come after the unit's names.
+  if (!sym && CallerProgram && CallerProgram->RootTable) sym = CallerProgram->RootTable->Lookup(key);
+  if (!sym) return {nullptr, TNameKind::Other};
+  TNameKind kind = KindOf(sym);
+  if (routine_ && routine_->Names.size() < 64) routine_->Names.push_back({std::string(name), sym, kind});
+  return {sym, kind};
+}
+
+TProgramInfo::TPlace TProgramInfo::Resolve(std::string_view name) {
+  TNamed named = Lookup(name);
+  if (!named.Sym) throw Exception(Format("Variable \"%.*s\" not found", int(name.size()), name.data()));
+  TPlace place{named.Sym, named.Kind, named.Sym->Typ};
+  switch (named.Kind) {
+    case TNameKind::Data:
+    case TNameKind::VarParam: {
+      if (!CallerProgram) throw Exception(Format("Variable \"%.*s\" not found", int(name.size()), name.data()));
+      auto* d = static_cast<TDataSymbol*>(named.Sym);
+      TStack& stack = CallerProgram->Stack;
+      int base = d->Level == 0 ? 0 : d->Level == ScopeLevel ? FrameBase : stack.GetSavedBasePointer(d->Level);
+      place.Data = &stack.Data;
+      place.Addr = base + d->StackAddr;
+      if (named.Kind == TNameKind::VarParam) {
+        auto* ref = static_cast<TVarRef*>(stack.Data[place.Addr].RawObject());
+        place.Data = ref->Data;
+        place.Addr = ref->Addr;
+      }
+      break;
+    }
+    case TNameKind::Const:
+      place.Data = &static_cast<TConstSymbol*>(named.Sym)->Data;
+      break;
+    case TNameKind::Field: {
+      // Fields belong to Self: without an object there is nothing to read.
+      TScriptObj* self = TScriptObj::Of(CurrentObject);
+      if (!self) throw Exception(Format("Variable \"%.*s\" not found", int(name.size()), name.data()));
+      place.Data = &self->Data;
+      place.Addr = static_cast<TFieldSymbol*>(named.Sym)->Offset;
+      place.Holder = CurrentObject;
+      break;
+    }
+    case TNameKind::External:
+    case TNameKind::Type:
+      break;
+    case TNameKind::Other:
+      throw Exception(Format(".Vars[] can't handle this symbol: \"%s\". Use .Func[] or .Method[] instead",
+                             named.Sym->ShortText().c_str()));
+  }
+  return place;
+}
+
+namespace {
+// An external variable's value, read and written through the host's functions.
+class TExternalVarDataMaster : public IDataMaster {
+public:
+  explicit TExternalVarDataMaster(TExternalVarSymbol* sym) : sym_(sym) {}
+  std::string TypeCaption() const override { return sym_->ShortText(); }
+  int Size() const override { return sym_->Size; }
+  void Read(TData& data) override {
+    TData value;
+    sym_->Read(value);
+    std::copy(value.begin(), value.end(), data.begin());
+  }
+  void Write(const TData& data) override {
+    if (!sym_->WriteFunc) throw Exception(Format("Can't assign a value to \"%s\"", sym_->Name.c_str()));
+    sym_->WriteFunc(data);
+  }
+
+private:
+  TExternalVarSymbol* sym_;
+};
+}  // namespace
+
+IInfo TProgramInfo::Vars(std::string_view name) {
+  TPlace place = Resolve(name);
+  switch (place.Kind) {
+    case TNameKind::Const:  // a copy: a handler cannot change the constant for every later program
+      return TInfo::MakeOwned(*this, place.Typ, static_cast<TConstSymbol*>(place.Sym)->Data);
+    case TNameKind::External: {
+      auto* ext = static_cast<TExternalVarSymbol*>(place.Sym);
+      TData value;
+      ext->Read(value);
+      return TInfo::MakeOwned(*this, place.Typ, std::move(value), std::make_shared<TExternalVarDataMaster>(ext));
+    }
+    case TNameKind::Type: {
+      // A class name reaches the class's constructors and class methods.
+      TClassSymbol* cls = ClassOf(static_cast<TTypeSymbol*>(place.Sym));
+      return cls ? TInfo::MakeOwned(*this, cls, TData(1)) : nullptr;
+    }
+    default:
+      return TInfo::MakeChild(*this, place.Typ, place.Data, place.Addr, nullptr, place.Holder);
+  }
+}
+
+IInfo TProgramInfo::Func(std::string_view name) {
+  TNamed named = Lookup(name);
+  if (!named.Sym) throw Exception(Format("Function/Method \"%.*s\" not found", int(name.size()), name.data()));
+  auto* func = dynamic_cast<TFuncSymbol*>(named.Sym);
+  if (!func || !func->Executable)
+    throw Exception(Format(".Func[] can't handle this symbol: \"%s\". Use .Vars[] instead", named.Sym->ShortText().c_str()));
+  return TInfo::MakeFunc(*this, func, CurrentObject);
+}
+
+TVariant TProgramInfo::ReadVarValue(std::string_view name) {
+  TPlace place = Resolve(name);
+  if (place.Data) {
+    if (!place.Typ || place.Typ->Size != 1)
+      throw Exception(Format("To read a value of complex type \"%s\" use .Data!",
+                             place.Typ ? place.Typ->ShortText().c_str() : ""));
+    return (*place.Data)[place.Addr];
+  }
+  IInfo view = Vars(name);
+  if (!view) throw Exception(Format("Variable \"%.*s\" not found", int(name.size()), name.data()));
+  return view->Value();
+}
+
+void TProgramInfo::WriteVarValue(std::string_view name, const TVariant& value) {
+  TPlace place = Resolve(name);
+  if (place.Data && place.Kind != TNameKind::Const) {
+    if (!place.Typ || place.Typ->Size != 1)
+      throw Exception(Format("To write values of type \"%s\" use .Data!", place.Typ ? place.Typ->ShortText().c_str() : ""));
+    (*place.Data)[place.Addr] = value;
+    return;
+  }
+  IInfo view = Vars(name);
+  if (!view) throw Exception(Format("Variable \"%.*s\" not found", int(name.size()), name.data()));
+  view->SetValue(value);
+}
+
+TData TProgramInfo::ReadVarData(std::string_view name) {
+  IInfo view = Vars(name);
+  if (!view) throw Exception(Format("Variable \"%.*s\" not found", int(name.size()), name.data()));
+  return view->Data();
+}
+
+void TProgramInfo::WriteVarData(std::string_view name, const TData& data) {
+  IInfo view = Vars(name);
+  if (!view) throw Exception(Format("Variable \"%.*s\" not found", int(name.size()), name.data()));
+  view->SetData(data);
+}
+
+TExternalObject* TProgramInfo::ReadVarExternalObject(std::string_view name) {
+  TScriptObj* obj = TScriptObj::Of(ReadVarValue(name));
+  return obj ? obj->ExternalObject.Get() : nullptr;
+}
+
+TExternalObject* TProgramInfo::ExternalObject() const {
+  TScriptObj* self = TScriptObj::Of(CurrentObject);
+  return self ? self->ExternalObject.Get() : nullptr;
+}
+
+std::vector<TUnitSymbol*> TProgramInfo::CollectUnitSymbols() const {
+  TSymbolTable* root = CallerProgram ? CallerProgram->RootTable.get() : SymbolTable;
+  if (!CallerProgram)
+    while (root && !root->Parents.empty()) root = root->Parents[0];
+  std::vector<TUnitSymbol*> units;
+  for (int i = 0; root && i < root->Count(); ++i)
+    if (auto* unit = dynamic_cast<TUnitSymbol*>(root->Symbol(i)))
+      if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
+  return units;
+}
+
+TSymbol* TProgramInfo::LookupInUnitList(const std::vector<TUnitSymbol*>& units, const std::string& name) const {
+  for (TUnitSymbol* unit : units)
+    if (TSymbol* sym = unit->Table->LookupOwn(name)) return sym;
+  return nullptr;
+}
+
+TClassSymbol* TProgramInfo::FindClassForObject(TExternalObject* obj, bool exactClassOnly) {
+  if (!obj) return nullptr;
+  std::vector<TUnitSymbol*> units = CollectUnitSymbols();
+  const THostClass& own = obj->HostClass();
+  for (const THostClass* c = &own; c; c = exactClassOnly ? nullptr : c->Parent)
+    if (auto* cls = dynamic_cast<TClassSymbol*>(LookupInUnitList(units, c->Name))) return cls;
+  throw Exception(Format("Unable to register external object of type \"%s\". Class not found", own.Name));
+}
+
+TVariant TProgramInfo::WrapExternalObject(TExternalObject* obj, bool linkToProgram, bool exactClassOnly) {
+  if (!obj) return TVariant();
+  TClassSymbol* cls = FindClassForObject(obj, exactClassOnly);
+  auto* scriptObj = new TScriptObj(cls, linkToProgram ? CallerProgram : nullptr);
+  scriptObj->ExternalObject = TExternalRef(obj);
+  return TVariant(static_cast<TRefObject*>(scriptObj));
+}
+
+void THostRoutine::Invoke(TProgram& prog, TFuncSymbol* func, int base) {
+  TProgramInfo info(func->ParamTable.get(), &prog);
+  info.AttachFunction(func);
+  info.FrameBase = base;
+  info.routine_ = this;
+  Run(info);
+}
+
+void TInternalMethod::Run(TProgramInfo& info) {
+  auto* method = static_cast<TMethodSymbol*>(info.FunctionSymbol);
+  if (method->SelfSym)
+    info.CurrentObject = info.CallerProgram->Stack.Data[info.FrameBase + method->SelfSym->StackAddr];
+  TScriptObj* self = TScriptObj::Of(info.CurrentObject);
+  if (self && method->Kind == TFuncKind::Constructor && OnAssignExternalObject) {
+    TExternalObject* obj = self->ExternalObject.Peek();
+    OnAssignExternalObject(info, obj);
+    self->ExternalObject = TExternalRef(obj);
+  }
+  if (OnEval) OnEval(info, self ? self->ExternalObject.Get() : nullptr);
+}
+
+void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& params) {
+  for (const TScrParam& p : params) {
+    auto* typ = dynamic_cast<TTypeSymbol*>(table.Lookup(p.DataType));
+    if (!typ || dynamic_cast<TUnitSymbol*>(typ))
+      throw Exception(Format("Type \"%s\" not found for parameter \"%s\" of function \"%s\"", p.DataType.c_str(),
+                             p.Name.c_str(), func.Name.c_str()));
+    for (TParamSymbol* earlier : func.Params)
+      if (SameText(earlier->Name, p.Name))
+        throw Exception(Format("Parameter name \"%s\" already exists", p.Name.c_str()));
+    std::unique_ptr<TParamSymbol> param;
+    if (p.Mode == TParamMode::Value) param = std::make_unique<TParamSymbol>(p.Name, typ);
+    else param = std::make_unique<TVarParamSymbol>(p.Name, typ, p.Mode == TParamMode::Var);
+    // A var parameter has no default: the caller must name a variable to write back to.
+    if (p.HasDefaultValue && p.Mode != TParamMode::Var) param->DefaultValue = TData{p.DefaultValue};
+    func.AddParam(std::move(param));
+  }
+}
+
+TFuncSymbol* DeclareHostFunction(TSymbolTable& table, const std::string& name, const TScrParams& params,
+                                 const std::string& resultType, TFuncEvalEvent onEval) {
+  auto func = std::make_unique<TFuncSymbol>(name, resultType.empty() ? TFuncKind::Procedure : TFuncKind::Function, 1);
+  if (!resultType.empty()) {
+    auto* typ = dynamic_cast<TTypeSymbol*>(table.Lookup(resultType));
+    if (!typ) throw Exception(Format("DataType \"%s\" not found", resultType.c_str()));
+    func->SetResultType(typ);
+  }
+  AddHostParams(*func, table, params);
+  func->ParamTable->AddParent(&table);
+  func->Executable = std::make_shared<TInternalFunction>(std::move(onEval));
+  return table.Add(std::move(func));
+}
+
+}  // namespace kv

@@ -1,0 +1,152 @@
+// The host calling interface: what a host routine's handler gets to read its arguments, write its
+// result, reach script variables and objects, call script code and wrap host objects.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/external_object.h"
+#include "script/info.h"
+
+namespace kv {
+
+class TProgram;
+class TClassSymbol;
+class TMethodSymbol;
+class TProgramInfo;
+class TUnitSymbol;
+
+// Handlers of host routines. A method's handler also gets the host object of Self (none when
+// Self wraps none, or for a class method).
+using TFuncEvalEvent = std::function<void(TProgramInfo& info)>;
+using TMethodEvalEvent = std::function<void(TProgramInfo& info, TExternalObject* obj)>;
+// A constructor's chance to attach a host object to the new script object (in `obj`).
+using TAssignExternalObjectEvent = std::function<void(TProgramInfo& info, TExternalObject*& obj)>;
+
+// One call's view of the running program, made by the call and gone when the handler returns
+// (views taken from it must not outlive it). Names are matched without regard to case; they
+// resolve from the routine's parameters and its unit, then from the running script's own
+// routines and globals.
+//
+//   info.ReadVarValue("Count")      a parameter, Self's field, a global or constant: the value
+//   info.WriteVarValue("Total", v)  a var parameter writes through to the caller's variable
+//   info.WriteResult(v)             a function's result ("Variable \"Result\" not found" in a procedure)
+//   info.ReadVarData("P")           the slots of a record or static array, in field order
+//
+// Failures raise Exception with the engine's texts ("Variable \"%s\" not found", ...); raised
+// inside a handler, they become run-time errors of the program at the call.
+class TProgramInfo {
+public:
+  // A program-level info: names resolve from `table` (the program's root table when none).
+  TProgramInfo(TSymbolTable* table, TProgram* caller);
+  // Attaches the called routine: its parameters and Result become visible at level 1.
+  void AttachFunction(TFuncSymbol* func);
+
+  IInfo Vars(std::string_view name);    // a value view: parameter, variable, constant, field, class
+  IInfo Func(std::string_view name);    // a routine view, ready to Call (a method of Self inside a method)
+  IInfo Method(std::string_view name) { return Func(name); }
+
+  TVariant ReadVarValue(std::string_view name);  // one-slot values; "... use .Data!" for others
+  TData ReadVarData(std::string_view name);      // a copy of the value's slots
+  void WriteVarValue(std::string_view name, const TVariant& value);
+  void WriteVarData(std::string_view name, const TData& data);
+  TVariant ReadResult() { return ReadVarValue("Result"); }
+  void WriteResult(const TVariant& value) { WriteVarValue("Result", value); }
+  // The host object of a class-typed variable or parameter; none for nil or an object without one.
+  TExternalObject* ReadVarExternalObject(std::string_view name);
+
+  // A new script object around `obj` (Unassigned for none), of the unit class named like its host
+  // class (or, unless `exactClassOnly`, like its nearest declared ancestor). Linked to the
+  // program, the object's script destructor runs when it goes. Fails with "Unable to register
+  // external object of type \"%s\". Class not found".
+  TVariant WrapExternalObject(TExternalObject* obj, bool linkToProgram = false, bool exactClassOnly = true);
+  TClassSymbol* FindClassForObject(TExternalObject* obj, bool exactClassOnly);
+  // The unit symbols of the program's root table, each once, in table order.
+  std::vector<TUnitSymbol*> CollectUnitSymbols() const;
+  TSymbol* LookupInUnitList(const std::vector<TUnitSymbol*>& units, const std::string& name) const;
+  TSymbol* LookupInUnits(const std::string& name) const { return LookupInUnitList(CollectUnitSymbols(), name); }
+
+  // Self's host object inside a method handler (none outside one); fails for a freed object.
+  TExternalObject* ExternalObject() const;
+  // Self: the script object a method or constructor runs on (empty otherwise).
+  const TVariant& Self() const { return CurrentObject; }
+
+  TProgram* CallerProgram;
+  TFuncSymbol* FunctionSymbol = nullptr;
+  int ScopeLevel = 0;
+  TVariant CurrentObject;  // a TScriptObj, or empty
+  TSymbolTable* SymbolTable;
+  int FrameBase = 0;  // stack slot the attached routine's addresses count from
+
+private:
+  friend class THostRoutine;
+  struct TPlace;
+  struct TNamed;
+  TNamed Lookup(std::string_view name);
+  TPlace Resolve(std::string_view name);
+  class THostRoutine* routine_ = nullptr;  // the routine whose names are cached, or none
+};
+
+// The executable of a host routine: runs its handler with a TProgramInfo over the call's frame.
+// Names a handler asks for are resolved once per routine and kept.
+class THostRoutine : public IExecutable {
+public:
+  // Runs the routine whose frame starts at `base` (after its parameters, Self and Result).
+  void Invoke(TProgram& prog, TFuncSymbol* func, int base);
+  virtual void Run(TProgramInfo& info) = 0;
+
+  enum class TNameKind : uint8_t { Data, VarParam, Const, Field, External, Type, Other };
+  struct TCachedName {
+    std::string Name;  // exactly as the handler spelled it
+    TSymbol* Sym;
+    TNameKind Kind;
+  };
+  std::vector<TCachedName> Names;
+};
+
+// A host function or procedure: the handler runs when the script calls it (no handler: nothing).
+class TInternalFunction : public THostRoutine {
+public:
+  explicit TInternalFunction(TFuncEvalEvent onEval) : OnEval(std::move(onEval)) {}
+  void Run(TProgramInfo& info) override {
+    if (OnEval) OnEval(info);
+  }
+  TFuncEvalEvent OnEval;
+};
+
+// A host method or constructor. A constructor runs OnAssignExternalObject (the script object's
+// host object in, the one to attach out) before OnEval.
+class TInternalMethod : public THostRoutine {
+public:
+  explicit TInternalMethod(TMethodEvalEvent onEval, TAssignExternalObjectEvent onAssign = nullptr)
+      : OnEval(std::move(onEval)), OnAssignExternalObject(std::move(onAssign)) {}
+  void Run(TProgramInfo& info) override;
+  TMethodEvalEvent OnEval;
+  TAssignExternalObjectEvent OnAssignExternalObject;
+};
+
+// A parameter of a host routine. Mode: by value, `var` (written back to the caller) or `const`
+// (by reference, read-only). A default value makes the argument optional.
+enum class TParamMode : uint8_t { Value, Var, Const };
+struct TScrParam {
+  std::string Name;
+  std::string DataType;
+  TParamMode Mode = TParamMode::Value;
+  bool HasDefaultValue = false;
+  TVariant DefaultValue;
+};
+using TScrParams = std::vector<TScrParam>;
+
+// Declares a host function in `table` (a procedure when `resultType` is empty); type names are
+// looked up from `table`. Fails with an Exception naming the unknown type.
+TFuncSymbol* DeclareHostFunction(TSymbolTable& table, const std::string& name, const TScrParams& params,
+                                 const std::string& resultType, TFuncEvalEvent onEval);
+// Adds `params` to `func`, their types looked up from `table`.
+void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& params);
+
+// Registers a function of the unit "Internal" (every engine's programs see it); called at start-up.
+void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval);
+
+}  // namespace kv

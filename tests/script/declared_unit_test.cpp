@@ -1,0 +1,168 @@
+// Units declared in C++: declarations in any order, the messages of broken ones, variables,
+// instances, enumerations and shared symbols.
+#include <gtest/gtest.h>
+
+#include "script/compiler.h"
+#include "script/script_unit.h"
+
+namespace kv {
+namespace {
+
+struct TRun {
+  std::string Output;
+  std::string Messages;  // bare texts, "|" before each
+};
+
+TRun RunIn(TConfiguration& config, const std::string& text) {
+  auto prog = TScrCompiler().Compile(text, config);
+  prog->Execute();
+  TRun run{prog->Result() ? prog->Result()->Text : "", ""};
+  for (int i = 0; i < prog->Msgs.Count(); ++i) run.Messages += "|" + prog->Msgs.Msgs(i).Text;
+  return run;
+}
+
+TRun RunWith(const std::vector<IUnitSource*>& units, const std::string& text) {
+  TConfiguration config;
+  for (IUnitSource* u : units) config.Units.push_back(u);
+  return RunIn(config, text);
+}
+
+TEST(DeclaredUnit, DeclarationsMayUseTypesDeclaredLater) {
+  TScrUnit unit("Shapes");
+  unit.AddFunction("Area", {{"R", "TRect"}}, "Integer", [](TProgramInfo& info) {
+    TData r = info.ReadVarData("R");
+    info.WriteResult(r.at(0).AsInteger() * r.at(1).AsInteger());
+  });
+  unit.AddRecord("TRect", {{"W", "TSize"}, {"H", "TSize"}});
+  unit.AddSynonym("TSize", "Integer");
+  unit.AddEnumeration("TLetter", {{"A"}, {"B", true, 5}, {"C"}});
+  unit.AddConstant("Answer", "TSize", 42);
+  unit.AddForward("TNode");
+  unit.AddClass("TNode").AddField("Next", "TNode");
+  unit.AddProcedure("Nothing", {}, nullptr);
+  TRun run = RunWith({&unit}, R"(
+    var r: TRect; var l: TLetter; var n: TNode;
+    r.W := 6; r.H := 7; Print(Area(r));
+    l := C; Print(A); Print(B); Print(l); Print(Answer);
+    n := TNode.Create; n.Next := n; n.Next := nil; Nothing)");
+  EXPECT_EQ(run.Messages, "");
+  EXPECT_EQ(run.Output, "42056" "42");
+}
+
+TEST(DeclaredUnit, BrokenDeclarationsNameTheUnitTheItemAndTheReason) {
+  struct TCase {
+    std::function<void(TScrUnit&)> declare;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {[](TScrUnit& u) { u.AddRecord("TA", {{"B", "TB"}}), u.AddRecord("TB", {{"A", "TA"}}); },
+       "TScrUnit: \"U\" -- TScrRecord: \"TB\" -- Circular reference to symbol \"TA\""},
+      {[](TScrUnit& u) { u.AddConstant("", "Integer", 1); }, "TScrUnit: \"U\" -- TScrConstant: \"\" -- Name property mustn't be empty!"},
+      {[](TScrUnit& u) { u.AddConstant("X", "Integer", 1), u.AddConstant("x", "Integer", 2); },
+       "TScrUnit: \"U\" -- TScrConstant: \"x\" -- Name \"x\" already exists!"},
+      {[](TScrUnit& u) { u.AddVariable("V", "TNone"); }, "TScrUnit: \"U\" -- TScrGlobal: \"V\" -- DataType \"TNone\" not found"},
+      {[](TScrUnit& u) { u.AddStaticArray("TA", "Integer", 3, 1); },
+       "TScrUnit: \"U\" -- TScrArray: \"TA\" -- LowBound is higher than HighBound"},
+      {[](TScrUnit& u) { u.AddProcedure("P", {{"A", "Integer"}, {"a", "String"}}, nullptr); },
+       "TScrUnit: \"U\" -- TScrFunction: \"P\" -- Parameter name \"a\" already exists"},
+      {[](TScrUnit& u) { u.AddClass("TC", "TMissing"); }, "TScrUnit: \"U\" -- TScrClass: \"TC\" -- Superclass \"TMissing\" not found"},
+      {[](TScrUnit& u) { u.AddClass("TC"), u.AddClass("TC"); }, "TScrUnit: \"U\" -- TScrClass: \"TC\" -- Class already defined"},
+      {[](TScrUnit& u) { u.AddArray("TC", "Integer"), u.AddClass("TC"); },
+       "TScrUnit: \"U\" -- TScrClass: \"TC\" -- The class \"TC\" is already used for another symbol TC"},
+      {[](TScrUnit& u) { u.AddClass("TC").AddProperty("P", "Integer", "GetP"); },
+       "TScrUnit: \"U\" -- TScrClass: \"TC\" -- TScrProperty: \"P\" -- ReadAccess \"GetP\" not found"},
+      {[](TScrUnit& u) { u.AddInstance("I", "Integer"); },
+       "TScrUnit: \"U\" -- TScrInstance: \"I\" -- AutoInstantiate is true but DataType \"Integer\" isn't a class"},
+  };
+  for (const TCase& c : cases) {
+    TScrUnit unit("U");
+    c.declare(unit);
+    EXPECT_EQ(RunWith({&unit}, "").Messages, "|" + c.message + "|Script compiled with errors. Can't execute!");
+  }
+}
+
+TEST(DeclaredUnit, VariablesReadAndWriteThroughTheirEventsOrKeepTheirValue) {
+  TScrUnit unit("Vars");
+  int hostValue = 10;
+  unit.AddVariable("Kept", "Integer");
+  unit.AddVariable("Host", "Integer", [&](TVariant& v) { v = hostValue; }, [&](const TVariant& v) { hostValue = v.AsInteger(); });
+  unit.AddVariable("ReadOnly", "String", [](TVariant& v) { v = "ro"; });
+  EXPECT_EQ(RunWith({&unit}, "Print(Kept); Kept := 7; Print(Kept); Host := Host + 5; Print(Host); Print(ReadOnly)").Output,
+            "0715ro");
+  EXPECT_EQ(hostValue, 15);
+  EXPECT_EQ(RunWith({&unit}, "ReadOnly := 'x'").Messages,
+            "|Can't assign a value to the left-side argument!|Script compiled with errors. Can't execute!");
+}
+
+class TGame : public TExternalObject {
+public:
+  KV_HOST_CLASS(TGame, TExternalObject)
+  explicit TGame(int* alive) : alive_(alive) { ++*alive_; }
+  ~TGame() override { --*alive_; }
+
+private:
+  int* alive_;
+};
+
+TEST(DeclaredUnit, AnInstanceIsMadeOnceAndItsHostObjectFreedWithItUnlessTheHostOwnsIt) {
+  int alive = 0, made = 0;
+  for (bool hostOwned : {false, true}) {
+    SCOPED_TRACE(hostOwned);
+    std::unique_ptr<TGame> keep;
+    {
+      TScrUnit unit("Globals");
+      TScrClass& game = unit.AddClass("TGame");
+      game.AddMethod("Made", {}, "Integer", [&](TProgramInfo& info, TExternalObject* obj) { info.WriteResult(obj ? made : -1); });
+      TScrInstance& instance = unit.AddInstance("Game", "TGame", [&](TExternalObject*& obj) {
+        ++made;
+        auto* g = new TGame(&alive);
+        g->HostOwned = hostOwned;
+        if (hostOwned) keep.reset(g);
+        obj = g;
+      });
+      instance.AutoDestroyExternalObject = true;
+      unit.AddInstance("Bare", "TGame");
+      unit.StaticSymbols = true;  // the instance lives with the shared table, across programs
+      TConfiguration config;
+      config.Units.push_back(&unit);
+      TRun first = RunIn(config, "Print(Game = Game); Print(Game.Made); Print(Bare.Made); Print(Bare = Bare)");
+      EXPECT_EQ(first.Output, "True" + std::to_string(made) + "-1True");
+      EXPECT_EQ(RunIn(config, "Print(Game.Made)").Output, std::to_string(made));
+      EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, hostOwned ? 1 : 0);
+  }
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(alive, 0);
+}
+
+TEST(DeclaredUnit, DependenciesLinkTablesAndStaticSymbolsAreBuiltOnce) {
+  TScrUnit base("Base"), user("User");
+  base.AddRecord("TPair", {{"A", "Integer"}, {"B", "Integer"}});
+  base.StaticSymbols = true;
+  user.DependencyNames = {"Base"};
+  user.AddFunction("First", {{"P", "TPair"}}, "Integer",
+                   [](TProgramInfo& info) { info.WriteResult(info.Vars("P")->Member("A")->Value()); });
+  const char* script = "var p: TPair; p.A := 3; Print(First(p))";
+  TConfiguration config;
+  config.Units = {config.Units[0], &user, &base};
+  auto first = TScrCompiler().Compile(script, config);
+  auto second = TScrCompiler().Compile(script, config);
+  ASSERT_EQ(first->Msgs.Count(), 0) << first->Msgs.Msgs(0).Text;
+  auto unitOf = [](TProgram& p, const char* name) { return dynamic_cast<TUnitSymbol*>(p.RootTable->LookupOwn(name))->Table; };
+  EXPECT_EQ(unitOf(*first, "Base"), unitOf(*second, "Base"));
+  EXPECT_NE(unitOf(*first, "User"), unitOf(*second, "User"));
+  first->Execute();
+  EXPECT_EQ(first->Result()->Text, "3");
+
+  user.DependencyNames = {"Missing"};
+  EXPECT_EQ(RunWith({&user}, "").Messages,
+            "|Unit \"Missing\" referenced in unit \"User\" not found|Script compiled with errors. Can't execute!");
+  base.DependencyNames = {"User"};
+  user.DependencyNames = {"Base"};
+  EXPECT_EQ(RunWith({&user, &base}, "").Messages,
+            "|Circular referencing units detected!|Script compiled with errors. Can't execute!");
+}
+
+}  // namespace
+}  // namespace kv
