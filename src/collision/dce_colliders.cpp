@@ -121,6 +121,11 @@ void TGLDCEStatic::LoadFromReader(TVirtualReader& reader) {
 
 // ---- Dynamic ----
 
+TGLDCEDynamic::~TGLDCEDynamic() {
+  *alive_ = false;
+  SetManager(nullptr);
+}
+
 void TGLDCEDynamic::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TGLDCEDynamic*>(source)) {
     AssignShared(*other);
@@ -231,7 +236,10 @@ void TGLDCEDynamic::StepMotion(double deltaTime) {
   const TAffineVector3f displacement =
       VectorScaleAffine(Combine(VectorAddAffine(local, worldSpeed_), 1, up, jumpSpeed_), dt);
   const TAffineVector3f worldDisplacement = VectorScaleAffine(gravitySpeed_, dt);
-  frictionMet_ = Manager()->MoveBodyBy(this, displacement, worldDisplacement);
+  const std::shared_ptr<const bool> alive = alive_;
+  const float frictionMet = Manager()->MoveBodyBy(this, displacement, worldDisplacement);
+  if (!*alive) return;
+  frictionMet_ = frictionMet;
   relativePush_ = absolutePush_ = {};
 }
 

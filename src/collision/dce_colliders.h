@@ -94,7 +94,7 @@ class TGLDCEDynamic : public TGLDCECollider {
 public:
   TGLDCEDynamic() = default;
   // Leaves the manager.
-  ~TGLDCEDynamic() override { SetManager(nullptr); }
+  ~TGLDCEDynamic() override;
   static std::string DisplayCaption() { return "DCE Dynamic Collider"; }
   static std::string DisplayDescription() { return "Dynamic Collision-detection registration"; }
 
@@ -160,6 +160,8 @@ private:
   float jumpHeightLeft_ = 0, jumpForce_ = 0, jumpSpeed_ = 0;
   bool jumping_ = false;
   bool reportedNoManager_ = false;
+  // False once the body is destroyed: a collision handler may free it during its own move.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The first static (dynamic) behaviour of the collection, or a new one with the defaults.

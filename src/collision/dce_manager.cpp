@@ -240,11 +240,9 @@ float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack
   TGLBaseSceneObject* bodyObject = body->OwnerObject();
   ++dispatchDepth_;
   for (const TDCEEvent& event : events) {
+    if (RemovedDuringDispatch(body)) break;
+    if (RemovedDuringDispatch(event.Collider)) continue;
     auto alive = [&] { return !RemovedDuringDispatch(body) && !RemovedDuringDispatch(event.Collider); };
-    if (!alive()) {
-      if (RemovedDuringDispatch(body)) break;
-      continue;
-    }
     if (body->SlideOrBounce() == csbBounce && event.Info.IsNearest)
       body->Bounce(event.Info.ContactNormal, event.Collider->BounceFactor());
     if (OnCollision) OnCollision(this, bodyObject, event.Object, event.Info);

@@ -240,6 +240,22 @@ TEST_F(DCE, HandlerFreeingCollidersMidDispatchSkipsThemSafely) {
   EXPECT_EQ(manager_->StaticAt(0), third);
 }
 
+TEST_F(DCE, HandlerFreeingTheMovingBodyEndsTheDispatch) {
+  Box("A", {2, 0, 0}, {1, 10, 10});
+  Box("B", {0, -2, 0}, {20, 1, 20});
+  TGLDCEDynamic* body = Body("Ball", {0, 0, 0});
+  int events = 0;
+  manager_->OnCollision = [&](TObject*, TGLBaseSceneObject* mover, TGLBaseSceneObject*, const TDCECollision&) {
+    ++events;
+    delete mover;
+  };
+  body->OnCollision = [&](TObject*, TGLBaseSceneObject*, const TDCECollision&) { ADD_FAILURE() << "body handler ran"; };
+  body->SetWorldSpeed({30, -30, 0});
+  body->StepMotion(0.1);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(manager_->DynamicCount(), 0);
+}
+
 TEST_F(DCE, BodyWithoutManagerIsSkipped) {
   TGLDCEDynamic* body = Body("Ball", {0, 3, 0});
   body->SetManager(nullptr);
