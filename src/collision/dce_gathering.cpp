@@ -7,6 +7,10 @@
 
 #include "core/math/vector_geometry.h"
 #include "core/scene/base_scene_object.h"
+#include "core/scene/proxy_object.h"
+#include "mesh/base_mesh.h"
+#include "mesh/octree.h"
+#include "platform/assertion.h"
 
 namespace kv {
 
@@ -92,15 +96,39 @@ TDCEHeightQuery TerrainHeightQueryOf(TGLBaseSceneObject& object) {
   return {};
 }
 
+TGLFreeForm* FreeFormOf(TGLBaseSceneObject& object) {
+  if (auto* form = dynamic_cast<TGLFreeForm*>(&object)) return form;
+  if (auto* proxy = dynamic_cast<TGLProxyObject*>(&object)) return dynamic_cast<TGLFreeForm*>(proxy->MasterObject());
+  return nullptr;
+}
+
 bool GatherFreeForm(TECMovePack& pack, TGLBaseSceneObject& object, const TECColliderInfo& info) {
-  (void)pack;
-  (void)object;
-  (void)info;
-  static bool reported = false;
-  ReportStandInOnce(reported,
-                    "TStandInFreeFormCollider: free-form colliders need the free form and octree of the mesh "
-                    "library, not built yet; free-form statics are skipped");
-  return false;
+  TGLFreeForm* form = FreeFormOf(object);
+  KV_ASSERT_MSG(form, "Object must be freeform, freeformproxy or freeformbased Multiproxy.");
+  TOctree* octree = form->OctreeRef();
+  KV_ASSERT_MSG(octree && octree->Root() && octree->TriangleVertices(),
+                "Octree must have been prepared and setup before use.");
+  const TMatrix& world = object.AbsoluteMatrixRef();
+  if (BeyondReach(pack, VectorToAffine(world[3]), object.BoundingRadius())) return false;
+  // The reach in the mesh's own frame: a mesh scaled below 1 needs a larger sphere there, or the
+  // leaves the body can touch would be missed.
+  const float smallestScale = std::min({VectorMagnitudeXYZ(world[0]), VectorMagnitudeXYZ(world[1]),
+                                        VectorMagnitudeXYZ(world[2])});
+  if (!(smallestScale > 0)) return false;
+  const TAffineVector3f centre = object.WorldToLocalAffine(pack.Position);
+  octree->CollectLeavesInSphere(octree->Root(), VectorMakePointFromAffine(centre),
+                                pack.CollisionRange / smallestScale);
+  const std::vector<TOctreeNode*>& leaves = octree->FoundLeaves();
+  if (leaves.empty()) return false;
+  TECFreeForm& entry = pack.FreeForms.emplace_back();
+  entry.Leaves.reserve(leaves.size());
+  for (const TOctreeNode* leaf : leaves) entry.Leaves.emplace_back(leaf->TriangleStarts);
+  const TAffineVectorList& vertices = *octree->TriangleVertices();
+  entry.Vertices = std::span<const TAffineVector3f>(vertices.List(), size_t(vertices.Count()));
+  entry.Inverted = form->NormalsOrientation() == mnoInvert;
+  entry.Info = info;
+  entry.Info.AbsoluteMatrix = world;
+  return true;
 }
 
 }  // namespace kv

@@ -27,8 +27,12 @@ void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQ
                    const TECColliderInfo& info);
 // The height query of a terrain object; empty while no terrain renderer is available.
 TDCEHeightQuery TerrainHeightQueryOf(TGLBaseSceneObject& object);
-// The octree leaves of a free form (or a proxy of one) within the body's reach; false when the
-// object offers none.
+class TGLFreeForm;
+// The free form the object is or shows through a proxy; nullptr when none.
+TGLFreeForm* FreeFormOf(TGLBaseSceneObject& object);
+// The octree leaves of a free form (or a proxy of one) within the body's reach, in the mesh's frame;
+// false when beyond reach or no leaf is near. An object without free form, or a free form without
+// octree, fails its assertion.
 bool GatherFreeForm(TECMovePack& pack, TGLBaseSceneObject& object, const TECColliderInfo& info);
 
 }  // namespace kv
