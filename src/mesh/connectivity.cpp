@@ -28,7 +28,8 @@ void TConnectivity::Clear() {
   edgeEnds_.clear();
   edgeSides_.clear();
   silhouetteSlot_.clear();
-  edgeOfEnds_.clear();
+  firstEdgeAt_.clear();
+  nextEdgeAtSameVertex_.clear();
   positionOf_.clear();
   indexedPositions_ = 0;
   if (ownPositions_) ownPositions_->Clear();
@@ -41,13 +42,30 @@ void TConnectivity::UsePositions(TAffineVectorList& positions) {
   indexedPositions_ = 0;
 }
 
+void TConnectivity::Reserve(int faces) {
+  const size_t f = size_t(FaceTotal() + faces);
+  faceCorners_.reserve(f * 3);
+  faceLit_.reserve(f);
+  if (cacheFaceNormals_) cachedNormals_.reserve(f);
+  // A closed surface has 1.5 edges per face; open ones a few more.
+  edgeEnds_.reserve(f * 4);
+  edgeSides_.reserve(f * 4);
+  nextEdgeAtSameVertex_.reserve(f * 2);
+}
+
 void TConnectivity::RegisterEdge(int a, int b, int face) {
-  const uint64_t key = (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
-  auto [it, added] = edgeOfEnds_.try_emplace(key, EdgeTotal());
-  if (!added) {
-    edgeSides_[size_t(it->second) * 2 + 1] = face;  // a third face replaces the second
-    return;
+  const int lo = std::min(a, b), hi = std::max(a, b);
+  if (int(firstEdgeAt_.size()) <= lo) firstEdgeAt_.resize(size_t(lo) + 1, -1);
+  for (int e = firstEdgeAt_[size_t(lo)]; e >= 0; e = nextEdgeAtSameVertex_[size_t(e)]) {
+    const int ea = edgeEnds_[size_t(e) * 2], eb = edgeEnds_[size_t(e) * 2 + 1];
+    if ((ea == lo && eb == hi) || (ea == hi && eb == lo)) {
+      edgeSides_[size_t(e) * 2 + 1] = face;  // a third face replaces the second
+      return;
+    }
   }
+  const int edge = EdgeTotal();
+  nextEdgeAtSameVertex_.push_back(firstEdgeAt_[size_t(lo)]);
+  firstEdgeAt_[size_t(lo)] = edge;
   edgeEnds_.insert(edgeEnds_.end(), {a, b});
   edgeSides_.insert(edgeSides_.end(), {face, -1});
 }
@@ -146,6 +164,9 @@ TFaceGroupConnectivity::TFaceGroupConnectivity(TMeshObject& meshObject, bool pre
 void TFaceGroupConnectivity::RebuildFaces() {
   Clear();
   const TFaceGroups& groups = meshObject_.FaceGroups();
+  int faces = 0;
+  for (int g = 0; g < groups.Count(); ++g) faces += groups.FaceGroupAt(g)->TriangleCount();
+  Reserve(faces);
   for (int g = 0; g < groups.Count(); ++g) {
     auto* group = dynamic_cast<const TFGVertexIndexList*>(groups.FaceGroupAt(g));
     KV_ASSERT_MSG(group, "Method only works for descendants of TFGVertexIndexList.");

@@ -69,6 +69,8 @@ public:
   const std::vector<uint8_t>& FaceLit() const { return faceLit_; }
 
 protected:
+  // Room for `faces` more faces and their edges.
+  void Reserve(int faces);
   // Swaps the position list for `positions` (not owned); the faces stay.
   void UsePositions(TAffineVectorList& positions);
 
@@ -96,7 +98,9 @@ private:
   std::vector<int> edgeEnds_;
   std::vector<int> edgeSides_;
   std::vector<int> silhouetteSlot_;
-  std::unordered_map<uint64_t, int> edgeOfEnds_;        // (smaller end, larger end) -> edge index
+  // Edges by their smaller end: the first edge at each vertex, then each edge's next at that vertex.
+  std::vector<int> firstEdgeAt_;
+  std::vector<int> nextEdgeAtSameVertex_;
   std::unordered_map<TPositionKey, int, TPositionKeyHash> positionOf_;  // first index of each position
   int indexedPositions_ = 0;  // positions entered in positionOf_ so far
 };

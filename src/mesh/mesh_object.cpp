@@ -198,7 +198,7 @@ bool TMeshObject::ContainsPoint(const TAffineVector3f& p) const {
 }
 
 void TMeshObject::ValidateIndices() const {
-  if (mode_ != moFaceGroups) return;
+  // Face groups are checked whatever the mode: silhouettes and collection may read them.
   for (int i = 0; i < faceGroups_.Count(); ++i) faceGroups_.FaceGroupAt(i)->ValidateIndices(*this);
 }
 

@@ -218,22 +218,25 @@ TEST(FreeFormLoading, AnUnknownExtensionLeavesTheMeshAsItWas) {
 }
 
 TEST(FreeFormLoading, BadIndicesAreRefusedNamingTheFileAndNothingIsKept) {
-  TGLFreeForm source;
-  TMeshObject* mesh = OneVertexMesh(source.MeshObjects());
-  mesh->SetMode(moFaceGroups);
-  auto* group = new TFGVertexIndexList(&mesh->FaceGroups());
-  for (int i : {0, 0, 5}) group->AddIndex(i);
-  TStringStream stream(source.MeshObjects().SaveArchiveToString());
-  TGLFreeForm form;
-  try {
-    form.LoadModelStream("broken.glsm", stream);
-    FAIL() << "index 5 of 1 vertex accepted";
-  } catch (const EReadError& e) {
-    EXPECT_NE(std::string(e.what()).find("index 2 is 5"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("broken.glsm"), std::string::npos) << e.what();
+  // Whatever the mesh object's mode: silhouettes read the face groups of every object.
+  for (TMeshObjectMode mode : {moFaceGroups, moTriangles}) {
+    TGLFreeForm source;
+    TMeshObject* mesh = OneVertexMesh(source.MeshObjects());
+    mesh->SetMode(mode);
+    auto* group = new TFGVertexIndexList(&mesh->FaceGroups());
+    for (int i : {0, 0, 5}) group->AddIndex(i);
+    TStringStream stream(source.MeshObjects().SaveArchiveToString());
+    TGLFreeForm form;
+    try {
+      form.LoadModelStream("broken.glsm", stream);
+      ADD_FAILURE() << "index 5 of 1 vertex accepted";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("index 2 is 5"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("broken.glsm"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(form.MeshObjects().Count(), 0);
+    EXPECT_EQ(form.LastLoadedFilename(), "");
   }
-  EXPECT_EQ(form.MeshObjects().Count(), 0);
-  EXPECT_EQ(form.LastLoadedFilename(), "");
 }
 
 TEST(FreeFormLoading, WritingThroughAReadOnlyFormatFails) {

@@ -122,8 +122,9 @@ TEST(Octree, SweepsAgreeWithTheQueryOverEveryTriangle) {
     ++hits;
     // Where the sphere already touches, the first touching triangle found answers; else the nearest.
     const float r2 = radius * radius;
-    if (VectorDistanceSquaredXYZ(flatPoint, start) > r2 * 1.001f)
+    if (VectorDistanceSquaredXYZ(flatPoint, start) > r2 * 1.001f) {
       EXPECT_NEAR(VectorDistanceXYZ(treePoint, flatPoint), 0, 1e-4f) << q;
+    }
   }
   EXPECT_GT(hits, 20);
 }
