@@ -7,6 +7,7 @@
 
 #include "game/table_presets.h"
 #include "platform/datapacket.h"
+#include "run_command.h"
 #include "table_check.h"
 #include "table_text.h"
 
@@ -35,13 +36,7 @@ std::string ReadBytes(const fs::path& path) {
 
 // Runs the tool; returns its exit code and leaves its standard output in `out`.
 int RunTool(const std::string& args, std::string& out) {
-  std::string command = std::string(KVTABLES_EXE) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  out.clear();
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  return WEXITSTATUS(pclose(pipe));
+  return RunCommand(std::string(KVTABLES_EXE) + " " + args + " 2>&1", out);
 }
 
 TEST(KvTables, BuildDumpBuildGivesIdenticalFilesAndKeepsEveryValue) {

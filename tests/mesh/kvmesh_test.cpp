@@ -1,0 +1,60 @@
+// kvmesh on generated glsm files: the JSON figures of a good file, the refusal of a damaged one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "mesh/base_mesh.h"
+#include "run_command.h"
+
+namespace kv {
+namespace {
+
+// Runs kvmesh on `file`; returns its exit status, with stdout and stderr together in `out`.
+int RunKvmesh(const std::string& file, std::string& out) {
+  return RunCommand(std::string(KVMESH_EXE) + " '" + file + "' 2>&1", out);
+}
+
+// Two objects: a fan polygon of 4 corners with a material, and a plain triangle list.
+std::string WriteModel(const std::string& name) {
+  TGLFreeForm form;
+  auto* fan = new TMeshObject(&form.MeshObjects());
+  fan->SetName("Lid \"top\"");
+  fan->SetMode(moFaceGroups);
+  for (float x : {0.f, 1.f, 1.f, 0.f}) fan->Vertices().AppendXYZ(x, x * 2, -1);
+  auto* group = new TFGVertexIndexList(&fan->FaceGroups());
+  group->SetMode(fgTriangleFan);
+  group->SetMaterialName("Wood");
+  for (int i : {0, 1, 2, 3}) group->AddIndex(i);
+  auto* list = new TMeshObject(&form.MeshObjects());
+  for (float z : {0.f, 1.f, 3.f}) list->Vertices().AppendXYZ(-2, 0, z);
+  const std::string path = ::testing::TempDir() + name;
+  form.SaveModelFile(path);
+  return path;
+}
+
+TEST(Kvmesh, PrintsTheFiguresOfAGeneratedFile) {
+  const std::string path = WriteModel("kvmesh_model.glsm");
+  std::string out;
+  ASSERT_EQ(RunKvmesh(path, out), 0) << out;
+  for (const char* expected : {"\"faces\": 2,", "\"triangles\": 3,", "\"vertices\": 7,", "\"meshObjects\": 2,",
+                               "\"materials\": 1,", "\"bboxMin\": [-2, 0, -1]", "\"bboxMax\": [1, 2, 3]",
+                               "\"name\": \"Lid \\\"top\\\"\"", "\"mode\": \"triangleFan\"", "\"material\": \"Wood\""})
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+}
+
+TEST(Kvmesh, RefusesADamagedFileNamingIt) {
+  const std::string path = WriteModel("kvmesh_damaged.glsm");
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size() / 2));
+  std::string out;
+  EXPECT_EQ(RunKvmesh(path, out), 1);
+  EXPECT_NE(out.find("kvmesh_damaged.glsm"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,27 @@
+// What kvmesh prints about a loaded mesh: per file the counts and bounds, then per mesh object its
+// lists, face groups and morph targets, as JSON.
+#pragma once
+#include <string>
+
+namespace kv {
+
+class TGLBaseMesh;
+
+// The figures of a loaded mesh.
+struct TModelFigures {
+  int faces = 0;        // as stored: a fan face group is one polygon, a quad group one face per quad,
+                        // other groups and vertex lists count their triangles
+  int triangles = 0;
+  int vertices = 0;
+  int meshObjects = 0;
+  int materials = 0;    // distinct non-empty material names of the face groups
+  int animations = 0;
+  int frames = 0;       // the smallest morph-target count (0 without morphable objects)
+  int bones = 0;
+};
+
+TModelFigures FiguresOf(const TGLBaseMesh& mesh);
+// The JSON report of `mesh` loaded from `fileName`.
+std::string ModelReportJson(const std::string& fileName, const TGLBaseMesh& mesh);
+
+}  // namespace kv
