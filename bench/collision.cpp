@@ -6,54 +6,45 @@
 #include <cmath>
 #include <memory>
 #include <random>
-#include <span>
 #include <vector>
 
 #include "collision/dce_colliders.h"
 #include "collision/dce_manager.h"
+#include "collision/dce_gathering.h"
 #include "collision/ellipsoid_sweep.h"
 #include "core/scene/base_scene_object.h"
+#include "mesh/base_mesh.h"
+#include "mesh/mesh_object.h"
+#include "mesh/octree.h"
 
 namespace kv {
 namespace {
 
 float GroundHeight(float x, float z) { return 2 * std::sin(x * 0.3f) * std::cos(z * 0.3f); }
 
-// A rolling height-field mesh of n x n unit cells (2 n^2 triangles, facing up) with a bucket grid
-// over x and z standing in for the free form's octree: each bucket lists the triangles (first-vertex
-// indices) that its square overlaps.
+// A free form holding a rolling height field of n x n unit cells (2 n^2 triangles, facing up),
+// with its octree prepared.
 struct TBenchMesh {
   int Cells = 0;
-  std::vector<TAffineVector3f> Vertices;  // three per triangle
-  static constexpr float kBucket = 4;
-  int BucketsPerSide = 0;
-  std::vector<std::vector<int>> Buckets;
+  std::unique_ptr<TGLFreeForm> Form = std::make_unique<TGLFreeForm>();
 
-  explicit TBenchMesh(int cells) : Cells(cells) {
+  explicit TBenchMesh(int cells, int octreeDepth = 3) : Cells(cells) {
+    auto* mesh = new TMeshObject(&Form->MeshObjects());
     auto v = [](float x, float z) { return TAffineVector3f{x, GroundHeight(x, z), z}; };
-    BucketsPerSide = int(std::ceil(float(cells) / kBucket));
-    Buckets.resize(size_t(BucketsPerSide * BucketsPerSide));
     for (int i = 0; i < cells; ++i)
       for (int j = 0; j < cells; ++j) {
         const float x = float(i), z = float(j);
-        for (const TECTriangle& t : {TECTriangle{v(x, z), v(x, z + 1), v(x + 1, z)},
-                                     TECTriangle{v(x + 1, z + 1), v(x + 1, z), v(x, z + 1)}}) {
-          Buckets[size_t(int(x / kBucket) * BucketsPerSide + int(z / kBucket))].push_back(int(Vertices.size()));
-          Vertices.insert(Vertices.end(), t.begin(), t.end());
-        }
+        for (const TAffineVector3f& p : {v(x, z), v(x, z + 1), v(x + 1, z), v(x + 1, z + 1), v(x + 1, z), v(x, z + 1)})
+          mesh->Vertices().AppendVector(p);
       }
+    Form->StructureChanged();
+    Form->PrepareOctree(octreeDepth);
   }
-  int TriangleCount() const { return int(Vertices.size() / 3); }
-  // The buckets whose squares meet the square around `c` of half size r.
-  void CollectLeaves(const TAffineVector3f& c, float r, TECFreeForm& form) const {
-    form.Leaves.clear();
-    const int i0 = std::max(0, int((c.x - r) / kBucket)), i1 = std::min(BucketsPerSide - 1, int((c.x + r) / kBucket));
-    const int j0 = std::max(0, int((c.z - r) / kBucket)), j1 = std::min(BucketsPerSide - 1, int((c.z + r) / kBucket));
-    for (int i = i0; i <= i1; ++i)
-      for (int j = j0; j <= j1; ++j) {
-        const std::vector<int>& b = Buckets[size_t(i * BucketsPerSide + j)];
-        if (!b.empty()) form.Leaves.emplace_back(b);
-      }
+  int TriangleCount() const { return 2 * Cells * Cells; }
+  // The octree leaves within the pack's reach, as the collision manager gathers them.
+  void Gather(TECMovePack& pack) const {
+    pack.ClearGeometry();
+    GatherFreeForm(pack, *Form, TECColliderInfo{});
   }
 };
 
@@ -77,8 +68,6 @@ void SweepAndSlideOverFreeForm(benchmark::State& state) {
   const TBenchMesh mesh(158);  // 49,928 triangles
   const std::vector<TQuery> queries = Queries(mesh, 1.1f, {0.4f, 0, 0.4f});
   TECMovePack pack;
-  TECFreeForm& form = pack.FreeForms.emplace_back();
-  form.Vertices = mesh.Vertices;
   pack.Radius = {0.5f, 1, 0.5f};
   size_t i = 0;
   for (auto _ : state) {
@@ -88,7 +77,7 @@ void SweepAndSlideOverFreeForm(benchmark::State& state) {
     pack.WorldDisplacement = {0, -0.3f, 0};
     pack.UpdateRange();
     pack.Contacts.clear();
-    mesh.CollectLeaves(pack.Position, pack.CollisionRange, form);
+    mesh.Gather(pack);
     SweepAndSlide(pack);
     benchmark::DoNotOptimize(pack.ResultPosition);
   }
@@ -101,7 +90,6 @@ struct TOurSphereSweep {
   const TBenchMesh& Mesh;
   TECMovePack Pack;
   explicit TOurSphereSweep(const TBenchMesh& mesh) : Mesh(mesh) {
-    Pack.FreeForms.emplace_back().Vertices = mesh.Vertices;
     Pack.Radius = {0.5f, 0.5f, 0.5f};
     Pack.RecursionLimit = 0;
   }
@@ -111,7 +99,7 @@ struct TOurSphereSweep {
     Pack.Displacement = q.Move;
     Pack.UpdateRange();
     Pack.Contacts.clear();
-    Mesh.CollectLeaves(Pack.Position, Pack.CollisionRange, Pack.FreeForms[0]);
+    Mesh.Gather(Pack);
     SweepAndSlide(Pack);
     return Pack.MoveCollided;
   }
@@ -131,8 +119,9 @@ void SphereSweepBullet(benchmark::State& state) {
   const TBenchMesh mesh(158);
   const std::vector<TQuery> queries = Queries(mesh, 3, {1, -6, 1});
   btTriangleMesh triangles;
-  for (size_t t = 0; t < mesh.Vertices.size(); t += 3) {
-    auto bt = [&](size_t k) { return btVector3(mesh.Vertices[k].x, mesh.Vertices[k].y, mesh.Vertices[k].z); };
+  const TAffineVectorList& vertices = *mesh.Form->OctreeRef()->TriangleVertices();
+  for (int t = 0; t + 2 < vertices.Count(); t += 3) {
+    auto bt = [&](int k) { return btVector3(vertices[k].x, vertices[k].y, vertices[k].z); };
     triangles.addTriangle(bt(t), bt(t + 1), bt(t + 2));
   }
   btBvhTriangleMeshShape shape(&triangles, true);
@@ -176,7 +165,8 @@ void SphereSweepBullet(benchmark::State& state) {
 }
 BENCHMARK(SphereSweepBullet);
 
-// One frame of 100 dynamic bodies under gravity among 20 boxes on a floor box.
+// One frame of 100 dynamic bodies under gravity among 20 boxes (one of them the floor) and a
+// 10,082-triangle free form.
 void HundredBodiesFrame(benchmark::State& state) {
   TGLBaseSceneObject root;
   TGLDCEManager manager;
@@ -191,6 +181,11 @@ void HundredBodiesFrame(benchmark::State& state) {
   };
   addStatic({25, -0.5f, 25}, {60, 1, 60});
   for (int b = 0; b < 19; ++b) addStatic({float(b % 5) * 10 + 3, 1, float(b / 5) * 10 + 3}, {2, 2, 2});
+  TBenchMesh hills(71);
+  root.AddChild(hills.Form.get());
+  TGLDCEStatic* hillsCollider = FindOrAddDCEStatic(hills.Form->Behaviours());
+  hillsCollider->SetShape(csFreeform);
+  hillsCollider->SetManager(&manager);
   std::mt19937 random(3);
   std::uniform_real_distribution<float> place(0, 50), height(1, 6), push(-20, 20);
   std::vector<TGLDCEDynamic*> bodies;
@@ -209,6 +204,7 @@ void HundredBodiesFrame(benchmark::State& state) {
       for (TGLDCEDynamic* body : bodies) body->PushAbsolute({push(random), 0, push(random), 0});
     root.AdvanceTime(1.0 / 60, time += 1.0 / 60);
   }
+  root.RemoveChild(hills.Form.get(), false);
 }
 BENCHMARK(HundredBodiesFrame)->Unit(benchmark::kMicrosecond);
 

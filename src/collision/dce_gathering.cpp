@@ -109,15 +109,22 @@ bool GatherFreeForm(TECMovePack& pack, TGLBaseSceneObject& object, const TECColl
   KV_ASSERT_MSG(octree && octree->Root() && octree->TriangleVertices(),
                 "Octree must have been prepared and setup before use.");
   const TMatrix& world = object.AbsoluteMatrixRef();
-  if (BeyondReach(pack, VectorToAffine(world[3]), object.BoundingRadius())) return false;
   // The reach in the mesh's own frame: a mesh scaled below 1 needs a larger sphere there, or the
   // leaves the body can touch would be missed.
   const float smallestScale = std::min({VectorMagnitudeXYZ(world[0]), VectorMagnitudeXYZ(world[1]),
                                         VectorMagnitudeXYZ(world[2])});
   if (!(smallestScale > 0)) return false;
+  const float reach = pack.CollisionRange / smallestScale;
   const TAffineVector3f centre = object.WorldToLocalAffine(pack.Position);
-  octree->CollectLeavesInSphere(octree->Root(), VectorMakePointFromAffine(centre),
-                                pack.CollisionRange / smallestScale);
+  // Quick reject against the octree's box: a mesh need not be centred on its object's origin, so
+  // a bounding sphere about the origin would drop geometry the body can reach.
+  float outside = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float d = std::max({octree->BoxMin()[i] - centre[i], 0.0f, centre[i] - octree->BoxMax()[i]});
+    outside += d * d;
+  }
+  if (outside > reach * reach) return false;
+  octree->CollectLeavesInSphere(octree->Root(), VectorMakePointFromAffine(centre), reach);
   const std::vector<TOctreeNode*>& leaves = octree->FoundLeaves();
   if (leaves.empty()) return false;
   TECFreeForm& entry = pack.FreeForms.emplace_back();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core/math/vector_geometry.h"
@@ -42,17 +43,9 @@ void ConsiderNearest(TECMovePack& pack, const TECContact& hit, const TAffineVect
   }
 }
 
-// The box the unit sphere sweeps through in the current level: a triangle outside it cannot be
-// touched, which spares the full test for most of the gathered triangles.
-struct TSweptBox {
-  TAffineVector3f Min, Max;
-  explicit TSweptBox(const TECMovePack& pack) {
-    const TAffineVector3f a = pack.BasePoint, b = Add(pack.BasePoint, pack.Velocity);
-    for (int i = 0; i < 3; ++i) {
-      Min[i] = std::min(a[i], b[i]) - 1;
-      Max[i] = std::max(a[i], b[i]) + 1;
-    }
-  }
+// An axis-aligned box that refuses the triangles lying wholly on one side of it.
+struct TAxisBox {
+  TAffineVector3f Min{}, Max{};
   bool Misses(const TAffineVector3f& p1, const TAffineVector3f& p2, const TAffineVector3f& p3) const {
     for (int i = 0; i < 3; ++i)
       if (std::max({p1[i], p2[i], p3[i]}) < Min[i] || std::min({p1[i], p2[i], p3[i]}) > Max[i]) return true;
@@ -60,8 +53,43 @@ struct TSweptBox {
   }
 };
 
+// The box the unit sphere sweeps through in the current level: a triangle outside it cannot be
+// touched, which spares the full test for most of the gathered triangles.
+TAxisBox SweptBox(const TECMovePack& pack) {
+  const TAffineVector3f a = pack.BasePoint, b = Add(pack.BasePoint, pack.Velocity);
+  TAxisBox box;
+  for (int i = 0; i < 3; ++i) {
+    box.Min[i] = std::min(a[i], b[i]) - 1;
+    box.Max[i] = std::max(a[i], b[i]) + 1;
+  }
+  return box;
+}
+
+// The swept box taken into a mesh's own frame (the box of its corners there), slightly enlarged
+// against rounding, so that most triangles are refused before they are transformed. Nothing for a
+// matrix without inverse.
+std::optional<TAxisBox> LocalBox(const TAxisBox& swept, const TAffineVector3f& radius, const TMatrix& toWorld) {
+  const TVector4f &r0 = toWorld[0], &r1 = toWorld[1], &r2 = toWorld[2];
+  const float det = r0.x * (r1.y * r2.z - r1.z * r2.y) - r0.y * (r1.x * r2.z - r1.z * r2.x) +
+                    r0.z * (r1.x * r2.y - r1.y * r2.x);
+  if (!(std::fabs(det) > 1e-12f)) return std::nullopt;
+  TMatrix toLocal = toWorld;
+  InvertMatrix(toLocal);
+  TAxisBox box;
+  for (int corner = 0; corner < 8; ++corner) {
+    TAffineVector3f c;
+    for (int i = 0; i < 3; ++i) c[i] = ((corner >> i) & 1 ? swept.Max[i] + 0.01f : swept.Min[i] - 0.01f) * radius[i];
+    const TAffineVector3f l = VectorTransformAffine(c, toLocal);
+    for (int i = 0; i < 3; ++i) {
+      box.Min[i] = corner == 0 ? l[i] : std::min(box.Min[i], l[i]);
+      box.Max[i] = corner == 0 ? l[i] : std::max(box.Max[i], l[i]);
+    }
+  }
+  return box;
+}
+
 // Sweeps a triangle given in unit-sphere space and records its hit.
-void SweepAndRecord(TECMovePack& pack, const TSweptBox& box, const TAffineVector3f& p1, const TAffineVector3f& p2,
+void SweepAndRecord(TECMovePack& pack, const TAxisBox& box, const TAffineVector3f& p1, const TAffineVector3f& p2,
                     const TAffineVector3f& p3, const TECColliderInfo& info) {
   if (box.Misses(p1, p2, p3)) return;
   TECContact contact;
@@ -209,7 +237,7 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
 }
 
 void SweepTriMeshes(TECMovePack& pack) {
-  const TSweptBox box(pack);
+  const TAxisBox box = SweptBox(pack);
   for (const TECTriMesh& mesh : pack.TriMeshes)
     for (const TECTriangle& tri : mesh.Triangles)
       SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
@@ -217,17 +245,19 @@ void SweepTriMeshes(TECMovePack& pack) {
 }
 
 void SweepFreeForms(TECMovePack& pack) {
-  const TSweptBox box(pack);
+  const TAxisBox box = SweptBox(pack);
   for (const TECFreeForm& form : pack.FreeForms) {
     const TMatrix& m = form.Info.AbsoluteMatrix;
+    const std::optional<TAxisBox> local = LocalBox(box, pack.Radius, m);
     const size_t vertexCount = form.Vertices.size();
     for (const std::span<const int> leaf : form.Leaves) {
       for (const int first : leaf) {
         // Indices come from the octree of the same mesh; one past the end would read foreign memory.
         if (first < 0 || size_t(first) + 3 > vertexCount) continue;
+        const TAffineVector3f* v = &form.Vertices[size_t(first)];
+        if (local && local->Misses(v[0], v[1], v[2])) continue;
         TAffineVector3f p[3];
-        for (int k = 0; k < 3; ++k)
-          p[k] = DivideComponents(VectorTransformAffine(form.Vertices[size_t(first + k)], m), pack.Radius);
+        for (int k = 0; k < 3; ++k) p[k] = DivideComponents(VectorTransformAffine(v[k], m), pack.Radius);
         if (form.Inverted) std::swap(p[0], p[2]);
         SweepAndRecord(pack, box, p[0], p[1], p[2], form.Info);
       }

@@ -15,9 +15,9 @@ namespace {
 
 // A square wall in the plane x = `x` of the mesh's frame, facing -x, and a small triangle far
 // behind it so that the octree's box has depth on every axis.
-void AddWall(TMeshObject& mesh, float x, float h) {
+void AddWall(TMeshObject& mesh, float x, float h, float backX = -100) {
   for (const TAffineVector3f& v : {TAffineVector3f{x, -h, -h}, {x, h, h}, {x, h, -h}, {x, -h, -h}, {x, -h, h}, {x, h, h},
-                                   {-100, -h, -h}, {-100, -h + 1, -h}, {-100, -h, -h + 1}})
+                                   {backX, -h, -h}, {backX, -h + 1, -h}, {backX, -h, -h + 1}})
     mesh.Vertices().AppendVector(v);
 }
 
@@ -46,6 +46,14 @@ TEST_F(DCEFreeForm, ScaledDownMeshStopsTheBodyInsteadOfLettingItTunnel) {
   AddWall(*new TMeshObject(&form_->MeshObjects()), 20, 100);
   form_->SetScale({0.1f, 0.1f, 0.1f, 0});  // the wall stands at world x = 2
   form_->PrepareOctree(5);                  // leaves 3.75 units deep, 0.375 in the world
+  manager_.MoveBodyBy(body_, {3, 0, 0}, {});
+  EXPECT_NEAR(BodyX(), 2 - 0.5f - 0.5f * 0.005f, 1e-4);
+}
+
+TEST_F(DCEFreeForm, MeshFarFromItsObjectsOriginStillCollides) {
+  AddWall(*new TMeshObject(&form_->MeshObjects()), 200, 2, 205);
+  form_->SetPositionXYZ(-198, 0, 0);  // the wall stands at world x = 2, its origin 200 away
+  form_->PrepareOctree(3);
   manager_.MoveBodyBy(body_, {3, 0, 0}, {});
   EXPECT_NEAR(BodyX(), 2 - 0.5f - 0.5f * 0.005f, 1e-4);
 }
