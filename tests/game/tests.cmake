@@ -1,1 +1,4 @@
+# The game runtime: unit tests, and runs of the korvanta program on game folders (display).
 kv_tests(game LIBS kv_game)
+target_sources(kv_game_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/game_fixture.cpp)
+add_dependencies(kv_game_gltests korvanta)

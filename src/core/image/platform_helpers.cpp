@@ -24,12 +24,17 @@ void ShowMessageBox(const std::string& text, const std::string& caption) {
 
 void ShowInformationMessage(const std::string& text) { ShowMessage(text); }
 
-int ShowMouseCursor(bool show) {
-  static int count = 0;
-  count += show ? 1 : -1;
-  X11ShowCursor(count >= 0);
-  return count;
+namespace {
+int cursorCount = 0;
 }
+
+int ShowMouseCursor(bool show) {
+  cursorCount += show ? 1 : -1;
+  X11ShowCursor(cursorCount >= 0);
+  return cursorCount;
+}
+
+int MouseCursorCount() { return cursorCount; }
 
 void SetMouseCursorPos(int x, int y) { X11SetPointerPosition(x, y); }
 

@@ -21,6 +21,8 @@ void ShowInformationMessage(const std::string& text);
 // Shows (true) or hides (false) the mouse cursor. Calls are counted as on Windows: the cursor is
 // shown while the count is >= 0. Returns the new count.
 int ShowMouseCursor(bool show);
+// The display count ShowMouseCursor keeps (0 at start).
+int MouseCursorCount();
 // Pointer position in screen coordinates.
 void SetMouseCursorPos(int x, int y);
 struct TPoint {

@@ -1,0 +1,149 @@
+// The game start: the one-shot step that reads the project table, prepares input, fonts, cursor
+// and display, loads the start map and starts the cadencer.
+#include <FL/Fl_RGB_Image.H>
+
+#include <cstdio>
+
+#include "core/image/platform_helpers.h"
+#include "game/color_text.h"
+#include "game/cursor_file.h"
+#include "game/data_module.h"
+#include "game/launch.h"
+#include "game/main_form.h"
+#include "game/test_run.h"
+#include "platform/dialogs.h"
+
+namespace kv {
+
+void TMainForm::InitGameTimer() {
+  // 1-2: fresh game state; the timer fires once.
+  state_.MapLightCount = 0;
+  state_.ScenePostEffect = TGLBaseSceneObject::CreateAsChild<TStandInPostEffect>(ShadowVolume);
+  state_.PendingDestroyNames.clear();
+  state_.ShowFPSEnabled = state_.DebugMode = state_.ScriptAnimationOverride = state_.DebugStepRequested = false;
+  initGameArmed_ = false;
+  state_.PlayerMoveEnabled = true;
+  // 3-5: the game folder was set from the command line; the skin; the script host.
+  LoadGuiSkin();
+  if (!FormEventos) {
+    FormEventos = new TStandInEventHost(this);
+    FormEventos->SetName("FormEventos");
+  }
+  // 6-22
+  if (!ReadProjectAndLoadStartMap() || state_.GameClosing) return;
+  // 23-26
+  SleepMilliseconds(1000);
+  CreateDialogObjects();
+  GLCadencer1->SetEnabled(true);
+  state_.GameStarted = true;
+  if (testRun_) testRun_->CadencerStarted(*GLCadencer1);
+  state_.WaitKeyReleased = false;
+  state_.MainActorControlEnabled = true;
+  state_.AutoMoveState = 0;
+}
+
+void TMainForm::LoadGuiSkin() {
+  GLGuiLayout1->FileName = GameFilePath("Data\\Default.layout");
+  GLGuiLayout1->Material().Texture()->Image()->LoadFromFile("Data\\DefaultSkin.bmp");
+}
+
+void TMainForm::FailStart(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  MessageBox(text, "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR);
+  FailAndClose();
+}
+
+bool TMainForm::ReadProjectAndLoadStartMap() {
+  bool started = false;
+  ReadTable(
+      dataModule_.CDSProjeto, ProjectFileName(state_.ExecutableName), "",
+      [&](TClientDataSet& project) {
+        // The start map lies inside Mapas\; a name that leaves it is as missing as an absent file.
+        const std::string mapName = project.FieldByName("MapaInicial").AsString();
+        const std::optional<std::string> mapFile = MapFilePath(mapName);
+        state_.CurrentMapFile = mapFile.value_or("Mapas\\" + mapName);
+        state_.CurrentMapPath = GameFilePath(state_.CurrentMapFile);
+        if (!mapFile || !GameContentPaths().Exists(*mapFile)) {
+          FailStart("ERROR: Start map \"" + state_.CurrentMapPath + "\" no found!");
+          return;
+        }
+        ApplyProjectRow(project);
+        LoadStartMap();
+        started = true;
+      },
+      [&](const std::string&) { FailStart("ERROR: Project file not found!"); });
+  return started;
+}
+
+void TMainForm::ApplyProjectRow(TClientDataSet& project) {
+  auto text = [&](const char* column) { return project.FieldByName(column).AsString(); };
+  auto flag = [&](const char* column) { return project.FieldByName(column).AsBoolean(); };
+  state_.CurrentProjectType = text("ProjectType");
+  if (state_.CurrentProjectType == "Third Person Dynamic") MainCamera->MoveUnder(Scene);
+  state_.ProjectActorFormat = text("ActorFormat");
+  Player->SetPositionXYZ(float(project.FieldByName("InitPlayerPosX").AsFloat()),
+                         float(project.FieldByName("InitPlayerPosY").AsFloat()),
+                         float(project.FieldByName("InitPlayerPosZ").AsFloat()));
+  const char* keys[6] = {"KeyUp", "KeyDown", "KeyLeft", "KeyRight", "KeyJump", "KeyAction"};
+  for (int i = 0; i < 6; ++i) state_.KeyCodes[i] = StrToInt(text(keys[i]));
+  state_.ProjectClipping = flag("EnableClipping");
+  state_.ProjectClippingDistance = project.FieldByName("ClippingDistance").AsInteger();
+  ApplyProjectFont(project);
+  LoadGameCursor();
+  if (flag("MouseVisible")) ShowMouseCursor(true);
+  if (flag("MouseLock")) GLUserInterface1->MouseLookActivate();
+  GLUserInterface1->MouseSpeed = project.FieldByName("MouseSpeed").AsInteger();
+  const std::string resolution = text("Resolucao");
+  const bool small = resolution == "640x480", large = resolution == "1024x768";
+  GLFullScreenViewer1->SetWidth(small ? 640 : large ? 1024 : 800);
+  GLFullScreenViewer1->SetHeight(small ? 480 : large ? 768 : 600);
+  state_.ProjectDebugAllowed = flag("Debug");
+  if (flag("FullScreen")) GLFullScreenViewer1->SetFullScreenActive(true);
+}
+
+void TMainForm::ApplyProjectFont(TClientDataSet& project) {
+  TFont& font = GLWindowsBitmapFont1->Font;
+  font.Name = project.FieldByName("FontName").AsString();
+  font.Size = project.FieldByName("FontSize").AsInteger();
+  font.Color = StringToColor(project.FieldByName("FontColor").AsString());
+  font.Style = (project.FieldByName("FontBold").AsBoolean() ? unsigned(fsBold) : 0u) |
+               (project.FieldByName("FontItalic").AsBoolean() ? unsigned(fsItalic) : 0u) |
+               (project.FieldByName("FontUnderline").AsBoolean() ? unsigned(fsUnderline) : 0u);
+  GLWindowsBitmapFont2->Font = font;
+}
+
+void TMainForm::LoadGameCursor() {
+  const std::optional<std::string> file = GameContentPaths().TryResolve("Data\\Cursos.cur");
+  if (!file) return;
+  try {
+    const TCursorImage cursor = LoadCursorFile(*file);
+    Fl_RGB_Image image(cursor.Rgba.data(), cursor.Width, cursor.Height, 4);
+    GameViewer->cursor(&image, cursor.HotSpotX, cursor.HotSpotY);
+    state_.CustomCursor = true;
+  } catch (const Exception& error) {
+    // An unreadable cursor file keeps the default cursor.
+    std::fprintf(stderr, "%s\n", error.what());
+  }
+}
+
+void TMainForm::LoadStartMap() {
+  // The map loader, the child and effect lists, the environment, the materials, the player
+  // character with its camera and the material assignment, in this order.
+  TStandInMapLoading::LoadStartMap(state_.CurrentMapPath);
+}
+
+void TMainForm::CreateDialogObjects() {
+  state_.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TStandInForm>(ShadowVolume);
+  state_.GameDialogForm->SetVisible(false);
+  state_.GameDialogForm->BitmapFont = GLWindowsBitmapFont1;
+  state_.GameDialogForm->GuiLayout = GLGuiLayout1;
+  state_.GameDialogForm->GuiLayoutName = "form";
+  state_.GameDialogText = TGLBaseSceneObject::CreateAsChild<TStandInHUDText>(ShadowVolume);
+  state_.GameDialogText->BitmapFont = GLWindowsBitmapFont1;
+  state_.GameDialogText->SetVisible(false);
+  state_.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TStandInHUDSprite>(ShadowVolume);
+  state_.GameDialogFace->Material()->SetMaterialLibrary(MaterialLibrary);
+  state_.GameDialogFace->SetVisible(false);
+}
+
+}  // namespace kv

@@ -1,0 +1,94 @@
+// korvanta: plays the game whose files lie beside the executable (or, under its own name, the game
+// folder or project file named on the command line). Exit status: 0 when the game was closed, 1
+// when it could not start or an error ended it, 2 for a command line it cannot use.
+#include <FL/Fl.H>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "game/data_module.h"
+#include "game/launch.h"
+#include "game/main_form.h"
+#include "game/test_run.h"
+#include "platform/dialogs.h"
+#include "platform/test_hooks.h"
+
+namespace {
+
+using namespace kv;
+
+// `path` made absolute against the folder the program was started in (empty stays empty).
+std::string StartFolderPath(const std::string& path) {
+  return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
+// The test hooks with their files fixed to the start folder, since the game folder becomes the
+// working folder.
+TTestHooks HooksFromStartFolder() {
+  TTestHooks hooks = TestHooks();
+  hooks.BoxLog = StartFolderPath(hooks.BoxLog);
+  hooks.DumpFile = StartFolderPath(hooks.DumpFile);
+  hooks.ShotFile = StartFolderPath(hooks.ShotFile);
+  hooks.PrintLog = StartFolderPath(hooks.PrintLog);
+  TDialogScript dialogs = DialogScript();
+  dialogs.LogFile = StartFolderPath(dialogs.LogFile);
+  SetDialogScript(dialogs);
+  return hooks;
+}
+
+int Play(const TGameLaunch& launch, TTestHooks hooks) {
+  if (chdir(launch.GameFolder.c_str()) != 0) {
+    std::fprintf(stderr, "korvanta: cannot enter the game folder \"%s\"\n", launch.GameFolder.c_str());
+    return 1;
+  }
+  SetGameFolder(launch.GameFolder);
+  SetApplicationTitle(launch.ExecutableName);
+
+  TComponent application;
+  auto* dataModule = new TDataModule1(&application);
+  SetDataModule1(dataModule);
+  auto* form = new TMainForm(&application, *dataModule, launch.GameFolder, launch.ExecutableName);
+  (new TStandInDebugWindow(&application))->SetName("FormDebug");
+  (new TStandInScriptModule(&application))->SetName("ScriptModule");
+  TTestRun run(std::move(hooks));
+  form->SetTestRun(&run);
+  run.Attach(*form);
+  // An exception that escapes a frame ends the game after its box: the cadencer stops with it.
+  TGLCadencer::ASAPExceptionHandler = [form](const std::exception& error) {
+    ShowException(error);
+    form->FailAndClose();
+  };
+
+  form->Show();
+  Fl::run();
+  run.WriteDump(*form);
+  const int status = int(form->ExitStatus());
+  TGLCadencer::ASAPExceptionHandler = [](const std::exception& error) { std::fprintf(stderr, "%s\n", error.what()); };
+  application.DestroyComponents();
+  SetDataModule1(nullptr);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TGameLaunch launch;
+  TTestHooks hooks;
+  try {
+    const char* path = std::getenv("PATH");
+    launch = ResolveGameLaunch(std::vector<std::string>(argv, argv + argc), std::filesystem::current_path().string(),
+                               path ? path : "");
+    hooks = HooksFromStartFolder();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "korvanta: %s\n", error.what());
+    return 2;
+  }
+  try {
+    return Play(launch, std::move(hooks));
+  } catch (const std::exception& error) {
+    ShowException(error);
+    return 1;
+  }
+}

@@ -1,0 +1,213 @@
+// The main window: components, the fixed scene tree and the window's own handlers.
+#include "game/main_form.h"
+
+#include <FL/Fl.H>
+
+#include <cstdio>
+
+#include "core/image/platform_helpers.h"
+#include "game/test_run.h"
+#include "platform/dialogs.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TMainForm, TComponent)
+
+namespace {
+constexpr int kClientWidth = 792, kClientHeight = 568;
+
+// A failure of the game start ends the program: a game that never ticks helps no one.
+void InitGameTimeout(void* data) {
+  auto* form = static_cast<TMainForm*>(data);
+  try {
+    form->InitGameTimer();
+  } catch (const std::exception& error) {
+    ShowException(error);
+    form->FailAndClose();
+  }
+}
+
+// A child of `parent` of class T with a name.
+template <class T>
+T* NamedChild(TGLBaseSceneObject* parent, const char* name) {
+  T* child = TGLBaseSceneObject::CreateAsChild<T>(parent);
+  child->SetName(name);
+  return child;
+}
+
+// A component of class T owned by `owner`, with a name.
+template <class T>
+T* NamedComponent(TComponent* owner, const char* name) {
+  T* component = new T(owner);
+  component->SetName(name);
+  return component;
+}
+}  // namespace
+
+void ShowException(const std::exception& error) {
+  std::fprintf(stderr, "%s\n", error.what());
+  MessageBox(error.what(), ApplicationTitle(), MB_OK | MB_ICONERROR);
+}
+
+TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string gameFolder, std::string executableName)
+    : TComponent(owner), dataModule_(dataModule) {
+  SetName("MainForm");
+  state_.GameFolder = std::move(gameFolder);
+  state_.ExecutableName = std::move(executableName);
+  window_ = std::make_unique<Fl_Window>(kClientWidth, kClientHeight, "Game");
+  CreateComponents();
+  window_->end();
+  window_->resizable(GameViewer);
+  window_->position((Fl::w() - kClientWidth) / 2, (Fl::h() - kClientHeight) / 2);
+  window_->callback([](Fl_Widget*, void* form) {
+    // Escape is a game key, not a request to close.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+    static_cast<TMainForm*>(form)->Close();
+  }, this);
+  CreateSceneTree();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  Fl::remove_timeout(&InitGameTimeout, this);
+  // The viewer is both a component and a child widget: it goes with the components, before the window.
+  GLCadencer1->SetEnabled(false);
+  DestroyComponents();
+  window_.reset();
+}
+
+void TMainForm::CreateComponents() {
+  GameScene = NamedComponent<TGLSceneGraph>(this, "GameScene");
+  GameViewer = new TGLSceneViewer(this, 0, 0, kClientWidth, kClientHeight);  // a child of the window
+  GameViewer->SetName("GameViewer");
+  GameViewer->Buffer().SetBackgroundColor(0x000000);
+  GameViewer->Buffer().SetContextOptions(roDoubleBuffer | roStencilBuffer | roRenderToWindow);
+  GLFullScreenViewer1 = NamedComponent<TGLFullScreenViewer>(this, "GLFullScreenViewer1");
+  GLFullScreenViewer1->SetWidth(800);
+  GLFullScreenViewer1->SetHeight(600);
+  GLFullScreenViewer1->Buffer().SetBackgroundColor(MakeColorFromRGB(98, 131, 206));
+  GLFullScreenViewer1->SetRefreshRate(0);
+
+  GLCadencer1 = NamedComponent<TGLCadencer>(this, "GLCadencer1");
+  GLCadencer1->SetEnabled(false);
+  GLCadencer1->OnProgress = [this](TObject* sender, double deltaTime, double newTime) {
+    GLCadencer1Progress(sender, deltaTime, newTime);
+  };
+  GLCadencer1->SetScene(GameScene);
+
+  GLNavigator1 = NamedComponent<TStandInNavigator>(this, "GLNavigator1");
+  GLUserInterface1 = NamedComponent<TStandInUserInterface>(this, "GLUserInterface1");
+  GLUserInterface1->MouseSpeed = 20;
+  GLDCEManager1 = NamedComponent<TStandInDCEManager>(this, "GLDCEManager1");
+  GLDCEManager1->Gravity = -30;
+  GLDCEManager2 = NamedComponent<TStandInDCEManager>(this, "GLDCEManager2");
+  GLDCEManager2->Gravity = 0;
+  GLDCEManager3 = NamedComponent<TStandInDCEManager>(this, "GLDCEManager3");
+
+  GLMaterialLibrary1 = NamedComponent<TGLMaterialLibrary>(this, "GLMaterialLibrary1");
+  GLMaterialLibrary1->Materials()->NewMaterial()->SetName("LibMaterial");
+  TGLLibMaterial* eventMat = GLMaterialLibrary1->Materials()->NewMaterial();
+  eventMat->SetName("EventMat");
+  TGLMaterial* event = eventMat->Material();
+  event->FrontProperties()->Ambient()->SetRGBA(0, 0, 1, 1);
+  event->FrontProperties()->Diffuse()->SetRGBA(0.196078f, 0.196078f, 0.8f, 0);
+  event->FrontProperties()->Emission()->SetRGBA(0, 0, 0.61f, 1);
+  event->FrontProperties()->Specular()->SetRGBA(0, 0, 0.61f, 1);
+  event->SetBlendingMode(bmTransparency);
+  event->SetMaterialOptions(moNoLighting);
+  MaterialLibrary = NamedComponent<TGLMaterialLibrary>(this, "MaterialLibrary");
+  MatLib = NamedComponent<TGLMaterialLibrary>(this, "MatLib");
+
+  GLBitmapHDS1 = NamedComponent<TStandInBitmapHDS>(this, "GLBitmapHDS1");
+  SoundLibrary = NamedComponent<TStandInSoundLibrary>(this, "SoundLibrary");
+  GLSMFMOD1 = NamedComponent<TStandInSoundManager>(this, "GLSMFMOD1");
+  GLWindowsBitmapFont1 = NamedComponent<TStandInWindowsBitmapFont>(this, "GLWindowsBitmapFont1");
+  GLWindowsBitmapFont2 = NamedComponent<TStandInWindowsBitmapFont>(this, "GLWindowsBitmapFont2");
+  GLWindowsBitmapFont3 = NamedComponent<TStandInWindowsBitmapFont>(this, "GLWindowsBitmapFont3");
+  GLWindowsBitmapFont3->Font = {"Arial", -11, 0xFFFFFF, fsBold};
+  GLGuiLayout1 = NamedComponent<TStandInGuiLayout>(this, "GLGuiLayout1");
+  GLGuiLayout1->BitmapFont = GLWindowsBitmapFont1;
+  MediaPlayer1 = NamedComponent<TStandInMediaPlayer>(this, "MediaPlayer1");
+}
+
+void TMainForm::CreateSceneTree() {
+  TGLBaseSceneObject* root = GameScene->Objects();
+  ShadowVolume = NamedChild<TStandInShadowVolume>(root, "ShadowVolume");
+
+  Player = NamedChild<TStandInDummyCube>(ShadowVolume, "Player");
+  Player->SetPositionXYZ(0, 5, 0);
+  Legs = NamedChild<TStandInActor>(Player, "Legs");
+  Legs->SetRollAngle(-90);
+  Legs->SetUp({1, 0, 0, 0});
+  Torso = NamedChild<TStandInActor>(Legs, "Torso");
+  Head = NamedChild<TStandInActor>(Torso, "Head");
+  Weapon = NamedChild<TStandInActor>(Torso, "Weapon");
+  for (TStandInActor* part : {Legs, Torso, Head, Weapon}) part->MaterialLibrary = MatLib;
+  MainActor = NamedChild<TStandInActor>(Player, "MainActor");
+  MainActor->SetDirection({0, 0, 1, 0});
+  MainActor->SetUp({1, 0, 0, 0});
+  PActor = NamedChild<TStandInCube>(MainActor, "PActor");
+  PActor->SetVisible(false);
+  PActor->SetShowAxes(true);
+  PActor->Material()->SetMaterialOptions(moIgnoreFog | moNoLighting);
+  PActor->Material()->SetFaceCulling(fcCull);
+  MainCamera = NamedChild<TGLCamera>(Player, "MainCamera");
+  MainCamera->SetDepthOfView(200);
+  MainCamera->SetFocalLength(60);
+  MainCamera->SetTargetObject(Player);
+  MainCamera->SetUp({0, 1, 0, 0});
+
+  Scene = NamedChild<TStandInDummyCube>(ShadowVolume, "Scene");
+  FPSText = NamedChild<TStandInHUDText>(ShadowVolume, "FPSText");
+  FPSText->SetPositionXYZ(10, 10, 0);
+  FPSText->SetVisible(false);
+  FPSText->BitmapFont = GLWindowsBitmapFont2;
+  GLHUDText1 = NamedChild<TStandInHUDText>(ShadowVolume, "GLHUDText1");
+  GLHUDText1->SetVisible(false);
+  GLHUDText1->BitmapFont = GLWindowsBitmapFont3;
+  GLHUDText1->ModulateColor = {1, 0, 0, 1};
+
+  GameViewer->SetCamera(MainCamera);
+  GLFullScreenViewer1->SetCamera(MainCamera);
+}
+
+void TMainForm::FormCreate() {
+  MediaPlayer1->Notify = true;
+  MediaPlayer1->OnNotify = [this](TStandInMediaPlayer* player) { VideoNotifyHandler(player); };
+  state_.VideoNotifyCount = 0;
+  initGameArmed_ = true;
+  Fl::add_timeout(0.001, &InitGameTimeout, this);
+}
+
+void TMainForm::VideoNotifyHandler(TStandInMediaPlayer* player) {
+  if (state_.VideoNotifyCount++ == 1) {
+    player->Close();
+    state_.VideoNotifyCount = 0;
+  }
+  player->Notify = true;
+}
+
+void TMainForm::Show() { window_->show(); }
+
+void TMainForm::FormClose() { state_.GameClosing = true; }
+
+void TMainForm::Close() {
+  if (state_.GameClosing) return;
+  FormClose();
+  GLCadencer1->SetEnabled(false);
+  Fl::remove_timeout(&InitGameTimeout, this);
+  if (GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(false);
+  window_->hide();
+}
+
+void TMainForm::FailAndClose() {
+  exit_ = TGameExit::Failed;
+  Close();
+}
+
+void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {
+  GameViewer->redraw();
+  if (testRun_) testRun_->AfterTick(*this, deltaTime, newTime);
+}
+
+}  // namespace kv

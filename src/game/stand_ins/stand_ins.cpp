@@ -1,0 +1,40 @@
+// The stand-ins' few working parts.
+#include "game/stand_ins/stand_ins.h"
+
+#include <cstdio>
+
+#include "core/image/platform_helpers.h"
+
+namespace kv {
+
+void AnnounceStandIn(const char* standIn, const char* real) {
+  std::fprintf(stderr, "%s stands in for %s, which is not built yet\n", standIn, real);
+}
+
+TStandInGuiLayout::TStandInGuiLayout(TComponent* owner)
+    : TStandIn(owner), material_(std::make_unique<TGLMaterial>(this)) {}
+
+TStandInGuiLayout::~TStandInGuiLayout() = default;
+
+void TStandInUserInterface::MouseLookActivate() {
+  if (mouseLookActive_) return;
+  mouseLookActive_ = true;
+  SetMouseCursorPos(ScreenWidth() / 2, ScreenHeight() / 2);
+  ShowMouseCursor(false);
+}
+
+void TStandInMediaPlayer::Play(const std::string& fileName) {
+  std::fprintf(stderr, "%s: video playback is not supported\n", fileName.c_str());
+  for (int i = 0; i < 2; ++i) {
+    Notify = false;
+    if (OnNotify) OnNotify(this);
+  }
+}
+
+void TStandInMapLoading::LoadStartMap(const std::string& mapPath) {
+  static const bool announced = (AnnounceStandIn("TStandInMapLoading", "the map loader"), true);
+  (void)announced;
+  std::fprintf(stderr, "%s: nothing of the map is built\n", mapPath.c_str());
+}
+
+}  // namespace kv

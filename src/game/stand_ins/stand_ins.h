@@ -1,0 +1,142 @@
+// Stand-ins for classes other parts of the runtime build and that are not there yet. Each holds
+// the place of one class with the little the game start and the scene dump need of it, and says
+// once on stderr that it stands in. They go as the real classes arrive.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/material/material.h"
+#include "core/scene/scene_object_kinds.h"
+#include "platform/component.h"
+
+namespace kv {
+
+// Writes "<standIn> stands in for <real>, which is not built yet" to stderr.
+void AnnounceStandIn(const char* standIn, const char* real);
+
+// A class name as a template argument.
+template <size_t N>
+struct TClassNameText {
+  char Text[N];
+  constexpr TClassNameText(const char (&text)[N]) { std::copy_n(text, N, Text); }
+};
+
+// A class `Name` on `Base` that stands in for the class `Real`.
+template <class Base, TClassNameText Name, TClassNameText Real>
+class TStandIn : public Base {
+public:
+  explicit TStandIn(TComponent* owner = nullptr) : Base(owner) {
+    static const bool announced = (AnnounceStandIn(Name.Text, Real.Text), true);
+    (void)announced;
+  }
+  static const TClassInfo* StaticClass() {
+    static const TClassInfo info{Name.Text, Base::StaticClass(), &detail::CreateInstance<TStandIn>};
+    return &info;
+  }
+  const TClassInfo* ClassType() const override { return StaticClass(); }
+};
+
+// ---- Scene objects ----
+class TStandInDummyCube : public TStandIn<TGLImmaterialSceneObject, "TStandInDummyCube", "TGLDummyCube"> {
+public:
+  using TStandIn::TStandIn;
+  float CubeSize = 1;
+};
+using TStandInCube = TStandIn<TGLSceneObject, "TStandInCube", "TGLCube">;
+class TStandInActor : public TStandIn<TGLSceneObject, "TStandInActor", "TGLActor"> {
+public:
+  using TStandIn::TStandIn;
+  int Interval = 100;  // milliseconds between animation frames
+  TComponent* MaterialLibrary = nullptr;
+};
+using TStandInShadowVolume = TStandIn<TGLImmaterialSceneObject, "TStandInShadowVolume", "TGLShadowVolume">;
+using TStandInPostEffect = TStandIn<TGLImmaterialSceneObject, "TStandInPostEffect", "TGLPostEffect">;
+using TStandInHUDSprite = TStandIn<TGLSceneObject, "TStandInHUDSprite", "TGLHUDSprite">;
+
+// ---- Fonts, HUD and GUI ----
+enum TFontStyleFlag : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
+// A platform font: name, size in points (negative: height in pixels), packed colour, style flags.
+struct TFont {
+  std::string Name = "MS Sans Serif";
+  int Size = -11;
+  uint32_t Color = 0xFFFFFF;
+  unsigned Style = 0;
+};
+class TStandInWindowsBitmapFont
+    : public TStandIn<TComponent, "TStandInWindowsBitmapFont", "TGLWindowsBitmapFont"> {
+public:
+  using TStandIn::TStandIn;
+  TFont Font;
+};
+class TStandInHUDText : public TStandIn<TGLImmaterialSceneObject, "TStandInHUDText", "TGLHUDText"> {
+public:
+  using TStandIn::TStandIn;
+  TStandInWindowsBitmapFont* BitmapFont = nullptr;
+  TVector4f ModulateColor{1, 1, 1, 1};
+};
+class TStandInGuiLayout : public TStandIn<TComponent, "TStandInGuiLayout", "TGLGuiLayout"> {
+public:
+  explicit TStandInGuiLayout(TComponent* owner = nullptr);
+  ~TStandInGuiLayout() override;
+  std::string FileName;  // the layout file, read when the real layout exists
+  TStandInWindowsBitmapFont* BitmapFont = nullptr;
+  TGLMaterial& Material() { return *material_; }  // its texture holds the skin
+
+private:
+  std::unique_ptr<TGLMaterial> material_;
+};
+class TStandInForm : public TStandIn<TGLImmaterialSceneObject, "TStandInForm", "TGLForm"> {
+public:
+  using TStandIn::TStandIn;
+  TStandInWindowsBitmapFont* BitmapFont = nullptr;
+  TStandInGuiLayout* GuiLayout = nullptr;
+  std::string GuiLayoutName;
+};
+
+// ---- Collision, movement and sound ----
+class TStandInDCEManager : public TStandIn<TComponent, "TStandInDCEManager", "TGLDCEManager"> {
+public:
+  using TStandIn::TStandIn;
+  float Gravity = -9.81f;
+};
+using TStandInNavigator = TStandIn<TComponent, "TStandInNavigator", "TGLNavigator">;
+// Mouse steering: starting it centres the cursor and hides it once.
+class TStandInUserInterface : public TStandIn<TComponent, "TStandInUserInterface", "TGLUserInterface"> {
+public:
+  using TStandIn::TStandIn;
+  int MouseSpeed = 0;
+  bool MouseLookActive() const { return mouseLookActive_; }
+  void MouseLookActivate();
+
+private:
+  bool mouseLookActive_ = false;
+};
+using TStandInBitmapHDS = TStandIn<TComponent, "TStandInBitmapHDS", "TGLBitmapHDS">;
+using TStandInSoundLibrary = TStandIn<TComponent, "TStandInSoundLibrary", "TGLSoundLibrary">;
+using TStandInSoundManager = TStandIn<TComponent, "TStandInSoundManager", "TGLSMFMOD">;
+
+// ---- Windows and modules of the program ----
+using TStandInDebugWindow = TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug">;
+using TStandInScriptModule = TStandIn<TComponent, "TStandInScriptModule", "TScriptModule">;
+using TStandInEventHost = TStandIn<TComponent, "TStandInEventHost", "TFormEventos">;
+// Video playback: none on this platform yet; Play logs that and sends both completion
+// notifications at once, so that the game goes on as after a played video.
+class TStandInMediaPlayer : public TStandIn<TComponent, "TStandInMediaPlayer", "TMediaPlayer"> {
+public:
+  using TStandIn::TStandIn;
+  bool Notify = false;
+  std::function<void(TStandInMediaPlayer*)> OnNotify;
+  void Play(const std::string& fileName);
+  void Close() {}
+};
+
+// The map loader and the passes that follow it at the game start (lists, environment, materials,
+// player character and camera): the start map stays empty.
+struct TStandInMapLoading {
+  static void LoadStartMap(const std::string& mapPath);
+};
+
+}  // namespace kv

@@ -1,0 +1,127 @@
+// Test hooks of the game: tick count, fixed ticks, screenshot and dump.
+#include "game/test_run.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "core/gl/gl_binding.h"
+#include "core/image/platform_helpers.h"
+#include "game/main_form.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+void TTestRun::Attach(TMainForm& form) {
+  if (hooks_.FixedDeltaTime <= 0) return;
+  form.GLCadencer1->SetTimeReference(cmExternal);
+  form.GLCadencer1->SetFixedDeltaTime(hooks_.FixedDeltaTime);
+}
+
+void TTestRun::CadencerStarted(TGLCadencer& cadencer) {
+  if (hooks_.FixedDeltaTime > 0) AdvanceClock(cadencer, cadencer.ScaledTime());
+}
+
+void TTestRun::AdvanceClock(TGLCadencer& cadencer, double scaledTimeNow) {
+  // One and a half steps ahead of the steps taken: the next tick takes exactly one step, and
+  // rounding can never leave it short of one.
+  outsideClock_ += time_ + 1.5 * hooks_.FixedDeltaTime - scaledTimeNow;
+  cadencer.SetCurrentTime(outsideClock_);
+}
+
+void TTestRun::AfterTick(TMainForm& form, double deltaTime, double newTime) {
+  ++ticks_;
+  time_ += deltaTime;
+  if (hooks_.FixedDeltaTime > 0) AdvanceClock(*form.GLCadencer1, newTime);
+  if (!hooks_.ShotFile.empty() && ticks_ == hooks_.ShotTick) WriteShot(form);
+  if (hooks_.Frames > 0 && ticks_ >= hooks_.Frames) form.Close();
+}
+
+void TTestRun::WriteShot(TMainForm& form) const {
+  TGLSceneBuffer& buffer = form.GameViewer->Buffer();
+  const int width = buffer.Width(), height = buffer.Height();
+  std::vector<uint8_t> pixels;
+  // Read inside a pass, before the buffers swap.
+  auto postRender = buffer.PostRender;
+  buffer.PostRender = [&](TObject* sender) {
+    if (postRender) postRender(sender);
+    pixels.resize(size_t(width) * size_t(height) * 3);
+    GL->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    GL->glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  };
+  try {
+    buffer.Render();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "KV_SHOT: %s\n", error.what());
+  }
+  buffer.PostRender = postRender;
+  if (pixels.empty()) {
+    std::fprintf(stderr, "KV_SHOT: the game viewer has no picture to write\n");
+    return;
+  }
+  // GL rows run bottom-up.
+  stbi_flip_vertically_on_write(1);
+  if (!stbi_write_png(hooks_.ShotFile.c_str(), width, height, 3, pixels.data(), width * 3))
+    std::fprintf(stderr, "KV_SHOT: cannot write \"%s\"\n", hooks_.ShotFile.c_str());
+}
+
+namespace {
+
+std::string Triple(float a, float b, float c) { return Format("%g,%g,%g", double(a), double(b), double(c)); }
+
+std::string FontText(const TFont& font) {
+  std::string style;
+  for (auto [flag, name] : {std::pair{fsBold, "bold"}, {fsItalic, "italic"}, {fsUnderline, "underline"}})
+    if (font.Style & flag) style += (style.empty() ? "" : ",") + std::string(name);
+  return Format("%s\t%d\t$%08X\t%s", font.Name.c_str(), font.Size, font.Color, style.empty() ? "regular" : style.c_str());
+}
+
+void DumpObject(std::string& out, TGLBaseSceneObject& object, int depth) {
+  std::string material;
+  if (auto* custom = dynamic_cast<TGLCustomSceneObject*>(&object)) material = custom->Material()->LibMaterialName();
+  out += Format("object\t%d\t%s\t%s\t%s\t%s\t%s\t%d\t%lld\t%s\t%s\n", depth, object.Name().c_str(),
+                object.ClassName(), Triple(object.Position()->X(), object.Position()->Y(), object.Position()->Z()).c_str(),
+                Triple(object.PitchAngle(), object.TurnAngle(), object.RollAngle()).c_str(),
+                Triple(object.Scale()->X(), object.Scale()->Y(), object.Scale()->Z()).c_str(), object.Visible() ? 1 : 0,
+                object.Tag(), material.c_str(), "");
+  for (int i = 0; i < object.ChildCount(); ++i) DumpObject(out, *object.ChildAt(i), depth + 1);
+}
+
+}  // namespace
+
+std::string TTestRun::DumpText(const TMainForm& form) const {
+  const TGameState& s = form.State();
+  std::string out = Format("ticks\t%lld\ntime\t%.6g\n", ticks_, time_);
+  auto game = [&](const char* key, const std::string& value) { out += Format("game\t%s\t%s\n", key, value.c_str()); };
+  game("ExecutableName", s.ExecutableName);
+  game("CurrentMapPath", s.CurrentMapPath);
+  game("ProjectType", s.CurrentProjectType);
+  game("ActorFormat", s.ProjectActorFormat);
+  game("KeyCodes", Format("%d,%d,%d,%d,%d,%d", s.KeyCodes[0], s.KeyCodes[1], s.KeyCodes[2], s.KeyCodes[3],
+                          s.KeyCodes[4], s.KeyCodes[5]));
+  game("Clipping", Format("%d\t%d", s.ProjectClipping ? 1 : 0, s.ProjectClippingDistance));
+  game("DebugAllowed", s.ProjectDebugAllowed ? "1" : "0");
+  game("FullScreenSize", Format("%dx%d", form.GLFullScreenViewer1->Width(), form.GLFullScreenViewer1->Height()));
+  game("Font", FontText(form.GLWindowsBitmapFont1->Font));
+  game("FPSFont", FontText(form.GLWindowsBitmapFont2->Font));
+  game("MouseSpeed", std::to_string(form.GLUserInterface1->MouseSpeed));
+  game("MouseLook", form.GLUserInterface1->MouseLookActive() ? "1" : "0");
+  game("CursorCount", std::to_string(MouseCursorCount()));
+  game("CustomCursor", s.CustomCursor ? "1" : "0");
+  game("Started", s.GameStarted ? "1" : "0");
+  TGLBaseSceneObject* root = form.GameScene->Objects();
+  for (int i = 0; i < root->ChildCount(); ++i) DumpObject(out, *root->ChildAt(i), 0);
+  return out;
+}
+
+void TTestRun::WriteDump(const TMainForm& form) const {
+  if (hooks_.DumpFile.empty()) return;
+  std::ofstream file(hooks_.DumpFile, std::ios::binary | std::ios::trunc);
+  file << DumpText(form);
+  if (!file.flush()) std::fprintf(stderr, "KV_DUMP: cannot write \"%s\"\n", hooks_.DumpFile.c_str());
+}
+
+}  // namespace kv

@@ -1,0 +1,156 @@
+// Game folders and program runs for the game tests.
+#include "game_fixture.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "game/table_presets.h"
+#include "platform/client_dataset.h"
+
+extern char** environ;
+
+namespace kv::test {
+
+namespace fs = std::filesystem;
+
+fs::path FreshFolder(const std::string& name) {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  fs::path folder = fs::path(KV_BINARY_DIR) / "game_tests" / (std::string(info->test_suite_name()) + "." + info->name()) / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+namespace {
+
+// Writes one table of `component`'s preset with the given rows (column -> text); columns the first
+// row maps to "<drop>" are left out of the table.
+void WriteTable(const fs::path& file, const char* component, const std::vector<std::map<std::string, std::string>>& rows) {
+  fs::create_directories(file.parent_path());
+  TClientDataSet table(component);
+  table.SetContentPaths(nullptr);
+  auto dropped = [&](const char* column) {
+    if (rows.empty()) return false;
+    auto value = rows[0].find(column);
+    return value != rows[0].end() && value->second == "<drop>";
+  };
+  for (const TColumnPreset& column : FindTablePreset(component)->Columns)
+    if (!dropped(column.Name)) table.AddField(column.Name, column.Type, column.Size);
+  table.CreateDataSet();
+  for (const auto& row : rows) {
+    table.Append();
+    for (const auto& [column, value] : row)
+      if (value != "<null>" && value != "<drop>") table.FieldByName(column).SetAsString(value);
+  }
+  table.SaveToFile(file.string());
+}
+
+}  // namespace
+
+void WriteProject(const fs::path& file, const std::map<std::string, std::string>& values) {
+  std::map<std::string, std::string> row = {
+      {"Nome", "Test game"}, {"MapaInicial", "Start.zrm"}, {"InitPlayerPosX", "1"}, {"InitPlayerPosY", "2"},
+      {"InitPlayerPosZ", "3"}, {"FullScreen", "false"}, {"ProjectType", "First Person"},
+      {"KeyUp", "38"}, {"KeyDown", "40"}, {"KeyLeft", "37"}, {"KeyRight", "39"}, {"KeyJump", "32"},
+      {"KeyAction", "17"}, {"FontName", "Arial"}, {"FontSize", "10"}, {"FontColor", "clWhite"},
+      {"FontBold", "false"}, {"FontItalic", "false"}, {"FontUnderline", "false"}, {"MouseVisible", "false"},
+      {"MouseLock", "false"}, {"MouseSpeed", "7"}, {"ActorFormat", "3DS"}, {"EnableClipping", "true"},
+      {"ClippingDistance", "150"}, {"Resolucao", "1024x768"}, {"Debug", "false"}};
+  for (const auto& [column, value] : values) row[column] = value;
+  WriteTable(file, "CDSProjeto", {row});
+}
+
+void WriteMinimalGame(const fs::path& folder, const std::string& name, const std::map<std::string, std::string>& project) {
+  WriteProject(folder / (name + ".zrp"), project);
+  WriteTable(folder / "Mapas" / "Start.zrm", "CDSMapa", {});
+  WriteTable(folder / "Data" / "MapIndex.zri", "CDSMapList", {});
+  // A 2 x 2 BMP, 24 bits per pixel, rows padded to 8 bytes.
+  std::string bmp = std::string("BM") + std::string("\x46\0\0\0\0\0\0\0\x36\0\0\0", 12) +
+                    std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0", 24) +
+                    std::string(16, '\0') + std::string(16, '\x7f');
+  WriteBytes(folder / "Data" / "DefaultSkin.bmp", bmp);
+}
+
+TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env) {
+  const fs::path runFolder = FreshFolder("run");
+  std::map<std::string, std::string> vars = {{"KV_BOXLOG", (runFolder / "boxes.log").string()},
+                                             {"KV_BOXANSWER", "abort"},
+                                             {"KV_DUMP", (runFolder / "dump.txt").string()}};
+  for (const auto& [name, value] : env) vars[name] = value;
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (!vars.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+  }
+  for (const auto& [name, value] : vars) envText.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string errFile = (runFolder / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  TGameRun run;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.Stderr = ReadBytes(errFile);
+  run.BoxLog = ReadBytes(runFolder / "boxes.log");
+  run.Dump = ReadBytes(runFolder / "dump.txt");
+  return run;
+}
+
+fs::path KorvantaProgram() { return fs::path(KV_BINARY_DIR) / "src" / "game" / "korvanta"; }
+
+TGameRun PlayCopy(const fs::path& folder, const std::string& name, const std::map<std::string, std::string>& env) {
+  const fs::path copy = folder / name;
+  fs::copy_file(KorvantaProgram(), copy, fs::copy_options::overwrite_existing);
+  return RunProgram(copy, {copy.string()}, env);
+}
+
+std::vector<std::string> DumpLines(const std::string& dump, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+std::string FolderListing(const fs::path& folder) {
+  std::string listing;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    listing += fs::relative(entry.path(), folder).string();
+    if (entry.is_regular_file())
+      listing += " " + std::to_string(entry.file_size()) + " " +
+                 std::to_string(entry.last_write_time().time_since_epoch().count());
+    listing += "\n";
+  }
+  return listing;
+}
+
+}  // namespace kv::test

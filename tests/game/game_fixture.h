@@ -1,0 +1,46 @@
+// Game folders for tests: a minimal game (project table, empty start map, map index, skin) that a
+// test changes as it needs, and a runner that plays a folder with the korvanta program.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kv::test {
+
+// A fresh, empty folder below the build tree, named after the running test.
+std::filesystem::path FreshFolder(const std::string& name);
+
+// Writes the project table `file` with one row: the default values below, changed by `values`
+// (column -> text; a column mapped to "<null>" stays null, one mapped to "<drop>" is left out).
+void WriteProject(const std::filesystem::path& file, const std::map<std::string, std::string>& values = {});
+// A minimal game in `folder`: `<name>.zrp`, Mapas\Start.zrm (no rows), Data\MapIndex.zri (no rows)
+// and Data\DefaultSkin.bmp (2 x 2 pixels).
+void WriteMinimalGame(const std::filesystem::path& folder, const std::string& name = "Game",
+                      const std::map<std::string, std::string>& project = {});
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+std::string ReadBytes(const std::filesystem::path& file);
+
+// What a run of the program left.
+struct TGameRun {
+  int Status = -1;
+  std::string Stderr;
+  std::string BoxLog;
+  std::string Dump;
+};
+// Runs `program` with `args` and the environment plus `env`, with KV_BOXLOG, KV_DUMP and
+// KV_BOXANSWER=abort set to files of a run folder unless `env` sets them; waits for the end.
+TGameRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env = {});
+// The korvanta program of this build.
+std::filesystem::path KorvantaProgram();
+// Copies korvanta into `folder` as `name` and runs it there with `env`.
+TGameRun PlayCopy(const std::filesystem::path& folder, const std::string& name,
+                  const std::map<std::string, std::string>& env = {});
+
+// The dump's lines that start with `prefix` (e.g. "game\tFont\t").
+std::vector<std::string> DumpLines(const std::string& dump, const std::string& prefix);
+// The listing of a folder tree with sizes and modification times, to show that a run wrote nothing.
+std::string FolderListing(const std::filesystem::path& folder);
+
+}  // namespace kv::test
