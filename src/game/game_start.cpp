@@ -91,8 +91,8 @@ void TMainForm::ApplyProjectRow(TClientDataSet& project) {
   ApplyProjectFont(project);
   LoadGameCursor();
   if (flag("MouseVisible")) ShowMouseCursor(true);
-  if (flag("MouseLock")) GLUserInterface1->MouseLookActivate();
-  GLUserInterface1->MouseSpeed = project.FieldByName("MouseSpeed").AsInteger();
+  if (flag("MouseLock")) GLUserInterface1->BeginMouseSteering();
+  GLUserInterface1->SetMouseSpeed(float(project.FieldByName("MouseSpeed").AsInteger()));
   const std::string resolution = text("Resolucao");
   const bool small = resolution == "640x480", large = resolution == "1024x768";
   GLFullScreenViewer1->SetWidth(small ? 640 : large ? 1024 : 800);
@@ -102,14 +102,14 @@ void TMainForm::ApplyProjectRow(TClientDataSet& project) {
 }
 
 void TMainForm::ApplyProjectFont(TClientDataSet& project) {
-  TFont& font = GLWindowsBitmapFont1->Font;
-  font.Name = project.FieldByName("FontName").AsString();
-  font.Size = project.FieldByName("FontSize").AsInteger();
-  font.Color = StringToColor(project.FieldByName("FontColor").AsString());
-  font.Style = (project.FieldByName("FontBold").AsBoolean() ? unsigned(fsBold) : 0u) |
-               (project.FieldByName("FontItalic").AsBoolean() ? unsigned(fsItalic) : 0u) |
-               (project.FieldByName("FontUnderline").AsBoolean() ? unsigned(fsUnderline) : 0u);
-  GLWindowsBitmapFont2->Font = font;
+  TFont& font = GLWindowsBitmapFont1->Font();
+  font.SetName(project.FieldByName("FontName").AsString());
+  font.SetSize(project.FieldByName("FontSize").AsInteger());
+  font.SetColor(StringToColor(project.FieldByName("FontColor").AsString()));
+  font.SetStyle((project.FieldByName("FontBold").AsBoolean() ? unsigned(fsBold) : 0u) |
+                (project.FieldByName("FontItalic").AsBoolean() ? unsigned(fsItalic) : 0u) |
+                (project.FieldByName("FontUnderline").AsBoolean() ? unsigned(fsUnderline) : 0u));
+  GLWindowsBitmapFont2->SetFont(font);
 }
 
 void TMainForm::LoadGameCursor() {
@@ -138,8 +138,8 @@ void TMainForm::CreateDialogObjects() {
   state_.GameDialogForm->BitmapFont = GLWindowsBitmapFont1;
   state_.GameDialogForm->GuiLayout = GLGuiLayout1;
   state_.GameDialogForm->GuiLayoutName = "form";
-  state_.GameDialogText = TGLBaseSceneObject::CreateAsChild<TStandInHUDText>(ShadowVolume);
-  state_.GameDialogText->BitmapFont = GLWindowsBitmapFont1;
+  state_.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(ShadowVolume);
+  state_.GameDialogText->SetBitmapFont(GLWindowsBitmapFont1);
   state_.GameDialogText->SetVisible(false);
   state_.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TStandInHUDSprite>(ShadowVolume);
   state_.GameDialogFace->Material()->SetMaterialLibrary(MaterialLibrary);

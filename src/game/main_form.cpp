@@ -77,6 +77,23 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateComponents() {
+  // The fonts come before the scene: the scene's texts use them until the scene goes, and
+  // components go last first.
+  CreateFonts();
+  GLMaterialLibrary1 = NamedComponent<TGLMaterialLibrary>(this, "GLMaterialLibrary1");
+  GLMaterialLibrary1->Materials()->NewMaterial()->SetName("LibMaterial");
+  TGLLibMaterial* eventMat = GLMaterialLibrary1->Materials()->NewMaterial();
+  eventMat->SetName("EventMat");
+  TGLMaterial* event = eventMat->Material();
+  event->FrontProperties()->Ambient()->SetRGBA(0, 0, 1, 1);
+  event->FrontProperties()->Diffuse()->SetRGBA(0.196078f, 0.196078f, 0.8f, 0);
+  event->FrontProperties()->Emission()->SetRGBA(0, 0, 0.61f, 1);
+  event->FrontProperties()->Specular()->SetRGBA(0, 0, 0.61f, 1);
+  event->SetBlendingMode(bmTransparency);
+  event->SetMaterialOptions(moNoLighting);
+  MaterialLibrary = NamedComponent<TGLMaterialLibrary>(this, "MaterialLibrary");
+  MatLib = NamedComponent<TGLMaterialLibrary>(this, "MatLib");
+
   GameScene = NamedComponent<TGLSceneGraph>(this, "GameScene");
   GameViewer = new TGLSceneViewer(this, 0, 0, kClientWidth, kClientHeight);  // a child of the window
   GameViewer->SetName("GameViewer");
@@ -94,40 +111,59 @@ void TMainForm::CreateComponents() {
     GLCadencer1Progress(sender, deltaTime, newTime);
   };
   GLCadencer1->SetScene(GameScene);
-
-  GLNavigator1 = NamedComponent<TStandInNavigator>(this, "GLNavigator1");
-  GLUserInterface1 = NamedComponent<TStandInUserInterface>(this, "GLUserInterface1");
-  GLUserInterface1->MouseSpeed = 20;
-  GLDCEManager1 = NamedComponent<TStandInDCEManager>(this, "GLDCEManager1");
-  GLDCEManager1->Gravity = -30;
-  GLDCEManager2 = NamedComponent<TStandInDCEManager>(this, "GLDCEManager2");
-  GLDCEManager2->Gravity = 0;
-  GLDCEManager3 = NamedComponent<TStandInDCEManager>(this, "GLDCEManager3");
-
-  GLMaterialLibrary1 = NamedComponent<TGLMaterialLibrary>(this, "GLMaterialLibrary1");
-  GLMaterialLibrary1->Materials()->NewMaterial()->SetName("LibMaterial");
-  TGLLibMaterial* eventMat = GLMaterialLibrary1->Materials()->NewMaterial();
-  eventMat->SetName("EventMat");
-  TGLMaterial* event = eventMat->Material();
-  event->FrontProperties()->Ambient()->SetRGBA(0, 0, 1, 1);
-  event->FrontProperties()->Diffuse()->SetRGBA(0.196078f, 0.196078f, 0.8f, 0);
-  event->FrontProperties()->Emission()->SetRGBA(0, 0, 0.61f, 1);
-  event->FrontProperties()->Specular()->SetRGBA(0, 0, 0.61f, 1);
-  event->SetBlendingMode(bmTransparency);
-  event->SetMaterialOptions(moNoLighting);
-  MaterialLibrary = NamedComponent<TGLMaterialLibrary>(this, "MaterialLibrary");
-  MatLib = NamedComponent<TGLMaterialLibrary>(this, "MatLib");
+  CreateMovementComponents();
 
   GLBitmapHDS1 = NamedComponent<TStandInBitmapHDS>(this, "GLBitmapHDS1");
   SoundLibrary = NamedComponent<TStandInSoundLibrary>(this, "SoundLibrary");
   GLSMFMOD1 = NamedComponent<TStandInSoundManager>(this, "GLSMFMOD1");
-  GLWindowsBitmapFont1 = NamedComponent<TStandInWindowsBitmapFont>(this, "GLWindowsBitmapFont1");
-  GLWindowsBitmapFont2 = NamedComponent<TStandInWindowsBitmapFont>(this, "GLWindowsBitmapFont2");
-  GLWindowsBitmapFont3 = NamedComponent<TStandInWindowsBitmapFont>(this, "GLWindowsBitmapFont3");
-  GLWindowsBitmapFont3->Font = {"Arial", -11, 0xFFFFFF, fsBold};
   GLGuiLayout1 = NamedComponent<TStandInGuiLayout>(this, "GLGuiLayout1");
   GLGuiLayout1->BitmapFont = GLWindowsBitmapFont1;
   MediaPlayer1 = NamedComponent<TStandInMediaPlayer>(this, "MediaPlayer1");
+}
+
+void TMainForm::CreateFonts() {
+  TBitmapFontRanges ranges;
+  for (auto [start, stop] : {std::pair{32, 126}, {128, 128}, {130, 140}, {142, 142}, {145, 156}, {158, 255}})
+    ranges.AddRange(uint8_t(start), uint8_t(stop));
+  auto font = [&](const char* name, const char* face, TFontStyles style) {
+    auto* bitmapFont = NamedComponent<TGLWindowsBitmapFont>(this, name);
+    bitmapFont->Font().SetName(face);
+    bitmapFont->Font().SetHeight(-11);
+    bitmapFont->Font().SetColor(0xFFFFFF);
+    bitmapFont->Font().SetStyle(style);
+    bitmapFont->SetRanges(ranges);
+    return bitmapFont;
+  };
+  GLWindowsBitmapFont1 = font("GLWindowsBitmapFont1", "MS Sans Serif", 0);
+  GLWindowsBitmapFont2 = font("GLWindowsBitmapFont2", "MS Sans Serif", 0);
+  GLWindowsBitmapFont3 = font("GLWindowsBitmapFont3", "Arial", fsBold);
+}
+
+void TMainForm::CreateMovementComponents() {
+  GLNavigator1 = NamedComponent<TGLNavigator>(this, "GLNavigator1");
+  GLNavigator1->SetVirtualUp({0, 2, 0, 0});
+  GLNavigator1->SetUseVirtualUp(true);
+  GLNavigator1->SetAutoUpdateObject(false);
+  GLNavigator1->SetAngleLock(true);
+  GLNavigator1->SetMoveUpWhenMovingForward(false);
+  GLNavigator1->SetInvertHorizontalSteeringWhenUpsideDown(false);
+  GLUserInterface1 = NamedComponent<TGLUserInterface>(this, "GLUserInterface1");
+  GLUserInterface1->SetGLNavigator(GLNavigator1);
+  GLUserInterface1->SetMouseSpeed(20);
+  GLUserInterface1->SetInvertMouse(false);
+  auto manager = [&](const char* name, float gravity, TDCECollisionSelection layers) {
+    auto* dce = NamedComponent<TGLDCEManager>(this, name);
+    dce->SetGravity(gravity);
+    dce->SetWorldScale(1);
+    dce->SetMovimentScale(1);
+    dce->SetStandardiseLayers(layers);
+    dce->SetManualStep(false);
+    return dce;
+  };
+  GLDCEManager1 = manager("GLDCEManager1", -30, ccsDCEStandard);
+  GLDCEManager2 = manager("GLDCEManager2", 0, ccsDCEStandard);
+  GLDCEManager3 = manager("GLDCEManager3", 0, ccsHybrid);
+  GLDCEManager3->SetWorldDirection({0, 0, 0, 0});
 }
 
 void TMainForm::CreateSceneTree() {
@@ -158,15 +194,16 @@ void TMainForm::CreateSceneTree() {
   MainCamera->SetUp({0, 1, 0, 0});
 
   Scene = NamedChild<TStandInDummyCube>(ShadowVolume, "Scene");
-  FPSText = NamedChild<TStandInHUDText>(ShadowVolume, "FPSText");
+  FPSText = NamedChild<TGLHUDText>(ShadowVolume, "FPSText");
   FPSText->SetPositionXYZ(10, 10, 0);
   FPSText->SetVisible(false);
-  FPSText->BitmapFont = GLWindowsBitmapFont2;
-  GLHUDText1 = NamedChild<TStandInHUDText>(ShadowVolume, "GLHUDText1");
+  FPSText->SetBitmapFont(GLWindowsBitmapFont2);
+  GLHUDText1 = NamedChild<TGLHUDText>(ShadowVolume, "GLHUDText1");
   GLHUDText1->SetVisible(false);
-  GLHUDText1->BitmapFont = GLWindowsBitmapFont3;
-  GLHUDText1->ModulateColor = {1, 0, 0, 1};
+  GLHUDText1->SetBitmapFont(GLWindowsBitmapFont3);
+  GLHUDText1->ModulateColor()->SetRGBA(1, 0, 0, 1);
 
+  GLNavigator1->SetMovingObject(Player);
   GameViewer->SetCamera(MainCamera);
   GLFullScreenViewer1->SetCamera(MainCamera);
 }

@@ -16,7 +16,12 @@
 #include "core/view/cadencer.h"
 #include "core/view/full_screen_viewer.h"
 #include "core/view/scene_viewer.h"
+#include "collision/dce_manager.h"
+#include "collision/navigator.h"
+#include "collision/user_interface.h"
 #include "game/stand_ins/stand_ins.h"
+#include "gui/hud_text.h"
+#include "gui/windows_bitmap_font.h"
 #include "platform/component.h"
 
 namespace kv {
@@ -50,7 +55,7 @@ struct TGameState {
   std::vector<std::string> PendingDestroyNames;
   TGLBaseSceneObject* ScenePostEffect = nullptr;
   TStandInForm* GameDialogForm = nullptr;
-  TStandInHUDText* GameDialogText = nullptr;
+  TGLHUDText* GameDialogText = nullptr;
   TStandInHUDSprite* GameDialogFace = nullptr;
 };
 
@@ -83,16 +88,16 @@ public:
   TGLFullScreenViewer* GLFullScreenViewer1 = nullptr;
   TGLSceneGraph* GameScene = nullptr;
   TGLCadencer* GLCadencer1 = nullptr;
-  TStandInNavigator* GLNavigator1 = nullptr;
-  TStandInUserInterface* GLUserInterface1 = nullptr;
-  TStandInDCEManager *GLDCEManager1 = nullptr, *GLDCEManager2 = nullptr, *GLDCEManager3 = nullptr;
+  TGLNavigator* GLNavigator1 = nullptr;
+  TGLUserInterface* GLUserInterface1 = nullptr;
+  TGLDCEManager *GLDCEManager1 = nullptr, *GLDCEManager2 = nullptr, *GLDCEManager3 = nullptr;
   TGLMaterialLibrary *GLMaterialLibrary1 = nullptr, *MaterialLibrary = nullptr, *MatLib = nullptr;
   TStandInBitmapHDS* GLBitmapHDS1 = nullptr;
   TStandInSoundLibrary* SoundLibrary = nullptr;
   TStandInSoundManager* GLSMFMOD1 = nullptr;
   TStandInGuiLayout* GLGuiLayout1 = nullptr;
-  TStandInWindowsBitmapFont *GLWindowsBitmapFont1 = nullptr, *GLWindowsBitmapFont2 = nullptr,
-                            *GLWindowsBitmapFont3 = nullptr;
+  TGLWindowsBitmapFont *GLWindowsBitmapFont1 = nullptr, *GLWindowsBitmapFont2 = nullptr,
+                       *GLWindowsBitmapFont3 = nullptr;
   TStandInMediaPlayer* MediaPlayer1 = nullptr;
   TStandInEventHost* FormEventos = nullptr;  // the script host window, made by the game start
 
@@ -103,7 +108,7 @@ public:
   TStandInCube* PActor = nullptr;
   TGLCamera* MainCamera = nullptr;
   TStandInDummyCube* Scene = nullptr;
-  TStandInHUDText *FPSText = nullptr, *GLHUDText1 = nullptr;
+  TGLHUDText *FPSText = nullptr, *GLHUDText1 = nullptr;
 
   // ---- Handlers ----
   void FormCreate();
@@ -116,6 +121,8 @@ public:
 
 private:
   void CreateComponents();
+  void CreateMovementComponents();
+  void CreateFonts();
   void CreateSceneTree();
   // Steps 6-22 of the game start: the project table's settings and the start map.
   bool ReadProjectAndLoadStartMap();

@@ -75,8 +75,9 @@ std::string Triple(float a, float b, float c) { return Format("%g,%g,%g", double
 std::string FontText(const TFont& font) {
   std::string style;
   for (auto [flag, name] : {std::pair{fsBold, "bold"}, {fsItalic, "italic"}, {fsUnderline, "underline"}})
-    if (font.Style & flag) style += (style.empty() ? "" : ",") + std::string(name);
-  return Format("%s\t%d\t$%08X\t%s", font.Name.c_str(), font.Size, font.Color, style.empty() ? "regular" : style.c_str());
+    if (font.Style() & flag) style += (style.empty() ? "" : ",") + std::string(name);
+  return Format("%s\t%d\t$%08X\t%s", font.Name().c_str(), font.Size(), font.Color(),
+                style.empty() ? "regular" : style.c_str());
 }
 
 void DumpObject(std::string& out, TGLBaseSceneObject& object, int depth) {
@@ -105,10 +106,10 @@ std::string TTestRun::DumpText(const TMainForm& form) const {
   game("Clipping", Format("%d\t%d", s.ProjectClipping ? 1 : 0, s.ProjectClippingDistance));
   game("DebugAllowed", s.ProjectDebugAllowed ? "1" : "0");
   game("FullScreenSize", Format("%dx%d", form.GLFullScreenViewer1->Width(), form.GLFullScreenViewer1->Height()));
-  game("Font", FontText(form.GLWindowsBitmapFont1->Font));
-  game("FPSFont", FontText(form.GLWindowsBitmapFont2->Font));
-  game("MouseSpeed", std::to_string(form.GLUserInterface1->MouseSpeed));
-  game("MouseLook", form.GLUserInterface1->MouseLookActive() ? "1" : "0");
+  game("Font", FontText(form.GLWindowsBitmapFont1->Font()));
+  game("FPSFont", FontText(form.GLWindowsBitmapFont2->Font()));
+  game("MouseSpeed", Format("%g", double(form.GLUserInterface1->MouseSpeed())));
+  game("MouseLook", form.GLUserInterface1->Steering() ? "1" : "0");
   game("CursorCount", std::to_string(MouseCursorCount()));
   game("CustomCursor", s.CustomCursor ? "1" : "0");
   game("Started", s.GameStarted ? "1" : "0");

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "core/image/platform_helpers.h"
 
 namespace kv {
 
@@ -15,13 +14,6 @@ TStandInGuiLayout::TStandInGuiLayout(TComponent* owner)
     : TStandIn(owner), material_(std::make_unique<TGLMaterial>(this)) {}
 
 TStandInGuiLayout::~TStandInGuiLayout() = default;
-
-void TStandInUserInterface::MouseLookActivate() {
-  if (mouseLookActive_) return;
-  mouseLookActive_ = true;
-  SetMouseCursorPos(ScreenWidth() / 2, ScreenHeight() / 2);
-  ShowMouseCursor(false);
-}
 
 void TStandInMediaPlayer::Play(const std::string& fileName) {
   std::fprintf(stderr, "%s: video playback is not supported\n", fileName.c_str());

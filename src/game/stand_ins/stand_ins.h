@@ -10,6 +10,7 @@
 
 #include "core/material/material.h"
 #include "core/scene/scene_object_kinds.h"
+#include "gui/bitmap_font.h"
 #include "platform/component.h"
 
 namespace kv {
@@ -56,33 +57,13 @@ using TStandInShadowVolume = TStandIn<TGLImmaterialSceneObject, "TStandInShadowV
 using TStandInPostEffect = TStandIn<TGLImmaterialSceneObject, "TStandInPostEffect", "TGLPostEffect">;
 using TStandInHUDSprite = TStandIn<TGLSceneObject, "TStandInHUDSprite", "TGLHUDSprite">;
 
-// ---- Fonts, HUD and GUI ----
-enum TFontStyleFlag : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
-// A platform font: name, size in points (negative: height in pixels), packed colour, style flags.
-struct TFont {
-  std::string Name = "MS Sans Serif";
-  int Size = -11;
-  uint32_t Color = 0xFFFFFF;
-  unsigned Style = 0;
-};
-class TStandInWindowsBitmapFont
-    : public TStandIn<TComponent, "TStandInWindowsBitmapFont", "TGLWindowsBitmapFont"> {
-public:
-  using TStandIn::TStandIn;
-  TFont Font;
-};
-class TStandInHUDText : public TStandIn<TGLImmaterialSceneObject, "TStandInHUDText", "TGLHUDText"> {
-public:
-  using TStandIn::TStandIn;
-  TStandInWindowsBitmapFont* BitmapFont = nullptr;
-  TVector4f ModulateColor{1, 1, 1, 1};
-};
+// ---- GUI ----
 class TStandInGuiLayout : public TStandIn<TComponent, "TStandInGuiLayout", "TGLGuiLayout"> {
 public:
   explicit TStandInGuiLayout(TComponent* owner = nullptr);
   ~TStandInGuiLayout() override;
   std::string FileName;  // the layout file, read when the real layout exists
-  TStandInWindowsBitmapFont* BitmapFont = nullptr;
+  TGLCustomBitmapFont* BitmapFont = nullptr;
   TGLMaterial& Material() { return *material_; }  // its texture holds the skin
 
 private:
@@ -91,29 +72,12 @@ private:
 class TStandInForm : public TStandIn<TGLImmaterialSceneObject, "TStandInForm", "TGLForm"> {
 public:
   using TStandIn::TStandIn;
-  TStandInWindowsBitmapFont* BitmapFont = nullptr;
+  TGLCustomBitmapFont* BitmapFont = nullptr;
   TStandInGuiLayout* GuiLayout = nullptr;
   std::string GuiLayoutName;
 };
 
-// ---- Collision, movement and sound ----
-class TStandInDCEManager : public TStandIn<TComponent, "TStandInDCEManager", "TGLDCEManager"> {
-public:
-  using TStandIn::TStandIn;
-  float Gravity = -9.81f;
-};
-using TStandInNavigator = TStandIn<TComponent, "TStandInNavigator", "TGLNavigator">;
-// Mouse steering: starting it centres the cursor and hides it once.
-class TStandInUserInterface : public TStandIn<TComponent, "TStandInUserInterface", "TGLUserInterface"> {
-public:
-  using TStandIn::TStandIn;
-  int MouseSpeed = 0;
-  bool MouseLookActive() const { return mouseLookActive_; }
-  void MouseLookActivate();
-
-private:
-  bool mouseLookActive_ = false;
-};
+// ---- Height maps and sound ----
 using TStandInBitmapHDS = TStandIn<TComponent, "TStandInBitmapHDS", "TGLBitmapHDS">;
 using TStandInSoundLibrary = TStandIn<TComponent, "TStandInSoundLibrary", "TGLSoundLibrary">;
 using TStandInSoundManager = TStandIn<TComponent, "TStandInSoundManager", "TGLSMFMOD">;
