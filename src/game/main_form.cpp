@@ -232,6 +232,7 @@ void TMainForm::Close() {
   if (state_.GameClosing) return;
   FormClose();
   GLCadencer1->SetEnabled(false);
+  movers_.StopAll();
   Fl::remove_timeout(&InitGameTimeout, this);
   if (GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(false);
   window_->hide();
@@ -242,7 +243,12 @@ void TMainForm::FailAndClose() {
   Close();
 }
 
+TGameObjectContext TMainForm::ObjectContext() const {
+  return {Player, state_.ProjectClippingDistance, &TStandInScriptRuns::Run};
+}
+
 void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {
+  movers_.Advance(deltaTime);
   GameViewer->redraw();
   if (testRun_) testRun_->AfterTick(*this, deltaTime, newTime);
 }

@@ -19,6 +19,8 @@
 #include "collision/dce_manager.h"
 #include "collision/navigator.h"
 #include "collision/user_interface.h"
+#include "game/game_mover.h"
+#include "game/game_object.h"
 #include "game/stand_ins/stand_ins.h"
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
@@ -80,6 +82,10 @@ public:
   Fl_Window& Window() { return *window_; }
   TGameState& State() { return state_; }
   const TGameState& State() const { return state_; }
+  // The running object movers, advanced every frame.
+  TGameMovers& Movers() { return movers_; }
+  // What the game objects' per-frame handlers need of the game.
+  TGameObjectContext ObjectContext() const;
   // Hooks of automated runs (ticks, dumps, screenshots); nullptr for none.
   void SetTestRun(TTestRun* run) { testRun_ = run; }
 
@@ -139,6 +145,7 @@ private:
   TGameState state_;
   std::unique_ptr<Fl_Window> window_;
   TTestRun* testRun_ = nullptr;
+  TGameMovers movers_;
   TGameExit exit_ = TGameExit::Closed;
   bool initGameArmed_ = false;
 };

@@ -97,6 +97,12 @@ public:
   void Close() {}
 };
 
+class TProgram;
+// Script runs through the event host: nothing runs yet.
+struct TStandInScriptRuns {
+  static void Run(TProgram& program);
+};
+
 // The map loader and the passes that follow it at the game start (lists, environment, materials,
 // player character and camera): the start map stays empty.
 struct TStandInMapLoading {
