@@ -1,39 +1,6 @@
-// Feeds arbitrary bytes to a free form as a glsm mesh file. A refusal must be one of our own errors
-// naming the file; an accepted mesh must survive triangle collection, extents, a connectivity and a
-// save that reads back identically.
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "mesh/base_mesh.h"
-#include "mesh/connectivity.h"
-#include "platform/streams.h"
+// Feeds arbitrary bytes to a free form as a glsm mesh file.
+#include "model_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace kv;
-  const std::string name = "fuzz.glsm";
-  TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
-  TGLFreeForm form;
-  try {
-    form.LoadModelStream(name, stream);
-  } catch (const Exception& e) {
-    if (e.Message().find(name) == std::string::npos) {
-      std::fprintf(stderr, "error does not name the input: %s\n", e.Message().c_str());
-      std::abort();
-    }
-    return 0;
-  }
-  form.MeshObjects().CollectTriangles();
-  TAffineVector3f min, max;
-  form.MeshExtents(min, max);
-  try {
-    form.Connectivity();
-  } catch (const EAssertionFailed&) {  // face groups of a kind a silhouette cannot use
-  }
-  const std::string saved = form.MeshObjects().SaveArchiveToString();
-  TMeshObjectList again;
-  again.LoadArchiveFromString(saved);
-  if (again.SaveArchiveToString() != saved) std::abort();
-  return 0;
+  return kv::FuzzModelReader(data, size, "fuzz.glsm");
 }

@@ -1,9 +1,13 @@
 // The model-format registry and TVectorFile.
 #include "mesh/vector_file.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "mesh/base_mesh.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/assertion.h"
+#include "platform/content_path.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -15,6 +19,23 @@ TVectorFile::TVectorFile(TObject* owner) : TDataFile(owner) {
 }
 
 TGLBaseMesh* TVectorFile::Owner() const { return static_cast<TGLBaseMesh*>(OwnerObject()); }
+
+std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& name) const {
+  const std::string& model = ResourceName();
+  const size_t slash = model.find_last_of("/\\");
+  std::string path = (slash == std::string::npos ? std::string() : model.substr(0, slash + 1)) + name;
+  if (!path.empty() && path[0] == '/') {
+    // A model opened by its file-system path inside the game folder: its path within that folder.
+    std::replace(path.begin(), path.end(), '\\', '/');
+    path = std::filesystem::path(path).lexically_normal().string();
+    const std::string root = std::filesystem::absolute(GameContentPaths().Root()).lexically_normal().string();
+    const std::string prefix = root.ends_with('/') ? root : root + "/";
+    if (!path.starts_with(prefix))
+      throw EInvalidContentPath(Format("Invalid path \"%s\": outside the game folder", path.c_str()));
+    path.erase(0, prefix.size());
+  }
+  return GameContentPaths().TryResolve(path);
+}
 
 void TVectorFileFormatsList::Add(const std::string& extension, const std::string& description,
                                  const TClassInfo* formatClass) {

@@ -1,6 +1,7 @@
 // The model-format registry and the base of model-format classes: each format class reads (and
 // perhaps writes) the mesh objects of a mesh scene object, chosen by the file name's extension.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ class TVectorFile : public TDataFile {
 public:
   explicit TVectorFile(TObject* owner);
   TGLBaseMesh* Owner() const;
+  // The file-system path of a file the model names (a material library, a texture), relative to the
+  // model file's own folder and resolved inside the game folder without regard to case or separator
+  // style; nullopt when no such file exists. A name leaving the game folder raises
+  // EInvalidContentPath.
+  std::optional<std::string> ResolveRelatedFile(const std::string& name) const;
   TMeshNormalsOrientation NormalsOrientation() const { return normalsOrientation_; }
   virtual void SetNormalsOrientation(TMeshNormalsOrientation orientation) { normalsOrientation_ = orientation; }
 

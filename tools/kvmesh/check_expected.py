@@ -19,7 +19,12 @@ import sys
 AXIS_TURNS = {}
 
 # Rows of bad/ that a reader legitimately reads: path -> expected figures.
-DOCUMENTED_RESULTS = {}
+DOCUMENTED_RESULTS = {
+    # An empty OBJ file is a model without vertices: one empty mesh object.
+    "bad/empty.obj": {"meshObjects": 1, "vertices": 0, "faces": 0},
+    # The material is undefined (it keeps its defaults) and an "f" line without corners adds nothing.
+    "bad/malformed2.obj": {"faces": 5, "triangles": 10, "vertices": 8},
+}
 
 
 def read_rows(folder):

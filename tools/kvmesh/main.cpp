@@ -1,5 +1,6 @@
-// kvmesh FILE: loads a model file by its extension into a free form and prints what was read as
-// JSON on stdout. kvmesh --formats: the registered extensions, one per line with their description.
+// kvmesh FILE: loads a model file by its extension into a free form with a material library, the
+// file's folder standing for the game folder (files the model names resolve inside it; missing
+// textures are ignored), and prints what was read as JSON on stdout. kvmesh --formats: the registered extensions, one per line with their description.
 // Exit status 0 on success, 1 when the file cannot be read (the message, naming the file, on stderr),
 // 2 for a usage error.
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "mesh/base_mesh.h"
+#include "platform/content_path.h"
 #include "model_report.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +24,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    const size_t slash = argument.find_last_of('/');
+    SetGameFolder(slash == std::string::npos ? "." : argument.substr(0, slash + 1));
+    TGLMaterialLibrary library;
     TGLFreeForm mesh;
+    mesh.SetMaterialLibrary(&library);
+    mesh.SetIgnoreMissingTextures(true);
     mesh.LoadModelFile(argument);
     std::fputs(ModelReportJson(argument, mesh).c_str(), stdout);
     return 0;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "mesh/base_mesh.h"
+#include "mesh/formats/obj_file.h"
 #include "mesh/morph_target.h"
 #include "platform/text_utils.h"
 
@@ -34,7 +35,9 @@ int FacesOf(const TMeshObject& mesh) {
   for (int g = 0; g < mesh.FaceGroups().Count(); ++g) {
     const TFaceGroup* group = mesh.FaceGroups().FaceGroupAt(g);
     auto* indexed = dynamic_cast<const TFGVertexIndexList*>(group);
-    if (indexed && indexed->Mode() == fgTriangleFan) faces += indexed->VertexIndices().Count() >= 3 ? 1 : 0;
+    auto* obj = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(group);
+    if (obj && obj->GroupMode() == objfgmmPolygons) faces += int(obj->PolygonVertexCounts().size());
+    else if (indexed && indexed->Mode() == fgTriangleFan) faces += indexed->VertexIndices().Count() >= 3 ? 1 : 0;
     else if (indexed && indexed->Mode() == fgQuads) faces += indexed->VertexIndices().Count() / 4;
     else faces += group->TriangleCount();
   }

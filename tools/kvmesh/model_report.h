@@ -9,8 +9,8 @@ class TGLBaseMesh;
 
 // The figures of a loaded mesh.
 struct TModelFigures {
-  int faces = 0;        // as stored: a fan face group is one polygon, a quad group one face per quad,
-                        // other groups and vertex lists count their triangles
+  int faces = 0;        // as stored: an OBJ polygon or a fan face group is one face, a quad group one
+                        // face per quad, other groups and vertex lists count their triangles
   int triangles = 0;
   int vertices = 0;
   int meshObjects = 0;

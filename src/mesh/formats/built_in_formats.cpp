@@ -3,12 +3,16 @@
 #include "mesh/formats/built_in_formats.h"
 
 #include "mesh/formats/glsm_file.h"
+#include "mesh/formats/obj_file.h"
 #include "mesh/vector_file.h"
 
 namespace kv {
 
 void RegisterBuiltInModelFormats(TVectorFileFormatsList& registry) {
   registry.Add("glsm", "Scene Mesh", TGLGLSMVectorFile::StaticClass());
+  registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
+  registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
+  RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
 }
 
 }  // namespace kv

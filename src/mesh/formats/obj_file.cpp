@@ -1,0 +1,436 @@
+// The OBJ reader and writer, the OBJ face group and the MTL material file.
+#include "mesh/formats/obj_file.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "core/gl/gl_binding.h"
+#include "core/gl/tex_coord_routing.h"
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "core/material/texture_image.h"
+#include "core/persist/application_file_io.h"
+#include "core/persist/utilities.h"
+#include "mesh/base_mesh.h"
+#include "platform/assertion.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TOBJFGVertexNormalTexIndexList, TFGVertexNormalTexIndexList)
+KV_REGISTER_CLASS(TGLOBJVectorFile, TVectorFile)
+
+// ---- the face group
+
+TOBJFGVertexNormalTexIndexList::TOBJFGVertexNormalTexIndexList(TFaceGroups* owner)
+    : TFGVertexNormalTexIndexList(owner), groupMode_(objfgmmStrip) {}
+
+void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
+  if (mode == groupMode_) return;
+  KV_ASSERT_MSG(VertexIndices().Count() == 0, "Decide on the mode before adding vertices.");
+  groupMode_ = mode;
+  polygonVertexCounts_.clear();
+}
+
+void TOBJFGVertexNormalTexIndexList::AddCorner(int vertexIndex, int normalIndex, int texCoordIndex) {
+  TFGVertexNormalTexIndexList::AddCorner(vertexIndex, normalIndex, texCoordIndex);
+  ++openPolygonVertexCount_;
+}
+
+void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
+  KV_ASSERT_MSG(groupMode_ == objfgmmPolygons,
+                "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
+  polygonVertexCounts_.push_back(openPolygonVertexCount_);
+  openPolygonVertexCount_ = 0;
+}
+
+namespace {
+
+// Appends source[index] for each corner index given, or a zero vector for index -1 or an empty source.
+void AppendCorners(const TAffineVectorList& source, TAffineVectorList* destination, const TIntegerList& indices,
+                   std::initializer_list<int> corners) {
+  if (!destination) return;
+  for (int corner : corners) {
+    const int index = indices.Count() ? indices[corner] : corner;
+    destination->AppendVector(source.Count() && index >= 0 ? source[index] : TAffineVector3f{});
+  }
+}
+
+}  // namespace
+
+void TOBJFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* triangles, TAffineVectorList* texCoords,
+                                                     TAffineVectorList* normals) const {
+  const TMeshObject& mesh = *OwnerMeshObject();
+  auto triangle = [&](int a, int b, int c) {
+    AppendCorners(mesh.Vertices(), triangles, VertexIndices(), {a, b, c});
+    AppendCorners(mesh.TexCoords(), texCoords, TexCoordIndices(), {a, b, c});
+    AppendCorners(mesh.Normals(), normals, NormalIndices(), {a, b, c});
+  };
+  if (groupMode_ == objfgmmStrip) {
+    for (int i = 0; i + 2 < VertexIndices().Count(); ++i) {
+      if (i & 1) triangle(i + 2, i + 1, i);
+      else triangle(i, i + 1, i + 2);
+    }
+    return;
+  }
+  int first = 0;
+  for (int n : polygonVertexCounts_) {
+    for (int k = 2; k < n; ++k) triangle(first, first + k - 1, first + k);
+    first += n;
+  }
+}
+
+int TOBJFGVertexNormalTexIndexList::TriangleCount() const {
+  if (groupMode_ == objfgmmStrip) return std::max(VertexIndices().Count() - 2, 0);
+  int count = 0;
+  for (int n : polygonVertexCounts_) count += std::max(n - 2, 0);
+  return count;
+}
+
+void TOBJFGVertexNormalTexIndexList::ValidateIndices(const TMeshObject& mesh) const {
+  TFGVertexIndexList::ValidateIndices(mesh);
+  const int corners = VertexIndices().Count();
+  auto check = [&](const TIntegerList& indices, int limit, const char* what) {
+    for (int i = 0; i < indices.Count(); ++i)
+      if (indices[i] < -1 || indices[i] >= limit)
+        throw EReadError(Format("Mesh object \"%s\": %s index %d is %d, beyond the %d items", mesh.Name().c_str(),
+                                what, i, indices[i], limit));
+  };
+  check(NormalIndices(), mesh.Normals().Count(), "normal");
+  check(TexCoordIndices(), mesh.TexCoords().Count(), "texture coordinate");
+  int covered = 0;
+  for (int n : polygonVertexCounts_) covered += n;
+  if (NormalIndices().Count() != corners || TexCoordIndices().Count() != corners || covered > corners)
+    throw EReadError(Format("Mesh object \"%s\": an OBJ face group's lists do not match its %d corners",
+                            mesh.Name().c_str(), corners));
+}
+
+void TOBJFGVertexNormalTexIndexList::DrawGroup(TRenderContextInfo&) {
+  const TMeshObject& mesh = *OwnerMeshObject();
+  const int count = VertexIndices().Count();
+  KV_ASSERT_MSG(!(TexCoordIndices().Count() && TexCoordIndices().Count() < count) && NormalIndices().Count() >= count,
+                "Number of Vertices does not match number of Normals or Texture coordinates.");
+  const bool texCoords = TexCoordIndices().Count() > 0;
+  auto corner = [&](int i) {
+    if (NormalIndices()[i] >= 0) GL->glNormal3fv(&mesh.Normals()[NormalIndices()[i]].x);
+    if (texCoords && TexCoordIndices()[i] >= 0) XGL.glTexCoord2fv(&mesh.TexCoords()[TexCoordIndices()[i]].x);
+    GL->glVertex3fv(&mesh.Vertices()[VertexIndices()[i]].x);
+  };
+  if (groupMode_ == objfgmmStrip) {
+    GL->glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i < count; ++i) corner(i);
+    GL->glEnd();
+    return;
+  }
+  int first = 0;
+  for (int n : polygonVertexCounts_) {
+    GL->glBegin(GL_POLYGON);
+    for (int i = first; i < first + n; ++i) corner(i);
+    GL->glEnd();
+    first += n;
+  }
+}
+
+// ---- the MTL file
+
+namespace {
+
+// The lines of an MTL file, trimmed, upper-cased, without blank and comment lines.
+class TGLMTLFile {
+public:
+  explicit TGLMTLFile(const std::string& text) {
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = UpperCase(Trim(std::string_view(text).substr(start, end - start)));
+      if (!line.empty() && line[0] != '#' && line[0] != '$') {
+        if (size_t tab = line.find('\t'); tab != std::string::npos) line[tab] = ' ';
+        lines_.push_back(std::move(line));
+      }
+      start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+  }
+
+  // The rest of the first line of `material`'s section that starts with the property and a blank.
+  std::string PropertyText(const std::string& material, const std::string& property) const {
+    const std::string header = "NEWMTL " + UpperCase(material);
+    const std::string key = UpperCase(property) + " ";
+    size_t i = 0;
+    while (i < lines_.size() && !SameText(lines_[i], header)) ++i;
+    for (++i; i < lines_.size() && lines_[i].compare(0, 7, "NEWMTL ") != 0; ++i)
+      if (lines_[i].starts_with(key)) return lines_[i].substr(key.size());
+    return {};
+  }
+
+  // Up to four numbers separated by commas or blanks; `fallback` when there are none.
+  TVector4f PropertyVector(const std::string& material, const std::string& property, const TVector4f& fallback) const {
+    const std::string text = PropertyText(material, property);
+    std::vector<std::string> items;
+    std::string item;
+    for (char c : text + " ") {
+      if (c == ',' || static_cast<unsigned char>(c) <= ' ') {
+        if (!item.empty()) items.push_back(item), item.clear();
+      } else if (c != '"') {
+        item += c;
+      }
+    }
+    if (items.empty()) return fallback;
+    TVector4f result;
+    for (size_t k = 0; k < items.size() && k < 4; ++k) result[int(k)] = float(TextToFloatDefault(items[k], 0));
+    return result;
+  }
+
+private:
+  std::vector<std::string> lines_;
+};
+
+// The platform's text-to-integer conversion: the whole text as a decimal integer, else `fallback`.
+int TextToIntDefault(const std::string& text, int fallback) {
+  int value = 0;
+  const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+  auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value : fallback;
+}
+
+// ---- the reader
+
+// Cuts the text before the first `delimiter` from `line` (all of it when there is none); the line
+// keeps what follows, without leading blanks and control characters.
+std::string CutToken(std::string& line, char delimiter) {
+  const size_t at = line.find(delimiter);
+  if (at == std::string::npos) return std::exchange(line, {});
+  std::string token = line.substr(0, at);
+  size_t next = at + 1;
+  while (next < line.size() && static_cast<unsigned char>(line[next]) <= ' ') ++next;
+  line.erase(0, next);
+  return token;
+}
+
+class TOBJReader {
+public:
+  TOBJReader(TGLOBJVectorFile& file, TGLBaseMesh& mesh) : file_(file), mesh_(mesh) {}
+
+  void Read(TStream& stream) {
+    std::string text(size_t(std::max<int64_t>(stream.Size() - stream.Position(), 0)), '\0');
+    text.resize(size_t(stream.Read(text.data(), int64_t(text.size()))));
+    object_ = new TMeshObject(&mesh_.MeshObjects());
+    object_->SetMode(moFaceGroups);
+    for (size_t at = 0; at < text.size() || lineNumber_ == 0;) {
+      std::string line = NextLine(text, at);
+      ++lineNumber_;
+      // A line of blanks only counts as empty (a line that starts with blanks before a command does not).
+      const bool blank = line.find_first_not_of(' ') == std::string::npos;
+      if (!blank && line[0] != '#' && line[0] != '$') ReadLine(line);
+      if (at >= text.size()) break;
+    }
+    object_->FaceGroups().SortByMaterial();
+    FillMissingNormals();
+  }
+
+private:
+  [[noreturn]] void Fail(const std::string& message) const { throw EGLOBJFileError(message, lineNumber_); }
+
+  // One line from `at`; CR, LF, CR LF and LF CR each end one line (two equal ones end two, so
+  // line numbers count blank lines); tabs become blanks.
+  static std::string NextLine(const std::string& text, size_t& at) {
+    std::string line;
+    while (at < text.size()) {
+      const char c = text[at++];
+      if (c == '\r' || c == '\n') {
+        if (at < text.size() && (text[at] == '\r' || text[at] == '\n') && text[at] != c) ++at;
+        break;
+      }
+      line += c == '\t' ? ' ' : c;
+    }
+    return line;
+  }
+
+  void ReadLine(std::string line) {
+    const std::string command = UpperCase(CutToken(line, ' '));
+    if (command == "V") {
+      const TVector4f v = ReadNumbers(line, 4);
+      object_->Vertices().AppendXYZ(v.x, v.y, v.z);
+    } else if (command == "VT") {
+      const TVector4f v = ReadNumbers(line, 3);
+      object_->TexCoords().AppendXY(v.x, v.y);
+    } else if (command == "VN") {
+      const TVector4f v = ReadNumbers(line, 3);
+      object_->Normals().AppendXYZ(v.x, v.y, v.z);
+    } else if (command == "G") {
+      SelectFaceGroup(CutToken(line, ' '), materialName_);
+    } else if (command == "F") {
+      ReadFace(line);
+    } else if (command == "MTLLIB") {
+      libraryFileName_ = CutToken(line, ' ');
+    } else if (command == "USEMTL") {
+      materialName_ = AllocateMaterial(CutToken(line, ' '));
+      SelectFaceGroup(current_ ? current_->Name() : std::string(), materialName_);
+    } else if (command == "T") {
+      current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
+      ReadCorners(line);
+    } else if (command == "Q") {
+      if (!current_) Fail("q-line without preceding t-line.");
+      ReadCorners(line);
+    } else if (command != "VP" && command != "O" && command != "S") {
+      Fail("Unsupported Command '" + command + "'");
+    }
+  }
+
+  TVector4f ReadNumbers(std::string& line, int n) {
+    TVector4f values;
+    for (int i = 0; i < n && !line.empty(); ++i) {
+      const std::string token = CutToken(line, ' ');
+      double value;
+      if (!TryTextToFloat(token, value)) Fail("'" + token + "' is not a valid floating-point constant.");
+      values[i] = float(value);
+    }
+    return values;
+  }
+
+  void ReadFace(std::string& line) {
+    if (line.empty()) return;
+    if (!current_) SelectFaceGroup("", materialName_);
+    try {
+      ReadCorners(line);
+    } catch (...) {
+      current_->PolygonComplete();
+      throw;
+    }
+    current_->PolygonComplete();
+  }
+
+  // Corners v, v/t, v/t/n or v//n: 0 is none, negative counts back from the last element read.
+  void ReadCorners(std::string& line) {
+    const int vertices = object_->Vertices().Count(), texCoords = object_->TexCoords().Count(),
+              normals = object_->Normals().Count();
+    auto index = [](const std::string& part, int count) {
+      const int r = TextToIntDefault(part, 0);
+      return r == 0 ? -1 : r < 0 ? count + r : r - 1;
+    };
+    while (!line.empty()) {
+      std::string corner = CutToken(line, ' ');
+      const int v = index(CutToken(corner, '/'), vertices);
+      const int t = index(CutToken(corner, '/'), texCoords);
+      const int n = index(CutToken(corner, '/'), normals);
+      current_->AddCorner(v, n, t);
+    }
+  }
+
+  TOBJFGVertexNormalTexIndexList* FindGroup(const std::string& name) const {
+    for (auto it = groupNames_.rbegin(); it != groupNames_.rend(); ++it)
+      if (SameText(it->first, name)) return it->second;
+    return nullptr;
+  }
+
+  void SelectFaceGroup(std::string name, const std::string& material) {
+    TOBJFGVertexNormalTexIndexList* candidate = FindGroup(name);
+    if (candidate && candidate->MaterialName() != material) {
+      name += "-" + material;
+      if (TOBJFGVertexNormalTexIndexList* extended = FindGroup(name))
+        candidate = extended->MaterialName() == material ? extended : nullptr;
+    } else if (!candidate) {
+      candidate = current_;
+    }
+    if (candidate && candidate->Name() == name && candidate->GroupMode() == objfgmmPolygons &&
+        candidate->PolygonVertexCounts().empty() && candidate->MaterialName() == material) {
+      current_ = candidate;
+      return;
+    }
+    current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
+    current_->SetName(name);
+    current_->SetGroupMode(objfgmmPolygons);
+    current_->SetMaterialName(material);
+    groupNames_.emplace_back(name, current_);
+  }
+
+  std::string AllocateMaterial(const std::string& name) {
+    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
+    if (!library) return {};
+    if (library->Materials()->FindByName(name)) return name;
+    TGLLibMaterial* material = library->Materials()->NewMaterial();
+    material->SetName(name);
+    if (!mtl_) {
+      std::string text;
+      if (!libraryFileName_.empty())
+        if (std::optional<std::string> path = file_.ResolveRelatedFile(libraryFileName_)) text = LoadStringFromFile(*path);
+      mtl_ = std::make_unique<TGLMTLFile>(text);
+    }
+    ApplyMaterial(*material, name);
+    return name;
+  }
+
+  void ApplyMaterial(TGLLibMaterial& libMaterial, const std::string& name) {
+    const TGLMTLFile& mtl = *mtl_;
+    TGLMaterial& material = *libMaterial.Material();
+    TGLFaceProperties& front = *material.FrontProperties();
+    front.Ambient()->SetColorVector(mtl.PropertyVector(name, "Ka", {0.2f, 0.2f, 0.2f, 1}));
+    TVector4f diffuse = mtl.PropertyVector(name, "Kd", {0.8f, 0.8f, 0.8f, 1});
+    diffuse.w = float(TextToFloatDefault(mtl.PropertyText(name, "d"), 1));
+    front.Diffuse()->SetColorVector(diffuse);
+    if (diffuse.w < 1) material.SetBlendingMode(bmTransparency);
+    switch (TextToIntDefault(mtl.PropertyText(name, "illum"), 1)) {
+      case 0: material.SetMaterialOptions(moNoLighting); break;
+      case 1: break;
+      case 2: front.Specular()->SetColorVector(mtl.PropertyVector(name, "Ks", {0, 0, 0, 0})); break;
+      default:
+        material.SetMaterialOptions(moNoLighting);
+        front.Diffuse()->SetColorVector({0.8f, 0.8f, 0.8f, 1});
+    }
+    front.SetShininess(TextToIntDefault(mtl.PropertyText(name, "Ns"), 1) & 255);
+    const std::string texture = mtl.PropertyText(name, "map_Kd");
+    if (texture.empty()) return;
+    try {
+      std::optional<std::string> path = file_.ResolveRelatedFile(texture);
+      if (!path) throw ETexture("Could not open file: " + texture);
+      material.Texture()->Image()->LoadFromFile(*path);
+      material.Texture()->SetDisabled(false);
+      material.Texture()->SetTextureMode(tmModulate);
+    } catch (const ETexture&) {
+      if (!mesh_.IgnoreMissingTextures()) throw;
+    }
+  }
+
+  // A corner without normal gets the normal of the plane through it and its polygon neighbours.
+  void FillMissingNormals() {
+    TAffineVectorList& normals = object_->Normals();
+    const TAffineVectorList& vertices = object_->Vertices();
+    for (int g = 0; g < object_->FaceGroups().Count(); ++g) {
+      auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(object_->FaceGroups().FaceGroupAt(g));
+      if (!group || group->GroupMode() != objfgmmPolygons) continue;
+      TIntegerList& normalIndices = group->NormalIndices();
+      const TIntegerList& vertexIndices = group->VertexIndices();
+      int first = 0;
+      for (int n : group->PolygonVertexCounts()) {
+        for (int k = 0; k < n; ++k) {
+          const int corner = first + k;
+          if (normalIndices[corner] >= 0) continue;
+          const int previous = vertexIndices[first + (k + n - 1) % n], next = vertexIndices[first + (k + 1) % n];
+          const int self = vertexIndices[corner];
+          if (std::max({previous, self, next}) >= vertices.Count() || std::min({previous, self, next}) < 0) continue;
+          normalIndices[corner] = normals.AppendVector(VectorNormalizeAffine(VectorCrossProductAffine(
+              VectorSubtractAffine(vertices[self], vertices[previous]),
+              VectorSubtractAffine(vertices[next], vertices[previous]))));
+        }
+        first += n;
+      }
+    }
+  }
+
+  TGLOBJVectorFile& file_;
+  TGLBaseMesh& mesh_;
+  TMeshObject* object_ = nullptr;
+  TOBJFGVertexNormalTexIndexList* current_ = nullptr;
+  std::vector<std::pair<std::string, TOBJFGVertexNormalTexIndexList*>> groupNames_;
+  std::string materialName_, libraryFileName_;
+  std::unique_ptr<TGLMTLFile> mtl_;
+  int lineNumber_ = 0;
+};
+
+}  // namespace
+
+void TGLOBJVectorFile::LoadDataFromStream(TStream& stream) { TOBJReader(*this, *Owner()).Read(stream); }
+
+}  // namespace kv

@@ -1,0 +1,78 @@
+// Wavefront OBJ models ("obj", and "objf" for files with triangle strips) with their MTL material
+// files. A load adds one mesh object whose faces stay polygons, in named per-material face groups;
+// materials the file names are created in the mesh's material library from the MTL file.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "mesh/face_group.h"
+#include "mesh/vector_file.h"
+
+namespace kv {
+
+// A bad line of an OBJ file; LineNumber is the line being processed (the first line is 1).
+class EGLOBJFileError : public Exception {
+public:
+  EGLOBJFileError(const std::string& message, int lineNumber) : Exception(message), lineNumber_(lineNumber) {}
+  int LineNumber() const { return lineNumber_; }
+
+private:
+  int lineNumber_;
+};
+
+// How an OBJ face group's corners make faces.
+enum TOBJFaceGroupMode : uint8_t { objfgmmPolygons, objfgmmStrip };
+
+// The face group of OBJ meshes: one entry in each of the three index lists per corner, -1 for a
+// corner without normal or texture coordinate; in polygon mode the corners form polygons whose sizes
+// PolygonVertexCounts lists, in strip mode one triangle strip.
+class TOBJFGVertexNormalTexIndexList : public TFGVertexNormalTexIndexList {
+  KV_CLASS(TOBJFGVertexNormalTexIndexList)
+public:
+  TOBJFGVertexNormalTexIndexList() = default;
+  // Appends itself to `owner`, in strip mode.
+  explicit TOBJFGVertexNormalTexIndexList(TFaceGroups* owner);
+
+  // The OBJ mode (the inherited Mode() stays the index-list mode, unused here).
+  TOBJFaceGroupMode GroupMode() const { return groupMode_; }
+  // Asserts "Decide on the mode before adding vertices." once corners exist.
+  void SetGroupMode(TOBJFaceGroupMode mode);
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  const std::vector<int>& PolygonVertexCounts() const { return polygonVertexCounts_; }
+  int OpenPolygonVertexCount() const { return openPolygonVertexCount_; }
+
+  // One corner (indices, -1 for none) of the open polygon.
+  void AddCorner(int vertexIndex, int normalIndex, int texCoordIndex);
+  // Closes the open polygon (polygon mode only: asserts "PolygonComplete may only be called for
+  // Facegroups with Mode=objfgmmPolygons.").
+  void PolygonComplete();
+
+  // Polygons as fans from their first corner; strips by the strip rule. A corner without texture
+  // coordinate or normal gives a zero entry, so the lists stay aligned.
+  void AppendTriangles(TAffineVectorList* triangles, TAffineVectorList* texCoords,
+                       TAffineVectorList* normals) const override;
+  int TriangleCount() const override;
+  // Vertex indices must be in range; normal and texture indices in range or -1; the polygons must
+  // not cover more corners than there are.
+  void ValidateIndices(const TMeshObject& mesh) const override;
+  void DrawGroup(TRenderContextInfo& rci) override;
+
+private:
+  TOBJFaceGroupMode groupMode_ = objfgmmPolygons;
+  std::string name_;
+  std::vector<int> polygonVertexCounts_;
+  int openPolygonVertexCount_ = 0;
+};
+
+// Reads OBJ files.
+class TGLOBJVectorFile : public TVectorFile {
+  KV_CLASS(TGLOBJVectorFile)
+public:
+  using TVectorFile::TVectorFile;
+  // Appends one mesh object; raises EGLOBJFileError on a bad line. The MTL file and texture images
+  // the file names are resolved from the OBJ file's own folder, inside the game folder.
+  void LoadDataFromStream(TStream& stream) override;
+};
+
+}  // namespace kv
