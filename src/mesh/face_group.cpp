@@ -7,6 +7,7 @@
 #include "core/material/material_library.h"
 #include "mesh/base_mesh.h"
 #include "mesh/mesh_object.h"
+#include "mesh/mesh_utils.h"
 #include "mesh/owned_items.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
@@ -106,10 +107,7 @@ void TFGVertexIndexList::AppendIndexed(TFaceGroupMeshMode mode, const TAffineVec
       for (int i = 0; i < n; ++i) destination->AppendVector(v[ix[i]]);
       break;
     case fgTriangleStrip:
-      for (int i = 0; i + 2 < count; ++i) {
-        if (i & 1) destination->AppendThree(v[ix[i + 2]], v[ix[i + 1]], v[ix[i]]);
-        else destination->AppendThree(v[ix[i]], v[ix[i + 1]], v[ix[i + 2]]);
-      }
+      IndexedStripToTriangles(source, indices, *destination);
       break;
     case fgTriangleFan:
       for (int i = 2; i < count; ++i) destination->AppendThree(v[ix[0]], v[ix[i - 1]], v[ix[i]]);
@@ -227,10 +225,7 @@ void TFGIndexTexCoordList::AppendTriangles(TAffineVectorList* triangles, TAffine
       for (int i = 0; i < (count / 3) * 3; ++i) texCoords->AppendVector(t[i]);
       break;
     case fgTriangleStrip:
-      for (int i = 0; i + 2 < count; ++i) {
-        if (i & 1) texCoords->AppendThree(t[i + 2], t[i + 1], t[i]);
-        else texCoords->AppendThree(t[i], t[i + 1], t[i + 2]);
-      }
+      StripToTriangles(texCoords_, *texCoords);
       break;
     case fgTriangleFan:
       for (int i = 2; i < count; ++i) texCoords->AppendThree(t[0], t[i - 1], t[i]);

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "mesh/mesh_utils.h"
 #include "mesh/morph_target.h"
 #include "mesh/owned_items.h"
 #include "platform/assertion.h"
@@ -136,19 +137,6 @@ void TMeshObject::Clear() {
   for (auto& list : extraTexCoords_) list->Clear();
 }
 
-namespace {
-
-// The strip of `source` as triangles: (v[i], v[i+1], v[i+2]) for even i, reversed for odd i.
-void AppendStripAsTriangles(const TAffineVectorList& source, TAffineVectorList& destination) {
-  const TAffineVector3f* v = source.List();
-  for (int i = 0; i + 2 < source.Count(); ++i) {
-    if (i & 1) destination.AppendThree(v[i + 2], v[i + 1], v[i]);
-    else destination.AppendThree(v[i], v[i + 1], v[i + 2]);
-  }
-}
-
-}  // namespace
-
 std::unique_ptr<TAffineVectorList> TMeshObject::CollectTriangles(TAffineVectorList* texCoords,
                                                                  TAffineVectorList* normals) const {
   switch (mode_) {
@@ -160,9 +148,9 @@ std::unique_ptr<TAffineVectorList> TMeshObject::CollectTriangles(TAffineVectorLi
     }
     case moTriangleStrip: {
       auto result = std::make_unique<TAffineVectorList>();
-      AppendStripAsTriangles(Vertices(), *result);
-      if (texCoords) AppendStripAsTriangles(texCoords_, *texCoords);
-      if (normals) AppendStripAsTriangles(Normals(), *normals);
+      StripToTriangles(Vertices(), *result);
+      if (texCoords) StripToTriangles(texCoords_, *texCoords);
+      if (normals) StripToTriangles(Normals(), *normals);
       return result;
     }
     case moFaceGroups: {
