@@ -1,6 +1,9 @@
 // kvmesh on generated glsm files: the JSON figures of a good file, the refusal of a damaged one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -28,7 +31,7 @@ std::string WriteModel(const std::string& name) {
   for (int i : {0, 1, 2, 3}) group->AddIndex(i);
   auto* list = new TMeshObject(&form.MeshObjects());
   for (float z : {0.f, 1.f, 3.f}) list->Vertices().AppendXYZ(-2, 0, z);
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;  // test processes run side by side
   form.SaveModelFile(path);
   return path;
 }
@@ -41,6 +44,7 @@ TEST(Kvmesh, PrintsTheFiguresOfAGeneratedFile) {
                                "\"materials\": 1,", "\"bboxMin\": [-2, 0, -1]", "\"bboxMax\": [1, 2, 3]",
                                "\"name\": \"Lid \\\"top\\\"\"", "\"mode\": \"triangleFan\"", "\"material\": \"Wood\""})
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  std::remove(path.c_str());
 }
 
 TEST(Kvmesh, RefusesADamagedFileNamingIt) {
@@ -53,7 +57,8 @@ TEST(Kvmesh, RefusesADamagedFileNamingIt) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size() / 2));
   std::string out;
   EXPECT_EQ(RunKvmesh(path, out), 1);
-  EXPECT_NE(out.find("kvmesh_damaged.glsm"), std::string::npos) << out;
+  EXPECT_NE(out.find(path), std::string::npos) << out;
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The model-format registry and the glsm mesh file: lookups by extension, the exact archive bytes,
 // round trips, and damaged or hostile files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "mesh/base_mesh.h"
@@ -199,13 +201,14 @@ TEST(FreeFormLoading, ReadsByExtensionFromStreamsAndFiles) {
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   EXPECT_EQ(form.MeshObjects()[0]->Vertices()[0], (TAffineVector3f{1, 2, 3}));
 
-  const std::string path = ::testing::TempDir() + "mesh_file_test.glsm";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_mesh_file_test.glsm";
   source.SaveModelFile(path);
   TGLFreeForm fromFile;
   fromFile.LoadModelFile(path);
   EXPECT_EQ(fromFile.MeshObjects().SaveArchiveToString(), source.MeshObjects().SaveArchiveToString());
   fromFile.AppendModelFile(path);
   EXPECT_EQ(fromFile.MeshObjects().Count(), 2);
+  std::remove(path.c_str());
 }
 
 TEST(FreeFormLoading, AnUnknownExtensionLeavesTheMeshAsItWas) {

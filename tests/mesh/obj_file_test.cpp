@@ -1,6 +1,8 @@
 // OBJ models: lines, corners, groups and materials, MTL files and the paths an OBJ file names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -146,7 +148,7 @@ TEST(ObjFile, ReferencesBeyondTheListsAreRefused) {
 class ObjGameFolder : public ::testing::Test {
 protected:
   void SetUp() override {
-    root = fs::path(::testing::TempDir()) / "obj_game";
+    root = fs::path(::testing::TempDir()) / ("obj_game_" + std::to_string(getpid()));  // processes run side by side
     fs::remove_all(root);
     fs::create_directories(root / "Models" / "Tex");
     Write(root / "Models" / "Crate.MTL",
@@ -156,7 +158,10 @@ protected:
     Write(root / "Models" / "Tex" / "WOOD.TGA", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\x20\xff\0\0", 21));
     SetGameFolder(root.string());
   }
-  void TearDown() override { SetGameFolder("."); }
+  void TearDown() override {
+    SetGameFolder(".");
+    fs::remove_all(root);
+  }
   static void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
   fs::path root;
@@ -186,6 +191,86 @@ TEST_F(ObjGameFolder, ATextureOutsideTheGameFolderIsRefusedEvenWhenMissingOnesAr
   form.SetIgnoreMissingTextures(true);
   EXPECT_THROW(Load(form, "mtllib Crate.mtl\nusemtl Stone\n", "Models/Crate.obj"), EInvalidContentPath);
   EXPECT_EQ(library.Materials()->FindByName("Stone")->Material()->FrontProperties()->Shininess(), 1);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Saves `form` as OBJ text and reads it back into `copy`; returns the text.
+std::string SaveAndReload(TGLFreeForm& form, TGLFreeForm& copy) {
+  TStringStream out;
+  form.SaveModelStream("saved.obj", out);
+  TStringStream in(out.DataString());
+  copy.LoadModelStream("saved.obj", in);
+  return out.DataString();
+}
+
+// Each triangle with its texture coordinates and normals, as 27 numbers, sorted: what a mesh draws,
+// whatever the order of its face groups.
+std::vector<std::vector<float>> TrianglesOf(const TGLFreeForm& form) {
+  TAffineVectorList texCoords, normals;
+  auto triangles = form.MeshObjects().CollectTriangles(&texCoords, &normals);
+  std::vector<std::vector<float>> result;
+  for (int t = 0; t + 2 < triangles->Count(); t += 3) {
+    std::vector<float> numbers;
+    for (const TAffineVectorList* list : {triangles.get(), &texCoords, &normals})
+      for (int c = t; c < t + 3; ++c) numbers.insert(numbers.end(), {(*list)[c].x, (*list)[c].y, (*list)[c].z});
+    result.push_back(numbers);
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+TEST(ObjWriter, EveryModeReadsBackAsTheSameTriangles) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, "v 0.1 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n"
+             "usemtl red\nf 1/1/1 2/2/1 3//1 4\n");
+  auto* strip = new TMeshObject(&form.MeshObjects());  // no texture coordinates, a strip group
+  for (float x : {5.f, 6.f, 5.f, 6.f}) strip->Vertices().AppendXYZ(x, x * 2, 1);
+  strip->SetMode(moFaceGroups);
+  auto* group = new TFGVertexIndexList(&strip->FaceGroups());
+  group->SetMode(fgTriangleStrip);
+  for (int i : {0, 1, 2, 3}) group->AddIndex(i);
+  auto* list = new TMeshObject(&form.MeshObjects());  // a plain triangle list with normals
+  for (float z : {7.f, 8.f, 9.f}) list->Vertices().AppendXYZ(0, z, z), list->Normals().AppendXYZ(1, 0, 0);
+
+  TGLFreeForm copy;
+  const std::string text = SaveAndReload(form, copy);
+  EXPECT_NE(text.find("\r\nv 0.100000001490116 0 0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nusemtl red\r\n"), std::string::npos);
+  EXPECT_EQ(TrianglesOf(copy), TrianglesOf(form));
+}
+
+TEST(ObjWriter, OnlyFreeFormsAreSaved) {
+  TGLBaseMesh mesh;
+  TStringStream out;
+  EXPECT_THROW(mesh.SaveModelStream("x.obj", out), EAssertionFailed);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(ObjWriter, TheSharedSpiderReadsBackWhole) {
+  const fs::path folder = fs::path(KV_SHARED_DIR) / "testdata" / "models" / "OBJ";
+  if (!fs::exists(folder / "spider.obj")) GTEST_SKIP() << "no shared model folder";
+  SetGameFolder(folder.string());
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  form.LoadModelFile((folder / "spider.obj").string());
+  SetGameFolder(".");
+  TGLFreeForm copy;
+  SaveAndReload(form, copy);
+  EXPECT_EQ(copy.MeshObjects().TriangleCount(), 1368);
+  EXPECT_EQ(TrianglesOf(copy), TrianglesOf(form));
 }
 
 }  // namespace

@@ -65,14 +65,21 @@ private:
   int openPolygonVertexCount_ = 0;
 };
 
-// Reads OBJ files.
+// Reads and writes OBJ files.
 class TGLOBJVectorFile : public TVectorFile {
   KV_CLASS(TGLOBJVectorFile)
 public:
   using TVectorFile::TVectorFile;
+  unsigned SupportedAccess() const override { return dfcRead | dfcWrite; }
   // Appends one mesh object; raises EGLOBJFileError on a bad line. The MTL file and texture images
   // the file names are resolved from the OBJ file's own folder, inside the game folder.
   void LoadDataFromStream(TStream& stream) override;
+  // Writes every mesh object of the owner (a TGLFreeForm: assertion "Can only save FreeForms."):
+  // positions, normals and texture coordinates, then per mesh object a group with its faces in every
+  // mode, each face group after "usemtl" with its material name. References are 1-based and offset
+  // by the items of earlier mesh objects in their own list; a corner without texture coordinate or
+  // normal is written without it. Lines end with CR LF.
+  void SaveDataToStream(TStream& stream) override;
 };
 
 }  // namespace kv
