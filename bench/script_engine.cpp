@@ -1,8 +1,16 @@
 // Script engine: compile time, and per-frame runs of small scripts (the game runs its scripts
-// every frame, so a run's fixed cost matters as much as its loops).
+// every frame, so a run's fixed cost matters as much as its loops); host calls, short runs and
+// compiles against large units beside Lua 5.4's C API.
 #include <benchmark/benchmark.h>
 
+#include <lua5.4/lauxlib.h>
+#include <lua5.4/lua.h>
+#include <lua5.4/lualib.h>
+
+#include <string>
+
 #include "script/compiler.h"
+#include "script/script_unit.h"
 
 namespace {
 
@@ -78,5 +86,84 @@ BENCHMARK(BM_RunObjectChurn);
 
 void BM_RunCycleChurn(benchmark::State& state) { Run(state, kCycleScript); }
 BENCHMARK(BM_RunCycleChurn);
+
+// A host function reading two parameters by name, called 1,000,000 times from a script loop.
+constexpr int kHostCalls = 1000000;
+
+void BM_HostCallByName(benchmark::State& state) {
+  kv::TScrUnit unit("Bench");
+  unit.AddFunction("Add", {{"A", "Integer"}, {"B", "Integer"}}, "Integer", [](kv::TProgramInfo& info) {
+    info.WriteResult(info.ReadVarValue("A").AsInteger() + info.ReadVarValue("B").AsInteger());
+  });
+  kv::TConfiguration config;
+  config.CompilerOptions = kv::coOptimize;
+  config.Units.push_back(&unit);
+  auto program = kv::TScrCompiler().Compile(
+      "var i, s: Integer; for i := 1 to " + std::to_string(kHostCalls) + " do s := Add(i, 2);", config);
+  if (program->ProgramState() != kv::psReadyToRun) state.SkipWithError("script did not compile");
+  for (auto _ : state) program->Execute();
+  state.SetItemsProcessed(state.iterations() * kHostCalls);
+}
+BENCHMARK(BM_HostCallByName)->Unit(benchmark::kMillisecond);
+
+int LuaAdd(lua_State* L) {
+  lua_pushinteger(L, lua_tointeger(L, 1) + lua_tointeger(L, 2));
+  return 1;
+}
+
+void BM_LuaHostCall(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_register(L, "add", LuaAdd);
+  std::string chunk = "local s = 0 for i = 1, " + std::to_string(kHostCalls) + " do s = add(i, 2) end";
+  if (luaL_loadstring(L, chunk.c_str()) != LUA_OK) state.SkipWithError("chunk did not load");
+  for (auto _ : state) {
+    lua_pushvalue(L, -1);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("chunk failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kHostCalls);
+  lua_close(L);
+}
+BENCHMARK(BM_LuaHostCall)->Unit(benchmark::kMillisecond);
+
+// One run of a one-statement program: the fixed cost of a run.
+void BM_RunOneStatement(benchmark::State& state) { Run(state, "var x: Integer; x := 1"); }
+BENCHMARK(BM_RunOneStatement);
+
+void BM_LuaRunOneStatement(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  if (luaL_loadstring(L, "x = 1") != LUA_OK) state.SkipWithError("chunk did not load");
+  for (auto _ : state) {
+    lua_pushvalue(L, -1);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("chunk failed");
+  }
+  lua_close(L);
+}
+BENCHMARK(BM_LuaRunOneStatement);
+
+// Compiling PrintLn(1) with units that declare 2,000 functions: built once and shared (cached),
+// or generated for every compilation (cold).
+void CompileAgainstLargeUnits(benchmark::State& state, bool staticSymbols) {
+  std::vector<std::unique_ptr<kv::TScrUnit>> units;
+  kv::TConfiguration config;
+  config.CompilerOptions = kv::coOptimize;
+  for (int u = 0; u < 20; ++u) {
+    units.push_back(std::make_unique<kv::TScrUnit>("Unit" + std::to_string(u)));
+    units.back()->StaticSymbols = staticSymbols;
+    for (int f = 0; f < 100; ++f)
+      units.back()->AddFunction("F" + std::to_string(u) + "_" + std::to_string(f), {{"A", "Integer"}, {"B", "String"}},
+                                "Integer", nullptr);
+    config.Units.push_back(units.back().get());
+  }
+  for (auto _ : state) {
+    auto program = kv::TScrCompiler().Compile("PrintLn(1)", config);
+    if (program->ProgramState() != kv::psReadyToRun) state.SkipWithError("script did not compile");
+    benchmark::DoNotOptimize(program.get());
+  }
+}
+void BM_CompileWithSharedUnits(benchmark::State& state) { CompileAgainstLargeUnits(state, true); }
+BENCHMARK(BM_CompileWithSharedUnits)->Unit(benchmark::kMicrosecond);
+void BM_CompileWithUnitsBuiltEachTime(benchmark::State& state) { CompileAgainstLargeUnits(state, false); }
+BENCHMARK(BM_CompileWithUnitsBuiltEachTime)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
