@@ -2,6 +2,7 @@
 #include "script/expr_calls.h"
 
 #include "script/classes.h"
+#include "script/debugger.h"
 #include "script/expr_data.h"
 #include "script/expr_objects.h"
 #include "script/expr_statements.h"
@@ -27,6 +28,21 @@ struct TFrameGuard {
     s.Pop(s.StackPointer - top);
   }
 };
+
+// Runs a routine's body between the debugger's EnterFunc and LeaveFunc (also when it fails).
+template <typename TBody>
+void Traced(TProgram& r, const TExpr& call, TBody&& body) {
+  IDebugger* debugger = r.Debugger();
+  if (!debugger) return body();
+  debugger->EnterFunc(r, call);
+  try {
+    body();
+  } catch (...) {
+    debugger->LeaveFunc(r, call);
+    throw;
+  }
+  debugger->LeaveFunc(r, call);
+}
 
 }  // namespace
 
@@ -168,12 +184,14 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
   guard.switched = true;
   ++r.CallDepth;
-  if (auto* host = dynamic_cast<THostRoutine*>(executable)) {
-    RunHost(r, *host, callee, base);
-  } else {
-    auto* routine = static_cast<TScriptRoutine*>(executable);
-    RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
-  }
+  Traced(r, *this, [&] {
+    if (auto* host = dynamic_cast<THostRoutine*>(executable)) {
+      RunHost(r, *host, callee, base);
+    } else {
+      auto* routine = static_cast<TScriptRoutine*>(executable);
+      RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
+    }
+  });
   if (destroyed) destroyed->Destroyed = true;  // the frame's Self still holds it
   if (result && res) {
     TVariant* from = &s.Data[base + res->StackAddr];
@@ -224,8 +242,10 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
   guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
   guard.switched = true;
   ++r.CallDepth;
-  if (direct_.Host) RunHost(r, *direct_.Host, FuncSym, base);
-  else RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
+  Traced(r, *this, [&] {
+    if (direct_.Host) RunHost(r, *direct_.Host, FuncSym, base);
+    else RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
+  });
   if (result && direct_.HasResult) *result = std::move(s.Data[base + direct_.ResultAddr]);
 }
 

@@ -5,6 +5,7 @@
 
 #include "script/classes.h"
 #include "script/cycle_collector.h"
+#include "script/debugger.h"
 #include "script/expr_calls.h"
 #include "script/expr_exceptions.h"
 #include "script/expr_statements.h"
@@ -154,7 +155,7 @@ void TProgram::RunPendingDestructors() {
 // The hook stays wanted while a deadline or a stop request needs it. A stop request sets its
 // state before the flag, so reading the state after the store cannot lose it.
 void TProgram::UpdateHookWanted() {
-  hookWanted_.store(hasDeadline_ || collectionWanted_);
+  hookWanted_.store(hasDeadline_ || collectionWanted_ || debugger_);
   if (ProgramState() == psStopRequested) hookWanted_.store(true);
 }
 
@@ -169,6 +170,8 @@ void TProgram::StatementHookSlow(const TExpr& expr) {
     Msgs.AddExecutionError(expr.Pos, "Script was stopped.");
     throw EScriptStopped("");
   }
+  // Statements the compiler made itself (a variable's default value) have no place in the text.
+  if (debugger_ && !expr.Pos.IsNull()) debugger_->Debug(*this, expr);
 }
 
 void TProgram::ReportFailure(const std::exception& e) {
@@ -218,7 +221,9 @@ void TProgram::RunBody(int timeoutSeconds) {
     hookCount_ = 0;
     hookWanted_.store(true);
   }
+  if (debugger_) hookWanted_.store(true);
   try {
+    if (debugger_) debugger_->DebugStart(*this);
     TCompletion c = Expr ? ExecStatement(*Expr, *this) : TCompletion::Normal;
     if (c == TCompletion::Break) Msgs.AddInfo("break without for/while/repeat or case");
     if (c == TCompletion::Continue) Msgs.AddInfo("continue without for/while/repeat or case");
@@ -261,6 +266,13 @@ void TProgram::Execute(int timeoutSeconds) {
   RunBody(timeoutSeconds);
   TProgramState s = ProgramState();
   if (s == psRunning || s == psStopRequested) EndRun();
+  if (debugger_) {
+    try {
+      debugger_->DebugStop(*this);
+    } catch (Exception& e) {
+      ReportFailure(e);
+    }
+  }
 }
 
 }  // namespace kv

@@ -22,6 +22,7 @@ class TProgram;
 class TClassSymbol;
 class TScriptObj;
 class TScriptCallExpr;
+class IDebugger;
 
 enum TProgramState : uint8_t { psNotReady, psReadyToRun, psRunning, psStopRequested, psEnding };
 
@@ -67,6 +68,13 @@ public:
   void StatementHook(const TExpr& expr) {
     if (hookWanted_.load(std::memory_order_relaxed)) StatementHookSlow(expr);
   }
+  // Reports the runs to `debugger` (none: detach): start and end, each statement, each call of a
+  // routine. Not owned.
+  void AttachDebugger(IDebugger* debugger) {
+    debugger_ = debugger;
+    UpdateHookWanted();
+  }
+  IDebugger* Debugger() const { return debugger_; }
   int AllocGlobalData(int size) { return AddrGenerator.NextAddr(size); }
   TScrResult* Result() { return result_.get(); }
   void AddClassCompleteNeed(TClassCompleteErrorInfo info) { ClassCompleteNeeds.push_back(std::move(info)); }
@@ -130,6 +138,7 @@ private:
 
   std::atomic<TProgramState> state_{psNotReady};
   std::atomic<bool> hookWanted_{false};
+  IDebugger* debugger_ = nullptr;
   bool hasDeadline_ = false;
   std::chrono::steady_clock::time_point deadline_;
   unsigned hookCount_ = 0;

@@ -7,6 +7,7 @@
 
 #include "script/classes.h"
 #include "script/program_info.h"
+#include "script/script_engine.h"
 #include "script/unit_source.h"
 
 namespace kv {
@@ -144,7 +145,7 @@ struct TScrInstance : TScrItem {
 //   unit.AddFunction("Add", {{"A", "Integer"}, {"B", "Integer"}}, "Integer", [](TProgramInfo& info) {
 //     info.WriteResult(info.ReadVarValue("A").AsInteger() + info.ReadVarValue("B").AsInteger());
 //   });
-//   engine.AddUnit(&unit);
+//   unit.Script.Set(&engine);  // or config.Units.push_back(&unit)
 //
 // Each compilation generates the symbols anew unless StaticSymbols is set: then they are built
 // once and shared (rebuilt when the system table or a dependency's table changes). Failures
@@ -175,6 +176,7 @@ public:
   std::string Name;
   std::vector<std::string> DependencyNames;
   bool StaticSymbols = false;
+  TEngineLink Script{this};  // the engine it is attached to
 
   // In generation order.
   std::vector<std::unique_ptr<TScrForward>> Forwards;

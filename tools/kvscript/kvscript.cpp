@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "script/compiler.h"
+#include "script/script_unit.h"
+#include "script/strings_unit.h"
 
 namespace {
 
@@ -35,10 +37,25 @@ bool Report(const kv::TMsgs& msgs, int from) {
   return errors;
 }
 
+// Host functions for benchmarks of host calls: "Bench.HostAdd(A, B)" reads two parameters by name.
+kv::TScrUnit& BenchUnit() {
+  static kv::TScrUnit unit("Bench");
+  if (unit.Functions.empty()) {
+    unit.StaticSymbols = true;
+    unit.AddFunction("HostAdd", {{"A", "Integer"}, {"B", "Integer"}}, "Integer", [](kv::TProgramInfo& info) {
+      info.WriteResult(info.ReadVarValue("A").AsInteger() + info.ReadVarValue("B").AsInteger());
+    });
+  }
+  return unit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   kv::TConfiguration config;
+  static kv::TScrStringsUnit strings;
+  config.Units.push_back(&strings);
+  config.Units.push_back(&BenchUnit());
   config.CompilerOptions = kv::coOptimize | kv::coSymbolDictionary | kv::coContextMap;
   std::vector<std::string> includePaths;
   std::string file;

@@ -1,0 +1,100 @@
+// The engine's unit list, the Strings unit with the string result, and the debugger hook.
+#include <gtest/gtest.h>
+
+#include "script/debugger.h"
+#include "script/expr.h"
+#include "script/script_unit.h"
+#include "script/strings_unit.h"
+
+namespace kv {
+namespace {
+
+std::vector<std::string> UnitNames(const TScriptEngine& engine) {
+  std::vector<std::string> names;
+  for (IUnitSource* unit : engine.Config.Units) names.push_back(unit->UnitName());
+  return names;
+}
+
+TEST(ScriptEngine, UnitsJoinOnceInAttachOrderAndLeaveWithTheirEngine) {
+  TScrStringsUnit strings;
+  TScrUnit declared("Game");
+  {
+    TScriptEngine engine;
+    EXPECT_EQ(UnitNames(engine), (std::vector<std::string>{"Internal", "Default"}));
+    strings.Script.Set(&engine);
+    declared.Script.Set(&engine);
+    strings.Script.Set(&engine);  // again: moves to the end
+    EXPECT_EQ(UnitNames(engine), (std::vector<std::string>{"Internal", "Default", "Game", "Strings"}));
+    declared.Script.Set(nullptr);
+    EXPECT_EQ(UnitNames(engine), (std::vector<std::string>{"Internal", "Default", "Strings"}));
+    EXPECT_FALSE(engine.RemoveUnit(&declared));
+    auto prog = engine.Compile("PrintLn('x'); WriteStr(1)");
+    prog->Execute();
+    EXPECT_EQ(prog->Result()->Text, "x\r\n1");
+    EXPECT_STREQ(TScriptEngine::Version(), "2.0.beta.1");
+  }
+  EXPECT_EQ(strings.Script.Get(), nullptr);
+  EXPECT_EQ(declared.Script.Get(), nullptr);
+}
+
+TEST(StringsUnit, WritesAndReadsGoThroughTheRunsResult) {
+  TScriptEngine engine;
+  TScrStringsUnit strings;
+  strings.Script.Set(&engine);
+  auto run = [&](const char* text) {
+    auto prog = engine.Compile(text);
+    prog->Execute();
+    EXPECT_EQ(prog->Msgs.Count(), 0) << text;
+    return prog->Result()->Text;
+  };
+  // The default result keeps the text; reading a line or a character gives nothing.
+  EXPECT_EQ(run("WriteStr(1); WriteLn('a'); WriteStr(ReadAll)"), "1a\r\n1a\r\n");
+  EXPECT_EQ(run("WriteStr('gone'); WriteAll('kept'); WriteStr(ReadLn + ReadChar)"), "kept");
+
+  TScrStringResultType type;
+  std::vector<std::string> added;
+  type.OnAddString = [&](TScrStringResult&, const std::string& piece) { added.push_back(piece); };
+  type.OnReadLn = [](TScrStringResult&, std::string& text) { text = "line"; };
+  type.OnReadChar = [](TScrStringResult&, std::string& text) { text = "c"; };
+  engine.Config.SetResultType(&type);
+  EXPECT_EQ(run("WriteStr(ReadLn); WriteLn(ReadChar)"), "linec\r\n");
+  EXPECT_EQ(added, (std::vector<std::string>{"line", "c\r\n"}));
+}
+
+TEST(DebuggerHook, OnDebugSeesEachStatementOnceAndAnEmptyDebuggerChangesNothing) {
+  TScriptEngine engine;
+  auto prog = engine.Compile(
+      "var i: Integer;\n"
+      "procedure Twice; begin\n"
+      "  i := i * 2;\n"
+      "end;\n"
+      "i := 1;\n"
+      "Twice; Twice;\n"
+      "PrintLn(i);");
+  TScrSimpleDebugger empty;
+  prog->AttachDebugger(&empty);
+  prog->Execute();
+  EXPECT_EQ(prog->Result()->Text, "4\r\n");
+
+  TScrSimpleDebugger debugger;
+  std::vector<int> lines;
+  int starts = 0, stops = 0, entered = 0, left = 0;
+  debugger.OnDebug = [&](TProgram& p, const TExpr& e) {
+    EXPECT_EQ(&p, prog.get());
+    lines.push_back(e.Pos.Line);
+  };
+  debugger.OnDebugStart = [&](TProgram&) { ++starts; };
+  debugger.OnDebugStop = [&](TProgram&) { ++stops; };
+  debugger.OnEnterFunc = [&](TProgram&, const TExpr&) { ++entered; };
+  debugger.OnLeaveFunc = [&](TProgram&, const TExpr&) { ++left; };
+  prog->AttachDebugger(&debugger);
+  prog->Execute();
+  EXPECT_EQ(lines, (std::vector<int>{5, 6, 3, 6, 3, 7}));
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(entered, 3);  // Twice, Twice, PrintLn
+  EXPECT_EQ(left, 3);
+}
+
+}  // namespace
+}  // namespace kv
