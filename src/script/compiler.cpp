@@ -57,6 +57,7 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
     ReadPrelude();
     std::string source = config.Filter ? config.Filter->Process(text, prog_->Msgs) : text;
     TTokenizer tokenizer(source, prog_->Msgs, TMsgs::MainModuleName);
+    prog_->SourceList.Add(source, tokenizer.SourceFile(), 0);
     prog_->Expr = ReadScript(tokenizer);
     if (Optimize()) SimplifyExpr(prog_->Expr, *prog_);
     prog_->RootTable->PrepareAll();
@@ -384,6 +385,7 @@ TExprPtr TScrCompiler::ReadInclude() {
   tok_->Current().Kind = ttSEMI;
   includeStack_.push_back(resolved);
   TTokenizer tokenizer(text, prog_->Msgs, resolved);
+  prog_->SourceList.Add(text, tokenizer.SourceFile(), 1);
   TExprPtr block = ReadScript(tokenizer);
   includeStack_.pop_back();
   return block;

@@ -128,6 +128,10 @@ private:
   TExprPtr Checked(TExprPtr e);
   std::string TypeText(TTypeSymbol* t) const;
 
+  // Records a use of `sym` in the symbol dictionary when the options ask for it.
+  void Record(TSymbol* sym, const TScriptPos& pos, unsigned usages) {
+    if (config_->CompilerOptions & coSymbolDictionary) prog_->SymbolDictionary.Add(sym, pos, usages);
+  }
   [[noreturn]] void Error(const std::string& text);
   [[noreturn]] void ErrorAt(const TScriptPos& pos, const std::string& text);
   void ErrorContinue(const TScriptPos& pos, const std::string& text);  // leaves an ill-typed tree

@@ -125,6 +125,7 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction) {
     sym = unit->Table->LookupOwn(name);
   }
   if (!sym) ErrorAt(pos, Format("Unknown name \"%s\"", name.c_str()));
+  Record(sym, pos, UsageBit(suReference));
   return ReadSuffixes(ReadSymbol(sym, pos, isInstruction), isInstruction);
 }
 

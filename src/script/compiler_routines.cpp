@@ -13,6 +13,7 @@ namespace kv {
 void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
+  TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* named = table_->Lookup(name);
   if (auto* cls = ClassOf(dynamic_cast<TTypeSymbol*>(named)); cls && tok_->Check(ttDOT)) {
@@ -35,14 +36,17 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
     CompareHeaders(*previous, *func);
     Expect(ttSEMI, "\";\" expected.");
     previous->IsForwarded = false;
+    Record(previous, namePos, UsageBit(suImplementation));
     ReadRoutineBody(previous);
     return;
   }
   TFuncSymbol* added = table_->Add(std::move(func));
   if (tok_->Accept(ttSEMI) && tok_->Accept(ttFORWARD)) {
     added->IsForwarded = true;
+    Record(added, namePos, UsageBit(suDeclaration));
     return;
   }
+  Record(added, namePos, UsageBit(suDeclaration) | UsageBit(suImplementation));
   ReadRoutineBody(added);
 }
 
@@ -159,6 +163,8 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
       }
     }
   }
+  const bool mapped = config_->CompilerOptions & coContextMap;
+  if (mapped) prog_->ContextMap.EnterContext(tok_->TestPos(), func);
   Expect(ttBEGIN, "BEGIN expected");
   auto body = std::make_unique<TBlockExpr>(tok_->TestPos());
   while (!tok_->Accept(ttEND)) {
@@ -166,6 +172,7 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
     body->AddStatement(ReadRootStatement());
     if (!tok_->Check(ttEND)) Expect(ttSEMI, "\";\" expected.");
   }
+  if (mapped) prog_->ContextMap.LeaveContext(tok_->TestPos());
   routine->Body = std::move(body);
   if (Optimize()) SimplifyExpr(routine->Body, *prog_);
 }

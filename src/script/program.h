@@ -12,6 +12,7 @@
 
 #include "script/messages.h"
 #include "script/stack.h"
+#include "script/symbol_dictionary.h"
 #include "script/symbols.h"
 
 namespace kv {
@@ -99,6 +100,10 @@ public:
   void RunPendingDestructors();
 
   TMsgs Msgs;
+  // Filled by the compiler for tools: the dictionary and the map only under their options.
+  TSymbolDictionary SymbolDictionary;
+  TContextMap ContextMap;
+  TScriptSourceList SourceList;
   TStack Stack;
   TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
   std::shared_ptr<TSymbolTable> SystemTable;

@@ -1,0 +1,75 @@
+// Symbol dictionary, context map and source list.
+#include "script/symbol_dictionary.h"
+
+#include <algorithm>
+
+#include "script/classes.h"
+
+namespace kv {
+
+void TSymbolDictionary::Add(TSymbol* sym, const TScriptPos& pos, unsigned usages) {
+  if (!sym || dynamic_cast<TBaseSymbol*>(sym) || pos.Pos == -1 || !pos.SourceFile) return;
+  for (auto& list : lists_)
+    if (list->Symbol == sym) return list->Positions.push_back({pos, usages});
+  lists_.push_back(std::make_unique<TSymbolPositionList>(TSymbolPositionList{sym, {{pos, usages}}}));
+}
+
+const TSymbolPositionList* TSymbolDictionary::PositionsOf(const TSymbol* sym) const {
+  for (auto& list : lists_)
+    if (list->Symbol == sym) return list.get();
+  return nullptr;
+}
+
+const TSymbolPosition* TSymbolDictionary::FirstUsage(const TSymbol* sym, TSymbolUsage usage) const {
+  const TSymbolPositionList* list = PositionsOf(sym);
+  if (!list || usage > suReference) return nullptr;
+  for (const TSymbolPosition& p : list->Positions)
+    if (p.Usages & UsageBit(usage)) return &p;
+  return nullptr;
+}
+
+void TSymbolDictionary::Remove(const TSymbol* sym) {
+  auto removeTable = [this](const TSymbolTable& table) {
+    for (int i = 0; i < table.Count(); ++i) Remove(table.Symbol(i));
+  };
+  if (auto* func = dynamic_cast<const TFuncSymbol*>(sym)) removeTable(*func->ParamTable);
+  if (auto* cls = dynamic_cast<const TClassSymbol*>(sym)) removeTable(*cls->Members);
+  if (auto* record = dynamic_cast<const TRecordSymbol*>(sym))
+    for (auto& member : record->Members) Remove(member.get());
+  std::erase_if(lists_, [sym](const auto& list) { return list->Symbol == sym; });
+}
+
+void TContextMap::EnterContext(const TScriptPos& pos, TSymbol* parentSym) {
+  auto context = std::make_unique<TContext>();
+  context->Parent = Current;
+  context->ParentSym = parentSym;
+  context->StartPos = pos;
+  TContext* raw = context.get();
+  (Current ? Current->SubContexts : Contexts).push_back(std::move(context));
+  Current = raw;
+}
+
+void TContextMap::LeaveContext(const TScriptPos& pos) {
+  if (!Current) return;
+  Current->EndPos = pos;
+  Current = Current->Parent;
+}
+
+void TScriptSourceList::Add(const std::string& text, const TSourceFile* file, int kind) {
+  if (IndexOfFile(file) >= 0) return;
+  Items.push_back(std::make_unique<TScriptSourceItem>(TScriptSourceItem{text, file, kind}));
+  if (kind == 0) MainItem = Items.back().get();
+}
+
+const TScriptSourceItem* TScriptSourceList::ItemForFile(const TSourceFile* file) const {
+  int i = IndexOfFile(file);
+  return i >= 0 ? Items[i].get() : nullptr;
+}
+
+int TScriptSourceList::IndexOfFile(const TSourceFile* file) const {
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (Items[i]->SourceFile == file) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace kv
