@@ -14,6 +14,7 @@ enum class TPartChange : uint8_t {
   Appearance,   // a colour the owner may have compiled into its geometry changed
   Mapping,      // a texture's mapping changed: owners rebuild their texture coordinates
 };
+class TFiler;
 
 // Base of objects that copy themselves from a source of a compatible class (Assign) and that
 // know their owner and their name path (used in messages and stream references).
@@ -35,6 +36,9 @@ public:
     (void)part;
     (void)change;
   }
+  // Lists the binary properties the object streams under its own names (platform/binary_properties.h);
+  // overrides call the inherited one first. None here.
+  virtual void DefineProperties(TFiler& filer) { (void)filer; }
 
 protected:
   // Copies this object into `dest`; the base knows no destination and raises the assign error.
