@@ -8,6 +8,7 @@
 #include "core/gl/state_cache.h"
 #include "core/image/bitmap32.h"
 #include "core/math/scalar_math.h"
+#include "gui/quad_batch.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
 
@@ -37,16 +38,6 @@ GLenum GLMinFilter(TGLMinFilter filter) {
 }
 
 GLenum GLMagFilter(TGLMagFilter filter) { return filter == maNearest ? GL_NEAREST : GL_LINEAR; }
-
-// The quads of one DrawText call as (s, t, x, y, z) vertices, drawn as one vertex array.
-std::vector<float>& QuadBuffer() {
-  static std::vector<float> buffer;
-  return buffer;
-}
-
-void PushVertex(std::vector<float>& out, float s, float t, float x, float y) {
-  out.insert(out.end(), {s, t, x, y, 0.0f});
-}
 
 }  // namespace
 
@@ -352,8 +343,8 @@ void TGLCustomBitmapFont::DrawText(TRenderContextInfo& rci, const std::string& t
   const float quadHeight = reverseY ? float(charHeight_) : -float(charHeight_);
   const float spaceAdvance = float(glyphWidths_[32] + hSpaceFix_ + hSpace_);
 
-  std::vector<float>& quads = QuadBuffer();
-  quads.clear();
+  static TQuadBatch quads;  // kept between calls: no allocation per frame
+  quads.Clear();
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t code = uint8_t(text[i]);
     if (code == kCarriageReturn) {
@@ -366,10 +357,10 @@ void TGLCustomBitmapFont::DrawText(TRenderContextInfo& rci, const std::string& t
       if (w <= 0) continue;
       const TGlyphRect rect = GlyphTexRect(code);
       const float x1 = x + float(w), bottom = y + quadHeight;
-      PushVertex(quads, rect.left, rect.top, x, y);
-      PushVertex(quads, rect.left, rect.bottom, x, bottom);
-      PushVertex(quads, rect.right, rect.bottom, x1, bottom);
-      PushVertex(quads, rect.right, rect.top, x1, y);
+      quads.AddVertex(rect.left, rect.top, x, y);
+      quads.AddVertex(rect.left, rect.bottom, x, bottom);
+      quads.AddVertex(rect.right, rect.bottom, x1, bottom);
+      quads.AddVertex(rect.right, rect.top, x1, y);
       x = x1 + float(hSpace_);
     }
   }
@@ -384,12 +375,7 @@ void TGLCustomBitmapFont::DrawText(TRenderContextInfo& rci, const std::string& t
   GL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   GL->glPushAttrib(GL_CURRENT_BIT);
   GL->glColor4f(color.x, color.y, color.z, color.w);
-  if (!quads.empty()) {
-    GL->glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    GL->glInterleavedArrays(GL_T2F_V3F, 0, quads.data());
-    GL->glDrawArrays(GL_QUADS, 0, GLsizei(quads.size() / 5));
-    GL->glPopClientAttrib();
-  }
+  quads.Draw();
   GL->glPopAttrib();
   if (rci.glStates) rci.glStates->ForgetBoundTextures();
 }
