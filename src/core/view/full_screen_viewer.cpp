@@ -42,6 +42,7 @@ public:
       case FL_RELEASE:
         if (viewer_.OnMouseUp) viewer_.OnMouseUp(sender, button, x, y);
         if (Fl::event_is_click() && viewer_.OnClick) viewer_.OnClick(sender);
+        if (button == FL_RIGHT_MOUSE && viewer_.PopupMenu()) viewer_.PopupMenu()->Popup();
         return 1;
       case FL_MOVE:
       case FL_DRAG:
@@ -183,6 +184,11 @@ void TGLFullScreenViewer::DoBufferStructuralChange() {
   } else {
     TGLNonVisualViewer::DoBufferStructuralChange();
   }
+}
+
+void TGLFullScreenViewer::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
+  TGLNonVisualViewer::Notification(component, operation);
 }
 
 }  // namespace kv

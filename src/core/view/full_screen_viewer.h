@@ -38,6 +38,10 @@ public:
   // The cursor over the window (crDefault: the default one; crNone hides it).
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
+  // The context menu shown on a right click (released over the window); none by default.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu) { RebindPopupMenu(this, popupMenu_, menu); }
+  void Notification(TComponent* component, TOperation operation) override;
   TVSyncMode VSync() const { return vsync_; }
   void SetVSync(TVSyncMode mode) { vsync_ = mode; }
   int RefreshRate() const { return refreshRate_; }
@@ -72,6 +76,7 @@ private:
   TVSyncMode vsync_ = vsmSync;
   int refreshRate_ = 0;
   TCursor cursor_ = crDefault;
+  TPopupMenu* popupMenu_ = nullptr;
 };
 
 }  // namespace kv

@@ -57,6 +57,7 @@ void TGLSceneViewer::SetCamera(TGLCamera* camera) {
 
 void TGLSceneViewer::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && buffer_ && component == buffer_->Camera()) buffer_->SetCamera(nullptr);
+  if (operation == opRemove && component == popupMenu_) popupMenu_ = nullptr;
   TComponent::Notification(component, operation);
 }
 
@@ -116,6 +117,7 @@ int TGLSceneViewer::handle(int event) {
     case FL_RELEASE:
       if (OnMouseUp) OnMouseUp(static_cast<TComponent*>(this), button, Fl::event_x(), Fl::event_y());
       if (Fl::event_is_click() && OnClick) OnClick(static_cast<TComponent*>(this));
+      if (button == FL_RIGHT_MOUSE && popupMenu_) popupMenu_->Popup();
       return 1;
     case FL_MOVE:
     case FL_DRAG:

@@ -9,6 +9,7 @@
 #include "core/scene/scene_buffer.h"
 #include "platform/component.h"
 #include "platform/gl_window.h"
+#include "platform/popup_menu.h"
 
 namespace kv {
 
@@ -43,6 +44,9 @@ public:
   TMouseEvent OnMouseDown, OnMouseUp, OnMouseMove;
   std::function<void(TObject* sender)> OnClick, OnDblClick, OnMouseEnter, OnMouseLeave;
   bool MouseInControl() const { return mouseInside_; }
+  // The context menu shown on a right click (released over the viewer); none by default.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu) { RebindPopupMenu(this, popupMenu_, menu); }
 
   // FLTK: creating the window creates the context; hiding destroys it; resizing follows.
   void show() override;
@@ -57,6 +61,7 @@ private:
   std::unique_ptr<TGLSceneBuffer> buffer_;
   TVSyncMode vsync_ = vsmNoSync;
   bool mouseInside_ = false;
+  TPopupMenu* popupMenu_ = nullptr;
   bool openGLAvailable_ = false;
 };
 
