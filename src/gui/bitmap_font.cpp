@@ -14,8 +14,8 @@
 
 namespace kv {
 
-KV_CLASS_IMPL(TBitmapFontRange, TPersistent)
-KV_CLASS_IMPL(TBitmapFontRanges, TPersistent)
+KV_REGISTER_CLASS(TBitmapFontRange, TCollectionItem)
+KV_CLASS_IMPL(TBitmapFontRanges, TCollection)
 KV_CLASS_IMPL(TGLCustomBitmapFont, TGLUpdateAbleComponent)
 KV_REGISTER_CLASS(TGLBitmapFont, TGLCustomBitmapFont)
 
@@ -65,13 +65,10 @@ void TBitmapFontRange::Assign(const TPersistent* source) {
     start_ = range->start_, stop_ = range->stop_, startGlyphIdx_ = range->startGlyphIdx_;
     return;
   }
-  TPersistent::Assign(source);
+  TCollectionItem::Assign(source);
 }
 
-TBitmapFontRange* TBitmapFontRanges::Add() {
-  items_.push_back(std::make_unique<TBitmapFontRange>());
-  return items_.back().get();
-}
+TBitmapFontRanges::TBitmapFontRanges(TPersistent* owner) : TCollection(TBitmapFontRange::StaticClass(), owner) {}
 
 TBitmapFontRange* TBitmapFontRanges::AddRange(uint8_t start, uint8_t stop) {
   TBitmapFontRange* range = Add();
@@ -82,16 +79,8 @@ TBitmapFontRange* TBitmapFontRanges::AddRange(uint8_t start, uint8_t stop) {
 
 int TBitmapFontRanges::CodeCount() const {
   int count = 0;
-  for (const auto& range : items_) count += range->StopASCII() - range->StartASCII() + 1;
+  for (int i = 0; i < Count(); ++i) count += Items(i)->StopASCII() - Items(i)->StartASCII() + 1;
   return count;
-}
-
-void TBitmapFontRanges::Assign(const TPersistent* source) {
-  auto* ranges = dynamic_cast<const TBitmapFontRanges*>(source);
-  if (!ranges) return TPersistent::Assign(source);
-  if (ranges == this) return;
-  items_.clear();
-  for (const auto& range : ranges->items_) Add()->Assign(range.get());
 }
 
 // ---- Font ----

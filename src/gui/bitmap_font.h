@@ -14,6 +14,7 @@
 #include "core/image/texture_types.h"
 #include "core/math/vector_types.h"
 #include "core/persist/update_able.h"
+#include "platform/collection.h"
 
 namespace kv {
 
@@ -26,7 +27,7 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TGLTextLayout { tlTop, tlCenter, tlBottom };
 
 // A run of character codes mapped onto consecutive glyph cells.
-class TBitmapFontRange : public TPersistent {
+class TBitmapFontRange : public TCollectionItem {
   KV_CLASS(TBitmapFontRange)
 public:
   uint8_t StartASCII() const { return start_; }
@@ -39,7 +40,7 @@ public:
   int StartGlyphIdx() const { return startGlyphIdx_; }
   void SetStartGlyphIdx(int index) { startGlyphIdx_ = index < 0 ? 0 : index; }
   // "ASCII [#start, #stop] -> Glyphs [first, last]".
-  std::string DisplayName() const;
+  std::string DisplayName() const override;
   // Copies the three values of another range.
   void Assign(const TPersistent* source) override;
 
@@ -49,26 +50,17 @@ private:
 };
 
 // The ranges of one font. Editing a range in place tells nobody; assigning the font's Ranges does.
-class TBitmapFontRanges : public TPersistent {
+class TBitmapFontRanges : public TCollection {
   KV_CLASS(TBitmapFontRanges)
 public:
-  explicit TBitmapFontRanges(TPersistent* owner = nullptr) : owner_(owner) {}
-  TPersistent* GetOwner() const override { return owner_; }
-  int Count() const { return int(items_.size()); }
-  TBitmapFontRange* Items(int index) const { return items_.at(size_t(index)).get(); }
+  explicit TBitmapFontRanges(TPersistent* owner = nullptr);
+  TBitmapFontRange* Items(int index) const { return ItemAs<TBitmapFontRange>(index); }
   // A new range appended with codes 0..0.
-  TBitmapFontRange* Add();
+  TBitmapFontRange* Add() { return static_cast<TBitmapFontRange*>(TCollection::Add()); }
   // A new range appended; its start is set, then its stop (with their coupling).
   TBitmapFontRange* AddRange(uint8_t start, uint8_t stop);
-  void Clear() { items_.clear(); }
   // Sum over the ranges of stop - start + 1.
   int CodeCount() const;
-  // Replaces the ranges by copies of another list's.
-  void Assign(const TPersistent* source) override;
-
-private:
-  TPersistent* owner_;
-  std::vector<std::unique_ptr<TBitmapFontRange>> items_;
 };
 
 // Texture rectangle of one glyph: left and right s, top and bottom t.

@@ -5,7 +5,7 @@
 
 #include "core/material/color_conversion.h"
 #include "core/math/scalar_math.h"
-#include "gui/flat_text.h"
+#include "gui/text_object.h"
 #include "gui/windows_bitmap_font.h"
 
 namespace kv {
