@@ -2,7 +2,14 @@
 // colours of their slices of the skin picture, at the panel's pixels.
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "core/material/texture.h"
+#include "platform/dialogs.h"
 #include "gui/gui_controls.h"
 #include "render_fixture.h"
 
@@ -86,6 +93,26 @@ TEST_F(SkinRender, ASkinNameMissingFromTheLayoutDrawsNothing) {
   viewer->Render();
   EXPECT_TRUE(IsBackground(25, 25));
   EXPECT_EQ(panel->SkinComponent(), nullptr);
+}
+
+TEST(GuiRenderErrors, AreShownOnceEachAfterTheFrameNotInsideIt) {
+  const std::string log = (std::filesystem::temp_directory_path() /
+                           ("kv_gui_boxes_" + std::to_string(::getpid()) + ".log")).string();
+  const TDialogScript saved = DialogScript();
+  SetDialogScript({false, log, {"ok"}});
+  ReportGuiRenderError("skin broke");
+  ReportGuiRenderError("skin broke");
+  ReportGuiRenderError("font broke");
+  EXPECT_FALSE(std::filesystem::exists(log));  // nothing shown while drawing
+  for (int i = 0; i < 20; ++i) Fl::wait(0.01);
+  std::ifstream in(log);
+  std::stringstream lines;
+  lines << in.rdbuf();
+  EXPECT_EQ(lines.str(),
+            "Exception in GuiComponents InternalRender function|0|skin broke\n"
+            "Exception in GuiComponents InternalRender function|0|font broke\n");
+  SetDialogScript(saved);
+  std::filesystem::remove(log);
 }
 
 }  // namespace
