@@ -95,6 +95,31 @@ TEST_F(SkinRender, ASkinNameMissingFromTheLayoutDrawsNothing) {
   EXPECT_EQ(panel->SkinComponent(), nullptr);
 }
 
+TEST_F(SkinRender, RightJustifiedLabelEndsAtItsRightEdgeWithoutSkin) {
+  TGLBitmapFont font;
+  MakeSquareGlyphFont(font);
+  auto* label = TGLBaseSceneObject::CreateAsChild<TGLLabel>(Root());
+  label->SetLeft(10);
+  label->SetTop(10);
+  label->SetWidth(60);
+  label->SetHeight(20);
+  label->SetBitmapFont(&font);
+  label->SetCaption("AB");
+  label->SetAlignment(taRightJustify);
+  label->SetTextLayout(tlTop);
+  label->SetGuiLayout(&layout);  // any layout: labels draw only while they have one
+  viewer->Render();
+  using Rgb = std::array<int, 3>;
+  const Rgb black{0, 0, 0};
+  EXPECT_EQ(Pixel(69, 10), black);  // "AB" is 17 pixels wide, ending at 10 + 60
+  EXPECT_EQ(Pixel(53, 17), black);
+  EXPECT_TRUE(IsBackground(70, 10));
+  EXPECT_TRUE(IsBackground(52, 10));
+  EXPECT_TRUE(IsBackground(60, 18));
+  label->SetGuiLayout(nullptr);
+  label->SetBitmapFont(nullptr);
+}
+
 TEST(GuiRenderErrors, AreShownOnceEachAfterTheFrameNotInsideIt) {
   const std::string log = (std::filesystem::temp_directory_path() /
                            ("kv_gui_boxes_" + std::to_string(::getpid()) + ".log")).string();
