@@ -13,6 +13,7 @@
 #include "script/compiler.h"
 #include "script/script_unit.h"
 #include "script/strings_unit.h"
+#include "scriptlib/script_libraries.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ kv::TScrUnit& BenchUnit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::RegisterScriptLibraries();
   kv::TConfiguration config;
   static kv::TScrStringsUnit strings;
   config.Units.push_back(&strings);

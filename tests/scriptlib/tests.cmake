@@ -1,0 +1,1 @@
+kv_tests(scriptlib LIBS kv_scriptlib)
