@@ -1,0 +1,24 @@
+// Feeds arbitrary bytes to the GUI layout file reader through a file, as the game loads it: a
+// refusal must be our read error naming the file.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fuzz_support.h"
+#include "gui/gui_layout.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/kv_layout_fuzz_" + std::to_string(::getpid()) + ".layout";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  kv::TGLGuiLayout layout;
+  try {
+    layout.LoadFromFile(path);
+  } catch (const kv::EReadError& e) {
+    kv::ExpectNamedError(e, path);
+  }
+  return 0;
+}
