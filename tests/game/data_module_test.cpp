@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 class DataModule : public testing::Test {
 protected:
   void SetUp() override {
-    root_ = fs::path(KV_BINARY_DIR) / "data_module_test";
+    // One folder per test: ctest runs the cases of this suite side by side.
+    root_ = fs::path(KV_BINARY_DIR) / "data_module_test" /
+            testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root_);
     fs::create_directories(root_ / "Data");
     SetGameFolder(root_.string() + "/");
