@@ -6,6 +6,8 @@
 
 namespace kv {
 
+class TFiler;
+
 // Base of objects that copy themselves from a source of a compatible class (Assign) and that
 // know their owner and their name path (used in messages and stream references).
 class TPersistent : public TObject {
@@ -19,6 +21,9 @@ public:
   virtual TPersistent* GetOwner() const { return nullptr; }
   // The class name, preceded by the owner's name path and a dot when the owner has one.
   virtual std::string GetNamePath() const;
+  // Lists the binary properties the object streams under its own names (platform/binary_properties.h);
+  // overrides call the inherited one first. None here.
+  virtual void DefineProperties(TFiler& filer) { (void)filer; }
 
 protected:
   // Copies this object into `dest`; the base knows no destination and raises the assign error.

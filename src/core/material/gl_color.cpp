@@ -3,6 +3,7 @@
 
 #include "core/scene/base_scene_object.h"
 #include "core/material/color_conversion.h"
+#include "platform/binary_properties.h"
 
 namespace kv {
 
@@ -25,6 +26,18 @@ void TGLColor::SetColorVector(const TVector4f& color) {
 }
 
 void TGLColor::SetFromTColor(uint32_t color) { SetColorVector(ColorVectorFromTColor(color, 1)); }
+
+void TGLColor::DefineProperties(TFiler& filer) {
+  TGLUpdateAbleObject::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      "Color",
+      [this](TStream& stream) {
+        TVector4f color;  // a short block leaves the colour as it was
+        stream.ReadBuffer(&color, sizeof color);
+        color_ = color;
+      },
+      [this](TStream& stream) { stream.WriteBuffer(&color_, sizeof color_); }, true);
+}
 
 void TGLColor::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TGLColor*>(source)) {

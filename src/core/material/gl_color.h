@@ -36,6 +36,8 @@ public:
   // The four components, for OpenGL.
   const float* ColorAddress() const { return &color_.x; }
 
+  // "Color": the four floats, 16 bytes, always written; read back without a signal.
+  void DefineProperties(TFiler& filer) override;
   // From another TGLColor: the four components, then a signal.
   void Assign(const TPersistent* source) override;
   // Invalidates a scene-object owner's geometry first, then the inherited notification; nothing

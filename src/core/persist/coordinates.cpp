@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/persist/binary_archive.h"
+#include "platform/binary_properties.h"
 #include "core/math/matrix_geometry.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
@@ -113,6 +114,13 @@ void TGLCoordinates::WriteBinaryData(TStream& stream) const {
 }
 
 void TGLCoordinates::ReadBinaryData(TStream& stream) { stream.ReadBuffer(&coords_, sizeof coords_); }
+
+void TGLCoordinates::DefineProperties(TFiler& filer) {
+  TGLUpdateAbleObject::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      "Coordinates", [this](TStream& stream) { ReadBinaryData(stream); },
+      [this](TStream& stream) { WriteBinaryData(stream); }, true);
+}
 
 void TGLCoordinates::SaveToWriter(TVirtualWriter& writer) const {
   writer.WriteInteger(0);

@@ -92,6 +92,8 @@ public:
   // singles; always written. Reading raises EReadError when fewer than 16 bytes are left.
   void WriteBinaryData(TStream& stream) const;
   void ReadBinaryData(TStream& stream);
+  // Defines "Coordinates" over the two above.
+  void DefineProperties(TFiler& filer) override;
   // Archive form: integer 0 (version), boolean true, the 16 value bytes. Loading keeps the value
   // when the boolean is false.
   void SaveToWriter(TVirtualWriter& writer) const;

@@ -12,6 +12,7 @@
 #include "core/gl/gl_context_handles.h"
 #include "core/scene/scene_graph.h"
 #include "platform/assertion.h"
+#include "platform/binary_properties.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -570,6 +571,7 @@ void TGLBaseSceneObject::TransformationChanged() {
 }
 
 void TGLBaseSceneObject::StructureChanged() {
+  ++structureVersion_;
   if (!(changes_ & ocStructure)) {
     changes_ |= ocStructure;
     SignalChange(this);
@@ -634,6 +636,32 @@ TGLBehaviours& TGLBaseSceneObject::Behaviours() {
 TGLObjectEffects& TGLBaseSceneObject::Effects() {
   if (!effects_) effects_ = std::make_unique<TGLObjectEffects>(this);
   return *effects_;
+}
+
+void TGLBaseSceneObject::DefineProperties(TFiler& filer) {
+  TGLCoordinatesUpdateAbleComponent::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      "BehavioursData",
+      [this](TStream& stream) {
+        TBinaryReader reader(stream);
+        Behaviours().LoadFromReader(reader);
+      },
+      [this](TStream& stream) {
+        TBinaryWriter writer(stream);
+        behaviours_->SaveToWriter(writer);
+      },
+      HasBehaviours());
+  filer.DefineBinaryProperty(
+      "EffectsData",
+      [this](TStream& stream) {
+        TBinaryReader reader(stream);
+        Effects().LoadFromReader(reader);
+      },
+      [this](TStream& stream) {
+        TBinaryWriter writer(stream);
+        effects_->SaveToWriter(writer);
+      },
+      HasEffects());
 }
 
 bool TGLBaseSceneObject::HasBehaviours() const { return behaviours_ && behaviours_->Count() > 0; }

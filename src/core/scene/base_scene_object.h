@@ -194,6 +194,9 @@ public:
   void InvalidateGeometry() { StructureChanged(); }
   void CoordinateVectorChanged(TGLCoordinates* coordinates) override;
   TGLObjectChanges Changes() const { return changes_; }
+  // Counts the geometry changes (every StructureChanged), so that data derived from the geometry
+  // (cached shadow silhouettes) can tell it is stale.
+  unsigned StructureVersion() const { return structureVersion_; }
   // Clears the geometry-stale flag.
   void MarkGeometryBuilt() { changes_ &= TGLObjectChanges(~ocStructure); }
   TGLObjectStyle ObjectStyle() const { return objectStyle_; }
@@ -231,6 +234,9 @@ public:
   void Assign(const TPersistent* source) override;
   // Forces Position's w to 1 and lets behaviours and effects finish loading.
   void Loaded() override;
+  // "BehavioursData" and "EffectsData", each the collection's stream form, written only while the
+  // collection holds items.
+  void DefineProperties(TFiler& filer) override;
   void Notification(TComponent* component, TOperation operation) override;
 
   TObject* TagObject() const { return tagObject_; }
@@ -289,6 +295,7 @@ private:
   TGLObjectStyle objectStyle_ = 0;
   std::unique_ptr<TGLListHandle> listHandle_;
   std::unique_ptr<TGLCoordinates> position_, direction_, up_, scale_, rotation_;
+  unsigned structureVersion_ = 0;
   TGLObjectChanges changes_ = ocTransformation | ocAbsoluteMatrix | ocInvAbsoluteMatrix | ocStructure;
   TGLBaseSceneObject* parent_ = nullptr;
   TGLSceneGraph* scene_ = nullptr;

@@ -42,6 +42,11 @@ void TGLCustomSceneObject::FreeDisplayList() {
   if (material_) material_->FreeTextureHandle();
 }
 
+void TGLCustomSceneObject::Loaded() {
+  TGLBaseSceneObject::Loaded();
+  material_->RecomputeTextureExMatrices();
+}
+
 void TGLCustomSceneObject::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {
   if (drawSelf) {
     if (rci.scene) rci.scene->SetRenderedObject(this);

@@ -28,6 +28,8 @@ public:
   // The material's blending.
   bool NeedsBlending() override;
   void Assign(const TPersistent* source) override;
+  // The node's, then the material's extra texture units rebuild their matrices from what was read.
+  void Loaded() override;
   // The node's, then the material's texture handle.
   void FreeDisplayList() override;
   // Records the object as the scene's rendered object, applies the material and draws the

@@ -1,0 +1,1 @@
+kv_tests(world LIBS kv_world)
