@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/gl/gl_context_handles.h"
 #include "core/material/lib_material.h"
 #include "platform/assertion.h"
 
@@ -10,7 +11,11 @@ namespace kv {
 
 KV_CLASS_IMPL(TGLShader, TGLUpdateAbleComponent)
 
-TGLShader::TGLShader(TComponent* owner) : TGLUpdateAbleComponent(owner) {}
+TGLShader::TGLShader(TComponent* owner)
+    : TGLUpdateAbleComponent(owner), virtualHandle_(std::make_unique<TGLVirtualHandle>()) {
+  virtualHandle_->OnAllocate = [](TGLVirtualHandle*, GLuint& name) { name = 1; };
+  virtualHandle_->OnDestroy = [this](TGLVirtualHandle*, GLuint&) { HandleReleased(); };
+}
 
 TGLShader::~TGLShader() {
   ReleaseShader();
@@ -53,11 +58,20 @@ bool TGLShader::EndUse(TRenderContextInfo& rci) {
 
 void TGLShader::PrepareShader() {
   if (prepared_) return;
+  if (virtualHandle_->Handle() == 0 && ActiveRenderingContext()) virtualHandle_->ObtainHandle();
   prepared_ = true;
   DoPrepare();
 }
 
 void TGLShader::ReleaseShader() {
+  if (!prepared_) return;
+  if (virtualHandle_->Handle() != 0)
+    virtualHandle_->ReleaseHandle();  // HandleReleased runs in the handle's context
+  else
+    HandleReleased();
+}
+
+void TGLShader::HandleReleased() {
   if (!prepared_) return;
   prepared_ = false;
   DoRelease();

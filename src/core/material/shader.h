@@ -1,6 +1,7 @@
 // TGLShader: the base of shaders that library materials run before, after or instead of their
 // material. A shader is prepared at its first use and released on any change.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace kv {
 KV_EXCEPTION(EGLShaderException, Exception);
 
 class TGLLibMaterial;
+class TGLVirtualHandle;
 struct TRenderContextInfo;
 
 // ssHighLevel runs before the material, ssLowLevel after it, ssReplace instead of it.
@@ -43,8 +45,14 @@ public:
   void BeginUse(TRenderContextInfo& rci, TObject* sender);
   // Ends a use; answers true when another pass is wanted (the use then goes on).
   bool EndUse(TRenderContextInfo& rci);
+  // Takes the shader's virtual GL handle in the current context (when there is one), then
+  // DoPrepare.
   void PrepareShader();
+  // DoRelease in the context the shader was prepared in, and the handle goes.
   void ReleaseShader();
+  // The handle standing for the shader's GL resources: when its context is discarded the shader
+  // is released (DoRelease) with it.
+  const TGLVirtualHandle& VirtualHandle() const { return *virtualHandle_; }
 
   void Assign(const TPersistent* source) override;
   void AddMaterialUser(TGLLibMaterial* user);
@@ -68,6 +76,10 @@ protected:
   virtual void DoRelease() {}
 
 private:
+  // The handle's deletion: the shader's resources go in the handle's context.
+  void HandleReleased();
+
+  std::unique_ptr<TGLVirtualHandle> virtualHandle_;
   std::vector<TGLLibMaterial*> users_;
   TGLShaderStyle shaderStyle_ = ssLowLevel;
   TGLShaderFailedInitAction failedInitAction_ = fiaRaiseStandardException;
