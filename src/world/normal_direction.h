@@ -1,0 +1,8 @@
+// The side towards which a closed primitive's normals point.
+#pragma once
+
+namespace kv {
+
+enum TNormalDirection : unsigned char { ndInside, ndOutside };
+
+}  // namespace kv
