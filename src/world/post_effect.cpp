@@ -13,8 +13,9 @@ namespace kv {
 KV_REGISTER_CLASS(TGLPostEffect, TGLBaseSceneObject)
 
 namespace {
-// Nearest integer, ties to even, as a channel value.
-inline uint8_t Nearest(float x) { return uint8_t(std::lrintf(x)); }
+// Nearest integer, ties to even, of a channel value in 0..255: adding and taking off 1.5 x 2^23
+// rounds in the default mode without a library call per channel (valid without -ffast-math).
+inline uint8_t Nearest(float x) { return uint8_t(int((x + 12582912.0f) - 12582912.0f)); }
 
 // A source pixel `offset` away from pixel i, kept inside the buffer.
 inline size_t SourceIndex(size_t i, long offset, size_t count) {

@@ -1,0 +1,110 @@
+// CPU cost of world objects under a shadow volume: 2,000 cubes and spheres as occluders of an
+// active volume (darkening, one light) in a tiny off-screen viewport, so that the figures are the
+// silhouettes, stencil passes and state changes rather than rasterisation; and the post effects'
+// pixel passes over an 800 x 600 frame. Frames need an X display with GLX (scripts/with-display).
+#include <benchmark/benchmark.h>
+
+#include "core/gl/render_context_info.h"
+#include "core/scene/light_source.h"
+#include "core/scene/scene_graph.h"
+#include "core/view/non_visual_viewer.h"
+#include "platform/glx_display.h"
+#include "world/cube.h"
+#include "world/post_effect.h"
+#include "world/shadow_volume.h"
+#include "world/sphere.h"
+
+namespace kv {
+namespace {
+
+constexpr int kObjects = 2000;
+
+struct ShadowBench {
+  TComponent owner;
+  TGLSceneGraph* scene = new TGLSceneGraph(&owner);
+  TGLCamera* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Cameras());
+  TGLMemoryViewer* viewer = new TGLMemoryViewer(&owner);
+  TGLShadowVolume* volume = TGLBaseSceneObject::CreateAsChild<TGLShadowVolume>(scene->Objects());
+
+  // Shadowed: every object an occluder; otherwise the volume is inactive.
+  explicit ShadowBench(bool shadowed) {
+    camera->SetPositionXYZ(0, 0, 60);
+    auto* light = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(scene->Objects());
+    light->SetPositionXYZ(0, 40, 40);
+    volume->SetMode(svmDarkening);
+    volume->SetActive(shadowed);
+    volume->Lights().RegisterCaster(light);
+    for (int i = 0; i < kObjects; ++i) {
+      TGLBaseSceneObject* object;
+      if (i % 2) object = TGLBaseSceneObject::CreateAsChild<TGLCube>(volume);
+      else object = TGLBaseSceneObject::CreateAsChild<TGLSphere>(volume);
+      object->SetPositionXYZ(float(i % 50) - 25, float(i / 50) - 20, 0);
+      object->SetScale({0.5f, 0.5f, 0.5f, 0});
+      volume->Occluders().RegisterCaster(object);
+    }
+    viewer->Buffer().SetContextOptions(viewer->Buffer().ContextOptions() | roStencilBuffer);
+    viewer->SetWidth(8);
+    viewer->SetHeight(8);
+    viewer->SetCamera(camera);
+    viewer->Render();  // context, display lists and the first silhouettes
+  }
+};
+
+void ReportPerCaster(benchmark::State& state) {
+  state.counters["us_per_caster"] = benchmark::Counter(
+      double(state.iterations()) * kObjects * 1e-6,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Nothing moves: every silhouette comes from the cache.
+void BM_ShadowFrameCached(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  ShadowBench bench(true);
+  const unsigned built = bench.volume->SilhouettesBuilt();
+  for (auto _ : state) bench.viewer->Render();
+  state.counters["silhouettes_rebuilt"] = double(bench.volume->SilhouettesBuilt() - built);
+  ReportPerCaster(state);
+}
+BENCHMARK(BM_ShadowFrameCached)->Unit(benchmark::kMillisecond);
+
+// Every silhouette rebuilt each frame (the cache flushed before each).
+void BM_ShadowFrameCold(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  ShadowBench bench(true);
+  for (auto _ : state) {
+    bench.volume->FlushSilhouetteCache();
+    bench.viewer->Render();
+  }
+  ReportPerCaster(state);
+}
+BENCHMARK(BM_ShadowFrameCold)->Unit(benchmark::kMillisecond);
+
+// The same scene with the volume inactive.
+void BM_FrameUnshadowed(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  ShadowBench bench(false);
+  for (auto _ : state) bench.viewer->Render();
+  ReportPerCaster(state);
+}
+BENCHMARK(BM_FrameUnshadowed)->Unit(benchmark::kMillisecond);
+
+// One preset's pixel pass over an 800 x 600 frame (no read-back).
+void BM_PostEffectPreset(benchmark::State& state) {
+  const auto preset = TGLPostEffectPreset(state.range(0));
+  TGLPostEffect effect;
+  TRenderContextInfo rci;
+  TGLPostEffectBuffer buffer(800 * 600);
+  for (size_t i = 0; i < buffer.size(); ++i)
+    buffer[i] = {uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16), 255};
+  for (auto _ : state) {
+    effect.ApplyPreset(preset, rci, buffer, 800);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+BENCHMARK(BM_PostEffectPreset)
+    ->ArgName("preset")
+    ->DenseRange(pepGray, pepBlur)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kv
