@@ -40,17 +40,13 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   illTyped_ = false;
   nesting_ = 0;
   includeStack_.clear();
-  arrayTarget_ = nullptr;
   int64_t maxData = config.MaxDataSize > 0 ? config.MaxDataSize : 2147483647;
   auto program = std::make_unique<TProgram>(config.SystemTable, config.ResultType(),
                                             config.StackChunkSize > 0 ? config.StackChunkSize : 1, maxData);
   program->Timeout = config.Timeout;
   prog_ = program.get();
-  table_ = prog_->RootTable.get();
-  level_ = 0;
+  scope_ = {prog_->RootTable.get(), 0, nullptr, nullptr, prog_->InitExpr.get()};
   inExcept_ = false;
-  routine_ = nullptr;
-  initTarget_ = prog_->InitExpr.get();
   bool stopped = true;
   try {
     AddUnits();
@@ -159,14 +155,8 @@ void TScrCompiler::AddUnits() {
 }
 
 std::unique_ptr<TBlockExpr> TScrCompiler::ReadScript(TTokenizer& tokenizer) {
-  TTokenizer* saved = tok_;
-  tok_ = &tokenizer;
+  TRestoreOnExit<TTokenizer*> restore(tok_, &tokenizer);
   tokenizer.SetSwitchHandler([this](const std::string& name) { return SwitchHandler(name); });
-  struct TRestore {
-    TTokenizer*& slot;
-    TTokenizer* value;
-    ~TRestore() { slot = value; }
-  } restore{tok_, saved};
   auto block = std::make_unique<TBlockExpr>(tokenizer.ScanPos());
   while (tok_->HasToken()) {
     block->AddStatement(ReadRootStatement());
@@ -230,7 +220,8 @@ std::vector<std::pair<std::string, TScriptPos>> TScrCompiler::ReadNameList() {
 }
 
 void TScrCompiler::CheckLocalName(const std::string& name) {
-  bool clash = table_->LookupOwn(name) || (routine_ && routine_->Func->ParamTable->LookupOwn(name));
+  bool clash = scope_.Table->LookupOwn(name) ||
+               (scope_.Routine && scope_.Routine->Func->ParamTable->LookupOwn(name));
   if (clash) Error(Format("Name \"%s\" already exists", name.c_str()));
 }
 
@@ -242,15 +233,15 @@ TExprPtr TScrCompiler::ReadVarDecl() {
   std::vector<TDataSymbol*> syms;
   for (auto& [name, pos] : names) {
     CheckLocalName(name);
-    syms.push_back(table_->Add(std::make_unique<TDataSymbol>(name, typ)));
+    syms.push_back(scope_.Table->Add(std::make_unique<TDataSymbol>(name, typ)));
   }
   if (names.size() == 1 && tok_->Accept(ttEQ)) {
     TScriptPos pos = tok_->TestPos();
     TExprPtr value = ReadExprFor(typ);
-    return MakeAssign(pos, MakeVarExpr(names[0].second, syms[0], level_), std::move(value));
+    return MakeAssign(pos, MakeVarExpr(names[0].second, syms[0], scope_.Level), std::move(value));
   }
   for (auto* sym : syms)
-    initTarget_->AddStatement(std::make_unique<TInitDataExpr>(NullPos, MakeVarExpr(NullPos, sym, level_)));
+    scope_.InitTarget->AddStatement(std::make_unique<TInitDataExpr>(NullPos, MakeVarExpr(NullPos, sym, scope_.Level)));
   return nullptr;
 }
 
@@ -275,7 +266,7 @@ void TScrCompiler::ReadConstDecl() {
                  TypeText(typ).c_str()));
   }
   auto* c = static_cast<TConstExpr*>(value.get());
-  table_->Add(std::make_unique<TConstSymbol>(name, typ, c->Data));
+  scope_.Table->Add(std::make_unique<TConstSymbol>(name, typ, c->Data));
 }
 
 // uses A, B: the named units move to the front of the lookup order.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scope_exit.h"
 #include "script/configuration.h"
 #include "script/expr.h"
 #include "script/tokenizer.h"
@@ -12,6 +13,8 @@
 namespace kv {
 
 class TBlockExpr;
+class TMethodSymbol;
+class TScriptRoutine;
 
 class TScrCompiler {
 public:
@@ -96,16 +99,19 @@ private:
   TExprPtr ReadTry();
   TExprPtr ReadRaise(const TScriptPos& pos);
   TExprPtr MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right);
-  TExprPtr ReadExprFor(TTypeSymbol* target);  // an expression whose value goes to `target`
+  TExprPtr ReadExprFor(TTypeSymbol* target) { return ReadExpr(target, target); }
   // The value converted for a target of type `target`; a value that does not fit is reported.
   TExprPtr AssignedValue(TTypeSymbol* target, TExprPtr value, const TScriptPos& pos);
 
   // Expressions (compiler_expressions.cpp).
-  TExprPtr ReadExpr();
-  TExprPtr ReadOperators(int level);
-  TExprPtr ReadFactor();
-  TExprPtr ReadName(bool isInstruction);
-  TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction);
+  // `expected`: the type the value goes to, if known; a routine named where a routine type is
+  // expected is its value, not a call. `arrayTarget`: the type the first factor is stored into;
+  // an array constant there takes its element type from it.
+  TExprPtr ReadExpr(TTypeSymbol* expected = nullptr, TTypeSymbol* arrayTarget = nullptr);
+  TExprPtr ReadOperators(int level, TTypeSymbol* expected, TTypeSymbol* arrayTarget);
+  TExprPtr ReadFactor(TTypeSymbol* expected = nullptr, TTypeSymbol* arrayTarget = nullptr);
+  TExprPtr ReadName(bool isInstruction, TTypeSymbol* expected = nullptr);
+  TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
   // [e1, e2, ...] after its "["; a dynamic array `target` gives the element type.
   TExprPtr ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* target);
@@ -138,19 +144,25 @@ private:
   void Expect(TTokenType kind, const char* message);
   bool Optimize() const { return (config_->CompilerOptions & coOptimize) != 0; }
 
+  // What the code being read belongs to; a routine body and a block each enter their own.
+  struct TScope {
+    TSymbolTable* Table = nullptr;       // where new names go
+    int Level = 0;                       // 0: main program; a routine body is one deeper
+    TScriptRoutine* Routine = nullptr;   // the routine whose body is being read
+    TMethodSymbol* Method = nullptr;     // that routine, when it is a method: gives Self and the class
+    TBlockExpr* InitTarget = nullptr;    // where default values of new variables go
+  };
+  // Makes `scope` current until the returned guard ends, however the scope is left.
+  [[nodiscard]] TRestoreOnExit<TScope> Enter(TScope scope) { return TRestoreOnExit<TScope>(scope_, scope); }
+  // A block's own table under the current one (kept by the program for its run).
+  TSymbolTable* NewBlockTable();
+
   TConfiguration* config_ = nullptr;
   TProgram* prog_ = nullptr;
   TTokenizer* tok_ = nullptr;
-  TSymbolTable* table_ = nullptr;  // the current scope
+  TScope scope_;
   int nesting_ = 0;
-  TTypeSymbol* expectedType_ = nullptr;  // the type the expression being read is for, if known
-  // The type of what the next expression is stored into; its first factor takes it (an array
-  // constant there gets the target's element type) and clears it.
-  TTypeSymbol* arrayTarget_ = nullptr;
   bool inExcept_ = false;                // inside the handler part of try..except
-  int level_ = 0;                       // nesting level of the code being read (0: main program)
-  class TScriptRoutine* routine_ = nullptr;  // the routine whose body is being read
-  TBlockExpr* initTarget_ = nullptr;    // where default values of new variables go
   bool illTyped_ = false;
   std::vector<std::string> includeStack_;  // resolved paths of the includes being read
 };

@@ -14,24 +14,24 @@ namespace kv {
 TTypeSymbol* TScrCompiler::ReadClassOfType(const std::string& name) {
   if (!tok_->CheckName()) Error("Name expected");
   std::string className = tok_->Current().Text;
-  TSymbol* sym = table_->Lookup(className);
+  TSymbol* sym = scope_.Table->Lookup(className);
   if (!sym) Error(Format("Class \"%s\" not found", className.c_str()));
   TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(sym));
   if (!cls) Error(Format("\"%s\" is not a class", className.c_str()));
   tok_->Drop();
   if (name.empty()) return cls->ClassOfSymbol.get();
-  return table_->AddToDestructionList(std::make_unique<TClassOfSymbol>(name, cls));
+  return scope_.Table->AddToDestructionList(std::make_unique<TClassOfSymbol>(name, cls));
 }
 
 // class; (forward) | class of Name | class(Parent) members end
 TTypeSymbol* TScrCompiler::ReadClassType(const std::string& name) {
   if (tok_->Accept(ttOF)) return ReadClassOfType(name);
-  TSymbol* found = name.empty() ? nullptr : table_->Lookup(name);
+  TSymbol* found = name.empty() ? nullptr : scope_.Table->Lookup(name);
   TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(found));
   if (found && !cls) Error(Format("Name \"%s\" already exists", found->ShortText().c_str()));
   if (!cls || !cls->IsForward) {
     // Visible at once: fields, parameters and results may be of the class being declared.
-    cls = table_->Add(std::make_unique<TClassSymbol>(name, nullptr));
+    cls = scope_.Table->Add(std::make_unique<TClassSymbol>(name, nullptr));
     prog_->ClassSymbols.push_back(cls);
   } else if (tok_->Check(ttSEMI)) {
     ErrorContinue(tok_->TestPos(), "There is already a forward declaration of this class!");
@@ -42,7 +42,7 @@ TTypeSymbol* TScrCompiler::ReadClassType(const std::string& name) {
   if (tok_->Accept(ttBLEFT)) {
     if (!tok_->CheckName()) Error("Name expected");
     std::string parentName = tok_->Current().Text;
-    parent = ClassOf(dynamic_cast<TTypeSymbol*>(table_->Lookup(parentName)));
+    parent = ClassOf(dynamic_cast<TTypeSymbol*>(scope_.Table->Lookup(parentName)));
     if (!parent) Error(Format("\"%s\" is not a class", parentName.c_str()));
     if (parent->IsForward) Error(Format("Class \"%s\" not fully implemented.", parentName.c_str()));
     tok_->Drop();
@@ -179,7 +179,7 @@ void TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, b
 std::unique_ptr<TScriptCallExpr> TScrCompiler::MakeMethodCall(TMethodSymbol* method, TExprPtr base,
                                                               const TScriptPos& pos, bool isInstruction,
                                                               bool forceStatic) {
-  auto call = std::make_unique<TScriptCallExpr>(pos, method, level_, isInstruction);
+  auto call = std::make_unique<TScriptCallExpr>(pos, method, scope_.Level, isInstruction);
   call->Virtual = method->IsVirtual && !forceStatic;
   TClassSymbol* refClass = ClassRefOf(base->Typ);
   if (method->Kind == TFuncKind::Constructor && refClass) {
@@ -250,11 +250,11 @@ TExprPtr TScrCompiler::ReadClassReference(TClassSymbol* cls, const TScriptPos& p
 // A bare member name inside a method: a member of Self. A class method has no Self: it reaches
 // only constructors and class methods, statically on its own class.
 TExprPtr TScrCompiler::ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction) {
-  auto* current = routine_ ? dynamic_cast<TMethodSymbol*>(routine_->Func) : nullptr;
+  TMethodSymbol* current = scope_.Method;
   if (!current || (current->IsClassMethod() && dynamic_cast<TFieldSymbol*>(member)))
     ErrorAt(pos, "Object reference needed to read/write an object field");
   if (!current->IsClassMethod())
-    return ReadMember(MakeVarExpr(pos, current->SelfSym, level_), member, pos, isInstruction, false);
+    return ReadMember(MakeVarExpr(pos, current->SelfSym, scope_.Level), member, pos, isInstruction, false);
   if (auto* prop = dynamic_cast<TPropertySymbol*>(member))
     return ReadPropertyAccess(ClassReference(current->ClassSymbol, pos), prop, pos, isInstruction);
   auto* method = dynamic_cast<TMethodSymbol*>(member);
@@ -267,7 +267,7 @@ TExprPtr TScrCompiler::ReadSelfMember(TSymbol* member, const TScriptPos& pos, bo
 // class inside a class method).
 TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
   TScriptPos pos = tok_->TestPos();
-  auto* current = routine_ ? dynamic_cast<TMethodSymbol*>(routine_->Func) : nullptr;
+  TMethodSymbol* current = scope_.Method;
   if (!current) Error("Inherited only in methods allowed");
   TClassSymbol* ancestor = current->ClassSymbol->Parent;
   TSymbol* member = current->ParentMeth;
@@ -283,7 +283,7 @@ TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
   auto* prop = dynamic_cast<TPropertySymbol*>(member);
   if (!method && !prop) Error("Name expected after INHERITED!");
   if (!current->IsClassMethod()) {
-    TExprPtr self = MakeVarExpr(pos, current->SelfSym, level_);
+    TExprPtr self = MakeVarExpr(pos, current->SelfSym, scope_.Level);
     self->Typ = ancestor;
     return ReadMember(std::move(self), member, pos, isInstruction, true);
   }

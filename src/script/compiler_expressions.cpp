@@ -32,14 +32,15 @@ TExprPtr TScrCompiler::Checked(TExprPtr e) {
   return e;
 }
 
-TExprPtr TScrCompiler::ReadExpr() {
+TExprPtr TScrCompiler::ReadExpr(TTypeSymbol* expected, TTypeSymbol* arrayTarget) {
   TNestingGuard guard(*this);
-  return ReadOperators(0);
+  return ReadOperators(0, expected, arrayTarget);
 }
 
-// Left-associative operators of one level over the operands of the next tighter level.
-TExprPtr TScrCompiler::ReadOperators(int level) {
-  TExprPtr left = level == 2 ? ReadFactor() : ReadOperators(level + 1);
+// Left-associative operators of one level over the operands of the next tighter level. Every
+// operand is read for `expected`; only the first factor is stored into `arrayTarget`.
+TExprPtr TScrCompiler::ReadOperators(int level, TTypeSymbol* expected, TTypeSymbol* arrayTarget) {
+  TExprPtr left = level == 2 ? ReadFactor(expected, arrayTarget) : ReadOperators(level + 1, expected, arrayTarget);
   while (tok_->HasToken() && OperatorLevel(tok_->Current().Kind) == level) {
     TTokenType op = tok_->Current().Kind;
     TScriptPos pos = tok_->Current().Pos;
@@ -48,29 +49,28 @@ TExprPtr TScrCompiler::ReadOperators(int level) {
       left = Checked(ReadTypeTest(op, pos, std::move(left)));
       continue;
     }
-    TExprPtr right = level == 2 ? ReadFactor() : ReadOperators(level + 1);
+    TExprPtr right = level == 2 ? ReadFactor(expected) : ReadOperators(level + 1, expected, nullptr);
     left = Checked(MakeBinary(op, pos, std::move(left), std::move(right)));
   }
   return left;
 }
 
-TExprPtr TScrCompiler::ReadFactor() {
-  TTypeSymbol* arrayTarget = std::exchange(arrayTarget_, nullptr);
+TExprPtr TScrCompiler::ReadFactor(TTypeSymbol* expected, TTypeSymbol* arrayTarget) {
   TNestingGuard guard(*this);
   if (!tok_->HasToken()) Error("Expression expected");
   TToken& t = tok_->Current();
   TScriptPos pos = t.Pos;
   switch (t.Kind) {
-    case ttPLUS: tok_->Drop(); return ReadFactor();
+    case ttPLUS: tok_->Drop(); return ReadFactor(expected);
     case ttMINUS:
     case ttNOT: {
       TTokenType op = t.Kind;
       tok_->Drop();
-      return Checked(MakeUnary(op, pos, ReadFactor()));
+      return Checked(MakeUnary(op, pos, ReadFactor(expected)));
     }
     case ttBLEFT: {
       tok_->Drop();
-      TExprPtr e = ReadExpr();
+      TExprPtr e = ReadExpr(expected);
       Expect(ttBRIGHT, "\")\" expected.");
       return ReadSuffixes(std::move(e), false);
     }
@@ -99,7 +99,7 @@ TExprPtr TScrCompiler::ReadFactor() {
     case ttNIL: tok_->Drop(); return std::make_unique<TConstExpr>(pos, prog_->TypNil.get(), TVariant());
     default: break;
   }
-  if (t.Kind == ttName) return ReadName(false);
+  if (t.Kind == ttName) return ReadName(false, expected);
   if (t.Kind == ttINHERITED) {
     tok_->Drop();
     return ReadSuffixes(ReadInherited(false), false);
@@ -108,14 +108,14 @@ TExprPtr TScrCompiler::ReadFactor() {
   Error("Expression expected");
 }
 
-TExprPtr TScrCompiler::ReadName(bool isInstruction) {
+TExprPtr TScrCompiler::ReadName(bool isInstruction, TTypeSymbol* expected) {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
   TScriptPos pos = tok_->TestPos();
   tok_->Drop();
   if (SameText(name, "length") || SameText(name, "low") || SameText(name, "high") || SameText(name, "sizeof"))
     return ReadSuffixes(ReadPseudoFunction(name, pos), isInstruction);
-  TSymbol* sym = table_->Lookup(name);
+  TSymbol* sym = scope_.Table->Lookup(name);
   if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
     Expect(ttDOT, "Dot \".\" expected");
     if (!tok_->CheckName()) Error("Name expected");
@@ -126,28 +126,28 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction) {
   }
   if (!sym) ErrorAt(pos, Format("Unknown name \"%s\"", name.c_str()));
   Record(sym, pos, UsageBit(suReference));
-  return ReadSuffixes(ReadSymbol(sym, pos, isInstruction), isInstruction);
+  return ReadSuffixes(ReadSymbol(sym, pos, isInstruction, expected), isInstruction);
 }
 
-TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction) {
+TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected) {
   if (auto* c = dynamic_cast<TConstSymbol*>(sym)) return std::make_unique<TConstExpr>(pos, c->Typ, c->Data);
   if (auto* e = dynamic_cast<TExternalVarSymbol*>(sym)) return std::make_unique<TExternalVarExpr>(pos, e);
   if (auto* d = dynamic_cast<TDataSymbol*>(sym)) {
     auto* routineType = d->Typ ? dynamic_cast<TFuncSymbol*>(d->Typ->RootType()) : nullptr;
     bool assigned = isInstruction && tok_->Check(ttASSIGN);
-    bool asValue = expectedType_ && expectedType_->RootType() == routineType && !tok_->Check(ttBLEFT);
-    if (!routineType || assigned || asValue) return MakeVarExpr(pos, d, level_);
+    bool asValue = expected && expected->RootType() == routineType && !tok_->Check(ttBLEFT);
+    if (!routineType || assigned || asValue) return MakeVarExpr(pos, d, scope_.Level);
     // A routine-typed variable named alone calls what it holds.
-    auto call = std::make_unique<TScriptCallExpr>(pos, routineType, level_, isInstruction);
-    call->CodeExpr = MakeVarExpr(pos, d, level_);
+    auto call = std::make_unique<TScriptCallExpr>(pos, routineType, scope_.Level, isInstruction);
+    call->CodeExpr = MakeVarExpr(pos, d, scope_.Level);
     ReadArguments(call->Args, routineType);
     CheckArguments(routineType, call->Args, pos);
     return call;
   }
   if (auto* m = dynamic_cast<TMethodSymbol*>(sym)) return ReadSelfMember(m, pos, isInstruction);
   if (auto* f = dynamic_cast<TFuncSymbol*>(sym)) {
-    auto* expected = expectedType_ ? dynamic_cast<TFuncSymbol*>(expectedType_->RootType()) : nullptr;
-    if (expected && !tok_->Check(ttBLEFT)) return RoutineValue(f, pos);
+    bool asValue = expected && dynamic_cast<TFuncSymbol*>(expected->RootType()) && !tok_->Check(ttBLEFT);
+    if (asValue) return RoutineValue(f, pos);
     return ReadScriptCall(f, pos, isInstruction);
   }
   if (dynamic_cast<TFieldSymbol*>(sym) || dynamic_cast<TPropertySymbol*>(sym))
@@ -224,8 +224,8 @@ TExprPtr TScrCompiler::ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* tar
   TTypeSymbol* elementType = targetArray ? targetArray->Typ : nullptr;
   std::vector<TExprPtr> elements;
   if (!tok_->Check(ttARIGHT)) do {
-      arrayTarget_ = elementType;  // a nested constant takes the element type's own element type
-      TExprPtr e = ReadExpr();
+      // A nested constant takes the element type's own element type.
+      TExprPtr e = ReadExpr(nullptr, elementType);
       if (!e->Typ || (e->Typ->Size > 1 && !e->AsData())) ErrorAt(e->Pos, "Invalid Operands");
       if (!elementType) elementType = e->Typ;
       TScriptPos elementPos = e->Pos;
@@ -237,12 +237,11 @@ TExprPtr TScrCompiler::ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* tar
                                          TypeText(elementType).c_str()));
       elements.push_back(std::move(e));
     } while (tok_->Accept(ttCOMMA));
-  arrayTarget_ = nullptr;
   Expect(ttARIGHT, "\"]\" expected");
   if (!elementType) elementType = prog_->TypVariant;
   TTypeSymbol* typ = targetArray && targetArray->Typ == elementType
                          ? target
-                         : table_->AddToDestructionList(std::make_unique<TDynamicArraySymbol>("", elementType));
+                         : scope_.Table->AddToDestructionList(std::make_unique<TDynamicArraySymbol>("", elementType));
   int64_t slots = static_cast<int64_t>(elements.size()) * elementType->Size + 1;
   if (slots > INT32_MAX / 4) Error("Array type too large");
   return std::make_unique<TArrayConstantExpr>(pos, typ, std::move(elements));
@@ -274,7 +273,7 @@ TExprPtr TScrCompiler::ReadIndices(TExprPtr expr) {
 TExprPtr TScrCompiler::ReadTypeTest(TTokenType op, const TScriptPos& pos, TExprPtr object) {
   if (!ClassOf(object->Typ) && !dynamic_cast<TNilSymbol*>(object->Typ))
     ErrorAt(pos, op == ttIS ? "Invalid Operands" : "Object expected");
-  TExprPtr ref = op == ttIS ? ReadOperators(1) : ReadFactor();
+  TExprPtr ref = op == ttIS ? ReadOperators(1, nullptr, nullptr) : ReadFactor();
   TClassSymbol* cls = ClassRefOf(ref->Typ);
   if (!cls) ErrorAt(pos, "Class reference expected");
   if (ref->IsConstant()) {  // the class is known now
@@ -291,7 +290,7 @@ TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScript
   TTypeSymbol* typ = nullptr;
   TExprPtr arg;
   if (tok_->CheckName() && tok_->PeekIs(ttBRIGHT))
-    if (auto* t = dynamic_cast<TTypeSymbol*>(table_->Lookup(tok_->Current().Text)); t && !dynamic_cast<TFuncSymbol*>(t)) {
+    if (auto* t = dynamic_cast<TTypeSymbol*>(scope_.Table->Lookup(tok_->Current().Text)); t && !dynamic_cast<TFuncSymbol*>(t)) {
       typ = t;
       tok_->Drop();
     }
@@ -358,14 +357,10 @@ void TScrCompiler::ReadArguments(TExprList& args, TFuncSymbol* func) {
 
 void TScrCompiler::ReadArgumentList(TExprList& args, const std::vector<TParamSymbol*>& params, TTokenType close) {
   if (tok_->Accept(close)) return;
-  TTypeSymbol* saved = expectedType_;
   do {
-    size_t i = args.size();
-    expectedType_ = i < params.size() ? params[i]->Typ : nullptr;
-    arrayTarget_ = expectedType_;
-    args.push_back(ReadExpr());
+    TTypeSymbol* paramType = args.size() < params.size() ? params[args.size()]->Typ : nullptr;
+    args.push_back(ReadExprFor(paramType));
   } while (tok_->Accept(ttCOMMA));
-  expectedType_ = saved;
   Expect(close, "\")\" expected.");
 }
 

@@ -15,7 +15,7 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
   std::string name = tok_->Current().Text;
   TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
-  TSymbol* named = table_->Lookup(name);
+  TSymbol* named = scope_.Table->Lookup(name);
   if (auto* cls = ClassOf(dynamic_cast<TTypeSymbol*>(named)); cls && tok_->Check(ttDOT)) {
     ReadMethodImplementation(cls, kind, isClassMethod);
     return;
@@ -24,7 +24,7 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
   auto* previous = dynamic_cast<TFuncSymbol*>(named);
   if (previous && !previous->IsForwarded) previous = nullptr;
   if (!previous) CheckLocalName(name);
-  int level = level_ + 1;
+  int level = scope_.Level + 1;
   prog_->Stack.RaiseMaxLevel(level);
   auto func = std::make_unique<TFuncSymbol>(name, kind, level);
   ReadParams(*func);
@@ -40,7 +40,7 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
     ReadRoutineBody(previous);
     return;
   }
-  TFuncSymbol* added = table_->Add(std::move(func));
+  TFuncSymbol* added = scope_.Table->Add(std::move(func));
   if (tok_->Accept(ttSEMI) && tok_->Accept(ttFORWARD)) {
     added->IsForwarded = true;
     Record(added, namePos, UsageBit(suDeclaration));
@@ -131,25 +131,10 @@ void TScrCompiler::CompareParams(const std::vector<TParamSymbol*>& declared, con
 
 // [var a: T; ...] begin ... end, read in the routine's own scope and level.
 void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
-  auto routine = std::make_shared<TScriptRoutine>(func, table_);
+  auto routine = std::make_shared<TScriptRoutine>(func, scope_.Table);
   func->Executable = routine;
-  struct TRestore {
-    TScrCompiler& c;
-    TSymbolTable* table;
-    int level;
-    TScriptRoutine* routine;
-    TBlockExpr* init;
-    ~TRestore() {
-      c.table_ = table;
-      c.level_ = level;
-      c.routine_ = routine;
-      c.initTarget_ = init;
-    }
-  } restore{*this, table_, level_, routine_, initTarget_};
-  table_ = routine->Table.get();
-  level_ = func->Level;
-  routine_ = routine.get();
-  initTarget_ = routine->InitExpr.get();
+  auto restore = Enter({routine->Table.get(), func->Level, routine.get(), dynamic_cast<TMethodSymbol*>(func),
+                        routine->InitExpr.get()});
   while (tok_->Accept(ttVAR)) {
     while (tok_->HasToken() && !tok_->Check(ttBEGIN) && !tok_->Check(ttVAR)) {
       auto names = ReadNameList();
@@ -158,8 +143,8 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
       Expect(ttSEMI, "\";\" expected.");
       for (auto& [name, pos] : names) {
         CheckLocalName(name);
-        auto* sym = table_->Add(std::make_unique<TDataSymbol>(name, typ));
-        initTarget_->AddStatement(std::make_unique<TInitDataExpr>(NullPos, MakeVarExpr(NullPos, sym, level_)));
+        auto* sym = scope_.Table->Add(std::make_unique<TDataSymbol>(name, typ));
+        scope_.InitTarget->AddStatement(std::make_unique<TInitDataExpr>(NullPos, MakeVarExpr(NullPos, sym, scope_.Level)));
       }
     }
   }
@@ -178,7 +163,7 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
 }
 
 TExprPtr TScrCompiler::ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction) {
-  auto call = std::make_unique<TScriptCallExpr>(pos, func, level_, isInstruction);
+  auto call = std::make_unique<TScriptCallExpr>(pos, func, scope_.Level, isInstruction);
   ReadArguments(call->Args, func);
   CheckArguments(func, call->Args, pos);
   return call;

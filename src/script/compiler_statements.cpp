@@ -50,13 +50,7 @@ TExprPtr TScrCompiler::ReadInstr() {
 
 TExprPtr TScrCompiler::ReadTry() {
   TScriptPos pos = tok_->TestPos();
-  bool savedInExcept = inExcept_;
-  struct TRestore {
-    bool& slot;
-    bool value;
-    ~TRestore() { slot = value; }
-  } restore{inExcept_, savedInExcept};
-  inExcept_ = false;
+  TRestoreOnExit<bool> restore(inExcept_, false);
   TTokenType ended;
   TExprPtr tryBlock = ReadBlock({ttEXCEPT, ttFINALLY}, ended);
   if (ended == ttFINALLY) {
@@ -79,21 +73,15 @@ TExprPtr TScrCompiler::ReadTry() {
     TTypeSymbol* typ = ReadType();
     Expect(ttDO, "DO expected");
     // The exception variable lives in a scope of its own while the handler is read.
-    auto scope = std::make_unique<TSymbolTable>(table_, table_->AddrGenerator);
-    auto* sym = scope->Add(std::make_unique<TDataSymbol>(name, typ));
-    TSymbolTable* saved = table_;
-    table_ = scope.get();
-    prog_->BlockTables.push_back(std::move(scope));
+    TSymbolTable* handlerTable = NewBlockTable();
+    auto* sym = handlerTable->Add(std::make_unique<TDataSymbol>(name, typ));
     TExprPtr handler;
-    try {
+    {
+      TRestoreOnExit<TSymbolTable*> inHandler(scope_.Table, handlerTable);
       handler = ReadStatementOrBlock();
-    } catch (...) {
-      table_ = saved;
-      throw;
     }
-    table_ = saved;
     if (!handler) handler = std::make_unique<TNullExpr>(varPos);
-    node->DoExprs.push_back({typ, MakeVarExpr(varPos, sym, level_), std::move(handler)});
+    node->DoExprs.push_back({typ, MakeVarExpr(varPos, sym, scope_.Level), std::move(handler)});
     if (!tok_->Check(ttEND) && !tok_->Check(ttELSE)) Expect(ttSEMI, "\";\" expected.");
   }
   if (tok_->Accept(ttELSE)) {
@@ -113,6 +101,11 @@ TExprPtr TScrCompiler::ReadRaise(const TScriptPos& pos) {
   return std::make_unique<TRaiseExpr>(pos, std::move(value));
 }
 
+TSymbolTable* TScrCompiler::NewBlockTable() {
+  prog_->BlockTables.push_back(std::make_unique<TSymbolTable>(scope_.Table, scope_.Table->AddrGenerator));
+  return prog_->BlockTables.back().get();
+}
+
 TExprPtr TScrCompiler::ReadStatementOrBlock() {
   if (tok_->Accept(ttBEGIN)) {
     TTokenType ended;
@@ -125,15 +118,7 @@ TExprPtr TScrCompiler::ReadStatementOrBlock() {
 std::unique_ptr<TBlockExpr> TScrCompiler::ReadBlock(std::initializer_list<TTokenType> ends, TTokenType& ended) {
   TNestingGuard guard(*this);
   auto block = std::make_unique<TBlockExpr>(tok_->TestPos());
-  auto scope = std::make_unique<TSymbolTable>(table_, table_->AddrGenerator);
-  TSymbolTable* saved = table_;
-  table_ = scope.get();
-  prog_->BlockTables.push_back(std::move(scope));
-  struct TRestore {
-    TSymbolTable*& slot;
-    TSymbolTable* value;
-    ~TRestore() { slot = value; }
-  } restore{table_, saved};
+  TRestoreOnExit<TSymbolTable*> inBlock(scope_.Table, NewBlockTable());
   auto isEnd = [&] {
     for (TTokenType t : ends)
       if (tok_->Check(t)) return true;
@@ -173,20 +158,6 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
       dynamic_cast<TStringArraySetExpr*>(target.get()))
     return target;
   Error("Invalid Instruction - function or assignment expected");
-}
-
-// A routine named on the right of a routine-typed target is its value, not a call; an array
-// constant there takes the target's element type.
-TExprPtr TScrCompiler::ReadExprFor(TTypeSymbol* target) {
-  TTypeSymbol* saved = expectedType_;
-  expectedType_ = target;
-  arrayTarget_ = target;
-  struct TRestore {
-    TTypeSymbol*& slot;
-    TTypeSymbol* value;
-    ~TRestore() { slot = value; }
-  } restore{expectedType_, saved};
-  return ReadExpr();
 }
 
 TExprPtr TScrCompiler::MakeAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right) {

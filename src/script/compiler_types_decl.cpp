@@ -12,7 +12,7 @@ namespace kv {
 template <typename T>
 T* TScrCompiler::OwnType(std::unique_ptr<T> typ, const std::string& name) {
   typ->Name = name;
-  return table_->AddToDestructionList(std::move(typ));
+  return scope_.Table->AddToDestructionList(std::move(typ));
 }
 
 TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
@@ -35,7 +35,7 @@ TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
   if (!tok_->CheckName()) Error("Type expected");
   std::string typeName = tok_->Current().Text;
   tok_->Drop();
-  TSymbol* sym = table_->Lookup(typeName);
+  TSymbol* sym = scope_.Table->Lookup(typeName);
   if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
     Expect(ttDOT, "Dot \".\" expected");
     if (!tok_->CheckName()) Error("Name expected");
@@ -56,13 +56,13 @@ void TScrCompiler::ReadTypeDecl() {
   std::string name = tok_->Current().Text;
   tok_->Drop();
   // Completing a forward class declares nothing new.
-  TClassSymbol* forward = ClassOf(dynamic_cast<TTypeSymbol*>(table_->Lookup(name)));
+  TClassSymbol* forward = ClassOf(dynamic_cast<TTypeSymbol*>(scope_.Table->Lookup(name)));
   if (!forward || !forward->IsForward) CheckLocalName(name);
   Expect(ttEQ, "\"=\" expected");
   TTypeSymbol* typ = ReadType(name);
   // A class is in the scope already; other types were kept on the destruction list while they
   // were read: they join the scope by name now.
-  if (!dynamic_cast<TClassSymbol*>(typ)) table_->Add(std::make_unique<TAliasSymbol>(name, typ));
+  if (!dynamic_cast<TClassSymbol*>(typ)) scope_.Table->Add(std::make_unique<TAliasSymbol>(name, typ));
 }
 
 int TScrCompiler::ReadConstInteger(const char* notConstant, const char* notInteger) {
@@ -130,7 +130,7 @@ TTypeSymbol* TScrCompiler::ReadEnumeration(const std::string& name) {
       else if (StaticBaseId(*e) != btInteger) ErrorContinue(e->Pos, "Integer expression expected");
       else value = e->EvalInt(*prog_);
     }
-    table_->Add(std::make_unique<TConstSymbol>(element, enumeration, std::vector<TVariant>{TVariant(value)}));
+    scope_.Table->Add(std::make_unique<TConstSymbol>(element, enumeration, std::vector<TVariant>{TVariant(value)}));
     ++value;
   } while (tok_->Accept(ttCOMMA));
   Expect(ttBRIGHT, "\")\" expected.");
