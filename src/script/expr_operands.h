@@ -45,6 +45,18 @@ struct TLocalOperand {
   int Addr;
 };
 
+// A variable of the main program or of the running routine, also under a widening: one policy
+// for both (the frame base it adds is the main program's or the running routine's), so the
+// operator nodes come in fewer forms.
+struct TVarOperand {
+  explicit TVarOperand(TExpr* e);
+  const TVariant& Slot(TProgram& r) const { return r.Stack.Data[Addr + r.Stack.*Base]; }
+  int32_t Int(TProgram& r) const { return Slot(r).AsInteger(); }
+  double Float(TProgram& r) const { return Slot(r).AsFloat(); }
+  int Addr;
+  int TStack::*Base;
+};
+
 // Any storage: a virtual call.
 struct TDataOperand {
   explicit TDataOperand(TExpr* e) : D(e->AsData()) {}
@@ -61,15 +73,15 @@ TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
   auto withRight = [&]<typename L>() -> TExprPtr {
     switch (OperandKind(right)) {
       case TOperandKind::Const: return f.template operator()<L, TConstOperand>();
-      case TOperandKind::Global: return f.template operator()<L, TGlobalOperand>();
-      case TOperandKind::Local: return f.template operator()<L, TLocalOperand>();
+      case TOperandKind::Global:
+      case TOperandKind::Local: return f.template operator()<L, TVarOperand>();
       default: return f.template operator()<L, TExprOperand>();
     }
   };
   switch (OperandKind(left)) {
     case TOperandKind::Const: return withRight.template operator()<TConstOperand>();
-    case TOperandKind::Global: return withRight.template operator()<TGlobalOperand>();
-    case TOperandKind::Local: return withRight.template operator()<TLocalOperand>();
+    case TOperandKind::Global:
+    case TOperandKind::Local: return withRight.template operator()<TVarOperand>();
     default: return withRight.template operator()<TExprOperand>();
   }
 }

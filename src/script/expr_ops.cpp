@@ -183,6 +183,12 @@ static TExpr* VarUnderConversion(TExpr* e) {
 }
 TGlobalOperand::TGlobalOperand(TExpr* e) : Addr(static_cast<TGlobalVarExpr*>(VarUnderConversion(e))->Addr) {}
 TLocalOperand::TLocalOperand(TExpr* e) : Addr(static_cast<TVarExpr*>(VarUnderConversion(e))->Addr) {}
+TVarOperand::TVarOperand(TExpr* e) {
+  TExpr* var = VarUnderConversion(e);
+  auto* global = dynamic_cast<TGlobalVarExpr*>(var);
+  Addr = global ? global->Addr : static_cast<TVarExpr*>(var)->Addr;
+  Base = global ? &TStack::MainBasePointer : &TStack::BasePointer;
+}
 
 bool TStrRelExpr::EvalBool(TProgram& r) {
   TVariant a = Left->Eval(r);
@@ -204,22 +210,23 @@ TBaseTypeId StaticBaseId(const TExpr& e) {
   return b ? b->Id : TBaseTypeId(0);
 }
 
-template <template <TOp, class, class> class Node>
+// Builds make.operator()<o>() for the one `o` among `ops` equal to `op`: the node templates are
+// instantiated for the operators that exist for their operand type, and for no other.
+template <auto... ops, class Op, class Make>
+static TExprPtr ForOp(Op op, Make&& make) {
+  TExprPtr made;
+  ((op == ops && (made = make.template operator()<ops>(), true)) || ...);
+  return made;
+}
+
+template <template <TOp, class, class> class Node, TOp... ops>
 static TExprPtr MakeOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
   TExpr* left = l.get();
   TExpr* right = r.get();
-  return DispatchOperands(left, right, [&]<class L, class R>() -> TExprPtr {
-    switch (op) {
-      case TOp::Add: return std::make_unique<Node<TOp::Add, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TOp::Sub: return std::make_unique<Node<TOp::Sub, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TOp::Mul: return std::make_unique<Node<TOp::Mul, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TOp::Divide: return std::make_unique<Node<TOp::Divide, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TOp::IntDiv: return std::make_unique<Node<TOp::IntDiv, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TOp::Mod: return std::make_unique<Node<TOp::Mod, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TOp::And: return std::make_unique<Node<TOp::And, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TOp::Or: return std::make_unique<Node<TOp::Or, L, R>>(pos, typ, std::move(l), std::move(r));
-      default: return std::make_unique<Node<TOp::Xor, L, R>>(pos, typ, std::move(l), std::move(r));
-    }
+  return DispatchOperands(left, right, [&]<class L, class R>() {
+    return ForOp<ops...>(op, [&]<TOp o>() -> TExprPtr {
+      return std::make_unique<Node<o, L, R>>(pos, typ, std::move(l), std::move(r));
+    });
   });
 }
 
@@ -237,9 +244,11 @@ TExprPtr MakeArith(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr lef
   TBaseTypeId t = BaseTypeOf(typ) ? BaseTypeOf(typ)->Id : TBaseTypeId(0);
   bool logical = op == TOp::And || op == TOp::Or || op == TOp::Xor;
   if (l == btInteger && r == btInteger && t == btInteger && op != TOp::Divide)
-    return MakeOp<TIntOpExpr>(op, pos, typ, std::move(left), std::move(right));
+    return MakeOp<TIntOpExpr, TOp::Add, TOp::Sub, TOp::Mul, TOp::IntDiv, TOp::Mod, TOp::And, TOp::Or, TOp::Xor>(
+        op, pos, typ, std::move(left), std::move(right));
   if (l == btFloat && r == btFloat && t == btFloat && !logical && op != TOp::IntDiv && op != TOp::Mod)
-    return MakeOp<TFloatOpExpr>(op, pos, typ, std::move(left), std::move(right));
+    return MakeOp<TFloatOpExpr, TOp::Add, TOp::Sub, TOp::Mul, TOp::Divide>(op, pos, typ, std::move(left),
+                                                                        std::move(right));
   if (logical && t == btBoolean)  // Boolean mode: and/or short-circuit
     return MakeBoolOp<TBoolOpExpr>(op, pos, typ, std::move(left), std::move(right));
   if (l == btString && r == btString && op == TOp::Add)
@@ -251,15 +260,11 @@ template <template <TRelOp, class, class> class Node>
 static TExprPtr MakeRelOf(TRelOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
   TExpr* left = l.get();
   TExpr* right = r.get();
-  return DispatchOperands(left, right, [&]<class L, class R>() -> TExprPtr {
-    switch (op) {
-      case TRelOp::Eq: return std::make_unique<Node<TRelOp::Eq, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TRelOp::NotEq: return std::make_unique<Node<TRelOp::NotEq, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TRelOp::Less: return std::make_unique<Node<TRelOp::Less, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TRelOp::LessEq: return std::make_unique<Node<TRelOp::LessEq, L, R>>(pos, typ, std::move(l), std::move(r));
-      case TRelOp::Gtr: return std::make_unique<Node<TRelOp::Gtr, L, R>>(pos, typ, std::move(l), std::move(r));
-      default: return std::make_unique<Node<TRelOp::GtrEq, L, R>>(pos, typ, std::move(l), std::move(r));
-    }
+  return DispatchOperands(left, right, [&]<class L, class R>() {
+    return ForOp<TRelOp::Eq, TRelOp::NotEq, TRelOp::Less, TRelOp::LessEq, TRelOp::Gtr, TRelOp::GtrEq>(
+        op, [&]<TRelOp o>() -> TExprPtr {
+          return std::make_unique<Node<o, L, R>>(pos, typ, std::move(l), std::move(r));
+        });
   });
 }
 

@@ -59,6 +59,7 @@ public:
   void CopyData(int sourceAddr, int destAddr, int count);
 
   int BasePointer = 0;
+  int MainBasePointer = 0;  // frame base of the main program's variables: slots are absolute
   std::vector<int> SavedBasePointers;
   int ChunkSize;
   int MaxLevel = 1;
