@@ -111,6 +111,10 @@ private:
   TExprPtr ReadOperators(int level, TTypeSymbol* expected, TTypeSymbol* arrayTarget);
   TExprPtr ReadFactor(TTypeSymbol* expected = nullptr, TTypeSymbol* arrayTarget = nullptr);
   TExprPtr ReadName(bool isInstruction, TTypeSymbol* expected = nullptr);
+  // Where a statement, a factor or a member name may start: a name, or a keyword read as one.
+  // Words that end or continue the construct around never are (END, ELSE, UNTIL, EXCEPT,
+  // FINALLY, THEN, DO, OF, TO, DOWNTO and the operator words): a statement may be empty.
+  bool CheckNameStart();
   TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
   // [e1, e2, ...] after its "["; a dynamic array `target` gives the element type.

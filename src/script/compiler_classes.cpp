@@ -73,7 +73,7 @@ bool TScrCompiler::ReadClassMembers(TClassSymbol* cls) {
       if (!ReadProperty(cls)) return false;  // an accessor not found ends the member list
     } else if (tok_->Accept(ttPRIVATE) || tok_->Accept(ttPROTECTED) || tok_->Accept(ttPUBLIC) ||
                tok_->Accept(ttPUBLISHED)) {
-    } else if (tok_->Check(ttName)) {
+    } else if (CheckNameStart()) {
       auto names = ReadNameList();
       Expect(ttCOLON, "Colon \":\" expected");
       TTypeSymbol* typ = ReadType();
@@ -271,7 +271,7 @@ TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
   if (!current) Error("Inherited only in methods allowed");
   TClassSymbol* ancestor = current->ClassSymbol->Parent;
   TSymbol* member = current->ParentMeth;
-  if (tok_->Check(ttName)) {
+  if (CheckNameStart()) {
     std::string name = tok_->Current().Text;
     tok_->Drop();
     member = ancestor ? ancestor->Members->Lookup(name) : nullptr;

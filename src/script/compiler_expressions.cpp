@@ -27,6 +27,17 @@ int OperatorLevel(TTokenType t) {
 }
 }  // namespace
 
+bool TScrCompiler::CheckNameStart() {
+  if (!tok_->CheckName()) return false;
+  switch (TTokenType k = tok_->Current().Kind) {
+    case ttEND: case ttELSE: case ttUNTIL: case ttEXCEPT: case ttFINALLY:
+    case ttTHEN: case ttDO: case ttOF: case ttTO: case ttDOWNTO:
+      return false;
+    default:
+      return OperatorLevel(k) < 0;
+  }
+}
+
 TExprPtr TScrCompiler::Checked(TExprPtr e) {
   if (e->Depth > kMaxTreeDepth) ErrorAt(e->Pos, "Source nested too deeply");
   return e;
@@ -99,11 +110,11 @@ TExprPtr TScrCompiler::ReadFactor(TTypeSymbol* expected, TTypeSymbol* arrayTarge
     case ttNIL: tok_->Drop(); return std::make_unique<TConstExpr>(pos, prog_->TypNil.get(), TVariant());
     default: break;
   }
-  if (t.Kind == ttName) return ReadName(false, expected);
   if (t.Kind == ttINHERITED) {
     tok_->Drop();
     return ReadSuffixes(ReadInherited(false), false);
   }
+  if (CheckNameStart()) return ReadName(false, expected);
   tok_->Check(t.Kind);  // the message points at the token that cannot start an expression
   Error("Expression expected");
 }

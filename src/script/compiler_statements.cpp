@@ -35,9 +35,13 @@ TExprPtr TScrCompiler::ReadInstr() {
       return ReadAssignOrCall(ReadSuffixes(std::move(e), true));
     }
     case ttINHERITED: tok_->Drop(); return ReadAssignOrCall(ReadSuffixes(ReadInherited(true), true));
-    case ttBEGIN: break;
+    case ttBEGIN:
+    // Declarations the enclosing rule did not take: not allowed here, never names.
+    case ttVAR: case ttCONST: case ttUSES: case ttTYPE: case ttPROCEDURE: case ttFUNCTION:
+    case ttCONSTRUCTOR: case ttDESTRUCTOR: case ttCLASS:
+      break;
     default:
-      if (tok_->Check(ttName)) return ReadAssignOrCall(ReadName(true));
+      if (CheckNameStart()) return ReadAssignOrCall(ReadName(true));
       break;
   }
   if (tok_->Check(ttBEGIN)) {
