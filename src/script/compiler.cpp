@@ -262,7 +262,7 @@ void TScrCompiler::ReadConstDecl() {
   if (!typ) {
     typ = value->Typ;
   } else if (!typ->AcceptsType(value->Typ)) {
-    Error(Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", TypeText(value->Typ).c_str(),
+    ErrorAt(value->Pos, Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", TypeText(value->Typ).c_str(),
                  TypeText(typ).c_str()));
   }
   auto* c = static_cast<TConstExpr*>(value.get());
@@ -331,7 +331,7 @@ bool IsConfinedName(const std::string& name) {
 }
 }  // namespace
 
-std::string TScrCompiler::IncludeText(const std::string& name, std::string& resolvedName) {
+std::string TScrCompiler::IncludeText(const std::string& name, const TScriptPos& namePos, std::string& resolvedName) {
   std::string text;
   resolvedName = name;
   if (config_->OnInclude) config_->OnInclude(name, text);
@@ -342,9 +342,9 @@ std::string TScrCompiler::IncludeText(const std::string& name, std::string& reso
   if (IsConfinedName(relative))
     for (auto& dir : config_->ScriptPaths())
       if (!(path = ResolveInside(dir, relative)).empty()) break;
-  if (path.empty()) Error(Format("Couldn't find file \"%s\" on input paths", name.c_str()));
+  if (path.empty()) ErrorAt(namePos, Format("Couldn't find file \"%s\" on input paths", name.c_str()));
   std::ifstream in(path, std::ios::binary);
-  if (!in) Error(Format("Couldn't read file \"%s\"", name.c_str()));
+  if (!in) ErrorAt(namePos, Format("Couldn't read file \"%s\"", name.c_str()));
   std::stringstream buffer;
   buffer << in.rdbuf();
   std::error_code ec;
@@ -364,7 +364,7 @@ TExprPtr TScrCompiler::ReadInclude() {
   while (tok_->HasToken() && !tok_->Check(ttCRIGHT)) tok_->Drop();
   if (!tok_->HasToken()) ErrorAt(namePos, "Unterminated compiler switch");
   std::string resolved;
-  std::string text = IncludeText(name, resolved);
+  std::string text = IncludeText(name, namePos, resolved);
   if (kind == "FILTER" || kind == "F") {
     if (!config_->Filter) ErrorAt(namePos, "There is no filter assigned to TScriptEngine.Config.Filter");
     text = config_->Filter->Process(text, prog_->Msgs);

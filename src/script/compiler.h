@@ -83,7 +83,8 @@ private:
   std::vector<std::pair<std::string, TScriptPos>> ReadNameList();
   void CheckLocalName(const std::string& name);
   TExprPtr ReadInclude();
-  std::string IncludeText(const std::string& name, std::string& resolvedName);
+  // The text of an include file; failures are reported at `namePos`, the file name's literal.
+  std::string IncludeText(const std::string& name, const TScriptPos& namePos, std::string& resolvedName);
   bool SwitchHandler(const std::string& name);
 
   // Statements (compiler_statements.cpp).

@@ -185,8 +185,8 @@ TExprPtr TScrCompiler::AssignedValue(TTypeSymbol* target, TExprPtr value, const 
 TExprPtr TScrCompiler::ReadIf() {
   TScriptPos pos = tok_->TestPos();
   TExprPtr cond = ReadExpr();
+  Expect(ttTHEN, "Then expected");  // before the type: `if x in [..]` fails at IN, not at x
   if (!IsValueOf(cond->Typ, btBoolean)) ErrorAt(cond->Pos, "Boolean expected");
-  Expect(ttTHEN, "Then expected");
   TExprPtr thenPart, elsePart;
   if (!tok_->Check(ttELSE)) thenPart = ReadStatementOrBlock();
   if (!thenPart) thenPart = std::make_unique<TNullExpr>(pos);
@@ -258,8 +258,8 @@ TExprPtr TScrCompiler::ReadFor() {
 TExprPtr TScrCompiler::ReadWhile() {
   TScriptPos pos = tok_->TestPos();
   TExprPtr cond = ReadExpr();
-  if (!IsValueOf(cond->Typ, btBoolean)) ErrorAt(cond->Pos, "Boolean expected");
   Expect(ttDO, "DO expected");
+  if (!IsValueOf(cond->Typ, btBoolean)) ErrorAt(cond->Pos, "Boolean expected");
   TExprPtr body = ReadStatementOrBlock();
   if (!body) body = std::make_unique<TNullExpr>(pos);
   return std::make_unique<TWhileExpr>(pos, std::move(cond), std::move(body));

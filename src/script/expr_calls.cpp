@@ -118,7 +118,8 @@ TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant
 inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit) {
   r.Stack.Push(localSize);
   if (hasInit) routine.InitExpr->Exec(r);
-  TCompletion c = routine.Body ? routine.Body->Exec(r) : TCompletion::Normal;
+  // Through ExecStatement: a body simplified to a single statement still records where it failed.
+  TCompletion c = routine.Body ? ExecStatement(*routine.Body, r) : TCompletion::Normal;
   if (c != TCompletion::Normal) CheckCompletion(r, c);
 }
 

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -256,9 +257,18 @@ TTokenType TTokenizer::KeywordKind(const std::string& text) {
   return it == words.end() ? ttName : it->second;
 }
 
+namespace {
+// Sources saved by Windows editors may start with a UTF-8 byte-order mark: not part of the text.
+std::string_view WithoutByteOrderMark(const std::string& text) {
+  std::string_view view(text);
+  if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
+  return view;
+}
+}  // namespace
+
 TTokenizer::TTokenizer(const std::string& text, TMsgs& msgs, const std::string& sourceName)
-    : msgs_(msgs), startState_(&Graph().Start), text_(text + "\r\n" + '\0') {
-  noPos_.SourceFile = msgs.RegisterSourceFile(sourceName, text);
+    : msgs_(msgs), startState_(&Graph().Start), text_(std::string(WithoutByteOrderMark(text)) + "\r\n" + '\0') {
+  noPos_.SourceFile = msgs.RegisterSourceFile(sourceName, std::string(WithoutByteOrderMark(text)));
   testPos_ = noPos_;
   scanPos_ = {1, 1, 1, noPos_.SourceFile};
 }
@@ -326,10 +336,18 @@ std::unique_ptr<TToken> TTokenizer::ScanToken() {
   std::string buffer;
   const TState* state = startState_;
   const int length = static_cast<int>(text_.size());
+  const TStateGraph& graph = Graph();
+  TScriptPos commentStart = noPos_;
   for (;;) {
-    if (scanPos_.Pos > length) return nullptr;  // an unfinished token or comment is dropped
+    if (scanPos_.Pos > length) {
+      // A comment left open would silently swallow the rest of the source.
+      if (state == &graph.Comment || state == &graph.CommentOpen)
+        msgs_.AddCompilerErrorStop(commentStart, "Unterminated comment");
+      return nullptr;  // an unfinished token is dropped
+    }
     unsigned char c = static_cast<unsigned char>(text_[scanPos_.Pos - 1]);
     const TTransition& t = state->Find(c);
+    if (t.NextState == &graph.CommentOpen) commentStart = scanPos_;
     if (t.Kind == tkError) Fail(Format("%s (\"%c\")", t.Message, c));
     if (t.Start && token->Pos.Pos == -1) token->Pos = scanPos_;
     if (t.Kind == tkConsume) buffer += static_cast<char>(c);

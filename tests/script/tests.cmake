@@ -12,3 +12,8 @@ foreach(script IN LISTS conformance_scripts)
     set_tests_properties(ScriptConformance.${name}.${mode} PROPERTIES LABELS unit)
   endforeach()
 endforeach()
+
+add_test(NAME KvscriptOptions.BadValuesAreUsageErrors
+         COMMAND ${CMAKE_COMMAND} -DKVSCRIPT=$<TARGET_FILE:kvscript>
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/script/kvscript_options.cmake)
+set_tests_properties(KvscriptOptions.BadValuesAreUsageErrors PROPERTIES LABELS unit)

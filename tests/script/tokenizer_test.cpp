@@ -49,7 +49,7 @@ TEST(Tokenizer, TokenStreams) {
       {"a+b", "name'a'@1:1 +@1:2 name'b'@1:3"},
       {"{ comment } x // line\ny", "name'x'@1:13 name'y'@2:1"},
       {"r.x", "name'r'@1:1 .@1:2 name'x'@1:3"},
-      {"{ unterminated", ""},
+      {"\xEF\xBB\xBFx", "name'x'@1:1"},  // a UTF-8 byte-order mark is skipped
   };
   for (auto& c : cases) EXPECT_EQ(Scan(c.text), c.tokens) << c.text;
 }
@@ -69,6 +69,8 @@ TEST(Tokenizer, ErrorsCarryTextAndPosition) {
       {"#300", "Syntax Error: Invalid char constant \"300\" [line: 1, column: 5]"},
       {"$123456789", "Syntax Error: Invalid hexadezimal constant \"$123456789\" [line: 1, column: 11]"},
       {"{$ 1}", "Syntax Error: Name of compiler switch expected (\" \") [line: 1, column: 3]"},
+      // A comment left open at the end: at its brace, never the rest of the source swallowed.
+      {"x;\n  { unterminated\ny := 1", "Syntax Error: Unterminated comment [line: 2, column: 3]"},
   };
   for (auto& c : cases) EXPECT_EQ(Scan(c.text), c.message) << c.text;
 }

@@ -1,5 +1,7 @@
 // kvscript: compiles one script with the engine's units and runs it; Print output goes to
 // stdout, every message to stderr (compile messages first), exit status 0 only without errors.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +18,24 @@
 
 namespace {
 
+constexpr int64_t kMaxTimeoutSeconds = 7 * 24 * 3600;  // a week: longer is a typing error
+constexpr int64_t kMaxDataBytes = int64_t(1) << 40;      // 1 TB: far above any machine's memory
+
 void Usage() {
   std::fprintf(stderr,
                "usage: kvscript [--no-opt] [--timeout=SECONDS] [--max-data=BYTES] [-I DIR]... FILE|-\n");
+  std::exit(2);
+}
+
+// The value of `--name=VALUE`: a whole number from 1 to `max`, else a usage error naming the option.
+int64_t PositiveOption(const std::string& name, const char* text, int64_t max) {
+  int64_t value = 0;
+  const char* end = text + std::strlen(text);
+  auto [stop, ec] = std::from_chars(text, end, value);
+  if (ec == std::errc() && stop == end && value >= 1 && value <= max) return value;
+  std::string shown(text, std::min<size_t>(end - text, 40));  // a long value is cut for the message
+  std::fprintf(stderr, "kvscript: %s needs a whole number from 1 to %lld, not \"%s\"\n", name.c_str(),
+               static_cast<long long>(max), shown.c_str());
   std::exit(2);
 }
 
@@ -62,8 +79,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--no-opt") config.CompilerOptions &= ~kv::coOptimize;
-    else if (arg.rfind("--timeout=", 0) == 0) config.Timeout = std::atoi(arg.c_str() + 10);
-    else if (arg.rfind("--max-data=", 0) == 0) config.MaxDataSize = std::atoll(arg.c_str() + 11);
+    else if (arg.rfind("--timeout=", 0) == 0)
+      config.Timeout = static_cast<int>(PositiveOption("--timeout", arg.c_str() + 10, kMaxTimeoutSeconds));
+    else if (arg.rfind("--max-data=", 0) == 0)
+      config.MaxDataSize = PositiveOption("--max-data", arg.c_str() + 11, kMaxDataBytes);
     else if (arg == "-I" && i + 1 < argc) includePaths.push_back(argv[++i]);
     else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) includePaths.push_back(arg.substr(2));
     else if (file.empty() && (arg == "-" || arg[0] != '-')) file = arg;
