@@ -40,6 +40,7 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   illTyped_ = false;
   nesting_ = 0;
   includeStack_.clear();
+  includedBytes_ = 0;
   int64_t maxData = config.MaxDataSize > 0 ? config.MaxDataSize : 2147483647;
   auto program = std::make_unique<TProgram>(config.SystemTable, config.ResultType(),
                                             config.StackChunkSize > 0 ? config.StackChunkSize : 1, maxData);
@@ -225,11 +226,22 @@ void TScrCompiler::CheckLocalName(const std::string& name) {
   if (clash) Error(Format("Name \"%s\" already exists", name.c_str()));
 }
 
+void TScrCompiler::CheckDataSize(int64_t used, TTypeSymbol* typ, size_t count, const TScriptPos& pos) {
+  if (used + static_cast<int64_t>(typ->Size) * static_cast<int64_t>(count) > kMaxDataSlots)
+    ErrorAt(pos, "Maximal data size exceeded");
+}
+
+void TScrCompiler::CheckFrameSize(TTypeSymbol* typ, size_t count, const TScriptPos& pos) {
+  TAddrGenerator* frame = scope_.Table->AddrGenerator;
+  CheckDataSize(frame ? frame->DataSize() : 0, typ, count, pos);
+}
+
 // var a, b: T; or var a: T = expr; the initial value is assigned where the declaration stands.
 TExprPtr TScrCompiler::ReadVarDecl() {
   auto names = ReadNameList();
   Expect(ttCOLON, "Colon \":\" expected");
   TTypeSymbol* typ = ReadType();
+  CheckFrameSize(typ, names.size(), names[0].second);
   std::vector<TDataSymbol*> syms;
   for (auto& [name, pos] : names) {
     CheckLocalName(name);
@@ -317,7 +329,12 @@ std::string ResolveInside(const std::string& base, const std::string& relative) 
       }
     if (!found) return "";
   }
-  return fs::is_regular_file(path, ec) ? path.string() : "";
+  if (!fs::is_regular_file(path, ec)) return "";
+  // A symbolic link on the way may point anywhere: the real file must lie under the real base.
+  fs::path real = fs::weakly_canonical(path, ec);
+  fs::path inside = real.lexically_relative(fs::weakly_canonical(base.empty() ? "." : base, ec));
+  if (ec || inside.empty() || *inside.begin() == "..") return "";
+  return path.string();
 }
 
 // Only relative names that stay inside a search path: no root, no drive, no "..".
@@ -331,11 +348,21 @@ bool IsConfinedName(const std::string& name) {
 }
 }  // namespace
 
+void TScrCompiler::CountIncluded(int64_t bytes, const TScriptPos& namePos) {
+  includedBytes_ += bytes;
+  if (includedBytes_ > config_->MaxIncludedSource)
+    ErrorAt(namePos, Format("Include files exceed %lld bytes in total",
+                            static_cast<long long>(config_->MaxIncludedSource)));
+}
+
 std::string TScrCompiler::IncludeText(const std::string& name, const TScriptPos& namePos, std::string& resolvedName) {
   std::string text;
   resolvedName = name;
   if (config_->OnInclude) config_->OnInclude(name, text);
-  if (!text.empty()) return text;
+  if (!text.empty()) {
+    CountIncluded(static_cast<int64_t>(text.size()), namePos);
+    return text;
+  }
   std::string relative = name;
   std::replace(relative.begin(), relative.end(), '\\', '/');
   std::string path;
@@ -343,6 +370,8 @@ std::string TScrCompiler::IncludeText(const std::string& name, const TScriptPos&
     for (auto& dir : config_->ScriptPaths())
       if (!(path = ResolveInside(dir, relative)).empty()) break;
   if (path.empty()) ErrorAt(namePos, Format("Couldn't find file \"%s\" on input paths", name.c_str()));
+  std::error_code sizeError;
+  CountIncluded(static_cast<int64_t>(fs::file_size(path, sizeError)), namePos);
   std::ifstream in(path, std::ios::binary);
   if (!in) ErrorAt(namePos, Format("Couldn't read file \"%s\"", name.c_str()));
   std::stringstream buffer;

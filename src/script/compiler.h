@@ -24,6 +24,9 @@ public:
   static constexpr int kMaxNesting = 256;      // parser recursion: blocks, statements, factors
   static constexpr int kMaxTreeDepth = 2000;   // height of one expression tree
   static constexpr int kMaxIncludeDepth = 16;  // include files inside include files
+  // Slots of one frame (the globals, a routine's locals), record or object: sizes add up in 64
+  // bits and more is "Maximal data size exceeded" when the declaration is read.
+  static constexpr int64_t kMaxDataSlots = INT32_MAX / 2;
 
 private:
   friend struct TNestingGuard;
@@ -82,9 +85,13 @@ private:
   TExprPtr ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
   std::vector<std::pair<std::string, TScriptPos>> ReadNameList();
   void CheckLocalName(const std::string& name);
+  // `count` more values of `typ` on top of `used` slots must stay within kMaxDataSlots.
+  void CheckDataSize(int64_t used, TTypeSymbol* typ, size_t count, const TScriptPos& pos);
+  void CheckFrameSize(TTypeSymbol* typ, size_t count, const TScriptPos& pos);  // the current frame
   TExprPtr ReadInclude();
   // The text of an include file; failures are reported at `namePos`, the file name's literal.
   std::string IncludeText(const std::string& name, const TScriptPos& namePos, std::string& resolvedName);
+  void CountIncluded(int64_t bytes, const TScriptPos& namePos);  // the total stays within the setting
   bool SwitchHandler(const std::string& name);
 
   // Statements (compiler_statements.cpp).
@@ -170,6 +177,7 @@ private:
   bool inExcept_ = false;                // inside the handler part of try..except
   bool illTyped_ = false;
   std::vector<std::string> includeStack_;  // resolved paths of the includes being read
+  int64_t includedBytes_ = 0;              // text of every include read so far
 };
 
 // Counts one level of parser recursion; too deep is a compile error, never a native overflow.

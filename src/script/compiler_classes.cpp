@@ -77,6 +77,7 @@ bool TScrCompiler::ReadClassMembers(TClassSymbol* cls) {
       auto names = ReadNameList();
       Expect(ttCOLON, "Colon \":\" expected");
       TTypeSymbol* typ = ReadType();
+      CheckDataSize(cls->InstanceSize, typ, names.size(), names[0].second);
       for (auto& [field, pos] : names) {
         if (cls->Members->LookupOwn(field)) ErrorAt(pos, Format("Name \"%s\" already exists", field.c_str()));
         cls->AddField(field, typ);

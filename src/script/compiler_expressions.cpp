@@ -120,6 +120,7 @@ TExprPtr TScrCompiler::ReadFactor(TTypeSymbol* expected, TTypeSymbol* arrayTarge
 }
 
 TExprPtr TScrCompiler::ReadName(bool isInstruction, TTypeSymbol* expected) {
+  TNestingGuard guard(*this);  // length(length(...)) recurses through here, not through ReadFactor
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
   TScriptPos pos = tok_->TestPos();

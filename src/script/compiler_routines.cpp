@@ -141,6 +141,7 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
       Expect(ttCOLON, "Colon \":\" expected");
       TTypeSymbol* typ = ReadType();
       Expect(ttSEMI, "\";\" expected.");
+      CheckFrameSize(typ, names.size(), names[0].second);
       for (auto& [name, pos] : names) {
         CheckLocalName(name);
         auto* sym = scope_.Table->Add(std::make_unique<TDataSymbol>(name, typ));

@@ -16,6 +16,7 @@ T* TScrCompiler::OwnType(std::unique_ptr<T> typ, const std::string& name) {
 }
 
 TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
+  TNestingGuard guard(*this);  // array of array of ..., records and routine types inside each other
   if (tok_->Accept(ttARRAY)) return ReadArrayType(name);
   if (tok_->Accept(ttRECORD)) return ReadRecordType(name);
   if (tok_->Accept(ttBLEFT)) return ReadEnumeration(name);
@@ -106,6 +107,7 @@ TTypeSymbol* TScrCompiler::ReadRecordType(const std::string& name) {
     auto names = ReadNameList();
     Expect(ttCOLON, "Colon \":\" expected");
     TTypeSymbol* typ = ReadType();
+    CheckDataSize(record->Size, typ, names.size(), names[0].second);
     for (auto& [member, pos] : names) {
       if (record->FindMember(member)) ErrorContinue(pos, Format("Name \"%s\" already exists", member.c_str()));
       record->AddMember(member, typ);

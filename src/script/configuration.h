@@ -43,6 +43,9 @@ public:
   int64_t MaxDataSize = 256 * 1024 * 1024;
   int StackChunkSize = 4096;          // slots
   int Timeout = 0;                    // seconds; 0 means none
+  // Bytes of include files one compilation may read in total (an include read twice counts
+  // twice): a fan-out of includes cannot make a compilation take minutes and gigabytes.
+  int64_t MaxIncludedSource = 16 * 1024 * 1024;
   TScrFilter* Filter = nullptr;       // not owned
   // Supplies the text of an include file by name; may leave it empty.
   std::function<void(const std::string& name, std::string& text)> OnInclude;

@@ -62,12 +62,30 @@ void TMsgs::AddErrorStop(const std::string& text) {
   throw EScriptError("");
 }
 
+std::string CutEchoes(const std::string& text) {
+  constexpr size_t kShown = 64;
+  if (text.size() <= kShown) return text;
+  std::string out;
+  size_t from = 0;
+  for (;;) {
+    size_t open = text.find('"', from);
+    size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    if (close == std::string::npos) return out.append(text, from);
+    out.append(text, from, open + 1 - from);
+    size_t length = close - open - 1;
+    out.append(text, open + 1, std::min(length, kShown));
+    if (length > kShown) out += "...";
+    out += '"';
+    from = close + 1;
+  }
+}
+
 void TMsgs::AddCompilerWarning(const TScriptPos& pos, const std::string& text) {
-  msgs_.push_back({TMsgKind::Warning, text, pos});
+  msgs_.push_back({TMsgKind::Warning, CutEchoes(text), pos});
 }
 
 void TMsgs::AddCompilerError(const TScriptPos& pos, const std::string& text) {
-  msgs_.push_back({TMsgKind::CompilerError, text, pos});
+  msgs_.push_back({TMsgKind::CompilerError, CutEchoes(text), pos});
   HasCompilerErrors = true;
 }
 
@@ -77,7 +95,7 @@ void TMsgs::AddCompilerErrorStop(const TScriptPos& pos, const std::string& text)
 }
 
 void TMsgs::AddExecutionError(const TScriptPos& pos, const std::string& text) {
-  msgs_.push_back({TMsgKind::ExecutionError, text, pos});
+  msgs_.push_back({TMsgKind::ExecutionError, CutEchoes(text), pos});
   HasExecutionErrors = true;
 }
 
@@ -88,7 +106,7 @@ void TMsgs::AddExecutionErrorStop(const TScriptPos& pos, const std::string& text
 
 void TMsgs::Withdraw(const EScriptRunError& error) {
   auto same = [&](const TScrMsg& m) {
-    return m.Kind == TMsgKind::ExecutionError && m.Text == error.Message() && m.Pos.Pos == error.Pos.Pos &&
+    return m.Kind == TMsgKind::ExecutionError && m.Text == CutEchoes(error.Message()) && m.Pos.Pos == error.Pos.Pos &&
            m.Pos.Line == error.Pos.Line && m.Pos.Col == error.Pos.Col && m.Pos.SourceFile == error.Pos.SourceFile;
   };
   auto it = std::find_if(msgs_.rbegin(), msgs_.rend(), same);

@@ -51,6 +51,10 @@ struct TScrMsg {
 };
 
 // The message list of one program, with the registry of its source texts.
+// A message's quoted parts (echoed names, numbers, file names) cut to 64 characters and "...":
+// a script may hold a name of a megabyte.
+std::string CutEchoes(const std::string& text);
+
 class TMsgs {
 public:
   static constexpr const char* MainModuleName = "*MainModule*";

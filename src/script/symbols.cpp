@@ -241,13 +241,21 @@ void TSymbolTable::AddEntry(std::unique_ptr<TSymbol> symbol) {
     data->Level = AddrGenerator->Level;
     data->StackAddr = AddrGenerator->NextAddr(data->Size);
   }
+  byName_[symbol->Name] = symbol.get();
   symbols_.push_back(std::move(symbol));
 }
 
+size_t TSymbolTable::TNameHash::operator()(const std::string& name) const {
+  size_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+  return h;
+}
+
+bool TSymbolTable::TNameEqual::operator()(const std::string& a, const std::string& b) const { return SameText(a, b); }
+
 TSymbol* TSymbolTable::LookupOwn(const std::string& name) const {
-  for (auto it = symbols_.rbegin(); it != symbols_.rend(); ++it)
-    if (SameText((*it)->Name, name)) return it->get();
-  return nullptr;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 TSymbol* TSymbolTable::Lookup(const std::string& name) const {
@@ -266,6 +274,16 @@ std::unique_ptr<TSymbol> TSymbolTable::Remove(TSymbol* symbol) {
     if (it->get() == symbol) {
       auto owned = std::move(*it);
       symbols_.erase(it);
+      // The name now means the newest remaining symbol that has it, if any.
+      auto entry = byName_.find(owned->Name);
+      if (entry != byName_.end() && entry->second == symbol) {
+        byName_.erase(entry);
+        for (auto older = symbols_.rbegin(); older != symbols_.rend(); ++older)
+          if (SameText((*older)->Name, owned->Name)) {
+            byName_[(*older)->Name] = older->get();
+            break;
+          }
+      }
       return owned;
     }
   return nullptr;

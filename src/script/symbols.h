@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/variant.h"
@@ -260,7 +261,16 @@ public:
   TAddrGenerator* AddrGenerator;       // not owned; may be none
 
 private:
+  // Names compare without regard to ASCII letter case, as SameText does.
+  struct TNameHash {
+    size_t operator()(const std::string& name) const;
+  };
+  struct TNameEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
   std::vector<std::unique_ptr<TSymbol>> symbols_;
+  // The newest symbol of each name: a lookup costs the same in a table of 100,000 names.
+  std::unordered_map<std::string, TSymbol*, TNameHash, TNameEqual> byName_;
   std::vector<std::unique_ptr<TSymbol>> destructionList_;
 };
 

@@ -1,0 +1,124 @@
+// Hostile and careless scripts end in a clear error, never a crash, a hang or unbounded memory:
+// data sizes, nesting depth, name tables, included source and where includes may lead.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "script/compiler.h"
+#include "script/program.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first message of compiling (and, when it compiled, running) `script`, or "" for none.
+std::string FirstMessage(const std::string& script, TConfiguration& config) {
+  auto p = TScrCompiler().Compile(script, config);
+  if (p->ProgramState() == psReadyToRun) p->Execute();
+  return p->Msgs.Count() ? p->Msgs.Msgs(0).Text : "";
+}
+std::string FirstMessage(const std::string& script) {
+  TConfiguration config;
+  config.CompilerOptions = coOptimize;
+  return FirstMessage(script, config);
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(ScriptLimits, DataSizesAddUpInSixtyFourBits) {
+  // Each array alone is allowed; together they pass 2^31 slots, which a 32-bit sum wrapped.
+  const char* big = "array [0..1073741822] of Integer";
+  const std::string cases[] = {
+      "var a: " + std::string(big) + "; var b: " + big + "; var c: " + big + "; var d: " + big + "; a[5] := 1;",
+      "var a, b, c: " + std::string(big) + ";",
+      "procedure P; var a, b, c: " + std::string(big) + "; begin end; P;",
+      "type R = record a: " + std::string(big) + "; b: " + big + "; c: " + big + "; end;",
+      "type C = class a: " + std::string(big) + "; b: " + big + "; c: " + big + "; end;",
+  };
+  for (const std::string& script : cases) EXPECT_EQ(FirstMessage(script), "Maximal data size exceeded") << script;
+}
+
+TEST(ScriptLimits, EveryRecursiveRuleCountsTowardsOneDepth) {
+  const int deep = 20000;  // far past the limit, far short of what a native stack survives only in release
+  struct TCase {
+    const char* Name;
+    std::string Script;
+  } cases[] = {
+      {"length", "var s: String; PrintLn(" + Repeat("Length(", deep) + "s" + Repeat(")", deep) + ")"},
+      {"low/high", "var a: array [0..1] of Integer; PrintLn(" + Repeat("Low(High(", deep / 2) + "a" +
+                       Repeat("))", deep / 2) + ")"},
+      {"sizeof", "PrintLn(" + Repeat("SizeOf(", deep) + "1" + Repeat(")", deep) + ")"},
+      {"array of", "var a: " + Repeat("array of ", deep) + "Integer;"},
+      {"static array", "var a: " + Repeat("array [0..1] of ", deep) + "Integer;"},
+      {"record", "var r: " + Repeat("record a: ", deep) + "Integer" + Repeat("; end", deep) + ";"},
+      {"routine type", "type T = " + Repeat("procedure(p: ", deep) + "Integer" + Repeat(")", deep) + ";"},
+      {"parentheses", "PrintLn(" + Repeat("(", deep) + "1" + Repeat(")", deep) + ")"},
+  };
+  for (auto& c : cases) EXPECT_EQ(FirstMessage(c.Script), "Source nested too deeply") << c.Name;
+}
+
+TEST(ScriptLimits, ManyDeclarationsCompileAndTheNewestNameWins) {
+  std::string script;
+  for (int i = 0; i < 100000; ++i) script += "var v" + std::to_string(i) + ": Integer;\n";
+  script += "V99999 := 5; PrintLn(v99999); var x: Integer = 1; begin var X: Integer = 2; PrintLn(x); end; PrintLn(x);";
+  TConfiguration config;
+  auto p = TScrCompiler().Compile(script, config);
+  ASSERT_EQ(p->ProgramState(), psReadyToRun) << (p->Msgs.Count() ? p->Msgs.Msgs(0).AsInfo() : "");
+  p->Execute();
+  EXPECT_EQ(p->Result()->Text, "5\r\n2\r\n1\r\n");
+}
+
+TEST(ScriptLimits, EchoedNamesAndNumbersAreCut) {
+  const std::string name(100000, 'a'), number(100000, '9');
+  const std::string shown = std::string(64, 'a') + "...";
+  EXPECT_EQ(FirstMessage(name + " := 1"), "Unknown name \"" + shown + "\"");
+  EXPECT_EQ(FirstMessage("PrintLn(" + number + ")"), "Invalid integer constant \"" + std::string(64, '9') + "...\"");
+  EXPECT_EQ(CutEchoes("\";\" expected."), "\";\" expected.");
+}
+
+class ScriptIncludes : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("kv_includes_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "scripts");
+    config_.SetScriptPaths({(root_ / "scripts").string()});
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void Write(const fs::path& path, const std::string& text) { std::ofstream(root_ / path) << text; }
+  fs::path root_;
+  TConfiguration config_;
+};
+
+TEST_F(ScriptIncludes, ALinkOutOfTheSearchPathIsRefusedWithoutShowingTheFile) {
+  Write("secret.pas", "PrintLn('the secret');");
+  fs::create_symlink(root_ / "secret.pas", root_ / "scripts" / "link.pas");
+  Write("scripts/inside.pas", "PrintLn('inside');");
+  fs::create_symlink(root_ / "scripts" / "inside.pas", root_ / "scripts" / "alias.pas");
+  EXPECT_EQ(FirstMessage("{$I 'link.pas'}", config_), "Couldn't find file \"link.pas\" on input paths");
+  // A link that stays inside is an ordinary file.
+  auto p = TScrCompiler().Compile("{$I 'alias.pas'}", config_);
+  p->Execute();
+  EXPECT_EQ(p->Result()->Text, "inside\r\n");
+}
+
+TEST_F(ScriptIncludes, TheTotalOfIncludedSourceIsBounded) {
+  // Each level includes the next four times: 4^10 files of text without the bound.
+  for (int level = 0; level < 10; ++level)
+    Write("scripts/l" + std::to_string(level) + ".pas",
+          Repeat("{$I 'l" + std::to_string(level + 1) + ".pas'}\n", 4));
+  Write("scripts/l10.pas", "// leaf\n");
+  config_.MaxIncludedSource = 100000;
+  EXPECT_EQ(FirstMessage("{$I 'l0.pas'}", config_), "Include files exceed 100000 bytes in total");
+}
+
+}  // namespace
+}  // namespace kv
