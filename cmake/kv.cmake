@@ -1,12 +1,17 @@
 # Shared helpers for the subsystem folders.
 
-# kv_library(NAME DIR [DEPS ...]): one static library per src/ folder, holding every .cpp in it
-# (and in its direct subfolders listed with SUBDIRS).
+# kv_library(NAME [DIR folder] [DEPS ...] [SUBDIRS ...]): one static library per src/ folder (or per
+# DIR, a folder below the current one), holding every .cpp in it and in the direct subfolders of it
+# listed with SUBDIRS.
 function(kv_library name)
-  cmake_parse_arguments(KV "" "" "DEPS;SUBDIRS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(KV "" "DIR" "DEPS;SUBDIRS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(KV_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${KV_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(sub IN LISTS KV_SUBDIRS)
-    file(GLOB subsources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    file(GLOB subsources CONFIGURE_DEPENDS ${dir}/${sub}/*.cpp)
     list(APPEND sources ${subsources})
   endforeach()
   add_library(${name} STATIC ${sources})
@@ -39,4 +44,21 @@ function(kv_tests dir)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
   endforeach()
+endfunction()
+
+# kv_layer_check(TARGET DIR NAME ALLOWED prefix...): building TARGET first checks that every quoted
+# include of a folder's header in DIR starts with one of the ALLOWED prefixes (cmake/check_layers.cmake);
+# an include of a layer above fails the build, naming the file and the header.
+function(kv_layer_check target)
+  cmake_parse_arguments(KV "" "DIR;NAME" "ALLOWED" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${KV_DIR}/*.h ${KV_DIR}/*.cpp)
+  list(JOIN KV_ALLOWED "," allowed)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.layers)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${KV_DIR} -DNAME=${KV_NAME} -DALLOWED=${allowed} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+    COMMENT "Checking the includes of ${KV_NAME}" VERBATIM)
+  add_custom_target(${target}_layers DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_layers)
 endfunction()

@@ -12,3 +12,10 @@ add_executable(kv_core_full_screen_xtest ${CMAKE_CURRENT_SOURCE_DIR}/core/full_s
 target_link_libraries(kv_core_full_screen_xtest PRIVATE kv_core X11::Xfixes GTest::gtest GTest::gtest_main)
 gtest_discover_tests(kv_core_full_screen_xtest DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS display RUN_SERIAL TRUE)
+
+# The include check of the core areas refuses a lower area including a higher one's header.
+add_test(NAME CoreLayers.LowerAreaIncludingHigherFails
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/core/data/layers -DNAME=core/math
+          -DALLOWED=platform/,core/math/ -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+set_tests_properties(CoreLayers.LowerAreaIncludingHigherFails PROPERTIES LABELS unit
+  PASS_REGULAR_EXPRESSION "core/math/upward.h includes \"core/scene/camera.h\"")

@@ -4,6 +4,7 @@
 // it is borrowed.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "core/math/frustum.h"
 #include "core/gl/render_options.h"
@@ -18,6 +19,10 @@ class TGLStateCache;
 
 // What a pass draws.
 enum TDrawState : uint8_t { dsRendering = 0, dsPicking = 1 };
+
+// The absolute matrix of the light in GL_LIGHT0's slot of a scene, nothing when the slot is empty
+// (or no scene). Every scene sets it when made: the areas below the scene cannot see its lights.
+inline std::optional<TMatrix> (*SceneLight0Matrix)(const TGLSceneGraph* scene) = nullptr;
 
 struct TRenderContextInfo {
   TGLSceneGraph* scene = nullptr;           // scene being drawn

@@ -1,7 +1,6 @@
 // TGLColor.
 #include "core/material/gl_color.h"
 
-#include "core/scene/base_scene_object.h"
 #include "core/material/color_conversion.h"
 #include "platform/binary_properties.h"
 
@@ -48,10 +47,6 @@ void TGLColor::Assign(const TPersistent* source) {
   }
 }
 
-void TGLColor::SignalChange(TObject* sender) {
-  if (!Owner()) return;
-  if (auto* sceneObject = dynamic_cast<TGLBaseSceneObject*>(Owner())) sceneObject->InvalidateGeometry();
-  TGLUpdateAbleObject::SignalChange(sender);
-}
+void TGLColor::SignalChange(TObject*) { SignalChangeAs(TPartChange::Appearance); }
 
 }  // namespace kv

@@ -40,8 +40,8 @@ public:
   void DefineProperties(TFiler& filer) override;
   // From another TGLColor: the four components, then a signal.
   void Assign(const TPersistent* source) override;
-  // Invalidates a scene-object owner's geometry first, then the inherited notification; nothing
-  // without owner.
+  // Tells the owner as TPartChange::Appearance: a scene object rebuilds its geometry, which may
+  // hold the colour.
   void SignalChange(TObject* sender) override;
 
 private:

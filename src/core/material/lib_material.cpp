@@ -7,6 +7,7 @@
 #include "core/math/matrix_geometry.h"
 #include "core/material/shader.h"
 #include "platform/assertion.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -25,7 +26,7 @@ TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection)
     : collection_(collection),
       name_(collection ? collection->MakeUniqueName("LibMaterial") : "LibMaterial"),
       nameHash_(LibMaterialNameHash(name_)),
-      material_(std::make_unique<TGLMaterial>(this)),
+      material_(MakeMaterial()),
       offset_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 0, 0}, csUnknown)),
       scale_(std::make_unique<TGLCoordinates>(this, TVector4f{1, 1, 1, 0}, csUnknown)),
       matrix_(IdentityHmgMatrix) {
@@ -36,8 +37,8 @@ TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection)
 TGLLibMaterial::~TGLLibMaterial() {
   SetShader(nullptr);
   SetTexture2Name("");
-  std::vector<TObject*> users = std::move(users_);
-  for (TObject* user : users) {
+  std::vector<TPersistent*> users = std::move(users_);
+  for (TPersistent* user : users) {
     if (auto* material = dynamic_cast<TGLMaterial*>(user)) {
       material->ForgetLibrary();
     } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user)) {
@@ -118,54 +119,38 @@ void TGLLibMaterial::Assign(const TPersistent* source) {
   RecomputeMatrix();
 }
 
-void TGLLibMaterial::AddUser(TObject* user) {
+void TGLLibMaterial::AddUser(TPersistent* user) {
   KV_ASSERT_MSG(!IsUsedBy(user), "Library material user added twice");
   users_.push_back(user);
 }
 
-void TGLLibMaterial::RemoveUser(TObject* user) { std::erase(users_, user); }
+void TGLLibMaterial::RemoveUser(TPersistent* user) { std::erase(users_, user); }
 
-bool TGLLibMaterial::IsUsedBy(const TObject* user) const {
+bool TGLLibMaterial::IsUsedBy(const TPersistent* user) const {
   return std::find(users_.begin(), users_.end(), user) != users_.end();
 }
 
-void TGLLibMaterial::NotifyUsers() {
+void TGLLibMaterial::NotifyUsers() { TellUsers(TPartChange::Content); }
+
+void TGLLibMaterial::NotifyUsersOfMappingChange() { TellUsers(TPartChange::Mapping); }
+
+void TGLLibMaterial::TellUsers(TPartChange change) {
+  // A user that comes back here while being told (a cycle of second textures) is told once.
   if (notifying_) return;
-  notifying_ = true;
-  try {
-    for (TObject* user : std::vector<TObject*>(users_)) {
-      if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user)) {
-        object->SignalChange(this);
-      } else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user)) {
-        component->SignalChange(this);
-      } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user)) {
-        libMaterial->NotifyUsers();
-      } else {
-        KV_ASSERT_MSG(false, "Unknown library material user");
-      }
-    }
-  } catch (...) {
-    notifying_ = false;
-    throw;
-  }
-  notifying_ = false;
+  TRestoreOnExit restore(notifying_, true);
+  for (TPersistent* user : std::vector<TPersistent*>(users_)) user->PartChanged(this, change);
 }
 
-void TGLLibMaterial::NotifyUsersOfMappingChange() {
-  if (notifying_) return;
-  notifying_ = true;
-  for (TObject* user : std::vector<TObject*>(users_)) {
-    if (auto* material = dynamic_cast<TGLMaterial*>(user)) {
-      material->TextureMappingChanged();
-    } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(user)) {
-      libMaterial->NotifyUsersOfMappingChange();
-    } else if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user)) {
-      object->SignalChange(this);
-    } else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user)) {
-      component->SignalChange(this);
-    }
-  }
-  notifying_ = false;
+void TGLLibMaterial::PartChanged(TObject*, TPartChange change) {
+  if (change != TPartChange::Coordinates) TellUsers(change);
+}
+
+std::unique_ptr<TGLMaterial> TGLLibMaterial::MakeMaterial() {
+  auto material = std::make_unique<TGLMaterial>(this);
+  material->OnTextureNeeded = [this](TGLTextureImage* image, std::string& name) {
+    ResolveTextureFileName(image, name);
+  };
+  return material;
 }
 
 void TGLLibMaterial::RecomputeMatrix() {

@@ -60,13 +60,17 @@ public:
 
   // Users: materials linking to it by name, library materials naming it as their second texture,
   // and any update-able object or component that wants its changes.
-  void AddUser(TObject* user);
-  void RemoveUser(TObject* user);
-  bool IsUsedBy(const TObject* user) const;
-  // Every user hears of a change (library-material users pass it on).
+  void AddUser(TPersistent* user);
+  void RemoveUser(TPersistent* user);
+  bool IsUsedBy(const TPersistent* user) const;
+  // Every user hears of a change (PartChanged, as Content; library-material users pass it on).
   void NotifyUsers();
-  // Material users hear TextureMappingChanged, others a change.
+  // Every user hears of a mapping change (TPartChange::Mapping): materials call
+  // TextureMappingChanged, library materials pass it on, others signal a change.
   void NotifyUsersOfMappingChange();
+  // Changes of the own material and of a library material used as second texture go to the
+  // users; the offset and scale recompute the matrix themselves.
+  void PartChanged(TObject* part, TPartChange change) override;
 
   // Identity for the neutral offset and scale, else CreateScaleAndTranslationMatrix; then
   // NotifyUsers. RecomputeAllMatrices also does the material's further textures.
@@ -87,12 +91,14 @@ public:
 
 private:
   friend class TGLMaterial;
+  std::unique_ptr<TGLMaterial> MakeMaterial();
+  void TellUsers(TPartChange change);
   void ForgetTexture2() { texture2_ = nullptr; }
   // A second texture is named, multitexturing exists and the second unit is not forbidden.
   bool SecondTextureUsable();
 
   TGLLibMaterials* collection_;
-  std::vector<TObject*> users_;
+  std::vector<TPersistent*> users_;
   std::string name_;
   int32_t nameHash_ = 0;
   std::unique_ptr<TGLMaterial> material_;

@@ -1,7 +1,6 @@
 // TGLMaterial: settings, library links and change propagation.
 #include "core/material/material.h"
 
-#include "core/scene/base_scene_object.h"
 #include "core/material/lib_material.h"
 #include "core/material/material_library.h"
 #include "platform/assertion.h"
@@ -56,10 +55,7 @@ void TGLMaterial::SetFaceCulling(TFaceCulling culling) {
 TGLTexture* TGLMaterial::Texture() {
   if (!texture_) {
     texture_ = std::make_unique<TGLTexture>(this);
-    if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(Owner()))
-      texture_->OnTextureNeeded = [libMaterial](TGLTextureImage* image, std::string& name) {
-        libMaterial->ResolveTextureFileName(image, name);
-      };
+    texture_->OnTextureNeeded = OnTextureNeeded;
   }
   return texture_.get();
 }
@@ -90,10 +86,9 @@ void TGLMaterial::SetLibMaterialName(const std::string& name) {
   TGLLibMaterial* found = TGLMaterialLibrary::FindMaterial(materialLibrary_, name);
   // A chain that comes back to this material's own library material would recurse forever when
   // drawn, so it counts as cyclic as well as one that never ends.
-  const auto* self = dynamic_cast<const TGLLibMaterial*>(Owner());
   int depth = 0;
   for (TGLLibMaterial* link = found; link; link = NextLink(link)) {
-    KV_ASSERT_MSG(link != self && ++depth <= kMaxLinkDepth, "Error: Cyclic material reference detected!");
+    KV_ASSERT_MSG(link->Material() != this && ++depth <= kMaxLinkDepth, "Error: Cyclic material reference detected!");
   }
   libMaterialName_ = name;
   if (found == currentLibMaterial_) return;
@@ -123,21 +118,15 @@ void TGLMaterial::Assign(const TPersistent* source) {
   SignalChange(this);
 }
 
-void TGLMaterial::SignalChange(TObject* sender) {
-  if (!Owner()) return;
-  if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(Owner())) {
-    libMaterial->NotifyUsers();
-  } else {
-    TGLUpdateAbleObject::SignalChange(sender);
-  }
+void TGLMaterial::PartChanged(TObject* part, TPartChange change) {
+  if (change == TPartChange::Mapping)
+    TextureMappingChanged();
+  else
+    SignalChange(part);
 }
 
 void TGLMaterial::TextureMappingChanged() {
-  if (auto* sceneObject = dynamic_cast<TGLBaseSceneObject*>(Owner())) {
-    sceneObject->InvalidateGeometry();
-  } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(Owner())) {
-    libMaterial->NotifyUsersOfMappingChange();
-  }
+  if (TPersistent* owner = Owner()) owner->PartChanged(this, TPartChange::Mapping);
 }
 
 void TGLMaterial::ForgetLibrary() {

@@ -66,10 +66,14 @@ public:
 
   // From another material: every setting, the link and the further textures; then signals.
   void Assign(const TPersistent* source) override;
-  // A library-material owner notifies its users; other owners get the inherited notification.
-  void SignalChange(TObject* sender) override;
-  // Texture coordinates changed: a scene-object owner rebuilds its geometry, a library material tells its users.
+  // A texture's or the linked library material's mapping changed: TextureMappingChanged; any
+  // other change of a part is a change of the material.
+  void PartChanged(TObject* part, TPartChange change) override;
+  // Texture coordinates changed: tells the owner (TPartChange::Mapping), so a scene object
+  // rebuilds its geometry and a library material tells its users.
   void TextureMappingChanged();
+  // The resolver the material's texture gets when made (set by an owning library material).
+  TTextureFileNameResolver OnTextureNeeded;
   // Drops the link without touching the library material (which is dying).
   void ForgetLibrary();
   // True for transparency, additive and modulate blending (of the linked material when linked).

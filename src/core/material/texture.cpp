@@ -97,11 +97,6 @@ void TGLTexture::AssignObject(const TObject* source) {
   changes_ = tcImage | tcParams;
 }
 
-void TGLTexture::SignalChange(TObject* sender) {
-  if (auto* item = dynamic_cast<TGLTextureExItem*>(Owner())) item->NotifyChange();
-  TGLUpdateAbleObject::SignalChange(sender);
-}
-
 void TGLTexture::SetImage(const TGLTextureImage* image) {
   if (!image) {
     ReplaceImage(std::make_unique<TGLPersistentImage>(this));
@@ -126,11 +121,7 @@ void TGLTexture::SetNormalMapScale(float scale) {
 }
 
 void TGLTexture::NotifyOwnerOfMapping() {
-  if (auto* material = dynamic_cast<TGLMaterial*>(Owner())) {
-    material->TextureMappingChanged();
-  } else if (auto* item = dynamic_cast<TGLTextureExItem*>(Owner())) {
-    if (TGLMaterial* material = item->Material()) material->TextureMappingChanged();
-  }
+  if (TPersistent* owner = Owner()) owner->PartChanged(this, TPartChange::Mapping);
 }
 
 void TGLTexture::SetDisabled(bool disabled) {
@@ -148,7 +139,7 @@ void TGLTexture::SetMappingMode(TGLTextureMappingMode mode) {
   bool userSwitch = mode == tmmUser || mappingMode_ == tmmUser;
   mappingMode_ = mode;
   if (userSwitch) {
-    if (auto* material = dynamic_cast<TGLMaterial*>(Owner())) material->TextureMappingChanged();
+    NotifyOwnerOfMapping();
   } else {
     SignalChange(this);
   }

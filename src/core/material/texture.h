@@ -43,8 +43,6 @@ public:
   // picture; from nullptr: disabled with a new persistent image. Both changes are then pending.
   void Assign(const TPersistent* source) override;
   void AssignObject(const TObject* source);
-  // Tells an owning texture-ex item's collection first, then the inherited notification.
-  void SignalChange(TObject* sender) override;
 
   TGLTextureImage* Image() const { return image_.get(); }
   // nullptr gives a new persistent image; an image of another class replaces the current one.

@@ -4,10 +4,8 @@
 
 #include "core/gl/gl_binding.h"
 #include "core/material/lib_material.h"
-#include "core/scene/light_source.h"
 #include "core/math/matrix_geometry.h"
 #include "core/gl/render_context_info.h"
-#include "core/scene/scene_graph.h"
 #include "core/gl/state_cache.h"
 #include "core/gl/tex_coord_routing.h"
 #include "core/material/texture.h"
@@ -122,8 +120,8 @@ void TGLTexture::PrepareRender(TRenderContextInfo& rci) {
       LoadInverseViewRotation(rci);
     } else if (mappingMode_ == tmmCubeMapLight0) {
       // The light of GL_LIGHT0's slot; without one the texture matrix stays as it is.
-      if (TGLLightSource* light = rci.scene ? rci.scene->Light(0) : nullptr)
-        LoadFrameThenInverseView(TransposedOrthonormal(light->AbsoluteMatrix()), rci);
+      if (const auto light = SceneLight0Matrix && rci.scene ? SceneLight0Matrix(rci.scene) : std::nullopt)
+        LoadFrameThenInverseView(TransposedOrthonormal(*light), rci);
     } else if (mappingMode_ == tmmCubeMapCamera) {
       const TVector4f& d = rci.cameraDirection;
       const TVector4f& u = rci.cameraUp;

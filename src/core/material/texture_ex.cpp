@@ -59,6 +59,15 @@ void TGLTextureExItem::NotifyChange() {
   if (collection_) collection_->Update();
 }
 
+void TGLTextureExItem::PartChanged(TObject* part, TPartChange change) {
+  if (part != texture_.get()) return;
+  if (change != TPartChange::Mapping) {
+    NotifyChange();
+  } else if (TGLMaterial* material = Material()) {
+    material->TextureMappingChanged();
+  }
+}
+
 TGLTextureEx::~TGLTextureEx() = default;
 
 TPersistent* TGLTextureEx::GetOwner() const { return owner_; }

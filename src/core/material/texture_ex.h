@@ -43,6 +43,9 @@ public:
   void Assign(const TPersistent* source) override;
   // The collection's material signals a change.
   void NotifyChange();
+  // The texture's changes: a mapping change goes to the material, any other to NotifyChange.
+  // The offset and scale recompute the matrix themselves.
+  void PartChanged(TObject* part, TPartChange change) override;
 
   bool applied = false;  // set while PrepareRender has bound it
 

@@ -11,6 +11,7 @@
 #include "platform/assertion.h"
 #include "platform/content_path.h"
 #include "platform/text_utils.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -151,15 +152,8 @@ TPicture* TGLPictureImage::Picture() {
 
 void TGLPictureImage::Quietly(const std::function<void()>& work) {
   TPicture* picture = Picture();
-  std::function<void()> onChange = std::move(picture->OnChange);
-  picture->OnChange = nullptr;
-  try {
-    work();
-  } catch (...) {
-    picture->OnChange = std::move(onChange);
-    throw;
-  }
-  picture->OnChange = std::move(onChange);
+  TRestoreOnExit<std::function<void()>> silence(picture->OnChange, nullptr);
+  work();
 }
 
 TGLBitmap32* TGLPictureImage::ProduceBitmap32(unsigned target) {

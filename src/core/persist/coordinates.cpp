@@ -15,13 +15,7 @@ namespace kv {
 KV_CLASS_IMPL(TGLCoordinates, TGLUpdateAbleObject)
 KV_CLASS_IMPL(TGLCoordinates4, TGLCoordinates)
 
-void TGLCoordinates::SignalChange(TObject* sender) {
-  if (Updating() != 0) return;
-  if (auto* c = dynamic_cast<TGLCoordinatesUpdateAbleComponent*>(Owner()))
-    c->CoordinateVectorChanged(this);
-  else
-    TGLUpdateAbleObject::SignalChange(sender);
-}
+void TGLCoordinates::SignalChange(TObject*) { SignalChangeAs(TPartChange::Coordinates); }
 
 void TGLCoordinates::Assign(const TPersistent* source) {
   if (auto* c = dynamic_cast<const TGLCoordinates*>(source))

@@ -26,8 +26,8 @@ public:
     return new TGLCoordinates(owner, value, style);
   }
 
-  // A coordinates owner that is a TGLCoordinatesUpdateAbleComponent only hears
-  // CoordinateVectorChanged; any other owner the inherited signal.
+  // Tells the owner as TPartChange::Coordinates: a TGLCoordinatesUpdateAbleComponent hears
+  // CoordinateVectorChanged, any other owner a change of its part.
   void SignalChange(TObject* sender) override;
   // From other coordinates: a silent copy of the four components.
   void Assign(const TPersistent* source) override;

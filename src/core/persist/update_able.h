@@ -21,15 +21,21 @@ public:
   // The owner given at creation.
   TPersistent* Owner() const { return owner_; }
   TPersistent* GetOwner() const override { return owner_; }
-  // Tells the owner (an update-able object or component) of a change, then OnNotifyChange;
-  // nothing while updates are held or without an owner.
+  // Tells the owner of a change (PartChanged, as Content), then OnNotifyChange; nothing while
+  // updates are held or without an owner.
   virtual void SignalChange(TObject* sender);
+  // A part of this object changed: this object signals a change of its own.
+  void PartChanged(TObject* part, TPartChange change) override;
   // Hold and release change signals; EndUpdate does not signal by itself.
   void BeginUpdate() { ++updating_; }
   void EndUpdate() { --updating_; }
   int Updating() const { return updating_; }
   // Handler called with this object after each signalled change.
   TNotifyEvent OnNotifyChange;
+
+protected:
+  // SignalChange with what changed, for parts whose owners tell kinds of change apart.
+  void SignalChangeAs(TPartChange change);
 
 private:
   TPersistent* owner_;
@@ -53,8 +59,10 @@ class TGLUpdateAbleComponent : public TGLCadenceAbleComponent {
   KV_CLASS(TGLUpdateAbleComponent)
 public:
   explicit TGLUpdateAbleComponent(TComponent* owner = nullptr) : TGLCadenceAbleComponent(owner) {}
-  // Forwards to the owner when the owner is an update-able component; descendants redraw.
+  // Forwards to the owner (PartChanged, as Content); descendants redraw.
   virtual void SignalChange(TObject* sender);
+  // A part of this component changed: the component signals a change of its own.
+  void PartChanged(TObject* part, TPartChange change) override;
 };
 
 // A component whose coordinates report their changes to CoordinateVectorChanged.
@@ -64,6 +72,8 @@ public:
   explicit TGLCoordinatesUpdateAbleComponent(TComponent* owner = nullptr) : TGLUpdateAbleComponent(owner) {}
   // Called when one of the component's coordinates objects changed.
   virtual void CoordinateVectorChanged(TGLCoordinates* coordinates) = 0;
+  // Coordinates parts go to CoordinateVectorChanged, other changes signal a change.
+  void PartChanged(TObject* part, TPartChange change) override;
 };
 
 }  // namespace kv

@@ -13,6 +13,7 @@
 #include "core/scene/scene_graph.h"
 #include "platform/assertion.h"
 #include "platform/binary_properties.h"
+#include "platform/scope_exit.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -26,17 +27,6 @@ void UnregisterPickName(unsigned name);
 namespace {
 
 constexpr TObject* kNoSender = nullptr;
-
-// Re-entrance guard of the transform operations.
-class CalculatingGuard {
-public:
-  explicit CalculatingGuard(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-  ~CalculatingGuard() { flag_ = previous_; }
-
-private:
-  bool& flag_;
-  bool previous_;
-};
 
 bool IsNullXYZ(const TVector4f& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
@@ -241,7 +231,7 @@ float TGLBaseSceneObject::AngleFromAxis(float a, float b, float c) {
 
 void TGLBaseSceneObject::Pitch(float angle) {
   {
-    CalculatingGuard guard(isCalculating_);
+    TRestoreOnExit calculating(isCalculating_, true);
     RotateAxes(DirectionCrossUp(), -DegreesToRadians(angle));
     const TVector4f d = direction_->AsVector();
     // Pitch derives from the direction's elevation: x decides the quadrant, y the sign.
@@ -254,7 +244,7 @@ void TGLBaseSceneObject::Pitch(float angle) {
 
 void TGLBaseSceneObject::Turn(float angle) {
   {
-    CalculatingGuard guard(isCalculating_);
+    TRestoreOnExit calculating(isCalculating_, true);
     RotateAxes(up_->AsVector(), DegreesToRadians(angle));
     const TVector4f d = direction_->AsVector();
     TVector4f r = rotation_->AsVector();
@@ -268,7 +258,7 @@ void TGLBaseSceneObject::Turn(float angle) {
 
 void TGLBaseSceneObject::Roll(float angle) {
   {
-    CalculatingGuard guard(isCalculating_);
+    TRestoreOnExit calculating(isCalculating_, true);
     RotateAxes(direction_->AsVector(), DegreesToRadians(angle));
     const TVector4f s = DirectionCrossUp();
     TVector4f r = rotation_->AsVector();
@@ -282,7 +272,7 @@ void TGLBaseSceneObject::SetAngle(int index, const TVector4f& axis, float angle)
   TVector4f r = rotation_->AsVector();
   if (r[index] == angle) return;
   if (!IsLoading()) {
-    CalculatingGuard guard(isCalculating_);
+    TRestoreOnExit calculating(isCalculating_, true);
     const TMatrix m = CreateRotationMatrix(axis, DegreesToRadians(r[index] - angle));
     up_->Initialize(VectorNormalize(VectorTransform(up_->AsVector(), m)));
     direction_->Initialize(VectorNormalize(VectorTransform(direction_->AsVector(), m)));
@@ -313,7 +303,7 @@ void TGLBaseSceneObject::ResetRotations() {
 void TGLBaseSceneObject::ResetAndPitchTurnRoll(float pitch, float turn, float roll) {
   ResetRotations();
   {
-    CalculatingGuard guard(isCalculating_);
+    TRestoreOnExit calculating(isCalculating_, true);
     TVector4f r = rotation_->AsVector();
     RotateAxes(DirectionCrossUp(), DegreesToRadians(pitch));
     r.x = WrapAngleDegrees(pitch);
@@ -555,6 +545,11 @@ void TGLBaseSceneObject::SignalChange(TObject* sender) {
   scene_->NotifyChange(this);
 }
 
+void TGLBaseSceneObject::PartChanged(TObject* part, TPartChange change) {
+  if (change == TPartChange::Mapping || change == TPartChange::Appearance) InvalidateGeometry();
+  if (change != TPartChange::Mapping) TGLCoordinatesUpdateAbleComponent::PartChanged(part, change);
+}
+
 void TGLBaseSceneObject::MarkAbsoluteStale() {
   constexpr TGLObjectChanges both = ocAbsoluteMatrix | ocInvAbsoluteMatrix;
   changes_ |= both;
@@ -583,7 +578,7 @@ void TGLBaseSceneObject::StructureChanged() {
 void TGLBaseSceneObject::CoordinateVectorChanged(TGLCoordinates* coordinates) {
   if (isCalculating_) return;
   {
-    CalculatingGuard guard(isCalculating_);
+    TRestoreOnExit calculating(isCalculating_, true);
     if (coordinates == direction_.get()) {
       if (direction_->Magnitude() == 0) direction_->Initialize({0, 0, 1, 0});
       direction_->Initialize(VectorNormalize(direction_->AsVector()));

@@ -193,6 +193,9 @@ public:
   virtual void StructureChanged();
   void InvalidateGeometry() { StructureChanged(); }
   void CoordinateVectorChanged(TGLCoordinates* coordinates) override;
+  // A part's texture mapping changed: the geometry is rebuilt. A colour (which the geometry may
+  // hold) changed: the geometry is rebuilt and the change signalled. Others as inherited.
+  void PartChanged(TObject* part, TPartChange change) override;
   TGLObjectChanges Changes() const { return changes_; }
   // Counts the geometry changes (every StructureChanged), so that data derived from the geometry
   // (cached shadow silhouettes) can tell it is stale.

@@ -78,7 +78,7 @@ void TGLNodes::EndUpdate() {
 
 void TGLNodes::SignalChange() {
   if (updating_ != 0) return;
-  if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(owner_)) component->SignalChange(this);
+  if (owner_) owner_->PartChanged(this, TPartChange::Content);
 }
 
 TAffineVector3f TGLNodes::PlaneNormal() const {

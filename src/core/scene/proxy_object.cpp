@@ -5,6 +5,7 @@
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
 #include "core/scene/scene_graph.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -66,23 +67,12 @@ std::unique_ptr<TGLSilhouette> TGLProxyObject::BuildSilhouette(const TGLSilhouet
 
 void TGLProxyObject::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {
   if (rendering_) return;
-  rendering_ = true;
-  struct Leave {
-    bool& flag;
-    ~Leave() { flag = false; }
-  } leave{rendering_};
+  TRestoreOnExit rendering(rendering_, true);
   (void)drawSelf;
   if (masterObject_ && (proxyOptions_ & pooObjects)) {
-    const bool pushed = rci.pickNamesPushed;
-    rci.pickNamesPushed = true;
-    try {
-      if (proxyOptions_ & pooTransformation) GL->glMultMatrixf(masterObject_->Matrix().Data());
-      masterObject_->DrawContent(rci, true, masterObject_->ChildCount() > 0);
-    } catch (...) {
-      rci.pickNamesPushed = pushed;
-      throw;
-    }
-    rci.pickNamesPushed = pushed;
+    TRestoreOnExit pushed(rci.pickNamesPushed, true);
+    if (proxyOptions_ & pooTransformation) GL->glMultMatrixf(masterObject_->Matrix().Data());
+    masterObject_->DrawContent(rci, true, masterObject_->ChildCount() > 0);
   }
   if (drawChildren && ChildCount() > 0) DrawChildren(0, ChildCount() - 1, rci);
   if (masterObject_ && (proxyOptions_ & pooEffects) && masterObject_->HasEffects())

@@ -17,6 +17,7 @@
 #include "platform/assertion.h"
 #include "platform/component.h"
 #include "platform/text_utils.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -206,11 +207,7 @@ void TGLSceneBuffer::SetCamera(TGLCamera* camera) {
 
 void TGLSceneBuffer::CreateRenderingContext(TGLDevice device, bool memory) {
   DestroyRenderingContext();
-  rendering_ = true;
-  struct Leave {
-    bool& flag;
-    ~Leave() { flag = false; }
-  } leave{rendering_};
+  TRestoreOnExit rendering(rendering_, true);
   EnsureGLLibraries();
   RegisterPlatformContextClass();
   std::unique_ptr<TGLContext> context(GLContextManager().NewContext());
@@ -354,12 +351,8 @@ void TGLSceneBuffer::Render(TGLBaseSceneObject* start) {
     camera_->AbsoluteMatrixRef();
     camera_->Scene()->AddBuffer(this);
   }
-  rendering_ = true;
   {
-    struct Leave {
-      bool& flag;
-      ~Leave() { flag = false; }
-    } leave{rendering_};
+    TRestoreOnExit rendering(rendering_, true);
     ContextActivation active(*context_);
     if (frameCount_ == 0) firstFrameTime_ = passStart;
     renderDPI_ = 96;

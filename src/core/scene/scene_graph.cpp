@@ -30,7 +30,17 @@ TGLSceneRootObject::TGLSceneRootObject(TComponent* owner) : TGLBaseSceneObject(o
   AttachToScene(scene);
 }
 
+namespace {
+
+std::optional<TMatrix> Light0Matrix(const TGLSceneGraph* scene) {
+  TGLLightSource* light = scene->Light(0);
+  return light ? std::optional<TMatrix>(light->AbsoluteMatrix()) : std::nullopt;
+}
+
+}  // namespace
+
 TGLSceneGraph::TGLSceneGraph(TComponent* owner) : TGLUpdateAbleComponent(owner) {
+  SceneLight0Matrix = &Light0Matrix;
   objects_ = new TGLSceneRootObject(this);
   objects_->SetName("ObjectRoot");
   cameras_ = new TGLSceneRootObject(this);

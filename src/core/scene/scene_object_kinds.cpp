@@ -7,6 +7,7 @@
 #include "core/scene/scene_graph.h"
 #include "core/gl/tex_coord_routing.h"
 #include "platform/assertion.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -101,16 +102,12 @@ void TGLCameraInvariantObject::DrawContent(TRenderContextInfo& rci, bool drawSel
   TMatrix modelView;
   GL->glGetFloatv(GL_MODELVIEW_MATRIX, modelView.Data());
   rci.buffer->PushModelViewMatrix(modelView);
-  try {
-    if (drawSelf) DrawGeometry(rci);
-    if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);
-  } catch (...) {
+  TScopeExit pop([&rci] {
     rci.buffer->PopModelViewMatrix();
     GL->glPopMatrix();
-    throw;
-  }
-  rci.buffer->PopModelViewMatrix();
-  GL->glPopMatrix();
+  });
+  if (drawSelf) DrawGeometry(rci);
+  if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);
 }
 
 TGLDirectOpenGL::TGLDirectOpenGL(TComponent* owner) : TGLImmaterialSceneObject(owner) {

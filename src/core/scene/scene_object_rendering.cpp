@@ -15,6 +15,7 @@
 #include "core/scene/scene_graph.h"
 #include "core/gl/state_cache.h"
 #include "platform/assertion.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -68,13 +69,10 @@ unsigned TGLBaseSceneObject::DisplayListHandle(TRenderContextInfo& rci) {
     KV_ASSERT_MSG(listHandle_->Handle() != 0, "No display list name could be allocated");
   }
   GL->glNewList(listHandle_->Handle(), GL_COMPILE);
-  try {
+  {
+    TScopeExit endList([] { GL->glEndList(); });
     EmitGeometry(rci);
-  } catch (...) {
-    GL->glEndList();
-    throw;
   }
-  GL->glEndList();
   return listHandle_->Handle();
 }
 
@@ -121,13 +119,12 @@ void TGLBaseSceneObject::DrawContentWithDepthRule(TRenderContextInfo& rci, bool 
   const bool depthOff = (objectStyle_ & osNoDepthTest) && rci.glStates &&
                         (rci.glStates->States() & (TGLStates(1) << stDepthTest));
   if (depthOff) rci.glStates->DisableCached(stDepthTest);
-  try {
+  {
+    TScopeExit depthBack([&] {
+      if (depthOff) rci.glStates->EnableCached(stDepthTest);
+    });
     DrawContent(rci, drawSelf, drawChildren);
-  } catch (...) {
-    if (depthOff) rci.glStates->EnableCached(stDepthTest);
-    throw;
   }
-  if (depthOff) rci.glStates->EnableCached(stDepthTest);
   if (drawSelf && (objectStyle_ & osResetsStateCache) && rci.glStates) rci.glStates->ResetAll();
 }
 
@@ -187,18 +184,9 @@ void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& r
   if (children_.empty()) return;
   first = std::max(first, 0);
   last = std::min(last, ChildCount() - 1);
-  const TGLVisibilityCulling culling = rci.visibilityCulling;
-  const TGLObjectsSorting sorting = rci.objectsSorting;
+  TRestoreOnExit culling(rci.visibilityCulling);
+  TRestoreOnExit sorting(rci.objectsSorting);
   if (visibilityCulling_ != vcInherited) rci.visibilityCulling = visibilityCulling_;
-  struct Restore {
-    TRenderContextInfo& rci;
-    TGLVisibilityCulling culling;
-    TGLObjectsSorting sorting;
-    ~Restore() {
-      rci.visibilityCulling = culling;
-      rci.objectsSorting = sorting;
-    }
-  } restore{rci, culling, sorting};
 
   if (first == last) {
     if (children_[size_t(first)]->Visible()) children_[size_t(first)]->DrawObject(rci);

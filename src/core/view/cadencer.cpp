@@ -12,6 +12,7 @@
 #include "core/scene/scene_graph.h"
 #include "platform/application.h"
 #include "platform/assertion.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -250,14 +251,8 @@ void TGLCadencer::Unregister() {
 }
 
 void TGLCadencer::AdvanceSceneStep(double step) {
-  progressing_ = -progressing_;
-  try {
-    scene_->AdvanceScene(step, lastTime_);
-  } catch (...) {
-    progressing_ = -progressing_;
-    throw;
-  }
-  progressing_ = -progressing_;
+  TRestoreOnExit progressing(progressing_, -progressing_);
+  scene_->AdvanceScene(step, lastTime_);
 }
 
 void TGLCadencer::Tick() {
