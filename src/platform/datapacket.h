@@ -10,6 +10,10 @@ namespace kv {
 
 // Largest table file that is read; anything bigger is refused before it is loaded.
 constexpr int64_t kMaxDataPacketBytes = int64_t(1) << 30;
+// A table's rows may take at most this many times the file's size, plus kTableMemorySlack, in
+// memory: a file of many columns left empty in most rows is refused rather than blown up.
+constexpr size_t kTableMemoryPerFileByte = 32;
+constexpr size_t kTableMemorySlack = size_t(16) << 20;
 
 // Parses the bytes of an XML datapacket. Every fault (another container, bad XML, an unknown field
 // type, a bad width, a value of the wrong form, bad base64, text wider than its field) raises

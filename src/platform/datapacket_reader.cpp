@@ -134,7 +134,8 @@ const char* StoreValue(TTableData& table, size_t column, size_t row, std::string
     case TFieldType::ftFloat: {
       double v;
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (ec != std::errc() || end != text.data() + text.size()) return "is not a number";
+      if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+        return "is not a number";
       table.SetNumber(column, row, v);
       return nullptr;
     }
@@ -163,6 +164,28 @@ const char* StoreValue(TTableData& table, size_t column, size_t row, std::string
   return "has an unknown type";
 }
 
+// Refuses a character reference to NUL (&#0;, &#x00;...): the parser would cut the text there.
+void RefuseNulReferences(std::string_view bytes, const std::string& fileName) {
+  for (size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
+    size_t digits = at + 2;
+    const bool hex = digits < bytes.size() && (bytes[digits] == 'x' || bytes[digits] == 'X');
+    digits += hex;
+    size_t end = bytes.find_first_not_of('0', digits);
+    if (end != std::string_view::npos && end > digits && bytes[end] == ';')
+      Fail(fileName, "a character reference to NUL at byte " + std::to_string(at) +
+                         " (a text cannot hold it)");
+  }
+}
+
+// The one child element of `parent` named `name`; a second one is an error (its rows or fields
+// would be dropped), none gives an empty node.
+pugi::xml_node OnlyChild(const pugi::xml_node& parent, const char* name, const std::string& fileName) {
+  pugi::xml_node first = parent.child(name);
+  if (first && first.next_sibling(name))
+    Fail(fileName, std::string("more than one ") + name + " element in " + parent.name());
+  return first;
+}
+
 // Parses the datapacket in `data`, which the XML parser changes in place.
 std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::string& fileName) {
   if (int64_t(size) > kMaxDataPacketBytes)
@@ -175,6 +198,8 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
     bytes = converted;
   }
 
+  RefuseNulReferences(bytes, fileName);
+
   TXmlArenaScope arena;  // first, so that the document is gone before its memory
   pugi::xml_document doc;
   pugi::xml_parse_result parsed =
@@ -186,9 +211,9 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
   pugi::xml_node root = doc.document_element();
   if (std::strcmp(root.name(), "DATAPACKET") != 0)
     Fail(fileName, "the root element is " + Quoted(root.name()) + ", not DATAPACKET");
-  pugi::xml_node fieldsNode = root.child("METADATA").child("FIELDS");
+  pugi::xml_node fieldsNode = OnlyChild(OnlyChild(root, "METADATA", fileName), "FIELDS", fileName);
   if (!fieldsNode) Fail(fileName, "METADATA/FIELDS is missing");
-  pugi::xml_node rowData = root.child("ROWDATA");
+  pugi::xml_node rowData = OnlyChild(root, "ROWDATA", fileName);
   if (!rowData) Fail(fileName, "ROWDATA is missing");
 
   std::vector<TFieldDef> defs;
@@ -209,11 +234,14 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
   auto table = std::make_shared<TTableData>(std::move(defs));
   const std::vector<TFieldDef>& fields = table->Fields();
   for (size_t i = 0; i < fields.size(); ++i) byName.emplace(fields[i].Name, i);
-  // Every row is made at once; a stray element among them fails the file before it is used.
+  // Every row is made at once (columns get slots with their first value); a stray element among
+  // them fails the file before it is used.
   size_t rowCount = 0;
   for (pugi::xml_node node = rowData.first_child(); node; node = node.next_sibling())
     rowCount += node.type() == pugi::node_element;
   table->AddRows(rowCount);
+  const size_t memoryBudget = kTableMemoryPerFileByte * size + kTableMemorySlack;
+  size_t slotBytes = 0;
 
   size_t row = 0;
   std::string scratch;
@@ -221,6 +249,9 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
     if (node.type() != pugi::node_element) continue;
     if (std::strcmp(node.name(), "ROW") != 0)
       Fail(fileName, "unexpected element " + Quoted(node.name()) + " in ROWDATA");
+    if (pugi::xml_node inner = node.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; }))
+      Fail(fileName, "row " + std::to_string(row + 1) + " holds the element " + Quoted(inner.name()) +
+                         " (rows hold attributes only)");
     size_t expected = 0;  // writers give the columns in field order: try the next one first
     for (pugi::xml_attribute attr : node.attributes()) {
       std::string_view name = attr.name();
@@ -238,23 +269,41 @@ std::shared_ptr<TTableData> ParseDataPacket(char* data, size_t size, const std::
       if (!table->IsNull(column, row))
         Fail(fileName, "row " + std::to_string(row + 1) + " gives column " + Quoted(name) + " twice");
       std::string_view value = attr.value();
+      const bool hadSlots = table->HasSlots(column);
       if (const char* fault = StoreValue(*table, column, row, value, scratch))
         Fail(fileName, "row " + std::to_string(row + 1) + ", column " + Quoted(name) + ": " +
                            Quoted(value) + " " + fault);
+      if (!hadSlots && table->HasSlots(column)) {
+        slotBytes += rowCount * TTableData::SlotBytes(fields[column].DataType);
+        if (slotBytes > memoryBudget)
+          Fail(fileName, "the rows would take more than " + std::to_string(memoryBudget >> 20) +
+                             " MiB in memory (" + std::to_string(rowCount) + " rows of " +
+                             std::to_string(fields.size()) + " columns, mostly empty)");
+      }
     }
     ++row;
   }
   return table;
 }
 
+// ParseDataPacket with an allocation failure reported as an error naming the file.
+std::shared_ptr<TTableData> ParseNamingFile(char* data, size_t size, const std::string& fileName) {
+  try {
+    return ParseDataPacket(data, size, fileName);
+  } catch (const std::bad_alloc&) {
+    Fail(fileName, "not enough memory to read the table");
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<TTableData> ReadDataPacket(std::string bytes, const std::string& fileName) {
-  return ParseDataPacket(bytes.data(), bytes.size(), fileName);
+  return ParseNamingFile(bytes.data(), bytes.size(), fileName);
 }
 
 std::shared_ptr<TTableData> LoadDataPacketFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a FIFO would wait for a writer. Only regular files are read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   auto readError = [&](int error) {
     ::close(fd);
@@ -262,6 +311,10 @@ std::shared_ptr<TTableData> LoadDataPacketFile(const std::string& path) {
   };
   struct stat info;
   if (::fstat(fd, &info) != 0) throw readError(errno);
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw EFOpenError("Cannot open file \"" + path + "\". Not a regular file");
+  }
   if (info.st_size > kMaxDataPacketBytes) {
     ::close(fd);
     Fail(path, "the file is larger than " + std::to_string(kMaxDataPacketBytes) + " bytes");
@@ -279,7 +332,7 @@ std::shared_ptr<TTableData> LoadDataPacketFile(const std::string& path) {
     done += size_t(n);
   }
   ::close(fd);
-  return ParseDataPacket(buffer.Data(), done, path);
+  return ParseNamingFile(buffer.Data(), done, path);
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 namespace kv {
 
 class TFiler;
+
 // What an owned part tells its owner through TPersistent::PartChanged.
 enum class TPartChange : uint8_t {
   Content,      // the part's values changed

@@ -51,6 +51,7 @@ size_t TTableData::AddRow() {
   DropIndexes();
   for (size_t c = 0; c < columns_.size(); ++c) {
     TTableColumn& col = columns_[c];
+    if (col.Present.empty()) continue;
     col.Present.push_back(0);
     if (IsTextType(fields_[c].DataType))
       col.Texts.emplace_back();
@@ -63,20 +64,26 @@ size_t TTableData::AddRow() {
 void TTableData::AddRows(size_t count) {
   DropIndexes();
   rowCount_ += count;
-  for (size_t c = 0; c < columns_.size(); ++c) {
-    TTableColumn& col = columns_[c];
-    col.Present.resize(rowCount_);
-    if (IsTextType(fields_[c].DataType))
-      col.Texts.resize(rowCount_);
-    else
-      col.Numbers.resize(rowCount_);
-  }
+  for (size_t c = 0; c < columns_.size(); ++c)
+    if (!columns_[c].Present.empty()) WithSlots(c);
+}
+
+TTableColumn& TTableData::WithSlots(size_t column) {
+  TTableColumn& col = columns_[column];
+  if (col.Present.size() == rowCount_) return col;
+  col.Present.resize(rowCount_);
+  if (IsTextType(fields_[column].DataType))
+    col.Texts.resize(rowCount_);
+  else
+    col.Numbers.resize(rowCount_);
+  return col;
 }
 
 void TTableData::DeleteRow(size_t row) {
   DropIndexes();
   for (size_t c = 0; c < columns_.size(); ++c) {
     TTableColumn& col = columns_[c];
+    if (col.Present.empty()) continue;
     col.Present.erase(col.Present.begin() + ptrdiff_t(row));
     if (IsTextType(fields_[c].DataType)) {
       DiscardText(col.Texts[row]);
@@ -90,6 +97,7 @@ void TTableData::DeleteRow(size_t row) {
 void TTableData::SetNull(size_t column, size_t row) {
   DropIndexes();
   TTableColumn& col = columns_[column];
+  if (col.Present.empty()) return;
   col.Present[row] = 0;
   if (IsTextType(fields_[column].DataType))
     DiscardText(std::exchange(col.Texts[row], {}));
@@ -99,20 +107,22 @@ void TTableData::SetNull(size_t column, size_t row) {
 
 void TTableData::SetNumber(size_t column, size_t row, double value) {
   DropIndexes();
-  columns_[column].Present[row] = 1;
-  columns_[column].Numbers[row] = value;
+  TTableColumn& col = WithSlots(column);
+  col.Present[row] = 1;
+  col.Numbers[row] = value;
 }
 
 void TTableData::SetText(size_t column, size_t row, std::string_view value) {
   DropIndexes();
   // The value may be a view of this very table: it is copied before the old text can be moved.
-  TTextSlot& slot = columns_[column].Texts[row];
+  TTableColumn& col = WithSlots(column);
+  TTextSlot& slot = col.Texts[row];
   TTextSlot old = slot;
   if (value.size() <= TTextSlot::kInPlaceBytes)
     slot.SetInPlace(value);
   else
     slot.SetStored(texts_.Add(value));
-  columns_[column].Present[row] = 1;
+  col.Present[row] = 1;
   DiscardText(old);
 }
 
@@ -143,7 +153,7 @@ void TTableData::DropIndexes() {
 std::span<const uint32_t> TTableData::FindRows(size_t column, const TFilterValue& value) const {
   const TTableColumn& col = columns_[column];
   const TFieldType type = fields_[column].DataType;
-  if (type == TFieldType::ftBlob || IsTextType(type) != value.IsText) return {};
+  if (type == TFieldType::ftBlob || IsTextType(type) != value.IsText || col.Present.empty()) return {};
 
   const std::vector<uint32_t>* index;
   {

@@ -93,7 +93,9 @@ private:
 };
 
 // One column's values in row order. Numbers and booleans live in Numbers (booleans as 0 or 1,
-// integers exactly), byte strings in Texts; Present tells a value from a null.
+// integers exactly), byte strings in Texts; Present tells a value from a null. A column that never
+// held a value keeps all three empty, so columns left empty cost nothing however many rows there are;
+// the first value gives the column a slot for every row.
 struct TTableColumn {
   std::vector<uint8_t> Present;
   std::vector<double> Numbers;
@@ -120,13 +122,24 @@ public:
   // Index of the field of that name, compared without regard to ASCII case; -1 if none.
   int FieldIndex(std::string_view name) const;
 
-  bool IsNull(size_t column, size_t row) const { return !columns_[column].Present[row]; }
+  bool IsNull(size_t column, size_t row) const {
+    const std::vector<uint8_t>& present = columns_[column].Present;
+    return present.empty() || !present[row];
+  }
   // The number of a numeric, boolean or date-time column (0 when null).
-  double Number(size_t column, size_t row) const { return columns_[column].Numbers[row]; }
+  double Number(size_t column, size_t row) const {
+    const std::vector<double>& numbers = columns_[column].Numbers;
+    return numbers.empty() ? 0 : numbers[row];
+  }
   // The bytes of a string, memo or blob column (empty when null). Valid until the table changes.
   std::string_view Text(size_t column, size_t row) const {
-    return columns_[column].Texts[row].View();
+    const std::vector<TTextSlot>& texts = columns_[column].Texts;
+    return texts.empty() ? std::string_view() : texts[row].View();
   }
+  // False while no row of the column ever held a value (the column takes no memory for its rows).
+  bool HasSlots(size_t column) const { return !columns_[column].Present.empty(); }
+  // Bytes a row costs in a column of that type once the column has slots.
+  static size_t SlotBytes(TFieldType type) { return 1 + (IsTextType(type) ? sizeof(TTextSlot) : sizeof(double)); }
 
   // Appends a row whose every value is null; returns its index.
   size_t AddRow();
@@ -147,6 +160,8 @@ public:
 
 private:
   void DropIndexes();
+  // Gives a column without slots one for every row.
+  TTableColumn& WithSlots(size_t column);
   // Counts a text value that no row uses any more; copies the live texts into a fresh store once the
   // dead ones outweigh them, so that a table changed often does not grow without bound.
   void DiscardText(const TTextSlot& text);

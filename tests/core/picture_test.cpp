@@ -158,7 +158,9 @@ TEST(BmpReader, RejectsBrokenFiles) {
 
 // ---- JPEG
 
-std::string EncodeJpeg(int width, int height, int components, const Bytes& pixels) {
+// A JPEG of the pixels; `scans` replaces the baseline single scan with a progressive script.
+std::string EncodeJpeg(int width, int height, int components, const Bytes& pixels,
+                       const std::vector<jpeg_scan_info>& scans = {}) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -172,6 +174,10 @@ std::string EncodeJpeg(int width, int height, int components, const Bytes& pixel
   info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
+  if (!scans.empty()) {
+    info.scan_info = scans.data();
+    info.num_scans = int(scans.size());
+  }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + info.next_scanline * width * components;
@@ -268,6 +274,65 @@ TEST(TgaReader, WriteReadBackKeepsAlpha) {
   back.LoadFromStream(stream);
   EXPECT_EQ(back.Pixels(), image.Pixels());
   EXPECT_EQ(back.PixelFormat(), TPixelFormat::pf32bit);
+}
+
+// A progressive JPEG with one scan per AC coefficient of each colour component: 190 scans.
+std::string EncodeJpegOfManyScans(int width, int height) {
+  std::vector<jpeg_scan_info> scans(1 + 3 * 63);
+  scans[0] = {3, {0, 1, 2, 0}, 0, 0, 0, 0};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 1; k <= 63; ++k) scans[size_t(1 + c * 63 + k - 1)] = {1, {c, 0, 0, 0}, k, k, 0, 0};
+  return EncodeJpeg(width, height, 3, Bytes(size_t(width * height * 3), 128), scans);
+}
+
+// A baseline JPEG whose frame header declares another size than its data holds.
+std::string JpegDeclaring(uint16_t width, uint16_t height) {
+  std::string file = EncodeJpeg(16, 16, 1, Bytes(256, 90));
+  size_t sof = file.find("\xFF\xC0");
+  file[sof + 5] = char(height >> 8), file[sof + 6] = char(height);
+  file[sof + 7] = char(width >> 8), file[sof + 8] = char(width);
+  return file;
+}
+
+// Small files declaring huge pictures are refused before anything is decoded or allocated: over the
+// pixel budget, or with data far too short for the size; a JPEG of endless scans stops early.
+TEST(PictureReaders, DecompressionBombsAreRefusedBeforeDecoding) {
+  const std::string endOfBitmap = Raw({0, 1});
+  struct Bomb {
+    const char* name;
+    std::function<void()> decode;
+    const char* message;
+  } bombs[] = {
+      {"RLE bitmap over the budget", [&] { Decode<TBitmap>(Bmp(40, 7003, 21024, 8, 1, kPalette, endOfBitmap, 6)); },
+       "7003x21024 is too large (over the pixel budget)"},
+      {"RLE bitmap of two bytes", [&] { Decode<TBitmap>(Bmp(40, 4000, 4000, 8, 1, kPalette, endOfBitmap, 6)); },
+       "4000x4000 has far too little data"},
+      {"plain bitmap without pixels", [] { Decode<TBitmap>(Bmp(40, 4096, 4096, 24, 0, "", "")); },
+       "has far too little data"},
+      {"Targa over the budget", [] { Decode<TTGAImage>(Tga(2, 9000, 9000, 24, 0, "")); }, "over the pixel budget"},
+      {"JPEG too wide", [] { Decode<TJPEGImage>(JpegDeclaring(47128, 4096)); }, "47128x4096 is too large"},
+      {"JPEG over the budget", [] { Decode<TJPEGImage>(JpegDeclaring(9000, 9000)); }, "over the pixel budget"},
+      {"JPEG of a few bytes", [] { Decode<TJPEGImage>(JpegDeclaring(8000, 8000)); }, "has far too little data"},
+      {"JPEG of endless scans", [] { Decode<TJPEGImage>(EncodeJpegOfManyScans(16, 16)); }, "more than 100 scans"},
+  };
+  for (const Bomb& b : bombs) {
+    SCOPED_TRACE(b.name);
+    try {
+      b.decode();
+      ADD_FAILURE() << "decoded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(e.Message().find(b.message), std::string::npos) << e.Message();
+    }
+  }
+
+  // The budget is a setting.
+  const std::string small = Bmp(40, 64, 64, 24, 0, "", std::string(64 * 64 * 3, '\0'));
+  EXPECT_EQ(Decode<TBitmap>(small).Width(), 64);
+  const size_t budget = PicturePixelBudget();
+  SetPicturePixelBudget(1000);
+  EXPECT_THROW(Decode<TBitmap>(small), EInvalidGraphic);
+  SetPicturePixelBudget(budget);
+  EXPECT_EQ(PicturePixelBudget(), size_t(8192) * 8192);
 }
 
 // A zero width or height is an empty picture, read without touching pixel memory (inputs found by

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 
 #include "game/table_presets.h"
 #include "platform/datapacket.h"
@@ -36,7 +37,8 @@ std::string ReadBytes(const fs::path& path) {
 
 // Runs the tool; returns its exit code and leaves its standard output in `out`.
 int RunTool(const std::string& args, std::string& out) {
-  return RunCommand(std::string(KVTABLES_EXE) + " " + args + " 2>&1", out);
+  // `timeout` turns a hang of the tool into a failure instead of a stuck run.
+  return RunCommand("timeout 60 " + std::string(KVTABLES_EXE) + " " + args + " 2>&1", out);
 }
 
 TEST(KvTables, BuildDumpBuildGivesIdenticalFilesAndKeepsEveryValue) {
@@ -144,6 +146,11 @@ TEST(KvTables, TextFormErrorsNameTheLine) {
       {"column A blob\n[row]\nA = @base64: QQ=\n", "bad base64"},
       {"column A blob\n[row]\nA = @file: nope.bin\n", "nope.bin"},
       {"column A string 9\n[row]\nA = \"open\n", "not closed"},
+      {"column A float\n[row]\nA = nan\n", "t.txt:3: 'nan' is not a number"},
+      {"column A float\n[row]\nA = -inf\n", "'-inf' is not a number"},
+      {"column A string 9\n[row]\nA = ab\xFF\n", "t.txt:3: the value of 'A' is not valid UTF-8"},
+      {"column A memo\n[row]\nA = \xC0\xAF\n", "not valid UTF-8"},  // an overlong '/'
+      {"column A blob\n[row]\nA = @file: .\n", "t.txt:3: @file: ./. is not a regular file"},
   };
   for (const Case& c : cases) {
     try {
@@ -152,6 +159,23 @@ TEST(KvTables, TextFormErrorsNameTheLine) {
     } catch (const EDatabaseError& e) {
       EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
     }
+  }
+}
+
+// Only regular files are read (a FIFO would block, a folder is no table), and dump makes its blob
+// folder only once the table has loaded.
+TEST(KvTables, BuildAndDumpReadRegularFilesOnlyAndMakeNothingOnFailure) {
+  fs::path dir = TestDir();
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string out;
+  EXPECT_EQ(RunTool("build " + fifo + " " + (dir / "t.zrd").string(), out), 1) << out;
+  EXPECT_NE(out.find("Not a regular file"), std::string::npos) << out;
+  for (const std::string& table : {fifo, dir.string()}) {
+    const fs::path blobs = dir / "blobs";
+    EXPECT_EQ(RunTool("dump " + table + " --blobs " + blobs.string(), out), 1) << out;
+    EXPECT_NE(out.find("Not a regular file"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(blobs));
   }
 }
 
@@ -210,6 +234,29 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
   std::string out;
   EXPECT_EQ(RunTool("validate " + game.string(), out), 1);
   EXPECT_NE(out.find("29 error(s), 3 warning(s)"), std::string::npos) << out;
+}
+
+// Map names that climb out of the game folder are findings naming file, row and column; the
+// checks after them still run.
+TEST(KvTables, ValidateReportsMapPathsLeavingTheFolderAndGoesOn) {
+  fs::path game = TestDir();
+  auto build = [&](const std::string& file, const std::string& text) {
+    SaveDataPacketFile(*ParseTableText(text, file, game.string()), (game / file).string());
+  };
+  fs::create_directories(game / "Data");
+  fs::create_directories(game / "Mapas");
+  build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = ../../outside.map\n");
+  build("Data/MapIndex.zri", "table CDSMapList\n[row]\nNome = Start.map\n[row]\nNome = ../../secret.map\n");
+  build("Mapas/Start.map", "table CDSMapa\n[row]\nNome = Box 1\nTipo = Cube\n");
+  TTableChecker checker;
+  checker.CheckGameFolder(game.string());
+  std::vector<std::string> found;
+  for (const TFinding& f : checker.Findings())
+    if (f.Text.find("Invalid path") != std::string::npos || f.Text.find("identifier") != std::string::npos)
+      found.push_back(fs::path(f.File).filename().string() + ": " + f.Text.substr(0, f.Text.find(" \"")));
+  EXPECT_EQ(found, (std::vector<std::string>{"Game.zrp: row 1: 'MapaInicial': Invalid path",
+                                             "MapIndex.zri: row 2: 'Nome': Invalid path",
+                                             "Start.map: row 1: the object name 'Box 1' is not an identifier"}));
 }
 
 }  // namespace

@@ -174,6 +174,22 @@ TEST(DataPacket, RefusesMalformedFilesNamingFileAndFault) {
       {Packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"2\"/>", "<ROW S=\"abc\"/>"),
        "wider than the field"},
       {Packet("<FIELD attrname=\"F\" fieldtype=\"r8\"/>", "<ROW F=\"1,5\"/>"), "not a number"},
+      // Floats are decimal: no NaN or infinity.
+      {Packet("<FIELD attrname=\"F\" fieldtype=\"r8\"/>", "<ROW F=\"nan\"/>"), "not a number"},
+      {Packet("<FIELD attrname=\"F\" fieldtype=\"r8\"/>", "<ROW F=\"-inf\"/>"), "not a number"},
+      {Packet("<FIELD attrname=\"F\" fieldtype=\"r8\"/>", "<ROW F=\"infinity\"/>"), "not a number"},
+      // What only the first of two elements, an element inside a row or a NUL would silently drop.
+      {Packet(intField, "<ROW Cod=\"1\"/></ROWDATA><ROWDATA><ROW Cod=\"2\"/>"), "more than one ROWDATA"},
+      {"<DATAPACKET><METADATA><FIELDS>" + intField + "</FIELDS></METADATA><METADATA><FIELDS>" +
+           intField + "</FIELDS></METADATA><ROWDATA/></DATAPACKET>",
+       "more than one METADATA"},
+      {"<DATAPACKET><METADATA><FIELDS>" + intField + "</FIELDS><FIELDS/></METADATA><ROWDATA/></DATAPACKET>",
+       "more than one FIELDS"},
+      {Packet(intField, "<ROW Cod=\"1\"><ROW Cod=\"2\"/></ROW>"), "row 1 holds the element 'ROW'"},
+      {Packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"9\"/>", "<ROW S=\"ab&#0;cd\"/>"),
+       "reference to NUL"},
+      {Packet("<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"9\"/>", "<ROW S=\"ab&#x000;\"/>"),
+       "reference to NUL"},
       {Packet("<FIELD attrname=\"B\" fieldtype=\"boolean\"/>", "<ROW B=\"yes\"/>"), "TRUE or FALSE"},
       {Packet("<FIELD attrname=\"D\" fieldtype=\"dateTime\"/>", "<ROW D=\"2026-02-30\"/>"),
        "date-time"},
@@ -215,6 +231,34 @@ TEST(DataPacket, ParsesOnSeveralThreadsAtOnce) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(faults, 0);
+}
+
+// Columns that rows leave empty cost no memory, however many rows and columns; rows that would still
+// take far more memory than their file (each filling another column) are refused, naming the file.
+TEST(DataPacket, MemoryStaysASmallMultipleOfTheFile) {
+  std::string fields;
+  for (int i = 0; i < 1024; ++i)
+    fields += "<FIELD attrname=\"B" + std::to_string(i) + "\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>";
+  std::string emptyRows;
+  for (int i = 0; i < 100000; ++i) emptyRows += "<ROW/>";
+  emptyRows += "<ROW B7=\"QUJD\"/>";
+  const std::string empty = Packet(fields, emptyRows);
+  auto table = ReadDataPacket(empty, "empty.zrd");
+  ASSERT_EQ(table->RowCount(), 100001u);
+  EXPECT_TRUE(table->IsNull(7, 0));
+  EXPECT_EQ(table->Text(7, 100000), "ABC");
+  EXPECT_TRUE(table->IsNull(8, 100000));
+  EXPECT_LT(table->MemoryUsage(), 4 * empty.size());
+
+  // Row i fills column i % 1024: every column needs a slot in every row.
+  std::string spreadRows;
+  for (int i = 0; i < 60000; ++i) spreadRows += "<ROW B" + std::to_string(i % 1024) + "=\"\"/>";
+  try {
+    ReadDataPacket(Packet(fields, spreadRows), "spread.zrd");
+    ADD_FAILURE() << "a table of mostly empty columns was blown up in memory";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message().rfind("spread.zrd: the rows would take more than", 0), 0u) << e.Message();
+  }
 }
 
 TEST(DataPacket, MissingFileNamesIt) {

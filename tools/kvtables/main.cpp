@@ -32,6 +32,9 @@ int Usage() {
 }
 
 std::string ReadFile(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+    throw EFOpenError("Cannot open file \"" + path + "\". Not a regular file");
   TFileStream file(path, fmOpenRead);
   return file.ReadAll();
 }
@@ -58,12 +61,13 @@ int Dump(const std::vector<std::string>& args) {
     }
   }
   if (table.empty()) return Usage();
+  auto data = LoadDataPacketFile(table);  // before anything is made on disk
   if (!options.BlobDir.empty()) {
     fs::create_directories(options.BlobDir);
     fs::path textDir = output.empty() ? fs::current_path() : fs::absolute(output).parent_path();
     options.BlobPrefix = fs::relative(fs::absolute(options.BlobDir), textDir).generic_string();
   }
-  std::string text = FormatTableText(*LoadDataPacketFile(table), options);
+  std::string text = FormatTableText(*data, options);
   if (output.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
   } else {

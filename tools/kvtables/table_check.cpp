@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <set>
 
+#include "game/table_relations.h"
 #include "platform/content_path.h"
 #include "platform/datapacket.h"
 #include "platform/text_utils.h"
@@ -14,19 +14,6 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The map kinds whose CodMaterial names a row of the material table (-1: none).
-constexpr const char* kMaterialKinds[] = {"Cube", "Plane", "Sphere", "Cone", "Disk", "Cylinder",
-                                          "Trapezio", "Dodecaedro", "Icosaedro", "Anel", "Seta",
-                                          "Sprite", "Toro"};
-// The effect kinds of an effect list and the tables their names are looked up in.
-const std::map<std::string, const char*> kEffectTables = {
-    {"Fire", "CDSFireEfect"}, {"Ray", "CDSRayEfect"}, {"Audio", "CDSAudio"}};
-// The shader types of a material and their tables.
-const std::map<std::string, const char*> kShaderTables = {
-    {"Diffuse Specular Shader", "CDSDiffuseSpecularShader"},
-    {"Cel Shader", "CDSCelShader"},
-    {"BumpMapping Shader", "CDSBumpMappingShader"}};
 
 std::string RowText(size_t row) { return "row " + std::to_string(row + 1) + ": "; }
 
@@ -53,17 +40,6 @@ bool HasRow(const TTableData& table, const char* column, const TFilterValue& val
 
 TFilterValue Text(std::string text) { return {true, 0, std::move(text)}; }
 TFilterValue Number(double n) { return {false, n, {}}; }
-
-// The entries of a "#"-terminated list; text after the last "#" is no entry.
-std::vector<std::string> ListEntries(const std::string& list) {
-  std::vector<std::string> entries;
-  size_t start = 0, end;
-  while ((end = list.find('#', start)) != std::string::npos) {
-    entries.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return entries;
-}
 
 }  // namespace
 
@@ -139,27 +115,38 @@ void TTableChecker::CheckColumns(const std::string& file, const TTableData& tabl
   }
 }
 
+const TTableData* TGameTables::Of(const char* component) const {
+  auto it = Tables.find(component);
+  return it == Tables.end() ? nullptr : it->second.get();
+}
+
 void TTableChecker::CheckGameFolder(const std::string& folder) {
-  TContentPathResolver paths(folder);
-  // Every known table of the folder, by component.
-  std::map<std::string, std::shared_ptr<const TTableData>> tables;
-  std::map<std::string, std::string> files;
+  TGameTables game{TContentPathResolver(folder), {}, {}};
   for (const TTablePreset& preset : TablePresets()) {
     if (!*preset.FileName) continue;
-    auto found = paths.TryResolve(preset.FileName);
+    auto found = game.Paths.TryResolve(preset.FileName);
     if (!found) continue;
-    files[preset.Component] = *found;
-    if (auto table = CheckFile(*found, &preset)) tables[preset.Component] = table;
+    game.Files[preset.Component] = *found;
+    if (auto table = CheckFile(*found, &preset)) game.Tables[preset.Component] = table;
   }
-  auto tableOf = [&](const char* component) -> const TTableData* {
-    auto it = tables.find(component);
-    return it == tables.end() ? nullptr : it->second.get();
-  };
-  auto mapExists = [&](const std::string& name) {
-    return !name.empty() && paths.TryResolve("Mapas\\" + name).has_value();
-  };
+  CheckProjects(folder, game);
+  CheckMapIndex(game);
+  CheckMaterialShaders(game);
+  CheckMaps(folder, game);
+}
 
-  // The project table(s) and the start map.
+bool TTableChecker::CheckMapName(const TGameTables& game, const std::string& file, size_t row,
+                                 const char* column, const std::string& name) {
+  if (name.empty()) return false;
+  try {
+    return game.Paths.TryResolve("Mapas\\" + name).has_value();
+  } catch (const Exception& e) {
+    Error(file, RowText(row) + "'" + column + "': " + e.Message());
+    return true;  // reported already
+  }
+}
+
+void TTableChecker::CheckProjects(const std::string& folder, const TGameTables& game) {
   int projects = 0;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
@@ -170,84 +157,102 @@ void TTableChecker::CheckGameFolder(const std::string& folder) {
     if (!project) continue;
     if (project->RowCount() == 0) {
       Error(path, "the project table has no row");
-    } else if (std::string start = TextAt(*project, "MapaInicial", 0); !mapExists(start)) {
+    } else if (std::string start = TextAt(*project, "MapaInicial", 0);
+               !CheckMapName(game, path, 0, "MapaInicial", start)) {
       Error(path, "the start map '" + start + "' is not in Mapas");
     }
   }
   if (projects == 0) Error(folder, "no project table (*.zrp) in the game folder");
+}
 
-  // Map index rows name maps.
-  if (const TTableData* index = tableOf("CDSMapList"))
-    for (size_t row = 0; row < index->RowCount(); ++row)
-      if (std::string name = TextAt(*index, "Nome", row); !mapExists(name))
-        Warning(files["CDSMapList"], RowText(row) + "the map '" + name + "' is not in Mapas");
+void TTableChecker::CheckMapIndex(const TGameTables& game) {
+  const TTableData* index = game.Of("CDSMapList");
+  if (!index) return;
+  const std::string& file = game.Files.at("CDSMapList");
+  for (size_t row = 0; row < index->RowCount(); ++row)
+    if (std::string name = TextAt(*index, "Nome", row); !CheckMapName(game, file, row, "Nome", name))
+      Warning(file, RowText(row) + "the map '" + name + "' is not in Mapas");
+}
 
-  // Materials name their shaders.
-  if (const TTableData* materials = tableOf("CDSMaterial")) {
-    for (size_t row = 0; row < materials->RowCount(); ++row) {
-      std::string shader = TextAt(*materials, "Shader", row);
-      if (shader.empty()) continue;
-      std::string type = TextAt(*materials, "ShaderType", row);
-      auto it = kShaderTables.find(type);
-      if (it == kShaderTables.end()) {
-        Warning(files["CDSMaterial"], RowText(row) + "the shader type '" + type + "' is unknown");
-      } else if (const TTableData* shaders = tableOf(it->second); !shaders || !HasRow(*shaders, "Nome", Text(shader))) {
-        Error(files["CDSMaterial"], RowText(row) + "the shader '" + shader + "' is not in " + it->second);
-      }
+void TTableChecker::CheckMaterialShaders(const TGameTables& game) {
+  const TTableData* materials = game.Of("CDSMaterial");
+  if (!materials) return;
+  const std::string& file = game.Files.at("CDSMaterial");
+  for (size_t row = 0; row < materials->RowCount(); ++row) {
+    std::string shader = TextAt(*materials, "Shader", row);
+    if (shader.empty()) continue;
+    std::string type = TextAt(*materials, "ShaderType", row);
+    const char* table = ShaderTableOfType(type);
+    if (!table) {
+      Warning(file, RowText(row) + "the shader type '" + type + "' is unknown");
+    } else if (const TTableData* shaders = game.Of(table); !shaders || !HasRow(*shaders, "Nome", Text(shader))) {
+      Error(file, RowText(row) + "the shader '" + shader + "' is not in " + table);
     }
   }
+}
 
-  // Map files: names, kinds' detail rows, materials, references, child and effect lists.
-  auto mapsDir = paths.TryResolve("Mapas");
-  if (!mapsDir) Error(folder, "no Mapas folder");
-  for (const auto& entry : fs::directory_iterator(mapsDir.value_or(folder), ec)) {
-    if (!mapsDir || !entry.is_regular_file()) continue;
+void TTableChecker::CheckMaps(const std::string& folder, const TGameTables& game) {
+  auto mapsDir = game.Paths.TryResolve("Mapas");
+  if (!mapsDir) {
+    Error(folder, "no Mapas folder");
+    return;
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(*mapsDir, ec)) {
+    if (!entry.is_regular_file()) continue;
     std::string file = entry.path().string();
-    auto map = CheckFile(file, FindTablePreset("CDSMapa"));
-    if (!map) continue;
-    std::set<std::string> names;
-    for (size_t row = 0; row < map->RowCount(); ++row) names.insert(UpperCase(TextAt(*map, "Nome", row)));
-    std::set<std::string> seen;
-    for (size_t row = 0; row < map->RowCount(); ++row) {
-      std::string name = TextAt(*map, "Nome", row), kind = TextAt(*map, "Tipo", row);
-      if (!IsIdentifier(name))
-        Warning(file, RowText(row) + "the object name '" + name + "' is not an identifier");
-      if (!seen.insert(UpperCase(name)).second)
-        Warning(file, RowText(row) + "the object name '" + name + "' is used twice");
-      if (const TTablePreset* detail = DetailPresetOfKind(kind)) {
-        double code = NumberAt(*map, "CodObjeto", row).value_or(0);
-        const TTableData* details = tableOf(detail->Component);
-        if (!details || !HasRow(*details, detail->KeyColumn, Number(code)))
-          Error(file, RowText(row) + kind + " '" + name + "': no row with " + detail->KeyColumn +
-                          " = " + std::to_string(int64_t(code)) + " in " + detail->FileName);
-      }
-      auto material = NumberAt(*map, "CodMaterial", row);
-      bool usesMaterial = std::any_of(std::begin(kMaterialKinds), std::end(kMaterialKinds),
-                                      [&](const char* k) { return kind == k; });
-      if (usesMaterial && material && *material != -1) {
-        const TTableData* materials = tableOf("CDSMaterial");
-        if (!materials || !HasRow(*materials, "Cod", Number(*material)))
-          Error(file, RowText(row) + "'" + name + "': no material with Cod = " +
-                          std::to_string(int64_t(*material)));
-      }
-      if (kind.starts_with("Pointer") && !names.count(UpperCase(TextAt(*map, "Reference", row))))
-        Error(file, RowText(row) + "'" + name + "' refers to '" + TextAt(*map, "Reference", row) +
-                        "', which is no object of this map");
-      for (const std::string& child : ListEntries(TextAt(*map, "ChildList", row)))
-        if (!names.count(UpperCase(child)))
-          Warning(file, RowText(row) + "the child '" + child + "' is no object of this map");
-      for (const std::string& effect : ListEntries(TextAt(*map, "EfectList", row))) {
-        size_t amp = effect.rfind('&');
-        std::string effectName = effect.substr(0, amp), effectKind = amp == std::string::npos ? "" : effect.substr(amp + 1);
-        auto it = kEffectTables.find(effectKind);
-        if (amp == std::string::npos || it == kEffectTables.end()) {
-          Warning(file, RowText(row) + "the effect '" + effect + "' has no kind Fire, Ray or Audio");
-        } else if (const TTableData* effects = tableOf(it->second);
-                   !effects || !HasRow(*effects, "Nome", Text(effectName))) {
-          Error(file, RowText(row) + "the " + effectKind + " effect '" + effectName + "' is not in " +
-                          FindTablePreset(it->second)->FileName);
-        }
-      }
+    if (auto map = CheckFile(file, FindTablePreset("CDSMapa"))) CheckMap(file, *map, game);
+  }
+}
+
+void TTableChecker::CheckMap(const std::string& file, const TTableData& map, const TGameTables& game) {
+  std::set<std::string> names;
+  for (size_t row = 0; row < map.RowCount(); ++row) names.insert(UpperCase(TextAt(map, "Nome", row)));
+  std::set<std::string> seen;
+  for (size_t row = 0; row < map.RowCount(); ++row) {
+    std::string name = TextAt(map, "Nome", row), kind = TextAt(map, "Tipo", row);
+    if (!IsIdentifier(name)) Warning(file, RowText(row) + "the object name '" + name + "' is not an identifier");
+    if (!seen.insert(UpperCase(name)).second)
+      Warning(file, RowText(row) + "the object name '" + name + "' is used twice");
+    CheckMapRowTables(file, map, row, game);
+    if (kind.starts_with("Pointer") && !names.count(UpperCase(TextAt(map, "Reference", row))))
+      Error(file, RowText(row) + "'" + name + "' refers to '" + TextAt(map, "Reference", row) +
+                      "', which is no object of this map");
+    for (const std::string& child : ListEntries(TextAt(map, "ChildList", row)))
+      if (!names.count(UpperCase(child)))
+        Warning(file, RowText(row) + "the child '" + child + "' is no object of this map");
+    CheckMapRowEffects(file, map, row, game);
+  }
+}
+
+void TTableChecker::CheckMapRowTables(const std::string& file, const TTableData& map, size_t row,
+                                      const TGameTables& game) {
+  std::string name = TextAt(map, "Nome", row), kind = TextAt(map, "Tipo", row);
+  if (const TTablePreset* detail = DetailPresetOfKind(kind)) {
+    double code = NumberAt(map, "CodObjeto", row).value_or(0);
+    const TTableData* details = game.Of(detail->Component);
+    if (!details || !HasRow(*details, detail->KeyColumn, Number(code)))
+      Error(file, RowText(row) + kind + " '" + name + "': no row with " + detail->KeyColumn + " = " +
+                      std::to_string(int64_t(code)) + " in " + detail->FileName);
+  }
+  auto material = NumberAt(map, "CodMaterial", row);
+  if (KindUsesMaterial(kind) && material && *material != -1) {
+    const TTableData* materials = game.Of("CDSMaterial");
+    if (!materials || !HasRow(*materials, "Cod", Number(*material)))
+      Error(file, RowText(row) + "'" + name + "': no material with Cod = " + std::to_string(int64_t(*material)));
+  }
+}
+
+void TTableChecker::CheckMapRowEffects(const std::string& file, const TTableData& map, size_t row,
+                                       const TGameTables& game) {
+  for (const std::string& text : ListEntries(TextAt(map, "EfectList", row))) {
+    TEffectEntry effect = ParseEffectEntry(text);
+    const char* table = effect.HasKind ? EffectTableOfKind(effect.Kind) : nullptr;
+    if (!table) {
+      Warning(file, RowText(row) + "the effect '" + text + "' has no kind Fire, Ray or Audio");
+    } else if (const TTableData* effects = game.Of(table); !effects || !HasRow(*effects, "Nome", Text(effect.Name))) {
+      Error(file, RowText(row) + "the " + effect.Kind + " effect '" + effect.Name + "' is not in " +
+                      FindTablePreset(table)->FileName);
     }
   }
 }

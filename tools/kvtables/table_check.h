@@ -1,13 +1,24 @@
 // Checks of table files against the game's table presets, and of a game folder's tables against one
 // another: columns, types, widths, codes and names that rows refer to, object names.
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/table_presets.h"
+#include "platform/content_path.h"
 
 namespace kv {
+
+// The tables of a game folder that the checks between tables read, by component.
+struct TGameTables {
+  TContentPathResolver Paths;
+  std::map<std::string, std::shared_ptr<const TTableData>> Tables;
+  std::map<std::string, std::string> Files;
+  // The table of a component, nullptr when the folder has none or it did not read.
+  const TTableData* Of(const char* component) const;
+};
 
 // One problem found: an error (the game would fail or misbehave) or a warning (worth a look).
 struct TFinding {
@@ -32,6 +43,18 @@ private:
   void Error(const std::string& file, std::string text) { findings_.push_back({true, file, std::move(text)}); }
   void Warning(const std::string& file, std::string text) { findings_.push_back({false, file, std::move(text)}); }
   void CheckColumns(const std::string& file, const TTableData& table, const TTablePreset& preset);
+  // One check per family of tables: project and start map, map index, material shaders, map files.
+  void CheckProjects(const std::string& folder, const TGameTables& game);
+  void CheckMapIndex(const TGameTables& game);
+  void CheckMaterialShaders(const TGameTables& game);
+  void CheckMaps(const std::string& folder, const TGameTables& game);
+  void CheckMap(const std::string& file, const TTableData& map, const TGameTables& game);
+  void CheckMapRowTables(const std::string& file, const TTableData& map, size_t row, const TGameTables& game);
+  void CheckMapRowEffects(const std::string& file, const TTableData& map, size_t row, const TGameTables& game);
+  // True when `name` is a map under Mapas; a path the folder refuses (one leaving it) is an error
+  // naming the file, row and column, and counts as found so that it is reported once.
+  bool CheckMapName(const TGameTables& game, const std::string& file, size_t row, const char* column,
+                    const std::string& name);
 
   std::vector<TFinding> findings_;
 };

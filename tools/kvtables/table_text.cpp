@@ -1,6 +1,7 @@
 #include "table_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -18,6 +19,26 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// True for well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no
+// surrogates, nothing past U+10FFFF.
+bool IsValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = text[i];
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || (extra > 0 && i + size_t(extra) >= text.size())) return false;
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char cc = text[i + size_t(k)];
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += size_t(extra) + 1;
+  }
+  return true;
+}
 
 struct TTypeName {
   const char* Name;
@@ -140,6 +161,7 @@ private:
     bool isBytes = false;  // raw bytes, not UTF-8 text
     std::string value = ReadValue(raw, isBytes);
     if (IsTextType(def.DataType)) {
+      if (!isBytes && !IsValidUtf8(value)) Fail("the value of '" + def.Name + "' is not valid UTF-8");
       if (!isBytes) value = Utf8ToCp1252(value);
       if (def.DataType == TFieldType::ftString && value.size() > size_t(def.Size))
         Fail("the value of '" + def.Name + "' is wider than " + std::to_string(def.Size) + " characters");
@@ -156,6 +178,9 @@ private:
       isBytes = true;
       std::string path(TrimView(raw.substr(6)));
       fs::path full = fs::path(path).is_absolute() ? fs::path(path) : fs::path(baseDir_) / path;
+      std::error_code ec;
+      if (fs::exists(full, ec) && !fs::is_regular_file(full, ec))
+        Fail("@file: " + full.string() + " is not a regular file");
       try {
         TFileStream file(full.string(), fmOpenRead);
         return file.ReadAll();
@@ -210,7 +235,7 @@ private:
       case TFieldType::ftFloat: {
         double v;
         auto r = std::from_chars(text.data(), end, v);
-        if (r.ec != std::errc() || r.ptr != end) Fail("'" + text + "' is not a number");
+        if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) Fail("'" + text + "' is not a number");
         return v;
       }
       case TFieldType::ftBoolean:

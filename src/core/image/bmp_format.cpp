@@ -126,6 +126,7 @@ TBmpHeader ReadHeader(TByteReader& r) {
   }
   CheckPictureSize("Bitmap", h.width, h.height);
   if (h.pixelOffset < r.Position() || h.pixelOffset > r.Size()) FailBmp("pixel data offset out of range");
+  CheckPictureToDecode("Bitmap", h.width, h.height, r.Size() - h.pixelOffset);
   h.fileSize = declaredSize >= h.pixelOffset && declaredSize <= r.Size() ? declaredSize : r.Size();
   return h;
 }

@@ -2,6 +2,7 @@
 #include "core/image/graphics.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/persist/application_file_io.h"
 #include "core/image/jpeg_image.h"
@@ -20,6 +21,33 @@ void CheckPictureSize(const char* format, int64_t width, int64_t height) {
       uint64_t(width) * uint64_t(height) > kMaxPicturePixels)
     throw EInvalidGraphic(Format("%s: image size %lldx%lld is too large", format,
                                  (long long)width, (long long)height));
+}
+
+namespace {
+
+std::atomic<size_t> pixelBudget{size_t(8192) * 8192};
+
+}  // namespace
+
+size_t PicturePixelBudget() { return pixelBudget.load(std::memory_order_relaxed); }
+
+void SetPicturePixelBudget(size_t pixels) {
+  pixelBudget.store(std::min(pixels, kMaxPicturePixels), std::memory_order_relaxed);
+}
+
+const char* PictureDecodeFault(int64_t width, int64_t height, size_t dataBytes) {
+  if (width < 0 || height < 0) return "is invalid";
+  if (uint64_t(width) > kMaxPictureDimension || uint64_t(height) > kMaxPictureDimension) return "is too large";
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  if (pixels > kMaxPicturePixels) return "is too large";
+  if (pixels > PicturePixelBudget()) return "is too large (over the pixel budget)";
+  if (pixels > kPictureFreePixels && pixels / kMaxPixelsPerDataByte > dataBytes) return "has far too little data";
+  return nullptr;
+}
+
+void CheckPictureToDecode(const char* format, int64_t width, int64_t height, size_t dataBytes) {
+  if (const char* fault = PictureDecodeFault(width, height, dataBytes))
+    throw EInvalidGraphic(Format("%s: image size %lldx%lld %s", format, (long long)width, (long long)height, fault));
 }
 
 void TGraphic::LoadFromFile(const std::string& fileName) {

@@ -26,6 +26,21 @@ constexpr size_t kMaxPicturePixels = size_t(1) << 28;
 // exceed the limits above, or "<format>: empty image size" for negative sizes.
 void CheckPictureSize(const char* format, int64_t width, int64_t height);
 
+// The most pixels a picture read from a file may have: a setting, 8192 x 8192 unless changed, so that
+// a small file declaring a huge picture is refused instead of decoded (values above
+// kMaxPicturePixels are lowered to it).
+size_t PicturePixelBudget();
+void SetPicturePixelBudget(size_t pixels);
+// Compressed data standing for more than this many pixels a byte (beyond the first
+// kPictureFreePixels) is far too short for its declared size, whatever it holds.
+constexpr size_t kMaxPixelsPerDataByte = 1024;
+constexpr size_t kPictureFreePixels = size_t(1) << 20;
+// Why a picture of that size cannot be decoded from `dataBytes` bytes ("is too large", "is over the
+// pixel budget", "has far too little data"), or nullptr when it may be.
+const char* PictureDecodeFault(int64_t width, int64_t height, size_t dataBytes);
+// Raises EInvalidGraphic "<format>: image size WxH <fault>" for a PictureDecodeFault.
+void CheckPictureToDecode(const char* format, int64_t width, int64_t height, size_t dataBytes);
+
 class TBitmap;
 
 // Base of every picture kind (bitmap, JPEG, Targa).

@@ -29,6 +29,14 @@ void OnJpegError(j_common_ptr info) {
   longjmp(errors->jump, 1);
 }
 
+// Stops a file of endless scans: each scan of a progressive file is another pass over the image.
+void OnJpegProgress(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kMaxJpegScans) return;
+  auto* errors = reinterpret_cast<TJpegErrors*>(info->err);
+  std::snprintf(errors->message, JMSG_LENGTH_MAX, "more than %d scans", kMaxJpegScans);
+  longjmp(errors->jump, 1);
+}
+
 // Warnings are ignored, except a file that ends before its image data does.
 void OnJpegMessage(j_common_ptr info, int level) {
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
@@ -48,18 +56,21 @@ bool DecodeJpeg(const uint8_t* data, size_t size, TJpegResult& result, char* mes
   info.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = OnJpegError;
   errors.manager.emit_message = OnJpegMessage;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnJpegProgress;
   if (setjmp(errors.jump)) {
     std::strcpy(message, errors.message);
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-  if (uint64_t(info.image_width) * info.image_height > kMaxPicturePixels) {
-    std::snprintf(message, JMSG_LENGTH_MAX, "image size %ux%u is too large", info.image_width, info.image_height);
+  if (const char* fault = PictureDecodeFault(info.image_width, info.image_height, size)) {
+    std::snprintf(message, JMSG_LENGTH_MAX, "image size %ux%u %s", info.image_width, info.image_height, fault);
     jpeg_destroy_decompress(&info);
     return false;
   }

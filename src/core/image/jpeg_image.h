@@ -4,6 +4,9 @@
 
 namespace kv {
 
+// A JPEG file of more scans than this is refused (progressive files have a dozen or so).
+constexpr int kMaxJpegScans = 100;
+
 // A JPEG picture: keeps the file's bytes (saved unchanged) and their decoded pixels.
 class TJPEGImage : public TGraphic {
   KV_CLASS(TJPEGImage)

@@ -1,6 +1,7 @@
 // Targa reading and writing.
 #include "core/image/tga_image.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/persist/byte_reader.h"
@@ -64,8 +65,9 @@ void TTGAImage::LoadFromStream(TStream& stream) {
     return;
   }
   if (imageType != 2 && imageType != 10) FailTga(Format("Unsupported TGA ImageType %d", imageType));
-  if (size_t(width) * size_t(height) > kMaxPicturePixels)
-    FailTga(Format("TGA image size %dx%d is too large", width, height));
+  // Data too short for the size is found below, as the data is taken or decoded.
+  if (const char* fault = PictureDecodeFault(width, height, SIZE_MAX))
+    FailTga(Format("TGA image size %dx%d %s", width, height, fault));
   size_t pixelSize = bitsPerPixel / 8;
   size_t rowSize = size_t(width) * pixelSize;
   size_t imageBytes = rowSize * size_t(height);
