@@ -24,7 +24,7 @@ struct TProgramInfo::TPlace {
   TTypeSymbol* Typ = nullptr;
   TData* Data = nullptr;
   int Addr = 0;
-  TVariant Holder;  // the object whose fields hold the value
+  TVariant Holder{};  // the object whose fields hold the value
 };
 
 static TNameKind KindOf(TSymbol* sym) {

@@ -135,7 +135,7 @@ struct TScrParam {
   std::string DataType;
   TParamMode Mode = TParamMode::Value;
   bool HasDefaultValue = false;
-  TVariant DefaultValue;
+  TVariant DefaultValue{};
 };
 using TScrParams = std::vector<TScrParam>;
 

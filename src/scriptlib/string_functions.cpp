@@ -76,7 +76,7 @@ void RegisterStringFunctions() {
   using TCompare = int32_t (*)(std::string_view, std::string_view);
   for (auto [name, compare] : {std::pair<const char*, TCompare>{"CompareText", CompareText}, {"AnsiCompareText", AnsiCompareText},
                                {"CompareStr", CompareStr}, {"AnsiCompareStr", AnsiCompareStr}}) {
-    RegisterInternalFunction(name, {{"str1", "String"}, {"str2", "String"}}, "Integer", [compare](TProgramInfo& info) {
+    RegisterInternalFunction(name, {{"str1", "String"}, {"str2", "String"}}, "Integer", [compare = compare](TProgramInfo& info) {
       info.WriteResult(compare(Str(info, "str1"), Str(info, "str2")));
     });
   }
