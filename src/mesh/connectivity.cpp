@@ -138,9 +138,11 @@ void TConnectivity::MakeSilhouette(const TGLSilhouetteParameters& parameters,
     const bool lit = VectorDotProductAffine(VectorSubtractAffine(parameters.SeenFrom, v[a]), n) >= 0;
     faceLit_[size_t(face)] = lit;
     if (!lit && parameters.CappingRequired) {
+      // Mapped last corner first; the cap keeps the face's winding, which the extrusion keeps for
+      // the far cap and reverses for the near one, so both face out of the volume.
       const int ci = SilhouetteIndex(c, *silhouette), bi = SilhouetteIndex(b, *silhouette),
                 ai = SilhouetteIndex(a, *silhouette);
-      silhouette->CapIndices.insert(silhouette->CapIndices.end(), {ci, bi, ai});
+      silhouette->CapIndices.insert(silhouette->CapIndices.end(), {ai, bi, ci});
     }
   }
   for (int edge = 0; edge < EdgeTotal(); ++edge) {

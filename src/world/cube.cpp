@@ -6,9 +6,9 @@
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/tex_coord_routing.h"
+#include "mesh/connectivity.h"
 #include "platform/binary_properties.h"
 #include "platform/exceptions.h"
-#include "world/connectivity_stand_in.h"
 
 namespace kv {
 
@@ -113,11 +113,13 @@ bool TGLCube::IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector
 }
 
 std::unique_ptr<TGLSilhouette> TGLCube::BuildSilhouette(const TGLSilhouetteParameters& parameters) {
-  TStandInConnectivity connectivity;
+  TConnectivity connectivity(true);
   for (const TFace& face : Faces())
     connectivity.AddQuadByPositions(face.corners[0], face.corners[1], face.corners[2],
                                     face.corners[3]);
-  return connectivity.MakeSilhouette(parameters);
+  std::unique_ptr<TGLSilhouette> silhouette;
+  connectivity.MakeSilhouette(parameters, silhouette, false);
+  return silhouette;
 }
 
 }  // namespace kv

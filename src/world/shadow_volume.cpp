@@ -11,10 +11,10 @@
 #include "core/gl/state_cache.h"
 #include "core/math/bounding_box.h"
 #include "core/math/vector_geometry.h"
+#include "mesh/connectivity.h"
 #include "platform/assertion.h"
 #include "platform/scope_exit.h"
 #include "platform/text_utils.h"
-#include "world/connectivity_stand_in.h"
 #include "world/geometry_property.h"
 
 namespace kv {
@@ -310,7 +310,7 @@ const TGLSilhouette* TGLShadowVolume::SilhouetteFor(TGLShadowVolumeLight& light,
   std::unique_ptr<TGLSilhouette> built = caster.BuildSilhouette(request);
   ++silhouettesBuilt_;
   if (!built) return nullptr;
-  StandInExtrudeSilhouetteToInfinity(*built, request.SeenFrom);
+  ExtrudeSilhouetteToInfinity(*built, request.SeenFrom);
   if (!caching) {
     uncached = std::move(built);
     return uncached.get();

@@ -63,8 +63,10 @@ TEST(Connectivity, LoneTriangleFromBehindGivesOneCapAndItsOpenEdges) {
   triangle.AddTriangleByPositions({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   std::unique_ptr<TGLSilhouette> silhouette;
   triangle.MakeSilhouette(SeenFrom({0, 0, -1}, true), silhouette, false);
-  EXPECT_EQ(silhouette->CapIndices, (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(silhouette->Vertices[0], (TVector4f{0, 1, 0, 1}));  // mapped third, second, first
+  // Mapped third, second, first; the cap keeps the face's winding (first, second, third).
+  EXPECT_EQ(silhouette->Vertices[0], (TVector4f{0, 1, 0, 1}));
+  EXPECT_EQ(silhouette->Vertices[2], (TVector4f{0, 0, 0, 1}));
+  EXPECT_EQ(silhouette->CapIndices, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(silhouette->Indices, (std::vector<int>{2, 1, 1, 0, 0, 2}));
   triangle.MakeSilhouette(SeenFrom({0, 0, 1}, true), silhouette, false);
   EXPECT_TRUE(silhouette->Indices.empty());
