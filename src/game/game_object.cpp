@@ -6,7 +6,7 @@
 namespace kv {
 
 void RunLoopScript(TGameObjectBlock& block, const TGameObjectContext& game) {
-  if (!block.OnLoopSource.empty() && block.OnLoopProgram && game.RunScript) game.RunScript(*block.OnLoopProgram);
+  if (!block.OnLoopSource.empty() && block.OnLoopProgram && game.RunScript) game.RunScript(block.OnLoopProgram);
 }
 
 void ClipByDistance(TGLBaseSceneObject& object, const TGameObjectBlock& block, const TGameObjectContext& game) {

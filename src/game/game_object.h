@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "game/object_scripts.h"
+
 namespace kv {
 
 class TGLBaseSceneObject;
@@ -14,18 +16,15 @@ class TGameMoveToThread;
 class TProgram;
 
 // The common block of the game object classes.
-struct TGameObjectBlock {
+struct TGameObjectBlock : TObjectScripts {
   int32_t CodMaterial = -1;  // the object's row of the Material table; -1 for none
   int32_t CodObjeto = 0;     // the object's row of its kind's detail table
-  // A program runs only while its source text is not empty.
-  std::shared_ptr<TProgram> OnCollisionProgram, OnInteractProgram, OnLoopProgram, OnClickProgram;
-  std::string OnClickSource, OnCollisionSource, OnInteractSource, OnLoopSource;
   TGameMoveToThread* MoveThread = nullptr;
   bool EnableClipping = false;  // hidden beyond the project's clipping distance
 };
 
-// Runs a compiled game script (through the script event host).
-using TRunGameScript = std::function<void(TProgram& program)>;
+// Runs a compiled game script (through the script event host, which holds it for the run).
+using TRunGameScript = std::function<void(const std::shared_ptr<TProgram>& program)>;
 
 // What the per-frame handlers need of the game.
 struct TGameObjectContext {

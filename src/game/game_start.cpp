@@ -25,10 +25,7 @@ void TMainForm::InitGameTimer() {
   state_.PlayerMoveEnabled = true;
   // 3-5: the game folder was set from the command line; the skin; the script host.
   LoadGuiSkin();
-  if (!FormEventos) {
-    FormEventos = new TStandInEventHost(this);
-    FormEventos->SetName("FormEventos");
-  }
+  if (!FormEventos) FormEventos = new TFormEventos(*this);
   // 6-22
   if (!ReadProjectAndLoadStartMap() || state_.GameClosing) return;
   // 23-26

@@ -244,7 +244,9 @@ void TMainForm::FailAndClose() {
 }
 
 TGameObjectContext TMainForm::ObjectContext() const {
-  return {Player, state_.ProjectClippingDistance, &TStandInScriptRuns::Run};
+  return {Player, state_.ProjectClippingDistance, [this](const std::shared_ptr<TProgram>& program) {
+            if (FormEventos) FormEventos->ExecuteProgram(program);
+          }};
 }
 
 void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {

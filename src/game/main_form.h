@@ -20,6 +20,7 @@
 #include "collision/navigator.h"
 #include "collision/user_interface.h"
 #include "game/game_mover.h"
+#include "game/event_host.h"
 #include "game/game_object.h"
 #include "game/stand_ins/stand_ins.h"
 #include "gui/hud_text.h"
@@ -55,6 +56,7 @@ struct TGameState {
   bool CustomCursor = false;       // Data\Cursos.cur was loaded as cursor 1
   int VideoNotifyCount = 0;
   std::vector<std::string> PendingDestroyNames;
+  std::string CollidedName1, CollidedName2;  // the two objects of the last collision
   TGLBaseSceneObject* ScenePostEffect = nullptr;
   TStandInForm* GameDialogForm = nullptr;
   TGLHUDText* GameDialogText = nullptr;
@@ -105,7 +107,7 @@ public:
   TGLWindowsBitmapFont *GLWindowsBitmapFont1 = nullptr, *GLWindowsBitmapFont2 = nullptr,
                        *GLWindowsBitmapFont3 = nullptr;
   TStandInMediaPlayer* MediaPlayer1 = nullptr;
-  TStandInEventHost* FormEventos = nullptr;  // the script host window, made by the game start
+  TFormEventos* FormEventos = nullptr;  // the script host window, made by the game start
 
   // ---- The fixed scene tree ----
   TStandInShadowVolume* ShadowVolume = nullptr;

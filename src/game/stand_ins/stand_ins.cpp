@@ -23,11 +23,6 @@ void TStandInMediaPlayer::Play(const std::string& fileName) {
   }
 }
 
-void TStandInScriptRuns::Run(TProgram&) {
-  static const bool announced = (AnnounceStandIn("TStandInScriptRuns", "the script event host"), true);
-  (void)announced;
-}
-
 void TStandInMapLoading::LoadStartMap(const std::string& mapPath) {
   static const bool announced = (AnnounceStandIn("TStandInMapLoading", "the map loader"), true);
   (void)announced;

@@ -85,7 +85,6 @@ using TStandInSoundManager = TStandIn<TComponent, "TStandInSoundManager", "TGLSM
 // ---- Windows and modules of the program ----
 using TStandInDebugWindow = TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug">;
 using TStandInScriptModule = TStandIn<TComponent, "TStandInScriptModule", "TScriptModule">;
-using TStandInEventHost = TStandIn<TComponent, "TStandInEventHost", "TFormEventos">;
 // Video playback: none on this platform yet; Play logs that and sends both completion
 // notifications at once, so that the game goes on as after a played video.
 class TStandInMediaPlayer : public TStandIn<TComponent, "TStandInMediaPlayer", "TMediaPlayer"> {
@@ -95,12 +94,6 @@ public:
   std::function<void(TStandInMediaPlayer*)> OnNotify;
   void Play(const std::string& fileName);
   void Close() {}
-};
-
-class TProgram;
-// Script runs through the event host: nothing runs yet.
-struct TStandInScriptRuns {
-  static void Run(TProgram& program);
 };
 
 // The map loader and the passes that follow it at the game start (lists, environment, materials,

@@ -1,0 +1,158 @@
+// The script host: the game's engine and units, script runs and their error boxes.
+#include "game/event_host.h"
+
+#include <FL/Fl.H>
+
+#include <cstdio>
+#include <fstream>
+
+#include "game/main_form.h"
+#include "platform/dialogs.h"
+#include "platform/scope_exit.h"
+#include "platform/test_hooks.h"
+#include "platform/text_encoding.h"
+#include "script/program.h"
+#include "scriptlib/script_libraries.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TFormEventos, TComponent)
+
+namespace {
+TFormEventos* theHost = nullptr;
+
+TLinkScriptUnits& GameScriptUnits() {
+  static TLinkScriptUnits link;
+  return link;
+}
+
+void AppendPrintLog(const std::string& log, TProgram& program) {
+  if (log.empty() || !program.Result() || program.Result()->Text.empty()) return;
+  std::ofstream out(log, std::ios::binary | std::ios::app);
+  out << program.Result()->Text;
+}
+
+bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Trimmed(const std::string& text) {
+  size_t first = 0, last = text.size();
+  while (first < last && IsTrimmed(text[first])) ++first;
+  while (last > first && IsTrimmed(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// The line cut back at its last blank and trimmed until it fits; a line without a blank to cut
+// at stays as it is.
+std::string FitLine(std::string line, int width, const std::function<int(const std::string&)>& pixelWidth) {
+  while (pixelWidth(line) > width) {
+    const size_t blank = line.find_last_of(' ');
+    if (blank == std::string::npos) break;
+    const std::string fitted = Trimmed(line.substr(0, blank + 1));
+    if (fitted.size() >= line.size()) break;
+    line = fitted;
+  }
+  return line;
+}
+}  // namespace
+
+void SetGameScriptUnits(TLinkScriptUnits link) { GameScriptUnits() = std::move(link); }
+
+TFormEventos* GameScriptHost() { return theHost; }
+
+TFormEventos::TFormEventos(TMainForm& mainForm) : TComponent(&mainForm), mainForm_(mainForm) {
+  SetName("FormEventos");
+  RegisterScriptLibraries();
+  ScriptInit.Config.CompilerOptions = 0;
+  ScriptInit.Config.MaxDataSize = 0;
+  ScriptForUse.Config.CompilerOptions = coOptimize | coSymbolDictionary | coContextMap;
+  ScriptForUse.Config.MaxDataSize = 0;
+  InitializeUnit.AddProcedure("RegisterClassWithUnit",
+                              {{"AClassName", "String", TParamMode::Var}, {"AAncestorType", "String", TParamMode::Var}},
+                              nullptr);
+  InitializeUnit.Script.Set(&ScriptInit);
+  scrStringsUnit1.Script.Set(&ScriptForUse);
+  if (GameScriptUnits()) {
+    GameScriptUnits()(ScriptForUse);
+    // DynamicUnit declares nothing; scripts may name it. It comes after BasicClasses, its one
+    // dependency, which the linked units bring.
+    DynamicSymbolUnit.DependencyNames = {"BasicClasses"};
+    DynamicSymbolUnit.Script.Set(&ScriptForUse);
+  }
+  LoadMapTimer = new TTimer(this);
+  LoadMapTimer->SetName("LoadMapTimer");
+  LoadMapTimer->SetInterval(10);
+  PrintLogFile = TestHooks().PrintLog;
+  theHost = this;
+}
+
+TFormEventos::~TFormEventos() {
+  if (theHost == this) theHost = nullptr;
+}
+
+void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program) {
+  if (!program || program->ProgramState() == psRunning) return;
+  ++runDepth_;
+  TScopeExit leave([this] { --runDepth_; });
+  if (mainForm_.State().DebugMode) program->AttachDebugger(&scrSimpleDebugger1);
+  try {
+    // A program that did not compile is refused at its first run, which adds the refusal to its
+    // messages; later runs show the same messages again instead of adding it once more.
+    if (program->ProgramState() != psNotReady || !program->Msgs.HasErrors) program->Execute();
+  } catch (...) {
+    AppendPrintLog(PrintLogFile, *program);
+    ShowProgramErrors(*program);
+    throw;
+  }
+  AppendPrintLog(PrintLogFile, *program);
+  ShowProgramErrors(*program);
+}
+
+void TFormEventos::ShowProgramErrors(TProgram& program) {
+  if (!program.Msgs.HasErrors && !program.Msgs.HasExecutionErrors) return;
+  if (MessageBox(program.Msgs.AllText(), "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR) == IDABORT)
+    mainForm_.FailAndClose();
+}
+
+void TFormEventos::ShowScriptError(const std::string& text) {
+  MessageBox(text, "Script Error", MB_ABORTRETRYIGNORE);
+}
+
+std::string TFormEventos::WrapDialogText(const std::string& text, int width) const {
+  TGLCustomBitmapFont* font = mainForm_.GLWindowsBitmapFont1;
+  return kv::WrapDialogText(text, width, [font](const std::string& line) { return font->TextPixelWidth(line); });
+}
+
+const std::string& TFormEventos::GetCollidedObject1() const { return mainForm_.State().CollidedName1; }
+const std::string& TFormEventos::GetCollidedObject2() const { return mainForm_.State().CollidedName2; }
+
+std::string TFormEventos::GetClickedObjectName() const {
+  TGLSceneViewer& viewer = *mainForm_.GameViewer;
+  int x = 0, y = 0;
+  Fl::get_mouse(x, y);
+  // The platform gives screen coordinates; picking wants the viewer's own pixels.
+  TGLBaseSceneObject* picked = viewer.Buffer().ObjectAtPixel(x - viewer.x_root(), y - viewer.y_root());
+  return picked ? picked->Name() : std::string();
+}
+
+std::string TFormEventos::ProjectPath() const { return WindowsFolderPath(mainForm_.State().GameFolder); }
+
+std::string WrapDialogText(const std::string& text, int width,
+                           const std::function<int(const std::string&)>& pixelWidth) {
+  std::string result = text;
+  size_t at = FitLine(result, width, pixelWidth).size();
+  while (at + 1 < result.size()) {
+    result.insert(at, 1, '\r');
+    if (result[at + 1] == ' ') result.erase(at + 1, 1);
+    at += FitLine(result.substr(at + 1), width, pixelWidth).size() + 1;
+  }
+  return result;
+}
+
+std::string WindowsFolderPath(const std::string& folder) {
+  std::string path = "C:";
+  for (char c : Utf8ToCp1252(folder)) path += c == '/' ? '\\' : c;
+  if (path.back() != '\\') path += '\\';
+  return path;
+}
+
+}  // namespace kv

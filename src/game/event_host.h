@@ -1,0 +1,92 @@
+// TFormEventos: the script host of the game (never shown). It owns the engine that compiles and
+// runs every game script, the game's script units, the step debugger and the map-change timer;
+// ExecuteProgram runs a compiled game script and ShowProgramErrors reports its errors in the
+// "ERROR" box, whose Abort ends the game. The script error box, the dialog text wrapping and the
+// few script functions the host serves itself (collided and clicked object names, ProjectPath)
+// live here too.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/component.h"
+#include "platform/timer.h"
+#include "script/debugger.h"
+#include "script/script_engine.h"
+#include "script/script_unit.h"
+#include "script/strings_unit.h"
+
+namespace kv {
+
+class TMainForm;
+class TProgram;
+
+// Attaches the game's script units (BasicClasses, the host units) to the game's engine. The
+// program sets it before the game start; the game itself knows none of those units.
+using TLinkScriptUnits = std::function<void(TScriptEngine& engine)>;
+void SetGameScriptUnits(TLinkScriptUnits link);
+
+class TFormEventos : public TComponent {
+  KV_CLASS(TFormEventos)
+public:
+  // Owned by the main window; becomes the one instance (GameScriptHost()) until destroyed.
+  explicit TFormEventos(TMainForm& mainForm);
+  ~TFormEventos() override;
+
+  // Runs one compiled game script: attaches the debugger in debug mode, executes, reports the
+  // errors (ShowProgramErrors) and appends the run's Print output to the KV_PRINTLOG file. The
+  // program is held for the run, so a script that replaces or frees the program running it ends
+  // safely. A program that is already running (an event nested in its own run, e.g. from a
+  // message box's loop) is not started again.
+  void ExecuteProgram(std::shared_ptr<TProgram> program);
+  // Runs of ExecuteProgram in progress (nested runs count each); map switches and closing wait
+  // for 0.
+  int RunDepth() const { return runDepth_; }
+  // When the program's messages hold errors of a run (or a run refused to start), shows all of
+  // them ("ERROR", abort/retry/ignore with the error icon); Abort ends the game with status 1.
+  // Compile errors alone show nothing.
+  void ShowProgramErrors(TProgram& program);
+  // The "Script Error" box (abort/retry/ignore, no icon) for misuse by a script; the answer is
+  // not looked at.
+  static void ShowScriptError(const std::string& text);
+  // `text` broken into lines of at most `width` pixels of the main window's first bitmap font.
+  std::string WrapDialogText(const std::string& text, int width) const;
+
+  // The names of the two objects of the last collision ("" before any).
+  const std::string& GetCollidedObject1() const;
+  const std::string& GetCollidedObject2() const;
+  // The name of the scene object under the mouse cursor in the windowed viewer; "" for none.
+  std::string GetClickedObjectName() const;
+  // The game folder as scripts see it: Windows form with a trailing backslash ("C:\games\x\").
+  std::string ProjectPath() const;
+
+  TMainForm& MainForm() const { return mainForm_; }
+
+  // ---- Components ----
+  TScriptEngine ScriptInit;    // compiles nothing; carries InitializeUnit
+  TScriptEngine ScriptForUse;  // compiles and runs every game script
+  TScrUnit DynamicSymbolUnit{"DynamicUnit"};
+  TScrUnit InitializeUnit{"InitializeUnit"};
+  TScrStringsUnit scrStringsUnit1;
+  TScrSimpleDebugger scrSimpleDebugger1;  // its OnDebug is the debug window's step hook
+  TTimer* LoadMapTimer = nullptr;         // the deferred map switch; disabled, 10 ms
+  std::string PrintLogFile;               // gets every run's Print output (KV_PRINTLOG); "" for none
+
+private:
+  TMainForm& mainForm_;
+  int runDepth_ = 0;
+};
+
+// The one script host of the running game; nullptr when there is none.
+TFormEventos* GameScriptHost();
+
+// `text` broken into lines no wider than `width` as measured by `pixelWidth`: the line is cut back
+// to its last blank and trimmed until it fits, a CR goes after it and one blank after the CR is
+// dropped, and the next line starts there. A word wider than `width` stays whole on its line.
+std::string WrapDialogText(const std::string& text, int width,
+                           const std::function<int(const std::string&)>& pixelWidth);
+
+// A Linux folder in the Windows form scripts use: "C:" for the root, backslashes, a trailing one.
+std::string WindowsFolderPath(const std::string& folder);
+
+}  // namespace kv

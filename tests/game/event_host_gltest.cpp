@@ -1,0 +1,199 @@
+// The script host on a main window: script runs and their error boxes, Print output, object
+// scripts replaced at run time (also by the script they replace).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/scene/scene_object_kinds.h"
+#include "game/data_module.h"
+#include "game/event_host.h"
+#include "game/game_fixture.h"
+#include "game/main_form.h"
+#include "game/object_scripts.h"
+#include "platform/dialogs.h"
+#include "script/program.h"
+
+namespace kv {
+namespace {
+
+constexpr TGameObjectKind kBoxKind = 7, kLightKind = 8;
+
+// A game object of a kind, with its scripts and a count of handler installations.
+class TTestBox : public TGLSceneObject, public IScriptedGameObject {
+public:
+  using TGLSceneObject::TGLSceneObject;
+  TGameObjectKind GameObjectKind() const override { return Kind; }
+  TObjectScripts& Scripts() override { return Block; }
+  void InstallLoopHandler() override { ++LoopHandlerInstalls; }
+  TGameObjectKind Kind = kBoxKind;
+  TGameObjectBlock Block;
+  int LoopHandlerInstalls = 0;
+};
+
+class ScriptHost : public testing::Test {
+protected:
+  ScriptHost() {
+    folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+    SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
+    ScriptReplaceableKinds().set(kBoxKind);
+    host_ = new TFormEventos(form_);
+    form_.FormEventos = host_;
+    box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Scene);
+    box_->SetName("box1");
+    light_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Scene);
+    light_->SetName("Lamp");
+    light_->Kind = kLightKind;
+    probe_.AddProcedure("Tick", {}, [this](TProgramInfo&) { ++ticks_; });
+    probe_.AddProcedure("Replace", {{"Name", "String"}, {"Kind", "String"}, {"Text", "String"}},
+                        [this](TProgramInfo& info) {
+                          SetObjectScript(*host_, *form_.ShadowVolume, info.ReadVarValue("Name").AsString(),
+                                          info.ReadVarValue("Kind").AsString(),
+                                          SingleQuoted(info.ReadVarValue("Text").AsString()));
+                        });
+    probe_.AddProcedure("FreeBox", {}, [this](TProgramInfo&) {
+      delete box_;
+      box_ = nullptr;
+    });
+    probe_.AddProcedure("RunBoxLoopAgain", {}, [this](TProgramInfo&) { host_->ExecuteProgram(box_->Block.OnLoopProgram); });
+    probe_.Script.Set(&host_->ScriptForUse);
+  }
+  ~ScriptHost() override { SetDialogScript({false, "", {}}); }
+
+  std::shared_ptr<TProgram> Compile(const std::string& text) { return host_->ScriptForUse.Compile(text); }
+  std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
+  // One frame of the box's per-frame handler.
+  void Frame() { RunLoopScript(box_->Block, form_.ObjectContext()); }
+
+  std::filesystem::path folder_;
+  TDataModule1 dataModule_;
+  TMainForm form_{nullptr, dataModule_, "/games/Test Game/", "Game"};
+  TFormEventos* host_ = nullptr;
+  TTestBox* box_ = nullptr;
+  TTestBox* light_ = nullptr;
+  TScrUnit probe_{"Probe"};
+  int ticks_ = 0;
+};
+
+TEST_F(ScriptHost, SyntaxErrorShowsNothingAtCompileThenAtEveryRunUntilAbortEndsTheGame) {
+  SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore", "abort"}});
+  auto program = Compile("begin\n  x := ;\nend.");
+  host_->ShowProgramErrors(*program);
+  EXPECT_EQ(Boxes(), "");
+  host_->ExecuteProgram(program);
+  const std::string first = Boxes();
+  EXPECT_EQ(first.rfind("ERROR|18|", 0), 0u) << first;
+  EXPECT_NE(first.find("\\nScript compiled with errors. Can't execute!\\n\n"), std::string::npos) << first;
+  EXPECT_EQ(form_.ExitStatus(), TGameExit::Closed);  // Ignore goes on
+  host_->ExecuteProgram(program);
+  EXPECT_EQ(Boxes(), first + first);  // the same box again
+  EXPECT_EQ(form_.ExitStatus(), TGameExit::Failed);  // Abort ends the game with status 1
+  EXPECT_TRUE(form_.State().GameClosing);
+  EXPECT_EQ(host_->RunDepth(), 0);
+}
+
+TEST_F(ScriptHost, RunTimeErrorShowsItsMessageAtEachRun) {
+  auto failing = Compile("var i: Integer;\nTick;\ni := 1 div i;");
+  host_->ExecuteProgram(failing);
+  host_->ExecuteProgram(failing);
+  EXPECT_EQ(ticks_, 2);
+  std::istringstream lines(Boxes());
+  std::string line1, line2;
+  std::getline(lines, line1), std::getline(lines, line2);
+  EXPECT_EQ(line1.rfind("ERROR|18|", 0), 0u) << line1;
+  EXPECT_EQ(line1, line2);
+  EXPECT_EQ(form_.ExitStatus(), TGameExit::Closed);
+}
+
+TEST_F(ScriptHost, ScriptErrorBoxHasNoIconAndTheTextAsGiven) {
+  TFormEventos::ShowScriptError("Object \"Nope\" not found.");
+  EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nope\" not found.\n");
+}
+
+TEST_F(ScriptHost, PrintOutputOfEveryRunGoesToThePrintLog) {
+  host_->PrintLogFile = (folder_ / "print.log").string();
+  auto program = Compile("Print('a'); PrintLn('b');");
+  host_->ExecuteProgram(program);
+  host_->ExecuteProgram(program);
+  EXPECT_EQ(test::ReadBytes(folder_ / "print.log"), "ab\r\nab\r\n");
+}
+
+TEST_F(ScriptHost, HostValuesBeforeAnyCollision) {
+  EXPECT_EQ(host_->GetCollidedObject1(), "");
+  EXPECT_EQ(host_->GetCollidedObject2(), "");
+  EXPECT_EQ(host_->ProjectPath(), "C:\\games\\Test Game\\");
+  form_.State().CollidedName1 = "Player", form_.State().CollidedName2 = "Crate";
+  EXPECT_EQ(host_->GetCollidedObject2(), "Crate");
+}
+
+TEST_F(ScriptHost, SetObjectScriptFindsWithoutCaseTakesExactTypesAndIgnoresOtherKinds) {
+  struct Case {
+    const char *Name, *Type;
+    TSetScriptResult Result;
+  } cases[] = {
+      {"Box1", "OnLoop", TSetScriptResult::Replaced},   {"BOX1", "OnCollision", TSetScriptResult::Replaced},
+      {"box1", "OnInteract", TSetScriptResult::Replaced}, {"box1", "onloop", TSetScriptResult::Ignored},
+      {"box1", "OnClick", TSetScriptResult::Ignored},   {"lamp", "OnLoop", TSetScriptResult::Ignored},
+      {"Scene", "OnLoop", TSetScriptResult::Ignored},   {"Nope", "OnLoop", TSetScriptResult::NotFound},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SetObjectScript(*host_, *form_.ShadowVolume, c.Name, c.Type, "Tick;"), c.Result) << c.Name << c.Type;
+  EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nope\" not found.\n");
+  EXPECT_EQ(box_->LoopHandlerInstalls, 1);
+  EXPECT_EQ(box_->Block.OnLoopSource, "Tick;");
+  EXPECT_EQ(box_->Block.OnInteractSource, "Tick;");
+  EXPECT_EQ(light_->Block.OnLoopSource, "");
+  EXPECT_EQ(light_->LoopHandlerInstalls, 0);
+}
+
+TEST_F(ScriptHost, ReplacedLoopScriptRunsEveryLaterFrameWithDoubleQuotesAsSingle) {
+  host_->PrintLogFile = (folder_ / "print.log").string();
+  auto setter = Compile("Replace('Box1', 'OnLoop', 'Tick; Print(\"x\");');");
+  host_->ExecuteProgram(setter);
+  EXPECT_EQ(box_->Block.OnLoopSource, "Tick; Print('x');");
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  EXPECT_EQ(ticks_, 3);
+  EXPECT_EQ(test::ReadBytes(folder_ / "print.log"), "xxx");
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(ScriptHost, SyntaxErrorInAReplacedScriptIsStoredAndShownWhenItRuns) {
+  EXPECT_EQ(SetObjectScript(*host_, *form_.ShadowVolume, "box1", "OnLoop", "Tick(;"), TSetScriptResult::Replaced);
+  EXPECT_EQ(Boxes(), "");
+  Frame();
+  EXPECT_NE(Boxes().find("Script compiled with errors. Can't execute!"), std::string::npos);
+}
+
+TEST_F(ScriptHost, ScriptReplacingItsOwnProgramFinishesAndTheOldProgramGoesAfterItsRun) {
+  box_->Block.OnLoopSource = "Replace('box1', 'OnLoop', 'Tick;'); Tick; Tick;";
+  box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
+  std::weak_ptr<TProgram> old = box_->Block.OnLoopProgram;
+  Frame();
+  EXPECT_EQ(ticks_, 2);  // the old program ran to its end
+  EXPECT_TRUE(old.expired());
+  Frame();
+  EXPECT_EQ(ticks_, 3);  // the new one runs from the next frame
+  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(host_->RunDepth(), 0);
+}
+
+TEST_F(ScriptHost, ScriptFreeingItsOwnObjectEndsSafely) {
+  auto program = Compile("FreeBox; Tick;");
+  box_->Block.OnLoopSource = "FreeBox; Tick;";
+  box_->Block.OnLoopProgram = program;
+  host_->ExecuteProgram(box_->Block.OnLoopProgram);
+  EXPECT_EQ(box_, nullptr);
+  EXPECT_EQ(ticks_, 1);
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(ScriptHost, ProgramAlreadyRunningIsNotStartedAgainByANestedEvent) {
+  box_->Block.OnLoopSource = "Tick; RunBoxLoopAgain; Tick;";
+  box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
+  Frame();
+  EXPECT_EQ(ticks_, 2);
+  EXPECT_EQ(Boxes(), "");
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,41 @@
+// Dialog text wrapping and the game folder as scripts see it.
+#include <gtest/gtest.h>
+
+#include "game/event_host.h"
+
+namespace kv {
+namespace {
+
+// A fixed-width font: 10 pixels a character.
+int FixedWidth(const std::string& text) { return int(text.size()) * 10; }
+
+TEST(WrapDialogText, BreaksAtBlanksKeepsLongWordsWholeAndLeavesNarrowTextAlone) {
+  struct Case {
+    const char* text;
+    int width;
+    const char* wrapped;
+  } cases[] = {
+      {"short", 100, "short"},
+      {"", 100, ""},
+      {"one two three", 80, "one two\rthree"},
+      {"aaa bbb ccc ddd", 70, "aaa bbb\rccc ddd"},
+      {"aaa bbb ccc ddd", 30, "aaa\rbbb\rccc\rddd"},
+      // A word wider than the line stays whole on a line of its own.
+      {"tiny enormousword end", 60, "tiny\renormousword\rend"},
+      {"enormousword", 50, "enormousword"},
+      // One blank after a break goes; the next one is kept.
+      {"ab  cd", 30, "ab\r cd"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WrapDialogText(c.text, c.width, FixedWidth), c.wrapped) << c.text << " @" << c.width;
+}
+
+TEST(WindowsFolderPath, RootIsDriveCAndFoldersEndInOneBackslash) {
+  EXPECT_EQ(WindowsFolderPath("/home/player/My Game/"), "C:\\home\\player\\My Game\\");
+  EXPECT_EQ(WindowsFolderPath("/games/x"), "C:\\games\\x\\");
+  EXPECT_EQ(WindowsFolderPath("/"), "C:\\");
+  EXPECT_EQ(WindowsFolderPath("/caf\xC3\xA9/"), "C:\\caf\xE9\\");  // UTF-8 names become Windows-1252
+}
+
+}  // namespace
+}  // namespace kv
