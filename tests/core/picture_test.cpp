@@ -220,6 +220,34 @@ TEST(JpegReader, BrokenAndTruncatedFilesRaise) {
   }
 }
 
+TEST(JpegWriter, CompressesA32BitBitmapThatReadsBackAsItsColoursTopRowFirst) {
+  // Top half orange, bottom half teal, with alpha that the encoder must drop.
+  TBitmap source(16, 16, TPixelFormat::pf32bit);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint8_t* p = source.ScanLine(y) + x * 4;
+      const bool top = y < 8;
+      p[0] = top ? 0 : 128, p[1] = top ? 140 : 128, p[2] = top ? 255 : 0, p[3] = 7;
+    }
+  TJPEGImage written;
+  written.Compress(source, 95);
+  TMemoryStream saved;
+  written.SaveToStream(saved);
+  TJPEGImage read = Decode<TJPEGImage>(std::string(saved.Memory(), size_t(saved.Size())));
+  ASSERT_EQ(read.Width(), 16);
+  ASSERT_EQ(read.Height(), 16);
+  const uint8_t* top = read.Bitmap().ScanLine(2);
+  const uint8_t* bottom = read.Bitmap().ScanLine(13);
+  const int expected[2][3] = {{0, 140, 255}, {128, 128, 0}};  // blue, green, red
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(top[c], expected[0][c], 6);
+    EXPECT_NEAR(bottom[c], expected[1][c], 6);
+  }
+
+  EXPECT_THROW(written.Compress(TBitmap(), 90), EInvalidGraphic);
+  EXPECT_THROW(written.Compress(source, 0), EInvalidGraphic);
+}
+
 // ---- Targa
 
 std::string Tga(uint8_t type, uint16_t width, uint16_t height, uint8_t bpp, uint8_t descriptor,

@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -109,7 +110,56 @@ bool DecodeJpeg(const uint8_t* data, size_t size, TJpegResult& result, char* mes
   return true;
 }
 
+// Encodes 24-bit blue-green-red rows into `out`; answers false with the library's message. As in
+// DecodeJpeg, nothing with a destructor lives in this frame.
+bool EncodeJpeg(const TBitmap& source, int quality, unsigned char** out, unsigned long* size, char* message) {
+  jpeg_compress_struct info;
+  TJpegErrors errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = OnJpegError;
+  if (setjmp(errors.jump)) {
+    std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, out, size);
+  info.image_width = JDIMENSION(source.Width());
+  info.image_height = JDIMENSION(source.Height());
+  info.input_components = 3;
+  info.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(source.ScanLine(int(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
 }  // namespace
+
+void TJPEGImage::Compress(const TBitmap& source, int quality) {
+  if (source.Empty()) throw EInvalidGraphic("JPEG error: cannot encode an empty image");
+  if (quality < 1 || quality > 100) throw EInvalidGraphic("JPEG error: quality must be 1 to 100");
+  // libjpeg takes three bytes a pixel: drop a 32-bit bitmap's alpha.
+  TBitmap rgb(source.Width(), source.Height(), TPixelFormat::pf24bit);
+  const int step = source.BytesPerPixel();
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x) std::memcpy(rgb.ScanLine(y) + x * 3, source.ScanLine(y) + x * step, 3);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  char message[JMSG_LENGTH_MAX] = {};
+  const bool encoded = EncodeJpeg(rgb, quality, &out, &size, message);
+  const std::string bytes = encoded ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
+  std::free(out);
+  if (!encoded) throw EInvalidGraphic(std::string("JPEG error: ") + message);
+  TMemoryStream stream(bytes);
+  LoadFromStream(stream);
+}
 
 void TJPEGImage::LoadFromStream(TStream& stream) {
   TStreamBytes bytes(stream);

@@ -18,6 +18,9 @@ public:
   // "JPEG error: ..." on a broken or truncated file.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
+  // Encodes a bitmap as a baseline JPEG of the given quality (1 to 100); the picture then holds
+  // those bytes and their decoded pixels, as if it had been read from them.
+  void Compress(const TBitmap& source, int quality = 90);
   void DrawTo(TBitmap& dest) const override { dest.Assign(bitmap_); }
   std::unique_ptr<TGraphic> Clone() const override;
   // The decoded pixels (24 bits, top row first).

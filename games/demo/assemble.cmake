@@ -1,0 +1,24 @@
+# Builds the demo game folder GAME from the text sources in SOURCE, staged in STAGE with the
+# pictures that KVDEMOGEN draws (the tables take them in with `@file: ../pictures/...`).
+# Each FILE.txt becomes the table FILE at the same place in GAME; RUNTIME is copied as GAME/demo.
+file(REMOVE_RECURSE ${STAGE} ${GAME})
+file(COPY ${SOURCE}/ DESTINATION ${STAGE} PATTERN CMakeLists.txt EXCLUDE PATTERN assemble.cmake EXCLUDE)
+file(MAKE_DIRECTORY ${STAGE}/pictures ${GAME}/Data)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "demo game: '${ARGN}' failed (${status})")
+  endif()
+endfunction()
+
+run(${KVDEMOGEN} pictures ${STAGE}/pictures)
+file(GLOB_RECURSE tables RELATIVE ${STAGE} ${STAGE}/*.txt)
+foreach(text IN LISTS tables)
+  string(REGEX REPLACE "\\.txt$" "" table ${text})
+  get_filename_component(folder ${GAME}/${table} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  run(${KVTABLES} build ${STAGE}/${text} ${GAME}/${table})
+endforeach()
+file(COPY_FILE ${STAGE}/pictures/DefaultSkin.bmp ${GAME}/Data/DefaultSkin.bmp)
+file(COPY_FILE ${RUNTIME} ${GAME}/demo)

@@ -1,0 +1,3 @@
+// The player reached the exit: the game ends.
+PrintLn('exit: OnCollision');
+Close;

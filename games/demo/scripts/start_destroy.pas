@@ -1,0 +1,2 @@
+// The start map is about to be unloaded.
+PrintLn('start: OnDestroy');

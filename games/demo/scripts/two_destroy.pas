@@ -1,0 +1,2 @@
+// The second map is about to be unloaded.
+PrintLn('two: OnDestroy');

@@ -1,0 +1,37 @@
+// kvdemogen: writes the demo game's pictures, or a stress map for benchmarks.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "pictures.h"
+#include "stress_map.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kvdemogen pictures FOLDER   write the demo's pictures into FOLDER\n"
+               "       kvdemogen stress MAPFILE    write the stress map (5,000 primitives, 10 materials,\n"
+               "                                   500 OnLoop scripts) as the table MAPFILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  const std::string command = argv[1], target = argv[2];
+  try {
+    if (command == "pictures") {
+      kv::demo::WriteDemoPictures(target);
+    } else if (command == "stress") {
+      kv::demo::WriteStressMap(target);
+    } else {
+      return Usage();
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kvdemogen: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
