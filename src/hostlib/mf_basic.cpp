@@ -1,0 +1,59 @@
+// Units MFBasic, MFConnection and MFDialog: integer steps, ticks, pauses, the console line, the
+// network questions and the list-choice dialog.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "hostlib/host_units.h"
+#include "hostlib/pending_routines.h"
+
+namespace kv {
+
+// Adds `by` to the var parameter I in 32-bit arithmetic, wrapping on overflow.
+static void StepI(TProgramInfo& info, int64_t by) {
+  uint32_t i = static_cast<uint32_t>(info.ReadVarValue("I").AsInteger());
+  info.WriteVarValue("I", static_cast<int32_t>(i + static_cast<uint32_t>(by)));
+}
+
+void DeclareMFBasic(TScrUnit& unit) {
+  unit.AddProcedure("Beep", {}, nullptr);
+  unit.AddProcedure("Dec", {Var("I", "Integer")}, [](TProgramInfo& info) { StepI(info, -1); });
+  unit.AddProcedure("Dec2", {Var("I", "Integer"), Val("N", "Integer")},
+                    [](TProgramInfo& info) { StepI(info, -int64_t(info.ReadVarValue("N").AsInteger())); });
+  unit.AddProcedure("Inc", {Var("I", "Integer")}, [](TProgramInfo& info) { StepI(info, 1); });
+  unit.AddProcedure("Inc2", {Var("I", "Integer"), Val("N", "Integer")},
+                    [](TProgramInfo& info) { StepI(info, info.ReadVarValue("N").AsInteger()); });
+  unit.AddFunction("GetTickCount", {}, "Integer", [](TProgramInfo& info) {
+    // Milliseconds since the system started, modulo 2^32, reaching the script as a positive number.
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    WriteUnsigned(info, "Result", static_cast<uint32_t>(ms.count()));
+  });
+  unit.AddProcedure("Sleep", {Val("mSecs", "Integer")}, [](TProgramInfo& info) {
+    int ms = info.ReadVarValue("mSecs").AsInteger();
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  });
+  unit.AddProcedure("WriteLn", {Val("Text", "String")}, [](TProgramInfo& info) {
+    std::string line = info.ReadVarValue("Text").AsString() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  });
+  constexpr const char* kPending[] = {"Beep"};
+  BindPendingRoutines(unit, kPending);
+}
+
+void DeclareMFConnection(TScrUnit& unit) {
+  unit.AddFunction("Connected", {}, "Boolean", nullptr);
+  unit.AddFunction("IPAddress", {}, "String", nullptr);
+  constexpr const char* kPending[] = {"Connected", "IPAddress"};
+  BindPendingRoutines(unit, kPending);
+}
+
+void DeclareMFDialog(TScrUnit& unit) {
+  unit.AddFunction("SelectStringDialog",
+                   {Val("Title", "String"), Val("Strings", "TStringList"), Val("Selected", "Integer")}, "Integer",
+                   nullptr);
+  constexpr const char* kPending[] = {"SelectStringDialog"};
+  BindPendingRoutines(unit, kPending);
+}
+
+}  // namespace kv

@@ -1,0 +1,1 @@
+kv_tests(hostlib LIBS kv_hostlib)
