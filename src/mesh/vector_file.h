@@ -11,6 +11,7 @@
 namespace kv {
 
 class TGLBaseMesh;
+class TActorAnimations;
 class TContentPathResolver;
 
 // An unknown model-file extension.
@@ -32,9 +33,13 @@ public:
   std::optional<std::string> ResolveRelatedFile(const std::string& name) const;
   TMeshNormalsOrientation NormalsOrientation() const { return normalsOrientation_; }
   virtual void SetNormalsOrientation(TMeshNormalsOrientation orientation) { normalsOrientation_ = orientation; }
+  // The animations an animated format fills: the owner actor's, nullptr for other meshes.
+  TActorAnimations* Animations() const { return animations_; }
+  void SetAnimations(TActorAnimations* animations) { animations_ = animations; }
 
 private:
   TMeshNormalsOrientation normalsOrientation_ = mnoDefault;
+  TActorAnimations* animations_ = nullptr;
 };
 
 // One registered extension.

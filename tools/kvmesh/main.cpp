@@ -1,4 +1,5 @@
-// kvmesh FILE: loads a model file by its extension into a free form with a material library, the
+// kvmesh FILE: loads a model file by its extension into an actor (so animated formats report their
+// animations) with a material library, the
 // file's folder standing for the game folder (files the model names resolve inside it; missing
 // textures are ignored), and prints what was read as JSON on stdout. kvmesh --formats: the registered extensions, one per line with their description.
 // Exit status 0 on success, 1 when the file cannot be read (the message, naming the file, on stderr),
@@ -7,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "mesh/base_mesh.h"
+#include "mesh/actor.h"
 #include "platform/content_path.h"
 #include "model_report.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     const size_t slash = argument.find_last_of('/');
     SetGameFolder(slash == std::string::npos ? "." : argument.substr(0, slash + 1));
     TGLMaterialLibrary library;
-    TGLFreeForm mesh;
+    TGLActor mesh;
     mesh.SetMaterialLibrary(&library);
     mesh.SetIgnoreMissingTextures(true);
     mesh.LoadModelFile(argument);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "mesh/base_mesh.h"
+#include "mesh/actor.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/morph_target.h"
 #include "platform/text_utils.h"
@@ -65,6 +65,18 @@ std::string MeshObjectJson(const TMeshObject& mesh) {
                 morph ? morph->MorphTargets().Count() : 0);
 }
 
+// The actor's animations as name, kind and frame range.
+std::string AnimationsJson(const TGLBaseMesh& mesh) {
+  auto* actor = dynamic_cast<const TGLActor*>(&mesh);
+  std::string out;
+  for (int i = 0; actor && i < actor->Animations().Count(); ++i) {
+    const TActorAnimation& a = *actor->Animations().AnimationAt(i);
+    out += Format("%s{\"name\": %s, \"reference\": %d, \"start\": %d, \"end\": %d}", i ? ", " : "",
+                  Quoted(a.Name()).c_str(), int(a.Reference()), a.StartFrame(), a.EndFrame());
+  }
+  return out;
+}
+
 }  // namespace
 
 TModelFigures FiguresOf(const TGLBaseMesh& mesh) {
@@ -83,6 +95,7 @@ TModelFigures FiguresOf(const TGLBaseMesh& mesh) {
   }
   figures.materials = int(materials.size());
   figures.frames = objects.MorphTargetCount();
+  if (auto* actor = dynamic_cast<const TGLActor*>(&mesh)) figures.animations = actor->Animations().Count();
   return figures;
 }
 
@@ -96,10 +109,11 @@ std::string ModelReportJson(const std::string& fileName, const TGLBaseMesh& mesh
     objects += std::string(i ? ",\n    " : "\n    ") + MeshObjectJson(*mesh.MeshObjects()[i]);
   return Format("{\n  \"file\": %s,\n  \"class\": %s,\n  \"faces\": %d,\n  \"triangles\": %d,\n  \"vertices\": %d,\n"
                 "  \"meshObjects\": %d,\n  \"materials\": %d,\n  \"bboxMin\": %s,\n  \"bboxMax\": %s,\n"
-                "  \"animations\": %d,\n  \"frames\": %d,\n  \"bones\": %d,\n  \"objects\": [%s%s]\n}\n",
+                "  \"animations\": %d,\n  \"animationList\": [%s],\n  \"frames\": %d,\n  \"bones\": %d,\n"
+                "  \"objects\": [%s%s]\n}\n",
                 Quoted(fileName).c_str(), Quoted(mesh.ClassName()).c_str(), f.faces, f.triangles, f.vertices,
                 f.meshObjects, f.materials, empty ? "null" : Vector(min).c_str(), empty ? "null" : Vector(max).c_str(),
-                f.animations, f.frames, f.bones, objects.c_str(), objects.empty() ? "" : "\n  ");
+                f.animations, AnimationsJson(mesh).c_str(), f.frames, f.bones, objects.c_str(), objects.empty() ? "" : "\n  ");
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include "mesh/formats/built_in_formats.h"
 
 #include "mesh/formats/glsm_file.h"
+#include "mesh/formats/md3_file.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/vector_file.h"
 
@@ -13,6 +14,7 @@ void RegisterBuiltInModelFormats(TVectorFileFormatsList& registry) {
   registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
   registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
   RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
+  registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
 }
 
 }  // namespace kv

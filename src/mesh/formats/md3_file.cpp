@@ -1,0 +1,247 @@
+// MD3 models: parsing, conversion into morphable mesh objects, and tags.
+#include "mesh/formats/md3_file.h"
+
+#include <bit>
+#include <cmath>
+#include <memory>
+
+#include "core/material/lib_material.h"
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "core/persist/application_file_io.h"
+#include "core/persist/byte_reader.h"
+#include "mesh/base_mesh.h"
+#include "mesh/morph_target.h"
+#include "platform/assertion.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLMD3VectorFile, TVectorFile)
+
+namespace {
+
+constexpr size_t kHeaderSize = 108, kFrameSize = 56, kTagSize = 112, kSurfaceHeaderSize = 108, kShaderSize = 68;
+
+[[noreturn]] void FailMD3(const std::string& message) {
+  throw EReadError(message == "unexpected end of data" ? "MD3 data truncated" : "MD3: " + message);
+}
+
+float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
+
+// A zero-padded text field of `width` bytes, up to its first zero byte.
+std::string ReadName(TByteReader& r, size_t width) {
+  const char* p = reinterpret_cast<const char*>(r.Take(width));
+  size_t n = 0;
+  while (n < width && p[n]) ++n;
+  return std::string(p, n);
+}
+
+// A count from the file, which must not be negative and whose records must fit in the data left
+// (counted in 64 bits, before anything is sized from it).
+int CheckedCount(int32_t count, uint64_t recordSize, uint64_t available, const char* what) {
+  if (count < 0) FailMD3(Format("negative %s count %d", what, count));
+  if (uint64_t(count) * recordSize > available)
+    FailMD3(Format("%s count %d exceeds the data (%llu bytes for %llu)", what, count,
+                   (unsigned long long)available, (unsigned long long)(uint64_t(count) * recordSize)));
+  return count;
+}
+
+struct TMD3Header {
+  int FrameCount, TagCount, SurfaceCount, TagsOffset;
+};
+
+TMD3Header ReadHeader(TByteReader& r) {
+  if (r.Left() < 4) FailMD3("unexpected end of data");
+  const std::string id = ReadName(r, 4);
+  KV_ASSERT_MSG(id == "IDP3", "Incorrect MD3 file ID");
+  KV_ASSERT_MSG(r.I32() == 15, "Incorrect MD3 version number");
+  r.Skip(64 + 4);  // name, flags
+  TMD3Header h;
+  h.FrameCount = r.I32();
+  h.TagCount = r.I32();
+  h.SurfaceCount = r.I32();
+  r.Skip(4 + 4);  // skins, frames offset
+  h.TagsOffset = r.I32();
+  r.Skip(4 + 4);  // surfaces offset, end offset
+  return h;
+}
+
+// frames x tags records from the reader's position.
+std::vector<TMD3Tag> ReadTags(TByteReader& r, int frameCount, int tagCount) {
+  if (frameCount < 0 || tagCount < 0) FailMD3(Format("negative frame or tag count (%d, %d)", frameCount, tagCount));
+  const int count = CheckedCount(int32_t(std::min<int64_t>(int64_t(frameCount) * tagCount, INT32_MAX)), kTagSize,
+                                 r.Left(), "tag");
+  std::vector<TMD3Tag> tags(static_cast<size_t>(count));
+  for (TMD3Tag& tag : tags) {
+    tag.Name = ReadName(r, 64);
+    for (int k = 0; k < 3; ++k) tag.Origin[k] = ReadFloat(r);
+    for (auto& row : tag.Axis)
+      for (int k = 0; k < 3; ++k) row[k] = ReadFloat(r);
+  }
+  return tags;
+}
+
+// Moves to `offset` from `base` after checking that `bytes` bytes follow it.
+void SeekBlock(TByteReader& r, size_t base, int32_t offset, uint64_t bytes, const char* what) {
+  const int64_t at = int64_t(base) + offset;
+  if (offset < 0 || uint64_t(at) > r.Size() || bytes > r.Size() - uint64_t(at))
+    FailMD3(Format("%s block at offset %d lies outside the file", what, offset));
+  r.Seek(size_t(at));
+}
+
+TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset) {
+  TMD3MeshData s;
+  if (r.Size() - start < kSurfaceHeaderSize) FailMD3("surface header beyond the end of the file");
+  r.Seek(start + 4);  // identifier not checked
+  s.Name = ReadName(r, 64);
+  r.Skip(4);  // flags
+  const int32_t frames = r.I32(), shaders = r.I32(), vertices = r.I32(), triangles = r.I32();
+  const int32_t trianglesOffset = r.I32();
+  r.Skip(4);  // shaders offset: shaders follow the header
+  const int32_t texCoordsOffset = r.I32(), verticesOffset = r.I32();
+  endOffset = r.I32();
+  const std::string where = "surface '" + s.Name + "'";
+  CheckedCount(shaders, kShaderSize, r.Left(), (where + " shader").c_str());
+  s.FrameCount = CheckedCount(frames, 1, INT32_MAX, (where + " frame").c_str());
+  s.VertexCount = CheckedCount(vertices, 8, r.Size(), (where + " vertex").c_str());
+  CheckedCount(triangles, 12, r.Size(), (where + " triangle").c_str());
+  const uint64_t vertexBytes = uint64_t(s.VertexCount) * uint64_t(s.FrameCount) * 8;
+
+  SeekBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, (where + " triangle").c_str());
+  s.Triangles.resize(size_t(triangles) * 3);
+  for (int32_t& index : s.Triangles) {
+    index = r.I32();
+    if (index < 0 || index >= s.VertexCount)
+      FailMD3(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
+  }
+  SeekBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, (where + " texture coordinate").c_str());
+  s.TexCoords.resize(size_t(s.VertexCount));
+  for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
+  SeekBlock(r, start, verticesOffset, vertexBytes, (where + " vertex").c_str());
+  s.Vertices.resize(size_t(vertexBytes / 8));
+  for (TMD3Vertex& v : s.Vertices) {
+    v.X = int16_t(r.U16()), v.Y = int16_t(r.U16()), v.Z = int16_t(r.U16());
+    v.NormalA = r.U8(), v.NormalB = r.U8();
+  }
+  return s;
+}
+
+}  // namespace
+
+TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b) {
+  constexpr float kStep = float(2 * M_PI) / 255;
+  const float alpha = float(a) * kStep, beta = float(b) * kStep;
+  return {std::cos(beta) * std::sin(alpha), std::sin(beta) * std::sin(alpha), std::cos(alpha)};
+}
+
+void TFileMD3::LoadFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
+  TByteReader r(bytes.Data(), bytes.Size(), FailMD3);
+  const TMD3Header h = ReadHeader(r);
+  FrameCount = CheckedCount(h.FrameCount, kFrameSize, r.Left(), "frame");
+  r.Skip(size_t(FrameCount) * kFrameSize);  // frame records: bounds and names, not used
+  TagCount = h.TagCount;
+  Tags = ReadTags(r, FrameCount, TagCount);
+  // Surfaces start where the tags end, each following one at its predecessor's end offset.
+  size_t start = r.Position();
+  CheckedCount(h.SurfaceCount, kSurfaceHeaderSize, r.Left(), "surface");
+  Surfaces.clear();
+  Surfaces.reserve(size_t(h.SurfaceCount));
+  for (int i = 0; i < h.SurfaceCount; ++i) {
+    int32_t endOffset = 0;
+    Surfaces.push_back(ReadSurface(r, start, endOffset));
+    if (i + 1 < h.SurfaceCount) {
+      if (endOffset < int32_t(kSurfaceHeaderSize) || uint64_t(endOffset) > r.Size() - start)
+        FailMD3(Format("surface '%s' ends at offset %d, outside the file", Surfaces.back().Name.c_str(), endOffset));
+      start += size_t(endOffset);
+    }
+  }
+  bytes.Finish(r.Size());
+}
+
+void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
+  TFileMD3 file;
+  file.LoadFromStream(stream);
+  TGLBaseMesh& mesh = *Owner();
+  TGLMaterialLibrary* library = mesh.MaterialLibrary();
+  for (const TMD3MeshData& surface : file.Surfaces) {
+    auto* object = new TMorphableMeshObject(&mesh.MeshObjects());
+    object->SetName(Trim(surface.Name));
+    object->SetMode(moFaceGroups);
+    auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
+    if (library && !library->Materials()->FindByName(object->Name())) {
+      TGLLibMaterial* material = library->Materials()->NewMaterial();
+      material->SetName(object->Name());
+      material->Material()->Texture()->SetDisabled(false);
+    }
+    group->SetMaterialName(object->Name());
+    const int cornerCount = int(surface.Triangles.size());
+    group->VertexIndices().SetCapacity(cornerCount);
+    group->TexCoords().SetCapacity(cornerCount);
+    for (size_t t = 0; t < surface.Triangles.size(); t += 3)
+      for (size_t corner : {t, t + 2, t + 1}) {  // the winding is reversed
+        const int v = surface.Triangles[corner];
+        group->AddCorner(v, surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t);
+      }
+    // A surface holding fewer frames than the file declares gets only the frames it holds.
+    const int frames = std::min(file.FrameCount, surface.FrameCount);
+    for (int f = 0; f < frames; ++f) {
+      auto* target = new TMeshMorphTarget(&object->MorphTargets());
+      target->SetName(object->Name() + "[" + std::to_string(f) + "]");
+      target->Vertices().SetCount(surface.VertexCount);
+      target->Normals().SetCount(surface.VertexCount);
+      const TMD3Vertex* records = surface.Vertices.data() + size_t(f) * size_t(surface.VertexCount);
+      for (int i = 0; i < surface.VertexCount; ++i) {
+        const TMD3Vertex& v = records[i];
+        target->Vertices()[i] = {float(v.X) / 64, float(v.Y) / 64, float(v.Z) / 64};
+        target->Normals()[i] = DecodeMD3Normal(v.NormalA, v.NormalB);
+      }
+    }
+    if (object->MorphTargets().Count() > 0) object->MorphTo(0);
+  }
+}
+
+// ---- tags
+
+void TMD3TagList::ReadTagsFromFile(const std::string& fileName) {
+  if (fileName.empty()) return;
+  std::unique_ptr<TStream> stream = OpenApplicationFileStream(fileName, fmOpenRead | fmShareDenyWrite);
+  try {
+    ReadTagsFromStream(*stream);
+  } catch (...) {
+    RethrowNamingFile(fileName);
+  }
+}
+
+void TMD3TagList::ReadTagsFromStream(TStream& stream) {
+  const int64_t headerAt = stream.Position();
+  stream.SetPosition(0);  // the tags offset counts from the start of the stream
+  TStreamBytes bytes(stream);
+  TByteReader r(bytes.Data(), bytes.Size(), FailMD3);
+  r.Seek(size_t(std::min<int64_t>(headerAt, int64_t(r.Size()))));
+  const TMD3Header h = ReadHeader(r);
+  if (h.TagsOffset < 0 || size_t(h.TagsOffset) > r.Size()) FailMD3(Format("tags offset %d outside the file", h.TagsOffset));
+  r.Seek(size_t(h.TagsOffset));
+  std::vector<TMD3Tag> tags = ReadTags(r, h.FrameCount, h.TagCount);
+  tags_ = std::move(tags);
+  tagsPerFrame_ = h.TagCount;
+  tagFrames_ = h.FrameCount;
+  bytes.Finish(r.Position());
+}
+
+TMatrix TMD3TagList::TagMatrix(const std::string& tagName, int frame) const {
+  TMatrix m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  if (frame < 0 || frame >= tagFrames_) return m;
+  const std::string wanted = LowerCase(Trim(tagName));
+  for (int i = 0; i < tagsPerFrame_; ++i) {
+    if (LowerCase(Trim(tags_[size_t(i)].Name)) != wanted) continue;
+    const TMD3Tag& tag = tags_[size_t(frame) * size_t(tagsPerFrame_) + size_t(i)];
+    for (int row = 0; row < 3; ++row) m[row] = {tag.Axis[row][0], tag.Axis[row][1], tag.Axis[row][2], 0};
+    m[3] = {tag.Origin[0], tag.Origin[1], tag.Origin[2], 1};
+    return m;
+  }
+  return m;
+}
+
+}  // namespace kv
