@@ -1,7 +1,5 @@
-// TGLHUDSprite and the sprite stand-in.
+// The HUD sprite.
 #include "gui/hud_sprite.h"
-
-#include <cstdio>
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
@@ -12,40 +10,9 @@
 
 namespace kv {
 
-KV_REGISTER_CLASS(TStandInSprite, TGLCustomSceneObject)
-KV_REGISTER_CLASS(TGLHUDSprite, TStandInSprite)
+KV_REGISTER_CLASS(TGLHUDSprite, TGLSprite)
 
-TStandInSprite::TStandInSprite(TComponent* owner) : TGLCustomSceneObject(owner) {
-  static const bool told = (std::fputs("TStandInSprite: stands in for TGLSprite, which is not built yet\n", stderr), true);
-  (void)told;
-  SetObjectStyle(ObjectStyle() | osDirectDraw | osNoVisibilityCulling);
-}
-
-void TStandInSprite::SetWidth(float width) {
-  if (width == width_) return;
-  width_ = width;
-  InvalidateGeometry();
-}
-
-void TStandInSprite::SetHeight(float height) {
-  if (height == height_) return;
-  height_ = height;
-  InvalidateGeometry();
-}
-
-void TStandInSprite::SetRotation(float degrees) {
-  if (degrees == rotation_) return;
-  rotation_ = degrees;
-  InvalidateGeometry();
-}
-
-void TStandInSprite::SetAlphaChannel(float alpha) {
-  if (alpha == alphaChannel_) return;
-  alphaChannel_ = alpha;
-  InvalidateGeometry();
-}
-
-TGLHUDSprite::TGLHUDSprite(TComponent* owner) : TStandInSprite(owner) {
+TGLHUDSprite::TGLHUDSprite(TComponent* owner) : TGLSprite(owner) {
   SetWidth(16);
   SetHeight(16);
 }

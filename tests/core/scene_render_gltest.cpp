@@ -20,6 +20,7 @@
 #include "core/scene/scene_object_kinds.h"
 #include "core/view/scene_viewer.h"
 #include "platform/glx_display.h"
+#include "support/offscreen_scene.h"
 
 namespace kv {
 namespace {
@@ -57,19 +58,10 @@ public:
 };
 
 constexpr int kSize = 256;
-constexpr uint32_t kBlue = 0xFF0000;  // packed colours: red in the low byte
 
-class SceneRender : public ::testing::Test {
+class SceneRender : public OffscreenScene {
 protected:
-  void SetUp() override {
-    if (!GLXDisplayAvailable()) GTEST_SKIP() << "no X display with GLX";
-    viewer->SetWidth(kSize);
-    viewer->SetHeight(kSize);
-    camera->SetPositionXYZ(0, 0, 5);
-    viewer->SetCamera(camera);
-    viewer->Buffer().SetBackgroundColor(kBlue);
-    viewer->Buffer().SetLighting(false);
-  }
+  SceneRender() : OffscreenScene(kSize) {}
   TestQuad* Quad(const std::string& name, float z) {
     auto* quad = new TestQuad(&owner);
     quad->SetName(name);
@@ -77,16 +69,6 @@ protected:
     scene->Objects()->AddChild(quad);
     return quad;
   }
-  std::array<int, 4> Pixel(int x, int y) {
-    unsigned char rgba[4] = {};
-    viewer->ReadPixel(x, y, rgba);
-    return {rgba[0], rgba[1], rgba[2], rgba[3]};
-  }
-
-  TComponent owner;
-  TGLSceneGraph* scene = new TGLSceneGraph(&owner);
-  TGLCamera* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Cameras());
-  TGLMemoryViewer* viewer = new TGLMemoryViewer(&owner);
 };
 
 TEST_F(SceneRender, RedQuadSeenByTheCameraFillsTheCentreNotTheCorner) {
@@ -305,7 +287,7 @@ TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
   Quad("Red", 0);
   auto* window = new TGLSceneViewer(&owner, 0, 0, kSize, kSize);
   window->SetCamera(camera);
-  window->Buffer().SetBackgroundColor(kBlue);
+  window->Buffer().SetBackgroundColor(OffscreenScene::kBlueBackground);
   window->Buffer().SetLighting(false);
   std::array<int, 4> centre{}, corner{};
   int paints = 0;

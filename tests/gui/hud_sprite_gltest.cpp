@@ -32,15 +32,15 @@ protected:
   TGLHUDSprite* sprite = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(Root());
 };
 
-using Rgb = std::array<int, 3>;
-const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0};
+using Rgb3 = std::array<int, 3>;
+const Rgb3 kRed{255, 0, 0}, kGreen{0, 255, 0};
 
 TEST_F(HudSpriteRender, CentredAtItsPositionWithTheTextureOnce) {
   viewer->Render();
-  EXPECT_EQ(Pixel(10, 20), kRed);
-  EXPECT_EQ(Pixel(39, 39), kRed);
-  EXPECT_EQ(Pixel(40, 20), kGreen);
-  EXPECT_EQ(Pixel(69, 39), kGreen);
+  EXPECT_EQ(ScreenPixel(10, 20), kRed);
+  EXPECT_EQ(ScreenPixel(39, 39), kRed);
+  EXPECT_EQ(ScreenPixel(40, 20), kGreen);
+  EXPECT_EQ(ScreenPixel(69, 39), kGreen);
   EXPECT_TRUE(IsBackground(9, 30));
   EXPECT_TRUE(IsBackground(70, 30));
   EXPECT_TRUE(IsBackground(40, 19));
@@ -50,8 +50,8 @@ TEST_F(HudSpriteRender, CentredAtItsPositionWithTheTextureOnce) {
 TEST_F(HudSpriteRender, XTilesRepeatsTheTextureAcross) {
   sprite->SetXTiles(3);
   viewer->Render();
-  const Rgb expected[] = {kRed, kGreen, kRed, kGreen, kRed, kGreen};
-  for (int band = 0; band < 6; ++band) EXPECT_EQ(Pixel(10 + band * 10 + 5, 30), expected[band]) << band;
+  const Rgb3 expected[] = {kRed, kGreen, kRed, kGreen, kRed, kGreen};
+  for (int band = 0; band < 6; ++band) EXPECT_EQ(ScreenPixel(10 + band * 10 + 5, 30), expected[band]) << band;
 }
 
 TEST_F(HudSpriteRender, PickingFindsNeitherTheSpriteNorItsChildrenButATextBeneath) {

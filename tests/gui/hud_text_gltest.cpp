@@ -19,7 +19,7 @@ protected:
     text->ModulateColor()->SetRGBA(1, 0, 0, 1);
   }
   void TearDown() override { text->SetBitmapFont(nullptr); }
-  bool IsRed(int x, int y) { return Pixel(x, y) == std::array<int, 3>{255, 0, 0}; }
+  bool IsRed(int x, int y) { return ScreenPixel(x, y) == std::array<int, 3>{255, 0, 0}; }
 
   TGLBitmapFont font;
   TGLHUDText* text = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(Root());
@@ -83,7 +83,7 @@ TEST_F(HudTextRender, SystemFontDrawsItsGlyphsInTheTextColour) {
   int red = 0, other = 0;
   for (int y = 4; y < 4 + system.CharHeight(); ++y) {
     for (int x = 4; x < 4 + system.TextPixelWidth("MW"); ++x) {
-      const auto p = Pixel(x, y);
+      const auto p = ScreenPixel(x, y);
       red += p[0] > 200 && p[1] < 40;
       other += p[1] > 40;
     }

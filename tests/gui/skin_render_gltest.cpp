@@ -72,16 +72,16 @@ TEST_F(SkinRender, PanelCornersEdgesAndCentreComeFromTheirSlices) {
   panel->SetGuiLayoutName("panel");
   panel->SetGuiLayout(&layout);
   viewer->Render();
-  using Rgb = std::array<int, 3>;
-  const Rgb red{255, 0, 0}, green{0, 255, 0}, white{255, 255, 255};
-  EXPECT_EQ(Pixel(20, 30), red);
-  EXPECT_EQ(Pixel(27, 37), red);
-  EXPECT_EQ(Pixel(83, 77), red);  // bottom-right corner
-  EXPECT_EQ(Pixel(28, 30), green);
-  EXPECT_EQ(Pixel(20, 50), green);
-  EXPECT_EQ(Pixel(83, 50), green);
-  EXPECT_EQ(Pixel(52, 54), white);
-  EXPECT_EQ(Pixel(28, 38), white);
+  using Rgb3 = std::array<int, 3>;
+  const Rgb3 red{255, 0, 0}, green{0, 255, 0}, white{255, 255, 255};
+  EXPECT_EQ(ScreenPixel(20, 30), red);
+  EXPECT_EQ(ScreenPixel(27, 37), red);
+  EXPECT_EQ(ScreenPixel(83, 77), red);  // bottom-right corner
+  EXPECT_EQ(ScreenPixel(28, 30), green);
+  EXPECT_EQ(ScreenPixel(20, 50), green);
+  EXPECT_EQ(ScreenPixel(83, 50), green);
+  EXPECT_EQ(ScreenPixel(52, 54), white);
+  EXPECT_EQ(ScreenPixel(28, 38), white);
   EXPECT_TRUE(IsBackground(19, 30));
   EXPECT_TRUE(IsBackground(84, 77));
   EXPECT_TRUE(IsBackground(52, 78));
@@ -109,10 +109,10 @@ TEST_F(SkinRender, RightJustifiedLabelEndsAtItsRightEdgeWithoutSkin) {
   label->SetTextLayout(tlTop);
   label->SetGuiLayout(&layout);  // any layout: labels draw only while they have one
   viewer->Render();
-  using Rgb = std::array<int, 3>;
-  const Rgb black{0, 0, 0};
-  EXPECT_EQ(Pixel(69, 10), black);  // "AB" is 17 pixels wide, ending at 10 + 60
-  EXPECT_EQ(Pixel(53, 17), black);
+  using Rgb3 = std::array<int, 3>;
+  const Rgb3 black{0, 0, 0};
+  EXPECT_EQ(ScreenPixel(69, 10), black);  // "AB" is 17 pixels wide, ending at 10 + 60
+  EXPECT_EQ(ScreenPixel(53, 17), black);
   EXPECT_TRUE(IsBackground(70, 10));
   EXPECT_TRUE(IsBackground(52, 10));
   EXPECT_TRUE(IsBackground(60, 18));
