@@ -62,6 +62,15 @@ public:
 
   TMainForm& MainForm() const { return mainForm_; }
 
+  // What LoadMap asks for: the map file (inside Mapas\), the player's start and the delay.
+  struct TMapChange {
+    std::string MapName;
+    float IniPlayerX = 0, IniPlayerY = 0, IniPlayerZ = 0;
+    int WaitTimer = 0;  // milliseconds
+  };
+  // The map switch: checks the map and arms LoadMapTimer (the map switch sets it).
+  std::function<void(const TMapChange& change)> OnLoadMap;
+
   // ---- Components ----
   TScriptEngine ScriptInit;    // compiles nothing; carries InitializeUnit
   TScriptEngine ScriptForUse;  // compiles and runs every game script

@@ -138,7 +138,7 @@ void TMainForm::CreateDialogObjects() {
   state_.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(ShadowVolume);
   state_.GameDialogText->SetBitmapFont(GLWindowsBitmapFont1);
   state_.GameDialogText->SetVisible(false);
-  state_.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TStandInHUDSprite>(ShadowVolume);
+  state_.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(ShadowVolume);
   state_.GameDialogFace->Material()->SetMaterialLibrary(MaterialLibrary);
   state_.GameDialogFace->SetVisible(false);
 }

@@ -23,6 +23,7 @@
 #include "game/event_host.h"
 #include "game/game_object.h"
 #include "game/stand_ins/stand_ins.h"
+#include "gui/hud_sprite.h"
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
 #include "platform/component.h"
@@ -60,7 +61,7 @@ struct TGameState {
   TGLBaseSceneObject* ScenePostEffect = nullptr;
   TStandInForm* GameDialogForm = nullptr;
   TGLHUDText* GameDialogText = nullptr;
-  TStandInHUDSprite* GameDialogFace = nullptr;
+  TGLHUDSprite* GameDialogFace = nullptr;
 };
 
 // How the program ends: 0 when the window was closed, 1 when the game could not start or an

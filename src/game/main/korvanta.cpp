@@ -9,9 +9,11 @@
 #include <filesystem>
 
 #include "game/data_module.h"
+#include "game/event_host.h"
 #include "game/launch.h"
 #include "game/main_form.h"
 #include "game/test_run.h"
+#include "gameapi/basic_classes.h"
 #include "platform/dialogs.h"
 #include "platform/test_hooks.h"
 
@@ -44,6 +46,7 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
     return 1;
   }
   SetGameFolder(launch.GameFolder);
+  SetGameScriptUnits(&LinkGameScriptUnits);
   SetApplicationTitle(launch.ExecutableName);
 
   TComponent application;

@@ -75,6 +75,7 @@ public:
   TGLCustomBitmapFont* BitmapFont = nullptr;
   TStandInGuiLayout* GuiLayout = nullptr;
   std::string GuiLayoutName;
+  float Width = 0, Height = 0;  // pixels
 };
 
 // ---- Height maps and sound ----

@@ -1,0 +1,29 @@
+// The running game as the handlers reach it.
+#include "gameapi/game_access.h"
+
+#include "platform/exceptions.h"
+#include "script/symbols.h"
+
+namespace kv {
+
+TFormEventos& RunningGame(TProgramInfo& info) {
+  if (TFormEventos* host = GameScriptHost()) return *host;
+  const std::string name = info.FunctionSymbol ? info.FunctionSymbol->Name : std::string("This function");
+  throw Exception(name + " needs a running game");
+}
+
+TGLBaseSceneObject* LookupObjectParam(TProgramInfo& info, std::string_view param) {
+  return GameMainForm(info).ShadowVolume->FindChildNamed(StringParam(info, param));
+}
+
+TGLBaseSceneObject* FindObjectParam(TProgramInfo& info, std::string_view param) {
+  TGLBaseSceneObject* object = LookupObjectParam(info, param);
+  if (!object) TFormEventos::ShowScriptError("Object \"" + StringParam(info, param) + "\" not found.");
+  return object;
+}
+
+void ShowNotCompatible(TProgramInfo& info, std::string_view param) {
+  TFormEventos::ShowScriptError("Object \"" + StringParam(info, param) + "\" not is compatible.");
+}
+
+}  // namespace kv

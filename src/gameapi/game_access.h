@@ -1,0 +1,46 @@
+// What the handlers of BasicClasses share: the running game, the object lookup by name with its
+// class test, the misuse messages, and reading Float parameters as the engine stores them.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/scene/base_scene_object.h"
+#include "game/event_host.h"
+#include "game/main_form.h"
+#include "script/program_info.h"
+
+namespace kv {
+
+// The running game's script host. Outside a game (scripts checked by kvscript --game) raises
+// "<function> needs a running game", which ends the script run.
+TFormEventos& RunningGame(TProgramInfo& info);
+inline TMainForm& GameMainForm(TProgramInfo& info) { return RunningGame(info).MainForm(); }
+
+// The object the String parameter `param` names, looked up below ShadowVolume at any depth
+// without regard to case; nullptr after "Object \"<name>\" not found." in the script error box.
+TGLBaseSceneObject* FindObjectParam(TProgramInfo& info, std::string_view param);
+// The same without the box: nullptr when nothing has the name.
+TGLBaseSceneObject* LookupObjectParam(TProgramInfo& info, std::string_view param);
+// Shows "Object \"<name>\" not is compatible." for the object `param` names.
+void ShowNotCompatible(TProgramInfo& info, std::string_view param);
+
+// The object `param` names when it is a T (or derives from one); nullptr after the not-found or
+// the not-compatible box.
+template <class T>
+T* FindObjectParamOf(TProgramInfo& info, std::string_view param) {
+  TGLBaseSceneObject* object = FindObjectParam(info, param);
+  if (!object) return nullptr;
+  if (auto* typed = dynamic_cast<T*>(object)) return typed;
+  ShowNotCompatible(info, param);
+  return nullptr;
+}
+
+// A Float parameter in the single precision the engine stores.
+inline float SingleParam(TProgramInfo& info, std::string_view param) {
+  return float(info.ReadVarValue(param).AsFloat());
+}
+inline std::string StringParam(TProgramInfo& info, std::string_view param) {
+  return info.ReadVarValue(param).AsString();
+}
+
+}  // namespace kv
