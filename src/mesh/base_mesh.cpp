@@ -100,9 +100,7 @@ void TGLBaseMesh::AppendModelStream(const std::string& fileName, TStream& stream
 
 void TGLBaseMesh::SaveModelFile(const std::string& fileName) {
   if (fileName.empty()) return;
-  std::unique_ptr<TVectorFile> file = NewFormatObject(fileName);  // checks the extension before creating
-  std::unique_ptr<TStream> stream = OpenApplicationFileStream(fileName, fmCreate);
-  file->SaveDataToStream(*stream);
+  NewFormatObject(fileName)->SaveDataToFile(fileName);  // checks the extension before creating
 }
 
 void TGLBaseMesh::SaveModelStream(const std::string& fileName, TStream& stream) {

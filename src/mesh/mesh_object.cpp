@@ -278,7 +278,7 @@ int TMeshObjectList::MorphTargetCount() const {
   int result = std::numeric_limits<int>::max();
   for (int k = 0; k < Count(); ++k)
     if (auto* morph = dynamic_cast<const TMorphableMeshObject*>(MeshObjectAt(k)))
-      result = std::min(result, morph->MorphTargets().Count());
+      result = std::min(result, morph->MorphTargetCount());
   return result == std::numeric_limits<int>::max() ? 0 : result;
 }
 

@@ -45,10 +45,31 @@ void TMorphableMeshObject::CheckTargetIndex(int i) const {
   KV_ASSERT_MSG(i >= 0 && i < morphTargets_.Count(), "Morph target index out of range");
 }
 
+void TMorphableMeshObject::SetTargetSource(std::unique_ptr<TMorphTargetSource> source) {
+  targetSource_ = std::move(source);
+  targetFilled_.assign(targetSource_ ? size_t(morphTargets_.Count()) : 0, false);
+}
+
+const TMeshMorphTarget& TMorphableMeshObject::FilledTarget(int i) const {
+  TMeshMorphTarget& target = *morphTargets_.TargetAt(i);
+  if (targetSource_ && size_t(i) < targetFilled_.size() && !targetFilled_[size_t(i)]) {
+    targetSource_->Fill(i, target);
+    targetFilled_[size_t(i)] = true;
+  }
+  return target;
+}
+
+void TMorphableMeshObject::FillAllTargets() const {
+  if (!targetSource_) return;
+  for (size_t i = 0; i < targetFilled_.size() && int(i) < morphTargets_.Count(); ++i) FilledTarget(int(i));
+  targetSource_.reset();
+  targetFilled_.clear();
+}
+
 void TMorphableMeshObject::MorphTo(int i) {
   if (i == 0 && morphTargets_.Count() == 0) return;
   CheckTargetIndex(i);
-  const TMeshMorphTarget& target = *morphTargets_.TargetAt(i);
+  const TMeshMorphTarget& target = FilledTarget(i);
   if (target.Vertices().Count() > 0) Vertices().Assign(&target.Vertices());
   if (target.Normals().Count() > 0) Normals().Assign(&target.Normals());
   InvalidatePreparedArrays();
@@ -59,8 +80,8 @@ void TMorphableMeshObject::Lerp(int i1, int i2, float factor) {
   CheckTargetIndex(i2);
   if (factor == 0) return MorphTo(i1);
   if (factor == 1) return MorphTo(i2);
-  const TMeshMorphTarget& from = *morphTargets_.TargetAt(i1);
-  const TMeshMorphTarget& to = *morphTargets_.TargetAt(i2);
+  const TMeshMorphTarget& from = FilledTarget(i1);
+  const TMeshMorphTarget& to = FilledTarget(i2);
   if (from.Vertices().Count() > 0) Vertices().InterpolateLists(from.Vertices(), to.Vertices(), factor);
   if (from.Normals().Count() > 0) {
     Normals().InterpolateLists(from.Normals(), to.Normals(), factor);
@@ -70,11 +91,13 @@ void TMorphableMeshObject::Lerp(int i1, int i2, float factor) {
 }
 
 void TMorphableMeshObject::TranslateVertices(const TAffineVector3f& delta) {
+  FillAllTargets();
   TMeshObject::TranslateVertices(delta);
   morphTargets_.TranslateAll(delta);
 }
 
 void TMorphableMeshObject::Clear() {
+  SetTargetSource(nullptr);
   TMeshObject::Clear();
   morphTargets_.Clear();
 }
@@ -82,13 +105,14 @@ void TMorphableMeshObject::Clear() {
 void TMorphableMeshObject::WriteToArchive(TVirtualWriter& writer) const {
   TMeshObject::WriteToArchive(writer);
   writer.WriteInteger(0);
-  morphTargets_.WriteToArchive(writer);
+  MorphTargets().WriteToArchive(writer);
 }
 
 void TMorphableMeshObject::ReadFromArchive(TVirtualReader& reader) {
   TMeshObject::ReadFromArchive(reader);
   int version = reader.ReadInteger();
   if (version != 0) RaiseUnknownArchiveVersion(version);
+  SetTargetSource(nullptr);
   morphTargets_.ReadFromArchive(reader);
 }
 

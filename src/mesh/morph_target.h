@@ -1,6 +1,9 @@
 // Morph targets: one full set of vertex positions (and normals) per animation frame of a
 // vertex-animated mesh object; the object shows a frame by copying a target, or a blend of two.
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "mesh/mesh_object.h"
 
 namespace kv {
@@ -45,14 +48,28 @@ private:
   TMorphableMeshObject* owner_ = nullptr;
 };
 
+// Decodes the frames of a morphable mesh object on first use, for formats with many frames of which
+// few are ever shown.
+class TMorphTargetSource {
+public:
+  virtual ~TMorphTargetSource() = default;
+  // Fills target i's vertices and normals.
+  virtual void Fill(int i, TMeshMorphTarget& target) const = 0;
+};
+
 // A mesh object with morph targets.
 class TMorphableMeshObject : public TMeshObject {
   KV_CLASS(TMorphableMeshObject)
 public:
   TMorphableMeshObject() = default;
   explicit TMorphableMeshObject(TMeshObjectList* owner) : TMeshObject(owner) {}
-  TMeshMorphTargetList& MorphTargets() { return morphTargets_; }
-  const TMeshMorphTargetList& MorphTargets() const { return morphTargets_; }
+  // Every target, filled from the target source first when there is one.
+  TMeshMorphTargetList& MorphTargets() { return FillAllTargets(), morphTargets_; }
+  const TMeshMorphTargetList& MorphTargets() const { return FillAllTargets(), morphTargets_; }
+  int MorphTargetCount() const { return morphTargets_.Count(); }
+  // The targets added so far are empty: `source` fills each on first use (MorphTo and Lerp fill
+  // the frames they show, any other access all of them).
+  void SetTargetSource(std::unique_ptr<TMorphTargetSource> source);
 
   // Copies target i's vertices (and normals, when it has them) into the object; nothing for
   // i = 0 without targets; i must be below the target count (assertion).
@@ -68,8 +85,13 @@ public:
 
 private:
   void CheckTargetIndex(int i) const;
+  // Target i, filled when a source holds it back.
+  const TMeshMorphTarget& FilledTarget(int i) const;
+  void FillAllTargets() const;
 
   TMeshMorphTargetList morphTargets_{this};
+  mutable std::unique_ptr<TMorphTargetSource> targetSource_;
+  mutable std::vector<bool> targetFilled_;
 };
 
 }  // namespace kv

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/material/lib_material.h"
+#include "core/material/material.h"
+#include "core/material/material_library.h"
 #include "core/material/texture.h"
 #include "core/material/texture_image.h"
+#include "core/persist/utilities.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/obj_file.h"
 #include "platform/content_path.h"
@@ -271,6 +275,68 @@ TEST(ObjWriter, TheSharedSpiderReadsBackWhole) {
   SaveAndReload(form, copy);
   EXPECT_EQ(copy.MeshObjects().TriangleCount(), 1368);
   EXPECT_EQ(TrianglesOf(copy), TrianglesOf(form));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(ObjWriter, MaterialsGoToAnMtlFileBesideTheModelAndReadBack) {
+  const fs::path folder = fs::path(::testing::TempDir()) / ("obj_mtl_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  TGLMaterialLibrary library;
+  TGLLibMaterial* glass = library.Materials()->NewMaterial();
+  glass->SetName("Glass");
+  TGLFaceProperties& front = *glass->Material()->FrontProperties();
+  front.Ambient()->SetColorVector({0.1f, 0.2f, 0.3f, 1});
+  front.Diffuse()->SetColorVector({1, 0.5f, 0.25f, 0.5f});
+  front.Specular()->SetColorVector({0.5f, 0.5f, 0.5f, 1});
+  front.SetShininess(40);
+  glass->Material()->SetBlendingMode(bmTransparency);
+  TGLLibMaterial* flat = library.Materials()->NewMaterial();
+  flat->SetName("Flat");
+  flat->Material()->SetMaterialOptions(moNoLighting);
+  library.Materials()->NewMaterial()->SetName("Unused");
+
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Glass\nf 1 2 3\nusemtl Flat\nf 3 2 1\n");
+  form.SaveModelFile((folder / "model.obj").string());
+  const std::string obj = LoadStringFromFile((folder / "model.obj").string());
+  EXPECT_EQ(obj.find("mtllib model.mtl\r\n"), obj.find("\r\n") + 2) << obj;
+  const std::string mtl = LoadStringFromFile((folder / "model.mtl").string());
+  EXPECT_EQ(mtl.find("Unused"), std::string::npos) << mtl;
+
+  SetGameFolder(folder.string());
+  TGLMaterialLibrary readLibrary;
+  TGLFreeForm copy;
+  copy.SetMaterialLibrary(&readLibrary);
+  copy.LoadModelFile((folder / "model.obj").string());
+  SetGameFolder(".");
+  ASSERT_EQ(readLibrary.Materials()->Count(), 2);
+  for (const char* name : {"Glass", "Flat"}) {
+    const TGLMaterial& want = *library.Materials()->FindByName(name)->Material();
+    const TGLLibMaterial* lib = readLibrary.Materials()->FindByName(name);
+    ASSERT_NE(lib, nullptr) << name;
+    const TGLMaterial& got = *lib->Material();
+    EXPECT_EQ(got.FrontProperties()->Ambient()->Color(), want.FrontProperties()->Ambient()->Color()) << name;
+    EXPECT_EQ(got.FrontProperties()->Diffuse()->Color(), want.FrontProperties()->Diffuse()->Color()) << name;
+    EXPECT_EQ(got.FrontProperties()->Shininess(), want.FrontProperties()->Shininess()) << name;
+    EXPECT_EQ(got.BlendingMode(), want.BlendingMode()) << name;
+    EXPECT_EQ(got.MaterialOptions(), want.MaterialOptions()) << name;
+  }
+  EXPECT_EQ(readLibrary.Materials()->FindByName("Glass")->Material()->FrontProperties()->Specular()->Color(),
+            (TVector4f{0.5f, 0.5f, 0.5f, 1}));
+  EXPECT_EQ(TrianglesOf(copy), TrianglesOf(form));
+
+  // A save to a stream names no material file.
+  TStringStream out;
+  form.SaveModelStream("stream.obj", out);
+  EXPECT_EQ(out.DataString().find("mtllib"), std::string::npos);
+  fs::remove_all(folder);
 }
 
 }  // namespace

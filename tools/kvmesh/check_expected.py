@@ -5,7 +5,8 @@ For every row whose file extension kvmesh reads (kvmesh --formats):
   - files under bad/ must be refused (exit status 1, the message naming the file), unless the row is
     listed in DOCUMENTED_RESULTS, where the stated figures must come out instead;
   - other files must load, with the faces and triangles of the row exactly and the bounds within 1e-4 of
-    the box's size of file_bbox (after the axis turn its reader documents in AXIS_TURNS).
+    the box's size of file_bbox (after the axis turn its reader documents in AXIS_TURNS); MD2 files also
+    with the frames and animation groups of file_counts (our animation names without trailing digits).
 The other rows are listed as skipped. Exit status 1 on any mismatch.
 
 usage: check_expected.py KVMESH MODEL_FOLDER
@@ -38,8 +39,26 @@ def box(text):
     return [float(v) for v in text.split()] if text and text != "-" else None
 
 
+def file_counts(row):
+    counts = {}
+    for item in row.get("file_counts", "").split(";"):
+        key, _, value = item.partition("=")
+        counts[key] = value
+    return counts
+
+
 def check_figures(row, report, errors):
     path = row["path"]
+    if row["format"] == "MD2":
+        # The frames as declared. Our animations drop one or two trailing frame digits (pain101 gives
+        # pain1, so pain1, pain2, pain3 stay apart); the file's groups drop every trailing digit, so
+        # our names without their digits must make the file's groups.
+        counts = file_counts(row)
+        if "frames" in counts and int(counts["frames"]) != report["frames"]:
+            errors.append(f"{path}: frames {report['frames']}, expected {counts['frames']}")
+        groups = {a["name"].rstrip("0123456789").lower() for a in report["animationList"]}
+        if "anim_groups" in counts and int(counts["anim_groups"]) != len(groups):
+            errors.append(f"{path}: animation groups {len(groups)}, expected {counts['anim_groups']}")
     for key in ("faces", "triangles"):
         want = row[key]
         if want != "-" and int(want) != report[key]:

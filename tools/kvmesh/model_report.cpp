@@ -62,7 +62,7 @@ std::string MeshObjectJson(const TMeshObject& mesh) {
                 Quoted(mesh.Name()).c_str(), Quoted(mesh.ClassName()).c_str(), kMeshModes[mesh.Mode()],
                 mesh.Visible() ? "true" : "false", mesh.Vertices().Count(), mesh.Normals().Count(),
                 mesh.TexCoords().Count(), mesh.Colors().Count(), mesh.TriangleCount(), groups.c_str(),
-                morph ? morph->MorphTargets().Count() : 0);
+                morph ? morph->MorphTargetCount() : 0);
 }
 
 // The actor's animations as name, kind and frame range.

@@ -3,6 +3,7 @@
 #include "mesh/formats/built_in_formats.h"
 
 #include "mesh/formats/glsm_file.h"
+#include "mesh/formats/md2_file.h"
 #include "mesh/formats/md3_file.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/vector_file.h"
@@ -15,6 +16,7 @@ void RegisterBuiltInModelFormats(TVectorFileFormatsList& registry) {
   registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
   RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
   registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
+  registry.Add("md2", "Quake II model files", TGLMD2VectorFile::StaticClass());
 }
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 // The OBJ reader and writer, the OBJ face group and the MTL material file.
 #include "mesh/formats/obj_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "core/persist/utilities.h"
 #include "mesh/base_mesh.h"
 #include "platform/assertion.h"
+#include "platform/scope_exit.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -459,8 +461,10 @@ class TOBJWriter {
 public:
   explicit TOBJWriter(const TMeshObjectList& objects) : objects_(objects) {}
 
-  std::string Write() {
+  // The OBJ text; with a library file name, a "mtllib" line names it.
+  std::string Write(const std::string& libraryFileName) {
     Line("# OBJ-File exported by SceneGraph");
+    if (!libraryFileName.empty()) Line("mtllib " + libraryFileName);
     Line("");
     WriteSection("v", "Vertices", [](const TMeshObject& m) -> const TAffineVectorList& { return m.Vertices(); }, 3);
     WriteSection("vn", "Normals", [](const TMeshObject& m) -> const TAffineVectorList& { return m.Normals(); }, 3);
@@ -611,12 +615,68 @@ private:
   std::string out_;
 };
 
+// The library materials the face groups name, in order of first use.
+std::vector<const TGLLibMaterial*> UsedMaterials(const TMeshObjectList& objects, const TGLMaterialLibrary* library) {
+  std::vector<const TGLLibMaterial*> used;
+  for (int k = 0; library && k < objects.Count(); ++k)
+    for (int g = 0; g < objects[k]->FaceGroups().Count(); ++g)
+      if (const TGLLibMaterial* m = library->Materials()->FindByName(objects[k]->FaceGroups().FaceGroupAt(g)->MaterialName()))
+        if (std::find(used.begin(), used.end(), m) == used.end()) used.push_back(m);
+  return used;
+}
+
+std::string Numbers(const TVector4f& v, int count) {
+  std::string text;
+  for (int c = 0; c < count; ++c) text += (c ? " " : "") + Number(v[c]);
+  return text;
+}
+
+// One "newmtl" section per material, in the keys and forms the reader takes back: ambient and
+// specular with their alpha, diffuse without (its alpha is "d"), illum 0 for unlit materials and 2
+// (specular given) otherwise, the shininess, and the image file of a texture that names one.
+std::string MTLText(const std::vector<const TGLLibMaterial*>& materials) {
+  std::string out = "# MTL-File exported by SceneGraph\r\n";
+  for (const TGLLibMaterial* lib : materials) {
+    TGLMaterial& material = *lib->Material();
+    const TGLFaceProperties& front = *material.FrontProperties();
+    const TVector4f& diffuse = front.Diffuse()->Color();
+    out += "\r\nnewmtl " + lib->Name() + "\r\n";
+    out += "Ka " + Numbers(front.Ambient()->Color(), 4) + "\r\n";
+    out += "Kd " + Numbers(diffuse, 3) + "\r\n";
+    out += "d " + Number(diffuse.w) + "\r\n";
+    const bool unlit = (material.MaterialOptions() & moNoLighting) != 0;
+    out += unlit ? std::string("illum 0\r\n") : "illum 2\r\nKs " + Numbers(front.Specular()->Color(), 4) + "\r\n";
+    out += Format("Ns %d\r\n", int(front.Shininess()));
+    if (material.HasTexture() && !material.Texture()->Disabled())
+      if (auto* image = dynamic_cast<const TGLPicFileImage*>(material.Texture()->Image()))
+        if (!image->PictureFileName().empty()) out += "map_Kd " + image->PictureFileName() + "\r\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 void TGLOBJVectorFile::SaveDataToStream(TStream& stream) {
   KV_ASSERT_MSG(Owner()->Is<TGLFreeForm>(), "Can only save FreeForms.");
-  const std::string text = TOBJWriter(Owner()->MeshObjects()).Write();
+  const TMeshObjectList& objects = Owner()->MeshObjects();
+  const std::vector<const TGLLibMaterial*> materials = UsedMaterials(objects, Owner()->MaterialLibrary());
+  const std::string libraryPath = materials.empty() ? std::string() : materialFilePath_;
+  const size_t slash = libraryPath.find_last_of("/\\");
+  const std::string libraryName = slash == std::string::npos ? libraryPath : libraryPath.substr(slash + 1);
+  const std::string text = TOBJWriter(objects).Write(libraryName);
   stream.Write(text.data(), int64_t(text.size()));
+  if (libraryPath.empty()) return;
+  const std::string mtl = MTLText(materials);
+  OpenApplicationFileStream(libraryPath, fmCreate)->Write(mtl.data(), int64_t(mtl.size()));
 }
+
+void TGLOBJVectorFile::SaveDataToFile(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of("/\\"), dot = fileName.rfind('.');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  materialFilePath_ = fileName.substr(0, dot == std::string::npos || dot < nameStart ? fileName.size() : dot) + ".mtl";
+  TScopeExit forget([&] { materialFilePath_.clear(); });
+  TVectorFile::SaveDataToFile(fileName);
+}
+
 
 }  // namespace kv

@@ -79,7 +79,14 @@ public:
   // mode, each face group after "usemtl" with its material name. References are 1-based and offset
   // by the items of earlier mesh objects in their own list; a corner without texture coordinate or
   // normal is written without it. Lines end with CR LF.
+  // With the owner's library materials the faces use, after SaveDataToFile set the MTL file: a
+  // "mtllib" line names it and the materials are written into it.
   void SaveDataToStream(TStream& stream) override;
+  // Saves the model, and its materials into the file of the same name with the extension ".mtl".
+  void SaveDataToFile(const std::string& fileName) override;
+
+private:
+  std::string materialFilePath_;  // set while a save by file name runs
 };
 
 }  // namespace kv

@@ -1,0 +1,152 @@
+// MD2 models: parsing, frame decoding and conversion into a morphable mesh object.
+#include "mesh/formats/md2_file.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+
+#include "core/persist/byte_reader.h"
+#include "mesh/actor_animation.h"
+#include "mesh/base_mesh.h"
+#include "mesh/morph_target.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLMD2VectorFile, TVectorFile)
+
+namespace {
+
+constexpr size_t kHeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
+
+[[noreturn]] void FailMD2(const std::string& message) {
+  throw EReadError(message == "unexpected end of data" ? "MD2 data truncated" : "MD2: " + message);
+}
+
+float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
+
+// A count from the header: not negative, and its records of `recordSize` bytes within the data left.
+int CheckedCount(int32_t count, uint64_t recordSize, const TByteReader& r, const char* what) {
+  if (count < 0) FailMD2(Format("negative %s count %d", what, count));
+  if (uint64_t(count) * recordSize > r.Left())
+    FailMD2(Format("%s count %d needs %llu bytes, the file has %llu left", what, count,
+                   (unsigned long long)(uint64_t(count) * recordSize), (unsigned long long)r.Left()));
+  return count;
+}
+
+// Fills the frames of one MD2 object on first use: positions from the packed bytes, normals
+// generated from the triangles.
+class TMD2FrameSource : public TMorphTargetSource {
+public:
+  TMD2FrameSource(std::shared_ptr<const TFileMD2> file, const TIntegerList& vertexIndices) : file_(std::move(file)) {
+    vertexIndices_.Assign(&vertexIndices);
+  }
+  void Fill(int i, TMeshMorphTarget& target) const override {
+    target.Vertices().SetCount(file_->VertexTotal);
+    file_->DecodeFrame(i, target.Vertices().List());
+    target.GenerateNormals(vertexIndices_, moTriangles, nullptr);
+  }
+
+private:
+  std::shared_ptr<const TFileMD2> file_;
+  TIntegerList vertexIndices_;  // the triangles' corners, for the normals
+};
+
+}  // namespace
+
+std::string MD2AnimationName(const std::string& frameName) {
+  const std::string name = Trim(frameName);
+  auto digit = [&](size_t fromEnd) { return name.size() >= fromEnd && name[name.size() - fromEnd] >= '0' &&
+                                            name[name.size() - fromEnd] <= '9'; };
+  if (!digit(1)) return name;
+  return name.substr(0, name.size() - (digit(2) ? 2 : 1));
+}
+
+void TFileMD2::LoadFromStream(TStream& stream) {
+  *this = TFileMD2();
+  Bytes = stream.ReadAll();
+  TByteReader r(Bytes.data(), Bytes.size(), FailMD2);
+  r.Skip(8);  // identifier, version: not checked
+  const int32_t skinWidth = r.I32(), skinHeight = r.I32(), frameSize = r.I32(), skins = r.I32();
+  const int32_t vertices = r.I32(), texCoords = r.I32(), triangles = r.I32();
+  r.Skip(4);  // GL commands
+  const int32_t frames = r.I32();
+  r.Skip(kHeaderSize - 44);  // offsets: the blocks follow one another
+  CheckedCount(skins, kSkinSize, r, "skin");
+  r.Skip(size_t(skins) * kSkinSize);
+  CheckedCount(texCoords, 4, r, "texture coordinate");
+  const uint8_t* st = r.Take(size_t(texCoords) * 4);
+  TriangleTotal = CheckedCount(triangles, 12, r, "triangle");
+  const uint8_t* tri = r.Take(size_t(triangles) * 12);
+  VertexTotal = vertices;
+  if (vertices < 0 || frameSize < 0 || uint64_t(frameSize) < kFrameHeaderSize + uint64_t(vertices) * 4)
+    FailMD2(Format("frame size %d cannot hold %d vertices", frameSize, vertices));
+  FrameTotal = CheckedCount(frames, uint64_t(frameSize), r, "frame");
+
+  auto i16 = [](const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); };
+  TriangleCorners.resize(size_t(triangles) * 3);
+  for (int t = 0; t < triangles; ++t) {
+    const uint8_t* p = tri + 12 * t;
+    for (int k = 0; k < 3; ++k) {  // stored c, b, a
+      const int v = i16(p + 2 * (2 - k)), tc = i16(p + 6 + 2 * (2 - k));
+      if (v < 0 || v >= vertices) FailMD2(Format("triangle %d: vertex index %d outside 0..%d", t, v, vertices - 1));
+      if (tc < 0 || tc >= texCoords)
+        FailMD2(Format("triangle %d: texture coordinate index %d outside 0..%d", t, tc, texCoords - 1));
+      TriangleCorners[size_t(t) * 3 + size_t(k)] = {v, float(i16(st + 4 * tc)) / float(skinWidth),
+                                                    float(i16(st + 4 * tc + 2)) / float(skinHeight)};
+    }
+  }
+  Frames.resize(size_t(frames));
+  for (int f = 0; f < frames; ++f) {
+    TByteReader frame(r.Take(size_t(frameSize)), size_t(frameSize), FailMD2);
+    TMD2Frame& out = Frames[size_t(f)];
+    for (int k = 0; k < 3; ++k) out.Scale[k] = ReadFloat(frame);
+    for (int k = 0; k < 3; ++k) out.Translate[k] = ReadFloat(frame);
+    const char* name = reinterpret_cast<const char*>(frame.Take(16));
+    out.Name = Trim(std::string(name, strnlen(name, 16)));
+    out.Packed = frame.Take(size_t(vertices) * 4);
+    const std::string animation = MD2AnimationName(out.Name);
+    bool known = false;
+    for (const auto& entry : AnimationStarts) known = known || SameText(entry.first, animation);
+    if (!known) AnimationStarts.emplace_back(animation, f);
+  }
+}
+
+void TFileMD2::DecodeFrame(int frame, TAffineVector3f* positions) const {
+  const TMD2Frame& f = Frames[size_t(frame)];
+  for (int i = 0; i < VertexTotal; ++i) {
+    const uint8_t* p = f.Packed + 4 * i;
+    positions[i] = {p[0] * f.Scale.x + f.Translate.x, p[1] * f.Scale.y + f.Translate.y,
+                    p[2] * f.Scale.z + f.Translate.z};
+  }
+}
+
+void TGLMD2VectorFile::LoadDataFromStream(TStream& stream) {
+  auto file = std::make_shared<TFileMD2>();
+  file->LoadFromStream(stream);
+  auto* object = new TMorphableMeshObject(&Owner()->MeshObjects());
+  object->SetMode(moFaceGroups);
+  auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
+  group->VertexIndices().SetCapacity(file->TriangleTotal * 3);
+  group->TexCoords().SetCapacity(file->TriangleTotal * 3);
+  for (const TMD2Corner& c : file->TriangleCorners) group->AddCorner(c.VertexIndex, c.S, -c.T);
+  for (int f = 0; f < file->FrameTotal; ++f) {
+    auto* target = new TMeshMorphTarget(&object->MorphTargets());
+    target->SetName(Format("Frame%d", f));
+  }
+  object->SetTargetSource(std::make_unique<TMD2FrameSource>(file, group->VertexIndices()));
+  if (TActorAnimations* animations = Animations()) {
+    animations->Clear();
+    for (size_t i = 0; i < file->AnimationStarts.size(); ++i) {
+      TActorAnimation* animation = animations->AddAnimation();
+      animation->SetName(file->AnimationStarts[i].first);
+      animation->SetReference(aarMorph);
+      animation->SetStartFrame(file->AnimationStarts[i].second);
+      animation->SetEndFrame(i + 1 < file->AnimationStarts.size() ? file->AnimationStarts[i + 1].second - 1
+                                                                   : file->FrameTotal - 1);
+    }
+  }
+  if (file->FrameTotal > 0) object->MorphTo(0);
+}
+
+}  // namespace kv

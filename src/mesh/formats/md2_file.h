@@ -1,0 +1,60 @@
+// Quake-II style MD2 models: the parsed file (TFileMD2) and the reader that makes one morphable
+// mesh object with a morph target per frame and, for actors, animations named after the frames.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/math/vector_types.h"
+#include "mesh/vector_file.h"
+#include "platform/streams.h"
+
+namespace kv {
+
+// One triangle corner: a vertex index (checked against the vertex count) and its texture
+// coordinate divided by the skin size.
+struct TMD2Corner {
+  int VertexIndex = 0;
+  float S = 0, T = 0;
+};
+
+// One frame as stored: scale and translate, then per vertex x, y, z bytes and a normal index.
+struct TMD2Frame {
+  TAffineVector3f Scale, Translate;
+  std::string Name;                 // up to the first zero byte, trimmed
+  const uint8_t* Packed = nullptr;  // VertexTotal x 4 bytes, inside the file's bytes
+};
+
+// A parsed MD2 file. Every count is checked against the data before anything is sized from it,
+// every index against its count; bad data raises EReadError. Frames point into Bytes.
+class TFileMD2 {
+public:
+  void LoadFromStream(TStream& stream);
+  // The frame's positions: (x, y, z) x scale + translate.
+  void DecodeFrame(int frame, TAffineVector3f* positions) const;
+
+  int FrameTotal = 0;
+  int VertexTotal = 0;
+  int TriangleTotal = 0;
+  std::vector<TMD2Corner> TriangleCorners;  // TriangleTotal x 3, each file triangle (a, b, c) as c, b, a
+  std::vector<TMD2Frame> Frames;
+  // Animation names with the first frame that bore each, in order of first appearance (the name is
+  // the frame name without one or two trailing digits; names compare ignoring case).
+  std::vector<std::pair<std::string, int>> AnimationStarts;
+  std::string Bytes;  // the file, which the frames point into
+};
+
+// The animation a frame name belongs to: the name without its trailing frame number of one or two
+// digits; a name without trailing digits is kept whole.
+std::string MD2AnimationName(const std::string& frameName);
+
+// Reads MD2 files ("md2"). Each frame's positions and normals are decoded on first use.
+class TGLMD2VectorFile : public TVectorFile {
+  KV_CLASS(TGLMD2VectorFile)
+public:
+  using TVectorFile::TVectorFile;
+  void LoadDataFromStream(TStream& stream) override;
+};
+
+}  // namespace kv

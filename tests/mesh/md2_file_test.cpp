@@ -1,0 +1,187 @@
+// MD2 models: corners, texture coordinates, frames decoded on first use, animations named from the
+// frame names, bad files, and the shared model files.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mesh/actor.h"
+#include "mesh/formats/md2_file.h"
+#include "mesh/morph_target.h"
+#include "platform/streams.h"
+
+namespace kv {
+namespace {
+
+// A small MD2 file: 3 vertices, 4 texture coordinates, `triangles`, and one frame per name whose
+// vertex 0 sits at x = 2 * frame index (scale 2, translate (1, 0, -1)).
+std::string WriteMD2(const std::vector<std::string>& frameNames,
+                     const std::vector<std::array<int16_t, 6>>& triangles = {{0, 1, 2, 0, 1, 3}}) {
+  std::string b;
+  auto i32 = [&](int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+  auto i16 = [&](int16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); };
+  auto f32 = [&](float v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+  const int vertices = 3, frameSize = 40 + 4 * vertices;
+  for (int32_t v : {0x32504449, 8, 64, 32, frameSize, 1, vertices, 4, int(triangles.size()), 0, int(frameNames.size())})
+    i32(v);
+  for (int k = 0; k < 6; ++k) i32(0);  // offsets: not used
+  b.append(64, 's');                    // one skin name
+  for (int16_t v : {0, 0, 32, 8, 64, 32, 16, 16}) i16(v);
+  for (const auto& t : triangles)
+    for (int16_t v : t) i16(v);
+  for (size_t f = 0; f < frameNames.size(); ++f) {
+    for (float v : {2.f, 1.f, 1.f, 1.f, 0.f, -1.f}) f32(v);
+    std::string name = frameNames[f];
+    name.resize(16, '\0');
+    b += name;
+    for (uint8_t v : {uint8_t(f), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(1), uint8_t(0), uint8_t(0), uint8_t(0),
+                      uint8_t(0), uint8_t(1), uint8_t(0), uint8_t(0)})
+      b += char(v);
+  }
+  return b;
+}
+
+void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.md2") {
+  TStringStream stream(bytes);
+  mesh.LoadModelStream(name, stream);
+}
+
+TMorphableMeshObject& Object(TGLBaseMesh& mesh) { return *dynamic_cast<TMorphableMeshObject*>(mesh.MeshObjects()[0]); }
+
+std::vector<std::string> Animations(const TGLActor& actor) {
+  std::vector<std::string> out;
+  for (int i = 0; i < actor.Animations().Count(); ++i) {
+    const TActorAnimation* a = actor.Animations().AnimationAt(i);
+    out.push_back(a->Name() + " " + std::to_string(a->StartFrame()) + "-" + std::to_string(a->EndFrame()));
+  }
+  return out;
+}
+
+TEST(Md2File, AnimationNamesDropTheFrameNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"stand01", "stand"}, {"run1", "run"}, {" pain ", "pain"}, {"jump", "jump"}, {"b", "b"}, {"7", ""},
+      {"attack123", "attack1"}, {"", ""}};
+  for (const auto& [frame, animation] : cases) EXPECT_EQ(MD2AnimationName(frame), animation) << frame;
+}
+
+TEST(Md2File, OneMorphableObjectWithReversedCornersAndAFramePerTarget) {
+  TGLActor actor;
+  Load(actor, WriteMD2({"stand01", "stand02", "run1", "run2", "Stand03", "pain"}));
+  ASSERT_EQ(actor.MeshObjects().Count(), 1);
+  TMorphableMeshObject& object = Object(actor);
+  EXPECT_EQ(object.Mode(), moFaceGroups);
+  EXPECT_EQ(object.MorphTargetCount(), 6);
+  auto* group = dynamic_cast<TFGIndexTexCoordList*>(object.FaceGroups().FaceGroupAt(0));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->MaterialName(), "");
+  ASSERT_EQ(group->VertexIndices().Count(), 3);
+  EXPECT_EQ(group->VertexIndices()[0], 2);
+  EXPECT_EQ(group->VertexIndices()[1], 1);
+  EXPECT_EQ(group->VertexIndices()[2], 0);
+  // Corner c has texture coordinate 3: (16 / 64, -(16 / 32)); corner a coordinate 0.
+  EXPECT_EQ(group->TexCoords()[0], (TAffineVector3f{0.25f, -0.5f, 0}));
+  EXPECT_EQ(group->TexCoords()[1], (TAffineVector3f{0.5f, -0.25f, 0}));
+  EXPECT_EQ(group->TexCoords()[2], (TAffineVector3f{0, 0, 0}));
+  // Frame 0 is shown: (x * 2 + 1, y + 0, z - 1).
+  EXPECT_EQ(object.Vertices()[0], (TAffineVector3f{1, 0, -1}));
+  EXPECT_EQ(object.Vertices()[1], (TAffineVector3f{3, 0, -1}));
+  ASSERT_EQ(object.Normals().Count(), 3);
+  EXPECT_EQ(object.Normals()[0], (TAffineVector3f{0, 0, -1}));  // (2, 1, 0) winds clockwise seen from +z
+
+  // The animations: a name keeps its first frame, and the one before it ends where the next entry starts.
+  EXPECT_EQ(Animations(actor), (std::vector<std::string>{"stand 0-1", "run 2-4", "pain 5-5"}));
+  actor.PlayAnimationNamed("run", false);
+  actor.SetCurrentFrame(3);
+  actor.MeshObjects().MorphTo(3);
+  EXPECT_EQ(object.Vertices()[0], (TAffineVector3f{7, 0, -1}));
+
+  // Frames decoded on first use read as decoded at once.
+  TFileMD2 file;
+  TStringStream stream(WriteMD2({"stand01", "stand02", "run1", "run2", "Stand03", "pain"}));
+  file.LoadFromStream(stream);
+  const TMeshMorphTargetList& targets = object.MorphTargets();
+  for (int f = 0; f < 6; ++f) {
+    TAffineVector3f positions[3];
+    file.DecodeFrame(f, positions);
+    EXPECT_EQ(targets.TargetAt(f)->Name(), "Frame" + std::to_string(f));
+    ASSERT_EQ(targets.TargetAt(f)->Vertices().Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(targets.TargetAt(f)->Vertices()[i], positions[i]) << f << " " << i;
+    EXPECT_EQ(targets.TargetAt(f)->Normals().Count(), 3);
+  }
+}
+
+TEST(Md2File, ZeroFramesGiveAnObjectWithoutTargetsAndNoAnimations) {
+  TGLActor actor;
+  Load(actor, WriteMD2({"stand01"}));
+  ASSERT_EQ(actor.Animations().Count(), 1);
+  Load(actor, WriteMD2({}, {}));
+  ASSERT_EQ(actor.MeshObjects().Count(), 1);
+  EXPECT_EQ(Object(actor).MorphTargetCount(), 0);
+  EXPECT_EQ(Object(actor).FaceGroups().Count(), 1);
+  EXPECT_EQ(actor.Animations().Count(), 0);
+  // Without frames there are no vertices: triangles referring to them are refused.
+  EXPECT_THROW(Load(actor, WriteMD2({})), EReadError);
+}
+
+TEST(Md2File, TruncatedAndInconsistentFilesFailNamingTheFile) {
+  const std::string good = WriteMD2({"a1", "a2"});
+  for (size_t n = 0; n < good.size(); ++n) {
+    TGLFreeForm form;
+    try {
+      Load(form, good.substr(0, n), "cut.md2");
+      ADD_FAILURE() << "a prefix of " << n << " bytes loaded";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("cut.md2"), std::string::npos) << e.what();
+    }
+  }
+  struct Case {
+    const char* what;
+    size_t offset;
+    int32_t value;
+    const char* message;
+  };
+  const size_t triangles = 68 + 64 + 16;
+  const Case cases[] = {
+      {"frame size", 16, 40, "frame size 40 cannot hold 3 vertices"},
+      {"skin count", 20, 1 << 26, "skin count"},
+      {"negative vertex count", 24, -1, "cannot hold -1 vertices"},
+      {"texture coordinate count", 28, -3, "negative texture coordinate count"},
+      {"triangle count", 32, 1000, "triangle count"},
+      {"frame count", 40, 3, "frame count"},
+      {"vertex index", triangles, 0x00000003, "vertex index 3"},
+      {"texture index", triangles + 6, 0x00000004, "texture coordinate index 4"},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    std::memcpy(&bad[c.offset], &c.value, c.offset >= triangles ? 2 : 4);
+    TGLFreeForm form;
+    try {
+      Load(form, bad, "bad.md2");
+      ADD_FAILURE() << c.what << " was accepted";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("bad.md2"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Md2File, SharedModelsGiveTheirFramesAndAnimationGroups) {
+  const std::filesystem::path folder = std::filesystem::path(KV_SHARED_DIR) / "testdata" / "models" / "MD2";
+  if (!std::filesystem::exists(folder / "faerie.md2")) GTEST_SKIP() << "no shared model files";
+  // faerie's frames pain101 .. pain304 make pain1, pain2 and pain3.
+  for (auto [name, animations] : {std::pair{"faerie.md2", 20}, std::pair{"sydney.md2", 16}}) {
+    TGLActor actor;
+    actor.LoadModelFile((folder / name).string());
+    EXPECT_EQ(actor.MeshObjects().MorphTargetCount(), 198) << name;
+    EXPECT_EQ(actor.Animations().Count(), animations) << name;
+    EXPECT_EQ(actor.Animations().AnimationAt(0)->Name(), "stand") << name;
+    EXPECT_EQ(actor.Animations().AnimationAt(0)->StartFrame(), 0) << name;
+    EXPECT_EQ(actor.EndFrame(), 197) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kv
