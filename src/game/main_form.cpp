@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "core/image/platform_helpers.h"
+#include "game/data_module.h"
+#include "game/material_loading.h"
 #include "game/test_run.h"
 #include "platform/dialogs.h"
 
@@ -65,6 +67,7 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
     static_cast<TMainForm*>(form)->Close();
   }, this);
   CreateSceneTree();
+  gameShaders_ = std::make_unique<TGameShaders>(*this, [this] { GLHUDText1->SetVisible(true); });
   FormCreate();
 }
 
@@ -200,6 +203,7 @@ void TMainForm::CreateSceneTree() {
   FPSText->SetBitmapFont(GLWindowsBitmapFont2);
   GLHUDText1 = NamedChild<TGLHUDText>(ShadowVolume, "GLHUDText1");
   GLHUDText1->SetVisible(false);
+  GLHUDText1->SetText("Shaders not supported");
   GLHUDText1->SetBitmapFont(GLWindowsBitmapFont3);
   GLHUDText1->ModulateColor()->SetRGBA(1, 0, 0, 1);
 
@@ -248,6 +252,16 @@ TGameObjectContext TMainForm::ObjectContext() const {
             if (FormEventos) FormEventos->ExecuteProgram(program);
           }};
 }
+
+void TMainForm::LoadMaterials() {
+  kv::LoadMaterials(dataModule_, *MaterialLibrary, *gameShaders_, state_.MapLightCount);
+}
+
+void TMainForm::ApplyMapMaterials(std::string_view mapFile) {
+  kv::ApplyMapMaterials(dataModule_, *MaterialLibrary, MaterialLinkClasses, mapFile, *Scene);
+}
+
+std::string TMainForm::GetMaterialNameByCode(int32_t code) { return kv::GetMaterialNameByCode(dataModule_, code); }
 
 void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {
   movers_.Advance(deltaTime);

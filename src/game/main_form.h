@@ -22,6 +22,8 @@
 #include "game/game_mover.h"
 #include "game/event_host.h"
 #include "game/game_object.h"
+#include "game/material_assignment.h"
+#include "game/shader_step.h"
 #include "game/stand_ins/stand_ins.h"
 #include "gui/hud_sprite.h"
 #include "gui/hud_text.h"
@@ -89,6 +91,15 @@ public:
   TGameMovers& Movers() { return movers_; }
   // What the game objects' per-frame handlers need of the game.
   TGameObjectContext ObjectContext() const;
+  // The material table into MaterialLibrary, with shaders while the map has lights.
+  void LoadMaterials();
+  // Links the objects of a map file ("Mapas\Start.zrm") below Scene to their library materials.
+  void ApplyMapMaterials(std::string_view mapFile);
+  std::string GetMaterialNameByCode(int32_t code);
+  // The shader objects of the run.
+  TGameShaders& GameShaders() { return *gameShaders_; }
+  // The game object classes the material assignment links, in the order it tests them.
+  TMaterialLinkTable MaterialLinkClasses;
   // Hooks of automated runs (ticks, dumps, screenshots); nullptr for none.
   void SetTestRun(TTestRun* run) { testRun_ = run; }
 
@@ -149,6 +160,7 @@ private:
   std::unique_ptr<Fl_Window> window_;
   TTestRun* testRun_ = nullptr;
   TGameMovers movers_;
+  std::unique_ptr<TGameShaders> gameShaders_;
   TGameExit exit_ = TGameExit::Closed;
   bool initGameArmed_ = false;
 };

@@ -6,8 +6,6 @@
 #include <functional>
 #include <random>
 
-#include <jpeglib.h>
-
 #include "core/image/graphics.h"
 #include "core/image/jpeg_image.h"
 #include "core/image/tga_image.h"
@@ -157,38 +155,6 @@ TEST(BmpReader, RejectsBrokenFiles) {
 }
 
 // ---- JPEG
-
-// A JPEG of the pixels; `scans` replaces the baseline single scan with a progressive script.
-std::string EncodeJpeg(int width, int height, int components, const Bytes& pixels,
-                       const std::vector<jpeg_scan_info>& scans = {}) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = components;
-  info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  if (!scans.empty()) {
-    info.scan_info = scans.data();
-    info.num_scans = int(scans.size());
-  }
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + info.next_scanline * width * components;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::string file(reinterpret_cast<char*>(out), size);
-  jpeg_destroy_compress(&info);
-  free(out);
-  return file;
-}
 
 TEST(JpegReader, DecodesColourAndGreyTopRowFirst) {
   // 16x16, top half red, bottom half blue (RGB input).

@@ -81,6 +81,7 @@ void WriteMinimalGame(const fs::path& folder, const std::string& name, const std
   WriteProject(folder / (name + ".zrp"), project);
   WriteTable(folder / "Mapas" / "Start.zrm", "CDSMapa", {});
   WriteTable(folder / "Data" / "MapIndex.zri", "CDSMapList", {});
+  WriteTable(folder / "Data" / "Material.zrd", "CDSMaterial", {});
   // A 2 x 2 BMP, 24 bits per pixel, rows padded to 8 bytes.
   std::string bmp = std::string("BM") + std::string("\x46\0\0\0\0\0\0\0\x36\0\0\0", 12) +
                     std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0", 24) +

@@ -14,8 +14,8 @@ std::filesystem::path FreshFolder(const std::string& name);
 // Writes the project table `file` with one row: the default values below, changed by `values`
 // (column -> text; a column mapped to "<null>" stays null, one mapped to "<drop>" is left out).
 void WriteProject(const std::filesystem::path& file, const std::map<std::string, std::string>& values = {});
-// A minimal game in `folder`: `<name>.zrp`, Mapas\Start.zrm (no rows), Data\MapIndex.zri (no rows)
-// and Data\DefaultSkin.bmp (2 x 2 pixels).
+// A minimal game in `folder`: `<name>.zrp`, Mapas\Start.zrm (no rows), Data\MapIndex.zri and
+// Data\Material.zrd (no rows) and Data\DefaultSkin.bmp (2 x 2 pixels).
 void WriteMinimalGame(const std::filesystem::path& folder, const std::string& name = "Game",
                       const std::map<std::string, std::string>& project = {});
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);

@@ -1,0 +1,156 @@
+// Library materials from the material table.
+#include "game/material_loading.h"
+
+#include <memory>
+
+#include "core/image/jpeg_image.h"
+#include "core/image/tga_image.h"
+#include "core/material/material_library.h"
+#include "game/color_text.h"
+#include "game/data_module.h"
+#include "game/material_columns.h"
+#include "game/shader_step.h"
+#include "platform/scope_exit.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kMaterialFile = "Data\\Material.zrd";
+
+// The columns of the material table's current row.
+struct TMaterialRow {
+  TClientDataSet& Table;
+  std::string Text(const std::string& column) const { return Table.FieldByName(column).AsString(); }
+  double Number(const std::string& column) const { return Table.FieldByName(column).AsFloat(); }
+  bool Flag(const std::string& column) const { return Table.FieldByName(column).AsBoolean(); }
+};
+
+// Colours (each followed by its alpha), polygon mode and shininess of one face; `side` is "BP" or "FP".
+void LoadFace(TGLFaceProperties& face, const TMaterialRow& row, const std::string& side) {
+  struct TFaceColor {
+    const char* Column;
+    TGLColor* (TGLFaceProperties::*Color)() const;
+  };
+  static constexpr TFaceColor kColors[] = {{"Ambiente", &TGLFaceProperties::Ambient},
+                                           {"Difuse", &TGLFaceProperties::Diffuse},
+                                           {"Emission", &TGLFaceProperties::Emission},
+                                           {"Specular", &TGLFaceProperties::Specular}};
+  for (const TFaceColor& color : kColors) {
+    TGLColor& target = *(face.*color.Color)();
+    target.SetFromTColor(StringToColor(row.Text(side + color.Column + "Color")));
+    target.SetAlpha(float(row.Number(side + color.Column + "Alpha")));
+  }
+  face.SetPolygonMode(*kPolygonModeTexts(row.Text(side + "PolygonMode")));
+  face.SetShininess(ShininessOfValue(row.Number(side + "Shininess")));
+}
+
+std::unique_ptr<TGraphic> NewGraphic(TPictureType type) {
+  switch (type) {
+    case TPictureType::Jpeg: return std::make_unique<TJPEGImage>();
+    case TPictureType::Bitmap: return std::make_unique<TBitmap>();
+    case TPictureType::Targa: return std::make_unique<TTGAImage>();
+  }
+  return nullptr;
+}
+
+// The picture of the row's blob, by TexType; an empty blob empties the image.
+void LoadPicture(TGLTexture& texture, const TMaterialRow& row) {
+  const std::optional<TPictureType> type = PictureTypeOfText(row.Text("TexType"));
+  if (!type) return;
+  const std::string_view bytes = row.Table.FieldByName("TexImagem").AsBytes();
+  if (bytes.empty()) {
+    texture.SetImage(nullptr);
+    texture.MarkImageChanged();
+    return;
+  }
+  TMemoryStream stream{std::string(bytes)};
+  std::unique_ptr<TGraphic> graphic = NewGraphic(*type);
+  graphic->LoadFromStream(stream);
+  texture.AssignObject(graphic.get());
+}
+
+void LoadTexture(TGLTexture& texture, const TMaterialRow& row, const std::string& where) {
+  if (auto compression = kCompressionTexts(row.Text("TexCompression"))) texture.SetCompression(*compression);
+  texture.SetDisabled(row.Flag("TexDisabled"));
+  texture.SetFilteringQuality(*kFilteringQualityTexts(row.Text("TexFilteringQuality")));
+  if (!texture.Disabled()) {
+    try {
+      LoadPicture(texture, row);
+    } catch (const Exception& error) {
+      throw EInvalidGraphic(where + "picture: " + error.Message());
+    }
+  }
+  texture.SetImageAlpha(*kImageAlphaTexts(row.Text("TexImageAlpha")));
+  texture.SetImageBrightness(float(row.Number("TexImageBrigtness")));
+  texture.SetImageGamma(float(row.Number("TexImageGamma")));
+  texture.SetMagFilter(*kMagFilterTexts(row.Text("TexMagFilter")));
+  texture.SetMappingMode(*kMappingModeTexts(row.Text("TexMappingMode")));
+  for (auto [plane, prefix] : {std::pair{texture.MappingSCoordinates(), "MSC"}, {texture.MappingTCoordinates(), "MTC"}}) {
+    const std::string axis = prefix;
+    plane->SetX(float(row.Number(axis + "X")));
+    plane->SetY(float(row.Number(axis + "Y")));
+    plane->SetZ(float(row.Number(axis + "Z")));
+  }
+  texture.SetMinFilter(*kMinFilterTexts(row.Text("TexMinFilter")));
+  texture.SetNormalMapScale(float(row.Number("TexNormalMapScale")));
+  texture.SetTextureFormat(*kTextureFormatTexts(row.Text("TexTextureFormat")));
+  texture.SetTextureMode(*kTextureModeTexts(row.Text("TexTextureMode")));
+  texture.SetTextureWrap(*kTextureWrapTexts(row.Text("TexTextureWrap")));
+}
+
+// Steps 4 and 5: faces, texture, blending, options and texture scale of a new library material.
+void FillMaterial(TGLLibMaterial& libMaterial, const TMaterialRow& row, const std::string& where) {
+  TGLMaterial& material = *libMaterial.Material();
+  try {
+    LoadFace(*material.BackProperties(), row, "BP");
+    LoadFace(*material.FrontProperties(), row, "FP");
+  } catch (const EConvertError& error) {
+    throw EConvertError(where + error.Message());
+  }
+  LoadTexture(*material.Texture(), row, where);
+  material.SetBlendingMode(*kBlendingModeTexts(row.Text("BlendingMode")));
+  material.SetMaterialOptions((row.Flag("IgnoreFog") ? moIgnoreFog : 0) | (row.Flag("NoLignhting") ? moNoLighting : 0));
+  TGLCoordinates& scale = *libMaterial.TextureScale();
+  scale.SetX(float(row.Number("TexScaleX")));
+  scale.SetY(float(row.Number("TexScaleY")));
+  scale.SetZ(float(row.Number("TexScaleZ")));
+}
+
+}  // namespace
+
+void LoadMaterials(TDataModule1& tables, TGLMaterialLibrary& library, TGameShaders& shaders, int32_t mapLightCount) {
+  ReadTable(tables.CDSMaterial, kMaterialFile, "", [&](TClientDataSet& table) {
+    const TMaterialRow row{table};
+    for (; !table.Eof(); table.Next()) {
+      const std::string name = row.Text("Nome");
+      TGLLibMaterial* material = library.Materials()->FindByName(name);
+      if (!material) {
+        material = library.Materials()->NewMaterial();
+        // A material that fails half-way goes again, so that a later load does not take it as made.
+        TScopeExit forget([&] { library.Materials()->Delete(material->Index()); });
+        material->SetName(name);
+        FillMaterial(*material, row, GameFilePath(kMaterialFile) + ": material \"" + name + "\": ");
+        forget.Dismiss();
+      }
+      if (shaders.AttachShader(tables, *material, row.Text("Shader"), row.Text("ShaderType"), mapLightCount) ==
+          TShaderStepResult::MissingTable)
+        return;
+    }
+  });
+}
+
+std::optional<std::string> FindMaterialNameByCode(TDataModule1& tables, int32_t code) {
+  if (code == -1) return kNoMaterialName;
+  std::string name;
+  if (!ReadTable(tables.CDSMaterial, kMaterialFile, CodeFilter("Cod", code),
+                 [&](TClientDataSet& table) { name = table.FieldByName("Nome").AsString(); }))
+    return std::nullopt;
+  return name;
+}
+
+std::string GetMaterialNameByCode(TDataModule1& tables, int32_t code) {
+  return FindMaterialNameByCode(tables, code).value_or("");
+}
+
+}  // namespace kv

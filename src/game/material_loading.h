@@ -1,0 +1,31 @@
+// The material table turned into library materials: colours, faces, texture, blending and options
+// of each row's material, and the shader its row names. A material is made once per name for the
+// whole run; a later load (another map) only attaches its shader again.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kv {
+
+class TDataModule1;
+class TGLMaterialLibrary;
+class TGameShaders;
+
+// Walks Data\Material.zrd from its first row. A name not yet in `library` becomes a new library
+// material filled from its row; every row then takes the shader step (TGameShaders::AttachShader).
+// A missing material table or shader table shows the missing-file box and ends the load there.
+// A colour text that is no colour (EConvertError) or a picture that does not decode
+// (EInvalidGraphic) ends it with an error naming the table file, the material and the fault.
+void LoadMaterials(TDataModule1& tables, TGLMaterialLibrary& library, TGameShaders& shaders, int32_t mapLightCount);
+
+// The text of a material code that matches no material ("-1": none chosen).
+inline constexpr const char* kNoMaterialName = "Selecione o Material";
+
+// The Nome of the material row of that code: kNoMaterialName for -1, empty when no row has it or
+// the table is missing (after its missing-file box).
+std::string GetMaterialNameByCode(TDataModule1& tables, int32_t code);
+// The same, with nullopt for a missing table (after its missing-file box).
+std::optional<std::string> FindMaterialNameByCode(TDataModule1& tables, int32_t code);
+
+}  // namespace kv

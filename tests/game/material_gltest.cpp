@@ -1,0 +1,132 @@
+// Materials from the tables as they draw: cubes of a map linked to table materials, rendered in a
+// real context and read back.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "core/material/material_library.h"
+#include "core/scene/light_source.h"
+#include "core/scene/scene_graph.h"
+#include "core/view/non_visual_viewer.h"
+#include "game/data_module.h"
+#include "game/game_object.h"
+#include "game/material_assignment.h"
+#include "game/material_loading.h"
+#include "game/shader_step.h"
+#include "game_folder_test.h"
+#include "material_fixture.h"
+#include "platform/glx_display.h"
+#include "world/cube.h"
+
+namespace kv {
+namespace {
+
+using test::MaterialRow;
+using test::TRow;
+using Rgb = std::array<int, 3>;
+
+constexpr int kSize = 128;
+
+class TMapCube : public TGLCube {
+public:
+  using TGLCube::TGLCube;
+  TGameObjectBlock Block;
+};
+
+const TMaterialLinkTable kClasses = {
+    {TGLCube::StaticClass(), TMaterialLink::Primitive, [](const TGLBaseSceneObject& object) -> const TGameObjectBlock* {
+       return &static_cast<const TMapCube&>(object).Block;
+     }}};
+
+// A 4 x 4 picture whose inner 2 x 2 texels are `centre`, the others white.
+std::string FramedPicture(const std::string& format, Rgb centre) {
+  return test::PictureFile(format, 4, 4, [&](int x, int y) {
+    const bool inner = x == 1 || x == 2 ? y == 1 || y == 2 : false;
+    return inner ? centre : Rgb{255, 255, 255};
+  });
+}
+
+class MaterialDrawing : public test::TGameFolderTest {
+protected:
+  void SetUp() override {
+    if (!GLXDisplayAvailable()) GTEST_SKIP() << "no X display with GLX";
+    TGameFolderTest::SetUp();
+    viewer_->SetWidth(kSize);
+    viewer_->SetHeight(kSize);
+    viewer_->SetCamera(camera_);
+    viewer_->Buffer().SetBackgroundColor(0);
+    camera_->SetPositionXYZ(0, 0, 5);
+  }
+  // Loads the materials and links one cube per row (named like its material) through the map.
+  void LoadCubes(const std::vector<TRow>& materials, int lights) {
+    test::WriteRows(root_ / "Data" / "Material.zrd", "CDSMaterial", materials);
+    std::vector<TRow> map;
+    for (const TRow& row : materials) {
+      auto* cube = TGLBaseSceneObject::CreateAsChild<TMapCube>(scene_->Objects());
+      cube->SetName(row.at("Nome"));
+      cube->Block.CodMaterial = std::stoi(row.at("Cod"));
+      cube->SetVisible(false);
+      map.push_back({{"Nome", row.at("Nome")}, {"CodMaterial", row.at("Cod")}});
+    }
+    test::WriteRows(root_ / "Mapas" / "Start.zrm", "CDSMapa", map);
+    LoadMaterials(tables_, library_, shaders_, lights);
+    ApplyMapMaterials(tables_, library_, kClasses, "Mapas\\Start.zrm", *scene_->Objects());
+  }
+  // Renders with only the named cube shown; the pixel at x, y (y up).
+  Rgb Draw(const std::string& name, int x = kSize / 2, int y = kSize / 2) {
+    for (int i = 0; i < scene_->Objects()->ChildCount(); ++i) {
+      TGLBaseSceneObject* object = scene_->Objects()->ChildAt(i);
+      if (dynamic_cast<TMapCube*>(object)) object->SetVisible(object->Name() == name);
+    }
+    viewer_->Render();
+    unsigned char rgba[4] = {};
+    viewer_->ReadPixel(x, y, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+  }
+
+  TDataModule1 tables_;
+  TComponent owner_;
+  TGLMaterialLibrary library_;
+  TGameShaders shaders_{owner_, {}};
+  TGLSceneGraph* scene_ = new TGLSceneGraph(&owner_);
+  TGLCamera* camera_ = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene_->Cameras());
+  TGLMemoryViewer* viewer_ = new TGLMemoryViewer(&owner_);
+};
+
+void ExpectNear(Rgb actual, Rgb expected, int tolerance) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "channel " << i;
+}
+
+TEST_F(MaterialDrawing, AnUnlitRedMaterialDrawsPureRed) {
+  LoadCubes({MaterialRow(1, "Red", {{"FPDifuseColor", "clRed"}, {"NoLignhting", "True"}})}, 0);
+  ExpectNear(Draw("Red"), {255, 0, 0}, 2);
+  ExpectNear(Draw("Red", 1, 1), {0, 0, 0}, 0);  // the background around the cube
+}
+
+TEST_F(MaterialDrawing, PicturesOfEachFormatShowTheirCentreTexel) {
+  const Rgb centre{40, 200, 90};
+  std::vector<TRow> rows;
+  int code = 1;
+  for (const char* format : {"bmp", "tga", "jpg"})
+    rows.push_back(MaterialRow(code++, format, {{"TexDisabled", "False"}, {"TexType", std::string(".") + format},
+                                                {"TexImagem", FramedPicture(format, centre)},
+                                                {"TexTextureMode", "Replace"}, {"TexMagFilter", "Nearest"},
+                                                {"TexMinFilter", "Nearest"}, {"NoLignhting", "True"}}));
+  LoadCubes(rows, 0);
+  ExpectNear(Draw("bmp"), centre, 2);
+  ExpectNear(Draw("tga"), centre, 2);
+  ExpectNear(Draw("jpg"), centre, 16);
+}
+
+TEST_F(MaterialDrawing, ALitCubeIsBrighterOnTheFaceTowardsTheLight) {
+  auto* light = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(scene_->Objects());
+  light->SetPositionXYZ(20, 0, 0);
+  LoadCubes({MaterialRow(1, "Lit", {{"FPDifuseColor", "clWhite"}})}, 1);
+  scene_->Objects()->FindChildNamed("Lit")->SetTurnAngle(45);  // one face to each side of the view
+  const Rgb towards = Draw("Lit", kSize / 2 + 6), away = Draw("Lit", kSize / 2 - 6);
+  EXPECT_GT(towards[0], away[0] + 60) << towards[0] << " against " << away[0];
+  EXPECT_GT(away[0], 0);  // the ambient colour still shows on the far face
+}
+
+}  // namespace
+}  // namespace kv
