@@ -103,6 +103,18 @@ TEST_F(MaterialDrawing, AnUnlitRedMaterialDrawsPureRed) {
   ExpectNear(Draw("Red", 1, 1), {0, 0, 0}, 0);  // the background around the cube
 }
 
+TEST_F(MaterialDrawing, AMaterialWhoseCgShaderIsNotSupportedDrawsPlain) {
+  test::WriteRows(root_ / "Data" / "BumpMappingShader.zrd", "CDSBumpMappingShader",
+                  {{{"Codigo", "1"}, {"Nome", "Bumps"}, {"Enabled", "True"}}});
+  testing::internal::CaptureStderr();
+  LoadCubes({MaterialRow(1, "Wall", {{"FPDifuseColor", "clRed"}, {"NoLignhting", "True"}, {"Shader", "Bumps"},
+                                     {"ShaderType", "BumpMapping Shader"}})},
+            1);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(library_.FindMaterial("Wall")->Shader(), nullptr);
+  ExpectNear(Draw("Wall"), {255, 0, 0}, 2);
+}
+
 TEST_F(MaterialDrawing, PicturesOfEachFormatShowTheirCentreTexel) {
   const Rgb centre{40, 200, 90};
   std::vector<TRow> rows;
