@@ -127,6 +127,7 @@ void TMainForm::LoadStartMap() {
   // The map loader, the child and effect lists, the environment, the materials, the player
   // character with its camera and the material assignment, in this order.
   TStandInMapLoading::LoadStartMap(state_.CurrentMapPath);
+  LoadMainCharacter();
 }
 
 void TMainForm::CreateDialogObjects() {
