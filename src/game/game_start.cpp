@@ -137,6 +137,7 @@ void TMainForm::LoadStartMap() {
   MapLoader().LoadMapScene(state_.CurrentMapFile);
   TStandInMapPasses::Run(state_.CurrentMapPath);
   LoadMaterials();
+  LoadMainCharacter();
   ApplyMapMaterials(state_.CurrentMapFile);
 }
 

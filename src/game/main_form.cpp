@@ -30,6 +30,21 @@ void InitGameTimeout(void* data) {
 }
 
 void CloseTimeout(void* data) { static_cast<TMainForm*>(data)->Close(); }
+// The frame-rate text's timer: every second while the window lives.
+void TimerFPSTimeout(void* data) {
+  static_cast<TMainForm*>(data)->TimerFPSTimer();
+  Fl::repeat_timeout(1.0, &TimerFPSTimeout, data);
+}
+
+// The main window: its wheel and key events go to the form.
+class TGameWindow : public Fl_Window {
+public:
+  TGameWindow(TMainForm& form, int w, int h, const char* title) : Fl_Window(w, h, title), form_(form) {}
+  int handle(int event) override { return form_.HandleWindowEvent(event) || Fl_Window::handle(event); }
+
+private:
+  TMainForm& form_;
+};
 
 // A child of `parent` of class T with a name.
 template <class T>
@@ -58,7 +73,7 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   SetName("MainForm");
   state_.GameFolder = std::move(gameFolder);
   state_.ExecutableName = std::move(executableName);
-  window_ = std::make_unique<Fl_Window>(kClientWidth, kClientHeight, "Game");
+  window_ = std::make_unique<TGameWindow>(*this, kClientWidth, kClientHeight, "Game");
   CreateComponents();
   window_->end();
   window_->resizable(GameViewer);
@@ -81,12 +96,15 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   switchParts.State = &state_;
   switchParts.Scripts = &scriptCalls_;
   mapSwitch_ = std::make_unique<TMapSwitch>(std::move(switchParts));
+  ConnectInputHandlers();
+  ConnectCollisionHandlers();
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
   Fl::remove_timeout(&InitGameTimeout, this);
   Fl::remove_timeout(&CloseTimeout, this);
+  Fl::remove_timeout(&TimerFPSTimeout, this);
   // The viewer is both a component and a child widget: it goes with the components, before the window.
   GLCadencer1->SetEnabled(false);
   DestroyComponents();
@@ -191,14 +209,14 @@ void TMainForm::CreateSceneTree() {
 
   Player = NamedChild<TGLDummyCube>(ShadowVolume, "Player");
   Player->SetPositionXYZ(0, 5, 0);
-  Legs = NamedChild<TStandInActor>(Player, "Legs");
+  Legs = NamedChild<TGLActor>(Player, "Legs");
   Legs->SetRollAngle(-90);
   Legs->SetUp({1, 0, 0, 0});
-  Torso = NamedChild<TStandInActor>(Legs, "Torso");
-  Head = NamedChild<TStandInActor>(Torso, "Head");
-  Weapon = NamedChild<TStandInActor>(Torso, "Weapon");
-  for (TStandInActor* part : {Legs, Torso, Head, Weapon}) part->MaterialLibrary = MatLib;
-  MainActor = NamedChild<TStandInActor>(Player, "MainActor");
+  Torso = NamedChild<TGLActor>(Legs, "Torso");
+  Head = NamedChild<TGLActor>(Torso, "Head");
+  Weapon = NamedChild<TGLActor>(Torso, "Weapon");
+  for (TGLActor* part : {Legs, Torso, Head, Weapon}) part->SetMaterialLibrary(MatLib);
+  MainActor = NamedChild<TGLActor>(Player, "MainActor");
   MainActor->SetDirection({0, 0, 1, 0});
   MainActor->SetUp({1, 0, 0, 0});
   PActor = NamedChild<TGLCube>(MainActor, "PActor");
@@ -234,6 +252,7 @@ void TMainForm::FormCreate() {
   state_.VideoNotifyCount = 0;
   initGameArmed_ = true;
   Fl::add_timeout(0.001, &InitGameTimeout, this);
+  Fl::add_timeout(1.0, &TimerFPSTimeout, this);
 }
 
 void TMainForm::VideoNotifyHandler(TStandInMediaPlayer* player) {
@@ -270,9 +289,8 @@ void TMainForm::FailAndClose() {
 }
 
 TGameObjectContext TMainForm::ObjectContext() const {
-  return {Player, state_.ProjectClippingDistance, [this](const std::shared_ptr<TProgram>& program) {
-            if (FormEventos) FormEventos->ExecuteProgram(program);
-          }};
+  return {Player, state_.ProjectClippingDistance,
+          [this](const std::shared_ptr<TProgram>& program) { RunGameScript(program); }};
 }
 
 void TMainForm::LoadMaterials() {
@@ -314,12 +332,6 @@ TMapLoader TMainForm::MapLoader() {
   world.Data = &dataModule_;
   world.Scripts = &scriptCalls_;
   return TMapLoader(std::move(world), state_);
-}
-
-void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {
-  movers_.Advance(deltaTime);
-  GameViewer->redraw();
-  if (testRun_) testRun_->AfterTick(*this, deltaTime, newTime);
 }
 
 }  // namespace kv

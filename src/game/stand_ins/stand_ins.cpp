@@ -22,6 +22,16 @@ void TStandInMediaPlayer::Play(const std::string& fileName) {
   }
 }
 
+void TStandInDebugWindow::Show() {
+  ++ShowCount;
+  std::fprintf(stderr, "the debug window is not built: nothing to show\n");
+}
+
+void TStandInShadows::AddShadowOccluder(const std::string&) {
+  static const bool announced = (AnnounceStandIn("TStandInShadows", "the shadow registrations"), true);
+  (void)announced;
+}
+
 void TStandInMapPasses::Run(const std::string&) {
   static const bool announced =
       (AnnounceStandIn("TStandInMapPasses", "the child, effect, environment, material and player passes"), true);

@@ -42,13 +42,6 @@ public:
 };
 
 // ---- Scene objects ----
-class TStandInActor : public TStandIn<TGLSceneObject, "TStandInActor", "TGLActor"> {
-public:
-  using TStandIn::TStandIn;
-  int Interval = 100;  // milliseconds between animation frames
-  TComponent* MaterialLibrary = nullptr;
-};
-
 // ---- World classes not built yet: the primitives draw as a box, the others draw nothing ----
 using TStandInCylinder = TStandIn<TGLCube, "TStandInCylinder", "TGLCylinder">;
 using TStandInCone = TStandIn<TGLCube, "TStandInCone", "TGLCone">;
@@ -90,7 +83,13 @@ using TStandInSoundLibrary = TStandIn<TComponent, "TStandInSoundLibrary", "TGLSo
 using TStandInSoundManager = TStandIn<TComponent, "TStandInSoundManager", "TGLSMFMOD">;
 
 // ---- Windows and modules of the program ----
-using TStandInDebugWindow = TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug">;
+// The debug window: Show counts and says on stderr that there is no window to show.
+class TStandInDebugWindow : public TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug"> {
+public:
+  using TStandIn::TStandIn;
+  void Show();
+  int ShowCount = 0;
+};
 using TStandInScriptModule = TStandIn<TComponent, "TStandInScriptModule", "TScriptModule">;
 // Video playback: none on this platform yet; Play logs that and sends both completion
 // notifications at once, so that the game goes on as after a played video.
@@ -101,6 +100,11 @@ public:
   std::function<void(TStandInMediaPlayer*)> OnNotify;
   void Play(const std::string& fileName);
   void Close() {}
+};
+
+// The shadow registrations: nothing casts shadows yet.
+struct TStandInShadows {
+  static void AddShadowOccluder(const std::string& name);
 };
 
 // The passes that follow the map loader at the game start and the switch (lists, environment,
