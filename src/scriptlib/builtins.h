@@ -21,5 +21,6 @@ inline void RegisterUnary(std::string name, std::string param, std::string param
 
 void RegisterStringFunctions();
 void RegisterMathFunctions();
+void RegisterDateTimeFunctions();
 
 }  // namespace kv::lib

@@ -11,6 +11,7 @@ void RegisterScriptLibraries() {
   std::call_once(once, [] {
     lib::RegisterStringFunctions();
     lib::RegisterMathFunctions();
+    lib::RegisterDateTimeFunctions();
   });
 }
 
