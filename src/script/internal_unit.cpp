@@ -18,7 +18,20 @@ std::vector<TRegisteredInternalFunction>& Registrations() {
   static std::vector<TRegisteredInternalFunction> list;
   return list;
 }
+std::vector<std::function<void(TSymbolTable&)>>& SymbolProcedures() {
+  static std::vector<std::function<void(TSymbolTable&)>> list;
+  return list;
+}
 }  // namespace
+
+void RegisterInternalSymbols(std::function<void(TSymbolTable&)> addSymbols) { SymbolProcedures().push_back(std::move(addSymbols)); }
+
+void AddEnumeration(TSymbolTable& table, const std::string& name, const std::vector<std::pair<std::string, int32_t>>& elements) {
+  auto* integer = static_cast<TTypeSymbol*>(table.Lookup("Integer"));
+  auto* enumeration = table.Add(std::make_unique<TEnumerationSymbol>(name, integer));
+  for (const auto& [element, value] : elements)
+    table.Add(std::make_unique<TConstSymbol>(element, enumeration, TData{TVariant(value)}));
+}
 
 void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval) {
   Registrations().push_back({std::move(name), std::move(params), std::move(resultType), std::move(onEval)});
@@ -26,6 +39,7 @@ void RegisterInternalFunction(std::string name, TScrParams params, std::string r
 
 std::unique_ptr<TSymbolTable> BuildInternalUnitTable(TSymbolTable* systemTable) {
   auto table = std::make_unique<TSymbolTable>(systemTable);
+  for (auto& addSymbols : SymbolProcedures()) addSymbols(*table);
   for (auto& reg : Registrations()) {
     try {
       DeclareHostFunction(*table, reg.FuncName, reg.FuncParams, reg.FuncType, reg.OnEval);

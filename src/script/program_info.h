@@ -148,5 +148,10 @@ void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& par
 
 // Registers a function of the unit "Internal" (every engine's programs see it); called at start-up.
 void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval);
+// Registers a procedure that adds types or constants to the unit "Internal" each time its table is
+// built, before the functions, which may name them; called at start-up.
+void RegisterInternalSymbols(std::function<void(TSymbolTable&)> addSymbols);
+// Adds to `table` an enumeration based on Integer, its elements constants with the values given.
+void AddEnumeration(TSymbolTable& table, const std::string& name, const std::vector<std::pair<std::string, int32_t>>& elements);
 
 }  // namespace kv

@@ -22,5 +22,6 @@ inline void RegisterUnary(std::string name, std::string param, std::string param
 void RegisterStringFunctions();
 void RegisterMathFunctions();
 void RegisterDateTimeFunctions();
+void RegisterVariantFunctions();
 
 }  // namespace kv::lib

@@ -12,6 +12,7 @@ void RegisterScriptLibraries() {
     lib::RegisterStringFunctions();
     lib::RegisterMathFunctions();
     lib::RegisterDateTimeFunctions();
+    lib::RegisterVariantFunctions();
   });
 }
 
