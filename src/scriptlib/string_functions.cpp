@@ -24,7 +24,7 @@ void RegisterStringFunctions() {
   RegisterInternalFunction("IntToHex", {{"v", "Integer"}, {"digits", "Integer"}}, "String", [](TProgramInfo& info) {
     info.WriteResult(IntToHex(Int(info, "v"), Int(info, "digits")));
   });
-  RegisterUnary("FloatToStr", "f", "Float", "String", [](const TVariant& v) { return TVariant(FloatToStr(v.AsFloat())); });
+  RegisterUnary("FloatToStr", "f", "Float", "String", [](const TVariant& v) { return TVariant(FloatToText(v.AsFloat())); });
   RegisterText("StrToFloat", "Float", [](const std::string& s) { return TVariant(StrToFloat(s)); });
   RegisterInternalFunction("StrToFloatDef", {{"str", "String"}, {"def", "Float"}}, "Float", [](TProgramInfo& info) {
     info.WriteResult(TryStrToFloat(Str(info, "str")).value_or(Flt(info, "def")));
