@@ -23,5 +23,7 @@ void RegisterStringFunctions();
 void RegisterMathFunctions();
 void RegisterDateTimeFunctions();
 void RegisterVariantFunctions();
+void RegisterDialogFunctions();
+void RegisterFileFunctions();
 
 }  // namespace kv::lib

@@ -13,6 +13,8 @@ void RegisterScriptLibraries() {
     lib::RegisterMathFunctions();
     lib::RegisterDateTimeFunctions();
     lib::RegisterVariantFunctions();
+    lib::RegisterDialogFunctions();
+    lib::RegisterFileFunctions();
   });
 }
 
