@@ -30,7 +30,6 @@ private:
 KV_EXCEPTION(EAssertionFailed, Exception);
 KV_EXCEPTION(EAbort, Exception);
 KV_EXCEPTION(EConvertError, Exception);
-KV_EXCEPTION(EInOutError, Exception);
 KV_EXCEPTION(EOSError, Exception);
 KV_EXCEPTION(EListError, Exception);
 KV_EXCEPTION(EInvalidOperation, Exception);

@@ -5,6 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exceptions.h"
+
+namespace kv {
+// A directory change that failed, with the Windows run-time text of its cause.
+KV_EXCEPTION(EInOutError, Exception);
+}  // namespace kv
+
 namespace kv::fileops {
 
 // The whole-file operations. A failed open raises "Cannot create file \"<name>\". <reason>" /
