@@ -12,6 +12,8 @@ struct TRegisteredInternalFunction {
   TScrParams FuncParams;
   std::string FuncType;
   TFuncEvalEvent OnEval;
+  TUnaryEvent Unary{};
+  TSimplifyForm Form = TSimplifyForm::None;
 };
 
 std::vector<TRegisteredInternalFunction>& Registrations() {
@@ -23,6 +25,12 @@ std::vector<std::function<void(TSymbolTable&)>>& SymbolProcedures() {
   return list;
 }
 }  // namespace
+
+void RegisterInternalUnary(std::string name, TScrParam param, std::string resultType, TUnaryEvent op, TSimplifyForm form) {
+  std::string key = param.Name;
+  TFuncEvalEvent onEval = [op, key](TProgramInfo& info) { info.WriteResult(op(info.ReadVarValue(key))); };
+  Registrations().push_back({std::move(name), {std::move(param)}, std::move(resultType), std::move(onEval), std::move(op), form});
+}
 
 void RegisterInternalSymbols(std::function<void(TSymbolTable&)> addSymbols) { SymbolProcedures().push_back(std::move(addSymbols)); }
 
@@ -42,7 +50,10 @@ std::unique_ptr<TSymbolTable> BuildInternalUnitTable(TSymbolTable* systemTable) 
   for (auto& addSymbols : SymbolProcedures()) addSymbols(*table);
   for (auto& reg : Registrations()) {
     try {
-      DeclareHostFunction(*table, reg.FuncName, reg.FuncParams, reg.FuncType, reg.OnEval);
+      TFuncSymbol* func = DeclareHostFunction(*table, reg.FuncName, reg.FuncParams, reg.FuncType, reg.OnEval);
+      auto& executable = static_cast<TInternalFunction&>(*func->Executable);
+      executable.Unary = reg.Unary;
+      executable.Form = reg.Form;
     } catch (Exception& e) {
       throw Exception(Format("AddInternalFunctions failed on %s\r\n%s", reg.FuncName.c_str(), e.Message().c_str()));
     }

@@ -16,10 +16,10 @@ void RegisterClock(const char* name, double (*now)()) {
   RegisterInternalFunction(name, {}, "DateTime", [now](TProgramInfo& info) { info.WriteResult(Date(now())); });
 }
 void RegisterDateToText(const char* name, std::string (*format)(double)) {
-  RegisterUnary(name, "dt", "DateTime", "String", [format](const TVariant& v) { return TVariant(format(v.AsFloat())); });
+  RegisterUnary(name, "dt", "DateTime", "String", [format](const TVariant& v) { return TVariant(format(v.AsFloat())); }, Fold);
 }
 void RegisterTextToDate(const char* name, double (*parse)(std::string_view)) {
-  RegisterUnary(name, "str", "String", "DateTime", [parse](const TVariant& v) { return Date(parse(v.AsString())); });
+  RegisterUnary(name, "str", "String", "DateTime", [parse](const TVariant& v) { return Date(parse(v.AsString())); }, Fold);
 }
 }  // namespace
 
@@ -33,12 +33,12 @@ void RegisterDateTimeFunctions() {
   RegisterTextToDate("StrToDate", StrToDate);
   RegisterDateToText("TimeToStr", TimeToStr);
   RegisterTextToDate("StrToTime", StrToTime);
-  RegisterUnary("DayOfWeek", "dt", "DateTime", "Integer", [](const TVariant& v) { return TVariant(DayOfWeek(v.AsFloat())); });
+  RegisterUnary("DayOfWeek", "dt", "DateTime", "Integer", [](const TVariant& v) { return TVariant(DayOfWeek(v.AsFloat())); }, Fold);
   RegisterInternalFunction("FormatDateTime", {{"frm", "String"}, {"dt", "DateTime"}}, "String", [](TProgramInfo& info) {
     info.WriteResult(FormatDateTime(Str(info, "frm"), Flt(info, "dt")));
   });
   RegisterUnary("IsLeapYear", "year", "Integer", "Boolean",
-                [](const TVariant& v) { return TVariant(IsLeapYear(uint16_t(v.AsInteger()))); });
+                [](const TVariant& v) { return TVariant(IsLeapYear(uint16_t(v.AsInteger()))); }, Fold);
   RegisterInternalFunction("IncMonth", {{"dt", "DateTime"}, {"nb", "Integer"}}, "DateTime", [](TProgramInfo& info) {
     info.WriteResult(Date(IncMonth(Flt(info, "dt"), Int(info, "nb"))));
   });

@@ -15,7 +15,7 @@ void RegisterNameTest(const char* name, const char* param, bool (*test)(std::str
 }
 // A String function of one name.
 void RegisterNamePart(const char* name, std::string (*part)(std::string_view)) {
-  RegisterUnary(name, "fName", "String", "String", [part](const TVariant& v) { return TVariant(part(v.AsString())); });
+  RegisterUnary(name, "fName", "String", "String", [part](const TVariant& v) { return TVariant(part(v.AsString())); }, Fold);
 }
 // A system message box with its caption and style; a function true when `yes` answers it, or a
 // procedure when `yes` is 0.

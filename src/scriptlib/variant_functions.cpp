@@ -50,7 +50,8 @@ void RegisterVariantFunctions() {
   });
   RegisterUnary("VarToStr", "v", "Variant", "String", [](const TVariant& v) { return TVariant(v.AsString()); });
 
-  RegisterUnary("ReadGlobalVar", "n", "String", "Variant", [](const TVariant& n) { return ReadGlobalVar(n.AsString()); });
+  RegisterUnary("ReadGlobalVar", "n", "String", "Variant", [](const TVariant& n) { return ReadGlobalVar(n.AsString()); },
+                TSimplifyForm::FastPath);
   RegisterInternalFunction("ReadGlobalVarDef", {{"n", "String"}, {"d", "Variant"}}, "Variant", [](TProgramInfo& info) {
     info.WriteResult(ReadGlobalVar(Str(info, "n"), info.ReadVarValue("d")));
   });
