@@ -291,9 +291,36 @@ std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TP
   SimplifyExpr(SelfExpr, r);
   SimplifyExpr(ClassRefExpr, r);
   for (auto& a : Args) SimplifyExpr(a, r);
+  if (TExprPtr builtin = SimplifyBuiltin(r)) return builtin;
   prepared_ = false;
   direct_ = {};
   return self;
+}
+
+// A one-argument built-in that folds or has a fast path: a constant for a constant argument
+// (its failure is the compiler's error), else the fast node; none for any other call.
+TExprPtr TScriptCallExpr::SimplifyBuiltin(TProgram& r) {
+  auto* builtin = !CodeExpr && !SelfExpr && FuncSym ? dynamic_cast<TInternalFunction*>(FuncSym->Executable.get()) : nullptr;
+  if (!builtin || builtin->Form == TSimplifyForm::None || Args.size() != 1) return nullptr;
+  if (builtin->Form == TSimplifyForm::Fold && Args[0]->IsConstant()) {
+    TVariant value = builtin->Unary(Args[0]->Eval(r));
+    // A folded date is a Float constant, as a constant declared from it is typed.
+    if (Typ == r.TypDateTime) return std::make_unique<TConstExpr>(Pos, r.TypFloat, TVariant(value.AsFloat()));
+    return std::make_unique<TConstExpr>(Pos, Typ, std::move(value));
+  }
+  return std::make_unique<TUnaryBuiltinExpr>(Pos, Typ, builtin->Unary, std::move(Args[0]));
+}
+
+TVariant TUnaryBuiltinExpr::Eval(TProgram& r) {
+  TVariant operand = Operand->Eval(r);
+  try {
+    return op_(operand);
+  } catch (EScriptError&) {
+    throw;
+  } catch (Exception& failure) {
+    r.Msgs.SetLastScriptError(Pos, &failure);
+    throw;
+  }
 }
 
 }  // namespace kv

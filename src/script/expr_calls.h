@@ -1,6 +1,7 @@
 // Call nodes: calls of built-in routines (script routines join them with the routine bodies).
 #pragma once
 #include "script/expr.h"
+#include "script/program_info.h"
 
 namespace kv {
 
@@ -45,6 +46,7 @@ private:
   void RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit);
   void RunHost(TProgram& r, THostRoutine& host, TFuncSymbol* callee, int base);
   void CheckCompletion(TProgram& r, TCompletion c);
+  TExprPtr SimplifyBuiltin(TProgram& r);
   // What a call on the direct path keeps between calls; Routine and Host are null for other calls.
   struct TDirectCall {
     TScriptRoutine* Routine = nullptr;
@@ -75,5 +77,20 @@ public:
 
 // The deepest nesting of script calls before "Stack overflow".
 inline constexpr int kMaxCallDepth = 1000;
+
+// A call of a one-argument built-in evaluated without the call machinery: no frame, no argument
+// pushes, no parameter lookups by name.
+class TUnaryBuiltinExpr : public TExpr {
+public:
+  TUnaryBuiltinExpr(const TScriptPos& pos, TTypeSymbol* typ, TUnaryEvent op, TExprPtr operand)
+      : TExpr(pos, typ), Operand(std::move(operand)), op_(std::move(op)) {
+    Depth = Operand->Depth + 1;
+  }
+  TVariant Eval(TProgram& r) override;
+  TExprPtr Operand;
+
+private:
+  TUnaryEvent op_;
+};
 
 }  // namespace kv

@@ -215,7 +215,7 @@ TBaseTypeId StaticBaseId(const TExpr& e) {
 template <auto... ops, class Op, class Make>
 static TExprPtr ForOp(Op op, Make&& make) {
   TExprPtr made;
-  ((op == ops && (made = make.template operator()<ops>(), true)) || ...);
+  (void)((op == ops && (made = make.template operator()<ops>(), true)) || ...);
   return made;
 }
 

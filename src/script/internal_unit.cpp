@@ -12,13 +12,34 @@ struct TRegisteredInternalFunction {
   TScrParams FuncParams;
   std::string FuncType;
   TFuncEvalEvent OnEval;
+  TUnaryEvent Unary{};
+  TSimplifyForm Form = TSimplifyForm::None;
 };
 
 std::vector<TRegisteredInternalFunction>& Registrations() {
   static std::vector<TRegisteredInternalFunction> list;
   return list;
 }
+std::vector<std::function<void(TSymbolTable&)>>& SymbolProcedures() {
+  static std::vector<std::function<void(TSymbolTable&)>> list;
+  return list;
+}
 }  // namespace
+
+void RegisterInternalUnary(std::string name, TScrParam param, std::string resultType, TUnaryEvent op, TSimplifyForm form) {
+  std::string key = param.Name;
+  TFuncEvalEvent onEval = [op, key](TProgramInfo& info) { info.WriteResult(op(info.ReadVarValue(key))); };
+  Registrations().push_back({std::move(name), {std::move(param)}, std::move(resultType), std::move(onEval), std::move(op), form});
+}
+
+void RegisterInternalSymbols(std::function<void(TSymbolTable&)> addSymbols) { SymbolProcedures().push_back(std::move(addSymbols)); }
+
+void AddEnumeration(TSymbolTable& table, const std::string& name, const std::vector<std::pair<std::string, int32_t>>& elements) {
+  auto* integer = static_cast<TTypeSymbol*>(table.Lookup("Integer"));
+  auto* enumeration = table.Add(std::make_unique<TEnumerationSymbol>(name, integer));
+  for (const auto& [element, value] : elements)
+    table.Add(std::make_unique<TConstSymbol>(element, enumeration, TData{TVariant(value)}));
+}
 
 void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval) {
   Registrations().push_back({std::move(name), std::move(params), std::move(resultType), std::move(onEval)});
@@ -26,9 +47,13 @@ void RegisterInternalFunction(std::string name, TScrParams params, std::string r
 
 std::unique_ptr<TSymbolTable> BuildInternalUnitTable(TSymbolTable* systemTable) {
   auto table = std::make_unique<TSymbolTable>(systemTable);
+  for (auto& addSymbols : SymbolProcedures()) addSymbols(*table);
   for (auto& reg : Registrations()) {
     try {
-      DeclareHostFunction(*table, reg.FuncName, reg.FuncParams, reg.FuncType, reg.OnEval);
+      TFuncSymbol* func = DeclareHostFunction(*table, reg.FuncName, reg.FuncParams, reg.FuncType, reg.OnEval);
+      auto& executable = static_cast<TInternalFunction&>(*func->Executable);
+      executable.Unary = reg.Unary;
+      executable.Form = reg.Form;
     } catch (Exception& e) {
       throw Exception(Format("AddInternalFunctions failed on %s\r\n%s", reg.FuncName.c_str(), e.Message().c_str()));
     }

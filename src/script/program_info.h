@@ -107,6 +107,12 @@ public:
 };
 
 // A host function or procedure: the handler runs when the script calls it (no handler: nothing).
+// How calls of a one-argument built-in are simplified when a program is: left as calls; folded
+// to a constant for a constant argument and otherwise evaluated without the call machinery; or only
+// evaluated without it (the value depends on the moment or on stored state).
+enum class TSimplifyForm : uint8_t { None, Fold, FastPath };
+using TUnaryEvent = std::function<TVariant(const TVariant&)>;
+
 class TInternalFunction : public THostRoutine {
 public:
   explicit TInternalFunction(TFuncEvalEvent onEval) : OnEval(std::move(onEval)) {}
@@ -114,6 +120,9 @@ public:
     if (OnEval) OnEval(info);
   }
   TFuncEvalEvent OnEval;
+  // For Fold and FastPath: the function of its one argument's value (converting it as Run does).
+  TUnaryEvent Unary;
+  TSimplifyForm Form = TSimplifyForm::None;
 };
 
 // A host method or constructor. A constructor runs OnAssignExternalObject (the script object's
@@ -148,5 +157,13 @@ void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& par
 
 // Registers a function of the unit "Internal" (every engine's programs see it); called at start-up.
 void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval);
+// Registers a function of one value parameter computed from that value alone by `op`, with the
+// simplification `form` (folding or a fast path when programs are simplified).
+void RegisterInternalUnary(std::string name, TScrParam param, std::string resultType, TUnaryEvent op, TSimplifyForm form);
+// Registers a procedure that adds types or constants to the unit "Internal" each time its table is
+// built, before the functions, which may name them; called at start-up.
+void RegisterInternalSymbols(std::function<void(TSymbolTable&)> addSymbols);
+// Adds to `table` an enumeration based on Integer, its elements constants with the values given.
+void AddEnumeration(TSymbolTable& table, const std::string& name, const std::vector<std::pair<std::string, int32_t>>& elements);
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 #include "script/variant.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,12 +149,28 @@ bool TVariant::ToBooleanSlow() const {
   }
 }
 
-std::string FloatToText(double v) {
-  if (std::isnan(v)) return "NAN";
-  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+std::string FloatToText(double f) {
+  if (std::isnan(f)) return "NAN";
+  if (std::isinf(f)) return f < 0 ? "-INF" : "INF";
+  std::string out = std::signbit(f) && f != 0 ? "-" : "";
+  if (f == 0) return out + "0";
+  // d.dddddddddddddde±x: 15 significant digits, correctly rounded.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", v);
-  return buf;
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(f), std::chars_format::scientific, 14);
+  std::string_view sci(buf, res.ptr - buf);
+  size_t e = sci.find('e');
+  std::string digits = std::string(1, sci[0]) + std::string(sci.substr(2, e - 2));
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  int exp = std::atoi(std::string(sci.substr(e + 1)).c_str()) + 1;  // |f| = 0.digits * 10^exp
+  int n = int(digits.size());
+  if (exp >= -3 && exp <= 15) {
+    if (exp <= 0) return out + "0." + std::string(-exp, '0') + digits;
+    if (n <= exp) return out + digits + std::string(exp - n, '0');
+    return out + digits.substr(0, exp) + "." + digits.substr(exp);
+  }
+  out += digits[0];
+  if (n > 1) out += "." + digits.substr(1);
+  return out + "E" + std::to_string(exp - 1);
 }
 
 std::string DateTimeToText(double v) {

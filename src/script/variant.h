@@ -186,6 +186,8 @@ int32_t IntMod(int32_t a, int32_t b);
 // Float to Integer: round half to even; out of range fails the conversion.
 int32_t FloatToInt(double v);
 // Text forms.
+// Up to 15 significant digits, "." as separator, exponent form ("1E15", "1E-5") below 1E-4 and
+// from 1E15 on; "NAN", "INF", "-INF". Print, VarToStr and FloatToStr all use it.
 std::string FloatToText(double v);
 std::string DateTimeToText(double v);
 

@@ -15,7 +15,7 @@ using TFloatOp = L (*)(L);
 
 // A Float function of one Float argument, computed in extended precision.
 void RegisterFloat(const char* name, const char* param, TFloatOp op) {
-  RegisterUnary(name, param, "Float", "Float", [op](const TVariant& v) { return TVariant(double(op(v.AsFloat()))); });
+  RegisterUnary(name, param, "Float", "Float", [op](const TVariant& v) { return TVariant(double(op(v.AsFloat()))); }, Fold);
 }
 // A Float function of two Float arguments.
 void RegisterFloat2(const char* name, const char* a, const char* b, double (*op)(double, double)) {

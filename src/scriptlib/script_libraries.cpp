@@ -11,6 +11,10 @@ void RegisterScriptLibraries() {
   std::call_once(once, [] {
     lib::RegisterStringFunctions();
     lib::RegisterMathFunctions();
+    lib::RegisterDateTimeFunctions();
+    lib::RegisterVariantFunctions();
+    lib::RegisterDialogFunctions();
+    lib::RegisterFileFunctions();
   });
 }
 

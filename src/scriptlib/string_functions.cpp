@@ -11,12 +11,12 @@ constexpr TParamMode Var = TParamMode::Var;
 
 // A function of one String argument.
 void RegisterText(const char* name, const char* resultType, std::function<TVariant(const std::string&)> op) {
-  RegisterUnary(name, "str", "String", resultType, [op = std::move(op)](const TVariant& v) { return op(v.AsString()); });
+  RegisterUnary(name, "str", "String", resultType, [op = std::move(op)](const TVariant& v) { return op(v.AsString()); }, Fold);
 }
 }  // namespace
 
 void RegisterStringFunctions() {
-  RegisterUnary("IntToStr", "i", "Integer", "String", [](const TVariant& v) { return TVariant(std::to_string(v.AsInteger())); });
+  RegisterUnary("IntToStr", "i", "Integer", "String", [](const TVariant& v) { return TVariant(std::to_string(v.AsInteger())); }, Fold);
   RegisterText("StrToInt", "Integer", [](const std::string& s) { return TVariant(StrToInt(s)); });
   RegisterInternalFunction("StrToIntDef", {{"str", "String"}, {"def", "Integer"}}, "Integer", [](TProgramInfo& info) {
     info.WriteResult(TryStrToInt(Str(info, "str")).value_or(Int(info, "def")));
@@ -24,7 +24,7 @@ void RegisterStringFunctions() {
   RegisterInternalFunction("IntToHex", {{"v", "Integer"}, {"digits", "Integer"}}, "String", [](TProgramInfo& info) {
     info.WriteResult(IntToHex(Int(info, "v"), Int(info, "digits")));
   });
-  RegisterUnary("FloatToStr", "f", "Float", "String", [](const TVariant& v) { return TVariant(FloatToStr(v.AsFloat())); });
+  RegisterUnary("FloatToStr", "f", "Float", "String", [](const TVariant& v) { return TVariant(FloatToText(v.AsFloat())); }, Fold);
   RegisterText("StrToFloat", "Float", [](const std::string& s) { return TVariant(StrToFloat(s)); });
   RegisterInternalFunction("StrToFloatDef", {{"str", "String"}, {"def", "Float"}}, "Float", [](TProgramInfo& info) {
     info.WriteResult(TryStrToFloat(Str(info, "str")).value_or(Flt(info, "def")));

@@ -12,30 +12,6 @@
 
 namespace kv::strops {
 
-std::string FloatToStr(double f) {
-  if (std::isnan(f)) return "NAN";
-  if (std::isinf(f)) return f < 0 ? "-INF" : "INF";
-  std::string out = std::signbit(f) && f != 0 ? "-" : "";
-  if (f == 0) return out + "0";
-  // d.dddddddddddddde±x: 15 significant digits, correctly rounded.
-  char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(f), std::chars_format::scientific, 14);
-  std::string_view sci(buf, res.ptr - buf);
-  size_t e = sci.find('e');
-  std::string digits = std::string(1, sci[0]) + std::string(sci.substr(2, e - 2));
-  while (!digits.empty() && digits.back() == '0') digits.pop_back();
-  int exp = std::atoi(std::string(sci.substr(e + 1)).c_str()) + 1;  // |f| = 0.digits * 10^exp
-  int n = int(digits.size());
-  if (exp >= -3 && exp <= 15) {
-    if (exp <= 0) return out + "0." + std::string(-exp, '0') + digits;
-    if (n <= exp) return out + digits + std::string(exp - n, '0');
-    return out + digits.substr(0, exp) + "." + digits.substr(exp);
-  }
-  out += digits[0];
-  if (n > 1) out += "." + digits.substr(1);
-  return out + "E" + std::to_string(exp - 1);
-}
-
 std::optional<int32_t> TryStrToInt(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;

@@ -9,7 +9,6 @@
 
 namespace kv::strops {
 
-std::string FloatToStr(double f);  // 15 significant digits, fixed or scientific; NAN, INF, -INF
 std::optional<int32_t> TryStrToInt(std::string_view s);  // decimal, or hex after $ x X 0x 0X
 std::optional<double> TryStrToFloat(std::string_view s);
 int32_t StrToInt(std::string_view s);  // "'%s' is not a valid integer value"

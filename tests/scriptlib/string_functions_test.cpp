@@ -18,7 +18,7 @@ TEST(StringOps, FloatToStrForms) {
                          {1.0 / 3, "0.333333333333333"}, {0, "0"}, {-0.0, "0"}, {-1.5, "-1.5"}, {100, "100"},
                          {123.456, "123.456"}, {1.5e300, "1.5E300"}, {-2.5e-10, "-2.5E-10"}, {0.1 + 0.2, "0.3"},
                          {NAN, "NAN"}, {INFINITY, "INF"}, {-INFINITY, "-INF"}, {9.999999999999999e14, "1E15"}}) {
-    EXPECT_EQ(FloatToStr(f), text) << f;
+    EXPECT_EQ(FloatToText(f), text) << f;
   }
 }
 

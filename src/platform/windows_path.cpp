@@ -1,0 +1,98 @@
+#include "platform/windows_path.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/text_encoding.h"
+
+namespace kv {
+
+namespace {
+// Mount-table fields escape blanks and backslashes as octal ("\040").
+std::string UnescapeMountField(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
+      out += char(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> ReadDriveMountPoints() {
+  std::vector<std::string> points{"/"};
+  std::ifstream mounts("/proc/self/mounts");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string source, point;
+    fields >> source >> point;
+    point = UnescapeMountField(point);
+    if (source.rfind("/dev/", 0) != 0 || point == "/" || !IsDirectory(point)) continue;
+    bool known = false;
+    for (const std::string& p : points) known = known || p == point;
+    if (!known) points.push_back(point);
+  }
+  return points;
+}
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+}  // namespace
+
+const std::vector<std::string>& DriveMountPoints() {
+  static const std::vector<std::string> points = ReadDriveMountPoints();
+  return points;
+}
+
+std::optional<std::string> WindowsToNativePath(std::string_view windowsPath) {
+  std::string path = Cp1252ToUtf8(windowsPath);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.rfind("//", 0) == 0) return std::nullopt;  // a network name
+  if (!HasDrive(path)) return path;
+  size_t drive = size_t(std::toupper(static_cast<unsigned char>(path[0])) - 'C');
+  const std::vector<std::string>& points = DriveMountPoints();
+  if (drive >= points.size()) return std::nullopt;
+  std::string rest = path.substr(2);
+  if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  std::string root = points[drive];
+  if (root.back() != '/') root += '/';
+  return root + rest;
+}
+
+std::string NativeToWindowsPath(std::string_view nativePath) {
+  std::string path(nativePath);
+  std::string windows;
+  if (!path.empty() && path[0] == '/') {
+    // The drive whose mount point is the longest prefix of the path.
+    const std::vector<std::string>& points = DriveMountPoints();
+    size_t best = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+      const std::string& p = points[i];
+      bool under = path.rfind(p, 0) == 0 && (path.size() == p.size() || path[p.size()] == '/');
+      if (under && p.size() > points[best].size()) best = i;
+    }
+    windows = std::string(1, char('C' + best)) + ":";
+    path = best == 0 ? path : path.substr(points[best].size());
+    if (path.empty()) path = "/";
+  }
+  windows += path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  return Utf8ToCp1252(windows);
+}
+
+}  // namespace kv

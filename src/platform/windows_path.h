@@ -1,0 +1,24 @@
+// File names as Windows programs and game scripts write them ("C:\Games\save.txt", "..\x.txt"),
+// and the native names they stand for. C: is the file-system root; further mounted file systems
+// get D:, E: ... in mount-table order. "\" and "/" both separate; names are Windows-1252 on the
+// Windows side and UTF-8 on disk. This is not the content-path resolver: these names may reach any
+// file the user can.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// The mount points that carry drive letters: "/" for C:, then D:, E: ... (directories mounted from
+// block devices, in the order of /proc/self/mounts; read once).
+const std::vector<std::string>& DriveMountPoints();
+
+// The native name of a Windows-style name; nothing for a drive without a mount or a network name
+// (\\server\share). A relative name stays relative to the current directory.
+std::optional<std::string> WindowsToNativePath(std::string_view windowsPath);
+// The Windows-style name of a native one; relative names keep their form with "\" separators.
+std::string NativeToWindowsPath(std::string_view nativePath);
+
+}  // namespace kv
