@@ -14,6 +14,7 @@
 #include "game/game_object.h"
 #include "game/object_scripts.h"
 #include "game/stand_ins/stand_ins.h"
+#include "mesh/actor.h"
 #include "mesh/base_mesh.h"
 #include "world/dummy_cube.h"
 #include "world/plane.h"
@@ -100,7 +101,7 @@ using TGameTrapezio = TGameClass<TStandInFrustrum, "TGameTrapezio", TGameKind::T
 using TGameDodecaedro = TGameClass<TStandInDodecahedron, "TGameDodecaedro", TGameKind::Dodecaedro>;
 using TGameIcosaedro = TGameClass<TStandInIcosahedron, "TGameIcosaedro", TGameKind::Icosaedro>;
 using TGameObject = TGameClass<TGLFreeForm, "TGameObject", TGameKind::Object, TMeshGameFields>;
-using TGameAnimObject = TGameClass<TStandInActor, "TGameAnimObject", TGameKind::AnimObject, TMeshGameFields>;
+using TGameAnimObject = TGameClass<TGLActor, "TGameAnimObject", TGameKind::AnimObject, TMeshGameFields>;
 using TGameTree = TGameClass<TStandInTree, "TGameTree", TGameKind::Tree>;
 using TGameWaterPlane = TGameClass<TStandInWaterPlane, "TGameWaterPlane", TGameKind::WaterPlane>;
 using TGameSprite = TGameClass<TGLSprite, "TGameSprite", TGameKind::Sprite>;

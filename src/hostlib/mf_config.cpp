@@ -66,7 +66,7 @@ const TTyped kTyped[] = {
        auto d = IsoToDateTime(s);
        return d ? std::optional<TVariant>(TVariant::DateTime(*d)) : std::nullopt;
      }},
-    {"Float", "Float", [](const TVariant& v) { return strops::FloatToStr(v.AsFloat()); },
+    {"Float", "Float", [](const TVariant& v) { return FloatToText(v.AsFloat()); },
      [](const std::string& s) -> std::optional<TVariant> {
        auto f = strops::TryStrToFloat(s);
        return f ? std::optional<TVariant>(TVariant(*f)) : std::nullopt;
