@@ -3,24 +3,12 @@
 #pragma once
 #include <string>
 
-#include "core/persist/vector_lists.h"
+#include "mesh/skeleton.h"
 #include "platform/component.h"
 
 namespace kv {
 
 class TGLActor;
-
-// One frame pair to blend into a skeletal pose: Frame1 towards Frame2 by Factor, counted with
-// Weight; the extra lists (may be null) add per-bone offsets.
-struct TFrameBlendEntry {
-  int Frame1 = 0;
-  int Frame2 = 0;
-  float Factor = 0;
-  float Weight = 1;
-  TAffineVectorList* ExtraPositions = nullptr;
-  TAffineVectorList* ExtraRotations = nullptr;
-  TQuaternionList* ExtraQuaternions = nullptr;
-};
 
 class TGLBaseAnimationControler : public TComponent {
   KV_CLASS(TGLBaseAnimationControler)

@@ -13,6 +13,7 @@
 #include "core/scene/scene_graph.h"
 #include "mesh/connectivity.h"
 #include "mesh/octree.h"
+#include "mesh/skeleton.h"
 #include "platform/assertion.h"
 #include "platform/scope_exit.h"
 
@@ -24,6 +25,7 @@ KV_REGISTER_CLASS(TGLFreeForm, TGLBaseMesh)
 TGLBaseMesh::TGLBaseMesh(TComponent* owner)
     : TGLCustomSceneObject(owner),
       meshObjects_(std::make_unique<TMeshObjectList>(this)),
+      skeleton_(std::make_unique<TSkeleton>(this)),
       autoScaling_(std::make_unique<TGLCoordinates>(this, TVector4f{1, 1, 1, 0}, csPoint)) {
   SetObjectStyle(ObjectStyle() | osResetsStateCache);
 }
@@ -50,7 +52,10 @@ void TGLBaseMesh::ConfigureReader(TVectorFile& file) { file.SetNormalsOrientatio
 
 void TGLBaseMesh::ReadModel(const std::string& fileName, TStream& stream, bool replace) {
   std::unique_ptr<TVectorFile> file = NewFormatObject(fileName);  // an unknown extension changes nothing
-  if (replace) meshObjects_->Clear();
+  if (replace) {
+    meshObjects_->Clear();
+    skeleton_->Clear();
+  }
   const int firstNew = meshObjects_->Count();
   TGLSceneGraph* scene = Scene();
   if (scene) scene->SuspendUpdates();
@@ -193,6 +198,9 @@ void TGLBaseMesh::Assign(const TPersistent* source) {
     ignoreMissingTextures_ = mesh->ignoreMissingTextures_;
     autoCentering_ = mesh->autoCentering_;
     autoScaling_->Assign(mesh->autoScaling_.get());
+    // The skeleton first: the skeletal mesh objects build their rest space against its bones.
+    skeleton_->Assign(mesh->skeleton_.get());
+    skeleton_->RootBones().PrepareGlobalMatrices();
     meshObjects_->LoadArchiveFromString(mesh->meshObjects_->SaveArchiveToString());
     StructureChanged();
   }

@@ -16,6 +16,7 @@ namespace kv {
 
 class TGLBaseMeshConnectivity;
 class TOctree;
+class TSkeleton;
 
 enum TMeshAutoCentering : uint8_t { macCenterX = 1, macCenterY = 2, macCenterZ = 4, macUseBarycenter = 8 };
 using TMeshAutoCenterings = uint8_t;
@@ -28,11 +29,14 @@ public:
 
   TMeshObjectList& MeshObjects() { return *meshObjects_; }
   const TMeshObjectList& MeshObjects() const { return *meshObjects_; }
+  // The bones and frames that pose the skeletal mesh objects; emptied before every load.
+  TSkeleton& Skeleton() { return *skeleton_; }
+  const TSkeleton& Skeleton() const { return *skeleton_; }
 
   // ---- Loading and saving (the format is chosen by the file name's extension) ----
   // Opens the file and loads it; LastLoadedFilename := name on success. Nothing for an empty name.
   virtual void LoadModelFile(const std::string& fileName);
-  // Replaces the mesh objects with what the format reads from `stream`, then auto-scales,
+  // Replaces the mesh objects and skeleton with what the format reads from `stream`, then auto-scales,
   // auto-centres and calls MeshLoaded. An unknown extension raises EInvalidVectorFile and leaves
   // the mesh as it was; a reader's failure names the file and leaves the mesh empty.
   virtual void LoadModelStream(const std::string& fileName, TStream& stream);
@@ -91,7 +95,8 @@ public:
   void DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
   void FreeDisplayList() override;
   void Notification(TComponent* component, TOperation operation) override;
-  // From another mesh: settings, library references and a copy of the mesh objects.
+  // From another mesh: settings, library references, a copy of the skeleton (posed with its current
+  // frame) and of the mesh objects.
   void Assign(const TPersistent* source) override;
 
 protected:
@@ -109,6 +114,7 @@ private:
   std::unique_ptr<TVectorFile> NewFormatObject(const std::string& fileName);
 
   std::unique_ptr<TMeshObjectList> meshObjects_;
+  std::unique_ptr<TSkeleton> skeleton_;
   std::unique_ptr<TGLCoordinates> autoScaling_;
   std::unique_ptr<TGLBaseMeshConnectivity> connectivity_;
   TMeshNormalsOrientation normalsOrientation_ = mnoDefault;

@@ -7,6 +7,7 @@
 #include "mesh/mesh_utils.h"
 #include "mesh/morph_target.h"
 #include "mesh/owned_items.h"
+#include "mesh/skeleton_mesh_object.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
 
@@ -330,6 +331,8 @@ void TMeshObjectList::TakeItemsOf(TMeshObjectList& other) {
 
 void TMeshObjectList::ReadFromArchive(TVirtualReader& reader) {
   ReadOwnedItems<TMeshObject>(*this, reader);
+  for (int i = 0; i < Count(); ++i)
+    if (auto* skeletal = dynamic_cast<TSkeletonMeshObject*>(MeshObjectAt(i))) skeletal->PrepareReferenceMeshes();
 }
 
 }  // namespace kv

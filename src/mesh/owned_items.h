@@ -6,9 +6,11 @@
 namespace kv {
 
 // Reads an object list whose items must derive from `itemBase`: any other class is refused with
-// EReadError "Broken ObjectList archive: <class> is not a <base>" before it reads anything. Nil
-// items are dropped (they carry nothing, and the users of these lists expect objects).
-void ReadTypedObjectList(TPersistentObjectList& list, TVirtualReader& reader, const TClassInfo* itemBase);
+// EReadError "Broken ObjectList archive: <class> is not a <base>" before it reads anything; each
+// accepted item goes to `prepare` (when given) before it reads itself. Nil items are dropped (they
+// carry nothing, and the users of these lists expect objects).
+void ReadTypedObjectList(TPersistentObjectList& list, TVirtualReader& reader, const TClassInfo* itemBase,
+                         const TPersistentObjectList::TItemCreatedEvent& prepare = {});
 
 // Frees every item of `list` (items of class Item, which leave their owner list when destroyed
 // unless their owner is reset first), then empties it.

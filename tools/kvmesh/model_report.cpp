@@ -7,6 +7,7 @@
 #include "mesh/actor.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/morph_target.h"
+#include "mesh/skeleton.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -95,6 +96,7 @@ TModelFigures FiguresOf(const TGLBaseMesh& mesh) {
   }
   figures.materials = int(materials.size());
   figures.frames = objects.MorphTargetCount();
+  figures.bones = mesh.Skeleton().RootBones().BoneCount() - 1;  // the root list counts itself
   if (auto* actor = dynamic_cast<const TGLActor*>(&mesh)) figures.animations = actor->Animations().Count();
   return figures;
 }

@@ -1,0 +1,423 @@
+// Skeletons: frames, bones, colliders, posing and blending.
+#include "mesh/skeleton.h"
+
+#include <cmath>
+
+#include "core/gl/gl_binding.h"
+#include "core/math/quaternion.h"
+#include "mesh/base_mesh.h"
+#include "mesh/owned_items.h"
+#include "mesh/skeleton_mesh_object.h"
+#include "platform/assertion.h"
+#include "platform/exceptions.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TSkeletonFrame, TPersistentObject)
+KV_REGISTER_CLASS(TSkeletonFrameList, TPersistentObjectList)
+KV_CLASS_IMPL(TSkeletonBoneList, TPersistentObjectList)
+KV_CLASS_IMPL(TSkeletonRootBoneList, TSkeletonBoneList)
+KV_REGISTER_CLASS(TSkeletonBone, TSkeletonBoneList)
+KV_REGISTER_CLASS(TSkeletonCollider, TPersistentObject)
+KV_REGISTER_CLASS(TSkeletonColliderList, TPersistentObjectList)
+KV_REGISTER_CLASS(TSkeleton, TPersistentObject)
+
+// ---- TSkeletonFrame
+
+TSkeletonFrame::TSkeletonFrame(TSkeletonFrameList* owner) : owner_(owner) {
+  KV_ASSERT(owner_);
+  owner_->AppendItem(this);
+}
+
+TSkeletonFrame::~TSkeletonFrame() {
+  if (owner_) owner_->Remove(this);
+}
+
+const std::vector<TMatrix>& TSkeletonFrame::LocalMatrices() {
+  if (localMatrices_) return *localMatrices_;
+  auto matrices = std::make_unique<std::vector<TMatrix>>();
+  const bool euler = transformKind_ == sfkEulerAngles;
+  const int n = euler ? rotation_.Count() : quaternion_.Count();
+  matrices->reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    TMatrix m = IdentityHmgMatrix;
+    if (euler) {
+      const TAffineVector3f& r = rotation_[i];
+      if (r.x != 0) m = CreateRotationMatrixX(r.x);
+      if (r.y != 0) m = MatrixMultiply(m, CreateRotationMatrixY(r.y));
+      if (r.z != 0) m = MatrixMultiply(m, CreateRotationMatrixZ(r.z));
+    } else {
+      m = QuaternionToRotationMatrix(quaternion_[i]);
+    }
+    // A bone the positions do not reach stays at the origin of its parent.
+    const TAffineVector3f p = i < position_.Count() ? position_[i] : TAffineVector3f{};
+    m[3] = {p.x, p.y, p.z, 1};
+    matrices->push_back(m);
+  }
+  localMatrices_ = std::move(matrices);
+  return *localMatrices_;
+}
+
+void TSkeletonFrame::WriteToArchive(TVirtualWriter& writer) const {
+  TPersistentObject::WriteToArchive(writer);
+  writer.WriteInteger(1);
+  writer.WriteString(name_);
+  position_.WriteToArchive(writer);
+  rotation_.WriteToArchive(writer);
+  quaternion_.WriteToArchive(writer);
+  writer.WriteInteger(transformKind_);
+}
+
+void TSkeletonFrame::ReadFromArchive(TVirtualReader& reader) {
+  TPersistentObject::ReadFromArchive(reader);
+  const int version = reader.ReadInteger();
+  if (version != 0 && version != 1) RaiseUnknownArchiveVersion(version);
+  FlushLocalMatrices();
+  name_ = reader.ReadString();
+  position_.ReadFromArchive(reader);
+  rotation_.ReadFromArchive(reader);
+  transformKind_ = sfkEulerAngles;
+  if (version == 0) return;
+  quaternion_.ReadFromArchive(reader);
+  const int kind = reader.ReadInteger();
+  if (kind != sfkEulerAngles && kind != sfkQuaternions)
+    throw EReadError(Format("Invalid skeleton frame transform kind %d", kind));
+  transformKind_ = TSkeletonFrameKind(kind);
+}
+
+void TSkeletonFrameList::Clear() { FreeOwnedItems<TSkeletonFrame>(*this); }
+
+void TSkeletonFrameList::ReadFromArchive(TVirtualReader& reader) { ReadOwnedItems<TSkeletonFrame>(*this, reader); }
+
+// ---- TSkeletonBoneList
+
+TSkeletonBone* TSkeletonBoneList::BoneAt(int i) const { return static_cast<TSkeletonBone*>(ReadItem(i)); }
+
+TSkeletonBone* TSkeletonBoneList::BoneByNumber(int n) const {
+  for (int i = 0; i < Count(); ++i)
+    if (TSkeletonBone* found = BoneAt(i)->BoneByNumber(n)) return found;
+  return nullptr;
+}
+
+TSkeletonBone* TSkeletonBoneList::BoneByName(const std::string& name) const {
+  for (int i = 0; i < Count(); ++i)
+    if (TSkeletonBone* found = BoneAt(i)->BoneByName(name)) return found;
+  return nullptr;
+}
+
+int TSkeletonBoneList::BoneCount() const {
+  int count = 1;
+  for (int i = 0; i < Count(); ++i) count += BoneAt(i)->BoneCount();
+  return count;
+}
+
+void TSkeletonBoneList::PrepareGlobalMatrices() {
+  for (int i = 0; i < Count(); ++i) BoneAt(i)->PrepareGlobalMatrices();
+}
+
+void TSkeletonBoneList::Clear() { FreeOwnedItems<TSkeletonBone>(*this); }
+
+void TSkeletonBoneList::DrawChildren(TRenderContextInfo& rci) {
+  for (int i = 0; i < Count(); ++i) BoneAt(i)->DrawBone(rci);
+}
+
+void TSkeletonBoneList::WriteToArchive(TVirtualWriter& writer) const {
+  TPersistentObjectList::WriteToArchive(writer);
+  writer.WriteInteger(0);
+}
+
+void TSkeletonBoneList::ReadFromArchive(TVirtualReader& reader) {
+  FreeOwnedItems<TSkeletonBone>(*this);
+  ReadTypedObjectList(*this, reader, TSkeletonBone::StaticClass(), [this](TPersistentObject* item) {
+    auto* bone = static_cast<TSkeletonBone*>(item);
+    bone->SetOwner(this);
+    bone->skeleton_ = skeleton_;
+  });
+  const int version = reader.ReadInteger();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+}
+
+// ---- TSkeletonRootBoneList
+
+void TSkeletonRootBoneList::DrawBones(TRenderContextInfo& rci) {
+  GL->glPushAttrib(GL_ENABLE_BIT);
+  GL->glDisable(GL_COLOR_MATERIAL);
+  GL->glDisable(GL_LIGHTING);
+  GL->glColor3f(1, 1, 1);
+  DrawChildren(rci);
+  GL->glPopAttrib();
+}
+
+void TSkeletonRootBoneList::WriteToArchive(TVirtualWriter& writer) const {
+  TSkeletonBoneList::WriteToArchive(writer);
+  writer.WriteInteger(0);
+}
+
+void TSkeletonRootBoneList::ReadFromArchive(TVirtualReader& reader) {
+  TSkeletonBoneList::ReadFromArchive(reader);
+  const int version = reader.ReadInteger();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+}
+
+// ---- TSkeletonBone
+
+TSkeletonBone::TSkeletonBone(TSkeletonBoneList* owner) : TSkeletonBoneList(owner ? owner->Skeleton() : nullptr) {
+  KV_ASSERT(owner);
+  owner_ = owner;
+  owner_->AppendItem(this);
+}
+
+TSkeletonBone::~TSkeletonBone() {
+  if (owner_) owner_->Remove(this);
+}
+
+void TSkeletonBone::SetOwner(TSkeletonBoneList* owner) { owner_ = owner; }
+
+TSkeletonBone* TSkeletonBone::BoneByNumber(int n) const {
+  if (boneNumber_ == n) return const_cast<TSkeletonBone*>(this);
+  return TSkeletonBoneList::BoneByNumber(n);
+}
+
+TSkeletonBone* TSkeletonBone::BoneByName(const std::string& name) const {
+  if (name_ == name) return const_cast<TSkeletonBone*>(this);
+  return TSkeletonBoneList::BoneByName(name);
+}
+
+void TSkeletonBone::PrepareGlobalMatrices() {
+  TMatrix local = IdentityHmgMatrix;
+  if (TSkeletonFrame* frame = skeleton_ ? skeleton_->CurrentFrame() : nullptr) {
+    const std::vector<TMatrix>& matrices = frame->LocalMatrices();
+    if (boneNumber_ >= 0 && boneNumber_ < int(matrices.size())) local = matrices[size_t(boneNumber_)];
+  }
+  globalMatrix_ = MatrixMultiply(local, owner_ ? owner_->GlobalMatrix() : IdentityHmgMatrix);
+  TSkeletonBoneList::PrepareGlobalMatrices();
+}
+
+void TSkeletonBone::DrawBone(TRenderContextInfo& rci) {
+  const TVector4f& at = globalMatrix_[3];
+  GL->glPointSize(5);
+  GL->glBegin(GL_POINTS);
+  GL->glColor4ub(GLubyte(drawColor_), GLubyte(drawColor_ >> 8), GLubyte(drawColor_ >> 16), GLubyte(drawColor_ >> 24));
+  GL->glVertex3f(at.x, at.y, at.z);
+  GL->glEnd();
+  GL->glPointSize(1);
+  if (auto* parent = dynamic_cast<TSkeletonBone*>(owner_)) {
+    const TVector4f& from = parent->GlobalMatrix()[3];
+    GL->glBegin(GL_LINES);
+    GL->glVertex3f(from.x, from.y, from.z);
+    GL->glVertex3f(at.x, at.y, at.z);
+    GL->glEnd();
+  }
+  DrawChildren(rci);
+}
+
+void TSkeletonBone::Clear() {
+  boneNumber_ = 0;
+  name_.clear();
+  TSkeletonBoneList::Clear();
+}
+
+void TSkeletonBone::WriteToArchive(TVirtualWriter& writer) const {
+  TSkeletonBoneList::WriteToArchive(writer);
+  writer.WriteInteger(0);
+  writer.WriteString(name_);
+  writer.WriteInteger(boneNumber_);
+  writer.WriteInteger(int32_t(drawColor_));
+}
+
+void TSkeletonBone::ReadFromArchive(TVirtualReader& reader) {
+  TSkeletonBoneList::ReadFromArchive(reader);
+  const int version = reader.ReadInteger();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+  name_ = reader.ReadString();
+  boneNumber_ = reader.ReadInteger();
+  drawColor_ = uint32_t(reader.ReadInteger());
+}
+
+// ---- Colliders
+
+TSkeletonCollider::TSkeletonCollider(TSkeletonColliderList* owner) : owner_(owner) {
+  if (owner_) owner_->AppendItem(this);
+}
+
+TSkeletonCollider::~TSkeletonCollider() {
+  if (owner_) owner_->Remove(this);
+}
+
+void TSkeletonCollider::AlignToBone() {
+  if (!bone_) {
+    globalMatrix_ = localMatrix_;
+    return;
+  }
+  TSkeleton* skeleton = owner_ ? owner_->Owner() : nullptr;
+  TGLBaseMesh* mesh = skeleton ? skeleton->Owner() : nullptr;
+  const TMatrix pose = mesh ? MatrixMultiply(bone_->GlobalMatrix(), mesh->AbsoluteMatrix()) : bone_->GlobalMatrix();
+  globalMatrix_ = MatrixMultiply(localMatrix_, pose);
+}
+
+void TSkeletonCollider::WriteToArchive(TVirtualWriter& writer) const {
+  TPersistentObject::WriteToArchive(writer);
+  writer.WriteInteger(0);
+  writer.WriteInteger(bone_ ? bone_->BoneNumber() : -1);
+  writer.Write(&localMatrix_, sizeof localMatrix_);
+}
+
+void TSkeletonCollider::ReadFromArchive(TVirtualReader& reader) {
+  TPersistentObject::ReadFromArchive(reader);
+  const int version = reader.ReadInteger();
+  if (version != 0) RaiseUnknownArchiveVersion(version);
+  boneNumber_ = reader.ReadInteger();
+  reader.Read(&localMatrix_, sizeof localMatrix_);
+}
+
+void TSkeletonColliderList::AlignColliders() {
+  for (int i = 0; i < Count(); ++i)
+    if (ColliderAt(i)->AutoUpdate()) ColliderAt(i)->AlignToBone();
+}
+
+void TSkeletonColliderList::Clear() { FreeOwnedItems<TSkeletonCollider>(*this); }
+
+void TSkeletonColliderList::ReadFromArchive(TVirtualReader& reader) {
+  ReadOwnedItems<TSkeletonCollider>(*this, reader);
+  for (int i = 0; i < Count(); ++i) {
+    TSkeletonCollider* collider = ColliderAt(i);
+    if (collider->BoneNumber() != -1 && owner_) collider->SetBone(owner_->FindBone(collider->BoneNumber()));
+  }
+}
+
+// ---- TSkeleton
+
+TSkeleton::TSkeleton(TGLBaseMesh* owner) : owner_(owner) {}
+
+TSkeleton::~TSkeleton() = default;
+
+TSkeletonFrame* TSkeleton::CurrentFrame() {
+  if (!currentFrame_ && frames_.Count() > 0) SetCurrentFrame(*frames_.FrameAt(0));
+  return currentFrame_.get();
+}
+
+void TSkeleton::SetCurrentFrame(const TSkeletonFrame& frame) {
+  auto copy = std::make_unique<TSkeletonFrame>();
+  copy->Assign(&frame);
+  currentFrame_ = std::move(copy);
+}
+
+void TSkeleton::BuildBoneCache() {
+  boneCache_.clear();
+  // Depth first, the first bone of each number wins (as the lists' own search finds it).
+  auto visit = [this](auto& self, const TSkeletonBoneList& list) -> void {
+    for (int i = 0; i < list.Count(); ++i) {
+      TSkeletonBone* bone = list.BoneAt(i);
+      const int n = bone->BoneNumber();
+      if (n >= 0) {
+        if (int(boneCache_.size()) <= n) boneCache_.resize(size_t(n) + 1, nullptr);
+        if (!boneCache_[size_t(n)]) boneCache_[size_t(n)] = bone;
+      }
+      self(self, *bone);
+    }
+  };
+  visit(visit, rootBones_);
+  boneCacheBuilt_ = true;
+}
+
+TSkeletonBone* TSkeleton::BoneByNumber(int n) {
+  if (!boneCacheBuilt_) BuildBoneCache();
+  if (n < 0 || n >= int(boneCache_.size())) throw EListError(Format("List index out of bounds (%d)", n));
+  return boneCache_[size_t(n)];
+}
+
+TSkeletonBone* TSkeleton::FindBone(int n) {
+  if (!boneCacheBuilt_) BuildBoneCache();
+  return n >= 0 && n < int(boneCache_.size()) ? boneCache_[size_t(n)] : nullptr;
+}
+
+void TSkeleton::FrameIndexCheck(int i) const {
+  if (i < 0 || i >= frames_.Count()) throw EListError(Format("List index out of bounds (%d)", i));
+}
+
+namespace {
+
+// `into`'s lists := frame a interpolated towards frame b at t, in a's kind.
+void InterpolateFrames(const TSkeletonFrame& a, const TSkeletonFrame& b, float t, TSkeletonFrame& into) {
+  into.SetTransformKind(a.TransformKind());
+  into.Position().InterpolateLists(a.Position(), b.Position(), t);
+  if (a.TransformKind() == sfkEulerAngles) into.Rotation().InterpolateAngles(a.Rotation(), b.Rotation(), t);
+  else into.Quaternion().InterpolateLists(a.Quaternion(), b.Quaternion(), t);
+}
+
+}  // namespace
+
+void TSkeleton::LerpFrames(int i1, int i2, float t) {
+  FrameIndexCheck(i1);
+  FrameIndexCheck(i2);
+  auto frame = std::make_unique<TSkeletonFrame>();
+  InterpolateFrames(*frames_.FrameAt(i1), *frames_.FrameAt(i2), t, *frame);
+  currentFrame_ = std::move(frame);
+}
+
+void TSkeleton::BlendFrames(const std::vector<TFrameBlendEntry>& entries) {
+  KV_ASSERT(!entries.empty());
+  const TFrameBlendEntry& first = entries.front();
+  if (entries.size() == 1) return LerpFrames(first.Frame1, first.Frame2, first.Factor);
+  for (const TFrameBlendEntry& entry : entries) {
+    FrameIndexCheck(entry.Frame1);
+    FrameIndexCheck(entry.Frame2);
+  }
+  auto blended = std::make_unique<TSkeletonFrame>();
+  InterpolateFrames(*frames_.FrameAt(first.Frame1), *frames_.FrameAt(first.Frame2), first.Factor, *blended);
+  blended->Position().MultiplyAll(first.Weight);
+  const bool euler = blended->TransformKind() == sfkEulerAngles;
+  for (size_t i = 1; i < entries.size(); ++i) {
+    const TFrameBlendEntry& entry = entries[i];
+    TSkeletonFrame own;
+    InterpolateFrames(*frames_.FrameAt(entry.Frame1), *frames_.FrameAt(entry.Frame2), entry.Factor, own);
+    blended->Position().TranslateItemsByList(entry.ExtraPositions ? *entry.ExtraPositions : own.Position());
+    if (euler) blended->Rotation().CombineAngles(entry.ExtraRotations ? *entry.ExtraRotations : own.Rotation(), 1);
+    else blended->Quaternion().CombineItems(entry.ExtraQuaternions ? *entry.ExtraQuaternions : own.Quaternion(), 1);
+  }
+  currentFrame_ = std::move(blended);
+}
+
+void TSkeleton::DeformMeshes(bool normalizeNormals) {
+  if (!owner_ || owner_->MeshObjects().Count() == 0) return;
+  rootBones_.PrepareGlobalMatrices();
+  if (colliders_.Count() > 0) colliders_.AlignColliders();
+  TMeshObjectList& meshObjects = owner_->MeshObjects();
+  for (int i = 0; i < meshObjects.Count(); ++i)
+    if (auto* skeletal = dynamic_cast<TSkeletonMeshObject*>(meshObjects[i])) skeletal->ApplySkeletonFrame(normalizeNormals);
+}
+
+void TSkeleton::SynchronizeWith(TSkeleton& other) {
+  if (TSkeletonFrame* frame = other.CurrentFrame()) SetCurrentFrame(*frame);
+  DeformMeshes(true);
+}
+
+void TSkeleton::Clear() {
+  FlushBoneCache();
+  rootBones_.Clear();
+  frames_.Clear();
+  currentFrame_.reset();
+  colliders_.Clear();
+}
+
+void TSkeleton::WriteToArchive(TVirtualWriter& writer) const {
+  TPersistentObject::WriteToArchive(writer);
+  const int version = colliders_.Count() > 0 ? 1 : 0;
+  writer.WriteInteger(version);
+  rootBones_.WriteToArchive(writer);
+  frames_.WriteToArchive(writer);
+  if (version == 1) colliders_.WriteToArchive(writer);
+}
+
+void TSkeleton::ReadFromArchive(TVirtualReader& reader) {
+  TPersistentObject::ReadFromArchive(reader);
+  const int version = reader.ReadInteger();
+  if (version != 0 && version != 1) RaiseUnknownArchiveVersion(version);
+  Clear();
+  rootBones_.ReadFromArchive(reader);
+  frames_.ReadFromArchive(reader);
+  if (version == 1) colliders_.ReadFromArchive(reader);
+}
+
+}  // namespace kv

@@ -1,0 +1,327 @@
+// Skeletons and skeletal mesh objects: the bone tree and its lookups, frame matrices, posing,
+// interpolation and blending, bone weights, the rest-pose round trip, archives, and files that
+// name bones the skeleton lacks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "mesh/base_mesh.h"
+#include "mesh/skeleton.h"
+#include "mesh/skeleton_mesh_object.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
+
+namespace kv {
+namespace {
+
+using V3 = TAffineVector3f;
+
+void ExpectNear(const V3& a, const V3& b, float tolerance = 1e-5f) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TSkeletonBone* AddBone(TSkeletonBoneList& parent, int number, const std::string& name) {
+  auto* bone = new TSkeletonBone(&parent);
+  bone->SetBoneNumber(number);
+  bone->SetName(name);
+  return bone;
+}
+
+// An Euler frame with one (position, angles) pair per bone.
+TSkeletonFrame* AddEulerFrame(TSkeleton& skeleton, std::initializer_list<std::pair<V3, V3>> bones) {
+  auto* frame = new TSkeletonFrame(&skeleton.Frames());
+  for (const auto& [position, angles] : bones) {
+    frame->Position().AppendVector(position);
+    frame->Rotation().AppendVector(angles);
+  }
+  return frame;
+}
+
+TEST(Skeleton, BonesAreFoundDepthFirstAndCountThemselves) {
+  TSkeleton skeleton;
+  AddBone(skeleton.RootBones(), 0, "hips");
+  TSkeletonBone* arm = AddBone(skeleton.RootBones(), 1, "arm");
+  AddBone(*arm, 3, "hand");
+  AddBone(*arm, 4, "hips");  // a second "hips": the first one wins
+  AddBone(skeleton.RootBones(), 5, "head");
+  EXPECT_EQ(skeleton.RootBones().BoneCount(), 6);
+  EXPECT_EQ(arm->BoneCount(), 3);
+  EXPECT_EQ(arm->Skeleton(), &skeleton);
+  EXPECT_EQ(skeleton.RootBones().BoneByNumber(3)->Name(), "hand");
+  EXPECT_EQ(skeleton.BoneByName("hips")->BoneNumber(), 0);
+  EXPECT_EQ(skeleton.BoneByName("HIPS"), nullptr);  // names compare exactly
+  EXPECT_EQ(skeleton.BoneByNumber(4)->Owner(), arm);
+  EXPECT_EQ(skeleton.BoneByNumber(2), nullptr);      // a gap in the numbers
+  EXPECT_THROW(skeleton.BoneByNumber(6), EListError);  // beyond the largest
+  EXPECT_EQ(skeleton.FindBone(6), nullptr);
+  delete arm;  // leaves the root list with its children
+  EXPECT_EQ(skeleton.RootBones().BoneCount(), 3);
+}
+
+TEST(Skeleton, FrameMatricesFollowTheirKind) {
+  const float quarter = std::numbers::pi_v<float> / 2;
+  struct Case {
+    TSkeletonFrameKind kind;
+    V3 angles;
+    TQuaternion4f quaternion;
+    V3 xAxisBecomes;
+  } cases[] = {
+      {sfkEulerAngles, {0, 0, 0}, {}, {1, 0, 0}},
+      {sfkEulerAngles, {0, 0, quarter}, {}, {0, 1, 0}},
+      {sfkEulerAngles, {0, quarter, 0}, {}, {0, 0, -1}},
+      {sfkQuaternions, {}, {0, 0, std::sin(quarter / 2), std::cos(quarter / 2)}, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    TSkeletonFrame frame;
+    frame.SetTransformKind(c.kind);
+    frame.Position().AppendXYZ(1, 2, 3);
+    frame.Rotation().AppendVector(c.angles);
+    frame.Quaternion().AppendQuaternion(c.quaternion);
+    const TMatrix& m = frame.LocalMatrices().at(0);
+    ExpectNear({m[0].x, m[0].y, m[0].z}, c.xAxisBecomes);
+    EXPECT_EQ(m[3], (TVector4f{1, 2, 3, 1}));
+  }
+}
+
+TEST(Skeleton, CurrentFrameIsACopyOfFrameZeroUntilSet) {
+  TSkeleton skeleton;
+  EXPECT_EQ(skeleton.CurrentFrame(), nullptr);  // no frames, no pose
+  AddEulerFrame(skeleton, {{{1, 2, 3}, {}}});
+  TSkeletonFrame* current = skeleton.CurrentFrame();
+  ASSERT_NE(current, nullptr);
+  EXPECT_NE(current, skeleton.Frames().FrameAt(0));
+  current->Position()[0] = {9, 9, 9};
+  EXPECT_EQ(skeleton.Frames().FrameAt(0)->Position()[0], (V3{1, 2, 3}));
+  EXPECT_EQ(skeleton.CurrentFrame(), current);
+}
+
+TEST(Skeleton, BonesPoseChildAfterParent) {
+  TSkeleton skeleton;
+  TSkeletonBone* root = AddBone(skeleton.RootBones(), 0, "root");
+  TSkeletonBone* child = AddBone(*root, 1, "child");
+  TSkeletonBone* unframed = AddBone(*child, 7, "unframed");  // the frame has no entry 7
+  const float quarter = std::numbers::pi_v<float> / 2;
+  AddEulerFrame(skeleton, {{{10, 0, 0}, {0, 0, quarter}}, {{1, 0, 0}, {}}});
+  skeleton.RootBones().PrepareGlobalMatrices();
+  // The child sits one unit along the root's turned x axis, that is along +y from (10, 0, 0).
+  const TVector4f at = child->GlobalMatrix()[3];
+  ExpectNear({at.x, at.y, at.z}, {10, 1, 0});
+  EXPECT_EQ(unframed->GlobalMatrix()[3], at);
+}
+
+TEST(Skeleton, LerpAndBlendFrames) {
+  TSkeleton skeleton;
+  const float quarter = std::numbers::pi_v<float> / 2;
+  AddEulerFrame(skeleton, {{{0, 0, 0}, {0, 0, 0}}});
+  AddEulerFrame(skeleton, {{{2, 4, 6}, {0, 0, quarter}}});
+  AddEulerFrame(skeleton, {{{10, 0, 0}, {0, 0, 0}}});
+  skeleton.LerpFrames(0, 1, 0.5f);
+  ExpectNear(skeleton.CurrentFrame()->Position()[0], {1, 2, 3});
+  ExpectNear(skeleton.CurrentFrame()->Rotation()[0], {0, 0, quarter / 2});
+  // The first entry's weight counts, the second's does not.
+  skeleton.BlendFrames({{0, 1, 1, 0.5f}, {2, 2, 0, 0.5f}});
+  ExpectNear(skeleton.CurrentFrame()->Position()[0], {11, 2, 3});
+  ExpectNear(skeleton.CurrentFrame()->Rotation()[0], {0, 0, quarter});
+  // Extra lists replace an entry's own interpolation.
+  TAffineVectorList extraPositions, extraRotations;
+  extraPositions.AppendXYZ(0, 0, 1);
+  extraRotations.AppendXYZ(0.25f, 0, 0);
+  TFrameBlendEntry extra{0, 0, 0, 1, &extraPositions, &extraRotations};
+  skeleton.BlendFrames({{0, 1, 1, 1}, extra});
+  ExpectNear(skeleton.CurrentFrame()->Position()[0], {2, 4, 7});
+  ExpectNear(skeleton.CurrentFrame()->Rotation()[0], {0.25f, 0, quarter});
+  EXPECT_THROW(skeleton.BlendFrames({}), EAssertionFailed);
+  EXPECT_THROW(skeleton.LerpFrames(0, 3, 0.5f), EListError);
+}
+
+TEST(Skeleton, QuaternionFramesBlendByProduct) {
+  TSkeleton skeleton;
+  const float s = std::sin(std::numbers::pi_v<float> / 8), c = std::cos(std::numbers::pi_v<float> / 8);
+  for (int i = 0; i < 2; ++i) {
+    auto* frame = new TSkeletonFrame(&skeleton.Frames());
+    frame->SetTransformKind(sfkQuaternions);
+    frame->Position().AppendXYZ(0, 0, 0);
+    frame->Quaternion().AppendQuaternion({0, 0, s, c});  // a quarter turn about z over two frames
+  }
+  skeleton.BlendFrames({{0, 0, 0, 1}, {1, 1, 0, 1}});
+  const TMatrix m = skeleton.CurrentFrame()->LocalMatrices()[0];
+  ExpectNear({m[0].x, m[0].y, m[0].z}, {0, 1, 0});
+}
+
+// A mesh whose skeleton has two bones, 0 at the origin and 1 at (0, 2, 0), posed with frame 0
+// (the rest frame); frame 1 moves bone 1 up by 1 and turns bone 0 a quarter about z.
+struct SkinnedMesh {
+  SkinnedMesh() {
+    AddBone(*AddBone(mesh.Skeleton().RootBones(), 0, "base"), 1, "tip");
+    const float quarter = std::numbers::pi_v<float> / 2;
+    AddEulerFrame(mesh.Skeleton(), {{{0, 0, 0}, {}}, {{0, 2, 0}, {}}});
+    AddEulerFrame(mesh.Skeleton(), {{{0, 0, 0}, {0, 0, quarter}}, {{0, 3, 0}, {0, 0, -quarter}}});
+    mesh.Skeleton().RootBones().PrepareGlobalMatrices();
+  }
+  TGLFreeForm mesh;
+  TSkeletonMeshObject* object = new TSkeletonMeshObject(&mesh.MeshObjects());
+};
+
+TEST(SkeletalMesh, RestPoseRoundTripsAndFramesMoveTheVertices) {
+  SkinnedMesh skinned;
+  TSkeletonMeshObject& object = *skinned.object;
+  EXPECT_EQ(object.FindOrAddVertex(0, {1, 0, 0}, {1, 0, 0}), 0);
+  EXPECT_EQ(object.FindOrAddVertex(1, {1, 2, 0}, {1, 0, 0}), 1);
+  EXPECT_EQ(object.FindOrAddVertex(1, {1, 2, 0}, {1, 0, 0}), 1);  // found again
+  object.PrepareReferenceMeshes();
+  ExpectNear(object.ReferenceMesh(0).Vertices()[1], {1, 0, 0});  // in the tip's rest space
+  TSkeleton& skeleton = skinned.mesh.Skeleton();
+  skeleton.DeformMeshes(true);
+  ExpectNear(object.Vertices()[0], {1, 0, 0});
+  ExpectNear(object.Vertices()[1], {1, 2, 0});
+  skeleton.SetCurrentFrame(*skeleton.Frames().FrameAt(1));
+  skeleton.DeformMeshes(true);
+  ExpectNear(object.Vertices()[0], {0, 1, 0});  // turned with the base
+  ExpectNear(object.Normals()[0], {0, 1, 0});
+  // The tip is turned back by its own frame: translated along the base's turned y axis only.
+  ExpectNear(object.Vertices()[1], {-2, 0, 0});
+  ExpectNear(object.Normals()[1], {1, 0, 0});
+}
+
+TEST(SkeletalMesh, WeightedSlotsBlendTheirBones) {
+  SkinnedMesh skinned;
+  TSkeletonMeshObject& object = *skinned.object;
+  object.FindOrAddVertexWeighted({{0, 0.5f}, {1, 0.5f}}, {0, 1, 0}, {0, 0, 1});
+  EXPECT_EQ(object.BoneSlotsPerVertex(), 2);
+  // With two slots a single bone goes through the weighted search: (1, 1.0) then zero.
+  EXPECT_EQ(object.FindOrAddVertex(1, {0, 1, 0}, {0, 0, 1}), 1);
+  EXPECT_EQ(object.VertexBoneWeights(1)[1], (TVertexBoneWeight{0, 0}));
+  object.PrepareReferenceMeshes();
+  TSkeleton& skeleton = skinned.mesh.Skeleton();
+  TSkeletonFrame moved;
+  moved.Assign(skeleton.Frames().FrameAt(0));
+  moved.Position()[1] = {0, 4, 0};  // the tip two units higher
+  skeleton.SetCurrentFrame(moved);
+  skeleton.DeformMeshes(false);
+  ExpectNear(object.Vertices()[0], {0, 2, 0});  // half of the tip's move
+  ExpectNear(object.Vertices()[1], {0, 3, 0});
+}
+
+TEST(SkeletalMesh, WeightStorageKeepsEntriesWhenSlotsChange) {
+  TSkeletonMeshObject object;
+  object.FindOrAddVertex(3, {1, 1, 1}, {0, 0, 1});
+  EXPECT_EQ(object.FindOrAddVertex(3, {1, 1, 1}, {0, 1, 0}), 1);  // another normal: a new vertex
+  EXPECT_EQ(object.WeightedVertexCount(), 2);
+  EXPECT_EQ(object.WeightCapacity(), 17);
+  object.SetBoneSlotsPerVertex(3);
+  EXPECT_EQ(object.VertexBoneWeights(1)[0], (TVertexBoneWeight{3, 1}));
+  EXPECT_EQ(object.VertexBoneWeights(1)[2], (TVertexBoneWeight{}));
+  object.Clear();
+  EXPECT_EQ(object.WeightedVertexCount() + object.BoneSlotsPerVertex() + object.Vertices().Count(), 0);
+}
+
+TEST(SkeletalMesh, BonesTheSkeletonLacksLeaveTheirVerticesInPlace) {
+  SkinnedMesh skinned;
+  TSkeletonMeshObject& object = *skinned.object;
+  object.FindOrAddVertex(9, {5, 5, 5}, {0, 0, 1});  // no bone 9 (beyond the largest)
+  object.FindOrAddVertex(0, {1, 0, 0}, {0, 0, 1});
+  object.PrepareReferenceMeshes();
+  TSkeleton& skeleton = skinned.mesh.Skeleton();
+  skeleton.SetCurrentFrame(*skeleton.Frames().FrameAt(1));
+  skeleton.DeformMeshes(true);
+  ExpectNear(object.Vertices()[0], {5, 5, 5});
+  ExpectNear(object.Vertices()[1], {0, 1, 0});
+  // Weights for fewer vertices than the object has: the rest are left alone.
+  object.Vertices().AppendXYZ(7, 7, 7);
+  skeleton.DeformMeshes(true);
+  ExpectNear(object.Vertices()[2], {7, 7, 7});
+}
+
+TEST(SkeletonArchive, BonesFramesAndCollidersRoundTrip) {
+  TSkeleton skeleton;
+  TSkeletonBone* arm = AddBone(skeleton.RootBones(), 0, "arm");
+  AddBone(*arm, 1, "hand")->SetDrawColor(0xFF0000FF);
+  AddEulerFrame(skeleton, {{{1, 2, 3}, {}}, {{0, 1, 0}, {0, 0, 0.5f}}})->SetName("walk");
+  auto* quaternions = new TSkeletonFrame(&skeleton.Frames());
+  quaternions->SetTransformKind(sfkQuaternions);
+  quaternions->Quaternion().AppendQuaternion({0, 0, 0, 1});
+  auto* collider = new TSkeletonCollider(&skeleton.Colliders());
+  collider->SetBone(arm->BoneByName("hand"));
+  TMatrix offset = IdentityHmgMatrix;
+  offset[3] = {0, 0, 2, 1};
+  collider->SetLocalMatrix(offset);
+  new TSkeletonCollider(&skeleton.Colliders());  // follows no bone
+
+  const std::string saved = skeleton.SaveArchiveToString();
+  TSkeleton copy;
+  copy.LoadArchiveFromString(saved);
+  EXPECT_EQ(copy.SaveArchiveToString(), saved);
+  EXPECT_EQ(copy.RootBones().BoneCount(), 3);
+  TSkeletonBone* hand = copy.BoneByName("hand");
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->Skeleton(), &copy);
+  EXPECT_EQ(hand->Owner(), copy.BoneByName("arm"));
+  EXPECT_EQ(hand->DrawColor(), 0xFF0000FFu);
+  EXPECT_EQ(copy.Frames().FrameAt(0)->Name(), "walk");
+  EXPECT_EQ(copy.Frames().FrameAt(0)->Owner(), &copy.Frames());
+  EXPECT_EQ(copy.Frames().FrameAt(1)->TransformKind(), sfkQuaternions);
+  ASSERT_EQ(copy.Colliders().Count(), 2);
+  EXPECT_EQ(copy.Colliders().ColliderAt(0)->Bone(), hand);
+  EXPECT_EQ(copy.Colliders().ColliderAt(0)->LocalMatrix(), offset);
+  EXPECT_EQ(copy.Colliders().ColliderAt(1)->Bone(), nullptr);
+  // Colliders follow their bones when the meshes deform.
+  copy.RootBones().PrepareGlobalMatrices();
+  copy.Colliders().AlignColliders();
+  EXPECT_EQ(copy.Colliders().ColliderAt(0)->GlobalMatrix()[3], (TVector4f{1, 3, 5, 1}));
+
+  // Without colliders the skeleton is written as version 0; every truncation is an error.
+  copy.Colliders().Clear();
+  const std::string plain = copy.SaveArchiveToString();
+  for (size_t n = 0; n < plain.size(); ++n) EXPECT_THROW(TSkeleton().LoadArchiveFromString(plain.substr(0, n)), Exception) << n;
+}
+
+TEST(SkeletonArchive, SkeletalMeshObjectsRoundTripAndRefuseImpossibleCounts) {
+  SkinnedMesh skinned;
+  skinned.object->SetName("body");
+  skinned.object->FindOrAddVertexWeighted({{0, 0.25f}, {1, 0.75f}}, {0, 1, 0}, {0, 0, 1});
+  const std::string saved = skinned.mesh.MeshObjects().SaveArchiveToString();
+  SkinnedMesh read;
+  read.mesh.MeshObjects().LoadArchiveFromString(saved);
+  EXPECT_EQ(read.mesh.MeshObjects().SaveArchiveToString(), saved);
+  auto* object = dynamic_cast<TSkeletonMeshObject*>(read.mesh.MeshObjects()[0]);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->VertexBoneWeights(0)[1], (TVertexBoneWeight{1, 0.75f}));
+  EXPECT_EQ(object->ReferenceMeshCount(), 2);  // rebuilt against the mesh's skeleton
+  ExpectNear(object->ReferenceMesh(1).Vertices()[0], {0, -1, 0});
+
+  // A weighted-vertex count far beyond the data is refused before anything is allocated.
+  std::string hostile = saved;
+  const std::string counts("\x02\x01\x02\x02", 4);  // integer 1 (count), integer 2 (slots)
+  const size_t at = hostile.rfind(counts);
+  ASSERT_NE(at, std::string::npos);
+  hostile.replace(at, 2, std::string("\x04\xFF\xFF\xFF\x3F", 5));
+  TMeshObjectList list;
+  EXPECT_THROW(list.LoadArchiveFromString(hostile), EReadError);
+  for (size_t n = 0; n < saved.size(); ++n) EXPECT_THROW(TMeshObjectList().LoadArchiveFromString(saved.substr(0, n)), Exception) << n;
+}
+
+TEST(SkeletonInMesh, AssignCopiesAndPosesTheSkeleton) {
+  SkinnedMesh source;
+  source.object->FindOrAddVertex(1, {0, 3, 0}, {0, 0, 1});
+  TGLFreeForm copy;
+  copy.Assign(&source.mesh);
+  EXPECT_EQ(copy.Skeleton().Owner(), &copy);
+  EXPECT_EQ(copy.Skeleton().RootBones().BoneCount(), 3);
+  EXPECT_EQ(copy.Skeleton().BoneByName("tip")->GlobalMatrix()[3], (TVector4f{0, 2, 0, 1}));
+  auto* object = dynamic_cast<TSkeletonMeshObject*>(copy.MeshObjects()[0]);
+  ASSERT_NE(object, nullptr);
+  ExpectNear(object->ReferenceMesh(0).Vertices()[0], {0, 1, 0});
+  // A load replaces the skeleton with what the file holds (a glsm file holds none).
+  TStringStream file;
+  copy.SaveModelStream("body.glsm", file);
+  file.SetPosition(0);
+  copy.LoadModelStream("body.glsm", file);
+  EXPECT_EQ(copy.Skeleton().RootBones().Count(), 0);
+  EXPECT_EQ(copy.MeshObjects().Count(), 1);
+}
+
+}  // namespace
+}  // namespace kv
