@@ -71,13 +71,7 @@ TFormEventos::TFormEventos(TMainForm& mainForm) : TComponent(&mainForm), mainFor
                               nullptr);
   InitializeUnit.Script.Set(&ScriptInit);
   scrStringsUnit1.Script.Set(&ScriptForUse);
-  if (GameScriptUnits()) {
-    GameScriptUnits()(ScriptForUse);
-    // DynamicUnit declares nothing; scripts may name it. It comes after BasicClasses, its one
-    // dependency, which the linked units bring.
-    DynamicSymbolUnit.DependencyNames = {"BasicClasses"};
-    DynamicSymbolUnit.Script.Set(&ScriptForUse);
-  }
+  if (GameScriptUnits()) GameScriptUnits()(ScriptForUse);
   LoadMapTimer = new TTimer(this);
   LoadMapTimer->SetName("LoadMapTimer");
   LoadMapTimer->SetInterval(10);

@@ -21,7 +21,7 @@ namespace kv {
 class TMainForm;
 class TProgram;
 
-// Attaches the game's script units (BasicClasses, the host units) to the game's engine. The
+// Attaches the game's script units (BasicClasses, DynamicUnit, the host units) to the game's engine. The
 // program sets it before the game start; the game itself knows none of those units.
 using TLinkScriptUnits = std::function<void(TScriptEngine& engine)>;
 void SetGameScriptUnits(TLinkScriptUnits link);
@@ -74,7 +74,6 @@ public:
   // ---- Components ----
   TScriptEngine ScriptInit;    // compiles nothing; carries InitializeUnit
   TScriptEngine ScriptForUse;  // compiles and runs every game script
-  TScrUnit DynamicSymbolUnit{"DynamicUnit"};
   TScrUnit InitializeUnit{"InitializeUnit"};
   TScrStringsUnit scrStringsUnit1;
   TScrSimpleDebugger scrSimpleDebugger1;  // its OnDebug is the debug window's step hook

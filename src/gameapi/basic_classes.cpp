@@ -1,29 +1,19 @@
 // The unit BasicClasses built from its declaration table and the families' handlers.
 #include "gameapi/basic_classes.h"
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "gameapi/basic_classes_table.h"
 #include "gameapi/game_access.h"
+#include "hostlib/pending_routines.h"
+#include "hostlib/script_module.h"
 #include "platform/exceptions.h"
 
 namespace kv {
 
 namespace {
-// A declared function without its handler yet: one stderr line the first time the process calls
-// it; the result keeps its type's default.
-TFuncEvalEvent NotAvailableYet(const char* name) {
-  return [name](TProgramInfo&) {
-    static std::unordered_set<std::string> told;
-    static std::mutex lock;
-    std::lock_guard guard(lock);
-    if (told.insert(name).second) std::fprintf(stderr, "%s is not available yet\n", name);
-  };
-}
 
 // TPersistent and TComponent: declared for scripts that name them, with no handler at all, so
 // every call does nothing and returns its type's default.
@@ -59,6 +49,11 @@ void DeclareComponentClasses(TScrUnit& unit) {
 }
 
 void BuildBasicClasses(TScrUnit& unit) {
+  // Built once and shared by every compilation: the handlers keep no state per program, and the
+  // one object of the unit, GameForm, wraps nothing and has no handler, so no program can tell
+  // its GameForm from another's. Rebuilding 343 functions made each object script's compilation
+  // cost close to a millisecond.
+  unit.StaticSymbols = true;
   TBasicClassesHandlers families;
   AddTransformHandlers(families);
   AddDialogHandlers(families);
@@ -67,7 +62,7 @@ void BuildBasicClasses(TScrUnit& unit) {
   for (const TBasicClassesDeclaration& declaration : BasicClassesDeclarations()) {
     auto handler = handlers.find(declaration.Name);
     unit.AddFunction(declaration.Name, ParseParamDeclaration(declaration.Params), declaration.Result,
-                     handler != handlers.end() ? handler->second : NotAvailableYet(declaration.Name));
+                     handler != handlers.end() ? handler->second : PendingFunction(declaration.Name));
   }
   DeclareComponentClasses(unit);
   // One TComponent per compiled program, wrapping no host object.
@@ -87,8 +82,17 @@ TScrUnit& BasicClassesUnit() {
   return unit;
 }
 
+TScrUnit& DynamicUnit() {
+  static TScrUnit unit("DynamicUnit");
+  unit.DependencyNames = {"BasicClasses"};
+  unit.StaticSymbols = true;
+  return unit;
+}
+
 void LinkGameScriptUnits(TScriptEngine& engine) {
   BasicClassesUnit().Script.Set(&engine);
+  DynamicUnit().Script.Set(&engine);
+  RegisterHostUnits(engine);
 }
 
 }  // namespace kv

@@ -14,11 +14,14 @@ using TBasicClassesHandlers = std::vector<std::pair<const char*, TFuncEvalEvent>
 // The unit: the 343 functions of its declaration table (a function without a handler says once
 // on stderr that it is not available yet and returns its type's default), the classes
 // TPersistent and TComponent without handlers, the instance GameForm and the variable
-// ProjectPath. Symbols are made anew for each compilation.
+// ProjectPath. Its symbols are built once and shared by every compilation.
 TScrUnit& BasicClassesUnit();
 
-// Links to `engine` what the game's scripts see besides the built-in units: BasicClasses and
-// the host units, as the runtime does.
+// DynamicUnit: declares nothing and depends on BasicClasses; scripts may name it.
+TScrUnit& DynamicUnit();
+
+// Links to `engine` what the game's scripts see besides the built-in units, as the runtime does:
+// BasicClasses, DynamicUnit and the host units.
 void LinkGameScriptUnits(TScriptEngine& engine);
 
 // The families' handlers.

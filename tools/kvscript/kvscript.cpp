@@ -1,5 +1,6 @@
 // kvscript: compiles one script with the engine's units and runs it; Print output goes to
 // stdout, every message to stderr (compile messages first), exit status 0 only without errors.
+// --check compiles only; --game links the units the runtime gives game scripts (docs/kvscript.md).
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gameapi/basic_classes.h"
 #include "script/compiler.h"
 #include "script/script_unit.h"
 #include "script/strings_unit.h"
@@ -24,7 +26,8 @@ constexpr int64_t kMaxDataBytes = int64_t(1) << 40;      // 1 TB: far above any 
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: kvscript [--no-opt] [--timeout=SECONDS] [--max-data=BYTES] [-I DIR]... FILE|-\n");
+               "usage: kvscript [--no-opt] [--check] [--game] [--timeout=SECONDS] [--max-data=BYTES] [-I DIR]... "
+               "FILE|-\n");
   std::exit(2);
 }
 
@@ -71,16 +74,20 @@ kv::TScrUnit& BenchUnit() {
 
 int main(int argc, char** argv) {
   kv::RegisterScriptLibraries();
-  kv::TConfiguration config;
+  kv::TScriptEngine engine;
+  kv::TConfiguration& config = engine.Config;
   static kv::TScrStringsUnit strings;
-  config.Units.push_back(&strings);
-  config.Units.push_back(&BenchUnit());
+  engine.AddUnit(&strings);
+  engine.AddUnit(&BenchUnit());
   config.CompilerOptions = kv::coOptimize | kv::coSymbolDictionary | kv::coContextMap;
   std::vector<std::string> includePaths;
   std::string file;
+  bool checkOnly = false, game = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--no-opt") config.CompilerOptions &= ~kv::coOptimize;
+    else if (arg == "--check") checkOnly = true;
+    else if (arg == "--game") game = true;
     else if (arg.rfind("--timeout=", 0) == 0)
       config.Timeout = static_cast<int>(PositiveOption("--timeout", arg.c_str() + 10, kMaxTimeoutSeconds));
     else if (arg.rfind("--max-data=", 0) == 0)
@@ -108,10 +115,11 @@ int main(int argc, char** argv) {
     includePaths.push_back(folder.empty() ? "." : folder.string());
   }
   config.SetScriptPaths(includePaths);
+  if (game) kv::LinkGameScriptUnits(engine);
 
-  kv::TScrCompiler compiler;
-  auto program = compiler.Compile(source.str(), config);
+  auto program = engine.Compile(source.str());
   bool errors = Report(program->Msgs, 0);
+  if (checkOnly) return errors ? 1 : 0;
   int compileCount = program->Msgs.Count();
   bool ready = program->ProgramState() == kv::psReadyToRun;
   program->Execute();
