@@ -1,5 +1,10 @@
 // Units MFBasic, MFConnection and MFDialog: integer steps, ticks, pauses, the console line, the
 // network questions and the list-choice dialog.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -41,10 +46,25 @@ void DeclareMFBasic(TScrUnit& unit) {
   BindPendingRoutines(unit, kPending);
 }
 
+// The first IPv4 address of the local host name in dotted form; empty when the name does not
+// resolve to one.
+static std::string LocalIPv4Address() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return "";
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+  freeaddrinfo(found);
+  return text;
+}
+
 void DeclareMFConnection(TScrUnit& unit) {
   unit.AddFunction("Connected", {}, "Boolean", nullptr);
-  unit.AddFunction("IPAddress", {}, "String", nullptr);
-  constexpr const char* kPending[] = {"Connected", "IPAddress"};
+  unit.AddFunction("IPAddress", {}, "String", [](TProgramInfo& info) { info.WriteResult(LocalIPv4Address()); });
+  constexpr const char* kPending[] = {"Connected"};
   BindPendingRoutines(unit, kPending);
 }
 

@@ -16,6 +16,7 @@
 #include "hostlib/script_paths.h"
 #include "hostlib/wildcard.h"
 #include "platform/date_time.h"
+#include "platform/dialogs.h"
 #include "platform/streams.h"
 #include "platform/text_encoding.h"
 #include "platform/text_utils.h"
@@ -214,6 +215,26 @@ bool SubdirectoryExists(std::string_view dir) {
   return false;
 }
 
+// The open or save dialog of the platform with the script's settings; the chosen path, or empty
+// when cancelled or when the dialog fails.
+std::string FileDialog(TProgramInfo& info, const char* fileNameParam, bool save) {
+  try {
+    TFileDialogOptions options;
+    options.FileName = Text(info, fileNameParam);
+    options.InitialDir = Text(info, "InitialDir");
+    options.Title = Text(info, "Title");
+    options.DefaultExt = Text(info, "DefaultExt");
+    options.Filter = Text(info, "Filter");
+    options.FilterIndex = info.ReadVarValue("FilterIndex").AsInteger();
+    options.OverwritePrompt = save;
+    std::string chosen;
+    bool ok = save ? SaveFileDialog(options, chosen) : OpenFileDialog(options, chosen);
+    return ok ? chosen : std::string();
+  } catch (const Exception&) {
+    return "";
+  }
+}
+
 int32_t DriveNumber(std::string_view drive) {
   if (drive.size() == 1 || (drive.size() >= 2 && drive[1] == ':')) return static_cast<unsigned char>(UpCase(drive[0])) - 64;
   return -1;
@@ -245,12 +266,12 @@ void DeclareMFFile(TScrUnit& unit) {
     info.WriteResult(DescWrite(Text(info, "FileName"), Text(info, "Desc")));
   });
   unit.AddFunction("OpenDialog", {Str("FileName"), Str("InitialDir"), Str("Title"), Str("DefaultExt"), Str("Filter"), Int("FilterIndex")},
-                   "String", nullptr);
+                   "String", [](TProgramInfo& info) { info.WriteResult(FileDialog(info, "FileName", false)); });
   unit.AddFunction("OpenDialogMulti",
                    {Str("FileName"), Str("InitialDir"), Str("Title"), Str("DefaultExt"), Str("Filter"), Int("FilterIndex")},
                    "TStringList", nullptr);
   unit.AddFunction("SaveDialog", {Str("Filename"), Str("InitialDir"), Str("Title"), Str("DefaultExt"), Str("Filter"), Int("FilterIndex")},
-                   "String", nullptr);
+                   "String", [](TProgramInfo& info) { info.WriteResult(FileDialog(info, "Filename", true)); });
   unit.AddFunction("CDOpen", {Int("Drive")}, "Boolean", nullptr);
   unit.AddFunction("CDClose", {Int("Drive")}, "Boolean", nullptr);
   unit.AddFunction("GetCRC32FromFile", {Str("FileName")}, "Integer",
@@ -311,8 +332,8 @@ void DeclareMFFile(TScrUnit& unit) {
                     });
   unit.AddFunction("SubdirectoryExists", {Str("Dir")}, "Boolean",
                    [](TProgramInfo& info) { info.WriteResult(SubdirectoryExists(Text(info, "Dir"))); });
-  constexpr const char* kPending[] = {"OpenDialog",   "OpenDialogMulti", "SaveDialog",     "CDOpen",      "CDClose",
-                                      "GetDriveName", "GetDriveReady",   "GetDriveSerial", "GetDriveType"};
+  constexpr const char* kPending[] = {"OpenDialogMulti", "CDOpen",         "CDClose",     "GetDriveName",
+                                      "GetDriveReady",   "GetDriveSerial", "GetDriveType"};
   BindPendingRoutines(unit, kPending);
 }
 

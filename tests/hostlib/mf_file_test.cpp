@@ -8,6 +8,7 @@
 #include "host_fixture.h"
 #include "hostlib/file_descriptions.h"
 #include "hostlib/script_path_text.h"
+#include "platform/dialogs.h"
 
 namespace kv {
 namespace {
@@ -153,6 +154,18 @@ TEST_F(MFFileTest, DescriptionsLiveInTheFolderFile) {
     var l: TStringList; l := MFFile.DescListCreate(R + 'Data\');
     PrintLn(l.Text + MFFile.DescListRead(l, 'A.TXT') + MFFile.DescListRead(nil, 'a.txt'));)");
   EXPECT_EQ(out, "True\r\nTrue\r\nTrue\r\n|first\r\nA.TXT first\r\nC.TXT first\r\nfirst\r\n");
+}
+
+TEST_F(MFFileTest, FileDialogsGoThroughThePlatformDialogs) {
+  std::string log = (root_ / "boxes.log").string();
+  TDialogScript before = DialogScript();
+  SetDialogScript({false, log, {}});
+  std::string out = Run(R"(
+    Print('[' + MFFile.OpenDialog('a.txt', R, 'Pick', 'txt', 'Text|*.txt', 1) + ']');
+    Print('[' + MFFile.SaveDialog('b.txt', R, 'Keep', 'txt', 'Text|*.txt', 1) + ']');)");
+  SetDialogScript(before);
+  EXPECT_EQ(out, "[][]");  // nothing chooses a file without a person
+  EXPECT_EQ(Read("boxes.log"), "Pick|OpenDialog|Text|*.txt\nKeep|SaveDialog|Text|*.txt\n");
 }
 
 }  // namespace
