@@ -64,7 +64,7 @@ void TGLUserInterface::CentreCursor() {
 void TGLUserInterface::SampleCursor() {
   if (!steering_) return;
   TPoint point;
-  if (GetMouseCursorPos(point)) cursorPos_ = {point.X, point.Y};
+  if (GetMouseCursorPos(point)) cursorPos_ = {point.x, point.y};
 }
 
 bool TGLUserInterface::ApplyMouseSteering() {

@@ -128,6 +128,7 @@ void TMainForm::LoadStartMap() {
   // character with its camera and the material assignment, in this order.
   TStandInMapLoading::LoadStartMap(state_.CurrentMapPath);
   LoadMaterials();
+  LoadMainCharacter();
   ApplyMapMaterials(state_.CurrentMapFile);
 }
 

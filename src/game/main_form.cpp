@@ -29,6 +29,22 @@ void InitGameTimeout(void* data) {
   }
 }
 
+// The frame-rate text's timer: every second while the window lives.
+void TimerFPSTimeout(void* data) {
+  static_cast<TMainForm*>(data)->TimerFPSTimer();
+  Fl::repeat_timeout(1.0, &TimerFPSTimeout, data);
+}
+
+// The main window: its wheel and key events go to the form.
+class TGameWindow : public Fl_Window {
+public:
+  TGameWindow(TMainForm& form, int w, int h, const char* title) : Fl_Window(w, h, title), form_(form) {}
+  int handle(int event) override { return form_.HandleWindowEvent(event) || Fl_Window::handle(event); }
+
+private:
+  TMainForm& form_;
+};
+
 // A child of `parent` of class T with a name.
 template <class T>
 T* NamedChild(TGLBaseSceneObject* parent, const char* name) {
@@ -56,7 +72,7 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   SetName("MainForm");
   state_.GameFolder = std::move(gameFolder);
   state_.ExecutableName = std::move(executableName);
-  window_ = std::make_unique<Fl_Window>(kClientWidth, kClientHeight, "Game");
+  window_ = std::make_unique<TGameWindow>(*this, kClientWidth, kClientHeight, "Game");
   CreateComponents();
   window_->end();
   window_->resizable(GameViewer);
@@ -68,11 +84,14 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   }, this);
   CreateSceneTree();
   gameShaders_ = std::make_unique<TGameShaders>(*this, [this] { GLHUDText1->SetVisible(true); });
+  ConnectInputHandlers();
+  ConnectCollisionHandlers();
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
   Fl::remove_timeout(&InitGameTimeout, this);
+  Fl::remove_timeout(&TimerFPSTimeout, this);
   // The viewer is both a component and a child widget: it goes with the components, before the window.
   GLCadencer1->SetEnabled(false);
   DestroyComponents();
@@ -175,14 +194,14 @@ void TMainForm::CreateSceneTree() {
 
   Player = NamedChild<TStandInDummyCube>(ShadowVolume, "Player");
   Player->SetPositionXYZ(0, 5, 0);
-  Legs = NamedChild<TStandInActor>(Player, "Legs");
+  Legs = NamedChild<TGLActor>(Player, "Legs");
   Legs->SetRollAngle(-90);
   Legs->SetUp({1, 0, 0, 0});
-  Torso = NamedChild<TStandInActor>(Legs, "Torso");
-  Head = NamedChild<TStandInActor>(Torso, "Head");
-  Weapon = NamedChild<TStandInActor>(Torso, "Weapon");
-  for (TStandInActor* part : {Legs, Torso, Head, Weapon}) part->MaterialLibrary = MatLib;
-  MainActor = NamedChild<TStandInActor>(Player, "MainActor");
+  Torso = NamedChild<TGLActor>(Legs, "Torso");
+  Head = NamedChild<TGLActor>(Torso, "Head");
+  Weapon = NamedChild<TGLActor>(Torso, "Weapon");
+  for (TGLActor* part : {Legs, Torso, Head, Weapon}) part->SetMaterialLibrary(MatLib);
+  MainActor = NamedChild<TGLActor>(Player, "MainActor");
   MainActor->SetDirection({0, 0, 1, 0});
   MainActor->SetUp({1, 0, 0, 0});
   PActor = NamedChild<TStandInCube>(MainActor, "PActor");
@@ -218,6 +237,7 @@ void TMainForm::FormCreate() {
   state_.VideoNotifyCount = 0;
   initGameArmed_ = true;
   Fl::add_timeout(0.001, &InitGameTimeout, this);
+  Fl::add_timeout(1.0, &TimerFPSTimeout, this);
 }
 
 void TMainForm::VideoNotifyHandler(TStandInMediaPlayer* player) {
@@ -248,9 +268,8 @@ void TMainForm::FailAndClose() {
 }
 
 TGameObjectContext TMainForm::ObjectContext() const {
-  return {Player, state_.ProjectClippingDistance, [this](const std::shared_ptr<TProgram>& program) {
-            if (FormEventos) FormEventos->ExecuteProgram(program);
-          }};
+  return {Player, state_.ProjectClippingDistance,
+          [this](const std::shared_ptr<TProgram>& program) { RunGameScript(program); }};
 }
 
 void TMainForm::LoadMaterials() {
@@ -262,11 +281,5 @@ void TMainForm::ApplyMapMaterials(std::string_view mapFile) {
 }
 
 std::string TMainForm::GetMaterialNameByCode(int32_t code) { return kv::GetMaterialNameByCode(dataModule_, code); }
-
-void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {
-  movers_.Advance(deltaTime);
-  GameViewer->redraw();
-  if (testRun_) testRun_->AfterTick(*this, deltaTime, newTime);
-}
 
 }  // namespace kv

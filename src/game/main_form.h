@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/material/material_library.h"
@@ -16,15 +17,20 @@
 #include "core/view/cadencer.h"
 #include "core/view/full_screen_viewer.h"
 #include "core/view/scene_viewer.h"
+#include "mesh/actor.h"
 #include "collision/dce_manager.h"
 #include "collision/navigator.h"
 #include "collision/user_interface.h"
 #include "game/game_mover.h"
 #include "game/event_host.h"
 #include "game/game_object.h"
+#include "game/main_camera.h"
 #include "game/material_assignment.h"
+#include "game/object_watch.h"
+#include "game/player_movement.h"
 #include "game/shader_step.h"
 #include "game/stand_ins/stand_ins.h"
+#include "gui/gui_control.h"
 #include "gui/hud_sprite.h"
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
@@ -35,6 +41,21 @@ namespace kv {
 class TDataModule1;
 class TClientDataSet;
 class TTestRun;
+class TProgram;
+
+// A map script: its text and, when the text is not empty, its compiled program. Runners test the
+// text and ignore the program when the text is empty.
+struct TMapScript {
+  std::string Source;
+  std::shared_ptr<TProgram> Program;
+};
+// The current map's scripts, replaced by each map load.
+struct TMapScripts {
+  TMapScript OnCreate, MainLoop, OnClick, OnCollision;
+};
+
+// The places of the project's keys in TGameState::KeyCodes.
+enum TGameKey { gkUp, gkDown, gkLeft, gkRight, gkJump, gkAction };
 
 // The variables of the main window's module that the game start sets and the game uses.
 struct TGameState {
@@ -50,8 +71,9 @@ struct TGameState {
   bool ProjectDebugAllowed = false;
   bool PlayerMoveEnabled = false;
   bool MainActorControlEnabled = false;
-  int32_t AutoMoveState = 0;
-  bool WaitKeyReleased = false;
+  int32_t AutoMoveState = 0;       // 0 none, 1 walk, 2 run, 3 walk back, 4 turn left, 5 turn right
+  int32_t WaitKeyCode = 0;         // the key a script waits for ...
+  bool WaitKeyReleased = false;    // ... and the latch its release sets
   bool ShowFPSEnabled = false, DebugMode = false, DebugStepRequested = false, ScriptAnimationOverride = false;
   int32_t MapLightCount = 0;
   bool GameStarted = false;        // the game start finished: frames run
@@ -59,7 +81,10 @@ struct TGameState {
   bool CustomCursor = false;       // Data\Cursos.cur was loaded as cursor 1
   int VideoNotifyCount = 0;
   std::vector<std::string> PendingDestroyNames;
-  std::string CollidedName1, CollidedName2;  // the two objects of the last collision
+  TMapScripts MapScripts;
+  std::string CollidedName1, CollidedName2;  // the two objects of the last reported contact
+  int32_t LastMouseX = 0, LastMouseY = 0;    // the previous mouse position in a viewer
+  TObjectWatch FocusedGuiObject;             // picked by the last click; keys go to it when it is an edit
   TGLBaseSceneObject* ScenePostEffect = nullptr;
   TStandInForm* GameDialogForm = nullptr;
   TGLHUDText* GameDialogText = nullptr;
@@ -120,11 +145,14 @@ public:
                        *GLWindowsBitmapFont3 = nullptr;
   TStandInMediaPlayer* MediaPlayer1 = nullptr;
   TFormEventos* FormEventos = nullptr;  // the script host window, made by the game start
+  TStandInDebugWindow* FormDebug = nullptr;  // shown by F12 in projects that allow debugging
+  // Runs the game's compiled scripts in place of the event host when set (tests record runs).
+  TRunGameScript ScriptRunner;
 
   // ---- The fixed scene tree ----
   TStandInShadowVolume* ShadowVolume = nullptr;
   TStandInDummyCube* Player = nullptr;
-  TStandInActor *Legs = nullptr, *Torso = nullptr, *Head = nullptr, *Weapon = nullptr, *MainActor = nullptr;
+  TGLActor *Legs = nullptr, *Torso = nullptr, *Head = nullptr, *Weapon = nullptr, *MainActor = nullptr;
   TStandInCube* PActor = nullptr;
   TGLCamera* MainCamera = nullptr;
   TStandInDummyCube* Scene = nullptr;
@@ -133,13 +161,81 @@ public:
   // ---- Handlers ----
   void FormCreate();
   void FormClose();
+  // ---- Frame loop (frame_loop.cpp) ----
+  // The frame handler: movement, the full-screen keys, the camera follow, the map's every-frame
+  // script, the MD3 tags, mouse look and the repaint request, in this order.
+  void GLCadencer1Progress(TObject* sender, double deltaTime, double newTime);
+  // Every second: "%.1f FPS" of the game viewer into FPSText while ShowFPSEnabled.
+  void TimerFPSTimer();
+  // The script functions ShowFPS and HideFPS: the flag first, then FPSText's visibility.
+  void ShowFPS();
+  void HideFPS();
+  // Attaches Torso to the legs' "tag_torso", Head and Weapon to the torso's "tag_head" and
+  // "tag_weapon", each blended between the current and following frame.
+  void UpdateMD3Tags();
+  // Runs a compiled game script through the script event host (ScriptRunner when set) when its
+  // source text is not empty and it has a program.
+  void RunGameScript(const std::string& source, std::shared_ptr<TProgram> program) const;
+  void RunGameScript(const std::shared_ptr<TProgram>& program) const;
+  // The scripts of a game object; nullptr for other scene objects.
+  static TObjectScripts* ScriptsOf(TGLBaseSceneObject& object);
+  // ---- Player movement (player_movement.cpp) ----
+  void KeyboardMoveStep(double d) { kv::KeyboardMoveStep(PlayerBody(), moveValues_, state_, d); }
+  void ScriptedMoveStep(double d) { kv::ScriptedMoveStep(PlayerBody(), moveValues_, state_, d); }
+  TPlayerBody PlayerBody() const { return {Player, GLNavigator1, MainActor, Legs, Torso}; }
+  TPlayerMoveValues& MoveValues() { return moveValues_; }
+  // ---- Player character (player_character.cpp) ----
+  // Reads Data\MainChar.zrd: the single mesh from the Modelo blob (its format by FileName's
+  // extension), its material, placement, animations and forces, Player's collider; then the
+  // camera. A missing table shows its box and loads nothing; an empty one shows
+  // "ERROR: Main Actor no found!" and closes the window.
+  void LoadMainCharacter();
+  // ---- Main camera (main_camera.cpp) ----
+  // Reads Data\MainCamera.zrd: style, depth of view, focal length, near-plane bias, scene scale,
+  // the follow values and the start position; a missing or empty table keeps the camera as it is.
+  void LoadMainCamera();
+  // The follow step, in "Third Person Dynamic" projects only.
+  void ThirdPersonCameraFollow(double d);
+  bool CameraFollows() const;
+  const TCameraFollow& CameraFollow() const { return cameraFollow_; }
+  // ---- Input (input_handlers.cpp) ----
+  // The wheel of both viewers: zooms the following camera (WheelDelta 120 a notch).
+  void FormMouseWheel(int wheelDelta);
+  // Both viewers: a left drag orbits the following camera; the position is kept for the next move.
+  void GameViewerMouseMove(TShiftState shift, int x, int y);
+  // Buttons 1 left, 2 middle, 3 right; x, y in the viewer's pixels.
+  void GameViewerMouseDown(int button, int x, int y);
+  void GameViewerMouseUp(int button, int x, int y);
+  void GLFullScreenViewer1MouseDown(int button, int x, int y);
+  void GLFullScreenViewer1MouseUp(int button, int x, int y);
+  // Keys of both windows by virtual-key code (0 for keys without one).
+  void FormKeyDown(int virtualKey);
+  void FormKeyPress(char key);
+  void FormKeyUp(int virtualKey);
+  // The main window's own events (wheel and keys); 1 when handled.
+  int HandleWindowEvent(int event);
+  // ---- Collisions (collision_handling.cpp) ----
+  // Every contact of both managers: the names, the map's collision script, then the collision and
+  // (while the action key is held) interaction scripts of the game object touching "Player".
+  void GLDCEManager1Collision(TObject* sender, TGLBaseSceneObject* object1, TGLBaseSceneObject* object2);
   // The game start (see game_start.cpp).
   void InitGameTimer();
   void LoadGuiSkin();
   void VideoNotifyHandler(TStandInMediaPlayer* player);
-  void GLCadencer1Progress(TObject* sender, double deltaTime, double newTime);
 
 private:
+  void ConnectInputHandlers();
+  void LoadSingleMeshCharacter(TClientDataSet& table, std::string_view model);
+  // MoveForce, RunForce, JumpForce, TurnForce, JumpHeight and JumpSpeed of the current row.
+  void StoreForces(TClientDataSet& table);
+  // Player's dynamic collider on GLDCEManager1 with the row's collision size; its contacts push.
+  void SetUpPlayerCollider(TClientDataSet& table, float friction);
+  void ConnectCollisionHandlers();
+  static TShiftState EventShiftState();
+  // The object's click script, when it has one.
+  void RunClickScript(TGLBaseSceneObject& object);
+  // A following camera closer than 1 to its target moves out by kMouseUpZoomFactor.
+  void PushCameraOffTarget();
   void CreateComponents();
   void CreateMovementComponents();
   void CreateFonts();
@@ -163,6 +259,8 @@ private:
   std::unique_ptr<TGameShaders> gameShaders_;
   TGameExit exit_ = TGameExit::Closed;
   bool initGameArmed_ = false;
+  TPlayerMoveValues moveValues_;
+  TCameraFollow cameraFollow_;
 };
 
 // Shows an exception that escaped to the message loop as the application's default box (the

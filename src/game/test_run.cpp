@@ -9,13 +9,20 @@
 #include <stb/stb_image_write.h>
 
 #include "core/gl/gl_binding.h"
+#include "core/view/keyboard.h"
 #include "core/image/platform_helpers.h"
 #include "game/main_form.h"
 #include "platform/text_utils.h"
 
 namespace kv {
 
+TTestRun::~TTestRun() {
+  if (!hooks_.HeldKeys.empty()) SetExtraHeldKeys({});
+}
+
 void TTestRun::Attach(TMainForm& form) {
+  if (!hooks_.HeldKeys.empty())
+    SetExtraHeldKeys([this](int virtualKey) { return hooks_.KeyHeldAtTick(virtualKey, ticks_ + 1); });
   if (hooks_.FixedDeltaTime <= 0) return;
   form.GLCadencer1->SetTimeReference(cmExternal);
   form.GLCadencer1->SetFixedDeltaTime(hooks_.FixedDeltaTime);

@@ -15,9 +15,12 @@ public:
   // `hooks` with file names as the run should use them (made absolute before the game folder
   // becomes the working folder).
   explicit TTestRun(TTestHooks hooks) : hooks_(std::move(hooks)) {}
+  // Stops holding the KV_KEYS keys.
+  ~TTestRun();
 
   // Sets up the form's cadencer for fixed ticks (KV_DT): the ticks then advance an outside clock
-  // by exactly one step each, whatever the real time.
+  // by exactly one step each, whatever the real time. Holds the KV_KEYS keys for the key polling
+  // during their ticks (the tick under way counts: the polling between ticks N and N+1 sees N+1).
   void Attach(TMainForm& form);
   // Called right after the game start enabled the cadencer.
   void CadencerStarted(TGLCadencer& cadencer);

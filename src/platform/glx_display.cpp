@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/exceptions.h"
+#include "platform/x_error_trap.h"
 
 namespace kv {
 
@@ -19,33 +20,23 @@ GLXContext shareRoot = nullptr;
 std::string lastError;
 int lastErrorCode = 0;
 
-// Traps X errors around one GLX call: Xlib's default handler would end the process.
-class TXErrorTrap {
+// Traps X errors around one GLX call and keeps the last one's text for GLXLastError.
+class TGLXErrorTrap {
 public:
-  TXErrorTrap() {
-    XSync(display, False);
-    trapped_ = 0;
-    previous_ = XSetErrorHandler(&Handler);
-  }
-  ~TXErrorTrap() { XSetErrorHandler(previous_); }
+  TGLXErrorTrap() : trap_(display) {}
   // Waits for the server's answers; true when no X error came back.
   bool Ok() {
-    XSync(display, False);
-    if (trapped_ == 0) return true;
+    const int code = trap_.ErrorCode();
+    if (code == 0) return true;
     char text[256] = "";
-    XGetErrorText(display, trapped_, text, sizeof text);
+    XGetErrorText(display, code, text, sizeof text);
     lastError = std::string("X error: ") + text;
-    lastErrorCode = trapped_;
+    lastErrorCode = code;
     return false;
   }
 
 private:
-  static int Handler(Display*, XErrorEvent* event) {
-    trapped_ = event->error_code;
-    return 0;
-  }
-  static inline int trapped_ = 0;
-  int (*previous_)(Display*, XErrorEvent*) = nullptr;
+  TXErrorTrap trap_;
 };
 
 Display* OpenDisplay() {
@@ -85,7 +76,7 @@ GLXContext ShareRoot() {
     if (configs) XFree(configs);
     return nullptr;
   }
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   shareRoot = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
   XFree(configs);
   if (!trap.Ok() || !shareRoot) {
@@ -124,7 +115,7 @@ bool GLXVersionAtLeast(int major, int minor) {
 std::vector<TGLXConfig> GLXChooseConfigs(const std::vector<int>& attributes) {
   Display* d = RequireDisplay();
   int count = 0;
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   GLXFBConfig* configs = glXChooseFBConfig(d, DefaultScreen(d), attributes.data(), &count);
   std::vector<TGLXConfig> result;
   if (trap.Ok() && configs) result.assign(configs, configs + count);
@@ -141,7 +132,7 @@ int GLXConfigAttribute(TGLXConfig config, int attribute) {
 int GLXWindowVisualID(TGLDevice window) {
   Display* d = RequireDisplay();
   XWindowAttributes attributes{};
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   Status ok = XGetWindowAttributes(d, window, &attributes);
   if (!trap.Ok() || !ok || !attributes.visual) return 0;
   return int(XVisualIDFromVisual(attributes.visual));
@@ -153,7 +144,7 @@ TGLXContextHandle GLXCreateSharedContext(TGLXConfig config) {
   lastErrorCode = 0;
   GLXContext root = ShareRoot();
   if (!root) return nullptr;
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   GLXContext context =
       glXCreateNewContext(d, static_cast<GLXFBConfig>(config), GLX_RGBA_TYPE, root, True);
   if (!trap.Ok() || !context) {
@@ -166,7 +157,7 @@ TGLXContextHandle GLXCreateSharedContext(TGLXConfig config) {
 
 void GLXDestroyContext(TGLXContextHandle context) {
   if (!context) return;
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   glXDestroyContext(RequireDisplay(), static_cast<GLXContext>(context));
   trap.Ok();
 }
@@ -175,7 +166,7 @@ bool GLXMakeCurrent(TGLDevice drawable, TGLXContextHandle context) {
   Display* d = RequireDisplay();
   lastError.clear();
   lastErrorCode = 0;
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   Bool ok = glXMakeContextCurrent(d, drawable, drawable, static_cast<GLXContext>(context));
   if (!trap.Ok()) return false;
   if (!ok) lastError = "glXMakeContextCurrent failed";
@@ -185,7 +176,7 @@ bool GLXMakeCurrent(TGLDevice drawable, TGLXContextHandle context) {
 bool GLXReleaseCurrent() {
   Display* d = OpenDisplay();
   if (!d) return false;
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   Bool ok = glXMakeContextCurrent(d, None, None, nullptr);
   return trap.Ok() && ok;
 }
@@ -194,7 +185,7 @@ TGLDevice GLXCreatePbuffer(TGLXConfig config, int width, int height) {
   Display* d = RequireDisplay();
   const int attributes[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height,
                             GLX_PRESERVED_CONTENTS, True, None};
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   GLXPbuffer pbuffer = glXCreatePbuffer(d, static_cast<GLXFBConfig>(config), attributes);
   if (!trap.Ok()) return 0;
   return pbuffer;
@@ -202,7 +193,7 @@ TGLDevice GLXCreatePbuffer(TGLXConfig config, int width, int height) {
 
 void GLXDestroyPbuffer(TGLDevice pbuffer) {
   if (!pbuffer) return;
-  TXErrorTrap trap;
+  TGLXErrorTrap trap;
   glXDestroyPbuffer(RequireDisplay(), pbuffer);
   trap.Ok();
 }

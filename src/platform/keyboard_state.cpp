@@ -5,6 +5,7 @@
 #include <FL/x.H>
 
 #include "platform/virtual_keys.h"
+#include "platform/x_error_trap.h"
 #include "platform/x11_display.h"
 
 namespace kv {
@@ -43,8 +44,10 @@ bool ProcessHasKeyboardFocus() {
   int revert = 0;
   XGetInputFocus(d, &focus, &revert);
   if (focus == None) return false;
+  // The walks query windows of other programs, which may vanish meanwhile: such a window is not ours.
+  TXErrorTrap trap(d);
   if (focus == PointerRoot) focus = WindowUnderPointer(d);
-  return IsOwnWindow(d, focus);
+  return IsOwnWindow(d, focus) && trap.ErrorCode() == 0;
 }
 
 bool IsKeyDownNow(int virtualKey) {

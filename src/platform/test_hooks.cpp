@@ -31,23 +31,58 @@ double ParseSeconds(const char* name, const std::string& value) {
   return d;
 }
 
-std::vector<std::string> ParseAnswers(const char* name, const std::string& value) {
-  std::vector<std::string> answers;
+// The comma-separated items of a value, blanks around them trimmed.
+std::vector<std::string> CommaItems(const std::string& value) {
+  std::vector<std::string> items;
   size_t start = 0;
   while (start <= value.size()) {
     size_t end = value.find(',', start);
     if (end == std::string::npos) end = value.size();
-    std::string answer = LowerCase(Trim(value.substr(start, end - start)));
+    items.push_back(Trim(value.substr(start, end - start)));
+    start = end + 1;
+  }
+  return items;
+}
+
+std::vector<std::string> ParseAnswers(const char* name, const std::string& value) {
+  std::vector<std::string> answers;
+  for (const std::string& item : CommaItems(value)) {
+    std::string answer = LowerCase(item);
     bool known = false;
     for (const char* n : kBoxAnswerNames) known = known || answer == n;
     if (!known) Malformed(name, value, "ok, cancel, abort, retry, ignore, yes or no (comma-separated)");
     answers.push_back(answer);
-    start = end + 1;
   }
   return answers;
 }
 
+// "VK@FROM-TO,...": a virtual key code (1-255) held from tick FROM to tick TO (1 <= FROM <= TO).
+std::vector<THeldKey> ParseHeldKeys(const char* name, const std::string& value) {
+  constexpr const char* expected = "VK@FROM-TO (a key code 1-255, ticks 1 <= FROM <= TO), comma-separated";
+  auto number = [&](const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 18)
+      Malformed(name, value, expected);
+    return std::stoll(text);
+  };
+  std::vector<THeldKey> keys;
+  for (const std::string& entry : CommaItems(value)) {
+    const size_t at = entry.find('@'), dash = entry.find('-', at == std::string::npos ? 0 : at);
+    if (at == std::string::npos || dash == std::string::npos) Malformed(name, value, expected);
+    const long long key = number(entry.substr(0, at)), from = number(entry.substr(at + 1, dash - at - 1)),
+                    to = number(entry.substr(dash + 1));
+    if (key < 1 || key > 255 || from < 1 || from > to) Malformed(name, value, expected);
+    keys.push_back({int(key), from, to});
+  }
+  return keys;
+}
+
 }  // namespace
+
+bool TTestHooks::KeyHeldAtTick(int virtualKey, long long tick) const {
+  for (const THeldKey& key : HeldKeys)
+    if (key.VirtualKey == virtualKey && key.FromTick <= tick && tick <= key.ToTick) return true;
+  return false;
+}
 
 TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup) {
   auto get = [&](const char* name) {
@@ -69,6 +104,7 @@ TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup)
     hooks.ShotTick = ParseCount("KV_SHOT", tick);
   }
   hooks.PrintLog = get("KV_PRINTLOG");
+  if (std::string v = get("KV_KEYS"); !v.empty()) hooks.HeldKeys = ParseHeldKeys("KV_KEYS", v);
   return hooks;
 }
 

@@ -8,6 +8,14 @@
 
 namespace kv {
 
+// A virtual key held for the key polling from tick FromTick to tick ToTick (both counted from 1,
+// both included).
+struct THeldKey {
+  int VirtualKey = 0;
+  long long FromTick = 0, ToTick = 0;
+  bool operator==(const THeldKey&) const = default;
+};
+
 // The parsed values of the KV_* variables; empty/zero when a variable is not set.
 struct TTestHooks {
   std::string BoxLog;                  // KV_BOXLOG: file that gets caption|flags|text per box
@@ -18,6 +26,10 @@ struct TTestHooks {
   std::string ShotFile;                // KV_SHOT: screenshot file (PNG) ...
   long long ShotTick = 0;              // ... taken at this tick
   std::string PrintLog;                // KV_PRINTLOG: file that gets the scripts' Print output
+  std::vector<THeldKey> HeldKeys;      // KV_KEYS: keys the key polling reports held at given ticks
+
+  // True when KV_KEYS holds `virtualKey` during tick `tick`.
+  bool KeyHeldAtTick(int virtualKey, long long tick) const;
 
   // True when message boxes must not wait for a person (KV_BOXLOG or KV_BOXANSWER set).
   bool BoxesNonInteractive() const { return !BoxLog.empty() || !BoxAnswers.empty(); }

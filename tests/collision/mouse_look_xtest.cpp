@@ -41,7 +41,7 @@ protected:
 TEST_F(MouseLook, TurnsByThePointerOffsetAndRecentresThePointer) {
   ui_->BeginMouseSteering();
   const TGLScreenPoint centre = ui_->ScreenCentre();
-  EXPECT_EQ(Pointer().X, centre.X);
+  EXPECT_EQ(Pointer().x, centre.X);
   EXPECT_FALSE(X11CursorShown());
 
   SetMouseCursorPos(centre.X + 10, centre.Y - 5);
@@ -49,8 +49,8 @@ TEST_F(MouseLook, TurnsByThePointerOffsetAndRecentresThePointer) {
   EXPECT_TRUE(ui_->ApplyMouseSteering());
   EXPECT_NEAR(navigator_->HorizontalAngle(), 358, 1e-3);  // 10 pixels x 20 / 100
   EXPECT_NEAR(navigator_->VerticalAngle(), 1, 1e-3);      // 5 pixels up
-  EXPECT_EQ(Pointer().X, centre.X);
-  EXPECT_EQ(Pointer().Y, centre.Y);
+  EXPECT_EQ(Pointer().x, centre.X);
+  EXPECT_EQ(Pointer().y, centre.Y);
 
   ui_->SampleCursor();
   EXPECT_FALSE(ui_->ApplyMouseSteering());  // at the centre: no turn

@@ -20,8 +20,8 @@ TEST(PlatformHelpersOnDisplay, ScreenPointerAndCursor) {
   SetMouseCursorPos(37, 41);
   TPoint p;
   ASSERT_TRUE(GetMouseCursorPos(p));
-  EXPECT_EQ(p.X, 37);
-  EXPECT_EQ(p.Y, 41);
+  EXPECT_EQ(p.x, 37);
+  EXPECT_EQ(p.y, 41);
 
   // Shows and hides are counted: two hides need two shows.
   EXPECT_EQ(ShowMouseCursor(false), -1);

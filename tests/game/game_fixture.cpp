@@ -9,7 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <algorithm>
+
+#include "core/view/keyboard.h"
 #include "game/table_presets.h"
+#include "platform/content_path.h"
 #include "platform/client_dataset.h"
 
 extern char** environ;
@@ -17,6 +21,26 @@ extern char** environ;
 namespace kv::test {
 
 namespace fs = std::filesystem;
+
+TFormUnderTest::TFormUnderTest(const fs::path& folder) : boxLog_(folder / "boxes.log"), dialogs_(DialogScript()) {
+  SetDialogScript({false, boxLog_.string(), {"abort"}});
+  SetGameFolder(folder.string() + "/");
+  data_ = new TDataModule1(&application_);
+  SetDataModule1(data_);
+  form_ = new TMainForm(&application_, *data_, folder.string() + "/", "Game");
+}
+
+TFormUnderTest::~TFormUnderTest() {
+  SetExtraHeldKeys({});
+  SetDataModule1(nullptr);
+  SetDialogScript(dialogs_);
+}
+
+std::string TFormUnderTest::Boxes() const { return ReadBytes(boxLog_); }
+
+void TFormUnderTest::HoldKeys(std::vector<int> keys) {
+  SetExtraHeldKeys([keys = std::move(keys)](int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
+}
 
 fs::path FreshFolder(const std::string& name) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -38,10 +62,6 @@ std::string ReadBytes(const fs::path& file) {
   return text.str();
 }
 
-namespace {
-
-// Writes one table of `component`'s preset with the given rows (column -> text); columns the first
-// row maps to "<drop>" are left out of the table.
 void WriteTable(const fs::path& file, const char* component, const std::vector<std::map<std::string, std::string>>& rows) {
   fs::create_directories(file.parent_path());
   TClientDataSet table(component);
@@ -62,8 +82,6 @@ void WriteTable(const fs::path& file, const char* component, const std::vector<s
   table.SaveToFile(file.string());
 }
 
-}  // namespace
-
 void WriteProject(const fs::path& file, const std::map<std::string, std::string>& values) {
   std::map<std::string, std::string> row = {
       {"Nome", "Test game"}, {"MapaInicial", "Start.zrm"}, {"InitPlayerPosX", "1"}, {"InitPlayerPosY", "2"},
@@ -82,6 +100,10 @@ void WriteMinimalGame(const fs::path& folder, const std::string& name, const std
   WriteTable(folder / "Mapas" / "Start.zrm", "CDSMapa", {});
   WriteTable(folder / "Data" / "MapIndex.zri", "CDSMapList", {});
   WriteTable(folder / "Data" / "Material.zrd", "CDSMaterial", {});
+  // A player without a model (it stays where the project puts it) and the engine's camera values.
+  WriteTable(folder / "Data" / "MainChar.zrd", "CDSMainChar", {{{"Nome", "Player"}}});
+  WriteTable(folder / "Data" / "MainCamera.zrd", "CDSMainCamera",
+             {{{"CameraStyle", "Perspective"}, {"DepthOfView", "200"}, {"FocalLenght", "60"}}});
   // A 2 x 2 BMP, 24 bits per pixel, rows padded to 8 bytes.
   std::string bmp = std::string("BM") + std::string("\x46\0\0\0\0\0\0\0\x36\0\0\0", 12) +
                     std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0", 24) +

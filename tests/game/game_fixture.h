@@ -6,7 +6,31 @@
 #include <string>
 #include <vector>
 
+#include "game/data_module.h"
+#include "game/main_form.h"
+#include "platform/dialogs.h"
+
 namespace kv::test {
+
+// A main window made in this process on the game folder `folder` (its start does not run: the
+// test drives the handlers itself). Keys the test holds go through the KV_KEYS path.
+class TFormUnderTest {
+public:
+  explicit TFormUnderTest(const std::filesystem::path& folder);
+  ~TFormUnderTest();
+  TMainForm& Form() { return *form_; }
+  // Holds exactly these virtual keys from now on (none for an empty list).
+  void HoldKeys(std::vector<int> keys);
+  // The message boxes shown since the form was made, one "caption|flags|text" line each.
+  std::string Boxes() const;
+
+private:
+  std::filesystem::path boxLog_;
+  TDialogScript dialogs_;
+  TComponent application_;
+  TDataModule1* data_ = nullptr;
+  TMainForm* form_ = nullptr;
+};
 
 // A fresh, empty folder below the build tree, named after the running test.
 std::filesystem::path FreshFolder(const std::string& name);
@@ -15,10 +39,15 @@ std::filesystem::path FreshFolder(const std::string& name);
 // (column -> text; a column mapped to "<null>" stays null, one mapped to "<drop>" is left out).
 void WriteProject(const std::filesystem::path& file, const std::map<std::string, std::string>& values = {});
 // A minimal game in `folder`: `<name>.zrp`, Mapas\Start.zrm (no rows), Data\MapIndex.zri and
-// Data\Material.zrd (no rows) and Data\DefaultSkin.bmp (2 x 2 pixels).
+// Data\Material.zrd (no rows), Data\MainChar.zrd (a row without model), Data\MainCamera.zrd
+// (perspective, 200, 60) and Data\DefaultSkin.bmp (2 x 2 pixels).
 void WriteMinimalGame(const std::filesystem::path& folder, const std::string& name = "Game",
                       const std::map<std::string, std::string>& project = {});
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+// Writes one table of `component`'s preset with the given rows (column -> text, "<null>" for
+// null); columns the first row maps to "<drop>" are left out of the table.
+void WriteTable(const std::filesystem::path& file, const char* component,
+                const std::vector<std::map<std::string, std::string>>& rows);
 std::string ReadBytes(const std::filesystem::path& file);
 
 // What a run of the program left.

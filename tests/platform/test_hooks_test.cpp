@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "platform/exceptions.h"
 #include "platform/test_hooks.h"
@@ -41,12 +42,25 @@ TEST(TestHooks, ParsesAllSevenVariables) {
   EXPECT_TRUE(Parse({{"KV_BOXLOG", "f"}}).BoxesNonInteractive());
 }
 
+TEST(TestHooks, HeldKeysHoldTheirKeyFromTheFirstToTheLastTickIncluded) {
+  const TTestHooks h = Parse({{"KV_KEYS", "38@2-4, 32@3-3,38@10-11"}});
+  EXPECT_EQ(h.HeldKeys, (std::vector<THeldKey>{{38, 2, 4}, {32, 3, 3}, {38, 10, 11}}));
+  const std::tuple<int, long long, bool> cases[] = {
+      {38, 1, false}, {38, 2, true}, {38, 4, true}, {38, 5, false}, {38, 10, true},
+      {32, 2, false}, {32, 3, true}, {32, 4, false}, {40, 3, false},
+  };
+  for (auto [key, tick, held] : cases) EXPECT_EQ(h.KeyHeldAtTick(key, tick), held) << key << "@" << tick;
+}
+
 TEST(TestHooks, MalformedValuesNameTheVariable) {
   const std::pair<const char*, const char*> cases[] = {
       {"KV_FRAMES", "ten"}, {"KV_FRAMES", "-1"},      {"KV_FRAMES", "5x"},
       {"KV_DT", "fast"},    {"KV_DT", "-0.1"},        {"KV_DT", "inf"},
       {"KV_SHOT", "a.png"}, {"KV_SHOT", "a.png@x"},   {"KV_SHOT", "@3"},
       {"KV_BOXANSWER", "maybe"}, {"KV_BOXANSWER", "abort,,retry"},
+      {"KV_KEYS", "38"},    {"KV_KEYS", "38@5"},      {"KV_KEYS", "38@0-4"},
+      {"KV_KEYS", "38@9-4"}, {"KV_KEYS", "256@1-2"},  {"KV_KEYS", "0@1-2"},
+      {"KV_KEYS", "x@1-2"}, {"KV_KEYS", "38@1-2,"},   {"KV_KEYS", "38@1--2"},
   };
   for (auto [name, value] : cases) {
     try {

@@ -39,8 +39,10 @@ int MouseCursorCount() { return cursorCount; }
 void SetMouseCursorPos(int x, int y) { X11SetPointerPosition(x, y); }
 
 bool GetMouseCursorPos(TPoint& point) {
-  point = {};
-  return X11GetPointerPosition(point.X, point.Y);
+  int x = 0, y = 0;
+  const bool read = X11GetPointerPosition(x, y);
+  point = {x, y};
+  return read;
 }
 
 int ScreenWidth() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/application.h"
+#include "platform/point.h"
 
 namespace kv {
 
@@ -25,9 +26,6 @@ int ShowMouseCursor(bool show);
 int MouseCursorCount();
 // Pointer position in screen coordinates.
 void SetMouseCursorPos(int x, int y);
-struct TPoint {
-  int X = 0, Y = 0;
-};
 // False (and 0, 0) without a display.
 bool GetMouseCursorPos(TPoint& point);
 

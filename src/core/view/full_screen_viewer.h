@@ -15,7 +15,7 @@ namespace kv {
 enum TGLScreenDepth : unsigned char { sd8bits, sd16bits, sd24bits, sd32bits };
 
 // Keyboard event: FLTK key code and the text it typed.
-using TKeyEvent = std::function<void(TObject* sender, int key)>;
+using TViewerKeyEvent = std::function<void(TObject* sender, int key)>;
 
 class TGLFullScreenViewer : public TGLNonVisualViewer {
   KV_CLASS(TGLFullScreenViewer)
@@ -55,7 +55,7 @@ public:
   TMouseEvent OnMouseDown, OnMouseUp, OnMouseMove;
   std::function<void(TObject* sender, int delta)> OnMouseWheel;
   std::function<void(TObject* sender)> OnClick, OnDblClick, OnClose;
-  TKeyEvent OnKeyDown, OnKeyUp, OnKeyPress;
+  TViewerKeyEvent OnKeyDown, OnKeyUp, OnKeyPress;
   // Asked before the window closes; clearing canClose keeps it.
   std::function<void(TObject* sender, bool& canClose)> OnCloseQuery;
 

@@ -8,7 +8,10 @@ namespace kv {
 
 namespace {
 int wheelCounter = 0;  // main thread only, like every caller of IsVirtualKeyHeld
-}
+THeldKeySource extraHeldKeys;
+}  // namespace
+
+void SetExtraHeldKeys(THeldKeySource source) { extraHeldKeys = std::move(source); }
 
 int MouseWheelCounter() { return wheelCounter; }
 
@@ -20,7 +23,7 @@ bool IsVirtualKeyHeld(int virtualKey) {
     if (held) wheelCounter = 0;
     return held;
   }
-  return IsKeyDownNow(virtualKey);
+  return (extraHeldKeys && extraHeldKeys(virtualKey)) || IsKeyDownNow(virtualKey);
 }
 
 }  // namespace kv

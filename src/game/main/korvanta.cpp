@@ -53,7 +53,8 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
   auto* dataModule = new TDataModule1(&application);
   SetDataModule1(dataModule);
   auto* form = new TMainForm(&application, *dataModule, launch.GameFolder, launch.ExecutableName);
-  (new TStandInDebugWindow(&application))->SetName("FormDebug");
+  form->FormDebug = new TStandInDebugWindow(&application);
+  form->FormDebug->SetName("FormDebug");
   (new TStandInScriptModule(&application))->SetName("ScriptModule");
   TTestRun run(std::move(hooks));
   form->SetTestRun(&run);

@@ -23,6 +23,16 @@ void TStandInMediaPlayer::Play(const std::string& fileName) {
   }
 }
 
+void TStandInDebugWindow::Show() {
+  ++ShowCount;
+  std::fprintf(stderr, "the debug window is not built: nothing to show\n");
+}
+
+void TStandInShadows::AddShadowOccluder(const std::string&) {
+  static const bool announced = (AnnounceStandIn("TStandInShadows", "the shadow registrations"), true);
+  (void)announced;
+}
+
 void TStandInMapLoading::LoadStartMap(const std::string& mapPath) {
   static const bool announced = (AnnounceStandIn("TStandInMapLoading", "the map loader"), true);
   (void)announced;

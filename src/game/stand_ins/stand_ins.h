@@ -47,12 +47,6 @@ public:
   float CubeSize = 1;
 };
 using TStandInCube = TStandIn<TGLSceneObject, "TStandInCube", "TGLCube">;
-class TStandInActor : public TStandIn<TGLSceneObject, "TStandInActor", "TGLActor"> {
-public:
-  using TStandIn::TStandIn;
-  int Interval = 100;  // milliseconds between animation frames
-  TComponent* MaterialLibrary = nullptr;
-};
 using TStandInShadowVolume = TStandIn<TGLImmaterialSceneObject, "TStandInShadowVolume", "TGLShadowVolume">;
 using TStandInPostEffect = TStandIn<TGLImmaterialSceneObject, "TStandInPostEffect", "TGLPostEffect">;
 using TStandInHUDSprite = TStandIn<TGLSceneObject, "TStandInHUDSprite", "TGLHUDSprite">;
@@ -84,7 +78,13 @@ using TStandInSoundLibrary = TStandIn<TComponent, "TStandInSoundLibrary", "TGLSo
 using TStandInSoundManager = TStandIn<TComponent, "TStandInSoundManager", "TGLSMFMOD">;
 
 // ---- Windows and modules of the program ----
-using TStandInDebugWindow = TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug">;
+// The debug window: Show counts and says on stderr that there is no window to show.
+class TStandInDebugWindow : public TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug"> {
+public:
+  using TStandIn::TStandIn;
+  void Show();
+  int ShowCount = 0;
+};
 using TStandInScriptModule = TStandIn<TComponent, "TStandInScriptModule", "TScriptModule">;
 // Video playback: none on this platform yet; Play logs that and sends both completion
 // notifications at once, so that the game goes on as after a played video.
@@ -95,6 +95,11 @@ public:
   std::function<void(TStandInMediaPlayer*)> OnNotify;
   void Play(const std::string& fileName);
   void Close() {}
+};
+
+// The shadow registrations: nothing casts shadows yet.
+struct TStandInShadows {
+  static void AddShadowOccluder(const std::string& name);
 };
 
 // The map loader and the passes that follow it at the game start (lists, environment, materials,

@@ -1,0 +1,17 @@
+// The game's collision reactions that stand on their own; the managers' handler is
+// TMainForm::GLDCEManager1Collision (collision_handling.cpp).
+#pragma once
+
+namespace kv {
+
+class TGLBaseSceneObject;
+
+// The game object of a contact that touches the object named exactly "Player": the classes are
+// tried in their fixed order, object1 before object2 for each; nullptr when none.
+TGLBaseSceneObject* GameObjectTouchingPlayer(TGLBaseSceneObject& object1, TGLBaseSceneObject& other2);
+// The player's collider event: a movable object (Tag 1) gets its pending world push replaced by
+// one of length 200 from the player's centre towards its own (created collider when it has none);
+// coinciding centres leave it without push.
+void PlayerCollisionPush(TGLBaseSceneObject& player, TGLBaseSceneObject& other);
+
+}  // namespace kv

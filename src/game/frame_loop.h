@@ -1,0 +1,11 @@
+// The frame loop's helpers that stand on their own: the tag blend that places the MD3 player's
+// parts. The frame handler itself is TMainForm::GLCadencer1Progress (frame_loop.cpp).
+#pragma once
+#include "core/math/vector_types.h"
+
+namespace kv {
+
+// Element-wise a + (b - a) x t over all 16 elements, in single precision (no re-orthonormalising).
+TMatrix InterpolateMatrix(const TMatrix& a, const TMatrix& b, float t);
+
+}  // namespace kv

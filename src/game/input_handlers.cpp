@@ -1,0 +1,165 @@
+// The main window's input: wheel zoom and drag orbit of the camera, clicks (map and object click
+// scripts, GUI routing), keys (the awaited key, the debug window, GUI edit fields) and the close.
+#include <FL/Fl.H>
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/scene/camera.h"
+#include "game/main_form.h"
+#include "gui/gui_controls.h"
+#include "platform/virtual_keys.h"
+
+namespace kv {
+
+namespace {
+
+// The game object classes a click runs the script of (none inherits from another).
+constexpr std::string_view kClickableClasses[] = {
+    "TGameCube", "TGameCone", "TGameAnimObject", "TGameTree", "TGameHeightMap", "TGameObject", "TGameCubeArea",
+    "TGameSphereArea", "TGameCylinderArea", "TGamePlane", "TGameSphere", "TGameDisk", "TGameCylinder",
+    "TGameTrapezio", "TGameDodecaedro", "TGameIcosaedro", "TGameAnel", "TGameSeta", "TGameToro", "TGameWaterPlane",
+    "TGameCubePointer", "TGameConePointer", "TGameAnimObjectPointer", "TGameTreePointer", "TGameHeightMapPointer",
+    "TGameObjectPointer", "TGamePlanePointer", "TGameSpherePointer", "TGameDiskPointer", "TGameCylinderPointer",
+    "TGameTrapezioPointer", "TGameDodecaedroPointer", "TGameIcosaedroPointer", "TGameAnelPointer",
+    "TGameSetaPointer", "TGameToroPointer"};
+
+bool IsClickable(const TGLBaseSceneObject& object) {
+  return std::find(std::begin(kClickableClasses), std::end(kClickableClasses), object.ClassName()) !=
+         std::end(kClickableClasses);
+}
+
+TGLMouseButton GuiButton(int button) { return button == 3 ? mbRight : button == 2 ? mbMiddle : mbLeft; }
+
+TShiftState ShiftOfButton(int button) { return button == 3 ? ssRight : button == 2 ? ssMiddle : ssLeft; }
+
+}  // namespace
+
+TShiftState TMainForm::EventShiftState() {
+  const int state = Fl::event_state();
+  return (state & FL_SHIFT ? unsigned(ssShift) : 0u) | (state & FL_ALT ? unsigned(ssAlt) : 0u) |
+         (state & FL_CTRL ? unsigned(ssCtrl) : 0u) | (state & FL_BUTTON1 ? unsigned(ssLeft) : 0u) |
+         (state & FL_BUTTON3 ? unsigned(ssRight) : 0u) | (state & FL_BUTTON2 ? unsigned(ssMiddle) : 0u);
+}
+
+void TMainForm::ConnectInputHandlers() {
+  GameViewer->OnMouseMove = [this](TObject*, int, int x, int y) { GameViewerMouseMove(EventShiftState(), x, y); };
+  GameViewer->OnMouseDown = [this](TObject*, int button, int x, int y) { GameViewerMouseDown(button, x, y); };
+  GameViewer->OnMouseUp = [this](TObject*, int button, int x, int y) { GameViewerMouseUp(button, x, y); };
+  GLFullScreenViewer1->OnMouseMove = GameViewer->OnMouseMove;
+  GLFullScreenViewer1->OnMouseDown = [this](TObject*, int button, int x, int y) {
+    GLFullScreenViewer1MouseDown(button, x, y);
+  };
+  GLFullScreenViewer1->OnMouseUp = [this](TObject*, int button, int x, int y) { GLFullScreenViewer1MouseUp(button, x, y); };
+  GLFullScreenViewer1->OnMouseWheel = [this](TObject*, int notches) { FormMouseWheel(notches * 120); };
+  GLFullScreenViewer1->OnKeyDown = [this](TObject*, int key) { FormKeyDown(KeysymToVirtualKey(unsigned(key))); };
+  GLFullScreenViewer1->OnKeyPress = [this](TObject*, int key) { FormKeyPress(char(key)); };
+  GLFullScreenViewer1->OnKeyUp = [this](TObject*, int key) { FormKeyUp(KeysymToVirtualKey(unsigned(key))); };
+}
+
+int TMainForm::HandleWindowEvent(int event) {
+  switch (event) {
+    case FL_MOUSEWHEEL:
+      FormMouseWheel(-Fl::event_dy() * 120);
+      return 1;
+    case FL_KEYDOWN:
+      FormKeyDown(KeysymToVirtualKey(unsigned(Fl::event_key())));
+      if (Fl::event_length() > 0) FormKeyPress(Fl::event_text()[0]);
+      return 1;
+    case FL_KEYUP:
+      FormKeyUp(KeysymToVirtualKey(unsigned(Fl::event_key())));
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void TMainForm::FormMouseWheel(int wheelDelta) {
+  if (!CameraFollows()) return;
+  MainCamera->ScaleDistanceToTarget(WheelZoomFactor(MainCamera->TargetDistance(), wheelDelta));
+}
+
+void TMainForm::GameViewerMouseMove(TShiftState shift, int x, int y) {
+  if ((shift & ssLeft) && CameraFollows() && cameraFollow_.MouseMove)
+    MainCamera->OrbitTarget(float(state_.LastMouseY - y), float(state_.LastMouseX - x));
+  state_.LastMouseX = x;
+  state_.LastMouseY = y;
+}
+
+void TMainForm::RunClickScript(TGLBaseSceneObject& object) {
+  if (TObjectScripts* scripts = ScriptsOf(object)) RunGameScript(scripts->OnClickSource, scripts->OnClickProgram);
+}
+
+void TMainForm::GameViewerMouseDown(int button, int x, int y) {
+  RunGameScript(state_.MapScripts.OnClick.Source, state_.MapScripts.OnClick.Program);
+  TGLBaseSceneObject* picked = GameViewer->Buffer().ObjectAtPixel(x, y);
+  if (auto* guiButton = dynamic_cast<TGLButton*>(picked)) {
+    guiButton->RouteMouseDown(GameViewer, GuiButton(button), ShiftOfButton(button), x, y);
+    return;
+  }
+  if (dynamic_cast<TGLEdit*>(picked)) {
+    state_.FocusedGuiObject.Set(picked);
+    return;
+  }
+  if (button != 1) {
+    state_.FocusedGuiObject.Set(nullptr);
+    return;
+  }
+  state_.FocusedGuiObject.Set(picked);
+  if (picked && IsClickable(*picked)) RunClickScript(*picked);
+}
+
+void TMainForm::PushCameraOffTarget() {
+  if (CameraFollows() && MainCamera->TargetDistance() < 1) MainCamera->ScaleDistanceToTarget(kMouseUpZoomFactor);
+}
+
+void TMainForm::GameViewerMouseUp(int button, int x, int y) {
+  if (auto* guiButton = dynamic_cast<TGLButton*>(GameViewer->Buffer().ObjectAtPixel(x, y))) {
+    guiButton->RouteMouseUp(GameViewer, GuiButton(button), ShiftOfButton(button), x, y);
+    GameViewer->redraw();
+  }
+  PushCameraOffTarget();
+}
+
+void TMainForm::GLFullScreenViewer1MouseDown(int button, int x, int y) {
+  TGLBaseSceneObject* picked = GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y);
+  if (auto* guiButton = dynamic_cast<TGLButton*>(picked)) {
+    guiButton->RouteMouseDown(GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
+    return;
+  }
+  state_.FocusedGuiObject.Set(dynamic_cast<TGLEdit*>(picked));
+}
+
+void TMainForm::GLFullScreenViewer1MouseUp(int button, int x, int y) {
+  if (auto* guiButton = dynamic_cast<TGLButton*>(GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y))) {
+    TObjectWatch watch(guiButton);  // routing runs the button's click event, which may free it
+    guiButton->RouteMouseUp(GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
+    if (watch.Get()) RunClickScript(*guiButton);
+  }
+  PushCameraOffTarget();
+}
+
+void TMainForm::FormKeyDown(int virtualKey) {
+  if (auto* edit = state_.FocusedGuiObject.As<TGLEdit>()) {
+    uint16_t key = uint16_t(virtualKey);
+    edit->RouteKeyDown(this, key, EventShiftState());
+  }
+}
+
+void TMainForm::FormKeyPress(char key) {
+  if (auto* edit = state_.FocusedGuiObject.As<TGLEdit>()) edit->RouteKeyPress(this, key);
+}
+
+void TMainForm::FormKeyUp(int virtualKey) {
+  if (virtualKey != 0 && virtualKey == state_.WaitKeyCode) {
+    state_.WaitKeyReleased = true;
+  } else if (virtualKey == VK_F12 && state_.ProjectDebugAllowed && FormDebug) {
+    FormDebug->Show();
+  }
+  if (auto* edit = state_.FocusedGuiObject.As<TGLEdit>()) {
+    uint16_t key = uint16_t(virtualKey);
+    edit->RouteKeyUp(this, key, EventShiftState());
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,108 @@
+// The player character: the single animated mesh from Data\MainChar.zrd with its movement values
+// and collider, then the main camera.
+#include "game/player_character.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "collision/dce_colliders.h"
+#include "game/collision_handling.h"
+#include "game/data_module.h"
+#include "game/main_form.h"
+#include "platform/dialogs.h"
+#include "platform/streams.h"
+
+namespace kv {
+
+int32_t AnimationInterval(double speed) {
+  // Halves go to the even neighbour (the default rounding mode); values no int32 holds are clamped.
+  if (!std::isfinite(speed)) return 0;
+  const double rounded = std::nearbyint(speed);
+  if (rounded <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (rounded >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return int32_t(rounded);
+}
+
+void TMainForm::LoadMainCharacter() {
+  if (state_.ProjectActorFormat == "MD3") {
+    std::fprintf(stderr, "the MD3 player character is not built yet: no character loaded\n");
+    return;
+  }
+  bool actorMissing = false;
+  const bool read = ReadTable(dataModule_.CDSMainChar, "Data\\MainChar.zrd", "", [&](TClientDataSet& table) {
+    if (table.IsEmpty()) {
+      MessageBox("ERROR: Main Actor no found!", "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR);
+      actorMissing = true;
+      return;
+    }
+    const std::string_view model = table.FieldByName("Modelo").AsBytes();
+    if (!model.empty()) LoadSingleMeshCharacter(table, model);
+  });
+  if (!read) return;
+  if (actorMissing) {
+    Close();
+    return;
+  }
+  LoadMainCamera();
+}
+
+void TMainForm::LoadSingleMeshCharacter(TClientDataSet& table, std::string_view model) {
+  auto number = [&](const char* column) { return table.FieldByName(column).AsFloat(); };
+  auto text = [&](const char* column) { return table.FieldByName(column).AsString(); };
+  {
+    TMemoryStream stream{std::string(model)};
+    MainActor->LoadModelStream(text("FileName"), stream);
+  }
+  if (const std::string material = text("Material"); !material.empty()) {
+    MainActor->Material()->SetMaterialLibrary(MaterialLibrary);
+    MainActor->Material()->SetLibMaterialName(material);
+  } else {
+    MainActor->SetMaterialLibrary(MaterialLibrary);
+  }
+  MainActor->Scale()->SetVectorXYZ(float(number("ScaleX")), float(number("ScaleY")), float(number("ScaleZ")));
+  MainActor->SetPositionXYZ(float(number("PositionX")), float(number("PositionY")), float(number("PositionZ")));
+  MainActor->SetPitchAngle(float(number("PitchAngle")));
+  MainActor->SetRollAngle(float(number("RollAngle")));
+  MainActor->SetTurnAngle(float(number("TurnAngle")));
+  MainActor->SetAnimationMode(aamLoop);
+  MainActor->PlayAnimationNamed(text("AniStand"), false);
+  auto animation = [&](TPlayerAnimation& a, const char* name, const char* speed) {
+    a = {text(name), AnimationInterval(number(speed))};
+  };
+  animation(moveValues_.Walk, "AniWalk", "AniWalkSpeed");
+  animation(moveValues_.Run, "AniRun", "AniRunSpeed");
+  animation(moveValues_.Jump, "AniJump", "AniJumpSpeed");
+  animation(moveValues_.Stand, "AniStand", "AniStandSpeed");
+  StoreForces(table);
+  MainActor->SetFrameInterpolation(afpLinear);
+  TStandInShadows::AddShadowOccluder("MainActor");
+  SetUpPlayerCollider(table, 15);
+}
+
+void TMainForm::StoreForces(TClientDataSet& table) {
+  auto number = [&](const char* column) { return table.FieldByName(column).AsFloat(); };
+  moveValues_.MoveForce = number("MoveForce");
+  moveValues_.RunForce = number("RunForce");
+  moveValues_.JumpForce = number("JumpForce");
+  moveValues_.TurnForce = number("TurnForce");
+  moveValues_.JumpHeight = number("JumpHeight");
+  moveValues_.JumpSpeed = AnimationInterval(number("JumpSpeed"));
+}
+
+void TMainForm::SetUpPlayerCollider(TClientDataSet& table, float friction) {
+  auto number = [&](const char* column) { return float(table.FieldByName(column).AsFloat()); };
+  TGLDCEDynamic* collider = FindOrAddDCEDynamicOfObject(Player);
+  collider->SetManager(GLDCEManager1);
+  collider->SetBounceFactor(0.75f);
+  collider->SetFriction(friction);
+  collider->SetLayer(0);
+  collider->SetSlideOrBounce(csbSlide);
+  collider->SetSolid(true);
+  collider->SetSize({number("ColisionScaleX"), number("ColisionScaleY"), number("ColisionScaleZ"), 0});
+  collider->OnCollision = [this](TObject*, TGLBaseSceneObject* other, const TDCECollision&) {
+    if (other) PlayerCollisionPush(*Player, *other);
+  };
+}
+
+}  // namespace kv

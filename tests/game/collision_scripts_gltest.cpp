@@ -1,0 +1,95 @@
+// The managers' collision handler on a main window made in this process: the names, the map's
+// collision script, the game object's collision and interaction scripts, objects freed by scripts.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game_fixture.h"
+#include "script/program.h"
+#include "script/script_engine.h"
+#include "test_game_objects.h"
+
+namespace kv::test {
+namespace {
+
+class CollisionScripts : public ::testing::Test {
+protected:
+  CollisionScripts() : under_(FreshFolder("game")), form_(under_.Form()) {
+    form_.ScriptRunner = [this](const std::shared_ptr<TProgram>& program) {
+      ran_ += names_[program.get()] + " ";
+      if (auto action = actions_.find(program.get()); action != actions_.end()) action->second();
+    };
+    form_.State().KeyCodes[gkAction] = 17;
+    player_ = Child<TGLBaseSceneObject>("Player");
+    cube_ = Child<TTestGameObject<"TGameCube">>("Box");
+    cube_->Block.OnCollisionSource = cube_->Block.OnInteractSource = "x";
+    cube_->Block.OnCollisionProgram = Program("collide");
+    cube_->Block.OnInteractProgram = Program("interact");
+    form_.State().MapScripts.OnCollision = {"x", Program("map")};
+  }
+  template <class T>
+  T* Child(const char* name) {
+    T* object = TGLBaseSceneObject::CreateAsChild<T>(form_.Scene);
+    object->SetName(name);
+    return object;
+  }
+  std::shared_ptr<TProgram> Program(const std::string& name) {
+    std::shared_ptr<TProgram> program = engine_.Compile("begin end.");
+    names_[program.get()] = name;
+    return program;
+  }
+  std::string Contact(TGLBaseSceneObject* a, TGLBaseSceneObject* b) {
+    ran_.clear();
+    form_.GLDCEManager1Collision(nullptr, a, b);
+    return ran_;
+  }
+
+  TFormUnderTest under_;
+  TMainForm& form_;
+  TScriptEngine engine_;
+  std::map<TProgram*, std::string> names_;
+  std::map<TProgram*, std::function<void()>> actions_;
+  std::string ran_;
+  TGLBaseSceneObject* player_ = nullptr;
+  TTestGameObject<"TGameCube">* cube_ = nullptr;
+};
+
+TEST_F(CollisionScripts, PlayerContactRunsMapThenCollisionAndInteractionOnlyWhileTheActionKeyIsHeld) {
+  EXPECT_EQ(Contact(player_, cube_), "map collide ");
+  EXPECT_EQ(form_.State().CollidedName1, "Player");
+  EXPECT_EQ(form_.State().CollidedName2, "Box");
+  under_.HoldKeys({17});
+  EXPECT_EQ(Contact(cube_, player_), "map collide interact ");
+  EXPECT_EQ(form_.State().CollidedName1, "Box");
+  under_.HoldKeys({});
+  EXPECT_EQ(Contact(player_, cube_), "map collide ");
+}
+
+TEST_F(CollisionScripts, ContactsWithoutPlayerOrWithEmptySourcesRunOnlyWhatHasText) {
+  // Names are unique among siblings whatever their case: this one lives beside the shadow volume.
+  auto* lower = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(form_.GameScene->Objects());
+  lower->SetName("player");
+  auto* other = Child<TTestGameObject<"TGameSphere">>("Ball");
+  EXPECT_EQ(Contact(lower, cube_), "map ");
+  EXPECT_EQ(Contact(other, cube_), "map ");
+  EXPECT_EQ(form_.State().CollidedName1, "Ball");
+  EXPECT_EQ(form_.State().CollidedName2, "Box");
+  form_.State().MapScripts.OnCollision.Source.clear();
+  cube_->Block.OnCollisionSource.clear();
+  under_.HoldKeys({17});
+  EXPECT_EQ(Contact(player_, cube_), "interact ");
+}
+
+TEST_F(CollisionScripts, ScriptsThatFreeTheObjectsEndTheHandlerWithoutTouchingThem) {
+  under_.HoldKeys({17});
+  actions_[cube_->Block.OnCollisionProgram.get()] = [this] { delete cube_; };
+  EXPECT_EQ(Contact(player_, cube_), "map collide ");
+  cube_ = Child<TTestGameObject<"TGameCube">>("Box2");
+  cube_->Block.OnCollisionSource = "x";
+  cube_->Block.OnCollisionProgram = Program("collide2");
+  actions_[form_.State().MapScripts.OnCollision.Program.get()] = [this] { delete cube_; };
+  EXPECT_EQ(Contact(cube_, player_), "map ");
+}
+
+}  // namespace
+}  // namespace kv::test

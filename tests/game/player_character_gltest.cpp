@@ -1,0 +1,101 @@
+// The single-mesh player character from Data\MainChar.zrd on a main window made in this process.
+#include <gtest/gtest.h>
+
+#include "collision/dce_colliders.h"
+#include "game/player_character.h"
+#include "game_fixture.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+std::map<std::string, std::string> CharacterRow(const std::string& model) {
+  return {{"Nome", "Hero"}, {"Modelo", model}, {"Material", ""}, {"AniWalk", "walk"}, {"AniRun", "run"},
+          {"AniJump", "jump"}, {"AniStand", "stand"}, {"ScaleX", "2"}, {"ScaleY", "3"}, {"ScaleZ", "4"},
+          {"PitchAngle", "0"}, {"RollAngle", "0"}, {"TurnAngle", "90"}, {"FileName", "C:\\models\\Hero.OBJ"},
+          {"ColisionScaleX", "0.5"}, {"ColisionScaleY", "1.5"}, {"ColisionScaleZ", "0.5"},
+          {"AniWalkSpeed", "2.5"}, {"AniStandSpeed", "3.5"}, {"AniJumpSpeed", "100.4"}, {"AniRunSpeed", "-0.5"},
+          {"MoveForce", "6"}, {"JumpForce", "7"}, {"PositionX", "1"}, {"PositionY", "-1"}, {"PositionZ", "0"},
+          {"JumpHeight", "2"}, {"JumpSpeed", "4.5"}, {"TurnForce", "90"}, {"RunForce", "9"}};
+}
+
+const std::map<std::string, std::string> kCameraRow = {{"CameraStyle", "Perspective"}, {"DepthOfView", "321"},
+                                                       {"FocalLenght", "50"}};
+
+TEST(PlayerCharacter, SingleMeshFromTheBlobWithValuesRoundedHalfToEvenColliderAndCamera) {
+  const fs::path game = FreshFolder("game");
+  WriteTable(game / "Data" / "MainChar.zrd", "CDSMainChar", {CharacterRow(kTriangle)});
+  WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
+  TFormUnderTest under(game);
+  TMainForm& form = under.Form();
+  form.LoadMainCharacter();
+  EXPECT_EQ(under.Boxes(), "");
+  EXPECT_EQ(form.MainActor->MeshObjects().Count(), 1);
+  EXPECT_FLOAT_EQ(form.MainActor->Scale()->Y(), 3);
+  EXPECT_FLOAT_EQ(form.MainActor->Position()->Y(), -1);
+  EXPECT_EQ(form.MainActor->MaterialLibrary(), form.MaterialLibrary);
+  const TPlayerMoveValues& v = form.MoveValues();
+  EXPECT_EQ(v.Walk.Name, "walk");
+  EXPECT_EQ(v.Walk.Interval, 2);
+  EXPECT_EQ(v.Stand.Interval, 4);
+  EXPECT_EQ(v.Jump.Interval, 100);
+  EXPECT_EQ(v.Run.Interval, 0);
+  EXPECT_EQ(v.JumpSpeed, 4);
+  EXPECT_DOUBLE_EQ(v.MoveForce, 6);
+  EXPECT_DOUBLE_EQ(v.RunForce, 9);
+  EXPECT_EQ(v.Turn.Name, "");  // the single mesh loads only four animations
+  const int index = form.Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
+  ASSERT_GE(index, 0);
+  auto* collider = static_cast<TGLDCEDynamic*>(form.Player->Behaviours().ItemAt(index));
+  EXPECT_EQ(collider->Manager(), form.GLDCEManager1);
+  EXPECT_FLOAT_EQ(collider->Friction(), 15);
+  EXPECT_FLOAT_EQ(collider->BounceFactor(), 0.75f);
+  EXPECT_FLOAT_EQ(collider->Size()->Y(), 1.5f);
+  EXPECT_TRUE(collider->OnCollision != nullptr);
+  EXPECT_FLOAT_EQ(form.MainCamera->DepthOfView(), 321);
+}
+
+TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTableCloses) {
+  {
+    const fs::path game = FreshFolder("empty blob");
+    WriteTable(game / "Data" / "MainChar.zrd", "CDSMainChar", {CharacterRow("")});
+    WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
+    TFormUnderTest under(game);
+    under.Form().LoadMainCharacter();
+    EXPECT_EQ(under.Form().MainActor->MeshObjects().Count(), 0);
+    EXPECT_EQ(under.Form().MoveValues().Walk.Name, "");
+    EXPECT_LT(under.Form().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>(), 0);
+    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 321);
+  }
+  {
+    const fs::path game = FreshFolder("missing");
+    WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
+    TFormUnderTest under(game);
+    under.Form().LoadMainCharacter();
+    EXPECT_EQ(under.Boxes(), "|18|File \"" + (game / "Data" / "MainChar.zrd").string() + "\" not found!\n");
+    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
+    EXPECT_FALSE(under.Form().State().GameClosing);
+  }
+  {
+    const fs::path game = FreshFolder("empty");
+    WriteTable(game / "Data" / "MainChar.zrd", "CDSMainChar", {});
+    WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
+    TFormUnderTest under(game);
+    under.Form().LoadMainCharacter();
+    EXPECT_EQ(under.Boxes(), "ERROR|18|ERROR: Main Actor no found!\n");
+    EXPECT_TRUE(under.Form().State().GameClosing);
+    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
+  }
+}
+
+TEST(PlayerCharacter, IntervalsRoundHalvesToEvenAndClampWhatNoIntegerHolds) {
+  const std::pair<double, int32_t> cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},          {-2.5, -2},
+                                              {99.49, 99}, {1e12, INT32_MAX}, {-1e12, INT32_MIN}};
+  for (auto [speed, interval] : cases) EXPECT_EQ(AnimationInterval(speed), interval) << speed;
+}
+
+}  // namespace
+}  // namespace kv::test
