@@ -97,6 +97,7 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     }
   }
   Frames.resize(size_t(frames));
+  std::string previous;
   for (int f = 0; f < frames; ++f) {
     TByteReader frame(r.Take(size_t(frameSize)), size_t(frameSize), FailMD2);
     TMD2Frame& out = Frames[size_t(f)];
@@ -105,10 +106,13 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     const char* name = reinterpret_cast<const char*>(frame.Take(16));
     out.Name = Trim(std::string(name, strnlen(name, 16)));
     out.Packed = frame.Take(size_t(vertices) * 4);
-    const std::string animation = MD2AnimationName(out.Name);
+    // Frames of one animation follow one another: only a change of name needs the search.
+    std::string animation = MD2AnimationName(out.Name);
+    if (f > 0 && animation == previous) continue;
+    previous = animation;
     bool known = false;
     for (const auto& entry : AnimationStarts) known = known || SameText(entry.first, animation);
-    if (!known) AnimationStarts.emplace_back(animation, f);
+    if (!known) AnimationStarts.emplace_back(std::move(animation), f);
   }
 }
 
@@ -127,12 +131,17 @@ void TGLMD2VectorFile::LoadDataFromStream(TStream& stream) {
   auto* object = new TMorphableMeshObject(&Owner()->MeshObjects());
   object->SetMode(moFaceGroups);
   auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
-  group->VertexIndices().SetCapacity(file->TriangleTotal * 3);
-  group->TexCoords().SetCapacity(file->TriangleTotal * 3);
-  for (const TMD2Corner& c : file->TriangleCorners) group->AddCorner(c.VertexIndex, c.S, -c.T);
+  const int corners = int(file->TriangleCorners.size());
+  group->VertexIndices().SetCount(corners);
+  group->TexCoords().SetCount(corners);
+  for (int i = 0; i < corners; ++i) {
+    const TMD2Corner& c = file->TriangleCorners[size_t(i)];
+    group->VertexIndices()[i] = c.VertexIndex;
+    group->TexCoords()[i] = {c.S, -c.T, 0};
+  }
   for (int f = 0; f < file->FrameTotal; ++f) {
     auto* target = new TMeshMorphTarget(&object->MorphTargets());
-    target->SetName(Format("Frame%d", f));
+    target->SetName("Frame" + std::to_string(f));
   }
   object->SetTargetSource(std::make_unique<TMD2FrameSource>(file, group->VertexIndices()));
   if (TActorAnimations* animations = Animations()) {

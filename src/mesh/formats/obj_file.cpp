@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -282,13 +283,26 @@ private:
     }
   }
 
+  // Plain decimal numbers (optional minus, digits, point, exponent) convert directly; anything else
+  // (a plus sign, a comma as the point) through the platform's conversion, which takes them too.
+  float ParseNumber(const std::string& token) const {
+    const char* begin = token.data();
+    const char* end = begin + token.size();
+    const char first = token.empty() ? 0 : token[token[0] == '-' ? std::min<size_t>(1, token.size() - 1) : 0];
+    float fast = 0;
+    if ((IsDigitChar(first) || first == '.') && std::from_chars(begin, end, fast).ptr == end && std::isfinite(fast))
+      return fast;
+    double value;
+    if (!TryTextToFloat(token, value)) Fail("'" + token + "' is not a valid floating-point constant.");
+    return float(value);
+  }
+  static bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
   TVector4f ReadNumbers(std::string& line, int n) {
     TVector4f values;
     for (int i = 0; i < n && !line.empty(); ++i) {
       const std::string token = CutToken(line, ' ');
-      double value;
-      if (!TryTextToFloat(token, value)) Fail("'" + token + "' is not a valid floating-point constant.");
-      values[i] = float(value);
+      values[i] = ParseNumber(token);
     }
     return values;
   }
