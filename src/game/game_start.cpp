@@ -11,6 +11,7 @@
 #include "game/launch.h"
 #include "game/main_form.h"
 #include "game/test_run.h"
+#include "world/post_effect.h"
 #include "platform/dialogs.h"
 
 namespace kv {
@@ -18,14 +19,17 @@ namespace kv {
 void TMainForm::InitGameTimer() {
   // 1-2: fresh game state; the timer fires once.
   state_.MapLightCount = 0;
-  state_.ScenePostEffect = TGLBaseSceneObject::CreateAsChild<TStandInPostEffect>(ShadowVolume);
+  state_.ScenePostEffect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(ShadowVolume);
   state_.PendingDestroyNames.clear();
   state_.ShowFPSEnabled = state_.DebugMode = state_.ScriptAnimationOverride = state_.DebugStepRequested = false;
   initGameArmed_ = false;
   state_.PlayerMoveEnabled = true;
   // 3-5: the game folder was set from the command line; the skin; the script host.
   LoadGuiSkin();
-  if (!FormEventos) FormEventos = new TFormEventos(*this);
+  if (!FormEventos) {
+    FormEventos = new TFormEventos(*this);
+    FormEventos->LoadMapTimer->OnTimer = [this](TObject*) { MapSwitch().LoadMapTimerTimer(); };
+  }
   // 6-22
   if (!ReadProjectAndLoadStartMap() || state_.GameClosing) return;
   // 23-26
@@ -126,7 +130,8 @@ void TMainForm::LoadGameCursor() {
 void TMainForm::LoadStartMap() {
   // The map loader, the child and effect lists, the environment, the materials, the player
   // character with its camera and the material assignment, in this order.
-  TStandInMapLoading::LoadStartMap(state_.CurrentMapPath);
+  MapLoader().LoadMapScene(state_.CurrentMapFile);
+  TStandInMapPasses::Run(state_.CurrentMapPath);
   LoadMaterials();
   ApplyMapMaterials(state_.CurrentMapFile);
 }

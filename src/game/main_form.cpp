@@ -29,6 +29,8 @@ void InitGameTimeout(void* data) {
   }
 }
 
+void CloseTimeout(void* data) { static_cast<TMainForm*>(data)->Close(); }
+
 // A child of `parent` of class T with a name.
 template <class T>
 T* NamedChild(TGLBaseSceneObject* parent, const char* name) {
@@ -68,11 +70,27 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   }, this);
   CreateSceneTree();
   gameShaders_ = std::make_unique<TGameShaders>(*this, [this] { GLHUDText1->SetVisible(true); });
+  CreateScriptCalls();
+  TMapSwitchParts switchParts;
+  switchParts.Loader = [this] { return MapLoader(); };
+  switchParts.Timer = [this] { return FormEventos->LoadMapTimer; };
+  switchParts.Passes = [this](const std::string& mapPath) {
+    TStandInMapPasses::Run(mapPath);
+    LoadMaterials();
+    ApplyMapMaterials(state_.CurrentMapFile);
+  };
+  switchParts.Cadencer = GLCadencer1;
+  switchParts.Player = Player;
+  switchParts.Movers = &movers_;
+  switchParts.State = &state_;
+  switchParts.Scripts = &scriptCalls_;
+  mapSwitch_ = std::make_unique<TMapSwitch>(std::move(switchParts));
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
   Fl::remove_timeout(&InitGameTimeout, this);
+  Fl::remove_timeout(&CloseTimeout, this);
   // The viewer is both a component and a child widget: it goes with the components, before the window.
   GLCadencer1->SetEnabled(false);
   DestroyComponents();
@@ -116,7 +134,8 @@ void TMainForm::CreateComponents() {
   GLCadencer1->SetScene(GameScene);
   CreateMovementComponents();
 
-  GLBitmapHDS1 = NamedComponent<TStandInBitmapHDS>(this, "GLBitmapHDS1");
+  GLBitmapHDS1 = NamedComponent<TGLBitmapHDS>(this, "GLBitmapHDS1");
+  GLBitmapHDS1->MaxPoolSize = 0;
   SoundLibrary = NamedComponent<TStandInSoundLibrary>(this, "SoundLibrary");
   GLSMFMOD1 = NamedComponent<TStandInSoundManager>(this, "GLSMFMOD1");
   GLGuiLayout1 = NamedComponent<TStandInGuiLayout>(this, "GLGuiLayout1");
@@ -171,9 +190,10 @@ void TMainForm::CreateMovementComponents() {
 
 void TMainForm::CreateSceneTree() {
   TGLBaseSceneObject* root = GameScene->Objects();
-  ShadowVolume = NamedChild<TStandInShadowVolume>(root, "ShadowVolume");
+  ShadowVolume = NamedChild<TGLShadowVolume>(root, "ShadowVolume");
+  ShadowVolume->SetMode(svmDarkening);
 
-  Player = NamedChild<TStandInDummyCube>(ShadowVolume, "Player");
+  Player = NamedChild<TGLDummyCube>(ShadowVolume, "Player");
   Player->SetPositionXYZ(0, 5, 0);
   Legs = NamedChild<TStandInActor>(Player, "Legs");
   Legs->SetRollAngle(-90);
@@ -185,7 +205,7 @@ void TMainForm::CreateSceneTree() {
   MainActor = NamedChild<TStandInActor>(Player, "MainActor");
   MainActor->SetDirection({0, 0, 1, 0});
   MainActor->SetUp({1, 0, 0, 0});
-  PActor = NamedChild<TStandInCube>(MainActor, "PActor");
+  PActor = NamedChild<TGLCube>(MainActor, "PActor");
   PActor->SetVisible(false);
   PActor->SetShowAxes(true);
   PActor->Material()->SetMaterialOptions(moIgnoreFog | moNoLighting);
@@ -196,7 +216,7 @@ void TMainForm::CreateSceneTree() {
   MainCamera->SetTargetObject(Player);
   MainCamera->SetUp({0, 1, 0, 0});
 
-  Scene = NamedChild<TStandInDummyCube>(ShadowVolume, "Scene");
+  Scene = NamedChild<TGLDummyCube>(ShadowVolume, "Scene");
   FPSText = NamedChild<TGLHUDText>(ShadowVolume, "FPSText");
   FPSText->SetPositionXYZ(10, 10, 0);
   FPSText->SetVisible(false);
@@ -234,6 +254,12 @@ void TMainForm::FormClose() { state_.GameClosing = true; }
 
 void TMainForm::Close() {
   if (state_.GameClosing) return;
+  // Nothing is freed under a running script: close once it has ended.
+  if (scriptCalls_.RunDepth && scriptCalls_.RunDepth() > 0) {
+    Fl::remove_timeout(&CloseTimeout, this);
+    Fl::add_timeout(0.01, &CloseTimeout, this);
+    return;
+  }
   FormClose();
   GLCadencer1->SetEnabled(false);
   movers_.StopAll();
@@ -262,6 +288,37 @@ void TMainForm::ApplyMapMaterials(std::string_view mapFile) {
 }
 
 std::string TMainForm::GetMaterialNameByCode(int32_t code) { return kv::GetMaterialNameByCode(dataModule_, code); }
+
+void TMainForm::CreateScriptCalls() {
+  // The loaders run only after the game start made FormEventos.
+  scriptCalls_.Compile = [this](const std::string& text) -> std::shared_ptr<TProgram> {
+    return FormEventos ? FormEventos->ScriptForUse.Compile(text) : nullptr;
+  };
+  scriptCalls_.ShowProgramErrors = [this](TProgram& program) {
+    if (FormEventos) FormEventos->ShowProgramErrors(program);
+  };
+  scriptCalls_.ExecuteProgram = [this](const std::shared_ptr<TProgram>& program) {
+    if (FormEventos) FormEventos->ExecuteProgram(program);
+  };
+  scriptCalls_.ShowScriptError = &TFormEventos::ShowScriptError;
+  scriptCalls_.RunDepth = [this] { return FormEventos ? FormEventos->RunDepth() : 0; };
+}
+
+TMapLoader TMainForm::MapLoader() {
+  TMapWorld world;
+  world.Owner = this;
+  world.Scene = Scene;
+  world.ShadowVolume = ShadowVolume;
+  world.Colliders = GLDCEManager1;
+  world.EventMaterials = GLMaterialLibrary1;
+  world.Player = Player;
+  world.FixedObjects = {Player, FPSText, GLHUDText1, state_.ScenePostEffect, state_.GameDialogForm,
+                        state_.GameDialogText, state_.GameDialogFace};
+  std::erase(world.FixedObjects, nullptr);
+  world.Data = &dataModule_;
+  world.Scripts = &scriptCalls_;
+  return TMapLoader(std::move(world), state_);
+}
 
 void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {
   movers_.Advance(deltaTime);

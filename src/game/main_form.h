@@ -24,11 +24,19 @@
 #include "game/game_object.h"
 #include "game/material_assignment.h"
 #include "game/shader_step.h"
+#include "game/map_loader.h"
+#include "game/map_scripts.h"
+#include "game/map_switch.h"
+#include "game/script_calls.h"
 #include "game/stand_ins/stand_ins.h"
 #include "gui/hud_sprite.h"
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
 #include "platform/component.h"
+#include "world/cube.h"
+#include "world/dummy_cube.h"
+#include "world/height_data.h"
+#include "world/shadow_volume.h"
 
 namespace kv {
 
@@ -53,7 +61,10 @@ struct TGameState {
   int32_t AutoMoveState = 0;
   bool WaitKeyReleased = false;
   bool ShowFPSEnabled = false, DebugMode = false, DebugStepRequested = false, ScriptAnimationOverride = false;
+  // The current map: its own scripts, its light count and its first light (written by the map loader).
+  TMapScripts MapScripts;
   int32_t MapLightCount = 0;
+  TGLLightSource* MapShaderLight = nullptr;
   bool GameStarted = false;        // the game start finished: frames run
   bool GameClosing = false;        // set by FormClose
   bool CustomCursor = false;       // Data\Cursos.cur was loaded as cursor 1
@@ -79,7 +90,8 @@ public:
 
   // Shows the window (the game start runs from the message loop once it is shown).
   void Show();
-  // Closes the window, which ends the program (FormClose first).
+  // Closes the window, which ends the program (FormClose first); asked for while a script runs,
+  // it happens once the run has ended.
   void Close();
   // Closes after a failure: the program then ends with TGameExit::Failed.
   void FailAndClose();
@@ -100,6 +112,12 @@ public:
   TGameShaders& GameShaders() { return *gameShaders_; }
   // The game object classes the material assignment links, in the order it tests them.
   TMaterialLinkTable MaterialLinkClasses;
+  // What the game asks of the script event host.
+  TGameScriptCalls& ScriptCalls() { return scriptCalls_; }
+  // The map loader over this window's scene, tables and game state.
+  TMapLoader MapLoader();
+  // The map switch (the script function LoadMap and its timer).
+  TMapSwitch& MapSwitch() { return *mapSwitch_; }
   // Hooks of automated runs (ticks, dumps, screenshots); nullptr for none.
   void SetTestRun(TTestRun* run) { testRun_ = run; }
 
@@ -112,7 +130,7 @@ public:
   TGLUserInterface* GLUserInterface1 = nullptr;
   TGLDCEManager *GLDCEManager1 = nullptr, *GLDCEManager2 = nullptr, *GLDCEManager3 = nullptr;
   TGLMaterialLibrary *GLMaterialLibrary1 = nullptr, *MaterialLibrary = nullptr, *MatLib = nullptr;
-  TStandInBitmapHDS* GLBitmapHDS1 = nullptr;
+  TGLBitmapHDS* GLBitmapHDS1 = nullptr;
   TStandInSoundLibrary* SoundLibrary = nullptr;
   TStandInSoundManager* GLSMFMOD1 = nullptr;
   TStandInGuiLayout* GLGuiLayout1 = nullptr;
@@ -122,12 +140,12 @@ public:
   TFormEventos* FormEventos = nullptr;  // the script host window, made by the game start
 
   // ---- The fixed scene tree ----
-  TStandInShadowVolume* ShadowVolume = nullptr;
-  TStandInDummyCube* Player = nullptr;
+  TGLShadowVolume* ShadowVolume = nullptr;
+  TGLDummyCube* Player = nullptr;
   TStandInActor *Legs = nullptr, *Torso = nullptr, *Head = nullptr, *Weapon = nullptr, *MainActor = nullptr;
-  TStandInCube* PActor = nullptr;
+  TGLCube* PActor = nullptr;
   TGLCamera* MainCamera = nullptr;
-  TStandInDummyCube* Scene = nullptr;
+  TGLDummyCube* Scene = nullptr;
   TGLHUDText *FPSText = nullptr, *GLHUDText1 = nullptr;
 
   // ---- Handlers ----
@@ -144,6 +162,7 @@ private:
   void CreateMovementComponents();
   void CreateFonts();
   void CreateSceneTree();
+  void CreateScriptCalls();
   // Steps 6-22 of the game start: the project table's settings and the start map.
   bool ReadProjectAndLoadStartMap();
   void ApplyProjectRow(TClientDataSet& project);
@@ -161,6 +180,8 @@ private:
   TTestRun* testRun_ = nullptr;
   TGameMovers movers_;
   std::unique_ptr<TGameShaders> gameShaders_;
+  TGameScriptCalls scriptCalls_;  // through FormEventos
+  std::unique_ptr<TMapSwitch> mapSwitch_;
   TGameExit exit_ = TGameExit::Closed;
   bool initGameArmed_ = false;
 };

@@ -34,6 +34,7 @@ KV_EXCEPTION(EOSError, Exception);
 KV_EXCEPTION(EListError, Exception);
 KV_EXCEPTION(EInvalidOperation, Exception);
 KV_EXCEPTION(EComponentError, Exception);
+KV_EXCEPTION(EInvalidCast, Exception);  // "Invalid class typecast"
 KV_EXCEPTION(EStreamError, Exception);
 // Failures of reading or writing archives and component streams.
 KV_EXCEPTION(EFilerError, EStreamError);

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-
 namespace kv {
 
 void AnnounceStandIn(const char* standIn, const char* real) {
@@ -23,10 +22,10 @@ void TStandInMediaPlayer::Play(const std::string& fileName) {
   }
 }
 
-void TStandInMapLoading::LoadStartMap(const std::string& mapPath) {
-  static const bool announced = (AnnounceStandIn("TStandInMapLoading", "the map loader"), true);
+void TStandInMapPasses::Run(const std::string&) {
+  static const bool announced =
+      (AnnounceStandIn("TStandInMapPasses", "the child, effect, environment, material and player passes"), true);
   (void)announced;
-  std::fprintf(stderr, "%s: nothing of the map is built\n", mapPath.c_str());
 }
 
 }  // namespace kv

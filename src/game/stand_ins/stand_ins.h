@@ -11,6 +11,7 @@
 #include "core/material/material.h"
 #include "core/scene/scene_object_kinds.h"
 #include "gui/bitmap_font.h"
+#include "world/cube.h"
 #include "platform/component.h"
 
 namespace kv {
@@ -41,21 +42,27 @@ public:
 };
 
 // ---- Scene objects ----
-class TStandInDummyCube : public TStandIn<TGLImmaterialSceneObject, "TStandInDummyCube", "TGLDummyCube"> {
-public:
-  using TStandIn::TStandIn;
-  float CubeSize = 1;
-};
-using TStandInCube = TStandIn<TGLSceneObject, "TStandInCube", "TGLCube">;
 class TStandInActor : public TStandIn<TGLSceneObject, "TStandInActor", "TGLActor"> {
 public:
   using TStandIn::TStandIn;
   int Interval = 100;  // milliseconds between animation frames
   TComponent* MaterialLibrary = nullptr;
 };
-using TStandInShadowVolume = TStandIn<TGLImmaterialSceneObject, "TStandInShadowVolume", "TGLShadowVolume">;
-using TStandInPostEffect = TStandIn<TGLImmaterialSceneObject, "TStandInPostEffect", "TGLPostEffect">;
-using TStandInHUDSprite = TStandIn<TGLSceneObject, "TStandInHUDSprite", "TGLHUDSprite">;
+
+// ---- World classes not built yet: the primitives draw as a box, the others draw nothing ----
+using TStandInCylinder = TStandIn<TGLCube, "TStandInCylinder", "TGLCylinder">;
+using TStandInCone = TStandIn<TGLCube, "TStandInCone", "TGLCone">;
+using TStandInDisk = TStandIn<TGLCube, "TStandInDisk", "TGLDisk">;
+using TStandInTorus = TStandIn<TGLCube, "TStandInTorus", "TGLTorus">;
+using TStandInAnnulus = TStandIn<TGLCube, "TStandInAnnulus", "TGLAnnulus">;
+using TStandInArrowLine = TStandIn<TGLCube, "TStandInArrowLine", "TGLArrowLine">;
+using TStandInFrustrum = TStandIn<TGLCube, "TStandInFrustrum", "TGLFrustrum">;
+using TStandInDodecahedron = TStandIn<TGLCube, "TStandInDodecahedron", "TGLDodecahedron">;
+using TStandInIcosahedron = TStandIn<TGLCube, "TStandInIcosahedron", "TGLIcosahedron">;
+using TStandInTree = TStandIn<TGLImmaterialSceneObject, "TStandInTree", "TGLTree">;
+using TStandInWaterPlane = TStandIn<TGLSceneObject, "TStandInWaterPlane", "TGLWaterPlane">;
+using TStandInTerrainRenderer = TStandIn<TGLSceneObject, "TStandInTerrainRenderer", "TGLTerrainRenderer">;
+using TStandInSkyBox = TStandIn<TGLImmaterialSceneObject, "TStandInSkyBox", "TGLSkyBox">;
 
 // ---- GUI ----
 class TStandInGuiLayout : public TStandIn<TComponent, "TStandInGuiLayout", "TGLGuiLayout"> {
@@ -78,8 +85,7 @@ public:
   float Width = 0, Height = 0;  // pixels
 };
 
-// ---- Height maps and sound ----
-using TStandInBitmapHDS = TStandIn<TComponent, "TStandInBitmapHDS", "TGLBitmapHDS">;
+// ---- Sound ----
 using TStandInSoundLibrary = TStandIn<TComponent, "TStandInSoundLibrary", "TGLSoundLibrary">;
 using TStandInSoundManager = TStandIn<TComponent, "TStandInSoundManager", "TGLSMFMOD">;
 
@@ -97,10 +103,10 @@ public:
   void Close() {}
 };
 
-// The map loader and the passes that follow it at the game start (lists, environment, materials,
-// player character and camera): the start map stays empty.
-struct TStandInMapLoading {
-  static void LoadStartMap(const std::string& mapPath);
+// The passes that follow the map loader at the game start and the switch (lists, environment,
+// materials, player character and camera).
+struct TStandInMapPasses {
+  static void Run(const std::string& mapPath);
 };
 
 }  // namespace kv

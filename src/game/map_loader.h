@@ -1,0 +1,86 @@
+// The map loader: turns one map (its row of the map index and the rows of its map file) into game
+// objects below the main window's Scene node, and the map unloader that frees them again.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+
+namespace kv {
+
+class TComponent;
+struct TClassInfo;
+class TClientDataSet;
+class TDataModule1;
+class TGLBaseSceneObject;
+class TGLDCEManager;
+class TGLLightSource;
+class TGLMaterialLibrary;
+class TGLShadowVolume;
+class TSceneNameIndex;
+struct TGameObjectBlock;
+struct TGameScriptCalls;
+struct TGameState;
+struct TMapRow;
+
+// The parts of the main window a map is built into.
+struct TMapWorld {
+  TComponent* Owner = nullptr;  // owns every map object (the main window)
+  TGLBaseSceneObject* Scene = nullptr;
+  TGLShadowVolume* ShadowVolume = nullptr;
+  TGLDCEManager* Colliders = nullptr;              // the manager of every map collider
+  TGLMaterialLibrary* EventMaterials = nullptr;    // its material 1 is "EventMat"
+  TGLBaseSceneObject* Player = nullptr;
+  // The main window's own objects below ShadowVolume (the player, texts, dialog objects...): an
+  // unload never frees them, nor an object that holds one of them.
+  std::vector<TGLBaseSceneObject*> FixedObjects;
+  TDataModule1* Data = nullptr;
+  TGameScriptCalls* Scripts = nullptr;
+};
+
+class TMapLoader {
+public:
+  // Reads the project's clipping settings of `state` and writes its MapScripts, MapLightCount and
+  // MapShaderLight.
+  TMapLoader(TMapWorld world, TGameState& state) : world_(std::move(world)), settings_(state) {}
+
+  // Builds the map file `mapFile` (a game path, "Mapas\Start.zrm"): its index row's scripts and
+  // shadow switch, then an object for every row whose name is not yet below Scene, then its
+  // on-create script. A missing map index, map file or detail table shows the missing-file box and
+  // ends the load there. A row name that is not a valid identifier or that the main window already
+  // uses raises EComponentError before anything of the row is built.
+  void LoadMapScene(const std::string& mapFile);
+  // Runs the map's on-destroy script, then frees the object of every row of `mapFile` found below
+  // ShadowVolume (never the main window's own objects).
+  void UnloadMap(const std::string& mapFile);
+
+  // Registers the object of that name below Scene as a shadow occluder; nothing when none.
+  void AddShadowOccluder(const std::string& name);
+  // Registers the light source of the TGameLight of that name below Scene as a shadow light;
+  // EInvalidCast when the name finds no light.
+  void AddShadowLight(const std::string& name);
+
+private:
+  struct TLoad;  // the state of one load
+  bool BuildRow(TLoad& load, const TMapRow& row);
+  TGLBaseSceneObject* NewNamedObject(TLoad& load, const TClassInfo* cls, const std::string& name);
+  bool BuildPrimitive(TLoad& load, const TMapRow& row);
+  bool BuildLight(TLoad& load, const TMapRow& row);
+  void ApplyScripts(TGameObjectBlock& block, const TMapRow& row);
+  void SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load);
+  void AddCollider(TGLBaseSceneObject& object, const TMapRow& row, int staticShape, bool tagWhenDynamic);
+  void ReadMapIndex(TClientDataSet& index);
+  bool IsFixed(const TGLBaseSceneObject* object) const;
+
+  TMapWorld world_;
+  TGameState& settings_;
+};
+
+// The rotation order of a row's triple (RotationOrderRoll, Turn, Pitch): the angles written, in
+// order, as 'T', 'P', 'R'; empty for a triple that writes none.
+std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch);
+// Writes the row's angles in its rotation order (none for an invalid triple).
+void ApplyRowAngles(TGLBaseSceneObject& object, const TMapRow& row);
+
+}  // namespace kv

@@ -1,0 +1,49 @@
+// The case-folded name index of a scene subtree.
+#include "game/map_name_index.h"
+
+#include <algorithm>
+
+#include "core/scene/base_scene_object.h"
+
+namespace kv {
+
+std::string TSceneNameIndex::Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return folded;
+}
+
+TSceneNameIndex::TSceneNameIndex(TGLBaseSceneObject* root) : root_(root) {
+  for (int i = 0; i < root->ChildCount(); ++i) AddSubtree(root->ChildAt(i));
+}
+
+void TSceneNameIndex::AddSubtree(TGLBaseSceneObject* object) {
+  Add(object);
+  for (int i = 0; i < object->ChildCount(); ++i) AddSubtree(object->ChildAt(i));
+}
+
+void TSceneNameIndex::Add(TGLBaseSceneObject* object) {
+  if (!object->Name().empty()) names_[Folded(object->Name())].push_back(object);
+}
+
+TGLBaseSceneObject* TSceneNameIndex::Find(std::string_view name) const {
+  const auto found = names_.find(Folded(name));
+  if (found == names_.end()) return nullptr;
+  if (found->second.size() == 1) return found->second.front();
+  return root_->FindChildNamed(std::string(name));
+}
+
+void TSceneNameIndex::Remove(TGLBaseSceneObject* object) {
+  const auto found = names_.find(Folded(object->Name()));
+  if (found == names_.end()) return;
+  std::erase(found->second, object);
+  if (found->second.empty()) names_.erase(found);
+}
+
+void TSceneNameIndex::RemoveSubtree(TGLBaseSceneObject* object) {
+  Remove(object);
+  for (int i = 0; i < object->ChildCount(); ++i) RemoveSubtree(object->ChildAt(i));
+}
+
+}  // namespace kv

@@ -1,0 +1,39 @@
+// A case-folded index of the object names below one scene node, so that the map loader and
+// unloader find a row's object without a walk of the whole scene per row. Its answer is the
+// node's own FindChildNamed answer: a name held once maps straight to its object, a name held by
+// several objects is looked up by FindChildNamed itself.
+#pragma once
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kv {
+
+class TGLBaseSceneObject;
+
+class TSceneNameIndex {
+public:
+  // Indexes every named object below `root` (not the root itself).
+  explicit TSceneNameIndex(TGLBaseSceneObject* root);
+
+  // FindChildNamed(name) of the root: the object of that name below it, or nullptr.
+  TGLBaseSceneObject* Find(std::string_view name) const;
+  bool Contains(std::string_view name) const { return names_.count(Folded(name)) != 0; }
+  // Adds an object (not its children) that joined the root's subtree.
+  void Add(TGLBaseSceneObject* object);
+  // Drops `object` and its subtree (call before freeing it).
+  void RemoveSubtree(TGLBaseSceneObject* object);
+
+  // The name in ASCII lower case.
+  static std::string Folded(std::string_view name);
+
+private:
+  void AddSubtree(TGLBaseSceneObject* object);
+  void Remove(TGLBaseSceneObject* object);
+
+  TGLBaseSceneObject* root_;
+  std::unordered_map<std::string, std::vector<TGLBaseSceneObject*>> names_;
+};
+
+}  // namespace kv

@@ -1,0 +1,42 @@
+// One row of a map file, read whole once the loader knows it builds the row.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/math/vector_types.h"
+
+namespace kv {
+
+class TClientDataSet;
+class TField;
+
+struct TMapRow {
+  std::string Nome, Tipo, Reference;
+  int32_t CodObjeto = 0, CodMaterial = 0;
+  TVector4f Position{}, Scale{};  // points: w 1 and 0
+  float PitchAngle = 0, RollAngle = 0, TurnAngle = 0;
+  int32_t RotationOrderRoll = 0, RotationOrderTurn = 0, RotationOrderPitch = 0;
+  // The four object scripts, in the order the loader compiles them.
+  std::string ScriptOnClick, ScriptOnCoillision, ScriptOnInteract, ScriptOnLoop;
+  bool Solid = false;
+  std::string CollisionType, SlideOrBounce;
+  float BounceFactor = 0, Friction = 0;
+  TVector4f CollisionScale{};
+  bool EnableClipping = false;
+};
+
+// The map file's columns, bound once per open table.
+class TMapColumns {
+public:
+  explicit TMapColumns(TClientDataSet& map);
+  // The current row's Nome (all a skipped row reads).
+  std::string Name() const;
+  TMapRow Read() const;
+
+private:
+  TField *nome_, *tipo_, *reference_, *codObjeto_, *codMaterial_, *position_[3], *scale_[3], *pitch_, *roll_,
+      *turn_, *order_[3], *scripts_[4], *solid_, *collisionType_, *slideOrBounce_, *bounce_, *friction_,
+      *collisionScale_[3], *clipping_;
+};
+
+}  // namespace kv

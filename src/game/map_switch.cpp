@@ -1,0 +1,81 @@
+// The map switch.
+#include "game/map_switch.h"
+
+#include "collision/dce_colliders.h"
+#include "core/view/cadencer.h"
+#include "game/data_module.h"
+#include "game/game_mover.h"
+#include "game/main_form.h"
+#include "game/map_loader.h"
+#include "game/script_calls.h"
+#include "platform/content_path.h"
+#include "platform/scope_exit.h"
+#include "platform/timer.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int32_t kRetryMilliseconds = 10;
+
+// The player's dynamic collider, if it has one.
+TGLDCEDynamic* DynamicColliderOf(TGLBaseSceneObject* object) {
+  if (!object || !object->HasBehaviours()) return nullptr;
+  for (int i = 0; i < object->Behaviours().Count(); ++i)
+    if (auto* body = dynamic_cast<TGLDCEDynamic*>(object->Behaviours().BehaviourAt(i))) return body;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TMapSwitch::Pending() const { return parts_.Timer()->Enabled(); }
+
+void TMapSwitch::Arm(int32_t milliseconds) {
+  TTimer* timer = parts_.Timer();
+  timer->SetInterval(milliseconds);
+  timer->SetEnabled(true);
+}
+
+void TMapSwitch::LoadMap(const std::string& mapName, float x, float y, float z, int32_t waitTimer) {
+  const std::optional<std::string> mapFile = MapFilePath(mapName);
+  if (!mapFile || !GameContentPaths().Exists(*mapFile)) {
+    parts_.Scripts->ShowScriptError("File \"" + mapName + "\" not found.");
+    return;
+  }
+  if (TGLDCEDynamic* body = DynamicColliderOf(parts_.Player)) body->ClearRelativePush();
+  PendingPlayerStart = {x, y, z, 1};
+  PendingMapName = mapName;
+  Arm(waitTimer >= 5 ? waitTimer : 5);
+}
+
+void TMapSwitch::LoadMapTimerTimer() {
+  // Nothing is freed under a running script: try again once it has ended.
+  if (parts_.Scripts->RunDepth && parts_.Scripts->RunDepth() > 0) return Arm(kRetryMilliseconds);
+  parts_.Timer()->SetEnabled(false);
+  parts_.Cadencer->SetEnabled(false);
+  // The clock runs again whatever the loaders did: a failed map must not freeze the game.
+  TScopeExit restart([&] { parts_.Cadencer->SetEnabled(true); });
+  try {
+    Switch();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  }
+}
+
+void TMapSwitch::Switch() {
+  TGameState& state = *parts_.State;
+  parts_.Movers->StopAll();
+  parts_.Loader().UnloadMap(state.CurrentMapFile);
+  state.CurrentMapFile = *MapFilePath(PendingMapName);
+  state.CurrentMapPath = GameFilePath(state.CurrentMapFile);
+  // A map that fails to load ends its load (its box is shown); the switch still places the player.
+  try {
+    parts_.Loader().LoadMapScene(state.CurrentMapFile);
+    if (parts_.Passes) parts_.Passes(state.CurrentMapPath);
+  } catch (const std::exception& error) {
+    ShowException(error);
+  }
+  parts_.Player->SetPosition(PendingPlayerStart);
+}
+
+}  // namespace kv

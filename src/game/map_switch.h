@@ -1,0 +1,59 @@
+// The map switch: the script function LoadMap only records the request and arms a timer; the
+// timer's handler stops the frame clock, unloads the current map, loads the new one with its
+// passes, places the player and starts the clock again. It never runs inside a script: while a
+// script runs (a box it shows pumps the loop) the timer waits for the run to end.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/math/vector_types.h"
+
+namespace kv {
+
+class TGLBaseSceneObject;
+class TGLCadencer;
+class TGameMovers;
+class TTimer;
+class TMapLoader;
+struct TGameScriptCalls;
+struct TGameState;
+
+// What a switch works on.
+struct TMapSwitchParts {
+  std::function<TMapLoader()> Loader;
+  // The script host's LoadMapTimer, whose OnTimer calls LoadMapTimerTimer.
+  std::function<TTimer*()> Timer;
+  // The passes after the map loader: lists, environment, materials (given the map's path).
+  std::function<void(const std::string& mapPath)> Passes;
+  TGLCadencer* Cadencer = nullptr;
+  TGLBaseSceneObject* Player = nullptr;
+  TGameMovers* Movers = nullptr;
+  TGameState* State = nullptr;
+  TGameScriptCalls* Scripts = nullptr;
+};
+
+class TMapSwitch {
+public:
+  explicit TMapSwitch(TMapSwitchParts parts) : parts_(std::move(parts)) {}
+
+  // The script function: a map inside "Mapas\" that exists is requested, with the player's start,
+  // after `waitTimer` ms (at least 5); a later call replaces the request. Another name shows the
+  // "Script Error" box "File "<MapName>" not found." and changes nothing.
+  void LoadMap(const std::string& mapName, float x, float y, float z, int32_t waitTimer);
+  // The timer's handler: the switch, or a retry in 10 ms while a script runs.
+  void LoadMapTimerTimer();
+  // A switch is requested and not yet done.
+  bool Pending() const;
+
+  std::string PendingMapName;
+  TVector4f PendingPlayerStart{0, 0, 0, 1};
+
+private:
+  void Arm(int32_t milliseconds);
+  void Switch();
+
+  TMapSwitchParts parts_;
+};
+
+}  // namespace kv

@@ -1,0 +1,56 @@
+// The korvanta program building its start map: every primitive and area kind under Scene in row
+// order, with its class, position and Tag.
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+#include "map_fixture.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The dump's objects below Scene: "name class position tag".
+std::vector<std::string> SceneObjects(const std::string& dump) {
+  std::vector<std::string> objects;
+  bool inScene = false;
+  for (const std::string& line : DumpLines(dump, "object\t")) {
+    std::vector<std::string> cells;
+    for (size_t at = 0, next; at != std::string::npos; at = next == std::string::npos ? next : next + 1) {
+      next = line.find('\t', at);
+      cells.push_back(line.substr(at, next == std::string::npos ? next : next - at));
+    }
+    if (cells[1] == "1") inScene = cells[2] == "Scene";
+    else if (inScene && cells[1] == "2") objects.push_back(cells[2] + " " + cells[3] + " " + cells[4] + " " + cells[9]);
+  }
+  return objects;
+}
+
+TEST(MapGame, TheStartMapBuildsEveryPrimitiveAndAreaKindUnderScene) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  const char* kinds[] = {"Cube", "Sphere", "Cylinder", "Cone", "Disk", "Anel", "Toro", "Trapezio", "Seta",
+                         "Dodecaedro", "Icosaedro", "Plane", "Event Cube Area", "Event Sphere Area",
+                         "Event Cylinder Area"};
+  TRows rows;
+  for (const char* kind : kinds)
+    rows.push_back({{"Nome", "O" + std::to_string(rows.size())}, {"Tipo", kind}, {"PositionX", std::to_string(rows.size())},
+                    {"Solid", "True"}, {"CollisionType", "Dynamic"}});
+  rows.push_back({{"Nome", "Ignored"}, {"Tipo", "cube"}});
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa", rows);
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Start.zrm"}, {"ShadowEnabled", "True"}}});
+
+  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "3"}});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "");
+  const std::vector<std::string> expected = {
+      "O0 TGameCube 0,0,0 1",          "O1 TGameSphere 1,0,0 1",        "O2 TGameCylinder 2,0,0 0",
+      "O3 TGameCone 3,0,0 0",          "O4 TGameDisk 4,0,0 0",          "O5 TGameAnel 5,0,0 0",
+      "O6 TGameToro 6,0,0 0",          "O7 TGameTrapezio 7,0,0 0",      "O8 TGameSeta 8,0,0 0",
+      "O9 TGameDodecaedro 9,0,0 0",    "O10 TGameIcosaedro 10,0,0 0",   "O11 TGamePlane 11,0,0 0",
+      "O12 TGameCubeArea 12,0,0 0",    "O13 TGameSphereArea 13,0,0 0",  "O14 TGameCylinderArea 14,0,0 0"};
+  EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,346 @@
+// Map loading: the kinds of the dispatch table, rotation orders, colliders and Tag, names, map
+// scripts, lights and shadows, and the unloader.
+#include <gtest/gtest.h>
+
+#include "collision/dce_colliders.h"
+#include "game/game_classes.h"
+#include "game/map_name_index.h"
+#include "map_fixture.h"
+
+namespace kv::test {
+namespace {
+
+using TRow = std::map<std::string, std::string>;
+
+// A map row of kind `tipo` named `name` at the origin with unit scale, plus `extra`.
+TRow Row(const std::string& name, const std::string& tipo, TRow extra = {}) {
+  TRow row = {{"Nome", name}, {"Tipo", tipo}, {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"}};
+  for (auto& [column, value] : extra) row[column] = value;
+  return row;
+}
+
+const TRow kIndexRow = {{"ShadowEnabled", "True"}};
+
+class MapLoading : public MapFixture, public testing::Test {
+protected:
+  std::vector<std::string> SceneNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < scene_->ChildCount(); ++i) names.push_back(scene_->ChildAt(i)->Name());
+    return names;
+  }
+  bool Occludes(TGLBaseSceneObject* object) const {
+    for (int i = 0; i < shadowVolume_->Occluders().Count(); ++i)
+      if (shadowVolume_->Occluders().CasterAt(i)->Caster() == object) return true;
+    return false;
+  }
+};
+
+TEST_F(MapLoading, EachPrimitiveAndAreaKindBuildsItsClassOtherTextsNothing) {
+  struct TKind {
+    const char* Tipo;
+    const char* Class;
+    bool Occluder;
+  };
+  const TKind kinds[] = {
+      {"Cube", "TGameCube", true}, {"Sphere", "TGameSphere", true}, {"Cylinder", "TGameCylinder", true},
+      {"Cone", "TGameCone", true}, {"Disk", "TGameDisk", true}, {"Anel", "TGameAnel", true},
+      {"Toro", "TGameToro", true}, {"Trapezio", "TGameTrapezio", true}, {"Seta", "TGameSeta", true},
+      {"Dodecaedro", "TGameDodecaedro", true}, {"Icosaedro", "TGameIcosaedro", true},
+      {"Plane", "TGamePlane", true}, {"Event Cube Area", "TGameCubeArea", false},
+      {"Event Sphere Area", "TGameSphereArea", false}, {"Event Cylinder Area", "TGameCylinderArea", false}};
+  TRows rows;
+  for (const TKind& kind : kinds) {
+    std::string name = kind.Class + 5;  // "Cube", "CubeArea", ...
+    rows.push_back(Row(name, kind.Tipo, {{"Visible", "False"}, {"CollisionShape", "Box"}, {"CodMaterial", "7"}}));
+  }
+  rows.push_back(Row("LowerCase", "cube"));
+  rows.push_back(Row("Sky", "SkyBox"));
+  WriteMap("Kinds.zrm", rows, &kIndexRow);
+  Load("Kinds.zrm");
+
+  ASSERT_EQ(scene_->ChildCount(), 15);
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(kinds[i].Tipo);
+    TGLBaseSceneObject* object = scene_->ChildAt(i);
+    EXPECT_STREQ(object->ClassName(), kinds[i].Class);
+    EXPECT_EQ(object->Owner(), scene_->Owner());
+    EXPECT_TRUE(object->Visible());  // Visible is read for tree rows only
+    EXPECT_EQ(Occludes(object), kinds[i].Occluder);
+    TGameObjectBlock* block = GameBlockOf(object);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->CodMaterial, 7);
+    const bool area = !kinds[i].Occluder;
+    auto* custom = static_cast<TGLCustomSceneObject*>(object);
+    EXPECT_EQ(custom->Material()->BlendingMode(), area ? bmTransparency : bmOpaque);
+    EXPECT_EQ(custom->Material()->FrontProperties()->Diffuse()->Color().w, area ? 0.0f : 1.0f);
+  }
+  EXPECT_EQ(static_cast<TGLSphere*>(scene_->FindChildNamed("Sphere"))->Stacks(), 32);
+  EXPECT_EQ(static_cast<TGLSphere*>(scene_->FindChildNamed("Sphere"))->Slices(), 32);
+  EXPECT_EQ(static_cast<TGLSphere*>(scene_->FindChildNamed("SphereArea"))->Stacks(), 16);
+  EXPECT_TRUE(shadowVolume_->Active());
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(MapLoading, RotationOrdersWriteTheAnglesInTheirOrderAndOtherTriplesNone) {
+  struct TCase {
+    int Roll, Turn, Pitch;
+    const char* Order;
+  };
+  const TCase cases[] = {{1, 2, 3, "TPR"}, {2, 3, 1, "TRP"}, {3, 1, 2, "RPT"}, {1, 3, 2, "TPR"},
+                         {2, 1, 3, "PRT"}, {3, 2, 1, "RTP"}, {0, 0, 0, ""},    {1, 1, 1, ""}};
+  TRows rows;
+  for (const TCase& c : cases)
+    rows.push_back(Row("R" + std::to_string(rows.size()), "Cube",
+                       {{"PitchAngle", "30"}, {"TurnAngle", "90"}, {"RollAngle", "45"},
+                        {"RotationOrderRoll", std::to_string(c.Roll)}, {"RotationOrderTurn", std::to_string(c.Turn)},
+                        {"RotationOrderPitch", std::to_string(c.Pitch)}}));
+  WriteMap("Angles.zrm", rows, &kIndexRow);
+  Load("Angles.zrm");
+  ASSERT_EQ(scene_->ChildCount(), 8);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(RotationOrder(cases[i].Roll, cases[i].Turn, cases[i].Pitch), cases[i].Order);
+    TGLSceneObject expected;
+    for (char angle : std::string(cases[i].Order)) {
+      if (angle == 'T') expected.SetTurnAngle(90);
+      if (angle == 'P') expected.SetPitchAngle(30);
+      if (angle == 'R') expected.SetRollAngle(45);
+    }
+    const TMatrix& got = scene_->ChildAt(int(i))->Matrix();
+    const TMatrix& want = expected.Matrix();
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[r][c], want[r][c], 1e-5) << r << "," << c;
+  }
+}
+
+TEST_F(MapLoading, CollidersFollowCollisionTypeSlideOrBounceAndTheKindsShapeAndTag) {
+  struct TCase {
+    const char* Tipo;
+    const char* CollisionType;
+    const char* SlideOrBounce;
+    bool Static;
+    TDCEShape Shape;  // of a static collider
+    bool Slide;       // of a dynamic one
+    long long Tag;
+  };
+  const TCase cases[] = {
+      {"Cube", "Static", "", true, csBox, false, 0},
+      {"Cube", "static", "", false, csBox, false, 1},
+      {"Sphere", "Dynamic", "Slide", false, csEllipsoid, true, 1},
+      {"Sphere", "Static", "", true, csEllipsoid, false, 0},
+      {"Cylinder", "Dynamic", "slide", false, csEllipsoid, false, 0},
+      {"Seta", "Dynamic", "Slide", false, csBox, true, 0},
+      {"Dodecaedro", "Static", "", true, csBox, false, 0},
+      {"Disk", "Static", "", true, csEllipsoid, false, 0},
+      {"Event Cube Area", "Static", "", true, csBox, false, 0},
+      {"Event Sphere Area", "Dynamic", "", false, csEllipsoid, false, 0},
+  };
+  TRows rows;
+  for (const TCase& c : cases)
+    rows.push_back(Row("C" + std::to_string(rows.size()), c.Tipo,
+                       {{"Solid", "True"}, {"CollisionType", c.CollisionType}, {"SlideOrBounce", c.SlideOrBounce},
+                        {"BounceFactor", "0.5"}, {"Friction", "2"}, {"CollisionScaleX", "1"},
+                        {"CollisionScaleY", "2"}, {"CollisionScaleZ", "3"}}));
+  rows.push_back(Row("NotSolid", "Cube", {{"CollisionType", "Static"}, {"ScriptOnLoop", "Print('x');"}}));
+  WriteMap("Colliders.zrm", rows, &kIndexRow);
+  Load("Colliders.zrm");
+  ASSERT_EQ(scene_->ChildCount(), int(std::size(cases)) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(std::string(c.Tipo) + " " + c.CollisionType);
+    TGLBaseSceneObject* object = scene_->ChildAt(int(i));
+    ASSERT_EQ(object->Behaviours().Count(), 1);
+    auto* collider = dynamic_cast<TGLDCECollider*>(object->Behaviours().BehaviourAt(0));
+    ASSERT_NE(collider, nullptr);
+    EXPECT_EQ(collider->Manager(), manager_);
+    EXPECT_FLOAT_EQ(collider->BounceFactor(), 0.5f);
+    EXPECT_FLOAT_EQ(collider->Friction(), 2);
+    EXPECT_FLOAT_EQ(collider->Size()->Z(), 3);
+    EXPECT_EQ(object->Tag(), c.Tag);
+    if (auto* body = dynamic_cast<TGLDCEStatic*>(collider)) {
+      EXPECT_TRUE(c.Static);
+      EXPECT_EQ(body->Shape(), c.Shape);
+    } else {
+      auto* dynamicBody = dynamic_cast<TGLDCEDynamic*>(collider);
+      ASSERT_NE(dynamicBody, nullptr);
+      EXPECT_FALSE(c.Static);
+      EXPECT_EQ(dynamicBody->SlideOrBounce(), c.Slide ? csbSlide : csbBounce);
+      EXPECT_TRUE(dynamicBody->Solid());
+    }
+  }
+  // Not solid: no collider, but its scripts are compiled and stored.
+  TGLBaseSceneObject* plain = scene_->FindChildNamed("NotSolid");
+  EXPECT_FALSE(plain->HasBehaviours() && plain->Behaviours().Count() > 0);
+  EXPECT_EQ(GameBlockOf(plain)->OnLoopSource, "Print('x');");
+  EXPECT_NE(GameBlockOf(plain)->OnLoopProgram, nullptr);
+}
+
+TEST_F(MapLoading, ANameTakenInAnyCaseIsSkippedAndAnInvalidOrReservedNameEndsTheLoadBuildingNothing) {
+  WriteMap("Names.zrm", {Row("Box", "Cube"), Row("BOX", "Sphere")}, &kIndexRow);
+  Load("Names.zrm");
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Box"});
+  EXPECT_STREQ(scene_->ChildAt(0)->ClassName(), "TGameCube");
+
+  struct TCase {
+    const char* Name;
+    const char* Error;
+  };
+  const TCase cases[] = {{"Player", "A component named Player already exists"},
+                         {"legs", "A component named legs already exists"},
+                         {"1abc", "\"1abc\" is not a valid component name."},
+                         {"", "\"\" is not a valid component name."}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteMap("Bad.zrm", {Row("Before", "Cube"), Row(c.Name, "Cube"), Row("After", "Cube")}, &kIndexRow);
+    try {
+      Load("Bad.zrm");
+      ADD_FAILURE() << "no error";
+    } catch (const EComponentError& error) {
+      EXPECT_EQ(std::string(error.what()), c.Error);
+    }
+    EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Box", "Before"}));
+    EXPECT_FALSE(data_.CDSMapa.Active());
+    scene_->FindChildNamed("Before")->Free();
+  }
+  EXPECT_EQ(player_->ChildCount(), 1);
+}
+
+TEST_F(MapLoading, MapScriptsComeFromTheIndexAndOnCreateRunsLastWithEveryObjectBuilt) {
+  const TRow index = {{"ScriptOnCreate", "Print(1);"}, {"ScriptMainLoop", "Print(2);"}, {"ShadowEnabled", "True"}};
+  WriteMap("Scripts.zrm",
+           {Row("A", "Cube", {{"ScriptOnClick", "Click;"}, {"ScriptOnLoop", "Loop;"}}), Row("B", "Sphere")}, &index);
+  Load("Scripts.zrm");
+  // Object scripts are compiled and their errors shown at once; the map's are compiled only.
+  const std::vector<std::string> expected = {"compile Print(1);", "compile Print(2);", "compile Click;",
+                                             "errors Click;",     "compile Loop;",     "errors Loop;",
+                                             "run Print(1); 2"};
+  EXPECT_EQ(calls_, expected);
+  EXPECT_EQ(settings_.MapScripts.MainLoop.Text, "Print(2);");
+  EXPECT_EQ(settings_.MapScripts.OnClick.Text, "");
+  EXPECT_TRUE(shadowVolume_->Active());
+  // The object with an every-frame script has its handler; the other not (no project clipping).
+  EXPECT_TRUE(bool(scene_->FindChildNamed("A")->OnProgress));
+  EXPECT_FALSE(bool(scene_->FindChildNamed("B")->OnProgress));
+
+  // A map without an index row: no scripts, shadows off, objects still built.
+  calls_.clear();
+  WriteMap("Unindexed.zrm", {Row("C", "Cube")}, nullptr);
+  Load("Unindexed.zrm");
+  EXPECT_EQ(calls_, std::vector<std::string>{});
+  EXPECT_EQ(settings_.MapScripts.OnCreate.Text, "");
+  EXPECT_FALSE(shadowVolume_->Active());
+  EXPECT_NE(scene_->FindChildNamed("C"), nullptr);
+}
+
+TEST_F(MapLoading, MissingFilesShowTheirBoxAndEndTheLoadWithEveryTableClosed) {
+  // No map index: nothing of the map.
+  WriteTable(root_ / "Mapas" / "M.zrm", "CDSMapa", {Row("A", "Cube")});
+  Load("M.zrm");
+  EXPECT_EQ(scene_->ChildCount(), 0);
+  EXPECT_NE(Boxes().find("Data/MapIndex.zri\" not found!"), std::string::npos) << Boxes();
+
+  // No light table: the load ends at the light row; no on-create script.
+  const TRow index = {{"ScriptOnCreate", "Print(1);"}};
+  WriteMap("L.zrm", {Row("A", "Cube"), Row("Lamp", "Light"), Row("B", "Cube")}, &index);
+  Load("L.zrm");
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"A"});
+  EXPECT_NE(Boxes().find("Data/Light.zrd\" not found!"), std::string::npos) << Boxes();
+  EXPECT_EQ(calls_, std::vector<std::string>{"compile Print(1);"});
+  for (TClientDataSet* table : data_.Tables()) {
+    SCOPED_TRACE(table->Name());
+    EXPECT_FALSE(table->Active());
+    EXPECT_FALSE(table->Filtered());
+  }
+}
+
+TEST_F(MapLoading, LightRowsCarryTheirLightCountAndRegisterWithTheShadowVolume) {
+  WriteLights({{{"Cod", "1"}, {"Shining", "1"}, {"LightStyle", "spot"}, {"DiffuseRed", "0.5"}, {"DiffuseAlpha", "1"}},
+               {{"Cod", "2"}, {"Shining", "TRUE"}, {"LightStyle", "Parallel"}},
+               {{"Cod", "3"}, {"Shining", "yes"}}});
+  WriteMap("Lights.zrm",
+           {Row("Lamp", "Light", {{"CodObjeto", "1"}, {"PositionX", "10"}, {"CodMaterial", "5"}}),
+            Row("Sun", "Light", {{"CodObjeto", "2"}})},
+           &kIndexRow);
+  Load("Lights.zrm");
+  EXPECT_EQ(settings_.MapLightCount, 2);
+  auto* lamp = dynamic_cast<TGameLight*>(scene_->FindChildNamed("Lamp"));
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(settings_.MapShaderLight, lamp->LightSource);
+  EXPECT_FALSE(lamp->Visible());
+  EXPECT_EQ(lamp->Game().CodMaterial, -1);
+  EXPECT_EQ(lamp->LightSource->Parent(), lamp);
+  const TVector4f at = lamp->LightSource->AbsolutePosition();
+  EXPECT_NEAR(at.x, 14, 1e-5);
+  EXPECT_NEAR(at.y, 0, 1e-5);
+  EXPECT_TRUE(lamp->LightSource->Shining());
+  EXPECT_EQ(lamp->LightSource->LightStyle(), lsOmni);
+  EXPECT_FLOAT_EQ(lamp->Material()->FrontProperties()->Diffuse()->Color().x, 0.5f);
+  EXPECT_EQ(shadowVolume_->Lights().Count(), 2);
+  EXPECT_FALSE(Occludes(lamp));
+  auto* sun = dynamic_cast<TGameLight*>(scene_->FindChildNamed("Sun"));
+  EXPECT_EQ(sun->LightSource->LightStyle(), lsParallel);
+  EXPECT_TRUE(sun->LightSource->Shining());
+
+  // "yes" is no Boolean: the conversion error ends the load.
+  WriteMap("Bad.zrm", {Row("Odd", "Light", {{"CodObjeto", "3"}}), Row("Later", "Cube")}, &kIndexRow);
+  EXPECT_THROW(Load("Bad.zrm"), EConvertError);
+  EXPECT_EQ(scene_->FindChildNamed("Later"), nullptr);
+  EXPECT_EQ(settings_.MapLightCount, 0);
+  EXPECT_FALSE(data_.CDSLight.Active());
+
+  // The shadow registrations by name.
+  TMapLoader loader = Loader();
+  loader.AddShadowLight("lamp");
+  EXPECT_EQ(shadowVolume_->Lights().CasterAt(2)->Caster(), lamp->LightSource);
+  EXPECT_THROW(loader.AddShadowLight("Nothing"), EInvalidCast);
+  const int occluders = shadowVolume_->Occluders().Count();
+  loader.AddShadowOccluder("Nothing");
+  EXPECT_EQ(shadowVolume_->Occluders().Count(), occluders);
+  loader.AddShadowOccluder("Sun");
+  EXPECT_EQ(shadowVolume_->Occluders().Count(), occluders + 1);
+}
+
+TEST_F(MapLoading, UnloadRunsOnDestroyThenFreesTheRowsObjectsButNeverTheWindowsOwn) {
+  const TRow index = {{"ScriptOnDestroy", "Bye;"}};
+  WriteMap("U.zrm", {Row("A", "Cube"), Row("B", "Sphere")}, &index);
+  Load("U.zrm");
+  TGLBaseSceneObject* kept = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(scene_);
+  kept->SetName("ScriptMade");
+  // The old map file now also names the player's objects and Scene itself.
+  WriteMap("U.zrm", {Row("A", "Cube"), Row("b", "Sphere"), Row("Legs", "Cube"), Row("Player", "Cube"),
+                     Row("Scene", "Cube"), Row("Missing", "Cube")},
+           &index);
+  calls_.clear();
+  Loader().UnloadMap("Mapas\\U.zrm");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"compile Bye;", "run Bye; 3"}));
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"ScriptMade"});
+  EXPECT_EQ(player_->ChildCount(), 1);
+  EXPECT_EQ(shadowVolume_->ChildCount(), 2);
+}
+
+TEST(SceneNameIndex, GivesFindChildNamedsAnswerAlsoForNamesHeldTwice) {
+  TComponent owner;
+  TGLSceneGraph graph;
+  auto add = [&](TGLBaseSceneObject* parent, const char* name) {
+    auto* node = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(parent);
+    node->SetName(name);
+    return node;
+  };
+  TGLBaseSceneObject* root = graph.Objects();
+  TGLBaseSceneObject* a = add(root, "A");
+  add(a, "Deep");
+  TGLBaseSceneObject* b = add(root, "B");
+  add(b, "twin");
+  add(root, "Twin");
+  TSceneNameIndex index(root);
+  for (const char* name : {"a", "DEEP", "b", "TWIN", "none"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(index.Find(name), root->FindChildNamed(name));
+  }
+  index.RemoveSubtree(a);
+  EXPECT_EQ(index.Find("deep"), nullptr);
+  EXPECT_EQ(index.Find("b"), b);
+}
+
+}  // namespace
+}  // namespace kv::test
