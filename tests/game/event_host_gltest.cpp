@@ -1,5 +1,6 @@
 // The script host on a main window: script runs and their error boxes, Print output, object
 // scripts replaced at run time (also by the script they replace).
+#include <FL/Fl.H>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,7 +18,8 @@
 namespace kv {
 namespace {
 
-constexpr TGameObjectKind kBoxKind = 7, kLightKind = 8;
+// Kinds no game object class uses.
+constexpr TGameObjectKind kBoxKind = 200, kLightKind = 201;
 
 // A game object of a kind, with its scripts and a count of handler installations.
 class TTestBox : public TGLSceneObject, public IScriptedGameObject {
@@ -88,8 +90,10 @@ TEST_F(ScriptHost, SyntaxErrorShowsNothingAtCompileThenAtEveryRunUntilAbortEndsT
   host_->ExecuteProgram(program);
   EXPECT_EQ(Boxes(), first + first);  // the same box again
   EXPECT_EQ(form_.ExitStatus(), TGameExit::Failed);  // Abort ends the game with status 1
-  EXPECT_TRUE(form_.State().GameClosing);
   EXPECT_EQ(host_->RunDepth(), 0);
+  // The window closes once no script runs any more (from the loop).
+  for (int i = 0; i < 100 && !form_.State().GameClosing; ++i) Fl::wait(0.01);
+  EXPECT_TRUE(form_.State().GameClosing);
 }
 
 TEST_F(ScriptHost, RunTimeErrorShowsItsMessageAtEachRun) {

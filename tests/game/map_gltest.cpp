@@ -1,5 +1,5 @@
 // The korvanta program building its start map: every primitive and area kind under Scene in row
-// order, with its class, position and Tag.
+// order, with its class, position and Tag (dynamic colliders: the objects fall a little).
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The dump's objects below Scene: "name class position tag".
+// The dump's objects below Scene: "name class x tag".
 std::vector<std::string> SceneObjects(const std::string& dump) {
   std::vector<std::string> objects;
   bool inScene = false;
@@ -21,7 +21,7 @@ std::vector<std::string> SceneObjects(const std::string& dump) {
       cells.push_back(line.substr(at, next == std::string::npos ? next : next - at));
     }
     if (cells[1] == "1") inScene = cells[2] == "Scene";
-    else if (inScene && cells[1] == "2") objects.push_back(cells[2] + " " + cells[3] + " " + cells[4] + " " + cells[9]);
+    else if (inScene && cells[1] == "2") objects.push_back(cells[2] + " " + cells[3] + " " + cells[4].substr(0, cells[4].find(',')) + " " + cells[8]);
   }
   return objects;
 }
@@ -44,11 +44,11 @@ TEST(MapGame, TheStartMapBuildsEveryPrimitiveAndAreaKindUnderScene) {
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(run.BoxLog, "");
   const std::vector<std::string> expected = {
-      "O0 TGameCube 0,0,0 1",          "O1 TGameSphere 1,0,0 1",        "O2 TGameCylinder 2,0,0 0",
-      "O3 TGameCone 3,0,0 0",          "O4 TGameDisk 4,0,0 0",          "O5 TGameAnel 5,0,0 0",
-      "O6 TGameToro 6,0,0 0",          "O7 TGameTrapezio 7,0,0 0",      "O8 TGameSeta 8,0,0 0",
-      "O9 TGameDodecaedro 9,0,0 0",    "O10 TGameIcosaedro 10,0,0 0",   "O11 TGamePlane 11,0,0 0",
-      "O12 TGameCubeArea 12,0,0 0",    "O13 TGameSphereArea 13,0,0 0",  "O14 TGameCylinderArea 14,0,0 0"};
+      "O0 TGameCube 0 1",          "O1 TGameSphere 1 1",        "O2 TGameCylinder 2 0",
+      "O3 TGameCone 3 0",          "O4 TGameDisk 4 0",          "O5 TGameAnel 5 0",
+      "O6 TGameToro 6 0",          "O7 TGameTrapezio 7 0",      "O8 TGameSeta 8 0",
+      "O9 TGameDodecaedro 9 0",    "O10 TGameIcosaedro 10 0",   "O11 TGamePlane 11 0",
+      "O12 TGameCubeArea 12 0",    "O13 TGameSphereArea 13 0",  "O14 TGameCylinderArea 14 0"};
   EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
 }
 
