@@ -29,12 +29,16 @@ void TMainForm::InitGameTimer() {
   if (!FormEventos) {
     FormEventos = new TFormEventos(*this);
     FormEventos->LoadMapTimer->OnTimer = [this](TObject*) { MapSwitch().LoadMapTimerTimer(); };
+    FormEventos->OnLoadMap = [this](const TFormEventos::TMapChange& change) {
+      MapSwitch().LoadMap(change.MapName, change.IniPlayerX, change.IniPlayerY, change.IniPlayerZ, change.WaitTimer);
+    };
   }
+  // 24 comes first: the start map's on-create script may show the game dialog.
+  CreateDialogObjects();
   // 6-22
   if (!ReadProjectAndLoadStartMap() || state_.GameClosing) return;
-  // 23-26
+  // 23, 25-26
   SleepMilliseconds(1000);
-  CreateDialogObjects();
   GLCadencer1->SetEnabled(true);
   state_.GameStarted = true;
   if (testRun_) testRun_->CadencerStarted(*GLCadencer1);

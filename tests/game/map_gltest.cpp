@@ -52,5 +52,30 @@ TEST(MapGame, TheStartMapBuildsEveryPrimitiveAndAreaKindUnderScene) {
   EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
 }
 
+TEST(MapGame, LoadMapFromAScriptSwitchesToTheOtherMapAfterTheRunAndPlacesThePlayer) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa", {{{"Nome", "A"}, {"Tipo", "Cube"}}});
+  WriteTable(game / "Mapas" / "two.zrm", "CDSMapa", {{{"Nome", "B"}, {"Tipo", "Sphere"}}});
+  // Of two calls the second wins; the first names a map that does not exist.
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
+             {{{"Nome", "Start.zrm"},
+               {"ScriptOnCreate", "PrintLn('create start'); LoadMap('one.zrm', 5, 5, 5, 0); LoadMap('two.zrm', 0, 2, 0, 0);"},
+               {"ScriptOnDestroy", "PrintLn('destroy start');"}},
+              {{"Nome", "two.zrm"}, {"ScriptOnCreate", "PrintLn('create two');"}}});
+  const fs::path printLog = game.parent_path() / "print.log";
+  fs::remove(printLog);
+  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "5"}, {"KV_PRINTLOG", printLog.string()}});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "Script Error|2|File \"one.zrm\" not found.\n");
+  EXPECT_EQ(ReadBytes(printLog), "create start\r\ndestroy start\r\ncreate two\r\n");
+  EXPECT_EQ(SceneObjects(run.Dump), std::vector<std::string>{"B TGameSphere 0 0"});
+  const std::vector<std::string> player = DumpLines(run.Dump, "object\t1\tPlayer\t");
+  ASSERT_EQ(player.size(), 1u);
+  EXPECT_NE(player[0].find("\t0,2,0\t"), std::string::npos) << player[0];
+  EXPECT_EQ(DumpLines(run.Dump, "game\tCurrentMapPath\t"),
+            std::vector<std::string>{"game\tCurrentMapPath\t" + (game / "Mapas" / "two.zrm").string()});
+}
+
 }  // namespace
 }  // namespace kv::test
