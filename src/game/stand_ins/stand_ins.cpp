@@ -24,7 +24,7 @@ void TStandInMediaPlayer::Play(const std::string& fileName) {
 
 void TStandInMapPasses::Run(const std::string&) {
   static const bool announced =
-      (AnnounceStandIn("TStandInMapPasses", "the child, effect, environment, material and player passes"), true);
+      (AnnounceStandIn("TStandInMapPasses", "the child, effect, environment and player passes"), true);
   (void)announced;
 }
 
