@@ -11,6 +11,7 @@
 #include "game/main_form.h"
 #include "game/map_loader.h"
 #include "game/script_calls.h"
+#include "game/table_presets.h"
 #include "platform/content_path.h"
 #include "platform/table_cache.h"
 #include "world/dummy_cube.h"

@@ -89,7 +89,11 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   TMapSwitchParts switchParts;
   switchParts.Loader = [this] { return MapLoader(); };
   switchParts.Timer = [this] { return FormEventos->LoadMapTimer; };
-  switchParts.Passes = &TStandInMapPasses::Run;
+  switchParts.Passes = [this](const std::string& mapPath) {
+    TStandInMapPasses::Run(mapPath);
+    LoadMaterials();
+    ApplyMapMaterials(state_.CurrentMapFile);
+  };
   switchParts.Cadencer = GLCadencer1;
   switchParts.Player = Player;
   switchParts.Movers = &movers_;

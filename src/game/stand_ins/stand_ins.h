@@ -108,7 +108,7 @@ struct TStandInShadows {
 };
 
 // The passes that follow the map loader at the game start and the switch (lists, environment,
-// materials, player character and camera).
+// player character and camera).
 struct TStandInMapPasses {
   static void Run(const std::string& mapPath);
 };
