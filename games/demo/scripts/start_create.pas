@@ -1,3 +1,3 @@
-// The start map is built: greet the player and say where to go.
+// The start map is built. Its message comes from the every-frame script: at the game start the
+// map's OnCreate runs before the game dialog exists.
 PrintLn('start: OnCreate');
-ShowGameMessage('Walk into the blue gate behind you', 40, 420, 186, 500, 200, 510, 400, True);
