@@ -7,6 +7,7 @@
 
 #include "core/image/platform_helpers.h"
 #include "game/data_module.h"
+#include "game/game_material_links.h"
 #include "game/material_loading.h"
 #include "game/test_run.h"
 #include "platform/dialogs.h"
@@ -85,6 +86,7 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   }, this);
   CreateSceneTree();
   gameShaders_ = std::make_unique<TGameShaders>(*this, [this] { GLHUDText1->SetVisible(true); });
+  MaterialLinkClasses = GameMaterialLinks();
   CreateScriptCalls();
   TMapSwitchParts switchParts;
   switchParts.Loader = [this] { return MapLoader(); };

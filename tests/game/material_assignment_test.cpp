@@ -5,6 +5,8 @@
 
 #include "core/material/material_library.h"
 #include "game/data_module.h"
+#include "game/game_classes.h"
+#include "game/game_material_links.h"
 #include "game/game_object.h"
 #include "game/material_assignment.h"
 #include "game_folder_test.h"
@@ -74,6 +76,21 @@ protected:
   TGLMaterialLibrary library_;
   TGLDummyCube scene_;
 };
+
+TEST_F(MaterialAssignment, TheGameClassesLinkByTheirCodes) {
+  test::WriteRows(root_ / "Data" / "Material.zrd", "CDSMaterial", {MaterialRow(2, "Red")});
+  auto* box = Add<TGameCube>("Box");
+  auto* sign = Add<TGameSprite>("Sign");
+  auto* own = Add<TGameSphere>("Own");
+  GameBlockOf(box)->CodMaterial = 2;
+  GameBlockOf(sign)->CodMaterial = 2;
+  GameBlockOf(own)->CodMaterial = -1;
+  WriteMap({{"Box", 0, 2}, {"Sign", 0, 2}, {"Own", 0, 2}});
+  ApplyMapMaterials(tables_, library_, GameMaterialLinks(), "Mapas\\Start.zrm", scene_);
+  EXPECT_EQ(box->Material()->LibMaterialName(), "Red");
+  EXPECT_EQ(sign->Material()->LibMaterialName(), "Red");
+  EXPECT_EQ(own->Material()->MaterialLibrary(), nullptr);
+}
 
 TEST_F(MaterialAssignment, ObjectsTakeTheMaterialTheirClassAndRowsName) {
   test::WriteRows(root_ / "Data" / "Material.zrd", "CDSMaterial", {MaterialRow(2, "Red"), MaterialRow(3, "Stone")});
