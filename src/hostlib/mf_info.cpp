@@ -39,7 +39,7 @@ void DeclareVersionTests(TScrUnit& unit) {
       {"IsWin9x", 0x1000}, {"IsWinNT", 0x2000}, {"IsWinNT4", 0x2010}, {"IsWin2000", 0x2030}};
   for (auto [name, bits] : tests)
     unit.AddFunction(name, {}, "Boolean",
-                     [bits](TProgramInfo& info) { info.WriteResult((kWindowsVersion & bits) == bits); });
+                     [bits = bits](TProgramInfo& info) { info.WriteResult((kWindowsVersion & bits) == bits); });
 }
 
 }  // namespace

@@ -26,8 +26,6 @@ void UnregisterPickName(unsigned name);
 
 namespace {
 
-constexpr TObject* kNoSender = nullptr;
-
 bool IsNullXYZ(const TVector4f& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 // The side axis used to repair Direction and Up: D x U, with fallbacks when they are parallel.

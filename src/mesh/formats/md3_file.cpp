@@ -21,7 +21,7 @@ KV_CLASS_IMPL(TGLMD3VectorFile, TVectorFile)
 
 namespace {
 
-constexpr size_t kHeaderSize = 108, kFrameSize = 56, kTagSize = 112, kSurfaceHeaderSize = 108, kShaderSize = 68;
+constexpr size_t kFrameSize = 56, kTagSize = 112, kSurfaceHeaderSize = 108, kShaderSize = 68;
 
 [[noreturn]] void FailMD3(const std::string& message) {
   throw EReadError(message == "unexpected end of data" ? "MD3 data truncated" : "MD3: " + message);
