@@ -55,7 +55,6 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
   auto* form = new TMainForm(&application, *dataModule, launch.GameFolder, launch.ExecutableName);
   form->FormDebug = new TStandInDebugWindow(&application);
   form->FormDebug->SetName("FormDebug");
-  (new TStandInScriptModule(&application))->SetName("ScriptModule");
   TTestRun run(std::move(hooks));
   form->SetTestRun(&run);
   run.Attach(*form);

@@ -90,7 +90,6 @@ public:
   void Show();
   int ShowCount = 0;
 };
-using TStandInScriptModule = TStandIn<TComponent, "TStandInScriptModule", "TScriptModule">;
 // Video playback: none on this platform yet; Play logs that and sends both completion
 // notifications at once, so that the game goes on as after a played video.
 class TStandInMediaPlayer : public TStandIn<TComponent, "TStandInMediaPlayer", "TMediaPlayer"> {
