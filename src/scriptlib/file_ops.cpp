@@ -23,7 +23,8 @@ std::string Native(std::string_view name) { return WindowsToNativePath(name).val
 std::string FullName(std::string_view name) {
   auto native = WindowsToNativePath(name);
   if (!native || (!native->empty() && (*native)[0] == '/')) return std::string(name);
-  return GetCurrentDir() + (GetCurrentDir().back() == '\\' ? "" : "\\") + std::string(name);
+  std::string dir = GetCurrentDir();
+  return dir + (!dir.empty() && dir.back() == '\\' ? "" : "\\") + std::string(name);
 }
 
 [[noreturn]] void Fail(const char* what, std::string_view name, int error) {
