@@ -28,7 +28,8 @@ public:
     int X = 100, Y = 100, Width = 300, Height = 200;
     xcb_window_t Parent = 0;
     bool Mapped = true;
-    bool Pid = true;
+    uint32_t ProcessId = 0;     // its _NET_WM_PID: this process when 0
+    bool TakesClose = false;    // lists WM_DELETE_WINDOW in WM_PROTOCOLS
   };
   xcb_window_t Open(const TSpec& s) {
     xcb_window_t w = xcb_generate_id(c_);
@@ -40,8 +41,12 @@ public:
     Set(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.data(), wmClass.size());
     Set(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, s.Title.data(), s.Title.size());
     Set(w, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 8, s.Title.data(), s.Title.size());
-    uint32_t pid = static_cast<uint32_t>(getpid());
-    if (s.Pid) Set(w, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &pid, 1);
+    uint32_t pid = s.ProcessId ? s.ProcessId : static_cast<uint32_t>(getpid());
+    Set(w, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &pid, 1);
+    if (s.TakesClose) {
+      xcb_atom_t protocol = Atom("WM_DELETE_WINDOW");
+      Set(w, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, &protocol, 1);
+    }
     if (s.Mapped) xcb_map_window(c_, w);
     windows_.push_back(w);
     Sync();
@@ -57,12 +62,15 @@ public:
     Sync();
   }
   // The key presses the windows got so far, each as its keycode with "+" before it when Shift was
-  // down and "~" when the third level was: "38 +38 36".
+  // down and "~" when the third level was ("38 +38 36"), and "close" for a WM_DELETE_WINDOW request.
   std::string Presses() {
     Sync();
     std::string out;
     while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-      if ((e->response_type & 0x7F) == XCB_KEY_PRESS) {
+      if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+          reinterpret_cast<xcb_client_message_event_t*>(e)->data.data32[0] == Atom("WM_DELETE_WINDOW")) {
+        out += out.empty() ? "close" : " close";
+      } else if ((e->response_type & 0x7F) == XCB_KEY_PRESS) {
         auto* key = reinterpret_cast<xcb_key_press_event_t*>(e);
         if (!out.empty()) out += ' ';
         if (key->state & XCB_MOD_MASK_SHIFT) out += '+';
