@@ -18,8 +18,8 @@ constexpr int kUp = 38, kLeft = 37, kRight = 39;
 
 // The start map's objects (start.zrm) and the second map's (two.zrm).
 const std::vector<std::string> kStartObjects = {"Floor", "RedWall", "Ball", "Pillar", "Spike",
-                                                "Ring",  "Crate",   "Gate", "Sun"};
-const std::vector<std::string> kTwoObjects = {"SandFloor", "Exit", "Obelisk", "Boulder", "Column", "Lamp"};
+                                                "Ring",  "Crate",   "Gate", "GateLintel", "Sun"};
+const std::vector<std::string> kTwoObjects = {"SandFloor", "Exit", "ExitLintel", "Obelisk", "Boulder", "Column", "Lamp"};
 
 std::string Held(int key, int from, int to) {
   return std::to_string(key) + "@" + std::to_string(from) + "-" + std::to_string(to);
@@ -117,11 +117,13 @@ TEST(DemoPlay, TheBallRollsAwayWhenWalkedInto) {
 }
 
 TEST(DemoPlay, TheGateSwitchesToTheSecondMapWhoseExitClosesTheGame) {
-  // Half a turn (100 ticks), then through the gate behind and on into the second map's exit; the
-  // game closes itself well before the 600 ticks that would end the run.
-  const TDemoPlay play = PlayDemo("through", 600, Held(kRight, 5, 104) + "," + Held(kUp, 105, 600));
+  // Up to z = -4 (tick 100), a quarter turn to the right (50 ticks), then through the gate's
+  // doorway at x = 5 and on into the second map's exit; the game closes itself well before the
+  // 500 ticks that would end the run.
+  const TDemoPlay play =
+      PlayDemo("through", 500, Held(kUp, 5, 100) + "," + Held(kRight, 101, 150) + "," + Held(kUp, 151, 500));
   ExpectCleanRun(play);
-  EXPECT_LT(DumpTicks(play.Dump), 600) << "the game did not close itself";
+  EXPECT_LT(DumpTicks(play.Dump), 500) << "the game did not close itself";
   // The gate may be touched again before the switch: only the order of the map scripts is fixed.
   const std::string& log = play.PrintLog;
   EXPECT_EQ(log.rfind("start: OnCreate\r\ngate: OnCollision\r\n", 0), 0u) << log;
