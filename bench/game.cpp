@@ -104,6 +104,12 @@ public:
     data_ = new TDataModule1(&application_);
     SetDataModule1(data_);
     form_ = new TMainForm(&application_, *data_, game, "demo");
+    // Script runs are counted, to show that a tick runs the 500 OnLoop scripts.
+    TGameScriptCalls& calls = form_->ScriptCalls();
+    calls.ExecuteProgram = [this, run = calls.ExecuteProgram](const std::shared_ptr<TProgram>& program) {
+      ++ScriptRuns;
+      run(program);
+    };
     form_->InitGameTimer();
     if (!form_->State().GameStarted) throw std::runtime_error("the demo game did not start");
     // Ticks of exactly one fixed step, whatever the real time, as KV_DT gives them.
@@ -138,6 +144,7 @@ public:
     form_->MapSwitch().LoadMapTimerTimer();
     gl_.Clear();
   }
+  long long ScriptRuns = 0;
   // The objects of the current map.
   int MapObjects() const { return form_->Scene->ChildCount() - 1; }  // less MainCamera
 
@@ -188,6 +195,7 @@ void BM_StressTick(benchmark::State& state) {
   TStressGame& game = Game();
   game.SwitchTo("stress.zrm");
   const double before = game.Form().GLCadencer1->CurrentTime();
+  game.ScriptRuns = 0;
   for (auto _ : state) {
     game.Tick();
     state.PauseTiming();
@@ -195,6 +203,9 @@ void BM_StressTick(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (game.Form().GLCadencer1->CurrentTime() <= before) state.SkipWithError("the cadencer did not tick");
+  const double scriptsPerTick = double(game.ScriptRuns) / double(state.iterations());
+  if (scriptsPerTick < 500) state.SkipWithError("the OnLoop scripts did not all run");
+  state.counters["scripts"] = scriptsPerTick;
 }
 BENCHMARK(BM_StressTick)->Unit(benchmark::kMillisecond);
 

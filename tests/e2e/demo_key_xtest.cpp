@@ -70,6 +70,7 @@ TEST(DemoKeys, ARealUpKeyWalksTheHeroTowardsTheWall) {
   ASSERT_NE(window, 0u) << "the game's window never showed";
   EXPECT_EQ(play.Status, 0) << play.Stderr;
   EXPECT_EQ(play.BoxLog, "");
+  EXPECT_EQ(play.FolderAfter, play.FolderBefore);
   // Held for most of the 150 ticks, the key walks the hero several units towards the wall (-z).
   const TDumpObject player = FindDumpObject(play.Dump, "Player");
   EXPECT_LT(player.Z(), -2.0f) << player.Position;
