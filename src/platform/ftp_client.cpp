@@ -17,29 +17,30 @@ constexpr size_t kLongestReply = 64 * 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The number that starts at `at` (advanced past it); -1 when there is none.
-long ReadNumber(std::string_view text, size_t& at) {
+// The number that starts at `at` (advanced past it); -1 when there is none. Numbers past 10^15
+// stay there.
+int64_t ReadNumber(std::string_view text, size_t& at) {
   if (at >= text.size() || !IsDigit(text[at])) return -1;
-  long n = 0;
-  while (at < text.size() && IsDigit(text[at]) && n < 1000000) n = n * 10 + (text[at++] - '0');
+  int64_t n = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) n = std::min<int64_t>(n * 10 + (text[at] - '0'), 1000000000000000);
   return n;
 }
 
 // The data port of an EPSV reply "229 Entering Extended Passive Mode (|||6446|)".
-long ExtendedPassivePort(std::string_view text) {
+int64_t ExtendedPassivePort(std::string_view text) {
   size_t at = text.find("|||");
   if (at == std::string_view::npos) return -1;
   at += 3;
-  long port = ReadNumber(text, at);
+  int64_t port = ReadNumber(text, at);
   return at < text.size() && text[at] == '|' ? port : -1;
 }
 
 // The data port of a PASV reply "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)".
-long PassivePort(std::string_view text) {
+int64_t PassivePort(std::string_view text) {
   size_t at = text.find('(');
   if (at == std::string_view::npos) at = 3;
   while (at < text.size() && !IsDigit(text[at])) ++at;
-  long numbers[6];
+  int64_t numbers[6];
   for (int i = 0; i < 6; ++i) {
     numbers[i] = ReadNumber(text, at);
     if (numbers[i] < 0 || numbers[i] > 255 || (i < 5 && (at >= text.size() || text[at++] != ','))) return -1;
@@ -180,13 +181,12 @@ void TFtpClient::Delete(std::string_view name) { Expect("DELE " + std::string(na
 int64_t TFtpClient::Size(std::string_view name) {
   TFtpReply reply = Exchange("SIZE " + std::string(name));
   size_t at = 4;
-  long size = reply.Code == 213 ? ReadNumber(reply.Text, at) : -1;
-  return size;
+  return reply.Code == 213 ? ReadNumber(reply.Text, at) : -1;
 }
 
 TFtpSocket TFtpClient::OpenPassiveData() {
   TFtpReply reply = Exchange("EPSV");
-  long port = reply.Code == 229 ? ExtendedPassivePort(reply.Text) : -1;
+  int64_t port = reply.Code == 229 ? ExtendedPassivePort(reply.Text) : -1;
   if (reply.Code != 229) {
     reply = Exchange("PASV");
     if (reply.Code != 227) throw EFtpError(reply.Text);

@@ -1,7 +1,9 @@
 // TFTPConnection against a real FTP server (pyftpdlib) on loopback, serving a scratch folder:
 // login failures, listings and the find walk, transfers both ways, folders, deletes, raw
-// commands, both passive forms, and what a DOS-style listing gives.
+// commands, both passive forms, and what a DOS-style listing gives; a server that never answers.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -137,6 +139,32 @@ TEST(FtpListing, NameFolderAndSizeOfDosAndUnixLines) {
   }
 }
 
+TEST(FtpClient, ASilentServerEndsTheWaitWithAnError) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  TFtpClient client;  // the connection is taken by the backlog; no greeting ever comes
+  client.Host = "127.0.0.1";
+  client.Port = ntohs(address.sin_port);
+  client.TimeoutMs = 200;
+  bool disconnected = false;
+  client.OnDisconnected = [&] { disconnected = true; };
+  try {
+    client.Connect();
+    ADD_FAILURE() << "no error";
+  } catch (const EFtpError& e) {
+    EXPECT_EQ(e.Message(), "Reading timed out.");
+  }
+  EXPECT_FALSE(client.Connected());
+  EXPECT_TRUE(disconnected);
+  close(listener);
+}
+
 TEST_F(FtpTest, LoginFailuresSayWhyAndNeverShowThePassword) {
   std::string address = StartServer();
   std::string out = Run(address, R"(
@@ -185,6 +213,7 @@ TEST_F(FtpTest, TransfersFoldersDeletesAndRawCommands) {
     PrintLn(B(f.ChangeDir('/nowhere')) + ' ' + Copy(f.LastError, 1, 3) + ' ' + f.CurrentDir);
     PrintLn(B(f.ChangeDir('..')) + ' ' + B(f.RemoveDir('new dir')) + ' ' + B(f.IsDirectory('new dir')));
     PrintLn(I(f.Execute('RNFR a.txt')) + ' ' + I(f.Execute('RNTO renamed.txt')) + ' ' + I(f.Execute('BOGUS')));
+    PrintLn(I(f.Execute('HELP')) + ' ' + I(f.Execute('NOOP')) + ' ' + I(f.CreateSAVF('LIB', 'F', 'x')));
     PrintLn(B(f.DeleteFile('up.txt')) + ' ' + I(f.Filesize('up.txt')) + ' ' + f.LastError);
     PrintLn(B(f.DeleteFile('up.txt')) + ' ' + Copy(f.LastError, 1, 3));
     PrintLn('[' + f.LastResponse + ']');
@@ -205,6 +234,7 @@ TEST_F(FtpTest, TransfersFoldersDeletesAndRawCommands) {
             "False 550 /sub\n"
             "True True False\n"
             "350 250 500\n"
+            "214 200 500\n"
             "True -1 File does not exists\n"
             "False 550\n"
             "[]\n"
@@ -256,8 +286,9 @@ TEST_F(FtpTest, DeleteDuringAFindWalkKeepsTheListing) {
   EXPECT_EQ(ParseListingLine(ftp->Listing[0]).Name, "sub");
 }
 
-TEST_F(FtpTest, FailedTransfersKeepLocalFilesAndGiveTheReason) {
-  auto ftp = Open(StartServer({"--read-only"}));
+TEST_F(FtpTest, FailedTransfersKeepLocalFilesGiveTheReasonAndUploadsRetry) {
+  fs::path log = base_ / "server.log";
+  auto ftp = Open(StartServer({"--read-only", "--log", log.string()}));
   ftp->RetryDelayMs = 0;
   Write(Local() / "keep.txt", "old");
   EXPECT_FALSE(ftp->GetFile("missing.txt", (Local() / "keep.txt").string()));
@@ -266,6 +297,10 @@ TEST_F(FtpTest, FailedTransfersKeepLocalFilesAndGiveTheReason) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Local()), {}), 1);  // no temporary file left
   EXPECT_FALSE(ftp->PutFile((Local() / "keep.txt").string(), "keep.txt"));
   EXPECT_EQ(ftp->LastError.substr(0, 3), "550");
+  std::string commands = Read(log);
+  size_t stores = 0;
+  for (size_t at = 0; (at = commands.find("<- STOR keep.txt", at)) != std::string::npos; ++at) ++stores;
+  EXPECT_EQ(stores, 5u);  // an upload is tried five times before it gives up
   EXPECT_FALSE(ftp->PutFile((Local() / "none.txt").string(), "none.txt"));
   EXPECT_NE(ftp->LastError.find("none.txt"), std::string::npos) << ftp->LastError;
   EXPECT_TRUE(ftp->Client.Connected());

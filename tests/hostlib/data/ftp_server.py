@@ -1,12 +1,13 @@
 """A loopback FTP server for the FTP tests: serves ROOT to one user on a free port, prints
 "PORT <n>" once it listens, and runs until it is killed.
 
-  ftp_server.py ROOT USER PASSWORD [--dos] [--no-epsv] [--masquerade ADDRESS] [--read-only]
+  ftp_server.py ROOT USER PASSWORD [--dos] [--no-epsv] [--masquerade ADDRESS] [--read-only] [--log FILE]
 
 --dos lists folders as a DOS-style server does, --no-epsv refuses EPSV (clients fall back to
 PASV), --masquerade names another address in PASV replies, --read-only allows no change.
 """
 import os
+import logging
 import sys
 import time
 
@@ -43,12 +44,16 @@ def main(argv):
         handler.abstracted_fs = DosFilesystem
     if "--masquerade" in options:
         handler.masquerade_address = options[options.index("--masquerade") + 1]
+    if "--log" in options:
+        log = logging.getLogger("pyftpdlib")
+        log.setLevel(logging.DEBUG)
+        log.propagate = False
+        log.addHandler(logging.FileHandler(options[options.index("--log") + 1]))
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever()
 
 
 if __name__ == "__main__":
-    import logging
     logging.basicConfig(level=logging.CRITICAL)
     main(sys.argv)
