@@ -95,6 +95,12 @@ protected:
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // How often the server's command log holds `command`.
+  static size_t Count(const std::string& log, const std::string& command) {
+    size_t n = 0;
+    for (size_t at = 0; (at = log.find(command, at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
   // Script text: R is the local folder, A the server's address, P the password, f a connection;
   // B and I give Booleans and Integers as text. Lines end in LF.
   std::string Run(const std::string& address, const std::string& text) {
@@ -256,6 +262,19 @@ TEST_F(FtpTest, ConnectOnAnOpenConnectionClosesIt) {
   EXPECT_TRUE(ftp->Client.Connected());
 }
 
+TEST_F(FtpTest, FreeAndForgottenObjectsCloseTheirConnections) {
+  fs::path log = base_ / "server.log";
+  std::string out = Run(StartServer({"--log", log.string()}), R"(
+    f := TFTPConnection.Create;
+    PrintLn(B(f.Open(A, 'tester', P)));
+    f.Free;
+    f := TFTPConnection.Create;
+    PrintLn(B(f.Open(A, 'tester', P)));
+  )");
+  EXPECT_EQ(out, "True\nTrue\n");
+  EXPECT_EQ(Count(Read(log), "<- QUIT"), 2u);
+}
+
 TEST_F(FtpTest, DosListingGivesSizesAndFolders) {
   std::string out = Run(StartServer({"--dos"}), R"(
     f := TFTPConnection.Create;
@@ -297,10 +316,7 @@ TEST_F(FtpTest, FailedTransfersKeepLocalFilesGiveTheReasonAndUploadsRetry) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Local()), {}), 1);  // no temporary file left
   EXPECT_FALSE(ftp->PutFile((Local() / "keep.txt").string(), "keep.txt"));
   EXPECT_EQ(ftp->LastError.substr(0, 3), "550");
-  std::string commands = Read(log);
-  size_t stores = 0;
-  for (size_t at = 0; (at = commands.find("<- STOR keep.txt", at)) != std::string::npos; ++at) ++stores;
-  EXPECT_EQ(stores, 5u);  // an upload is tried five times before it gives up
+  EXPECT_EQ(Count(Read(log), "<- STOR keep.txt"), 5u);  // an upload is tried five times before it gives up
   EXPECT_FALSE(ftp->PutFile((Local() / "none.txt").string(), "none.txt"));
   EXPECT_NE(ftp->LastError.find("none.txt"), std::string::npos) << ftp->LastError;
   EXPECT_TRUE(ftp->Client.Connected());
