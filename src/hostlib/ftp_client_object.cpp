@@ -77,7 +77,7 @@ bool TFtpClientObject::Record(F&& operation) {
   return LastError.empty();
 }
 
-bool TFtpClientObject::Connected() {
+bool TFtpClientObject::RequireConnection() {
   if (Client.Connected()) return true;
   LastError = "not connected";
   return false;
@@ -125,7 +125,7 @@ bool TFtpClientObject::ChangeDir(const std::string& dir) {
 }
 
 bool TFtpClientObject::GetFile(const std::string& source, const std::string& dest) {
-  if (!Connected()) return false;
+  if (!RequireConnection()) return false;
   return Record([&] {
     Client.SetTransferType(true);
     Client.Size(Remote(source));
@@ -134,7 +134,7 @@ bool TFtpClientObject::GetFile(const std::string& source, const std::string& des
 }
 
 bool TFtpClientObject::PutFile(const std::string& source, const std::string& dest) {
-  if (!Connected()) return false;
+  if (!RequireConnection()) return false;
   return Record([&] {
     Client.SetTransferType(true);
     for (int attempt = 1;; ++attempt) {
@@ -151,7 +151,7 @@ bool TFtpClientObject::PutFile(const std::string& source, const std::string& des
 }
 
 bool TFtpClientObject::MakeDir(const std::string& dir) {
-  if (!Connected()) return false;
+  if (!RequireConnection()) return false;
   return Record([&] {
     Client.MakeDir(Remote(dir));
     RefreshCurrent();
@@ -159,7 +159,7 @@ bool TFtpClientObject::MakeDir(const std::string& dir) {
 }
 
 bool TFtpClientObject::RemoveDir(const std::string& dir) {
-  if (!Connected()) return false;
+  if (!RequireConnection()) return false;
   return Record([&] {
     Client.RemoveDir(Remote(dir));
     RefreshCurrent();
@@ -167,7 +167,7 @@ bool TFtpClientObject::RemoveDir(const std::string& dir) {
 }
 
 bool TFtpClientObject::DeleteFile(const std::string& name) {
-  if (!Connected()) return false;
+  if (!RequireConnection()) return false;
   return Record([&] {
     Client.Delete(Remote(name));
     if (FindSpec.empty()) RefreshCurrent();

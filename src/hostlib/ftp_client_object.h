@@ -68,7 +68,7 @@ public:
 private:
   template <class F>
   bool Record(F&& operation);
-  bool Connected();
+  bool RequireConnection();  // false with "not connected"
   void Refresh(const std::string& dir);
   void Relist(const std::string& spec);
   void RefreshCurrent();
