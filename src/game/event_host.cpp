@@ -10,7 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/scope_exit.h"
 #include "platform/test_hooks.h"
-#include "platform/text_encoding.h"
+#include "platform/windows_path.h"
 #include "script/program.h"
 #include "scriptlib/script_libraries.h"
 
@@ -143,9 +143,8 @@ std::string WrapDialogText(const std::string& text, int width,
 }
 
 std::string WindowsFolderPath(const std::string& folder) {
-  std::string path = "C:";
-  for (char c : Utf8ToCp1252(folder)) path += c == '/' ? '\\' : c;
-  if (path.back() != '\\') path += '\\';
+  std::string path = NativeToWindowsPath(folder);
+  if (path.empty() || path.back() != '\\') path += '\\';
   return path;
 }
 

@@ -94,7 +94,8 @@ TFormEventos* GameScriptHost();
 std::string WrapDialogText(const std::string& text, int width,
                            const std::function<int(const std::string&)>& pixelWidth);
 
-// A Linux folder in the Windows form scripts use: "C:" for the root, backslashes, a trailing one.
+// A Linux folder in the Windows form scripts use (windows_path.h: "C:" the root, D:, E: ... further
+// mounts), with a trailing backslash.
 std::string WindowsFolderPath(const std::string& folder);
 
 }  // namespace kv

@@ -1,46 +1,102 @@
-// Unit FTP: the script class TFTPConnection over an FTP client object.
+// Unit FTP: the script class TFTPConnection, each script object wrapping one TFtpClientObject.
+#include "hostlib/ftp_client_object.h"
 #include "hostlib/host_units.h"
-#include "hostlib/pending_routines.h"
 
 namespace kv {
 
+namespace {
+
+using F = TFtpClientObject;
+
+std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
+
+// A method handler on Self's client object.
+template <class H>
+TMethodEvalEvent OnFtp(H handler) {
+  return [handler](TProgramInfo& info, TExternalObject* obj) {
+    auto* ftp = dynamic_cast<F*>(obj);
+    if (!ftp) throw Exception("Invalid external object.");
+    handler(info, *ftp);
+  };
+}
+
+// A string field with its getter and setter.
+void AddTextAccess(TScrClass& cls, const char* setter, const char* getter, std::string F::*field) {
+  cls.AddMethod(setter, {Str("Value")}, "", OnFtp([field](TProgramInfo& info, F& f) { f.*field = Text(info, "Value"); }));
+  cls.AddMethod(getter, {}, "String", OnFtp([field](TProgramInfo& info, F& f) { info.WriteResult(f.*field); }));
+}
+
+}  // namespace
+
 void DeclareFTP(TScrUnit& unit) {
   TScrClass& ftp = unit.AddClass("TFTPConnection");
-  ftp.AddConstructor("Create", {}, nullptr);
-  ftp.AddMethod("Free", {}, "", nullptr);
-  ftp.AddMethod("Open", {Str("Host"), Str("UserID"), Str("PWD")}, "Boolean", nullptr);
-  ftp.AddMethod("Connect", {}, "Boolean", nullptr);
-  ftp.AddMethod("Close", {}, "", nullptr);
-  ftp.AddMethod("Disconnect", {}, "", nullptr);
-  ftp.AddMethod("ChangeDir", {Str("Dirname")}, "Boolean", nullptr);
-  ftp.AddMethod("MakeDir", {Str("Dirname")}, "Boolean", nullptr);
-  ftp.AddMethod("RemoveDir", {Str("Dirname")}, "Boolean", nullptr);
-  ftp.AddMethod("DeleteFile", {Str("FileName")}, "Boolean", nullptr);
-  ftp.AddMethod("GetFile", {Str("Source"), Str("Dest")}, "Boolean", nullptr);
-  ftp.AddMethod("PutFile", {Str("Source"), Str("Dest")}, "Boolean", nullptr);
-  ftp.AddMethod("Execute", {Str("Command")}, "Integer", nullptr);
-  ftp.AddMethod("CreateSAVF", {Str("Library"), Str("File"), Str("Description")}, "Integer", nullptr);
-  ftp.AddMethod("Abort", {}, "", nullptr);
-  ftp.AddMethod("Filesize", {Str("Filename")}, "Integer", nullptr);
-  ftp.AddMethod("IsDirectory", {Str("Value")}, "Boolean", nullptr);
-  ftp.AddMethod("FindFirst", {Str("Specifier")}, "String", nullptr);
-  ftp.AddMethod("FindNext", {}, "String", nullptr);
-  ftp.AddMethod("FindClose", {}, "", nullptr);
-  for (const char* name : {"Status", "CurrentDir", "LastError", "LastResponse"}) ftp.AddMethod(name, {}, "String", nullptr);
-  for (auto [setter, getter] : {std::pair{"SetHost", "GetHost"}, std::pair{"SetUserID", "GetUserID"},
-                                std::pair{"SetPwd", "GetPWD"}, std::pair{"SetDefaultDir", "GetDefaultDir"}}) {
-    ftp.AddMethod(setter, {Str("Value")}, "", nullptr);
-    ftp.AddMethod(getter, {}, "String", nullptr);
+  ftp.AddConstructor("Create", {}, nullptr, [](TProgramInfo&, TExternalObject*& obj) {
+    if (!obj) obj = new F;
+  });
+  ftp.AddMethod("Free", {}, "", [](TProgramInfo&, TExternalObject* obj) { delete obj; });  // closes first
+  ftp.OnObjectDestroy = [](TExternalObject* obj) { delete obj; };
+  ftp.AddMethod("Open", {Str("Host"), Str("UserID"), Str("PWD")}, "Boolean", OnFtp([](TProgramInfo& info, F& f) {
+                  f.Host = Text(info, "Host");
+                  f.UserID = Text(info, "UserID");
+                  f.PWD = Text(info, "PWD");
+                  info.WriteResult(f.Connect());
+                }));
+  ftp.AddMethod("Connect", {}, "Boolean", OnFtp([](TProgramInfo& info, F& f) { info.WriteResult(f.Connect()); }));
+  for (const char* name : {"Close", "Disconnect"})
+    ftp.AddMethod(name, {}, "", OnFtp([](TProgramInfo&, F& f) { f.Disconnect(); }));
+  using DirOperation = bool (F::*)(const std::string&);
+  for (auto [name, operation, param] : {std::tuple<const char*, DirOperation, const char*>{"ChangeDir", &F::ChangeDir, "Dirname"},
+                                        {"MakeDir", &F::MakeDir, "Dirname"},
+                                        {"RemoveDir", &F::RemoveDir, "Dirname"},
+                                        {"DeleteFile", &F::DeleteFile, "FileName"}}) {
+    ftp.AddMethod(name, {Str(param)}, "Boolean", OnFtp([operation = operation, param = param](TProgramInfo& info, F& f) {
+                    info.WriteResult((f.*operation)(Text(info, param)));
+                  }));
   }
-  ftp.AddMethod("SetMaskPassword", {Val("Value", "Boolean")}, "", nullptr);
-  ftp.AddMethod("GetMaskPassword", {}, "Boolean", nullptr);
+  ftp.AddMethod("GetFile", {Str("Source"), Str("Dest")}, "Boolean", OnFtp([](TProgramInfo& info, F& f) {
+                  info.WriteResult(f.GetFile(Text(info, "Source"), Text(info, "Dest")));
+                }));
+  ftp.AddMethod("PutFile", {Str("Source"), Str("Dest")}, "Boolean", OnFtp([](TProgramInfo& info, F& f) {
+                  info.WriteResult(f.PutFile(Text(info, "Source"), Text(info, "Dest")));
+                }));
+  ftp.AddMethod("Execute", {Str("Command")}, "Integer", OnFtp([](TProgramInfo& info, F& f) {
+                  info.WriteResult(f.SendCommand(Text(info, "Command")));
+                }));
+  ftp.AddMethod("CreateSAVF", {Str("Library"), Str("File"), Str("Description")}, "Integer",
+                OnFtp([](TProgramInfo& info, F& f) {
+                  info.WriteResult(f.SendCommand("RMCD CRTSAVF FILE(" + Text(info, "Library") + "/" +
+                                                 Text(info, "File") + ") TEXT('" + Text(info, "Description") + "')"));
+                }));
+  ftp.AddMethod("Abort", {}, "", OnFtp([](TProgramInfo&, F& f) { f.AbortRequested = true; }));
+  ftp.AddMethod("Filesize", {Str("Filename")}, "Integer", OnFtp([](TProgramInfo& info, F& f) {
+                  TFtpListingEntry entry;
+                  bool file = f.LookUp(Text(info, "Filename"), entry) && !entry.IsDir;
+                  info.WriteResult(file ? entry.Size : -1);
+                }));
+  ftp.AddMethod("IsDirectory", {Str("Value")}, "Boolean", OnFtp([](TProgramInfo& info, F& f) {
+                  TFtpListingEntry entry;
+                  info.WriteResult(f.LookUp(Text(info, "Value"), entry) && entry.IsDir);
+                }));
+  ftp.AddMethod("FindFirst", {Str("Specifier")}, "String",
+                OnFtp([](TProgramInfo& info, F& f) { info.WriteResult(f.FindFirst(Text(info, "Specifier"))); }));
+  ftp.AddMethod("FindNext", {}, "String", OnFtp([](TProgramInfo& info, F& f) { info.WriteResult(f.FindNext()); }));
+  ftp.AddMethod("FindClose", {}, "", OnFtp([](TProgramInfo&, F& f) { f.FindClose(); }));
+  for (auto [name, field] : {std::pair{"Status", &F::Status}, std::pair{"CurrentDir", &F::CurrentDir},
+                             std::pair{"LastError", &F::LastError}, std::pair{"LastResponse", &F::LastResponse}}) {
+    ftp.AddMethod(name, {}, "String", OnFtp([field = field](TProgramInfo& info, F& f) { info.WriteResult(f.*field); }));
+  }
+  AddTextAccess(ftp, "SetHost", "GetHost", &F::Host);
+  AddTextAccess(ftp, "SetUserID", "GetUserID", &F::UserID);
+  AddTextAccess(ftp, "SetPwd", "GetPWD", &F::PWD);  // given back in clear, as scripts expect
+  AddTextAccess(ftp, "SetDefaultDir", "GetDefaultDir", &F::DefaultDir);
+  ftp.AddMethod("SetMaskPassword", {Val("Value", "Boolean")}, "",
+                OnFtp([](TProgramInfo& info, F& f) { f.MaskPassword = info.ReadVarValue("Value").AsBoolean(); }));
+  ftp.AddMethod("GetMaskPassword", {}, "Boolean", OnFtp([](TProgramInfo& info, F& f) { info.WriteResult(f.MaskPassword); }));
   ftp.AddProperty("Host", "String", "GetHost", "SetHost");
   ftp.AddProperty("Username", "String", "GetUserID", "SetUserID");
   ftp.AddProperty("Password", "String", "GetPwd", "SetPwd");
   ftp.AddProperty("DefaultDir", "String", "GetDefaultDir", "SetDefaultDir");
   ftp.AddProperty("MaskPassword", "Boolean", "GetMaskPassword", "SetMaskPassword");
-  constexpr const char* kPending[] = {"TFTPConnection.*"};
-  BindPendingRoutines(unit, kPending);
 }
 
 }  // namespace kv

@@ -4,6 +4,8 @@
 
 #include "platform/content_path.h"
 #include "platform/text_encoding.h"
+#include "platform/text_utils.h"
+#include "platform/windows_path.h"
 
 namespace kv {
 
@@ -15,18 +17,19 @@ static std::string CurrentDirectory() {
 }
 
 std::string HostPath(std::string_view scriptPath) {
-  std::string path(scriptPath);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  bool drive = path.size() >= 2 && (path[0] == 'C' || path[0] == 'c') && path[1] == ':';
-  if (drive) path.erase(0, 2);
-  if (path.empty() || path[0] != '/') path = CurrentDirectory() + "/" + path;
-  static const TContentPathResolver root("/");
-  std::string_view below = path;
-  while (!below.empty() && below.front() == '/') below.remove_prefix(1);
-  if (below.empty()) return "/";
-  if (auto found = root.TryResolve(below)) return *found;
-  return root.PathForCreate(below);
+  std::optional<TWindowsPathStart> start = SplitWindowsPath(scriptPath);
+  if (!start)
+    throw EInvalidContentPath(
+        Format("Invalid path \"%s\": no drive of this system holds it", std::string(scriptPath).c_str()));
+  // A relative path starts at the current directory, which ".." may leave.
+  bool relative = start->Root.empty();
+  const std::string root = relative ? std::string("/") : start->Root;
+  std::string below = relative ? CurrentDirectory() + "/" + std::string(start->Rest) : std::string(start->Rest);
+  below.erase(0, below.find_first_not_of("\\/"));
+  if (below.empty()) return root;
+  const TContentPathResolver resolver(root);
+  if (auto found = resolver.TryResolve(below)) return *found;
+  return resolver.PathForCreate(below);
 }
 
 }  // namespace kv

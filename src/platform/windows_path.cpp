@@ -47,6 +47,8 @@ std::vector<std::string> ReadDriveMountPoints() {
   return points;
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 bool HasDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
 }
@@ -57,20 +59,32 @@ const std::vector<std::string>& DriveMountPoints() {
   return points;
 }
 
+std::optional<TWindowsPathStart> SplitWindowsPath(std::string_view windowsPath) {
+  auto separator = [&](size_t i) { return i < windowsPath.size() && IsSeparator(windowsPath[i]); };
+  if (separator(0) && separator(1)) return std::nullopt;  // a network name
+  TWindowsPathStart start;
+  if (HasDrive(windowsPath)) {
+    size_t drive = size_t(std::toupper(static_cast<unsigned char>(windowsPath[0])) - 'C');
+    const std::vector<std::string>& points = DriveMountPoints();
+    if (drive >= points.size()) return std::nullopt;
+    start.Root = points[drive];
+    windowsPath.remove_prefix(2);
+  } else if (separator(0)) {
+    start.Root = "/";
+  }
+  while (separator(0)) windowsPath.remove_prefix(1);
+  start.Rest = windowsPath;
+  return start;
+}
+
 std::optional<std::string> WindowsToNativePath(std::string_view windowsPath) {
-  std::string path = Cp1252ToUtf8(windowsPath);
+  std::optional<TWindowsPathStart> start = SplitWindowsPath(windowsPath);
+  if (!start) return std::nullopt;
+  std::string path = Cp1252ToUtf8(start->Rest);
   for (char& c : path)
     if (c == '\\') c = '/';
-  if (path.rfind("//", 0) == 0) return std::nullopt;  // a network name
-  if (!HasDrive(path)) return path;
-  size_t drive = size_t(std::toupper(static_cast<unsigned char>(path[0])) - 'C');
-  const std::vector<std::string>& points = DriveMountPoints();
-  if (drive >= points.size()) return std::nullopt;
-  std::string rest = path.substr(2);
-  if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-  std::string root = points[drive];
-  if (root.back() != '/') root += '/';
-  return root + rest;
+  if (start->Root.empty()) return path;
+  return start->Root + (start->Root.back() == '/' ? "" : "/") + path;
 }
 
 std::string NativeToWindowsPath(std::string_view nativePath) {

@@ -15,6 +15,15 @@ namespace kv {
 // block devices, in the order of /proc/self/mounts; read once).
 const std::vector<std::string>& DriveMountPoints();
 
+// Where a Windows-style name starts: the native folder of its drive ("/" for C: and for a name that
+// starts with "\"), or an empty Root for a relative name; Rest is the remainder as written, without
+// its leading separators. Nothing for a drive without a mount or a network name.
+struct TWindowsPathStart {
+  std::string Root;
+  std::string_view Rest;
+};
+std::optional<TWindowsPathStart> SplitWindowsPath(std::string_view windowsPath);
+
 // The native name of a Windows-style name; nothing for a drive without a mount or a network name
 // (\\server\share). A relative name stays relative to the current directory.
 std::optional<std::string> WindowsToNativePath(std::string_view windowsPath);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/event_host.h"
+#include "platform/windows_path.h"
 
 namespace kv {
 namespace {
@@ -35,6 +36,9 @@ TEST(WindowsFolderPath, RootIsDriveCAndFoldersEndInOneBackslash) {
   EXPECT_EQ(WindowsFolderPath("/games/x"), "C:\\games\\x\\");
   EXPECT_EQ(WindowsFolderPath("/"), "C:\\");
   EXPECT_EQ(WindowsFolderPath("/caf\xC3\xA9/"), "C:\\caf\xE9\\");  // UTF-8 names become Windows-1252
+  // A folder on a further mount carries that mount's drive, as every other path translation does.
+  const std::vector<std::string>& points = DriveMountPoints();
+  if (points.size() > 1) EXPECT_EQ(WindowsFolderPath(points[1] + "/g"), "D:\\g\\");
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// A client for FTP servers: one control connection that sends commands and reads their numbered
+// replies, and a passive data connection for each listing or transfer.
+//
+//   TFtpClient ftp;
+//   ftp.Host = "files.example.org"; ftp.Username = "anna"; ftp.Password = secret;
+//   ftp.Connect();                         // greeting, USER, PASS
+//   for (auto& line : ftp.List("")) ...    // LIST, raw lines
+//   ftp.Get("notes.txt", "/tmp/notes.txt"); // RETR into a local file
+//
+// Every failure raises EFtpError with the server's reply ("550 No such file.") or the network
+// failure as its message; a lost control connection leaves the client disconnected. Messages and
+// status texts never hold the password. Names are sent as given (UTF-8 on modern servers); a
+// command holding a line break is refused, since the server would read it as two commands.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ftp_socket.h"
+
+namespace kv {
+
+// One reply: its three-digit code and its text, every line of it (joined by CR LF).
+struct TFtpReply {
+  int Code = 0;
+  std::string Text;
+};
+
+class TFtpClient {
+public:
+  TFtpClient() = default;
+  TFtpClient(const TFtpClient&) = delete;
+  TFtpClient& operator=(const TFtpClient&) = delete;
+  ~TFtpClient() = default;  // closes without QUIT
+
+  // Login data and address, used at the next Connect.
+  std::string Host;
+  int Port = 21;
+  std::string Username, Password;
+  // The longest wait for the server: connecting, each reply, each piece of a transfer.
+  int TimeoutMs = 60000;
+
+  // Events: a status text ("Connecting to host:21.", "Connected.", "Transferring."), the end of a
+  // transfer, the end of the connection (QUIT or lost).
+  std::function<void(const std::string&)> OnStatus;
+  std::function<void()> OnTransferEnd;
+  std::function<void()> OnDisconnected;
+
+  bool Connected() const { return control_.IsOpen(); }
+  // Opens the control connection and logs in (USER, PASS). A failed login leaves it closed.
+  void Connect();
+  // QUIT (its reply not awaited past the time limit) and close; nothing when not connected.
+  void Disconnect();
+
+  // Sends one command line and answers the reply, whatever its code.
+  TFtpReply SendCmd(std::string_view line);
+  // CWD; PWD (the quoted folder of the reply); TYPE A or TYPE I; MKD; RMD; DELE.
+  void ChangeDir(std::string_view dir);
+  std::string RetrieveCurrentDir();
+  void SetTransferType(bool binary);
+  void MakeDir(std::string_view dir);
+  void RemoveDir(std::string_view dir);
+  void Delete(std::string_view name);
+  // SIZE; -1 when the server does not tell.
+  int64_t Size(std::string_view name);
+  // LIST with an optional specifier: the lines as sent, without line ends.
+  std::vector<std::string> List(std::string_view spec);
+  // RETR into a local file (native path), which changes only when the whole file came.
+  void Get(std::string_view remote, const std::string& localPath);
+  // STOR of a local file (native path).
+  void Put(const std::string& localPath, std::string_view remote);
+
+private:
+  TFtpReply Exchange(std::string_view line);
+  TFtpReply Expect(std::string_view line, int lowest, int highest);
+  TFtpReply Await();  // the next reply; a failure loses the connection
+  TFtpReply ReadReply();
+  std::string ReadLine();
+  TFtpSocket OpenPassiveData();
+  void Transfer(std::string_view command, const std::function<void(TFtpSocket&)>& move);
+  void Lost();
+  void Status(const std::string& text) const {
+    if (OnStatus) OnStatus(text);
+  }
+
+  TFtpSocket control_;
+  std::string pending_;  // bytes of the control stream read past the last line
+};
+
+}  // namespace kv
