@@ -27,6 +27,18 @@ TEST(MFInfo, EnvironmentUserAndVersion) {
   EXPECT_EQ(out, "value|||/tmp/from-tmp\r\n8240\r\nFalseTrueTrueTrue\r\nTrueTrueFalse\r\n");
 }
 
+TEST(MFInfo, VersionAndProcessorSpeed) {
+  std::string out = testing::RunWithHostUnits(R"(
+    var v: Integer;
+    var mhz: Float;
+    v := MFInfo.GetVersion;
+    PrintLn(IntToStr(v mod 256) + '.' + IntToStr((v div 256) mod 256) + ' ' + IntToStr(v div 65536));
+    mhz := MFInfo.GetCPUSpeed;
+    PrintLn((mhz > 100) and (mhz < 20000));
+    Print(MFInfo.SetComputerName('x')); Print(MFInfo.GetWindowsDirectory); Print(MFInfo.GetSystemDirectory);)");
+  EXPECT_EQ(out, "6.2 9200\r\nTrue\r\nFalse");
+}
+
 TEST(MFConnection, IPAddressIsDottedOrEmpty) {
   std::string out = testing::RunWithHostUnits("Print(MFConnection.IPAddress);");
   if (out.empty()) GTEST_SKIP() << "the host name has no IPv4 address here";
