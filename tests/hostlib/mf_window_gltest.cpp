@@ -109,6 +109,18 @@ TEST_F(MFWindowTest, WaitsEndWhenTheWindowComesOrGoesOrTheTimeRunsOut) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250 + 300));
 }
 
+TEST_F(MFWindowTest, AWindowTakingPingsIsEnabledWhenItsProgramAnswers) {
+  xcb_window_t window = windows_.Open({Class("Ping"), "Ping", 0, 0, 20, 20, 0, true, 0, false, true});
+  std::string script = "Print(MFWindow.WaitForWindowEnabled(" + N(window) + ", 2000));";
+  int answered = 0;
+  std::thread program([&] { answered = windows_.AnswerPings(1000); });
+  EXPECT_EQ(testing::RunWithHostUnits(script), "True");
+  program.join();
+  EXPECT_EQ(answered, 1);
+  // Nobody answers now: the wait ends False after its time-out.
+  EXPECT_EQ(testing::RunWithHostUnits("Print(MFWindow.WaitForWindowEnabled(" + N(window) + ", 200));"), "False");
+}
+
 TEST_F(MFWindowTest, MovesAndSizesRelativelyOrAbsolutely) {
   xcb_window_t window = windows_.Open({Class("Move"), "Move"});
   std::string out = Run(R"(
