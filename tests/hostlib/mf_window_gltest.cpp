@@ -78,10 +78,13 @@ TEST_F(MFWindowTest, DescendantSearchSkipsMatchesOrWindowsUpToOne) {
     MFWindow.SearchWindowEx($PARENT, 0, c, w, 2); Print(w + ' ');
     c := '$CLS'; w := '';
     PrintLn(IntToStr(MFWindow.SearchWindowEx($PARENT, 0, c, w, 3)));
+    c := '$CLS'; w := 'inner';
+    PrintLn(IntToStr(MFWindow.SearchWindowEx(0, 0, c, w, 0)));
     PrintLn(IntToStr(MFWindow.FindWindowEx($PARENT, 0, '', 'ONE')) + ' ' + IntToStr(MFWindow.FindWindowEx($PARENT, $ONE, '', 'one')));)",
                         {{"$CLS", cls}, {"$PARENT", N(parent)}, {"$ONE", N(one)}});
   // Topmost child first, each followed by its own children.
-  EXPECT_EQ(out, "two one True inner 0\r\n" + N(one) + " 0\r\n");
+  // Parent 0 stands for the top-level windows alone.
+  EXPECT_EQ(out, "two one True inner 0\r\n0\r\n" + N(one) + " 0\r\n");
 }
 
 TEST_F(MFWindowTest, WaitsEndWhenTheWindowComesOrGoesOrTheTimeRunsOut) {
