@@ -1,5 +1,6 @@
 // Units MFBasic, MFConnection and MFDialog: integer steps, ticks, pauses, the console line, the
 // network questions and the list-choice dialog.
+// Beep rings the display's bell; Connected is whether a default route leaves the computer.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -10,7 +11,10 @@
 #include <thread>
 
 #include "hostlib/host_units.h"
-#include "hostlib/pending_routines.h"
+#include "hostlib/network_state.h"
+#include "hostlib/script_string_list.h"
+#include "platform/dialogs.h"
+#include "platform/foreign_windows.h"
 
 namespace kv {
 
@@ -21,7 +25,7 @@ static void StepI(TProgramInfo& info, int64_t by) {
 }
 
 void DeclareMFBasic(TScrUnit& unit) {
-  unit.AddProcedure("Beep", {}, nullptr);
+  unit.AddProcedure("Beep", {}, [](TProgramInfo&) { xwin::Bell(); });
   unit.AddProcedure("Dec", {Var("I", "Integer")}, [](TProgramInfo& info) { StepI(info, -1); });
   unit.AddProcedure("Dec2", {Var("I", "Integer"), Val("N", "Integer")},
                     [](TProgramInfo& info) { StepI(info, -int64_t(info.ReadVarValue("N").AsInteger())); });
@@ -42,8 +46,6 @@ void DeclareMFBasic(TScrUnit& unit) {
     std::string line = info.ReadVarValue("Text").AsString() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
   });
-  constexpr const char* kPending[] = {"Beep"};
-  BindPendingRoutines(unit, kPending);
 }
 
 // The first IPv4 address of the local host name in dotted form; empty when the name does not
@@ -62,18 +64,20 @@ static std::string LocalIPv4Address() {
 }
 
 void DeclareMFConnection(TScrUnit& unit) {
-  unit.AddFunction("Connected", {}, "Boolean", nullptr);
+  unit.AddFunction("Connected", {}, "Boolean", [](TProgramInfo& info) { info.WriteResult(NetworkConnected()); });
   unit.AddFunction("IPAddress", {}, "String", [](TProgramInfo& info) { info.WriteResult(LocalIPv4Address()); });
-  constexpr const char* kPending[] = {"Connected"};
-  BindPendingRoutines(unit, kPending);
 }
 
 void DeclareMFDialog(TScrUnit& unit) {
   unit.AddFunction("SelectStringDialog",
                    {Val("Title", "String"), Val("Strings", "TStringList"), Val("Selected", "Integer")}, "Integer",
-                   nullptr);
-  constexpr const char* kPending[] = {"SelectStringDialog"};
-  BindPendingRoutines(unit, kPending);
+                   [](TProgramInfo& info) {
+                     std::vector<std::string> strings;
+                     if (TScrStringList* list = ReadStringList(info, "Strings"))
+                       for (int i = 0; i < list->Count(); ++i) strings.push_back(list->Get(i));
+                     info.WriteResult(SelectStringDialog(info.ReadVarValue("Title").AsString(), strings,
+                                                         info.ReadVarValue("Selected").AsInteger()));
+                   });
 }
 
 }  // namespace kv

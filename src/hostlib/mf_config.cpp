@@ -225,9 +225,9 @@ void DeclareMFRegistry(TScrUnit& unit) {
 }
 
 void DeclareMFShell(TScrUnit& unit) {
-  unit.AddProcedure("DesktopRefresh", {}, nullptr);
-  constexpr const char* kPending[] = {"DesktopRefresh"};
-  BindPendingRoutines(unit, kPending);
+  // Linux desktops redraw their icons when files change; there is no Program Manager window to
+  // ask, which is the case in which the routine does nothing.
+  unit.AddProcedure("DesktopRefresh", {}, [](TProgramInfo&) {});
 }
 
 }  // namespace kv

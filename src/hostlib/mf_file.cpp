@@ -11,7 +11,6 @@
 #include "hostlib/crc32.h"
 #include "hostlib/file_descriptions.h"
 #include "hostlib/host_units.h"
-#include "hostlib/pending_routines.h"
 #include "hostlib/script_path_text.h"
 #include "hostlib/script_paths.h"
 #include "hostlib/wildcard.h"
@@ -20,6 +19,7 @@
 #include "platform/streams.h"
 #include "platform/text_encoding.h"
 #include "platform/text_utils.h"
+#include "platform/volumes.h"
 
 namespace kv {
 
@@ -29,6 +29,7 @@ namespace {
 
 std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
 bool Flag(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsBoolean(); }
+int Drive(TProgramInfo& info) { return info.ReadVarValue("Drive").AsInteger(); }
 
 // The file-system path of a script path; none for a path that cannot name a file.
 std::optional<fs::path> Resolved(std::string_view scriptPath) {
@@ -217,15 +218,20 @@ bool SubdirectoryExists(std::string_view dir) {
 
 // The open or save dialog of the platform with the script's settings; the chosen path, or empty
 // when cancelled or when the dialog fails.
+TFileDialogOptions DialogOptions(TProgramInfo& info, const char* fileNameParam) {
+  TFileDialogOptions options;
+  options.FileName = Text(info, fileNameParam);
+  options.InitialDir = Text(info, "InitialDir");
+  options.Title = Text(info, "Title");
+  options.DefaultExt = Text(info, "DefaultExt");
+  options.Filter = Text(info, "Filter");
+  options.FilterIndex = info.ReadVarValue("FilterIndex").AsInteger();
+  return options;
+}
+
 std::string FileDialog(TProgramInfo& info, const char* fileNameParam, bool save) {
   try {
-    TFileDialogOptions options;
-    options.FileName = Text(info, fileNameParam);
-    options.InitialDir = Text(info, "InitialDir");
-    options.Title = Text(info, "Title");
-    options.DefaultExt = Text(info, "DefaultExt");
-    options.Filter = Text(info, "Filter");
-    options.FilterIndex = info.ReadVarValue("FilterIndex").AsInteger();
+    TFileDialogOptions options = DialogOptions(info, fileNameParam);
     options.OverwritePrompt = save;
     std::string chosen;
     bool ok = save ? SaveFileDialog(options, chosen) : OpenFileDialog(options, chosen);
@@ -269,19 +275,34 @@ void DeclareMFFile(TScrUnit& unit) {
                    "String", [](TProgramInfo& info) { info.WriteResult(FileDialog(info, "FileName", false)); });
   unit.AddFunction("OpenDialogMulti",
                    {Str("FileName"), Str("InitialDir"), Str("Title"), Str("DefaultExt"), Str("Filter"), Int("FilterIndex")},
-                   "TStringList", nullptr);
+                   "TStringList", [](TProgramInfo& info) {
+                     std::vector<std::string> chosen;
+                     if (!OpenFileDialogMulti(DialogOptions(info, "FileName"), chosen)) return;  // no object
+                     auto list = std::make_unique<TScrStringList>();
+                     for (const std::string& name : chosen) list->Add(name);
+                     list->Sort();
+                     info.WriteResult(NewScriptStringList(info, std::move(list)));
+                   });
   unit.AddFunction("SaveDialog", {Str("Filename"), Str("InitialDir"), Str("Title"), Str("DefaultExt"), Str("Filter"), Int("FilterIndex")},
                    "String", [](TProgramInfo& info) { info.WriteResult(FileDialog(info, "Filename", true)); });
-  unit.AddFunction("CDOpen", {Int("Drive")}, "Boolean", nullptr);
-  unit.AddFunction("CDClose", {Int("Drive")}, "Boolean", nullptr);
+  unit.AddFunction("CDOpen", {Int("Drive")}, "Boolean",
+                   [](TProgramInfo& info) { info.WriteResult(SetCdTray(Drive(info), true)); });
+  unit.AddFunction("CDClose", {Int("Drive")}, "Boolean",
+                   [](TProgramInfo& info) { info.WriteResult(SetCdTray(Drive(info), false)); });
   unit.AddFunction("GetCRC32FromFile", {Str("FileName")}, "Integer",
                    [](TProgramInfo& info) { info.WriteResult(FileCrc32(Text(info, "FileName"))); });
-  unit.AddFunction("GetDriveName", {Int("Drive")}, "String", nullptr);
+  unit.AddFunction("GetDriveName", {Int("Drive")}, "String",
+                   [](TProgramInfo& info) { info.WriteResult(VolumeLabel(Drive(info))); });
   unit.AddFunction("GetDriveNum", {Str("Drive")}, "Integer",
                    [](TProgramInfo& info) { info.WriteResult(DriveNumber(Text(info, "Drive"))); });
-  unit.AddFunction("GetDriveReady", {Int("Drive")}, "Boolean", nullptr);
-  unit.AddFunction("GetDriveSerial", {Int("Drive")}, "String", nullptr);
-  unit.AddFunction("GetDriveType", {Int("Drive")}, "Integer", nullptr);
+  unit.AddFunction("GetDriveReady", {Int("Drive")}, "Boolean",
+                   [](TProgramInfo& info) { info.WriteResult(DriveReady(Drive(info))); });
+  unit.AddFunction("GetDriveSerial", {Int("Drive")}, "String", [](TProgramInfo& info) {
+    std::optional<uint32_t> serial = VolumeSerial(Drive(info));
+    info.WriteResult(serial ? Format("%04X-%04X", *serial >> 16, *serial & 0xFFFF) : std::string());
+  });
+  unit.AddFunction("GetDriveType", {Int("Drive")}, "Integer",
+                   [](TProgramInfo& info) { info.WriteResult(static_cast<int32_t>(DriveType(Drive(info)))); });
   unit.AddFunction("DirectoryExists", {Str("DirName")}, "Boolean",
                    [](TProgramInfo& info) { info.WriteResult(IsDirectory(Text(info, "DirName"))); });
   unit.AddFunction("DirectoryList", {Str("DirName"), Bool("Recurse"), Bool("Hidden")}, "TStringList",
@@ -332,9 +353,6 @@ void DeclareMFFile(TScrUnit& unit) {
                     });
   unit.AddFunction("SubdirectoryExists", {Str("Dir")}, "Boolean",
                    [](TProgramInfo& info) { info.WriteResult(SubdirectoryExists(Text(info, "Dir"))); });
-  constexpr const char* kPending[] = {"OpenDialogMulti", "CDOpen",         "CDClose",     "GetDriveName",
-                                      "GetDriveReady",   "GetDriveSerial", "GetDriveType"};
-  BindPendingRoutines(unit, kPending);
 }
 
 }  // namespace kv

@@ -35,7 +35,8 @@ bool Examine(TWinRec& r, xwin::TWindowId window) {
 }  // namespace
 
 bool SearchWindows(TWinRec& r, bool descendants, xwin::TWindowId parent) {
-  for (xwin::TWindowId window : descendants ? xwin::Descendants(parent) : xwin::TopLevelWindows())
+  // The descendants of no parent are the top-level windows alone, as Windows enumerates them.
+  for (xwin::TWindowId window : descendants && parent != 0 ? xwin::Descendants(parent) : xwin::TopLevelWindows())
     if (Examine(r, window)) return true;
   return false;
 }

@@ -19,8 +19,8 @@ struct TWinRec {
   int32_t Num = 0;                 // matches still to skip
 };
 
-// Searches the top-level windows (Descendants false) or every window below `parent` (true;
-// parent 0 stands for the top-level windows and theirs). R keeps its skip count and ChildAfter
+// Searches the top-level windows (descendants false, or parent 0) or every window below
+// `parent`, children of children included. R keeps its skip count and ChildAfter
 // between calls, as repeated waits do. True when a window was found.
 bool SearchWindows(TWinRec& r, bool descendants, xwin::TWindowId parent = 0);
 

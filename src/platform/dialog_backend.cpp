@@ -4,7 +4,12 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
 #include <FL/fl_ask.H>
 
 #include <algorithm>
@@ -61,9 +66,11 @@ bool ShowInputBox(const std::string& caption, const std::string& prompt, std::st
   return true;
 }
 
-bool ShowFileDialog(const TFileDialogOptions& options, bool save, std::string& fileName) {
+bool ShowFileDialog(const TFileDialogOptions& options, TFileDialogKind kind, std::vector<std::string>& fileNames) {
+  bool save = kind == TFileDialogKind::Save;
   Fl_Native_File_Chooser chooser(save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE
-                                      : Fl_Native_File_Chooser::BROWSE_FILE);
+                                 : kind == TFileDialogKind::OpenMulti ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE
+                                                                      : Fl_Native_File_Chooser::BROWSE_FILE);
   chooser.title(options.Title.c_str());
   std::string filter = FltkFilter(options.Filter);
   if (!filter.empty()) {
@@ -73,12 +80,45 @@ bool ShowFileDialog(const TFileDialogOptions& options, bool save, std::string& f
   if (!options.InitialDir.empty()) chooser.directory(options.InitialDir.c_str());
   if (!options.FileName.empty()) chooser.preset_file(options.FileName.c_str());
   if (save && options.OverwritePrompt) chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM);
-  if (chooser.show() != 0 || !chooser.filename()) return false;
-  fileName = chooser.filename();
-  std::string base = fileName.substr(fileName.find_last_of('/') + 1);
-  if (!options.DefaultExt.empty() && base.find('.') == std::string::npos)
-    fileName += "." + options.DefaultExt;
+  if (chooser.show() != 0 || chooser.count() < 1) return false;
+  fileNames.clear();
+  for (int i = 0; i < chooser.count(); ++i) {
+    std::string name = chooser.filename(i);
+    std::string base = name.substr(name.find_last_of('/') + 1);
+    if (!options.DefaultExt.empty() && base.find('.') == std::string::npos) name += "." + options.DefaultExt;
+    fileNames.push_back(name);
+  }
   return true;
+}
+
+int ShowSelectStringDialog(const std::string& title, const std::vector<std::string>& strings, int selected) {
+  // The list is as wide as the widest string (with room for the title), at most 600 pixels and at
+  // least 200, and at most 400 high; scroll bars take the rest.
+  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+  int width = static_cast<int>(fl_width((title + "XXXXXXXXXXXXXXX").c_str()));
+  for (const std::string& s : strings) width = std::max(width, static_cast<int>(fl_width((s + "x").c_str())));
+  int lineHeight = fl_height();
+  int n = static_cast<int>(strings.size());
+  int listWidth = std::max(std::min(width + 4, 600), 200);
+  int listHeight = n * lineHeight + 4 < 400 ? n * lineHeight + (listWidth == 600 ? 24 : 4) : 400;
+  if (listHeight == 400 && listWidth < 600) listWidth += 20;
+  int clientWidth = listWidth + 20, buttonWidth = clientWidth / 5 * 2;
+  Fl_Double_Window window(clientWidth, listHeight + 55, title.c_str());
+  Fl_Hold_Browser list(10, 10, listWidth, listHeight);
+  for (const std::string& s : strings) list.add(s.c_str());
+  list.value(selected >= 0 && selected < n ? selected + 1 : 1);
+  Fl_Return_Button ok(clientWidth / 15, 20 + listHeight, buttonWidth, 25, "OK");
+  Fl_Button cancel(clientWidth / 15 * 2 + buttonWidth, 20 + listHeight, buttonWidth, 25, "Cancel");
+  int result = 0;  // 1 OK, -1 Cancel or closed
+  ok.callback([](Fl_Widget*, void* r) { *static_cast<int*>(r) = 1; }, &result);
+  cancel.callback([](Fl_Widget*, void* r) { *static_cast<int*>(r) = -1; }, &result);
+  window.callback([](Fl_Widget*, void* r) { *static_cast<int*>(r) = -1; }, &result);
+  window.end();
+  window.set_modal();
+  window.position((Fl::w() - window.w()) / 2, (Fl::h() - window.h()) / 2);
+  window.show();
+  while (result == 0 && window.shown()) Fl::wait();
+  return result == 1 && list.value() > 0 ? list.value() - 1 : -1;
 }
 
 }  // namespace kv::dialog_backend

@@ -12,7 +12,11 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
                    const std::vector<int>& buttons);
 // fl_input; false on Cancel.
 bool ShowInputBox(const std::string& caption, const std::string& prompt, std::string& value);
+// Which file dialog to show.
+enum class TFileDialogKind { Open, OpenMulti, Save };
 // Fl_Native_File_Chooser; false on Cancel.
-bool ShowFileDialog(const TFileDialogOptions& options, bool save, std::string& fileName);
+bool ShowFileDialog(const TFileDialogOptions& options, TFileDialogKind kind, std::vector<std::string>& fileNames);
+// A modal window with a list and OK and Cancel buttons; the index chosen with OK, or -1.
+int ShowSelectStringDialog(const std::string& title, const std::vector<std::string>& strings, int selected);
 
 }  // namespace kv::dialog_backend

@@ -126,30 +126,54 @@ std::string InputBox(const std::string& caption, const std::string& prompt,
 }
 
 namespace {
-bool FileDialog(const TFileDialogOptions& options, bool save, std::string& fileName) {
+using dialog_backend::TFileDialogKind;
+
+bool FileDialog(const TFileDialogOptions& options, TFileDialogKind kind, std::vector<std::string>& fileNames) {
+  static constexpr const char* kKinds[] = {"OpenDialog", "OpenDialogMulti", "SaveDialog"};
   std::string answer;
   // Nothing can pick a file without a person: an answered file dialog is always cancelled.
-  if (AnswerFromScript(options.Title, save ? "SaveDialog" : "OpenDialog", options.Filter, answer))
-    return false;
+  if (AnswerFromScript(options.Title, kKinds[static_cast<int>(kind)], options.Filter, answer)) return false;
   TFileDialogOptions utf8 = options;
   utf8.Title = Cp1252ToUtf8(options.Title);
   utf8.Filter = Cp1252ToUtf8(options.Filter);
   utf8.InitialDir = Cp1252ToUtf8(options.InitialDir);
   utf8.FileName = Cp1252ToUtf8(options.FileName);
   utf8.DefaultExt = Cp1252ToUtf8(options.DefaultExt);
-  std::string chosen;
-  if (!dialog_backend::ShowFileDialog(utf8, save, chosen)) return false;
-  fileName = Utf8ToCp1252(chosen);
+  if (!dialog_backend::ShowFileDialog(utf8, kind, fileNames)) return false;
+  for (std::string& name : fileNames) name = Utf8ToCp1252(name);
+  return true;
+}
+
+bool SingleFileDialog(const TFileDialogOptions& options, TFileDialogKind kind, std::string& fileName) {
+  std::vector<std::string> chosen;
+  if (!FileDialog(options, kind, chosen) || chosen.empty()) return false;
+  fileName = chosen.front();
   return true;
 }
 }  // namespace
 
 bool OpenFileDialog(const TFileDialogOptions& options, std::string& fileName) {
-  return FileDialog(options, false, fileName);
+  return SingleFileDialog(options, TFileDialogKind::Open, fileName);
 }
 
 bool SaveFileDialog(const TFileDialogOptions& options, std::string& fileName) {
-  return FileDialog(options, true, fileName);
+  return SingleFileDialog(options, TFileDialogKind::Save, fileName);
+}
+
+bool OpenFileDialogMulti(const TFileDialogOptions& options, std::vector<std::string>& fileNames) {
+  return FileDialog(options, TFileDialogKind::OpenMulti, fileNames);
+}
+
+int SelectStringDialog(const std::string& title, const std::vector<std::string>& strings, int selected) {
+  if (strings.empty()) return -1;
+  int preselected = selected >= 0 && selected < static_cast<int>(strings.size()) ? selected : 0;
+  std::string answer;
+  // Answered: OK (the default button) keeps the preselected string, cancel gives -1.
+  if (AnswerFromScript(title, "SelectStringDialog", strings[preselected], answer))
+    return answer == "cancel" ? -1 : preselected;
+  std::vector<std::string> utf8;
+  for (const std::string& s : strings) utf8.push_back(Cp1252ToUtf8(s));
+  return dialog_backend::ShowSelectStringDialog(Cp1252ToUtf8(title), utf8, preselected);
 }
 
 const std::string& ApplicationTitle() { return State().applicationTitle; }

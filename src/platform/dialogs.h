@@ -49,6 +49,14 @@ struct TFileDialogOptions {
 // `fileName` gets the choice. False when cancelled.
 bool OpenFileDialog(const TFileDialogOptions& options, std::string& fileName);
 bool SaveFileDialog(const TFileDialogOptions& options, std::string& fileName);
+// An open dialog in which several existing files can be picked; `fileNames` gets them. False when
+// cancelled.
+bool OpenFileDialogMulti(const TFileDialogOptions& options, std::vector<std::string>& fileNames);
+
+// A list of strings to pick one from, with OK and Cancel; `selected` is preselected (the first
+// string when out of range). The index chosen with OK, or -1 (Cancel, closing, or no strings,
+// in which case nothing is shown).
+int SelectStringDialog(const std::string& title, const std::vector<std::string>& strings, int selected);
 
 // The caption of ShowMessage; the executable's name until set.
 const std::string& ApplicationTitle();

@@ -30,21 +30,27 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> ReadDriveMountPoints() {
-  std::vector<std::string> points{"/"};
-  std::ifstream mounts("/proc/self/mounts");
+std::vector<TDriveMount> ReadDriveMounts() {
+  std::vector<TDriveMount> mounts(1);
+  mounts[0].MountPoint.assign(1, '/');
+  std::ifstream table("/proc/self/mounts");
   std::string line;
-  while (std::getline(mounts, line)) {
+  while (std::getline(table, line)) {
     std::istringstream fields(line);
-    std::string source, point;
-    fields >> source >> point;
+    std::string source, point, type;
+    fields >> source >> point >> type;
     point = UnescapeMountField(point);
-    if (source.rfind("/dev/", 0) != 0 || point == "/" || !IsDirectory(point)) continue;
+    if (point == "/") {
+      mounts[0].Device = UnescapeMountField(source);  // the last mount on the root is in force
+      mounts[0].FileSystemType = type;
+      continue;
+    }
+    if (source.rfind("/dev/", 0) != 0 || !IsDirectory(point)) continue;
     bool known = false;
-    for (const std::string& p : points) known = known || p == point;
-    if (!known) points.push_back(point);
+    for (const TDriveMount& m : mounts) known = known || m.MountPoint == point;
+    if (!known) mounts.push_back({point, UnescapeMountField(source), type});
   }
-  return points;
+  return mounts;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -54,8 +60,17 @@ bool HasDrive(std::string_view path) {
 }
 }  // namespace
 
+const std::vector<TDriveMount>& DriveMounts() {
+  static const std::vector<TDriveMount> mounts = ReadDriveMounts();
+  return mounts;
+}
+
 const std::vector<std::string>& DriveMountPoints() {
-  static const std::vector<std::string> points = ReadDriveMountPoints();
+  static const std::vector<std::string> points = [] {
+    std::vector<std::string> out;
+    for (const TDriveMount& m : DriveMounts()) out.push_back(m.MountPoint);
+    return out;
+  }();
   return points;
 }
 

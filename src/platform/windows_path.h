@@ -24,6 +24,14 @@ struct TWindowsPathStart {
 };
 std::optional<TWindowsPathStart> SplitWindowsPath(std::string_view windowsPath);
 
+// The mounted file systems of DriveMountPoints(), in the same order: where each is mounted, what
+// from (the device, unescaped) and its file-system type (both empty when the table does not list
+// the root).
+struct TDriveMount {
+  std::string MountPoint, Device, FileSystemType;
+};
+const std::vector<TDriveMount>& DriveMounts();
+
 // The native name of a Windows-style name; nothing for a drive without a mount or a network name
 // (\\server\share). A relative name stays relative to the current directory.
 std::optional<std::string> WindowsToNativePath(std::string_view windowsPath);

@@ -162,10 +162,31 @@ TEST_F(MFFileTest, FileDialogsGoThroughThePlatformDialogs) {
   SetDialogScript({false, log, {}});
   std::string out = Run(R"(
     Print('[' + MFFile.OpenDialog('a.txt', R, 'Pick', 'txt', 'Text|*.txt', 1) + ']');
-    Print('[' + MFFile.SaveDialog('b.txt', R, 'Keep', 'txt', 'Text|*.txt', 1) + ']');)");
+    Print('[' + MFFile.SaveDialog('b.txt', R, 'Keep', 'txt', 'Text|*.txt', 1) + ']');
+    Print(MFFile.OpenDialogMulti('', R, 'Many', '', 'All|*.*', 1) = nil);)");
   SetDialogScript(before);
-  EXPECT_EQ(out, "[][]");  // nothing chooses a file without a person
-  EXPECT_EQ(Read("boxes.log"), "Pick|OpenDialog|Text|*.txt\nKeep|SaveDialog|Text|*.txt\n");
+  EXPECT_EQ(out, "[][]True");  // nothing chooses a file without a person
+  EXPECT_EQ(Read("boxes.log"), "Pick|OpenDialog|Text|*.txt\nKeep|SaveDialog|Text|*.txt\nMany|OpenDialogMulti|All|*.*\n");
+}
+
+TEST_F(MFFileTest, DrivesComeFromTheMountTable) {
+  // C: is the root; A: and B: never have a mount; drive 0 is the current folder's.
+  fs::path before = fs::current_path();
+  fs::current_path("/");
+  std::string out = Run(R"(
+    PrintLn(IntToStr(MFFile.GetDriveType(1)) + ' ' + IntToStr(MFFile.GetDriveType(0) - MFFile.GetDriveType(3)));
+    Print(MFFile.GetDriveReady(1)); Print(MFFile.GetDriveReady(3)); Print(MFFile.GetDriveReady(0));
+    Print(MFFile.CDOpen(3)); PrintLn(MFFile.CDClose(1));
+    PrintLn('[' + MFFile.GetDriveName(1) + '|' + MFFile.GetDriveSerial(1) + ']' + MFFile.GetDriveSerial(3));)");
+  fs::current_path(before);
+  const std::string fixed = "1 0\r\nFalseTrueTrueFalseFalse\r\n[|]";
+  ASSERT_EQ(out.substr(0, fixed.size()), fixed);
+  std::string serial = out.substr(fixed.size(), out.size() - fixed.size() - 2);  // 1A2B-3C4D
+  ASSERT_EQ(serial.size(), 9u) << serial;
+  for (size_t i = 0; i < serial.size(); ++i)
+    EXPECT_TRUE(i == 4 ? serial[i] == '-' : std::isxdigit(static_cast<unsigned char>(serial[i])) && !std::islower(serial[i]))
+        << serial;
+  EXPECT_EQ(Run("Print(MFFile.GetDriveSerial(0));"), serial);
 }
 
 }  // namespace

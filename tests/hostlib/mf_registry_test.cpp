@@ -115,5 +115,22 @@ TEST_F(MFRegistryTest, AnUnreadableHiveIsNamedAndLeftAlone) {
   EXPECT_EQ(HiveText("HKEY_CURRENT_USER.reg"), broken);
 }
 
+TEST_F(MFRegistryTest, MFInfoSpecialFoldersAreRegistryValues) {
+  const std::string folders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  const std::string current = "Software\\Microsoft\\Windows\\CurrentVersion";
+  ASSERT_TRUE(registry::CreateKey(HKEY_CURRENT_USER, folders));
+  ASSERT_TRUE(registry::CreateKey(HKEY_LOCAL_MACHINE, current));
+  registry::WriteValue(HKEY_CURRENT_USER, folders, "Desktop", {REG_SZ, std::string("C:\\Users\\me\\Desktop\0junk", 24)});
+  registry::WriteValue(HKEY_CURRENT_USER, folders, "Personal", {REG_EXPAND_SZ, "%USERPROFILE%\\Documents"});
+  registry::WriteValue(HKEY_LOCAL_MACHINE, current, "DevicePath", {REG_EXPAND_SZ, "%SystemRoot%\\inf"});
+  registry::WriteValue(HKEY_CURRENT_USER, folders, "Fonts", {REG_DWORD, std::string(4, '\0')});
+  EXPECT_EQ(testing::RunWithHostUnits(R"(
+    PrintLn(MFInfo.GetDesktopDirectory + '|' + MFInfo.GetPersonalDirectory + '|' + MFInfo.GetDevicePath + '|' +
+            MFInfo.GetAppdataDirectory + '|' + MFInfo.GetProgramfilesDirectory);
+    PrintLn(MFInfo.GetFontsDirectory);)"),
+            "C:\\Users\\me\\Desktop|%USERPROFILE%\\Documents|\\inf||\r\n"
+            "|Invalid data type for 'Fonts'");
+}
+
 }  // namespace
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -149,6 +150,31 @@ TEST_F(ProgramStartTest, FailuresGiveTheirCodes) {
       "PrintLn(MFSystem.ShellExecuteWait('" + Win(dir_ / "missing.exe") + "', '', '', 1));" +
       "PrintLn(MFSystem.ShellExecuteWait('" + Win(dir_ / "notes.txt") + "', '', '', 1));");
   EXPECT_EQ(out, "2 31 3 2 2\r\nFalse\r\nFalse\r\n");
+}
+
+TEST_F(ProgramStartTest, DocumentsFoldersAndUrlsGoToTheDesktopOpener) {
+  // An opener of our own on PATH records what it was asked to open.
+  fs::create_directories(dir_ / "bin");
+  std::ofstream(dir_ / "bin" / "xdg-open") << "#!/bin/sh\necho \"[$1] $#\" >> \"" << (dir_ / "opened").string() << "\"\n";
+  fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", ((dir_ / "bin").string() + ":" + path).c_str(), 1);
+  std::string out = testing::RunWithHostUnits(
+      "Print(IntToStr(MFSystem.ShellExecute('open', '" + Win(dir_ / "NOTES.TXT") + "', 'ignored', '', 1)) + ' ');" +
+      "Print(IntToStr(MFSystem.ShellExecute('explore', '" + Win(dir_ / "work") + "', '', '', 1)) + ' ');" +
+      "Print(IntToStr(MFSystem.ShellExecute('', 'https://example.org/a b?x=1&y=$(id)', '', '', 1)));");
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(out, "42 42 42");
+  std::string opened;
+  for (int i = 0; i < 500 && std::count(opened.begin(), opened.end(), '\n') < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(dir_ / "opened");
+    opened.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The order of three programs started one after the other is theirs to choose.
+  for (std::string line : {"[" + (dir_ / "notes.txt").string() + "] 1\n", "[" + (dir_ / "work").string() + "] 1\n",
+                           std::string("[https://example.org/a b?x=1&y=$(id)] 1\n")})
+    EXPECT_NE(opened.find(line), std::string::npos) << line << opened;
 }
 
 TEST(ExitWindowsEx, MapsFlagsToTheSessionCommandsOnly) {

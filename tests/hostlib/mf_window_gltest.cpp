@@ -78,10 +78,13 @@ TEST_F(MFWindowTest, DescendantSearchSkipsMatchesOrWindowsUpToOne) {
     MFWindow.SearchWindowEx($PARENT, 0, c, w, 2); Print(w + ' ');
     c := '$CLS'; w := '';
     PrintLn(IntToStr(MFWindow.SearchWindowEx($PARENT, 0, c, w, 3)));
+    c := '$CLS'; w := 'inner';
+    PrintLn(IntToStr(MFWindow.SearchWindowEx(0, 0, c, w, 0)));
     PrintLn(IntToStr(MFWindow.FindWindowEx($PARENT, 0, '', 'ONE')) + ' ' + IntToStr(MFWindow.FindWindowEx($PARENT, $ONE, '', 'one')));)",
                         {{"$CLS", cls}, {"$PARENT", N(parent)}, {"$ONE", N(one)}});
   // Topmost child first, each followed by its own children.
-  EXPECT_EQ(out, "two one True inner 0\r\n" + N(one) + " 0\r\n");
+  // Parent 0 stands for the top-level windows alone.
+  EXPECT_EQ(out, "two one True inner 0\r\n0\r\n" + N(one) + " 0\r\n");
 }
 
 TEST_F(MFWindowTest, WaitsEndWhenTheWindowComesOrGoesOrTheTimeRunsOut) {
@@ -107,6 +110,18 @@ TEST_F(MFWindowTest, WaitsEndWhenTheWindowComesOrGoesOrTheTimeRunsOut) {
   later.join();
   EXPECT_EQ(out, "True Late\r\nTrueTrueTrueFalseTrue\r\n0\r\n");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250 + 300));
+}
+
+TEST_F(MFWindowTest, AWindowTakingPingsIsEnabledWhenItsProgramAnswers) {
+  xcb_window_t window = windows_.Open({Class("Ping"), "Ping", 0, 0, 20, 20, 0, true, 0, false, true});
+  std::string script = "Print(MFWindow.WaitForWindowEnabled(" + N(window) + ", 2000));";
+  int answered = 0;
+  std::thread program([&] { answered = windows_.AnswerPings(1000); });
+  EXPECT_EQ(testing::RunWithHostUnits(script), "True");
+  program.join();
+  EXPECT_EQ(answered, 1);
+  // Nobody answers now: the wait ends False after its time-out.
+  EXPECT_EQ(testing::RunWithHostUnits("Print(MFWindow.WaitForWindowEnabled(" + N(window) + ", 200));"), "False");
 }
 
 TEST_F(MFWindowTest, MovesAndSizesRelativelyOrAbsolutely) {

@@ -30,6 +30,7 @@ public:
     bool Mapped = true;
     uint32_t ProcessId = 0;     // its _NET_WM_PID: this process when 0
     bool TakesClose = false;    // lists WM_DELETE_WINDOW in WM_PROTOCOLS
+    bool TakesPing = false;     // lists _NET_WM_PING in WM_PROTOCOLS
   };
   xcb_window_t Open(const TSpec& s) {
     xcb_window_t w = xcb_generate_id(c_);
@@ -43,10 +44,10 @@ public:
     Set(w, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 8, s.Title.data(), s.Title.size());
     uint32_t pid = s.ProcessId ? s.ProcessId : static_cast<uint32_t>(getpid());
     Set(w, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &pid, 1);
-    if (s.TakesClose) {
-      xcb_atom_t protocol = Atom("WM_DELETE_WINDOW");
-      Set(w, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, &protocol, 1);
-    }
+    std::vector<xcb_atom_t> protocols;
+    if (s.TakesClose) protocols.push_back(Atom("WM_DELETE_WINDOW"));
+    if (s.TakesPing) protocols.push_back(Atom("_NET_WM_PING"));
+    if (!protocols.empty()) Set(w, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, protocols.data(), protocols.size());
     if (s.Mapped) xcb_map_window(c_, w);
     windows_.push_back(w);
     Sync();
@@ -80,6 +81,27 @@ public:
       std::free(e);
     }
     return out;
+  }
+  // Answers the pings that arrive within `ms` as a responsive program does: the message goes
+  // back to the root window. The number answered.
+  int AnswerPings(int ms) {
+    int answered = 0;
+    for (int waited = 0; waited < ms; waited += 5) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+        auto* message = reinterpret_cast<xcb_client_message_event_t*>(e);
+        if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message->data.data32[0] == Atom("_NET_WM_PING")) {
+          message->response_type = XCB_CLIENT_MESSAGE;
+          message->window = root_;
+          xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                         reinterpret_cast<const char*>(message));
+          xcb_flush(c_);
+          ++answered;
+        }
+        std::free(e);
+      }
+      usleep(5000);
+    }
+    return answered;
   }
   void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
   xcb_connection_t* Connection() { return c_; }
