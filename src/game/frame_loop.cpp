@@ -3,6 +3,7 @@
 
 #include "core/view/keyboard.h"
 #include "game/main_form.h"
+#include "game/md3_set.h"
 #include "game/test_run.h"
 #include "platform/text_utils.h"
 #include "platform/virtual_keys.h"
@@ -52,7 +53,7 @@ void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) 
 }
 
 void TMainForm::UpdateMD3Tags() {
-  // The tag lists come with the MD3 player's load, which needs the actor with its MD3 tags.
+  if (LegsTagList && TorsoTagList) AttachMD3Parts({Legs, Torso, Head, Weapon}, *LegsTagList, *TorsoTagList);
 }
 
 void TMainForm::TimerFPSTimer() {

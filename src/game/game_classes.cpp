@@ -1,6 +1,7 @@
 // The kind table of the game object classes.
 #include "game/game_classes.h"
 #include "game/game_gui_classes.h"
+#include "game/md3_object.h"
 
 #include <array>
 
@@ -91,10 +92,13 @@ void InstallProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block,
                             std::shared_ptr<const TGameObjectContext> context) {
   switch (family) {
     case TGameHandler::Standard:
-    case TGameHandler::MD3:  // the parts' tag attachment comes with the MD3 objects
       object.OnProgress = [&object, &block, context](TObject*, double, double) {
         GameObjectProgress(object, block, *context);
       };
+      break;
+    case TGameHandler::MD3:
+      if (auto* md3 = dynamic_cast<TGameMD3Object*>(&object))
+        object.OnProgress = [md3, context](TObject*, double, double) { MD3ObjectProgress(*md3, *context); };
       break;
     case TGameHandler::LoopScript:
       object.OnProgress = [&block, context](TObject*, double, double) { RunLoopScript(block, *context); };

@@ -16,6 +16,7 @@
 #include "game/stand_ins/stand_ins.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/md3_file.h"
 #include "world/dummy_cube.h"
 #include "world/plane.h"
 #include "world/sphere.h"
@@ -131,9 +132,11 @@ using TGameTreePointer = TGameClass<TGLProxyObject, "TGameTreePointer", TGameKin
 using TGameHeightMap = TGameClass<TStandInTerrainRenderer, "TGameHeightMap", TGameKind::HeightMap>;
 using TGameHeightMapPointer = TGameClass<TGLProxyObject, "TGameHeightMapPointer", TGameKind::HeightMapPointer>;
 
-// The MD3 object: a dummy cube whose four parts (legs, torso, head, weapon) the MD3 loader adds.
+// The MD3 object: a dummy cube whose four parts (legs, torso, head, weapon) the MD3 row adds, with
+// the tag lists of its lower.md3 and upper.md3 and the look directions its handler applies.
 struct TMD3GameFields : TMeshGameFields {
-  TGLBaseSceneObject *LegsActor = nullptr, *TorsoActor = nullptr, *HeadActor = nullptr, *WeaponActor = nullptr;
+  TGLActor *LegsActor = nullptr, *TorsoActor = nullptr, *HeadActor = nullptr, *WeaponActor = nullptr;
+  TMD3TagList LegsTags, TorsoTags;  // empty until the set is loaded
   int32_t TorsoDirectionX = 0, TorsoDirectionY = 0, HeadDirectionX = 0, HeadDirectionY = 0;  // degrees
 };
 using TGameMD3Object = TGameClass<TGLDummyCube, "TGameMD3Object", TGameKind::MD3Object, TMD3GameFields>;

@@ -18,6 +18,7 @@
 #include "core/view/full_screen_viewer.h"
 #include "core/view/scene_viewer.h"
 #include "mesh/actor.h"
+#include "mesh/formats/md3_file.h"
 #include "collision/dce_manager.h"
 #include "collision/navigator.h"
 #include "collision/user_interface.h"
@@ -195,7 +196,17 @@ public:
   // extension), its material, placement, animations and forces, Player's collider; then the
   // camera. A missing table shows its box and loads nothing; an empty one shows
   // "ERROR: Main Actor no found!" and closes the window.
+  // "MD3" projects read Data\MainCharMD3.zrd instead: MatLib emptied, the set of Data\Actor into
+  // Legs, Torso and Head, Player's scale and angles, Legs' position, the ten animations, the
+  // forces, the collider (friction 0.5); then the camera. A missing or damaged set file raises
+  // the reader's error naming it (no camera then).
   void LoadMainCharacter();
+  // The player's MD3 set from MainCharFolder: models, new tag lists, skins, animations.
+  void LoadMD3CharacterSet();
+  // The MD3 player's folder in the game folder.
+  static constexpr const char* kMainCharFolder = "Data\\Actor";
+  // The tag lists of the MD3 player's lower.md3 and upper.md3; none before its first load.
+  std::unique_ptr<TMD3TagList> LegsTagList, TorsoTagList;
   // ---- Main camera (main_camera.cpp) ----
   // Reads Data\MainCamera.zrd: style, depth of view, focal length, near-plane bias, scene scale,
   // the follow values and the start position; a missing or empty table keeps the camera as it is.
@@ -232,6 +243,7 @@ public:
 private:
   void ConnectInputHandlers();
   void LoadSingleMeshCharacter(TClientDataSet& table, std::string_view model);
+  void LoadMD3Character();
   // MoveForce, RunForce, JumpForce, TurnForce, JumpHeight and JumpSpeed of the current row.
   void StoreForces(TClientDataSet& table);
   // Player's dynamic collider on GLDCEManager1 with the row's collision size; its contacts push.

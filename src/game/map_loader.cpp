@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kMapIndexFile = "Data\\MapIndex.zri";
 
 // How a kind's rows are built.
-enum class TRowBuild : uint8_t { Primitive, Light, NotYet };
+enum class TRowBuild : uint8_t { Primitive, Light, MD3, NotYet };
 
 // One row of the kind dispatch table.
 struct TRowKind {
@@ -78,7 +78,7 @@ constexpr TRowKind kRowKinds[] = {
     {"FreeForm", K::Object},
     {"PointerFreeForm", K::ObjectPointer},
     {"AnimObj", K::AnimObject},
-    {"MD3Obj", K::MD3Object},
+    {"MD3Obj", K::MD3Object, TRowBuild::MD3},
     {"PointerAnimObj", K::AnimObjectPointer},
     {"Light", K::Light, TRowBuild::Light},
     {"WaterPlane", K::WaterPlane, N},
@@ -201,6 +201,7 @@ bool TMapLoader::BuildRow(TLoad& load, const TMapRow& row) {
   switch (kind->Build) {
     case TRowBuild::Primitive: return BuildPrimitive(load, row);
     case TRowBuild::Light: return BuildLight(load, row);
+    case TRowBuild::MD3: return BuildMD3Object(load, row);
     case TRowBuild::NotYet:
       if (load.AnnouncedKinds.insert(row.Tipo).second)
         std::fprintf(stderr, "%s: \"%s\" rows are not built yet\n", load.MapFile.c_str(), row.Tipo.c_str());

@@ -67,6 +67,8 @@ private:
   TGLBaseSceneObject* NewNamedObject(TLoad& load, const TClassInfo* cls, const std::string& name);
   bool BuildPrimitive(TLoad& load, const TMapRow& row);
   bool BuildLight(TLoad& load, const TMapRow& row);
+  bool BuildMD3Object(TLoad& load, const TMapRow& row);
+  void BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClientDataSet& detail);
   void ApplyScripts(TGameObjectBlock& block, const TMapRow& row);
   void SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load);
   void AddCollider(TGLBaseSceneObject& object, const TMapRow& row, int staticShape, bool tagWhenDynamic);

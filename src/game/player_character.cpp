@@ -1,15 +1,16 @@
-// The player character: the single animated mesh from Data\MainChar.zrd with its movement values
-// and collider, then the main camera.
+// The player character: the single animated mesh from Data\MainChar.zrd or the three-part MD3
+// character of Data\Actor configured by Data\MainCharMD3.zrd, with its movement values and
+// collider, then the main camera.
 #include "game/player_character.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "collision/dce_colliders.h"
 #include "game/collision_handling.h"
 #include "game/data_module.h"
 #include "game/main_form.h"
+#include "game/md3_set.h"
 #include "platform/dialogs.h"
 #include "platform/streams.h"
 
@@ -26,7 +27,7 @@ int32_t AnimationInterval(double speed) {
 
 void TMainForm::LoadMainCharacter() {
   if (state_.ProjectActorFormat == "MD3") {
-    std::fprintf(stderr, "the MD3 player character is not built yet: no character loaded\n");
+    LoadMD3Character();
     return;
   }
   bool actorMissing = false;
@@ -78,6 +79,45 @@ void TMainForm::LoadSingleMeshCharacter(TClientDataSet& table, std::string_view 
   MainActor->SetFrameInterpolation(afpLinear);
   TStandInShadows::AddShadowOccluder("MainActor");
   SetUpPlayerCollider(table, 15);
+}
+
+void TMainForm::LoadMD3Character() {
+  // An empty table is not told apart: its fields read as null.
+  const bool read = ReadTable(dataModule_.CDSMainCharMD3, "Data\\MainCharMD3.zrd", "", [&](TClientDataSet& table) {
+    auto number = [&](const char* column) { return float(table.FieldByName(column).AsFloat()); };
+    auto text = [&](const char* column) { return table.FieldByName(column).AsString(); };
+    MatLib->Materials()->Clear();
+    LoadMD3CharacterSet();
+    Player->Scale()->SetVectorXYZ(number("ScaleX"), number("ScaleY"), number("ScaleZ"));
+    Legs->SetAnimationMode(aamLoop);
+    Torso->SetAnimationMode(aamLoop);
+    Legs->PlayAnimationNamed(text("AniStand"), false);
+    Torso->PlayAnimationNamed(text("AniStand2"), false);
+    Player->SetPitchAngle(number("PitchAngle"));
+    Player->SetRollAngle(number("RollAngle"));
+    Player->SetTurnAngle(number("TurnAngle"));
+    Legs->SetPositionXYZ(number("PositionX"), number("PositionY"), number("PositionZ"));
+    auto animation = [&](TPlayerAnimation& a, const std::string& name) {
+      a = {text(name.c_str()), AnimationInterval(table.FieldByName(name + "Speed").AsFloat())};
+    };
+    TPlayerMoveValues& v = moveValues_;
+    const std::pair<TPlayerAnimation*, const char*> animations[] = {
+        {&v.Walk, "AniWalk"},   {&v.Run, "AniRun"},   {&v.Jump, "AniJump"},   {&v.Stand, "AniStand"},
+        {&v.Turn, "AniTurn"},   {&v.Walk2, "AniWalk2"}, {&v.Run2, "AniRun2"}, {&v.Jump2, "AniJump2"},
+        {&v.Stand2, "AniStand2"}, {&v.Turn2, "AniTurn2"}};
+    for (auto [a, name] : animations) animation(*a, name);
+    StoreForces(table);
+    MainActor->SetFrameInterpolation(afpLinear);
+    SetUpPlayerCollider(table, 0.5f);
+  });
+  if (read) LoadMainCamera();
+}
+
+void TMainForm::LoadMD3CharacterSet() {
+  auto legsTags = std::make_unique<TMD3TagList>(), torsoTags = std::make_unique<TMD3TagList>();
+  LoadMD3Set(kMainCharFolder, {Legs, Torso, Head, Weapon}, *legsTags, *torsoTags);
+  LegsTagList = std::move(legsTags);
+  TorsoTagList = std::move(torsoTags);
 }
 
 void TMainForm::StoreForces(TClientDataSet& table) {

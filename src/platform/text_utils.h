@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -19,6 +20,9 @@ bool StartsText(std::string_view prefix, std::string_view s);
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// The lines of a text, as a string list loads them: CR, LF and CR LF end a line; a last line
+// without an ending counts, an ending at the very end adds no empty line.
+std::vector<std::string> SplitLines(std::string_view text);
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* format, va_list args);

@@ -4,6 +4,7 @@
 #include "collision/dce_colliders.h"
 #include "game/player_character.h"
 #include "game_fixture.h"
+#include "md3_set_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -95,6 +96,100 @@ TEST(PlayerCharacter, IntervalsRoundHalvesToEvenAndClampWhatNoIntegerHolds) {
   const std::pair<double, int32_t> cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},          {-2.5, -2},
                                               {99.49, 99}, {1e12, INT32_MAX}, {-1e12, INT32_MIN}};
   for (auto [speed, interval] : cases) EXPECT_EQ(AnimationInterval(speed), interval) << speed;
+}
+
+// The MD3 row: names without 2 drive the legs, those with 2 the torso.
+std::map<std::string, std::string> MD3CharacterRow() {
+  return {{"Nome", "Knight"}, {"AniWalk", "LEGS_WALK"}, {"AniRun", "LEGS_RUN"}, {"AniJump", "LEGS_JUMP"},
+          {"AniStand", "LEGS_IDLE"}, {"AniTurn", "LEGS_TURN"}, {"AniWalk2", "TORSO_WALK"}, {"AniRun2", "TORSO_RUN"},
+          {"AniJump2", "TORSO_JUMP"}, {"AniStand2", "TORSO_STAND"}, {"AniTurn2", "TORSO_TURN"},
+          {"ScaleX", "2"}, {"ScaleY", "2"}, {"ScaleZ", "2"}, {"TurnAngle", "45"}, {"PositionY", "-3"},
+          {"ColisionScaleX", "1"}, {"ColisionScaleY", "2"}, {"ColisionScaleZ", "1"}, {"AniWalkSpeed", "10.5"},
+          {"AniTurn2Speed", "11.5"}, {"AniStand2Speed", "7"}, {"MoveForce", "5"}, {"RunForce", "8"},
+          {"JumpSpeed", "2.5"}};
+}
+
+std::string MaterialNames(const TGLMaterialLibrary& library) {
+  std::string names;
+  for (int i = 0; i < library.Materials()->Count(); ++i) names += library.Materials()->MaterialAt(i)->Name() + " ";
+  return names;
+}
+
+TEST(PlayerCharacter, MD3SetFromDataActorWithTenAnimationsColliderAndCameraAndTheFrameLoopPlacesTheTorso) {
+  const fs::path game = FreshFolder("md3");
+  WriteMD3Set(game / "Data" / "Actor");
+  WriteTable(game / "Data" / "MainCharMD3.zrd", "CDSMainCharMD3", {MD3CharacterRow()});
+  WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
+  TFormUnderTest under(game);
+  TMainForm& form = under.Form();
+  form.State().ProjectActorFormat = "MD3";
+  form.MatLib->Materials()->NewMaterial()->SetName("left over");
+  form.LoadMainCharacter();
+  EXPECT_EQ(under.Boxes(), "");
+  EXPECT_EQ(MaterialNames(*form.MatLib), "l_legs u_torso u_belt h_head ");
+  EXPECT_EQ(form.Torso->MeshObjects().Count(), 2);
+  EXPECT_EQ(form.Legs->ActiveAnimationName(), "LEGS_IDLE");
+  EXPECT_EQ(form.Torso->ActiveAnimationName(), "TORSO_STAND");
+  EXPECT_EQ(form.Legs->AnimationMode(), aamLoop);
+  EXPECT_FLOAT_EQ(form.Player->Scale()->Z(), 2);
+  EXPECT_NEAR(form.Player->TurnAngle(), 45, 1e-4);
+  EXPECT_FLOAT_EQ(form.Legs->Position()->Y(), -3);
+  const TPlayerMoveValues& v = form.MoveValues();
+  EXPECT_EQ(v.Turn.Name, "LEGS_TURN");
+  EXPECT_EQ(v.Stand2.Name, "TORSO_STAND");
+  EXPECT_EQ(v.Walk.Interval, 10);   // halves to even
+  EXPECT_EQ(v.Turn2.Interval, 12);
+  EXPECT_EQ(v.Stand2.Interval, 7);
+  EXPECT_EQ(v.JumpSpeed, 2);
+  EXPECT_DOUBLE_EQ(v.RunForce, 8);
+  const int index = form.Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
+  ASSERT_GE(index, 0);
+  auto* collider = static_cast<TGLDCEDynamic*>(form.Player->Behaviours().ItemAt(index));
+  EXPECT_FLOAT_EQ(collider->Friction(), 0.5f);
+  EXPECT_FLOAT_EQ(collider->Size()->Y(), 2);
+  EXPECT_FLOAT_EQ(form.MainCamera->DepthOfView(), 321);
+  ASSERT_TRUE(form.LegsTagList && form.TorsoTagList);
+
+  // A tick puts the torso on the legs' tag (LEGS_IDLE is frame 3 of lower.md3: x = 12), the head on
+  // the torso's (TORSO_STAND starts at frame 3: y = 6); other projects leave the parts alone.
+  form.GLCadencer1Progress(nullptr, 0.01, 0.01);
+  EXPECT_FLOAT_EQ(form.Torso->Position()->X(), 12);
+  EXPECT_FLOAT_EQ(form.Head->Position()->Y(), 6);
+  form.State().ProjectActorFormat = "";
+  form.Torso->SetPositionXYZ(99, 0, 0);
+  form.GLCadencer1Progress(nullptr, 0.01, 0.02);
+  EXPECT_FLOAT_EQ(form.Torso->Position()->X(), 99);
+}
+
+TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBothWithoutCamera) {
+  {
+    const fs::path game = FreshFolder("missing table");
+    WriteMD3Set(game / "Data" / "Actor");
+    WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
+    TFormUnderTest under(game);
+    under.Form().State().ProjectActorFormat = "MD3";
+    under.Form().LoadMainCharacter();
+    EXPECT_EQ(under.Boxes(), "|18|File \"" + (game / "Data" / "MainCharMD3.zrd").string() + "\" not found!\n");
+    EXPECT_FALSE(under.Form().LegsTagList);
+    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
+  }
+  {
+    const fs::path game = FreshFolder("missing head");
+    WriteMD3Set(game / "Data" / "Actor");
+    fs::remove(game / "Data" / "Actor" / "head.md3");
+    WriteTable(game / "Data" / "MainCharMD3.zrd", "CDSMainCharMD3", {MD3CharacterRow()});
+    WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
+    TFormUnderTest under(game);
+    under.Form().State().ProjectActorFormat = "MD3";
+    try {
+      under.Form().LoadMainCharacter();
+      ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& e) {
+      EXPECT_NE(e.Message().find("head.md3"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(under.Form().LegsTagList);
+    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
+  }
 }
 
 }  // namespace

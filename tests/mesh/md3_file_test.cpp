@@ -14,7 +14,7 @@
 #include "mesh/formats/md3_file.h"
 #include "mesh/morph_target.h"
 #include "platform/streams.h"
-#include "md3_test_writer.h"
+#include "support/md3_test_writer.h"
 
 namespace kv {
 namespace {

@@ -122,15 +122,7 @@ void ParseQ3AnimationConfig(TActorAnimations& animations, const std::vector<std:
 
 void ReadQ3AnimationConfig(TActorAnimations& animations, const std::string& fileName, const std::string& partName) {
   std::unique_ptr<TStream> stream = OpenApplicationFileStream(fileName, fmOpenRead | fmShareDenyWrite);
-  const std::string text = stream->ReadAll();
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  ParseQ3AnimationConfig(animations, lines, partName);
+  ParseQ3AnimationConfig(animations, SplitLines(stream->ReadAll()), partName);
 }
 
 }  // namespace kv

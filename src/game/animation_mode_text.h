@@ -1,0 +1,14 @@
+// The animation modes of actors as the object detail tables write them ("Loop", "PlayOnce", ...).
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "mesh/actor.h"
+
+namespace kv {
+
+// The mode a detail table's text names, compared exactly; nullopt for any other text (the actor
+// then keeps its mode).
+std::optional<TActorAnimationMode> AnimationModeFromText(std::string_view text);
+
+}  // namespace kv
