@@ -318,7 +318,7 @@ TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScript
     if (SameText(name, "length")) return constant(array->ElementCount);
     return constant(SameText(name, "low") ? array->LowBound : array->HighBound);
   }
-  if (auto* dynamic = dynamic_cast<TDynamicArraySymbol*>(typ->RootType())) {
+  if (dynamic_cast<TDynamicArraySymbol*>(typ->RootType()) != nullptr) {
     if (SameText(name, "low")) return constant(0);
     if (!arg) Error("Invalid Operands");
     int32_t delta = SameText(name, "high") ? -1 : 0;

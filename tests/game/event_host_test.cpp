@@ -38,7 +38,9 @@ TEST(WindowsFolderPath, RootIsDriveCAndFoldersEndInOneBackslash) {
   EXPECT_EQ(WindowsFolderPath("/caf\xC3\xA9/"), "C:\\caf\xE9\\");  // UTF-8 names become Windows-1252
   // A folder on a further mount carries that mount's drive, as every other path translation does.
   const std::vector<std::string>& points = DriveMountPoints();
-  if (points.size() > 1) EXPECT_EQ(WindowsFolderPath(points[1] + "/g"), "D:\\g\\");
+  if (points.size() > 1) {
+    EXPECT_EQ(WindowsFolderPath(points[1] + "/g"), "D:\\g\\");
+  }
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ void RunCases(const std::vector<TMoveCase>& cases) {
     EXPECT_NEAR(rig.Turned(), c.Turn, 1e-4);
     TPlayerActor* actor = c.MD3 ? rig.legs_ : rig.mainActor_;
     EXPECT_EQ(actor->ActiveAnimationName(), c.Animation);
-    if (c.MD3) EXPECT_EQ(rig.torso_->ActiveAnimationName(), c.Torso);
+    if (c.MD3) {
+      EXPECT_EQ(rig.torso_->ActiveAnimationName(), c.Torso);
+    }
     EXPECT_EQ(actor->AnimationMode(), c.Mode);
     EXPECT_EQ(actor->Interval(), c.Interval);
     EXPECT_EQ(rig.collider_->Jumping(), c.Jumping);
