@@ -59,6 +59,45 @@ std::string SkinFileName(const std::string& skinName) {
   return (hasExtension ? skinName.substr(0, dot) : skinName) + ".skin";
 }
 
+// Gives face groups, in order, the images their skin lines name.
+class TSkinAssignment {
+public:
+  TSkinAssignment(const std::string& folder, TGLMaterialLibrary& library, std::vector<std::string> lines)
+      : folder_(folder), library_(library), lines_(std::move(lines)) {}
+
+  // The first line beginning with the group's material name (any case) names its image; with no
+  // such line the previous group's image counts. The first group of an image loads it into its
+  // library material, the later ones take that group's material.
+  void Assign(TFaceGroup& group) {
+    const std::string material = group.MaterialName();
+    for (const std::string& line : lines_)
+      if (StartsText(material, line)) {
+        image_ = SkinImageName(line);
+        break;
+      }
+    auto same = std::find_if(used_.begin(), used_.end(), [&](const TUsedImage& u) { return u.File == image_; });
+    if (same != used_.end()) {
+      group.SetMaterialName(same->Group->MaterialName());
+      return;
+    }
+    used_.push_back({image_, &group});
+    TGLLibMaterial* libMaterial = library_.FindMaterial(material);
+    const std::optional<std::string> path = ExistingGameFile(folder_ + image_);
+    if (libMaterial && path) libMaterial->Material()->Texture()->Image()->LoadFromFile(*path);
+  }
+
+private:
+  struct TUsedImage {
+    std::string File;
+    const TFaceGroup* Group;  // the first group showing it
+  };
+  std::string folder_;
+  TGLMaterialLibrary& library_;
+  std::vector<std::string> lines_;
+  std::vector<TUsedImage> used_;
+  std::string image_;  // the last image named: empty before the first line matched
+};
+
 }  // namespace
 
 void LoadMD3Set(const std::string& folder, const TMD3Parts& parts, TMD3TagList& legsTags, TMD3TagList& torsoTags) {
@@ -85,35 +124,12 @@ void LoadMD3Skins(const std::string& folder, const std::string& skinName, TGLAct
   (void)imageExtension;
   TGLMaterialLibrary* library = head->MaterialLibrary();
   if (!library) return;
-  const std::vector<std::string> lines = ReadSkinLines(folder, SkinFileName(skinName));
-  struct TUsedImage {
-    std::string File;
-    const TFaceGroup* Group;
-  };
-  std::vector<TUsedImage> used;
-  std::string image;  // kept from the previous face group when no line matches
+  TSkinAssignment skins(folder, *library, ReadSkinLines(folder, SkinFileName(skinName)));
   for (TGLActor* part : {head, torso, legs}) {
     TMeshObjectList& objects = part->MeshObjects();
     for (int i = 0; i < objects.Count(); ++i) {
       TFaceGroups& groups = objects[i]->FaceGroups();
-      for (int g = 0; g < groups.Count(); ++g) {
-        TFaceGroup& group = *groups.FaceGroupAt(g);
-        const std::string material = group.MaterialName();
-        for (const std::string& line : lines)
-          if (StartsText(material, line)) {
-            image = SkinImageName(line);
-            break;
-          }
-        auto same = std::find_if(used.begin(), used.end(), [&](const TUsedImage& u) { return u.File == image; });
-        if (same != used.end()) {
-          group.SetMaterialName(same->Group->MaterialName());
-          continue;
-        }
-        used.push_back({image, &group});
-        TGLLibMaterial* libMaterial = library->FindMaterial(material);
-        std::optional<std::string> path = ExistingGameFile(folder + image);
-        if (libMaterial && path) libMaterial->Material()->Texture()->Image()->LoadFromFile(*path);
-      }
+      for (int g = 0; g < groups.Count(); ++g) skins.Assign(*groups.FaceGroupAt(g));
     }
   }
 }

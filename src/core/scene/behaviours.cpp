@@ -49,7 +49,14 @@ void TGLBaseBehaviour::LoadFromReader(TVirtualReader& reader) {
 }
 
 TGLBaseSceneObject* TGLBaseBehaviour::OwnerObject() const {
-  return Owner() ? dynamic_cast<TGLBaseSceneObject*>(Owner()->GetOwner()) : nullptr;
+  const TXCollection* collection = Owner();
+  if (!collection) return nullptr;
+  // A node's own collections are made with the node as owner (their constructors check it): no
+  // cross cast is needed there, and colliders ask this for every pair of bodies every frame.
+  const TClassInfo* kind = collection->ClassType();
+  if (kind == TGLBehaviours::StaticClass() || kind == TGLObjectEffects::StaticClass())
+    return static_cast<TGLBaseSceneObject*>(collection->GetOwner());
+  return dynamic_cast<TGLBaseSceneObject*>(collection->GetOwner());
 }
 
 void TGLObjectEffect::SaveToWriter(TVirtualWriter& writer) const {
