@@ -153,8 +153,15 @@ void TGLCustomBitmapFont::SetMagFilter(TGLMagFilter filter) {
 }
 
 int TGLCustomBitmapFont::GlyphWidth(uint8_t code) {
-  if (glyphWidths_.empty()) FillGlyphWidths(-1);
+  EnsureGlyphMetrics();
   return glyphWidths_[code];
+}
+
+void TGLCustomBitmapFont::BuildGlyphMetrics() { FillGlyphWidths(-1); }
+
+void TGLCustomBitmapFont::DropGlyphMetrics() {
+  glyphWidths_.clear();
+  glyphRects_.clear();
 }
 
 void TGLCustomBitmapFont::FillGlyphWidths(int width) {
@@ -173,6 +180,7 @@ void TGLCustomBitmapFont::StoreGlyphRect(uint8_t code, const TGlyphRect& rect) {
 
 int TGLCustomBitmapFont::TextPixelWidth(const std::string& text) {
   if (text.empty()) return 0;
+  EnsureGlyphMetrics();
   int width = int(text.size()) * (hSpace_ + hSpaceFix_) - hSpace_;
   for (unsigned char c : text) width += GlyphWidth(c);
   return width;
@@ -206,6 +214,7 @@ void TGLCustomBitmapFont::BuildGlyphRects() {
 }
 
 TGlyphRect TGLCustomBitmapFont::GlyphTexRect(uint8_t code) {
+  EnsureGlyphMetrics();
   if (glyphRects_.empty()) BuildGlyphRects();
   return glyphRects_[code];
 }
@@ -221,8 +230,7 @@ void TGLCustomBitmapFont::RemoveUser(TGLUpdateAbleComponent* user) {
 }
 
 void TGLCustomBitmapFont::InvalidateUsers() {
-  FillGlyphWidths(-1);
-  glyphRects_.clear();
+  DropGlyphMetrics();
   for (size_t i = users_.size(); i-- > 0;) {
     if (i < users_.size()) users_[i]->SignalChange(this);
   }
@@ -318,7 +326,7 @@ void TGLCustomBitmapFont::DrawText(TRenderContextInfo& rci, const std::string& t
                                    bool reverseY) {
   if (glyphs_.Width() == 0 || text.empty()) return;
   EnsureTexture(rci);
-  if (glyphWidths_.empty()) FillGlyphWidths(-1);
+  EnsureGlyphMetrics();
 
   const float baseX = position ? position->x : 0.0f;
   const int lines = 1 + int(std::count(text.begin(), text.end(), char(kCarriageReturn)));

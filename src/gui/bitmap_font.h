@@ -85,10 +85,11 @@ public:
   const TPicture& Glyphs() const { return glyphs_; }
   void SetGlyphs(const TPicture& picture) { glyphs_.Assign(picture); }
 
-  int CharWidth() const { return charWidth_; }
+  // The metrics below are measured again on demand after a change of the glyph geometry.
+  int CharWidth() { EnsureGlyphMetrics(); return charWidth_; }
   // When different: below 2 stores 1; invalidates the users.
   void SetCharWidth(int width);
-  int CharHeight() const { return charHeight_; }
+  int CharHeight() { EnsureGlyphMetrics(); return charHeight_; }
   void SetCharHeight(int height);
   int GlyphsIntervalX() const { return glyphsIntervalX_; }
   // 0 or less stores 0; always invalidates the users (the same for the three below).
@@ -100,7 +101,7 @@ public:
   int VSpace() const { return vSpace_; }
   void SetVSpace(int space);
   // Extra advance per character (negative for italic system fonts).
-  int HSpaceFix() const { return hSpaceFix_; }
+  int HSpaceFix() { EnsureGlyphMetrics(); return hSpaceFix_; }
   TGLMinFilter MinFilter() const { return minFilter_; }
   // When different: marks the texture dirty and invalidates the users.
   void SetMinFilter(TGLMinFilter filter);
@@ -109,7 +110,7 @@ public:
   TGLTextureImageAlpha GlyphsAlpha() const { return glyphsAlpha_; }
   void SetGlyphsAlpha(TGLTextureImageAlpha alpha) { glyphsAlpha_ = alpha; }
 
-  // Width of a code's glyph (the table is filled with CharWidth when empty).
+  // Width of a code's glyph (the table is built by BuildGlyphMetrics when empty).
   int GlyphWidth(uint8_t code);
   // Every entry := width, or CharWidth for a negative width.
   void FillGlyphWidths(int width);
@@ -136,7 +137,7 @@ public:
   virtual void AddUser(TGLUpdateAbleComponent* user);
   virtual void RemoveUser(TGLUpdateAbleComponent* user);
   int UserCount() const { return int(users_.size()); }
-  // Widths back to CharWidth, rectangles dropped, then SignalChange on each user, last first.
+  // Widths and rectangles dropped (rebuilt on demand), then SignalChange on each user, last first.
   void InvalidateUsers();
   // Releases the GL name and marks the texture dirty.
   virtual void ReleaseGlyphTexture();
@@ -146,12 +147,20 @@ public:
 protected:
   // Uploads the sheet (sides rounded up to powers of two, alpha by GlyphsAlpha) to the bound texture.
   virtual void PrepareGlyphTexture();
+  // Fills the width table (and any metrics it derives from) after it was dropped: here every
+  // code gets CharWidth.
+  virtual void BuildGlyphMetrics();
+  // Drops the width and rectangle tables without telling the users.
+  void DropGlyphMetrics();
   void SetHSpaceFix(int fix) { hSpaceFix_ = fix; }
   void SetCharSizeQuietly(int width, int height) { charWidth_ = width, charHeight_ = height; }
   // Picture changes invalidate the users unless held (while the font redraws its own sheet).
   void HoldPictureChanges(bool hold) { pictureChangesHeld_ = hold; }
 
 private:
+  void EnsureGlyphMetrics() {
+    if (glyphWidths_.empty()) BuildGlyphMetrics();
+  }
   void EnsureTexture(TRenderContextInfo& rci);
   void ApplyTextureParameters();
   void BuildGlyphRects();
@@ -170,7 +179,7 @@ private:
   bool textureDirty_ = true;
   bool pictureChangesHeld_ = false;
   int texWidth_ = 0, texHeight_ = 0;
-  std::vector<int> glyphWidths_;       // 256 entries once built
+  std::vector<int> glyphWidths_;       // 256 entries once built; empty: metrics to measure
   std::vector<TGlyphRect> glyphRects_;  // 256 entries once built
 };
 

@@ -97,12 +97,13 @@ int TGLWindowsBitmapFont::PackGlyphs(int width, int height, TFontFace* face, TBi
   return count;
 }
 
-void TGLWindowsBitmapFont::RasteriseGlyphs() {
-  InvalidateUsers();
-  auto face = TFontFace::Open(font_, fallbackPixelHeight_);
+void TGLWindowsBitmapFont::BuildGlyphMetrics() { MeasureGlyphs(*OpenFace()); }
 
-  int charWidth = std::max({face->TextWidth("M"), face->TextWidth("W"), face->TextWidth("_")}) + 2;
-  const int charHeight = face->TextHeight() + 2;
+std::unique_ptr<TFontFace> TGLWindowsBitmapFont::OpenFace() const { return TFontFace::Open(font_, fallbackPixelHeight_); }
+
+void TGLWindowsBitmapFont::MeasureGlyphs(const TFontFace& face) {
+  int charWidth = std::max({face.TextWidth("M"), face.TextWidth("W"), face.TextWidth("_")}) + 2;
+  const int charHeight = face.TextHeight() + 2;
   int hSpaceFix = 0;
   if (font_.Italic()) {
     hSpaceFix = -(charWidth / 3);
@@ -115,8 +116,14 @@ void TGLWindowsBitmapFont::RasteriseGlyphs() {
     const TBitmapFontRange* range = Ranges().Items(i);
     if (range->StopASCII() < range->StartASCII()) continue;
     for (int code = range->StartASCII(); code <= range->StopASCII(); ++code)
-      StoreGlyphWidth(uint8_t(code), face->CharWidth(uint8_t(code)) - hSpaceFix);
+      StoreGlyphWidth(uint8_t(code), face.CharWidth(uint8_t(code)) - hSpaceFix);
   }
+}
+
+void TGLWindowsBitmapFont::RasteriseGlyphs() {
+  InvalidateUsers();
+  auto face = OpenFace();
+  MeasureGlyphs(*face);
 
   // Every distinct code of positive width is one glyph: codes of overlapping ranges are placed
   // once, and codes the face draws with no width take no cell.
@@ -125,6 +132,7 @@ void TGLWindowsBitmapFont::RasteriseGlyphs() {
       ChooseGlyphSheetSize([&](int w, int h) { return PackGlyphs(w, h, nullptr, nullptr) == glyphs; });
   if (size.width == 0) {
     fallbackPixelHeight_ = int(std::lround(kFallbackPointSize * double(TFont::kPixelsPerInch) / 72.0));
+    DropGlyphMetrics();  // measured again at the smaller face the next attempt uses
     throw EGLFontTooLarge("Characters are too large or too many. Unable to create font texture.");
   }
   auto sheet = std::make_unique<TBitmap>(size.width, size.height, TPixelFormat::pf32bit);

@@ -51,8 +51,14 @@ public:
 
 protected:
   void PrepareGlyphTexture() override;
+  // Measures CharWidth, CharHeight, HSpaceFix and the widths from Font without drawing the sheet,
+  // so text is measured right between a change of Font and the next draw.
+  void BuildGlyphMetrics() override;
 
 private:
+  std::unique_ptr<TFontFace> OpenFace() const;
+  void MeasureGlyphs(const TFontFace& face);
+
   TFont font_;
   int fallbackPixelHeight_ = 0;  // > 0 after a sheet failed: the next attempt's em height
 };

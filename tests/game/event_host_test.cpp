@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/event_host.h"
+#include "gui/windows_bitmap_font.h"
 #include "platform/windows_path.h"
 
 namespace kv {
@@ -29,6 +30,20 @@ TEST(WrapDialogText, BreaksAtBlanksKeepsLongWordsWholeAndLeavesNarrowTextAlone) 
   };
   for (const Case& c : cases)
     EXPECT_EQ(WrapDialogText(c.text, c.width, FixedWidth), c.wrapped) << c.text << " @" << c.width;
+}
+
+TEST(WrapDialogText, LinesAfterAProjectFontChangeAreTheLinesAfterTheNextDraw) {
+  TGLWindowsBitmapFont font;
+  const auto measure = [&font](const std::string& line) { return font.TextPixelWidth(line); };
+  const std::string hint = "Walk into the blue gate on your right to reach the second map, then find the exit";
+  // The project font replaces the default one at the game start, before any frame is drawn.
+  font.Font().SetName("Arial");
+  font.Font().SetSize(14);
+  font.Font().SetStyle(fsBold);
+  const std::string beforeDraw = WrapDialogText(hint, 240, measure);
+  font.RasteriseGlyphs();  // what the first draw of a text in this font does
+  EXPECT_EQ(WrapDialogText(hint, 240, measure), beforeDraw);
+  EXPECT_GE(std::count(beforeDraw.begin(), beforeDraw.end(), '\r'), 2);
 }
 
 TEST(WindowsFolderPath, RootIsDriveCAndFoldersEndInOneBackslash) {

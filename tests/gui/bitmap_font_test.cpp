@@ -208,14 +208,31 @@ TEST(WindowsBitmapFont, TooLargeRaisesOnceThenSucceedsSmallerWithoutShrinkingThe
   EXPECT_GT(font.CharHeight(), 12);
 }
 
-TEST(WindowsBitmapFont, FontChangeTellsTheUsersAndMeasuresWithCharWidthUntilRedrawn) {
+TEST(WindowsBitmapFont, FontChangeTellsTheUsersAndMeasuresWithTheNewFontBeforeAnyRedraw) {
   std::vector<std::string> log;
   RecordingUser user(log, "text");
   TGLWindowsBitmapFont font;
+  AddGameRanges(font.Ranges());
+  font.RasteriseGlyphs();
   font.AddUser(&user);
-  font.Font().SetStyle(fsBold);
-  EXPECT_FALSE(log.empty());
-  EXPECT_EQ(font.GlyphWidth('i'), font.CharWidth());
+  const int plainWidth = font.TextPixelWidth("Walk into the gate");
+  font.Font().SetHeight(-20);
+  font.Font().SetStyle(fsBold | fsItalic);
+  EXPECT_EQ(log.size(), 2u);
+
+  // What the text measures now is what the sheet drawn at the next frame gives.
+  const std::string texts[] = {"Walk into the gate", "i", "MW_", " ", "\xE9t\xE9"};
+  std::vector<int> before;
+  for (const std::string& text : texts) before.push_back(font.TextPixelWidth(text));
+  const int charHeight = font.CharHeight(), charWidth = font.CharWidth(), hSpaceFix = font.HSpaceFix();
+  EXPECT_GT(before[0], plainWidth);
+  EXPECT_LT(hSpaceFix, 0);
+  font.RasteriseGlyphs();
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(font.TextPixelWidth(texts[i]), before[i]) << texts[i];
+  EXPECT_EQ(font.CharHeight(), charHeight);
+  EXPECT_EQ(font.CharWidth(), charWidth);
+  EXPECT_EQ(font.HSpaceFix(), hSpaceFix);
+  EXPECT_NE(font.GlyphWidth('i'), font.CharWidth());
   font.RemoveUser(&user);
 }
 

@@ -2,6 +2,9 @@
 // down, right-justified lines ending at the anchor, and a system font's alpha-only sheet.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
 #include "render_fixture.h"
@@ -91,6 +94,25 @@ TEST_F(HudTextRender, SystemFontDrawsItsGlyphsInTheTextColour) {
   EXPECT_GT(red, 20);
   EXPECT_EQ(other, 0);
   EXPECT_TRUE(IsBackground(2, 2));
+  text->SetBitmapFont(nullptr);
+}
+
+TEST_F(HudTextRender, SystemFontMeasuresTheSameBeforeAndAfterItsFirstDrawSinceAChange) {
+  TGLWindowsBitmapFont system;
+  text->SetBitmapFont(&system);
+  text->SetText("Walk into the gate");
+  viewer->Render();
+  system.Font().SetName("Arial");
+  system.Font().SetHeight(-18);
+  system.Font().SetStyle(fsItalic);
+  const std::string texts[] = {"Walk into the gate", "iiii", "MMMM", " "};
+  std::vector<int> beforeDraw;
+  for (const std::string& t : texts) beforeDraw.push_back(system.TextPixelWidth(t));
+  const int lineHeight = system.CharHeight();
+  viewer->Render();  // the sheet of the changed font is drawn here
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(system.TextPixelWidth(texts[i]), beforeDraw[i]) << texts[i];
+  EXPECT_EQ(system.CharHeight(), lineHeight);
+  EXPECT_LT(beforeDraw[1], beforeDraw[2]);
   text->SetBitmapFont(nullptr);
 }
 
