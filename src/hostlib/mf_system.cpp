@@ -98,13 +98,11 @@ void DeclareProcesses(TScrUnit& unit) {
     auto window = static_cast<xwin::TWindowId>(Number(info, "Window"));
     std::string fileName = Text(info, "FileName");
     bool all = info.ReadVarValue("KillAll").AsBoolean();
-    std::string name = window != 0 ? GetWindowExeName(window) : "";
-    if (!fileName.empty()) {
-      if (!name.empty() && !SameText(name, fileName)) return;
-      if (name.empty()) name = fileName;
-    }
+    const std::string windowExe = window != 0 ? GetWindowExeName(window) : "";
+    if (!fileName.empty() && !windowExe.empty() && !SameText(windowExe, fileName)) return;
+    std::string name = windowExe.empty() ? fileName : windowExe;
     // The window's own process, not the first one of its name.
-    if (window != 0 && !all && !GetWindowExeName(window).empty())
+    if (!windowExe.empty() && !all)
       info.WriteResult(TerminateProcessID(xwin::ProcessId(window)));
     else if (!name.empty())
       info.WriteResult(KillProcessByName(name, all));

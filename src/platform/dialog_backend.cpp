@@ -117,7 +117,8 @@ int ShowSelectStringDialog(const std::string& title, const std::vector<std::stri
   window.set_modal();
   window.position((Fl::w() - window.w()) / 2, (Fl::h() - window.h()) / 2);
   window.show();
-  while (result == 0 && window.shown()) Fl::wait();
+  // A bounded wait: a callback run from a timeout sets the result without any event following.
+  while (result == 0 && window.shown()) Fl::wait(0.1);
   return result == 1 && list.value() > 0 ? list.value() - 1 : -1;
 }
 
