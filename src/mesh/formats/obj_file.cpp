@@ -243,8 +243,8 @@ private:
   // One line from `at` into `line`; CR, LF, CR LF and LF CR each end one line (two equal ones end
   // two, so line numbers count blank lines); tabs become blanks.
   static void NextLine(const std::string& text, size_t& at, std::string& line) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
+    size_t end = at;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     line.assign(text, at, end - at);
     std::replace(line.begin(), line.end(), '\t', ' ');
     at = end;
