@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 #include <GL/gl.h>
 
 #include "core/gl/gl_binding.h"
 #include "mesh/animation_controller.h"
+#include "mesh/skeleton.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -26,23 +26,12 @@ TGLActor::~TGLActor() {
 
 // ---- frames
 
-TActorSkeleton* TGLActor::AnimatedSkeleton() const {
-  TActorSkeleton* skeleton = Skeleton();
-  return skeleton && skeleton->FrameCount() > 0 ? skeleton : nullptr;
-}
+bool TGLActor::HasSkeletonFrames() const { return Skeleton().Frames().Count() > 0; }
 
 int TGLActor::FrameCount() const {
   switch (reference_) {
     case aarMorph: return MeshObjects().MorphTargetCount();
-    case aarSkeleton: {
-      const TActorSkeleton* skeleton = Skeleton();
-      if (!skeleton) {
-        static const bool told = (std::fputs("TStandInSkeleton: skeletal meshes are not built yet; "
-                                             "skeleton frames count as 0\n", stderr), true);
-        (void)told;
-      }
-      return skeleton ? skeleton->FrameCount() : 0;
-    }
+    case aarSkeleton: return Skeleton().Frames().Count();
     case aarNone: return 0;
   }
   KV_ASSERT_MSG(false, "Invalid actor animation reference");
@@ -158,9 +147,7 @@ void TGLActor::SynchronizeWith(const TGLActor* other) {
   frameInterpolation_ = other->frameInterpolation_;
   targetSmoothAnimation_ =
       other->targetSmoothAnimation_ ? animations_.FindByName(other->targetSmoothAnimation_->Name()) : nullptr;
-  TActorSkeleton* mine = AnimatedSkeleton();
-  TActorSkeleton* theirs = other->AnimatedSkeleton();
-  if (mine && theirs) mine->SynchronizeWith(*theirs);
+  if (HasSkeletonFrames() && other->HasSkeletonFrames()) Skeleton().SynchronizeWith(other->Skeleton());
 }
 
 // ---- controllers
@@ -185,6 +172,17 @@ void TGLActor::Notification(TComponent* component, TOperation operation) {
 
 // ---- scene object
 
+namespace {
+
+// A controller's frames kept within the skeleton's frames: a one-frame animation at the last frame
+// asks for the frame after it (with factor 0), and an animation may outlive a reload.
+void ClampFrames(TFrameBlendEntry& entry, int count) {
+  entry.Frame1 = std::clamp(entry.Frame1, 0, count - 1);
+  entry.Frame2 = std::clamp(entry.Frame2, 0, count - 1);
+}
+
+}  // namespace
+
 void TGLActor::AdvanceTime(double deltaTime, double newTime) {
   TGLBaseMesh::AdvanceTime(deltaTime, newTime);
   if (animationMode_ == aamNone || interval_ <= 0 || startFrame_ == endFrame_ || FrameCount() < 2) return;
@@ -205,25 +203,29 @@ void TGLActor::AdvanceTime(double deltaTime, double newTime) {
   }
 }
 
-void TGLActor::PoseSkeleton(TActorSkeleton& skeleton, int next, TRenderContextInfo& rci) {
-  (void)rci;
+void TGLActor::PoseSkeleton(int next) {
+  TSkeleton& skeleton = Skeleton();
+  const int count = skeleton.Frames().Count();
+  // A range set before the frames changed may name frames the skeleton no longer has: show the
+  // nearest one rather than fail in the middle of drawing.
+  const int current = std::clamp(currentFrame_, 0, count - 1);
   const bool external = animationMode_ == aamExternal;
+  const bool lerp = next >= 0 && next < count && !external && frameInterpolation_ == afpLinear;
   if (!controlers_.empty() && !external) {
     std::vector<TFrameBlendEntry> entries(1 + controlers_.size());
     TFrameBlendEntry& own = entries[0];
-    own.Frame1 = currentFrame_;
-    const bool lerp = next >= 0 && frameInterpolation_ == afpLinear;
-    own.Frame2 = lerp ? next : currentFrame_;
+    own.Frame1 = current;
+    own.Frame2 = lerp ? next : current;
     own.Factor = lerp ? currentFrameDelta_ : 0;
     size_t used = 1;
     for (TGLBaseAnimationControler* controler : controlers_)
-      if (controler->Apply(entries[used])) ++used;
+      if (controler->Apply(entries[used])) ClampFrames(entries[used++], count);
     entries.resize(used);
     skeleton.BlendFrames(entries);
-  } else if (next >= 0 && !external) {
-    skeleton.LerpFrames(currentFrame_, next, currentFrameDelta_);
+  } else if (lerp) {
+    skeleton.LerpFrames(current, next, currentFrameDelta_);
   } else {
-    skeleton.SetCurrentFrameIndex(currentFrame_);
+    skeleton.SetCurrentFrame(*skeleton.Frames().FrameAt(current));
   }
   skeleton.DeformMeshes((options_ & aoSkeletonNormalizeNormals) != 0);
 }
@@ -231,7 +233,7 @@ void TGLActor::PoseSkeleton(TActorSkeleton& skeleton, int next, TRenderContextIn
 void TGLActor::EmitGeometry(TRenderContextInfo& rci) {
   const int next = FollowingFrame();
   if (reference_ == aarSkeleton) {
-    if (TActorSkeleton* skeleton = AnimatedSkeleton()) PoseSkeleton(*skeleton, next, rci);
+    if (HasSkeletonFrames()) PoseSkeleton(next);
   } else if (reference_ == aarMorph && currentFrame_ >= 0 && currentFrame_ < FrameCount()) {
     if (next >= 0 && next < FrameCount() && frameInterpolation_ == afpLinear)
       MeshObjects().Lerp(currentFrame_, next, currentFrameDelta_);
@@ -239,13 +241,12 @@ void TGLActor::EmitGeometry(TRenderContextInfo& rci) {
       MeshObjects().MorphTo(currentFrame_);
   }
   TGLBaseMesh::EmitGeometry(rci);
-  if (OverlaySkeleton())
-    if (TActorSkeleton* skeleton = Skeleton()) {
-      GL->glPushAttrib(GL_ENABLE_BIT);
-      GL->glDisable(GL_DEPTH_TEST);
-      skeleton->DrawBones(rci);
-      GL->glPopAttrib();
-    }
+  if (OverlaySkeleton()) {
+    GL->glPushAttrib(GL_ENABLE_BIT);
+    GL->glDisable(GL_DEPTH_TEST);
+    Skeleton().RootBones().DrawBones(rci);
+    GL->glPopAttrib();
+  }
 }
 
 void TGLActor::LoadModelStream(const std::string& fileName, TStream& stream) {

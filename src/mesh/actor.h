@@ -16,7 +16,6 @@
 namespace kv {
 
 class TGLBaseAnimationControler;
-struct TFrameBlendEntry;
 
 enum TActorAnimationMode : uint8_t {
   aamNone,             // frames do not advance
@@ -32,23 +31,6 @@ enum TGLActorOption : uint8_t { aoSkeletonNormalizeNormals = 1 };
 using TGLActorOptions = uint8_t;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
-
-// The skeleton operations an actor drives when it plays skeleton frames; the mesh's skeleton
-// provides them.
-class TActorSkeleton {
-public:
-  virtual ~TActorSkeleton() = default;
-  virtual int FrameCount() const = 0;
-  // Poses the bones with frame i.
-  virtual void SetCurrentFrameIndex(int frame) = 0;
-  virtual void LerpFrames(int frame1, int frame2, float factor) = 0;
-  virtual void BlendFrames(const std::vector<TFrameBlendEntry>& entries) = 0;
-  // Moves the skeletal mesh objects' vertices to the current pose.
-  virtual void DeformMeshes(bool normalizeNormals) = 0;
-  // Takes the other skeleton's current pose.
-  virtual void SynchronizeWith(TActorSkeleton& other) = 0;
-  virtual void DrawBones(TRenderContextInfo& rci) = 0;
-};
 
 class TGLActor : public TGLBaseMesh {
   KV_CLASS(TGLActor)
@@ -107,7 +89,7 @@ public:
   // Told by the animations when one leaves the collection.
   void AnimationRemoved(TActorAnimation* animation);
   // Takes the other actor's range, frame, delta, kind, modes and pending target (by name), and its
-  // skeleton's pose when both have skeleton frames. Nothing for nullptr.
+  // skeleton's pose when both skeletons have frames. Nothing for nullptr.
   void SynchronizeWith(const TGLActor* other);
 
   // ---- Controllers (blend further skeletal animations into the pose) ----
@@ -134,9 +116,6 @@ public:
   TNotifyEvent OnEndFrameReached;
   TNotifyEvent OnStartFrameReached;
 
-  // The skeleton posing skeletal mesh objects; nullptr while the mesh has none.
-  virtual TActorSkeleton* Skeleton() const { return nullptr; }
-
 protected:
   // Readers of animated formats fill the actor's animations.
   void ConfigureReader(TVectorFile& file) override;
@@ -147,9 +126,10 @@ private:
   void Fire(const TNotifyEvent& event) {
     if (event) event(this);
   }
-  // The skeleton when it has frames, else nullptr.
-  TActorSkeleton* AnimatedSkeleton() const;
-  void PoseSkeleton(TActorSkeleton& skeleton, int next, TRenderContextInfo& rci);
+  bool HasSkeletonFrames() const;
+  // Poses the skeleton with CurrentFrame blended towards `next` (and the controllers' animations),
+  // then moves the skeletal mesh objects.
+  void PoseSkeleton(int next);
 
   int startFrame_ = 0;
   int endFrame_ = 0;

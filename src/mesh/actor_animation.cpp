@@ -2,6 +2,7 @@
 #include "mesh/actor_animation.h"
 
 #include "mesh/actor.h"
+#include "mesh/skeleton.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
 
@@ -24,8 +25,7 @@ int TActorAnimation::FrameCount() const {
   KV_ASSERT_MSG(reference_ != aarNone, "An animation without frames has no frame count");
   if (!actor) return 0;
   if (reference_ == aarMorph) return actor->MeshObjects().MorphTargetCount();
-  const TActorSkeleton* skeleton = actor->Skeleton();
-  return skeleton ? skeleton->FrameCount() : 0;
+  return actor->Skeleton().Frames().Count();
 }
 
 int TActorAnimation::ClampFrame(int frame) const {

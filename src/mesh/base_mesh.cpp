@@ -198,8 +198,10 @@ void TGLBaseMesh::Assign(const TPersistent* source) {
     ignoreMissingTextures_ = mesh->ignoreMissingTextures_;
     autoCentering_ = mesh->autoCentering_;
     autoScaling_->Assign(mesh->autoScaling_.get());
-    // The skeleton first: the skeletal mesh objects build their rest space against its bones.
+    // The skeleton first: the skeletal mesh objects build their rest space against its bones, posed
+    // as the source's are (its vertices are in that pose; the archive holds no current frame).
     skeleton_->Assign(mesh->skeleton_.get());
+    if (const TSkeletonFrame* pose = mesh->skeleton_->PoseFrame()) skeleton_->SetCurrentFrame(*pose);
     skeleton_->RootBones().PrepareGlobalMatrices();
     meshObjects_->LoadArchiveFromString(mesh->meshObjects_->SaveArchiveToString());
     StructureChanged();

@@ -388,8 +388,13 @@ void TSkeleton::DeformMeshes(bool normalizeNormals) {
     if (auto* skeletal = dynamic_cast<TSkeletonMeshObject*>(meshObjects[i])) skeletal->ApplySkeletonFrame(normalizeNormals);
 }
 
-void TSkeleton::SynchronizeWith(TSkeleton& other) {
-  if (TSkeletonFrame* frame = other.CurrentFrame()) SetCurrentFrame(*frame);
+const TSkeletonFrame* TSkeleton::PoseFrame() const {
+  if (currentFrame_) return currentFrame_.get();
+  return frames_.Count() > 0 ? frames_.FrameAt(0) : nullptr;
+}
+
+void TSkeleton::SynchronizeWith(const TSkeleton& other) {
+  if (const TSkeletonFrame* frame = other.PoseFrame()) SetCurrentFrame(*frame);
   DeformMeshes(true);
 }
 

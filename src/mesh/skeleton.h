@@ -263,6 +263,9 @@ public:
 
   // The frame the bones are posed with; a copy of frame 0 when none was set, nullptr without frames.
   TSkeletonFrame* CurrentFrame();
+  // The frame the bones are posed with: the current frame, else frame 0 (what CurrentFrame would
+  // copy); nullptr without frames.
+  const TSkeletonFrame* PoseFrame() const;
   // The current frame becomes a copy of `frame`.
   void SetCurrentFrame(const TSkeletonFrame& frame);
   // The bone numbered n: nullptr for a number no bone has; EListError beyond the largest number.
@@ -280,7 +283,7 @@ public:
   // Poses the bones, aligns the colliders and moves every skeletal mesh object of the mesh.
   void DeformMeshes(bool normalizeNormals);
   // Takes the other skeleton's current frame, then deforms the meshes (normals normalised).
-  void SynchronizeWith(TSkeleton& other);
+  void SynchronizeWith(const TSkeleton& other);
   // No bones, frames, current frame or colliders.
   void Clear();
 

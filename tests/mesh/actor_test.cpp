@@ -1,12 +1,18 @@
-// Actors: play modes, time steps, animations by name, smooth switching, controllers.
+// Actors: play modes, time steps, animations by name, smooth switching, controllers, skeletal actors.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "mesh/actor.h"
 #include "mesh/animation_controller.h"
 #include "mesh/morph_target.h"
+#include "mesh/skeleton_mesh_object.h"
+#include "core/gl/gl_recording.h"
+#include "core/gl/state_cache.h"
+#include "skeleton_fixture.h"
 
 namespace kv {
 namespace {
@@ -21,8 +27,11 @@ void GiveFrames(TGLActor& actor, int frames) {
   }
 }
 
-TActorAnimation* AddAnimation(TGLActor& actor, const std::string& name, int start, int end) {
+// The range is clamped against the frames of the given kind.
+TActorAnimation* AddAnimation(TGLActor& actor, const std::string& name, int start, int end,
+                              TActorAnimationReference reference = aarMorph) {
   TActorAnimation* a = actor.Animations().AddAnimation();
+  a->SetReference(reference);
   a->SetName(name);
   a->SetStartFrame(start);
   a->SetEndFrame(end);
@@ -264,6 +273,109 @@ TEST(Actor, LoadingResetsTheRangeToTheWholeModel) {
   EXPECT_EQ(actor.EndFrame(), -1);
   EXPECT_EQ(actor.CurrentFrame(), 0);
   EXPECT_EQ(changes, 1);
+}
+
+// An actor on a two-bone skeleton: the base (bone 0) and an arm (bone 1) two units up it, with
+// one skinned vertex on the arm at (1, 2, 0). Frame 1 moves the base to (4, 0, 0) and turns it a
+// quarter about z; frame 2 moves it to (8, 0, 0) and stretches the arm to four units. Drawing goes
+// to a recording GL table: the test looks at the posed bones and vertex.
+class SkeletalActor : public ::testing::Test {
+protected:
+  SkeletalActor() {
+    TSkeleton& skeleton = actor.Skeleton();
+    arm = AddBone(*AddBone(skeleton.RootBones(), 0, "base"), 1, "arm");
+    const float quarter = std::numbers::pi_v<float> / 2;
+    AddEulerFrame(skeleton, {{{0, 0, 0}, {}}, {{0, 2, 0}, {}}});
+    AddEulerFrame(skeleton, {{{4, 0, 0}, {0, 0, quarter}}, {{0, 2, 0}, {}}});
+    AddEulerFrame(skeleton, {{{8, 0, 0}, {}}, {{0, 4, 0}, {}}});
+    skeleton.RootBones().PrepareGlobalMatrices();
+    skin->FindOrAddVertex(1, {1, 2, 0}, {1, 0, 0});
+    skin->PrepareReferenceMeshes();
+    actor.SetReference(aarSkeleton);
+    actor.SetEndFrame(2);
+    rci.glStates = &states;
+  }
+  // Draws the actor and answers where the arm and the skinned vertex ended up.
+  std::pair<TAffineVector3f, TAffineVector3f> Draw() {
+    actor.EmitGeometry(rci);
+    const TVector4f& at = arm->GlobalMatrix()[3];
+    return {{at.x, at.y, at.z}, skin->Vertices()[0]};
+  }
+
+  TGLCallRecorder gl;
+  TGLStateCache states;
+  TRenderContextInfo rci;
+  TGLActor actor;
+  TSkeletonBone* arm;
+  TSkeletonMeshObject* skin = new TSkeletonMeshObject(&actor.MeshObjects());
+};
+
+TEST_F(SkeletalActor, FramesComeFromTheSkeleton) {
+  EXPECT_EQ(actor.FrameCount(), 3);
+  TActorAnimation* jump = AddAnimation(actor, "jump", 50, 60, aarSkeleton);
+  EXPECT_EQ(jump->StartFrame(), 2);  // clamped to the skeleton's last frame
+  actor.SetCurrentFrame(2);
+  EXPECT_EQ(actor.ActiveAnimationName(), "jump");
+}
+
+TEST_F(SkeletalActor, BonesAndVerticesFollowTheFramesAsTimePasses) {
+  actor.SetAnimationMode(aamLoop);
+  const float s = std::sqrt(0.5f);  // sine and cosine of the eighth turn half-way to frame 1
+  struct Step {
+    double seconds;
+    int frame;
+    TActorFrameInterpolation interpolation;
+    TAffineVector3f arm, vertex;
+  } steps[] = {
+      // Half-way from frame 0 to 1: the base at (2, 0, 0) turned an eighth, the arm two units along
+      // its turned y axis, the vertex one unit along its turned x axis.
+      {0.05, 0, afpLinear, {2 - 2 * s, 2 * s, 0}, {2 - s, 3 * s, 0}},
+      // 1.75 frames on: frame 2 a quarter of the way back to frame 0 (the loop).
+      {0.175, 2, afpLinear, {6, 3.5f, 0}, {7, 3.5f, 0}},
+      // Without interpolation the current frame alone.
+      {0, 2, afpNone, {8, 4, 0}, {9, 4, 0}},
+      // Frame 1 reached by the loop: the turned base.
+      {0.2, 1, afpNone, {2, 0, 0}, {2, 1, 0}},
+  };
+  for (const Step& step : steps) {
+    actor.SetFrameInterpolation(step.interpolation);
+    actor.AdvanceTime(step.seconds, 0);
+    EXPECT_EQ(actor.CurrentFrame(), step.frame) << step.seconds;
+    const auto [armAt, vertex] = Draw();
+    ExpectNear(armAt, step.arm);
+    ExpectNear(vertex, step.vertex);
+  }
+  // An external mode shows the frame the caller set, whatever the delta.
+  actor.SetAnimationMode(aamExternal);
+  actor.SetFrameInterpolation(afpLinear);
+  actor.SetCurrentFrame(0);
+  actor.SetCurrentFrameDelta(0.5f);
+  ExpectNear(Draw().first, {0, 2, 0});
+}
+
+TEST_F(SkeletalActor, ControllersAddTheirFramesToThePose) {
+  AddAnimation(actor, "last", 2, 2, aarSkeleton);
+  TGLAnimationControler controler;
+  controler.SetAnimationName("last");
+  controler.SetRatio(0.5f);  // asks for frames 2 and 3 of a one-frame animation at the last frame
+  controler.SetActor(&actor);
+  // Frame 0 plus frame 2: the base at (8, 0, 0), the arm 2 + 4 units up it.
+  ExpectNear(Draw().first, {8, 6, 0});
+  controler.SetEnabled(false);
+  ExpectNear(Draw().first, {0, 2, 0});
+}
+
+TEST_F(SkeletalActor, SynchronizeAndAssignCarryThePose) {
+  actor.SetCurrentFrame(1);
+  actor.SetAnimationMode(aamExternal);
+  Draw();
+  TGLActor copy;
+  copy.Assign(&actor);  // copies the skeleton and skin, then takes the pose
+  ASSERT_EQ(copy.FrameCount(), 3);
+  EXPECT_EQ(copy.Skeleton().BoneByName("arm")->GlobalMatrix(), arm->GlobalMatrix());
+  auto* copiedSkin = dynamic_cast<TSkeletonMeshObject*>(copy.MeshObjects()[0]);
+  ASSERT_NE(copiedSkin, nullptr);
+  ExpectNear(copiedSkin->Vertices()[0], {2, 1, 0});
 }
 
 }  // namespace

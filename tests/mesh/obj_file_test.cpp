@@ -188,6 +188,39 @@ TEST_F(ObjGameFolder, MaterialsComeFromTheMtlFileBesideTheModel) {
   EXPECT_EQ(wood->Material()->Texture()->Image()->ImageWidth(), 1);
 }
 
+TEST_F(ObjGameFolder, ASavedModelNamesTheTextureFilesItsMaterialsWereReadFrom) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, "mtllib crate.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n", "Models\\Crate.obj");
+  struct Case {
+    fs::path saveAs;
+    std::string mapLine;
+  } cases[] = {
+      {root / "Models" / "Saved.obj", "map_Kd Tex/WOOD.TGA\r\n"},
+      {root / "Export" / "Saved.obj", "map_Kd ../Models/Tex/WOOD.TGA\r\n"},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(c.saveAs.parent_path());
+    form.SaveModelFile(c.saveAs.string());
+    const std::string mtl = LoadStringFromFile(fs::path(c.saveAs).replace_extension(".mtl").string());
+    EXPECT_NE(mtl.find(c.mapLine), std::string::npos) << mtl;
+    TGLMaterialLibrary readLibrary;
+    TGLFreeForm copy;
+    copy.SetMaterialLibrary(&readLibrary);
+    copy.LoadModelFile(c.saveAs.string());
+    const TGLTexture& texture = *readLibrary.Materials()->FindByName("Wood")->Material()->Texture();
+    EXPECT_FALSE(texture.Disabled()) << c.saveAs;
+    EXPECT_EQ(texture.Image()->ImageWidth(), 1) << c.saveAs;
+  }
+  // A picture set otherwise has no file to name.
+  auto* image = dynamic_cast<TGLPersistentImage*>(library.Materials()->FindByName("Wood")->Material()->Texture()->Image());
+  ASSERT_NE(image, nullptr);
+  image->SetPicture(TPicture());
+  form.SaveModelFile(cases[0].saveAs.string());
+  EXPECT_EQ(LoadStringFromFile((root / "Models" / "Saved.mtl").string()).find("map_Kd"), std::string::npos);
+}
+
 TEST_F(ObjGameFolder, ATextureOutsideTheGameFolderIsRefusedEvenWhenMissingOnesAreIgnored) {
   TGLMaterialLibrary library;
   TGLFreeForm form;

@@ -11,34 +11,12 @@
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "skeleton_fixture.h"
 
 namespace kv {
 namespace {
 
 using V3 = TAffineVector3f;
-
-void ExpectNear(const V3& a, const V3& b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-TSkeletonBone* AddBone(TSkeletonBoneList& parent, int number, const std::string& name) {
-  auto* bone = new TSkeletonBone(&parent);
-  bone->SetBoneNumber(number);
-  bone->SetName(name);
-  return bone;
-}
-
-// An Euler frame with one (position, angles) pair per bone.
-TSkeletonFrame* AddEulerFrame(TSkeleton& skeleton, std::initializer_list<std::pair<V3, V3>> bones) {
-  auto* frame = new TSkeletonFrame(&skeleton.Frames());
-  for (const auto& [position, angles] : bones) {
-    frame->Position().AppendVector(position);
-    frame->Rotation().AppendVector(angles);
-  }
-  return frame;
-}
 
 TEST(Skeleton, BonesAreFoundDepthFirstAndCountThemselves) {
   TSkeleton skeleton;

@@ -95,7 +95,9 @@ TModelFigures FiguresOf(const TGLBaseMesh& mesh) {
         materials.insert(object.FaceGroups().FaceGroupAt(g)->MaterialName());
   }
   figures.materials = int(materials.size());
+  // Morph targets, or the skeleton's frames for a skeletal model.
   figures.frames = objects.MorphTargetCount();
+  if (figures.frames == 0) figures.frames = mesh.Skeleton().Frames().Count();
   figures.bones = mesh.Skeleton().RootBones().BoneCount() - 1;  // the root list counts itself
   if (auto* actor = dynamic_cast<const TGLActor*>(&mesh)) figures.animations = actor->Animations().Count();
   return figures;

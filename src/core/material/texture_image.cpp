@@ -187,12 +187,20 @@ void TGLPictureImage::Assign(const TPersistent* source) {
 }
 
 void TGLPersistentImage::LoadFromFile(const std::string& fileName) {
+  sourceFileName_.clear();
   std::string path = LocateImageFile(ResolvedFileName(fileName));
   if (path.empty()) {
     Picture()->SetGraphic(nullptr);
     throw ETexture(Format("Could not open file: %s", fileName.c_str()));
   }
   Picture()->LoadFromFile(path);
+  sourceFileName_ = std::move(path);
+}
+
+void TGLPersistentImage::Assign(const TPersistent* source) {
+  TGLPictureImage::Assign(source);
+  auto* image = dynamic_cast<const TGLPersistentImage*>(source);
+  sourceFileName_ = image ? image->sourceFileName_ : std::string();
 }
 
 // ---- Pic-file images

@@ -161,11 +161,23 @@ public:
     return "Image data is stored in its original format with other form resources,ie. in the DFM at "
            "design-time, and embedded in the EXE at run-time.";
   }
-  void SetPicture(const TPicture& picture) { Picture()->Assign(picture); }
+  // Also forgets the source file.
+  void SetPicture(const TPicture& picture) {
+    Picture()->Assign(picture);
+    sourceFileName_.clear();
+  }
   void SaveToFile(const std::string& fileName) override { Picture()->SaveToFile(fileName); }
-  // Loads the resolved file; a missing one empties the picture and raises ETexture
-  // "Could not open file: <name>".
+  // Loads the resolved file and keeps its path as the source file; a missing one empties the
+  // picture and raises ETexture "Could not open file: <name>".
   void LoadFromFile(const std::string& fileName) override;
+  // The path of the file LoadFromFile read the picture from (so that a model writer can name it);
+  // empty when the picture came otherwise.
+  const std::string& SourceFileName() const { return sourceFileName_; }
+  // The picture image's assignment; the source file of another persistent image comes along.
+  void Assign(const TPersistent* source) override;
+
+private:
+  std::string sourceFileName_;
 };
 
 // An image read from its file when first used; only the bitmap stays in memory.

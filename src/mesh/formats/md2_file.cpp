@@ -1,6 +1,7 @@
 // MD2 models: parsing, frame decoding and conversion into a morphable mesh object.
 #include "mesh/formats/md2_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,13 @@ constexpr size_t kHeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
 }
 
 float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
+
+// The text without the blanks and control characters around it (as Trim, without a copy).
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
 
 // A count from the header: not negative, and its records of `recordSize` bytes within the data left.
 int CheckedCount(int32_t count, uint64_t recordSize, const TByteReader& r, const char* what) {
@@ -54,8 +62,8 @@ private:
 
 }  // namespace
 
-std::string MD2AnimationName(const std::string& frameName) {
-  const std::string name = Trim(frameName);
+std::string_view MD2AnimationName(std::string_view frameName) {
+  const std::string_view name = TrimView(frameName);
   auto digit = [&](size_t fromEnd) { return name.size() >= fromEnd && name[name.size() - fromEnd] >= '0' &&
                                             name[name.size() - fromEnd] <= '9'; };
   if (!digit(1)) return name;
@@ -64,8 +72,11 @@ std::string MD2AnimationName(const std::string& frameName) {
 
 void TFileMD2::LoadFromStream(TStream& stream) {
   *this = TFileMD2();
-  Bytes = stream.ReadAll();
-  TByteReader r(Bytes.data(), Bytes.size(), FailMD2);
+  // Read as it is, without first clearing the buffer (the file is most of the load's memory).
+  ByteCount = size_t(std::max<int64_t>(stream.Size() - stream.Position(), 0));
+  Bytes = std::make_unique_for_overwrite<uint8_t[]>(ByteCount);
+  ByteCount = size_t(std::max<int64_t>(stream.Read(Bytes.get(), int64_t(ByteCount)), 0));
+  TByteReader r(Bytes.get(), ByteCount, FailMD2);
   r.Skip(8);  // identifier, version: not checked
   const int32_t skinWidth = r.I32(), skinHeight = r.I32(), frameSize = r.I32(), skins = r.I32();
   const int32_t vertices = r.I32(), texCoords = r.I32(), triangles = r.I32();
@@ -97,22 +108,22 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     }
   }
   Frames.resize(size_t(frames));
-  std::string previous;
+  std::string previous;  // the animation of the frame before
   for (int f = 0; f < frames; ++f) {
     TByteReader frame(r.Take(size_t(frameSize)), size_t(frameSize), FailMD2);
     TMD2Frame& out = Frames[size_t(f)];
     for (int k = 0; k < 3; ++k) out.Scale[k] = ReadFloat(frame);
     for (int k = 0; k < 3; ++k) out.Translate[k] = ReadFloat(frame);
     const char* name = reinterpret_cast<const char*>(frame.Take(16));
-    out.Name = Trim(std::string(name, strnlen(name, 16)));
+    out.Name = TrimView(std::string_view(name, strnlen(name, 16)));
     out.Packed = frame.Take(size_t(vertices) * 4);
     // Frames of one animation follow one another: only a change of name needs the search.
-    std::string animation = MD2AnimationName(out.Name);
+    const std::string_view animation = MD2AnimationName(out.Name);
     if (f > 0 && animation == previous) continue;
     previous = animation;
     bool known = false;
     for (const auto& entry : AnimationStarts) known = known || SameText(entry.first, animation);
-    if (!known) AnimationStarts.emplace_back(std::move(animation), f);
+    if (!known) AnimationStarts.emplace_back(std::string(animation), f);
   }
 }
 

@@ -2,7 +2,9 @@
 // mesh object with a morph target per frame and, for actors, animations named after the frames.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,12 +44,13 @@ public:
   // Animation names with the first frame that bore each, in order of first appearance (the name is
   // the frame name without one or two trailing digits; names compare ignoring case).
   std::vector<std::pair<std::string, int>> AnimationStarts;
-  std::string Bytes;  // the file, which the frames point into
+  std::unique_ptr<uint8_t[]> Bytes;  // the file, which the frames point into
+  size_t ByteCount = 0;
 };
 
 // The animation a frame name belongs to: the name without its trailing frame number of one or two
 // digits; a name without trailing digits is kept whole.
-std::string MD2AnimationName(const std::string& frameName);
+std::string_view MD2AnimationName(std::string_view frameName);
 
 // Reads MD2 files ("md2"). Each frame's positions and normals are decoded on first use.
 class TGLMD2VectorFile : public TVectorFile {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -192,24 +193,25 @@ private:
 };
 
 // The platform's text-to-integer conversion: the whole text as a decimal integer, else `fallback`.
-int TextToIntDefault(const std::string& text, int fallback) {
+int TextToIntDefault(std::string_view text, int fallback) {
   int value = 0;
   const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
-  auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value : fallback;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && stop == end && !text.empty() ? value : fallback;
 }
 
 // ---- the reader
 
 // Cuts the text before the first `delimiter` from `line` (all of it when there is none); the line
-// keeps what follows, without leading blanks and control characters.
-std::string CutToken(std::string& line, char delimiter) {
+// keeps what follows, without leading blanks and control characters. Views into the line's text.
+std::string_view CutToken(std::string_view& line, char delimiter) {
   const size_t at = line.find(delimiter);
-  if (at == std::string::npos) return std::exchange(line, {});
-  std::string token = line.substr(0, at);
+  if (at == std::string_view::npos) return std::exchange(line, {});
+  const std::string_view token = line.substr(0, at);
   size_t next = at + 1;
   while (next < line.size() && static_cast<unsigned char>(line[next]) <= ' ') ++next;
-  line.erase(0, next);
+  line.remove_prefix(next);
   return token;
 }
 
@@ -222,8 +224,9 @@ public:
     text.resize(size_t(stream.Read(text.data(), int64_t(text.size()))));
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
+    std::string line;
     for (size_t at = 0; at < text.size() || lineNumber_ == 0;) {
-      std::string line = NextLine(text, at);
+      NextLine(text, at, line);
       ++lineNumber_;
       // A line of blanks only counts as empty (a line that starts with blanks before a command does not).
       const bool blank = line.find_first_not_of(' ') == std::string::npos;
@@ -237,55 +240,55 @@ public:
 private:
   [[noreturn]] void Fail(const std::string& message) const { throw EGLOBJFileError(message, lineNumber_); }
 
-  // One line from `at`; CR, LF, CR LF and LF CR each end one line (two equal ones end two, so
-  // line numbers count blank lines); tabs become blanks.
-  static std::string NextLine(const std::string& text, size_t& at) {
-    std::string line;
-    while (at < text.size()) {
+  // One line from `at` into `line`; CR, LF, CR LF and LF CR each end one line (two equal ones end
+  // two, so line numbers count blank lines); tabs become blanks.
+  static void NextLine(const std::string& text, size_t& at, std::string& line) {
+    size_t end = at;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    line.assign(text, at, end - at);
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    at = end;
+    if (at < text.size()) {
       const char c = text[at++];
-      if (c == '\r' || c == '\n') {
-        if (at < text.size() && (text[at] == '\r' || text[at] == '\n') && text[at] != c) ++at;
-        break;
-      }
-      line += c == '\t' ? ' ' : c;
+      if (at < text.size() && (text[at] == '\r' || text[at] == '\n') && text[at] != c) ++at;
     }
-    return line;
   }
 
-  void ReadLine(std::string line) {
-    const std::string command = UpperCase(CutToken(line, ' '));
-    if (command == "V") {
+  void ReadLine(std::string_view line) {
+    const std::string_view command = CutToken(line, ' ');
+    auto is = [&](std::string_view name) { return SameText(command, name); };
+    if (is("V")) {
       const TVector4f v = ReadNumbers(line, 4);
       object_->Vertices().AppendXYZ(v.x, v.y, v.z);
-    } else if (command == "VT") {
+    } else if (is("VT")) {
       const TVector4f v = ReadNumbers(line, 3);
       object_->TexCoords().AppendXY(v.x, v.y);
-    } else if (command == "VN") {
+    } else if (is("VN")) {
       const TVector4f v = ReadNumbers(line, 3);
       object_->Normals().AppendXYZ(v.x, v.y, v.z);
-    } else if (command == "G") {
-      SelectFaceGroup(CutToken(line, ' '), materialName_);
-    } else if (command == "F") {
+    } else if (is("F")) {
       ReadFace(line);
-    } else if (command == "MTLLIB") {
+    } else if (is("G")) {
+      SelectFaceGroup(std::string(CutToken(line, ' ')), materialName_);
+    } else if (is("MTLLIB")) {
       libraryFileName_ = CutToken(line, ' ');
-    } else if (command == "USEMTL") {
-      materialName_ = AllocateMaterial(CutToken(line, ' '));
+    } else if (is("USEMTL")) {
+      materialName_ = AllocateMaterial(std::string(CutToken(line, ' ')));
       SelectFaceGroup(current_ ? current_->Name() : std::string(), materialName_);
-    } else if (command == "T") {
+    } else if (is("T")) {
       current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
       ReadCorners(line);
-    } else if (command == "Q") {
+    } else if (is("Q")) {
       if (!current_) Fail("q-line without preceding t-line.");
       ReadCorners(line);
-    } else if (command != "VP" && command != "O" && command != "S") {
-      Fail("Unsupported Command '" + command + "'");
+    } else if (!is("VP") && !is("O") && !is("S")) {
+      Fail("Unsupported Command '" + UpperCase(command) + "'");
     }
   }
 
   // Plain decimal numbers (optional minus, digits, point, exponent) convert directly; anything else
   // (a plus sign, a comma as the point) through the platform's conversion, which takes them too.
-  float ParseNumber(const std::string& token) const {
+  float ParseNumber(std::string_view token) const {
     const char* begin = token.data();
     const char* end = begin + token.size();
     const char first = token.empty() ? 0 : token[token[0] == '-' ? std::min<size_t>(1, token.size() - 1) : 0];
@@ -293,21 +296,18 @@ private:
     if ((IsDigitChar(first) || first == '.') && std::from_chars(begin, end, fast).ptr == end && std::isfinite(fast))
       return fast;
     double value;
-    if (!TryTextToFloat(token, value)) Fail("'" + token + "' is not a valid floating-point constant.");
+    if (!TryTextToFloat(token, value)) Fail("'" + std::string(token) + "' is not a valid floating-point constant.");
     return float(value);
   }
   static bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
-  TVector4f ReadNumbers(std::string& line, int n) {
+  TVector4f ReadNumbers(std::string_view line, int n) {
     TVector4f values;
-    for (int i = 0; i < n && !line.empty(); ++i) {
-      const std::string token = CutToken(line, ' ');
-      values[i] = ParseNumber(token);
-    }
+    for (int i = 0; i < n && !line.empty(); ++i) values[i] = ParseNumber(CutToken(line, ' '));
     return values;
   }
 
-  void ReadFace(std::string& line) {
+  void ReadFace(std::string_view line) {
     if (line.empty()) return;
     if (!current_) SelectFaceGroup("", materialName_);
     try {
@@ -320,15 +320,15 @@ private:
   }
 
   // Corners v, v/t, v/t/n or v//n: 0 is none, negative counts back from the last element read.
-  void ReadCorners(std::string& line) {
+  void ReadCorners(std::string_view line) {
     const int vertices = object_->Vertices().Count(), texCoords = object_->TexCoords().Count(),
               normals = object_->Normals().Count();
-    auto index = [](const std::string& part, int count) {
+    auto index = [](std::string_view part, int count) {
       const int r = TextToIntDefault(part, 0);
       return r == 0 ? -1 : r < 0 ? count + r : r - 1;
     };
     while (!line.empty()) {
-      std::string corner = CutToken(line, ' ');
+      std::string_view corner = CutToken(line, ' ');
       const int v = index(CutToken(corner, '/'), vertices);
       const int t = index(CutToken(corner, '/'), texCoords);
       const int n = index(CutToken(corner, '/'), normals);
@@ -645,10 +645,23 @@ std::string Numbers(const TVector4f& v, int count) {
   return text;
 }
 
+// The image file of a texture as an MTL file in `folder` names it: a pic-file image's name as it
+// is, the file a persistent image was read from relative to the folder; empty when there is none.
+std::string TextureFileText(const TGLTexture& texture, const std::string& folder) {
+  if (auto* picFile = dynamic_cast<const TGLPicFileImage*>(texture.Image())) return picFile->PictureFileName();
+  auto* persistent = dynamic_cast<const TGLPersistentImage*>(texture.Image());
+  if (!persistent || persistent->SourceFileName().empty()) return {};
+  const std::filesystem::path source = std::filesystem::absolute(persistent->SourceFileName()).lexically_normal();
+  const std::filesystem::path base = std::filesystem::absolute(folder.empty() ? "." : folder).lexically_normal();
+  const std::filesystem::path relative = source.lexically_relative(base);
+  return (relative.empty() ? source : relative).generic_string();
+}
+
 // One "newmtl" section per material, in the keys and forms the reader takes back: ambient and
 // specular with their alpha, diffuse without (its alpha is "d"), illum 0 for unlit materials and 2
-// (specular given) otherwise, the shininess, and the image file of a texture that names one.
-std::string MTLText(const std::vector<const TGLLibMaterial*>& materials) {
+// (specular given) otherwise, the shininess, and the image file of a texture that names one
+// (`folder` is the MTL file's).
+std::string MTLText(const std::vector<const TGLLibMaterial*>& materials, const std::string& folder) {
   std::string out = "# MTL-File exported by SceneGraph\r\n";
   for (const TGLLibMaterial* lib : materials) {
     TGLMaterial& material = *lib->Material();
@@ -662,8 +675,8 @@ std::string MTLText(const std::vector<const TGLLibMaterial*>& materials) {
     out += unlit ? std::string("illum 0\r\n") : "illum 2\r\nKs " + Numbers(front.Specular()->Color(), 4) + "\r\n";
     out += Format("Ns %d\r\n", int(front.Shininess()));
     if (material.HasTexture() && !material.Texture()->Disabled())
-      if (auto* image = dynamic_cast<const TGLPicFileImage*>(material.Texture()->Image()))
-        if (!image->PictureFileName().empty()) out += "map_Kd " + image->PictureFileName() + "\r\n";
+      if (const std::string image = TextureFileText(*material.Texture(), folder); !image.empty())
+        out += "map_Kd " + image + "\r\n";
   }
   return out;
 }
@@ -680,7 +693,7 @@ void TGLOBJVectorFile::SaveDataToStream(TStream& stream) {
   const std::string text = TOBJWriter(objects).Write(libraryName);
   stream.Write(text.data(), int64_t(text.size()));
   if (libraryPath.empty()) return;
-  const std::string mtl = MTLText(materials);
+  const std::string mtl = MTLText(materials, libraryPath.substr(0, slash == std::string::npos ? 0 : slash));
   OpenApplicationFileStream(libraryPath, fmCreate)->Write(mtl.data(), int64_t(mtl.size()));
 }
 
