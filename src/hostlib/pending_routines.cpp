@@ -46,7 +46,7 @@ void BindPendingRoutines(TScrUnit& unit, std::span<const char* const> names) {
   for (std::string_view name : names) {
     auto fail = [&](const char* why) {
       throw Exception(Format("Pending routine \"%s\" of unit \"%s\" %s", std::string(name).c_str(),
-                             unit.Name.c_str(), why));
+                             unit.UnitName().c_str(), why));
     };
     size_t dot = name.find('.');
     if (dot == std::string_view::npos) {

@@ -246,6 +246,7 @@ TExprPtr TScrCompiler::ReadVarDecl() {
   for (auto& [name, pos] : names) {
     CheckLocalName(name);
     syms.push_back(scope_.Table->Add(std::make_unique<TDataSymbol>(name, typ)));
+    Record(syms.back(), pos, UsageBit(suDeclaration));
   }
   if (names.size() == 1 && tok_->Accept(ttEQ)) {
     TScriptPos pos = tok_->TestPos();
@@ -260,6 +261,7 @@ TExprPtr TScrCompiler::ReadVarDecl() {
 void TScrCompiler::ReadConstDecl() {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
+  TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   CheckLocalName(name);
   TTypeSymbol* typ = nullptr;
@@ -278,7 +280,7 @@ void TScrCompiler::ReadConstDecl() {
                  TypeText(typ).c_str()));
   }
   auto* c = static_cast<TConstExpr*>(value.get());
-  scope_.Table->Add(std::make_unique<TConstSymbol>(name, typ, c->Data));
+  Record(scope_.Table->Add(std::make_unique<TConstSymbol>(name, typ, c->Data)), namePos, UsageBit(suDeclaration));
 }
 
 // uses A, B: the named units move to the front of the lookup order.
@@ -288,6 +290,7 @@ void TScrCompiler::ReadUses() {
   for (auto& [name, pos] : ReadNameList()) {
     auto* unit = dynamic_cast<TUnitSymbol*>(root.LookupOwn(name));
     if (!unit) Error(Format("Unknown unit \"%s\"", name.c_str()));
+    Record(unit, pos, UsageBit(suReference));
     auto& parents = root.Parents;
     auto it = std::find(parents.begin(), parents.end(), unit->Table);
     int index = static_cast<int>(it - parents.begin());

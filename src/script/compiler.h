@@ -52,7 +52,8 @@ private:
   TTypeSymbol* ReadClassOfType(const std::string& name);
   bool ReadClassMembers(class TClassSymbol* cls);
   void ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isClassMethod);
-  void ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, bool isClassMethod);
+  // Reads the header and body of a method declared in `cls`; returns that method.
+  TMethodSymbol* ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, bool isClassMethod);
   TExprPtr ReadMethodCall(class TMethodSymbol* method, TExprPtr base, const TScriptPos& pos, bool isInstruction,
                           bool forceStatic);
   TExprPtr ClassReference(TClassSymbol* cls, const TScriptPos& pos);
@@ -74,7 +75,9 @@ private:
                               bool bracketRead = false);
   // Routines (compiler_routines.cpp).
   void ReadRoutine(TFuncKind kind, bool isClassMethod = false);
-  void ReadParams(TFuncSymbol& func);
+  // The parameters read, each with the position of its name.
+  using TNamedParams = std::vector<std::pair<TParamSymbol*, TScriptPos>>;
+  TNamedParams ReadParams(TFuncSymbol& func);
   using TParamGroup = std::vector<std::pair<std::unique_ptr<TParamSymbol>, TScriptPos>>;
   TParamGroup ReadParamGroup(bool& isVar);
   void CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams = true);
@@ -146,9 +149,24 @@ private:
   TExprPtr Checked(TExprPtr e);
   std::string TypeText(TTypeSymbol* t) const;
 
-  // Records a use of `sym` in the symbol dictionary when the options ask for it.
+  // Records a use of `sym` in the symbol dictionary when the options ask for it. Declarations are
+  // recorded once their symbol belongs to a table, so a failed compilation leaves no entry behind.
   void Record(TSymbol* sym, const TScriptPos& pos, unsigned usages) {
     if (config_->CompilerOptions & coSymbolDictionary) prog_->SymbolDictionary.Add(sym, pos, usages);
+  }
+  void RecordParams(const TNamedParams& params) {
+    for (auto& [param, pos] : params) Record(param, pos, UsageBit(suDeclaration));
+  }
+  // Opens a region of the context map at `pos`, and ends the innermost one at the current token,
+  // naming what it belongs to (when given), when the options ask for it.
+  void EnterContext(const TScriptPos& pos, TSymbol* owner = nullptr) {
+    if (config_->CompilerOptions & coContextMap) prog_->ContextMap.EnterContext(pos, owner);
+  }
+  TScriptPos ScanPos() { return tok_->HasToken() ? tok_->Current().Pos : tok_->TestPos(); }
+  void LeaveContext(TSymbol* owner = nullptr) {
+    if (!(config_->CompilerOptions & coContextMap) || !prog_->ContextMap.Current) return;
+    if (owner) prog_->ContextMap.Current->ParentSym = owner;
+    prog_->ContextMap.LeaveContext(tok_->TestPos());
   }
   [[noreturn]] void Error(const std::string& text);
   [[noreturn]] void ErrorAt(const TScriptPos& pos, const std::string& text);

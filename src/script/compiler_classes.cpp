@@ -18,6 +18,7 @@ TTypeSymbol* TScrCompiler::ReadClassOfType(const std::string& name) {
   if (!sym) Error(Format("Class \"%s\" not found", className.c_str()));
   TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(sym));
   if (!cls) Error(Format("\"%s\" is not a class", className.c_str()));
+  Record(sym, tok_->TestPos(), UsageBit(suReference));
   tok_->Drop();
   if (name.empty()) return cls->ClassOfSymbol.get();
   return scope_.Table->AddToDestructionList(std::make_unique<TClassOfSymbol>(name, cls));
@@ -45,6 +46,7 @@ TTypeSymbol* TScrCompiler::ReadClassType(const std::string& name) {
     parent = ClassOf(dynamic_cast<TTypeSymbol*>(scope_.Table->Lookup(parentName)));
     if (!parent) Error(Format("\"%s\" is not a class", parentName.c_str()));
     if (parent->IsForward) Error(Format("Class \"%s\" not fully implemented.", parentName.c_str()));
+    Record(parent, tok_->TestPos(), UsageBit(suReference));
     tok_->Drop();
     Expect(ttBRIGHT, "\")\" expected.");
   }
@@ -80,7 +82,7 @@ bool TScrCompiler::ReadClassMembers(TClassSymbol* cls) {
       CheckDataSize(cls->InstanceSize, typ, names.size(), names[0].second);
       for (auto& [field, pos] : names) {
         if (cls->Members->LookupOwn(field)) ErrorAt(pos, Format("Name \"%s\" already exists", field.c_str()));
-        cls->AddField(field, typ);
+        Record(cls->AddField(field, typ), pos, UsageBit(suDeclaration));
       }
       if (!tok_->Accept(ttSEMI) && !tok_->Check(ttEND)) break;
     } else {
@@ -105,7 +107,7 @@ void TScrCompiler::ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isCl
   auto method = std::make_unique<TMethodSymbol>(name, kind, cls, isClassMethod);
   method->ParentMeth = inherited;
   method->IsOverlap = inherited != nullptr;
-  ReadParams(*method);
+  TNamedParams params = ReadParams(*method);
   if (kind == TFuncKind::Function) {
     if (!tok_->Accept(ttCOLON)) ErrorAt(namePos, "Function type expected");
     method->SetResultType(ReadType());
@@ -136,11 +138,12 @@ void TScrCompiler::ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isCl
   }
   if (hidesVirtual && !silenced)
     prog_->Msgs.AddCompilerWarning(namePos, Format("Method \"%s\" overlaps a virtual method", name.c_str()));
-  cls->AddMethod(std::move(method));
+  Record(cls->AddMethod(std::move(method)), namePos, UsageBit(suDeclaration));
+  RecordParams(params);
 }
 
 // [class] function TFoo.Bar...; the declared method gets the body.
-void TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, bool isClassMethod) {
+TMethodSymbol* TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, bool isClassMethod) {
   Expect(ttDOT, "Name expected");
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
@@ -157,6 +160,7 @@ void TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, b
   if (method->IsClassMethod() && !isClassMethod) Error("Declaration should start with CLASS!");
   if (!method->IsClassMethod() && isClassMethod) Error("Declaration shouldn't start with \"class\"!");
   if (method->Executable) Error(Format("Name \"%s\" already exists", name.c_str()));
+  Record(method, namePos, UsageBit(suImplementation));
   auto written = std::make_unique<TMethodSymbol>(name, kind, cls, isClassMethod);
   if (tok_->Accept(ttSEMI)) {
     CompareHeaders(*method, *written, false);
@@ -170,6 +174,7 @@ void TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKind kind, b
     CompareHeaders(*method, *written, true);
   }
   ReadRoutineBody(method);
+  return method;
 }
 
 // A call of `method` on `base`, without arguments yet: `base` is an object, or a class reference
@@ -232,6 +237,7 @@ TExprPtr TScrCompiler::ReadClassRefMember(TExprPtr classRef, TClassSymbol* cls, 
     Error("Classmethod or constructor expected");
   TScriptPos pos = tok_->TestPos();
   tok_->Drop();
+  Record(member, pos, UsageBit(suReference));
   if (prop) return ReadPropertyAccess(std::move(classRef), prop, pos, isInstruction);
   return ReadMethodCall(method, std::move(classRef), pos, isInstruction, false);
 }
@@ -274,9 +280,11 @@ TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
   TSymbol* member = current->ParentMeth;
   if (CheckNameStart()) {
     std::string name = tok_->Current().Text;
+    TScriptPos namePos = tok_->TestPos();
     tok_->Drop();
     member = ancestor ? ancestor->Members->Lookup(name) : nullptr;
     if (!member) ErrorAt(pos, Format("Method \"%s\" not found in ancestor class", name.c_str()));
+    Record(member, namePos, UsageBit(suReference));
   } else if (!member) {
     Error("Name expected after INHERITED!");
   }

@@ -129,6 +129,7 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction, TTypeSymbol* expected) {
     return ReadSuffixes(ReadPseudoFunction(name, pos), isInstruction);
   TSymbol* sym = scope_.Table->Lookup(name);
   if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
+    Record(unit, pos, UsageBit(suReference));
     Expect(ttDOT, "Dot \".\" expected");
     if (!tok_->CheckName()) Error("Name expected");
     name = tok_->Current().Text;
@@ -181,6 +182,7 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
         if (!member) Error(Format("There's no member with name \"%s\"!", name.c_str()));
         TScriptPos pos = tok_->TestPos();
         tok_->Drop();
+        Record(member, pos, UsageBit(suReference));
         expr = ReadMember(std::move(expr), member, pos, isInstruction, false);
         continue;
       }
@@ -194,6 +196,7 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
       if (!member) Error(Format("There's no member with name \"%s\"!", name.c_str()));
       TScriptPos pos = tok_->TestPos();
       tok_->Drop();
+      Record(member, pos, UsageBit(suReference));
       expr = std::make_unique<TRecordExpr>(pos, member->Typ, std::move(expr), member->Offset);
     } else if (tok_->Check(ttALEFT)) {
       tok_->Drop();

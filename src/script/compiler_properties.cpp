@@ -35,6 +35,7 @@ std::string SuggestedAccessor(const TPropertySymbol& prop, const std::string& na
 bool TScrCompiler::ReadProperty(TClassSymbol* cls) {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
+  TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* existing = cls->Members->Lookup(name);
   auto* inherited = dynamic_cast<TPropertySymbol*>(existing);
@@ -56,6 +57,7 @@ bool TScrCompiler::ReadProperty(TClassSymbol* cls) {
   if (!prop->ReadSym && !prop->WriteSym) Error("Neither READ nor WRITE directive found");
   Expect(ttSEMI, "\";\" expected.");
   TPropertySymbol* added = cls->AddProperty(std::move(prop));
+  Record(added, namePos, UsageBit(suDeclaration));
   if (!added->ArrayIndices.empty() && tok_->Check(ttDEFAULT)) {
     TScriptPos defaultPos = tok_->TestPos();
     tok_->Drop();

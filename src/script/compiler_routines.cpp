@@ -15,9 +15,11 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
   std::string name = tok_->Current().Text;
   TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
+  EnterContext(namePos);
   TSymbol* named = scope_.Table->Lookup(name);
   if (auto* cls = ClassOf(dynamic_cast<TTypeSymbol*>(named)); cls && tok_->Check(ttDOT)) {
-    ReadMethodImplementation(cls, kind, isClassMethod);
+    Record(cls, namePos, UsageBit(suReference));
+    LeaveContext(ReadMethodImplementation(cls, kind, isClassMethod));
     return;
   }
   if (isClassMethod || kind == TFuncKind::Constructor || kind == TFuncKind::Destructor) Error("Class name expected");
@@ -27,7 +29,7 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
   int level = scope_.Level + 1;
   prog_->Stack.RaiseMaxLevel(level);
   auto func = std::make_unique<TFuncSymbol>(name, kind, level);
-  ReadParams(*func);
+  TNamedParams params = ReadParams(*func);
   if (kind == TFuncKind::Function) {
     Expect(ttCOLON, "Function type expected");
     func->SetResultType(ReadType());
@@ -36,18 +38,24 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
     CompareHeaders(*previous, *func);
     Expect(ttSEMI, "\";\" expected.");
     previous->IsForwarded = false;
+    if (config_->CompilerOptions & coSymbolDictionary) prog_->SymbolDictionary.MarkForward(previous);
     Record(previous, namePos, UsageBit(suImplementation));
     ReadRoutineBody(previous);
+    LeaveContext(previous);
     return;
   }
   TFuncSymbol* added = scope_.Table->Add(std::move(func));
   if (tok_->Accept(ttSEMI) && tok_->Accept(ttFORWARD)) {
     added->IsForwarded = true;
     Record(added, namePos, UsageBit(suDeclaration));
+    RecordParams(params);
+    LeaveContext(added);
     return;
   }
   Record(added, namePos, UsageBit(suDeclaration) | UsageBit(suImplementation));
+  RecordParams(params);
   ReadRoutineBody(added);
+  LeaveContext(added);
 }
 
 // [var|const] a, b: T: one group of parameters, each with the position of its name.
@@ -66,8 +74,9 @@ TScrCompiler::TParamGroup TScrCompiler::ReadParamGroup(bool& isVar) {
 }
 
 // ( [var|const] a, b: T [= default]; ... )
-void TScrCompiler::ReadParams(TFuncSymbol& func) {
-  if (!tok_->Accept(ttBLEFT) || tok_->Accept(ttBRIGHT)) return;
+TScrCompiler::TNamedParams TScrCompiler::ReadParams(TFuncSymbol& func) {
+  TNamedParams read;
+  if (!tok_->Accept(ttBLEFT) || tok_->Accept(ttBRIGHT)) return read;
   do {
     bool isVar;
     TParamGroup group = ReadParamGroup(isVar);
@@ -85,10 +94,12 @@ void TScrCompiler::ReadParams(TFuncSymbol& func) {
     for (auto& [p, pos] : group) {
       if (func.ParamTable->LookupOwn(p->Name)) ErrorAt(pos, Format("Name \"%s\" already exists", p->Name.c_str()));
       p->DefaultValue = defaultValue;
+      read.emplace_back(p.get(), pos);
       func.AddParam(std::move(p));
     }
   } while (tok_->Accept(ttSEMI));
   Expect(ttBRIGHT, "\")\" expected.");
+  return read;
 }
 
 void TScrCompiler::CompareHeaders(TFuncSymbol& declared, TFuncSymbol& later, bool compareParams) {
@@ -135,6 +146,7 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
   func->Executable = routine;
   auto restore = Enter({routine->Table.get(), func->Level, routine.get(), dynamic_cast<TMethodSymbol*>(func),
                         routine->InitExpr.get()});
+  EnterContext(ScanPos(), func);  // the local section and the body
   while (tok_->Accept(ttVAR)) {
     while (tok_->HasToken() && !tok_->Check(ttBEGIN) && !tok_->Check(ttVAR)) {
       auto names = ReadNameList();
@@ -145,12 +157,11 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
       for (auto& [name, pos] : names) {
         CheckLocalName(name);
         auto* sym = scope_.Table->Add(std::make_unique<TDataSymbol>(name, typ));
+        Record(sym, pos, UsageBit(suDeclaration));
         scope_.InitTarget->AddStatement(std::make_unique<TInitDataExpr>(NullPos, MakeVarExpr(NullPos, sym, scope_.Level)));
       }
     }
   }
-  const bool mapped = config_->CompilerOptions & coContextMap;
-  if (mapped) prog_->ContextMap.EnterContext(tok_->TestPos(), func);
   Expect(ttBEGIN, "BEGIN expected");
   auto body = std::make_unique<TBlockExpr>(tok_->TestPos());
   while (!tok_->Accept(ttEND)) {
@@ -158,7 +169,7 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
     body->AddStatement(ReadRootStatement());
     if (!tok_->Check(ttEND)) Expect(ttSEMI, "\";\" expected.");
   }
-  if (mapped) prog_->ContextMap.LeaveContext(tok_->TestPos());
+  LeaveContext();
   routine->Body = std::move(body);
   if (Optimize()) SimplifyExpr(routine->Body, *prog_);
 }

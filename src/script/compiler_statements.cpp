@@ -79,6 +79,7 @@ TExprPtr TScrCompiler::ReadTry() {
     // The exception variable lives in a scope of its own while the handler is read.
     TSymbolTable* handlerTable = NewBlockTable();
     auto* sym = handlerTable->Add(std::make_unique<TDataSymbol>(name, typ));
+    Record(sym, varPos, UsageBit(suDeclaration));
     TExprPtr handler;
     {
       TRestoreOnExit<TSymbolTable*> inHandler(scope_.Table, handlerTable);
@@ -123,6 +124,7 @@ std::unique_ptr<TBlockExpr> TScrCompiler::ReadBlock(std::initializer_list<TToken
   TNestingGuard guard(*this);
   auto block = std::make_unique<TBlockExpr>(tok_->TestPos());
   TRestoreOnExit<TSymbolTable*> inBlock(scope_.Table, NewBlockTable());
+  EnterContext(block->Pos);
   auto isEnd = [&] {
     for (TTokenType t : ends)
       if (tok_->Check(t)) return true;
@@ -138,6 +140,7 @@ std::unique_ptr<TBlockExpr> TScrCompiler::ReadBlock(std::initializer_list<TToken
     }
   }
   ended = tok_->Current().Kind;
+  LeaveContext();  // at the ending keyword
   tok_->Drop();
   return block;
 }

@@ -35,18 +35,22 @@ TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
   }
   if (!tok_->CheckName()) Error("Type expected");
   std::string typeName = tok_->Current().Text;
+  TScriptPos typePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* sym = scope_.Table->Lookup(typeName);
   if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
+    Record(unit, typePos, UsageBit(suReference));
     Expect(ttDOT, "Dot \".\" expected");
     if (!tok_->CheckName()) Error("Name expected");
     typeName = tok_->Current().Text;
+    typePos = tok_->TestPos();
     tok_->Drop();
     sym = unit->Table->LookupOwn(typeName);
   }
   if (!sym) Error(Format("Type \"%s\" not found", typeName.c_str()));
   auto* typ = dynamic_cast<TTypeSymbol*>(sym);
   if (!typ || dynamic_cast<TUnitSymbol*>(sym)) Error(Format("%s is not a Type!", typeName.c_str()));
+  Record(typ, typePos, UsageBit(suReference));
   if (!name.empty()) return OwnType(std::make_unique<TAliasSymbol>(name, typ), name);
   return typ;
 }
@@ -55,15 +59,23 @@ TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
 void TScrCompiler::ReadTypeDecl() {
   if (!tok_->CheckName()) Error("Name expected");
   std::string name = tok_->Current().Text;
+  TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   // Completing a forward class declares nothing new.
   TClassSymbol* forward = ClassOf(dynamic_cast<TTypeSymbol*>(scope_.Table->Lookup(name)));
-  if (!forward || !forward->IsForward) CheckLocalName(name);
+  if (!forward || !forward->IsForward) forward = nullptr;
+  if (!forward) CheckLocalName(name);
   Expect(ttEQ, "\"=\" expected");
+  EnterContext(namePos);
   TTypeSymbol* typ = ReadType(name);
   // A class is in the scope already; other types were kept on the destruction list while they
   // were read: they join the scope by name now.
-  if (!dynamic_cast<TClassSymbol*>(typ)) scope_.Table->Add(std::make_unique<TAliasSymbol>(name, typ));
+  TSymbol* declared = typ;
+  if (!dynamic_cast<TClassSymbol*>(typ)) declared = scope_.Table->Add(std::make_unique<TAliasSymbol>(name, typ));
+  if (forward == declared && (config_->CompilerOptions & coSymbolDictionary))
+    prog_->SymbolDictionary.MarkForward(forward);
+  Record(declared, namePos, UsageBit(suDeclaration));
+  LeaveContext(declared);
 }
 
 int TScrCompiler::ReadConstInteger(const char* notConstant, const char* notInteger) {
@@ -102,6 +114,7 @@ TTypeSymbol* TScrCompiler::ReadArrayType(const std::string& name) {
 
 TTypeSymbol* TScrCompiler::ReadRecordType(const std::string& name) {
   auto record = std::make_unique<TRecordSymbol>(name);
+  std::vector<std::pair<TMemberSymbol*, TScriptPos>> members;
   while (!tok_->Accept(ttEND)) {
     if (!tok_->HasToken()) Error("END expected");
     auto names = ReadNameList();
@@ -110,11 +123,13 @@ TTypeSymbol* TScrCompiler::ReadRecordType(const std::string& name) {
     CheckDataSize(record->Size, typ, names.size(), names[0].second);
     for (auto& [member, pos] : names) {
       if (record->FindMember(member)) ErrorContinue(pos, Format("Name \"%s\" already exists", member.c_str()));
-      record->AddMember(member, typ);
+      members.emplace_back(record->AddMember(member, typ), pos);
     }
     if (!tok_->Accept(ttSEMI) && !tok_->Check(ttEND)) Error("END expected");
   }
-  return OwnType(std::move(record), name);
+  TRecordSymbol* owned = OwnType(std::move(record), name);
+  for (auto& [member, pos] : members) Record(member, pos, UsageBit(suDeclaration));
+  return owned;
 }
 
 // (a, b = 5, c): values count up from 0, an explicit value restarts the count.
@@ -124,6 +139,7 @@ TTypeSymbol* TScrCompiler::ReadEnumeration(const std::string& name) {
   do {
     if (!tok_->CheckName()) Error("Name expected");
     std::string element = tok_->Current().Text;
+    TScriptPos elementPos = tok_->TestPos();
     tok_->Drop();
     if (tok_->Accept(ttEQ)) {
       TExprPtr e = ReadExpr();
@@ -132,7 +148,8 @@ TTypeSymbol* TScrCompiler::ReadEnumeration(const std::string& name) {
       else if (StaticBaseId(*e) != btInteger) ErrorContinue(e->Pos, "Integer expression expected");
       else value = e->EvalInt(*prog_);
     }
-    scope_.Table->Add(std::make_unique<TConstSymbol>(element, enumeration, std::vector<TVariant>{TVariant(value)}));
+    Record(scope_.Table->Add(std::make_unique<TConstSymbol>(element, enumeration, std::vector<TVariant>{TVariant(value)})),
+           elementPos, UsageBit(suDeclaration));
     ++value;
   } while (tok_->Accept(ttCOMMA));
   Expect(ttBRIGHT, "\")\" expected.");

@@ -13,7 +13,9 @@ class TScriptObj;
 // Trial deletion: an object's reference count minus the references from fields of listed
 // objects leaves the references from elsewhere (the data stack, the host, expression nodes,
 // other programs' objects); every object such a reference reaches is alive. So no root needs to
-// be enumerated, and a reference the collector cannot see only keeps objects alive.
+// be enumerated, and a reference the collector cannot see only keeps objects alive. Dynamic-array
+// blocks that fields reach (also through other blocks) take part the same way: a block referred
+// to from elsewhere keeps its elements alive, and a cycle through a block is found like any other.
 std::vector<TScriptObj*> FindUnreachableObjects(TScriptObj* liveObjects);
 
 }  // namespace kv

@@ -75,6 +75,7 @@ int TDynamicArrayExpr::Address(TProgram& r) {
   int32_t count = block ? block->Count : 0;
   if (i >= count) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Upper bound exceeded!");
   if (i < 0) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Lower bound exceeded!");
+  if (Held.IsEmpty()) r.ReleaseAtRunEnd(&Held);  // else it would keep the block's objects past the run
   Held = std::move(array);
   return i * ElementSize;
 }

@@ -1,6 +1,8 @@
 // Statement nodes: execution, completion statuses and the simplifications of blocks and loops.
 #include "script/expr_statements.h"
 
+#include <new>
+
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
 #include "script/expr_operands.h"
@@ -10,7 +12,12 @@ namespace kv {
 
 TCompletion ExecStatement(TExpr& e, TProgram& r) {
   try {
-    return e.Exec(r);
+    try {
+      return e.Exec(r);
+    } catch (std::bad_alloc&) {
+      // Memory that ran out fails the statement like any run-time error: a handler may catch it.
+      throw EOutOfMemory("Out of memory");
+    }
   } catch (EScriptError&) {
     throw;
   } catch (Exception& failure) {

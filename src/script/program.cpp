@@ -2,6 +2,7 @@
 #include "script/program.h"
 
 #include <algorithm>
+#include <new>
 
 #include "script/classes.h"
 #include "script/cycle_collector.h"
@@ -55,9 +56,15 @@ void TProgram::MarkReadyToRun() {
   state_.compare_exchange_strong(expected, psReadyToRun);
 }
 
+// A stop also reaches the end of a run: destructors, cycle collection and teardown.
 void TProgram::Stop() {
-  TProgramState expected = psRunning;
-  if (state_.compare_exchange_strong(expected, psStopRequested)) hookWanted_.store(true);
+  for (TProgramState from : {psRunning, psEnding}) {
+    TProgramState expected = from;
+    if (state_.compare_exchange_strong(expected, psStopRequested)) {
+      hookWanted_.store(true);
+      return;
+    }
+  }
 }
 
 void TProgram::AttachObject(TScriptObj* obj) {
@@ -167,7 +174,9 @@ void TProgram::StatementHookSlow(const TExpr& expr) {
   // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
   if (hasDeadline_ && (++hookCount_ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) Stop();
   if (state_.load(std::memory_order_relaxed) == psStopRequested) {
-    Msgs.AddExecutionError(expr.Pos, "Script was stopped.");
+    // Reported once: a destructor stopped inside a collection and the statement after it.
+    if (!stopReported_) Msgs.AddExecutionError(expr.Pos, "Script was stopped.");
+    stopReported_ = true;
     throw EScriptStopped("");
   }
   // Statements the compiler made itself (a variable's default value) have no place in the text.
@@ -209,8 +218,10 @@ bool TProgram::BeginRun() {
     return true;
   } catch (Exception& e) {
     ReportFailure(e);
-    return ProgramState() == psRunning;
+  } catch (std::bad_alloc&) {
+    ReportFailure(EOutOfMemory("Out of memory"));  // the globals did not fit
   }
+  return ProgramState() == psRunning;
 }
 
 void TProgram::RunBody(int timeoutSeconds) {
@@ -221,6 +232,7 @@ void TProgram::RunBody(int timeoutSeconds) {
     hookCount_ = 0;
     hookWanted_.store(true);
   }
+  stopReported_ = false;
   if (debugger_) hookWanted_.store(true);
   try {
     if (debugger_) debugger_->DebugStart(*this);
@@ -231,15 +243,18 @@ void TProgram::RunBody(int timeoutSeconds) {
     ReportFailure(e);
   }
   RunPendingDestructors();
-  hasDeadline_ = false;
-  hookWanted_.store(false);
   Msgs.ResetLastScriptError();
 }
 
+// The deadline and a stop request still hold here: a destructor that loops ends with the run's
+// "Script was stopped.", and after a stop no destructor runs (the objects are freed all the same).
 void TProgram::EndRun() {
-  state_.store(psEnding);
+  TProgramState running = psRunning;
+  state_.compare_exchange_strong(running, psEnding);
   try {
     if (ResultType && ResultType->OnFinalizeProgram) ResultType->OnFinalizeProgram(*this);
+    for (TVariant* held : heldByNodes_) held->Clear();
+    heldByNodes_.clear();
     // Objects end before the other globals go, so that their destructors still find those;
     // what is left then and not held by the host is held by unreachable cycles.
     for (int i = Stack.StackPointer - 1; i >= 0; --i)
@@ -248,11 +263,12 @@ void TProgram::EndRun() {
     CollectCycles(true);
     Stack.Pop(Stack.StackPointer);
     RunPendingDestructors();
-    hookWanted_.store(false);
-    state_.store(psReadyToRun);
   } catch (Exception& e) {
     ReportFailure(e);
   }
+  hasDeadline_ = false;
+  hookWanted_.store(false);
+  state_.store(psReadyToRun);
 }
 
 void TProgram::Execute(int timeoutSeconds) {

@@ -31,7 +31,10 @@ enum TProgramState : uint8_t { psNotReady, psReadyToRun, psRunning, psStopReques
 class TScrResult {
 public:
   virtual ~TScrResult() = default;
-  virtual void AddText(std::string_view text) { Text.append(text); }
+  virtual void AddText(std::string_view text) {
+    CheckStringLength(Text.size() + text.size());
+    Text.append(text);
+  }
   std::string Text;
 };
 
@@ -61,7 +64,8 @@ public:
 
   // Runs the program; a time-out of 0 uses Timeout (seconds; 0 or less: none).
   void Execute(int timeoutSeconds = 0);
-  // Asks a running program to stop at its next statement; callable from another thread.
+  // Asks a running program to stop at its next statement, also one of the destructors at the
+  // run's end; callable from another thread.
   void Stop();
   void MarkReadyToRun();
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
@@ -98,6 +102,9 @@ public:
   bool QueueDestruction(TScriptObj* obj);
   // Runs the destructors of objects that lost their last reference; their errors become messages.
   void RunPendingDestructors();
+  // A value a node keeps between its evaluations (the array block of its last access): let go
+  // when the run ends, so that what it holds ends with the run like everything else.
+  void ReleaseAtRunEnd(TVariant* held) { heldByNodes_.push_back(held); }
 
   TMsgs Msgs;
   // Filled by the compiler for tools: the dictionary and the map only under their options.
@@ -147,6 +154,7 @@ private:
   bool hasDeadline_ = false;
   std::chrono::steady_clock::time_point deadline_;
   unsigned hookCount_ = 0;
+  bool stopReported_ = false;
   std::unique_ptr<TScrResult> result_;
   const char* nativeStackBase_ = nullptr;
   TScriptObj* liveObjects_ = nullptr;
@@ -154,6 +162,7 @@ private:
   int collectionThreshold_ = kMinCollectionThreshold;
   bool collectionWanted_ = false;
   std::deque<TVariant> pendingDestructions_;
+  std::vector<TVariant*> heldByNodes_;
   bool runningDestructors_ = false;
   // Each class's destructor call, built once (none: the destructor does nothing).
   std::unordered_map<TClassSymbol*, std::unique_ptr<TScriptCallExpr>> destructorCalls_;

@@ -13,7 +13,47 @@ T& Append(std::vector<std::unique_ptr<T>>& list, std::string name) {
   list.back()->Name = std::move(name);
   return *list.back();
 }
+
+template <typename T>
+std::vector<std::unique_ptr<T>> CopyItems(const std::vector<std::unique_ptr<T>>& items) {
+  std::vector<std::unique_ptr<T>> copies;
+  for (const auto& item : items) {
+    copies.push_back(std::make_unique<T>(*item));
+    copies.back()->Generated = false;
+  }
+  return copies;
+}
 }  // namespace
+
+TScrClass::TScrClass(const TScrClass& source)
+    : TScrItem(source),
+      Ancestor(source.Ancestor),
+      OnObjectDestroy(source.OnObjectDestroy),
+      Fields(CopyItems(source.Fields)),
+      Constructors(CopyItems(source.Constructors)),
+      Methods(CopyItems(source.Methods)),
+      Properties(CopyItems(source.Properties)) {}
+
+void TScrUnit::SetUnitName(std::string name) {
+  if (Script.Get() && !SameText(name, name_))
+    throw EComponentError("Can't change UnitName while property \"Script\" is assigned!");
+  name_ = std::move(name);
+}
+
+void TScrUnit::AssignDeclarations(const TScrUnit& source) {
+  if (&source == this) return;
+  Forwards = CopyItems(source.Forwards);
+  Arrays = CopyItems(source.Arrays);
+  Classes = CopyItems(source.Classes);
+  Records = CopyItems(source.Records);
+  Enumerations = CopyItems(source.Enumerations);
+  Synonyms = CopyItems(source.Synonyms);
+  Functions = CopyItems(source.Functions);
+  Variables = CopyItems(source.Variables);
+  Constants = CopyItems(source.Constants);
+  Instances = CopyItems(source.Instances);
+  shared_ = {};  // a shared table holds the old declarations
+}
 
 TScrField& TScrClass::AddField(std::string name, std::string dataType) {
   TScrField& f = Append(Fields, std::move(name));
@@ -160,7 +200,7 @@ private:
       try {
         Generate(*item);
       } catch (Exception& e) {
-        throw EGenerationError(Format("TScrUnit: \"%s\" -- %s", unit_.Name.c_str(), e.Message().c_str()));
+        throw EGenerationError(Format("TScrUnit: \"%s\" -- %s", unit_.UnitName().c_str(), e.Message().c_str()));
       }
     }
   }
@@ -410,12 +450,12 @@ private:
 };
 
 std::shared_ptr<TSymbolTable> TScrUnit::BuildUnitTable(const TUnitContext& context) {
-  if (Name.empty()) throw Exception(Format("Property %s.UnitName is undefined!", "TScrUnit"));
+  if (name_.empty()) throw Exception(Format("Property %s.UnitName is undefined!", "TScrUnit"));
   std::vector<std::shared_ptr<TSymbolTable>> against{context.SystemTable};
   for (const std::string& dep : DependencyNames) {
     std::shared_ptr<TSymbolTable> table = context.Find(dep);
     if (!table)
-      throw Exception(Format("Dependency check from unit \"%s\" to unit \"%s\" failed: %s", Name.c_str(), dep.c_str(),
+      throw Exception(Format("Dependency check from unit \"%s\" to unit \"%s\" failed: %s", name_.c_str(), dep.c_str(),
                              "unit not found"));
     against.push_back(std::move(table));
   }

@@ -64,6 +64,8 @@ struct TScrProperty : TScrItem {
 };
 
 struct TScrClass : TScrItem {
+  TScrClass() = default;
+  TScrClass(const TScrClass& source);  // a deep copy: fields, methods and properties too
   const char* ClassName() const override { return "TScrClass"; }
   TScrField& AddField(std::string name, std::string dataType);
   TScrMethod& AddMethod(std::string name, TScrParams params, std::string resultType, TMethodEvalEvent onEval,
@@ -152,8 +154,14 @@ struct TScrInstance : TScrItem {
 // become compile errors "TScrUnit: \"<unit>\" -- <item class>: \"<item>\" -- <reason>".
 class TScrUnit : public IUnitSource {
 public:
-  explicit TScrUnit(std::string unitName = "") : Name(std::move(unitName)) {}
-  std::string UnitName() const override { return Name; }
+  explicit TScrUnit(std::string unitName = "") : name_(std::move(unitName)) {}
+  std::string UnitName() const override { return name_; }
+  // Renames the unit; while it is attached to an engine only a change of letter case is allowed
+  // ("Can't change UnitName while property \"Script\" is assigned!").
+  void SetUnitName(std::string name);
+  // Replaces every declaration with a copy of those of `source` (handlers included); the
+  // name, dependencies and engine stay.
+  void AssignDeclarations(const TScrUnit& source);
   std::vector<std::string> Dependencies() const override { return DependencyNames; }
   std::shared_ptr<TSymbolTable> BuildUnitTable(const TUnitContext& context) override;
 
@@ -173,7 +181,6 @@ public:
                           TWriteVarEvent onWrite = nullptr);
   TScrInstance& AddInstance(std::string name, std::string className, TInstantiateEvent onInstantiate = nullptr);
 
-  std::string Name;
   std::vector<std::string> DependencyNames;
   bool StaticSymbols = false;
   TEngineLink Script{this};  // the engine it is attached to
@@ -192,6 +199,7 @@ public:
 
 private:
   class TGenerator;
+  std::string name_;
   struct TShared {
     std::shared_ptr<TSymbolTable> Table;
     std::vector<std::shared_ptr<TSymbolTable>> BuiltAgainst;  // the system table, then the dependencies

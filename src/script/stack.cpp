@@ -23,8 +23,9 @@ void TStack::Reset() {
 void TStack::Grow(int newTop) {
   if (newTop > MaxSize) throw EStackError(Format("Maximal data size exceeded (%d Variants)", MaxSize));
   int64_t grown = (static_cast<int64_t>(newTop) / ChunkSize + 1) * ChunkSize;
-  Size = static_cast<int>(std::min<int64_t>(grown, MaxSize));
-  Data.resize(Size);
+  const int size = static_cast<int>(std::min<int64_t>(grown, MaxSize));
+  Data.resize(size);  // first: a failed allocation leaves Size as it was
+  Size = size;
 }
 
 void TStack::ReleaseRest(int from) {

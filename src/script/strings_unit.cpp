@@ -6,7 +6,7 @@
 namespace kv {
 
 void TScrStringResult::AddText(std::string_view text) {
-  Text.append(text);
+  TScrResult::AddText(text);
   if (type_.OnAddString) type_.OnAddString(*this, std::string(text));
 }
 

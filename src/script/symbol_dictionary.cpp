@@ -9,15 +9,22 @@ namespace kv {
 
 void TSymbolDictionary::Add(TSymbol* sym, const TScriptPos& pos, unsigned usages) {
   if (!sym || dynamic_cast<TBaseSymbol*>(sym) || pos.Pos == -1 || !pos.SourceFile) return;
-  for (auto& list : lists_)
-    if (list->Symbol == sym) return list->Positions.push_back({pos, usages});
+  if (TSymbolPositionList* list = Find(sym)) return list->Positions.push_back({pos, usages});
   lists_.push_back(std::make_unique<TSymbolPositionList>(TSymbolPositionList{sym, {{pos, usages}}}));
+  index_[sym] = lists_.back().get();
 }
 
-const TSymbolPositionList* TSymbolDictionary::PositionsOf(const TSymbol* sym) const {
-  for (auto& list : lists_)
-    if (list->Symbol == sym) return list.get();
-  return nullptr;
+TSymbolPositionList* TSymbolDictionary::Find(const TSymbol* sym) const {
+  auto it = index_.find(sym);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+const TSymbolPositionList* TSymbolDictionary::PositionsOf(const TSymbol* sym) const { return Find(sym); }
+
+void TSymbolDictionary::MarkForward(const TSymbol* sym) {
+  if (TSymbolPositionList* list = Find(sym))
+    for (TSymbolPosition& p : list->Positions)
+      if (p.Usages & UsageBit(suDeclaration)) return void(p.Usages |= UsageBit(suForward));
 }
 
 const TSymbolPosition* TSymbolDictionary::FirstUsage(const TSymbol* sym, TSymbolUsage usage) const {
@@ -36,7 +43,7 @@ void TSymbolDictionary::Remove(const TSymbol* sym) {
   if (auto* cls = dynamic_cast<const TClassSymbol*>(sym)) removeTable(*cls->Members);
   if (auto* record = dynamic_cast<const TRecordSymbol*>(sym))
     for (auto& member : record->Members) Remove(member.get());
-  std::erase_if(lists_, [sym](const auto& list) { return list->Symbol == sym; });
+  if (index_.erase(sym)) std::erase_if(lists_, [sym](const auto& list) { return list->Symbol == sym; });
 }
 
 void TContextMap::EnterContext(const TScriptPos& pos, TSymbol* parentSym) {

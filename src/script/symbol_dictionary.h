@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/messages.h"
@@ -33,20 +34,27 @@ public:
   const TSymbolPositionList* PositionsOf(const TSymbol* sym) const;  // none when never recorded
   // The first recorded position whose usages include `usage`, or none.
   const TSymbolPosition* FirstUsage(const TSymbol* sym, TSymbolUsage usage) const;
+  // Marks the symbol's first declaration as a forward one, now that it is completed.
+  void MarkForward(const TSymbol* sym);
   // Forgets the symbol, and first its parameters (a routine) or members (a class or record).
   void Remove(const TSymbol* sym);
-  void Clear() { lists_.clear(); }
+  void Clear() {
+    lists_.clear();
+    index_.clear();
+  }
   int Count() const { return static_cast<int>(lists_.size()); }
   const TSymbolPositionList& List(int index) const { return *lists_[index]; }
 
 private:
-  std::vector<std::unique_ptr<TSymbolPositionList>> lists_;
+  TSymbolPositionList* Find(const TSymbol* sym) const;
+  std::vector<std::unique_ptr<TSymbolPositionList>> lists_;  // in the order first recorded
+  std::unordered_map<const TSymbol*, TSymbolPositionList*> index_;  // a script declares thousands
 };
 
-// A region of code (a routine's body) and the regions inside it.
+// A region of code (a routine, its body, a type declaration, a block) and the regions inside it.
 struct TContext {
   TContext* Parent = nullptr;
-  TSymbol* ParentSym = nullptr;  // the routine the region belongs to, or none
+  TSymbol* ParentSym = nullptr;  // the routine or type the region belongs to, or none
   TScriptPos StartPos, EndPos;
   std::vector<std::unique_ptr<TContext>> SubContexts;
 };

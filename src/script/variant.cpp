@@ -1,6 +1,7 @@
 // Variant conversions, text forms, arithmetic and comparison (rules in docs/script-language.md).
 #include "script/variant.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -216,12 +217,20 @@ TRefObject* TVariant::AsObject() const {
   VarCastError(type_, TVarType::Object);
 }
 
+void SetMaxStringLength(int32_t length) { detail::maxStringLength.store(std::max(length, 1)); }
+
+void StringTooLong(size_t length) {
+  throw EOutOfMemory(Format("String of %zu characters exceeds the limit of %d", length, MaxStringLength()));
+}
+
 void TVariant::AppendString(std::string_view text) {
   if (type_ == TVarType::String && s_->Refs == 1) {
+    CheckStringLength(s_->Text.size() + text.size());
     s_->Text.append(text);
     return;
   }
   std::string joined = AsString();
+  CheckStringLength(joined.size() + text.size());
   joined.append(text);
   *this = TVariant(std::move(joined));
 }
@@ -250,7 +259,9 @@ TVariant VarAdd(const TVariant& a, const TVariant& b) {
   if ((a.IsString() || a.IsEmpty()) && (b.IsString() || b.IsEmpty()) &&
       (a.IsString() || b.IsString())) {
     std::string s = a.AsString();
-    s += b.AsString();
+    std::string tail = b.AsString();
+    CheckStringLength(s.size() + tail.size());  // refused before the joined text is made
+    s += tail;
     return TVariant(std::move(s));
   }
   if (IsIntLike(a) && IsIntLike(b)) return IntAdd(a.AsInteger(), b.AsInteger());

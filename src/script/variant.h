@@ -1,6 +1,8 @@
 // The script value: a 16-byte tagged variant with reference-counted strings and objects.
 #pragma once
+#include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +18,22 @@ KV_EXCEPTION(EVariantTypeCastError, Exception);
 KV_EXCEPTION(EDivByZero, Exception);
 KV_EXCEPTION(EZeroDivide, Exception);
 KV_EXCEPTION(EIntOverflow, Exception);
+// A string past the length limit, or memory that ran out during a run.
+KV_EXCEPTION(EOutOfMemory, Exception);
+
+// The longest string a variant holds, in characters: building a longer one fails with
+// EOutOfMemory before its memory is taken. Process-wide; 256 MiB unless set otherwise, and never
+// past the Integer range, so Length is never negative.
+inline constexpr int32_t kDefaultMaxStringLength = 256 * 1024 * 1024;
+namespace detail {
+inline std::atomic<int32_t> maxStringLength{kDefaultMaxStringLength};
+}
+inline int32_t MaxStringLength() { return detail::maxStringLength.load(std::memory_order_relaxed); }
+void SetMaxStringLength(int32_t length);  // at least 1
+[[noreturn]] void StringTooLong(size_t length);
+inline void CheckStringLength(size_t length) {
+  if (length > static_cast<size_t>(MaxStringLength())) StringTooLong(length);
+}
 
 enum class TVarType : uint8_t { Empty, Null, Integer, Float, Boolean, DateTime, String, Object };
 
@@ -51,9 +69,9 @@ public:
   TVariant(int32_t v) : type_(TVarType::Integer), i64_(static_cast<uint32_t>(v)) {}
   TVariant(double v) : type_(TVarType::Float), f_(v) {}
   TVariant(bool v) : type_(TVarType::Boolean), i64_(v) {}
-  TVariant(std::string_view v) : type_(TVarType::String), s_(new TStrRep{1, std::string(v)}) {}
+  TVariant(std::string_view v) : type_(TVarType::String), s_(NewStrRep(std::string(CheckedLength(v)))) {}
   TVariant(const std::string& v) : TVariant(std::string_view(v)) {}
-  TVariant(std::string&& v) : type_(TVarType::String), s_(new TStrRep{1, std::move(v)}) {}
+  TVariant(std::string&& v) : type_(TVarType::String), s_(NewStrRep(std::move(v))) {}
   TVariant(const char* v) : TVariant(std::string_view(v)) {}
   TVariant(TRefObject* o) : type_(o ? TVarType::Object : TVarType::Empty), o_(o) {
     if (o) o->AddRef();
@@ -125,6 +143,14 @@ public:
   static const char* TypeName(TVarType type);  // "Integer", "Double", "String", ...
 
 private:
+  static std::string_view CheckedLength(std::string_view v) {
+    CheckStringLength(v.size());
+    return v;
+  }
+  static TStrRep* NewStrRep(std::string&& text) {
+    CheckStringLength(text.size());
+    return new TStrRep{1, std::move(text)};
+  }
   bool IsHeap() const { return type_ == TVarType::String || type_ == TVarType::Object; }
   void AddRef() {
     if (type_ == TVarType::String) ++s_->Refs;

@@ -82,7 +82,7 @@ TEST(ScriptModule, AScriptUsingEveryDeclarationCompilesWithoutAMessage) {
 }
 
 TEST(ScriptModule, EveryRoutineOfEveryUnitHasAHandler) {
-  for (TScrUnit* unit : ScriptModule().Units()) EXPECT_EQ(UnboundRoutines(*unit), std::vector<std::string>{}) << unit->Name;
+  for (TScrUnit* unit : ScriptModule().Units()) EXPECT_EQ(UnboundRoutines(*unit), std::vector<std::string>{}) << unit->UnitName();
 }
 
 }  // namespace

@@ -66,6 +66,55 @@ TEST(Engine, StopFromAnotherThread) {
   EXPECT_EQ(p->Msgs.Msgs(0).Text, "Script was stopped.");
 }
 
+// Destructors that never end, at every place one runs: the time-out ends each with the run's
+// stop, a destructor never runs after the stop, and the program runs again afterwards.
+TEST(Engine, TheTimeOutStopsDestructorsAtEveryPlaceTheyRun) {
+  const std::string cls =
+      "type TLoop = class Next: TLoop; destructor Destroy; override; end;\n"
+      "destructor TLoop.Destroy; var i: Integer; begin PrintLn('destroy'); while True do i := i + 1 end;\n";
+  struct TCase {
+    const char* what;
+    std::string body;
+    const char* output;
+  } cases[] = {
+      {"a global freed at the end", "var g: TLoop; g := TLoop.Create;", "destroy\r\n"},
+      {"a cycle collected at the end", "var g: TLoop; g := TLoop.Create; g.Next := g; g := nil;", "destroy\r\n"},
+      {"an object released during the run", "var g: TLoop; g := TLoop.Create; g := nil; PrintLn('after');",
+       "destroy\r\n"},
+      {"after the main body timed out", "var g: TLoop; var i: Integer; g := TLoop.Create; while True do i := i + 1;", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = Compile(cls + c.body);
+    ASSERT_EQ(p->ProgramState(), psReadyToRun) << p->Msgs.AllText();
+    for (int run = 0; run < 2; ++run) {
+      p->Execute(1);
+      EXPECT_EQ(p->Result()->Text, c.output);
+      ASSERT_EQ(p->Msgs.Count(), 1) << p->Msgs.AllText();
+      EXPECT_EQ(p->Msgs.Msgs(0).Text, "Script was stopped.");
+      EXPECT_EQ(p->ProgramState(), psReadyToRun);
+      EXPECT_EQ(p->LiveObjectCount(), 0);
+    }
+  }
+}
+
+TEST(Engine, StopFromAnotherThreadEndsADestructorAtTheRunsEnd) {
+  auto p = Compile(
+      "type TLoop = class destructor Destroy; override; end;\n"
+      "destructor TLoop.Destroy; begin PrintLn('destroy'); repeat until False end;\n"
+      "var g: TLoop; g := TLoop.Create; PrintLn('body');");
+  std::thread stopper([&] {
+    while (p->ProgramState() != psEnding) std::this_thread::yield();
+    p->Stop();
+  });
+  p->Execute();
+  stopper.join();
+  EXPECT_EQ(p->Result()->Text, "body\r\ndestroy\r\n");
+  ASSERT_EQ(p->Msgs.Count(), 1);
+  EXPECT_EQ(p->Msgs.Msgs(0).Text, "Script was stopped.");
+  EXPECT_EQ(p->ProgramState(), psReadyToRun);
+}
+
 // The message list's flags, which kvscript's output does not show: a caught run-time error
 // withdraws its message and leaves the run clean; one handled and re-raised is recorded once.
 TEST(Engine, ACaughtRunTimeErrorLeavesNoTrace) {

@@ -1,6 +1,6 @@
 # kvscript refuses option values that are not a whole number in range: a usage error (status 2)
 # that names the option, never a silent default.
-foreach(option --timeout --max-data)
+foreach(option --timeout --max-data --max-string)
   foreach(value abc -1 0 1e9 "" 99999999999999999999999)
     execute_process(COMMAND ${KVSCRIPT} ${option}=${value} -
                     INPUT_FILE ${CMAKE_CURRENT_LIST_DIR}/conformance/statements.pas
@@ -10,7 +10,7 @@ foreach(option --timeout --max-data)
     endif()
   endforeach()
 endforeach()
-execute_process(COMMAND ${KVSCRIPT} --timeout=5 --max-data=1000000 -
+execute_process(COMMAND ${KVSCRIPT} --timeout=5 --max-data=1000000 --max-string=1000000 -
                 INPUT_FILE ${CMAKE_CURRENT_LIST_DIR}/conformance/statements.pas RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "valid options: status ${rc}")

@@ -76,6 +76,64 @@ TEST(ScriptLimits, ManyDeclarationsCompileAndTheNewestNameWins) {
   EXPECT_EQ(p->Result()->Text, "5\r\n2\r\n1\r\n");
 }
 
+// Strings grow only to the length limit: every way of growing one ends in an error a handler
+// catches, before the memory is taken, never in an allocation failure.
+TEST(ScriptLimits, StringsGrowOnlyToTheLengthLimit) {
+  struct TLimit {
+    TLimit() { SetMaxStringLength(1 << 20); }
+    ~TLimit() { SetMaxStringLength(kDefaultMaxStringLength); }
+  } limit;
+  const std::string catchIt =
+      " except on E: EHostException do PrintLn(E.ExceptionClass + ': ' + E.Message) end; PrintLn(Length(s));";
+  const struct {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"doubling", "var s: String; var i: Integer; s := 'x'; try for i := 1 to 40 do s := s + s;" + catchIt},
+      {"appending in place", "var s: String; s := 'x'; try while True do s := s + 'abcdefgh';" + catchIt},
+      {"a joined copy", "var s, t: String; s := 'x'; try while True do begin t := s + s; s := t end;" + catchIt},
+      {"through a variant", "var s: String; var v: Variant; v := 'x'; try while True do begin v := v + v; s := v end;" + catchIt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TConfiguration config;
+    config.CompilerOptions = coOptimize;
+    auto p = TScrCompiler().Compile(c.script, config);
+    ASSERT_EQ(p->ProgramState(), psReadyToRun) << p->Msgs.AllText();
+    p->Execute();
+    EXPECT_EQ(p->Msgs.Count(), 0) << p->Msgs.AllText();
+    const std::string& out = p->Result()->Text;
+    EXPECT_EQ(out.rfind("EOutOfMemory: String of ", 0), 0u) << out;
+    EXPECT_NE(out.find(" characters exceeds the limit of 1048576\r\n"), std::string::npos) << out;
+    // The string keeps its last length within the limit.
+    int kept = std::stoi(out.substr(out.find("\r\n") + 2));
+    EXPECT_GT(kept, 1 << 18);
+    EXPECT_LE(kept, 1 << 20);
+  }
+  // Output counts too, and an uncaught failure ends the run with the message at its statement.
+  TConfiguration config;
+  auto p = TScrCompiler().Compile(
+      "var s: String; var i: Integer; for i := 1 to 1000 do s := s + 'x'; while True do Print(s);", config);
+  p->Execute();
+  ASSERT_EQ(p->Msgs.Count(), 1);
+  const size_t printed = (1 << 20) / 1000 * 1000;
+  EXPECT_EQ(p->Msgs.Msgs(0).Text, "String of " + std::to_string(printed + 1000) + " characters exceeds the limit of 1048576");
+  EXPECT_EQ(p->Result()->Text.size(), printed);
+}
+
+TEST(ScriptLimits, NoStringIsMadePastTheIntegerRange) {
+  EXPECT_EQ(MaxStringLength(), 256 * 1024 * 1024);
+  SetMaxStringLength(INT32_MAX);
+  const char text[] = "x";
+  // A view that claims more than the range: refused before a byte of it is read.
+  std::string_view huge(text, size_t(INT32_MAX) + 1);
+  EXPECT_THROW(TVariant{huge}, EOutOfMemory);
+  TVariant s(text);
+  EXPECT_THROW(s.AppendString(huge), EOutOfMemory);
+  EXPECT_EQ(s.RawStr(), "x");
+  SetMaxStringLength(kDefaultMaxStringLength);
+}
+
 TEST(ScriptLimits, EchoedNamesAndNumbersAreCut) {
   const std::string name(100000, 'a'), number(100000, '9');
   const std::string shown = std::string(64, 'a') + "...";

@@ -86,5 +86,48 @@ TEST(ObjectLifetime, AProgramThatGoesFreesTheCyclesLeftWithoutTheirDestructors) 
   held->Data[next].Clear();  // the host breaks the cycle it kept
 }
 
+// Nodes that hold others through dynamic arrays; only named ones report their end.
+const char* const kArrayNodeClass =
+    "type TNode = class Name: String; Next: TNode; Items: array of TNode; Rows: array of array of TNode;\n"
+    "  destructor Destroy; override; end;\n"
+    "destructor TNode.Destroy; begin if Name <> '' then PrintLn('destroy ' + Name) end;\n";
+
+TEST(ObjectLifetime, CyclesThroughDynamicArraysAreCollected) {
+  auto p = Compile(std::string(kArrayNodeClass) +
+                   "var a, b: TNode;\n"
+                   "a := TNode.Create; a.Name := 'a'; a.Items := [a];\n"
+                   "b := TNode.Create; b.Name := 'b'; b.Rows := [[TNode.Create], [a, b]];\n"
+                   "a := nil; b := nil; PrintLn('end');");
+  for (int run = 0; run < 2; ++run) {
+    p->Execute();
+    EXPECT_EQ(p->Msgs.Count(), 0) << p->Msgs.AllText();
+    EXPECT_EQ(p->Result()->Text, "end\r\ndestroy a\r\ndestroy b\r\n");
+    EXPECT_EQ(p->LiveObjectCount(), 0);  // and LeakSanitizer finds nothing at exit
+  }
+}
+
+// Enough objects for a collection during the run: the objects that arrays of live nodes hold
+// stay usable, the cycles through arrays made meanwhile go before the loop ends.
+TEST(ObjectLifetime, ACollectionDuringARunKeepsWhatArraysHoldAndFreesTheirCycles) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += i ? ", TNode.Create" : "TNode.Create";
+  auto p = Compile(std::string(kArrayNodeClass) +
+                   "var head, n, g: TNode; var i, k: Integer;\n"
+                   "for i := 1 to 101 do begin\n"
+                   "  n := TNode.Create; n.Next := head; n.Items := [" + hundred + "]; head := n;\n"
+                   "  g := TNode.Create; g.Name := 'g'; g.Rows := [[g]]; g := nil;\n"
+                   "end;\n"
+                   "PrintLn('made');\n"
+                   "n := head; while n <> nil do begin for k := 0 to 99 do n.Items[k].Name := ''; n := n.Next end;\n");
+  p->Execute();
+  EXPECT_EQ(p->Msgs.Count(), 0) << p->Msgs.AllText();
+  const std::string& text = p->Result()->Text;
+  EXPECT_LT(text.find("destroy g"), text.find("made"));
+  int destroyed = 0;
+  for (size_t at = text.find("destroy g"); at != std::string::npos; at = text.find("destroy g", at + 1)) ++destroyed;
+  EXPECT_EQ(destroyed, 101);
+  EXPECT_EQ(p->LiveObjectCount(), 0);
+}
+
 }  // namespace
 }  // namespace kv

@@ -37,6 +37,44 @@ TEST(ScriptEngine, UnitsJoinOnceInAttachOrderAndLeaveWithTheirEngine) {
   EXPECT_EQ(declared.Script.Get(), nullptr);
 }
 
+// A unit attached to an engine keeps its name (but for letter case); a copy of its declarations
+// works on its own, handlers included, and its source can change afterwards without touching it.
+TEST(ScriptEngine, AnAttachedUnitKeepsItsNameAndItsDeclarationsCopyWhole) {
+  TScriptEngine engine;
+  TScrUnit source("Source");
+  source.AddFunction("Twice", {{"X", "Integer"}}, "Integer",
+                     [](TProgramInfo& info) { info.WriteResult(2 * info.ReadVarValue("X").AsInteger()); });
+  TScrClass& cls = source.AddClass("TCounter");
+  cls.AddField("Count", "Integer");
+  cls.AddMethod("Bump", {}, "Integer", [](TProgramInfo& info, TExternalObject*) {
+    info.WriteVarValue("Count", info.ReadVarValue("Count").AsInteger() + 1);
+    info.WriteResult(info.ReadVarValue("Count"));
+  });
+  TScrUnit copy("Game");
+  copy.StaticSymbols = true;
+  copy.Script.Set(&engine);
+  EXPECT_THROW(
+      try { copy.SetUnitName("Other"); } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Can't change UnitName while property \"Script\" is assigned!");
+        throw;
+      },
+      EComponentError);
+  copy.SetUnitName("GAME");  // only the letter case: allowed
+  EXPECT_EQ(copy.UnitName(), "GAME");
+
+  copy.AssignDeclarations(source);
+  source.Functions.clear();
+  source.Classes.clear();
+  auto prog = engine.Compile("var c: TCounter; c := TCounter.Create; c.Bump; PrintLn(Twice(c.Bump));");
+  ASSERT_EQ(prog->ProgramState(), psReadyToRun) << prog->Msgs.AllText();
+  prog->Execute();
+  EXPECT_EQ(prog->Result()->Text, "4\r\n");
+
+  copy.Script.Set(nullptr);
+  copy.SetUnitName("Other");  // detached: free to rename
+  EXPECT_EQ(copy.UnitName(), "Other");
+}
+
 TEST(StringsUnit, WritesAndReadsGoThroughTheRunsResult) {
   TScriptEngine engine;
   TScrStringsUnit strings;

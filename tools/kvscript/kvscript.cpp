@@ -26,7 +26,8 @@ constexpr int64_t kMaxDataBytes = int64_t(1) << 40;      // 1 TB: far above any 
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: kvscript [--no-opt] [--check] [--game] [--timeout=SECONDS] [--max-data=BYTES] [-I DIR]... "
+               "usage: kvscript [--no-opt] [--check] [--game] [--timeout=SECONDS] [--max-data=BYTES] [--max-string=CHARS] "
+               "[-I DIR]... "
                "FILE|-\n");
   std::exit(2);
 }
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
       config.Timeout = static_cast<int>(PositiveOption("--timeout", arg.c_str() + 10, kMaxTimeoutSeconds));
     else if (arg.rfind("--max-data=", 0) == 0)
       config.MaxDataSize = PositiveOption("--max-data", arg.c_str() + 11, kMaxDataBytes);
+    else if (arg.rfind("--max-string=", 0) == 0)
+      kv::SetMaxStringLength(static_cast<int32_t>(PositiveOption("--max-string", arg.c_str() + 13, INT32_MAX)));
     else if (arg == "-I" && i + 1 < argc) includePaths.push_back(argv[++i]);
     else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) includePaths.push_back(arg.substr(2));
     else if (file.empty() && (arg == "-" || arg[0] != '-')) file = arg;
