@@ -192,11 +192,7 @@ public:
 
 private:
   class TGenerator;
-  struct TShared {
-    std::shared_ptr<TSymbolTable> Table;
-    std::vector<std::shared_ptr<TSymbolTable>> BuiltAgainst;  // the system table, then the dependencies
-  };
-  TShared shared_;
+  TSharedUnitTable shared_;
 };
 
 }  // namespace kv
