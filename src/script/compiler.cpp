@@ -110,38 +110,44 @@ void TScrCompiler::AddUnits() {
         ErrorContinue(NullPos, Format("The filter \"%s\" depends on unit \"%s\" that is not available.",
                                       config_->Filter->ClassName.c_str(), dep.c_str()));
     }
-  auto& units = config_->Units;
-  std::vector<int> pending(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    for (auto& dep : units[i]->Dependencies()) {
+  // Each unit's name and dependencies, asked for once: the ordering compares them many times.
+  struct TEntry {
+    IUnitSource* Unit;
+    std::string Name;
+    std::vector<std::string> Dependencies;
+    int Pending;  // dependencies not yet ordered; -1 once ordered
+  };
+  std::vector<TEntry> units;
+  for (IUnitSource* u : config_->Units) units.push_back({u, u->UnitName(), u->Dependencies(), 0});
+  for (TEntry& unit : units) {
+    for (auto& dep : unit.Dependencies) {
       bool found = false;
-      for (auto* u : units) found = found || SameText(u->UnitName(), dep);
+      for (const TEntry& u : units) found = found || SameText(u.Name, dep);
       if (!found)
-        ErrorAt(NullPos, Format("Unit \"%s\" referenced in unit \"%s\" not found", dep.c_str(),
-                                units[i]->UnitName().c_str()));
+        ErrorAt(NullPos, Format("Unit \"%s\" referenced in unit \"%s\" not found", dep.c_str(), unit.Name.c_str()));
     }
-    pending[i] = static_cast<int>(units[i]->Dependencies().size());
+    unit.Pending = static_cast<int>(unit.Dependencies.size());
   }
-  std::vector<IUnitSource*> order;
+  std::vector<TEntry*> order;
   for (bool picked = true; picked;) {
     picked = false;
-    for (size_t i = 0; i < units.size(); ++i) {
-      if (pending[i] != 0) continue;
-      order.push_back(units[i]);
-      pending[i] = -1;
+    for (TEntry& unit : units) {
+      if (unit.Pending != 0) continue;
+      order.push_back(&unit);
+      unit.Pending = -1;
       picked = true;
-      for (size_t j = 0; j < units.size(); ++j)
-        for (auto& dep : units[j]->Dependencies())
-          if (SameText(dep, units[i]->UnitName())) --pending[j];
+      for (TEntry& other : units)
+        for (auto& dep : other.Dependencies)
+          if (SameText(dep, unit.Name)) --other.Pending;
     }
   }
   if (order.size() < units.size()) ErrorAt(NullPos, "Circular referencing units detected!");
   auto& root = *prog_->RootTable;
   TUnitContext context{prog_->SystemTable, {}};
   bool hasDefault = false;  // an engine's own unit declares the output routines
-  for (auto* unit : order) {
-    std::string name = unit->UnitName();
-    std::shared_ptr<TSymbolTable> table = unit->BuildUnitTable(context);
+  for (TEntry* entry : order) {
+    const std::string& name = entry->Name;
+    std::shared_ptr<TSymbolTable> table = entry->Unit->BuildUnitTable(context);
     context.Units.emplace_back(name, table);
     prog_->UnitTables.push_back(table);
     root.Add(std::make_unique<TUnitSymbol>(name, table.get()));

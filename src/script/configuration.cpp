@@ -1,6 +1,8 @@
 // Configuration, the system table, the unit "Internal" and the default output routines.
 #include "script/configuration.h"
 
+#include <mutex>
+
 #include "platform/text_utils.h"
 #include "script/classes.h"
 #include "script/internal_unit.h"
@@ -78,12 +80,28 @@ std::shared_ptr<TSymbolTable> BuildSystemTable() {
 }
 
 namespace {
+// The table depends only on the system table and the registrations, which are only ever added
+// to: it is built once for each (system table, registration count) and shared read-only by every
+// program compiled against it. A program keeps the table it was compiled with, so a registration
+// made later, or another system table, gives later programs a new table and leaves it alone.
 class TInternalUnit : public IUnitSource {
 public:
   std::string UnitName() const override { return "Internal"; }
   std::shared_ptr<TSymbolTable> BuildUnitTable(const TUnitContext& context) override {
-    return BuildInternalUnitTable(context.SystemTable.get());
+    std::lock_guard lock(mutex_);
+    size_t registrations = InternalRegistrationCount();
+    if (table_ && builtFor_ == context.SystemTable && registrations_ == registrations) return table_;
+    table_ = BuildInternalUnitTable(context.SystemTable.get());
+    builtFor_ = context.SystemTable;
+    registrations_ = registrations;
+    return table_;
   }
+
+private:
+  std::mutex mutex_;
+  std::shared_ptr<TSymbolTable> table_;
+  std::shared_ptr<TSymbolTable> builtFor_;  // kept alive: the table's parent
+  size_t registrations_ = 0;
 };
 }  // namespace
 

@@ -1,6 +1,9 @@
 // Call nodes.
 #include "script/expr_calls.h"
 
+#include <algorithm>
+#include <array>
+
 #include "script/classes.h"
 #include "script/debugger.h"
 #include "script/expr_data.h"
@@ -73,7 +76,15 @@ void TScriptCallExpr::Prepare() {
     direct_.ParamSize = FuncSym->ParamSize();
     direct_.LocalSize = routine ? routine->Locals.DataSize() : 0;
     direct_.HasInit = routine && !routine->InitExpr->Statements.empty();
-    for (size_t i = 0; i < Args.size(); ++i) direct_.ArgAddrs.push_back(FuncSym->Params[i]->StackAddr);
+    for (size_t i = 0; i < Args.size(); ++i) {
+      TParamSymbol* p = FuncSym->Params[i];
+      TBaseSymbol* paramBase = BaseTypeOf(p->Typ);
+      TBaseSymbol* argBase = Args[i]->Typ ? BaseTypeOf(Args[i]->Typ) : nullptr;
+      TBaseTypeId kind = btVariant;
+      if (paramBase && argBase && paramBase->Id == argBase->Id && (paramBase->Id == btInteger || paramBase->Id == btFloat))
+        kind = paramBase->Id;
+      direct_.Args.push_back({p->StackAddr, kind});
+    }
     if (res) {
       direct_.HasResult = true;
       direct_.ResultAddr = res->StackAddr;
@@ -203,7 +214,7 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
 // A host failure keeps its own message; the call is where the run reports it.
 void TScriptCallExpr::RunHost(TProgram& r, THostRoutine& host, TFuncSymbol* callee, int base) {
   try {
-    host.Invoke(r, callee, base);
+    host.Invoke(r, callee, base, &hostNames_);
   } catch (EScriptError&) {
     throw;
   } catch (Exception& failure) {
@@ -235,8 +246,18 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
   TFrameGuard guard{r, top, oldBase, CallerLevel};
   const size_t n = Args.size();
   for (size_t i = 0; i < n; ++i) {
-    TVariant v = Args[i]->Eval(r);
-    s.Data[base + direct_.ArgAddrs[i]] = std::move(v);
+    // Each value is computed before its slot is indexed: a call inside the argument may grow the stack.
+    const TDirectCall::TArg& arg = direct_.Args[i];
+    if (arg.Kind == btInteger) {
+      int32_t v = Args[i]->EvalInt(r);
+      s.Data[base + arg.Addr].SetInt(v);
+    } else if (arg.Kind == btFloat) {
+      double v = Args[i]->EvalFloat(r);
+      s.Data[base + arg.Addr].SetFloat(v);
+    } else {
+      TVariant v = Args[i]->Eval(r);
+      s.Data[base + arg.Addr] = std::move(v);
+    }
   }
   if (direct_.HasResult) s.Data[base + direct_.ResultAddr] = direct_.ResultDefault;
   s.BasePointer = base;
@@ -297,30 +318,49 @@ std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TP
   return self;
 }
 
-// A one-argument built-in that folds or has a fast path: a constant for a constant argument
-// (its failure is the compiler's error), else the fast node; none for any other call.
+// A built-in that folds or has a fast path, called with every argument given: a constant when it
+// folds and every argument is constant (its failure is the compiler's error), else the fast node;
+// none for any other call.
 TExprPtr TScriptCallExpr::SimplifyBuiltin(TProgram& r) {
   auto* builtin = !CodeExpr && !SelfExpr && FuncSym ? dynamic_cast<TInternalFunction*>(FuncSym->Executable.get()) : nullptr;
-  if (!builtin || builtin->Form == TSimplifyForm::None || Args.size() != 1) return nullptr;
-  if (builtin->Form == TSimplifyForm::Fold && Args[0]->IsConstant()) {
-    TVariant value = builtin->Unary(Args[0]->Eval(r));
+  if (!builtin || builtin->Form == TSimplifyForm::None || !builtin->Direct || Args.size() > kMaxDirectArgs ||
+      Args.size() != FuncSym->Params.size())
+    return nullptr;
+  bool constant = std::all_of(Args.begin(), Args.end(), [](const TExprPtr& a) { return a->IsConstant(); });
+  if (builtin->Form == TSimplifyForm::Fold && constant && !Args.empty()) {
+    std::array<TVariant, kMaxDirectArgs> values;
+    for (size_t i = 0; i < Args.size(); ++i) values[i] = Args[i]->Eval(r);
+    TVariant value = builtin->Direct({values.data(), Args.size()});
     // A folded date is a Float constant, as a constant declared from it is typed.
     if (Typ == r.TypDateTime) return std::make_unique<TConstExpr>(Pos, r.TypFloat, TVariant(value.AsFloat()));
     return std::make_unique<TConstExpr>(Pos, Typ, std::move(value));
   }
-  return std::make_unique<TUnaryBuiltinExpr>(Pos, Typ, builtin->Unary, std::move(Args[0]));
+  return std::make_unique<TDirectBuiltinExpr>(Pos, Typ, builtin->Direct, std::move(Args), IsInstruction);
 }
 
-TVariant TUnaryBuiltinExpr::Eval(TProgram& r) {
-  TVariant operand = Operand->Eval(r);
+TDirectBuiltinExpr::TDirectBuiltinExpr(const TScriptPos& pos, TTypeSymbol* typ, TDirectEvent op, TExprList operands,
+                                       bool isInstruction)
+    : TExpr(pos, typ), Operands(std::move(operands)), IsInstruction(isInstruction), op_(std::move(op)) {
+  for (const TExprPtr& operand : Operands) Depth = std::max(Depth, operand->Depth + 1);
+}
+
+TVariant TDirectBuiltinExpr::Eval(TProgram& r) {
+  std::array<TVariant, kMaxDirectArgs> values;
+  for (size_t i = Operands.size(); i-- > 0;) values[i] = Operands[i]->Eval(r);
   try {
-    return op_(operand);
+    return op_({values.data(), Operands.size()});
   } catch (EScriptError&) {
     throw;
   } catch (Exception& failure) {
     r.Msgs.SetLastScriptError(Pos, &failure);
     throw;
   }
+}
+
+TCompletion TDirectBuiltinExpr::Exec(TProgram& r) {
+  if (IsInstruction) r.StatementHook(*this);
+  Eval(r);
+  return TCompletion::Normal;
 }
 
 }  // namespace kv

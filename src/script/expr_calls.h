@@ -55,7 +55,13 @@ private:
     bool HasResult = false;
     int ResultAddr = 0;          // the Result's slot, relative to the frame's base
     bool HasInit = false;        // locals with defaults to write first
-    std::vector<int> ArgAddrs;   // per argument: its parameter's slot in the frame
+    // Per argument: its parameter's slot in the frame, and whether argument and parameter are
+    // both Integer or both Float (passed without a variant in between).
+    struct TArg {
+      int Addr;
+      TBaseTypeId Kind;  // btInteger, btFloat, or btVariant for any other
+    };
+    std::vector<TArg> Args;
     TVariant ResultDefault;
   };
   TVariant SelfValue(TProgram& r);
@@ -64,6 +70,7 @@ private:
   std::vector<TPass> passes_;
   TDirectCall direct_;
   std::vector<TVariant> resultCopy_;
+  THostNameCache hostNames_;  // what a host callee's handler looked up here
 };
 
 // A value handed to a node built once and run many times (the object of a destructor call);
@@ -78,19 +85,18 @@ public:
 // The deepest nesting of script calls before "Stack overflow".
 inline constexpr int kMaxCallDepth = 1000;
 
-// A call of a one-argument built-in evaluated without the call machinery: no frame, no argument
-// pushes, no parameter lookups by name.
-class TUnaryBuiltinExpr : public TExpr {
+// A call of a built-in computed from its arguments' values, evaluated without the call machinery:
+// no frame, no argument pushes, no parameter lookups by name. Operands are evaluated last first.
+class TDirectBuiltinExpr : public TExpr {
 public:
-  TUnaryBuiltinExpr(const TScriptPos& pos, TTypeSymbol* typ, TUnaryEvent op, TExprPtr operand)
-      : TExpr(pos, typ), Operand(std::move(operand)), op_(std::move(op)) {
-    Depth = Operand->Depth + 1;
-  }
+  TDirectBuiltinExpr(const TScriptPos& pos, TTypeSymbol* typ, TDirectEvent op, TExprList operands, bool isInstruction);
   TVariant Eval(TProgram& r) override;
-  TExprPtr Operand;
+  TCompletion Exec(TProgram& r) override;
+  TExprList Operands;  // at most kMaxDirectArgs
+  bool IsInstruction;
 
 private:
-  TUnaryEvent op_;
+  TDirectEvent op_;
 };
 
 }  // namespace kv

@@ -1,6 +1,8 @@
 // Built-in registry and the unit "Internal".
 #include "script/internal_unit.h"
 
+#include <array>
+
 #include "platform/text_utils.h"
 #include "script/program_info.h"
 
@@ -12,7 +14,7 @@ struct TRegisteredInternalFunction {
   TScrParams FuncParams;
   std::string FuncType;
   TFuncEvalEvent OnEval;
-  TUnaryEvent Unary{};
+  TDirectEvent Direct{};
   TSimplifyForm Form = TSimplifyForm::None;
 };
 
@@ -26,10 +28,20 @@ std::vector<std::function<void(TSymbolTable&)>>& SymbolProcedures() {
 }
 }  // namespace
 
-void RegisterInternalUnary(std::string name, TScrParam param, std::string resultType, TUnaryEvent op, TSimplifyForm form) {
-  std::string key = param.Name;
-  TFuncEvalEvent onEval = [op, key](TProgramInfo& info) { info.WriteResult(op(info.ReadVarValue(key))); };
-  Registrations().push_back({std::move(name), {std::move(param)}, std::move(resultType), std::move(onEval), std::move(op), form});
+void RegisterInternalDirect(std::string name, TScrParams params, std::string resultType, TDirectEvent op, TSimplifyForm form) {
+  if (params.size() > kMaxDirectArgs) throw Exception(Format("%s: too many parameters for a direct built-in", name.c_str()));
+  for (const TScrParam& p : params)
+    if (p.Mode != TParamMode::Value) throw Exception(Format("%s: a direct built-in takes value parameters only", name.c_str()));
+  std::vector<std::string> keys;
+  for (const TScrParam& p : params) keys.push_back(p.Name);
+  bool hasResult = !resultType.empty();
+  TFuncEvalEvent onEval = [op, keys, hasResult](TProgramInfo& info) {
+    std::array<TVariant, kMaxDirectArgs> values;
+    for (size_t i = 0; i < keys.size(); ++i) values[i] = info.ReadVarValue(keys[i]);
+    TVariant result = op({values.data(), keys.size()});
+    if (hasResult) info.WriteResult(result);
+  };
+  Registrations().push_back({std::move(name), std::move(params), std::move(resultType), std::move(onEval), std::move(op), form});
 }
 
 void RegisterInternalSymbols(std::function<void(TSymbolTable&)> addSymbols) { SymbolProcedures().push_back(std::move(addSymbols)); }
@@ -45,6 +57,8 @@ void RegisterInternalFunction(std::string name, TScrParams params, std::string r
   Registrations().push_back({std::move(name), std::move(params), std::move(resultType), std::move(onEval)});
 }
 
+size_t InternalRegistrationCount() { return Registrations().size() + SymbolProcedures().size(); }
+
 std::unique_ptr<TSymbolTable> BuildInternalUnitTable(TSymbolTable* systemTable) {
   auto table = std::make_unique<TSymbolTable>(systemTable);
   for (auto& addSymbols : SymbolProcedures()) addSymbols(*table);
@@ -52,7 +66,7 @@ std::unique_ptr<TSymbolTable> BuildInternalUnitTable(TSymbolTable* systemTable) 
     try {
       TFuncSymbol* func = DeclareHostFunction(*table, reg.FuncName, reg.FuncParams, reg.FuncType, reg.OnEval);
       auto& executable = static_cast<TInternalFunction&>(*func->Executable);
-      executable.Unary = reg.Unary;
+      executable.Direct = reg.Direct;
       executable.Form = reg.Form;
     } catch (Exception& e) {
       throw Exception(Format("AddInternalFunctions failed on %s\r\n%s", reg.FuncName.c_str(), e.Message().c_str()));

@@ -48,17 +48,29 @@ void TProgramInfo::AttachFunction(TFuncSymbol* func) {
 
 // A routine's handler asks for the same few names on every call: they are resolved once.
 TProgramInfo::TNamed TProgramInfo::Lookup(std::string_view name) {
-  if (routine_)
-    for (const auto& cached : routine_->Names)
-      if (cached.Name == name) return {cached.Sym, cached.Kind};
+  if (names_)
+    for (const auto& cached : names_->Names)
+      if (cached.Name == name) return {cached.Sym, static_cast<TNameKind>(cached.Kind)};
   std::string key(name);
   TSymbol* sym = SymbolTable ? SymbolTable->Lookup(key) : nullptr;
   // The script's own routines and globals, which no unit sees, come after the unit's names.
   if (!sym && CallerProgram && CallerProgram->RootTable) sym = CallerProgram->RootTable->Lookup(key);
   if (!sym) return {nullptr, TNameKind::Other};
   TNameKind kind = KindOf(sym);
-  if (routine_ && routine_->Names.size() < 64) routine_->Names.push_back({std::string(name), sym, kind});
+  if (names_ && names_->Names.size() < THostNameCache::kMaxNames) {
+    auto* data = kind == TNameKind::Data ? static_cast<TDataSymbol*>(sym) : nullptr;
+    bool inFrame = data && ScopeLevel > 0 && data->Level == ScopeLevel && data->Typ && data->Typ->Size == 1;
+    names_->Names.push_back({std::move(key), sym, static_cast<uint8_t>(kind), inFrame, inFrame ? data->StackAddr : 0});
+  }
   return {sym, kind};
+}
+
+// The parameters and Result a handler reads and writes on every call: straight to their slots.
+TVariant* TProgramInfo::FrameValue(std::string_view name) {
+  if (!names_ || !CallerProgram) return nullptr;
+  for (const auto& cached : names_->Names)
+    if (cached.Name == name) return cached.InFrame ? &CallerProgram->Stack.Data[FrameBase + cached.FrameSlot] : nullptr;
+  return nullptr;
 }
 
 TProgramInfo::TPlace TProgramInfo::Resolve(std::string_view name) {
@@ -156,6 +168,7 @@ IInfo TProgramInfo::Func(std::string_view name) {
 }
 
 TVariant TProgramInfo::ReadVarValue(std::string_view name) {
+  if (const TVariant* slot = FrameValue(name)) return *slot;
   TPlace place = Resolve(name);
   if (place.Data) {
     if (!place.Typ || place.Typ->Size != 1)
@@ -169,6 +182,10 @@ TVariant TProgramInfo::ReadVarValue(std::string_view name) {
 }
 
 void TProgramInfo::WriteVarValue(std::string_view name, const TVariant& value) {
+  if (TVariant* slot = FrameValue(name)) {
+    *slot = value;
+    return;
+  }
   TPlace place = Resolve(name);
   if (place.Data && place.Kind != TNameKind::Const) {
     if (!place.Typ || place.Typ->Size != 1)
@@ -237,11 +254,15 @@ TVariant TProgramInfo::WrapExternalObject(TExternalObject* obj, bool linkToProgr
   return TVariant(static_cast<TRefObject*>(scriptObj));
 }
 
-void THostRoutine::Invoke(TProgram& prog, TFuncSymbol* func, int base) {
+void THostRoutine::Invoke(TProgram& prog, TFuncSymbol* func, int base, THostNameCache* names) {
   TProgramInfo info(func->ParamTable.get(), &prog);
   info.AttachFunction(func);
   info.FrameBase = base;
-  info.routine_ = this;
+  if (names && names->Func != func) {  // a call through a routine value may reach another routine
+    names->Names.clear();
+    names->Func = func;
+  }
+  info.names_ = names;
   Run(info);
 }
 

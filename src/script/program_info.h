@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,32 +87,47 @@ private:
   struct TNamed;
   TNamed Lookup(std::string_view name);
   TPlace Resolve(std::string_view name);
-  class THostRoutine* routine_ = nullptr;  // the routine whose names are cached, or none
+  TVariant* FrameValue(std::string_view name);  // the slot of a cached FrameSlot name, or none
+  struct THostNameCache* names_ = nullptr;  // the call site's resolved names, or none
+};
+
+// The names a host routine's handler asked for at one call site, each resolved once. The call
+// node keeps it, so it belongs to the node's program: names found among the program's own
+// globals are right to keep, and routines shared by many programs hold no per-program state.
+struct THostNameCache {
+  struct TEntry {
+    std::string Name;  // exactly as the handler spelled it
+    TSymbol* Sym;
+    uint8_t Kind;      // a THostRoutine::TNameKind
+    bool InFrame;      // a one-slot value parameter or Result of the routine
+    int FrameSlot;     // then its slot, relative to the frame base
+  };
+  TFuncSymbol* Func = nullptr;  // the routine whose names these are
+  std::vector<TEntry> Names;    // at most kMaxNames
+  static constexpr size_t kMaxNames = 64;
 };
 
 // The executable of a host routine: runs its handler with a TProgramInfo over the call's frame.
-// Names a handler asks for are resolved once per routine and kept.
 class THostRoutine : public IExecutable {
 public:
-  // Runs the routine whose frame starts at `base` (after its parameters, Self and Result).
-  void Invoke(TProgram& prog, TFuncSymbol* func, int base);
+  // Runs the routine whose frame starts at `base` (after its parameters, Self and Result); the
+  // names its handler asks for are looked up in, and added to, `names` when there is one.
+  void Invoke(TProgram& prog, TFuncSymbol* func, int base, THostNameCache* names = nullptr);
   virtual void Run(TProgramInfo& info) = 0;
 
   enum class TNameKind : uint8_t { Data, VarParam, Const, Field, External, Type, Other };
-  struct TCachedName {
-    std::string Name;  // exactly as the handler spelled it
-    TSymbol* Sym;
-    TNameKind Kind;
-  };
-  std::vector<TCachedName> Names;
 };
 
 // A host function or procedure: the handler runs when the script calls it (no handler: nothing).
-// How calls of a one-argument built-in are simplified when a program is: left as calls; folded
-// to a constant for a constant argument and otherwise evaluated without the call machinery; or only
-// evaluated without it (the value depends on the moment or on stored state).
+// How calls of a built-in computed from its arguments' values are simplified when a program is:
+// left as calls; folded to a constant when every argument is constant and otherwise evaluated
+// without the call machinery; or only evaluated without it (the value depends on the moment or on
+// stored state, or the call has an effect).
 enum class TSimplifyForm : uint8_t { None, Fold, FastPath };
-using TUnaryEvent = std::function<TVariant(const TVariant&)>;
+// The value of such a built-in from its arguments' values, in parameter order, each converted as
+// Run converts it; a procedure's returns Unassigned. At most kMaxDirectArgs arguments.
+using TDirectEvent = std::function<TVariant(std::span<const TVariant> args)>;
+inline constexpr size_t kMaxDirectArgs = 2;
 
 class TInternalFunction : public THostRoutine {
 public:
@@ -120,8 +136,8 @@ public:
     if (OnEval) OnEval(info);
   }
   TFuncEvalEvent OnEval;
-  // For Fold and FastPath: the function of its one argument's value (converting it as Run does).
-  TUnaryEvent Unary;
+  // For Fold and FastPath: the function of its arguments' values (converting them as Run does).
+  TDirectEvent Direct;
   TSimplifyForm Form = TSimplifyForm::None;
 };
 
@@ -157,9 +173,10 @@ void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& par
 
 // Registers a function of the unit "Internal" (every engine's programs see it); called at start-up.
 void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval);
-// Registers a function of one value parameter computed from that value alone by `op`, with the
-// simplification `form` (folding or a fast path when programs are simplified).
-void RegisterInternalUnary(std::string name, TScrParam param, std::string resultType, TUnaryEvent op, TSimplifyForm form);
+// Registers a routine of at most kMaxDirectArgs value parameters computed from their values alone
+// by `op`, with the simplification `form` (folding or a fast path when programs are simplified);
+// its handler reads the parameters by name and hands them to `op`.
+void RegisterInternalDirect(std::string name, TScrParams params, std::string resultType, TDirectEvent op, TSimplifyForm form);
 // Registers a procedure that adds types or constants to the unit "Internal" each time its table is
 // built, before the functions, which may name them; called at start-up.
 void RegisterInternalSymbols(std::function<void(TSymbolTable&)> addSymbols);

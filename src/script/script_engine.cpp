@@ -8,18 +8,29 @@
 namespace kv {
 
 std::shared_ptr<TSymbolTable> TScrEmptyUnit::BuildUnitTable(const TUnitContext& context) {
-  auto table = std::make_shared<TSymbolTable>(context.SystemTable.get());
+  std::vector<std::shared_ptr<TSymbolTable>> against{context.SystemTable};
   for (const std::string& dep : DependencyNames) {
     std::shared_ptr<TSymbolTable> depTable = context.Find(dep);
     if (!depTable) throw Exception(Format("Unit \"%s\" referenced in unit \"%s\" not found", dep.c_str(), Name.c_str()));
-    table->AddParent(depTable.get());
-    table->Add(std::make_unique<TUnitSymbol>(dep, depTable.get()));
+    against.push_back(std::move(depTable));
+  }
+  if (StaticSymbols)
+    if (auto shared = shared_.Find(against, SymbolsKey())) return shared;
+  auto table = std::make_shared<TSymbolTable>(context.SystemTable.get());
+  for (size_t i = 1; i < against.size(); ++i) {
+    table->AddParent(against[i].get());
+    table->Add(std::make_unique<TUnitSymbol>(DependencyNames[i - 1], against[i].get()));
   }
   DeclareSymbols(*table);
+  if (StaticSymbols) shared_.Keep(table, std::move(against), SymbolsKey());
+  else shared_.Clear();
   return table;
 }
 
-TScriptEngine::TScriptEngine() : TScrEmptyUnit("Default") { AddUnit(this); }
+TScriptEngine::TScriptEngine() : TScrEmptyUnit("Default") {
+  StaticSymbols = true;  // the output routines write to whichever program calls them
+  AddUnit(this);
+}
 
 TScriptEngine::~TScriptEngine() {
   for (TEngineLink* link : links_) link->engine_ = nullptr;

@@ -30,7 +30,9 @@ private:
 };
 
 // A unit whose symbols are added in code (DeclareSymbols), to a table over the system table and
-// the tables of its dependencies, made anew for each compilation.
+// the tables of its dependencies, made anew for each compilation unless StaticSymbols is set:
+// then the table is built once and shared (rebuilt when the system table, a dependency's table or
+// SymbolsKey changes).
 class TScrEmptyUnit : public IUnitSource {
 public:
   explicit TScrEmptyUnit(std::string name = "") : Name(std::move(name)) {}
@@ -38,8 +40,14 @@ public:
   std::vector<std::string> Dependencies() const override { return DependencyNames; }
   std::shared_ptr<TSymbolTable> BuildUnitTable(const TUnitContext& context) override;
   virtual void DeclareSymbols(TSymbolTable& table) = 0;
+  // What else the declared symbols depend on, for a unit with StaticSymbols.
+  virtual const void* SymbolsKey() const { return nullptr; }
   std::string Name;
   std::vector<std::string> DependencyNames;
+  bool StaticSymbols = false;  // set only when the handlers keep no per-program state
+
+private:
+  TSharedUnitTable shared_;
 };
 
 // A code-built unit that joins an engine through Script.
@@ -63,6 +71,7 @@ public:
   // Takes `unit` out of the list; false when it was not there.
   bool RemoveUnit(IUnitSource* unit);
   void DeclareSymbols(TSymbolTable& table) override { Config.ResultType()->DeclareResultSymbols(table); }
+  const void* SymbolsKey() const override { return Config.ResultType(); }
   static const char* Version() { return "2.0.beta.1"; }
 
   TConfiguration Config;

@@ -459,15 +459,16 @@ std::shared_ptr<TSymbolTable> TScrUnit::BuildUnitTable(const TUnitContext& conte
                              "unit not found"));
     against.push_back(std::move(table));
   }
-  if (StaticSymbols && shared_.Table && shared_.BuiltAgainst == against) return shared_.Table;
+  if (StaticSymbols)
+    if (auto shared = shared_.Find(against)) return shared;
   auto table = std::make_shared<TSymbolTable>(context.SystemTable.get());
   for (size_t i = 1; i < against.size(); ++i) {
     table->AddParent(against[i].get());
     table->Add(std::make_unique<TUnitSymbol>(DependencyNames[i - 1], against[i].get()));
   }
   TGenerator(*this, *table).GenerateAll();
-  if (StaticSymbols) shared_ = {table, std::move(against)};
-  else shared_ = {};
+  if (StaticSymbols) shared_.Keep(table, std::move(against));
+  else shared_.Clear();
   return table;
 }
 

@@ -200,11 +200,7 @@ public:
 private:
   class TGenerator;
   std::string name_;
-  struct TShared {
-    std::shared_ptr<TSymbolTable> Table;
-    std::vector<std::shared_ptr<TSymbolTable>> BuiltAgainst;  // the system table, then the dependencies
-  };
-  TShared shared_;
+  TSharedUnitTable shared_;
 };
 
 }  // namespace kv

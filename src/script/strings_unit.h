@@ -38,7 +38,7 @@ public:
 // ReadAll the text.
 class TScrStringsUnit : public TScrUnitComponent {
 public:
-  TScrStringsUnit() : TScrUnitComponent("Strings") {}
+  TScrStringsUnit() : TScrUnitComponent("Strings") { StaticSymbols = true; }
   void DeclareSymbols(TSymbolTable& table) override;
 };
 

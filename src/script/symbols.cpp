@@ -258,8 +258,11 @@ TSymbol* TSymbolTable::LookupOwn(const std::string& name) const {
   return it == byName_.end() ? nullptr : it->second;
 }
 
-TSymbol* TSymbolTable::Lookup(const std::string& name) const {
-  if (TSymbol* s = LookupOwn(name)) return s;
+TSymbol* TSymbolTable::Lookup(const std::string& name) const { return Lookup(THashedName{name, TNameHash()(name)}); }
+
+TSymbol* TSymbolTable::Lookup(const THashedName& name) const {
+  auto it = byName_.find(name);
+  if (it != byName_.end()) return it->second;
   for (TSymbolTable* p : Parents)
     if (TSymbol* s = p->Lookup(name)) return s;
   return nullptr;

@@ -261,13 +261,24 @@ public:
   TAddrGenerator* AddrGenerator;       // not owned; may be none
 
 private:
-  // Names compare without regard to ASCII letter case, as SameText does.
+  // Names compare without regard to ASCII letter case, as SameText does. A lookup through the
+  // parents hashes the name once and hands the hash down.
+  struct THashedName {
+    const std::string& Name;
+    size_t Hash;
+  };
   struct TNameHash {
+    using is_transparent = void;
     size_t operator()(const std::string& name) const;
+    size_t operator()(const THashedName& name) const { return name.Hash; }
   };
   struct TNameEqual {
+    using is_transparent = void;
     bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(const THashedName& a, const std::string& b) const { return (*this)(a.Name, b); }
+    bool operator()(const std::string& a, const THashedName& b) const { return (*this)(a, b.Name); }
   };
+  TSymbol* Lookup(const THashedName& name) const;
   std::vector<std::unique_ptr<TSymbol>> symbols_;
   // The newest symbol of each name: a lookup costs the same in a table of 100,000 names.
   std::unordered_map<std::string, TSymbol*, TNameHash, TNameEqual> byName_;

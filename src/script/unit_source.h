@@ -18,6 +18,27 @@ struct TUnitContext {
   std::shared_ptr<TSymbolTable> Find(std::string_view name) const;
 };
 
+// A unit's table kept for the compilations after the one that built it: it serves while the
+// system table and the dependencies' tables (`against`, system table first) and the unit's own
+// `key` are those it was built with. Holding them keeps the table's parents alive.
+class TSharedUnitTable {
+public:
+  std::shared_ptr<TSymbolTable> Find(const std::vector<std::shared_ptr<TSymbolTable>>& against, const void* key = nullptr) const {
+    return table_ && key == key_ && against == against_ ? table_ : nullptr;
+  }
+  void Keep(std::shared_ptr<TSymbolTable> table, std::vector<std::shared_ptr<TSymbolTable>> against, const void* key = nullptr) {
+    table_ = std::move(table);
+    against_ = std::move(against);
+    key_ = key;
+  }
+  void Clear() { Keep(nullptr, {}); }
+
+private:
+  std::shared_ptr<TSymbolTable> table_;
+  std::vector<std::shared_ptr<TSymbolTable>> against_;
+  const void* key_ = nullptr;
+};
+
 class IUnitSource {
 public:
   virtual ~IUnitSource() = default;

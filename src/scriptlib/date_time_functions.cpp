@@ -13,7 +13,7 @@ constexpr TParamMode Var = TParamMode::Var;
 
 TVariant Date(double dt) { return TVariant::DateTime(dt); }
 void RegisterClock(const char* name, double (*now)()) {
-  RegisterInternalFunction(name, {}, "DateTime", [now](TProgramInfo& info) { info.WriteResult(Date(now())); });
+  RegisterInternalDirect(name, {}, "DateTime", [now](std::span<const TVariant>) { return Date(now()); }, FastPath);
 }
 void RegisterDateToText(const char* name, std::string (*format)(double)) {
   RegisterUnary(name, "dt", "DateTime", "String", [format](const TVariant& v) { return TVariant(format(v.AsFloat())); }, Fold);

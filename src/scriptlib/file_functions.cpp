@@ -29,7 +29,7 @@ void RegisterBox(const char* name, const char* caption, unsigned style, int yes)
 }  // namespace
 
 void RegisterDialogFunctions() {
-  RegisterInternalFunction("ShowMessage", {{"msg", "String"}}, "", [](TProgramInfo& info) { ShowMessage(Str(info, "msg")); });
+  RegisterUnary("ShowMessage", "msg", "String", "", [](const TVariant& msg) { ShowMessage(msg.AsString()); return TVariant(); }, FastPath);
   RegisterInternalFunction("InputBox", {{"aCaption", "String"}, {"aPrompt", "String"}, {"aDefault", "String"}}, "String",
                            [](TProgramInfo& info) {
                              info.WriteResult(InputBox(Str(info, "aCaption"), Str(info, "aPrompt"), Str(info, "aDefault")));
@@ -52,10 +52,10 @@ void RegisterFileFunctions() {
   RegisterInternalFunction("RenameFile", {{"oldName", "String"}, {"newName", "String"}}, "Boolean", [](TProgramInfo& info) {
     info.WriteResult(RenameFile(Str(info, "oldName"), Str(info, "newName")));
   });
-  RegisterInternalFunction("ChDir", {{"s", "String"}}, "", [](TProgramInfo& info) { ChDir(Str(info, "s")); });
+  RegisterUnary("ChDir", "s", "String", "", [](const TVariant& s) { ChDir(s.AsString()); return TVariant(); }, FastPath);
   RegisterNameTest("CreateDir", "dir", CreateDir);
   RegisterNameTest("RemoveDir", "dir", RemoveDir);
-  RegisterInternalFunction("GetCurrentDir", {}, "String", [](TProgramInfo& info) { info.WriteResult(GetCurrentDir()); });
+  RegisterInternalDirect("GetCurrentDir", {}, "String", [](std::span<const TVariant>) { return TVariant(GetCurrentDir()); }, FastPath);
   RegisterNameTest("SetCurrentDir", "dir", SetCurrentDir);
   RegisterInternalFunction("FileSearch", {{"name", "String"}, {"dirList", "String"}}, "String", [](TProgramInfo& info) {
     info.WriteResult(FileSearch(Str(info, "name"), Str(info, "dirList")));

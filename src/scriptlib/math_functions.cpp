@@ -67,11 +67,11 @@ void RegisterMathFunctions() {
   RegisterFloat("RadToDeg", "a", [](L a) { return a * 180 / std::numbers::pi_v<L>; });
   RegisterFloat2("Max", "v1", "v2", [](double a, double b) { return a > b ? a : b; });
   RegisterFloat2("Min", "v1", "v2", [](double a, double b) { return a < b ? a : b; });
-  RegisterInternalFunction("Pi", {}, "Float", [](TProgramInfo& info) { info.WriteResult(std::numbers::pi); });
+  RegisterInternalDirect("Pi", {}, "Float", [](std::span<const TVariant>) { return TVariant(std::numbers::pi); }, FastPath);
   RegisterInternalFunction("Random", {}, "Float", [](TProgramInfo& info) { info.WriteResult(RandomFloat()); });
   RegisterInternalFunction("RandomInt", {{"range", "Integer"}}, "Integer",
                            [](TProgramInfo& info) { info.WriteResult(RandomInt(Int(info, "range"))); });
-  RegisterInternalFunction("Randomize", {}, "", [](TProgramInfo&) { Randomize(); });
+  RegisterInternalDirect("Randomize", {}, "", [](std::span<const TVariant>) { Randomize(); return TVariant(); }, FastPath);
   RegisterFloat2("RandG", "mean", "stdDev", mathops::RandG);
   RegisterInternalFunction("RandSeed", {}, "Integer", [](TProgramInfo& info) { info.WriteResult(int32_t(kv::RandSeed)); });
   RegisterInternalFunction("SetRandSeed", {{"seed", "Integer"}}, "", [](TProgramInfo& info) { kv::RandSeed = uint32_t(Int(info, "seed")); });

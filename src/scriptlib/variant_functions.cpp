@@ -50,13 +50,13 @@ void RegisterVariantFunctions() {
   });
   RegisterUnary("VarToStr", "v", "Variant", "String", [](const TVariant& v) { return TVariant(v.AsString()); });
 
-  RegisterUnary("ReadGlobalVar", "n", "String", "Variant", [](const TVariant& n) { return ReadGlobalVar(n.AsString()); },
-                TSimplifyForm::FastPath);
-  RegisterInternalFunction("ReadGlobalVarDef", {{"n", "String"}, {"d", "Variant"}}, "Variant", [](TProgramInfo& info) {
-    info.WriteResult(ReadGlobalVar(Str(info, "n"), info.ReadVarValue("d")));
-  });
-  RegisterInternalFunction("WriteGlobalVar", {{"n", "String"}, {"v", "Variant"}}, "",
-                           [](TProgramInfo& info) { WriteGlobalVar(Str(info, "n"), info.ReadVarValue("v")); });
+  RegisterUnary("ReadGlobalVar", "n", "String", "Variant", [](const TVariant& n) { return ReadGlobalVar(n.AsString()); }, FastPath);
+  RegisterInternalDirect("ReadGlobalVarDef", {{"n", "String"}, {"d", "Variant"}}, "Variant",
+                         [](std::span<const TVariant> a) { return ReadGlobalVar(a[0].AsString(), a[1]); }, FastPath);
+  RegisterInternalDirect("WriteGlobalVar", {{"n", "String"}, {"v", "Variant"}}, "", [](std::span<const TVariant> a) {
+    WriteGlobalVar(a[0].AsString(), a[1]);
+    return TVariant();
+  }, FastPath);
   RegisterInternalFunction("CleanupGlobalVars", {}, "", [](TProgramInfo&) { CleanupGlobalVars(); });
 }
 

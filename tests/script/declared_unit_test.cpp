@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "script/compiler.h"
+#include "script/script_engine.h"
 #include "script/script_unit.h"
 
 namespace kv {
@@ -162,6 +163,53 @@ TEST(DeclaredUnit, DependenciesLinkTablesAndStaticSymbolsAreBuiltOnce) {
   user.DependencyNames = {"Base"};
   EXPECT_EQ(RunWith({&user, &base}, "").Messages,
             "|Circular referencing units detected!|Script compiled with errors. Can't execute!");
+}
+
+// The unit "Internal", the engine's own unit and static units are built once and shared; a new
+// registration, another result type or a rebuilt dependency gives later programs new tables, and
+// a program compiled before keeps its own.
+TEST(DeclaredUnit, UnchangedUnitTablesAreSharedAcrossCompilations) {
+  TScriptEngine engine;
+  TScrUnit game("Game");
+  game.DependencyNames = {"Internal"};
+  game.AddFunction("Twice", {{"N", "Integer"}}, "Integer",
+                   [](TProgramInfo& info) { info.WriteResult(2 * info.ReadVarValue("N").AsInteger()); });
+  game.StaticSymbols = true;
+  game.Script.Set(&engine);
+  auto tableOf = [](TProgram& p, const char* unit) { return dynamic_cast<TUnitSymbol*>(p.RootTable->LookupOwn(unit))->Table; };
+  auto first = engine.Compile("PrintLn(Twice(2))");
+  auto second = engine.Compile("PrintLn(Twice(3))");
+  for (const char* unit : {"Internal", "Default", "Game"}) EXPECT_EQ(tableOf(*first, unit), tableOf(*second, unit)) << unit;
+
+  RegisterInternalFunction("SharedTableProbe", {}, "Integer", [](TProgramInfo& info) { info.WriteResult(7); });
+  TScrDefaultResultType otherResult;
+  engine.Config.SetResultType(&otherResult);
+  auto third = engine.Compile("PrintLn(Twice(SharedTableProbe))");
+  ASSERT_EQ(third->Msgs.Count(), 0) << third->Msgs.Msgs(0).Text;
+  for (const char* unit : {"Internal", "Default", "Game"}) EXPECT_NE(tableOf(*first, unit), tableOf(*third, unit)) << unit;
+  third->Execute();
+  EXPECT_EQ(third->Result()->Text, "14\r\n");
+  second.reset();
+  first->Execute();
+  EXPECT_EQ(first->Result()->Text, "4\r\n");
+  EXPECT_EQ(first->Msgs.Count(), 0);
+}
+
+// A handler of a shared unit that reads a script global finds the global of the program that
+// calls it, also after another program's global of that name has gone.
+TEST(DeclaredUnit, AHandlerOfASharedUnitReadsTheCallingProgramsGlobals) {
+  TScrUnit unit("Probe");
+  unit.AddFunction("Counter", {}, "Variant", [](TProgramInfo& info) { info.WriteResult(info.ReadVarValue("TheCounter")); });
+  unit.StaticSymbols = true;
+  TConfiguration config;
+  config.Units.push_back(&unit);
+  auto first = TScrCompiler().Compile("var pad: String = 'x'; var TheCounter: Integer = 5; Print(Counter)", config);
+  first->Execute();
+  EXPECT_EQ(first->Result()->Text, "5");
+  first.reset();
+  TRun second = RunIn(config, "var TheCounter: String = 'second'; Print(Counter); Print(Counter)");
+  EXPECT_EQ(second.Output, "secondsecond");
+  EXPECT_EQ(second.Messages, "");
 }
 
 }  // namespace

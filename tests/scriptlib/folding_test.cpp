@@ -3,7 +3,10 @@
 // fast paths computing what the calls compute.
 #include <gtest/gtest.h>
 
+#include "script/debugger.h"
+#include "script/expr_calls.h"
 #include "script_fixture.h"
+#include "scriptlib/global_vars.h"
 
 namespace kv {
 namespace {
@@ -40,6 +43,46 @@ TEST(Folding, FastPathsComputeWhatCallsCompute) {
   )";
   EXPECT_EQ(RunWithLibraries(script, true), RunWithLibraries(script, false));
   EXPECT_EQ(RunWithLibraries(script, true), "AB21.57.txt,7,'ab' is not a valid integer value");
+}
+
+// The built-ins with no or two operands whose calls the optimiser replaces: with it no routine is
+// entered for them (the debugger sees no call), every statement still reaches the debugger, and the
+// two operands are evaluated right first; the values are those of the calls.
+TEST(Folding, FastPathsOfNoAndTwoOperandsRunWithoutACall) {
+  RegisterScriptLibraries();
+  const char* script = R"(var t: Float; var s: String = ''; var d: String;
+function Mark(x: String): String; begin s := s + x; Result := x; end;
+t := Pi + Now - Date - Time;
+Randomize;
+d := GetCurrentDir;
+WriteGlobalVar(Mark('k'), Mark('v'));
+PrintLn(s + ReadGlobalVarDef(Mark('k'), Mark('d')) + ReadGlobalVarDef('none', 'default'));
+if (t > 3.1415) and (t < 3.1417) and (d <> '') then PrintLn(s);)";
+  for (bool optimize : {false, true}) {
+    lib::CleanupGlobalVars();
+    TConfiguration config;
+    if (optimize) config.CompilerOptions |= coOptimize;
+    auto prog = TScrCompiler().Compile(script, config);
+    std::string entered;
+    std::vector<int> lines;
+    TScrSimpleDebugger debugger;
+    debugger.OnEnterFunc = [&](TProgram&, const TExpr& call) {
+      entered += static_cast<const TScriptCallExpr&>(call).FuncSym->Name + " ";
+    };
+    debugger.OnDebug = [&](TProgram&, const TExpr& statement) { lines.push_back(statement.Pos.Line); };
+    prog->AttachDebugger(&debugger);
+    prog->Execute();
+    ASSERT_EQ(prog->Msgs.Count(), 0) << prog->Msgs.Msgs(0).Text;
+    if (optimize) {
+      EXPECT_EQ(entered, "Mark Mark Mark Mark PrintLn PrintLn ");
+      EXPECT_EQ(prog->Result()->Text, "vkvdefault\r\nvkdk\r\n");
+    } else {
+      EXPECT_EQ(entered, "Pi Now Date Time Randomize GetCurrentDir Mark Mark WriteGlobalVar Mark Mark ReadGlobalVarDef "
+                         "ReadGlobalVarDef PrintLn PrintLn ");
+      EXPECT_EQ(prog->Result()->Text, "kvvdefault\r\nkvkd\r\n");
+    }
+    for (int line : {3, 4, 5, 6}) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
 }
 
 }  // namespace
