@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "script/classes.h"
 #include "script/debugger.h"
@@ -11,6 +12,7 @@
 #include "script/expr_statements.h"
 #include "script/program_info.h"
 #include "script/routine.h"
+#include "script/statement_run.h"
 
 namespace kv {
 
@@ -129,8 +131,8 @@ TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant
 inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit) {
   r.Stack.Push(localSize);
   if (hasInit) routine.InitExpr->Exec(r);
-  // Through ExecStatement: a body simplified to a single statement still records where it failed.
-  TCompletion c = routine.Body ? ExecStatement(*routine.Body, r) : TCompletion::Normal;
+  // As a statement: a body simplified to a single statement still records where it failed.
+  TCompletion c = routine.Body ? RunStatement(*routine.Body, r) : TCompletion::Normal;
   if (c != TCompletion::Normal) CheckCompletion(r, c);
 }
 
@@ -197,11 +199,12 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   guard.switched = true;
   ++r.CallDepth;
   Traced(r, *this, [&] {
-    if (auto* host = dynamic_cast<THostRoutine*>(executable)) {
-      RunHost(r, *host, callee, base);
-    } else {
+    // The exact type first: a script method called through a class is the common case here.
+    if (typeid(*executable) == typeid(TScriptRoutine)) {
       auto* routine = static_cast<TScriptRoutine*>(executable);
       RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
+    } else {
+      RunHost(r, dynamic_cast<THostRoutine&>(*executable), callee, base);
     }
   });
   if (destroyed) destroyed->Destroyed = true;  // the frame's Self still holds it

@@ -29,10 +29,24 @@ TStaticArrayExpr::TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementTy
       LowBound(low), Count(count), ElementSize(elementType->Size) {
   if (auto* g = dynamic_cast<TGlobalVarExpr*>(BaseExpr.get())) GlobalBase = g->Addr;
   Depth = std::max(BaseExpr->Depth, IndexExpr->Depth) + 1;
+  FindIndexVar();
+}
+
+void TStaticArrayExpr::FindIndexVar() {
+  indexAddr_ = -1;
+  if (auto* g = dynamic_cast<TGlobalVarExpr*>(IndexExpr.get())) {
+    indexAddr_ = g->Addr;
+    indexBase_ = &TStack::MainBasePointer;
+  } else if (auto* v = dynamic_cast<TVarExpr*>(IndexExpr.get())) {
+    indexAddr_ = v->Addr;
+    indexBase_ = &TStack::BasePointer;
+  }
 }
 
 int TStaticArrayExpr::Offset(TProgram& r) {
-  int64_t i = static_cast<int64_t>(IndexExpr->EvalInt(r)) - LowBound;
+  TStack& s = r.Stack;
+  int32_t index = indexAddr_ >= 0 ? s.Data[indexAddr_ + s.*indexBase_].AsInteger() : IndexExpr->EvalInt(r);
+  int64_t i = static_cast<int64_t>(index) - LowBound;
   if (i >= Count) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Upper bound exceeded!");
   if (i < 0) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Lower bound exceeded!");
   return static_cast<int>(i) * ElementSize;
@@ -59,6 +73,7 @@ void TStaticArrayExpr::LocateOwned(TProgram& r, std::vector<TVariant>*& data, in
 std::unique_ptr<TExpr> TStaticArrayExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(BaseExpr, r);  // storage nodes never replace themselves, so GlobalBase stays right
   SimplifyExpr(IndexExpr, r);
+  FindIndexVar();
   return self;
 }
 

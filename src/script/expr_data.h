@@ -115,6 +115,11 @@ class TStaticArrayExpr : public TDataExpr {
 public:
   TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index, int low, int count);
   TVariant* Ref(TProgram& r) override;
+  // Reads of an element skip the virtual Ref.
+  TVariant Eval(TProgram& r) override { return *TStaticArrayExpr::Ref(r); }
+  int32_t EvalInt(TProgram& r) override { return TStaticArrayExpr::Ref(r)->AsInteger(); }
+  double EvalFloat(TProgram& r) override { return TStaticArrayExpr::Ref(r)->AsFloat(); }
+  bool EvalBool(TProgram& r) override { return TStaticArrayExpr::Ref(r)->AsBoolean(); }
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
   void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
@@ -124,6 +129,10 @@ public:
 
 private:
   int Offset(TProgram& r);
+  void FindIndexVar();
+  // An index that is a plain variable is read from its slot: absolute, or relative to the frame.
+  int indexAddr_ = -1;
+  int TStack::*indexBase_ = &TStack::MainBasePointer;
 };
 
 // An element of a dynamic array: the base yields the array's block; the index is checked against

@@ -75,11 +75,13 @@ template <TOp op, class L, class R>
 int32_t TIntOpExpr<op, L, R>::EvalInt(TProgram& r) {
   int32_t a = this->L_.Int(r);
   int32_t b = this->R_.Int(r);
-  if constexpr (op == TOp::Add) return IntAdd(a, b);
-  else if constexpr (op == TOp::Sub) return IntSub(a, b);
-  else if constexpr (op == TOp::Mul) return IntMul(a, b);
-  else if constexpr (op == TOp::IntDiv) return IntDiv(a, b);
-  else if constexpr (op == TOp::Mod) return IntMod(a, b);
+  // The common case inline; overflow, a zero divisor and -1 take the shared checked functions.
+  int32_t v;
+  if constexpr (op == TOp::Add) return __builtin_add_overflow(a, b, &v) ? IntAdd(a, b) : v;
+  else if constexpr (op == TOp::Sub) return __builtin_sub_overflow(a, b, &v) ? IntSub(a, b) : v;
+  else if constexpr (op == TOp::Mul) return __builtin_mul_overflow(a, b, &v) ? IntMul(a, b) : v;
+  else if constexpr (op == TOp::IntDiv) return b == 0 || b == -1 ? IntDiv(a, b) : a / b;
+  else if constexpr (op == TOp::Mod) return b == 0 || b == -1 ? IntMod(a, b) : a % b;
   else if constexpr (op == TOp::And) return a & b;
   else if constexpr (op == TOp::Or) return a | b;
   else return a ^ b;

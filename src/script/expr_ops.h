@@ -48,7 +48,7 @@ protected:
 
 // Integer operands (Add, Sub, Mul, IntDiv, Mod, And, Or, Xor): checked 32-bit arithmetic.
 template <TOp op, class L, class R>
-class TIntOpExpr : public TSpecialisedOpExpr<L, R> {
+class TIntOpExpr final : public TSpecialisedOpExpr<L, R> {
 public:
   using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
   int32_t EvalInt(TProgram& r) override;
@@ -60,7 +60,7 @@ public:
 
 // Float operands (Add, Sub, Mul, Divide).
 template <TOp op, class L, class R>
-class TFloatOpExpr : public TSpecialisedOpExpr<L, R> {
+class TFloatOpExpr final : public TSpecialisedOpExpr<L, R> {
 public:
   using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
   double EvalFloat(TProgram& r) override;
@@ -96,7 +96,7 @@ public:
   TRelOp RelOp;
 };
 template <TRelOp op, class L, class R>
-class TIntRelExpr : public TSpecialisedOpExpr<L, R> {
+class TIntRelExpr final : public TSpecialisedOpExpr<L, R> {
 public:
   using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
   bool EvalBool(TProgram& r) override;
@@ -104,7 +104,7 @@ public:
   std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
 };
 template <TRelOp op, class L, class R>
-class TFloatRelExpr : public TSpecialisedOpExpr<L, R> {
+class TFloatRelExpr final : public TSpecialisedOpExpr<L, R> {
 public:
   using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
   bool EvalBool(TProgram& r) override;

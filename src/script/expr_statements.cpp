@@ -7,31 +7,28 @@
 #include "script/expr_data.h"
 #include "script/expr_operands.h"
 #include "script/expr_ops.h"
+#include "script/statement_run.h"
 
 namespace kv {
 
-TCompletion ExecStatement(TExpr& e, TProgram& r) {
+void NoteStatementFailure(TExpr& e, TProgram& r, Exception& failure) { r.Msgs.SetLastScriptError(e.Pos, &failure); }
+
+void FailOutOfMemory(TExpr& e, TProgram& r) {
   try {
-    try {
-      return e.Exec(r);
-    } catch (std::bad_alloc&) {
-      // Memory that ran out fails the statement like any run-time error: a handler may catch it.
-      throw EOutOfMemory("Out of memory");
-    }
-  } catch (EScriptError&) {
-    throw;
+    throw EOutOfMemory("Out of memory");
   } catch (Exception& failure) {
-    // Remember the innermost statement the failure left, for the run's error message.
-    r.Msgs.SetLastScriptError(e.Pos, &failure);
+    NoteStatementFailure(e, r, failure);  // the object in flight, as for every other failure
     throw;
   }
 }
+
+TCompletion ExecStatement(TExpr& e, TProgram& r) { return RunStatement(e, r); }
 
 static bool IsNull(const TExprPtr& e) { return dynamic_cast<TNullExpr*>(e.get()) != nullptr; }
 
 TCompletion TBlockExpr::Exec(TProgram& r) {
   for (auto& s : Statements) {
-    TCompletion c = ExecStatement(*s, r);
+    TCompletion c = RunStatement(*s, r);
     if (c != TCompletion::Normal) return c;
   }
   return TCompletion::Normal;
@@ -152,8 +149,8 @@ TCompletion TInitDataExpr::Exec(TProgram& r) {
 
 TCompletion TIfExpr::Exec(TProgram& r) {
   r.StatementHook(*this);
-  if (CondExpr->EvalBool(r)) return ExecStatement(*ThenExpr, r);
-  return ElseExpr ? ExecStatement(*ElseExpr, r) : TCompletion::Normal;
+  if (CondExpr->EvalBool(r)) return RunStatement(*ThenExpr, r);
+  return ElseExpr ? RunStatement(*ElseExpr, r) : TCompletion::Normal;
 }
 
 std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
@@ -178,8 +175,8 @@ TCompletion TCaseExpr::Exec(TProgram& r) {
   TVariant value = ValueExpr->Eval(r);
   for (auto& arm : Arms)
     for (auto& cond : arm.Conditions)
-      if (cond.Matches(r, value)) return arm.Statement ? ExecStatement(*arm.Statement, r) : TCompletion::Normal;
-  return ElseExpr ? ExecStatement(*ElseExpr, r) : TCompletion::Normal;
+      if (cond.Matches(r, value)) return arm.Statement ? RunStatement(*arm.Statement, r) : TCompletion::Normal;
+  return ElseExpr ? RunStatement(*ElseExpr, r) : TCompletion::Normal;
 }
 
 std::unique_ptr<TExpr> TCaseExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
@@ -202,16 +199,24 @@ TCompletion TForExpr::Exec(TProgram& r) {
   const int64_t stop = ToExpr->EvalInt(r);
   const int step = IsUpward ? 1 : -1;
   if (IsUpward ? counter > stop : counter < stop) return TCompletion::Normal;
+  // A plain variable counter is written by index (the body may move the stack's storage).
   TDataExpr* var = VarExpr->AsData();
-  var->Ref(r)->SetInt(static_cast<int32_t>(counter));
+  TDataSymbol* plain = VarSymbolOf(var);
+  const int addr = plain ? plain->StackAddr : 0;
+  int TStack::*const base = plain && plain->Level == 0 ? &TStack::MainBasePointer : &TStack::BasePointer;
+  auto store = [&](int32_t value) {
+    TStack& s = r.Stack;
+    (plain ? &s.Data[addr + s.*base] : var->Ref(r))->SetInt(value);
+  };
+  store(static_cast<int32_t>(counter));
   for (;;) {
     r.StatementHook(*this);
-    TCompletion c = ExecStatement(*DoExpr, r);
+    TCompletion c = RunStatement(*DoExpr, r);
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
     counter += step;
     // A counter that would leave the Integer range is not stored: the loop ends at its bound.
-    if (counter >= INT32_MIN && counter <= INT32_MAX) var->Ref(r)->SetInt(static_cast<int32_t>(counter));
+    if (counter >= INT32_MIN && counter <= INT32_MAX) store(static_cast<int32_t>(counter));
     if (IsUpward ? counter > stop : counter < stop) break;
   }
   return TCompletion::Normal;
@@ -227,7 +232,7 @@ std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&
 TCompletion TWhileExpr::Exec(TProgram& r) {
   while (CondExpr->EvalBool(r)) {
     r.StatementHook(*this);
-    TCompletion c = ExecStatement(*LoopExpr, r);
+    TCompletion c = RunStatement(*LoopExpr, r);
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
   }
@@ -243,7 +248,7 @@ std::unique_ptr<TExpr> TWhileExpr::Simplify(std::unique_ptr<TExpr> self, TProgra
 TCompletion TRepeatExpr::Exec(TProgram& r) {
   do {
     r.StatementHook(*this);
-    TCompletion c = ExecStatement(*LoopExpr, r);
+    TCompletion c = RunStatement(*LoopExpr, r);
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
   } while (!CondExpr->EvalBool(r));
