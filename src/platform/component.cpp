@@ -45,6 +45,14 @@ TComponent::~TComponent() {
 
 void TComponent::Free() {
   Destroying();
+  // Subscribers are told while the component is still whole: a derived part they may call on is
+  // gone by the time the base destructor runs.
+  while (!freeNotifies_.empty()) {
+    TComponent* other = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    other->ForgetFreeNotification(this);
+    other->Notification(this, opRemove);
+  }
   delete this;
 }
 
@@ -138,7 +146,7 @@ void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* last = components_.back();
     RemoveComponent(last);
-    delete last;
+    last->Free();
   }
 }
 

@@ -179,6 +179,32 @@ TEST(Component, SiblingsLearnOfEachOthersRemovalThroughTheOwner) {
   delete owner2;
 }
 
+// A derived component and a watcher that checks, when told of its going, that it is still whole.
+class TPart : public TComponent {
+public:
+  using TComponent::TComponent;
+};
+
+class TWholeChecker : public TComponent {
+public:
+  void Notification(TComponent* component, TOperation operation) override {
+    if (operation == opRemove) seenWhole.push_back(dynamic_cast<TPart*>(component) != nullptr);
+    TComponent::Notification(component, operation);
+  }
+  std::vector<bool> seenWhole;
+};
+
+TEST(Component, FreeAndOwnersTellSubscribersWhileTheComponentIsWhole) {
+  TWholeChecker checker;
+  auto* freed = new TPart();
+  freed->FreeNotification(&checker);
+  freed->Free();
+  auto* owner = new TComponent();
+  (new TPart(owner))->FreeNotification(&checker);
+  owner->Free();
+  EXPECT_EQ(checker.seenWhole, (std::vector<bool>{true, true}));
+}
+
 TEST(Component, LoadingStateAndCreationByClassName) {
   TComponent owner;
   const TClassInfo* info = FindClass("twatcher");
