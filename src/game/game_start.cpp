@@ -48,8 +48,8 @@ void TMainForm::InitGameTimer() {
 }
 
 void TMainForm::LoadGuiSkin() {
-  GLGuiLayout1->FileName = GameFilePath("Data\\Default.layout");
-  GLGuiLayout1->Material().Texture()->Image()->LoadFromFile("Data\\DefaultSkin.bmp");
+  GLGuiLayout1->SetFileName(GameFilePath("Data\\Default.layout"));
+  GLGuiLayout1->Material()->Texture()->Image()->LoadFromFile("Data\\DefaultSkin.bmp");
 }
 
 void TMainForm::FailStart(const std::string& text) {
@@ -142,11 +142,11 @@ void TMainForm::LoadStartMap() {
 }
 
 void TMainForm::CreateDialogObjects() {
-  state_.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TStandInForm>(ShadowVolume);
+  state_.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TGLForm>(ShadowVolume);
   state_.GameDialogForm->SetVisible(false);
-  state_.GameDialogForm->BitmapFont = GLWindowsBitmapFont1;
-  state_.GameDialogForm->GuiLayout = GLGuiLayout1;
-  state_.GameDialogForm->GuiLayoutName = "form";
+  state_.GameDialogForm->SetBitmapFont(GLWindowsBitmapFont1);
+  state_.GameDialogForm->SetGuiLayout(GLGuiLayout1);
+  state_.GameDialogForm->SetGuiLayoutName("form");
   state_.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(ShadowVolume);
   state_.GameDialogText->SetBitmapFont(GLWindowsBitmapFont1);
   state_.GameDialogText->SetVisible(false);

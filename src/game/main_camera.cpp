@@ -21,9 +21,6 @@ float WheelZoomFactor(float targetDistance, int wheelDelta) {
   return targetDistance >= 1 ? float(std::pow(1.1, wheelDelta / 320.0)) : 1.1f;
 }
 
-namespace {
-
-// The camera styles by their table text; other texts leave the style as it is.
 bool CameraStyleOfText(const std::string& text, TGLCameraStyle& style) {
   static constexpr std::pair<const char*, TGLCameraStyle> kStyles[] = {
       {"Perspective", csPerspective}, {"Orthogonal", csOrthogonal}, {"Ortho2D", csOrtho2D},
@@ -35,8 +32,6 @@ bool CameraStyleOfText(const std::string& text, TGLCameraStyle& style) {
     }
   return false;
 }
-
-}  // namespace
 
 void TMainForm::LoadMainCamera() {
   ReadTable(dataModule_.CDSMainCamera, "Data\\MainCamera.zrd", "", [&](TClientDataSet& table) {

@@ -1,11 +1,17 @@
 // The main camera: its settings from Data\MainCamera.zrd, and the third-person follow, wheel zoom
 // and mouse-up floor of "Third Person Dynamic" projects.
 #pragma once
+#include <string>
+
+#include "core/scene/camera.h"
 
 namespace kv {
 
 class TGLBaseSceneObject;
-class TGLCamera;
+
+// The camera style of a table's CameraStyle text ("Perspective", "Orthogonal", "Ortho2D", "Custom",
+// "InfinitePerspective"); false, leaving `style` as it is, for other texts.
+bool CameraStyleOfText(const std::string& text, TGLCameraStyle& style);
 
 // The follow values copied from the camera table.
 struct TCameraFollow {

@@ -158,8 +158,8 @@ void TMainForm::CreateComponents() {
   GLBitmapHDS1->MaxPoolSize = 0;
   SoundLibrary = NamedComponent<TStandInSoundLibrary>(this, "SoundLibrary");
   GLSMFMOD1 = NamedComponent<TStandInSoundManager>(this, "GLSMFMOD1");
-  GLGuiLayout1 = NamedComponent<TStandInGuiLayout>(this, "GLGuiLayout1");
-  GLGuiLayout1->BitmapFont = GLWindowsBitmapFont1;
+  GLGuiLayout1 = NamedComponent<TGLGuiLayout>(this, "GLGuiLayout1");
+  GLGuiLayout1->SetBitmapFont(GLWindowsBitmapFont1);
   MediaPlayer1 = NamedComponent<TStandInMediaPlayer>(this, "MediaPlayer1");
 }
 
@@ -331,6 +331,9 @@ TMapLoader TMainForm::MapLoader() {
   world.ShadowVolume = ShadowVolume;
   world.Colliders = GLDCEManager1;
   world.EventMaterials = GLMaterialLibrary1;
+  world.GuiLayout = GLGuiLayout1;
+  world.GuiFont = GLWindowsBitmapFont1;
+  world.GuiFontColor = GLWindowsBitmapFont1 ? GLWindowsBitmapFont1->Font().Color() : 0;
   world.Player = Player;
   world.FixedObjects = {Player, FPSText, GLHUDText1, state_.ScenePostEffect, state_.GameDialogForm,
                         state_.GameDialogText, state_.GameDialogFace};

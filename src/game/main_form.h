@@ -31,11 +31,14 @@
 #include "game/player_movement.h"
 #include "game/shader_step.h"
 #include "game/map_loader.h"
+#include "game/map_name_index.h"
 #include "game/map_scripts.h"
 #include "game/map_switch.h"
 #include "game/script_calls.h"
 #include "game/stand_ins/stand_ins.h"
 #include "gui/gui_control.h"
+#include "gui/gui_controls.h"
+#include "gui/gui_layout.h"
 #include "gui/hud_sprite.h"
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
@@ -86,7 +89,7 @@ struct TGameState {
   int32_t LastMouseX = 0, LastMouseY = 0;    // the previous mouse position in a viewer
   TObjectWatch FocusedGuiObject;             // picked by the last click; keys go to it when it is an edit
   TGLBaseSceneObject* ScenePostEffect = nullptr;
-  TStandInForm* GameDialogForm = nullptr;
+  TGLForm* GameDialogForm = nullptr;
   TGLHUDText* GameDialogText = nullptr;
   TGLHUDSprite* GameDialogFace = nullptr;
 };
@@ -147,7 +150,7 @@ public:
   TGLBitmapHDS* GLBitmapHDS1 = nullptr;
   TStandInSoundLibrary* SoundLibrary = nullptr;
   TStandInSoundManager* GLSMFMOD1 = nullptr;
-  TStandInGuiLayout* GLGuiLayout1 = nullptr;
+  TGLGuiLayout* GLGuiLayout1 = nullptr;
   TGLWindowsBitmapFont *GLWindowsBitmapFont1 = nullptr, *GLWindowsBitmapFont2 = nullptr,
                        *GLWindowsBitmapFont3 = nullptr;
   TStandInMediaPlayer* MediaPlayer1 = nullptr;
@@ -158,6 +161,8 @@ public:
 
   // ---- The fixed scene tree ----
   TGLShadowVolume* ShadowVolume = nullptr;
+  // The scripts' look-ups of objects by name below ShadowVolume.
+  TSceneNameLookup ObjectNames;
   TGLDummyCube* Player = nullptr;
   TGLActor *Legs = nullptr, *Torso = nullptr, *Head = nullptr, *Weapon = nullptr, *MainActor = nullptr;
   TGLCube* PActor = nullptr;

@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kMapIndexFile = "Data\\MapIndex.zri";
 
 // How a kind's rows are built.
-enum class TRowBuild : uint8_t { Primitive, Light, MD3, NotYet };
+enum class TRowBuild : uint8_t { Primitive, Light, MD3, Camera, NotYet };
 
 // One row of the kind dispatch table.
 struct TRowKind {
@@ -72,7 +72,7 @@ constexpr TRowKind kRowKinds[] = {
     {"Plane", K::Plane, P, csBox},
     {"PointerPlane", K::PlanePointer},
     {"Sprite", K::Sprite, P, csEllipsoid, false, false, false},
-    {"Camera", K::Camera},
+    {"Camera", K::Camera, TRowBuild::Camera},
     {"HeightMap", K::HeightMap},
     {"PointerHeightMap", K::HeightMapPointer},
     {"FreeForm", K::Object},
@@ -174,9 +174,10 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
     const size_t count = map.RecordCount();
     for (size_t i = 0; i < count && !ended; ++i, map.Next())
       if (!load.SceneNames.Contains(columns.Name())) ended = !BuildRow(load, columns.Read());
+    if (!ended) LoadGuiRows(load, map);
   });
   if (!mapRead || ended) return;
-  // The GUI rows and the trees come here.
+  // The trees come here.
   TMapScript& onCreate = settings_.MapScripts.OnCreate;
   if (!onCreate.Text.empty() && onCreate.Program) world_.Scripts->ExecuteProgram(onCreate.Program);
 }
@@ -202,6 +203,7 @@ bool TMapLoader::BuildRow(TLoad& load, const TMapRow& row) {
     case TRowBuild::Primitive: return BuildPrimitive(load, row);
     case TRowBuild::Light: return BuildLight(load, row);
     case TRowBuild::MD3: return BuildMD3Object(load, row);
+    case TRowBuild::Camera: return BuildCamera(load, row);
     case TRowBuild::NotYet:
       if (load.AnnouncedKinds.insert(row.Tipo).second)
         std::fprintf(stderr, "%s: \"%s\" rows are not built yet\n", load.MapFile.c_str(), row.Tipo.c_str());

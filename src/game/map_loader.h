@@ -14,7 +14,9 @@ struct TClassInfo;
 class TClientDataSet;
 class TDataModule1;
 class TGLBaseSceneObject;
+class TGLCustomBitmapFont;
 class TGLDCEManager;
+class TGLGuiLayout;
 class TGLLightSource;
 class TGLMaterialLibrary;
 class TGLShadowVolume;
@@ -31,6 +33,9 @@ struct TMapWorld {
   TGLShadowVolume* ShadowVolume = nullptr;
   TGLDCEManager* Colliders = nullptr;              // the manager of every map collider
   TGLMaterialLibrary* EventMaterials = nullptr;    // its material 1 is "EventMat"
+  TGLGuiLayout* GuiLayout = nullptr;                // the skin of the GUI rows' controls
+  TGLCustomBitmapFont* GuiFont = nullptr;           // the GUI rows' font (the game's first font)
+  uint32_t GuiFontColor = 0;                        // its colour
   TGLBaseSceneObject* Player = nullptr;
   // The main window's own objects below ShadowVolume (the player, texts, dialog objects...): an
   // unload never frees them, nor an object that holds one of them.
@@ -69,6 +74,10 @@ private:
   bool BuildLight(TLoad& load, const TMapRow& row);
   bool BuildMD3Object(TLoad& load, const TMapRow& row);
   void BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClientDataSet& detail);
+  bool BuildCamera(TLoad& load, const TMapRow& row);
+  // After the row loop: a control for every GUI row of the map table, from its first row.
+  void LoadGuiRows(TLoad& load, TClientDataSet& map);
+  void BuildGuiRow(TLoad& load, const TMapRow& row);
   void ApplyScripts(TGameObjectBlock& block, const TMapRow& row);
   void SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load);
   void AddCollider(TGLBaseSceneObject& object, const TMapRow& row, int staticShape, bool tagWhenDynamic);

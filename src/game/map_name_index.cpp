@@ -46,4 +46,19 @@ void TSceneNameIndex::RemoveSubtree(TGLBaseSceneObject* object) {
   for (int i = 0; i < object->ChildCount(); ++i) RemoveSubtree(object->ChildAt(i));
 }
 
+TGLBaseSceneObject* TSceneNameLookup::Find(TGLBaseSceneObject* root, std::string_view name) {
+  // The index holds no empty names; FindChildNamed("") answers an unnamed node.
+  if (name.empty()) return root->FindChildNamed(std::string());
+  const unsigned long long version = TGLBaseSceneObject::TreeVersion();
+  if (!index_ || indexVersion_ != version || index_->Root() != root) {
+    if (version != lastVersion_) {
+      lastVersion_ = version;
+      return root->FindChildNamed(std::string(name));
+    }
+    index_.emplace(root);
+    indexVersion_ = version;
+  }
+  return index_->Find(name);
+}
+
 }  // namespace kv

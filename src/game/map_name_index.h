@@ -3,6 +3,7 @@
 // node's own FindChildNamed answer: a name held once maps straight to its object, a name held by
 // several objects is looked up by FindChildNamed itself.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@ public:
 
   // FindChildNamed(name) of the root: the object of that name below it, or nullptr.
   TGLBaseSceneObject* Find(std::string_view name) const;
+  TGLBaseSceneObject* Root() const { return root_; }
   bool Contains(std::string_view name) const { return names_.count(Folded(name)) != 0; }
   // Adds an object (not its children) that joined the root's subtree.
   void Add(TGLBaseSceneObject* object);
@@ -34,6 +36,22 @@ private:
 
   TGLBaseSceneObject* root_;
   std::unordered_map<std::string, std::vector<TGLBaseSceneObject*>> names_;
+};
+
+// FindChildNamed of a root, kept for look-ups by name that come again and again (scripts ask by
+// name every frame). The index is rebuilt only once the scene trees have stayed unchanged from
+// one look-up to the next; while they change between every two look-ups, a look-up walks the
+// tree as FindChildNamed does. So it never costs more than a walk per look-up plus one rebuild
+// per spell of changes, and between changes it is one hash look-up.
+class TSceneNameLookup {
+public:
+  // root->FindChildNamed(name).
+  TGLBaseSceneObject* Find(TGLBaseSceneObject* root, std::string_view name);
+
+private:
+  std::optional<TSceneNameIndex> index_;
+  unsigned long long indexVersion_ = 0;  // TreeVersion the index was built at
+  unsigned long long lastVersion_ = 0;   // TreeVersion at the previous look-up
 };
 
 }  // namespace kv

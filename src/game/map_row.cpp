@@ -34,6 +34,7 @@ TMapColumns::TMapColumns(TClientDataSet& map) {
   bounce_ = field("BounceFactor");
   friction_ = field("Friction");
   clipping_ = field("EnableClipping");
+  caption_ = field("Caption");
 }
 
 std::string TMapColumns::Name() const { return nome_->AsString(); }
@@ -66,6 +67,7 @@ TMapRow TMapColumns::Read() const {
   row.Friction = single(friction_);
   row.CollisionScale = vector(collisionScale_, 0);
   row.EnableClipping = clipping_->AsBoolean();
+  row.Caption = caption_->AsString();
   return row;
 }
 

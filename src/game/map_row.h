@@ -23,6 +23,7 @@ struct TMapRow {
   float BounceFactor = 0, Friction = 0;
   TVector4f CollisionScale{};
   bool EnableClipping = false;
+  std::string Caption;  // the text of a GUI row
 };
 
 // The map file's columns, bound once per open table.
@@ -36,7 +37,7 @@ public:
 private:
   TField *nome_, *tipo_, *reference_, *codObjeto_, *codMaterial_, *position_[3], *scale_[3], *pitch_, *roll_,
       *turn_, *order_[3], *scripts_[4], *solid_, *collisionType_, *slideOrBounce_, *bounce_, *friction_,
-      *collisionScale_[3], *clipping_;
+      *collisionScale_[3], *clipping_, *caption_;
 };
 
 }  // namespace kv

@@ -13,7 +13,8 @@ TFormEventos& RunningGame(TProgramInfo& info) {
 }
 
 TGLBaseSceneObject* LookupObjectParam(TProgramInfo& info, std::string_view param) {
-  return GameMainForm(info).ShadowVolume->FindChildNamed(StringParam(info, param));
+  TMainForm& form = GameMainForm(info);
+  return form.ObjectNames.Find(form.ShadowVolume, StringParam(info, param));
 }
 
 TGLBaseSceneObject* FindObjectParam(TProgramInfo& info, std::string_view param) {

@@ -18,8 +18,8 @@ TGameState& DialogState(TProgramInfo& info) {
 // Steps 1-3 of ShowGameDialog, which ShowGameMessage shares: the window and the text.
 void ShowDialogWindowAndText(TProgramInfo& info) {
   TGameState& state = DialogState(info);
-  state.GameDialogForm->Height = SingleParam(info, "dHeight");
-  state.GameDialogForm->Width = SingleParam(info, "dWidth");
+  state.GameDialogForm->SetHeight(SingleParam(info, "dHeight"));
+  state.GameDialogForm->SetWidth(SingleParam(info, "dWidth"));
   state.GameDialogForm->Position()->SetX(SingleParam(info, "dX"));
   state.GameDialogForm->Position()->SetY(SingleParam(info, "dY"));
   state.GameDialogForm->SetVisible(true);

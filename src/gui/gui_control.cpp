@@ -21,7 +21,10 @@ constexpr uint16_t kTabKey = 9;
 
 // ---- Mouse routing ----
 
-TGLBaseControl::TGLBaseControl(TComponent* owner) : TGLBaseComponent(owner) {}
+TGLBaseControl::TGLBaseControl(TComponent* owner) : TGLBaseComponent(owner) {
+  // The hovered, captured and focused controls are plain references to sibling components.
+  ListenToSiblings();
+}
 TGLBaseControl::~TGLBaseControl() {
   // The focused descendant outlives this part of the root: it lets go of the focus now.
   if (focusedControl_) {

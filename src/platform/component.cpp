@@ -13,9 +13,10 @@ namespace {
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
+// Searched from the end: components mostly go in the reverse order of their arrival.
 void Erase(std::vector<TComponent*>& list, TComponent* item) {
-  auto it = std::find(list.begin(), list.end(), item);
-  if (it != list.end()) list.erase(it);
+  auto it = std::find(list.rbegin(), list.rend(), item);
+  if (it != list.rend()) list.erase(std::next(it).base());
 }
 }  // namespace
 
@@ -44,6 +45,14 @@ TComponent::~TComponent() {
 
 void TComponent::Free() {
   Destroying();
+  // Subscribers are told while the component is still whole: a derived part they may call on is
+  // gone by the time the base destructor runs.
+  while (!freeNotifies_.empty()) {
+    TComponent* other = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    other->ForgetFreeNotification(this);
+    other->Notification(this, opRemove);
+  }
   delete this;
 }
 
@@ -67,17 +76,32 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
-  for (TComponent* c : components_)
-    if (SameText(c->name_, name)) return c;
-  return nullptr;
+  const auto found = componentNames_.find(UpperCase(name));
+  return found == componentNames_.end() ? nullptr : found->second;
 }
 
 void TComponent::SetName(const std::string& newName) {
   if (name_ == newName) return;
   if (!newName.empty() && !IsValidIdent(newName))
     throw EComponentError(Format("\"%s\" is not a valid component name.", newName.c_str()));
-  if (owner_) owner_->ValidateRename(this, name_, newName);
+  if (!owner_) {
+    name_ = newName;
+    return;
+  }
+  owner_->ValidateRename(this, name_, newName);
+  owner_->UnindexName(this);
   name_ = newName;
+  owner_->IndexName(this);
+}
+
+void TComponent::IndexName(TComponent* component) {
+  if (!component->name_.empty()) componentNames_[UpperCase(component->name_)] = component;
+}
+
+void TComponent::UnindexName(TComponent* component) {
+  if (component->name_.empty()) return;
+  const auto found = componentNames_.find(UpperCase(component->name_));
+  if (found != componentNames_.end() && found->second == component) componentNames_.erase(found);
 }
 
 void TComponent::ValidateRename(TComponent* component, std::string_view, std::string_view newName) {
@@ -94,21 +118,35 @@ void TComponent::InsertComponent(TComponent* component) {
   if (component->owner_) component->owner_->RemoveComponent(component);
   components_.push_back(component);
   component->owner_ = this;
+  IndexName(component);
+  if (component->listensToSiblings_) siblingListeners_.push_back(component);
   Notification(component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
   if (!component || component->owner_ != this) return;
   Notification(component, opRemove);
+  if (component->listensToSiblings_) Erase(siblingListeners_, component);
+  UnindexName(component);
   Erase(components_, component);
   component->owner_ = nullptr;
+}
+
+void TComponent::ListenToSiblings(bool listen) {
+  if (listen == listensToSiblings_) return;
+  listensToSiblings_ = listen;
+  if (!owner_) return;
+  if (listen)
+    owner_->siblingListeners_.push_back(this);
+  else
+    Erase(owner_->siblingListeners_, this);
 }
 
 void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* last = components_.back();
     RemoveComponent(last);
-    delete last;
+    last->Free();
   }
 }
 
@@ -130,8 +168,8 @@ void TComponent::ForgetFreeNotification(TComponent* component) { Erase(freeNotif
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component) RemoveFreeNotification(component);
   // Index loop: a handler may free components of this one while it is told.
-  for (size_t i = components_.size(); i-- > 0;)
-    if (i < components_.size()) components_[i]->Notification(component, operation);
+  for (size_t i = siblingListeners_.size(); i-- > 0;)
+    if (i < siblingListeners_.size()) siblingListeners_[i]->Notification(component, operation);
 }
 
 }  // namespace kv

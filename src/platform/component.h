@@ -1,8 +1,13 @@
 // Components: objects with an owner that frees them, a name unique among the owner's components,
 // and free notification so that references to a destroyed component can be cleared.
+//
+// Costs stay flat with the number of components an owner holds: names are found through a
+// case-folded index, and the owner tells of an arrival or departure only the owned components
+// that asked to hear of their siblings (ListenToSiblings), not every one of them.
 #pragma once
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/class_registry.h"
@@ -66,6 +71,7 @@ public:
   // Position of this component among its owner's components; -1 without owner.
   int ComponentIndex() const;
   // The owned component of that name, ignoring letter case; nullptr for none or an empty name.
+  // One hash look-up, whatever the number of owned components.
   TComponent* FindComponent(std::string_view name) const;
   // Adds `component` to the owned components (taking it from its former owner) and notifies opInsert.
   void InsertComponent(TComponent* component);
@@ -91,8 +97,15 @@ public:
   // Cancels a FreeNotification, both ways.
   void RemoveFreeNotification(TComponent* component);
 
-  // Told when `component` is inserted among, or removed from, the components this one can see
-  // (its owner's, through the owner) or when a component it asked to be notified of is destroyed.
+  // Asks to be told (Notification) of every component inserted among or removed from the owner's
+  // components, for as long as this one is owned. Off by default: a component that keeps a
+  // reference to another asks FreeNotification of it instead, which costs nothing per sibling.
+  void ListenToSiblings(bool listen = true);
+  bool ListensToSiblings() const { return listensToSiblings_; }
+
+  // Told when `component` is inserted among, or removed from, the owner's components (when this
+  // one listens to its siblings) or when a component it asked to be notified of is destroyed.
+  // The inherited one passes the news on to the owned components that listen to their siblings.
   // Overrides clear their references to the component on opRemove and call the inherited one.
   virtual void Notification(TComponent* component, TOperation operation);
 
@@ -103,12 +116,18 @@ protected:
 
 private:
   void ForgetFreeNotification(TComponent* component);
+  // Keep the owner's name index in step with the owned components.
+  void IndexName(TComponent* component);
+  void UnindexName(TComponent* component);
 
   TComponent* owner_ = nullptr;
   std::string name_;
   long long tag_ = 0;
   TComponentState state_ = 0;
+  bool listensToSiblings_ = false;
   std::vector<TComponent*> components_;
+  std::unordered_map<std::string, TComponent*> componentNames_;  // upper-case name -> owned component
+  std::vector<TComponent*> siblingListeners_;  // owned components that listen to their siblings
   std::vector<TComponent*> freeNotifies_;
 };
 

@@ -28,8 +28,7 @@ KV_REGISTER_CLASS(TGLShadowVolume, TGLImmaterialSceneObject)
 // ---- Casters
 
 TGLShadowVolumeCaster::~TGLShadowVolumeCaster() {
-  if (TGLShadowVolume* volume = ShadowVolume(); volume && caster_)
-    caster_->RemoveFreeNotification(volume);
+  if (TGLShadowVolume* volume = ShadowVolume()) volume->UnlinkCaster(this);
 }
 
 TGLShadowVolume* TGLShadowVolumeCaster::ShadowVolume() const {
@@ -40,10 +39,11 @@ TGLShadowVolume* TGLShadowVolumeCaster::ShadowVolume() const {
 void TGLShadowVolumeCaster::SetCaster(TGLBaseSceneObject* caster) {
   if (caster == caster_) return;
   TGLShadowVolume* volume = ShadowVolume();
-  if (volume && caster_) caster_->RemoveFreeNotification(volume);
+  if (volume) volume->UnlinkCaster(this);
   caster_ = caster;
-  if (volume && caster_) caster_->FreeNotification(volume);
-  if (volume) volume->InvalidateGeometry();
+  if (!volume) return;
+  volume->LinkCaster(this);
+  volume->InvalidateGeometry();
 }
 
 void TGLShadowVolumeCaster::Assign(const TPersistent* source) {
@@ -149,7 +149,11 @@ TGLShadowVolumeCaster* TGLShadowVolumeCasters::RegisterCaster(TGLBaseSceneObject
 }
 
 void TGLShadowVolumeCasters::Notify(TCollectionItem* item, TCollectionNotification action) {
-  if (action == cnAdded || !volume_ || this != &volume_->Occluders()) return;
+  if (!volume_) return;
+  auto* caster = static_cast<TGLShadowVolumeCaster*>(item);
+  if (action == cnAdded) return volume_->LinkCaster(caster);
+  volume_->UnlinkCaster(caster);
+  if (this != &volume_->Occluders()) return;
   for (int i = 0; i < volume_->Lights().Count(); ++i)
     volume_->Lights().ItemAs<TGLShadowVolumeLight>(i)->cache_.erase(item->ID());
 }
@@ -211,14 +215,32 @@ void TGLShadowVolume::Assign(const TPersistent* source) {
 
 void TGLShadowVolume::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove) {
-    for (TGLShadowVolumeCasters* casters : {lights_.get(), occluders_.get()})
-      for (int i = casters->Count() - 1; i >= 0; --i)
-        if (casters->CasterAt(i)->Caster() == component) {
-          casters->CasterAt(i)->SetCaster(nullptr);
-          casters->Delete(i);
-        }
+    std::vector<TGLShadowVolumeCaster*> items;
+    for (auto [it, end] = itemsByCaster_.equal_range(component); it != end; ++it) items.push_back(it->second);
+    for (TGLShadowVolumeCaster* item : items) {
+      item->SetCaster(nullptr);
+      item->Collection()->Delete(item->Index());
+    }
   }
   TGLImmaterialSceneObject::Notification(component, operation);
+}
+
+void TGLShadowVolume::LinkCaster(TGLShadowVolumeCaster* item) {
+  TGLBaseSceneObject* caster = item->Caster();
+  if (!caster) return;
+  if (itemsByCaster_.count(caster) == 0) caster->FreeNotification(this);
+  itemsByCaster_.emplace(caster, item);
+}
+
+void TGLShadowVolume::UnlinkCaster(TGLShadowVolumeCaster* item) {
+  TGLBaseSceneObject* caster = item->Caster();
+  if (!caster) return;
+  for (auto [it, end] = itemsByCaster_.equal_range(caster); it != end; ++it)
+    if (it->second == item) {
+      itemsByCaster_.erase(it);
+      if (itemsByCaster_.count(caster) == 0) caster->RemoveFreeNotification(this);
+      return;
+    }
 }
 
 std::vector<TGLShadowVolume::TCasterEntry> TGLShadowVolume::CastingOccluders(

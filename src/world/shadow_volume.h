@@ -163,6 +163,14 @@ private:
   std::unique_ptr<TGLColor> darkeningColor_;
   bool rendering_ = false;
   unsigned silhouettesBuilt_ = 0;
+
+  // The items of both collections by caster, so that a caster going finds its items at once. The
+  // volume asks free notification of a caster while at least one item names it.
+  friend class TGLShadowVolumeCaster;
+  friend class TGLShadowVolumeCasters;
+  void LinkCaster(TGLShadowVolumeCaster* item);
+  void UnlinkCaster(TGLShadowVolumeCaster* item);
+  std::unordered_multimap<const TComponent*, TGLShadowVolumeCaster*> itemsByCaster_;
 };
 
 }  // namespace kv

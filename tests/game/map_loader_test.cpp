@@ -2,8 +2,12 @@
 // scripts, lights and shadows, and the unloader.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "collision/dce_colliders.h"
 #include "game/game_classes.h"
+#include "game/game_gui_classes.h"
+#include "gui/gui_layout.h"
 #include "game/map_name_index.h"
 #include "map_fixture.h"
 
@@ -340,6 +344,148 @@ TEST(SceneNameIndex, GivesFindChildNamedsAnswerAlsoForNamesHeldTwice) {
   index.RemoveSubtree(a);
   EXPECT_EQ(index.Find("deep"), nullptr);
   EXPECT_EQ(index.Find("b"), b);
+}
+
+TEST_F(MapLoading, GuiRowsBuildSkinnedControlsAfterTheOtherRowsAndButtonsRunTheirInteractionScript) {
+  TGLGuiLayout layout(&form_);
+  world_.GuiLayout = &layout;
+  world_.GuiFontColor = 0x0000FF;  // red as a Windows colour
+  auto gui = [](const std::string& name, const std::string& tipo, TRow extra = {}) {
+    TRow row = Row(name, tipo, {{"ScaleX", "120"}, {"ScaleY", "30"}, {"PositionX", "10"}, {"PositionY", "20"},
+                                {"Caption", name + " text"}});
+    for (auto& [column, value] : extra) row[column] = value;
+    return row;
+  };
+  WriteMap("Gui.zrm",
+           {gui("Window", "GUIForm"), gui("Back", "GUIPanel"), gui("Tick", "GUICheckBox"), gui("Entry", "GUIEdit"),
+            gui("Note", "GUILabel"), gui("Go", "GUIButton", {{"ScriptOnInteract", "Print(7);"}}),
+            gui("Idle", "GUIButton"), gui("Lower", "guibutton"), Row("Box", "Cube")},
+           &kIndexRow);
+  Load("Gui.zrm");
+
+  EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Box", "Window", "Back", "Tick", "Entry", "Note", "Go", "Idle"}));
+  struct TExpected {
+    const char* Name;
+    const char* Class;
+    const char* Element;
+  };
+  for (const TExpected& e : {TExpected{"Window", "TGameGUIForm", "form"}, {"Back", "TGameGUIPanel", "panel"},
+                             {"Tick", "TGameGUICheckBox", "checkbox_unchecked"}, {"Entry", "TGameGUIEdit", "edit"},
+                             {"Note", "TGameGUILabel", ""}, {"Go", "TGameGUIButton", "button_up"}}) {
+    SCOPED_TRACE(e.Name);
+    auto* control = dynamic_cast<TGLBaseControl*>(scene_->FindChildNamed(e.Name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_STREQ(control->ClassName(), e.Class);
+    EXPECT_EQ(control->GuiLayout(), &layout);
+    EXPECT_EQ(control->GuiLayoutName(), e.Element);
+    EXPECT_EQ(control->Width(), 120);
+    EXPECT_EQ(control->Height(), 30);
+    EXPECT_EQ(control->Position()->X(), 10);
+    EXPECT_FALSE(Occludes(control));
+    if (auto* text = dynamic_cast<TGLBaseTextControl*>(control)) {
+      EXPECT_EQ(text->Caption(), std::string(e.Name) + " text");
+      EXPECT_EQ(text->DefaultColor(), (TVector4f{1, 0, 0, 1}));
+    }
+  }
+  EXPECT_EQ(static_cast<TGLCheckBox*>(scene_->FindChildNamed("Tick"))->GuiLayoutNameChecked(), "checkbox_checked");
+  auto* go = static_cast<TGLButton*>(scene_->FindChildNamed("Go"));
+  EXPECT_EQ(go->GuiLayoutNamePressed(), "button_down");
+
+  // The click script is compiled without showing its messages, and runs on each click.
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "compile Print(7);"), 1);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "errors Print(7);"), 0);
+  calls_.clear();
+  go->SetPressed(true);
+  static_cast<TGLButton*>(scene_->FindChildNamed("Idle"))->SetPressed(true);
+  EXPECT_EQ(calls_, std::vector<std::string>{"run Print(7); 8"});
+}
+
+TEST_F(MapLoading, CameraRowsTakeTheirTableAndArePitchedOnceMoreByTwiceTheirPitch) {
+  WriteTable(root_ / "Data" / "Camera.zrd", "CDSCamera",
+             {{{"Cod", "1"}, {"CameraStyle", "Orthogonal"}, {"SceneScale", "0"}, {"NearPlane", "2.5"}},
+              {{"Cod", "2"}, {"CameraStyle", "perspective"}, {"SceneScale", "3"}, {"NearPlane", "-1"}}});
+  const TRow angles = {{"CodObjeto", "1"}, {"PitchAngle", "20"}, {"TurnAngle", "30"}, {"PositionX", "5"},
+                       {"ScriptOnLoop", "Print(3);"}};
+  TRow valid = angles, invalid = angles;
+  valid.insert({{"RotationOrderRoll", "1"}, {"RotationOrderTurn", "2"}, {"RotationOrderPitch", "3"}});
+  invalid["CodObjeto"] = "2";
+  WriteMap("Cameras.zrm", {Row("Cam", "Camera", valid), Row("Still", "Camera", invalid)}, &kIndexRow);
+  Load("Cameras.zrm");
+
+  auto* cam = dynamic_cast<TGLCamera*>(scene_->FindChildNamed("Cam"));
+  ASSERT_NE(cam, nullptr);
+  EXPECT_STREQ(cam->ClassName(), "TGameCamera");
+  TGLCamera expected;
+  expected.SetTurnAngle(30);
+  expected.SetPitchAngle(20);
+  expected.Pitch(-40);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(cam->Direction()->AsVector()[i], expected.Direction()->AsVector()[i], 1e-5f) << i;
+    EXPECT_NEAR(cam->Up()->AsVector()[i], expected.Up()->AsVector()[i], 1e-5f) << i;
+  }
+  EXPECT_EQ(cam->Position()->X(), 5);
+  EXPECT_EQ(cam->CameraStyle(), csOrthogonal);
+  EXPECT_EQ(cam->SceneScale(), 1);  // 0 is stored as 1
+  EXPECT_EQ(cam->NearPlaneBias(), 2.5f);
+  EXPECT_EQ(GameBlockOf(cam)->CodObjeto, 0);  // the codes are not written
+  EXPECT_EQ(GameBlockOf(cam)->OnLoopSource, "Print(3);");
+  EXPECT_TRUE(cam->OnProgress);
+  EXPECT_FALSE(Occludes(cam));
+  EXPECT_FALSE(cam->HasBehaviours());
+
+  // An invalid triple writes no angle: the extra pitch of 0 changes nothing; a style text of
+  // another case leaves the default style.
+  auto* still = static_cast<TGLCamera*>(scene_->FindChildNamed("Still"));
+  const TGLCamera defaults;
+  EXPECT_EQ(still->Direction()->AsVector(), defaults.Direction()->AsVector());
+  EXPECT_EQ(still->CameraStyle(), defaults.CameraStyle());
+  EXPECT_EQ(still->SceneScale(), 3);
+  EXPECT_EQ(still->NearPlaneBias(), 1);  // 0 or less is stored as 1
+
+  // A missing camera table ends the load at the row, with the missing-file box.
+  std::filesystem::remove(root_ / "Data" / "Camera.zrd");
+  WriteMap("NoTable.zrm", {Row("Before", "Cube"), Row("Third", "Camera", valid), Row("After", "Cube")}, &kIndexRow);
+  Load("NoTable.zrm");
+  EXPECT_NE(scene_->FindChildNamed("Before"), nullptr);
+  EXPECT_EQ(scene_->FindChildNamed("Third"), nullptr);
+  EXPECT_EQ(scene_->FindChildNamed("After"), nullptr);
+  EXPECT_NE(Boxes().find("Camera.zrd"), std::string::npos) << Boxes();
+}
+
+// The kept look-up answers as FindChildNamed after every kind of tree change, whether it walks
+// (the first look-up after a change) or uses its index (the look-ups that follow).
+TEST(SceneNameLookup, AnswersAsFindChildNamedThroughTreeChanges) {
+  TGLSceneGraph graph;
+  TGLBaseSceneObject* root = graph.Objects();
+  auto add = [&](TGLBaseSceneObject* parent, const char* name) {
+    auto* node = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(parent);
+    node->SetName(name);
+    return node;
+  };
+  TGLBaseSceneObject* a = add(root, "A");
+  TGLBaseSceneObject* deep = add(a, "Deep");
+  TGLBaseSceneObject* b = add(root, "B");
+  TGLBaseSceneObject* unnamed = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(b);
+  TSceneNameLookup lookup;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"none", [] {}},
+      {"rename", [&] { deep->SetName("Twin"); }},
+      {"second holder of a name", [&] { add(b, "twin"); }},
+      {"move", [&] { b->MoveUnder(a); }},
+      {"reorder", [&] { b->SetIndex(0); }},
+      {"insert first", [&] { add(root, "First")->SetIndex(0); }},
+      {"free a subtree", [&] { delete a; }},
+      {"free children", [&] { root->FreeChildren(); }},
+      {"add after", [&] { add(root, "A"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    for (int time = 0; time < 3; ++time)
+      for (const char* name : {"a", "DEEP", "b", "TWIN", "first", "none", ""})
+        EXPECT_EQ(lookup.Find(root, name), root->FindChildNamed(name)) << name << " look-up " << time;
+  }
+  (void)unnamed;
 }
 
 }  // namespace

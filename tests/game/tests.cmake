@@ -2,5 +2,5 @@
 kv_tests(game LIBS kv_game)
 target_sources(kv_game_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/game_fixture.cpp)
 add_dependencies(kv_game_gltests korvanta)
-target_sources(kv_game_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/map_fixture.cpp)
-target_sources(kv_game_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/map_fixture.cpp)
+target_sources(kv_game_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/map_fixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/game/map_world.cpp)
+target_sources(kv_game_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/map_fixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/game/map_world.cpp)

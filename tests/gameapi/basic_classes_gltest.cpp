@@ -141,13 +141,13 @@ TEST_F(GameFunctions, GameMessageAfterAGameDialogKeepsTheFaceAndWrapsWithTheFirs
   Run("ShowGameMessage('Hi', 1, 2, 3, 4, 5, 6, 100, False);");
   EXPECT_NE(Boxes().find("The game dialog does not exist"), std::string::npos) << Boxes();
   TGameState& state = form_.State();
-  state.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TStandInForm>(form_.ShadowVolume);
+  state.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TGLForm>(form_.ShadowVolume);
   state.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(form_.ShadowVolume);
   state.GameDialogText->SetBitmapFont(form_.GLWindowsBitmapFont1);
   state.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form_.ShadowVolume);
   Run("ShowGameDialog('Face', 'Hello there', 100, 200, 10, 20, 32, 32, 40, 50, 60, 70, 1000, True);");
   EXPECT_TRUE(state.GameDialogFace->Visible());
-  EXPECT_EQ(state.GameDialogForm->Width, 200);
+  EXPECT_EQ(state.GameDialogForm->Width(), 200);
   EXPECT_EQ(state.GameDialogFace->Position()->X(), 40);
   Run("ShowGameMessage('one two three four', 100, 200, 10, 20, 60, 70, 1, True);");
   EXPECT_TRUE(state.GameDialogFace->Visible());

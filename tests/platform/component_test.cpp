@@ -18,6 +18,7 @@ public:
     target_ = target;
     if (target_) target_->FreeNotification(this);
   }
+  void SetPlainTarget(TComponent* target) { target_ = target; }
   TComponent* Target() const { return target_; }
   void Notification(TComponent* component, TOperation operation) override {
     if (operation == opRemove && component == target_) target_ = nullptr;
@@ -106,6 +107,19 @@ TEST(Component, NamesAreIdentifiersUniqueAmongTheOwnersComponentsAnyCase) {
   b->SetName("_x9");
   EXPECT_THROW(owner.InsertComponent(c), EComponentError);
   EXPECT_EQ(c->Owner(), &other);
+  EXPECT_EQ(other.FindComponent("_x9"), c);
+
+  // The names follow renames, refused renames and moves between owners.
+  c->SetName("Moved");
+  EXPECT_EQ(other.FindComponent("_x9"), nullptr);
+  EXPECT_THROW(a->SetName("_X9"), EComponentError);
+  EXPECT_EQ(owner.FindComponent("_x9"), b);
+  owner.InsertComponent(c);
+  EXPECT_EQ(other.FindComponent("moved"), nullptr);
+  EXPECT_EQ(owner.FindComponent("MOVED"), c);
+  delete c;
+  EXPECT_EQ(owner.FindComponent("moved"), nullptr);
+  b->SetName("Moved");  // the name is free again
 }
 
 TEST(Component, FreeNotificationClearsReferencesToDestroyedComponents) {
@@ -135,16 +149,60 @@ TEST(Component, FreeNotificationClearsReferencesToDestroyedComponents) {
 TEST(Component, SiblingsLearnOfEachOthersRemovalThroughTheOwner) {
   TComponent owner;
   auto* watcher = new TWatcher(&owner);
+  auto* deaf = new TWatcher(&owner);
+  watcher->ListenToSiblings();
   auto* target = new TComponent(&owner);
   EXPECT_EQ(watcher->inserts, 1);  // told of the sibling's arrival
-  watcher->SetTarget(target);
-  delete target;
+  EXPECT_EQ(deaf->inserts, 0);     // only listeners are told
+  // A listener keeps listening when it moves to another owner, and only there; it is told of its
+  // own arrival too, as of every arrival.
+  TComponent other;
+  other.InsertComponent(watcher);
+  EXPECT_EQ(watcher->inserts, 2);
+  new TComponent(&owner);
+  EXPECT_EQ(watcher->inserts, 2);
+  new TComponent(&other);
+  EXPECT_EQ(watcher->inserts, 3);
+  owner.InsertComponent(watcher);
+  EXPECT_EQ(watcher->inserts, 4);
+  // A plain reference cleared through the owner, without free notification.
+  watcher->SetPlainTarget(target);
+  target->Free();
   EXPECT_EQ(watcher->Target(), nullptr);
+  watcher->ListenToSiblings(false);
+  new TComponent(&owner);
+  EXPECT_EQ(watcher->inserts, 4);
   // Owner torn down with a watcher whose target is a later sibling: no dangling notifications.
   auto* owner2 = new TComponent();
   auto* w2 = new TWatcher(owner2);
   w2->SetTarget(new TComponent(owner2));
   delete owner2;
+}
+
+// A derived component and a watcher that checks, when told of its going, that it is still whole.
+class TPart : public TComponent {
+public:
+  using TComponent::TComponent;
+};
+
+class TWholeChecker : public TComponent {
+public:
+  void Notification(TComponent* component, TOperation operation) override {
+    if (operation == opRemove) seenWhole.push_back(dynamic_cast<TPart*>(component) != nullptr);
+    TComponent::Notification(component, operation);
+  }
+  std::vector<bool> seenWhole;
+};
+
+TEST(Component, FreeAndOwnersTellSubscribersWhileTheComponentIsWhole) {
+  TWholeChecker checker;
+  auto* freed = new TPart();
+  freed->FreeNotification(&checker);
+  freed->Free();
+  auto* owner = new TComponent();
+  (new TPart(owner))->FreeNotification(&checker);
+  owner->Free();
+  EXPECT_EQ(checker.seenWhole, (std::vector<bool>{true, true}));
 }
 
 TEST(Component, LoadingStateAndCreationByClassName) {

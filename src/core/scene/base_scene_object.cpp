@@ -26,6 +26,9 @@ void UnregisterPickName(unsigned name);
 
 namespace {
 
+// Scene trees are built and changed on the main thread only.
+unsigned long long treeVersion = 0;
+
 bool IsNullXYZ(const TVector4f& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 // The side axis used to repair Direction and Up: D x U, with fallbacks when they are parallel.
@@ -84,7 +87,15 @@ void TGLBaseSceneObject::SetIndex(int index) {
   if (scene_) scene_->ResumeUpdates();
 }
 
+unsigned long long TGLBaseSceneObject::TreeVersion() { return treeVersion; }
+
+void TGLBaseSceneObject::SetName(const std::string& newName) {
+  TGLCoordinatesUpdateAbleComponent::SetName(newName);
+  ++treeVersion;
+}
+
 void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
+  ++treeVersion;
   // A node sits in one child list only: take it from a former parent first.
   if (child->parent_) child->parent_->RemoveChild(child, false);
   if (scene_) scene_->RegisterLightsOfSubtree(child);
@@ -96,6 +107,7 @@ void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
 }
 
 void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
+  ++treeVersion;
   if (child->parent_) child->parent_->RemoveChild(child, false);
   index = std::clamp(index, 0, ChildCount());
   children_.insert(children_.begin() + index, child);
@@ -108,6 +120,7 @@ void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
 
 void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildren) {
   if (!child || child->parent_ != this) return;
+  ++treeVersion;
   if (scene_) scene_->UnregisterLightsOfSubtree(child);
   if (child->Owner() == this) RemoveComponent(child);
   children_.erase(children_.begin() + ChildIndex(child));
@@ -152,6 +165,7 @@ TGLBaseSceneObject* TGLBaseSceneObject::NewFirstChildOfClass(const TClassInfo* c
 }
 
 void TGLBaseSceneObject::FreeChildren() {
+  ++treeVersion;
   FreeDescendantCameras();
   // The children's subtrees leave the light table (the node itself stays, when it is a light).
   if (scene_)
@@ -162,6 +176,7 @@ void TGLBaseSceneObject::FreeChildren() {
     child->parent_ = nullptr;  // so that it does not try to leave this list
     child->Free();
   }
+  ++treeVersion;
 }
 
 void TGLBaseSceneObject::FreeDescendantCameras() {

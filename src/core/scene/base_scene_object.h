@@ -95,6 +95,10 @@ public:
   // The child named `name` (ASCII case ignored): a match deeper in a child's subtree wins over a
   // direct match; with directOnly only the direct children. nullptr when none.
   TGLBaseSceneObject* FindChildNamed(const std::string& name, bool directOnly = false) const;
+  // Counts the changes of every node's children and names, in all scenes: an index of the names
+  // below a node stays true while this count stays the same.
+  static unsigned long long TreeVersion();
+  void SetName(const std::string& newName) override;
   // Gives the node and its subtree `scene` (freeing display lists when the scene changes).
   void AttachToScene(TGLSceneGraph* scene);
 

@@ -40,6 +40,8 @@ std::optional<TMatrix> Light0Matrix(const TGLSceneGraph* scene) {
 }  // namespace
 
 TGLSceneGraph::TGLSceneGraph(TComponent* owner) : TGLUpdateAbleComponent(owner) {
+  // The current camera and the rendered object are plain references to sibling components.
+  ListenToSiblings();
   SceneLight0Matrix = &Light0Matrix;
   objects_ = new TGLSceneRootObject(this);
   objects_->SetName("ObjectRoot");

@@ -9,11 +9,6 @@ void AnnounceStandIn(const char* standIn, const char* real) {
   std::fprintf(stderr, "%s stands in for %s, which is not built yet\n", standIn, real);
 }
 
-TStandInGuiLayout::TStandInGuiLayout(TComponent* owner)
-    : TStandIn(owner), material_(std::make_unique<TGLMaterial>(this)) {}
-
-TStandInGuiLayout::~TStandInGuiLayout() = default;
-
 void TStandInMediaPlayer::Play(const std::string& fileName) {
   std::fprintf(stderr, "%s: video playback is not supported\n", fileName.c_str());
   for (int i = 0; i < 2; ++i) {

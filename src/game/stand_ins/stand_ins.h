@@ -10,7 +10,6 @@
 
 #include "core/material/material.h"
 #include "core/scene/scene_object_kinds.h"
-#include "gui/bitmap_font.h"
 #include "world/cube.h"
 #include "platform/component.h"
 
@@ -56,27 +55,6 @@ using TStandInTree = TStandIn<TGLImmaterialSceneObject, "TStandInTree", "TGLTree
 using TStandInWaterPlane = TStandIn<TGLSceneObject, "TStandInWaterPlane", "TGLWaterPlane">;
 using TStandInTerrainRenderer = TStandIn<TGLSceneObject, "TStandInTerrainRenderer", "TGLTerrainRenderer">;
 using TStandInSkyBox = TStandIn<TGLImmaterialSceneObject, "TStandInSkyBox", "TGLSkyBox">;
-
-// ---- GUI ----
-class TStandInGuiLayout : public TStandIn<TComponent, "TStandInGuiLayout", "TGLGuiLayout"> {
-public:
-  explicit TStandInGuiLayout(TComponent* owner = nullptr);
-  ~TStandInGuiLayout() override;
-  std::string FileName;  // the layout file, read when the real layout exists
-  TGLCustomBitmapFont* BitmapFont = nullptr;
-  TGLMaterial& Material() { return *material_; }  // its texture holds the skin
-
-private:
-  std::unique_ptr<TGLMaterial> material_;
-};
-class TStandInForm : public TStandIn<TGLImmaterialSceneObject, "TStandInForm", "TGLForm"> {
-public:
-  using TStandIn::TStandIn;
-  TGLCustomBitmapFont* BitmapFont = nullptr;
-  TStandInGuiLayout* GuiLayout = nullptr;
-  std::string GuiLayoutName;
-  float Width = 0, Height = 0;  // pixels
-};
 
 // ---- Sound ----
 using TStandInSoundLibrary = TStandIn<TComponent, "TStandInSoundLibrary", "TGLSoundLibrary">;
