@@ -4,6 +4,7 @@
 #include "hostlib/pending_routines.h"
 #include "hostlib/script_string_list.h"
 #include "platform/date_time.h"
+#include "platform/registry_store.h"
 #include "platform/text_utils.h"
 #include "scriptlib/string_ops.h"
 
@@ -135,22 +136,92 @@ void DeclareMFIniFiles(TScrUnit& unit) {
   ini.AddProperty("FileName", "String", "ReadFileName");
 }
 
+namespace {
+
+uint32_t RootOf(TProgramInfo& info) { return static_cast<uint32_t>(info.ReadVarValue("MainKey").AsInteger()); }
+
+// Runs a registry call; a hive that cannot be read or written leaves the default result, with
+// the store's message (naming the file) on stderr once.
+template <class F>
+TFuncEvalEvent OnRegistry(F f) {
+  return [f](TProgramInfo& info) {
+    try {
+      f(info, RootOf(info), Text(info, "SubKey"));
+    } catch (const Exception& e) {
+      NoticeOnce(e.Message());
+    }
+  };
+}
+
+std::optional<TRegistryValue> ReadNamedValue(TProgramInfo& info, uint32_t root, const std::string& key) {
+  return registry::ReadValue(root, key, Text(info, "ValName"));
+}
+
+}  // namespace
+
 void DeclareMFRegistry(TScrUnit& unit) {
-  unit.AddProcedure("RegCreateKey", {Int("MainKey"), Str("SubKey")}, nullptr);
-  unit.AddProcedure("RegDeleteKey", {Int("MainKey"), Str("SubKey")}, nullptr);
-  unit.AddProcedure("RegDeleteValue", {Int("MainKey"), Str("SubKey"), Str("ValName")}, nullptr);
-  unit.AddFunction("RegReadInteger", {Int("MainKey"), Str("SubKey"), Str("ValName"), Int("ValDef")}, "Integer", nullptr);
-  unit.AddFunction("RegReadString", {Int("MainKey"), Str("SubKey"), Str("ValName"), Str("ValDef")}, "String", nullptr);
-  unit.AddFunction("RegGetType", {Int("MainKey"), Str("SubKey"), Str("ValName"), Var("Size", "Integer")}, "Integer",
-                   nullptr);
-  unit.AddFunction("RegKeyExists", {Int("MainKey"), Str("SubKey")}, "Boolean", nullptr);
-  unit.AddFunction("RegValueExists", {Int("MainKey"), Str("SubKey"), Str("ValName")}, "Boolean", nullptr);
-  unit.AddProcedure("RegWriteInteger", {Int("MainKey"), Str("SubKey"), Str("ValName"), Int("Value")}, nullptr);
-  unit.AddProcedure("RegWriteString", {Int("MainKey"), Str("SubKey"), Str("ValName"), Str("Value")}, nullptr);
-  constexpr const char* kPending[] = {"RegCreateKey",    "RegDeleteKey",  "RegDeleteValue", "RegReadInteger",
-                                      "RegReadString",   "RegGetType",    "RegKeyExists",   "RegValueExists",
-                                      "RegWriteInteger", "RegWriteString"};
-  BindPendingRoutines(unit, kPending);
+  const std::vector<TScrParam> key = {Int("MainKey"), Str("SubKey")};
+  const auto with = [&key](std::vector<TScrParam> more) {
+    std::vector<TScrParam> all = key;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  unit.AddProcedure("RegCreateKey", key, OnRegistry([](TProgramInfo&, uint32_t root, const std::string& subKey) {
+                      registry::CreateKey(root, subKey);
+                    }));
+  unit.AddProcedure("RegDeleteKey", key, OnRegistry([](TProgramInfo&, uint32_t root, const std::string& subKey) {
+                      registry::DeleteKey(root, subKey);
+                    }));
+  unit.AddProcedure("RegDeleteValue", with({Str("ValName")}),
+                    OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
+                      registry::DeleteValue(root, subKey, Text(info, "ValName"));
+                    }));
+  unit.AddFunction("RegReadInteger", with({Str("ValName"), Int("ValDef")}), "Integer",
+                   OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
+                     info.WriteResult(info.ReadVarValue("ValDef").AsInteger());
+                     auto value = ReadNamedValue(info, root, subKey);
+                     if (!value || value->Data.size() > 4) return;
+                     uint32_t number = 0;  // little-endian, missing high bytes 0
+                     for (size_t i = 0; i < value->Data.size(); ++i)
+                       number |= uint32_t(static_cast<unsigned char>(value->Data[i])) << (8 * i);
+                     info.WriteResult(static_cast<int32_t>(number));
+                   }));
+  unit.AddFunction("RegReadString", with({Str("ValName"), Str("ValDef")}), "String",
+                   OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
+                     info.WriteResult(Text(info, "ValDef"));
+                     auto value = ReadNamedValue(info, root, subKey);
+                     if (value && value->Data.size() <= 1024)
+                       info.WriteResult(value->Data.substr(0, value->Data.find('\0')));
+                   }));
+  unit.AddFunction("RegGetType", with({Str("ValName"), Var("Size", "Integer")}), "Integer",
+                   OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
+                     info.WriteResult(0);
+                     auto value = ReadNamedValue(info, root, subKey);
+                     if (!value) return;
+                     info.WriteResult(static_cast<int32_t>(value->Type));
+                     info.WriteVarValue("Size", static_cast<int32_t>(value->Data.size()));
+                   }));
+  unit.AddFunction("RegKeyExists", key, "Boolean",
+                   OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
+                     info.WriteResult(false);
+                     info.WriteResult(registry::KeyExists(root, subKey));
+                   }));
+  unit.AddFunction("RegValueExists", with({Str("ValName")}), "Boolean",
+                   OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
+                     info.WriteResult(false);
+                     info.WriteResult(ReadNamedValue(info, root, subKey).has_value());
+                   }));
+  unit.AddProcedure("RegWriteInteger", with({Str("ValName"), Int("Value")}),
+                    OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
+                      auto number = static_cast<uint32_t>(info.ReadVarValue("Value").AsInteger());
+                      std::string bytes;
+                      for (int i = 0; i < 4; ++i) bytes += static_cast<char>(number >> (8 * i));
+                      registry::WriteValue(root, subKey, Text(info, "ValName"), {REG_DWORD, bytes});
+                    }));
+  unit.AddProcedure("RegWriteString", with({Str("ValName"), Str("Value")}),
+                    OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
+                      registry::WriteValue(root, subKey, Text(info, "ValName"), {REG_SZ, Text(info, "Value")});
+                    }));
 }
 
 void DeclareMFShell(TScrUnit& unit) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/exceptions.h"
 #include "platform/scope_exit.h"
@@ -16,9 +17,18 @@
 namespace kv::fileops {
 
 namespace {
-// The native name, or a name no file has (an unmapped drive, a network name): every operation on
-// it then fails as for a missing file.
-std::string Native(std::string_view name) { return WindowsToNativePath(name).value_or(std::string("\x01missing\x01")); }
+// Runs a system call on the native name of a script's file name. An unmapped drive or a network
+// name has no native name: the call is not made and fails as for a missing file, so that nothing is
+// ever created or removed in its place.
+template <class Call>
+int WithNative(std::string_view name, Call call) {
+  std::optional<std::string> native = WindowsToNativePath(name);
+  if (!native) {
+    errno = ENOENT;
+    return -1;
+  }
+  return call(native->c_str());
+}
 
 std::string FullName(std::string_view name) {
   auto native = WindowsToNativePath(name);
@@ -41,14 +51,14 @@ void WriteAll(int fd, std::string_view data, std::string_view name) {
 }
 
 int OpenFile(std::string_view name, int flags, const char* what) {
-  int fd = open(Native(name).c_str(), flags | O_CLOEXEC, 0666);
+  int fd = WithNative(name, [&](const char* path) { return open(path, flags | O_CLOEXEC, 0666); });
   if (fd < 0) Fail(what, name, errno);
   return fd;
 }
 
 bool IsKind(std::string_view name, mode_t kind) {
   struct stat st{};
-  return stat(Native(name).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+  return WithNative(name, [&](const char* path) { return stat(path, &st); }) == 0 && (st.st_mode & S_IFMT) == kind;
 }
 
 size_t LastDelimiter(std::string_view name, std::string_view delimiters) {
@@ -93,17 +103,20 @@ void AppendStringToFile(std::string_view fileName, std::string_view data) {
 bool FileExists(std::string_view fileName) { return IsKind(fileName, S_IFREG); }
 
 bool DeleteFile(std::string_view fileName) {
-  std::string native = Native(fileName);
-  struct stat st{};
-  return lstat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(native.c_str()) == 0;
+  return WithNative(fileName, [](const char* path) {
+           struct stat st{};
+           return lstat(path, &st) == 0 && !S_ISDIR(st.st_mode) ? unlink(path) : -1;
+         }) == 0;
 }
 
 bool RenameFile(std::string_view oldName, std::string_view newName) {
-  return renameat2(AT_FDCWD, Native(oldName).c_str(), AT_FDCWD, Native(newName).c_str(), RENAME_NOREPLACE) == 0;
+  return WithNative(oldName, [&](const char* from) {
+           return WithNative(newName, [&](const char* to) { return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); });
+         }) == 0;
 }
 
 void ChDir(std::string_view dir) {
-  if (chdir(Native(dir).c_str()) == 0) return;
+  if (WithNative(dir, chdir) == 0) return;
   switch (errno) {
     case ENOENT: throw EInOutError("File not found");
     case ENOTDIR: case ENAMETOOLONG: case EINVAL: throw EInOutError("Invalid filename");
@@ -113,9 +126,11 @@ void ChDir(std::string_view dir) {
   }
 }
 
-bool CreateDir(std::string_view dir) { return mkdir(Native(dir).c_str(), 0777) == 0; }
-bool RemoveDir(std::string_view dir) { return rmdir(Native(dir).c_str()) == 0; }
-bool SetCurrentDir(std::string_view dir) { return chdir(Native(dir).c_str()) == 0; }
+bool CreateDir(std::string_view dir) {
+  return WithNative(dir, [](const char* path) { return mkdir(path, 0777); }) == 0;
+}
+bool RemoveDir(std::string_view dir) { return WithNative(dir, rmdir) == 0; }
+bool SetCurrentDir(std::string_view dir) { return WithNative(dir, chdir) == 0; }
 
 std::string GetCurrentDir() {
   std::string buffer(4096, '\0');

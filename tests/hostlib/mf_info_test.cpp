@@ -13,6 +13,7 @@ TEST(MFInfo, EnvironmentUserAndVersion) {
   setenv("KV_HOST_TEST", "value", 1);
   setenv("KV_HOST_EMPTY", "", 1);
   std::string temp = std::getenv("TEMP") ? std::getenv("TEMP") : "";
+  std::string tmp = std::getenv("TMP") ? std::getenv("TMP") : "";
   unsetenv("TEMP");
   setenv("TMP", "/tmp/from-tmp", 1);
   std::string out = testing::RunWithHostUnits(R"(
@@ -22,6 +23,7 @@ TEST(MFInfo, EnvironmentUserAndVersion) {
     Print(MFInfo.IsWin9x); Print(MFInfo.IsWinNT); Print(MFInfo.IsWinNT4); PrintLn(MFInfo.IsWin2000);
     Print(MFInfo.GetUserName <> ''); Print(Length(MFInfo.GetComputerName) <= 15); PrintLn(MFInfo.SetConsoleTitle('x'));)");
   if (!temp.empty()) setenv("TEMP", temp.c_str(), 1);
+  if (tmp.empty()) unsetenv("TMP"); else setenv("TMP", tmp.c_str(), 1);  // the temp folder of later tests
   EXPECT_EQ(out, "value|||/tmp/from-tmp\r\n8240\r\nFalseTrueTrueTrue\r\nTrueTrueFalse\r\n");
 }
 

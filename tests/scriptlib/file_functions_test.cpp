@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -89,6 +90,22 @@ TEST_F(FileFunctions, NamesFilesAndDirectories) {
   SaveStringToFile(windowsDir_ + "\\same.txt", "same");
   EXPECT_EQ(LoadStringFromFile(".\\same.txt"), "same");
   EXPECT_EQ(GetCurrentDir(), windowsDir_);
+}
+
+TEST_F(FileFunctions, NamesWithoutANativeFileFailAndCreateNothing) {
+  // Q: has no mount here, and a network name has no native file: each operation fails as for a
+  // missing file and leaves the current directory as it was.
+  SaveStringToFile("here.txt", "kept");
+  for (std::string name : {"Q:\\x", "\\\\server\\share\\x"}) {
+    EXPECT_THROW(SaveStringToFile(name, "x"), Exception) << name;
+    EXPECT_FALSE(CreateDir(name)) << name;
+    EXPECT_FALSE(RenameFile("here.txt", name)) << name;
+    EXPECT_FALSE(DeleteFile(name) || RemoveDir(name) || SetCurrentDir(name) || FileExists(name)) << name;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"here.txt"});
+  EXPECT_EQ(LoadStringFromFile("here.txt"), "kept");
 }
 
 TEST(FileNames, Parts) {

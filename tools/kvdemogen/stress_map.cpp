@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kKinds[] = {"Cube", "Sphere", "Cylinder", "Cone", "Plane", "Toro", "Dodecaedro", "Icosaedro"};
 
-constexpr const char* kLoopScript = "var n := 1;\nn := n * 3 + 1;\nif n > 1000 then n := 0;\n";
+constexpr const char* kLoopScript = "var n: Integer = 1;\nn := n * 3 + 1;\nif n > 1000 then n := 0;\n";
 
 std::string Row(int index, int side, const TStressMapSize& size) {
   const int scriptEvery = size.ScriptedObjects > 0 ? size.Objects / size.ScriptedObjects : 0;

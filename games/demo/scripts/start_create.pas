@@ -1,3 +1,2 @@
-// The start map is built. Its message comes from the every-frame script: at the game start the
-// map's OnCreate runs before the game dialog exists.
+// The start map is built. Its hint comes from the every-frame script, which keeps it on the screen.
 PrintLn('start: OnCreate');

@@ -1,2 +1,2 @@
 // Every frame of the start map: keep the hint on the screen.
-ShowGameMessage('Walk into the blue gate behind you', 40, 420, 186, 500, 200, 510, 400, True);
+ShowGameMessage('Walk ahead, then turn right through the blue gate', 40, 420, 186, 500, 200, 510, 400, True);

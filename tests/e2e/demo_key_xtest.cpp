@@ -1,0 +1,80 @@
+// The demo game played with a real key: the Up arrow is pressed through XTest on the game's window,
+// so the movement reads the display's keyboard rather than the test hook. Runs alone: it moves the
+// display's keyboard focus and holds a key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "demo_play.h"
+
+// After the test's own headers: Xlib's macros (None, Bool, Status) would clash with their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef Status
+
+namespace kv::test {
+namespace {
+
+// A viewable top-level window named `title`, or 0 after `seconds`.
+Window WaitForWindow(Display* d, const char* title, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(d, children[i], &name) && name) {
+          if (std::strcmp(name, title) == 0 && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+          XFree(name);
+        }
+      }
+      if (children) XFree(children);
+    }
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+TEST(DemoKeys, ARealUpKeyWalksTheHeroTowardsTheWall) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) GTEST_SKIP() << "no X display";
+  int event = 0, error = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(d, &event, &error, &major, &minor)) << "XTEST missing";
+  const KeyCode up = XKeysymToKeycode(d, XK_Up);
+
+  // The game plays in its own process; the key goes down once its window is shown and focused
+  // (the game start waits a second before the first tick) and up after the game has ended.
+  TDemoPlay play;
+  std::thread game([&play] { play = PlayDemo("realkey", 150); });
+  const Window window = WaitForWindow(d, "Game", 60);
+  if (window) {
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+    XTestFakeKeyEvent(d, up, True, CurrentTime);
+    XSync(d, False);
+  }
+  game.join();
+  XTestFakeKeyEvent(d, up, False, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+
+  ASSERT_NE(window, 0u) << "the game's window never showed";
+  EXPECT_EQ(play.Status, 0) << play.Stderr;
+  EXPECT_EQ(play.BoxLog, "");
+  // Held for most of the 150 ticks, the key walks the hero several units towards the wall (-z).
+  const TDumpObject player = FindDumpObject(play.Dump, "Player");
+  EXPECT_LT(player.Z(), -2.0f) << player.Position;
+  EXPECT_NEAR(player.X(), 0.0f, 0.01f) << player.Position;
+}
+
+}  // namespace
+}  // namespace kv::test
