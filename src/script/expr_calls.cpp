@@ -326,6 +326,10 @@ std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TP
 // none for any other call.
 TExprPtr TScriptCallExpr::SimplifyBuiltin(TProgram& r) {
   auto* builtin = !CodeExpr && !SelfExpr && FuncSym ? dynamic_cast<TInternalFunction*>(FuncSym->Executable.get()) : nullptr;
+  if (builtin && builtin->Form == TSimplifyForm::Increment) {
+    if (!IsInstruction || Args.size() != 2) return nullptr;  // its (never set) result is used: stays a call
+    return NewIncrement(Pos, std::move(Args[0]), std::move(Args[1]), true);
+  }
   if (!builtin || builtin->Form == TSimplifyForm::None || !builtin->Direct || Args.size() > kMaxDirectArgs ||
       Args.size() != FuncSym->Params.size())
     return nullptr;

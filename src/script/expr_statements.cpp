@@ -114,12 +114,17 @@ std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgr
   } else {
     return self;
   }
-  bool intIncr = StaticBaseId(*Left) == btInteger && StaticBaseId(*increment) == btInteger &&
-                 StaticBaseId(*add) == btInteger;
-  if (intIncr && dynamic_cast<TGlobalVarExpr*>(Left.get()))
-    return std::make_unique<TIntIncrExpr<TGlobalOperand>>(Pos, std::move(Left), std::move(increment));
-  if (intIncr) return std::make_unique<TIntIncrExpr<TLocalOperand>>(Pos, std::move(Left), std::move(increment));
-  return std::make_unique<TIncrExpr>(Pos, std::move(Left), std::move(increment));
+  bool integerSum = StaticBaseId(*add) == btInteger;
+  return NewIncrement(Pos, std::move(Left), std::move(increment), integerSum);
+}
+
+TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum) {
+  bool intIncr = integerSum && VarSymbolOf(target.get()) && StaticBaseId(*target) == btInteger &&
+                 StaticBaseId(*increment) == btInteger;
+  if (intIncr && dynamic_cast<TGlobalVarExpr*>(target.get()))
+    return std::make_unique<TIntIncrExpr<TGlobalOperand>>(pos, std::move(target), std::move(increment));
+  if (intIncr) return std::make_unique<TIntIncrExpr<TLocalOperand>>(pos, std::move(target), std::move(increment));
+  return std::make_unique<TIncrExpr>(pos, std::move(target), std::move(increment));
 }
 
 TCompletion TIncrExpr::Exec(TProgram& r) {

@@ -67,6 +67,10 @@ public:
   TCompletion Exec(TProgram& r) override;
   TExprPtr Left, Right;
 };
+// The in-place increment target := target + increment (target a variable or any other storage);
+// `integerSum` when the sum is an Integer addition.
+TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum);
+
 template <class T>
 class TIntIncrExpr : public TIncrExpr {
 public:

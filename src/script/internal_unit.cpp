@@ -53,8 +53,9 @@ void AddEnumeration(TSymbolTable& table, const std::string& name, const std::vec
     table.Add(std::make_unique<TConstSymbol>(element, enumeration, TData{TVariant(value)}));
 }
 
-void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval) {
-  Registrations().push_back({std::move(name), std::move(params), std::move(resultType), std::move(onEval)});
+void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval,
+                              TSimplifyForm form) {
+  Registrations().push_back({std::move(name), std::move(params), std::move(resultType), std::move(onEval), {}, form});
 }
 
 size_t InternalRegistrationCount() { return Registrations().size() + SymbolProcedures().size(); }

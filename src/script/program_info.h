@@ -122,8 +122,9 @@ public:
 // How calls of a built-in computed from its arguments' values are simplified when a program is:
 // left as calls; folded to a constant when every argument is constant and otherwise evaluated
 // without the call machinery; or only evaluated without it (the value depends on the moment or on
-// stored state, or the call has an effect).
-enum class TSimplifyForm : uint8_t { None, Fold, FastPath };
+// stored state, or the call has an effect); or, called as a statement, replaced by the in-place
+// increment of its first (var) argument by its second, as x := x + y is (Inc).
+enum class TSimplifyForm : uint8_t { None, Fold, FastPath, Increment };
 // The value of such a built-in from its arguments' values, in parameter order, each converted as
 // Run converts it; a procedure's returns Unassigned. At most kMaxDirectArgs arguments.
 using TDirectEvent = std::function<TVariant(std::span<const TVariant> args)>;
@@ -172,7 +173,8 @@ TFuncSymbol* DeclareHostFunction(TSymbolTable& table, const std::string& name, c
 void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& params);
 
 // Registers a function of the unit "Internal" (every engine's programs see it); called at start-up.
-void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval);
+void RegisterInternalFunction(std::string name, TScrParams params, std::string resultType, TFuncEvalEvent onEval,
+                              TSimplifyForm form = TSimplifyForm::None);
 // Registers a routine of at most kMaxDirectArgs value parameters computed from their values alone
 // by `op`, with the simplification `form` (folding or a fast path when programs are simplified);
 // its handler reads the parameters by name and hands them to `op`.

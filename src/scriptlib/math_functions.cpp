@@ -47,9 +47,10 @@ void RegisterMathFunctions() {
   });
   RegisterFloat("Cotan", "a", [](L a) { return 1 / std::tan(a); });
   RegisterFloat2("Hypot", "x", "y", mathops::Hypot);
-  RegisterInternalFunction("Inc", {{"a", "Integer", TParamMode::Var}, {"b", "Integer"}}, "Integer", [](TProgramInfo& info) {
-    info.WriteVarValue("a", int32_t(uint32_t(Int(info, "a")) + uint32_t(Int(info, "b"))));
-  });
+  RegisterInternalFunction(
+      "Inc", {{"a", "Integer", TParamMode::Var}, {"b", "Integer"}}, "Integer",
+      [](TProgramInfo& info) { info.WriteVarValue("a", int32_t(uint32_t(Int(info, "a")) + uint32_t(Int(info, "b")))); },
+      TSimplifyForm::Increment);
   RegisterFloat("Abs", "v", [](L v) { return std::fabs(v); });
   RegisterFloat("Exp", "v", [](L v) { return std::exp(v); });
   RegisterFloat("Ln", "v", [](L v) { return std::log(v); });

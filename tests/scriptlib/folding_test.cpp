@@ -85,5 +85,18 @@ if (t > 3.1415) and (t < 3.1417) and (d <> '') then PrintLn(s);)";
   }
 }
 
+TEST(Folding, IncAsAStatementIncrementsInPlaceAndAsAValueStaysACall) {
+  // Globals, locals, array elements and fields; the result of Inc is never set (0 as a value).
+  const char* script = R"(
+    type TBox = record N: Integer; end;
+    var g: Integer = 1; var a: array[0..1] of Integer; var b: TBox;
+    procedure Local; var l: Integer; begin l := 5; Inc(l, 2); Print(IntToStr(l) + ','); end;
+    Inc(g, 2); Inc(a[1], 3); Inc(b.N, 4); Local;
+    Print(IntToStr(g) + ',' + IntToStr(a[1]) + ',' + IntToStr(b.N) + ',' + IntToStr(Inc(g, 10)) + ',' + IntToStr(g));
+  )";
+  for (bool optimize : {false, true}) EXPECT_EQ(RunWithLibraries(script, optimize), "7,3,3,4,0,13") << optimize;
+  EXPECT_EQ(RunWithLibraries("var i: Integer; Inc(i);", true), "|More arguments expected!|Script compiled with errors. Can't execute!");
+}
+
 }  // namespace
 }  // namespace kv
