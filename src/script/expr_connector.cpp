@@ -72,12 +72,14 @@ bool TConnectorCallExpr::AssignConnectorType(IConnectorType& connectorType, bool
 }
 
 void TConnectorCallExpr::Run(TProgram& r) {
-  for (size_t i = 0; i < Args.size(); ++i) ReadValue(*Args[i], r, ConnectorArgs[i]);
+  // Each call fills its own copy: an argument may run a routine that comes back to this node.
+  TConnectorArgs args = ConnectorArgs;
+  for (size_t i = 0; i < Args.size(); ++i) ReadValue(*Args[i], r, args[i]);
   IDebugger* debugger = r.Debugger();
   if (debugger) debugger->EnterFunc(r, *this);
   try {
     TVariant temp;
-    ResultData = ConnectorCall->Call(BaseSlot(*BaseExpr, r, temp), ConnectorArgs);
+    ResultData = ConnectorCall->Call(BaseSlot(*BaseExpr, r, temp), args);
   } catch (...) {
     if (debugger) debugger->LeaveFunc(r, *this);
     NoteHostFailure(r, Pos);
@@ -87,7 +89,7 @@ void TConnectorCallExpr::Run(TProgram& r) {
   KeepResult(ResultData, Typ);
   for (size_t i = 0; i < Args.size(); ++i) {
     if (!ConnectorParams[i].IsVarParam) continue;
-    const TData& value = ConnectorArgs[i];  // the connector may have resized it
+    const TData& value = args[i];  // the connector may have resized it
     const size_t size = std::min(value.size(), static_cast<size_t>(SlotsOf(Args[i]->Typ)));
     std::copy_n(value.begin(), size, Args[i]->AsData()->Ref(r));
   }

@@ -25,7 +25,7 @@ public:
 
   TExprList Args;
   TExprPtr BaseExpr;
-  TConnectorArgs ConnectorArgs;  // the arguments' values during a call
+  TConnectorArgs ConnectorArgs;  // the arguments' shapes: as many slots as each argument's type
   std::shared_ptr<IConnectorCall> ConnectorCall;
   TConnectorParams ConnectorParams;
   bool IsInstruction;

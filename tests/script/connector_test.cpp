@@ -39,8 +39,8 @@ struct TMember : IConnectorMember {
   void Write(TVariant& base, const TData& value) override { Set(RecordOf(base), value.at(0)); }
 };
 
-// Members Name (String), Count (Integer) and the read-only Id; methods Describe, Add(n), Swap(var a,
-// var b) and Fail; the indexed member Items[key] of Variant values.
+// Members Name (String), Count (Integer) and the read-only Id; methods Describe, Add(n), Plus(a, b),
+// Swap(var a, var b) and Fail; the indexed member Items[key] of Variant values.
 class THostRecordConnector : public IConnectorType {
 public:
   explicit THostRecordConnector(TSymbolTable& table)
@@ -58,6 +58,12 @@ public:
         r.Count += args[0][0].AsInteger();
         return TData{};
       });
+    if (SameText(name, "Plus") && params.size() == 2) {
+      typ = integer_;
+      return Make([](THostRecord&, TConnectorArgs& args) {
+        return TData{TVariant(args[0][0].AsInteger() + args[1][0].AsInteger())};
+      });
+    }
     if (SameText(name, "Swap") && params.size() == 2 && params[0].IsVarParam && params[1].IsVarParam)
       return Make([](THostRecord&, TConnectorArgs& args) {
         std::swap(args[0], args[1]);
@@ -149,13 +155,16 @@ TEST_F(Connector, ScriptsCallReadAndWriteMembersThroughTheConnector) {
       "r.Swap(a, b);\n"
       "PrintLn(r.Describe); PrintLn(r.Count + r.Id); PrintLn(r.Items['a'] + 1); PrintLn(r.Items['b']);\n"
       "Print(a); PrintLn(b);\n"
-      "var copy: THostRecord; copy := r; copy.Count := 40; PrintLn(r.Count);";
+      "var copy: THostRecord; copy := r; copy.Count := 40; PrintLn(r.Count);\n"
+      // an argument that comes back to the same call
+      "function Sum(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := r.Plus(n, Sum(n - 1)); end;\n"
+      "PrintLn(Sum(3));";
   for (unsigned options : {0u, unsigned(coOptimize)}) {
     auto prog = Compile(script, options);
     ASSERT_EQ(prog->ProgramState(), psReadyToRun) << Messages(*prog);
     prog->Execute();
     EXPECT_EQ(Messages(*prog), "");
-    EXPECT_EQ(prog->Result()->Text, "box:5\r\n12\r\n11\r\nx\r\n21\r\n40\r\n") << options;
+    EXPECT_EQ(prog->Result()->Text, "box:5\r\n12\r\n11\r\nx\r\n21\r\n40\r\n6\r\n") << options;
   }
 }
 
