@@ -69,7 +69,9 @@ private:
                                                         const TScriptPos& pos, bool isInstruction, bool forceStatic);
   // Properties (compiler_properties.cpp).
   bool ReadProperty(TClassSymbol* cls);
-  std::vector<std::unique_ptr<TParamSymbol>> ReadPropertyIndices();
+  using TNamedParams = std::vector<std::pair<TParamSymbol*, TScriptPos>>;
+  // The index parameters, and in `named` each with its position (for the dictionary).
+  std::vector<std::unique_ptr<TParamSymbol>> ReadPropertyIndices(TNamedParams& named);
   bool ReadAccessor(class TPropertySymbol& prop, TClassSymbol* cls, bool isWriter);
   void CheckAccessorMethod(TPropertySymbol& prop, TMethodSymbol* method, bool isWriter, const TScriptPos& pos);
   TExprPtr ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop, const TScriptPos& pos, bool isInstruction,
@@ -77,7 +79,6 @@ private:
   // Routines (compiler_routines.cpp).
   void ReadRoutine(TFuncKind kind, bool isClassMethod = false);
   // The parameters read, each with the position of its name.
-  using TNamedParams = std::vector<std::pair<TParamSymbol*, TScriptPos>>;
   TNamedParams ReadParams(TFuncSymbol& func);
   using TParamGroup = std::vector<std::pair<std::unique_ptr<TParamSymbol>, TScriptPos>>;
   TParamGroup ReadParamGroup(bool& isVar);

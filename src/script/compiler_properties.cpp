@@ -41,7 +41,8 @@ bool TScrCompiler::ReadProperty(TClassSymbol* cls) {
   auto* inherited = dynamic_cast<TPropertySymbol*>(existing);
   if (existing && (!inherited || inherited->ClassSymbol == cls))
     Error(Format("Name \"%s\" already exists", name.c_str()));
-  auto indices = ReadPropertyIndices();
+  TNamedParams named;
+  auto indices = ReadPropertyIndices(named);
   Expect(ttCOLON, "Colon \":\" expected");
   auto prop = std::make_unique<TPropertySymbol>(name, ReadType());
   prop->ArrayIndices = std::move(indices);
@@ -58,6 +59,7 @@ bool TScrCompiler::ReadProperty(TClassSymbol* cls) {
   Expect(ttSEMI, "\";\" expected.");
   TPropertySymbol* added = cls->AddProperty(std::move(prop));
   Record(added, namePos, UsageBit(suDeclaration));
+  RecordParams(named);  // now that the property owns them
   if (!added->ArrayIndices.empty() && tok_->Check(ttDEFAULT)) {
     TScriptPos defaultPos = tok_->TestPos();
     tok_->Drop();
@@ -70,7 +72,7 @@ bool TScrCompiler::ReadProperty(TClassSymbol* cls) {
 }
 
 // [a, b: Integer; const s: String]: the index parameters of an array property, or none.
-std::vector<std::unique_ptr<TParamSymbol>> TScrCompiler::ReadPropertyIndices() {
+std::vector<std::unique_ptr<TParamSymbol>> TScrCompiler::ReadPropertyIndices(TNamedParams& named) {
   std::vector<std::unique_ptr<TParamSymbol>> indices;
   if (!tok_->Accept(ttALEFT)) return indices;
   if (tok_->Check(ttARIGHT)) Error("Parameters expected");
@@ -79,6 +81,7 @@ std::vector<std::unique_ptr<TParamSymbol>> TScrCompiler::ReadPropertyIndices() {
     for (auto& [p, pos] : ReadParamGroup(isVar)) {
       for (auto& earlier : indices)
         if (SameText(earlier->Name, p->Name)) ErrorAt(pos, Format("Name \"%s\" already exists", p->Name.c_str()));
+      named.emplace_back(p.get(), pos);
       indices.push_back(std::move(p));
     }
   } while (tok_->Accept(ttSEMI));

@@ -43,6 +43,8 @@ void TSymbolDictionary::Remove(const TSymbol* sym) {
   if (auto* cls = dynamic_cast<const TClassSymbol*>(sym)) removeTable(*cls->Members);
   if (auto* record = dynamic_cast<const TRecordSymbol*>(sym))
     for (auto& member : record->Members) Remove(member.get());
+  if (auto* prop = dynamic_cast<const TPropertySymbol*>(sym))
+    for (auto& index : prop->ArrayIndices) Remove(index.get());
   if (index_.erase(sym)) std::erase_if(lists_, [sym](const auto& list) { return list->Symbol == sym; });
 }
 

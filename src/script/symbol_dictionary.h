@@ -36,7 +36,8 @@ public:
   const TSymbolPosition* FirstUsage(const TSymbol* sym, TSymbolUsage usage) const;
   // Marks the symbol's first declaration as a forward one, now that it is completed.
   void MarkForward(const TSymbol* sym);
-  // Forgets the symbol, and first its parameters (a routine) or members (a class or record).
+  // Forgets the symbol, and first its parameters (a routine, an indexed property) or members (a
+  // class or record).
   void Remove(const TSymbol* sym);
   void Clear() {
     lists_.clear();

@@ -140,8 +140,8 @@ TEST(SymbolDictionary, DeclarationsAndReferencesOfEveryKindOfSymbol) {
 }
 
 // The fields and methods a property reads and writes are referenced where its READ and WRITE name
-// them; a wrong accessor records nothing.
-TEST(SymbolDictionary, PropertyAccessorsAreReferencesOfTheirFieldsAndMethods) {
+// them, and its index parameters are declared; a wrong accessor records nothing.
+TEST(SymbolDictionary, PropertyAccessorsAndIndexParametersAreRecorded) {
   const char* script =
       "type TBox = class\n"
       "  FSize: Integer;\n"
@@ -170,6 +170,12 @@ TEST(SymbolDictionary, PropertyAccessorsAreReferencesOfTheirFieldsAndMethods) {
   };
   for (const auto& [name, positions] : expected)
     EXPECT_EQ(Positions(*prog, box->Members->LookupOwn(name)), positions) << name;
+  // The index parameter is declared with its property, and forgotten with its class.
+  auto* items = dynamic_cast<TPropertySymbol*>(box->Members->LookupOwn("Items"));
+  ASSERT_TRUE(items && items->ArrayIndices.size() == 1);
+  EXPECT_EQ(Positions(*prog, items->ArrayIndices[0].get()), (std::vector<std::string>{"6:18" + D}));
+  prog->SymbolDictionary.Remove(box);
+  EXPECT_EQ(prog->SymbolDictionary.PositionsOf(items->ArrayIndices[0].get()), nullptr);
 
   auto failed = TScrCompiler().Compile("type TBad = class FX: Integer; property P: String read FX; end;", config);
   EXPECT_NE(failed->Msgs.AllText().find("Field/method \"FX\" has an incompatible type"), std::string::npos);
