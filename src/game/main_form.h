@@ -133,6 +133,8 @@ public:
   TGameScriptCalls& ScriptCalls() { return scriptCalls_; }
   // The map loader over this window's scene, tables and game state.
   TMapLoader MapLoader();
+  // The parts of the window a map is built into.
+  TMapWorld MapWorld();
   // The map switch (the script function LoadMap and its timer).
   TMapSwitch& MapSwitch() { return *mapSwitch_; }
   // Hooks of automated runs (ticks, dumps, screenshots); nullptr for none.
