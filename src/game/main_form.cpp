@@ -326,6 +326,10 @@ void TMainForm::CreateScriptCalls() {
   scriptCalls_.RunDepth = [this] { return FormEventos ? FormEventos->RunDepth() : 0; };
 }
 
+int32_t TMainForm::FireEffectCodeByName(const std::string& name) { return kv::FireEffectCodeByName(dataModule_, name); }
+
+int32_t TMainForm::RayEffectCodeByName(const std::string& name) { return kv::RayEffectCodeByName(dataModule_, name); }
+
 TMapLoader TMainForm::MapLoader() { return TMapLoader(MapWorld(), state_); }
 
 TMapWorld TMainForm::MapWorld() {

@@ -221,7 +221,9 @@ void TGLBFireFX::DrawEffect(TGLSceneBuffer* buffer, TRenderContextInfo& rci) {
       const TFireParticle& p = *order_[size_t(i)];
       GL->glTranslatef(p.Position.x - last.x, p.Position.y - last.y, p.Position.z - last.z);
       last = p.Position;
-      GL->glColor4f(inner.x, inner.y, inner.z, p.Alpha * p.TimeToLive / (p.LifeLength * p.LifeLength));
+      // A particle born without life (ParticleLife 0) is invisible rather than of no-number alpha.
+      const float alpha = p.LifeLength > 0 ? p.Alpha * p.TimeToLive / (p.LifeLength * p.LifeLength) : 0;
+      GL->glColor4f(inner.x, inner.y, inner.z, alpha);
       GL->glCallList(list);
     }
     GL->glPopMatrix();
