@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/gl/gl_binding.h"
 #include "core/persist/manager_registry.h"
 #include "core/scene/base_scene_object.h"
 #include "core/view/cadencer.h"
@@ -73,6 +74,21 @@ void TGLManagedEffect::FinishLoading() {
   if (!pendingManagerName_.empty())
     AttachTo(static_cast<TGLEffectManager*>(FindRegisteredManager(ManagerClass(), pendingManagerName_)));
   pendingManagerName_.clear();
+}
+
+TEffectDrawingScope::TEffectDrawingScope() {
+  GL->glPushAttrib(GL_ALL_ATTRIB_BITS);
+  GL->glPushMatrix();
+  GL->glDisable(GL_CULL_FACE);
+  GL->glDisable(GL_TEXTURE_2D);
+  GL->glDisable(GL_LIGHTING);
+  GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  GL->glEnable(GL_BLEND);
+}
+
+TEffectDrawingScope::~TEffectDrawingScope() {
+  GL->glPopMatrix();
+  GL->glPopAttrib();
 }
 
 }  // namespace kv

@@ -3,9 +3,12 @@
 // scene object, draw what it computed. Both sides detach when either is destroyed.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/math/vector_geometry.h"
+#include "core/persist/list_sorting.h"
 #include "core/persist/update_able.h"
 #include "core/scene/behaviours.h"
 
@@ -80,5 +83,29 @@ private:
   TGLEffectManager* manager_ = nullptr;
   std::string pendingManagerName_;
 };
+
+// While it lives, the GL state both effects draw in: every attribute and the model-view matrix
+// saved, no face culling, texturing or lighting, additive blending (source alpha, one).
+class TEffectDrawingScope {
+public:
+  TEffectDrawingScope();
+  ~TEffectDrawingScope();
+  TEffectDrawingScope(const TEffectDrawingScope&) = delete;
+  TEffectDrawingScope& operator=(const TEffectDrawingScope&) = delete;
+};
+
+// `order` := the items ordered by the dot product of position(item) with `direction`, ascending
+// (the farthest last), by the engine's single-list quicksort; `depths` holds the sort keys.
+template <class T, class Position>
+void SortByDepth(std::span<T> items, Position position, const TVector4f& direction, TSingleList& depths,
+                 std::vector<T*>& order) {
+  depths.Clear();
+  order.clear();
+  for (T& item : items) {
+    depths.AppendValue(VectorDotProduct(position(item), direction));
+    order.push_back(&item);
+  }
+  if (!items.empty()) SortSingleListWithObjects(0, int(items.size()) - 1, depths, order);
+}
 
 }  // namespace kv

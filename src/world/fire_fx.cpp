@@ -8,7 +8,6 @@
 #include "core/gl/render_context_info.h"
 #include "core/math/matrix_geometry.h"
 #include "core/math/vector_geometry.h"
-#include "core/persist/list_sorting.h"
 #include "core/scene/base_scene_object.h"
 #include "core/scene/scene_buffer.h"
 
@@ -187,53 +186,39 @@ void EmitParticleShape(const TVector4f& rim, const TMatrix& m, float size, float
 void TGLBFireFX::DrawEffect(TGLSceneBuffer* buffer, TRenderContextInfo& rci) {
   TGLFireFXManager* manager = Manager();
   if (!manager) return;
-  GL->glPushAttrib(GL_ALL_ATTRIB_BITS);
-  GL->glPushMatrix();
+  const TEffectDrawingScope scope;
+  // With a reference the particles are in world coordinates: draw them in the camera's frame.
   if (manager->Reference() && buffer) GL->glLoadMatrixf(buffer->ModelViewMatrix().Data());
-  GL->glDisable(GL_CULL_FACE);
-  GL->glDisable(GL_TEXTURE_2D);
-  GL->glDisable(GL_LIGHTING);
-  GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  GL->glEnable(GL_BLEND);
   GL->glDepthFunc(GL_LEQUAL);
   if (manager->NoZWrite()) GL->glDepthMask(GL_FALSE);
-
-  const std::span<TFireParticle> particles = manager->Particles();
-  const int n = int(particles.size());
-  if (n >= 2) {
-    depths_.Clear();
-    order_.clear();
-    for (TFireParticle& p : particles) {
-      depths_.AppendValue(VectorDotProduct(p.Position, rci.cameraDirection));
-      order_.push_back(&p);
-    }
-    SortSingleListWithObjects(0, n - 1, depths_, order_);
-    TMatrix m;
-    GL->glGetFloatv(GL_MODELVIEW_MATRIX, m.Data());
-    const GLuint list = GL->glGenLists(1);
-    GL->glNewList(list, GL_COMPILE);
-    EmitParticleShape(manager->OuterColor()->Color(), m, manager->ParticleSize(), manager->FireEvaporation());
-    GL->glEndList();
-    GL->glPushMatrix();
-    const TVector4f inner = manager->InnerColor()->Color();
-    TVector4f last{0, 0, 0, 0};
-    for (int i = n - 1; i >= 0; --i) {
-      const TFireParticle& p = *order_[size_t(i)];
-      GL->glTranslatef(p.Position.x - last.x, p.Position.y - last.y, p.Position.z - last.z);
-      last = p.Position;
-      // A particle born without life (ParticleLife 0) is invisible rather than of no-number alpha.
-      const float alpha = p.LifeLength > 0 ? p.Alpha * p.TimeToLive / (p.LifeLength * p.LifeLength) : 0;
-      GL->glColor4f(inner.x, inner.y, inner.z, alpha);
-      GL->glCallList(list);
-    }
-    GL->glPopMatrix();
-    GL->glDeleteLists(list, 1);
-  }
-
+  if (manager->ParticleCount() >= 2) DrawParticles(*manager, rci);
   if (manager->NoZWrite()) GL->glDepthMask(GL_TRUE);
   GL->glDepthFunc(GL_LESS);
+}
+
+void TGLBFireFX::DrawParticles(TGLFireFXManager& manager, TRenderContextInfo& rci) {
+  SortByDepth(manager.Particles(), [](const TFireParticle& p) { return p.Position; }, rci.cameraDirection, depths_,
+              order_);
+  TMatrix m;
+  GL->glGetFloatv(GL_MODELVIEW_MATRIX, m.Data());
+  const GLuint list = GL->glGenLists(1);
+  GL->glNewList(list, GL_COMPILE);
+  EmitParticleShape(manager.OuterColor()->Color(), m, manager.ParticleSize(), manager.FireEvaporation());
+  GL->glEndList();
+  GL->glPushMatrix();
+  const TVector4f inner = manager.InnerColor()->Color();
+  TVector4f last{0, 0, 0, 0};
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {  // the farthest first
+    const TFireParticle& p = **it;
+    GL->glTranslatef(p.Position.x - last.x, p.Position.y - last.y, p.Position.z - last.z);
+    last = p.Position;
+    // A particle born without life (ParticleLife 0) is invisible rather than of no-number alpha.
+    const float alpha = p.LifeLength > 0 ? p.Alpha * p.TimeToLive / (p.LifeLength * p.LifeLength) : 0;
+    GL->glColor4f(inner.x, inner.y, inner.z, alpha);
+    GL->glCallList(list);
+  }
   GL->glPopMatrix();
-  GL->glPopAttrib();
+  GL->glDeleteLists(list, 1);
 }
 
 }  // namespace kv

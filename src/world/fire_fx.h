@@ -154,6 +154,7 @@ protected:
   const TClassInfo* ManagerClass() const override { return TGLFireFXManager::StaticClass(); }
 
 private:
+  void DrawParticles(TGLFireFXManager& manager, TRenderContextInfo& rci);
   // Reused by every draw: the sort keys and the particles in drawing order.
   TSingleList depths_;
   std::vector<TFireParticle*> order_;

@@ -7,7 +7,6 @@
 #include "core/gl/render_context_info.h"
 #include "core/math/matrix_geometry.h"
 #include "core/math/vector_geometry.h"
-#include "core/persist/list_sorting.h"
 
 namespace kv {
 
@@ -92,68 +91,52 @@ void TGLThorFXManager::FractureAxis(int left, int right, int axis, float rightVa
 void TGLBThorFX::DrawEffect(TGLSceneBuffer* /*buffer*/, TRenderContextInfo& rci) {
   TGLThorFXManager* manager = Manager();
   if (!manager) return;
-  GL->glPushAttrib(GL_ALL_ATTRIB_BITS);
+  const TEffectDrawingScope scope;
+  if (manager->Points().size() < 2) return;
   GL->glPushMatrix();
-  GL->glDisable(GL_CULL_FACE);
-  GL->glDisable(GL_TEXTURE_2D);
-  GL->glDisable(GL_LIGHTING);
+  GL->glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
   GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   GL->glEnable(GL_BLEND);
-
-  const std::span<const TVector4f> points = manager->Points();
-  const int n = int(points.size());
-  if (n >= 2) {
-    depths_.Clear();
-    order_.clear();
-    for (const TVector4f& p : points) {
-      depths_.AppendValue(VectorDotProduct(p, rci.cameraDirection));
-      order_.push_back(&p);
-    }
-    SortSingleListWithObjects(0, n - 1, depths_, order_);
-    TMatrix m;
-    GL->glGetFloatv(GL_MODELVIEW_MATRIX, m.Data());
-    const float size = manager->GlowSize();
-    const TAffineVector3f right{size * m[0][0], size * m[1][0], size * m[2][0]};
-    const TAffineVector3f up{size * m[0][1], size * m[1][1], size * m[2][1]};
-
-    GL->glPushMatrix();
-    GL->glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-    GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    GL->glEnable(GL_BLEND);
-    GL->glEnable(GL_LINE_SMOOTH);
-    GL->glDisable(GL_LIGHTING);
-    GL->glDepthFunc(GL_LEQUAL);
-    GL->glLineWidth(3);
-    if (manager->Core()) {
-      GL->glDisable(GL_BLEND);
-      GL->glColor4fv(manager->CoreColor()->ColorAddress());
-      GL->glBegin(GL_LINE_STRIP);
-      for (const TVector4f& p : points) GL->glVertex3f(p.x, p.y, p.z);
-      GL->glEnd();
-    }
-    if (manager->Glow()) {
-      GL->glEnable(GL_BLEND);
-      // Rim offsets in units of (right, up); the first comes again last to close the fan.
-      static constexpr float kRim[9][2] = {{1, 1},   {1.4f, 0}, {1, -1},    {0, -1.4f}, {-1, -1},
-                                           {-1.4f, 0}, {-1, 1}, {0, 1.4f}, {1, 1}};
-      for (int i = n - 1; i >= 0; --i) {
-        const TVector4f& p = *order_[size_t(i)];
-        GL->glBegin(GL_TRIANGLE_FAN);
-        GL->glColor4fv(manager->InnerColor()->ColorAddress());
-        GL->glVertex3f(p.x, p.y, p.z);
-        GL->glColor4fv(manager->OuterColor()->ColorAddress());
-        for (const auto& r : kRim)
-          GL->glVertex3f(p.x + r[0] * right.x + r[1] * up.x, p.y + r[0] * right.y + r[1] * up.y,
-                         p.z + r[0] * right.z + r[1] * up.z);
-        GL->glEnd();
-      }
-    }
-    GL->glPopAttrib();
-    GL->glPopMatrix();
-  }
-
-  GL->glPopMatrix();
+  GL->glEnable(GL_LINE_SMOOTH);
+  GL->glDisable(GL_LIGHTING);
+  GL->glDepthFunc(GL_LEQUAL);
+  GL->glLineWidth(3);
+  if (manager->Core()) DrawCore(*manager);
+  if (manager->Glow()) DrawGlow(*manager, rci);
   GL->glPopAttrib();
+  GL->glPopMatrix();
+}
+
+void TGLBThorFX::DrawCore(TGLThorFXManager& manager) {
+  GL->glDisable(GL_BLEND);
+  GL->glColor4fv(manager.CoreColor()->ColorAddress());
+  GL->glBegin(GL_LINE_STRIP);
+  for (const TVector4f& p : manager.Points()) GL->glVertex3f(p.x, p.y, p.z);
+  GL->glEnd();
+}
+
+void TGLBThorFX::DrawGlow(TGLThorFXManager& manager, TRenderContextInfo& rci) {
+  SortByDepth(manager.Points(), [](const TVector4f& p) { return p; }, rci.cameraDirection, depths_, order_);
+  TMatrix m;
+  GL->glGetFloatv(GL_MODELVIEW_MATRIX, m.Data());
+  const float size = manager.GlowSize();
+  const TAffineVector3f right{size * m[0][0], size * m[1][0], size * m[2][0]};
+  const TAffineVector3f up{size * m[0][1], size * m[1][1], size * m[2][1]};
+  // Rim offsets in units of (right, up); the first comes again last to close the fan.
+  static constexpr float kRim[9][2] = {{1, 1},   {1.4f, 0}, {1, -1},   {0, -1.4f}, {-1, -1},
+                                       {-1.4f, 0}, {-1, 1}, {0, 1.4f}, {1, 1}};
+  GL->glEnable(GL_BLEND);
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {  // the farthest first
+    const TVector4f& p = **it;
+    GL->glBegin(GL_TRIANGLE_FAN);
+    GL->glColor4fv(manager.InnerColor()->ColorAddress());
+    GL->glVertex3f(p.x, p.y, p.z);
+    GL->glColor4fv(manager.OuterColor()->ColorAddress());
+    for (const auto& r : kRim)
+      GL->glVertex3f(p.x + r[0] * right.x + r[1] * up.x, p.y + r[0] * right.y + r[1] * up.y,
+                     p.z + r[0] * right.z + r[1] * up.z);
+    GL->glEnd();
+  }
 }
 
 }  // namespace kv

@@ -94,6 +94,9 @@ protected:
   const TClassInfo* ManagerClass() const override { return TGLThorFXManager::StaticClass(); }
 
 private:
+  void DrawCore(TGLThorFXManager& manager);
+  void DrawGlow(TGLThorFXManager& manager, TRenderContextInfo& rci);
+  // Reused by every draw: the sort keys and the points in drawing order.
   TSingleList depths_;
   std::vector<const TVector4f*> order_;
 };
