@@ -22,6 +22,11 @@ public:
   const TClassInfo* ClassType() const override { return StaticClass(); }
   const TXCollectionItemClass* ItemClass() const override { return XCollectionItemClassOf<TGameEffectClass>(); }
   TGameKind GameKind() const { return Kind; }
+  // Its own manager goes with it: nothing else reaches that manager, which would otherwise keep
+  // stepping (and, for a fire, emitting) at every frame after each map unload.
+  ~TGameEffectClass() override {
+    if (EffectManager && Effect::Manager() == EffectManager) delete EffectManager;
+  }
 
   int32_t CodMaterial = -1;           // effects have no material
   int32_t CodObjeto = 0;              // Codigo of the effect's row

@@ -148,6 +148,23 @@ TEST_F(MapEffects, FireAndRayEntriesAddEffectsWithTheirOwnManagersSetFromTheirRo
   EXPECT_EQ(m->ParticleCount(), 50);
 }
 
+TEST_F(MapEffects, FreeingTheObjectFreesItsEffectsManagers) {
+  const auto managers = [this] {
+    int count = 0;
+    for (int i = 0; i < form_.ComponentCount(); ++i) count += dynamic_cast<TGLEffectManager*>(form_.Components(i)) != nullptr;
+    return count;
+  };
+  WriteFires({kFlame});
+  WriteRays({kBolt});
+  WriteMap("E.zrm", {Row("Torch", "Cube", "Flame&Fire#Bolt&Ray#")}, &kIndexRow);
+  LoadWithEffects("E.zrm");
+  EXPECT_EQ(managers(), 2);
+  delete &Object("Torch");
+  EXPECT_EQ(managers(), 0);
+  cadencer_->SetMode(cmManual);
+  cadencer_->Tick();  // no freed manager is stepped
+}
+
 TEST_F(MapEffects, RowsWithoutObjectGetNothingAndUnknownNamesGetNullSettings) {
   WriteFires({kFlame});
   WriteRays({kBolt});
