@@ -1,5 +1,6 @@
 // The korvanta program building its start map: every primitive and area kind under Scene in row
-// order, with its class, position and Tag (dynamic colliders: the objects fall a little).
+// order, with its class, position and Tag (dynamic colliders: the objects fall a little), and the
+// effects of its effect lists.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
@@ -50,6 +51,25 @@ TEST(MapGame, TheStartMapBuildsEveryPrimitiveAndAreaKindUnderScene) {
       "O9 TGameDodecaedro 9 0",    "O10 TGameIcosaedro 10 0",   "O11 TGamePlane 11 0",
       "O12 TGameCubeArea 12 0",    "O13 TGameSphereArea 13 0",  "O14 TGameCylinderArea 14 0"};
   EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
+}
+
+TEST(MapGame, EffectListEntriesOfTheStartMapAreDrawnAndSteppedWhileTheGamePlays) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+             {{{"Nome", "Torch"}, {"Tipo", "Cube"}, {"PositionZ", "-3"}, {"EfectList", "Flame&Fire#Bolt&Ray#Hum&Audio#"}}});
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Start.zrm"}}});
+  WriteTable(game / "Data" / "FireEfects.zrd", "CDSFireEfect",
+             {{{"Codigo", "1"}, {"Nome", "Flame"}, {"MaxParticles", "64"}, {"ParticleInterval", "0.01"},
+               {"ParticleLife", "2"}, {"ParticleSize", "0.5"}, {"FireRadius", "0.5"}, {"FireDensity", "1"},
+               {"InitialColorRed", "1"}, {"InitialColorAlpha", "1"}}});
+  WriteTable(game / "Data" / "RayEffects.zrd", "CDSRayEfect",
+             {{{"Codigo", "2"}, {"Nome", "Bolt"}, {"Core", "True"}, {"Glow", "True"}, {"GlowSize", "0.2"},
+               {"MaxPoints", "16"}, {"TargetPointY", "2"}, {"Wildness", "1"}, {"CoreColorRed", "1"}}});
+  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "10"}, {"KV_DT", "0.02"}});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "");
+  EXPECT_NE(run.Stderr.find("\"Audio\" effects are not built yet"), std::string::npos) << run.Stderr;
 }
 
 TEST(MapGame, LoadMapFromAScriptSwitchesToTheOtherMapAfterTheRunAndPlacesThePlayer) {
