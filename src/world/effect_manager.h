@@ -1,6 +1,7 @@
 // Cadenced effect managers and the object effects that draw their state: a manager computes its
 // effect (particles, a bolt) once per cadencer step and any number of effects, each on its own
-// scene object, draw what it computed. Both sides detach when either is destroyed.
+// scene object, draw what it computed. Both sides detach when either is destroyed. Also the GL
+// state and the depth order the effects draw with.
 #pragma once
 #include <cstdint>
 #include <span>
