@@ -1,7 +1,8 @@
 // CPU cost of world objects under a shadow volume: 2,000 cubes and spheres as occluders of an
 // active volume (darkening, one light) in a tiny off-screen viewport, so that the figures are the
 // silhouettes, stencil passes and state changes rather than rasterisation; and the post effects'
-// pixel passes over an 800 x 600 frame. Frames need an X display with GLX (scripts/with-display).
+// pixel passes over an 800 x 600 frame; and one fire of 1,000 particles, stepped and drawn. Frames
+// need an X display with GLX (scripts/with-display).
 #include <benchmark/benchmark.h>
 
 #include "core/gl/render_context_info.h"
@@ -10,6 +11,8 @@
 #include "core/view/non_visual_viewer.h"
 #include "platform/glx_display.h"
 #include "world/cube.h"
+#include "world/dummy_cube.h"
+#include "world/fire_fx.h"
 #include "world/post_effect.h"
 #include "world/shadow_volume.h"
 #include "world/sphere.h"
@@ -105,6 +108,51 @@ BENCHMARK(BM_PostEffectPreset)
     ->ArgName("preset")
     ->DenseRange(pepGray, pepBlur)
     ->Unit(benchmark::kMillisecond);
+
+// One fire of 1,000 particles on a dummy cube: the manager's step (particles age and move, the dead
+// ones are replaced so that the pool stays full), alone and followed by drawing the frame.
+struct FireBench {
+  TComponent owner;
+  TGLSceneGraph* scene = new TGLSceneGraph(&owner);
+  TGLCamera* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Cameras());
+  TGLMemoryViewer* viewer = new TGLMemoryViewer(&owner);
+  TGLFireFXManager* fire = new TGLFireFXManager(&owner);
+
+  FireBench() {
+    auto* burner = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(scene->Objects());
+    static_cast<TGLBFireFX*>(burner->Effects().AddEffectOfClass(XCollectionItemClassOf<TGLBFireFX>()))
+        ->SetManager(fire);
+    fire->SetReference(burner);
+    fire->SetMaxParticles(1000);
+    fire->SetUseInterval(false);
+    fire->SetParticleLife(1);
+    fire->SetRandomSeed(1);
+    for (int i = 0; i < 100; ++i) fire->AdvanceTime(0.02, 0);  // particles of every age
+    camera->SetPositionXYZ(0, 2, 8);
+    viewer->SetWidth(8);
+    viewer->SetHeight(8);
+    viewer->SetCamera(camera);
+  }
+};
+
+void BM_FireAdvance(benchmark::State& state) {
+  FireBench bench;
+  for (auto _ : state) bench.fire->AdvanceTime(0.02, 0);
+  state.counters["particles"] = bench.fire->ParticleCount();
+}
+BENCHMARK(BM_FireAdvance)->Unit(benchmark::kMicrosecond);
+
+void BM_FireAdvanceAndDraw(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  FireBench bench;
+  bench.viewer->Render();  // the context
+  for (auto _ : state) {
+    bench.fire->AdvanceTime(0.02, 0);
+    bench.viewer->Render();
+  }
+  state.counters["particles"] = bench.fire->ParticleCount();
+}
+BENCHMARK(BM_FireAdvanceAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kv

@@ -1,5 +1,6 @@
 // The kind table of the game object classes.
 #include "game/game_classes.h"
+#include "game/game_effects.h"
 #include "game/game_gui_classes.h"
 #include "game/md3_object.h"
 
@@ -33,13 +34,17 @@ std::array<TGameKindInfo, kGameKindCount> MakeKinds() {
       Row<TGameHeightMap>(H::LoopScript), Row<TGameHeightMapPointer>(H::LoopScript), Row<TGameMD3Object>(H::MD3),
       Row<TGameLight>(H::None), Row<TGameSkyBox>(H::None),
       Row<TGameGUIForm>(H::None), Row<TGameGUIPanel>(H::None), Row<TGameGUICheckBox>(H::None),
-      Row<TGameGUIEdit>(H::None), Row<TGameGUILabel>(H::None), Row<TGameGUIButton>(H::Click)};
+      Row<TGameGUIEdit>(H::None), Row<TGameGUILabel>(H::None), Row<TGameGUIButton>(H::Click),
+      Row<TGameFireEfect>(H::None), Row<TGameRayEfect>(H::None)};
   for (size_t i = 0; i < rows.size(); ++i) {
     KV_ASSERT(int(rows[i].Kind) == int(i));
     RegisterClass(rows[i].Class);
     // Scripts may replace the scripts of every kind up to the terrains.
     if (rows[i].Kind < TGameKind::HeightMap) ScriptReplaceableKinds().set(size_t(rows[i].Kind));
   }
+  // Stored effect collections recreate the effect classes by name.
+  AddXCollectionItemClass<TGameFireEfect>();
+  AddXCollectionItemClass<TGameRayEfect>();
   return rows;
 }
 

@@ -36,8 +36,9 @@ enum class TGameKind : uint8_t {
   AnimObjectPointer, TreePointer,
   HeightMap, HeightMapPointer, MD3Object, Light, SkyBox,
   GUIForm, GUIPanel, GUICheckBox, GUIEdit, GUILabel, GUIButton,
+  FireEfect, RayEfect,  // object effects, not scene objects (game_effects.h)
 };
-inline constexpr int kGameKindCount = int(TGameKind::GUIButton) + 1;
+inline constexpr int kGameKindCount = int(TGameKind::RayEfect) + 1;
 
 // The per-frame (or click) handler a class's objects get from the loaders.
 enum class TGameHandler : uint8_t {
@@ -153,7 +154,7 @@ struct TSkyBoxGameFields {
 };
 using TGameSkyBox = TGameClass<TStandInSkyBox, "TGameSkyBox", TGameKind::SkyBox, TSkyBoxGameFields>;
 
-// The GUI classes are in game_gui_classes.h.
+// The GUI classes are in game_gui_classes.h, the effect classes in game_effects.h.
 
 // One row of the kind table.
 struct TGameKindInfo {

@@ -10,6 +10,7 @@
 #include "game/data_module.h"
 #include "game/launch.h"
 #include "game/main_form.h"
+#include "game/map_effects.h"
 #include "game/test_run.h"
 #include "world/post_effect.h"
 #include "platform/dialogs.h"
@@ -136,6 +137,7 @@ void TMainForm::LoadStartMap() {
   // character with its camera and the material assignment, in this order.
   MapLoader().LoadMapScene(state_.CurrentMapFile);
   TStandInMapPasses::Run(state_.CurrentMapPath);
+  ApplyEffectLists(MapWorld(), GLCadencer1, state_.CurrentMapFile);
   LoadMaterials();
   LoadMainCharacter();
   ApplyMapMaterials(state_.CurrentMapFile);

@@ -8,6 +8,7 @@
 #include "core/image/platform_helpers.h"
 #include "game/data_module.h"
 #include "game/game_material_links.h"
+#include "game/map_effects.h"
 #include "game/material_loading.h"
 #include "game/test_run.h"
 #include "platform/dialogs.h"
@@ -93,6 +94,7 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   switchParts.Timer = [this] { return FormEventos->LoadMapTimer; };
   switchParts.Passes = [this](const std::string& mapPath) {
     TStandInMapPasses::Run(mapPath);
+    ApplyEffectLists(MapWorld(), GLCadencer1, state_.CurrentMapFile);
     LoadMaterials();
     ApplyMapMaterials(state_.CurrentMapFile);
   };
@@ -324,7 +326,13 @@ void TMainForm::CreateScriptCalls() {
   scriptCalls_.RunDepth = [this] { return FormEventos ? FormEventos->RunDepth() : 0; };
 }
 
-TMapLoader TMainForm::MapLoader() {
+int32_t TMainForm::FireEffectCodeByName(const std::string& name) { return kv::FireEffectCodeByName(dataModule_, name); }
+
+int32_t TMainForm::RayEffectCodeByName(const std::string& name) { return kv::RayEffectCodeByName(dataModule_, name); }
+
+TMapLoader TMainForm::MapLoader() { return TMapLoader(MapWorld(), state_); }
+
+TMapWorld TMainForm::MapWorld() {
   TMapWorld world;
   world.Owner = this;
   world.Scene = Scene;
@@ -342,7 +350,7 @@ TMapLoader TMainForm::MapLoader() {
   std::erase(world.FixedObjects, nullptr);
   world.Data = &dataModule_;
   world.Scripts = &scriptCalls_;
-  return TMapLoader(std::move(world), state_);
+  return world;
 }
 
 }  // namespace kv

@@ -125,6 +125,10 @@ public:
   // Links the objects of a map file ("Mapas\Start.zrm") below Scene to their library materials.
   void ApplyMapMaterials(std::string_view mapFile);
   std::string GetMaterialNameByCode(int32_t code);
+  // The Codigo of the fire (lightning) effect row of that name; -1 when none, or after the
+  // missing-file box.
+  int32_t FireEffectCodeByName(const std::string& name);
+  int32_t RayEffectCodeByName(const std::string& name);
   // The shader objects of the run.
   TGameShaders& GameShaders() { return *gameShaders_; }
   // The game object classes the material assignment links, in the order it tests them.
@@ -133,6 +137,8 @@ public:
   TGameScriptCalls& ScriptCalls() { return scriptCalls_; }
   // The map loader over this window's scene, tables and game state.
   TMapLoader MapLoader();
+  // The parts of the window a map is built into.
+  TMapWorld MapWorld();
   // The map switch (the script function LoadMap and its timer).
   TMapSwitch& MapSwitch() { return *mapSwitch_; }
   // Hooks of automated runs (ticks, dumps, screenshots); nullptr for none.

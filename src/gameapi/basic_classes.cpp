@@ -58,6 +58,7 @@ void BuildBasicClasses(TScrUnit& unit) {
   AddTransformHandlers(families);
   AddDialogHandlers(families);
   AddRuntimeHandlers(families);
+  AddEffectHandlers(families);
   std::unordered_map<std::string_view, TFuncEvalEvent> handlers(families.begin(), families.end());
   for (const TBasicClassesDeclaration& declaration : BasicClassesDeclarations()) {
     auto handler = handlers.find(declaration.Name);

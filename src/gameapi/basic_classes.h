@@ -28,5 +28,6 @@ void LinkGameScriptUnits(TScriptEngine& engine);
 void AddTransformHandlers(TBasicClassesHandlers& handlers);
 void AddDialogHandlers(TBasicClassesHandlers& handlers);
 void AddRuntimeHandlers(TBasicClassesHandlers& handlers);
+void AddEffectHandlers(TBasicClassesHandlers& handlers);
 
 }  // namespace kv

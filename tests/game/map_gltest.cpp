@@ -1,5 +1,6 @@
 // The korvanta program building its start map: every primitive and area kind under Scene in row
-// order, with its class, position and Tag (dynamic colliders: the objects fall a little).
+// order, with its class, position and Tag (dynamic colliders: the objects fall a little), and the
+// effects of its effect lists.
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
@@ -81,6 +82,25 @@ TEST(MapGame, TheStartMapBuildsModelTerrainWaterSpriteAndPointerRowsThatPlayThro
       "Rock TGameObject 1 0",      "Walker TGameAnimObject 2 0", "Hills TGameHeightMap 3 0", "Sea TGameWaterPlane 4 0",
       "Flare TGameSprite 5 0",     "Crate TGameCube 7 0",        "P TGameCubePointer 6 0"};
   EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
+}
+
+TEST(MapGame, EffectListEntriesOfTheStartMapAreDrawnAndSteppedWhileTheGamePlays) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+             {{{"Nome", "Torch"}, {"Tipo", "Cube"}, {"PositionZ", "-3"}, {"EfectList", "Flame&Fire#Bolt&Ray#Hum&Audio#"}}});
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Start.zrm"}}});
+  WriteTable(game / "Data" / "FireEfects.zrd", "CDSFireEfect",
+             {{{"Codigo", "1"}, {"Nome", "Flame"}, {"MaxParticles", "64"}, {"ParticleInterval", "0.01"},
+               {"ParticleLife", "2"}, {"ParticleSize", "0.5"}, {"FireRadius", "0.5"}, {"FireDensity", "1"},
+               {"InitialColorRed", "1"}, {"InitialColorAlpha", "1"}}});
+  WriteTable(game / "Data" / "RayEffects.zrd", "CDSRayEfect",
+             {{{"Codigo", "2"}, {"Nome", "Bolt"}, {"Core", "True"}, {"Glow", "True"}, {"GlowSize", "0.2"},
+               {"MaxPoints", "16"}, {"TargetPointY", "2"}, {"Wildness", "1"}, {"CoreColorRed", "1"}}});
+  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "10"}, {"KV_DT", "0.02"}});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "");
+  EXPECT_NE(run.Stderr.find("\"Audio\" effects are not built yet"), std::string::npos) << run.Stderr;
 }
 
 TEST(MapGame, LoadMapFromAScriptSwitchesToTheOtherMapAfterTheRunAndPlacesThePlayer) {

@@ -1,7 +1,9 @@
 // BasicClasses in a game: the lookup and its messages, the transform, hierarchy and visibility
-// functions, and the game dialog.
+// functions, the game dialog, and the fire and lightning effect functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/material/lib_material.h"
@@ -9,9 +11,11 @@
 #include "core/scene/scene_object_kinds.h"
 #include "game/data_module.h"
 #include "game/event_host.h"
+#include "game/game_effects.h"
 #include "game/game_fixture.h"
 #include "game/main_form.h"
 #include "gameapi/basic_classes.h"
+#include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
 
@@ -165,6 +169,126 @@ TEST_F(GameFunctions, HostFunctionsAndProjectPath) {
   Run("MainWeaponShoot;");
   EXPECT_EQ(Boxes(),
             "Script Error|2|Object \"Weapon\" not found! This command not are available in this type of project!\n");
+}
+
+// Box1 carries fire effects of the rows "Flame" (code 4, twice) and "Spark" (5) and a lightning
+// effect of the row "Flame" (code 4 of the lightning table), each with a manager of its own.
+class EffectFunctions : public GameFunctions {
+protected:
+  EffectFunctions() {
+    SetGameFolder(folder_.string() + "/");
+    test::WriteTable(folder_ / "Data" / "FireEfects.zrd", "CDSFireEfect",
+                     {{{"Codigo", "4"}, {"Nome", "Flame"}}, {{"Codigo", "5"}, {"Nome", "Spark"}}});
+    test::WriteTable(folder_ / "Data" / "RayEffects.zrd", "CDSRayEfect",
+                     {{{"Codigo", "9"}, {"Nome", "Bolt"}}, {{"Codigo", "4"}, {"Nome", "Flame"}}});
+    flames_ = {AddEffect<TGameFireEfect>(4), AddEffect<TGameFireEfect>(4)};
+    spark_ = AddEffect<TGameFireEfect>(5);
+    rain_ = AddEffect<TGameRayEfect>(4);
+  }
+  ~EffectFunctions() override { SetGameFolder("."); }
+  template <class Effect>
+  typename Effect::TEffectManager* AddEffect(int32_t code) {
+    auto* effect = static_cast<Effect*>(box_->Effects().AddEffectOfClass(XCollectionItemClassOf<Effect>()));
+    effect->CodObjeto = code;
+    effect->EffectManager = new typename Effect::TEffectManager(&form_);
+    effect->SetManager(effect->EffectManager);
+    return effect->EffectManager;
+  }
+  std::array<TGLFireFXManager*, 2> flames_{};
+  TGLFireFXManager* spark_ = nullptr;
+  TGLThorFXManager* rain_ = nullptr;
+};
+
+TEST_F(EffectFunctions, EverySetterReachesItsPropertyAndItsGetterReadsItBack) {
+  // Distinct values, so that a getter or setter wired to another property shows.
+  EXPECT_EQ(Run("SetParticlesDensity('Box1', 'Flame', 0.5); SetParticlesEvaporation('Box1', 'Flame', 0.25);"
+                "SetParticlesRadius('Box1', 'Flame', 1.5); SetParticlesMaxParticles('Box1', 'Flame', 7);"
+                "SetParticlesBurst('Box1', 'Flame', 2.5); SetParticlesInterval('Box1', 'Flame', 0.125);"
+                "SetParticlesCown('Box1', 'Flame', 3.5); SetParticlesLife('Box1', 'Flame', 2.5);"
+                "SetParticlesEnabled('Box1', 'Flame', False);"
+                "SetParticlesOuterColor('Box1', 'Flame', 0.5, 0.25, 0.75, 1);"
+                "SetParticlesInnerColor('Box1', 'Flame', 0.125, 0.375, 0.625, 0.875);"
+                "SetParticlesDir('Box1', 'Flame', 1, 2, 3); SetParticlesInitialDir('Box1', 'Flame', 4, 5, 6);"
+                "Print(GetParticlesDensity('Box1', 'Flame')); Print(GetParticlesEvaporation('Box1', 'Flame'));"
+                "Print(GetParticlesRadius('Box1', 'Flame')); Print(GetParticlesMaxParticles('Box1', 'Flame'));"
+                "Print(GetParticlesBurst('Box1', 'Flame')); Print(GetParticlesInterval('Box1', 'Flame'));"
+                "Print(GetParticlesCown('Box1', 'Flame')); Print(GetParticlesLife('Box1', 'Flame'));"
+                "Print(GetParticlesEnabled('Box1', 'Flame')); PrintLn('');"
+                "Print(GetParticlesOuterColorRed('Box1', 'Flame')); Print(GetParticlesOuterColorGreen('Box1', 'Flame'));"
+                "Print(GetParticlesOuterColorBlue('Box1', 'Flame')); Print(GetParticlesOuterColorAlpha('Box1', 'Flame'));"
+                "Print(GetParticlesInnerColorRed('Box1', 'Flame')); Print(GetParticlesInnerColorGreen('Box1', 'Flame'));"
+                "Print(GetParticlesInnerColorBlue('Box1', 'Flame')); Print(GetParticlesInnerColorAlpha('Box1', 'Flame'));"
+                "PrintLn(''); Print(GetParticlesDirX('Box1', 'Flame')); Print(GetParticlesDirY('Box1', 'Flame'));"
+                "Print(GetParticlesDirZ('Box1', 'Flame')); Print(GetParticlesInitialDirX('Box1', 'Flame'));"
+                "Print(GetParticlesInitialDirY('Box1', 'Flame')); Print(GetParticlesInitialDirZ('Box1', 'Flame'));"),
+            "0.50.251.572.50.1253.52False\r\n0.50.250.7510.1250.3750.6250.875\r\n123456");
+  for (TGLFireFXManager* flame : flames_) {
+    EXPECT_EQ(flame->FireDensity(), 0.5f);  // both effects of the row
+    EXPECT_TRUE(flame->Disabled());
+  }
+  EXPECT_EQ(spark_->FireDensity(), 1.0f);
+  EXPECT_FALSE(spark_->Disabled());
+
+  EXPECT_EQ(Run("SetRainVibrate('Box1', 'Flame', 0.5); SetRainMaxPoints('Box1', 'Flame', 9);"
+                "SetRainGrowSize('Box1', 'Flame', 0.75); SetRainWildness('Box1', 'Flame', 1.5);"
+                "SetRainGrow('Box1', 'Flame', False); SetRainCore('Box1', 'Flame', False);"
+                "SetRainEnabled('Box1', 'Flame', False); SetRainTargetPoint('Box1', 'Flame', 1, 2, 3);"
+                "SetRainOuterColor('Box1', 'Flame', 0.5, 0.25, 0.75, 1);"
+                "SetRainInnerColor('Box1', 'Flame', 0.125, 0.375, 0.625, 0.875);"
+                "SetRainCoreColor('Box1', 'Flame', 1, 0.5, 0, 0.25);"
+                "Print(GetRainVibrate('Box1', 'Flame')); Print(GetRainMaxPoints('Box1', 'Flame'));"
+                "Print(GetRainGrowSize('Box1', 'Flame')); Print(GetRainWildness('Box1', 'Flame'));"
+                "Print(GetRainGrow('Box1', 'Flame')); Print(GetRainCore('Box1', 'Flame'));"
+                "PrintLn(GetRainEnabled('Box1', 'Flame'));"
+                "Print(GetRainTargetPointX('Box1', 'Flame')); Print(GetRainTargetPointY('Box1', 'Flame'));"
+                "PrintLn(GetRainTargetPointZ('Box1', 'Flame'));"
+                "Print(GetRainOuterColorRed('Box1', 'Flame')); Print(GetRainOuterColorGreen('Box1', 'Flame'));"
+                "Print(GetRainOuterColorBlue('Box1', 'Flame')); Print(GetRainOuterColorAlpha('Box1', 'Flame'));"
+                "Print(GetRainInnerColorRed('Box1', 'Flame')); Print(GetRainInnerColorGreen('Box1', 'Flame'));"
+                "Print(GetRainInnerColorBlue('Box1', 'Flame')); Print(GetRainInnerColorAlpha('Box1', 'Flame'));"
+                "Print(GetRainCoreColorRed('Box1', 'Flame')); Print(GetRainCoreColorGreen('Box1', 'Flame'));"
+                "Print(GetRainCoreColorBlue('Box1', 'Flame')); Print(GetRainCoreColorAlpha('Box1', 'Flame'));"),
+            "0.590.751.5FalseFalseFalse\r\n123\r\n0.50.250.7510.1250.3750.6250.87510.500.25");
+  rain_->CalcBolt();
+  EXPECT_EQ(rain_->Points().size(), 9u);  // the point store follows
+  EXPECT_EQ(flames_[0]->FireEvaporation(), 0.25f) << "the rain functions reach only the lightning effect";
+  EXPECT_EQ(Run("SetParticlesEnabled('Box1', 'Flame', True); SetRainEnabled('Box1', 'Flame', True);"
+                "Print(GetParticlesEnabled('Box1', 'Flame')); Print(GetRainEnabled('Box1', 'Flame'));"),
+            "TrueTrue");
+}
+
+TEST_F(EffectFunctions, GettersReadTheLastMatchAndMissesDoNothingSilently) {
+  flames_[0]->SetFireRadius(3);
+  flames_[1]->SetFireRadius(4);
+  EXPECT_EQ(Run("PrintLn(GetParticlesRadius('Box1', 'Flame')); PrintLn(GetParticlesRadius('Box1', 'Spark'));"
+                "PrintLn(GetParticlesRadius('Box1', 'Bolt')); PrintLn(GetParticlesRadius('Nope', 'Flame'));"
+                "PrintLn(GetRainVibrate('Box1', 'Spark')); PrintLn(GetParticlesEnabled('Other', 'Flame'));"
+                "SetParticlesRadius('Box1', 'Bolt', 9); SetParticlesRadius('Nope', 'Flame', 9);"),
+            "4\r\n1\r\n0\r\n0\r\n0\r\nFalse\r\n");
+  EXPECT_EQ(flames_[0]->FireRadius(), 3.0f);
+  EXPECT_EQ(Boxes(), "");
+
+  // Without the fire table every fire effect met shows the box once.
+  std::filesystem::remove(folder_ / "Data" / "FireEfects.zrd");
+  EXPECT_EQ(Run("PrintLn(GetParticlesRadius('Box1', 'Flame'));"), "0\r\n");
+  const std::string box = Boxes();
+  EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 3) << box;
+  EXPECT_NE(box.find("Data/FireEfects.zrd\" not found!"), std::string::npos) << box;
+}
+
+TEST_F(EffectFunctions, ExplosionsFillTheStoreAndMaxParticlesIsNeverNegative) {
+  Run("SetParticlesMaxParticles('Box1', 'Spark', 30); CreateParticlesRingExplosion('Box1', 'Spark', 1, 2, 1);");
+  EXPECT_EQ(spark_->ParticleCount(), 30);
+  for (const TFireParticle& p : spark_->Particles()) EXPECT_EQ(p.Speed.y, 0) << "the ring lies in the x-z plane";
+  Run("CreateParticlesIsotropicExplosion('Box1', 'Spark', 1, 2, 1);");
+  EXPECT_EQ(spark_->ParticleCount(), 30);
+  Run("SetParticlesMaxParticles('Box1', 'Flame', -4); CreateParticlesIsotropicExplosion('Box1', 'Flame', 1, 2, 1);");
+  EXPECT_EQ(flames_[0]->MaxParticles(), 0);
+  EXPECT_EQ(flames_[1]->ParticleCount(), 0);
+  EXPECT_EQ(Run("SetParticlesMaxParticles('Box1', 'Flame', 12); CreateParticlesIsotropicExplosion('Box1', 'Flame', 1, 2, 1);"
+                "PrintLn(GetParticlesMaxParticles('Box1', 'Flame'));"),
+            "12\r\n");
+  EXPECT_EQ(flames_[0]->ParticleCount(), 12);
 }
 
 }  // namespace

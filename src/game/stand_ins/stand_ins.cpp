@@ -29,7 +29,7 @@ void TStandInShadows::AddShadowOccluder(const std::string&) {
 
 void TStandInMapPasses::Run(const std::string&) {
   static const bool announced =
-      (AnnounceStandIn("TStandInMapPasses", "the child, effect, environment and player passes"), true);
+      (AnnounceStandIn("TStandInMapPasses", "the child-list, environment and player passes"), true);
   (void)announced;
 }
 

@@ -83,8 +83,8 @@ struct TStandInShadows {
   static void AddShadowOccluder(const std::string& name);
 };
 
-// The passes that follow the map loader at the game start and the switch (lists, environment,
-// player character and camera).
+// The passes that follow the map loader at the game start and the switch (child lists,
+// environment, player character and camera).
 struct TStandInMapPasses {
   static void Run(const std::string& mapPath);
 };

@@ -1,0 +1,162 @@
+// The effect-list pass and the effect code lookups.
+#include "game/map_effects.h"
+
+#include <cstdio>
+
+#include "core/scene/base_scene_object.h"
+#include "game/data_module.h"
+#include "game/game_effects.h"
+#include "game/map_loader.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kFireTable = "Data\\FireEfects.zrd";
+constexpr const char* kRayTable = "Data\\RayEffects.zrd";
+
+float Number(TClientDataSet& table, const std::string& column) { return float(table.FieldByName(column).AsFloat()); }
+
+// The four columns <prefix>Red, <green>, Blue and Alpha (the fire table spells green "Gree", the
+// lightning table's outer colour is "Outener").
+TVector4f ColourColumns(TClientDataSet& table, const std::string& prefix, const char* green = "Green") {
+  return {Number(table, prefix + "Red"), Number(table, prefix + green), Number(table, prefix + "Blue"),
+          Number(table, prefix + "Alpha")};
+}
+
+TVector4f VectorColumns(TClientDataSet& table, const std::string& prefix) {
+  return {Number(table, prefix + "X"), Number(table, prefix + "Y"), Number(table, prefix + "Z"), 0};
+}
+
+// A new effect of class Effect on `object` with its own manager, named `name`, from the current
+// row of `row`'s table.
+template <class Effect>
+Effect& AddGameEffect(TGLBaseSceneObject& object, const char* name, TClientDataSet& row, TComponent* owner,
+                      TGLCadencer* cadencer) {
+  auto& effect = static_cast<Effect&>(*object.Effects().AddEffectOfClass(XCollectionItemClassOf<Effect>()));
+  effect.SetName(name);
+  effect.CodObjeto = row.FieldByName("Codigo").AsInteger();
+  effect.CodMaterial = -1;
+  effect.EffectManager = new typename Effect::TEffectManager(owner);
+  effect.EffectManager->SetCadencer(cadencer);
+  effect.SetManager(effect.EffectManager);
+  return effect;
+}
+
+void SetUpFire(TGLFireFXManager& fire, TClientDataSet& row, TGLBaseSceneObject& object) {
+  fire.SetDisabled(row.FieldByName("Disabled").AsBoolean());
+  fire.SetFireBurst(Number(row, "FireBurst"));
+  fire.SetFireDensity(Number(row, "FireDensity"));
+  fire.SetFireDir(VectorColumns(row, "FireDir"));
+  fire.SetFireEvaporation(Number(row, "FireEvaporation"));
+  fire.SetFireRadius(Number(row, "FireRadius"));
+  fire.SetInitialDir(VectorColumns(row, "InitialDir"));
+  fire.InnerColor()->SetColorVector(ColourColumns(row, "InitialColor", "Gree"));
+  fire.SetMaxParticles(row.FieldByName("MaxParticles").AsInteger());
+  fire.OuterColor()->SetColorVector(ColourColumns(row, "OuterColor", "Gree"));
+  fire.SetParticleInterval(Number(row, "ParticleInterval"));
+  fire.SetParticleLife(row.FieldByName("ParticleLife").AsInteger());  // rounded, halves to even
+  fire.SetParticleSize(Number(row, "ParticleSize"));
+  fire.SetFireCrown(Number(row, "FireCrown"));
+  fire.SetReference(&object);
+}
+
+void SetUpLightning(TGLThorFXManager& thor, TClientDataSet& row) {
+  thor.SetCore(row.FieldByName("Core").AsBoolean());
+  thor.CoreColor()->SetColorVector(ColourColumns(row, "CoreColor"));
+  thor.SetDisabled(row.FieldByName("Disabled").AsBoolean());
+  thor.SetGlow(row.FieldByName("Glow").AsBoolean());
+  thor.SetGlowSize(Number(row, "GlowSize"));
+  thor.InnerColor()->SetColorVector(ColourColumns(row, "InnerColor"));
+  thor.SetMaxpoints(row.FieldByName("MaxPoints").AsInteger());
+  thor.OuterColor()->SetColorVector(ColourColumns(row, "OutenerColor"));
+  thor.SetTarget(VectorColumns(row, "TargetPoint"));
+  thor.SetVibrate(Number(row, "Vibrate"));
+  thor.SetWildness(Number(row, "Wildness"));
+}
+
+// One pass over a map file.
+class TEffectListPass {
+public:
+  TEffectListPass(const TMapWorld& world, TGLCadencer* cadencer, const std::string& mapFile)
+      : world_(world), cadencer_(cadencer), mapFile_(mapFile) {}
+
+  // Attaches the entries of `list` to `object`; false when an effect table is missing (the pass ends).
+  bool Attach(TGLBaseSceneObject& object, std::string_view list) {
+    for (const TEffectListEntry& entry : ParseEffectList(list)) {
+      bool found = true;
+      if (entry.Kind == "Fire")
+        found = ReadTable(world_.Data->CDSFireEfect, kFireTable, TextFilter("Nome", entry.Name), [&](TClientDataSet& row) {
+          SetUpFire(*AddGameEffect<TGameFireEfect>(object, "FireEfect", row, world_.Owner, cadencer_).EffectManager,
+                    row, object);
+        });
+      else if (entry.Kind == "Ray")
+        found = ReadTable(world_.Data->CDSRayEfect, kRayTable, TextFilter("Nome", entry.Name), [&](TClientDataSet& row) {
+          SetUpLightning(*AddGameEffect<TGameRayEfect>(object, "RayEfect", row, world_.Owner, cadencer_).EffectManager,
+                         row);
+        });
+      else if (entry.Kind == "Audio")
+        AnnounceAudio();
+      if (!found) return false;
+    }
+    return true;
+  }
+
+private:
+  // Sounds have no library or emitter to play them yet: said once per pass.
+  void AnnounceAudio() {
+    if (audioAnnounced_) return;
+    audioAnnounced_ = true;
+    std::fprintf(stderr, "%s: \"Audio\" effects are not built yet\n", mapFile_.c_str());
+  }
+
+  const TMapWorld& world_;
+  TGLCadencer* cadencer_;
+  const std::string& mapFile_;
+  bool audioAnnounced_ = false;
+};
+
+int32_t EffectCodeByName(TClientDataSet& table, const char* file, const std::string& name) {
+  int32_t code = -1;
+  ReadTable(table, file, TextFilter("Nome", name), [&](TClientDataSet& rows) {
+    if (!rows.IsEmpty()) code = rows.FieldByName("Codigo").AsInteger();
+  });
+  return code;
+}
+
+}  // namespace
+
+std::vector<TEffectListEntry> ParseEffectList(std::string_view list) {
+  std::vector<TEffectListEntry> entries;
+  for (size_t end; (end = list.find('#')) != std::string_view::npos; list.remove_prefix(end + 1)) {
+    const std::string_view entry = list.substr(0, end);
+    const size_t amp = entry.rfind('&');
+    if (amp == std::string_view::npos) continue;
+    entries.push_back({std::string(entry.substr(0, amp)), std::string(entry.substr(amp + 1))});
+  }
+  return entries;
+}
+
+void ApplyEffectLists(const TMapWorld& world, TGLCadencer* cadencer, const std::string& mapFile) {
+  TEffectListPass pass(world, cadencer, mapFile);
+  ReadTable(world.Data->CDSMapa, mapFile, "", [&](TClientDataSet& map) {
+    TField& name = map.FieldByName("Nome");
+    TField& list = map.FieldByName("EfectList");
+    for (; !map.Eof(); map.Next()) {
+      const std::string text = list.AsString();
+      if (text.empty()) continue;
+      TGLBaseSceneObject* object = world.Scene->FindChildNamed(name.AsString());
+      if (object && !pass.Attach(*object, text)) return;
+    }
+  });
+}
+
+int32_t FireEffectCodeByName(TDataModule1& data, const std::string& name) {
+  return EffectCodeByName(data.CDSFireEfect, kFireTable, name);
+}
+
+int32_t RayEffectCodeByName(TDataModule1& data, const std::string& name) {
+  return EffectCodeByName(data.CDSRayEfect, kRayTable, name);
+}
+
+}  // namespace kv
