@@ -42,14 +42,16 @@ int CheckedCount(int32_t count, uint64_t recordSize, const TByteReader& r, const
   return count;
 }
 
-// Fills the frames of one MD2 object on first use: positions from the packed bytes, normals
+// Makes the frames of one MD2 object on first use: positions from the packed bytes, normals
 // generated from the triangles.
 class TMD2FrameSource : public TMorphTargetSource {
 public:
   TMD2FrameSource(std::shared_ptr<const TFileMD2> file, const TIntegerList& vertexIndices) : file_(std::move(file)) {
     vertexIndices_.Assign(&vertexIndices);
   }
+  int Count() const override { return file_->FrameTotal; }
   void Fill(int i, TMeshMorphTarget& target) const override {
+    target.SetName("Frame" + std::to_string(i));
     target.Vertices().SetCount(file_->VertexTotal);
     file_->DecodeFrame(i, target.Vertices().List());
     target.GenerateNormals(vertexIndices_, moTriangles, nullptr);
@@ -145,14 +147,12 @@ void TGLMD2VectorFile::LoadDataFromStream(TStream& stream) {
   const int corners = int(file->TriangleCorners.size());
   group->VertexIndices().SetCount(corners);
   group->TexCoords().SetCount(corners);
+  int32_t* indices = group->VertexIndices().List();
+  TAffineVector3f* texCoords = group->TexCoords().List();
   for (int i = 0; i < corners; ++i) {
     const TMD2Corner& c = file->TriangleCorners[size_t(i)];
-    group->VertexIndices()[i] = c.VertexIndex;
-    group->TexCoords()[i] = {c.S, -c.T, 0};
-  }
-  for (int f = 0; f < file->FrameTotal; ++f) {
-    auto* target = new TMeshMorphTarget(&object->MorphTargets());
-    target->SetName("Frame" + std::to_string(f));
+    indices[i] = c.VertexIndex;
+    texCoords[i] = {c.S, -c.T, 0};
   }
   object->SetTargetSource(std::make_unique<TMD2FrameSource>(file, group->VertexIndices()));
   if (TActorAnimations* animations = Animations()) {
