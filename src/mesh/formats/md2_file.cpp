@@ -25,6 +25,7 @@ constexpr size_t kHeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
 }
 
 float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
+int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
 // The text without the blanks and control characters around it (as Trim, without a copy).
 std::string_view TrimView(std::string_view s) {
@@ -96,19 +97,20 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     FailMD2(Format("frame size %d cannot hold %d vertices", frameSize, vertices));
   FrameTotal = CheckedCount(frames, uint64_t(frameSize), r, "frame");
 
-  auto i16 = [](const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); };
-  TriangleCorners.resize(size_t(triangles) * 3);
   for (int t = 0; t < triangles; ++t) {
     const uint8_t* p = tri + 12 * t;
-    for (int k = 0; k < 3; ++k) {  // stored c, b, a
-      const int v = i16(p + 2 * (2 - k)), tc = i16(p + 6 + 2 * (2 - k));
+    for (int k = 2; k >= 0; --k) {  // stored c, b, a
+      const int v = I16(p + 2 * k), tc = I16(p + 6 + 2 * k);
       if (v < 0 || v >= vertices) FailMD2(Format("triangle %d: vertex index %d outside 0..%d", t, v, vertices - 1));
       if (tc < 0 || tc >= texCoords)
         FailMD2(Format("triangle %d: texture coordinate index %d outside 0..%d", t, tc, texCoords - 1));
-      TriangleCorners[size_t(t) * 3 + size_t(k)] = {v, float(i16(st + 4 * tc)) / float(skinWidth),
-                                                    float(i16(st + 4 * tc + 2)) / float(skinHeight)};
     }
   }
+  Triangles = tri;
+  TexCoords = st;
+  TexCoordTotal = texCoords;
+  SkinWidth = skinWidth;
+  SkinHeight = skinHeight;
   Frames.resize(size_t(frames));
   std::string previous;  // the animation of the frame before
   for (int f = 0; f < frames; ++f) {
@@ -129,6 +131,21 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   }
 }
 
+void TFileMD2::DecodeCorners(int32_t* vertexIndices, TAffineVector3f* texCoords) const {
+  // Each texture coordinate is divided once, then picked by the corners that share it.
+  std::vector<TAffineVector3f> scaled(static_cast<size_t>(TexCoordTotal));
+  for (int i = 0; i < TexCoordTotal; ++i)
+    scaled[size_t(i)] = {float(I16(TexCoords + 4 * i)) / float(SkinWidth),
+                         -(float(I16(TexCoords + 4 * i + 2)) / float(SkinHeight)), 0};
+  for (int t = 0; t < TriangleTotal; ++t) {
+    const uint8_t* p = Triangles + 12 * t;
+    for (int k = 0; k < 3; ++k) {  // stored c, b, a
+      vertexIndices[3 * t + k] = I16(p + 2 * (2 - k));
+      texCoords[3 * t + k] = scaled[size_t(I16(p + 6 + 2 * (2 - k)))];
+    }
+  }
+}
+
 void TFileMD2::DecodeFrame(int frame, TAffineVector3f* positions) const {
   const TMD2Frame& f = Frames[size_t(frame)];
   for (int i = 0; i < VertexTotal; ++i) {
@@ -144,16 +161,10 @@ void TGLMD2VectorFile::LoadDataFromStream(TStream& stream) {
   auto* object = new TMorphableMeshObject(&Owner()->MeshObjects());
   object->SetMode(moFaceGroups);
   auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
-  const int corners = int(file->TriangleCorners.size());
+  const int corners = 3 * file->TriangleTotal;
   group->VertexIndices().SetCount(corners);
   group->TexCoords().SetCount(corners);
-  int32_t* indices = group->VertexIndices().List();
-  TAffineVector3f* texCoords = group->TexCoords().List();
-  for (int i = 0; i < corners; ++i) {
-    const TMD2Corner& c = file->TriangleCorners[size_t(i)];
-    indices[i] = c.VertexIndex;
-    texCoords[i] = {c.S, -c.T, 0};
-  }
+  file->DecodeCorners(group->VertexIndices().List(), group->TexCoords().List());
   object->SetTargetSource(std::make_unique<TMD2FrameSource>(file, group->VertexIndices()));
   if (TActorAnimations* animations = Animations()) {
     animations->Clear();
