@@ -24,8 +24,8 @@ constexpr size_t kHeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
   throw EReadError(message == "unexpected end of data" ? "MD2 data truncated" : "MD2: " + message);
 }
 
-float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
 int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+float F32(const uint8_t* p) { return std::bit_cast<float>(uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24); }
 
 // The text without the blanks and control characters around it (as Trim, without a copy).
 std::string_view TrimView(std::string_view s) {
@@ -114,13 +114,13 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   Frames.resize(size_t(frames));
   std::string previous;  // the animation of the frame before
   for (int f = 0; f < frames; ++f) {
-    TByteReader frame(r.Take(size_t(frameSize)), size_t(frameSize), FailMD2);
+    const uint8_t* frame = r.Take(size_t(frameSize));  // checked above to hold the header and vertices
     TMD2Frame& out = Frames[size_t(f)];
-    for (int k = 0; k < 3; ++k) out.Scale[k] = ReadFloat(frame);
-    for (int k = 0; k < 3; ++k) out.Translate[k] = ReadFloat(frame);
-    const char* name = reinterpret_cast<const char*>(frame.Take(16));
+    for (int k = 0; k < 3; ++k) out.Scale[k] = F32(frame + 4 * k);
+    for (int k = 0; k < 3; ++k) out.Translate[k] = F32(frame + 12 + 4 * k);
+    const char* name = reinterpret_cast<const char*>(frame + 24);
     out.Name = TrimView(std::string_view(name, strnlen(name, 16)));
-    out.Packed = frame.Take(size_t(vertices) * 4);
+    out.Packed = frame + kFrameHeaderSize;
     // Frames of one animation follow one another: only a change of name needs the search.
     const std::string_view animation = MD2AnimationName(out.Name);
     if (f > 0 && animation == previous) continue;
