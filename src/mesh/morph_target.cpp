@@ -46,24 +46,24 @@ void TMorphableMeshObject::CheckTargetIndex(int i) const {
 }
 
 void TMorphableMeshObject::SetTargetSource(std::unique_ptr<TMorphTargetSource> source) {
+  morphTargets_.Clear();
   targetSource_ = std::move(source);
-  targetFilled_.assign(targetSource_ ? size_t(morphTargets_.Count()) : 0, false);
+  if (targetSource_) morphTargets_.SetCount(targetSource_->Count());
 }
 
 const TMeshMorphTarget& TMorphableMeshObject::FilledTarget(int i) const {
-  TMeshMorphTarget& target = *morphTargets_.TargetAt(i);
-  if (targetSource_ && size_t(i) < targetFilled_.size() && !targetFilled_[size_t(i)]) {
-    targetSource_->Fill(i, target);
-    targetFilled_[size_t(i)] = true;
-  }
-  return target;
+  if (const TMeshMorphTarget* made = morphTargets_.TargetAt(i)) return *made;
+  auto target = std::make_unique<TMeshMorphTarget>();
+  targetSource_->Fill(i, *target);
+  target->SetOwner(&morphTargets_);
+  morphTargets_.WriteItem(i, target.get());
+  return *target.release();
 }
 
 void TMorphableMeshObject::FillAllTargets() const {
   if (!targetSource_) return;
-  for (size_t i = 0; i < targetFilled_.size() && int(i) < morphTargets_.Count(); ++i) FilledTarget(int(i));
+  for (int i = 0; i < morphTargets_.Count(); ++i) FilledTarget(i);
   targetSource_.reset();
-  targetFilled_.clear();
 }
 
 void TMorphableMeshObject::MorphTo(int i) {
@@ -99,7 +99,6 @@ void TMorphableMeshObject::TranslateVertices(const TAffineVector3f& delta) {
 void TMorphableMeshObject::Clear() {
   SetTargetSource(nullptr);
   TMeshObject::Clear();
-  morphTargets_.Clear();
 }
 
 void TMorphableMeshObject::WriteToArchive(TVirtualWriter& writer) const {

@@ -2,7 +2,6 @@
 // vertex-animated mesh object; the object shows a frame by copying a target, or a blend of two.
 #pragma once
 #include <memory>
-#include <vector>
 
 #include "mesh/mesh_object.h"
 
@@ -48,12 +47,13 @@ private:
   TMorphableMeshObject* owner_ = nullptr;
 };
 
-// Decodes the frames of a morphable mesh object on first use, for formats with many frames of which
+// Makes the frames of a morphable mesh object on first use, for formats with many frames of which
 // few are ever shown.
 class TMorphTargetSource {
 public:
   virtual ~TMorphTargetSource() = default;
-  // Fills target i's vertices and normals.
+  virtual int Count() const = 0;
+  // Fills the new target i: its name, vertices and normals.
   virtual void Fill(int i, TMeshMorphTarget& target) const = 0;
 };
 
@@ -67,8 +67,8 @@ public:
   TMeshMorphTargetList& MorphTargets() { return FillAllTargets(), morphTargets_; }
   const TMeshMorphTargetList& MorphTargets() const { return FillAllTargets(), morphTargets_; }
   int MorphTargetCount() const { return morphTargets_.Count(); }
-  // The targets added so far are empty: `source` fills each on first use (MorphTo and Lerp fill
-  // the frames they show, any other access all of them).
+  // Replaces the targets by the source's, each made on first use (MorphTo and Lerp make the frames
+  // they show, any other access all of them); nullptr leaves no targets.
   void SetTargetSource(std::unique_ptr<TMorphTargetSource> source);
 
   // Copies target i's vertices (and normals, when it has them) into the object; nothing for
@@ -85,13 +85,13 @@ public:
 
 private:
   void CheckTargetIndex(int i) const;
-  // Target i, filled when a source holds it back.
+  // Target i, made by the source when its slot is still empty.
   const TMeshMorphTarget& FilledTarget(int i) const;
   void FillAllTargets() const;
 
-  TMeshMorphTargetList morphTargets_{this};
+  // While a source is set, a target not made yet is an empty slot: the list caches the source.
+  mutable TMeshMorphTargetList morphTargets_{this};
   mutable std::unique_ptr<TMorphTargetSource> targetSource_;
-  mutable std::vector<bool> targetFilled_;
 };
 
 }  // namespace kv

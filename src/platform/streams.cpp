@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/exceptions.h"
@@ -61,7 +62,8 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     return;
   }
-  const char* how = (mode & 3) == fmOpenRead ? "rb" : "r+b";
+  readOnly_ = (mode & 3) == fmOpenRead;
+  const char* how = readOnly_ ? "rb" : "r+b";
   file_ = std::fopen(fileName.c_str(), how);
   if (!file_) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
 }
@@ -81,11 +83,20 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  // Asking for the position keeps the read buffer (fseeko drops it and calls lseek). At the end of
+  // the file the seek still runs: it forgets the end, so a file that grew reads on.
+  if (offset == 0 && origin == TSeekOrigin::soCurrent && !std::feof(file_)) return ftello(file_);
   int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
              : origin == TSeekOrigin::soCurrent   ? SEEK_CUR
                                                   : SEEK_END;
   if (fseeko(file_, offset, whence) != 0) return -1;
   return ftello(file_);
+}
+
+int64_t TFileStream::Size() {
+  struct stat status;
+  if (readOnly_ && fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode)) return status.st_size;
+  return TStream::Size();
 }
 
 void TFileStream::SetSize(int64_t size) {

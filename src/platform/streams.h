@@ -60,6 +60,8 @@ public:
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  // A regular file opened for reading answers from its status, without seeking.
+  int64_t Size() override;
   void SetSize(int64_t size) override;
   // Writers call it once done: a full disk may only show when the buffer reaches the file, and
   // the destructor cannot report it.
@@ -69,6 +71,7 @@ public:
 private:
   std::string fileName_;
   std::FILE* file_ = nullptr;
+  bool readOnly_ = false;
 };
 
 // A growable block of memory.

@@ -76,6 +76,33 @@ TEST(Streams, FileRoundTripAndMissingFileNamesIt) {
   }
 }
 
+TEST(Streams, FileSizeAndPositionFollowReadsWritesAndGrowth) {
+  std::string path = ::testing::TempDir() + "kv_stream_size_test.bin";
+  TFileStream writer(path, fmCreate);
+  writer.WriteBuffer("abcdef", 6);
+  EXPECT_EQ(writer.Size(), 6);  // bytes still in the write buffer count
+  EXPECT_EQ(writer.Position(), 6);
+  writer.Flush();
+
+  TFileStream reader(path, fmOpenRead);
+  EXPECT_EQ(reader.Size(), 6);
+  char bytes[8] = {};
+  reader.ReadBuffer(bytes, 2);
+  EXPECT_EQ(reader.Position(), 2);
+  EXPECT_EQ(reader.Remaining(), 4);
+  EXPECT_EQ(reader.Read(bytes, 8), 4);
+  EXPECT_EQ(std::string(bytes, 4), "cdef");
+  EXPECT_EQ(reader.Read(bytes, 8), 0);
+
+  // The file grows under the reader: asking for the position forgets the end it had reached.
+  writer.WriteBuffer("gh", 2);
+  writer.Flush();
+  EXPECT_EQ(reader.Size(), 8);
+  EXPECT_EQ(reader.Position(), 6);
+  EXPECT_EQ(reader.Read(bytes, 8), 2);
+  EXPECT_EQ(std::string(bytes, 2), "gh");
+}
+
 TEST(TextEncoding, Cp1252RoundTrip) {
   std::string all;
   for (int c = 1; c < 256; ++c) all += char(c);

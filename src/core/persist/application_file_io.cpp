@@ -1,6 +1,6 @@
 #include "core/persist/application_file_io.h"
 
-#include <filesystem>
+#include <sys/stat.h>
 
 #include "platform/exceptions.h"
 
@@ -13,8 +13,8 @@ std::unique_ptr<TStream> OpenApplicationFileStream(const std::string& fileName, 
 }
 
 bool ApplicationFileExists(const std::string& fileName) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(fileName, error);
+  struct stat status;  // followed through links, as opening follows them
+  return stat(fileName.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 void RethrowNamingFile(const std::string& fileName) {

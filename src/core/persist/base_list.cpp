@@ -32,18 +32,21 @@ void TBaseList::Assign(const TPersistent* source) {
     return;
   }
   if (list == this) return;
+  // Typed lists copy the items of their own kind over these zeros; no other list leaves garbage.
+  // Items beyond the old capacity come zeroed from SetCapacity.
+  const int kept = std::min(capacity_, list->Count());
+  if (kept > 0) std::memset(block_, 0, size_t(kept) * size_t(itemSize_));
   SetCapacity(list->Count());
   growthDelta_ = list->growthDelta_;
   count_ = capacity_;
-  // Typed lists copy the items of their own kind over these zeros; no other list leaves garbage.
-  if (count_ > 0) std::memset(block_, 0, size_t(count_) * size_t(itemSize_));
 }
 
 void TBaseList::SetCount(int count) {
   KV_ASSERT_MSG(count >= 0, "List count must not be negative");
+  // Items beyond the old capacity come zeroed from SetCapacity: only those below it are cleared.
+  const int cleared = std::min(count, capacity_) - count_;
+  if (zeroNewItems_ && cleared > 0) std::memset(ItemBytes(count_), 0, size_t(cleared) * size_t(itemSize_));
   if (count > capacity_) SetCapacity(count);
-  if (zeroNewItems_ && count > count_)
-    std::memset(ItemBytes(count_), 0, size_t(count - count_) * size_t(itemSize_));
   count_ = count;
 }
 

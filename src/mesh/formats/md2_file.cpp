@@ -24,7 +24,8 @@ constexpr size_t kHeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
   throw EReadError(message == "unexpected end of data" ? "MD2 data truncated" : "MD2: " + message);
 }
 
-float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
+int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+float F32(const uint8_t* p) { return std::bit_cast<float>(uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24); }
 
 // The text without the blanks and control characters around it (as Trim, without a copy).
 std::string_view TrimView(std::string_view s) {
@@ -42,14 +43,16 @@ int CheckedCount(int32_t count, uint64_t recordSize, const TByteReader& r, const
   return count;
 }
 
-// Fills the frames of one MD2 object on first use: positions from the packed bytes, normals
+// Makes the frames of one MD2 object on first use: positions from the packed bytes, normals
 // generated from the triangles.
 class TMD2FrameSource : public TMorphTargetSource {
 public:
   TMD2FrameSource(std::shared_ptr<const TFileMD2> file, const TIntegerList& vertexIndices) : file_(std::move(file)) {
     vertexIndices_.Assign(&vertexIndices);
   }
+  int Count() const override { return file_->FrameTotal; }
   void Fill(int i, TMeshMorphTarget& target) const override {
+    target.SetName("Frame" + std::to_string(i));
     target.Vertices().SetCount(file_->VertexTotal);
     file_->DecodeFrame(i, target.Vertices().List());
     target.GenerateNormals(vertexIndices_, moTriangles, nullptr);
@@ -94,29 +97,30 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     FailMD2(Format("frame size %d cannot hold %d vertices", frameSize, vertices));
   FrameTotal = CheckedCount(frames, uint64_t(frameSize), r, "frame");
 
-  auto i16 = [](const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); };
-  TriangleCorners.resize(size_t(triangles) * 3);
   for (int t = 0; t < triangles; ++t) {
     const uint8_t* p = tri + 12 * t;
-    for (int k = 0; k < 3; ++k) {  // stored c, b, a
-      const int v = i16(p + 2 * (2 - k)), tc = i16(p + 6 + 2 * (2 - k));
+    for (int k = 2; k >= 0; --k) {  // stored c, b, a
+      const int v = I16(p + 2 * k), tc = I16(p + 6 + 2 * k);
       if (v < 0 || v >= vertices) FailMD2(Format("triangle %d: vertex index %d outside 0..%d", t, v, vertices - 1));
       if (tc < 0 || tc >= texCoords)
         FailMD2(Format("triangle %d: texture coordinate index %d outside 0..%d", t, tc, texCoords - 1));
-      TriangleCorners[size_t(t) * 3 + size_t(k)] = {v, float(i16(st + 4 * tc)) / float(skinWidth),
-                                                    float(i16(st + 4 * tc + 2)) / float(skinHeight)};
     }
   }
+  Triangles = tri;
+  TexCoords = st;
+  TexCoordTotal = texCoords;
+  SkinWidth = skinWidth;
+  SkinHeight = skinHeight;
   Frames.resize(size_t(frames));
   std::string previous;  // the animation of the frame before
   for (int f = 0; f < frames; ++f) {
-    TByteReader frame(r.Take(size_t(frameSize)), size_t(frameSize), FailMD2);
+    const uint8_t* frame = r.Take(size_t(frameSize));  // checked above to hold the header and vertices
     TMD2Frame& out = Frames[size_t(f)];
-    for (int k = 0; k < 3; ++k) out.Scale[k] = ReadFloat(frame);
-    for (int k = 0; k < 3; ++k) out.Translate[k] = ReadFloat(frame);
-    const char* name = reinterpret_cast<const char*>(frame.Take(16));
+    for (int k = 0; k < 3; ++k) out.Scale[k] = F32(frame + 4 * k);
+    for (int k = 0; k < 3; ++k) out.Translate[k] = F32(frame + 12 + 4 * k);
+    const char* name = reinterpret_cast<const char*>(frame + 24);
     out.Name = TrimView(std::string_view(name, strnlen(name, 16)));
-    out.Packed = frame.Take(size_t(vertices) * 4);
+    out.Packed = frame + kFrameHeaderSize;
     // Frames of one animation follow one another: only a change of name needs the search.
     const std::string_view animation = MD2AnimationName(out.Name);
     if (f > 0 && animation == previous) continue;
@@ -124,6 +128,21 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     bool known = false;
     for (const auto& entry : AnimationStarts) known = known || SameText(entry.first, animation);
     if (!known) AnimationStarts.emplace_back(std::string(animation), f);
+  }
+}
+
+void TFileMD2::DecodeCorners(int32_t* vertexIndices, TAffineVector3f* texCoords) const {
+  // Each texture coordinate is divided once, then picked by the corners that share it.
+  std::vector<TAffineVector3f> scaled(static_cast<size_t>(TexCoordTotal));
+  for (int i = 0; i < TexCoordTotal; ++i)
+    scaled[size_t(i)] = {float(I16(TexCoords + 4 * i)) / float(SkinWidth),
+                         -(float(I16(TexCoords + 4 * i + 2)) / float(SkinHeight)), 0};
+  for (int t = 0; t < TriangleTotal; ++t) {
+    const uint8_t* p = Triangles + 12 * t;
+    for (int k = 0; k < 3; ++k) {  // stored c, b, a
+      vertexIndices[3 * t + k] = I16(p + 2 * (2 - k));
+      texCoords[3 * t + k] = scaled[size_t(I16(p + 6 + 2 * (2 - k)))];
+    }
   }
 }
 
@@ -142,18 +161,10 @@ void TGLMD2VectorFile::LoadDataFromStream(TStream& stream) {
   auto* object = new TMorphableMeshObject(&Owner()->MeshObjects());
   object->SetMode(moFaceGroups);
   auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
-  const int corners = int(file->TriangleCorners.size());
+  const int corners = 3 * file->TriangleTotal;
   group->VertexIndices().SetCount(corners);
   group->TexCoords().SetCount(corners);
-  for (int i = 0; i < corners; ++i) {
-    const TMD2Corner& c = file->TriangleCorners[size_t(i)];
-    group->VertexIndices()[i] = c.VertexIndex;
-    group->TexCoords()[i] = {c.S, -c.T, 0};
-  }
-  for (int f = 0; f < file->FrameTotal; ++f) {
-    auto* target = new TMeshMorphTarget(&object->MorphTargets());
-    target->SetName("Frame" + std::to_string(f));
-  }
+  file->DecodeCorners(group->VertexIndices().List(), group->TexCoords().List());
   object->SetTargetSource(std::make_unique<TMD2FrameSource>(file, group->VertexIndices()));
   if (TActorAnimations* animations = Animations()) {
     animations->Clear();

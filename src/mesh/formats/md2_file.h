@@ -14,13 +14,6 @@
 
 namespace kv {
 
-// One triangle corner: a vertex index (checked against the vertex count) and its texture
-// coordinate divided by the skin size.
-struct TMD2Corner {
-  int VertexIndex = 0;
-  float S = 0, T = 0;
-};
-
 // One frame as stored: scale and translate, then per vertex x, y, z bytes and a normal index.
 struct TMD2Frame {
   TAffineVector3f Scale, Translate;
@@ -35,11 +28,17 @@ public:
   void LoadFromStream(TStream& stream);
   // The frame's positions: (x, y, z) x scale + translate.
   void DecodeFrame(int frame, TAffineVector3f* positions) const;
+  // TriangleTotal x 3 corners, each file triangle (a, b, c) as c, b, a: the vertex index, and the
+  // texture coordinate divided by the skin size as the mesh draws it, (s, -t, 0).
+  void DecodeCorners(int32_t* vertexIndices, TAffineVector3f* texCoords) const;
 
   int FrameTotal = 0;
   int VertexTotal = 0;
   int TriangleTotal = 0;
-  std::vector<TMD2Corner> TriangleCorners;  // TriangleTotal x 3, each file triangle (a, b, c) as c, b, a
+  const uint8_t* Triangles = nullptr;  // TriangleTotal x 12 bytes, inside the file's bytes
+  const uint8_t* TexCoords = nullptr;  // TexCoordTotal x 4 bytes, every triangle's index into them checked
+  int TexCoordTotal = 0;
+  int SkinWidth = 0, SkinHeight = 0;
   std::vector<TMD2Frame> Frames;
   // Animation names with the first frame that bore each, in order of first appearance (the name is
   // the frame name without one or two trailing digits; names compare ignoring case).
