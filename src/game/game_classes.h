@@ -15,6 +15,7 @@
 #include "game/object_scripts.h"
 #include "game/stand_ins/stand_ins.h"
 #include "game/stand_ins/terrain_water_stand_ins.h"
+#include "game/stand_ins/tree_stand_in.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/md3_file.h"

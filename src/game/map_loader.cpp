@@ -4,7 +4,6 @@
 #include "game/map_loader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_set>
 
 #include "collision/dce_colliders.h"
@@ -115,6 +114,12 @@ void ApplyRowAngles(TGLBaseSceneObject& object, const TMapRow& row) {
   }
 }
 
+void PlaceFromRow(TGLBaseSceneObject& object, const TMapRow& row) {
+  object.SetPosition(row.Position);
+  object.SetScale(row.Scale);
+  ApplyRowAngles(object, row);
+}
+
 std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch) {
   struct TOrder {
     int32_t Roll, Turn, Pitch;
@@ -127,8 +132,8 @@ std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch) {
   return {};
 }
 
-// The state of one load: the names below Scene and of the main window's components, the kinds
-// announced as not built, and what the handlers of the new objects share.
+// The state of one load: the map file, the names below Scene and of the main window's components,
+// and what the handlers of the new objects share.
 struct TMapLoader::TLoad {
   TLoad(const TMapWorld& world, const TGameState& settings) : SceneNames(world.Scene) {
     // Names a new object may not take: the main window's components and its own objects.
@@ -156,7 +161,6 @@ struct TMapLoader::TLoad {
   std::string MapFile;
   TSceneNameIndex SceneNames;
   std::unordered_set<std::string> OwnerNames;
-  std::unordered_set<std::string> AnnouncedKinds;
   std::shared_ptr<TGameObjectContext> Context;
 };
 
@@ -223,14 +227,12 @@ void TMapLoader::LoadReferencedObject(TLoad& load, const std::string& reference)
   ReadTable(world_.Data->CDSMapaTemp, load.MapFile, TextFilter("Nome", reference), [&](TClientDataSet& map) {
     if (map.Eof()) return;
     const TMapRow row = TMapColumns(map).Read();
-    if (row.Tipo == "Tree") {
-      // Trees have their own loader, not built yet (TStandInMapExtras).
-      if (load.AnnouncedKinds.insert(row.Tipo).second)
-        std::fprintf(stderr, "%s: \"Tree\" masters are not built yet\n", load.MapFile.c_str());
-      return;
-    }
-    // A missing detail table ends only the master (after its box): the pointer row goes on.
-    BuildRow(load, row, TBuildAs::Master);
+    // A missing detail table ends only the master (after its box): the pointer row goes on. Tree
+    // rows are the tree loader's in the map loop, so their kind is not in the dispatch table.
+    if (row.Tipo == "Tree")
+      BuildTreeMaster(load, row);
+    else
+      BuildRow(load, row, TBuildAs::Master);
   });
 }
 
@@ -276,9 +278,7 @@ void TMapLoader::ApplyCommonSteps(TGLBaseSceneObject& object, const TMapRow& row
   TGameObjectBlock& block = AsGameObject(&object)->Game();
   block.CodMaterial = row.CodMaterial;
   block.CodObjeto = row.CodObjeto;
-  object.SetPosition(row.Position);
-  object.SetScale(row.Scale);
-  ApplyRowAngles(object, row);
+  PlaceFromRow(object, row);
   ApplyScripts(block, row);
   if (occluder) world_.ShadowVolume->Occluders().RegisterCaster(&object, 0, scmRecursivelyVisible);
   block.EnableClipping = row.EnableClipping;

@@ -91,6 +91,7 @@ private:
   bool BuildHeightMap(TLoad& load, const TMapRow& row, TBuildAs as);
   bool BuildWaterPlane(TLoad& load, const TMapRow& row);
   bool BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind);
+  bool BuildTreeMaster(TLoad& load, const TMapRow& row);
   // Builds the object named `reference` from its row of the map file, unless it exists.
   void LoadReferencedObject(TLoad& load, const std::string& reference);
   // A material library of the main window for a model's own materials.
@@ -120,5 +121,7 @@ private:
 std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch);
 // Writes the row's angles in its rotation order (none for an invalid triple).
 void ApplyRowAngles(TGLBaseSceneObject& object, const TMapRow& row);
+// The row's position and scale, then its angles.
+void PlaceFromRow(TGLBaseSceneObject& object, const TMapRow& row);
 
 }  // namespace kv

@@ -76,12 +76,12 @@ bool TMapLoader::BuildAnimObject(TLoad& load, const TMapRow& row, TBuildAs as) {
   }
   return ReadTable(world_.Data->CDSAnimObject, kAnimObjectsFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
     if (master) create();
-    auto text = [&](const char* column) { return detail.FieldByName(column).AsString(); };
+    const TDetailRow d{detail};
     const bool loaded = LoadDetailModel(*object, detail, world_.Materials);
     if (loaded && !master) {
-      if (const std::optional<TActorAnimationMode> mode = AnimationModeFromText(text("AnimationMode")))
+      if (const std::optional<TActorAnimationMode> mode = AnimationModeFromText(d.Text("AnimationMode")))
         object->SetAnimationMode(*mode);
-      if (const std::string animation = text("Animation"); !animation.empty())
+      if (const std::string animation = d.Text("Animation"); !animation.empty())
         object->PlayAnimationNamed(animation, false);
     }
     if (master) {

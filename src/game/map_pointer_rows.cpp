@@ -13,9 +13,7 @@ bool TMapLoader::BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind) {
   LoadReferencedObject(load, row.Reference);
   auto* proxy = static_cast<TGLProxyObject*>(NewNamedObject(load, GameKindInfo(kind).Class, row.Nome));
   TGameObjectBlock& block = AsGameObject(proxy)->Game();
-  proxy->SetPosition(row.Position);
-  proxy->SetScale(row.Scale);
-  ApplyRowAngles(*proxy, row);
+  PlaceFromRow(*proxy, row);
   // A row that names itself gets no master: a proxy of itself would recurse without end.
   TGLBaseSceneObject* master = FindSceneObject(load, row.Reference);
   proxy->SetMasterObject(master == proxy ? nullptr : master);
@@ -36,6 +34,37 @@ bool TMapLoader::BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind) {
     proxy->Behaviours().Assign(&proxy->MasterObject()->Behaviours());
   }
   return true;
+}
+
+bool TMapLoader::BuildTreeMaster(TLoad& load, const TMapRow& row) {
+  return ReadTable(world_.Data->CDSTrees, "Data\\Tree.zrd", CodeFilter("Codigo", row.CodObjeto), [&](TClientDataSet& detail) {
+    const TDetailRow d{detail};
+    auto& tree = *static_cast<TGameTree*>(NewNamedObject(load, TGameTree::StaticClass(), row.Nome));
+    TGameObjectBlock& block = tree.Game();
+    block.CodObjeto = row.CodObjeto;
+    PlaceFromRow(tree, row);
+    tree.SetMaterialLibrary(world_.Materials);
+    tree.SetLeafMaterialName(d.Text("MaterialLeafFront"));
+    tree.SetLeafBackMaterialName(d.Text("MaterialLeafBack"));
+    tree.SetBranchMaterialName(d.Text("MaterialBranch"));
+    tree.SetDepth(d.Integer("Depth"));
+    tree.SetBranchTwist(d.Number("BranchTwist"));
+    tree.SetBranchAngle(d.Number("BranchAngle"));
+    tree.SetBranchAngleBias(d.Number("BranchAngleBias"));
+    tree.SetBranchSize(d.Number("BranchSize"));
+    tree.SetBranchRadius(d.Number("BranchRadius"));
+    tree.SetBranchNoise(d.Number("BranchNoise"));
+    tree.SetLeafSize(d.Number("LeafSize"));
+    tree.SetLeafThreshold(d.Number("LeafThreshold"));
+    tree.SetBranchFacets(d.Integer("BranchFacets"));
+    tree.SetSeed(d.Integer("Seed"));
+    tree.SetCentralLeader(d.Flag("CentralLeader"));
+    tree.SetCentralLeaderBias(d.Number("CentralLeaderBias"));
+    ApplyScripts(block, row);
+    block.EnableClipping = row.EnableClipping;
+    SetProgressHandler(tree, block, load);
+    if (row.Solid) AddCollider(tree, row, csBox);  // no shadow occluder
+  });
 }
 
 }  // namespace kv

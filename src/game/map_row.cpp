@@ -74,6 +74,11 @@ TMapRow TMapColumns::Read() const {
   return row;
 }
 
+float TDetailRow::Number(const char* column) const { return float(Table.FieldByName(column).AsFloat()); }
+int32_t TDetailRow::Integer(const char* column) const { return Table.FieldByName(column).AsInteger(); }
+std::string TDetailRow::Text(const char* column) const { return Table.FieldByName(column).AsString(); }
+bool TDetailRow::Flag(const char* column) const { return Table.FieldByName(column).AsBoolean(); }
+
 bool ReadDetailBlob(TClientDataSet& detail, const char* column, const std::function<void(TStream&)>& read) {
   const std::string_view bytes = detail.FieldByName(column).AsBytes();
   if (bytes.empty()) return false;

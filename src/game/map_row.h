@@ -42,6 +42,15 @@ private:
       *collisionScale_[3], *clipping_, *caption_;
 };
 
+// The current row of a detail table, read by column name.
+struct TDetailRow {
+  TClientDataSet& Table;
+  float Number(const char* column) const;
+  int32_t Integer(const char* column) const;
+  std::string Text(const char* column) const;
+  bool Flag(const char* column) const;
+};
+
 // Calls `read` with a stream over blob `column` of the current row of detail table `detail`,
 // unless the blob is empty; returns whether it was called. An error `read` raises (a damaged or
 // unknown model or picture) goes on with the table's file, the row's filter and the column

@@ -45,37 +45,35 @@ bool TMapLoader::BuildHeightMap(TLoad& load, const TMapRow& row, TBuildAs as) {
   block.CodObjeto = row.CodObjeto;
   // The clipping switch is not written, and only an every-frame script gives a handler.
   auto placeAndScript = [&] {
-    terrain.SetPosition(row.Position);
-    if (master) {
-      terrain.SetScale(row.Scale);
-      ApplyRowAngles(terrain, row);
-    }
+    if (master)
+      PlaceFromRow(terrain, row);
+    else
+      terrain.SetPosition(row.Position);
     ApplyScripts(block, row);
     world_.ShadowVolume->Occluders().RegisterCaster(&terrain, 0, scmRecursivelyVisible);
     SetProgressHandler(terrain, block, load, false);
   };
   if (master) placeAndScript();
   return ReadTable(world_.Data->CDSHeightMaps, kHeightMapFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
-    auto integer = [&](const char* column) { return detail.FieldByName(column).AsInteger(); };
-    auto text = [&](const char* column) { return detail.FieldByName(column).AsString(); };
+    const TDetailRow d{detail};
     world_.HeightSource->SetPicture(DetailBitmap(detail, "Imagem"));
     terrain.SetHeightDataSource(world_.HeightSource);
     if (!master) placeAndScript();
-    world_.HeightSource->SetInfiniteWrap(detail.FieldByName("InfiniteWarp").AsBoolean());
-    block.CodMaterial = MaterialCodeByName(*world_.Data, text("Nome"));
-    terrain.SetCLODPrecision(integer("CLODPrecision"));
-    terrain.SetPitchAngle(float(integer("PitchAngle")));
-    terrain.SetRollAngle(float(integer("RollAngle")));
-    terrain.SetTurnAngle(float(integer("TurnAngle")));
-    terrain.SetMaxCLODTriangles(integer("MaxCLODTriangles"));
-    terrain.SetOcclusionFrameSkip(integer("OcclusionFrameSkip"));
-    terrain.SetQualityDistance(float(integer("QualityDistance")));
-    terrain.SetOcclusionTesselate(text("OcclusionTesselate") == "TesselateIfVisible" ? totTesselateIfVisible
+    world_.HeightSource->SetInfiniteWrap(d.Flag("InfiniteWarp"));
+    block.CodMaterial = MaterialCodeByName(*world_.Data, d.Text("Nome"));
+    terrain.SetCLODPrecision(d.Integer("CLODPrecision"));
+    terrain.SetPitchAngle(float(d.Integer("PitchAngle")));
+    terrain.SetRollAngle(float(d.Integer("RollAngle")));
+    terrain.SetTurnAngle(float(d.Integer("TurnAngle")));
+    terrain.SetMaxCLODTriangles(d.Integer("MaxCLODTriangles"));
+    terrain.SetOcclusionFrameSkip(d.Integer("OcclusionFrameSkip"));
+    terrain.SetQualityDistance(float(d.Integer("QualityDistance")));
+    terrain.SetOcclusionTesselate(d.Text("OcclusionTesselate") == "TesselateIfVisible" ? totTesselateIfVisible
                                                                                       : totTesselateAlways);
-    terrain.SetQualityStyle(text("QualityStyle") == "FullGeometry" ? hrsFullGeometry : hrsTesselated);
-    terrain.SetTileSize(integer("TileSize"));
-    terrain.SetTilesPerTexture(float(integer("TilesPerTexture")));
-    SetLibraryMaterial(terrain, world_.Materials, text("Material"));
+    terrain.SetQualityStyle(d.Text("QualityStyle") == "FullGeometry" ? hrsFullGeometry : hrsTesselated);
+    terrain.SetTileSize(d.Integer("TileSize"));
+    terrain.SetTilesPerTexture(float(d.Integer("TilesPerTexture")));
+    SetLibraryMaterial(terrain, world_.Materials, d.Text("Material"));
     if (!master) {
       // The map row's placement: a valid rotation order replaces the table's angles.
       terrain.SetScale(row.Scale);
@@ -87,23 +85,20 @@ bool TMapLoader::BuildHeightMap(TLoad& load, const TMapRow& row, TBuildAs as) {
 
 bool TMapLoader::BuildWaterPlane(TLoad& load, const TMapRow& row) {
   return ReadTable(world_.Data->CDSWaterPlane, kWaterPlaneFile, CodeFilter("Codigo", row.CodObjeto), [&](TClientDataSet& detail) {
-    auto number = [&](const char* column) { return float(detail.FieldByName(column).AsFloat()); };
-    auto integer = [&](const char* column) { return detail.FieldByName(column).AsInteger(); };
+    const TDetailRow d{detail};
     auto& water = *static_cast<TGameWaterPlane*>(NewNamedObject(load, TGameWaterPlane::StaticClass(), row.Nome));
     TGameObjectBlock& block = water.Game();
     block.CodObjeto = row.CodObjeto;
-    water.SetPosition(row.Position);
-    water.SetScale(row.Scale);
-    ApplyRowAngles(water, row);
-    if (const std::string material = detail.FieldByName("Material").AsString(); !material.empty())
+    PlaceFromRow(water, row);
+    if (const std::string material = d.Text("Material"); !material.empty())
       SetLibraryMaterial(water, world_.Materials, material);
-    water.SetElastic(number("Elastic"));
-    water.SetMaximumCatchupIterations(integer("MaximumCatchupIterations"));
-    water.SetRainForce(number("RainForce"));
-    water.SetRainTimeInterval(integer("RainTimeInterval"));
-    water.SetResolution(integer("Resolution"));
-    water.SetSimulationFrequency(number("SimulationFrequency"));
-    water.SetViscosity(number("Viscosity"));
+    water.SetElastic(d.Number("Elastic"));
+    water.SetMaximumCatchupIterations(d.Integer("MaximumCatchupIterations"));
+    water.SetRainForce(d.Number("RainForce"));
+    water.SetRainTimeInterval(d.Integer("RainTimeInterval"));
+    water.SetResolution(d.Integer("Resolution"));
+    water.SetSimulationFrequency(d.Number("SimulationFrequency"));
+    water.SetViscosity(d.Number("Viscosity"));
     ApplyScripts(block, row);
     block.EnableClipping = row.EnableClipping;
     SetProgressHandler(water, block, load);

@@ -287,18 +287,24 @@ TEST_F(MapRows, PointerRowsBuildTheirMasterOnceFromItsOwnRowWithTheMastersDiffer
     return MapRow(name, tipo, {{"Reference", reference}, {"PositionX", "9"}});
   };
   WriteMD3Knight();
+  WriteDetail("Tree.zrd", "CDSTrees",
+              {{{"Codigo", "3"}, {"Depth", "5"}, {"BranchTwist", "30"}, {"CentralLeader", "True"}, {"Seed", "11"},
+                {"MaterialLeafFront", "Leaf"}, {"MaterialBranch", "Bark"}}});
   WriteMap("P.zrm",
            {pointer("P1", "PointerCube", "Crate"), pointer("P2", "PointerCube", "Crate"),
             pointer("P3", "PointerCube", "Ball"), pointer("P4", "PointerSeta", "Arrow"),
             pointer("P5", "PointerDodecaedro", "Gem"), pointer("P6", "PointerCube", "Knight"),
             pointer("P7", "PointerCube", "P7"), pointer("P8", "PointerFreeForm", "Rock"),
             pointer("P9", "PointerAnimObj", "Walker"), pointer("P10", "PointerHeightMap", "Hills"),
+            pointer("P11", "PointerCube", "Oak"),
             MapRow("Crate", "Cube", solidDynamic), MapRow("Ball", "Sphere"), MapRow("Arrow", "Seta"),
             MapRow("Gem", "Dodecaedro", solidStatic), MapRow("Knight", "MD3Obj", {{"CodObjeto", "4"}}),
             MapRow("Rock", "FreeForm", {{"CodObjeto", "1"}, {"Solid", "True"}, {"CollisionType", "Static"}}),
             MapRow("Walker", "AnimObj", {{"CodObjeto", "1"}, {"Solid", "True"}, {"CollisionType", "Static"}}),
             MapRow("Hills", "HeightMap", {{"CodObjeto", "1"}, {"PitchAngle", "30"}, {"RotationOrderRoll", "1"},
                                           {"RotationOrderTurn", "2"}, {"RotationOrderPitch", "3"}}),
+            MapRow("Oak", "Tree", {{"CodObjeto", "3"}, {"ScriptOnLoop", "Print(4);"}, {"Solid", "True"},
+                                   {"CollisionType", "Static"}}),
             pointer("After", "PointerSphere", "Ball")},
            &kIndexRow);
   Load("P.zrm");
@@ -308,7 +314,7 @@ TEST_F(MapRows, PointerRowsBuildTheirMasterOnceFromItsOwnRowWithTheMastersDiffer
   // object is no master kind and comes in its own row's place.
   EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Crate", "P1", "P2", "Ball", "P3", "Arrow", "P4", "Gem", "P5",
                                                     "P6", "P7", "Rock", "P8", "Walker", "P9", "Hills", "P10",
-                                                    "Knight", "After"}));
+                                                    "Oak", "P11", "Knight", "After"}));
   auto proxy = [&](const char* name) { return Named<TGLProxyObject>(name); };
   EXPECT_EQ(proxy("P1")->MasterObject(), Named("Crate"));
   EXPECT_EQ(proxy("P2")->MasterObject(), Named("Crate"));
@@ -345,6 +351,20 @@ TEST_F(MapRows, PointerRowsBuildTheirMasterOnceFromItsOwnRowWithTheMastersDiffer
   EXPECT_EQ(dynamic_cast<TGLDCEStatic*>(Collider(walker))->Shape(), csFreeform);
   // A terrain master: the detail row's angles after the map row's.
   EXPECT_NEAR(Named("Hills")->PitchAngle(), 10, 1e-4);
+  // A tree master: its shape and materials from the tree table, scripted, a static box, no shadow.
+  auto* oak = Named<TGameTree>("Oak");
+  ASSERT_NE(oak, nullptr);
+  EXPECT_EQ(oak->Depth(), 5);
+  EXPECT_FLOAT_EQ(oak->BranchTwist(), 30);
+  EXPECT_TRUE(oak->CentralLeader());
+  EXPECT_EQ(oak->Seed(), 11);
+  EXPECT_EQ(oak->LeafMaterialName(), "Leaf");
+  EXPECT_EQ(oak->BranchMaterialName(), "Bark");
+  EXPECT_EQ(oak->MaterialLibrary(), materials_);
+  EXPECT_EQ(oak->Game().OnLoopSource, "Print(4);");
+  EXPECT_EQ(dynamic_cast<TGLDCEStatic*>(Collider(oak))->Shape(), csBox);
+  EXPECT_FALSE(Occludes(oak));
+  EXPECT_EQ(proxy("P11")->MasterObject(), oak);
   ExpectTablesClosed();
 }
 

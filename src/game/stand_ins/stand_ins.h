@@ -51,7 +51,7 @@ using TStandInArrowLine = TStandIn<TGLCube, "TStandInArrowLine", "TGLArrowLine">
 using TStandInFrustrum = TStandIn<TGLCube, "TStandInFrustrum", "TGLFrustrum">;
 using TStandInDodecahedron = TStandIn<TGLCube, "TStandInDodecahedron", "TGLDodecahedron">;
 using TStandInIcosahedron = TStandIn<TGLCube, "TStandInIcosahedron", "TGLIcosahedron">;
-using TStandInTree = TStandIn<TGLImmaterialSceneObject, "TStandInTree", "TGLTree">;
+// TStandInTree: tree_stand_in.h.
 // TStandInWaterPlane and TStandInTerrainRenderer: terrain_water_stand_ins.h.
 using TStandInSkyBox = TStandIn<TGLImmaterialSceneObject, "TStandInSkyBox", "TGLSkyBox">;
 
