@@ -204,6 +204,12 @@ TEST(RoundRayCasts, DiskIsHitOnItsRingFromEitherSide) {
   });
   disk.SetInnerRadius(0.2f);
   ExpectRays(disk, {{"in the hole", {0.1f, 0, 5, 1}, {0, 0, -1, 0}, false, {}, {}}});
+  disk.SetPositionXYZ(0, 0, -2);
+  disk.SetDirection({1, 0, 0, 0});  // now facing +X
+  ExpectRays(disk, {
+      {"moved and turned", {5, 0.3f, -2, 1}, {-1, 0, 0, 0}, true, {0, 0.3f, -2, 1}, {1, 0, 0, 0}},
+      {"where it was", {0.3f, 0, 5, 1}, {0, 0, -1, 0}, false, {}, {}},
+  });
 }
 
 TEST(RoundRayCasts, TorusIsSolvedExactly) {
