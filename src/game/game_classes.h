@@ -19,10 +19,19 @@
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/md3_file.h"
+#include "world/annulus.h"
+#include "world/arrow_line.h"
+#include "world/cone.h"
+#include "world/cube.h"
+#include "world/cylinder.h"
+#include "world/disk.h"
 #include "world/dummy_cube.h"
+#include "world/frustrum.h"
 #include "world/plane.h"
+#include "world/polyhedra.h"
 #include "world/sphere.h"
 #include "world/sprite.h"
+#include "world/torus.h"
 
 namespace kv {
 
@@ -95,15 +104,15 @@ private:
 using TGameCube = TGameClass<TGLCube, "TGameCube", TGameKind::Cube>;
 using TGameSphere = TGameClass<TGLSphere, "TGameSphere", TGameKind::Sphere>;
 using TGamePlane = TGameClass<TGLPlane, "TGamePlane", TGameKind::Plane>;
-using TGameCone = TGameClass<TStandInCone, "TGameCone", TGameKind::Cone>;
-using TGameDisk = TGameClass<TStandInDisk, "TGameDisk", TGameKind::Disk>;
-using TGameCylinder = TGameClass<TStandInCylinder, "TGameCylinder", TGameKind::Cylinder>;
-using TGameToro = TGameClass<TStandInTorus, "TGameToro", TGameKind::Toro>;
-using TGameAnel = TGameClass<TStandInAnnulus, "TGameAnel", TGameKind::Anel>;
-using TGameSeta = TGameClass<TStandInArrowLine, "TGameSeta", TGameKind::Seta>;
-using TGameTrapezio = TGameClass<TStandInFrustrum, "TGameTrapezio", TGameKind::Trapezio>;
-using TGameDodecaedro = TGameClass<TStandInDodecahedron, "TGameDodecaedro", TGameKind::Dodecaedro>;
-using TGameIcosaedro = TGameClass<TStandInIcosahedron, "TGameIcosaedro", TGameKind::Icosaedro>;
+using TGameCone = TGameClass<TGLCone, "TGameCone", TGameKind::Cone>;
+using TGameDisk = TGameClass<TGLDisk, "TGameDisk", TGameKind::Disk>;
+using TGameCylinder = TGameClass<TGLCylinder, "TGameCylinder", TGameKind::Cylinder>;
+using TGameToro = TGameClass<TGLTorus, "TGameToro", TGameKind::Toro>;
+using TGameAnel = TGameClass<TGLAnnulus, "TGameAnel", TGameKind::Anel>;
+using TGameSeta = TGameClass<TGLArrowLine, "TGameSeta", TGameKind::Seta>;
+using TGameTrapezio = TGameClass<TGLFrustrum, "TGameTrapezio", TGameKind::Trapezio>;
+using TGameDodecaedro = TGameClass<TGLDodecahedron, "TGameDodecaedro", TGameKind::Dodecaedro>;
+using TGameIcosaedro = TGameClass<TGLIcosahedron, "TGameIcosaedro", TGameKind::Icosaedro>;
 using TGameObject = TGameClass<TGLFreeForm, "TGameObject", TGameKind::Object, TMeshGameFields>;
 using TGameAnimObject = TGameClass<TGLActor, "TGameAnimObject", TGameKind::AnimObject, TMeshGameFields>;
 using TGameTree = TGameClass<TStandInTree, "TGameTree", TGameKind::Tree>;
@@ -113,7 +122,7 @@ using TGameCamera = TGameClass<TGLCamera, "TGameCamera", TGameKind::Camera>;
 // Event areas: volumes drawn see-through that carry scripts and a collider.
 using TGameCubeArea = TGameClass<TGLCube, "TGameCubeArea", TGameKind::CubeArea>;
 using TGameSphereArea = TGameClass<TGLSphere, "TGameSphereArea", TGameKind::SphereArea>;
-using TGameCylinderArea = TGameClass<TStandInCylinder, "TGameCylinderArea", TGameKind::CylinderArea>;
+using TGameCylinderArea = TGameClass<TGLCylinder, "TGameCylinderArea", TGameKind::CylinderArea>;
 // Pointers: proxies showing another map object.
 using TGameCubePointer = TGameClass<TGLProxyObject, "TGameCubePointer", TGameKind::CubePointer>;
 using TGameSpherePointer = TGameClass<TGLProxyObject, "TGameSpherePointer", TGameKind::SpherePointer>;

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/gl/gl_recording.h"
-#include "core/gl/render_context_info.h"
-#include "core/gl/state_cache.h"
-#include "core/gl/tex_coord_routing.h"
 #include "platform/assertion.h"
 #include "platform/binary_properties.h"
 #include "world/cube.h"
@@ -19,41 +15,10 @@
 #include "world/plane.h"
 #include "world/sphere.h"
 #include "world/sprite.h"
+#include "primitive_checks.h"
 
 namespace kv {
 namespace {
-
-using Calls = std::vector<std::string>;
-
-std::string Call(const char* name, auto... args) { return TGLCallRecorder::Text(name, args...); }
-
-// Records what an object emits, texture coordinates routed to the main unit.
-class Emitted : public ::testing::Test {
-protected:
-  Emitted() { RouteTexCoordsToMainUnit(); }
-  ~Emitted() override { RouteTexCoordsToNull(); }
-  Calls Emit(TGLBaseSceneObject& object) {
-    gl.Clear();
-    object.EmitGeometry(rci);
-    return gl.Take();
-  }
-  static Calls Named(const Calls& calls, const std::string& prefix) {
-    Calls kept;
-    for (const auto& call : calls)
-      if (call.rfind(prefix, 0) == 0) kept.push_back(call);
-    return kept;
-  }
-  static int CountOf(const Calls& calls, const std::string& call) {
-    return int(std::count(calls.begin(), calls.end(), call));
-  }
-  TGLCallRecorder gl;
-  TGLStateCache states;
-  TRenderContextInfo rci = [this] {
-    TRenderContextInfo info;
-    info.glStates = &states;
-    return info;
-  }();
-};
 
 TEST_F(Emitted, CubeSendsTwentyFourTexturedVerticesFrontFaceFirst) {
   TGLCube cube;
@@ -176,26 +141,6 @@ TEST_F(Emitted, DummyCubeWireframeOnlyWhenVisibleAtRunTime) {
 }
 
 // ---- Ray casts
-
-struct RayCase {
-  const char* what;
-  TVector4f start, vector;
-  bool hits;
-  TVector4f point, normal;
-};
-
-void ExpectRays(TGLBaseSceneObject& object, std::initializer_list<RayCase> cases) {
-  for (const RayCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TVector4f point{9, 9, 9, 9}, normal{9, 9, 9, 9};
-    ASSERT_EQ(object.IntersectRay(c.start, c.vector, &point, &normal), c.hits);
-    if (!c.hits) continue;
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_NEAR(point[i], c.point[i], 1e-5f) << "point " << i;
-      EXPECT_NEAR(normal[i], c.normal[i], 1e-5f) << "normal " << i;
-    }
-  }
-}
 
 TEST(RayCasts, CubeHitsItsFacesWithinTheToleranceAndNeverFromInside) {
   TGLCube cube;

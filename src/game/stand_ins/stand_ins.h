@@ -10,7 +10,6 @@
 
 #include "core/material/material.h"
 #include "core/scene/scene_object_kinds.h"
-#include "world/cube.h"
 #include "platform/component.h"
 
 namespace kv {
@@ -41,16 +40,7 @@ public:
 };
 
 // ---- Scene objects ----
-// ---- World classes not built yet: the primitives draw as a box, the others draw nothing ----
-using TStandInCylinder = TStandIn<TGLCube, "TStandInCylinder", "TGLCylinder">;
-using TStandInCone = TStandIn<TGLCube, "TStandInCone", "TGLCone">;
-using TStandInDisk = TStandIn<TGLCube, "TStandInDisk", "TGLDisk">;
-using TStandInTorus = TStandIn<TGLCube, "TStandInTorus", "TGLTorus">;
-using TStandInAnnulus = TStandIn<TGLCube, "TStandInAnnulus", "TGLAnnulus">;
-using TStandInArrowLine = TStandIn<TGLCube, "TStandInArrowLine", "TGLArrowLine">;
-using TStandInFrustrum = TStandIn<TGLCube, "TStandInFrustrum", "TGLFrustrum">;
-using TStandInDodecahedron = TStandIn<TGLCube, "TStandInDodecahedron", "TGLDodecahedron">;
-using TStandInIcosahedron = TStandIn<TGLCube, "TStandInIcosahedron", "TGLIcosahedron">;
+// ---- World classes not built yet: they draw nothing ----
 // TStandInTree: tree_stand_in.h.
 // TStandInWaterPlane and TStandInTerrainRenderer: terrain_water_stand_ins.h.
 using TStandInSkyBox = TStandIn<TGLImmaterialSceneObject, "TStandInSkyBox", "TGLSkyBox">;
