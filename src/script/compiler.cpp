@@ -35,23 +35,28 @@ void TScrCompiler::Expect(TTokenType kind, const char* message) {
   if (!tok_->Accept(kind)) Error(message);
 }
 
-std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfiguration& config) {
+void TScrCompiler::Start(TProgram& program, TConfiguration& config, unsigned options) {
   config_ = &config;
+  options_ = options;
   illTyped_ = false;
   nesting_ = 0;
   includeStack_.clear();
   includedBytes_ = 0;
+  prog_ = &program;
+  scope_ = {prog_->RootTable.get(), 0, nullptr, nullptr, prog_->InitExpr.get()};
+  inExcept_ = false;
+}
+
+std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfiguration& config) {
   int64_t maxData = config.MaxDataSize > 0 ? config.MaxDataSize : 2147483647;
   auto program = std::make_unique<TProgram>(config.SystemTable, config.ResultType(),
                                             config.StackChunkSize > 0 ? config.StackChunkSize : 1, maxData);
   program->Timeout = config.Timeout;
-  prog_ = program.get();
-  scope_ = {prog_->RootTable.get(), 0, nullptr, nullptr, prog_->InitExpr.get()};
-  inExcept_ = false;
+  Start(*program, config, config.CompilerOptions);
   bool stopped = true;
   try {
     AddUnits();
-    ReadPrelude();
+    AddPrelude();
     std::string source = config.Filter ? config.Filter->Process(text, prog_->Msgs) : text;
     TTokenizer tokenizer(source, prog_->Msgs, TMsgs::MainModuleName);
     prog_->SourceList.Add(source, tokenizer.SourceFile(), 0);
@@ -70,34 +75,6 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   if (!stopped && !illTyped_) prog_->MarkReadyToRun();
   prog_ = nullptr;
   return program;
-}
-
-// Script-level declarations every program sees, compiled into its own table.
-static const char* const kPrelude = R"(
-type Exception = class
-  Message: String;
-  constructor Create(Msg: String);
-end;
-constructor Exception.Create(Msg: String);
-begin
-  Message := Msg;
-end;
-type EHostException = class(Exception)
-  ExceptionClass: String;
-  constructor Create(Cls: String; Msg: String);
-end;
-constructor EHostException.Create(Cls: String; Msg: String);
-begin
-  ExceptionClass := Cls;
-  Message := Msg;
-end;
-)";
-
-void TScrCompiler::ReadPrelude() {
-  TTokenizer tokenizer(kPrelude, prog_->Msgs, "*System*");
-  ReadScript(tokenizer);
-  auto* hostException = dynamic_cast<TTypeSymbol*>(prog_->RootTable->LookupOwn("EHostException"));
-  prog_->HostExceptionClass = hostException ? dynamic_cast<TClassSymbol*>(hostException->RootType()) : nullptr;
 }
 
 // Units in dependency order, then the output routines of the result type.
