@@ -11,6 +11,7 @@
 #include "script/expr_data.h"
 #include "script/expr_statements.h"
 #include "script/routine.h"
+#include "script/unit_order.h"
 
 namespace kv {
 
@@ -35,23 +36,28 @@ void TScrCompiler::Expect(TTokenType kind, const char* message) {
   if (!tok_->Accept(kind)) Error(message);
 }
 
-std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfiguration& config) {
+void TScrCompiler::Start(TProgram& program, TConfiguration& config, unsigned options) {
   config_ = &config;
+  options_ = options;
   illTyped_ = false;
   nesting_ = 0;
   includeStack_.clear();
   includedBytes_ = 0;
+  prog_ = &program;
+  scope_ = {prog_->RootTable.get(), 0, nullptr, nullptr, prog_->InitExpr.get()};
+  inExcept_ = false;
+}
+
+std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfiguration& config) {
   int64_t maxData = config.MaxDataSize > 0 ? config.MaxDataSize : 2147483647;
   auto program = std::make_unique<TProgram>(config.SystemTable, config.ResultType(),
                                             config.StackChunkSize > 0 ? config.StackChunkSize : 1, maxData);
   program->Timeout = config.Timeout;
-  prog_ = program.get();
-  scope_ = {prog_->RootTable.get(), 0, nullptr, nullptr, prog_->InitExpr.get()};
-  inExcept_ = false;
+  Start(*program, config, config.CompilerOptions);
   bool stopped = true;
   try {
     AddUnits();
-    ReadPrelude();
+    AddPrelude();
     std::string source = config.Filter ? config.Filter->Process(text, prog_->Msgs) : text;
     TTokenizer tokenizer(source, prog_->Msgs, TMsgs::MainModuleName);
     prog_->SourceList.Add(source, tokenizer.SourceFile(), 0);
@@ -72,34 +78,6 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   return program;
 }
 
-// Script-level declarations every program sees, compiled into its own table.
-static const char* const kPrelude = R"(
-type Exception = class
-  Message: String;
-  constructor Create(Msg: String);
-end;
-constructor Exception.Create(Msg: String);
-begin
-  Message := Msg;
-end;
-type EHostException = class(Exception)
-  ExceptionClass: String;
-  constructor Create(Cls: String; Msg: String);
-end;
-constructor EHostException.Create(Cls: String; Msg: String);
-begin
-  ExceptionClass := Cls;
-  Message := Msg;
-end;
-)";
-
-void TScrCompiler::ReadPrelude() {
-  TTokenizer tokenizer(kPrelude, prog_->Msgs, "*System*");
-  ReadScript(tokenizer);
-  auto* hostException = dynamic_cast<TTypeSymbol*>(prog_->RootTable->LookupOwn("EHostException"));
-  prog_->HostExceptionClass = hostException ? dynamic_cast<TClassSymbol*>(hostException->RootType()) : nullptr;
-}
-
 // Units in dependency order, then the output routines of the result type.
 void TScrCompiler::AddUnits() {
   if (config_->Filter)
@@ -110,51 +88,21 @@ void TScrCompiler::AddUnits() {
         ErrorContinue(NullPos, Format("The filter \"%s\" depends on unit \"%s\" that is not available.",
                                       config_->Filter->ClassName.c_str(), dep.c_str()));
     }
-  // Each unit's name and dependencies, asked for once: the ordering compares them many times.
-  struct TEntry {
-    IUnitSource* Unit;
-    std::string Name;
-    std::vector<std::string> Dependencies;
-    int Pending;  // dependencies not yet ordered; -1 once ordered
-  };
-  std::vector<TEntry> units;
-  for (IUnitSource* u : config_->Units) units.push_back({u, u->UnitName(), u->Dependencies(), 0});
-  for (TEntry& unit : units) {
-    for (auto& dep : unit.Dependencies) {
-      bool found = false;
-      for (const TEntry& u : units) found = found || SameText(u.Name, dep);
-      if (!found)
-        ErrorAt(NullPos, Format("Unit \"%s\" referenced in unit \"%s\" not found", dep.c_str(), unit.Name.c_str()));
-    }
-    unit.Pending = static_cast<int>(unit.Dependencies.size());
-  }
-  std::vector<TEntry*> order;
-  for (bool picked = true; picked;) {
-    picked = false;
-    for (TEntry& unit : units) {
-      if (unit.Pending != 0) continue;
-      order.push_back(&unit);
-      unit.Pending = -1;
-      picked = true;
-      for (TEntry& other : units)
-        for (auto& dep : other.Dependencies)
-          if (SameText(dep, unit.Name)) --other.Pending;
-    }
-  }
-  if (order.size() < units.size()) ErrorAt(NullPos, "Circular referencing units detected!");
+  std::shared_ptr<const TUnitOrder> order = UnitOrderFor(config_->Units);
+  if (!order->Error.empty()) ErrorAt(NullPos, order->Error);
   auto& root = *prog_->RootTable;
   TUnitContext context{prog_->SystemTable, {}};
-  bool hasDefault = false;  // an engine's own unit declares the output routines
-  for (TEntry* entry : order) {
-    const std::string& name = entry->Name;
-    std::shared_ptr<TSymbolTable> table = entry->Unit->BuildUnitTable(context);
-    context.Units.emplace_back(name, table);
-    prog_->UnitTables.push_back(table);
-    root.Add(std::make_unique<TUnitSymbol>(name, table.get()));
+  context.Units.reserve(order->Order.size());
+  prog_->UnitTables.reserve(order->Order.size() + 1);
+  for (int index : order->Order) {
+    const TUnitOrder::TUnit& unit = order->Units[index];
+    std::shared_ptr<TSymbolTable> table = unit.Source->BuildUnitTable(context);
+    root.Add(std::make_unique<TUnitSymbol>(unit.Name, table.get()));
     root.InsertParent(static_cast<int>(root.Parents.size()) - 1, table.get());
-    hasDefault = hasDefault || SameText(name, "Default");
+    context.Units.emplace_back(unit.Name, table);
+    prog_->UnitTables.push_back(std::move(table));
   }
-  if (hasDefault) return;
+  if (order->HasDefault) return;
   auto output = std::make_shared<TSymbolTable>(prog_->SystemTable.get());
   prog_->ResultType->DeclareResultSymbols(*output);
   root.InsertParent(0, output.get());

@@ -17,6 +17,15 @@ class IConnectorType;
 class TMethodSymbol;
 class TScriptRoutine;
 
+// The script-level classes every program sees (Exception, EHostException), compiled once into a
+// program of their own that never runs, and shared read-only by the programs compiled against the
+// same system table with the same optimiser setting: the configuration and each of those programs
+// hold it.
+struct TPrelude {
+  std::unique_ptr<TProgram> Declarations;
+  bool Optimized = false;
+};
+
 class TScrCompiler {
 public:
   // Always returns a program; its messages and state tell whether it compiled cleanly.
@@ -32,8 +41,11 @@ public:
 private:
   friend struct TNestingGuard;
   // Driver and declarations (compiler.cpp).
+  void Start(TProgram& program, TConfiguration& config, unsigned options);
   void AddUnits();
-  void ReadPrelude();
+  // The shared script-level classes (compiler_prelude.cpp).
+  static std::shared_ptr<const TPrelude> CompilePrelude(TConfiguration& config, bool optimized);
+  void AddPrelude();
   std::unique_ptr<TBlockExpr> ReadScript(TTokenizer& tokenizer);
   TExprPtr ReadRootStatement();
   TExprPtr ReadStatementOrDecl();
@@ -156,7 +168,7 @@ private:
   // Records a use of `sym` in the symbol dictionary when the options ask for it. Declarations are
   // recorded once their symbol belongs to a table, so a failed compilation leaves no entry behind.
   void Record(TSymbol* sym, const TScriptPos& pos, unsigned usages) {
-    if (config_->CompilerOptions & coSymbolDictionary) prog_->SymbolDictionary.Add(sym, pos, usages);
+    if (options_ & coSymbolDictionary) prog_->SymbolDictionary.Add(sym, pos, usages);
   }
   void RecordParams(const TNamedParams& params) {
     for (auto& [param, pos] : params) Record(param, pos, UsageBit(suDeclaration));
@@ -164,11 +176,11 @@ private:
   // Opens a region of the context map at `pos`, and ends the innermost one at the current token,
   // naming what it belongs to (when given), when the options ask for it.
   void EnterContext(const TScriptPos& pos, TSymbol* owner = nullptr) {
-    if (config_->CompilerOptions & coContextMap) prog_->ContextMap.EnterContext(pos, owner);
+    if (options_ & coContextMap) prog_->ContextMap.EnterContext(pos, owner);
   }
   TScriptPos ScanPos() { return tok_->HasToken() ? tok_->Current().Pos : tok_->TestPos(); }
   void LeaveContext(TSymbol* owner = nullptr) {
-    if (!(config_->CompilerOptions & coContextMap) || !prog_->ContextMap.Current) return;
+    if (!(options_ & coContextMap) || !prog_->ContextMap.Current) return;
     if (owner) prog_->ContextMap.Current->ParentSym = owner;
     prog_->ContextMap.LeaveContext(tok_->TestPos());
   }
@@ -176,7 +188,7 @@ private:
   [[noreturn]] void ErrorAt(const TScriptPos& pos, const std::string& text);
   void ErrorContinue(const TScriptPos& pos, const std::string& text);  // leaves an ill-typed tree
   void Expect(TTokenType kind, const char* message);
-  bool Optimize() const { return (config_->CompilerOptions & coOptimize) != 0; }
+  bool Optimize() const { return (options_ & coOptimize) != 0; }
 
   // What the code being read belongs to; a routine body and a block each enter their own.
   struct TScope {
@@ -192,6 +204,7 @@ private:
   TSymbolTable* NewBlockTable();
 
   TConfiguration* config_ = nullptr;
+  unsigned options_ = 0;  // set of TCompilerOption in force
   TProgram* prog_ = nullptr;
   TTokenizer* tok_ = nullptr;
   TScope scope_;

@@ -38,7 +38,7 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
     CompareHeaders(*previous, *func);
     Expect(ttSEMI, "\";\" expected.");
     previous->IsForwarded = false;
-    if (config_->CompilerOptions & coSymbolDictionary) prog_->SymbolDictionary.MarkForward(previous);
+    if (options_ & coSymbolDictionary) prog_->SymbolDictionary.MarkForward(previous);
     Record(previous, namePos, UsageBit(suImplementation));
     ReadRoutineBody(previous);
     LeaveContext(previous);

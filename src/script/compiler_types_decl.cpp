@@ -72,7 +72,7 @@ void TScrCompiler::ReadTypeDecl() {
   // were read: they join the scope by name now.
   TSymbol* declared = typ;
   if (!dynamic_cast<TClassSymbol*>(typ)) declared = scope_.Table->Add(std::make_unique<TAliasSymbol>(name, typ));
-  if (forward == declared && (config_->CompilerOptions & coSymbolDictionary))
+  if (forward == declared && (options_ & coSymbolDictionary))
     prog_->SymbolDictionary.MarkForward(forward);
   Record(declared, namePos, UsageBit(suDeclaration));
   LeaveContext(declared);

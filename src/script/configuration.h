@@ -11,6 +11,8 @@
 
 namespace kv {
 
+struct TPrelude;
+
 enum TCompilerOption : unsigned { coOptimize = 1, coSymbolDictionary = 2, coContextMap = 4 };
 
 // Transforms a source text before it is tokenized; filters chain through SubFilter.
@@ -51,6 +53,8 @@ public:
   std::function<void(const std::string& name, std::string& text)> OnInclude;
   std::shared_ptr<TSymbolTable> SystemTable;
   std::vector<IUnitSource*> Units;    // "Internal" first; not owned
+  // The script-level classes as the compiler last built them for this configuration.
+  std::shared_ptr<const TPrelude> Prelude;
 
   TScrResultType* ResultType() const { return resultType_ ? resultType_ : &defaultResultType_; }
   void SetResultType(TScrResultType* t) { resultType_ = t; }

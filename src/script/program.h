@@ -24,6 +24,7 @@ class TClassSymbol;
 class TScriptObj;
 class TScriptCallExpr;
 class IDebugger;
+struct TPrelude;
 
 enum TProgramState : uint8_t { psNotReady, psReadyToRun, psRunning, psStopRequested, psEnding };
 
@@ -114,6 +115,7 @@ public:
   TStack Stack;
   TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
   std::shared_ptr<TSymbolTable> SystemTable;
+  std::shared_ptr<const TPrelude> Prelude;  // owns the script-level classes its root table names
   std::vector<std::shared_ptr<TSymbolTable>> UnitTables;  // the units' tables (some shared) and the output table
   std::unique_ptr<TSymbolTable> RootTable;
   std::vector<std::unique_ptr<TSymbolTable>> BlockTables;  // scopes of begin..end blocks

@@ -8,7 +8,9 @@
 namespace kv {
 
 std::shared_ptr<TSymbolTable> TScrEmptyUnit::BuildUnitTable(const TUnitContext& context) {
-  std::vector<std::shared_ptr<TSymbolTable>> against{context.SystemTable};
+  std::vector<std::shared_ptr<TSymbolTable>> against;
+  against.reserve(1 + DependencyNames.size());
+  against.push_back(context.SystemTable);
   for (const std::string& dep : DependencyNames) {
     std::shared_ptr<TSymbolTable> depTable = context.Find(dep);
     if (!depTable) throw Exception(Format("Unit \"%s\" referenced in unit \"%s\" not found", dep.c_str(), Name.c_str()));

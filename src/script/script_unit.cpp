@@ -450,7 +450,9 @@ private:
 
 std::shared_ptr<TSymbolTable> TScrUnit::BuildUnitTable(const TUnitContext& context) {
   if (name_.empty()) throw Exception(Format("Property %s.UnitName is undefined!", "TScrUnit"));
-  std::vector<std::shared_ptr<TSymbolTable>> against{context.SystemTable};
+  std::vector<std::shared_ptr<TSymbolTable>> against;
+  against.reserve(1 + DependencyNames.size());
+  against.push_back(context.SystemTable);
   for (const std::string& dep : DependencyNames) {
     std::shared_ptr<TSymbolTable> table = context.Find(dep);
     if (!table)

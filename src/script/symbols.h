@@ -248,6 +248,9 @@ public:
     destructionList_.push_back(std::move(symbol));
     return raw;
   }
+  // Names a symbol that another table owns as one of this table's own: lookups find it, but
+  // this table neither lists, prepares nor frees it.
+  void AddShared(TSymbol* symbol) { byName_[symbol->Name] = symbol; }
   TSymbol* LookupOwn(const std::string& name) const;
   TSymbol* Lookup(const std::string& name) const;  // own symbols, then the parents
   void AddParent(TSymbolTable* parent) { Parents.push_back(parent); }

@@ -2,6 +2,8 @@
 // instances, enumerations and shared symbols.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "script/compiler.h"
 #include "script/script_engine.h"
 #include "script/script_unit.h"
@@ -163,6 +165,34 @@ TEST(DeclaredUnit, DependenciesLinkTablesAndStaticSymbolsAreBuiltOnce) {
   user.DependencyNames = {"Base"};
   EXPECT_EQ(RunWith({&user, &base}, "").Messages,
             "|Circular referencing units detected!|Script compiled with errors. Can't execute!");
+}
+
+// The order the units are built in follows their names and dependencies as they are at each
+// compilation, also when they change between two compilations of one configuration.
+TEST(DeclaredUnit, TheUnitOrderFollowsNamesAndDependenciesChangedBetweenCompilations) {
+  TScrUnit base("Base"), user("User");
+  base.AddConstant("Answer", "Integer", 42);
+  TConfiguration config;
+  config.Units = {config.Units[0], &user, &base};
+  const std::string failed = "|Script compiled with errors. Can't execute!";
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    std::string messages;
+  } steps[] = {
+      {"as listed", [] {}, ""},
+      {"user needs base", [&] { user.DependencyNames = {"Base"}; }, ""},
+      {"base renamed", [&] { base.SetUnitName("Other"); }, "|Unit \"Base\" referenced in unit \"User\" not found" + failed},
+      {"named again in other letters", [&] { base.SetUnitName("BASE"); }, ""},
+      {"base needs user", [&] { base.DependencyNames = {"User"}; }, "|Circular referencing units detected!" + failed},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    TRun run = RunIn(config, "Print(Answer)");
+    EXPECT_EQ(run.Messages, step.messages);
+    EXPECT_EQ(run.Output, step.messages.empty() ? "42" : "");
+  }
 }
 
 // The unit "Internal", the engine's own unit and static units are built once and shared; a new
