@@ -256,8 +256,9 @@ std::unique_ptr<TExpr> TCaseExpr::Simplify(std::unique_ptr<TExpr> self, TProgram
 class TLoopBody {
 public:
   explicit TLoopBody(TExprPtr& body) {
-    if (typeid(*body) == typeid(TBlockExpr)) list_ = static_cast<TBlockExpr&>(*body).Statements;
-    else single_ = body.get();
+    TExpr& statement = *body;
+    if (typeid(statement) == typeid(TBlockExpr)) list_ = static_cast<TBlockExpr&>(statement).Statements;
+    else single_ = &statement;
   }
   [[gnu::always_inline]] TCompletion Run(TProgram& r) const {
     if (single_) return RunStatement(*single_, r);
