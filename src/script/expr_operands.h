@@ -81,13 +81,24 @@ struct TElementOperand {
   TStaticArrayExpr* E;
 };
 
-enum class TOperandKind { Expr, Const, Global, Local };
+// A Float product of two variables (x * x): both factors read directly.
+struct TProductOperand {
+  explicit TProductOperand(TExpr* e);
+  double Float(TProgram& r) const { return A.Float(r) * B.Float(r); }  // Float operators only
+  TVarOperand A, B;
+};
+bool IsVariableProduct(TExpr* e);
+
+enum class TOperandKind { Expr, Const, Global, Local, Product };
 TOperandKind OperandKind(TExpr* e);
 
-// Calls f.template operator()<L, R>() with the policies that fit the two operands.
-template <typename F>
+// Calls f.template operator()<L, R>() with the policies that fit the two operands; products of
+// two variables get their own policy where `products` is set (Float arithmetic).
+template <bool products = false, typename F>
 TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
   auto withRight = [&]<typename L>() -> TExprPtr {
+    if constexpr (products)
+      if (IsVariableProduct(right)) return f.template operator()<L, TProductOperand>();
     switch (OperandKind(right)) {
       case TOperandKind::Const: return f.template operator()<L, TConstOperand>();
       case TOperandKind::Global:
@@ -95,6 +106,8 @@ TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
       default: return f.template operator()<L, TExprOperand>();
     }
   };
+  if constexpr (products)
+    if (IsVariableProduct(left)) return withRight.template operator()<TProductOperand>();
   switch (OperandKind(left)) {
     case TOperandKind::Const: return withRight.template operator()<TConstOperand>();
     case TOperandKind::Global:
