@@ -14,6 +14,7 @@
 #include "game/game_object.h"
 #include "game/object_scripts.h"
 #include "game/stand_ins/stand_ins.h"
+#include "game/stand_ins/terrain_water_stand_ins.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/md3_file.h"

@@ -124,17 +124,24 @@ void TMainForm::GameViewerMouseUp(int button, int x, int y) {
 void TMainForm::GLFullScreenViewer1MouseDown(int button, int x, int y) {
   TGLBaseSceneObject* picked = GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y);
   if (auto* guiButton = dynamic_cast<TGLButton*>(picked)) {
+    const bool wasPressed = guiButton->Pressed();
+    TObjectWatch watch(guiButton);  // the click event may free it
     guiButton->RouteMouseDown(GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
+    // A press fires the button's click event, which runs its script: the release must not again.
+    const bool clicked = watch.Get() && !wasPressed && guiButton->Pressed();
+    fullScreenPressClicked_.Set(clicked ? guiButton : nullptr);
     return;
   }
   state_.FocusedGuiObject.Set(dynamic_cast<TGLEdit*>(picked));
 }
 
 void TMainForm::GLFullScreenViewer1MouseUp(int button, int x, int y) {
+  TComponent* clickedOnPress = fullScreenPressClicked_.Get();
+  fullScreenPressClicked_.Set(nullptr);
   if (auto* guiButton = dynamic_cast<TGLButton*>(GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y))) {
     TObjectWatch watch(guiButton);  // routing runs the button's click event, which may free it
     guiButton->RouteMouseUp(GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
-    if (watch.Get()) RunClickScript(*guiButton);
+    if (watch.Get() && guiButton != clickedOnPress) RunClickScript(*guiButton);
   }
   PushCameraOffTarget();
 }

@@ -331,6 +331,8 @@ TMapLoader TMainForm::MapLoader() {
   world.ShadowVolume = ShadowVolume;
   world.Colliders = GLDCEManager1;
   world.EventMaterials = GLMaterialLibrary1;
+  world.Materials = MaterialLibrary;
+  world.HeightSource = GLBitmapHDS1;
   world.GuiLayout = GLGuiLayout1;
   world.GuiFont = GLWindowsBitmapFont1;
   world.GuiFontColor = GLWindowsBitmapFont1 ? GLWindowsBitmapFont1->Font().Color() : 0;

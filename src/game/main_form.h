@@ -287,6 +287,8 @@ private:
   bool initGameArmed_ = false;
   TPlayerMoveValues moveValues_;
   TCameraFollow cameraFollow_;
+  // The GUI button whose click event the last full-screen press fired (its release runs no more).
+  TObjectWatch fullScreenPressClicked_;
 };
 
 // Shows an exception that escaped to the message loop as the application's default box (the

@@ -24,13 +24,14 @@ namespace {
 constexpr const char* kMapIndexFile = "Data\\MapIndex.zri";
 
 // How a kind's rows are built.
-enum class TRowBuild : uint8_t { Primitive, Light, MD3, Camera, NotYet };
+enum class TRowBuild : uint8_t { Primitive, Light, MD3, Camera, FreeForm, AnimObj, HeightMap, WaterPlane, Pointer };
 
 // One row of the kind dispatch table.
 struct TRowKind {
   const char* Tipo;  // compared exactly
   TGameKind Kind;
-  TRowBuild Build = TRowBuild::NotYet;
+  TRowBuild Build;
+  bool Master = false;  // a pointer row may build it from its own row
   TDCEShape StaticShape = csEllipsoid;
   bool TagWhenDynamic = false;  // the player pushes it
   bool Occluder = true;         // casts a shadow
@@ -40,48 +41,50 @@ struct TRowKind {
 };
 
 using K = TGameKind;
-constexpr TRowBuild P = TRowBuild::Primitive, N = TRowBuild::NotYet;
+using B = TRowBuild;
+constexpr B P = B::Primitive, Ptr = B::Pointer;
+constexpr bool M = true;
 
 // The map loader's kinds, in the order the original compares them.
 constexpr TRowKind kRowKinds[] = {
-    {"Cube", K::Cube, P, csBox, true},
-    {"PointerCube", K::CubePointer},
-    {"Event Cube Area", K::CubeArea, P, csBox, false, false, true, true},
-    {"Event Sphere Area", K::SphereArea, P, csEllipsoid, false, false, true, true},
-    {"Cylinder", K::Cylinder, P, csEllipsoid},
-    {"PointerCylinder", K::CylinderPointer},
-    {"Event Cylinder Area", K::CylinderArea, P, csEllipsoid, false, false, true, true},
-    {"Dodecaedro", K::Dodecaedro, P, csBox},
-    {"PointerDodecaedro", K::DodecaedroPointer},
-    {"Seta", K::Seta, P, csBox},
-    {"PointerSeta", K::SetaPointer},
-    {"Disk", K::Disk, P, csEllipsoid},
-    {"PointerDisk", K::DiskPointer},
-    {"Icosaedro", K::Icosaedro, P, csBox},
-    {"PointerIcosaedro", K::IcosaedroPointer},
-    {"Sphere", K::Sphere, P, csEllipsoid, true, true, true, false, true},
-    {"PointerSphere", K::SpherePointer},
-    {"Anel", K::Anel, P, csEllipsoid},
-    {"PointerAnel", K::AnelPointer},
-    {"Cone", K::Cone, P, csEllipsoid},
-    {"PointerCone", K::ConePointer},
-    {"Toro", K::Toro, P, csEllipsoid},
-    {"PointerToro", K::ToroPointer},
-    {"Trapezio", K::Trapezio, P, csBox},
-    {"PointerTrapezio", K::TrapezioPointer},
-    {"Plane", K::Plane, P, csBox},
-    {"PointerPlane", K::PlanePointer},
-    {"Sprite", K::Sprite, P, csEllipsoid, false, false, false},
-    {"Camera", K::Camera, TRowBuild::Camera},
-    {"HeightMap", K::HeightMap},
-    {"PointerHeightMap", K::HeightMapPointer},
-    {"FreeForm", K::Object},
-    {"PointerFreeForm", K::ObjectPointer},
-    {"AnimObj", K::AnimObject},
-    {"MD3Obj", K::MD3Object, TRowBuild::MD3},
-    {"PointerAnimObj", K::AnimObjectPointer},
-    {"Light", K::Light, TRowBuild::Light},
-    {"WaterPlane", K::WaterPlane, N},
+    {"Cube", K::Cube, P, M, csBox, true},
+    {"PointerCube", K::CubePointer, Ptr},
+    {"Event Cube Area", K::CubeArea, P, false, csBox, false, false, true, true},
+    {"Event Sphere Area", K::SphereArea, P, false, csEllipsoid, false, false, true, true},
+    {"Cylinder", K::Cylinder, P, M, csEllipsoid},
+    {"PointerCylinder", K::CylinderPointer, Ptr},
+    {"Event Cylinder Area", K::CylinderArea, P, false, csEllipsoid, false, false, true, true},
+    {"Dodecaedro", K::Dodecaedro, P, M, csBox},
+    {"PointerDodecaedro", K::DodecaedroPointer, Ptr},
+    {"Seta", K::Seta, P, M, csBox},
+    {"PointerSeta", K::SetaPointer, Ptr},
+    {"Disk", K::Disk, P, M, csEllipsoid},
+    {"PointerDisk", K::DiskPointer, Ptr},
+    {"Icosaedro", K::Icosaedro, P, M, csBox},
+    {"PointerIcosaedro", K::IcosaedroPointer, Ptr},
+    {"Sphere", K::Sphere, P, M, csEllipsoid, true, true, true, false, true},
+    {"PointerSphere", K::SpherePointer, Ptr},
+    {"Anel", K::Anel, P, M, csEllipsoid},
+    {"PointerAnel", K::AnelPointer, Ptr},
+    {"Cone", K::Cone, P, M, csEllipsoid},
+    {"PointerCone", K::ConePointer, Ptr},
+    {"Toro", K::Toro, P, M, csEllipsoid},
+    {"PointerToro", K::ToroPointer, Ptr},
+    {"Trapezio", K::Trapezio, P, M, csBox},
+    {"PointerTrapezio", K::TrapezioPointer, Ptr},
+    {"Plane", K::Plane, P, M, csBox},
+    {"PointerPlane", K::PlanePointer, Ptr},
+    {"Sprite", K::Sprite, P, false, csEllipsoid, false, false, false},
+    {"Camera", K::Camera, B::Camera},
+    {"HeightMap", K::HeightMap, B::HeightMap, M},
+    {"PointerHeightMap", K::HeightMapPointer, Ptr},
+    {"FreeForm", K::Object, B::FreeForm, M},
+    {"PointerFreeForm", K::ObjectPointer, Ptr},
+    {"AnimObj", K::AnimObject, B::AnimObj, M},
+    {"MD3Obj", K::MD3Object, B::MD3},
+    {"PointerAnimObj", K::AnimObjectPointer, Ptr},
+    {"Light", K::Light, B::Light},
+    {"WaterPlane", K::WaterPlane, B::WaterPlane, M},
 };
 
 const TRowKind* FindRowKind(const std::string& tipo) {
@@ -196,20 +199,43 @@ void TMapLoader::ReadMapIndex(TClientDataSet& index) {
   world_.ShadowVolume->SetActive(index.FieldByName("ShadowEnabled").AsBoolean());
 }
 
-bool TMapLoader::BuildRow(TLoad& load, const TMapRow& row) {
+bool TMapLoader::BuildRow(TLoad& load, const TMapRow& row, TBuildAs as) {
   const TRowKind* kind = FindRowKind(row.Tipo);
-  if (!kind) return true;
+  if (!kind || (as == TBuildAs::Master && !kind->Master)) return true;
   switch (kind->Build) {
-    case TRowBuild::Primitive: return BuildPrimitive(load, row);
-    case TRowBuild::Light: return BuildLight(load, row);
-    case TRowBuild::MD3: return BuildMD3Object(load, row);
-    case TRowBuild::Camera: return BuildCamera(load, row);
-    case TRowBuild::NotYet:
-      if (load.AnnouncedKinds.insert(row.Tipo).second)
-        std::fprintf(stderr, "%s: \"%s\" rows are not built yet\n", load.MapFile.c_str(), row.Tipo.c_str());
-      return true;
+    case B::Primitive: return BuildPrimitive(load, row, as);
+    case B::Light: return BuildLight(load, row);
+    case B::MD3: return BuildMD3Object(load, row);
+    case B::Camera: return BuildCamera(load, row);
+    case B::FreeForm: return BuildFreeForm(load, row, as);
+    case B::AnimObj: return BuildAnimObject(load, row, as);
+    case B::HeightMap: return BuildHeightMap(load, row, as);
+    case B::WaterPlane: return BuildWaterPlane(load, row);
+    case B::Pointer: return BuildPointer(load, row, kind->Kind);
   }
   return true;
+}
+
+// A master whose row comes later in the map file is built at once from that row through the second
+// cursor on the map file, so that the map loop keeps its place; its own row is then skipped.
+void TMapLoader::LoadReferencedObject(TLoad& load, const std::string& reference) {
+  if (load.SceneNames.Contains(reference)) return;
+  ReadTable(world_.Data->CDSMapaTemp, load.MapFile, TextFilter("Nome", reference), [&](TClientDataSet& map) {
+    if (map.Eof()) return;
+    const TMapRow row = TMapColumns(map).Read();
+    if (row.Tipo == "Tree") {
+      // Trees have their own loader, not built yet (TStandInMapExtras).
+      if (load.AnnouncedKinds.insert(row.Tipo).second)
+        std::fprintf(stderr, "%s: \"Tree\" masters are not built yet\n", load.MapFile.c_str());
+      return;
+    }
+    // A missing detail table ends only the master (after its box): the pointer row goes on.
+    BuildRow(load, row, TBuildAs::Master);
+  });
+}
+
+TGLBaseSceneObject* TMapLoader::FindSceneObject(TLoad& load, const std::string& name) {
+  return load.SceneNames.Find(name);
 }
 
 TGLBaseSceneObject* TMapLoader::NewNamedObject(TLoad& load, const TClassInfo* cls, const std::string& name) {
@@ -225,29 +251,38 @@ TGLBaseSceneObject* TMapLoader::NewNamedObject(TLoad& load, const TClassInfo* cl
   return object;
 }
 
-bool TMapLoader::BuildPrimitive(TLoad& load, const TMapRow& row) {
+bool TMapLoader::BuildPrimitive(TLoad& load, const TMapRow& row, TBuildAs as) {
   const TRowKind& kind = *FindRowKind(row.Tipo);
+  const bool master = as == TBuildAs::Master;
   TGLBaseSceneObject* object = NewNamedObject(load, GameKindInfo(kind.Kind).Class, row.Nome);
-  TGameObjectBlock& block = AsGameObject(object)->Game();
-  block.CodMaterial = row.CodMaterial;
-  block.CodObjeto = row.CodObjeto;
-  object->SetPosition(row.Position);
-  object->SetScale(row.Scale);
   if (kind.Segments32) {
     auto* sphere = static_cast<TGLSphere*>(object);
     sphere->SetStacks(32);
     sphere->SetSlices(32);
   }
-  ApplyRowAngles(*object, row);
   if (kind.EventMaterial)
     static_cast<TGLCustomSceneObject*>(object)->SetMaterial(
         world_.EventMaterials->Materials()->MaterialAt(1)->Material());
-  ApplyScripts(block, row);
-  if (kind.Occluder) world_.ShadowVolume->Occluders().RegisterCaster(object, 0, scmRecursivelyVisible);
-  block.EnableClipping = row.EnableClipping;
-  SetProgressHandler(*object, block, load);
-  if (kind.Collider && row.Solid) AddCollider(*object, row, kind.StaticShape, kind.TagWhenDynamic);
+  ApplyCommonSteps(*object, row, load, kind.Occluder);
+  if (kind.Collider && row.Solid) {
+    // A master is never pushed, and its polyhedra collide as ellipsoids.
+    const bool polyhedron = kind.Kind == K::Dodecaedro || kind.Kind == K::Icosaedro;
+    AddCollider(*object, row, master && polyhedron ? csEllipsoid : kind.StaticShape, kind.TagWhenDynamic && !master);
+  }
   return true;
+}
+
+void TMapLoader::ApplyCommonSteps(TGLBaseSceneObject& object, const TMapRow& row, TLoad& load, bool occluder) {
+  TGameObjectBlock& block = AsGameObject(&object)->Game();
+  block.CodMaterial = row.CodMaterial;
+  block.CodObjeto = row.CodObjeto;
+  object.SetPosition(row.Position);
+  object.SetScale(row.Scale);
+  ApplyRowAngles(object, row);
+  ApplyScripts(block, row);
+  if (occluder) world_.ShadowVolume->Occluders().RegisterCaster(&object, 0, scmRecursivelyVisible);
+  block.EnableClipping = row.EnableClipping;
+  SetProgressHandler(object, block, load);
 }
 
 void TMapLoader::ApplyScripts(TGameObjectBlock& block, const TMapRow& row) {
@@ -268,16 +303,18 @@ void TMapLoader::ApplyScripts(TGameObjectBlock& block, const TMapRow& row) {
   block.OnLoopSource = row.ScriptOnLoop;
 }
 
-void TMapLoader::SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load) {
-  if (block.OnLoopSource.empty() && !settings_.ProjectClipping) return;
+void TMapLoader::SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load,
+                                    bool clippingCounts) {
+  if (block.OnLoopSource.empty() && !(clippingCounts && settings_.ProjectClipping)) return;
   InstallProgressHandler(object, block, GameKindInfo(AsGameObject(&object)->GameKind()).Handler, load.Context);
 }
 
-void TMapLoader::AddCollider(TGLBaseSceneObject& object, const TMapRow& row, int staticShape, bool tagWhenDynamic) {
+void TMapLoader::AddCollider(TGLBaseSceneObject& object, const TMapRow& row, std::optional<int> staticShape,
+                             bool tagWhenDynamic) {
   TGLDCECollider* collider;
-  if (row.CollisionType == "Static") {
+  if (staticShape && row.CollisionType == "Static") {
     TGLDCEStatic* body = FindOrAddDCEStatic(object.Behaviours());
-    body->SetShape(TDCEShape(staticShape));
+    body->SetShape(TDCEShape(*staticShape));
     collider = body;
   } else {
     TGLDCEDynamic* body = FindOrAddDCEDynamic(object.Behaviours());

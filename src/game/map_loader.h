@@ -2,6 +2,7 @@
 // objects below the main window's Scene node, and the map unloader that frees them again.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct TClassInfo;
 class TClientDataSet;
 class TDataModule1;
 class TGLBaseSceneObject;
+class TGLBitmapHDS;
 class TGLCustomBitmapFont;
 class TGLDCEManager;
 class TGLGuiLayout;
@@ -22,6 +24,7 @@ class TGLMaterialLibrary;
 class TGLShadowVolume;
 class TSceneNameIndex;
 struct TGameObjectBlock;
+enum class TGameKind : uint8_t;
 struct TGameScriptCalls;
 struct TGameState;
 struct TMapRow;
@@ -33,6 +36,8 @@ struct TMapWorld {
   TGLShadowVolume* ShadowVolume = nullptr;
   TGLDCEManager* Colliders = nullptr;              // the manager of every map collider
   TGLMaterialLibrary* EventMaterials = nullptr;    // its material 1 is "EventMat"
+  TGLMaterialLibrary* Materials = nullptr;         // the material table's library (MaterialLibrary)
+  TGLBitmapHDS* HeightSource = nullptr;            // the heights of every terrain (GLBitmapHDS1)
   TGLGuiLayout* GuiLayout = nullptr;                // the skin of the GUI rows' controls
   TGLCustomBitmapFont* GuiFont = nullptr;           // the GUI rows' font (the game's first font)
   uint32_t GuiFontColor = 0;                        // its colour
@@ -68,19 +73,41 @@ public:
 
 private:
   struct TLoad;  // the state of one load
-  bool BuildRow(TLoad& load, const TMapRow& row);
+  // A row of the map loop, or the master of a pointer row built from its own row (which differs
+  // in a few steps per kind).
+  enum class TBuildAs : uint8_t { Row, Master };
+  // False when the row ended the load (a missing detail table).
+  bool BuildRow(TLoad& load, const TMapRow& row, TBuildAs as = TBuildAs::Row);
   TGLBaseSceneObject* NewNamedObject(TLoad& load, const TClassInfo* cls, const std::string& name);
-  bool BuildPrimitive(TLoad& load, const TMapRow& row);
+  // FindChildNamed of Scene, through the load's name index.
+  TGLBaseSceneObject* FindSceneObject(TLoad& load, const std::string& name);
+  bool BuildPrimitive(TLoad& load, const TMapRow& row, TBuildAs as);
   bool BuildLight(TLoad& load, const TMapRow& row);
   bool BuildMD3Object(TLoad& load, const TMapRow& row);
   void BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClientDataSet& detail);
   bool BuildCamera(TLoad& load, const TMapRow& row);
+  bool BuildFreeForm(TLoad& load, const TMapRow& row, TBuildAs as);
+  bool BuildAnimObject(TLoad& load, const TMapRow& row, TBuildAs as);
+  bool BuildHeightMap(TLoad& load, const TMapRow& row, TBuildAs as);
+  bool BuildWaterPlane(TLoad& load, const TMapRow& row);
+  bool BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind);
+  // Builds the object named `reference` from its row of the map file, unless it exists.
+  void LoadReferencedObject(TLoad& load, const std::string& reference);
+  // A material library of the main window for a model's own materials.
+  TGLMaterialLibrary* NewMeshMaterialLibrary(bool texturePaths = true);
+  // The object steps every row kind shares, after the name: codes, position, scale, angles,
+  // scripts and texts, shadow occluder, clipping switch and progress handler.
+  void ApplyCommonSteps(TGLBaseSceneObject& object, const TMapRow& row, TLoad& load, bool occluder = true);
   // After the row loop: a control for every GUI row of the map table, from its first row.
   void LoadGuiRows(TLoad& load, TClientDataSet& map);
   void BuildGuiRow(TLoad& load, const TMapRow& row);
   void ApplyScripts(TGameObjectBlock& block, const TMapRow& row);
-  void SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load);
-  void AddCollider(TGLBaseSceneObject& object, const TMapRow& row, int staticShape, bool tagWhenDynamic);
+  // The class's progress handler when the object has an every-frame script or, when
+  // `clippingCounts`, the project clips by distance.
+  void SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load, bool clippingCounts = true);
+  // A static collider of `staticShape` for "Static" rows (none: always dynamic), else a dynamic one.
+  void AddCollider(TGLBaseSceneObject& object, const TMapRow& row, std::optional<int> staticShape,
+                   bool tagWhenDynamic = false);
   void ReadMapIndex(TClientDataSet& index);
   bool IsFixed(const TGLBaseSceneObject* object) const;
 

@@ -19,13 +19,6 @@ namespace {
 
 constexpr const char* kMD3ObjectsFile = "Data\\MD3Actors.zrd";
 
-// The library of the object's parts, for the materials of their models.
-TGLMaterialLibrary* NewMeshMaterialLibrary(TComponent* owner) {
-  auto* library = new TGLMaterialLibrary(owner);
-  library->SetTexturePaths("Textures\\");
-  return library;
-}
-
 // The four parts, owned by `owner`: legs below the object, torso below legs, head and weapon below
 // the torso.
 void AddMD3Parts(TGameMD3Object& object, TComponent* owner) {
@@ -56,7 +49,7 @@ void TMapLoader::BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClie
   auto integer = [&](const char* column) { return detail.FieldByName(column).AsInteger(); };
   auto text = [&](const char* column) { return detail.FieldByName(column).AsString(); };
   auto& object = *static_cast<TGameMD3Object*>(NewNamedObject(load, TGameMD3Object::StaticClass(), row.Nome));
-  object.MeshMaterialLibrary = NewMeshMaterialLibrary(world_.Owner);
+  object.MeshMaterialLibrary = NewMeshMaterialLibrary();
   AddMD3Parts(object, world_.Owner);
   TGameObjectBlock& block = object.Game();
   block.CodObjeto = integer("Codigo");
@@ -84,11 +77,7 @@ void TMapLoader::BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClie
       part->SetAnimationMode(*mode);
   if (const std::string legs = text("Animation1"); !legs.empty()) object.LegsActor->PlayAnimationNamed(legs, false);
   if (const std::string torso = text("Animation2"); !torso.empty()) object.TorsoActor->PlayAnimationNamed(torso, false);
-  if (row.Solid) {
-    TMapRow dynamic = row;  // MD3 objects always move
-    dynamic.CollisionType.clear();
-    AddCollider(object, dynamic, csEllipsoid, false);
-  }
+  if (row.Solid) AddCollider(object, row, std::nullopt);  // MD3 objects always move
 }
 
 }  // namespace kv

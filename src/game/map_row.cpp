@@ -1,7 +1,10 @@
 // Reading a map file row.
 #include "game/map_row.h"
 
+#include "game/data_module.h"
 #include "platform/client_dataset.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
 
 namespace kv {
 
@@ -69,6 +72,20 @@ TMapRow TMapColumns::Read() const {
   row.EnableClipping = clipping_->AsBoolean();
   row.Caption = caption_->AsString();
   return row;
+}
+
+bool ReadDetailBlob(TClientDataSet& detail, const char* column, const std::function<void(TStream&)>& read) {
+  const std::string_view bytes = detail.FieldByName(column).AsBytes();
+  if (bytes.empty()) return false;
+  TMemoryStream stream{std::string(bytes)};
+  try {
+    read(stream);
+  } catch (Exception& error) {
+    error.SetMessage(GameFilePath(detail.FileName()) + ", row " + detail.Filter() + ", " + column + ": " +
+                     error.Message());
+    throw;
+  }
+  return true;
 }
 
 }  // namespace kv

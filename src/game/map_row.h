@@ -1,6 +1,7 @@
 // One row of a map file, read whole once the loader knows it builds the row.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/math/vector_types.h"
@@ -9,6 +10,7 @@ namespace kv {
 
 class TClientDataSet;
 class TField;
+class TStream;
 
 struct TMapRow {
   std::string Nome, Tipo, Reference;
@@ -39,5 +41,11 @@ private:
       *turn_, *order_[3], *scripts_[4], *solid_, *collisionType_, *slideOrBounce_, *bounce_, *friction_,
       *collisionScale_[3], *clipping_, *caption_;
 };
+
+// Calls `read` with a stream over blob `column` of the current row of detail table `detail`,
+// unless the blob is empty; returns whether it was called. An error `read` raises (a damaged or
+// unknown model or picture) goes on with the table's file, the row's filter and the column
+// named in front of its message.
+bool ReadDetailBlob(TClientDataSet& detail, const char* column, const std::function<void(TStream&)>& read);
 
 }  // namespace kv

@@ -149,6 +149,15 @@ std::optional<std::string> FindMaterialNameByCode(TDataModule1& tables, int32_t 
   return name;
 }
 
+int32_t MaterialCodeByName(TDataModule1& tables, const std::string& name) {
+  int32_t code = 0;
+  if (!ReadTable(tables.CDSMaterial, kMaterialFile, TextFilter("Nome", name), [&](TClientDataSet& table) {
+        if (!table.Eof()) code = table.FieldByName("Cod").AsInteger();
+      }))
+    return -1;
+  return code;
+}
+
 std::string GetMaterialNameByCode(TDataModule1& tables, int32_t code) {
   return FindMaterialNameByCode(tables, code).value_or("");
 }

@@ -27,5 +27,8 @@ inline constexpr const char* kNoMaterialName = "Selecione o Material";
 std::string GetMaterialNameByCode(TDataModule1& tables, int32_t code);
 // The same, with nullopt for a missing table (after its missing-file box).
 std::optional<std::string> FindMaterialNameByCode(TDataModule1& tables, int32_t code);
+// The Cod of the material row named `name`: 0 when no row has that name, -1 when the table is
+// missing (after its missing-file box).
+int32_t MaterialCodeByName(TDataModule1& tables, const std::string& name);
 
 }  // namespace kv

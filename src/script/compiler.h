@@ -13,6 +13,7 @@
 namespace kv {
 
 class TBlockExpr;
+class IConnectorType;
 class TMethodSymbol;
 class TScriptRoutine;
 
@@ -128,6 +129,8 @@ private:
   bool CheckNameStart();
   TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
+  // The member after "base." of a connector value: a call, an indexed member, a read or a write.
+  TExprPtr ReadConnectorMember(TExprPtr base, IConnectorType& connectorType, bool isInstruction);
   // [e1, e2, ...] after its "["; a dynamic array `target` gives the element type.
   TExprPtr ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* target);
   TExprPtr ReadIndices(TExprPtr expr);

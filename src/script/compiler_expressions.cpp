@@ -4,6 +4,7 @@
 #include "platform/text_utils.h"
 #include "script/classes.h"
 #include "script/compiler.h"
+#include "script/connector.h"
 #include "script/expr_calls.h"
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
@@ -188,6 +189,10 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
       }
       if (TClassSymbol* cls = ClassRefOf(expr->Typ)) {
         expr = ReadClassRefMember(std::move(expr), cls, isInstruction);
+        continue;
+      }
+      if (IConnectorType* connectorType = ConnectorOf(expr->Typ)) {
+        expr = ReadConnectorMember(std::move(expr), *connectorType, isInstruction);
         continue;
       }
       auto* record = expr->Typ ? dynamic_cast<TRecordSymbol*>(expr->Typ->RootType()) : nullptr;

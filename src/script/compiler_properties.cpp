@@ -110,6 +110,7 @@ bool TScrCompiler::ReadAccessor(TPropertySymbol& prop, TClassSymbol* cls, bool i
     if (!isWriter && method->Typ != prop.Typ) ErrorAt(pos, incompatible);
   }
   (isWriter ? prop.WriteSym : prop.ReadSym) = sym;
+  Record(sym, pos, UsageBit(suReference));
   return true;
 }
 

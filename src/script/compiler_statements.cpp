@@ -4,6 +4,7 @@
 #include "platform/text_utils.h"
 #include "script/compiler.h"
 #include "script/expr_calls.h"
+#include "script/expr_connector.h"
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
 #include "script/expr_exceptions.h"
@@ -162,7 +163,9 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
   }
   if (dynamic_cast<TScriptCallExpr*>(target.get()) ||
       dynamic_cast<TAssignExpr*>(target.get()) ||
-      dynamic_cast<TStringArraySetExpr*>(target.get()))
+      dynamic_cast<TStringArraySetExpr*>(target.get()) ||
+      dynamic_cast<TConnectorCallExpr*>(target.get()) ||
+      dynamic_cast<TConnectorWriteExpr*>(target.get()))
     return target;
   Error("Invalid Instruction - function or assignment expected");
 }

@@ -156,12 +156,24 @@ public:
 // A parameter of a host routine. Mode: by value, `var` (written back to the caller) or `const`
 // (by reference, read-only). A default value makes the argument optional.
 enum class TParamMode : uint8_t { Value, Var, Const };
+// A `var` parameter has no default: the setters keep that rule.
 struct TScrParam {
   std::string Name;
   std::string DataType;
   TParamMode Mode = TParamMode::Value;
   bool HasDefaultValue = false;
   TVariant DefaultValue{};
+
+  bool CanHaveDefault() const { return Mode != TParamMode::Var; }
+  void SetMode(TParamMode mode) {
+    Mode = mode;
+    HasDefaultValue = HasDefaultValue && CanHaveDefault();
+  }
+  void SetHasDefaultValue(bool has) { HasDefaultValue = has && CanHaveDefault(); }
+  void SetDefaultValue(TVariant value) {  // also sets HasDefaultValue, where the mode allows one
+    DefaultValue = std::move(value);
+    HasDefaultValue = CanHaveDefault();
+  }
 };
 using TScrParams = std::vector<TScrParam>;
 

@@ -128,7 +128,6 @@ TScrArray& TScrUnit::AddArray(std::string name, std::string elementType) {
 
 TScrArray& TScrUnit::AddStaticArray(std::string name, std::string elementType, int lowBound, int highBound) {
   TScrArray& a = AddArray(std::move(name), std::move(elementType));
-  a.IsDynamic = false;
   a.LowBound = lowBound;
   a.HighBound = highBound;
   return a;
@@ -270,7 +269,7 @@ private:
   TSymbol* Make(TScrArray& item) {
     CheckName(item.Name);
     TTypeSymbol* element = FindType(item.DataType);
-    if (item.IsDynamic) return table_.Add(std::make_unique<TDynamicArraySymbol>(item.Name, element));
+    if (item.IsDynamic()) return table_.Add(std::make_unique<TDynamicArraySymbol>(item.Name, element));
     if (item.HighBound < item.LowBound) throw Exception("LowBound is higher than HighBound");
     return table_.Add(std::make_unique<TStaticArraySymbol>(item.Name, element, item.LowBound, item.HighBound));
   }
@@ -396,7 +395,7 @@ private:
       prop->IndexValue = TData{item.IndexValue};
     }
     TPropertySymbol* added = cls.AddProperty(std::move(prop));
-    if (item.IsDefault && !added->ArrayIndices.empty()) cls.DefaultProperty = added;
+    if (item.IsDefaultProperty()) cls.DefaultProperty = added;
   }
 
   TSymbol* Make(TScrGlobal& item) {

@@ -22,17 +22,23 @@ using TReadVarEvent = std::function<void(TVariant& value)>;
 using TWriteVarEvent = std::function<void(const TVariant& value)>;
 using TInstantiateEvent = std::function<void(TExternalObject*& obj)>;
 
+// A parameter's caption: "A : Integer", "var S : String", "const P : TPoint", "N : Integer = 1".
+std::string DisplayText(const TScrParam& param);
+
 // One declaration. Types are named by text and may be declared later in the same unit: they
 // are generated on first use.
 struct TScrItem {
   virtual ~TScrItem() = default;
   virtual const char* ClassName() const = 0;
+  // The item's caption in a declarations editor, e.g. "function Add(A : Integer) : Integer;".
+  virtual std::string DisplayText() const = 0;
   std::string Name;
   bool Generated = false;  // during one generation
 };
 
 struct TScrFunction : TScrItem {
   const char* ClassName() const override { return "TScrFunction"; }
+  std::string DisplayText() const override;
   TScrParams Parameters;
   std::string ResultType;  // empty for a procedure
   TFuncEvalEvent OnEval;   // none: the call does nothing
@@ -40,6 +46,9 @@ struct TScrFunction : TScrItem {
 
 struct TScrMethod : TScrItem {
   const char* ClassName() const override { return "TScrMethod"; }
+  std::string DisplayText() const override;
+  // A result turns a procedure kind into the function kind and back; other kinds stay.
+  void SetResultType(std::string resultType);
   TScrParams Parameters;
   std::string ResultType;
   TMethodKind Kind = TMethodKind::mkProcedure;
@@ -50,15 +59,19 @@ struct TScrMethod : TScrItem {
 
 struct TScrField : TScrItem {
   const char* ClassName() const override { return "TScrField"; }
+  std::string DisplayText() const override;
   std::string DataType;
 };
 
 // Read and write accessors name members (fields or methods) of the class itself.
 struct TScrProperty : TScrItem {
   const char* ClassName() const override { return "TScrProperty"; }
+  std::string DisplayText() const override;
+  // Whether it is the class's default property; only one with index parameters can be.
+  bool IsDefaultProperty() const { return IsDefault && !Parameters.empty(); }
   std::string DataType, ReadAccess, WriteAccess;
   TScrParams Parameters;  // index parameters
-  bool IsDefault = false;  // the class's default property (needs index parameters)
+  bool IsDefault = false;  // the flag; TScrClass::SetDefaultProperty keeps it on one property
   std::string IndexType;  // with an INDEX constant: its type, and its value
   TVariant IndexValue;
 };
@@ -67,6 +80,10 @@ struct TScrClass : TScrItem {
   TScrClass() = default;
   TScrClass(const TScrClass& source);  // a deep copy: fields, methods and properties too
   const char* ClassName() const override { return "TScrClass"; }
+  std::string DisplayText() const override;
+  // Flags `prop` (one of Properties) as the default property when it has index parameters, and
+  // then no other; or clears its flag.
+  void SetDefaultProperty(TScrProperty& prop, bool isDefault);
   TScrField& AddField(std::string name, std::string dataType);
   TScrMethod& AddMethod(std::string name, TScrParams params, std::string resultType, TMethodEvalEvent onEval,
                         unsigned attributes = 0);
@@ -85,18 +102,23 @@ struct TScrClass : TScrItem {
 
 struct TScrForward : TScrItem {
   const char* ClassName() const override { return "TScrForward"; }
+  std::string DisplayText() const override;
 };
 
 struct TScrRecord : TScrItem {
   const char* ClassName() const override { return "TScrRecord"; }
+  std::string DisplayText() const override;
   std::vector<std::pair<std::string, std::string>> Members;  // name, type
 };
 
-// A dynamic array (the default) or a static one of bounds LowBound..HighBound.
+// A dynamic array (the default: bounds 0..-1) or a static one of bounds LowBound..HighBound.
 struct TScrArray : TScrItem {
   const char* ClassName() const override { return "TScrArray"; }
+  std::string DisplayText() const override;
+  bool IsDynamic() const { return LowBound == 0 && HighBound == -1; }
+  // True sets the bounds 0..-1; false makes a dynamic array the static one of bounds 0..0.
+  void SetIsDynamic(bool dynamic);
   std::string DataType;
-  bool IsDynamic = true;
   int LowBound = 0, HighBound = -1;
 };
 
@@ -104,20 +126,32 @@ struct TScrElement {
   std::string Name;
   bool IsUserDef = false;  // with its own value; else the previous value plus 1 (0 first)
   int UserDefValue = 0;
+  void SetIsUserDef(bool userDef) {  // clearing it resets the value to 0
+    IsUserDef = userDef;
+    if (!userDef) UserDefValue = 0;
+  }
+  void SetUserDefValue(int value) {
+    UserDefValue = value;
+    IsUserDef = true;
+  }
+  std::string DisplayText() const;  // "A", or "B = 5" with its own value
 };
 
 struct TScrEnumeration : TScrItem {
   const char* ClassName() const override { return "TScrEnumeration"; }
+  std::string DisplayText() const override;
   std::vector<TScrElement> Elements;
 };
 
 struct TScrSynonym : TScrItem {
   const char* ClassName() const override { return "TScrSynonym"; }
+  std::string DisplayText() const override;
   std::string DataType;
 };
 
 struct TScrConstant : TScrItem {
   const char* ClassName() const override { return "TScrConstant"; }
+  std::string DisplayText() const override;
   std::string DataType;
   TVariant Value;
 };
@@ -126,6 +160,7 @@ struct TScrConstant : TScrItem {
 // scripts cannot assign it.
 struct TScrGlobal : TScrItem {
   const char* ClassName() const override { return "TScrGlobal"; }
+  std::string DisplayText() const override;
   std::string DataType;
   TReadVarEvent OnReadVar;
   TWriteVarEvent OnWriteVar;
@@ -135,6 +170,7 @@ struct TScrGlobal : TScrItem {
 // and the same object on every later read.
 struct TScrInstance : TScrItem {
   const char* ClassName() const override { return "TScrInstance"; }
+  std::string DisplayText() const override;
   std::string DataType;
   bool AutoDestroyExternalObject = false;  // free the host object with the script object (unless HostOwned)
   TObjectDestroyEvent OnObjectDestroy;

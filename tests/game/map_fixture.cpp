@@ -13,6 +13,12 @@ namespace kv::test {
 
 namespace fs = std::filesystem;
 
+TRow MapRow(const std::string& name, const std::string& tipo, const TRow& extra) {
+  TRow row = {{"Nome", name}, {"Tipo", tipo}, {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"}};
+  for (const auto& [column, value] : extra) row[column] = value;
+  return row;
+}
+
 MapFixture::MapFixture() {
   // One folder per test: ctest runs the cases side by side.
   root_ = fs::path(KV_BINARY_DIR) / "map_tests" / testing::UnitTest::GetInstance()->current_test_info()->name();

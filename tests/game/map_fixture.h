@@ -13,6 +13,11 @@
 
 namespace kv::test {
 
+using TRow = std::map<std::string, std::string>;
+
+// A map row of kind `tipo` named `name` at the origin with unit scale, plus `extra`.
+TRow MapRow(const std::string& name, const std::string& tipo, const TRow& extra = {});
+
 class MapFixture : public TMapWorldParts {
 public:
   MapFixture();

@@ -4,6 +4,8 @@
 
 #include "game_fixture.h"
 #include "map_fixture.h"
+#include "md3_set_fixture.h"
+#include "support/md2_test_writer.h"
 
 namespace kv::test {
 namespace {
@@ -49,6 +51,35 @@ TEST(MapGame, TheStartMapBuildsEveryPrimitiveAndAreaKindUnderScene) {
       "O6 TGameToro 6 0",          "O7 TGameTrapezio 7 0",      "O8 TGameSeta 8 0",
       "O9 TGameDodecaedro 9 0",    "O10 TGameIcosaedro 10 0",   "O11 TGamePlane 11 0",
       "O12 TGameCubeArea 12 0",    "O13 TGameSphereArea 13 0",  "O14 TGameCylinderArea 14 0"};
+  EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
+}
+
+TEST(MapGame, TheStartMapBuildsModelTerrainWaterSpriteAndPointerRowsThatPlayThroughFrames) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Data" / "Objeto.zrd", "CDSObjeto",
+             {{{"Cod", "1"}, {"Modelo", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}, {"FileName", "tri.obj"}}});
+  WriteTable(game / "Data" / "AnimObjects.zrd", "CDSAnimObject",
+             {{{"Cod", "1"}, {"Modelo", WriteMD2({"run01", "run02"})}, {"FileName", "a.md2"}, {"AnimationMode", "Loop"},
+               {"Animation", "run"}}});
+  WriteTable(game / "Data" / "HeightMap.zrd", "CDSHeightMaps", {{{"Cod", "1"}, {"Imagem", SolidBmp(1, 2, 3)}}});
+  WriteTable(game / "Data" / "WaterPlane.zrd", "CDSWaterPlane", {{{"Codigo", "1"}, {"Resolution", "16"}}});
+  auto row = [](const char* name, const char* tipo, const char* x) {
+    return std::map<std::string, std::string>{{"Nome", name}, {"Tipo", tipo}, {"CodObjeto", "1"}, {"PositionX", x},
+                                              {"Reference", "Crate"}, {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"}};
+  };
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+             {row("Rock", "FreeForm", "1"), row("Walker", "AnimObj", "2"), row("Hills", "HeightMap", "3"),
+              row("Sea", "WaterPlane", "4"), row("Flare", "Sprite", "5"), row("P", "PointerCube", "6"),
+              row("Crate", "Cube", "7")});
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Start.zrm"}}});
+
+  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "3"}});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "");
+  const std::vector<std::string> expected = {
+      "Rock TGameObject 1 0",      "Walker TGameAnimObject 2 0", "Hills TGameHeightMap 3 0", "Sea TGameWaterPlane 4 0",
+      "Flare TGameSprite 5 0",     "Crate TGameCube 7 0",        "P TGameCubePointer 6 0"};
   EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
 }
 

@@ -14,15 +14,6 @@
 namespace kv::test {
 namespace {
 
-using TRow = std::map<std::string, std::string>;
-
-// A map row of kind `tipo` named `name` at the origin with unit scale, plus `extra`.
-TRow Row(const std::string& name, const std::string& tipo, TRow extra = {}) {
-  TRow row = {{"Nome", name}, {"Tipo", tipo}, {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"}};
-  for (auto& [column, value] : extra) row[column] = value;
-  return row;
-}
-
 const TRow kIndexRow = {{"ShadowEnabled", "True"}};
 
 class MapLoading : public MapFixture, public testing::Test {
@@ -55,10 +46,10 @@ TEST_F(MapLoading, EachPrimitiveAndAreaKindBuildsItsClassOtherTextsNothing) {
   TRows rows;
   for (const TKind& kind : kinds) {
     std::string name = kind.Class + 5;  // "Cube", "CubeArea", ...
-    rows.push_back(Row(name, kind.Tipo, {{"Visible", "False"}, {"CollisionShape", "Box"}, {"CodMaterial", "7"}}));
+    rows.push_back(MapRow(name, kind.Tipo, {{"Visible", "False"}, {"CollisionShape", "Box"}, {"CodMaterial", "7"}}));
   }
-  rows.push_back(Row("LowerCase", "cube"));
-  rows.push_back(Row("Sky", "SkyBox"));
+  rows.push_back(MapRow("LowerCase", "cube"));
+  rows.push_back(MapRow("Sky", "SkyBox"));
   WriteMap("Kinds.zrm", rows, &kIndexRow);
   Load("Kinds.zrm");
 
@@ -94,7 +85,7 @@ TEST_F(MapLoading, RotationOrdersWriteTheAnglesInTheirOrderAndOtherTriplesNone) 
                          {2, 1, 3, "PRT"}, {3, 2, 1, "RTP"}, {0, 0, 0, ""},    {1, 1, 1, ""}};
   TRows rows;
   for (const TCase& c : cases)
-    rows.push_back(Row("R" + std::to_string(rows.size()), "Cube",
+    rows.push_back(MapRow("R" + std::to_string(rows.size()), "Cube",
                        {{"PitchAngle", "30"}, {"TurnAngle", "90"}, {"RollAngle", "45"},
                         {"RotationOrderRoll", std::to_string(c.Roll)}, {"RotationOrderTurn", std::to_string(c.Turn)},
                         {"RotationOrderPitch", std::to_string(c.Pitch)}}));
@@ -141,11 +132,11 @@ TEST_F(MapLoading, CollidersFollowCollisionTypeSlideOrBounceAndTheKindsShapeAndT
   };
   TRows rows;
   for (const TCase& c : cases)
-    rows.push_back(Row("C" + std::to_string(rows.size()), c.Tipo,
+    rows.push_back(MapRow("C" + std::to_string(rows.size()), c.Tipo,
                        {{"Solid", "True"}, {"CollisionType", c.CollisionType}, {"SlideOrBounce", c.SlideOrBounce},
                         {"BounceFactor", "0.5"}, {"Friction", "2"}, {"CollisionScaleX", "1"},
                         {"CollisionScaleY", "2"}, {"CollisionScaleZ", "3"}}));
-  rows.push_back(Row("NotSolid", "Cube", {{"CollisionType", "Static"}, {"ScriptOnLoop", "Print('x');"}}));
+  rows.push_back(MapRow("NotSolid", "Cube", {{"CollisionType", "Static"}, {"ScriptOnLoop", "Print('x');"}}));
   WriteMap("Colliders.zrm", rows, &kIndexRow);
   Load("Colliders.zrm");
   ASSERT_EQ(scene_->ChildCount(), int(std::size(cases)) + 1);
@@ -180,7 +171,7 @@ TEST_F(MapLoading, CollidersFollowCollisionTypeSlideOrBounceAndTheKindsShapeAndT
 }
 
 TEST_F(MapLoading, ANameTakenInAnyCaseIsSkippedAndAnInvalidOrReservedNameEndsTheLoadBuildingNothing) {
-  WriteMap("Names.zrm", {Row("Box", "Cube"), Row("BOX", "Sphere")}, &kIndexRow);
+  WriteMap("Names.zrm", {MapRow("Box", "Cube"), MapRow("BOX", "Sphere")}, &kIndexRow);
   Load("Names.zrm");
   EXPECT_EQ(SceneNames(), std::vector<std::string>{"Box"});
   EXPECT_STREQ(scene_->ChildAt(0)->ClassName(), "TGameCube");
@@ -195,7 +186,7 @@ TEST_F(MapLoading, ANameTakenInAnyCaseIsSkippedAndAnInvalidOrReservedNameEndsThe
                          {"", "\"\" is not a valid component name."}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    WriteMap("Bad.zrm", {Row("Before", "Cube"), Row(c.Name, "Cube"), Row("After", "Cube")}, &kIndexRow);
+    WriteMap("Bad.zrm", {MapRow("Before", "Cube"), MapRow(c.Name, "Cube"), MapRow("After", "Cube")}, &kIndexRow);
     try {
       Load("Bad.zrm");
       ADD_FAILURE() << "no error";
@@ -212,7 +203,7 @@ TEST_F(MapLoading, ANameTakenInAnyCaseIsSkippedAndAnInvalidOrReservedNameEndsThe
 TEST_F(MapLoading, MapScriptsComeFromTheIndexAndOnCreateRunsLastWithEveryObjectBuilt) {
   const TRow index = {{"ScriptOnCreate", "Print(1);"}, {"ScriptMainLoop", "Print(2);"}, {"ShadowEnabled", "True"}};
   WriteMap("Scripts.zrm",
-           {Row("A", "Cube", {{"ScriptOnClick", "Click;"}, {"ScriptOnLoop", "Loop;"}}), Row("B", "Sphere")}, &index);
+           {MapRow("A", "Cube", {{"ScriptOnClick", "Click;"}, {"ScriptOnLoop", "Loop;"}}), MapRow("B", "Sphere")}, &index);
   Load("Scripts.zrm");
   // Object scripts are compiled and their errors shown at once; the map's are compiled only.
   const std::vector<std::string> expected = {"compile Print(1);", "compile Print(2);", "compile Click;",
@@ -228,7 +219,7 @@ TEST_F(MapLoading, MapScriptsComeFromTheIndexAndOnCreateRunsLastWithEveryObjectB
 
   // A map without an index row: no scripts, shadows off, objects still built.
   calls_.clear();
-  WriteMap("Unindexed.zrm", {Row("C", "Cube")}, nullptr);
+  WriteMap("Unindexed.zrm", {MapRow("C", "Cube")}, nullptr);
   Load("Unindexed.zrm");
   EXPECT_EQ(calls_, std::vector<std::string>{});
   EXPECT_EQ(settings_.MapScripts.OnCreate.Text, "");
@@ -238,14 +229,14 @@ TEST_F(MapLoading, MapScriptsComeFromTheIndexAndOnCreateRunsLastWithEveryObjectB
 
 TEST_F(MapLoading, MissingFilesShowTheirBoxAndEndTheLoadWithEveryTableClosed) {
   // No map index: nothing of the map.
-  WriteTable(root_ / "Mapas" / "M.zrm", "CDSMapa", {Row("A", "Cube")});
+  WriteTable(root_ / "Mapas" / "M.zrm", "CDSMapa", {MapRow("A", "Cube")});
   Load("M.zrm");
   EXPECT_EQ(scene_->ChildCount(), 0);
   EXPECT_NE(Boxes().find("Data/MapIndex.zri\" not found!"), std::string::npos) << Boxes();
 
   // No light table: the load ends at the light row; no on-create script.
   const TRow index = {{"ScriptOnCreate", "Print(1);"}};
-  WriteMap("L.zrm", {Row("A", "Cube"), Row("Lamp", "Light"), Row("B", "Cube")}, &index);
+  WriteMap("L.zrm", {MapRow("A", "Cube"), MapRow("Lamp", "Light"), MapRow("B", "Cube")}, &index);
   Load("L.zrm");
   EXPECT_EQ(SceneNames(), std::vector<std::string>{"A"});
   EXPECT_NE(Boxes().find("Data/Light.zrd\" not found!"), std::string::npos) << Boxes();
@@ -262,8 +253,8 @@ TEST_F(MapLoading, LightRowsCarryTheirLightCountAndRegisterWithTheShadowVolume) 
                {{"Cod", "2"}, {"Shining", "TRUE"}, {"LightStyle", "Parallel"}},
                {{"Cod", "3"}, {"Shining", "yes"}}});
   WriteMap("Lights.zrm",
-           {Row("Lamp", "Light", {{"CodObjeto", "1"}, {"PositionX", "10"}, {"CodMaterial", "5"}}),
-            Row("Sun", "Light", {{"CodObjeto", "2"}})},
+           {MapRow("Lamp", "Light", {{"CodObjeto", "1"}, {"PositionX", "10"}, {"CodMaterial", "5"}}),
+            MapRow("Sun", "Light", {{"CodObjeto", "2"}})},
            &kIndexRow);
   Load("Lights.zrm");
   EXPECT_EQ(settings_.MapLightCount, 2);
@@ -286,7 +277,7 @@ TEST_F(MapLoading, LightRowsCarryTheirLightCountAndRegisterWithTheShadowVolume) 
   EXPECT_TRUE(sun->LightSource->Shining());
 
   // "yes" is no Boolean: the conversion error ends the load.
-  WriteMap("Bad.zrm", {Row("Odd", "Light", {{"CodObjeto", "3"}}), Row("Later", "Cube")}, &kIndexRow);
+  WriteMap("Bad.zrm", {MapRow("Odd", "Light", {{"CodObjeto", "3"}}), MapRow("Later", "Cube")}, &kIndexRow);
   EXPECT_THROW(Load("Bad.zrm"), EConvertError);
   EXPECT_EQ(scene_->FindChildNamed("Later"), nullptr);
   EXPECT_EQ(settings_.MapLightCount, 0);
@@ -306,13 +297,13 @@ TEST_F(MapLoading, LightRowsCarryTheirLightCountAndRegisterWithTheShadowVolume) 
 
 TEST_F(MapLoading, UnloadRunsOnDestroyThenFreesTheRowsObjectsButNeverTheWindowsOwn) {
   const TRow index = {{"ScriptOnDestroy", "Bye;"}};
-  WriteMap("U.zrm", {Row("A", "Cube"), Row("B", "Sphere")}, &index);
+  WriteMap("U.zrm", {MapRow("A", "Cube"), MapRow("B", "Sphere")}, &index);
   Load("U.zrm");
   TGLBaseSceneObject* kept = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(scene_);
   kept->SetName("ScriptMade");
   // The old map file now also names the player's objects and Scene itself.
-  WriteMap("U.zrm", {Row("A", "Cube"), Row("b", "Sphere"), Row("Legs", "Cube"), Row("Player", "Cube"),
-                     Row("Scene", "Cube"), Row("Missing", "Cube")},
+  WriteMap("U.zrm", {MapRow("A", "Cube"), MapRow("b", "Sphere"), MapRow("Legs", "Cube"), MapRow("Player", "Cube"),
+                     MapRow("Scene", "Cube"), MapRow("Missing", "Cube")},
            &index);
   calls_.clear();
   Loader().UnloadMap("Mapas\\U.zrm");
@@ -351,7 +342,7 @@ TEST_F(MapLoading, GuiRowsBuildSkinnedControlsAfterTheOtherRowsAndButtonsRunThei
   world_.GuiLayout = &layout;
   world_.GuiFontColor = 0x0000FF;  // red as a Windows colour
   auto gui = [](const std::string& name, const std::string& tipo, TRow extra = {}) {
-    TRow row = Row(name, tipo, {{"ScaleX", "120"}, {"ScaleY", "30"}, {"PositionX", "10"}, {"PositionY", "20"},
+    TRow row = MapRow(name, tipo, {{"ScaleX", "120"}, {"ScaleY", "30"}, {"PositionX", "10"}, {"PositionY", "20"},
                                 {"Caption", name + " text"}});
     for (auto& [column, value] : extra) row[column] = value;
     return row;
@@ -359,7 +350,7 @@ TEST_F(MapLoading, GuiRowsBuildSkinnedControlsAfterTheOtherRowsAndButtonsRunThei
   WriteMap("Gui.zrm",
            {gui("Window", "GUIForm"), gui("Back", "GUIPanel"), gui("Tick", "GUICheckBox"), gui("Entry", "GUIEdit"),
             gui("Note", "GUILabel"), gui("Go", "GUIButton", {{"ScriptOnInteract", "Print(7);"}}),
-            gui("Idle", "GUIButton"), gui("Lower", "guibutton"), Row("Box", "Cube")},
+            gui("Idle", "GUIButton"), gui("Lower", "guibutton"), MapRow("Box", "Cube")},
            &kIndexRow);
   Load("Gui.zrm");
 
@@ -409,7 +400,7 @@ TEST_F(MapLoading, CameraRowsTakeTheirTableAndArePitchedOnceMoreByTwiceTheirPitc
   TRow valid = angles, invalid = angles;
   valid.insert({{"RotationOrderRoll", "1"}, {"RotationOrderTurn", "2"}, {"RotationOrderPitch", "3"}});
   invalid["CodObjeto"] = "2";
-  WriteMap("Cameras.zrm", {Row("Cam", "Camera", valid), Row("Still", "Camera", invalid)}, &kIndexRow);
+  WriteMap("Cameras.zrm", {MapRow("Cam", "Camera", valid), MapRow("Still", "Camera", invalid)}, &kIndexRow);
   Load("Cameras.zrm");
 
   auto* cam = dynamic_cast<TGLCamera*>(scene_->FindChildNamed("Cam"));
@@ -444,7 +435,7 @@ TEST_F(MapLoading, CameraRowsTakeTheirTableAndArePitchedOnceMoreByTwiceTheirPitc
 
   // A missing camera table ends the load at the row, with the missing-file box.
   std::filesystem::remove(root_ / "Data" / "Camera.zrd");
-  WriteMap("NoTable.zrm", {Row("Before", "Cube"), Row("Third", "Camera", valid), Row("After", "Cube")}, &kIndexRow);
+  WriteMap("NoTable.zrm", {MapRow("Before", "Cube"), MapRow("Third", "Camera", valid), MapRow("After", "Cube")}, &kIndexRow);
   Load("NoTable.zrm");
   EXPECT_NE(scene_->FindChildNamed("Before"), nullptr);
   EXPECT_EQ(scene_->FindChildNamed("Third"), nullptr);

@@ -42,11 +42,18 @@ TMapWorldParts::TMapWorldParts() {
   eventMat->Material()->FrontProperties()->Diffuse()->SetRGBA(0.196078f, 0.196078f, 0.8f, 0);
   eventMat->Material()->SetBlendingMode(bmTransparency);
 
+  materials_ = new TGLMaterialLibrary(&form_);
+  materials_->SetName("MaterialLibrary");
+  heightSource_ = new TGLBitmapHDS(&form_);
+  heightSource_->SetName("GLBitmapHDS1");
+
   world_.Owner = &form_;
   world_.Scene = scene_;
   world_.ShadowVolume = shadowVolume_;
   world_.Colliders = manager_;
   world_.EventMaterials = eventMaterials_;
+  world_.Materials = materials_;
+  world_.HeightSource = heightSource_;
   world_.Player = player_;
   world_.FixedObjects = {player_};
   world_.Data = &data_;

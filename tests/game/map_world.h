@@ -16,6 +16,7 @@
 #include "game/map_loader.h"
 #include "game/script_calls.h"
 #include "world/dummy_cube.h"
+#include "world/height_data.h"
 #include "world/shadow_volume.h"
 
 namespace kv::test {
@@ -40,6 +41,8 @@ public:
   TGLDummyCube *player_, *legs_, *scene_;
   TGLDCEManager* manager_;
   TGLMaterialLibrary* eventMaterials_;
+  TGLMaterialLibrary* materials_;  // the material table's ("MaterialLibrary")
+  TGLBitmapHDS* heightSource_;
   TDataModule1 data_;
   TGameScriptCalls scripts_;
   TMapWorld world_;

@@ -212,5 +212,111 @@ TEST(DeclaredUnit, AHandlerOfASharedUnitReadsTheCallingProgramsGlobals) {
   EXPECT_EQ(second.Messages, "");
 }
 
+// The captions a declarations editor shows, one item of each kind.
+TEST(DeclaredUnit, EachItemHasTheCaptionOfItsDeclaration) {
+  TScrUnit u("U");
+  TScrParams params{{"A", "Integer"},
+                    {"S", "String", TParamMode::Var},
+                    {"P", "TPoint", TParamMode::Const},
+                    {"N", "Integer", TParamMode::Value, true, TVariant(1)},
+                    {"T", "String", TParamMode::Value, true, TVariant("x")},
+                    {"V", "Variant", TParamMode::Value, true, TVariant()},
+                    {"D", "DateTime", TParamMode::Value, true, TVariant::DateTime(2.5)}};
+  TScrClass& c = u.AddClass("TBox");
+  TScrProperty& items = c.AddProperty("Items", "String", "GetItem", "SetItem");
+  items.Parameters = {{"I", "Integer"}};
+  c.SetDefaultProperty(items, true);
+  TScrProperty& flag = c.AddProperty("Flag", "Boolean", "GetFlag");
+  flag.IndexType = "Integer";
+  flag.IndexValue = TVariant(3);
+  TScrMethod& method = c.AddMethod("Size", {}, "Integer", nullptr);
+  const std::pair<const TScrItem*, const char*> cases[] = {
+      {&u.AddFunction("All", params, "Integer", nullptr),
+       "function All(A : Integer; var S : String; const P : TPoint; N : Integer = 1; T : String = 'x'; "
+       "V : Variant = Unassigned; D : DateTime = DateTime(2.500000)) : Integer;"},
+      {&u.AddProcedure("Stop", {}, nullptr), "procedure Stop;"},
+      {&method, "function Size : Integer;"},
+      {&c.AddClassMethod("Make", {{"X", "Integer"}}, "", nullptr), "class procedure Make(X : Integer);"},
+      {&c.AddClassMethod("Count", {}, "Integer", nullptr), "class function Count : Integer;"},
+      {&c.AddConstructor("Create", {{"X", "Integer"}}, nullptr), "constructor Create(X : Integer);"},
+      {&c.AddField("FSize", "Integer"), "FSize : Integer"},
+      {&items, "property Items[I : Integer]: String read GetItem write SetItem; default;"},
+      {&flag, "property Flag: Boolean index 3 read GetFlag;"},
+      {&c, "TBox (TObject)"},
+      {&u.AddClass("TBig", "TBox"), "TBig (TBox)"},
+      {&u.AddForward("TBox"), "type TBox = class;"},
+      {&u.AddRecord("TPoint", {{"X", "Integer"}}), "Record TPoint"},
+      {&u.AddArray("TList", "Integer"), "TList = array of Integer"},
+      {&u.AddStaticArray("TRow", "Float", 1, 3), "TRow = array [1 .. 3] of Float"},
+      {&u.AddEnumeration("TKind", {{"kA"}, {"kB", true, 5}, {"kC"}}), "TKind = (kA, kB = 5, kC)"},
+      {&u.AddSynonym("TCount", "Integer"), "TCount : Integer"},
+      {&u.AddConstant("Limit", "String", TVariant("top")), "const Limit: String = 'top'"},
+      {&u.AddVariable("Score", "Integer"), "Score : Integer"},
+      {&u.AddInstance("Box", "TBox"), "Box : TBox"},
+  };
+  for (const auto& [item, text] : cases) EXPECT_EQ(item->DisplayText(), text) << item->ClassName();
+  method.Kind = TMethodKind::mkDestructor;
+  EXPECT_EQ(method.DisplayText(), "destructor Size;");
+}
+
+// The setters keep each item consistent: what a setting reads back after each change.
+TEST(DeclaredUnit, SettersKeepTheItemsConsistent) {
+  TScrParam p{"P", "Integer"};
+  p.SetDefaultValue(TVariant(4));
+  EXPECT_TRUE(p.HasDefaultValue);
+  p.SetMode(TParamMode::Var);  // a var parameter has no default
+  EXPECT_FALSE(p.HasDefaultValue);
+  p.SetDefaultValue(TVariant(5));
+  p.SetHasDefaultValue(true);
+  EXPECT_FALSE(p.HasDefaultValue);
+  p.SetMode(TParamMode::Const);
+  p.SetHasDefaultValue(true);
+  EXPECT_TRUE(p.HasDefaultValue);
+
+  const std::tuple<TMethodKind, const char*, TMethodKind> kinds[] = {
+      {TMethodKind::mkProcedure, "Integer", TMethodKind::mkFunction},
+      {TMethodKind::mkFunction, "", TMethodKind::mkProcedure},
+      {TMethodKind::mkClassProcedure, "Integer", TMethodKind::mkClassFunction},
+      {TMethodKind::mkClassFunction, "", TMethodKind::mkClassProcedure},
+      {TMethodKind::mkConstructor, "Integer", TMethodKind::mkConstructor},
+      {TMethodKind::mkDestructor, "", TMethodKind::mkDestructor},
+  };
+  for (const auto& [before, result, after] : kinds) {
+    TScrMethod m;
+    m.Kind = before;
+    m.SetResultType(result);
+    EXPECT_EQ(m.Kind, after) << result;
+  }
+
+  TScrArray a;
+  EXPECT_TRUE(a.IsDynamic());
+  a.SetIsDynamic(false);
+  EXPECT_EQ(std::make_pair(a.LowBound, a.HighBound), std::make_pair(0, 0));
+  a.LowBound = 2, a.HighBound = 5;
+  a.SetIsDynamic(false);  // a static array keeps its bounds
+  EXPECT_EQ(std::make_pair(a.LowBound, a.HighBound), std::make_pair(2, 5));
+  a.SetIsDynamic(true);
+  EXPECT_TRUE(a.IsDynamic());
+  EXPECT_EQ(std::make_pair(a.LowBound, a.HighBound), std::make_pair(0, -1));
+
+  TScrElement e{"kB"};
+  e.SetUserDefValue(5);
+  EXPECT_TRUE(e.IsUserDef);
+  e.SetIsUserDef(false);
+  EXPECT_EQ(e.UserDefValue, 0);
+
+  TScrClass c;
+  TScrProperty& plain = c.AddProperty("Size", "Integer", "FSize");
+  TScrProperty& first = c.AddProperty("Items", "String", "GetItem");
+  TScrProperty& second = c.AddProperty("Names", "String", "GetName");
+  first.Parameters = second.Parameters = {{"I", "Integer"}};
+  c.SetDefaultProperty(plain, true);  // needs index parameters
+  EXPECT_FALSE(plain.IsDefaultProperty());
+  c.SetDefaultProperty(first, true);
+  c.SetDefaultProperty(second, true);
+  EXPECT_FALSE(first.IsDefaultProperty());
+  EXPECT_TRUE(second.IsDefaultProperty());
+}
+
 }  // namespace
 }  // namespace kv

@@ -112,7 +112,7 @@ TEST(SymbolDictionary, DeclarationsAndReferencesOfEveryKindOfSymbol) {
       {point, {"2:6" + D, "4:49" + R, "7:23" + R, "8:9" + R}},
       {dynamic_cast<TRecordSymbol*>(point->Typ)->FindMember("X"), {"2:22" + D, "7:59" + R, "9:29" + R}},
       {node, {"3:6" + F, "4:26" + R, "4:82" + R, "4:6" + D, "6:8" + R, "7:10" + R, "9:12" + R}},
-      {node->Members->LookupOwn("Next"), {"4:20" + D}},
+      {node->Members->LookupOwn("Next"), {"4:20" + D, "4:93" + R}},  // read by Link
       {sum, {"4:42" + D, "7:16" + I, "9:47" + R}},
       {sum->Params[0], {"4:46" + D, "7:57" + R}},
       {node->Members->LookupOwn("Link"), {"4:76" + D, "9:62" + R}},
@@ -137,6 +137,46 @@ TEST(SymbolDictionary, DeclarationsAndReferencesOfEveryKindOfSymbol) {
                                              "4:6-4:99 TNode", "7:10-7:70 Sum", "9:1-9:91 -"}));
   ASSERT_EQ(regions[4]->SubContexts.size(), 1u);
   EXPECT_EQ(Span(*regions[4]->SubContexts[0]), "7:41-7:70");
+}
+
+// The fields and methods a property reads and writes are referenced where its READ and WRITE name
+// them; a wrong accessor records nothing.
+TEST(SymbolDictionary, PropertyAccessorsAreReferencesOfTheirFieldsAndMethods) {
+  const char* script =
+      "type TBox = class\n"
+      "  FSize: Integer;\n"
+      "  function GetItem(i: Integer): String;\n"
+      "  procedure SetSize(v: Integer);\n"
+      "  property Size: Integer read FSize write SetSize;\n"
+      "  property Items[i: Integer]: String read GetItem;\n"
+      "end;\n"
+      "function TBox.GetItem(i: Integer): String; begin Result := 'item'; end;\n"
+      "procedure TBox.SetSize(v: Integer); begin FSize := v; end;\n"
+      "var b: TBox; b := TBox.Create; b.Size := 2; PrintLn(b.Items[b.Size]);";
+  TConfiguration config;
+  config.CompilerOptions = coSymbolDictionary;
+  auto prog = TScrCompiler().Compile(script, config);
+  ASSERT_EQ(prog->ProgramState(), psReadyToRun) << prog->Msgs.AllText();
+  prog->Execute();
+  EXPECT_EQ(prog->Result()->Text, "item\r\n");
+  auto* box = dynamic_cast<TClassSymbol*>(prog->RootTable->LookupOwn("TBox"));
+  ASSERT_TRUE(box);
+  const std::string D = " 2", I = " 4", R = " 8";
+  const std::pair<const char*, std::vector<std::string>> expected[] = {
+      {"FSize", {"2:3" + D, "5:31" + R, "9:43" + R}},
+      {"SetSize", {"4:13" + D, "5:43" + R, "9:16" + I}},
+      {"GetItem", {"3:12" + D, "6:43" + R, "8:15" + I}},
+      {"Size", {"5:12" + D, "10:34" + R, "10:63" + R}},
+  };
+  for (const auto& [name, positions] : expected)
+    EXPECT_EQ(Positions(*prog, box->Members->LookupOwn(name)), positions) << name;
+
+  auto failed = TScrCompiler().Compile("type TBad = class FX: Integer; property P: String read FX; end;", config);
+  EXPECT_NE(failed->Msgs.AllText().find("Field/method \"FX\" has an incompatible type"), std::string::npos);
+  const TSourceFile* main = failed->SourceList.MainItem->SourceFile;
+  for (int i = 0; i < failed->SymbolDictionary.Count(); ++i)
+    for (const TSymbolPosition& p : failed->SymbolDictionary.List(i).Positions)
+      EXPECT_FALSE(p.ScriptPos.SourceFile == main && p.ScriptPos.Col == 56);  // "read FX"
 }
 
 // A script of many declarations records each without searching the others.

@@ -52,8 +52,7 @@ using TStandInFrustrum = TStandIn<TGLCube, "TStandInFrustrum", "TGLFrustrum">;
 using TStandInDodecahedron = TStandIn<TGLCube, "TStandInDodecahedron", "TGLDodecahedron">;
 using TStandInIcosahedron = TStandIn<TGLCube, "TStandInIcosahedron", "TGLIcosahedron">;
 using TStandInTree = TStandIn<TGLImmaterialSceneObject, "TStandInTree", "TGLTree">;
-using TStandInWaterPlane = TStandIn<TGLSceneObject, "TStandInWaterPlane", "TGLWaterPlane">;
-using TStandInTerrainRenderer = TStandIn<TGLSceneObject, "TStandInTerrainRenderer", "TGLTerrainRenderer">;
+// TStandInWaterPlane and TStandInTerrainRenderer: terrain_water_stand_ins.h.
 using TStandInSkyBox = TStandIn<TGLImmaterialSceneObject, "TStandInSkyBox", "TGLSkyBox">;
 
 // ---- Sound ----

@@ -1,0 +1,96 @@
+// "FreeForm" and "AnimObj" rows: a static mesh or an animated actor whose model file is stored in
+// a blob of its detail table, with its own material library for the model's materials. Built from
+// the map loop, the object exists before its detail table is opened; built as a pointer row's
+// master, the table is opened first.
+#include "collision/dce_colliders.h"
+#include "core/material/material_library.h"
+#include "game/animation_mode_text.h"
+#include "game/data_module.h"
+#include "game/game_classes.h"
+#include "game/map_loader.h"
+#include "game/map_row.h"
+#include "platform/streams.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kObjetoFile = "Data\\Objeto.zrd";
+constexpr const char* kAnimObjectsFile = "Data\\AnimObjects.zrd";
+
+// The model of the detail row into `mesh`, and the library material the row names; false when the
+// row has no model (then neither is given).
+bool LoadDetailModel(TGLBaseMesh& mesh, TClientDataSet& detail, TGLMaterialLibrary* materials) {
+  const std::string fileName = detail.FieldByName("FileName").AsString();
+  if (!ReadDetailBlob(detail, "Modelo", [&](TStream& model) { mesh.LoadModelStream(fileName, model); }))
+    return false;
+  if (const std::string material = detail.FieldByName("Material").AsString(); !material.empty() && material != "NULL") {
+    mesh.Material()->SetMaterialLibrary(materials);
+    mesh.Material()->SetLibMaterialName(material);
+  }
+  return true;
+}
+
+}  // namespace
+
+TGLMaterialLibrary* TMapLoader::NewMeshMaterialLibrary(bool texturePaths) {
+  auto* library = new TGLMaterialLibrary(world_.Owner);
+  if (texturePaths) library->SetTexturePaths("Textures\\");
+  return library;
+}
+
+bool TMapLoader::BuildFreeForm(TLoad& load, const TMapRow& row, TBuildAs as) {
+  TGameObject* object = nullptr;
+  auto create = [&] {
+    object = static_cast<TGameObject*>(NewNamedObject(load, TGameObject::StaticClass(), row.Nome));
+    object->MeshMaterialLibrary = NewMeshMaterialLibrary();
+    object->SetMaterialLibrary(object->MeshMaterialLibrary);
+  };
+  if (as == TBuildAs::Row) {
+    create();
+    ApplyCommonSteps(*object, row, load);
+  }
+  return ReadTable(world_.Data->CDSObjeto, kObjetoFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
+    if (as == TBuildAs::Master) create();
+    LoadDetailModel(*object, detail, world_.Materials);
+    if (as == TBuildAs::Master) ApplyCommonSteps(*object, row, load);
+    if (row.Solid) {
+      object->PrepareOctree(3);
+      AddCollider(*object, row, csFreeform);
+    }
+  });
+}
+
+bool TMapLoader::BuildAnimObject(TLoad& load, const TMapRow& row, TBuildAs as) {
+  const bool master = as == TBuildAs::Master;
+  TGameAnimObject* object = nullptr;
+  auto create = [&] {
+    object = static_cast<TGameAnimObject*>(NewNamedObject(load, TGameAnimObject::StaticClass(), row.Nome));
+    // A master's library has no texture paths, and takes its place after the model was read.
+    object->MeshMaterialLibrary = NewMeshMaterialLibrary(!master);
+    if (!master) object->SetMaterialLibrary(object->MeshMaterialLibrary);
+  };
+  if (!master) {
+    create();
+    ApplyCommonSteps(*object, row, load);
+  }
+  return ReadTable(world_.Data->CDSAnimObject, kAnimObjectsFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
+    if (master) create();
+    auto text = [&](const char* column) { return detail.FieldByName(column).AsString(); };
+    const bool loaded = LoadDetailModel(*object, detail, world_.Materials);
+    if (loaded && !master) {
+      if (const std::optional<TActorAnimationMode> mode = AnimationModeFromText(text("AnimationMode")))
+        object->SetAnimationMode(*mode);
+      if (const std::string animation = text("Animation"); !animation.empty())
+        object->PlayAnimationNamed(animation, false);
+    }
+    if (master) {
+      object->SetMaterialLibrary(object->MeshMaterialLibrary);
+      ApplyCommonSteps(*object, row, load);
+    }
+    // An animated row always moves; a master may stand as a static mesh.
+    if (row.Solid) AddCollider(*object, row, master ? std::optional<int>(csFreeform) : std::nullopt);
+  });
+}
+
+}  // namespace kv
