@@ -23,39 +23,55 @@ TExprPtr MakeVarExpr(const TScriptPos& pos, TDataSymbol* sym, int currentLevel) 
   return std::make_unique<TVarParentExpr>(pos, sym);
 }
 
+// A plain variable's slot: its address and the frame base it is relative to.
+static bool PlainSlot(TExpr* e, int& addr, int TStack::*& frame) {
+  if (auto* g = dynamic_cast<TGlobalVarExpr*>(e)) {
+    addr = g->Addr;
+    frame = &TStack::MainBasePointer;
+    return true;
+  }
+  if (auto* v = dynamic_cast<TVarExpr*>(e)) {
+    addr = v->Addr;
+    frame = &TStack::BasePointer;
+    return true;
+  }
+  return false;
+}
+
 TStaticArrayExpr::TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index,
                                    int low, int count)
-    : TDataExpr(pos, elementType, base->AsData()->IsWritable), BaseExpr(std::move(base)), IndexExpr(std::move(index)),
-      LowBound(low), Count(count), ElementSize(elementType->Size) {
-  if (auto* g = dynamic_cast<TGlobalVarExpr*>(BaseExpr.get())) GlobalBase = g->Addr;
-  Depth = std::max(BaseExpr->Depth, IndexExpr->Depth) + 1;
-  FindIndexVar();
-}
-
-void TStaticArrayExpr::FindIndexVar() {
-  indexAddr_ = -1;
-  if (auto* g = dynamic_cast<TGlobalVarExpr*>(IndexExpr.get())) {
-    indexAddr_ = g->Addr;
-    indexBase_ = &TStack::MainBasePointer;
-  } else if (auto* v = dynamic_cast<TVarExpr*>(IndexExpr.get())) {
-    indexAddr_ = v->Addr;
-    indexBase_ = &TStack::BasePointer;
+    : TDataExpr(pos, elementType, base->AsData()->IsWritable),
+      Last{std::move(index), low, count, elementType->Size} {
+  // An element of an element: the inner node's indices come before this one.
+  if (auto* inner = dynamic_cast<TStaticArrayExpr*>(base.get())) {
+    BaseExpr = std::move(inner->BaseExpr);
+    Outer = std::move(inner->Outer);
+    Outer.push_back(std::move(inner->Last));
+  } else {
+    BaseExpr = std::move(base);
   }
+  Depth = std::max(BaseExpr->Depth, Last.Index->Depth) + 1;
+  for (auto& d : Outer) Depth = std::max(Depth, d.Index->Depth + 1);
+  FindVariables();
 }
 
-int TStaticArrayExpr::Offset(TProgram& r) {
-  TStack& s = r.Stack;
-  int32_t index = indexAddr_ >= 0 ? s.Data[indexAddr_ + s.*indexBase_].AsInteger() : IndexExpr->EvalInt(r);
-  int64_t i = static_cast<int64_t>(index) - LowBound;
-  if (i >= Count) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Upper bound exceeded!");
-  if (i < 0) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Lower bound exceeded!");
-  return static_cast<int>(i) * ElementSize;
+void TStaticArrayExpr::FindVariables() {
+  if (!PlainSlot(BaseExpr.get(), baseAddr_, baseFrame_)) baseAddr_ = -1;
+  if (!PlainSlot(Last.Index.get(), Last.VarAddr, Last.VarFrame)) Last.VarAddr = -1;
+  for (auto& d : Outer)
+    if (!PlainSlot(d.Index.get(), d.VarAddr, d.VarFrame)) d.VarAddr = -1;
+  bool plain = baseAddr_ >= 0 && Last.VarAddr >= 0 && Outer.size() <= 1 && (Outer.empty() || Outer[0].VarAddr >= 0);
+  plainDimensions_ = plain ? static_cast<int>(Outer.size()) + 1 : 0;
 }
 
-TVariant* TStaticArrayExpr::Ref(TProgram& r) {
-  int offset = Offset(r);  // first: the index may call routines that grow the stack
-  if (GlobalBase >= 0) return &r.Stack.Data[GlobalBase + offset];
+TVariant* TStaticArrayExpr::GeneralElementRef(TProgram& r) {
+  int offset = Offset(r);  // first: an index may call routines that grow the stack
+  if (baseAddr_ >= 0) return &r.Stack.Data[baseAddr_ + r.Stack.*baseFrame_ + offset];
   return BaseExpr->AsData()->Ref(r) + offset;
+}
+
+void TStaticArrayExpr::BoundError(TProgram& r, const TDimension& d, int64_t i) {
+  r.Msgs.AddExecutionErrorStop(d.Index->Pos, i < 0 ? "Lower bound exceeded!" : "Upper bound exceeded!");
 }
 
 void TStaticArrayExpr::Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) {
@@ -71,9 +87,10 @@ void TStaticArrayExpr::LocateOwned(TProgram& r, std::vector<TVariant>*& data, in
 }
 
 std::unique_ptr<TExpr> TStaticArrayExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
-  SimplifyExpr(BaseExpr, r);  // storage nodes never replace themselves, so GlobalBase stays right
-  SimplifyExpr(IndexExpr, r);
-  FindIndexVar();
+  SimplifyExpr(BaseExpr, r);  // storage nodes never replace themselves
+  for (auto& d : Outer) SimplifyExpr(d.Index, r);  // first index first, as the source reads
+  SimplifyExpr(Last.Index, r);
+  FindVariables();
   return self;
 }
 
@@ -81,11 +98,30 @@ TDynamicArrayExpr::TDynamicArrayExpr(const TScriptPos& pos, TTypeSymbol* element
     : TDataExpr(pos, elementType, base->AsData() ? base->AsData()->IsWritable : true), BaseExpr(std::move(base)),
       IndexExpr(std::move(index)), ElementSize(elementType->Size) {
   Depth = std::max(BaseExpr->Depth, IndexExpr->Depth) + 1;
+  FindVariables();
+}
+
+void TDynamicArrayExpr::FindVariables() {
+  bool plain = PlainSlot(BaseExpr.get(), baseAddr_, baseFrame_) && PlainSlot(IndexExpr.get(), indexAddr_, indexFrame_);
+  if (!plain) baseAddr_ = indexAddr_ = -1;
 }
 
 int TDynamicArrayExpr::Address(TProgram& r) {
+  if (baseAddr_ >= 0) {
+    TStack& s = r.Stack;
+    const TVariant& array = s.Data[baseAddr_ + s.*baseFrame_];
+    int32_t i = s.Data[indexAddr_ + s.*indexFrame_].AsInteger();
+    if (!Held.IsObject() || !array.IsObject() || array.RawObject() != Held.RawObject()) return Reach(r, array, i);
+    if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(Block()->Count)) [[unlikely]]
+      return Reach(r, array, i);  // fails
+    return i * ElementSize;
+  }
   TVariant array = BaseExpr->Eval(r);
   int32_t i = IndexExpr->EvalInt(r);
+  return Reach(r, std::move(array), i);
+}
+
+int TDynamicArrayExpr::Reach(TProgram& r, TVariant array, int32_t i) {
   TArrayBlock* block = TArrayBlock::Of(array);
   int32_t count = block ? block->Count : 0;
   if (i >= count) r.Msgs.AddExecutionErrorStop(IndexExpr->Pos, "Upper bound exceeded!");
@@ -98,6 +134,7 @@ int TDynamicArrayExpr::Address(TProgram& r) {
 std::unique_ptr<TExpr> TDynamicArrayExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(BaseExpr, r);
   SimplifyExpr(IndexExpr, r);
+  FindVariables();
   return self;
 }
 

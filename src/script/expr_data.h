@@ -110,29 +110,75 @@ private:
   }
 };
 
-// An element of a static array: the index is checked against the bounds.
-class TStaticArrayExpr : public TDataExpr {
+// An element of a static array, also of several dimensions: a[i, j] (and a[i][j]) is one node that
+// checks each index against its dimension's bounds and computes one slot offset. Indices are
+// evaluated and checked from the last to the first, then the array is reached.
+class TStaticArrayExpr final : public TDataExpr {
 public:
   TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index, int low, int count);
-  TVariant* Ref(TProgram& r) override;
-  // Reads of an element skip the virtual Ref.
-  TVariant Eval(TProgram& r) override { return *TStaticArrayExpr::Ref(r); }
-  int32_t EvalInt(TProgram& r) override { return TStaticArrayExpr::Ref(r)->AsInteger(); }
-  double EvalFloat(TProgram& r) override { return TStaticArrayExpr::Ref(r)->AsFloat(); }
-  bool EvalBool(TProgram& r) override { return TStaticArrayExpr::Ref(r)->AsBoolean(); }
+  TVariant* Ref(TProgram& r) override { return ElementRef(r); }
+  TVariant Eval(TProgram& r) override { return *ElementRef(r); }
+  int32_t EvalInt(TProgram& r) override { return ElementRef(r)->AsInteger(); }
+  double EvalFloat(TProgram& r) override { return ElementRef(r)->AsFloat(); }
+  bool EvalBool(TProgram& r) override { return ElementRef(r)->AsBoolean(); }
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override;
   void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
-  TExprPtr BaseExpr, IndexExpr;
-  int LowBound, Count, ElementSize;
-  int GlobalBase = -1;  // the array's first slot when it is a global variable
+
+  // The element's first slot. An array of one or two dimensions in a plain variable, indexed by
+  // plain variables, is reached inline when every index is in range; any other element (and any
+  // index out of range, to fail) takes the general path.
+  TVariant* ElementRef(TProgram& r) {
+    if (plainDimensions_ > 0) [[likely]] {
+      TStack& s = r.Stack;
+      int offset, outer;
+      if (PlainIndexOffset(s, Last, offset) && (plainDimensions_ == 1 || PlainIndexOffset(s, Outer[0], outer)))
+        return &s.Data[baseAddr_ + s.*baseFrame_ + offset + (plainDimensions_ == 1 ? 0 : outer)];
+    }
+    return GeneralElementRef(r);
+  }
+
+  // One index: its expression, its dimension's bounds and the slots one step of it spans.
+  struct TDimension {
+    TExprPtr Index;
+    int Low, Count, Stride;
+    int VarAddr = -1;  // an index that is a plain variable is read from its slot
+    int TStack::*VarFrame = &TStack::MainBasePointer;
+  };
+  TExprPtr BaseExpr;
+  TDimension Last;                 // the last index
+  std::vector<TDimension> Outer;  // the indices before it, first index first
 
 private:
-  int Offset(TProgram& r);
-  void FindIndexVar();
-  // An index that is a plain variable is read from its slot: absolute, or relative to the frame.
-  int indexAddr_ = -1;
-  int TStack::*indexBase_ = &TStack::MainBasePointer;
+  static bool PlainIndexOffset(TStack& s, const TDimension& d, int& offset) {
+    const TVariant& v = s.Data[d.VarAddr + s.*d.VarFrame];
+    if (!v.IsInt()) return false;
+    int64_t i = static_cast<int64_t>(v.RawInt()) - d.Low;
+    if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(d.Count)) return false;
+    offset = static_cast<int>(i) * d.Stride;
+    return true;
+  }
+  TVariant* GeneralElementRef(TProgram& r);
+  int Offset(TProgram& r) {
+    int offset = DimensionOffset(r, Last);
+    for (auto d = Outer.rbegin(); d != Outer.rend(); ++d) offset += DimensionOffset(r, *d);
+    return offset;
+  }
+  int DimensionOffset(TProgram& r, const TDimension& d) {
+    TStack& s = r.Stack;
+    int32_t index = d.VarAddr >= 0 ? s.Data[d.VarAddr + s.*d.VarFrame].AsInteger() : d.Index->EvalInt(r);
+    int64_t i = static_cast<int64_t>(index) - d.Low;
+    if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(d.Count)) [[unlikely]]
+      BoundError(r, d, i);
+    return static_cast<int>(i) * d.Stride;
+  }
+  [[noreturn, gnu::cold]] static void BoundError(TProgram& r, const TDimension& d, int64_t i);
+  void FindVariables();
+  // An array that is a plain variable: its first slot relative to the main program's or the
+  // running routine's frame.
+  int baseAddr_ = -1;
+  int TStack::*baseFrame_ = &TStack::MainBasePointer;
+  int plainDimensions_ = 0;  // 1 or 2 when the inline path applies
 };
 
 // An element of a dynamic array: the base yields the array's block; the index is checked against
@@ -161,6 +207,14 @@ public:
 private:
   TArrayBlock* Block() const { return static_cast<TArrayBlock*>(Held.RawObject()); }
   int Address(TProgram& r);  // slot of the element within Held's block
+  // Checks the index against the array's count and holds the array's block.
+  int Reach(TProgram& r, TVariant array, int32_t i);
+  void FindVariables();
+  // An array in a plain variable with an index that is a plain variable: nothing runs between
+  // reading the two, so the block already held is used without copying the array value.
+  int baseAddr_ = -1, indexAddr_ = -1;
+  int TStack::*baseFrame_ = &TStack::MainBasePointer;
+  int TStack::*indexFrame_ = &TStack::MainBasePointer;
 };
 
 // The element count of a dynamic array value (0 for the empty array).

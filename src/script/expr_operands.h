@@ -11,6 +11,7 @@ struct TExprOperand {
   explicit TExprOperand(TExpr* e) : E(e) {}
   int32_t Int(TProgram& r) const { return E->EvalInt(r); }
   double Float(TProgram& r) const { return E->EvalFloat(r); }
+  bool Bool(TProgram& r) const { return E->EvalBool(r); }
   TExpr* E;
 };
 
@@ -20,11 +21,14 @@ struct TConstOperand {
     const TVariant& v = static_cast<TConstExpr*>(e)->Data[0];
     I = v.IsInt() ? v.RawInt() : 0;
     F = v.IsInt() ? v.RawInt() : v.IsNumeric() ? v.AsFloat() : 0;
+    B = v.Type() == TVarType::Boolean && v.RawBool();
   }
   int32_t Int(TProgram&) const { return I; }
   double Float(TProgram&) const { return F; }
+  bool Bool(TProgram&) const { return B; }
   int32_t I;
   double F;
+  bool B;
 };
 
 // A variable of the main program (absolute slot), also under an Integer-to-Float widening.
@@ -52,7 +56,13 @@ struct TVarOperand {
   explicit TVarOperand(TExpr* e);
   const TVariant& Slot(TProgram& r) const { return r.Stack.Data[Addr + r.Stack.*Base]; }
   int32_t Int(TProgram& r) const { return Slot(r).AsInteger(); }
-  double Float(TProgram& r) const { return Slot(r).AsFloat(); }
+  bool Bool(TProgram& r) const { return Slot(r).AsBoolean(); }
+  // A Float variable holds a Float: that case first, without a jump.
+  double Float(TProgram& r) const {
+    const TVariant& v = Slot(r);
+    if (v.IsFloat()) [[likely]] return v.RawFloat();
+    return v.AsFloat();
+  }
   int Addr;
   int TStack::*Base;
 };
@@ -64,13 +74,31 @@ struct TDataOperand {
   TDataExpr* D;
 };
 
-enum class TOperandKind { Expr, Const, Global, Local };
+// An element of a static array: its slot without a virtual call.
+struct TElementOperand {
+  explicit TElementOperand(TExpr* e) : E(static_cast<TStaticArrayExpr*>(e)) {}
+  TVariant* Ref(TProgram& r) const { return E->ElementRef(r); }
+  TStaticArrayExpr* E;
+};
+
+// A Float product of two variables (x * x): both factors read directly.
+struct TProductOperand {
+  explicit TProductOperand(TExpr* e);
+  double Float(TProgram& r) const { return A.Float(r) * B.Float(r); }  // Float operators only
+  TVarOperand A, B;
+};
+bool IsVariableProduct(TExpr* e);
+
+enum class TOperandKind { Expr, Const, Global, Local, Product };
 TOperandKind OperandKind(TExpr* e);
 
-// Calls f.template operator()<L, R>() with the policies that fit the two operands.
-template <typename F>
+// Calls f.template operator()<L, R>() with the policies that fit the two operands; products of
+// two variables get their own policy where `products` is set (Float arithmetic).
+template <bool products = false, typename F>
 TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
   auto withRight = [&]<typename L>() -> TExprPtr {
+    if constexpr (products)
+      if (IsVariableProduct(right)) return f.template operator()<L, TProductOperand>();
     switch (OperandKind(right)) {
       case TOperandKind::Const: return f.template operator()<L, TConstOperand>();
       case TOperandKind::Global:
@@ -78,6 +106,8 @@ TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
       default: return f.template operator()<L, TExprOperand>();
     }
   };
+  if constexpr (products)
+    if (IsVariableProduct(left)) return withRight.template operator()<TProductOperand>();
   switch (OperandKind(left)) {
     case TOperandKind::Const: return withRight.template operator()<TConstOperand>();
     case TOperandKind::Global:

@@ -183,6 +183,12 @@ static TExpr* VarUnderConversion(TExpr* e) {
   if (auto* conv = dynamic_cast<TConvFloatExpr*>(e)) return conv->Operand.get();
   return e;
 }
+bool IsVariableProduct(TExpr* e) {
+  return dynamic_cast<TFloatOpExpr<TOp::Mul, TVarOperand, TVarOperand>*>(e) != nullptr;
+}
+TProductOperand::TProductOperand(TExpr* e)
+    : A(static_cast<TBinaryOpExpr*>(e)->Left.get()), B(static_cast<TBinaryOpExpr*>(e)->Right.get()) {}
+
 TGlobalOperand::TGlobalOperand(TExpr* e) : Addr(static_cast<TGlobalVarExpr*>(VarUnderConversion(e))->Addr) {}
 TLocalOperand::TLocalOperand(TExpr* e) : Addr(static_cast<TVarExpr*>(VarUnderConversion(e))->Addr) {}
 TVarOperand::TVarOperand(TExpr* e) {
@@ -221,11 +227,11 @@ static TExprPtr ForOp(Op op, Make&& make) {
   return made;
 }
 
-template <template <TOp, class, class> class Node, TOp... ops>
+template <template <TOp, class, class> class Node, bool products, TOp... ops>
 static TExprPtr MakeOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
   TExpr* left = l.get();
   TExpr* right = r.get();
-  return DispatchOperands(left, right, [&]<class L, class R>() {
+  return DispatchOperands<products>(left, right, [&]<class L, class R>() {
     return ForOp<ops...>(op, [&]<TOp o>() -> TExprPtr {
       return std::make_unique<Node<o, L, R>>(pos, typ, std::move(l), std::move(r));
     });
@@ -246,10 +252,10 @@ TExprPtr MakeArith(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr lef
   TBaseTypeId t = BaseTypeOf(typ) ? BaseTypeOf(typ)->Id : TBaseTypeId(0);
   bool logical = op == TOp::And || op == TOp::Or || op == TOp::Xor;
   if (l == btInteger && r == btInteger && t == btInteger && op != TOp::Divide)
-    return MakeOp<TIntOpExpr, TOp::Add, TOp::Sub, TOp::Mul, TOp::IntDiv, TOp::Mod, TOp::And, TOp::Or, TOp::Xor>(
+    return MakeOp<TIntOpExpr, false, TOp::Add, TOp::Sub, TOp::Mul, TOp::IntDiv, TOp::Mod, TOp::And, TOp::Or, TOp::Xor>(
         op, pos, typ, std::move(left), std::move(right));
   if (l == btFloat && r == btFloat && t == btFloat && !logical && op != TOp::IntDiv && op != TOp::Mod)
-    return MakeOp<TFloatOpExpr, TOp::Add, TOp::Sub, TOp::Mul, TOp::Divide>(op, pos, typ, std::move(left),
+    return MakeOp<TFloatOpExpr, true, TOp::Add, TOp::Sub, TOp::Mul, TOp::Divide>(op, pos, typ, std::move(left),
                                                                         std::move(right));
   if (logical && t == btBoolean)  // Boolean mode: and/or short-circuit
     return MakeBoolOp<TBoolOpExpr>(op, pos, typ, std::move(left), std::move(right));

@@ -2,6 +2,8 @@
 #include "script/expr_statements.h"
 
 #include <new>
+#include <span>
+#include <typeinfo>
 
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
@@ -55,28 +57,63 @@ TCompletion TAssignExpr::Exec(TProgram& r) {
   return TCompletion::Normal;
 }
 
-template <TBaseTypeId id, class T>
-TCompletion TAssignBaseExpr<id, T>::Exec(TProgram& r) {
+template <TBaseTypeId id, class T, class V>
+TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
   r.StatementHook(*this);
   if constexpr (id == btInteger) {
-    int32_t v = Right->EvalInt(r);
+    int32_t v = Value_.Int(r);
     Target_.Ref(r)->SetInt(v);
   } else if constexpr (id == btFloat) {
-    double v = Right->EvalFloat(r);
+    double v = Value_.Float(r);
     Target_.Ref(r)->SetFloat(v);
   } else {
-    bool v = Right->EvalBool(r);
+    bool v = Value_.Bool(r);
     Target_.Ref(r)->SetBool(v);
   }
   return TCompletion::Normal;
 }
 
+template <TBaseTypeId id, class T, class V>
+std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  const TExpr* oldRight = Right.get();
+  std::unique_ptr<TExpr> simplified = TAssignExpr::Simplify(std::move(self), r);
+  // A replaced right side invalidates what the value policy holds: the node is built again.
+  if (simplified.get() == this && Right.get() != oldRight) return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
+  return simplified;
+}
+
+template <TBaseTypeId id, class T, class V>
+static TExprPtr NewTypedAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
+  return std::make_unique<TAssignBaseExpr<id, T, V>>(pos, std::move(left), std::move(right));
+}
+
+// A constant the value policy reads as the slot's type reads it (a Boolean only from a Boolean).
+static bool ReadsAs(TBaseTypeId id, const TExpr& constant) {
+  TVarType t = static_cast<const TConstExpr&>(constant).Data[0].Type();
+  if (id == btInteger) return t == TVarType::Integer;
+  if (id == btFloat) return t == TVarType::Integer || t == TVarType::Float;
+  return t == TVarType::Boolean;
+}
+
+template <TBaseTypeId id, class T>
+static TExprPtr MakeTypedAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
+  switch (OperandKind(right.get())) {
+    case TOperandKind::Const:
+      if (!ReadsAs(id, *right)) break;
+      return NewTypedAssign<id, T, TConstOperand>(pos, std::move(left), std::move(right));
+    case TOperandKind::Global:
+    case TOperandKind::Local: return NewTypedAssign<id, T, TVarOperand>(pos, std::move(left), std::move(right));
+    default: break;
+  }
+  return NewTypedAssign<id, T, TExprOperand>(pos, std::move(left), std::move(right));
+}
+
 template <class T>
 static TExprPtr MakeTypedAssign(TBaseTypeId id, const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   switch (id) {
-    case btInteger: return std::make_unique<TAssignBaseExpr<btInteger, T>>(pos, std::move(left), std::move(right));
-    case btFloat: return std::make_unique<TAssignBaseExpr<btFloat, T>>(pos, std::move(left), std::move(right));
-    default: return std::make_unique<TAssignBaseExpr<btBoolean, T>>(pos, std::move(left), std::move(right));
+    case btInteger: return MakeTypedAssign<btInteger, T>(pos, std::move(left), std::move(right));
+    case btFloat: return MakeTypedAssign<btFloat, T>(pos, std::move(left), std::move(right));
+    default: return MakeTypedAssign<btBoolean, T>(pos, std::move(left), std::move(right));
   }
 }
 
@@ -86,6 +123,8 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
     return std::make_unique<TAssignExpr>(pos, std::move(left), std::move(right));
   if (dynamic_cast<TGlobalVarExpr*>(left.get())) return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
   if (dynamic_cast<TVarExpr*>(left.get())) return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
+  if (dynamic_cast<TStaticArrayExpr*>(left.get()))
+    return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
   return MakeTypedAssign<TDataOperand>(l, pos, std::move(left), std::move(right));
 }
 
@@ -118,12 +157,24 @@ std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgr
   return NewIncrement(Pos, std::move(Left), std::move(increment), integerSum);
 }
 
+template <class T>
+static TExprPtr IntIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment) {
+  switch (OperandKind(increment.get())) {
+    case TOperandKind::Const:
+      return std::make_unique<TIntIncrExpr<T, TConstOperand>>(pos, std::move(target), std::move(increment));
+    case TOperandKind::Global:
+    case TOperandKind::Local:
+      return std::make_unique<TIntIncrExpr<T, TVarOperand>>(pos, std::move(target), std::move(increment));
+    default: return std::make_unique<TIntIncrExpr<T, TExprOperand>>(pos, std::move(target), std::move(increment));
+  }
+}
+
 TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum) {
   bool intIncr = integerSum && VarSymbolOf(target.get()) && StaticBaseId(*target) == btInteger &&
                  StaticBaseId(*increment) == btInteger;
   if (intIncr && dynamic_cast<TGlobalVarExpr*>(target.get()))
-    return std::make_unique<TIntIncrExpr<TGlobalOperand>>(pos, std::move(target), std::move(increment));
-  if (intIncr) return std::make_unique<TIntIncrExpr<TLocalOperand>>(pos, std::move(target), std::move(increment));
+    return IntIncrement<TGlobalOperand>(pos, std::move(target), std::move(increment));
+  if (intIncr) return IntIncrement<TLocalOperand>(pos, std::move(target), std::move(increment));
   return std::make_unique<TIncrExpr>(pos, std::move(target), std::move(increment));
 }
 
@@ -136,11 +187,12 @@ TCompletion TIncrExpr::Exec(TProgram& r) {
   return TCompletion::Normal;
 }
 
-template <class T>
-TCompletion TIntIncrExpr<T>::Exec(TProgram& r) {
-  int32_t v = Right->EvalInt(r);
+template <class T, class S>
+TCompletion TIntIncrExpr<T, S>::Exec(TProgram& r) {
+  int32_t v = Step_.Int(r);
   TVariant* slot = Target_.Ref(r);
-  slot->SetInt(IntAdd(slot->AsInteger(), v));
+  int32_t a = slot->AsInteger(), sum;
+  slot->SetInt(__builtin_add_overflow(a, v, &sum) ? IntAdd(a, v) : sum);  // the checked add fails
   return TCompletion::Normal;
 }
 
@@ -199,32 +251,75 @@ std::unique_ptr<TExpr> TCaseExpr::Simplify(std::unique_ptr<TExpr> self, TProgram
 
 // Loops ---------------------------------------------------------------------------------------
 
-TCompletion TForExpr::Exec(TProgram& r) {
-  int64_t counter = FromExpr->EvalInt(r);
-  const int64_t stop = ToExpr->EvalInt(r);
-  const int step = IsUpward ? 1 : -1;
-  if (IsUpward ? counter > stop : counter < stop) return TCompletion::Normal;
-  // A plain variable counter is written by index (the body may move the stack's storage).
-  TDataExpr* var = VarExpr->AsData();
-  TDataSymbol* plain = VarSymbolOf(var);
-  const int addr = plain ? plain->StackAddr : 0;
-  int TStack::*const base = plain && plain->Level == 0 ? &TStack::MainBasePointer : &TStack::BasePointer;
-  auto store = [&](int32_t value) {
+// A loop's body: a block's statements are run one after another without the block's own call
+// on each step.
+class TLoopBody {
+public:
+  explicit TLoopBody(TExprPtr& body) {
+    TExpr& statement = *body;
+    if (typeid(statement) == typeid(TBlockExpr)) list_ = static_cast<TBlockExpr&>(statement).Statements;
+    else single_ = &statement;
+  }
+  [[gnu::always_inline]] TCompletion Run(TProgram& r) const {
+    if (single_) return RunStatement(*single_, r);
+    for (TExprPtr& s : list_) {
+      TCompletion c = RunStatement(*s, r);
+      if (c != TCompletion::Normal) return c;
+    }
+    return TCompletion::Normal;
+  }
+
+private:
+  TExpr* single_ = nullptr;
+  std::span<TExprPtr> list_;
+};
+
+// The counter of a for loop: a plain variable is written by index (the body may move the stack's
+// storage), any other storage through its node.
+class TLoopCounter {
+public:
+  explicit TLoopCounter(TExpr& var) : var_(var.AsData()) {
+    if (TDataSymbol* plain = VarSymbolOf(var_)) {
+      addr_ = plain->StackAddr;
+      frame_ = plain->Level == 0 ? &TStack::MainBasePointer : &TStack::BasePointer;
+    }
+  }
+  void Store(TProgram& r, int32_t value) const {
     TStack& s = r.Stack;
-    (plain ? &s.Data[addr + s.*base] : var->Ref(r))->SetInt(value);
-  };
-  store(static_cast<int32_t>(counter));
+    (addr_ >= 0 ? &s.Data[addr_ + s.*frame_] : var_->Ref(r))->SetInt(value);
+  }
+
+private:
+  TDataExpr* var_;
+  int addr_ = -1;
+  int TStack::*frame_ = &TStack::MainBasePointer;
+};
+
+// The steps of a for loop counting by `step` (1 or -1) from `counter` to `stop`.
+template <int step>
+static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop) {
+  auto past = [stop](int64_t value) { return step > 0 ? value > stop : value < stop; };
+  if (past(counter)) return TCompletion::Normal;
+  const TLoopCounter var(*loop.VarExpr);
+  var.Store(r, static_cast<int32_t>(counter));
+  const TLoopBody body(loop.DoExpr);
   for (;;) {
-    r.StatementHook(*this);
-    TCompletion c = RunStatement(*DoExpr, r);
+    r.StatementHook(loop);
+    TCompletion c = body.Run(r);
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
     counter += step;
     // A counter that would leave the Integer range is not stored: the loop ends at its bound.
-    if (counter >= INT32_MIN && counter <= INT32_MAX) store(static_cast<int32_t>(counter));
-    if (IsUpward ? counter > stop : counter < stop) break;
+    if (counter >= INT32_MIN && counter <= INT32_MAX) var.Store(r, static_cast<int32_t>(counter));
+    if (past(counter)) break;
   }
   return TCompletion::Normal;
+}
+
+TCompletion TForExpr::Exec(TProgram& r) {
+  int64_t from = FromExpr->EvalInt(r);
+  const int64_t stop = ToExpr->EvalInt(r);
+  return IsUpward ? RunFor<1>(*this, r, from, stop) : RunFor<-1>(*this, r, from, stop);
 }
 
 std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
@@ -235,9 +330,10 @@ std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&
 }
 
 TCompletion TWhileExpr::Exec(TProgram& r) {
+  const TLoopBody body(LoopExpr);
   while (CondExpr->EvalBool(r)) {
     r.StatementHook(*this);
-    TCompletion c = RunStatement(*LoopExpr, r);
+    TCompletion c = body.Run(r);
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
   }
@@ -251,9 +347,10 @@ std::unique_ptr<TExpr> TWhileExpr::Simplify(std::unique_ptr<TExpr> self, TProgra
 }
 
 TCompletion TRepeatExpr::Exec(TProgram& r) {
+  const TLoopBody body(LoopExpr);
   do {
     r.StatementHook(*this);
-    TCompletion c = RunStatement(*LoopExpr, r);
+    TCompletion c = body.Run(r);
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
   } while (!CondExpr->EvalBool(r));

@@ -38,14 +38,17 @@ public:
 };
 
 // Assignments whose both sides are statically Integer, Float or Boolean: no variant temporary;
-// the target policy T (global, local or any storage) reaches the slot directly.
-template <TBaseTypeId id, class T>
+// the target policy T (global, local, array element or any storage) reaches the slot directly,
+// the value policy V reads a constant or a variable without a call.
+template <TBaseTypeId id, class T, class V>
 class TAssignBaseExpr : public TAssignExpr {
 public:
   TAssignBaseExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right)
-      : TAssignExpr(pos, std::move(left), std::move(right)), Target_(Left.get()) {}
+      : TAssignExpr(pos, std::move(left), std::move(right)), Target_(Left.get()), Value_(Right.get()) {}
   TCompletion Exec(TProgram& r) override;
+  std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   T Target_;
+  V Value_;
 };
 // Builds the assignment node that fits the two sides.
 TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right);
@@ -71,13 +74,15 @@ public:
 // `integerSum` when the sum is an Integer addition.
 TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum);
 
-template <class T>
+// An Integer variable T increased by an Integer read through the operand policy S.
+template <class T, class S>
 class TIntIncrExpr : public TIncrExpr {
 public:
   TIntIncrExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right)
-      : TIncrExpr(pos, std::move(left), std::move(right)), Target_(Left.get()) {}
+      : TIncrExpr(pos, std::move(left), std::move(right)), Target_(Left.get()), Step_(Right.get()) {}
   TCompletion Exec(TProgram& r) override;
   T Target_;
+  S Step_;
 };
 
 // Writes the default values of the target's type into its storage.

@@ -1,6 +1,8 @@
 // Symbols: type acceptance, display texts, address generation and name lookup.
 #include "script/symbols.h"
 
+#include <algorithm>
+
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -90,7 +92,14 @@ bool TStaticArraySymbol::AcceptsType(TTypeSymbol* t) {
 }
 
 void TStaticArraySymbol::WriteDefaults(TVariant* data) const {
-  for (int i = 0; i < ElementCount; ++i) Typ->WriteDefaults(data + i * Typ->Size);
+  if (ElementCount <= 0) return;
+  Typ->WriteDefaults(data);
+  // A one-slot default that holds no string or object is copied into the other elements.
+  if (Typ->Size == 1 && !data->IsString() && !data->IsObject()) {
+    std::fill(data + 1, data + ElementCount, *data);
+    return;
+  }
+  for (int i = 1; i < ElementCount; ++i) Typ->WriteDefaults(data + i * Typ->Size);
 }
 
 TDynamicArraySymbol::TDynamicArraySymbol(std::string name, TTypeSymbol* elementType)

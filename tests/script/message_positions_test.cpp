@@ -39,6 +39,16 @@ const TCase kCases[] = {
     // reduced the routine's body to that one statement.
     {"procedure R(n: Integer);\nbegin\n  PrintLn(1 div n);\nend;\nR(0);", "Division by zero", 3, 3},
     {"var a: array [0..1] of Integer;\nvar i: Integer = 2;\na[i] := 1;", "Upper bound exceeded!", 3, 3},
+    // Each index of a multi-dimensional element at its own place; the last index is checked first.
+    {"var g: array [0..1, 5..7] of Integer;\nvar i: Integer = 2;\nPrintLn(g[i, 5]);", "Upper bound exceeded!", 3, 11},
+    {"var g: array [0..1, 5..7] of Integer;\nvar i: Integer = 4;\nPrintLn(g[1, i]);", "Lower bound exceeded!", 3, 14},
+    {"var g: array [0..1, 5..7] of Integer;\nvar i: Integer = 9;\ng[i][i] := 1;", "Upper bound exceeded!", 3, 6},
+    {"procedure P(k: Integer);\nvar m: array [1..2, 1..2] of Boolean;\nbegin\n  m[k, 1] := True;\nend;\nP(0);",
+     "Lower bound exceeded!", 4, 5},
+    // A dynamic array element checked against the array the variable holds now.
+    {"var a: array of Integer;\nvar i: Integer = 1;\na := [5, 6];\nPrintLn(a[i]);\na := [5];\nPrintLn(a[i]);",
+     "Upper bound exceeded!", 6, 11},
+    {"var a: array of Integer;\nvar i: Integer = -1;\na := [5, 6];\nPrintLn(a[i]);", "Lower bound exceeded!", 4, 11},
 };
 
 TEST(MessagePositions, EachMessageAtItsPlace) {
