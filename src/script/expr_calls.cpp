@@ -18,18 +18,28 @@ namespace kv {
 
 namespace {
 
-// Puts the caller's frame back when a script call ends, also when the callee fails.
+// Puts the caller's frame back when a script call ends, also when the callee or an argument
+// fails: what it restores was read before the call changed anything.
 struct TFrameGuard {
   TProgram& r;
-  int top, oldBase, level, saved = 0;
-  bool switched = false;
+  const int top, oldBase, level, saved, depth;
+  TFrameGuard(TProgram& run, int callerLevel)
+      : r(run), top(run.Stack.StackPointer), oldBase(run.Stack.BasePointer), level(callerLevel),
+        saved(run.Stack.GetSavedBasePointer(callerLevel)), depth(run.CallDepth) {}
+  TFrameGuard(const TFrameGuard&) = delete;
+  TFrameGuard& operator=(const TFrameGuard&) = delete;
+  // Makes the frame whose parameters start at `top` the running one.
+  void Enter(int base) {
+    TStack& s = r.Stack;
+    s.BasePointer = base;
+    s.SavedBasePointers[level] = oldBase;
+    r.CallDepth = depth + 1;
+  }
   ~TFrameGuard() {
     TStack& s = r.Stack;
-    if (switched) {
-      s.BasePointer = oldBase;
-      s.SavedBasePointers[level] = saved;
-      --r.CallDepth;
-    }
+    s.BasePointer = oldBase;
+    s.SavedBasePointers[level] = saved;
+    r.CallDepth = depth;
     s.Pop(s.StackPointer - top);
   }
 };
@@ -65,16 +75,22 @@ void TScriptCallExpr::Prepare() {
     else passes_.push_back(TPass::Value);
     allValues = allValues && passes_.back() == TPass::Value;
   }
-  // A plain call of a fixed routine whose arguments are all single values, and whose Result (if
-  // any) takes one slot, runs on the direct path with what cannot change between calls kept here.
+  // A call whose arguments are all single values, and whose Result (if any) takes one slot,
+  // runs on the direct path with what cannot change between calls kept here: a plain call of a
+  // fixed routine, or a method called on an object (not a constructor or destructor).
   direct_ = {};
   TDataSymbol* res = FuncSym->Result;
   auto* routine = dynamic_cast<TScriptRoutine*>(FuncSym->Executable.get());
   auto* host = routine ? nullptr : dynamic_cast<THostRoutine*>(FuncSym->Executable.get());
-  if ((routine || host) && allValues && !CodeExpr && !SelfExpr && !ClassRefExpr && !NewClass &&
-      (!res || res->Typ->Size == 1)) {
-    direct_.Routine = routine;
-    direct_.Host = host;
+  auto* method = dynamic_cast<TMethodSymbol*>(FuncSym);
+  const bool plain = (routine || host) && !SelfExpr;
+  const bool onObject = SelfExpr && method && method->SelfSym && method->Kind != TFuncKind::Constructor &&
+                        method->Kind != TFuncKind::Destructor;
+  if ((plain || onObject) && allValues && !CodeExpr && !ClassRefExpr && !NewClass && (!res || res->Typ->Size == 1)) {
+    direct_.On = true;
+    direct_.OnObject = onObject;
+    direct_.Routine = onObject ? nullptr : routine;
+    direct_.Host = onObject ? nullptr : host;
     direct_.ParamSize = FuncSym->ParamSize();
     direct_.LocalSize = routine ? routine->Locals.DataSize() : 0;
     direct_.HasInit = routine && !routine->InitExpr->Statements.empty();
@@ -85,11 +101,12 @@ void TScriptCallExpr::Prepare() {
       TBaseTypeId kind = btVariant;
       if (paramBase && argBase && paramBase->Id == argBase->Id && (paramBase->Id == btInteger || paramBase->Id == btFloat))
         kind = paramBase->Id;
-      direct_.Args.push_back({p->StackAddr, kind});
+      direct_.Args.push_back({Args[i].get(), p->StackAddr, kind});
     }
     if (res) {
       direct_.HasResult = true;
       direct_.ResultAddr = res->StackAddr;
+      direct_.ResultType = res->Typ;
       res->Typ->WriteDefaults(&direct_.ResultDefault);
     }
   }
@@ -128,7 +145,7 @@ TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant
 }
 
 // Runs the routine in the frame set up by the caller: its locals, their defaults, then the body.
-inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit) {
+[[gnu::always_inline]] inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit) {
   r.Stack.Push(localSize);
   if (hasInit) routine.InitExpr->Exec(r);
   // As a statement: a body simplified to a single statement still records where it failed.
@@ -138,7 +155,7 @@ inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int l
 
 void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   if (!prepared_ || passes_.size() != Args.size()) Prepare();
-  if (direct_.Routine || direct_.Host) return InvokeDirect(r, result);
+  if (direct_.On) return InvokeDirect(r, result);
   TFuncSymbol* callee = FuncSym;
   if (CodeExpr) {
     auto* value = static_cast<TRoutineValue*>(CodeExpr->Eval(r).AsObject());
@@ -147,12 +164,9 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   }
   CheckStack(r);
   TStack& s = r.Stack;
-  const int paramSize = callee->ParamSize();
-  const int top = s.StackPointer;
-  s.Push(paramSize);
+  TFrameGuard guard(r, CallerLevel);
+  s.Push(callee->ParamSize());
   const int base = s.StackPointer;
-  const int oldBase = s.BasePointer;
-  TFrameGuard guard{r, top, oldBase, CallerLevel};
   for (size_t i = 0; i < Args.size(); ++i) {
     const int slot = base + callee->Params[i]->StackAddr;
     switch (passes_[i]) {
@@ -194,10 +208,7 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   if (!executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
   TDataSymbol* res = callee->Result;
   if (res) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
-  s.BasePointer = base;
-  guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
-  guard.switched = true;
-  ++r.CallDepth;
+  guard.Enter(base);
   Traced(r, *this, [&] {
     // The exact type first: a script method called through a class is the common case here.
     if (typeid(*executable) == typeid(TScriptRoutine)) {
@@ -238,54 +249,114 @@ void TScriptCallExpr::CheckCompletion(TProgram& r, TCompletion c) {
 }
 
 // The general call with its per-call decisions taken once: value arguments straight into
-// their slots, a one-slot Result set from the kept default.
-void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
+// their slots (empty, as every slot above the stack's top), a one-slot Result set from the kept
+// default. `take` reads the Result slot before the frame goes.
+template <class TTake>
+inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
   CheckStack(r);
   TStack& s = r.Stack;
-  const int top = s.StackPointer;
+  TFrameGuard guard(r, CallerLevel);
   s.Push(direct_.ParamSize);
   const int base = s.StackPointer;
-  const int oldBase = s.BasePointer;
-  TFrameGuard guard{r, top, oldBase, CallerLevel};
-  const size_t n = Args.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (const TDirectCall::TArg& arg : direct_.Args) {
     // Each value is computed before its slot is indexed: a call inside the argument may grow the stack.
-    const TDirectCall::TArg& arg = direct_.Args[i];
     if (arg.Kind == btInteger) {
-      int32_t v = Args[i]->EvalInt(r);
+      int32_t v = arg.Expr->EvalInt(r);
       s.Data[base + arg.Addr].SetInt(v);
     } else if (arg.Kind == btFloat) {
-      double v = Args[i]->EvalFloat(r);
+      double v = arg.Expr->EvalFloat(r);
       s.Data[base + arg.Addr].SetFloat(v);
     } else {
-      TVariant v = Args[i]->Eval(r);
+      TVariant v = arg.Expr->Eval(r);
       s.Data[base + arg.Addr] = std::move(v);
     }
   }
-  if (direct_.HasResult) s.Data[base + direct_.ResultAddr] = direct_.ResultDefault;
-  s.BasePointer = base;
-  guard.saved = s.ExchangeSavedBasePointer(CallerLevel, oldBase);
-  guard.switched = true;
-  ++r.CallDepth;
-  Traced(r, *this, [&] {
-    if (direct_.Host) RunHost(r, *direct_.Host, FuncSym, base);
-    else RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
+  TFuncSymbol* callee = FuncSym;
+  int resultAddr = direct_.ResultAddr;
+  if (direct_.OnObject) {
+    callee = BindDirect(r, base);
+    if (direct_.HasResult) resultAddr = callee->Result->StackAddr;
+  } else if (direct_.HasResult) {
+    SetResultDefault(s.Data[base + resultAddr]);
+  }
+  guard.Enter(base);
+  if (r.Debugger()) [[unlikely]] {
+    Traced(r, *this, [&] { RunDirect(r, callee, base); });
+  } else {
+    RunDirect(r, callee, base);
+  }
+  if (direct_.HasResult) return take(s.Data[base + resultAddr]);
+  TVariant none;  // a procedure's
+  return take(none);
+}
+
+inline void TScriptCallExpr::SetResultDefault(TVariant& slot) {
+  if (direct_.ResultDefault.IsHeap()) slot = direct_.ResultDefault;
+  else slot.SetPlain(direct_.ResultDefault);
+}
+
+// A method on the direct path, after its arguments: the object from SelfExpr into the callee's
+// Self, the callee resolved from the object's class when the call is virtual, its Result set.
+TFuncSymbol* TScriptCallExpr::BindDirect(TProgram& r, int base) {
+  auto* method = static_cast<TMethodSymbol*>(FuncSym);
+  TVariant self = SelfValue(r);
+  if (Virtual && method->VmtIndex >= 0)
+    method = static_cast<TMethodSymbol*>(static_cast<TScriptObj*>(self.RawObject())->ClassSym->Vmt[method->VmtIndex]);
+  if (!method->Executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
+  TStack& s = r.Stack;
+  s.Data[base + method->SelfSym->StackAddr] = std::move(self);
+  if (TDataSymbol* res = method->Result) {
+    TVariant& slot = s.Data[base + res->StackAddr];
+    if (res->Typ == direct_.ResultType) SetResultDefault(slot);
+    else res->Typ->WriteDefaults(&slot);
+  }
+  return method;
+}
+
+[[gnu::always_inline]] inline void TScriptCallExpr::RunDirect(TProgram& r, TFuncSymbol* callee, int base) {
+  if (direct_.Routine) return RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
+  if (direct_.Host) return RunHost(r, *direct_.Host, callee, base);
+  IExecutable* executable = callee->Executable.get();
+  if (typeid(*executable) == typeid(TScriptRoutine)) {
+    auto* routine = static_cast<TScriptRoutine*>(executable);
+    RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
+  } else {
+    RunHost(r, dynamic_cast<THostRoutine&>(*executable), callee, base);
+  }
+}
+
+void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
+  CallDirect(r, [result](TVariant& from) {
+    if (result) *result = std::move(from);
   });
-  if (result && direct_.HasResult) *result = std::move(s.Data[base + direct_.ResultAddr]);
 }
 
 // The call's value; a prepared direct call skips the general entry.
 inline TVariant TScriptCallExpr::Call(TProgram& r) {
+  if (direct_.On)
+    return CallDirect(r, [](TVariant& from) { return std::move(from); });
   TVariant result;
-  if (direct_.Routine || direct_.Host) InvokeDirect(r, &result);
-  else Invoke(r, &result);
+  Invoke(r, &result);
   return result;
 }
 
 TVariant TScriptCallExpr::Eval(TProgram& r) { return Call(r); }
-int32_t TScriptCallExpr::EvalInt(TProgram& r) { return Call(r).AsInteger(); }
-double TScriptCallExpr::EvalFloat(TProgram& r) { return Call(r).AsFloat(); }
-bool TScriptCallExpr::EvalBool(TProgram& r) { return Call(r).AsBoolean(); }
+// Typed reads take the Result from its slot, without a variant in between.
+int32_t TScriptCallExpr::EvalInt(TProgram& r) {
+  if (direct_.On)
+    return CallDirect(r, [](const TVariant& from) { return from.AsInteger(); });
+  return Call(r).AsInteger();
+}
+double TScriptCallExpr::EvalFloat(TProgram& r) {
+  if (direct_.On)
+    return CallDirect(r, [](const TVariant& from) { return from.AsFloat(); });
+  return Call(r).AsFloat();
+}
+bool TScriptCallExpr::EvalBool(TProgram& r) {
+  if (direct_.On)
+    return CallDirect(r, [](const TVariant& from) { return from.AsBoolean(); });
+  return Call(r).AsBoolean();
+}
 
 TCompletion TScriptCallExpr::Exec(TProgram& r) {
   if (IsInstruction) r.StatementHook(*this);

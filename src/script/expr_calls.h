@@ -41,15 +41,22 @@ private:
   void Prepare();
   void Invoke(TProgram& r, TVariant* result);
   void InvokeDirect(TProgram& r, TVariant* result);
+  template <class TTake>
+  auto CallDirect(TProgram& r, TTake take);
+  TFuncSymbol* BindDirect(TProgram& r, int base);
+  void SetResultDefault(TVariant& slot);
+  void RunDirect(TProgram& r, TFuncSymbol* callee, int base);
   TVariant Call(TProgram& r);
   void CheckStack(TProgram& r);  // "Stack overflow" past the depth or native stack limit
   void RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit);
   void RunHost(TProgram& r, THostRoutine& host, TFuncSymbol* callee, int base);
   void CheckCompletion(TProgram& r, TCompletion c);
   TExprPtr SimplifyBuiltin(TProgram& r);
-  // What a call on the direct path keeps between calls; Routine and Host are null for other calls.
+  // What a call on the direct path keeps between calls; On is false for other calls.
   struct TDirectCall {
-    TScriptRoutine* Routine = nullptr;
+    bool On = false;
+    bool OnObject = false;  // a method whose object SelfExpr gives: the callee is bound per call
+    TScriptRoutine* Routine = nullptr;  // the fixed callee of a plain call, or its host routine
     THostRoutine* Host = nullptr;
     int ParamSize = 0, LocalSize = 0;
     bool HasResult = false;
@@ -58,11 +65,13 @@ private:
     // Per argument: its parameter's slot in the frame, and whether argument and parameter are
     // both Integer or both Float (passed without a variant in between).
     struct TArg {
+      TExpr* Expr;
       int Addr;
       TBaseTypeId Kind;  // btInteger, btFloat, or btVariant for any other
     };
     std::vector<TArg> Args;
-    TVariant ResultDefault;
+    TTypeSymbol* ResultType = nullptr;
+    TVariant ResultDefault;  // of ResultType
   };
   TVariant SelfValue(TProgram& r);
   TFuncSymbol* BindMethod(TProgram& r, TVariant* result, TVariant& self);

@@ -28,9 +28,14 @@ void TStack::Grow(int newTop) {
   Size = size;
 }
 
-void TStack::ReleaseRest(int from) {
-  for (int i = StackPointer - 1; i >= from; --i)
-    if (!Data[i].IsEmpty()) Data[i].Clear();
+void TStack::ReleaseHeld(int from, int to) {
+  bool strings = false;
+  for (int i = to - 1; i >= from; --i) {
+    if (Data[i].IsString()) strings = true;
+    else Data[i].Clear();
+  }
+  if (strings)
+    for (int i = to - 1; i >= from; --i) Data[i].Clear();
 }
 
 int TStack::RaiseMaxLevel(int level) {

@@ -22,19 +22,18 @@ public:
     StackPointer = newTop;
   }
   // Releases the top `count` slots, object references first: a destructor that runs then still
-  // finds the strings of the frame intact. A frame of plain values takes a single pass.
+  // finds the strings of the frame intact. Plain values are emptied on the way down; the first
+  // reference met hands the rest to the slow path.
   void Pop(int count) {
     const int from = StackPointer - count;
-    bool more = false;  // strings left, or objects whose release ran code
+    TVariant* slots = Data.data();
     for (int i = StackPointer - 1; i >= from; --i) {
-      if (Data[i].IsString()) {
-        more = true;
-      } else {
-        more = more || Data[i].IsObject();
-        Data[i].Clear();
+      if (slots[i].IsHeap()) [[unlikely]] {
+        ReleaseHeld(from, i + 1);
+        break;
       }
+      slots[i].ClearPlain();
     }
-    if (more) ReleaseRest(from);
     StackPointer = from;
   }
 
@@ -70,7 +69,7 @@ public:
 
 private:
   void Grow(int newTop);
-  void ReleaseRest(int from);  // clears what is still held from `from` up to the top
+  void ReleaseHeld(int from, int to);  // clears the slots [from, to), objects first
 };
 
 }  // namespace kv

@@ -35,6 +35,7 @@ inline void CheckStringLength(size_t length) {
   if (length > static_cast<size_t>(MaxStringLength())) StringTooLong(length);
 }
 
+// The kinds that hold a reference (String, Object) come last: one comparison tells them apart.
 enum class TVarType : uint8_t { Empty, Null, Integer, Float, Boolean, DateTime, String, Object };
 
 // Base of everything a variant can hold by reference (script objects, by-reference records).
@@ -102,10 +103,14 @@ public:
   ~TVariant() { Release(); }
 
   void Clear() { Release(); type_ = TVarType::Empty; }
+  // Clear for a variant known to hold no string or object.
+  void ClearPlain() { type_ = TVarType::Empty; }
   // Fast stores that keep the slot's allocation-free kinds cheap.
   void SetInt(int32_t v) { if (IsHeap()) Release(); type_ = TVarType::Integer; i64_ = static_cast<uint32_t>(v); }
   void SetFloat(double v) { if (IsHeap()) Release(); type_ = TVarType::Float; f_ = v; }
   void SetBool(bool v) { if (IsHeap()) Release(); type_ = TVarType::Boolean; i64_ = v; }
+  // Copies a value known to hold no string or object.
+  void SetPlain(const TVariant& v) { if (IsHeap()) Release(); type_ = v.type_; i64_ = v.i64_; }
 
   TVarType Type() const { return type_; }
   bool IsEmpty() const { return type_ == TVarType::Empty; }
@@ -114,6 +119,8 @@ public:
   bool IsFloat() const { return type_ == TVarType::Float; }
   bool IsString() const { return type_ == TVarType::String; }
   bool IsObject() const { return type_ == TVarType::Object; }
+  // Holds a string or an object: copying and clearing touch a count.
+  bool IsHeap() const { return type_ >= TVarType::String; }
   bool IsNumeric() const {
     return type_ == TVarType::Integer || type_ == TVarType::Float || type_ == TVarType::DateTime ||
            type_ == TVarType::Boolean;
@@ -151,15 +158,16 @@ private:
     CheckStringLength(text.size());
     return new TStrRep{1, std::move(text)};
   }
-  bool IsHeap() const { return type_ == TVarType::String || type_ == TVarType::Object; }
   void AddRef() {
+    if (!IsHeap()) return;
     if (type_ == TVarType::String) ++s_->Refs;
-    else if (type_ == TVarType::Object) o_->AddRef();
+    else o_->AddRef();
   }
   void Release() {
+    if (!IsHeap()) return;
     if (type_ == TVarType::String) {
       if (--s_->Refs == 0) delete s_;
-    } else if (type_ == TVarType::Object) {
+    } else {
       TRefObject* o = o_;
       type_ = TVarType::Empty;  // the object's destructor may look at this slot again
       o->Release();
