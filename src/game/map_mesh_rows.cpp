@@ -88,8 +88,10 @@ bool TMapLoader::BuildAnimObject(TLoad& load, const TMapRow& row, TBuildAs as) {
       object->SetMaterialLibrary(object->MeshMaterialLibrary);
       ApplyCommonSteps(*object, row, load);
     }
-    // An animated row always moves; a master may stand as a static mesh.
-    if (row.Solid) AddCollider(*object, row, master ? std::optional<int>(csFreeform) : std::nullopt);
+    // An animated row always moves; a master may stand still. The collision engine reads triangles
+    // only from free forms, and a free-form collider on an actor would fail every collision step
+    // and stop the game, so a still actor stands as its box.
+    if (row.Solid) AddCollider(*object, row, master ? std::optional<int>(csBox) : std::nullopt);
   });
 }
 

@@ -343,12 +343,13 @@ TEST_F(MapRows, PointerRowsBuildTheirMasterOnceFromItsOwnRowWithTheMastersDiffer
   // A free-form pointer copies nothing.
   EXPECT_NE(Collider(Named("Rock")), nullptr);
   EXPECT_EQ(Collider(proxy("P8")), nullptr);
-  // An animated master: its library without texture paths, no animation, a static collider.
+  // An animated master: its library without texture paths, no animation, a static box (the
+  // collision engine takes triangles from free forms only).
   auto* walker = Named<TGameAnimObject>("Walker");
   EXPECT_EQ(walker->MeshMaterialLibrary->TexturePaths(), "");
   EXPECT_EQ(walker->MaterialLibrary(), walker->MeshMaterialLibrary);
   EXPECT_EQ(walker->AnimationMode(), aamNone);
-  EXPECT_EQ(dynamic_cast<TGLDCEStatic*>(Collider(walker))->Shape(), csFreeform);
+  EXPECT_EQ(dynamic_cast<TGLDCEStatic*>(Collider(walker))->Shape(), csBox);
   // A terrain master: the detail row's angles after the map row's.
   EXPECT_NEAR(Named("Hills")->PitchAngle(), 10, 1e-4);
   // A tree master: its shape and materials from the tree table, scripted, a static box, no shadow.
