@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "run_command.h"
 
 namespace kv {
@@ -14,11 +16,13 @@ struct TToolRun {
   std::string Out;
 };
 
-// Runs kvscript with `flags` on `script` (written to a file); stderr joins stdout after it.
+// Runs kvscript with `flags` on `script` (written to a file); stderr joins stdout after it. The
+// process id keeps the file apart from other checkouts running the same test at once.
 TToolRun RunKvscript(const std::string& flags, const std::string& script) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() /
-      ("kvscript_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pas");
+      ("kvscript_" + std::to_string(getpid()) + "_" +
+       std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pas");
   std::ofstream(file, std::ios::binary) << script;
   TToolRun run;
   run.Status = RunCommand(std::string(KVSCRIPT_EXE) + " " + flags + " " + file.string() + " 2>&1", run.Out);
