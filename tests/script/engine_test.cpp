@@ -2,10 +2,12 @@
 // objects that outlive their program.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "script/classes.h"
 #include "script/compiler.h"
+#include "script/debugger.h"
 #include "script/program.h"
 
 namespace kv {
@@ -103,8 +105,16 @@ TEST(Engine, StopFromAnotherThreadEndsADestructorAtTheRunsEnd) {
       "type TLoop = class destructor Destroy; override; end;\n"
       "destructor TLoop.Destroy; begin PrintLn('destroy'); repeat until False end;\n"
       "var g: TLoop; g := TLoop.Create; PrintLn('body');");
+  // The stop must come once the destructor loops: a stop before it starts skips it. The statement
+  // hook tells the other thread when the destructor has printed.
+  std::atomic<bool> looping{false};
+  TScrSimpleDebugger watch;
+  watch.OnDebug = [&](TProgram& prog, const TExpr&) {
+    if (prog.ProgramState() == psEnding && prog.Result()->Text.find("destroy") != std::string::npos) looping = true;
+  };
+  p->AttachDebugger(&watch);
   std::thread stopper([&] {
-    while (p->ProgramState() != psEnding) std::this_thread::yield();
+    while (!looping) std::this_thread::yield();
     p->Stop();
   });
   p->Execute();
