@@ -2,11 +2,13 @@
 #include "game/map_effects.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "core/scene/base_scene_object.h"
 #include "game/data_module.h"
 #include "game/game_effects.h"
 #include "game/map_loader.h"
+#include "game/map_name_index.h"
 
 namespace kv {
 
@@ -139,13 +141,17 @@ std::vector<TEffectListEntry> ParseEffectList(std::string_view list) {
 
 void ApplyEffectLists(const TMapWorld& world, TGLCadencer* cadencer, const std::string& mapFile) {
   TEffectListPass pass(world, cadencer, mapFile);
+  // Effects join objects' effect lists, not the scene: one index serves the whole pass, where a
+  // walk of the scene per row made a large map's pass quadratic.
+  std::optional<TSceneNameIndex> names;
   ReadTable(world.Data->CDSMapa, mapFile, "", [&](TClientDataSet& map) {
     TField& name = map.FieldByName("Nome");
     TField& list = map.FieldByName("EfectList");
     for (; !map.Eof(); map.Next()) {
       const std::string text = list.AsString();
       if (text.empty()) continue;
-      TGLBaseSceneObject* object = world.Scene->FindChildNamed(name.AsString());
+      if (!names) names.emplace(world.Scene);
+      TGLBaseSceneObject* object = names->Find(name.AsString());
       if (object && !pass.Attach(*object, text)) return;
     }
   });
