@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/exceptions.h"
 #include "platform/sound_decoding.h"
 #include "platform/streams.h"
 #include "sound/sound_file.h"
