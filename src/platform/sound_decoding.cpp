@@ -16,7 +16,8 @@ namespace {
 
 std::string DecodeWav(const TWavLayout& layout, const uint8_t* data, size_t size, TPcmSound& sound) {
   const TWavFormatRecord& f = layout.Format;
-  if (f.FormatTag != 1) return Format("WAV format tag %u is not PCM", unsigned(f.FormatTag));
+  // 0xFFFE (extensible) names its coding past the 18 bytes read; with 8 or 16 bits it is PCM.
+  if (f.FormatTag != 1 && f.FormatTag != 0xFFFE) return Format("WAV format tag %u is not PCM", unsigned(f.FormatTag));
   if (f.BitsPerSample != 8 && f.BitsPerSample != 16)
     return Format("WAV with %u bits per sample (8 or 16 are played)", unsigned(f.BitsPerSample));
   if (f.Channels != 1 && f.Channels != 2)

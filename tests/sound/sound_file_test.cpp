@@ -164,12 +164,15 @@ TEST(SoundFileFormats, TheLastRegistrationOfAnExtensionWins) {
 }
 
 TEST(SoundDecoding, DecodesPcmWavWholeFramesOnly) {
-  TPcmSound pcm;
-  // A data chunk claiming 1001 bytes of 16-bit stereo holds 1000 bytes: 250 whole frames.
-  const std::string bytes = Riff(Chunk("fmt ", FmtContent(2, 22050, 16)) + Chunk("data", std::string(1001, '\1'), 1001));
-  ASSERT_EQ(DecodeSound(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 1, pcm), "");
-  EXPECT_EQ(pcm.Frequency, 22050);
-  EXPECT_EQ(pcm.FrameCount(), 250u);
+  for (const char* tag : {"\x01\x00", "\xFE\xFF"}) {  // PCM, and extensible with 16 bits
+    TPcmSound pcm;
+    // A data chunk claiming 1001 bytes of 16-bit stereo holds 1000 bytes: 250 whole frames.
+    const std::string fmt = std::string(tag, 2) + FmtContent(2, 22050, 16, 40).substr(2);
+    const std::string bytes = Riff(Chunk("fmt ", fmt) + Chunk("data", std::string(1001, '\1'), 1001));
+    ASSERT_EQ(DecodeSound(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 1, pcm), "");
+    EXPECT_EQ(pcm.Frequency, 22050);
+    EXPECT_EQ(pcm.FrameCount(), 250u);
+  }
 }
 
 TEST(SoundDecoding, DecodesMp3FramesToSixteenBitSamples) {
