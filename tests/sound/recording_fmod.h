@@ -16,6 +16,7 @@ struct TRecordingFMod {
   unsigned Caps = 0;
   int NextChannel = 5;         // what PlaySound returns (-1: none free)
   bool ChannelsPlay = true;    // what IsPlaying answers
+  bool StopResult = true;      // what StopSound answers for a channel
   int SampleCount = 0;         // samples loaded and not freed
 
   // Calls whose text starts with `prefix`.
@@ -54,7 +55,7 @@ struct TRecordingFMod {
         [](TFSoundSample*, unsigned mode) { return Log(Format("Sample_SetMode(%u)", mode)), true; },
         [](TFSoundSample*, float lo, float hi) { return Log(Format("Sample_SetMinMaxDistance(%g,%g)", lo, hi)), true; },
         [](int c, TFSoundSample*) { return Log(Format("PlaySound(%d)", c)), Instance().NextChannel; },
-        [](int c) { return Log(Format("StopSound(%d)", c)), true; },
+        [](int c) { return Log(Format("StopSound(%d)", c)), c == FSOUND_ALL || Instance().StopResult; },
         [](int c, int v) { return Log(Format("SetVolume(%d,%d)", c, v)), true; },
         [](int c, int f) { return Log(Format("SetFrequency(%d,%d)", c, f)), true; },
         [](int c, int p) { return Log(Format("SetPriority(%d,%d)", c, p)), true; },

@@ -237,6 +237,17 @@ TEST_F(FModManager, FreeingThePlayingObjectStopsItsSound) {
   EXPECT_EQ(fmod.Calls, (std::vector<std::string>{"StopSound(5)", "Sample_Free"}));
 }
 
+TEST_F(FModManager, StoppingAChannelThatMovedOnToAnotherSoundStillFreesTheSample) {
+  manager.SetActive(true);
+  TGLBSoundEmitter& emitter = Emitter();
+  emitter.SetPlaying(true);
+  manager.AdvanceTime(0, 1);
+  fmod.StopResult = false;  // the handle went stale: its sound ended and the channel plays another
+  EXPECT_NO_THROW(emitter.SetPlaying(false));
+  EXPECT_FALSE(emitter.Playing());
+  EXPECT_EQ(fmod.SampleCount, 0);
+}
+
 TEST_F(FModManager, MuteAndPauseReachThePlayingChannels) {
   manager.SetActive(true);
   TGLBSoundEmitter& emitter = Emitter();
