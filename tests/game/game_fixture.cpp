@@ -116,7 +116,9 @@ TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& arg
   const fs::path runFolder = FreshFolder("run");
   std::map<std::string, std::string> vars = {{"KV_BOXLOG", (runFolder / "boxes.log").string()},
                                              {"KV_BOXANSWER", "abort"},
-                                             {"KV_DUMP", (runFolder / "dump.txt").string()}};
+                                             {"KV_DUMP", (runFolder / "dump.txt").string()},
+                                             // sound plays on OpenAL's silent output: no device needed
+                                             {"ALSOFT_DRIVERS", "null"}};
   for (const auto& [name, value] : env) vars[name] = value;
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
