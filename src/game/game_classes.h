@@ -29,6 +29,7 @@
 #include "world/frustrum.h"
 #include "world/plane.h"
 #include "world/polyhedra.h"
+#include "world/sky_box.h"
 #include "world/sphere.h"
 #include "world/sprite.h"
 #include "world/torus.h"
@@ -162,7 +163,7 @@ using TGameLight = TGameClass<TGLSphere, "TGameLight", TGameKind::Light, TLightG
 struct TSkyBoxGameFields {
   TGLMaterialLibrary* SkyMaterialLibrary = nullptr;  // the library holding the six faces
 };
-using TGameSkyBox = TGameClass<TStandInSkyBox, "TGameSkyBox", TGameKind::SkyBox, TSkyBoxGameFields>;
+using TGameSkyBox = TGameClass<TGLSkyBox, "TGameSkyBox", TGameKind::SkyBox, TSkyBoxGameFields>;
 
 // The GUI classes are in game_gui_classes.h, the effect classes in game_effects.h.
 

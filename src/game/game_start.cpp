@@ -11,6 +11,7 @@
 #include "game/launch.h"
 #include "game/main_form.h"
 #include "game/map_effects.h"
+#include "game/map_passes.h"
 #include "game/test_run.h"
 #include "world/post_effect.h"
 #include "platform/dialogs.h"
@@ -136,11 +137,20 @@ void TMainForm::LoadStartMap() {
   // The map loader, the child and effect lists, the environment, the materials, the player
   // character with its camera and the material assignment, in this order.
   MapLoader().LoadMapScene(state_.CurrentMapFile);
-  TStandInMapPasses::Run(state_.CurrentMapPath);
-  ApplyEffectLists(MapWorld(), GLCadencer1, state_.CurrentMapFile);
+  ApplyMapPasses();
   LoadMaterials();
   LoadMainCharacter();
   ApplyMapMaterials(state_.CurrentMapFile);
+}
+
+void TMainForm::ApplyMapPasses() {
+  ApplyChildLists(dataModule_, Scene, state_.CurrentMapFile);
+  ApplyEffectLists(MapWorld(), GLCadencer1, state_.CurrentMapFile);
+  TMapEnvironmentTargets environment;
+  environment.Buffers = {&GameViewer->Buffer(), &GLFullScreenViewer1->Buffer()};
+  environment.Colliders = GLDCEManager1;
+  environment.PlayerCharacter = {MainActor, Torso, Legs};
+  ApplyMapEnvironment(dataModule_, state_.CurrentMapFile, environment);
 }
 
 void TMainForm::CreateDialogObjects() {

@@ -93,9 +93,8 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   TMapSwitchParts switchParts;
   switchParts.Loader = [this] { return MapLoader(); };
   switchParts.Timer = [this] { return FormEventos->LoadMapTimer; };
-  switchParts.Passes = [this](const std::string& mapPath) {
-    TStandInMapPasses::Run(mapPath);
-    ApplyEffectLists(MapWorld(), GLCadencer1, state_.CurrentMapFile);
+  switchParts.Passes = [this](const std::string&) {
+    ApplyMapPasses();
     LoadMaterials();
     ApplyMapMaterials(state_.CurrentMapFile);
   };
@@ -292,8 +291,10 @@ void TMainForm::Close() {
   if (state_.GameClosing) return;
   // Nothing is freed under a running script: close once it has ended.
   if (scriptCalls_.RunDepth && scriptCalls_.RunDepth() > 0) {
-    Fl::remove_timeout(&CloseTimeout, this);
-    Fl::add_timeout(0.01, &CloseTimeout, this);
+    // A request that is already pending keeps its time: re-arming it on every call let a script
+    // that asks to close every frame (a collision script) put the close off for as long as
+    // frames came faster than the delay.
+    if (!Fl::has_timeout(&CloseTimeout, this)) Fl::add_timeout(0.01, &CloseTimeout, this);
     return;
   }
   FormClose();

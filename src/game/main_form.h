@@ -122,6 +122,9 @@ public:
   TGameMovers& Movers() { return movers_; }
   // What the game objects' per-frame handlers need of the game.
   TGameObjectContext ObjectContext() const;
+  // The passes that follow the map loader on the current map: its child lists, its effect lists,
+  // then its environment.
+  void ApplyMapPasses();
   // The material table into MaterialLibrary, with shaders while the map has lights.
   void LoadMaterials();
   // Links the objects of a map file ("Mapas\Start.zrm") below Scene to their library materials.

@@ -92,19 +92,18 @@ const TRowKind* FindRowKind(const std::string& tipo) {
   return nullptr;
 }
 
-// The last component of a game path.
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The sky box, GUI and tree rows have their own loaders, not built yet.
+// The tree rows have a loader of their own, not built yet.
 void AnnounceExtraRows() {
-  static const bool announced = (AnnounceStandIn("TStandInMapExtras", "the sky box, GUI and tree row loaders"), true);
+  static const bool announced = (AnnounceStandIn("TStandInMapExtras", "the tree row loader"), true);
   (void)announced;
 }
 
 }  // namespace
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 void ApplyRowAngles(TGLBaseSceneObject& object, const TMapRow& row) {
   for (char angle : RotationOrder(row.RotationOrderRoll, row.RotationOrderTurn, row.RotationOrderPitch)) {
@@ -171,9 +170,9 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
   if (!ReadTable(data.CDSMapList, kMapIndexFile, TextFilter("Nome", FileNameOf(mapFile)),
                  [&](TClientDataSet& index) { ReadMapIndex(index); }))
     return;
-  AnnounceExtraRows();  // the sky box
   TLoad load(world_, settings_);
   load.MapFile = mapFile;
+  if (!LoadSkyBox(load, mapFile)) return;
   SetCurrentGameObjectContext(load.Context);
   bool ended = false;
   const bool mapRead = ReadTable(data.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
@@ -184,7 +183,7 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
     if (!ended) LoadGuiRows(load, map);
   });
   if (!mapRead || ended) return;
-  // The trees come here.
+  AnnounceExtraRows();  // the trees
   TMapScript& onCreate = settings_.MapScripts.OnCreate;
   if (!onCreate.Text.empty() && onCreate.Program) world_.Scripts->ExecuteProgram(onCreate.Program);
 }
@@ -250,6 +249,13 @@ TGLBaseSceneObject* TMapLoader::NewNamedObject(TLoad& load, const TClassInfo* cl
   object->SetName(name);
   load.OwnerNames.insert(folded);
   load.SceneNames.Add(object);
+  return object;
+}
+
+TGLBaseSceneObject* TMapLoader::NewShadowVolumeChild(TLoad& load, const TClassInfo* cls, const std::string& name) {
+  TGLBaseSceneObject* object = NewNamedObject(load, cls, name);
+  load.SceneNames.RemoveSubtree(object);
+  world_.ShadowVolume->InsertChild(0, object);
   return object;
 }
 

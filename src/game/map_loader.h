@@ -81,6 +81,12 @@ private:
   // False when the row ended the load (a missing detail table).
   bool BuildRow(TLoad& load, const TMapRow& row, TBuildAs as = TBuildAs::Row);
   TGLBaseSceneObject* NewNamedObject(TLoad& load, const TClassInfo* cls, const std::string& name);
+  // NewNamedObject, then made the first child of ShadowVolume (drawn before everything else).
+  TGLBaseSceneObject* NewShadowVolumeChild(TLoad& load, const TClassInfo* cls, const std::string& name);
+  // The map's "SkyBox" row, when it has one: a TGameSkyBox with its faces from Data\Skybox.zrd
+  // (a missing sky box table shows its box and leaves the sky box without faces). False when the
+  // map file is missing (after its box).
+  bool LoadSkyBox(TLoad& load, const std::string& mapFile);
   // FindChildNamed of Scene, through the load's name index.
   TGLBaseSceneObject* FindSceneObject(TLoad& load, const std::string& name);
   bool BuildPrimitive(TLoad& load, const TMapRow& row, TBuildAs as);
@@ -118,6 +124,8 @@ private:
   TGameState& settings_;
 };
 
+// The last component of a game path ("Mapas\Start.zrm" -> "Start.zrm"): the map index's name of a map.
+std::string FileNameOf(const std::string& path);
 // The rotation order of a row's triple (RotationOrderRoll, Turn, Pitch): the angles written, in
 // order, as 'T', 'P', 'R'; empty for a triple that writes none.
 std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch);

@@ -45,15 +45,6 @@ void LoadFace(TGLFaceProperties& face, const TMaterialRow& row, const std::strin
   face.SetShininess(ShininessOfValue(row.Number(side + "Shininess")));
 }
 
-std::unique_ptr<TGraphic> NewGraphic(TPictureType type) {
-  switch (type) {
-    case TPictureType::Jpeg: return std::make_unique<TJPEGImage>();
-    case TPictureType::Bitmap: return std::make_unique<TBitmap>();
-    case TPictureType::Targa: return std::make_unique<TTGAImage>();
-  }
-  return nullptr;
-}
-
 // The picture of the row's blob, by TexType; an empty blob empties the image.
 void LoadPicture(TGLTexture& texture, const TMaterialRow& row) {
   const std::optional<TPictureType> type = PictureTypeOfText(row.Text("TexType"));
@@ -65,7 +56,7 @@ void LoadPicture(TGLTexture& texture, const TMaterialRow& row) {
     return;
   }
   TMemoryStream stream{std::string(bytes)};
-  std::unique_ptr<TGraphic> graphic = NewGraphic(*type);
+  std::unique_ptr<TGraphic> graphic = NewPictureGraphic(*type);
   graphic->LoadFromStream(stream);
   texture.AssignObject(graphic.get());
 }
@@ -118,6 +109,15 @@ void FillMaterial(TGLLibMaterial& libMaterial, const TMaterialRow& row, const st
 }
 
 }  // namespace
+
+std::unique_ptr<TGraphic> NewPictureGraphic(TPictureType type) {
+  switch (type) {
+    case TPictureType::Jpeg: return std::make_unique<TJPEGImage>();
+    case TPictureType::Bitmap: return std::make_unique<TBitmap>();
+    case TPictureType::Targa: return std::make_unique<TTGAImage>();
+  }
+  return nullptr;
+}
 
 void LoadMaterials(TDataModule1& tables, TGLMaterialLibrary& library, TGameShaders& shaders, int32_t mapLightCount) {
   ReadTable(tables.CDSMaterial, kMaterialFile, "", [&](TClientDataSet& table) {

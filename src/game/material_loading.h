@@ -3,12 +3,16 @@
 // whole run; a later load (another map) only attaches its shader again.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "game/material_columns.h"
 
 namespace kv {
 
 class TDataModule1;
+class TGraphic;
 class TGLMaterialLibrary;
 class TGameShaders;
 
@@ -18,6 +22,9 @@ class TGameShaders;
 // A colour text that is no colour (EConvertError) or a picture that does not decode
 // (EInvalidGraphic) ends it with an error naming the table file, the material and the fault.
 void LoadMaterials(TDataModule1& tables, TGLMaterialLibrary& library, TGameShaders& shaders, int32_t mapLightCount);
+
+// An empty graphic of the picture type, to read an image file into.
+std::unique_ptr<TGraphic> NewPictureGraphic(TPictureType type);
 
 // The text of a material code that matches no material ("-1": none chosen).
 inline constexpr const char* kNoMaterialName = "Selecione o Material";

@@ -77,7 +77,9 @@ void TMainForm::LoadSingleMeshCharacter(TClientDataSet& table, std::string_view 
   animation(moveValues_.Stand, "AniStand", "AniStandSpeed");
   StoreForces(table);
   MainActor->SetFrameInterpolation(afpLinear);
-  TStandInShadows::AddShadowOccluder("MainActor");
+  // The player's own mesh casts a shadow: it lies beside Scene, not below it, so it is registered
+  // itself rather than looked up by name below Scene, which finds nothing.
+  ShadowVolume->Occluders().RegisterCaster(MainActor, 0, scmRecursivelyVisible);
   SetUpPlayerCollider(table, 15);
 }
 

@@ -49,8 +49,9 @@ TEST_F(MapLoading, EachPrimitiveAndAreaKindBuildsItsClassOtherTextsNothing) {
     rows.push_back(MapRow(name, kind.Tipo, {{"Visible", "False"}, {"CollisionShape", "Box"}, {"CodMaterial", "7"}}));
   }
   rows.push_back(MapRow("LowerCase", "cube"));
-  rows.push_back(MapRow("Sky", "SkyBox"));
+  rows.push_back(MapRow("Sky", "SkyBox"));  // its own loader puts it below the shadow volume
   WriteMap("Kinds.zrm", rows, &kIndexRow);
+  WriteTable(root_ / "Data" / "Skybox.zrd", "CDSSkybox", {});
   Load("Kinds.zrm");
 
   ASSERT_EQ(scene_->ChildCount(), 15);

@@ -22,15 +22,4 @@ void TStandInDebugWindow::Show() {
   std::fprintf(stderr, "the debug window is not built: nothing to show\n");
 }
 
-void TStandInShadows::AddShadowOccluder(const std::string&) {
-  static const bool announced = (AnnounceStandIn("TStandInShadows", "the shadow registrations"), true);
-  (void)announced;
-}
-
-void TStandInMapPasses::Run(const std::string&) {
-  static const bool announced =
-      (AnnounceStandIn("TStandInMapPasses", "the child-list, environment and player passes"), true);
-  (void)announced;
-}
-
 }  // namespace kv

@@ -43,7 +43,6 @@ public:
 // ---- World classes not built yet: they draw nothing ----
 // TStandInTree: tree_stand_in.h.
 // TStandInWaterPlane and TStandInTerrainRenderer: terrain_water_stand_ins.h.
-using TStandInSkyBox = TStandIn<TGLImmaterialSceneObject, "TStandInSkyBox", "TGLSkyBox">;
 
 // ---- Windows and modules of the program ----
 // The debug window: Show counts and says on stderr that there is no window to show.
@@ -62,17 +61,6 @@ public:
   std::function<void(TStandInMediaPlayer*)> OnNotify;
   void Play(const std::string& fileName);
   void Close() {}
-};
-
-// The shadow registrations: nothing casts shadows yet.
-struct TStandInShadows {
-  static void AddShadowOccluder(const std::string& name);
-};
-
-// The passes that follow the map loader at the game start and the switch (child lists,
-// environment, player character and camera).
-struct TStandInMapPasses {
-  static void Run(const std::string& mapPath);
 };
 
 }  // namespace kv
