@@ -31,6 +31,7 @@
 #include "world/polyhedra.h"
 #include "world/sphere.h"
 #include "world/sprite.h"
+#include "world/terrain_renderer.h"
 #include "world/torus.h"
 
 namespace kv {
@@ -141,7 +142,7 @@ using TGameObjectPointer = TGameClass<TGLProxyObject, "TGameObjectPointer", TGam
 using TGameAnimObjectPointer =
     TGameClass<TGLProxyObject, "TGameAnimObjectPointer", TGameKind::AnimObjectPointer>;
 using TGameTreePointer = TGameClass<TGLProxyObject, "TGameTreePointer", TGameKind::TreePointer>;
-using TGameHeightMap = TGameClass<TStandInTerrainRenderer, "TGameHeightMap", TGameKind::HeightMap>;
+using TGameHeightMap = TGameClass<TGLTerrainRenderer, "TGameHeightMap", TGameKind::HeightMap>;
 using TGameHeightMapPointer = TGameClass<TGLProxyObject, "TGameHeightMapPointer", TGameKind::HeightMapPointer>;
 
 // The MD3 object: a dummy cube whose four parts (legs, torso, head, weapon) the MD3 row adds, with
