@@ -287,7 +287,7 @@ TAffineVector3f TGLTerrainRenderer::LocalEye(TRenderContextInfo& rci) {
 }
 
 void TGLTerrainRenderer::ApplyTileMaterial(TRenderContextInfo& rci, const std::string& name) {
-  if (!materialLibrary_ || name == appliedMaterial_) return;
+  if (!materialLibrary_ || rci.ignoreMaterials || name == appliedMaterial_) return;
   TGLROAMPatch::DrawAccumulated(frame_);
   if (!appliedMaterial_.empty()) {
     while (materialLibrary_->FinishRenderNamed(rci)) {

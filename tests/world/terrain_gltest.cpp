@@ -92,6 +92,16 @@ TEST_F(TerrainScene, HeightChangesOfTheSourceAreDrawn) {
   EXPECT_EQ(OverSample(-4, 0), (Rgb3{0, 0, 255}));
 }
 
+TEST_F(TerrainScene, PatchesTestedByOcclusionQueriesStayDrawnWhileVisible) {
+  terrain->Material()->FrontProperties()->Diffuse()->SetRGBA(1, 0, 1, 1);
+  terrain->SetOcclusionFrameSkip(3);
+  for (int frame = 0; frame < 5; ++frame) {
+    viewer->Render();
+    EXPECT_EQ(OverSample(-3, 2), (Rgb3{255, 0, 255})) << frame;
+    EXPECT_EQ(OverSample(5, -7), (Rgb3{255, 0, 255})) << frame;
+  }
+}
+
 TEST_F(TerrainScene, TilesOutOfRangeAreLetGoAndFullDetailTilesAreDrawnToo) {
   viewer->Render();
   const int held = terrain->HeldTileCount();
