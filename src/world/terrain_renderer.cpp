@@ -304,14 +304,14 @@ void TGLTerrainRenderer::ApplyTileMaterial(TRenderContextInfo& rci, const std::s
 }
 
 TGLTerrainRenderer::TFrameArea TGLTerrainRenderer::DrawnArea(TRenderContextInfo& rci, const TAffineVector3f& eye,
-                                                             float& range) {
+                                                             float horizontalRadius) {
   const float half = float(tileSize_) / 2;
   const float ex = float(TileCorner(eye.x, invTileSize_, tileSize_)) + half;
   const float ey = float(TileCorner(eye.y, invTileSize_, tileSize_)) + half;
-  const float rh = std::hypot(half * Scale()->X(), half * Scale()->Y());
-  range = float(RoundToInt(double((rci.clipping.farClippingDistance + rh) / Scale()->X() * invTileSize_ + 1)) *
-                tileSize_);
-  TFrameArea area{ex - range, ex + range, ey - range, ey + range};
+  const float range = float(RoundToInt(double((rci.clipping.farClippingDistance + horizontalRadius) / Scale()->X() *
+                                              invTileSize_ + 1)) *
+                            tileSize_);
+  TFrameArea area{ex - range, ex + range, ey - range, ey + range, range};
   if (OnGetTerrainBounds) {
     float l = area.minX, t = area.maxY, r = area.maxX, b = area.minY;
     OnGetTerrainBounds(l, t, r, b);
@@ -327,11 +327,10 @@ TGLTerrainRenderer::TFrameArea TGLTerrainRenderer::DrawnArea(TRenderContextInfo&
 
 void TGLTerrainRenderer::EmitGeometry(TRenderContextInfo& rci) {
   if (!heightDataSource_ || InState(csDesigning)) return;
-  const TAffineVector3f eye = LocalEye(rci);
-  float range = 0;
-  const TFrameArea area = DrawnArea(rci, eye, range);
-  const float rh = std::hypot(float(tileSize_) / 2 * Scale()->X(), float(tileSize_) / 2 * Scale()->Y());
-  const float tileRadius = std::hypot(256 * Scale()->Z(), rh);
+  const float half = float(tileSize_) / 2;
+  const float horizontalRadius = std::hypot(half * Scale()->X(), half * Scale()->Y());
+  const float tileRadius = std::hypot(256 * Scale()->Z(), horizontalRadius);
+  const TFrameArea area = DrawnArea(rci, LocalEye(rci), horizontalRadius);
 
   ResetROAMNodePool(maxCLODTriangles_);
   const size_t vertexRoom = size_t(std::max(2 * int64_t(maxCLODTriangles_), 2 * int64_t(tileSize_ + 1) * (tileSize_ + 1)));
@@ -343,35 +342,38 @@ void TGLTerrainRenderer::EmitGeometry(TRenderContextInfo& rci) {
   appliedMaterial_.clear();
 
   PushTexCoordMapping();
-  const bool normalizeWasOn = rci.glStates && (rci.glStates->States() & (TGLStates(1) << stNormalize));
-  TScopeExit restore([&] {
-    GL->glDisableClientState(GL_VERTEX_ARRAY);
-    GL->glDisableClientState(GL_NORMAL_ARRAY);
-    XGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    GL->glPopMatrix();
-    if (rci.glStates && !normalizeWasOn) rci.glStates->DisableCached(stNormalize);
-    PopTexCoordMapping();
-  });
   if (GLCaps.ARB_multitexture)
     RouteTexCoordsToBothUnits();
   else
     RouteTexCoordsToMainUnit();
   GL->glPushMatrix();
-  GL->glScalef(1, 1, 1.0f / 128);
-  GL->glTranslatef(-float(tileSize_) / 2, -float(tileSize_) / 2, 0);
-  // Heights are scaled by the matrix, so the normals are rescaled by GL.
+  // Heights are scaled by the matrix, so GL must bring the normals back to unit length.
+  const bool normalizeWasOn = rci.glStates && (rci.glStates->States() & (TGLStates(1) << stNormalize));
   if (rci.glStates)
     rci.glStates->EnableCached(stNormalize);
   else
     GL->glEnable(GL_NORMALIZE);
+  TScopeExit restore([&] {
+    GL->glDisableClientState(GL_VERTEX_ARRAY);
+    GL->glDisableClientState(GL_NORMAL_ARRAY);
+    XGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    GL->glPopMatrix();
+    if (!rci.glStates)
+      GL->glDisable(GL_NORMALIZE);
+    else if (!normalizeWasOn)
+      rci.glStates->DisableCached(stNormalize);
+    PopTexCoordMapping();
+  });
+  GL->glScalef(1, 1, 1.0f / 128);
+  GL->glTranslatef(-half, -half, 0);
   GL->glEnableClientState(GL_VERTEX_ARRAY);
   GL->glEnableClientState(GL_NORMAL_ARRAY);
   XGL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   GL->glDisableClientState(GL_COLOR_ARRAY);
-  DrawTiles(rci, area, range, tileRadius);
+  DrawTiles(rci, area, tileRadius);
 }
 
-void TGLTerrainRenderer::DrawTiles(TRenderContextInfo& rci, const TFrameArea& area, float range, float tileRadius) {
+void TGLTerrainRenderer::DrawTiles(TRenderContextInfo& rci, const TFrameArea& area, float tileRadius) {
   const float ts = float(tileSize_);
   const int countX = RoundToInt(double((area.maxX - area.minX) / ts));
   const int countY = RoundToInt(double((area.maxY - area.minY) / ts));
@@ -436,7 +438,7 @@ void TGLTerrainRenderer::DrawTiles(TRenderContextInfo& rci, const TFrameArea& ar
   // Refinement runs `lag` patches ahead of emission, so that splits forced into a patch by later
   // neighbours happen before it is drawn.
   const size_t flushThreshold = frame_.Indices.capacity() / 8;
-  const size_t lag = size_t(std::max(0, RoundToInt(double(2 * range / ts)) + 2));
+  const size_t lag = size_t(std::max(0, RoundToInt(double(2 * area.range / ts)) + 2));
   for (size_t k = 0; k < deferred.size() + lag; ++k) {
     if (k < deferred.size()) {
       TGLROAMPatch* patch = deferred[k];

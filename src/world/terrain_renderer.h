@@ -101,14 +101,15 @@ public:
 
 private:
   struct TFrameArea {
-    float minX, maxX, minY, maxY;
+    float minX, maxX, minY, maxY;  // tile centres drawn, local
+    float range;                   // half the side of the area before the bounds event
   };
   TAffineVector3f LocalEye(TRenderContextInfo& rci);
   THeightData* TileAtPosition(const TAffineVector3f& position, bool create);
   TGLROAMPatch* PatchForTile(const TAffineVector3f& centre, const TAffineVector3f& eye,
                              std::vector<THeightData*>* tiles, float texFactor);
-  TFrameArea DrawnArea(TRenderContextInfo& rci, const TAffineVector3f& eye, float& range);
-  void DrawTiles(TRenderContextInfo& rci, const TFrameArea& area, float range, float tileRadius);
+  TFrameArea DrawnArea(TRenderContextInfo& rci, const TAffineVector3f& eye, float horizontalRadius);
+  void DrawTiles(TRenderContextInfo& rci, const TFrameArea& area, float tileRadius);
   void ApplyTileMaterial(TRenderContextInfo& rci, const std::string& name);
   void DropUnmarkedTiles();
   void DiscardPatches();

@@ -14,10 +14,11 @@ namespace {
 
 using Rgb3 = std::array<int, 3>;
 
-// One sample is 0.05 units, 3.2 pixels at the camera's distance; sample (0, 0) is at the centre.
+// One sample is 0.04 units, 3 pixels at the camera's distance; sample (0, 0) is at the centre.
 class TerrainScene : public WorldScene {
 protected:
-  static constexpr float kUnit = 0.05f;
+  static constexpr float kUnit = 0.04f;
+  static constexpr float kPixelsPerUnit = 75;
   void SetUp() override {
     WorldScene::SetUp();
     if (IsSkipped()) return;
@@ -27,9 +28,9 @@ protected:
     terrain->SetHeightDataSource(&source);
     terrain->Material()->FrontProperties()->Diffuse()->SetRGBA(1, 1, 1, 1);
   }
-  // The pixel over sample (x, y) of flat ground.
+  // The pixel over sample (x, y) of flat ground; samples -21 to 21 are in view.
   Rgb3 OverSample(float x, float y) {
-    return Rgb(kSize / 2 + int(x * kUnit * 64), kSize / 2 + int(y * kUnit * 64));
+    return Rgb(kSize / 2 + int(x * kUnit * kPixelsPerUnit), kSize / 2 + int(y * kUnit * kPixelsPerUnit));
   }
   static int Brightness(const Rgb3& c) { return c[0] + c[1] + c[2]; }
 
@@ -90,6 +91,20 @@ TEST_F(TerrainScene, HeightChangesOfTheSourceAreDrawn) {
   viewer->Render();  // the frame that meets the changed tiles lets them go
   viewer->Render();
   EXPECT_EQ(OverSample(-4, 0), (Rgb3{0, 0, 255}));
+}
+
+TEST_F(TerrainScene, BoundsEventLimitsTheDrawnTiles) {
+  terrain->Material()->FrontProperties()->Diffuse()->SetRGBA(0, 1, 1, 1);
+  // Snapped to tile centres 8..24 both ways: two tiles a row, and one row (the area's rows are
+  // counted between the centres).
+  terrain->OnGetTerrainBounds = [](float& l, float& t, float& r, float& b) { l = 0, t = 32, r = 32, b = 0; };
+  viewer->Render();
+  const Rgb3 ground{0, 255, 255}, background{0, 0, 255};
+  EXPECT_EQ(OverSample(4, 4), ground);
+  EXPECT_EQ(OverSample(18, 4), ground);
+  EXPECT_EQ(OverSample(-4, 4), background);
+  EXPECT_EQ(OverSample(4, 19), background);
+  EXPECT_EQ(OverSample(4, -4), background);
 }
 
 TEST_F(TerrainScene, PatchesTestedByOcclusionQueriesStayDrawnWhileVisible) {
