@@ -93,6 +93,32 @@ TEST_F(TerrainScene, HeightChangesOfTheSourceAreDrawn) {
   EXPECT_EQ(OverSample(-4, 0), (Rgb3{0, 0, 255}));
 }
 
+TEST_F(TerrainScene, TilesDrawWithTheirLibraryMaterialsAndTheRestWithTheOwnMaterial) {
+  TGLMaterialLibrary library;
+  auto add = [&](const char* name, float r, float g, float b) {
+    library.Materials()->NewMaterial()->SetName(name);
+    library.FindMaterial(name)->Material()->FrontProperties()->Diffuse()->SetRGBA(r, g, b, 1);
+  };
+  add("Red", 1, 0, 0);
+  add("Green", 0, 1, 0);
+  // Tiles left of x = 0 are red, those from x = 16 on green, the one between keeps the own white.
+  TGLCustomHDS named;
+  named.OnStartPreparingData = [](THeightData& tile) {
+    tile.AllocateStorage(hstSmallInt);
+    std::fill(tile.SmallIntRow(0), tile.SmallIntRow(0) + tile.Size() * tile.Size(), int16_t(0));
+    tile.TileMaterialName = tile.Left() < 0 ? "Red" : tile.Left() >= 16 ? "Green" : "";
+  };
+  terrain->SetHeightDataSource(&named);
+  terrain->SetMaterialLibrary(&library);
+  for (int frame = 0; frame < 2; ++frame) {  // the second frame starts from the last tile's material
+    viewer->Render();
+    EXPECT_EQ(OverSample(-8, 3), (Rgb3{255, 0, 0})) << frame;
+    EXPECT_EQ(OverSample(8, 3), (Rgb3{255, 255, 255})) << frame;
+    EXPECT_EQ(OverSample(18, -5), (Rgb3{0, 255, 0})) << frame;
+  }
+  terrain->SetHeightDataSource(&source);
+}
+
 TEST_F(TerrainScene, BoundsEventLimitsTheDrawnTiles) {
   terrain->Material()->FrontProperties()->Diffuse()->SetRGBA(0, 1, 1, 1);
   // Snapped to tile centres 8..24 both ways: two tiles a row, and one row (the area's rows are
