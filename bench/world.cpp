@@ -1,15 +1,20 @@
 // CPU cost of world objects under a shadow volume: 2,000 cubes and spheres as occluders of an
 // active volume (darkening, one light) in a tiny off-screen viewport, so that the figures are the
 // silhouettes, stencil passes and state changes rather than rasterisation; and the post effects'
-// pixel passes over an 800 x 600 frame; and one fire of 1,000 particles, stepped and drawn. Frames
-// need an X display with GLX (scripts/with-display).
+// pixel passes over an 800 x 600 frame; one fire of 1,000 particles, stepped and drawn; and a
+// 256 x 256 height-map terrain, built from its picture and drawn. Frames need an X display with GLX
+// (scripts/with-display).
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "core/gl/render_context_info.h"
 #include "core/scene/light_source.h"
 #include "core/scene/scene_graph.h"
 #include "core/view/non_visual_viewer.h"
 #include "platform/glx_display.h"
+#include "world/height_data.h"
+#include "world/terrain_renderer.h"
 #include "world/cube.h"
 #include "world/dummy_cube.h"
 #include "world/fire_fx.h"
@@ -153,6 +158,74 @@ void BM_FireAdvanceAndDraw(benchmark::State& state) {
   state.counters["particles"] = bench.fire->ParticleCount();
 }
 BENCHMARK(BM_FireAdvanceAndDraw)->Unit(benchmark::kMicrosecond);
+
+// A 256 x 256 height map of rolling hills (one sample a unit, heights up to about +-50 units) seen
+// whole from above, in a tiny viewport so that the figures are the tiles, refinement and batching.
+struct TerrainBench {
+  static constexpr int kSide = 256;
+  TComponent owner;
+  TGLSceneGraph* scene = new TGLSceneGraph(&owner);
+  TGLCamera* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Cameras());
+  TGLMemoryViewer* viewer = new TGLMemoryViewer(&owner);
+  TGLBitmapHDS* source = new TGLBitmapHDS(&owner);
+  TGLTerrainRenderer* terrain = TGLBaseSceneObject::CreateAsChild<TGLTerrainRenderer>(scene->Objects());
+
+  explicit TerrainBench(float qualityDistance) {
+    TBitmap hills(kSide, kSide, TPixelFormat::pf24bit);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        for (int c = 0; c < 3; ++c)
+          hills.ScanLine(y)[x * 3 + c] = uint8_t(128 + 100 * std::sin(float(x) / 20) * std::cos(float(y) / 13));
+    TPicture picture;
+    picture.SetGraphic(&hills);
+    source->SetPicture(picture);
+    source->SetInfiniteWrap(false);
+    terrain->SetHeightDataSource(source);
+    terrain->SetQualityDistance(qualityDistance);
+    camera->SetPositionXYZ(kSide / 2, kSide / 2, 320);
+    camera->SetDirection({0, 0, -1, 0});
+    camera->SetUp({0, 1, 0, 0});
+    camera->SetDepthOfView(600);
+    viewer->SetWidth(8);
+    viewer->SetHeight(8);
+    viewer->SetCamera(camera);
+    viewer->Render();  // the context, the tiles and their patches
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["triangles"] = terrain->TrianglesLastFrame();
+    state.counters["tiles_held"] = terrain->HeldTileCount();
+  }
+};
+
+// Building: every tile read again from the picture, its patch and trees made, then drawn.
+void BM_TerrainBuildAndDraw(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  TerrainBench bench(0);
+  for (auto _ : state) {
+    bench.terrain->FreeDisplayList();  // lets go of every tile and clears the source's cache
+    bench.viewer->Render();
+  }
+  bench.Report(state);
+}
+BENCHMARK(BM_TerrainBuildAndDraw)->Unit(benchmark::kMillisecond);
+
+// A steady frame at varying detail: tiles kept, patches refined for the viewer and batched.
+void BM_TerrainFrame(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  TerrainBench bench(0);
+  for (auto _ : state) bench.viewer->Render();
+  bench.Report(state);
+}
+BENCHMARK(BM_TerrainFrame)->Unit(benchmark::kMillisecond);
+
+// A steady frame with every tile at full detail, replayed from the patches' display lists.
+void BM_TerrainFrameFullDetail(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  TerrainBench bench(1000);
+  for (auto _ : state) bench.viewer->Render();
+  bench.Report(state);
+}
+BENCHMARK(BM_TerrainFrameFullDetail)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kv

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/math/vector_geometry.h"
 #include "core/scene/base_scene_object.h"
@@ -11,6 +10,7 @@
 #include "mesh/base_mesh.h"
 #include "mesh/octree.h"
 #include "platform/assertion.h"
+#include "world/terrain_renderer.h"
 
 namespace kv {
 
@@ -30,12 +30,6 @@ float MaxComponent(const TAffineVector3f& v) { return MaxOf3Floats(v.x, v.y, v.z
 bool BeyondReach(const TECMovePack& pack, const TAffineVector3f& centre, float extent) {
   const float reach = pack.CollisionRange + extent;
   return VectorDistanceSquaredAffine(pack.Position, centre) > reach * reach;
-}
-
-// Says once on stderr that a collider kind waits for a class another library brings.
-void ReportStandInOnce(bool& reported, const char* text) {
-  if (!reported) std::fprintf(stderr, "%s\n", text);
-  reported = true;
 }
 
 }  // namespace
@@ -88,12 +82,9 @@ void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQ
 }
 
 TDCEHeightQuery TerrainHeightQueryOf(TGLBaseSceneObject& object) {
-  (void)object;
-  static bool reported = false;
-  ReportStandInOnce(reported,
-                    "TStandInTerrainHeight: terrain colliders need the terrain renderer of the world objects, "
-                    "not built yet; terrain statics are skipped");
-  return {};
+  auto* terrain = dynamic_cast<TGLTerrainRenderer*>(&object);
+  if (!terrain) return {};
+  return [terrain](const TVector4f& point) { return terrain->InterpolatedHeight(point); };
 }
 
 TGLFreeForm* FreeFormOf(TGLBaseSceneObject& object) {

@@ -25,7 +25,7 @@ inline constexpr int kDCEMaxTerrainCells = 256;
 // the query gives plus `baseY` (the terrain's world y).
 void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,
                    const TECColliderInfo& info);
-// The height query of a terrain object; empty while no terrain renderer is available.
+// The height query of a terrain renderer; empty for any other object, whose terrain static is skipped.
 TDCEHeightQuery TerrainHeightQueryOf(TGLBaseSceneObject& object);
 class TGLFreeForm;
 // The free form the object is or shows through a proxy; nullptr when none.

@@ -32,6 +32,7 @@
 #include "world/sky_box.h"
 #include "world/sphere.h"
 #include "world/sprite.h"
+#include "world/terrain_renderer.h"
 #include "world/torus.h"
 
 namespace kv {
@@ -142,7 +143,7 @@ using TGameObjectPointer = TGameClass<TGLProxyObject, "TGameObjectPointer", TGam
 using TGameAnimObjectPointer =
     TGameClass<TGLProxyObject, "TGameAnimObjectPointer", TGameKind::AnimObjectPointer>;
 using TGameTreePointer = TGameClass<TGLProxyObject, "TGameTreePointer", TGameKind::TreePointer>;
-using TGameHeightMap = TGameClass<TStandInTerrainRenderer, "TGameHeightMap", TGameKind::HeightMap>;
+using TGameHeightMap = TGameClass<TGLTerrainRenderer, "TGameHeightMap", TGameKind::HeightMap>;
 using TGameHeightMapPointer = TGameClass<TGLProxyObject, "TGameHeightMapPointer", TGameKind::HeightMapPointer>;
 
 // The MD3 object: a dummy cube whose four parts (legs, torso, head, weapon) the MD3 row adds, with

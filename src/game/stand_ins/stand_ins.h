@@ -42,7 +42,7 @@ public:
 // ---- Scene objects ----
 // ---- World classes not built yet: they draw nothing ----
 // TStandInTree: tree_stand_in.h.
-// TStandInWaterPlane and TStandInTerrainRenderer: terrain_water_stand_ins.h.
+// TStandInWaterPlane: terrain_water_stand_ins.h.
 
 // ---- Windows and modules of the program ----
 // The debug window: Show counts and says on stderr that there is no window to show.
