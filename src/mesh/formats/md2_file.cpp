@@ -34,6 +34,12 @@ std::string_view TrimView(std::string_view s) {
   return s;
 }
 
+// The name in a frame's header: up to the first zero byte of its 16, trimmed.
+std::string_view FrameName(const uint8_t* frame) {
+  const char* name = reinterpret_cast<const char*>(frame + 24);
+  return TrimView(std::string_view(name, strnlen(name, 16)));
+}
+
 // A count from the header: not negative, and its records of `recordSize` bytes within the data left.
 int CheckedCount(int32_t count, uint64_t recordSize, const TByteReader& r, const char* what) {
   if (count < 0) FailMD2(Format("negative %s count %d", what, count));
@@ -116,7 +122,7 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   std::string_view previous;  // the animation of the frame before
   for (int f = 0; f < frames; ++f) {
     // Frames of one animation follow one another: only a change of name needs the search.
-    const std::string_view animation = MD2AnimationName(Frame(f).Name);
+    const std::string_view animation = MD2AnimationName(FrameName(FrameBytes + size_t(f) * size_t(frameSize)));
     if (f > 0 && animation == previous) continue;
     previous = animation;
     bool known = false;
@@ -130,15 +136,14 @@ TMD2Frame TFileMD2::Frame(int frame) const {
   TMD2Frame out;
   for (int k = 0; k < 3; ++k) out.Scale[k] = F32(bytes + 4 * k);
   for (int k = 0; k < 3; ++k) out.Translate[k] = F32(bytes + 12 + 4 * k);
-  const char* name = reinterpret_cast<const char*>(bytes + 24);
-  out.Name = TrimView(std::string_view(name, strnlen(name, 16)));
+  out.Name = FrameName(bytes);
   out.Packed = bytes + kFrameHeaderSize;
   return out;
 }
 
 void TFileMD2::DecodeCorners(int32_t* vertexIndices, TAffineVector3f* texCoords) const {
   // Each texture coordinate is divided once, then picked by the corners that share it.
-  std::vector<TAffineVector3f> scaled(static_cast<size_t>(TexCoordTotal));
+  const auto scaled = std::make_unique_for_overwrite<TAffineVector3f[]>(size_t(TexCoordTotal));
   for (int i = 0; i < TexCoordTotal; ++i)
     scaled[size_t(i)] = {float(I16(TexCoords + 4 * i)) / float(SkinWidth),
                          -(float(I16(TexCoords + 4 * i + 2)) / float(SkinHeight)), 0};
