@@ -2,6 +2,7 @@
 // mesh_object_rendering.cpp).
 #include "mesh/mesh_object.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "mesh/mesh_utils.h"
@@ -55,13 +56,21 @@ void TBaseMeshObject::GenerateNormals(const TIntegerList& vertexIndices, uint8_t
     normals_.Clear();
     normals_.AppendZeroed(vertices_.Count());
     TAffineVector3f* n = normals_.List();
-    for (int i = 0; i + 2 < count; i += step) {
-      int a = ix[i], b = ix[i + 1], c = ix[i + 2];
-      if (mode == moTriangleStrip && (i & 1)) std::swap(b, c);
-      TAffineVector3f fn = faceNormal(a, b, c);
-      VectorAddAffineInPlace(n[ix[i]], fn);
-      VectorAddAffineInPlace(n[ix[i + 1]], fn);
-      VectorAddAffineInPlace(n[ix[i + 2]], fn);
+    // Face normals are made a block at a time before they are summed: neighbouring faces share
+    // vertices, so summing each as it is made would wait on its square root and division.
+    constexpr int kBlock = 16;
+    TAffineVector3f faces[kBlock];
+    for (int first = 0; first + 2 < count; first += kBlock * step) {
+      const int end = std::min(first + kBlock * step, count - 2);
+      for (int i = first, k = 0; i < end; i += step, ++k) {
+        const bool flipped = mode == moTriangleStrip && (i & 1);
+        faces[k] = faceNormal(ix[i], ix[flipped ? i + 2 : i + 1], ix[flipped ? i + 1 : i + 2]);
+      }
+      for (int i = first, k = 0; i < end; i += step, ++k) {
+        VectorAddAffineInPlace(n[ix[i]], faces[k]);
+        VectorAddAffineInPlace(n[ix[i + 1]], faces[k]);
+        VectorAddAffineInPlace(n[ix[i + 2]], faces[k]);
+      }
     }
     normals_.NormalizeItems();
     return;

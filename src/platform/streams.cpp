@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,59 +57,152 @@ std::string TStream::ReadAll() {
 
 // ---- TFileStream
 
+namespace {
+constexpr int64_t kFileBufferSize = 16384;
+}
+
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName) {
   if (mode == fmCreate) {
-    file_ = std::fopen(fileName.c_str(), "w+b");
-    if (!file_)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    fd_ = open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     return;
   }
-  readOnly_ = (mode & 3) == fmOpenRead;
-  const char* how = readOnly_ ? "rb" : "r+b";
-  file_ = std::fopen(fileName.c_str(), how);
-  if (!file_) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  fd_ = open(fileName.c_str(), ((mode & 3) == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
 }
 
 TFileStream::~TFileStream() {
-  if (file_) std::fclose(file_);
+  WriteBack();
+  close(fd_);
+}
+
+char* TFileStream::Buffer() {
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(size_t(kFileBufferSize));
+  return buffer_.get();
+}
+
+int64_t TFileStream::Transfer(bool writing, char* data, int64_t count, int64_t offset) {
+  for (;;) {
+    const size_t n = size_t(count);
+    const int64_t done = writing ? (seekable_ ? pwrite(fd_, data, n, offset) : write(fd_, data, n))
+                                 : (seekable_ ? pread(fd_, data, n, offset) : read(fd_, data, n));
+    if (done >= 0 || (errno != EINTR && !(errno == ESPIPE && seekable_))) return done;
+    if (errno == ESPIPE) seekable_ = false;
+  }
+}
+
+int64_t TFileStream::ReadAt(char* to, int64_t count, int64_t offset) {
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t n = Transfer(false, to + done, count - done, offset + done);
+    if (n <= 0) return done > 0 ? done : n;
+    done += n;
+    // A regular file reads short only at its end: asking again would only read nothing.
+    if (seekable_) break;
+  }
+  return done;
+}
+
+int64_t TFileStream::WriteAt(const char* from, int64_t count, int64_t offset) {
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t n = Transfer(true, const_cast<char*>(from) + done, count - done, offset + done);
+    if (n <= 0) {
+      writeError_ = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
+bool TFileStream::WriteBack() {
+  const bool pending = bufferDirty_;
+  bufferDirty_ = false;
+  const int64_t length = std::exchange(bufferLength_, 0);
+  return !pending || WriteAt(buffer_.get(), length, bufferStart_) == length;
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  return int64_t(std::fread(buffer, 1, size_t(count), file_));
+  if (bufferDirty_) WriteBack();  // a failure stays for Flush to report
+  char* to = static_cast<char*>(buffer);
+  int64_t done = 0;
+  for (bool filled = false;;) {
+    const int64_t held = bufferStart_ + bufferLength_ - position_;
+    if (position_ >= bufferStart_ && held > 0) {
+      const int64_t n = std::min(count - done, held);
+      std::memcpy(to + done, buffer_.get() + (position_ - bufferStart_), size_t(n));
+      done += n;
+      position_ += n;
+    }
+    const int64_t left = count - done;
+    // A regular file fills the buffer short only at its end; a pipe may have more to come.
+    if (left == 0 || (filled && seekable_ && bufferLength_ < kFileBufferSize)) break;
+    if (left >= kFileBufferSize) {
+      const int64_t n = std::max<int64_t>(ReadAt(to + done, left, position_), 0);
+      done += n;
+      position_ += n;
+      break;
+    }
+    // One call: a pipe gives what it has, without waiting for a whole buffer.
+    bufferStart_ = position_;
+    bufferLength_ = std::max<int64_t>(Transfer(false, Buffer(), kFileBufferSize, bufferStart_), 0);
+    if (bufferLength_ == 0) break;
+    filled = true;
+  }
+  return done;
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  return int64_t(std::fwrite(buffer, 1, size_t(count), file_));
+  const char* from = static_cast<const char*>(buffer);
+  const bool appends = bufferDirty_ && position_ == bufferStart_ + bufferLength_;
+  if (!appends || bufferLength_ + count > kFileBufferSize) {
+    if (!WriteBack()) return 0;  // also drops bytes read ahead, which this write may change
+  }
+  if (count >= kFileBufferSize) {
+    const int64_t n = WriteAt(from, count, position_);
+    position_ += n;
+    return n;
+  }
+  if (!bufferDirty_) {
+    bufferDirty_ = true;
+    bufferStart_ = position_;
+  }
+  std::memcpy(Buffer() + bufferLength_, from, size_t(count));
+  bufferLength_ += count;
+  position_ += count;
+  return count;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  // Asking for the position keeps the read buffer (fseeko drops it and calls lseek). At the end of
-  // the file the seek still runs: it forgets the end, so a file that grew reads on.
-  if (offset == 0 && origin == TSeekOrigin::soCurrent && !std::feof(file_)) return ftello(file_);
-  int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-             : origin == TSeekOrigin::soCurrent   ? SEEK_CUR
-                                                  : SEEK_END;
-  if (fseeko(file_, offset, whence) != 0) return -1;
-  return ftello(file_);
+  const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                     : origin == TSeekOrigin::soCurrent   ? position_
+                                                          : Size();
+  if (base < 0 || base + offset < 0) return -1;
+  position_ = base + offset;
+  return position_;
 }
 
 int64_t TFileStream::Size() {
   struct stat status;
-  if (readOnly_ && fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode)) return status.st_size;
-  return TStream::Size();
+  if (fstat(fd_, &status) != 0) return -1;
+  int64_t size = S_ISREG(status.st_mode) ? int64_t(status.st_size) : seekable_ ? lseek(fd_, 0, SEEK_END) : -1;
+  if (bufferDirty_) size = std::max(size, bufferStart_ + bufferLength_);
+  return size;
 }
 
 void TFileStream::SetSize(int64_t size) {
-  std::fflush(file_);
-  if (ftruncate(fileno(file_), size) != 0)
+  Flush();
+  bufferLength_ = 0;  // bytes read ahead may be cut off
+  if (ftruncate(fd_, size) != 0)
     throw EWriteError("Cannot resize file \"" + fileName_ + "\". " + std::strerror(errno));
 }
 
 void TFileStream::Flush() {
-  if (std::fflush(file_) != 0 || std::ferror(file_))
-    throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(errno));
+  if (!WriteBack() || writeError_ != 0)
+    throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(writeError_));
 }
 
 // ---- TMemoryStream

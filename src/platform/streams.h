@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,16 +52,25 @@ enum TFileMode : unsigned {
   fmShareDenyNone = 0x0040,
 };
 
-// A file on disk. Raises EFOpenError / EFCreateError naming the file when it cannot be opened.
+// A file on disk, read and written through its descriptor at the stream's own position (pread,
+// pwrite: no seeking calls) with one buffer that holds either bytes read ahead or bytes not yet
+// written. Reads and writes at least a buffer long go straight to the file. Raises EFOpenError /
+// EFCreateError naming the file when it cannot be opened.
 class TFileStream : public TStream {
   KV_CLASS(TFileStream)
 public:
   TFileStream(const std::string& fileName, unsigned mode);
   ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  // Reads past the end of the file read 0 bytes, and read on when the file has grown since.
   int64_t Read(void* buffer, int64_t count) override;
+  // Writes into the buffer; a failure to hand it to the file shows as a short count here or in Flush.
   int64_t Write(const void* buffer, int64_t count) override;
+  // Returns the new position, or -1 (the position unchanged) for a negative one.
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  // A regular file opened for reading answers from its status, without seeking.
+  // The file's size from its status, counting bytes still in the write buffer.
   int64_t Size() override;
   void SetSize(int64_t size) override;
   // Writers call it once done: a full disk may only show when the buffer reaches the file, and
@@ -69,9 +79,25 @@ public:
   const std::string& FileName() const { return fileName_; }
 
 private:
+  // Hands the unwritten bytes to the file; false (errno kept in writeError_) when that fails.
+  bool WriteBack();
+  // One read or write call at `offset` (plain read and write once the file shows it cannot seek),
+  // repeated when a signal interrupts it.
+  int64_t Transfer(bool writing, char* data, int64_t count, int64_t offset);
+  // Whole reads and writes at `offset`, repeated over short counts; the count done, or -1.
+  int64_t ReadAt(char* to, int64_t count, int64_t offset);
+  int64_t WriteAt(const char* from, int64_t count, int64_t offset);
+  char* Buffer();
+
   std::string fileName_;
-  std::FILE* file_ = nullptr;
-  bool readOnly_ = false;
+  int fd_ = -1;
+  int64_t position_ = 0;
+  std::unique_ptr<char[]> buffer_;  // made on first buffered use
+  int64_t bufferStart_ = 0;         // the file offset of buffer_[0]
+  int64_t bufferLength_ = 0;        // bytes held
+  bool bufferDirty_ = false;        // held bytes are unwritten, not read ahead
+  bool seekable_ = true;            // false for pipes and terminals: plain read and write
+  int writeError_ = 0;              // errno of a failed write, reported by Flush
 };
 
 // A growable block of memory.

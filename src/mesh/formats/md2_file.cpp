@@ -34,6 +34,12 @@ std::string_view TrimView(std::string_view s) {
   return s;
 }
 
+// The name in a frame's header: up to the first zero byte of its 16, trimmed.
+std::string_view FrameName(const uint8_t* frame) {
+  const char* name = reinterpret_cast<const char*>(frame + 24);
+  return TrimView(std::string_view(name, strnlen(name, 16)));
+}
+
 // A count from the header: not negative, and its records of `recordSize` bytes within the data left.
 int CheckedCount(int32_t count, uint64_t recordSize, const TByteReader& r, const char* what) {
   if (count < 0) FailMD2(Format("negative %s count %d", what, count));
@@ -111,18 +117,12 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   TexCoordTotal = texCoords;
   SkinWidth = skinWidth;
   SkinHeight = skinHeight;
-  Frames.resize(size_t(frames));
-  std::string previous;  // the animation of the frame before
+  FrameBytes = r.Take(size_t(frames) * size_t(frameSize));  // checked above to hold the header and vertices
+  FrameSize = frameSize;
+  std::string_view previous;  // the animation of the frame before
   for (int f = 0; f < frames; ++f) {
-    const uint8_t* frame = r.Take(size_t(frameSize));  // checked above to hold the header and vertices
-    TMD2Frame& out = Frames[size_t(f)];
-    for (int k = 0; k < 3; ++k) out.Scale[k] = F32(frame + 4 * k);
-    for (int k = 0; k < 3; ++k) out.Translate[k] = F32(frame + 12 + 4 * k);
-    const char* name = reinterpret_cast<const char*>(frame + 24);
-    out.Name = TrimView(std::string_view(name, strnlen(name, 16)));
-    out.Packed = frame + kFrameHeaderSize;
     // Frames of one animation follow one another: only a change of name needs the search.
-    const std::string_view animation = MD2AnimationName(out.Name);
+    const std::string_view animation = MD2AnimationName(FrameName(FrameBytes + size_t(f) * size_t(frameSize)));
     if (f > 0 && animation == previous) continue;
     previous = animation;
     bool known = false;
@@ -131,9 +131,19 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   }
 }
 
+TMD2Frame TFileMD2::Frame(int frame) const {
+  const uint8_t* bytes = FrameBytes + size_t(frame) * size_t(FrameSize);
+  TMD2Frame out;
+  for (int k = 0; k < 3; ++k) out.Scale[k] = F32(bytes + 4 * k);
+  for (int k = 0; k < 3; ++k) out.Translate[k] = F32(bytes + 12 + 4 * k);
+  out.Name = FrameName(bytes);
+  out.Packed = bytes + kFrameHeaderSize;
+  return out;
+}
+
 void TFileMD2::DecodeCorners(int32_t* vertexIndices, TAffineVector3f* texCoords) const {
   // Each texture coordinate is divided once, then picked by the corners that share it.
-  std::vector<TAffineVector3f> scaled(static_cast<size_t>(TexCoordTotal));
+  const auto scaled = std::make_unique_for_overwrite<TAffineVector3f[]>(size_t(TexCoordTotal));
   for (int i = 0; i < TexCoordTotal; ++i)
     scaled[size_t(i)] = {float(I16(TexCoords + 4 * i)) / float(SkinWidth),
                          -(float(I16(TexCoords + 4 * i + 2)) / float(SkinHeight)), 0};
@@ -147,7 +157,7 @@ void TFileMD2::DecodeCorners(int32_t* vertexIndices, TAffineVector3f* texCoords)
 }
 
 void TFileMD2::DecodeFrame(int frame, TAffineVector3f* positions) const {
-  const TMD2Frame& f = Frames[size_t(frame)];
+  const TMD2Frame f = Frame(frame);
   for (int i = 0; i < VertexTotal; ++i) {
     const uint8_t* p = f.Packed + 4 * i;
     positions[i] = {p[0] * f.Scale.x + f.Translate.x, p[1] * f.Scale.y + f.Translate.y,

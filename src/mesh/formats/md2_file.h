@@ -17,15 +17,16 @@ namespace kv {
 // One frame as stored: scale and translate, then per vertex x, y, z bytes and a normal index.
 struct TMD2Frame {
   TAffineVector3f Scale, Translate;
-  std::string Name;                 // up to the first zero byte, trimmed
+  std::string_view Name;            // up to the first zero byte, trimmed; inside the file's bytes
   const uint8_t* Packed = nullptr;  // VertexTotal x 4 bytes, inside the file's bytes
 };
 
 // A parsed MD2 file. Every count is checked against the data before anything is sized from it,
-// every index against its count; bad data raises EReadError. Frames point into Bytes.
+// every index against its count; bad data raises EReadError. Frames are read from Bytes when asked.
 class TFileMD2 {
 public:
   void LoadFromStream(TStream& stream);
+  TMD2Frame Frame(int frame) const;
   // The frame's positions: (x, y, z) x scale + translate.
   void DecodeFrame(int frame, TAffineVector3f* positions) const;
   // TriangleTotal x 3 corners, each file triangle (a, b, c) as c, b, a: the vertex index, and the
@@ -39,7 +40,8 @@ public:
   const uint8_t* TexCoords = nullptr;  // TexCoordTotal x 4 bytes, every triangle's index into them checked
   int TexCoordTotal = 0;
   int SkinWidth = 0, SkinHeight = 0;
-  std::vector<TMD2Frame> Frames;
+  const uint8_t* FrameBytes = nullptr;  // FrameTotal x FrameSize bytes, inside the file's bytes
+  int FrameSize = 0;                     // checked to hold the frame's header and vertices
   // Animation names with the first frame that bore each, in order of first appearance (the name is
   // the frame name without one or two trailing digits; names compare ignoring case).
   std::vector<std::pair<std::string, int>> AnimationStarts;

@@ -1,0 +1,112 @@
+// File streams: reads, writes and seeks across the buffer's edges, non-seekable files, write failures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/exceptions.h"
+#include "platform/streams.h"
+
+namespace kv {
+namespace {
+
+std::string TempPath(const char* name) { return ::testing::TempDir() + name + std::to_string(getpid()); }
+
+// Random reads, writes and seeks of sizes around and beyond the buffer give what a memory stream
+// gives, and the file holds the memory stream's bytes at the end.
+TEST(FileStream, MixedReadsWritesAndSeeksMatchAMemoryStream) {
+  const std::string path = TempPath("kv_file_stream_mixed");
+  TMemoryStream expected;
+  std::mt19937 random(7);
+  auto below = [&](int n) { return int(random() % unsigned(n)); };
+  std::string bytes(70000, '\0');
+  {
+    TFileStream file(path, fmCreate);
+    for (int step = 0; step < 3000; ++step) {
+      const int kind = below(10);
+      const int count = below(4) == 0 ? below(40000) : below(64);
+      if (kind < 4) {
+        for (int i = 0; i < count; ++i) bytes[size_t(i)] = char(random());
+        ASSERT_EQ(file.Write(bytes.data(), count), expected.Write(bytes.data(), count)) << step;
+      } else if (kind < 8) {
+        std::string got(size_t(count), '\0'), want(size_t(count), '\0');
+        ASSERT_EQ(file.Read(got.data(), count), expected.Read(want.data(), count)) << step;
+        ASSERT_EQ(got, want) << step;
+      } else if (kind == 8) {
+        const int64_t to = below(int(expected.Size()) + 100);
+        ASSERT_EQ(file.Seek(to, TSeekOrigin::soBeginning), expected.Seek(to, TSeekOrigin::soBeginning)) << step;
+      } else {
+        const int64_t back = below(int(expected.Size()) + 1);
+        ASSERT_EQ(file.Seek(-back, TSeekOrigin::soEnd), expected.Seek(-back, TSeekOrigin::soEnd)) << step;
+      }
+      ASSERT_EQ(file.Position(), expected.Position()) << step;
+      ASSERT_EQ(file.Size(), expected.Size()) << step;
+    }
+    file.Flush();
+  }
+  TMemoryStream written;
+  written.LoadFromFile(path);
+  EXPECT_EQ(written.Bytes(), expected.Bytes());
+  unlink(path.c_str());
+}
+
+TEST(FileStream, SeeksBeforeTheStartFailAndSetSizeCutsBytesReadAhead) {
+  const std::string path = TempPath("kv_file_stream_seek");
+  TFileStream file(path, fmCreate);
+  file.WriteBuffer("abcdef", 6);
+  EXPECT_EQ(file.Seek(-1, TSeekOrigin::soBeginning), -1);
+  EXPECT_EQ(file.Position(), 6);
+  EXPECT_EQ(file.Seek(-7, TSeekOrigin::soEnd), -1);
+  file.SetPosition(0);
+  char c = 0;
+  file.ReadBuffer(&c, 1);  // the rest is now read ahead
+  file.SetSize(3);
+  EXPECT_EQ(file.Size(), 3);
+  EXPECT_EQ(file.Position(), 1);
+  char rest[8] = {};
+  EXPECT_EQ(file.Read(rest, 8), 2);
+  EXPECT_EQ(std::string(rest, 2), "bc");
+  unlink(path.c_str());
+}
+
+// A pipe cannot seek: it reads on in order, waiting for what the writer has not sent yet.
+TEST(FileStream, PipesReadInOrder) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::string sent;
+  for (int i = 0; i < 50000; ++i) sent += char('a' + i % 26);
+  std::thread writer([&] {
+    for (size_t at = 0; at < sent.size(); at += 1000) (void)!write(ends[1], sent.data() + at, 1000);
+    close(ends[1]);
+  });
+  TFileStream pipe("/dev/fd/" + std::to_string(ends[0]), fmOpenRead);
+  std::string got(sent.size(), '\0');
+  int64_t at = 0;
+  for (int64_t count : {10, 20000, 3000, 16374, 10616}) {
+    pipe.ReadBuffer(got.data() + at, count);
+    at += count;
+  }
+  writer.join();
+  close(ends[0]);
+  EXPECT_EQ(got, sent);
+  EXPECT_EQ(pipe.Read(got.data(), 1), 0);
+  EXPECT_EQ(pipe.Size(), -1);
+}
+
+TEST(FileStream, AFullDiskShowsInFlushAndInLongWrites) {
+  TFileStream full("/dev/full", fmOpenWrite);
+  full.WriteBuffer("abc", 3);  // only buffered yet
+  try {
+    full.Flush();
+    FAIL() << "no error";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message(), "Cannot write file \"/dev/full\". No space left on device");
+  }
+  const std::string big(20000, 'x');
+  EXPECT_THROW(full.WriteBuffer(big.data(), int64_t(big.size())), EWriteError);
+}
+
+}  // namespace
+}  // namespace kv
