@@ -22,6 +22,10 @@ public:
   // Builds the node again after Simplify replaced an operand (specialised forms cache operands).
   virtual std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) { return self; }
   virtual bool IsAddition() const { return false; }
+  // `target := self` as one statement node that evaluates this node inline, where the form has
+  // one (typed arithmetic into a plain variable); none otherwise. The pointers are moved from only
+  // when a node is returned.
+  virtual TExprPtr AssignTo(const TScriptPos& /*pos*/, TExprPtr& /*target*/, TExprPtr& /*self*/) { return nullptr; }
   TExprPtr Left, Right;
 };
 
@@ -56,6 +60,7 @@ public:
   double EvalFloat(TProgram& r) override { return EvalInt(r); }
   bool IsAddition() const override { return op == TOp::Add; }
   std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
+  TExprPtr AssignTo(const TScriptPos& pos, TExprPtr& target, TExprPtr& self) override;
 };
 
 // Float operands (Add, Sub, Mul, Divide).
@@ -67,6 +72,7 @@ public:
   TVariant Eval(TProgram& r) override { return EvalFloat(r); }
   bool IsAddition() const override { return op == TOp::Add; }
   std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
+  TExprPtr AssignTo(const TScriptPos& pos, TExprPtr& target, TExprPtr& self) override;
 };
 
 // String concatenation.

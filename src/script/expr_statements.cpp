@@ -58,31 +58,6 @@ TCompletion TAssignExpr::Exec(TProgram& r) {
 }
 
 template <TBaseTypeId id, class T, class V>
-TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
-  r.StatementHook(*this);
-  if constexpr (id == btInteger) {
-    int32_t v = Value_.Int(r);
-    Target_.Ref(r)->SetInt(v);
-  } else if constexpr (id == btFloat) {
-    double v = Value_.Float(r);
-    Target_.Ref(r)->SetFloat(v);
-  } else {
-    bool v = Value_.Bool(r);
-    Target_.Ref(r)->SetBool(v);
-  }
-  return TCompletion::Normal;
-}
-
-template <TBaseTypeId id, class T, class V>
-std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
-  const TExpr* oldRight = Right.get();
-  std::unique_ptr<TExpr> simplified = TAssignExpr::Simplify(std::move(self), r);
-  // A replaced right side invalidates what the value policy holds: the node is built again.
-  if (simplified.get() == this && Right.get() != oldRight) return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
-  return simplified;
-}
-
-template <TBaseTypeId id, class T, class V>
 static TExprPtr NewTypedAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   return std::make_unique<TAssignBaseExpr<id, T, V>>(pos, std::move(left), std::move(right));
 }
@@ -121,6 +96,8 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
   if (l != r || (l != btInteger && l != btFloat && l != btBoolean))
     return std::make_unique<TAssignExpr>(pos, std::move(left), std::move(right));
+  if (auto* op = dynamic_cast<TBinaryOpExpr*>(right.get()))
+    if (TExprPtr fused = op->AssignTo(pos, left, right)) return fused;
   if (dynamic_cast<TGlobalVarExpr*>(left.get())) return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
   if (dynamic_cast<TVarExpr*>(left.get())) return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
   if (dynamic_cast<TStaticArrayExpr*>(left.get()))

@@ -53,6 +53,31 @@ public:
 // Builds the assignment node that fits the two sides.
 TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right);
 
+template <TBaseTypeId id, class T, class V>
+TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
+  r.StatementHook(*this);
+  if constexpr (id == btInteger) {
+    int32_t v = Value_.Int(r);
+    Target_.Ref(r)->SetInt(v);
+  } else if constexpr (id == btFloat) {
+    double v = Value_.Float(r);
+    Target_.Ref(r)->SetFloat(v);
+  } else {
+    bool v = Value_.Bool(r);
+    Target_.Ref(r)->SetBool(v);
+  }
+  return TCompletion::Normal;
+}
+
+template <TBaseTypeId id, class T, class V>
+std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  const TExpr* oldRight = Right.get();
+  std::unique_ptr<TExpr> simplified = TAssignExpr::Simplify(std::move(self), r);
+  // A replaced right side invalidates what the value policy holds: the node is built again.
+  if (simplified.get() == this && Right.get() != oldRight) return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
+  return simplified;
+}
+
 // Several slots at once (records, static arrays).
 class TAssignDataExpr : public TAssignExpr {
 public:
