@@ -181,9 +181,15 @@ TCompletion TInitDataExpr::Exec(TProgram& r) {
 
 // Conditionals --------------------------------------------------------------------------------
 
+void TCondition::Set(TExpr* cond) {
+  auto* both = dynamic_cast<TBoolOpExpr<TOp::And>*>(cond);
+  first_ = both ? both->Left.get() : cond;
+  second_ = both ? both->Right.get() : nullptr;
+}
+
 TCompletion TIfExpr::Exec(TProgram& r) {
   r.StatementHook(*this);
-  if (CondExpr->EvalBool(r)) return RunStatement(*ThenExpr, r);
+  if (Condition.Eval(r)) return RunStatement(*ThenExpr, r);
   return ElseExpr ? RunStatement(*ElseExpr, r) : TCompletion::Normal;
 }
 
@@ -191,6 +197,7 @@ std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& 
   SimplifyExpr(CondExpr, r);
   SimplifyExpr(ThenExpr, r);
   SimplifyExpr(ElseExpr, r);
+  Condition.Set(CondExpr.get());
   if (!CondExpr->IsConstant()) return self;
   if (CondExpr->EvalBool(r)) return std::move(ThenExpr);
   return ElseExpr ? std::move(ElseExpr) : std::make_unique<TNullExpr>(Pos);
@@ -308,7 +315,7 @@ std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&
 
 TCompletion TWhileExpr::Exec(TProgram& r) {
   const TLoopBody body(LoopExpr);
-  while (CondExpr->EvalBool(r)) {
+  while (Condition.Eval(r)) {
     r.StatementHook(*this);
     TCompletion c = body.Run(r);
     if (c == TCompletion::Break) break;
@@ -320,6 +327,7 @@ TCompletion TWhileExpr::Exec(TProgram& r) {
 std::unique_ptr<TExpr> TWhileExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(CondExpr, r);
   SimplifyExpr(LoopExpr, r);
+  Condition.Set(CondExpr.get());
   return self;
 }
 
@@ -330,7 +338,7 @@ TCompletion TRepeatExpr::Exec(TProgram& r) {
     TCompletion c = body.Run(r);
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
-  } while (!CondExpr->EvalBool(r));
+  } while (!Condition.Eval(r));
   return TCompletion::Normal;
 }
 

@@ -119,14 +119,30 @@ public:
   TExprPtr Target;
 };
 
+// The condition of a conditional or a loop: the two sides of a Boolean `a and b` are evaluated
+// here, the second only when the first holds, without a call of the and node.
+class TCondition {
+public:
+  explicit TCondition(TExpr* cond) { Set(cond); }
+  void Set(TExpr* cond);
+  [[gnu::always_inline]] bool Eval(TProgram& r) const {
+    return first_->EvalBool(r) && (!second_ || second_->EvalBool(r));
+  }
+
+private:
+  TExpr* first_ = nullptr;
+  TExpr* second_ = nullptr;
+};
+
 class TIfExpr : public TStatementExpr {
 public:
   TIfExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr thenExpr, TExprPtr elseExpr)
       : TStatementExpr(pos), CondExpr(std::move(cond)), ThenExpr(std::move(thenExpr)),
-        ElseExpr(std::move(elseExpr)) {}
+        ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {}
   TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, ThenExpr, ElseExpr;
+  TCondition Condition;  // reads CondExpr
 };
 
 // One label of a case arm: a value or a range.
@@ -165,10 +181,11 @@ public:
 class TWhileExpr : public TStatementExpr {
 public:
   TWhileExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr body)
-      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)) {}
+      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)), Condition(CondExpr.get()) {}
   TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, LoopExpr;
+  TCondition Condition;  // reads CondExpr
 };
 
 class TRepeatExpr : public TWhileExpr {
