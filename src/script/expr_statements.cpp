@@ -258,33 +258,30 @@ private:
   std::span<TExprPtr> list_;
 };
 
-// The counter of a for loop: a plain variable is written by index (the body may move the stack's
-// storage), any other storage through its node.
-class TLoopCounter {
-public:
-  explicit TLoopCounter(TExpr& var) : var_(var.AsData()) {
-    if (TDataSymbol* plain = VarSymbolOf(var_)) {
-      addr_ = plain->StackAddr;
-      frame_ = plain->Level == 0 ? &TStack::MainBasePointer : &TStack::BasePointer;
-    }
-  }
+// The counter of a for loop in a plain variable: written by index (the body may move the stack's
+// storage).
+struct TPlainCounter {
+  explicit TPlainCounter(const TDataSymbol& plain)
+      : Addr(plain.StackAddr), Frame(plain.Level == 0 ? &TStack::MainBasePointer : &TStack::BasePointer) {}
   void Store(TProgram& r, int32_t value) const {
     TStack& s = r.Stack;
-    (addr_ >= 0 ? &s.Data[addr_ + s.*frame_] : var_->Ref(r))->SetInt(value);
+    s.Data[Addr + s.*Frame].SetInt(value);
   }
+  int Addr;
+  int TStack::*Frame;
+};
 
-private:
-  TDataExpr* var_;
-  int addr_ = -1;
-  int TStack::*frame_ = &TStack::MainBasePointer;
+// The counter in any other storage: through its node.
+struct TStorageCounter {
+  void Store(TProgram& r, int32_t value) const { Var->Ref(r)->SetInt(value); }
+  TDataExpr* Var;
 };
 
 // The steps of a for loop counting by `step` (1 or -1) from `counter` to `stop`.
-template <int step>
-static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop) {
+template <int step, class Counter>
+static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop, const Counter var) {
   auto past = [stop](int64_t value) { return step > 0 ? value > stop : value < stop; };
   if (past(counter)) return TCompletion::Normal;
-  const TLoopCounter var(*loop.VarExpr);
   var.Store(r, static_cast<int32_t>(counter));
   const TLoopBody body(loop.DoExpr);
   for (;;) {
@@ -293,17 +290,27 @@ static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const in
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
     counter += step;
-    // A counter that would leave the Integer range is not stored: the loop ends at its bound.
-    if (counter >= INT32_MIN && counter <= INT32_MAX) var.Store(r, static_cast<int32_t>(counter));
-    if (past(counter)) break;
+    if (past(counter)) [[unlikely]] {
+      // A counter that would leave the Integer range is not stored: the loop ends at its bound.
+      if (counter >= INT32_MIN && counter <= INT32_MAX) var.Store(r, static_cast<int32_t>(counter));
+      break;
+    }
+    var.Store(r, static_cast<int32_t>(counter));  // between the bounds: an Integer
   }
   return TCompletion::Normal;
+}
+
+template <class Counter>
+static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t from, const int64_t stop, const Counter var) {
+  return loop.IsUpward ? RunFor<1>(loop, r, from, stop, var) : RunFor<-1>(loop, r, from, stop, var);
 }
 
 TCompletion TForExpr::Exec(TProgram& r) {
   int64_t from = FromExpr->EvalInt(r);
   const int64_t stop = ToExpr->EvalInt(r);
-  return IsUpward ? RunFor<1>(*this, r, from, stop) : RunFor<-1>(*this, r, from, stop);
+  TDataExpr* var = VarExpr->AsData();
+  if (const TDataSymbol* plain = VarSymbolOf(var)) return RunFor(*this, r, from, stop, TPlainCounter(*plain));
+  return RunFor(*this, r, from, stop, TStorageCounter{var});
 }
 
 std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
