@@ -28,6 +28,14 @@ struct TConstOperand {
   int32_t Int(TProgram&) const { return I; }
   double Float(TProgram&) const { return F; }
   bool Bool(TProgram&) const { return B; }
+  bool TryInt(TProgram&, int32_t& out) const {
+    out = I;
+    return true;
+  }
+  bool TryFloat(TProgram&, double& out) const {
+    out = F;
+    return true;
+  }
   int32_t I;
   double F;
   bool B;
@@ -66,6 +74,19 @@ struct TVarOperand {
     if (v.IsFloat()) [[likely]] return v.RawFloat();
     return v.AsFloat();
   }
+  bool TryInt(TProgram& r, int32_t& out) const {
+    const TVariant& v = Slot(r);
+    if (!v.IsInt()) return false;
+    out = v.RawInt();
+    return true;
+  }
+  bool TryFloat(TProgram& r, double& out) const {
+    const TVariant& v = Slot(r);
+    if (v.IsFloat()) [[likely]] out = v.RawFloat();
+    else if (v.IsInt()) out = v.RawInt();
+    else return false;
+    return true;
+  }
   int Addr = 0;
   int TStack::*Base = &TStack::MainBasePointer;
 };
@@ -93,6 +114,12 @@ struct TProductOperand {
     if (Scaled) a = Scale * a;
     return a * B.Float(r);
   }
+  bool TryFloat(TProgram& r, double& out) const {
+    double a, b;
+    if (!A.TryFloat(r, a) || !B.TryFloat(r, b)) return false;
+    out = (Scaled ? Scale * a : a) * b;
+    return true;
+  }
   TVarOperand A, B;
   double Scale = 1;
   bool Scaled = false;
@@ -108,6 +135,11 @@ struct TIntProductOperand {
     int32_t v;
     return __builtin_mul_overflow(a, b, &v) ? IntMul(a, b) : v;  // the checked product fails
   }
+  bool TryInt(TProgram& r, int32_t& out) const {
+    int32_t a, b = Factor;
+    if (!A.TryInt(r, a) || (!ConstantFactor && !B.TryInt(r, b))) return false;
+    return !__builtin_mul_overflow(a, b, &out);
+  }
   TVarOperand A, B;
   int32_t Factor = 0;
   bool ConstantFactor = false;
@@ -120,6 +152,10 @@ bool IsIntVariableProduct(TExpr* e);
 struct TDivisorOperand {
   explicit TDivisorOperand(TExpr* e);
   int32_t Int(TProgram&) const { return Divisor; }
+  bool TryInt(TProgram&, int32_t& out) const {
+    out = Divisor;
+    return true;
+  }
   int32_t Div(int32_t a) const {  // negative when the signs differ
     return Signed(HighWord(Reciprocal, Magnitude(a)), (a ^ Divisor) >> 31);
   }
@@ -147,6 +183,8 @@ struct TNodeOperand {
   explicit TNodeOperand(TExpr* e) : N(static_cast<Node*>(e)) {}
   int32_t Int(TProgram& r) const { return N->Node::EvalInt(r); }
   double Float(TProgram& r) const { return N->Node::EvalFloat(r); }
+  bool TryInt(TProgram& r, int32_t& out) const requires Node::kPure { return N->TryEvalInt(r, out); }
+  bool TryFloat(TProgram& r, double& out) const requires Node::kPure { return N->TryEvalFloat(r, out); }
   Node* N;
 };
 

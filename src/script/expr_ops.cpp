@@ -73,15 +73,16 @@ TVariant TVarOpExpr::Eval(TProgram& r) {
   }
 }
 
+// The checked Integer operation: overflow, a zero divisor and -1 take the shared functions,
+// which fail or compute the rare case.
 template <TOp op, class L, class R>
-int32_t TIntOpExpr<op, L, R>::EvalInt(TProgram& r) {
-  int32_t a = this->L_.Int(r);
-  int32_t b = this->R_.Int(r);
-  // The common case inline; overflow, a zero divisor and -1 take the shared checked functions.
+static int32_t IntOpChecked(const L& left, const R& right, TProgram& r) {
+  int32_t a = left.Int(r);
+  int32_t b = right.Int(r);
   int32_t v;
   if constexpr (std::is_same_v<R, TDivisorOperand>) {
     static_assert(op == TOp::IntDiv || op == TOp::Mod);
-    return op == TOp::IntDiv ? this->R_.Div(a) : this->R_.Mod(a);
+    return op == TOp::IntDiv ? right.Div(a) : right.Mod(a);
   } else if constexpr (op == TOp::Add) return __builtin_add_overflow(a, b, &v) ? IntAdd(a, b) : v;
   else if constexpr (op == TOp::Sub) return __builtin_sub_overflow(a, b, &v) ? IntSub(a, b) : v;
   else if constexpr (op == TOp::Mul) return __builtin_mul_overflow(a, b, &v) ? IntMul(a, b) : v;
@@ -91,17 +92,78 @@ int32_t TIntOpExpr<op, L, R>::EvalInt(TProgram& r) {
   else if constexpr (op == TOp::Or) return a | b;
   else return a ^ b;
 }
+template <TOp op, class L, class R>
+[[gnu::noinline, gnu::cold]] static int32_t IntOpSlow(const L& left, const R& right, TProgram& r) {
+  return IntOpChecked<op>(left, right, r);
+}
 
 template <TOp op, class L, class R>
-double TFloatOpExpr<op, L, R>::EvalFloat(TProgram& r) {
-  double a = this->L_.Float(r);
-  double b = this->R_.Float(r);
+bool TIntOpExpr<op, L, R>::TryEvalInt(TProgram& r, int32_t& out) const {
+  int32_t a, b;
+  if (!this->L_.TryInt(r, a) || !this->R_.TryInt(r, b)) return false;
+  if constexpr (std::is_same_v<R, TDivisorOperand>) {
+    out = op == TOp::IntDiv ? this->R_.Div(a) : this->R_.Mod(a);
+    return true;
+  } else if constexpr (op == TOp::Add) return !__builtin_add_overflow(a, b, &out);
+  else if constexpr (op == TOp::Sub) return !__builtin_sub_overflow(a, b, &out);
+  else if constexpr (op == TOp::Mul) return !__builtin_mul_overflow(a, b, &out);
+  else if constexpr (op == TOp::IntDiv || op == TOp::Mod) {
+    if (b == 0 || b == -1) return false;
+    out = op == TOp::IntDiv ? a / b : a % b;
+    return true;
+  } else {
+    out = op == TOp::And ? a & b : op == TOp::Or ? a | b : a ^ b;
+    return true;
+  }
+}
+
+template <TOp op, class L, class R>
+int32_t TIntOpExpr<op, L, R>::EvalInt(TProgram& r) {
+  if constexpr (kPure) {
+    int32_t v;
+    if (TryEvalInt(r, v)) [[likely]] return v;
+    return IntOpSlow<op>(this->L_, this->R_, r);
+  } else {
+    return IntOpChecked<op>(this->L_, this->R_, r);
+  }
+}
+
+template <TOp op>
+static double FloatOp(double a, double b) {
   if constexpr (op == TOp::Add) return a + b;
   else if constexpr (op == TOp::Sub) return a - b;
   else if constexpr (op == TOp::Mul) return a * b;
-  else {
-    if (b == 0) throw EZeroDivide("Floating point division by zero");
-    return a / b;
+  else return a / b;
+}
+template <TOp op, class L, class R>
+static double FloatOpChecked(const L& left, const R& right, TProgram& r) {
+  double a = left.Float(r);
+  double b = right.Float(r);
+  if (op == TOp::Divide && b == 0) throw EZeroDivide("Floating point division by zero");
+  return FloatOp<op>(a, b);
+}
+template <TOp op, class L, class R>
+[[gnu::noinline, gnu::cold]] static double FloatOpSlow(const L& left, const R& right, TProgram& r) {
+  return FloatOpChecked<op>(left, right, r);
+}
+
+template <TOp op, class L, class R>
+bool TFloatOpExpr<op, L, R>::TryEvalFloat(TProgram& r, double& out) const {
+  double a, b;
+  if (!this->L_.TryFloat(r, a) || !this->R_.TryFloat(r, b)) return false;
+  if (op == TOp::Divide && b == 0) return false;
+  out = FloatOp<op>(a, b);
+  return true;
+}
+
+template <TOp op, class L, class R>
+double TFloatOpExpr<op, L, R>::EvalFloat(TProgram& r) {
+  if constexpr (kPure) {
+    double v;
+    if (TryEvalFloat(r, v)) [[likely]] return v;
+    return FloatOpSlow<op>(this->L_, this->R_, r);
+  } else {
+    return FloatOpChecked<op>(this->L_, this->R_, r);
   }
 }
 
