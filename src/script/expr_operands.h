@@ -43,6 +43,7 @@ struct TConstOperand {
 
 // A variable of the main program (absolute slot), also under an Integer-to-Float widening.
 struct TGlobalOperand {
+  static constexpr bool kPlainSlot = true;
   explicit TGlobalOperand(TExpr* e);
   int32_t Int(TProgram& r) const { return r.Stack.Data[Addr].AsInteger(); }
   double Float(TProgram& r) const { return r.Stack.Data[Addr].AsFloat(); }
@@ -52,6 +53,7 @@ struct TGlobalOperand {
 
 // A variable of the running routine (frame-relative slot), also under a widening.
 struct TLocalOperand {
+  static constexpr bool kPlainSlot = true;
   explicit TLocalOperand(TExpr* e);
   int32_t Int(TProgram& r) const { return r.Stack.Data[r.Stack.BasePointer + Addr].AsInteger(); }
   double Float(TProgram& r) const { return r.Stack.Data[r.Stack.BasePointer + Addr].AsFloat(); }

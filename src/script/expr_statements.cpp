@@ -166,6 +166,22 @@ TCompletion TIncrExpr::Exec(TProgram& r) {
 
 template <class T, class S>
 TCompletion TIntIncrExpr<T, S>::Exec(TProgram& r) {
+  if constexpr (TPureInt<S>) {  // a leaf; an overflow or a slot of another type takes the checked path
+    int32_t v, sum;
+    TVariant* slot;
+    if (Step_.TryInt(r, v) && (slot = Target_.Ref(r))->IsInt() && !__builtin_add_overflow(slot->RawInt(), v, &sum))
+        [[likely]] {
+      slot->SetInt(sum);
+      return TCompletion::Normal;
+    }
+    return ExecSlow(r);
+  } else {
+    return ExecChecked(r);
+  }
+}
+
+template <class T, class S>
+TCompletion TIntIncrExpr<T, S>::ExecChecked(TProgram& r) {
   int32_t v = Step_.Int(r);
   TVariant* slot = Target_.Ref(r);
   int32_t a = slot->AsInteger(), sum;
