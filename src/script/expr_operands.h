@@ -1,6 +1,8 @@
 // Operand access policies for specialised nodes: a node whose operand is a constant or a variable
 // reads it directly instead of through a virtual call (the tree stays the same for Simplify).
 #pragma once
+#include <type_traits>
+
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
 
@@ -26,6 +28,14 @@ struct TConstOperand {
   int32_t Int(TProgram&) const { return I; }
   double Float(TProgram&) const { return F; }
   bool Bool(TProgram&) const { return B; }
+  bool TryInt(TProgram&, int32_t& out) const {
+    out = I;
+    return true;
+  }
+  bool TryFloat(TProgram&, double& out) const {
+    out = F;
+    return true;
+  }
   int32_t I;
   double F;
   bool B;
@@ -33,6 +43,7 @@ struct TConstOperand {
 
 // A variable of the main program (absolute slot), also under an Integer-to-Float widening.
 struct TGlobalOperand {
+  static constexpr bool kPlainSlot = true;
   explicit TGlobalOperand(TExpr* e);
   int32_t Int(TProgram& r) const { return r.Stack.Data[Addr].AsInteger(); }
   double Float(TProgram& r) const { return r.Stack.Data[Addr].AsFloat(); }
@@ -42,6 +53,7 @@ struct TGlobalOperand {
 
 // A variable of the running routine (frame-relative slot), also under a widening.
 struct TLocalOperand {
+  static constexpr bool kPlainSlot = true;
   explicit TLocalOperand(TExpr* e);
   int32_t Int(TProgram& r) const { return r.Stack.Data[r.Stack.BasePointer + Addr].AsInteger(); }
   double Float(TProgram& r) const { return r.Stack.Data[r.Stack.BasePointer + Addr].AsFloat(); }
@@ -53,6 +65,7 @@ struct TLocalOperand {
 // for both (the frame base it adds is the main program's or the running routine's), so the
 // operator nodes come in fewer forms.
 struct TVarOperand {
+  TVarOperand() = default;
   explicit TVarOperand(TExpr* e);
   const TVariant& Slot(TProgram& r) const { return r.Stack.Data[Addr + r.Stack.*Base]; }
   int32_t Int(TProgram& r) const { return Slot(r).AsInteger(); }
@@ -63,8 +76,21 @@ struct TVarOperand {
     if (v.IsFloat()) [[likely]] return v.RawFloat();
     return v.AsFloat();
   }
-  int Addr;
-  int TStack::*Base;
+  bool TryInt(TProgram& r, int32_t& out) const {
+    const TVariant& v = Slot(r);
+    if (!v.IsInt()) return false;
+    out = v.RawInt();
+    return true;
+  }
+  bool TryFloat(TProgram& r, double& out) const {
+    const TVariant& v = Slot(r);
+    if (v.IsFloat()) [[likely]] out = v.RawFloat();
+    else if (v.IsInt()) out = v.RawInt();
+    else return false;
+    return true;
+  }
+  int Addr = 0;
+  int TStack::*Base = &TStack::MainBasePointer;
 };
 
 // Any storage: a virtual call.
@@ -81,24 +107,108 @@ struct TElementOperand {
   TStaticArrayExpr* E;
 };
 
-// A Float product of two variables (x * x): both factors read directly.
+// A Float product of two variables (x * x), or of a constant, a variable and a variable
+// (2.0 * x * y, multiplied in that order): the factors read directly.
 struct TProductOperand {
   explicit TProductOperand(TExpr* e);
-  double Float(TProgram& r) const { return A.Float(r) * B.Float(r); }  // Float operators only
+  double Float(TProgram& r) const {  // Float operators only
+    double a = A.Float(r);
+    if (Scaled) a = Scale * a;
+    return a * B.Float(r);
+  }
+  bool TryFloat(TProgram& r, double& out) const {
+    double a, b;
+    if (!A.TryFloat(r, a) || !B.TryFloat(r, b)) return false;
+    out = (Scaled ? Scale * a : a) * b;
+    return true;
+  }
   TVarOperand A, B;
+  double Scale = 1;
+  bool Scaled = false;
 };
 bool IsVariableProduct(TExpr* e);
 
-enum class TOperandKind { Expr, Const, Global, Local, Product };
+// An Integer product of two variables or of a variable and a constant (i * 7): checked.
+struct TIntProductOperand {
+  explicit TIntProductOperand(TExpr* e);
+  int32_t Int(TProgram& r) const {
+    int32_t a = A.Int(r);
+    int32_t b = ConstantFactor ? Factor : B.Int(r);
+    int32_t v;
+    return __builtin_mul_overflow(a, b, &v) ? IntMul(a, b) : v;  // the checked product fails
+  }
+  bool TryInt(TProgram& r, int32_t& out) const {
+    int32_t a, b = Factor;
+    if (!A.TryInt(r, a) || (!ConstantFactor && !B.TryInt(r, b))) return false;
+    return !__builtin_mul_overflow(a, b, &out);
+  }
+  TVarOperand A, B;
+  int32_t Factor = 0;
+  bool ConstantFactor = false;
+};
+bool IsIntVariableProduct(TExpr* e);
+
+// A constant divisor of div and mod other than 0, 1 and -1: the quotient and the remainder come
+// from a multiplication by the divisor's reciprocal (exact for every 32-bit dividend), truncated
+// toward zero as Integer div and mod are.
+struct TDivisorOperand {
+  explicit TDivisorOperand(TExpr* e);
+  int32_t Int(TProgram&) const { return Divisor; }
+  bool TryInt(TProgram&, int32_t& out) const {
+    out = Divisor;
+    return true;
+  }
+  int32_t Div(int32_t a) const {  // negative when the signs differ
+    return Signed(HighWord(Reciprocal, Magnitude(a)), (a ^ Divisor) >> 31);
+  }
+  int32_t Mod(int32_t a) const {  // the remainder takes the dividend's sign
+    return Signed(HighWord(Reciprocal * Magnitude(a), AbsDivisor), a >> 31);
+  }
+  static bool Fits(TExpr* e);  // a constant Integer divisor this form takes
+  int32_t Divisor;
+  uint32_t AbsDivisor;
+  uint64_t Reciprocal;  // ceil(2^64 / AbsDivisor)
+
+private:
+  static uint32_t Magnitude(int32_t a) { return a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a); }
+  static uint32_t HighWord(uint64_t a, uint32_t b) {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(a) * b) >> 64);
+  }
+  static int32_t Signed(uint32_t magnitude, int32_t sign) {  // sign: 0 or -1
+    return static_cast<int32_t>((magnitude ^ static_cast<uint32_t>(sign)) - static_cast<uint32_t>(sign));
+  }
+};
+
+// A node whose final type is known: its evaluation is called directly and can be inlined.
+template <class Node>
+struct TNodeOperand {
+  explicit TNodeOperand(TExpr* e) : N(static_cast<Node*>(e)) {}
+  int32_t Int(TProgram& r) const { return N->Node::EvalInt(r); }
+  double Float(TProgram& r) const { return N->Node::EvalFloat(r); }
+  bool TryInt(TProgram& r, int32_t& out) const requires Node::kPure { return N->TryEvalInt(r, out); }
+  bool TryFloat(TProgram& r, double& out) const requires Node::kPure { return N->TryEvalFloat(r, out); }
+  Node* N;
+};
+
+enum class TOperandKind { Expr, Const, Global, Local };
 TOperandKind OperandKind(TExpr* e);
 
+// Which product operands a family of operator nodes reads inline.
+enum class TProducts { None, Float, Int };
+
 // Calls f.template operator()<L, R>() with the policies that fit the two operands; products of
-// two variables get their own policy where `products` is set (Float arithmetic).
-template <bool products = false, typename F>
+// variables get their own policy where `products` asks for them.
+template <TProducts products = TProducts::None, typename F>
 TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
+  using Product = std::conditional_t<products == TProducts::Int, TIntProductOperand, TProductOperand>;
+  auto isProduct = [](TExpr* e) {
+    if constexpr (products == TProducts::Float) return IsVariableProduct(e);
+    else if constexpr (products == TProducts::Int) return IsIntVariableProduct(e);
+    else return false;
+  };
   auto withRight = [&]<typename L>() -> TExprPtr {
-    if constexpr (products)
-      if (IsVariableProduct(right)) return f.template operator()<L, TProductOperand>();
+    if constexpr (products != TProducts::None)
+      if (isProduct(right)) return f.template operator()<L, Product>();
     switch (OperandKind(right)) {
       case TOperandKind::Const: return f.template operator()<L, TConstOperand>();
       case TOperandKind::Global:
@@ -106,8 +216,8 @@ TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
       default: return f.template operator()<L, TExprOperand>();
     }
   };
-  if constexpr (products)
-    if (IsVariableProduct(left)) return withRight.template operator()<TProductOperand>();
+  if constexpr (products != TProducts::None)
+    if (isProduct(left)) return withRight.template operator()<Product>();
   switch (OperandKind(left)) {
     case TOperandKind::Const: return withRight.template operator()<TConstOperand>();
     case TOperandKind::Global:

@@ -1,12 +1,24 @@
 // Operator nodes: arithmetic, logic and comparison, each in a general (variant) form and in
 // forms specialised for operands whose static type is Integer, Float, Boolean or String.
 #pragma once
+#include <concepts>
+
 #include "script/expr.h"
 
 namespace kv {
 
 enum class TOp : uint8_t { Add, Sub, Mul, Divide, IntDiv, Mod, And, Or, Xor };
 enum class TRelOp : uint8_t { Eq = 0, NotEq = 1, Less = 2, LessEq = 3, Gtr = 4, GtrEq = 5 };
+
+// Operand policies (expr_operands.h) that read without calling out also offer TryInt / TryFloat:
+// false, with nothing else done, when the slot holds another type or the value needs a check that
+// would fail. A node whose operands all read this way runs as a leaf (no registers to save) and
+// takes its general path, which reads again and converts or fails, only then. Such reads have no
+// side effects.
+template <class P>
+concept TPureInt = requires(const P& p, TProgram& r, int32_t& out) { { p.TryInt(r, out) } -> std::same_as<bool>; };
+template <class P>
+concept TPureFloat = requires(const P& p, TProgram& r, double& out) { { p.TryFloat(r, out) } -> std::same_as<bool>; };
 
 class TUnaryOpExpr : public TExpr {
 public:
@@ -22,6 +34,10 @@ public:
   // Builds the node again after Simplify replaced an operand (specialised forms cache operands).
   virtual std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) { return self; }
   virtual bool IsAddition() const { return false; }
+  // `target := self` as one statement node that evaluates this node inline, where the form has
+  // one (typed arithmetic into a plain variable); none otherwise. The pointers are moved from only
+  // when a node is returned.
+  virtual TExprPtr AssignTo(const TScriptPos& /*pos*/, TExprPtr& /*target*/, TExprPtr& /*self*/) { return nullptr; }
   TExprPtr Left, Right;
 };
 
@@ -47,15 +63,20 @@ protected:
 };
 
 // Integer operands (Add, Sub, Mul, IntDiv, Mod, And, Or, Xor): checked 32-bit arithmetic.
+// With operands that read without calling out (kPure), TryEvalInt computes the common case and
+// the checked path runs only for what it must convert or report.
 template <TOp op, class L, class R>
 class TIntOpExpr final : public TSpecialisedOpExpr<L, R> {
 public:
   using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
+  static constexpr bool kPure = TPureInt<L> && TPureInt<R>;
   int32_t EvalInt(TProgram& r) override;
+  bool TryEvalInt(TProgram& r, int32_t& out) const;
   TVariant Eval(TProgram& r) override { return EvalInt(r); }
   double EvalFloat(TProgram& r) override { return EvalInt(r); }
   bool IsAddition() const override { return op == TOp::Add; }
   std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
+  TExprPtr AssignTo(const TScriptPos& pos, TExprPtr& target, TExprPtr& self) override;
 };
 
 // Float operands (Add, Sub, Mul, Divide).
@@ -63,10 +84,13 @@ template <TOp op, class L, class R>
 class TFloatOpExpr final : public TSpecialisedOpExpr<L, R> {
 public:
   using TSpecialisedOpExpr<L, R>::TSpecialisedOpExpr;
+  static constexpr bool kPure = TPureFloat<L> && TPureFloat<R>;
   double EvalFloat(TProgram& r) override;
+  bool TryEvalFloat(TProgram& r, double& out) const;
   TVariant Eval(TProgram& r) override { return EvalFloat(r); }
   bool IsAddition() const override { return op == TOp::Add; }
   std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
+  TExprPtr AssignTo(const TScriptPos& pos, TExprPtr& target, TExprPtr& self) override;
 };
 
 // String concatenation.

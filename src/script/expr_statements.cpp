@@ -58,31 +58,6 @@ TCompletion TAssignExpr::Exec(TProgram& r) {
 }
 
 template <TBaseTypeId id, class T, class V>
-TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
-  r.StatementHook(*this);
-  if constexpr (id == btInteger) {
-    int32_t v = Value_.Int(r);
-    Target_.Ref(r)->SetInt(v);
-  } else if constexpr (id == btFloat) {
-    double v = Value_.Float(r);
-    Target_.Ref(r)->SetFloat(v);
-  } else {
-    bool v = Value_.Bool(r);
-    Target_.Ref(r)->SetBool(v);
-  }
-  return TCompletion::Normal;
-}
-
-template <TBaseTypeId id, class T, class V>
-std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
-  const TExpr* oldRight = Right.get();
-  std::unique_ptr<TExpr> simplified = TAssignExpr::Simplify(std::move(self), r);
-  // A replaced right side invalidates what the value policy holds: the node is built again.
-  if (simplified.get() == this && Right.get() != oldRight) return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
-  return simplified;
-}
-
-template <TBaseTypeId id, class T, class V>
 static TExprPtr NewTypedAssign(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   return std::make_unique<TAssignBaseExpr<id, T, V>>(pos, std::move(left), std::move(right));
 }
@@ -121,6 +96,8 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
   if (l != r || (l != btInteger && l != btFloat && l != btBoolean))
     return std::make_unique<TAssignExpr>(pos, std::move(left), std::move(right));
+  if (auto* op = dynamic_cast<TBinaryOpExpr*>(right.get()))
+    if (TExprPtr fused = op->AssignTo(pos, left, right)) return fused;
   if (dynamic_cast<TGlobalVarExpr*>(left.get())) return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
   if (dynamic_cast<TVarExpr*>(left.get())) return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
   if (dynamic_cast<TStaticArrayExpr*>(left.get()))
@@ -189,6 +166,22 @@ TCompletion TIncrExpr::Exec(TProgram& r) {
 
 template <class T, class S>
 TCompletion TIntIncrExpr<T, S>::Exec(TProgram& r) {
+  if constexpr (TPureInt<S>) {  // a leaf; an overflow or a slot of another type takes the checked path
+    int32_t v, sum;
+    TVariant* slot;
+    if (Step_.TryInt(r, v) && (slot = Target_.Ref(r))->IsInt() && !__builtin_add_overflow(slot->RawInt(), v, &sum))
+        [[likely]] {
+      slot->SetInt(sum);
+      return TCompletion::Normal;
+    }
+    return ExecSlow(r);
+  } else {
+    return ExecChecked(r);
+  }
+}
+
+template <class T, class S>
+TCompletion TIntIncrExpr<T, S>::ExecChecked(TProgram& r) {
   int32_t v = Step_.Int(r);
   TVariant* slot = Target_.Ref(r);
   int32_t a = slot->AsInteger(), sum;
@@ -204,9 +197,15 @@ TCompletion TInitDataExpr::Exec(TProgram& r) {
 
 // Conditionals --------------------------------------------------------------------------------
 
+void TCondition::Set(TExpr* cond) {
+  auto* both = dynamic_cast<TBoolOpExpr<TOp::And>*>(cond);
+  first_ = both ? both->Left.get() : cond;
+  second_ = both ? both->Right.get() : nullptr;
+}
+
 TCompletion TIfExpr::Exec(TProgram& r) {
   r.StatementHook(*this);
-  if (CondExpr->EvalBool(r)) return RunStatement(*ThenExpr, r);
+  if (Condition.Eval(r)) return RunStatement(*ThenExpr, r);
   return ElseExpr ? RunStatement(*ElseExpr, r) : TCompletion::Normal;
 }
 
@@ -214,6 +213,7 @@ std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& 
   SimplifyExpr(CondExpr, r);
   SimplifyExpr(ThenExpr, r);
   SimplifyExpr(ElseExpr, r);
+  Condition.Set(CondExpr.get());
   if (!CondExpr->IsConstant()) return self;
   if (CondExpr->EvalBool(r)) return std::move(ThenExpr);
   return ElseExpr ? std::move(ElseExpr) : std::make_unique<TNullExpr>(Pos);
@@ -274,33 +274,30 @@ private:
   std::span<TExprPtr> list_;
 };
 
-// The counter of a for loop: a plain variable is written by index (the body may move the stack's
-// storage), any other storage through its node.
-class TLoopCounter {
-public:
-  explicit TLoopCounter(TExpr& var) : var_(var.AsData()) {
-    if (TDataSymbol* plain = VarSymbolOf(var_)) {
-      addr_ = plain->StackAddr;
-      frame_ = plain->Level == 0 ? &TStack::MainBasePointer : &TStack::BasePointer;
-    }
-  }
+// The counter of a for loop in a plain variable: written by index (the body may move the stack's
+// storage).
+struct TPlainCounter {
+  explicit TPlainCounter(const TDataSymbol& plain)
+      : Addr(plain.StackAddr), Frame(plain.Level == 0 ? &TStack::MainBasePointer : &TStack::BasePointer) {}
   void Store(TProgram& r, int32_t value) const {
     TStack& s = r.Stack;
-    (addr_ >= 0 ? &s.Data[addr_ + s.*frame_] : var_->Ref(r))->SetInt(value);
+    s.Data[Addr + s.*Frame].SetInt(value);
   }
+  int Addr;
+  int TStack::*Frame;
+};
 
-private:
-  TDataExpr* var_;
-  int addr_ = -1;
-  int TStack::*frame_ = &TStack::MainBasePointer;
+// The counter in any other storage: through its node.
+struct TStorageCounter {
+  void Store(TProgram& r, int32_t value) const { Var->Ref(r)->SetInt(value); }
+  TDataExpr* Var;
 };
 
 // The steps of a for loop counting by `step` (1 or -1) from `counter` to `stop`.
-template <int step>
-static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop) {
+template <int step, class Counter>
+static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop, const Counter var) {
   auto past = [stop](int64_t value) { return step > 0 ? value > stop : value < stop; };
   if (past(counter)) return TCompletion::Normal;
-  const TLoopCounter var(*loop.VarExpr);
   var.Store(r, static_cast<int32_t>(counter));
   const TLoopBody body(loop.DoExpr);
   for (;;) {
@@ -309,17 +306,27 @@ static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const in
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
     counter += step;
-    // A counter that would leave the Integer range is not stored: the loop ends at its bound.
-    if (counter >= INT32_MIN && counter <= INT32_MAX) var.Store(r, static_cast<int32_t>(counter));
-    if (past(counter)) break;
+    if (past(counter)) [[unlikely]] {
+      // A counter that would leave the Integer range is not stored: the loop ends at its bound.
+      if (counter >= INT32_MIN && counter <= INT32_MAX) var.Store(r, static_cast<int32_t>(counter));
+      break;
+    }
+    var.Store(r, static_cast<int32_t>(counter));  // between the bounds: an Integer
   }
   return TCompletion::Normal;
+}
+
+template <class Counter>
+static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t from, const int64_t stop, const Counter var) {
+  return loop.IsUpward ? RunFor<1>(loop, r, from, stop, var) : RunFor<-1>(loop, r, from, stop, var);
 }
 
 TCompletion TForExpr::Exec(TProgram& r) {
   int64_t from = FromExpr->EvalInt(r);
   const int64_t stop = ToExpr->EvalInt(r);
-  return IsUpward ? RunFor<1>(*this, r, from, stop) : RunFor<-1>(*this, r, from, stop);
+  TDataExpr* var = VarExpr->AsData();
+  if (const TDataSymbol* plain = VarSymbolOf(var)) return RunFor(*this, r, from, stop, TPlainCounter(*plain));
+  return RunFor(*this, r, from, stop, TStorageCounter{var});
 }
 
 std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
@@ -331,7 +338,7 @@ std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&
 
 TCompletion TWhileExpr::Exec(TProgram& r) {
   const TLoopBody body(LoopExpr);
-  while (CondExpr->EvalBool(r)) {
+  while (Condition.Eval(r)) {
     r.StatementHook(*this);
     TCompletion c = body.Run(r);
     if (c == TCompletion::Break) break;
@@ -343,6 +350,7 @@ TCompletion TWhileExpr::Exec(TProgram& r) {
 std::unique_ptr<TExpr> TWhileExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(CondExpr, r);
   SimplifyExpr(LoopExpr, r);
+  Condition.Set(CondExpr.get());
   return self;
 }
 
@@ -353,7 +361,7 @@ TCompletion TRepeatExpr::Exec(TProgram& r) {
     TCompletion c = body.Run(r);
     if (c == TCompletion::Break) break;
     if (c == TCompletion::Exit) return c;
-  } while (!CondExpr->EvalBool(r));
+  } while (!Condition.Eval(r));
   return TCompletion::Normal;
 }
 

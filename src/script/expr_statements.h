@@ -1,6 +1,7 @@
 // Statement nodes: blocks, assignments, conditionals, loops and the flow-control statements.
 #pragma once
 #include "script/expr.h"
+#include "script/expr_ops.h"
 
 namespace kv {
 
@@ -37,9 +38,15 @@ public:
   TExprPtr Left, Right;
 };
 
+// A target policy whose slot is a plain variable's: reaching it runs nothing and cannot fail.
+template <class T>
+concept TPlainSlotTarget = requires { requires T::kPlainSlot; };
+
 // Assignments whose both sides are statically Integer, Float or Boolean: no variant temporary;
 // the target policy T (global, local, array element or any storage) reaches the slot directly,
-// the value policy V reads a constant or a variable without a call.
+// the value policy V reads a constant or a variable without a call. An Integer or Float value
+// read without calling out into a plain variable is a leaf: the statement hook, a value of
+// another type and a slot that holds a string or an object take the general path.
 template <TBaseTypeId id, class T, class V>
 class TAssignBaseExpr : public TAssignExpr {
 public:
@@ -49,9 +56,68 @@ public:
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   T Target_;
   V Value_;
+
+private:
+  static constexpr bool kLeaf =
+      TPlainSlotTarget<T> && ((id == btInteger && TPureInt<V>) || (id == btFloat && TPureFloat<V>));
+  TCompletion ExecChecked(TProgram& r);
+  [[gnu::noinline, gnu::cold]] TCompletion ExecSlow(TProgram& r) { return ExecChecked(r); }
 };
 // Builds the assignment node that fits the two sides.
 TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right);
+
+template <TBaseTypeId id, class T, class V>
+TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
+  if constexpr (kLeaf) {
+    if (!r.StatementHookWanted()) [[likely]] {
+      bool read;
+      TVariant* slot;
+      if constexpr (id == btInteger) {
+        int32_t v;
+        read = Value_.TryInt(r, v);
+        if (read && !(slot = Target_.Ref(r))->IsHeap()) [[likely]] {
+          slot->SetInt(v);
+          return TCompletion::Normal;
+        }
+      } else {
+        double v;
+        read = Value_.TryFloat(r, v);
+        if (read && !(slot = Target_.Ref(r))->IsHeap()) [[likely]] {
+          slot->SetFloat(v);
+          return TCompletion::Normal;
+        }
+      }
+    }
+    return ExecSlow(r);
+  } else {
+    return ExecChecked(r);
+  }
+}
+
+template <TBaseTypeId id, class T, class V>
+TCompletion TAssignBaseExpr<id, T, V>::ExecChecked(TProgram& r) {
+  r.StatementHook(*this);
+  if constexpr (id == btInteger) {
+    int32_t v = Value_.Int(r);
+    Target_.Ref(r)->SetInt(v);
+  } else if constexpr (id == btFloat) {
+    double v = Value_.Float(r);
+    Target_.Ref(r)->SetFloat(v);
+  } else {
+    bool v = Value_.Bool(r);
+    Target_.Ref(r)->SetBool(v);
+  }
+  return TCompletion::Normal;
+}
+
+template <TBaseTypeId id, class T, class V>
+std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  const TExpr* oldRight = Right.get();
+  std::unique_ptr<TExpr> simplified = TAssignExpr::Simplify(std::move(self), r);
+  // A replaced right side invalidates what the value policy holds: the node is built again.
+  if (simplified.get() == this && Right.get() != oldRight) return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
+  return simplified;
+}
 
 // Several slots at once (records, static arrays).
 class TAssignDataExpr : public TAssignExpr {
@@ -83,6 +149,10 @@ public:
   TCompletion Exec(TProgram& r) override;
   T Target_;
   S Step_;
+
+private:
+  TCompletion ExecChecked(TProgram& r);
+  [[gnu::noinline, gnu::cold]] TCompletion ExecSlow(TProgram& r) { return ExecChecked(r); }
 };
 
 // Writes the default values of the target's type into its storage.
@@ -94,14 +164,30 @@ public:
   TExprPtr Target;
 };
 
+// The condition of a conditional or a loop: the two sides of a Boolean `a and b` are evaluated
+// here, the second only when the first holds, without a call of the and node.
+class TCondition {
+public:
+  explicit TCondition(TExpr* cond) { Set(cond); }
+  void Set(TExpr* cond);
+  [[gnu::always_inline]] bool Eval(TProgram& r) const {
+    return first_->EvalBool(r) && (!second_ || second_->EvalBool(r));
+  }
+
+private:
+  TExpr* first_ = nullptr;
+  TExpr* second_ = nullptr;
+};
+
 class TIfExpr : public TStatementExpr {
 public:
   TIfExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr thenExpr, TExprPtr elseExpr)
       : TStatementExpr(pos), CondExpr(std::move(cond)), ThenExpr(std::move(thenExpr)),
-        ElseExpr(std::move(elseExpr)) {}
+        ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {}
   TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, ThenExpr, ElseExpr;
+  TCondition Condition;  // reads CondExpr
 };
 
 // One label of a case arm: a value or a range.
@@ -140,10 +226,11 @@ public:
 class TWhileExpr : public TStatementExpr {
 public:
   TWhileExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr body)
-      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)) {}
+      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)), Condition(CondExpr.get()) {}
   TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, LoopExpr;
+  TCondition Condition;  // reads CondExpr
 };
 
 class TRepeatExpr : public TWhileExpr {

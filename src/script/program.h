@@ -72,8 +72,9 @@ public:
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
   // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.
   void StatementHook(const TExpr& expr) {
-    if (hookWanted_.load(std::memory_order_relaxed)) StatementHookSlow(expr);
+    if (StatementHookWanted()) StatementHookSlow(expr);
   }
+  bool StatementHookWanted() const { return hookWanted_.load(std::memory_order_relaxed); }
   // Reports the runs to `debugger` (none: detach): start and end, each statement, each call of a
   // routine. Not owned.
   void AttachDebugger(IDebugger* debugger) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "script/classes.h"
 #include "script/compiler.h"
@@ -123,6 +124,29 @@ TEST(Engine, StopFromAnotherThreadEndsADestructorAtTheRunsEnd) {
   ASSERT_EQ(p->Msgs.Count(), 1);
   EXPECT_EQ(p->Msgs.Msgs(0).Text, "Script was stopped.");
   EXPECT_EQ(p->ProgramState(), psReadyToRun);
+}
+
+// Assignments of typed values into plain variables run without a call when no hook is wanted;
+// an attached debugger still sees each of them, with and without the optimiser.
+TEST(Engine, TheDebuggerSeesEveryTypedAssignment) {
+  const char* script =
+      "var i: Integer; var x, y: Float;\n"
+      "i := 2;\n"
+      "x := 1.5;\n"
+      "y := x;\n"
+      "y := 2.0 * x * y + x;\n"
+      "i := (i * 3 + 1) mod 4;\n"
+      "PrintLn(y + i)";
+  for (unsigned options : {0u, unsigned(coOptimize)}) {
+    auto p = Compile(script, options);
+    std::vector<int> lines;
+    TScrSimpleDebugger watch;
+    watch.OnDebug = [&](TProgram&, const TExpr& e) { lines.push_back(e.Pos.Line); };
+    p->AttachDebugger(&watch);
+    p->Execute();
+    EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 5, 6, 7})) << options;
+    EXPECT_EQ(p->Result()->Text, "9\r\n") << options;
+  }
 }
 
 // The message list's flags, which kvscript's output does not show: a caught run-time error
