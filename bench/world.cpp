@@ -2,7 +2,8 @@
 // active volume (darkening, one light) in a tiny off-screen viewport, so that the figures are the
 // silhouettes, stencil passes and state changes rather than rasterisation; and the post effects'
 // pixel passes over an 800 x 600 frame; and one fire of 1,000 particles, stepped and drawn. Frames
-// need an X display with GLX (scripts/with-display).
+// need an X display with GLX (scripts/with-display). And the growth of a default tree of depth 7
+// (127 branches, 128 leaves) from its seed.
 #include <benchmark/benchmark.h>
 
 #include "core/gl/render_context_info.h"
@@ -16,6 +17,7 @@
 #include "world/post_effect.h"
 #include "world/shadow_volume.h"
 #include "world/sphere.h"
+#include "world/tree.h"
 
 namespace kv {
 namespace {
@@ -153,6 +155,31 @@ void BM_FireAdvanceAndDraw(benchmark::State& state) {
   state.counters["particles"] = bench.fire->ParticleCount();
 }
 BENCHMARK(BM_FireAdvanceAndDraw)->Unit(benchmark::kMicrosecond);
+
+// A seed change: new noise, then the whole mesh regrown.
+void BM_TreeGrowDepth7(benchmark::State& state) {
+  TComponent owner;
+  auto* tree = new TGLTree(&owner);
+  int32_t seed = 1;
+  for (auto _ : state) tree->SetSeed(seed++);
+  state.counters["branches"] = tree->Branches().BranchCount();
+  state.counters["leaves"] = tree->Leaves().LeafCount();
+}
+BENCHMARK(BM_TreeGrowDepth7)->Unit(benchmark::kMicrosecond);
+
+// A shape change: the noise kept, the mesh regrown.
+void BM_TreeRegrowDepth7(benchmark::State& state) {
+  TComponent owner;
+  auto* tree = new TGLTree(&owner);
+  tree->SetSeed(1);
+  TAffineVector3f min, max;
+  float angle = 0.4f;
+  for (auto _ : state) {
+    tree->SetBranchAngle(angle = angle == 0.4f ? 0.41f : 0.4f);
+    tree->MeshExtents(min, max);
+  }
+}
+BENCHMARK(BM_TreeRegrowDepth7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kv

@@ -98,9 +98,9 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The sky box, GUI and tree rows have their own loaders, not built yet.
+// The sky box row has its own loader, not built yet.
 void AnnounceExtraRows() {
-  static const bool announced = (AnnounceStandIn("TStandInMapExtras", "the sky box, GUI and tree row loaders"), true);
+  static const bool announced = (AnnounceStandIn("TStandInMapExtras", "the sky box loader"), true);
   (void)announced;
 }
 
@@ -181,10 +181,11 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
     const size_t count = map.RecordCount();
     for (size_t i = 0; i < count && !ended; ++i, map.Next())
       if (!load.SceneNames.Contains(columns.Name())) ended = !BuildRow(load, columns.Read());
-    if (!ended) LoadGuiRows(load, map);
+    if (ended) return;
+    LoadGuiRows(load, map);
+    LoadTrees(load, map);
   });
   if (!mapRead || ended) return;
-  // The trees come here.
   TMapScript& onCreate = settings_.MapScripts.OnCreate;
   if (!onCreate.Text.empty() && onCreate.Program) world_.Scripts->ExecuteProgram(onCreate.Program);
 }
@@ -230,7 +231,7 @@ void TMapLoader::LoadReferencedObject(TLoad& load, const std::string& reference)
     // A missing detail table ends only the master (after its box): the pointer row goes on. Tree
     // rows are the tree loader's in the map loop, so their kind is not in the dispatch table.
     if (row.Tipo == "Tree")
-      BuildTreeMaster(load, row);
+      BuildTree(load, row, TBuildAs::Master);
     else
       BuildRow(load, row, TBuildAs::Master);
   });
