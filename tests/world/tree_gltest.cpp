@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_context.h"
 #include "core/material/material_library.h"
+#include "core/scene/proxy_object.h"
 #include "world/tree.h"
 #include "world_scene_fixture.h"
 
@@ -42,15 +43,19 @@ protected:
     tree->SetDepth(4);
     return tree;
   }
-  // Pixels of the whole view with that colour, read in one go.
-  int Count(const Rgb3& colour) {
+  // Pixels of that colour in the columns [x0, x1) of the view, read in one go.
+  int Count(const Rgb3& colour, int x0 = 0, int x1 = kSize) {
     std::vector<unsigned char> rgba(size_t(4) * kSize * kSize);
     TGLContext* context = viewer->Buffer().RenderingContext();
     context->Activate();
     GL->glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     context->Deactivate();
     int n = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4) n += Rgb3{rgba[i], rgba[i + 1], rgba[i + 2]} == colour;
+    for (size_t y = 0; y < kSize; ++y)
+      for (size_t x = size_t(x0); x < size_t(x1); ++x) {
+        const unsigned char* p = &rgba[4 * (y * kSize + x)];
+        n += Rgb3{p[0], p[1], p[2]} == colour;
+      }
     return n;
   }
 
@@ -81,6 +86,22 @@ TEST_F(TreeScene, TrunkAndLeavesShowInTheirMaterialsAndRegrowOnAChange) {
   viewer->Render();
   EXPECT_GT(Count(kYellow), 20);
   EXPECT_GT(Count(kGreen), 20);
+}
+
+TEST_F(TreeScene, AProxyDrawsItsMasterTreeInItsOwnPlace) {
+  TGLTree* tree = NewTree();
+  tree->SetPositionXYZ(0, 2, 0);
+  auto* proxy = Add<TGLProxyObject>();
+  proxy->SetMasterObject(tree);
+  proxy->SetProxyOptions(pooObjects);
+  proxy->SetPositionXYZ(0, -2, 0);
+  camera->SetPositionXYZ(20, 0, 2);
+  viewer->Render();
+  // The tree on one side of the view, its copy on the other, about as large.
+  const int left = Count(kRed, 0, kSize / 2), right = Count(kRed, kSize / 2, kSize);
+  EXPECT_GT(left, 30);
+  EXPECT_GT(right, 30);
+  EXPECT_NEAR(left, right, left / 2);
 }
 
 TEST_F(TreeScene, WithoutItsMaterialsTheTreeStillDraws) {
