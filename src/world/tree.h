@@ -58,8 +58,8 @@ public:
   void SetOnCentralLeader(bool on) { onCentralLeader_ = on; }
 
 private:
-  // Appends the ring at height z and radius factor `taper` and its texture row; returns nothing,
-  // the indices go to `ring`.
+  // Appends a ring of the branch (height z, radius BranchRadius x taper, texture row) to the branch
+  // lists and its vertex indices to `ring`.
   void AddRing(TIntegerList& ring, float z, float taper, float textureRow);
   // Appends one strip joining `from` to `to`.
   void AddStrip(const TIntegerList& from, const TIntegerList& to);
