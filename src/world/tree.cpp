@@ -116,7 +116,7 @@ void TGLTreeBranch::AddRing(TIntegerList& ring, float z, float taper, float text
     vertices[i] = VectorTransformAffine({c * radius, s * radius, z}, m);
     // A direction, not renormalised: it keeps the frame's scale.
     normals[i] = {c * m[0].x + s * m[1].x, c * m[0].y + s * m[1].y, c * m[0].z + s * m[1].z};
-    texCoords[i] = {float(i) / float(facets), textureRow, 0};
+    texCoords[i] = {facets > 0 ? float(i) / float(facets) : 0, textureRow, 0};
     ring[i] = first + i;
   }
 }
@@ -208,8 +208,10 @@ void TGLTreeBranches::GrowAll() {
   RandSeed = uint32_t(tree.Seed());
   const int facets = tree.BranchFacets();
   ReserveFullTree(tree.Depth(), facets);
+  // Without facets (a tree row that selects no shape reads 0) the ring is one point, not 0 / 0.
+  const double step = facets > 0 ? 2 * std::numbers::pi / facets : 0;
   for (int a = 0; a <= facets; ++a) {
-    const double angle = 2 * std::numbers::pi * a / facets;
+    const double angle = step * a;
     sinTable_.AppendValue(float(std::sin(angle)));
     cosTable_.AppendValue(float(std::cos(angle)));
   }

@@ -188,13 +188,24 @@ TEST_F(TreeTest, LeavesKeepTheirSizeOnEveryBranchAndChildrenBelowTheThresholdBec
   }
 }
 
-TEST_F(TreeTest, ABranchShrunkToNothingGivesAPointLeafRatherThanNotANumber) {
-  auto* tree = new TGLTree(&owner);
-  tree->SetBranchAngle(1);  // the first child's share is 0
-  tree->SetBranchNoise(0);
-  TAffineVector3f min, max;
-  tree->MeshExtents(min, max);
-  for (float v : {min.x, min.y, min.z, max.x, max.y, max.z}) EXPECT_FALSE(std::isnan(v));
+TEST_F(TreeTest, DegenerateShapesGiveFiniteExtentsRatherThanNotANumber) {
+  // A first child's share of 0 (a leaf on a zero frame); no facets, as a tree row selecting no
+  // shape row reads (rings of one point).
+  for (const bool noFacets : {false, true}) {
+    auto* tree = new TGLTree(&owner);
+    tree->SetBranchNoise(0);
+    if (noFacets) {
+      tree->SetBranchFacets(0);
+      tree->SetDepth(0);
+    } else {
+      tree->SetBranchAngle(1);
+    }
+    TAffineVector3f min, max;
+    tree->MeshExtents(min, max);
+    for (float v : {min.x, min.y, min.z, max.x, max.y, max.z}) EXPECT_TRUE(std::isfinite(v)) << noFacets;
+    for (int i = 0; i < tree->Branches().BranchTexCoords().Count(); ++i)
+      EXPECT_TRUE(std::isfinite(tree->Branches().BranchTexCoords()[i].x));
+  }
 }
 
 TEST_F(TreeTest, AutoCenterCentresTheBoxOnTheOrigin) {
