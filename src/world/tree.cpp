@@ -134,6 +134,8 @@ void TGLTreeBranch::Grow(TGLTreeBranchNoise& noise, const TMatrix& matrix, int l
   branchMatrix_ = matrix;
   lowerRing_.Clear();
   upperRing_.Clear();
+  firstChild_.reset();
+  secondChild_.reset();
 
   TGLTreeBranchNoise& noiseA = noise.LeftNoise();
   TGLTreeBranchNoise& noiseB = noise.RightNoise();
