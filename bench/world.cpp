@@ -1,9 +1,9 @@
 // CPU cost of world objects under a shadow volume: 2,000 cubes and spheres as occluders of an
 // active volume (darkening, one light) in a tiny off-screen viewport, so that the figures are the
 // silhouettes, stencil passes and state changes rather than rasterisation; and the post effects'
-// pixel passes over an 800 x 600 frame; one fire of 1,000 particles, stepped and drawn; and a
-// 256 x 256 height-map terrain, built from its picture and drawn. Frames need an X display with GLX
-// (scripts/with-display).
+// pixel passes over an 800 x 600 frame; one fire of 1,000 particles, stepped and drawn; a 256 x 256
+// height-map terrain, built from its picture and drawn; and the growth of a default tree of depth 7
+// (127 branches, 128 leaves) from its seed. Frames need an X display with GLX (scripts/with-display).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +21,7 @@
 #include "world/post_effect.h"
 #include "world/shadow_volume.h"
 #include "world/sphere.h"
+#include "world/tree.h"
 
 namespace kv {
 namespace {
@@ -226,6 +227,31 @@ void BM_TerrainFrameFullDetail(benchmark::State& state) {
   bench.Report(state);
 }
 BENCHMARK(BM_TerrainFrameFullDetail)->Unit(benchmark::kMillisecond);
+
+// A seed change: new noise, then the whole mesh regrown.
+void BM_TreeGrowDepth7(benchmark::State& state) {
+  TComponent owner;
+  auto* tree = new TGLTree(&owner);
+  int32_t seed = 1;
+  for (auto _ : state) tree->SetSeed(seed++);
+  state.counters["branches"] = tree->Branches().BranchCount();
+  state.counters["leaves"] = tree->Leaves().LeafCount();
+}
+BENCHMARK(BM_TreeGrowDepth7)->Unit(benchmark::kMicrosecond);
+
+// A shape change: the noise kept, the mesh regrown.
+void BM_TreeRegrowDepth7(benchmark::State& state) {
+  TComponent owner;
+  auto* tree = new TGLTree(&owner);
+  tree->SetSeed(1);
+  TAffineVector3f min, max;
+  float angle = 0.4f;
+  for (auto _ : state) {
+    tree->SetBranchAngle(angle = angle == 0.4f ? 0.41f : 0.4f);
+    tree->MeshExtents(min, max);
+  }
+}
+BENCHMARK(BM_TreeRegrowDepth7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kv

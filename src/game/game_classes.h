@@ -15,7 +15,6 @@
 #include "game/object_scripts.h"
 #include "game/stand_ins/stand_ins.h"
 #include "game/stand_ins/terrain_water_stand_ins.h"
-#include "game/stand_ins/tree_stand_in.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/md3_file.h"
@@ -34,6 +33,7 @@
 #include "world/sprite.h"
 #include "world/terrain_renderer.h"
 #include "world/torus.h"
+#include "world/tree.h"
 
 namespace kv {
 
@@ -117,7 +117,7 @@ using TGameDodecaedro = TGameClass<TGLDodecahedron, "TGameDodecaedro", TGameKind
 using TGameIcosaedro = TGameClass<TGLIcosahedron, "TGameIcosaedro", TGameKind::Icosaedro>;
 using TGameObject = TGameClass<TGLFreeForm, "TGameObject", TGameKind::Object, TMeshGameFields>;
 using TGameAnimObject = TGameClass<TGLActor, "TGameAnimObject", TGameKind::AnimObject, TMeshGameFields>;
-using TGameTree = TGameClass<TStandInTree, "TGameTree", TGameKind::Tree>;
+using TGameTree = TGameClass<TGLTree, "TGameTree", TGameKind::Tree>;
 using TGameWaterPlane = TGameClass<TStandInWaterPlane, "TGameWaterPlane", TGameKind::WaterPlane>;
 using TGameSprite = TGameClass<TGLSprite, "TGameSprite", TGameKind::Sprite>;
 using TGameCamera = TGameClass<TGLCamera, "TGameCamera", TGameKind::Camera>;

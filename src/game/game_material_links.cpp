@@ -24,6 +24,7 @@ TMaterialLinkTable GameMaterialLinks() {
   add({TGameObject::StaticClass()}, TMaterialLink::FreeForm);
   add({TGameAnimObject::StaticClass()}, TMaterialLink::AnimObject);
   add({TGameSprite::StaticClass(), TGameToro::StaticClass()}, TMaterialLink::Primitive);
+  add({TGameTree::StaticClass()}, TMaterialLink::Tree);
   return links;
 }
 

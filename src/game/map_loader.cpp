@@ -92,12 +92,6 @@ const TRowKind* FindRowKind(const std::string& tipo) {
   return nullptr;
 }
 
-// The tree rows have a loader of their own, not built yet.
-void AnnounceExtraRows() {
-  static const bool announced = (AnnounceStandIn("TStandInMapExtras", "the tree row loader"), true);
-  (void)announced;
-}
-
 }  // namespace
 
 std::string FileNameOf(const std::string& path) {
@@ -180,10 +174,11 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
     const size_t count = map.RecordCount();
     for (size_t i = 0; i < count && !ended; ++i, map.Next())
       if (!load.SceneNames.Contains(columns.Name())) ended = !BuildRow(load, columns.Read());
-    if (!ended) LoadGuiRows(load, map);
+    if (ended) return;
+    LoadGuiRows(load, map);
+    LoadTrees(load, map);
   });
   if (!mapRead || ended) return;
-  AnnounceExtraRows();  // the trees
   TMapScript& onCreate = settings_.MapScripts.OnCreate;
   if (!onCreate.Text.empty() && onCreate.Program) world_.Scripts->ExecuteProgram(onCreate.Program);
 }
@@ -229,7 +224,7 @@ void TMapLoader::LoadReferencedObject(TLoad& load, const std::string& reference)
     // A missing detail table ends only the master (after its box): the pointer row goes on. Tree
     // rows are the tree loader's in the map loop, so their kind is not in the dispatch table.
     if (row.Tipo == "Tree")
-      BuildTreeMaster(load, row);
+      BuildTree(load, row, TBuildAs::Master);
     else
       BuildRow(load, row, TBuildAs::Master);
   });

@@ -22,6 +22,7 @@ class TGLGuiLayout;
 class TGLLightSource;
 class TGLSoundLibrary;
 class TGLMaterialLibrary;
+class TGLProxyObject;
 class TGLShadowVolume;
 class TSceneNameIndex;
 struct TGameObjectBlock;
@@ -99,7 +100,11 @@ private:
   bool BuildHeightMap(TLoad& load, const TMapRow& row, TBuildAs as);
   bool BuildWaterPlane(TLoad& load, const TMapRow& row);
   bool BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind);
-  bool BuildTreeMaster(TLoad& load, const TMapRow& row);
+  // The steps every pointer row shares: its master built when missing, then the proxy named,
+  // placed, showing its master (none for a row naming itself) and scripted.
+  TGLProxyObject& NewPointer(TLoad& load, const TMapRow& row, TGameKind kind);
+  // The proxy's behaviours := a copy of its master's (nothing without master).
+  void CopyMasterBehaviours(TGLProxyObject& proxy);
   // Builds the object named `reference` from its row of the map file, unless it exists.
   void LoadReferencedObject(TLoad& load, const std::string& reference);
   // A material library of the main window for a model's own materials.
@@ -110,6 +115,13 @@ private:
   // After the row loop: a control for every GUI row of the map table, from its first row.
   void LoadGuiRows(TLoad& load, TClientDataSet& map);
   void BuildGuiRow(TLoad& load, const TMapRow& row);
+  // After the GUI rows: the "Tree" rows, then the "PointerTree" rows of the open map table, which
+  // is left unfiltered. A missing tree table ends the trees after its box.
+  void LoadTrees(TLoad& load, TClientDataSet& map);
+  // A tree from its map row and its tree-table row; false after the missing-file box. Only a map
+  // row's tree takes the row's Visible.
+  bool BuildTree(TLoad& load, const TMapRow& row, TBuildAs as);
+  void BuildTreePointer(TLoad& load, const TMapRow& row);
   void ApplyScripts(TGameObjectBlock& block, const TMapRow& row);
   // The class's progress handler when the object has an every-frame script or, when
   // `clippingCounts`, the project clips by distance.

@@ -9,17 +9,27 @@
 
 namespace kv {
 
-bool TMapLoader::BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind) {
+TGLProxyObject& TMapLoader::NewPointer(TLoad& load, const TMapRow& row, TGameKind kind) {
   LoadReferencedObject(load, row.Reference);
-  auto* proxy = static_cast<TGLProxyObject*>(NewNamedObject(load, GameKindInfo(kind).Class, row.Nome));
-  TGameObjectBlock& block = AsGameObject(proxy)->Game();
-  PlaceFromRow(*proxy, row);
+  auto& proxy = *static_cast<TGLProxyObject*>(NewNamedObject(load, GameKindInfo(kind).Class, row.Nome));
+  PlaceFromRow(proxy, row);
   // A row that names itself gets no master: a proxy of itself would recurse without end.
   TGLBaseSceneObject* master = FindSceneObject(load, row.Reference);
-  proxy->SetMasterObject(master == proxy ? nullptr : master);
-  proxy->SetProxyOptions(pooObjects);
-  proxy->InvalidateTransform();
-  ApplyScripts(block, row);
+  proxy.SetMasterObject(master == &proxy ? nullptr : master);
+  proxy.SetProxyOptions(pooObjects);
+  proxy.InvalidateTransform();
+  ApplyScripts(AsGameObject(&proxy)->Game(), row);
+  return proxy;
+}
+
+void TMapLoader::CopyMasterBehaviours(TGLProxyObject& proxy) {
+  TGLBaseSceneObject* master = proxy.MasterObject();
+  if (master && master->HasBehaviours()) proxy.Behaviours().Assign(&master->Behaviours());
+}
+
+bool TMapLoader::BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind) {
+  TGLProxyObject* proxy = &NewPointer(load, row, kind);
+  TGameObjectBlock& block = AsGameObject(proxy)->Game();
   world_.ShadowVolume->Occluders().RegisterCaster(proxy, 0, scmRecursivelyVisible);
   const bool terrain = kind == TGameKind::HeightMapPointer;
   if (!terrain) block.EnableClipping = row.EnableClipping;
@@ -30,41 +40,10 @@ bool TMapLoader::BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind) {
     body->SetBounceFactor(0);
     body->SetFriction(20);
     body->SetShape(csBox);
-  } else if (kind != TGameKind::ObjectPointer && proxy->MasterObject() && proxy->MasterObject()->HasBehaviours()) {
-    proxy->Behaviours().Assign(&proxy->MasterObject()->Behaviours());
+  } else if (kind != TGameKind::ObjectPointer) {
+    CopyMasterBehaviours(*proxy);
   }
   return true;
-}
-
-bool TMapLoader::BuildTreeMaster(TLoad& load, const TMapRow& row) {
-  return ReadTable(world_.Data->CDSTrees, "Data\\Tree.zrd", CodeFilter("Codigo", row.CodObjeto), [&](TClientDataSet& detail) {
-    const TDetailRow d{detail};
-    auto& tree = *static_cast<TGameTree*>(NewNamedObject(load, TGameTree::StaticClass(), row.Nome));
-    TGameObjectBlock& block = tree.Game();
-    block.CodObjeto = row.CodObjeto;
-    PlaceFromRow(tree, row);
-    tree.SetMaterialLibrary(world_.Materials);
-    tree.SetLeafMaterialName(d.Text("MaterialLeafFront"));
-    tree.SetLeafBackMaterialName(d.Text("MaterialLeafBack"));
-    tree.SetBranchMaterialName(d.Text("MaterialBranch"));
-    tree.SetDepth(d.Integer("Depth"));
-    tree.SetBranchTwist(d.Number("BranchTwist"));
-    tree.SetBranchAngle(d.Number("BranchAngle"));
-    tree.SetBranchAngleBias(d.Number("BranchAngleBias"));
-    tree.SetBranchSize(d.Number("BranchSize"));
-    tree.SetBranchRadius(d.Number("BranchRadius"));
-    tree.SetBranchNoise(d.Number("BranchNoise"));
-    tree.SetLeafSize(d.Number("LeafSize"));
-    tree.SetLeafThreshold(d.Number("LeafThreshold"));
-    tree.SetBranchFacets(d.Integer("BranchFacets"));
-    tree.SetSeed(d.Integer("Seed"));
-    tree.SetCentralLeader(d.Flag("CentralLeader"));
-    tree.SetCentralLeaderBias(d.Number("CentralLeaderBias"));
-    ApplyScripts(block, row);
-    block.EnableClipping = row.EnableClipping;
-    SetProgressHandler(tree, block, load);
-    if (row.Solid) AddCollider(tree, row, csBox);  // no shadow occluder
-  });
 }
 
 }  // namespace kv

@@ -37,6 +37,7 @@ TMapColumns::TMapColumns(TClientDataSet& map) {
   bounce_ = field("BounceFactor");
   friction_ = field("Friction");
   clipping_ = field("EnableClipping");
+  visible_ = field("Visible");
   caption_ = field("Caption");
 }
 
@@ -70,6 +71,7 @@ TMapRow TMapColumns::Read() const {
   row.Friction = single(friction_);
   row.CollisionScale = vector(collisionScale_, 0);
   row.EnableClipping = clipping_->AsBoolean();
+  row.Visible = visible_->AsBoolean();
   row.Caption = caption_->AsString();
   return row;
 }

@@ -25,6 +25,7 @@ struct TMapRow {
   float BounceFactor = 0, Friction = 0;
   TVector4f CollisionScale{};
   bool EnableClipping = false;
+  bool Visible = false;  // read by the tree rows only
   std::string Caption;  // the text of a GUI row
 };
 
@@ -39,7 +40,7 @@ public:
 private:
   TField *nome_, *tipo_, *reference_, *codObjeto_, *codMaterial_, *position_[3], *scale_[3], *pitch_, *roll_,
       *turn_, *order_[3], *scripts_[4], *solid_, *collisionType_, *slideOrBounce_, *bounce_, *friction_,
-      *collisionScale_[3], *clipping_, *caption_;
+      *collisionScale_[3], *clipping_, *visible_, *caption_;
 };
 
 // The current row of a detail table, read by column name.

@@ -1,6 +1,7 @@
 // Material assignment of a map's objects.
 #include "game/material_assignment.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "game/material_loading.h"
 #include "game/table_presets.h"
 #include "platform/text_utils.h"
+#include "world/tree.h"
 
 namespace kv {
 
@@ -77,6 +79,14 @@ public:
     return known->second ? TLinkStep{false, known->second} : TLinkStep{true, {}};
   }
 
+  // The leaf, leaf back and branch material names of the tree row; nullopt when the table is missing.
+  using TTreeNames = std::array<std::string, 3>;
+  std::optional<TTreeNames> TreeNames(int32_t code) {
+    auto known = trees_.find(code);
+    if (known == trees_.end()) known = trees_.emplace(code, ReadTreeNames(code)).first;
+    return known->second;
+  }
+
   TLinkStep MaterialOfDetail(TMaterialLink link, int32_t code) {
     auto key = std::pair{link, code};
     auto known = details_.find(key);
@@ -96,7 +106,20 @@ private:
     return {false, material};
   }
 
+  std::optional<TTreeNames> ReadTreeNames(int32_t code) {
+    TTreeNames names;
+    if (!ReadTable(tables_.CDSTrees, FindTablePreset(tables_.CDSTrees.Name())->FileName, CodeFilter("Codigo", code),
+                   [&](TClientDataSet& row) {
+                     names = {row.FieldByName("MaterialLeafFront").AsString(),
+                              row.FieldByName("MaterialLeafBack").AsString(),
+                              row.FieldByName("MaterialBranch").AsString()};
+                   }))
+      return std::nullopt;
+    return names;
+  }
+
   TDataModule1& tables_;
+  std::unordered_map<int32_t, std::optional<TTreeNames>> trees_;
   std::unordered_map<int32_t, std::optional<std::string>> materialNames_;
   std::map<std::pair<TMaterialLink, int32_t>, TLinkStep> details_;
 };
@@ -115,6 +138,18 @@ void ApplyMapMaterials(TDataModule1& tables, TGLMaterialLibrary& library, const 
       const TMaterialLinkClass* entry = object ? LinkClassOf(classes, *object) : nullptr;
       auto* target = dynamic_cast<TGLCustomSceneObject*>(object);
       if (!entry || !target) continue;
+      if (entry->Link == TMaterialLink::Tree) {
+        auto* tree = dynamic_cast<TGLTree*>(object);
+        if (!tree) continue;
+        target->Material()->SetMaterialLibrary(&library);
+        const auto names = lookups.TreeNames(codObjeto.AsInteger());
+        if (!names) return;
+        tree->SetLeafMaterialName((*names)[0]);
+        tree->SetLeafBackMaterialName((*names)[1]);
+        tree->SetBranchMaterialName((*names)[2]);
+        tree->RequestRebuild();
+        continue;
+      }
       TLinkStep step;
       if (entry->Link == TMaterialLink::Primitive) {
         const TGameObjectBlock* block = entry->Block ? entry->Block(*object) : nullptr;

@@ -1,6 +1,7 @@
 // Linking the objects of a map to their library materials: each map row's object, found by name
 // below the scene, takes the material its class says — the material row of its code (primitives,
-// sprites), or the Material of its detail row (water planes, height maps, meshes, animated meshes).
+// sprites), or the Material of its detail row (water planes, height maps, meshes, animated meshes),
+// or the three material names of its tree row (trees).
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -22,6 +23,7 @@ enum class TMaterialLink {
   HeightMap,   // the height-map row's Material, also when empty
   FreeForm,    // the object row's Material, unless empty or "NULL"
   AnimObject,  // the animated-object row's Material, unless empty or "NULL"
+  Tree,        // a TGLTree: the tree row's leaf, leaf back and branch names; then it regrows
 };
 
 // One game object class of the assignment.

@@ -56,7 +56,7 @@ TEST(MapGame, TheStartMapBuildsEveryPrimitiveAndAreaKindUnderScene) {
   EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
 }
 
-TEST(MapGame, TheStartMapBuildsModelTerrainWaterSpriteAndPointerRowsThatPlayThroughFrames) {
+TEST(MapGame, TheStartMapBuildsModelTerrainWaterSpriteTreeAndPointerRowsThatPlayThroughFrames) {
   const fs::path game = FreshFolder("game");
   WriteMinimalGame(game);
   WriteTable(game / "Data" / "Objeto.zrd", "CDSObjeto",
@@ -70,10 +70,18 @@ TEST(MapGame, TheStartMapBuildsModelTerrainWaterSpriteAndPointerRowsThatPlayThro
     return std::map<std::string, std::string>{{"Nome", name}, {"Tipo", tipo}, {"CodObjeto", "1"}, {"PositionX", x},
                                               {"Reference", "Crate"}, {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"}};
   };
+  WriteTable(game / "Data" / "Tree.zrd", "CDSTrees",
+             {{{"Codigo", "1"}, {"Depth", "4"}, {"BranchFacets", "5"}, {"BranchRadius", "0.1"}, {"BranchSize", "1"},
+               {"BranchAngle", "0.4"}, {"BranchAngleBias", "0.6"}, {"LeafSize", "0.1"}, {"Seed", "3"}}});
+  auto tree = row("Oak", "Tree", "8");
+  tree["Visible"] = "True";
+  auto grove = row("Grove", "PointerTree", "9");
+  grove["Reference"] = "Oak";
+  grove["Visible"] = "True";
   WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
              {row("Rock", "FreeForm", "1"), row("Walker", "AnimObj", "2"), row("Hills", "HeightMap", "3"),
-              row("Sea", "WaterPlane", "4"), row("Flare", "Sprite", "5"), row("P", "PointerCube", "6"),
-              row("Crate", "Cube", "7")});
+              row("Sea", "WaterPlane", "4"), row("Flare", "Sprite", "5"), grove, row("P", "PointerCube", "6"),
+              row("Crate", "Cube", "7"), tree});
   WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Start.zrm"}}});
 
   const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "3"}});
@@ -81,7 +89,8 @@ TEST(MapGame, TheStartMapBuildsModelTerrainWaterSpriteAndPointerRowsThatPlayThro
   EXPECT_EQ(run.BoxLog, "");
   const std::vector<std::string> expected = {
       "Rock TGameObject 1 0",      "Walker TGameAnimObject 2 0", "Hills TGameHeightMap 3 0", "Sea TGameWaterPlane 4 0",
-      "Flare TGameSprite 5 0",     "Crate TGameCube 7 0",        "P TGameCubePointer 6 0"};
+      "Flare TGameSprite 5 0",     "Crate TGameCube 7 0",        "P TGameCubePointer 6 0",
+      "Oak TGameTree 8 0",         "Grove TGameTreePointer 9 0"};  // trees after the other rows
   EXPECT_EQ(SceneObjects(run.Dump), expected) << run.Dump;
 }
 

@@ -369,6 +369,108 @@ TEST_F(MapRows, PointerRowsBuildTheirMasterOnceFromItsOwnRowWithTheMastersDiffer
   ExpectTablesClosed();
 }
 
+TEST_F(MapRows, TreeRowsComeAfterTheOtherRowsShapedByTheirTableAndPointerTreesCopyTheirMaster) {
+  WriteDetail("Tree.zrd", "CDSTrees",
+              {{{"Codigo", "3"}, {"MaterialBranch", "Bark"}, {"MaterialLeafFront", "Leaf"},
+                {"MaterialLeafBack", "LeafBack"}, {"Depth", "4"}, {"BranchTwist", "30"}, {"BranchAngle", "0.35"},
+                {"BranchAngleBias", "0.5"}, {"BranchSize", "1.5"}, {"BranchRadius", "0.1"}, {"BranchNoise", "0.5"},
+                {"LeafSize", "0.2"}, {"LeafThreshold", "0.01"}, {"BranchFacets", "5"}, {"Seed", "11"},
+                {"CentralLeader", "True"}, {"CentralLeaderBias", "0.25"}}});
+  const TRow oakColumns = {{"CodObjeto", "3"}, {"Visible", "True"}, {"PositionX", "4"}, {"ScaleZ", "2"},
+                           {"TurnAngle", "90"}, {"RotationOrderRoll", "1"}, {"RotationOrderTurn", "2"},
+                           {"RotationOrderPitch", "3"}, {"ScriptOnClick", "Print(1);"}, {"ScriptOnLoop", "Print(2);"},
+                           {"EnableClipping", "True"}, {"Solid", "True"}, {"CollisionType", "Dynamic"},
+                           {"SlideOrBounce", "Slide"}, {"CollisionScaleX", "3"}};
+  WriteMap("Trees.zrm",
+           {MapRow("Copse", "PointerTree", {{"Reference", "Oak"}, {"PositionX", "9"}, {"Visible", "True"},
+                                            {"ScriptOnInteract", "Print(3);"}}),
+            MapRow("Oak", "Tree", oakColumns), MapRow("Box", "Cube"),
+            MapRow("Sapling", "Tree", {{"CodObjeto", "3"}, {"Visible", "False"}}),
+            MapRow("box", "Tree", {{"CodObjeto", "3"}}),   // the cube's name: skipped
+            MapRow("Elm", "tree", {{"CodObjeto", "3"}}),   // no such kind
+            MapRow("Crate", "PointerTree", {{"Reference", "Box"}, {"Visible", "True"}})},
+           &kIndexRow);
+  Load("Trees.zrm");
+  ASSERT_EQ(Boxes(), "");
+
+  // The tree rows after the map loop, the pointer trees after them.
+  EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Box", "Oak", "Sapling", "Copse", "Crate"}));
+  auto* oak = Named<TGameTree>("Oak");
+  ASSERT_NE(oak, nullptr);
+  EXPECT_TRUE(oak->Visible());
+  EXPECT_FALSE(Named("Sapling")->Visible());
+  EXPECT_FLOAT_EQ(oak->Position()->X(), 4);
+  EXPECT_FLOAT_EQ(oak->Scale()->Z(), 2);
+  EXPECT_NEAR(oak->TurnAngle(), 90, 1e-4);
+  EXPECT_EQ(oak->Game().CodObjeto, 3);
+  EXPECT_EQ(oak->MaterialLibrary(), materials_);
+  EXPECT_EQ(oak->BranchMaterialName(), "Bark");
+  EXPECT_EQ(oak->LeafMaterialName(), "Leaf");
+  EXPECT_EQ(oak->LeafBackMaterialName(), "LeafBack");
+  EXPECT_EQ(oak->Depth(), 4);
+  EXPECT_FLOAT_EQ(oak->BranchTwist(), 30);
+  EXPECT_FLOAT_EQ(oak->BranchAngle(), 0.35f);
+  EXPECT_FLOAT_EQ(oak->BranchAngleBias(), 0.5f);
+  EXPECT_FLOAT_EQ(oak->BranchSize(), 1.5f);
+  EXPECT_FLOAT_EQ(oak->BranchRadius(), 0.1f);
+  EXPECT_FLOAT_EQ(oak->BranchNoise(), 0.5f);
+  EXPECT_FLOAT_EQ(oak->LeafSize(), 0.2f);
+  EXPECT_FLOAT_EQ(oak->LeafThreshold(), 0.01f);
+  EXPECT_EQ(oak->BranchFacets(), 5);
+  EXPECT_EQ(oak->Seed(), 11);
+  EXPECT_TRUE(oak->CentralLeader());
+  EXPECT_FLOAT_EQ(oak->CentralLeaderBias(), 0.25f);
+  // Grown with that shape: a full tree of depth 4.
+  TAffineVector3f min, max;
+  oak->MeshExtents(min, max);
+  EXPECT_EQ(oak->Leaves().LeafCount(), 16);
+  EXPECT_EQ(oak->Branches().BranchVertices().Count(), 15 * 2 * 6);
+  // Scripted with their messages shown, clipped, colliding, casting no shadow.
+  for (const char* call : {"errors Print(1);", "errors Print(2);", "errors Print(3);"})
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), call), 1) << call;
+  EXPECT_EQ(oak->Game().OnLoopSource, "Print(2);");
+  EXPECT_TRUE(oak->Game().EnableClipping);
+  EXPECT_TRUE(bool(oak->OnProgress));
+  EXPECT_FALSE(bool(Named("Sapling")->OnProgress));
+  auto* body = dynamic_cast<TGLDCEDynamic*>(Collider(oak));
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->SlideOrBounce(), csbSlide);
+  EXPECT_FLOAT_EQ(body->Size()->X(), 3);
+  EXPECT_FALSE(Occludes(oak));
+
+  // A pointer tree shows its master in its own place, with a copy of the master's collider.
+  auto* copse = Named<TGameTreePointer>("Copse");
+  ASSERT_NE(copse, nullptr);
+  EXPECT_EQ(copse->MasterObject(), oak);
+  EXPECT_EQ(copse->ProxyOptions(), pooObjects);
+  EXPECT_TRUE(copse->Visible());
+  EXPECT_FLOAT_EQ(copse->Position()->X(), 9);
+  EXPECT_EQ(copse->Game().OnInteractSource, "Print(3);");
+  EXPECT_FALSE(bool(copse->OnProgress));
+  auto* copied = dynamic_cast<TGLDCEDynamic*>(Collider(copse));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, body);
+  EXPECT_FALSE(Occludes(copse));
+  // Later changes of the master's behaviours do not reach the copy.
+  body->SetFriction(99);
+  EXPECT_NE(copied->Friction(), 99);
+  EXPECT_EQ(Named<TGLProxyObject>("Crate")->MasterObject(), Named("Box"));
+  ExpectTablesClosed();
+}
+
+TEST_F(MapRows, AMissingTreeTableEndsTheTreesAndTheirPointersButNotTheLoad) {
+  const TRow index = {{"ScriptOnCreate", "Print(1);"}};
+  WriteMap("NoTrees.zrm",
+           {MapRow("Oak", "Tree", {{"CodObjeto", "3"}}), MapRow("Copse", "PointerTree", {{"Reference", "Box"}}),
+            MapRow("Box", "Cube")},
+           &index);
+  Load("NoTrees.zrm");
+  EXPECT_NE(Boxes().find("Data/Tree.zrd\" not found!"), std::string::npos) << Boxes();
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Box"});
+  EXPECT_EQ(calls_.back(), "run Print(1); 1");  // the on-create script still runs, last
+  ExpectTablesClosed();
+}
+
 TEST_F(MapRows, BadDetailRowsEndTheLoadNamingTheTableAndAMissingMasterTableEndsOnlyTheMaster) {
   const TRow index = {{"ScriptOnCreate", "Print(1);"}};
   // A model of no known format: the reader's error names the table, the row and the column.

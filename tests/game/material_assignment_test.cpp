@@ -85,11 +85,23 @@ TEST_F(MaterialAssignment, TheGameClassesLinkByTheirCodes) {
   GameBlockOf(box)->CodMaterial = 2;
   GameBlockOf(sign)->CodMaterial = 2;
   GameBlockOf(own)->CodMaterial = -1;
-  WriteMap({{"Box", 0, 2}, {"Sign", 0, 2}, {"Own", 0, 2}});
+  // A tree takes its tree row's names whatever its codes, and regrows with them.
+  test::WriteRows(root_ / "Data" / "Tree.zrd", "CDSTrees",
+                  {{{"Codigo", "3"}, {"MaterialLeafFront", "Leaf"}, {"MaterialLeafBack", "Back"},
+                    {"MaterialBranch", "Bark"}}});
+  auto* oak = Add<TGameTree>("Oak");
+  GameBlockOf(oak)->CodMaterial = -1;
+  WriteMap({{"Box", 0, 2}, {"Sign", 0, 2}, {"Own", 0, 2}, {"Oak", 3, -1}});
   ApplyMapMaterials(tables_, library_, GameMaterialLinks(), "Mapas\\Start.zrm", scene_);
   EXPECT_EQ(box->Material()->LibMaterialName(), "Red");
   EXPECT_EQ(sign->Material()->LibMaterialName(), "Red");
   EXPECT_EQ(own->Material()->MaterialLibrary(), nullptr);
+  EXPECT_EQ(oak->Material()->MaterialLibrary(), &library_);
+  EXPECT_EQ(oak->LeafMaterialName(), "Leaf");
+  EXPECT_EQ(oak->LeafBackMaterialName(), "Back");
+  EXPECT_EQ(oak->BranchMaterialName(), "Bark");
+  EXPECT_TRUE(oak->RebuildPending());
+  EXPECT_EQ(Boxes(), "");
 }
 
 TEST_F(MaterialAssignment, ObjectsTakeTheMaterialTheirClassAndRowsName) {

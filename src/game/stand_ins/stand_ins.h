@@ -41,7 +41,6 @@ public:
 
 // ---- Scene objects ----
 // ---- World classes not built yet: they draw nothing ----
-// TStandInTree: tree_stand_in.h.
 // TStandInWaterPlane: terrain_water_stand_ins.h.
 
 // ---- Windows and modules of the program ----
