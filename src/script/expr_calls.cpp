@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <type_traits>
 #include <typeinfo>
 
 #include "script/classes.h"
@@ -18,31 +20,67 @@ namespace kv {
 
 namespace {
 
-// Puts the caller's frame back when a script call ends, also when the callee or an argument
-// fails: what it restores was read before the call changed anything.
-struct TFrameGuard {
-  TProgram& r;
-  const int top, oldBase, level, saved, depth;
-  TFrameGuard(TProgram& run, int callerLevel)
-      : r(run), top(run.Stack.StackPointer), oldBase(run.Stack.BasePointer), level(callerLevel),
-        saved(run.Stack.GetSavedBasePointer(callerLevel)), depth(run.CallDepth) {}
-  TFrameGuard(const TFrameGuard&) = delete;
-  TFrameGuard& operator=(const TFrameGuard&) = delete;
-  // Makes the frame whose parameters start at `top` the running one.
-  void Enter(int base) {
-    TStack& s = r.Stack;
-    s.BasePointer = base;
-    s.SavedBasePointers[level] = oldBase;
-    r.CallDepth = depth + 1;
-  }
-  ~TFrameGuard() {
-    TStack& s = r.Stack;
-    s.BasePointer = oldBase;
-    s.SavedBasePointers[level] = saved;
-    r.CallDepth = depth;
-    s.Pop(s.StackPointer - top);
-  }
+// What entering a called routine's frame changed, to be put back when the call ends (also when
+// the callee fails). The callee's own calls put back what they changed, so the depth is still
+// this call's then.
+struct TCallerFrame {
+  int Top;    // the stack's top before the parameters: the call's slots start here
+  int Base;   // the caller's frame base
+  int Level;  // where the caller's base is kept for its nested routines, or -1
+  int Saved;  // what was kept there before
 };
+
+// Makes the frame whose parameters lie between `top` and `base` the running one; the caller's
+// base is kept at `keepLevel` (-1: nowhere) for the caller's nested routines.
+[[gnu::always_inline]] inline TCallerFrame EnterFrame(TProgram& r, int top, int base, int keepLevel) {
+  TStack& s = r.Stack;
+  TCallerFrame caller{top, s.BasePointer, keepLevel, 0};
+  s.BasePointer = base;
+  if (keepLevel >= 0) {
+    caller.Saved = s.SavedBasePointers[keepLevel];
+    s.SavedBasePointers[keepLevel] = caller.Base;
+  }
+  ++r.CallDepth;
+  return caller;
+}
+
+// Puts the caller's frame back and pops the call's slots, parameters up to the callee's locals.
+[[gnu::always_inline]] inline void LeaveFrame(TProgram& r, const TCallerFrame& caller) {
+  TStack& s = r.Stack;
+  s.BasePointer = caller.Base;
+  if (caller.Level >= 0) s.SavedBasePointers[caller.Level] = caller.Saved;
+  --r.CallDepth;
+  s.PopTo(caller.Top);
+}
+
+// Runs `body` in the entered frame and leaves it, also when the body fails; returns what the
+// body returns (read before the frame goes).
+template <typename TBody>
+[[gnu::always_inline]] inline auto RunInFrame(TProgram& r, const TCallerFrame& caller, TBody&& body) {
+  using TValue = decltype(body());
+  if constexpr (std::is_void_v<TValue>) {
+    try {
+      body();
+    } catch (...) {
+      LeaveFrame(r, caller);
+      throw;
+    }
+    LeaveFrame(r, caller);
+  } else {
+    TValue value;
+    try {
+      value = body();
+    } catch (...) {
+      LeaveFrame(r, caller);
+      throw;
+    }
+    LeaveFrame(r, caller);
+    return value;
+  }
+}
+
+// Pops a call's parameter slots when passing an argument failed, before the frame was entered.
+[[gnu::cold]] void DropParams(TStack& s, int top) { s.PopTo(top); }
 
 // Runs a routine's body between the debugger's EnterFunc and LeaveFunc (also when it fails).
 template <typename TBody>
@@ -64,7 +102,9 @@ void Traced(TProgram& r, const TExpr& call, TBody&& body) {
 TScriptCallExpr::TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction)
     : TDataExpr(pos, func->Typ, false), FuncSym(func), CallerLevel(callerLevel), IsInstruction(isInstruction) {}
 
-void TScriptCallExpr::Prepare() {
+void TScriptCallExpr::Prepare(TProgram& r) {
+  // The caller's base is read by its nested routines only: none deeper than the caller, none to keep.
+  keepLevel_ = CallerLevel + 2 <= r.Stack.MaxLevel ? CallerLevel : -1;
   passes_.clear();
   bool allValues = true;
   for (size_t i = 0; i < Args.size(); ++i) {
@@ -89,6 +129,7 @@ void TScriptCallExpr::Prepare() {
   if ((plain || onObject) && allValues && !CodeExpr && !ClassRefExpr && !NewClass && (!res || res->Typ->Size == 1)) {
     direct_.On = true;
     direct_.OnObject = onObject;
+    direct_.Plain = routine && !onObject && res;
     direct_.Routine = onObject ? nullptr : routine;
     direct_.Host = onObject ? nullptr : host;
     direct_.ParamSize = FuncSym->ParamSize();
@@ -103,6 +144,7 @@ void TScriptCallExpr::Prepare() {
         kind = paramBase->Id;
       direct_.Args.push_back({Args[i].get(), p->StackAddr, kind});
     }
+    direct_.OneInteger = direct_.Args.size() == 1 && direct_.Args[0].Kind == btInteger;
     if (res) {
       direct_.HasResult = true;
       direct_.ResultAddr = res->StackAddr;
@@ -146,7 +188,7 @@ TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant
 
 // Runs the routine in the frame set up by the caller: its locals, their defaults, then the body.
 [[gnu::always_inline]] inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit) {
-  r.Stack.Push(localSize);
+  if (localSize) r.Stack.Push(localSize);
   if (hasInit) routine.InitExpr->Exec(r);
   // As a statement: a body simplified to a single statement still records where it failed.
   TCompletion c = routine.Body ? RunStatement(*routine.Body, r) : TCompletion::Normal;
@@ -154,7 +196,7 @@ TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant
 }
 
 void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
-  if (!prepared_ || passes_.size() != Args.size()) Prepare();
+  if (!prepared_ || passes_.size() != Args.size()) Prepare(r);
   if (direct_.On) return InvokeDirect(r, result);
   TFuncSymbol* callee = FuncSym;
   if (CodeExpr) {
@@ -164,9 +206,48 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   }
   CheckStack(r);
   TStack& s = r.Stack;
-  TFrameGuard guard(r, CallerLevel);
+  const int top = s.StackPointer;
   s.Push(callee->ParamSize());
   const int base = s.StackPointer;
+  TScriptObj* destroyed = nullptr;  // an explicit destructor call: the object it ends
+  try {
+    PassArgs(r, callee, base);
+    if (SelfExpr || ClassRefExpr || NewClass) {
+      // After the arguments: an argument that changes the object variable decides the object.
+      TVariant self;
+      callee = BindMethod(r, result, self);
+      // obj.Destroy ends the object; an inherited destructor called from another does not.
+      if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
+      if (auto* selfSym = static_cast<TMethodSymbol*>(callee)->SelfSym) s.Data[base + selfSym->StackAddr] = std::move(self);
+    }
+    if (!callee->Executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
+    if (TDataSymbol* res = callee->Result) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
+  } catch (...) {
+    DropParams(s, top);
+    throw;
+  }
+  IExecutable* executable = callee->Executable.get();
+  RunInFrame(r, EnterFrame(r, top, base, keepLevel_), [&] {
+    Traced(r, *this, [&] {
+      // The exact type first: a script method called through a class is the common case here.
+      if (typeid(*executable) == typeid(TScriptRoutine)) {
+        auto* routine = static_cast<TScriptRoutine*>(executable);
+        RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
+      } else {
+        RunHost(r, dynamic_cast<THostRoutine&>(*executable), callee, base);
+      }
+    });
+    if (destroyed) destroyed->Destroyed = true;  // the frame's Self still holds it
+    if (TDataSymbol* res = callee->Result; result && res) {
+      TVariant* from = &s.Data[base + res->StackAddr];
+      for (int k = 0; k < res->Typ->Size; ++k) result[k] = std::move(from[k]);
+    }
+  });
+}
+
+// Each argument into its parameter's slot, as its pass says.
+void TScriptCallExpr::PassArgs(TProgram& r, TFuncSymbol* callee, int base) {
+  TStack& s = r.Stack;
   for (size_t i = 0; i < Args.size(); ++i) {
     const int slot = base + callee->Params[i]->StackAddr;
     switch (passes_[i]) {
@@ -195,34 +276,6 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
       }
     }
   }
-  TScriptObj* destroyed = nullptr;  // an explicit destructor call: the object it ends
-  if (SelfExpr || ClassRefExpr || NewClass) {
-    // After the arguments: an argument that changes the object variable decides the object.
-    TVariant self;
-    callee = BindMethod(r, result, self);
-    // obj.Destroy ends the object; an inherited destructor called from another does not.
-    if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
-    if (auto* selfSym = static_cast<TMethodSymbol*>(callee)->SelfSym) s.Data[base + selfSym->StackAddr] = std::move(self);
-  }
-  IExecutable* executable = callee->Executable.get();
-  if (!executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
-  TDataSymbol* res = callee->Result;
-  if (res) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
-  guard.Enter(base);
-  Traced(r, *this, [&] {
-    // The exact type first: a script method called through a class is the common case here.
-    if (typeid(*executable) == typeid(TScriptRoutine)) {
-      auto* routine = static_cast<TScriptRoutine*>(executable);
-      RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
-    } else {
-      RunHost(r, dynamic_cast<THostRoutine&>(*executable), callee, base);
-    }
-  });
-  if (destroyed) destroyed->Destroyed = true;  // the frame's Self still holds it
-  if (result && res) {
-    TVariant* from = &s.Data[base + res->StackAddr];
-    for (int k = 0; k < res->Typ->Size; ++k) result[k] = std::move(from[k]);
-  }
 }
 
 // A host failure keeps its own message; the call is where the run reports it.
@@ -249,50 +302,65 @@ void TScriptCallExpr::CheckCompletion(TProgram& r, TCompletion c) {
 }
 
 // The general call with its per-call decisions taken once: value arguments straight into
-// their slots (empty, as every slot above the stack's top), a one-slot Result set from the kept
-// default. `take` reads the Result slot before the frame goes.
-template <class TTake>
+// their slots (empty, as every slot above the stack's top: written without a release), a
+// one-slot Result set from the kept default. `take` reads the Result slot before the frame goes.
+// `plain`: the call is direct_.Plain, and the branches for other callees are left out.
+template <bool plain, class TTake>
 inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
   CheckStack(r);
   TStack& s = r.Stack;
-  TFrameGuard guard(r, CallerLevel);
+  const int top = s.StackPointer;
   s.Push(direct_.ParamSize);
   const int base = s.StackPointer;
+  TFuncSymbol* callee = FuncSym;
+  int resultAddr = direct_.ResultAddr;
+  try {
+    PassDirectArgs(r, base);
+    if (!plain && direct_.OnObject) {
+      callee = BindDirect(r, base);
+      if (direct_.HasResult) resultAddr = callee->Result->StackAddr;
+    }
+  } catch (...) {
+    DropParams(s, top);
+    throw;
+  }
+  const bool hasResult = plain || direct_.HasResult;
+  if (plain || (!direct_.OnObject && hasResult)) new (&s.Data[base + resultAddr]) TVariant(direct_.ResultDefault);
+  return RunInFrame(r, EnterFrame(r, top, base, keepLevel_), [&] {
+    if (r.Debugger()) [[unlikely]] {
+      Traced(r, *this, [&] { RunDirect(r, callee, base); });
+    } else if (plain) {
+      RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
+    } else {
+      RunDirect(r, callee, base);
+    }
+    if (hasResult) return take(s.Data[base + resultAddr]);
+    TVariant none;  // a procedure's
+    return take(none);
+  });
+}
+
+[[gnu::always_inline]] inline void TScriptCallExpr::PassDirectArgs(TProgram& r, int base) {
+  TStack& s = r.Stack;
+  if (direct_.OneInteger) {  // the common small routine: no loop, no kind to test
+    const TDirectCall::TArg& arg = direct_.Args[0];
+    int32_t v = arg.Expr->EvalInt(r);
+    new (&s.Data[base + arg.Addr]) TVariant(v);
+    return;
+  }
   for (const TDirectCall::TArg& arg : direct_.Args) {
     // Each value is computed before its slot is indexed: a call inside the argument may grow the stack.
     if (arg.Kind == btInteger) {
       int32_t v = arg.Expr->EvalInt(r);
-      s.Data[base + arg.Addr].SetInt(v);
+      new (&s.Data[base + arg.Addr]) TVariant(v);
     } else if (arg.Kind == btFloat) {
       double v = arg.Expr->EvalFloat(r);
-      s.Data[base + arg.Addr].SetFloat(v);
+      new (&s.Data[base + arg.Addr]) TVariant(v);
     } else {
       TVariant v = arg.Expr->Eval(r);
-      s.Data[base + arg.Addr] = std::move(v);
+      new (&s.Data[base + arg.Addr]) TVariant(std::move(v));
     }
   }
-  TFuncSymbol* callee = FuncSym;
-  int resultAddr = direct_.ResultAddr;
-  if (direct_.OnObject) {
-    callee = BindDirect(r, base);
-    if (direct_.HasResult) resultAddr = callee->Result->StackAddr;
-  } else if (direct_.HasResult) {
-    SetResultDefault(s.Data[base + resultAddr]);
-  }
-  guard.Enter(base);
-  if (r.Debugger()) [[unlikely]] {
-    Traced(r, *this, [&] { RunDirect(r, callee, base); });
-  } else {
-    RunDirect(r, callee, base);
-  }
-  if (direct_.HasResult) return take(s.Data[base + resultAddr]);
-  TVariant none;  // a procedure's
-  return take(none);
-}
-
-inline void TScriptCallExpr::SetResultDefault(TVariant& slot) {
-  if (direct_.ResultDefault.IsHeap()) slot = direct_.ResultDefault;
-  else slot.SetPlain(direct_.ResultDefault);
 }
 
 // A method on the direct path, after its arguments: the object from SelfExpr into the callee's
@@ -307,7 +375,7 @@ TFuncSymbol* TScriptCallExpr::BindDirect(TProgram& r, int base) {
   s.Data[base + method->SelfSym->StackAddr] = std::move(self);
   if (TDataSymbol* res = method->Result) {
     TVariant& slot = s.Data[base + res->StackAddr];
-    if (res->Typ == direct_.ResultType) SetResultDefault(slot);
+    if (res->Typ == direct_.ResultType) new (&slot) TVariant(direct_.ResultDefault);
     else res->Typ->WriteDefaults(&slot);
   }
   return method;
@@ -326,36 +394,36 @@ TFuncSymbol* TScriptCallExpr::BindDirect(TProgram& r, int base) {
 }
 
 void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
-  CallDirect(r, [result](TVariant& from) {
+  auto take = [result](TVariant& from) {
     if (result) *result = std::move(from);
-  });
+  };
+  if (direct_.Plain) return CallDirect<true>(r, take);
+  CallDirect<false>(r, take);
 }
 
-// The call's value; a prepared direct call skips the general entry.
-inline TVariant TScriptCallExpr::Call(TProgram& r) {
-  if (direct_.On)
-    return CallDirect(r, [](TVariant& from) { return std::move(from); });
+// The call's value through `take`; a prepared direct call skips the general entry, and a plain
+// one the branches for other callees.
+template <class TValue, class TTake>
+inline TValue TScriptCallExpr::Value(TProgram& r, TTake take) {
+  if (direct_.Plain) return CallDirect<true>(r, take);
+  if (direct_.On) return CallDirect<false>(r, take);
   TVariant result;
   Invoke(r, &result);
-  return result;
+  return take(result);
 }
 
-TVariant TScriptCallExpr::Eval(TProgram& r) { return Call(r); }
+TVariant TScriptCallExpr::Eval(TProgram& r) {
+  return Value<TVariant>(r, [](TVariant& from) { return std::move(from); });
+}
 // Typed reads take the Result from its slot, without a variant in between.
 int32_t TScriptCallExpr::EvalInt(TProgram& r) {
-  if (direct_.On)
-    return CallDirect(r, [](const TVariant& from) { return from.AsInteger(); });
-  return Call(r).AsInteger();
+  return Value<int32_t>(r, [](const TVariant& from) { return from.AsInteger(); });
 }
 double TScriptCallExpr::EvalFloat(TProgram& r) {
-  if (direct_.On)
-    return CallDirect(r, [](const TVariant& from) { return from.AsFloat(); });
-  return Call(r).AsFloat();
+  return Value<double>(r, [](const TVariant& from) { return from.AsFloat(); });
 }
 bool TScriptCallExpr::EvalBool(TProgram& r) {
-  if (direct_.On)
-    return CallDirect(r, [](const TVariant& from) { return from.AsBoolean(); });
-  return Call(r).AsBoolean();
+  return Value<bool>(r, [](const TVariant& from) { return from.AsBoolean(); });
 }
 
 TCompletion TScriptCallExpr::Exec(TProgram& r) {

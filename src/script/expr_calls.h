@@ -38,15 +38,17 @@ public:
 
 private:
   enum class TPass : uint8_t { Value, Copy, Reference, Temporary };
-  void Prepare();
+  void Prepare(TProgram& r);
   void Invoke(TProgram& r, TVariant* result);
   void InvokeDirect(TProgram& r, TVariant* result);
-  template <class TTake>
+  void PassArgs(TProgram& r, TFuncSymbol* callee, int base);
+  template <bool plain, class TTake>
   auto CallDirect(TProgram& r, TTake take);
+  template <class TValue, class TTake>
+  TValue Value(TProgram& r, TTake take);
+  void PassDirectArgs(TProgram& r, int base);
   TFuncSymbol* BindDirect(TProgram& r, int base);
-  void SetResultDefault(TVariant& slot);
   void RunDirect(TProgram& r, TFuncSymbol* callee, int base);
-  TVariant Call(TProgram& r);
   void CheckStack(TProgram& r);  // "Stack overflow" past the depth or native stack limit
   void RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit);
   void RunHost(TProgram& r, THostRoutine& host, TFuncSymbol* callee, int base);
@@ -56,6 +58,7 @@ private:
   struct TDirectCall {
     bool On = false;
     bool OnObject = false;  // a method whose object SelfExpr gives: the callee is bound per call
+    bool Plain = false;     // a fixed script routine (Routine) with a Result
     TScriptRoutine* Routine = nullptr;  // the fixed callee of a plain call, or its host routine
     THostRoutine* Host = nullptr;
     int ParamSize = 0, LocalSize = 0;
@@ -70,12 +73,14 @@ private:
       TBaseTypeId Kind;  // btInteger, btFloat, or btVariant for any other
     };
     std::vector<TArg> Args;
+    bool OneInteger = false;  // a single argument, Integer to Integer
     TTypeSymbol* ResultType = nullptr;
     TVariant ResultDefault;  // of ResultType
   };
   TVariant SelfValue(TProgram& r);
   TFuncSymbol* BindMethod(TProgram& r, TVariant* result, TVariant& self);
   bool prepared_ = false;
+  int keepLevel_ = 0;  // where the caller's frame base is kept for its nested routines; -1: not kept
   std::vector<TPass> passes_;
   TDirectCall direct_;
   std::vector<TVariant> resultCopy_;

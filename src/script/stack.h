@@ -24,15 +24,17 @@ public:
   // Releases the top `count` slots, object references first: a destructor that runs then still
   // finds the strings of the frame intact. Plain values are emptied on the way down; the first
   // reference met hands the rest to the slow path.
-  void Pop(int count) {
-    const int from = StackPointer - count;
-    TVariant* slots = Data.data();
-    for (int i = StackPointer - 1; i >= from; --i) {
-      if (slots[i].IsHeap()) [[unlikely]] {
-        ReleaseHeld(from, i + 1);
+  void Pop(int count) { PopTo(StackPointer - count); }
+  // The same, down to the slot `from`.
+  void PopTo(int from) {
+    TVariant* const first = Data.data() + from;
+    for (TVariant* slot = Data.data() + StackPointer; slot != first;) {
+      --slot;
+      if (slot->IsHeap()) [[unlikely]] {
+        ReleaseHeld(from, static_cast<int>(slot - first) + from + 1);
         break;
       }
-      slots[i].ClearPlain();
+      slot->ClearPlain();
     }
     StackPointer = from;
   }
