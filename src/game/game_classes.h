@@ -32,6 +32,7 @@
 #include "world/sphere.h"
 #include "world/sprite.h"
 #include "world/torus.h"
+#include "world/water_plane.h"
 
 namespace kv {
 
@@ -116,7 +117,7 @@ using TGameIcosaedro = TGameClass<TGLIcosahedron, "TGameIcosaedro", TGameKind::I
 using TGameObject = TGameClass<TGLFreeForm, "TGameObject", TGameKind::Object, TMeshGameFields>;
 using TGameAnimObject = TGameClass<TGLActor, "TGameAnimObject", TGameKind::AnimObject, TMeshGameFields>;
 using TGameTree = TGameClass<TStandInTree, "TGameTree", TGameKind::Tree>;
-using TGameWaterPlane = TGameClass<TStandInWaterPlane, "TGameWaterPlane", TGameKind::WaterPlane>;
+using TGameWaterPlane = TGameClass<TGLWaterPlane, "TGameWaterPlane", TGameKind::WaterPlane>;
 using TGameSprite = TGameClass<TGLSprite, "TGameSprite", TGameKind::Sprite>;
 using TGameCamera = TGameClass<TGLCamera, "TGameCamera", TGameKind::Camera>;
 // Event areas: volumes drawn see-through that carry scripts and a collider.

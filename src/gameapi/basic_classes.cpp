@@ -59,6 +59,7 @@ void BuildBasicClasses(TScrUnit& unit) {
   AddDialogHandlers(families);
   AddRuntimeHandlers(families);
   AddEffectHandlers(families);
+  AddWaterHandlers(families);
   std::unordered_map<std::string_view, TFuncEvalEvent> handlers(families.begin(), families.end());
   for (const TBasicClassesDeclaration& declaration : BasicClassesDeclarations()) {
     auto handler = handlers.find(declaration.Name);

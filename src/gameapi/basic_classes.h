@@ -29,5 +29,6 @@ void AddTransformHandlers(TBasicClassesHandlers& handlers);
 void AddDialogHandlers(TBasicClassesHandlers& handlers);
 void AddRuntimeHandlers(TBasicClassesHandlers& handlers);
 void AddEffectHandlers(TBasicClassesHandlers& handlers);
+void AddWaterHandlers(TBasicClassesHandlers& handlers);
 
 }  // namespace kv

@@ -42,7 +42,7 @@ public:
 // ---- Scene objects ----
 // ---- World classes not built yet: they draw nothing ----
 // TStandInTree: tree_stand_in.h.
-// TStandInWaterPlane and TStandInTerrainRenderer: terrain_water_stand_ins.h.
+// TStandInTerrainRenderer: terrain_water_stand_ins.h.
 using TStandInSkyBox = TStandIn<TGLImmaterialSceneObject, "TStandInSkyBox", "TGLSkyBox">;
 
 // ---- Sound ----

@@ -1,4 +1,4 @@
-// The terrain renderer's and the water plane's writers.
+// The terrain renderer's writers.
 #include "game/stand_ins/terrain_water_stand_ins.h"
 
 #include "world/height_data.h"
@@ -21,18 +21,6 @@ void TStandInTerrainRenderer::SetTileSize(int32_t size) {
 void TStandInTerrainRenderer::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == heightDataSource_) heightDataSource_ = nullptr;
   TStandIn::Notification(component, operation);
-}
-
-void TStandInWaterPlane::SetRainTimeInterval(int32_t interval) {
-  if (interval >= 0 && interval <= 1000000) rainTimeInterval_ = interval;
-}
-
-void TStandInWaterPlane::SetRainForce(float force) {
-  if (force >= 0 && force <= 1000000) rainForce_ = force;
-}
-
-void TStandInWaterPlane::SetViscosity(float viscosity) {
-  if (viscosity >= 0 && viscosity <= 1) viscosity_ = viscosity;
 }
 
 }  // namespace kv
