@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/tex_coord_routing.h"
