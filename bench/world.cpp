@@ -2,8 +2,9 @@
 // active volume (darkening, one light) in a tiny off-screen viewport, so that the figures are the
 // silhouettes, stencil passes and state changes rather than rasterisation; and the post effects'
 // pixel passes over an 800 x 600 frame; one fire of 1,000 particles, stepped and drawn; a 256 x 256
-// height-map terrain, built from its picture and drawn; and the growth of a default tree of depth 7
-// (127 branches, 128 leaves) from its seed. Frames need an X display with GLX (scripts/with-display).
+// height-map terrain, built from its picture and drawn; the growth of a default tree of depth 7
+// (127 branches, 128 leaves) from its seed; and one step of the water plane's wave simulation. Frames
+// need an X display with GLX (scripts/with-display).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "world/shadow_volume.h"
 #include "world/sphere.h"
 #include "world/tree.h"
+#include "world/water_plane.h"
 
 namespace kv {
 namespace {
@@ -252,6 +254,22 @@ void BM_TreeRegrowDepth7(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TreeRegrowDepth7)->Unit(benchmark::kMicrosecond);
+
+// One simulation step of a water plane at the resolution given; a drop every 64 steps keeps the
+// sea moving as rain would (a calm sea decays towards tiny values).
+void BM_WaterSimulateStep(benchmark::State& state) {
+  TGLWaterPlane water;
+  water.SetResolution(int32_t(state.range(0)));
+  const int middle = int(state.range(0) / 2);
+  int step = 0;
+  for (auto _ : state) {
+    if (step++ % 64 == 0) water.KickCell(middle + step % 7, middle - step % 5);
+    water.SimulateStep();
+    benchmark::DoNotOptimize(water.Heights().data());
+  }
+  state.counters["cells"] = double(state.range(0) * state.range(0));
+}
+BENCHMARK(BM_WaterSimulateStep)->ArgName("resolution")->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kv

@@ -14,7 +14,6 @@
 #include "game/game_object.h"
 #include "game/object_scripts.h"
 #include "game/stand_ins/stand_ins.h"
-#include "game/stand_ins/terrain_water_stand_ins.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/md3_file.h"
@@ -34,6 +33,7 @@
 #include "world/terrain_renderer.h"
 #include "world/torus.h"
 #include "world/tree.h"
+#include "world/water_plane.h"
 
 namespace kv {
 
@@ -118,7 +118,7 @@ using TGameIcosaedro = TGameClass<TGLIcosahedron, "TGameIcosaedro", TGameKind::I
 using TGameObject = TGameClass<TGLFreeForm, "TGameObject", TGameKind::Object, TMeshGameFields>;
 using TGameAnimObject = TGameClass<TGLActor, "TGameAnimObject", TGameKind::AnimObject, TMeshGameFields>;
 using TGameTree = TGameClass<TGLTree, "TGameTree", TGameKind::Tree>;
-using TGameWaterPlane = TGameClass<TStandInWaterPlane, "TGameWaterPlane", TGameKind::WaterPlane>;
+using TGameWaterPlane = TGameClass<TGLWaterPlane, "TGameWaterPlane", TGameKind::WaterPlane>;
 using TGameSprite = TGameClass<TGLSprite, "TGameSprite", TGameKind::Sprite>;
 using TGameCamera = TGameClass<TGLCamera, "TGameCamera", TGameKind::Camera>;
 // Event areas: volumes drawn see-through that carry scripts and a collider.

@@ -264,6 +264,7 @@ TEST_F(MapRows, WaterPlanesTakeTheirTableThroughTheWritersLimitsAndSpritesTheirR
   EXPECT_FLOAT_EQ(sea->SimulationFrequency(), 30);
   EXPECT_FLOAT_EQ(sea->Viscosity(), 0.99f);  // out of range: kept
   EXPECT_EQ(sea->Mask().Width(), 2);
+  EXPECT_TRUE(sea->StripList().empty()) << "the black mask leaves no water to draw";
   auto* seaCollider = dynamic_cast<TGLDCEStatic*>(Collider(sea));
   ASSERT_NE(seaCollider, nullptr);
   EXPECT_EQ(seaCollider->Shape(), csBox);
@@ -272,6 +273,7 @@ TEST_F(MapRows, WaterPlanesTakeTheirTableThroughTheWritersLimitsAndSpritesTheirR
   ASSERT_NE(pond, nullptr);
   EXPECT_EQ(pond->Material()->MaterialLibrary(), nullptr);
   EXPECT_EQ(pond->Mask().Width(), 0);
+  EXPECT_EQ(pond->StripList().size(), 15u);
 
   auto* flare = Named<TGameSprite>("Flare");
   ASSERT_NE(flare, nullptr);

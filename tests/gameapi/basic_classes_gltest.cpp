@@ -1,5 +1,5 @@
 // BasicClasses in a game: the lookup and its messages, the transform, hierarchy and visibility
-// functions, the game dialog, and the fire and lightning effect functions.
+// functions, the game dialog, the fire and lightning effect functions and the water functions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "core/scene/scene_object_kinds.h"
 #include "game/data_module.h"
 #include "game/event_host.h"
+#include "game/game_classes.h"
 #include "game/game_effects.h"
 #include "game/game_fixture.h"
 #include "game/main_form.h"
@@ -289,6 +290,49 @@ TEST_F(EffectFunctions, ExplosionsFillTheStoreAndMaxParticlesIsNeverNegative) {
                 "PrintLn(GetParticlesMaxParticles('Box1', 'Flame'));"),
             "12\r\n");
   EXPECT_EQ(flames_[0]->ParticleCount(), 12);
+}
+
+class WaterFunctions : public GameFunctions {
+protected:
+  WaterFunctions() {
+    sea_ = TGLBaseSceneObject::CreateAsChild<TGameWaterPlane>(form_.ShadowVolume);
+    sea_->SetName("Sea");
+  }
+  TGameWaterPlane* sea_ = nullptr;
+};
+
+TEST_F(WaterFunctions, SettingsGoThroughThePlanesSettersAndGettersReadThemBack) {
+  EXPECT_EQ(Run("SetWaterPlaneElastic('sea', 1.5); PrintLn(GetWaterPlaneElastic('Sea'));"
+                "SetWaterPlaneCatchupInterations('Sea', 3); PrintLn(GetWaterPlaneCatchupInterations('Sea'));"
+                "SetWaterPlaneRainForce('Sea', 250); SetWaterPlaneRainForce('Sea', -1); PrintLn(GetWaterPlaneRainForce('Sea'));"
+                "SetWaterPlaneRainTimeInterval('Sea', -1); PrintLn(GetWaterPlaneRainTimeInterval('Sea'));"
+                "SetWaterPlaneResolution('Sea', 8); PrintLn(GetWaterPlaneResolution('Sea'));"
+                "SetWaterPlaneFrequency('Sea', 0.5); PrintLn(GetWaterPlaneFrequency('Sea'));"
+                "SetWaterPlaneViscosity('Sea', 1.5);"),
+            "1.5\r\n3\r\n250\r\n500\r\n16\r\n1\r\n");
+  EXPECT_FLOAT_EQ(sea_->Viscosity(), 0.99f);
+  EXPECT_EQ(sea_->Heights().size(), 16u * 16u) << "the grid was rebuilt";
+  Run("SetWaterPlaneViscosity('Sea', 1.0);");
+  EXPECT_FLOAT_EQ(sea_->Viscosity(), 1);
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(WaterFunctions, OtherObjectsAreLeftAloneSilentlyButARippleOnThemSaysSo) {
+  EXPECT_EQ(Run("PrintLn(GetWaterPlaneElastic('Box1')); PrintLn(GetWaterPlaneResolution('Nope'));"
+                "SetWaterPlaneElastic('Box1', 4);"),
+            "0\r\n0\r\n");
+  EXPECT_EQ(Boxes(), "");
+  Run("CreateWaterRipple('Box1', 0, 0, 0);");
+  EXPECT_EQ(Boxes(), "Script Error|2|Object \"Box1\" not is compatible.\n");
+}
+
+TEST_F(WaterFunctions, RippleKicksTheCellUnderTheWorldPoint) {
+  sea_->SetPositionXYZ(0, -2, 0);
+  sea_->SetScale({10, 1, 10, 0});
+  Run("CreateWaterRipple('Sea', 2.5, -2, 0); CreateWaterRipple('Sea', 5, -2, 0);");  // the second off the edge
+  const int cell = 48 + 32 * 64;
+  for (size_t c = 0; c < sea_->Velocities().size(); ++c)
+    EXPECT_EQ(sea_->Velocities()[c], int(c) == cell ? 5000.0f : 0.0f) << c;
 }
 
 }  // namespace

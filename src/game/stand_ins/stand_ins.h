@@ -39,10 +39,6 @@ public:
   const TClassInfo* ClassType() const override { return StaticClass(); }
 };
 
-// ---- Scene objects ----
-// ---- World classes not built yet: they draw nothing ----
-// TStandInWaterPlane: terrain_water_stand_ins.h.
-
 // ---- Windows and modules of the program ----
 // The debug window: Show counts and says on stderr that there is no window to show.
 class TStandInDebugWindow : public TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug"> {
