@@ -314,6 +314,9 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
   const int base = s.StackPointer;
   TFuncSymbol* callee = FuncSym;
   int resultAddr = direct_.ResultAddr;
+  const bool hasResult = plain || direct_.HasResult;
+  // A method's Result is set once the method is known; the arguments cannot see the frame.
+  if (plain || (!direct_.OnObject && hasResult)) new (&s.Data[base + resultAddr]) TVariant(direct_.ResultDefault);
   try {
     PassDirectArgs(r, base);
     if (!plain && direct_.OnObject) {
@@ -324,8 +327,6 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
     DropParams(s, top);
     throw;
   }
-  const bool hasResult = plain || direct_.HasResult;
-  if (plain || (!direct_.OnObject && hasResult)) new (&s.Data[base + resultAddr]) TVariant(direct_.ResultDefault);
   return RunInFrame(r, EnterFrame(r, top, base, keepLevel_), [&] {
     if (r.Debugger()) [[unlikely]] {
       Traced(r, *this, [&] { RunDirect(r, callee, base); });
