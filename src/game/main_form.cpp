@@ -86,6 +86,7 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
     static_cast<TMainForm*>(form)->Close();
   }, this);
   CreateSceneTree();
+  StartSound();
   gameShaders_ = std::make_unique<TGameShaders>(*this, [this] { GLHUDText1->SetVisible(true); });
   MaterialLinkClasses = GameMaterialLinks();
   CreateScriptCalls();
@@ -158,11 +159,23 @@ void TMainForm::CreateComponents() {
 
   GLBitmapHDS1 = NamedComponent<TGLBitmapHDS>(this, "GLBitmapHDS1");
   GLBitmapHDS1->MaxPoolSize = 0;
-  SoundLibrary = NamedComponent<TStandInSoundLibrary>(this, "SoundLibrary");
-  GLSMFMOD1 = NamedComponent<TStandInSoundManager>(this, "GLSMFMOD1");
+  SoundLibrary = NamedComponent<TGLSoundLibrary>(this, "SoundLibrary");
+  GLSMFMOD1 = NamedComponent<TGLSMFMOD>(this, "GLSMFMOD1");
+  GLSMFMOD1->SetCadencer(GLCadencer1);
   GLGuiLayout1 = NamedComponent<TGLGuiLayout>(this, "GLGuiLayout1");
   GLGuiLayout1->SetBitmapFont(GLWindowsBitmapFont1);
   MediaPlayer1 = NamedComponent<TStandInMediaPlayer>(this, "MediaPlayer1");
+}
+
+void TMainForm::StartSound() {
+  GLSMFMOD1->SetListener(Player);
+  // Without a sound device the game plays silently: the reason goes to stderr, and the sound
+  // emitters say that no sound manager is active.
+  try {
+    GLSMFMOD1->SetActive(true);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "sound: %s\n", e.what());
+  }
 }
 
 void TMainForm::CreateFonts() {
@@ -345,6 +358,7 @@ TMapWorld TMainForm::MapWorld() {
   world.GuiFont = GLWindowsBitmapFont1;
   world.GuiFontColor = GLWindowsBitmapFont1 ? GLWindowsBitmapFont1->Font().Color() : 0;
   world.Player = Player;
+  world.Sounds = SoundLibrary;
   world.FixedObjects = {Player, FPSText, GLHUDText1, state_.ScenePostEffect, state_.GameDialogForm,
                         state_.GameDialogText, state_.GameDialogFace};
   std::erase(world.FixedObjects, nullptr);

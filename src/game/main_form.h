@@ -43,6 +43,8 @@
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
 #include "platform/component.h"
+#include "sound/sm_fmod.h"
+#include "sound/sound_library.h"
 #include "world/cube.h"
 #include "world/dummy_cube.h"
 #include "world/height_data.h"
@@ -135,6 +137,8 @@ public:
   TMaterialLinkTable MaterialLinkClasses;
   // What the game asks of the script event host.
   TGameScriptCalls& ScriptCalls() { return scriptCalls_; }
+  // The game's data tables.
+  TDataModule1& DataModule() { return dataModule_; }
   // The map loader over this window's scene, tables and game state.
   TMapLoader MapLoader();
   // The parts of the window a map is built into.
@@ -154,8 +158,8 @@ public:
   TGLDCEManager *GLDCEManager1 = nullptr, *GLDCEManager2 = nullptr, *GLDCEManager3 = nullptr;
   TGLMaterialLibrary *GLMaterialLibrary1 = nullptr, *MaterialLibrary = nullptr, *MatLib = nullptr;
   TGLBitmapHDS* GLBitmapHDS1 = nullptr;
-  TStandInSoundLibrary* SoundLibrary = nullptr;
-  TStandInSoundManager* GLSMFMOD1 = nullptr;
+  TGLSoundLibrary* SoundLibrary = nullptr;
+  TGLSMFMOD* GLSMFMOD1 = nullptr;  // active from the window's creation on; listens at Player
   TGLGuiLayout* GLGuiLayout1 = nullptr;
   TGLWindowsBitmapFont *GLWindowsBitmapFont1 = nullptr, *GLWindowsBitmapFont2 = nullptr,
                        *GLWindowsBitmapFont3 = nullptr;
@@ -269,6 +273,7 @@ private:
   void CreateMovementComponents();
   void CreateFonts();
   void CreateSceneTree();
+  void StartSound();
   void CreateScriptCalls();
   // Steps 6-22 of the game start: the project table's settings and the start map.
   bool ReadProjectAndLoadStartMap();

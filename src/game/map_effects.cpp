@@ -1,14 +1,17 @@
 // The effect-list pass and the effect code lookups.
 #include "game/map_effects.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "core/scene/base_scene_object.h"
 #include "game/data_module.h"
+#include "game/game_audio.h"
 #include "game/game_effects.h"
 #include "game/map_loader.h"
 #include "game/map_name_index.h"
+#include "platform/assertion.h"
+#include "sound/sound_emitter.h"
+#include "sound/sound_library.h"
 
 namespace kv {
 
@@ -16,6 +19,7 @@ namespace {
 
 constexpr const char* kFireTable = "Data\\FireEfects.zrd";
 constexpr const char* kRayTable = "Data\\RayEffects.zrd";
+constexpr const char* kAudioTable = "Data\\Audio.zrd";
 
 float Number(TClientDataSet& table, const std::string& column) { return float(table.FieldByName(column).AsFloat()); }
 
@@ -80,8 +84,7 @@ void SetUpLightning(TGLThorFXManager& thor, TClientDataSet& row) {
 // One pass over a map file.
 class TEffectListPass {
 public:
-  TEffectListPass(const TMapWorld& world, TGLCadencer* cadencer, const std::string& mapFile)
-      : world_(world), cadencer_(cadencer), mapFile_(mapFile) {}
+  TEffectListPass(const TMapWorld& world, TGLCadencer* cadencer) : world_(world), cadencer_(cadencer) {}
 
   // Attaches the entries of `list` to `object`; false when an effect table is missing (the pass ends).
   bool Attach(TGLBaseSceneObject& object, std::string_view list) {
@@ -98,24 +101,27 @@ public:
                          row);
         });
       else if (entry.Kind == "Audio")
-        AnnounceAudio();
+        found = ReadTable(world_.Data->CDSAudio, kAudioTable, TextFilter("Nome", entry.Name), [&](TClientDataSet& row) {
+          PlayAudioEffect(object, entry.Name, row);
+        });
       if (!found) return false;
     }
     return true;
   }
 
 private:
-  // Sounds have no library or emitter to play them yet: said once per pass.
-  void AnnounceAudio() {
-    if (audioAnnounced_) return;
-    audioAnnounced_ = true;
-    std::fprintf(stderr, "%s: \"Audio\" effects are not built yet\n", mapFile_.c_str());
+  // The sound of the audio row named `name` joins the library and plays at `object` from its emitter.
+  void PlayAudioEffect(TGLBaseSceneObject& object, const std::string& name, TClientDataSet& row) {
+    KV_ASSERT_MSG(world_.Sounds, "The map world has no sound library");
+    AddGameAudioSample(*world_.Sounds, name, row.FieldByName("FileName").AsString());
+    TGLBSoundEmitter& emitter = *FindOrAddSoundEmitter(object.Behaviours());
+    SetEmitterFromAudioRow(emitter, world_.Sounds, name, row);
+    emitter.Source().SetOrigin(&object);
+    emitter.SetPlaying(true);
   }
 
   const TMapWorld& world_;
   TGLCadencer* cadencer_;
-  const std::string& mapFile_;
-  bool audioAnnounced_ = false;
 };
 
 int32_t EffectCodeByName(TClientDataSet& table, const char* file, const std::string& name) {
@@ -140,7 +146,7 @@ std::vector<TEffectListEntry> ParseEffectList(std::string_view list) {
 }
 
 void ApplyEffectLists(const TMapWorld& world, TGLCadencer* cadencer, const std::string& mapFile) {
-  TEffectListPass pass(world, cadencer, mapFile);
+  TEffectListPass pass(world, cadencer);
   // Effects join objects' effect lists, not the scene: one index serves the whole pass, where a
   // walk of the scene per row made a large map's pass quadratic.
   std::optional<TSceneNameIndex> names;

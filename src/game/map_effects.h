@@ -1,4 +1,4 @@
-// The effect-list pass that follows the map loader: the fire and lightning effects (and sounds)
+// The effect-list pass that follows the map loader: the fire and lightning effects and the sounds
 // that a map row's EfectList attaches to its object, and the by-name lookups of effect codes.
 #pragma once
 #include <cstdint>
@@ -26,9 +26,11 @@ std::vector<TEffectListEntry> ParseEffectList(std::string_view list);
 // object exists below Scene, attaches its effects in list order: a TGameFireEfect ("FireEfect") or
 // TGameRayEfect ("RayEfect") with a manager of its own, owned by world.Owner, set up from the row of
 // Data\FireEfects.zrd or Data\RayEffects.zrd named by the entry and stepped by `cadencer` (a name
-// that no row bears gives the null settings). A missing map file or effect table shows the
-// missing-file box; a missing effect table ends the whole pass there. Every table is unfiltered
-// and closed on every path.
+// that no row bears gives the null settings). An "Audio" entry adds the sound of its Data\Audio.zrd
+// row to world.Sounds (game_audio.h) and plays it from the object's sound emitter with the row's
+// settings. A missing map file or effect table shows the missing-file box; a missing effect table
+// ends the whole pass there; a missing or unreadable sound file raises its reader's error. Every
+// table is unfiltered and closed on every path.
 void ApplyEffectLists(const TMapWorld& world, TGLCadencer* cadencer, const std::string& mapFile);
 
 // The Codigo of the first row of Data\FireEfects.zrd (Data\RayEffects.zrd) whose Nome is `name`;

@@ -20,6 +20,7 @@ class TGLCustomBitmapFont;
 class TGLDCEManager;
 class TGLGuiLayout;
 class TGLLightSource;
+class TGLSoundLibrary;
 class TGLMaterialLibrary;
 class TGLShadowVolume;
 class TSceneNameIndex;
@@ -42,6 +43,7 @@ struct TMapWorld {
   TGLCustomBitmapFont* GuiFont = nullptr;           // the GUI rows' font (the game's first font)
   uint32_t GuiFontColor = 0;                        // its colour
   TGLBaseSceneObject* Player = nullptr;
+  TGLSoundLibrary* Sounds = nullptr;                // the samples of the audio effects (SoundLibrary)
   // The main window's own objects below ShadowVolume (the player, texts, dialog objects...): an
   // unload never frees them, nor an object that holds one of them.
   std::vector<TGLBaseSceneObject*> FixedObjects;

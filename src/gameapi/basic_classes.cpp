@@ -60,6 +60,7 @@ void BuildBasicClasses(TScrUnit& unit) {
   AddRuntimeHandlers(families);
   AddEffectHandlers(families);
   AddWaterHandlers(families);
+  AddAudioHandlers(families);
   std::unordered_map<std::string_view, TFuncEvalEvent> handlers(families.begin(), families.end());
   for (const TBasicClassesDeclaration& declaration : BasicClassesDeclarations()) {
     auto handler = handlers.find(declaration.Name);

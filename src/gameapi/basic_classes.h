@@ -30,5 +30,6 @@ void AddDialogHandlers(TBasicClassesHandlers& handlers);
 void AddRuntimeHandlers(TBasicClassesHandlers& handlers);
 void AddEffectHandlers(TBasicClassesHandlers& handlers);
 void AddWaterHandlers(TBasicClassesHandlers& handlers);
+void AddAudioHandlers(TBasicClassesHandlers& handlers);
 
 }  // namespace kv

@@ -36,7 +36,14 @@ float Component(const std::string& triple, int index) {
 
 TDemoPlay PlayDemo(const std::string& name, int frames, const std::string& keys, int shotTick) {
   const fs::path game = FreshFolder(name), logs = FreshFolder(name + ".logs");
-  fs::copy(KV_DEMO_GAME, game, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  // The program is large under the sanitizers: it gets a hard link where the file system allows one.
+  for (const fs::directory_entry& entry : fs::directory_iterator(KV_DEMO_GAME)) {
+    const fs::path target = game / entry.path().filename();
+    std::error_code linkError;
+    if (entry.path().filename() == "demo") fs::create_hard_link(entry.path(), target, linkError);
+    if (entry.path().filename() != "demo" || linkError)
+      fs::copy(entry.path(), target, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
   std::map<std::string, std::string> env = {{"KV_DT", "0.02"},
                                             {"KV_FRAMES", std::to_string(frames)},
                                             {"KV_PRINTLOG", (logs / "print.log").string()}};

@@ -116,7 +116,9 @@ TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& arg
   const fs::path runFolder = FreshFolder("run");
   std::map<std::string, std::string> vars = {{"KV_BOXLOG", (runFolder / "boxes.log").string()},
                                              {"KV_BOXANSWER", "abort"},
-                                             {"KV_DUMP", (runFolder / "dump.txt").string()}};
+                                             {"KV_DUMP", (runFolder / "dump.txt").string()},
+                                             // sound plays on OpenAL's silent output: no device needed
+                                             {"ALSOFT_DRIVERS", "null"}};
   for (const auto& [name, value] : env) vars[name] = value;
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
@@ -150,9 +152,16 @@ TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& arg
 
 fs::path KorvantaProgram() { return fs::path(KV_BINARY_DIR) / "src" / "game" / "korvanta"; }
 
+void PlaceProgram(const fs::path& path) {
+  fs::remove(path);
+  std::error_code linkError;
+  fs::create_hard_link(KorvantaProgram(), path, linkError);
+  if (linkError) fs::copy_file(KorvantaProgram(), path);
+}
+
 TGameRun PlayCopy(const fs::path& folder, const std::string& name, const std::map<std::string, std::string>& env) {
   const fs::path copy = folder / name;
-  fs::copy_file(KorvantaProgram(), copy, fs::copy_options::overwrite_existing);
+  PlaceProgram(copy);
   return RunProgram(copy, {copy.string()}, env);
 }
 

@@ -63,6 +63,9 @@ TGameRun RunProgram(const std::filesystem::path& program, const std::vector<std:
                     const std::map<std::string, std::string>& env = {});
 // The korvanta program of this build.
 std::filesystem::path KorvantaProgram();
+// Puts the game program at `path`: a hard link where the file system allows it (the sanitized program
+// is large and every game test gets one), else a copy.
+void PlaceProgram(const std::filesystem::path& path);
 // Copies korvanta into `folder` as `name` and runs it there with `env`.
 TGameRun PlayCopy(const std::filesystem::path& folder, const std::string& name,
                   const std::map<std::string, std::string>& env = {});

@@ -79,7 +79,7 @@ TEST(Korvanta, GamesThatCannotStartShowTheirBoxEndWithStatusOneAndWriteNothing) 
     const fs::path game = FreshFolder(bad.Name);
     WriteMinimalGame(game);
     bad.Spoil(game);
-    fs::copy_file(KorvantaProgram(), game / "Game");
+    PlaceProgram(game / "Game");
     const std::string before = FolderListing(game);
     const TGameRun run = RunProgram(game / "Game", {(game / "Game").string()}, {{"KV_FRAMES", "5"}});
     EXPECT_EQ(run.Status, 1) << run.Stderr;
@@ -105,7 +105,7 @@ TEST(Korvanta, SymlinkPlaysTheFolderItLiesIn) {
   const fs::path real = FreshFolder("real"), linked = FreshFolder("linked");
   WriteMinimalGame(real, "Game", {{"ProjectType", "in real"}});
   WriteMinimalGame(linked, "Game", {{"ProjectType", "in linked"}});
-  fs::copy_file(KorvantaProgram(), real / "Game");
+  PlaceProgram(real / "Game");
   fs::create_symlink(real / "Game", linked / "Game");
   const TGameRun run = RunProgram(linked / "Game", {(linked / "Game").string()}, {{"KV_FRAMES", "1"}});
   EXPECT_EQ(run.Status, 0) << run.Stderr;

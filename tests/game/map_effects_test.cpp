@@ -2,11 +2,16 @@
 // the effect code lookups, and the game's effect classes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/view/cadencer.h"
 #include "game/game_effects.h"
 #include "game/map_effects.h"
 #include "map_fixture.h"
 #include "platform/binary_properties.h"
+#include "sound/sound_emitter.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_fixtures.h"
 
 namespace kv::test {
 namespace {
@@ -80,16 +85,13 @@ TEST(EffectLists, EntriesEndAtHashesAndSplitAtTheLastAmpersand) {
 TEST_F(MapEffects, FireAndRayEntriesAddEffectsWithTheirOwnManagersSetFromTheirRows) {
   WriteFires({{{"Codigo", "1"}, {"Nome", "Other"}}, kFlame});
   WriteRays({kBolt});
-  WriteMap("E.zrm", {Row("Torch", "Cube", "Flame&Fire#Bolt&Ray#Flame&fire#Hum&Audio#Flame&Fire#")}, &kIndexRow);
-  testing::internal::CaptureStderr();
+  WriteMap("E.zrm", {Row("Torch", "Cube", "Flame&Fire#Bolt&Ray#Flame&fire#Flame&Fire#")}, &kIndexRow);
   LoadWithEffects("E.zrm");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Mapas\\E.zrm: \"Audio\" effects are not built yet"),
-            std::string::npos);
   EXPECT_EQ(Boxes(), "");
   ExpectEveryTableClosed();
 
   TGLBaseSceneObject& torch = Object("Torch");
-  ASSERT_EQ(torch.Effects().Count(), 3);  // "fire" is no kind; the audio entry adds nothing yet
+  ASSERT_EQ(torch.Effects().Count(), 3);  // "fire" is no kind
   auto* fire = dynamic_cast<TGameFireEfect*>(torch.Effects().ItemAt(0));
   ASSERT_NE(fire, nullptr);
   EXPECT_EQ(fire->Name(), "FireEfect");
@@ -205,6 +207,80 @@ TEST_F(MapEffects, AMissingEffectTableShowsItsBoxAndEndsThePass) {
     EXPECT_EQ(Object("B" + map.substr(0, 1)).Effects().Count(), 0);
     ExpectEveryTableClosed();
   }
+}
+
+class MapAudio : public MapEffects {
+protected:
+  // The audio row Hum (a WAV file by its FileName) stored as Audio\Hum.zra, on the object Radio.
+  void WriteHum(const std::string& stored) {
+    WriteTable(root_ / "Data" / "Audio.zrd", "CDSAudio",
+               {{{"Codigo", "1"}, {"Nome", "Hum"}, {"FileName", "music\\hum.wav"}, {"MaxDistance", "40"},
+                 {"MinDistance", "2"}, {"NumLoops", "3"}, {"OriginObjectName", "Elsewhere"}, {"Volume", "0.5"}}});
+    std::filesystem::create_directories(root_ / "Audio");
+    std::ofstream(root_ / "Audio" / "Hum.zra", std::ios::binary) << stored;
+    WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#")}, &kIndexRow);
+  }
+  std::string Wav() { return Riff(Chunk("fmt ", FmtContent(1, 22050, 16)) + Chunk("data", std::string(200, '\1'))); }
+  TGLBSoundEmitter* EmitterOf(const std::string& name) {
+    TGLBehaviours& behaviours = Object(name).Behaviours();
+    const int i = behaviours.FindIndexOfClass<TGLBSoundEmitter>();
+    return i < 0 ? nullptr : static_cast<TGLBSoundEmitter*>(behaviours.ItemAt(i));
+  }
+};
+
+TEST_F(MapAudio, ReadsTheStoredFileByItsRowsExtensionAndPlaysItAtTheObject) {
+  TGLSoundManager manager;  // the base manager plays without output
+  manager.SetActive(true);
+  WriteHum(Wav());
+  LoadWithEffects("A.zrm");
+  TGLSoundSample* sample = sounds_->Samples().FindSampleNamed("Hum");
+  ASSERT_NE(sample, nullptr);
+  ASSERT_NE(sample->Data(), nullptr);
+  EXPECT_EQ(sample->Data()->Sampling().Frequency, 22050);
+  TGLBSoundEmitter* emitter = EmitterOf("Radio");
+  ASSERT_NE(emitter, nullptr);
+  EXPECT_TRUE(emitter->Playing());
+  const TGLSoundSource& live = *manager.Sources().Items(0);
+  EXPECT_EQ(live.Sample(), sample);
+  EXPECT_EQ(live.Origin(), &Object("Radio"));
+  EXPECT_EQ(live.MaxDistance(), 40);
+  EXPECT_EQ(live.MinDistance(), 2);
+  EXPECT_EQ(live.NbLoops(), 3);
+  EXPECT_FLOAT_EQ(live.Volume(), 0.5f);
+  // Nothing in the game folder was renamed or written.
+  EXPECT_TRUE(std::filesystem::exists(root_ / "Audio" / "Hum.zra"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "Audio"), {}), 1);
+  ExpectEveryTableClosed();
+}
+
+TEST_F(MapAudio, WithoutActiveManagerTheSoundIsLoadedAndTheEmitterSaysSo) {
+  WriteHum(Wav());
+  LoadWithEffects("A.zrm");
+  EXPECT_NE(sounds_->Samples().FindSampleNamed("Hum"), nullptr);
+  EXPECT_NE(Boxes().find("No Active Sound Manager."), std::string::npos) << Boxes();
+  EXPECT_FALSE(EmitterOf("Radio")->Playing());
+}
+
+TEST_F(MapAudio, AFileThatIsNotItsFormatIsAnErrorNamingIt) {
+  WriteHum("ID3 not a wave");
+  try {
+    LoadWithEffects("A.zrm");
+    ADD_FAILURE() << "loaded";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("RIFF required"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("Hum.zra"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(sounds_->Samples().Count(), 0);
+  ExpectEveryTableClosed();
+}
+
+TEST_F(MapAudio, AMissingAudioTableShowsItsBoxAndEndsThePass) {
+  WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#Flame&Fire#")}, &kIndexRow);
+  WriteFires({kFlame});
+  LoadWithEffects("A.zrm");
+  EXPECT_NE(Boxes().find("Data/Audio.zrd\" not found!"), std::string::npos) << Boxes();
+  EXPECT_EQ(Object("Radio").Effects().Count(), 0);
+  ExpectEveryTableClosed();
 }
 
 TEST_F(MapEffects, AMissingMapFileShowsItsBox) {

@@ -6,6 +6,7 @@
 #include "game_fixture.h"
 #include "map_fixture.h"
 #include "md3_set_fixture.h"
+#include "sound/sound_fixtures.h"
 #include "support/md2_test_writer.h"
 
 namespace kv::test {
@@ -97,10 +98,14 @@ TEST(MapGame, EffectListEntriesOfTheStartMapAreDrawnAndSteppedWhileTheGamePlays)
   WriteTable(game / "Data" / "RayEffects.zrd", "CDSRayEfect",
              {{{"Codigo", "2"}, {"Nome", "Bolt"}, {"Core", "True"}, {"Glow", "True"}, {"GlowSize", "0.2"},
                {"MaxPoints", "16"}, {"TargetPointY", "2"}, {"Wildness", "1"}, {"CoreColorRed", "1"}}});
+  WriteTable(game / "Data" / "Audio.zrd", "CDSAudio",
+             {{{"Nome", "Hum"}, {"FileName", "hum.wav"}, {"MaxDistance", "30"}, {"MinDistance", "1"},
+               {"NumLoops", "2"}, {"Volume", "1"}}});
+  WriteBytes(game / "Audio" / "Hum.zra", PcmWav(1, 22050, 8, 256));
   const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "10"}, {"KV_DT", "0.02"}});
   EXPECT_EQ(run.Status, 0) << run.Stderr;
-  EXPECT_EQ(run.BoxLog, "");
-  EXPECT_NE(run.Stderr.find("\"Audio\" effects are not built yet"), std::string::npos) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "");  // the sound loaded and its emitter found the active manager
+  EXPECT_EQ(run.Stderr.find("sound:"), std::string::npos) << run.Stderr;
 }
 
 TEST(MapGame, LoadMapFromAScriptSwitchesToTheOtherMapAfterTheRunAndPlacesThePlayer) {

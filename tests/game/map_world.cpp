@@ -46,6 +46,8 @@ TMapWorldParts::TMapWorldParts() {
   materials_->SetName("MaterialLibrary");
   heightSource_ = new TGLBitmapHDS(&form_);
   heightSource_->SetName("GLBitmapHDS1");
+  sounds_ = new TGLSoundLibrary(&form_);
+  sounds_->SetName("SoundLibrary");
 
   world_.Owner = &form_;
   world_.Scene = scene_;
@@ -55,6 +57,7 @@ TMapWorldParts::TMapWorldParts() {
   world_.Materials = materials_;
   world_.HeightSource = heightSource_;
   world_.Player = player_;
+  world_.Sounds = sounds_;
   world_.FixedObjects = {player_};
   world_.Data = &data_;
   world_.Scripts = &scripts_;

@@ -15,6 +15,7 @@
 #include "game/main_form.h"
 #include "game/map_loader.h"
 #include "game/script_calls.h"
+#include "sound/sound_library.h"
 #include "world/dummy_cube.h"
 #include "world/height_data.h"
 #include "world/shadow_volume.h"
@@ -43,6 +44,7 @@ public:
   TGLMaterialLibrary* eventMaterials_;
   TGLMaterialLibrary* materials_;  // the material table's ("MaterialLibrary")
   TGLBitmapHDS* heightSource_;
+  TGLSoundLibrary* sounds_;        // "SoundLibrary"
   TDataModule1 data_;
   TGameScriptCalls scripts_;
   TMapWorld world_;

@@ -45,10 +45,6 @@ public:
 // TStandInTerrainRenderer: terrain_water_stand_ins.h.
 using TStandInSkyBox = TStandIn<TGLImmaterialSceneObject, "TStandInSkyBox", "TGLSkyBox">;
 
-// ---- Sound ----
-using TStandInSoundLibrary = TStandIn<TComponent, "TStandInSoundLibrary", "TGLSoundLibrary">;
-using TStandInSoundManager = TStandIn<TComponent, "TStandInSoundManager", "TGLSMFMOD">;
-
 // ---- Windows and modules of the program ----
 // The debug window: Show counts and says on stderr that there is no window to show.
 class TStandInDebugWindow : public TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug"> {

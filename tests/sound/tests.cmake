@@ -1,0 +1,1 @@
+kv_tests(sound LIBS kv_sound)
