@@ -61,7 +61,7 @@ void TGLTerrainRenderer::SetHeightDataSource(THeightDataSource* source) {
 void TGLTerrainRenderer::SetTileSize(int32_t size) {
   if (size == tileSize_) return;
   int32_t rounded = 8;
-  while (rounded < size && rounded < (1 << 30)) rounded *= 2;
+  while (rounded < size && rounded < kMaxTileSize) rounded *= 2;
   tileSize_ = rounded;
   invTileSize_ = 1.0f / float(tileSize_);
   ReleaseAllTiles();

@@ -43,8 +43,10 @@ public:
   // use" while another user holds one of its tiles); the source is held with free notification.
   void SetHeightDataSource(THeightDataSource* source);
   int32_t TileSize() const { return tileSize_; }
-  // Rounded up to a power of two, at least 8; lets go of every tile.
+  // Rounded up to a power of two within 8..kMaxTileSize (a tile holds (size + 1)^2 heights: a table's
+  // 100000 would ask for tens of gigabytes); lets go of every tile.
   void SetTileSize(int32_t size);
+  static constexpr int32_t kMaxTileSize = 1024;
   float InvTileSize() const { return invTileSize_; }
   // Tiles covered by one repetition of the texture; patches made before a change keep theirs.
   float TilesPerTexture() const { return tilesPerTexture_; }

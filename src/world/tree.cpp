@@ -238,7 +238,7 @@ void TGLTreeBranches::GrowAll() {
 
 void TGLTreeBranches::ReserveFullTree(int depth, int facets) {
   if (facets < 0) return;
-  const int branches = (1 << std::clamp(depth, 0, 16)) - 1, ring = facets + 1;
+  const int branches = (1 << std::clamp(depth, 0, TGLTree::kMaxDepth)) - 1, ring = facets + 1;
   for (TAffineVectorList* list : {&vertices_, &normals_, &texCoords_}) list->EnsureCapacity(std::max(branches, 1) * 2 * ring);
   stripIndices_.EnsureCapacity(std::max(2 * branches - 1, 1) * 2 * ring);
   tree_->Leaves().Reserve(branches + 1);

@@ -6,6 +6,7 @@
 // Branches and leaves are drawn with library materials named by the tree, from shared arrays
 // compiled into the object's display list and rebuilt only on a change.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -148,8 +149,11 @@ public:
   ~TGLTree() override;
 
   // ---- Shape: a write of a new value requests a rebuild (equal values do nothing) ----
-  int32_t Depth() const { return depth_; }  // levels of branching
-  void SetDepth(int32_t depth) { StoreAndRebuild(depth_, depth); }
+  // Levels of branching; at most kMaxDepth (a tree grows up to 2^Depth branches: a table's 40 would
+  // never finish growing).
+  int32_t Depth() const { return depth_; }
+  void SetDepth(int32_t depth) { StoreAndRebuild(depth_, std::min(depth, kMaxDepth)); }
+  static constexpr int32_t kMaxDepth = 16;
   int32_t BranchFacets() const { return branchFacets_; }  // sides of each tube
   void SetBranchFacets(int32_t facets) { StoreAndRebuild(branchFacets_, facets); }
   float LeafSize() const { return leafSize_; }  // half the width of a leaf card

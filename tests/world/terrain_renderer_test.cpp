@@ -20,7 +20,7 @@ int Plane(int x, int y) { return 100 * x + 10 * y; }
 
 TEST(TerrainRenderer, SettingsKeepTheirLimits) {
   TGLTerrainRenderer terrain;
-  for (const auto& [in, out] : std::vector<std::pair<int, int>>{{20, 32}, {5, 8}, {16, 16}, {64, 64}, {-3, 8}}) {
+  for (const auto& [in, out] : std::vector<std::pair<int, int>>{{20, 32}, {5, 8}, {16, 16}, {64, 64}, {-3, 8}, {1024, 1024}, {1025, 1024}, {100000, 1024}}) {
     terrain.SetTileSize(in);
     EXPECT_EQ(terrain.TileSize(), out) << in;
     EXPECT_FLOAT_EQ(terrain.InvTileSize(), 1.0f / float(out));

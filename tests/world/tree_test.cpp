@@ -208,6 +208,14 @@ TEST_F(TreeTest, DegenerateShapesGiveFiniteExtentsRatherThanNotANumber) {
   }
 }
 
+TEST_F(TreeTest, DepthStopsAtItsLimit) {
+  auto* tree = new TGLTree(&owner);
+  tree->SetDepth(40);
+  EXPECT_EQ(tree->Depth(), TGLTree::kMaxDepth);
+  tree->SetDepth(3);
+  EXPECT_EQ(tree->Depth(), 3);
+}
+
 TEST_F(TreeTest, AutoCenterCentresTheBoxOnTheOrigin) {
   TGLTree& tree = *Grown(5);
   tree.SetAutoCenter(true);
