@@ -312,7 +312,7 @@ TEST_F(ObjectFunctions, CamerasAreChosenZoomedAndAimedByName) {
   EXPECT_EQ(mapCamera->TargetObject(), nullptr);
 }
 
-TEST_F(ObjectFunctions, WindowSizeCaptionFrameRateAndSceneEffect) {
+TEST_F(ObjectFunctions, WindowSizeCaptionFrameRateSceneEffectAndActorReload) {
   EXPECT_EQ(Run("PrintLn(GetScreenWidth); PrintLn(GetScreenHeight);"),
             std::to_string(form_.GameViewer->w()) + "\r\n" + std::to_string(form_.GameViewer->h()) + "\r\n");
   EXPECT_EQ(form_.GameViewer->w(), 792);
@@ -338,6 +338,11 @@ TEST_F(ObjectFunctions, WindowSizeCaptionFrameRateAndSceneEffect) {
     EXPECT_EQ(effect->Preset(), c.Preset) << c.Word;
   }
   EXPECT_EQ(NewBoxes(), "");
+
+  SetGameFolder(folder_.string() + "/");
+  Run("ReloadMainActor;");
+  EXPECT_NE(NewBoxes().find("Data/MainChar.zrd\" not found!"), std::string::npos) << "the character loader's box";
+  SetGameFolder(".");
 }
 
 // A played game: the map's start script makes a cube below a map object, blows a model and an
