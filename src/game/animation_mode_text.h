@@ -10,5 +10,7 @@ namespace kv {
 // The mode a detail table's text names, compared exactly; nullopt for any other text (the actor
 // then keeps its mode).
 std::optional<TActorAnimationMode> AnimationModeFromText(std::string_view text);
+// The word of a mode ("Loop" for aamLoop).
+std::string_view AnimationModeText(TActorAnimationMode mode);
 
 }  // namespace kv

@@ -61,6 +61,10 @@ void BuildBasicClasses(TScrUnit& unit) {
   AddEffectHandlers(families);
   AddAudioHandlers(families);
   AddWaterHandlers(families);
+  AddAnimationHandlers(families);
+  AddModelHandlers(families);
+  AddCreationHandlers(families);
+  AddViewHandlers(families);
   std::unordered_map<std::string_view, TFuncEvalEvent> handlers(families.begin(), families.end());
   for (const TBasicClassesDeclaration& declaration : BasicClassesDeclarations()) {
     auto handler = handlers.find(declaration.Name);

@@ -31,5 +31,9 @@ void AddRuntimeHandlers(TBasicClassesHandlers& handlers);
 void AddEffectHandlers(TBasicClassesHandlers& handlers);
 void AddAudioHandlers(TBasicClassesHandlers& handlers);
 void AddWaterHandlers(TBasicClassesHandlers& handlers);
+void AddAnimationHandlers(TBasicClassesHandlers& handlers);
+void AddModelHandlers(TBasicClassesHandlers& handlers);
+void AddCreationHandlers(TBasicClassesHandlers& handlers);
+void AddViewHandlers(TBasicClassesHandlers& handlers);
 
 }  // namespace kv

@@ -71,6 +71,12 @@ void TGLWindow::draw() {
   if (OnPaint) OnPaint();
 }
 
+void TGLWindow::PaintPendingNow() {
+  if (!shown() || !damage()) return;
+  flush();
+  clear_damage();
+}
+
 TGLDevice TGLWindow::Device() const {
   auto* self = const_cast<TGLWindow*>(this);  // FLTK's queries are not const
   return self->shown() ? fl_xid(self) : 0;

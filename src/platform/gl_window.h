@@ -22,6 +22,8 @@ public:
   void hide() override;
   // Calls OnPaint; the window itself draws nothing.
   void draw() override;
+  // Paints now when a repaint is pending, as the message loop would next; nothing otherwise.
+  void PaintPendingNow();
 
   // The X window the contexts render to; 0 before show().
   TGLDevice Device() const;

@@ -78,16 +78,19 @@ TEST(ParamDeclaration, ReadsGroupsModesAndDefaultsAndNamesWhatItCannotRead) {
     EXPECT_THROW(ParseParamDeclaration(bad), Exception) << bad;
 }
 
-TEST_F(BasicClasses, OutsideAGameHandlersEndTheRunAndUnbuiltOnesSayOnceTheyAreNotAvailable) {
-  auto game = engine_.Compile("PrintLn(GetObjectPositionX('Box'));");
-  game->Execute();
-  EXPECT_NE(Messages(*game).find("GetObjectPositionX needs a running game"), std::string::npos) << Messages(*game);
+TEST_F(BasicClasses, OutsideAGameHandlersEndTheRunAndTheOneWithoutHandlerDoesNothing) {
+  for (const char* call : {"GetObjectPositionX('Box')", "GetScreenWidth"}) {
+    auto game = engine_.Compile(std::string("PrintLn(") + call + ");");
+    game->Execute();
+    const std::string name = std::string(call).substr(0, std::string(call).find('('));
+    EXPECT_NE(Messages(*game).find(name + " needs a running game"), std::string::npos) << Messages(*game);
+  }
   testing::internal::CaptureStderr();
-  auto unbuilt = engine_.Compile("PrintLn(GetScreenWidth); PrintLn(GetScreenWidth); AutoMainActorRunBack;");
-  unbuilt->Execute();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "GetScreenWidth is not available yet\n");
-  EXPECT_EQ(Messages(*unbuilt), "");
-  EXPECT_EQ(unbuilt->Result()->Text, "0\r\n0\r\n");
+  auto nothing = engine_.Compile("AutoMainActorRunBack; PrintLn('after');");
+  nothing->Execute();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Messages(*nothing), "");
+  EXPECT_EQ(nothing->Result()->Text, "after\r\n");
 }
 
 TEST_F(BasicClasses, ComponentClassesWithoutHandlersDoNothingAndUnqualifiedNamesAreNotTheirs) {

@@ -42,7 +42,7 @@ TEST(KvscriptFlags, CheckCompilesWithoutRunningAndFailsOnlyOnErrors) {
       {"--check --game", "uses DynamicUnit; SetObjectPosition('Box', 1, 2, 3); PrintLn(ProjectPath);", 0, ""},
       {"--game", "PrintLn('before'); SetObjectPosition('Box', 1, 2, 3);", 1,
        "SetObjectPosition needs a running game"},
-      {"--game", "PrintLn(GetScreenHeight);", 0, "GetScreenHeight is not available yet\n0\r\n"},
+      {"--game", "AutoMainActorRunBack; PrintLn('after');", 0, "after\r\n"},
   };
   for (const Case& c : cases) {
     const TToolRun run = RunKvscript(c.Flags, c.Script);

@@ -1,0 +1,109 @@
+// Object creation and physics functions: solid primitives made at run time (each a game object
+// with a static collider), a push of an object's dynamic body, and the one fixed spinning object.
+#include "collision/dce_colliders.h"
+#include "collision/inertia.h"
+#include "game/game_classes.h"
+#include "gameapi/basic_classes.h"
+#include "gameapi/game_access.h"
+#include "platform/component.h"
+#include "platform/exceptions.h"
+#include "platform/scope_exit.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+namespace {
+
+constexpr float kCreatedFriction = 15;
+
+// True when `ancestor` is on the parent chain of `object`.
+bool IsBelow(const TGLBaseSceneObject* object, const TGLBaseSceneObject* ancestor) {
+  for (const TGLBaseSceneObject* p = object->Parent(); p; p = p->Parent())
+    if (p == ancestor) return true;
+  return false;
+}
+
+// The parent of a created object: ShadowVolume for the exact default 'Scene', else the object
+// RefObjectName names (nullptr after the not-found box).
+TGLBaseSceneObject* CreationParent(TProgramInfo& info) {
+  if (StringParam(info, "RefObjectName") == "Scene") return GameMainForm(info).ShadowVolume;
+  return FindObjectParam(info, "RefObjectName");
+}
+
+// Raises the component naming error for a name a new game object may not take: one that is not an
+// identifier, or one that a component of the main window or an object below ShadowVolume holds in
+// any letter case (the game's objects are all the window's components, named uniquely).
+void CheckNewObjectName(TMainForm& form, const std::string& name) {
+  if (name.empty()) return;
+  if (!IsValidIdent(name)) throw EComponentError(Format("\"%s\" is not a valid component name.", name.c_str()));
+  if (form.FindComponent(name) || form.ObjectNames.Find(form.ShadowVolume, name))
+    throw EComponentError(Format("A component named %s already exists", name.c_str()));
+}
+
+// A new last child of class `cls` under the parent, named Name, placed and scaled, registered as
+// a shadow caster when it lies below Scene, with a static collider of `shape` as large as its
+// scale. An invalid or taken Name raises the naming error and leaves nothing behind.
+void CreateSolid(TProgramInfo& info, const TClassInfo* cls, TDCEShape shape) {
+  TGLBaseSceneObject* parent = CreationParent(info);
+  if (!parent) return;
+  TMainForm& form = GameMainForm(info);
+  const std::string name = StringParam(info, "Name");
+  CheckNewObjectName(form, name);
+  TGLBaseSceneObject* object = parent->NewChildOfClass(cls);
+  {
+    TScopeExit dropUnnamed([object] { delete object; });
+    object->SetName(name);
+    dropUnnamed.Dismiss();
+  }
+  TGameObjectBlock& block = AsGameObject(object)->Game();
+  block.CodMaterial = -1;
+  block.CodObjeto = -1;
+  object->SetPositionXYZ(SingleParam(info, "PositionX"), SingleParam(info, "PositionY"), SingleParam(info, "PositionZ"));
+  object->Scale()->SetVectorXYZ(SingleParam(info, "ScaleX"), SingleParam(info, "ScaleY"), SingleParam(info, "ScaleZ"));
+  // Its scripts stay empty (so none runs) and it gets no per-frame handler until SetObjectScript
+  // gives it an OnLoop script.
+  if (IsBelow(object, form.Scene)) form.ShadowVolume->Occluders().RegisterCaster(object, 0, scmRecursivelyVisible);
+  TGLDCEStatic* collider = FindOrAddDCEStatic(object->Behaviours());
+  collider->SetManager(form.GLDCEManager1);
+  collider->SetBounceFactor(0);
+  collider->SetFriction(kCreatedFriction);
+  collider->SetShape(shape);
+  collider->SetSize(object->Scale()->AsVector());
+}
+
+template <class GameClass>
+void AddCreate(TBasicClassesHandlers& h, const char* name, TDCEShape shape) {
+  h.emplace_back(name, [shape](TProgramInfo& info) { CreateSolid(info, GameClass::StaticClass(), shape); });
+}
+
+}  // namespace
+
+void AddCreationHandlers(TBasicClassesHandlers& h) {
+  AddCreate<TGameCube>(h, "CreateCube", csBox);
+  AddCreate<TGameSphere>(h, "CreateSphere", csBox);
+  AddCreate<TGameCone>(h, "CreateCone", csEllipsoid);
+  AddCreate<TGameDisk>(h, "CreateDisk", csEllipsoid);
+  AddCreate<TGamePlane>(h, "CreatePlane", csBox);
+  AddCreate<TGameCylinder>(h, "CreateCylinder", csEllipsoid);
+  AddCreate<TGameTrapezio>(h, "CreateTrapezio", csBox);
+  // One push along the object's own axes, consumed by its body's next step. An object without a
+  // body gets one without a manager, which the collision engine skips (saying so once).
+  h.emplace_back("ApplyForce", [](TProgramInfo& info) {
+    if (TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName"))
+      FindOrAddDCEDynamicOfObject(object)->PushRelative(
+          {SingleParam(info, "V1"), SingleParam(info, "V2"), SingleParam(info, "V3")});
+  });
+  // "Objeto4" turns about its up axis at 50 degrees a second for good; without such an object
+  // nothing happens. A second call fails the collection's one-inertia assertion, which ends the
+  // script run.
+  h.emplace_back("CreateInertia", [](TProgramInfo& info) {
+    TMainForm& form = GameMainForm(info);
+    TGLBaseSceneObject* object = form.ObjectNames.Find(form.ShadowVolume, "Objeto4");
+    if (!object) return;
+    auto* inertia = static_cast<TGLBInertia*>(XCollectionItemClassOf<TGLBInertia>()->Create(&object->Behaviours()));
+    inertia->SetDampingEnabled(true);
+    inertia->SetTurnSpeed(50);
+  });
+}
+
+}  // namespace kv

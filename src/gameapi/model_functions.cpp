@@ -1,0 +1,85 @@
+// Model functions: appending a model file to a map mesh, blowing an object apart, and replacing
+// the player's single-mesh model by one of the game's animated-object definitions.
+#include "game/animation_mode_text.h"
+#include "game/data_module.h"
+#include "game/game_classes.h"
+#include "gameapi/basic_classes.h"
+#include "gameapi/game_access.h"
+#include "platform/content_path.h"
+#include "platform/streams.h"
+#include "platform/windows_path.h"
+#include "world/explosion_fx.h"
+
+namespace kv {
+
+namespace {
+
+// The animated object or free form ObjectName names, as the mesh both are; nullptr after a box.
+TGLBaseMesh* MapMeshParam(TProgramInfo& info) {
+  TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName");
+  if (!object) return nullptr;
+  if (auto* animated = dynamic_cast<TGameAnimObject*>(object)) return animated;
+  if (auto* freeForm = dynamic_cast<TGameObject*>(object)) return freeForm;
+  ShowNotCompatible(info, "ObjectName");
+  return nullptr;
+}
+
+// A script's model file name on disk. The game runs in its folder, so a relative name is game
+// content: matched without regard to case or separators, as every content path is. Any other name
+// (absolute, or climbing out of the folder) maps as the scripts' file names do.
+std::string ModelFilePath(const std::string& name) {
+  if (name.empty()) return name;
+  try {
+    if (std::optional<std::string> found = GameContentPaths().TryResolve(name)) return *found;
+  } catch (const EInvalidContentPath&) {
+  }
+  return WindowsToNativePath(name).value_or(name);
+}
+
+// The row of Data\AnimObjects.zrd the table stands on, into the player's actor: its model (the
+// extension of FileName picks the reader), mode word, library material and animation. A row
+// without model changes nothing.
+void LoadMainActorFromRow(TMainForm& form, TClientDataSet& row) {
+  if (row.IsEmpty()) return;
+  const std::string_view model = row.FieldByName("Modelo").AsBytes();
+  if (model.empty()) return;
+  auto text = [&](const char* column) { return row.FieldByName(column).AsString(); };
+  TGLActor& actor = *form.MainActor;
+  {
+    TMemoryStream stream{std::string(model)};
+    actor.LoadModelStream(text("FileName"), stream);
+  }
+  if (const std::optional<TActorAnimationMode> mode = AnimationModeFromText(text("AnimationMode")))
+    actor.SetAnimationMode(*mode);
+  if (const std::string material = text("Material"); !material.empty() && material != "NULL") {
+    actor.Material()->SetMaterialLibrary(form.MaterialLibrary);
+    actor.Material()->SetLibMaterialName(material);
+  }
+  if (const std::string animation = text("Animation"); !animation.empty()) actor.PlayAnimationNamed(animation, false);
+}
+
+}  // namespace
+
+void AddModelHandlers(TBasicClassesHandlers& h) {
+  // A missing file or an unknown format raises the reader's error, which ends the script run.
+  h.emplace_back("AddModelDataFromFile", [](TProgramInfo& info) {
+    if (TGLBaseMesh* mesh = MapMeshParam(info)) mesh->AppendModelFile(ModelFilePath(StringParam(info, "FileName")));
+  });
+  // Every call adds another effect; the earlier ones stay.
+  h.emplace_back("ExplodeObject", [](TProgramInfo& info) {
+    TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName");
+    if (!object) return;
+    auto* explosion = static_cast<TGLBExplosionFX*>(
+        object->Effects().AddEffectOfClass(XCollectionItemClassOf<TGLBExplosionFX>()));
+    explosion->SetMaxSteps(info.ReadVarValue("MaxSteps").AsInteger());
+    explosion->SetSpeed(SingleParam(info, "Speed"));
+    explosion->SetExploding(true);
+  });
+  h.emplace_back("LoadMainActorFromMD2Actors", [](TProgramInfo& info) {
+    TMainForm& form = GameMainForm(info);
+    ReadTable(form.DataModule().CDSAnimObject, "Data\\AnimObjects.zrd", TextFilter("Nome", StringParam(info, "MD2ActorName")),
+              [&](TClientDataSet& row) { LoadMainActorFromRow(form, row); });
+  });
+}
+
+}  // namespace kv

@@ -1,0 +1,89 @@
+// Camera, view and window functions: the viewers' camera, a camera's zoom and target, an immediate
+// repaint, the picture's size, the window caption, the frame-rate text, the player character's
+// rebuild and the full-screen effect.
+#include "game/main_form.h"
+#include "gameapi/basic_classes.h"
+#include "gameapi/game_access.h"
+#include "platform/text_encoding.h"
+#include "world/post_effect.h"
+
+namespace kv {
+
+namespace {
+
+void ShowCameraNotFound(TProgramInfo& info) {
+  TFormEventos::ShowScriptError("Camera \"" + StringParam(info, "CameraName") + "\" not found.");
+}
+
+// The object CameraName found, when it is a camera; nullptr after the not-compatible box.
+TGLCamera* AsCamera(TProgramInfo& info, TGLBaseSceneObject& object) {
+  if (auto* camera = dynamic_cast<TGLCamera*>(&object)) return camera;
+  ShowNotCompatible(info, "CameraName");
+  return nullptr;
+}
+
+// The camera CameraName names; nullptr after the camera's not-found or the not-compatible box.
+TGLCamera* CameraParam(TProgramInfo& info) {
+  TGLBaseSceneObject* object = LookupObjectParam(info, "CameraName");
+  if (!object) ShowCameraNotFound(info);
+  return object ? AsCamera(info, *object) : nullptr;
+}
+
+// The picture's size: the full-screen resolution while that viewer is on, else the window's.
+int ScreenSize(TProgramInfo& info, bool width) {
+  TMainForm& form = GameMainForm(info);
+  const TGLFullScreenViewer& full = *form.GLFullScreenViewer1;
+  if (full.Active()) return width ? full.Width() : full.Height();
+  return width ? form.GameViewer->w() : form.GameViewer->h();
+}
+
+// The scene-effect words and their presets; any other word switches the effect off.
+TGLPostEffectPreset ScenePreset(std::string_view word) {
+  static constexpr std::pair<std::string_view, TGLPostEffectPreset> kPresets[] = {
+      {"None", pepNone},   {"Gray", pepGray},   {"Negative", pepNegative},       {"Distort", pepDistort},
+      {"Noise", pepNoise}, {"NightVision", pepNightVision}, {"Blur", pepBlur}};
+  for (const auto& [name, preset] : kPresets)
+    if (word == name) return preset;
+  return pepNone;
+}
+
+}  // namespace
+
+void AddViewHandlers(TBasicClassesHandlers& h) {
+  h.emplace_back("SetCamera", [](TProgramInfo& info) {
+    TMainForm& form = GameMainForm(info);
+    TGLCamera* camera = StringParam(info, "CameraName") == "MainCamera" ? form.MainCamera : CameraParam(info);
+    if (!camera) return;
+    form.GameViewer->SetCamera(camera);
+    form.GLFullScreenViewer1->SetCamera(camera);
+  });
+  h.emplace_back("SetCameraZoom", [](TProgramInfo& info) {
+    if (TGLCamera* camera = CameraParam(info)) camera->SetFocalLength(SingleParam(info, "Zoom"));
+  });
+  h.emplace_back("SetCameraTarget", [](TProgramInfo& info) {
+    // The camera's existence, the target's, then the camera's class, in this order.
+    TGLBaseSceneObject* cameraObject = LookupObjectParam(info, "CameraName");
+    if (!cameraObject) return ShowCameraNotFound(info);
+    TGLBaseSceneObject* target = FindObjectParam(info, "ObjectName");
+    if (!target) return;
+    if (TGLCamera* camera = AsCamera(info, *cameraObject)) camera->SetTargetObject(target);
+  });
+  h.emplace_back("RemoveCameraTarget", [](TProgramInfo& info) {
+    if (TGLCamera* camera = CameraParam(info)) camera->SetTargetObject(nullptr);
+  });
+  h.emplace_back("DrawScene", [](TProgramInfo& info) { GameMainForm(info).GameViewer->PaintPendingNow(); });
+  h.emplace_back("GetScreenWidth", [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, true)); });
+  h.emplace_back("GetScreenHeight", [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, false)); });
+  h.emplace_back("SetWindowCaption", [](TProgramInfo& info) {
+    GameMainForm(info).Window().copy_label(Cp1252ToUtf8(StringParam(info, "Text")).c_str());
+  });
+  h.emplace_back("ShowFPS", [](TProgramInfo& info) { GameMainForm(info).ShowFPS(); });
+  h.emplace_back("HideFPS", [](TProgramInfo& info) { GameMainForm(info).HideFPS(); });
+  h.emplace_back("ReloadMainActor", [](TProgramInfo& info) { GameMainForm(info).LoadMainCharacter(); });
+  h.emplace_back("SetSceneEffect", [](TProgramInfo& info) {
+    if (auto* effect = dynamic_cast<TGLPostEffect*>(GameMainForm(info).State().ScenePostEffect))
+      effect->SetPreset(ScenePreset(StringParam(info, "EffectType")));
+  });
+}
+
+}  // namespace kv

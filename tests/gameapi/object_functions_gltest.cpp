@@ -1,0 +1,383 @@
+// BasicClasses on a main window: animation and MD3 functions, model data and explosions, object
+// creation and physics, camera, view and window functions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "collision/dce_colliders.h"
+#include "collision/inertia.h"
+#include "game/game_classes.h"
+#include "gameapi/game_functions.h"
+#include "platform/content_path.h"
+#include "platform/streams.h"
+#include "support/md2_test_writer.h"
+#include "world/explosion_fx.h"
+#include "world/post_effect.h"
+
+namespace kv {
+namespace {
+
+// Frames stand, walk (two frames) and run of a small MD2 model.
+std::string WalkerModel() { return test::WriteMD2({"stand01", "walk01", "walk02", "run01"}); }
+
+void LoadWalker(TGLActor& actor) {
+  TMemoryStream stream{WalkerModel()};
+  actor.LoadModelStream("walker.md2", stream);
+}
+
+// Beside Box1 and Other: the animated object "Walker" and the cube "Crate" below Scene, the MD3
+// object "Robot" with legs and torso actors, and the player's actor, all with the walker model.
+class ObjectFunctions : public GameFunctions {
+protected:
+  ObjectFunctions() {
+    walker_ = Named<TGameAnimObject>("Walker");
+    crate_ = Named<TGameCube>("Crate");
+    robot_ = Named<TGameMD3Object>("Robot");
+    robot_->LegsActor = TGLBaseSceneObject::CreateAsChild<TGLActor>(robot_);
+    robot_->TorsoActor = TGLBaseSceneObject::CreateAsChild<TGLActor>(robot_);
+    for (TGLActor* actor : {(TGLActor*)walker_, robot_->LegsActor, robot_->TorsoActor, form_.MainActor})
+      LoadWalker(*actor);
+  }
+  template <class T>
+  T* Named(const char* name) {
+    T* object = TGLBaseSceneObject::CreateAsChild<T>(form_.Scene);
+    object->SetName(name);
+    return object;
+  }
+  // The Boxes() lines since the last call.
+  std::string NewBoxes() {
+    const std::string all = Boxes();
+    std::string fresh = all.substr(std::min(seenBoxes_, all.size()));
+    seenBoxes_ = all.size();
+    return fresh;
+  }
+
+  TGameAnimObject* walker_ = nullptr;
+  TGameCube* crate_ = nullptr;
+  TGameMD3Object* robot_ = nullptr;
+  size_t seenBoxes_ = 0;
+};
+
+TEST_F(ObjectFunctions, AnimationSwitchesByNameAndMainActorIsTheExactShortcut) {
+  EXPECT_EQ(Run("SetObjectAnimation('Walker', 'RUN'); PrintLn(GetObjectAnimation('walker'));"
+                "SetObjectAnimation('Walker', 'fly'); PrintLn(GetObjectAnimation('Walker'));"
+                "SetObjectAnimation('MainActor', 'walk'); PrintLn(GetObjectAnimation('MainActor'));"),
+            "run\r\nrun\r\nwalk\r\n");
+  EXPECT_EQ(form_.MainActor->CurrentFrame(), 1) << "switched at once to the first frame";
+  EXPECT_EQ(NewBoxes(), "");
+  // The exact name skips the lookup; another spelling finds the player's actor by name.
+  form_.MainActor->SetName("Hero");
+  Run("SetObjectAnimationMode('MainActor', 'PlayOnce'); SetObjectAnimation('mainactor', 'run');");
+  EXPECT_EQ(form_.MainActor->AnimationMode(), aamPlayOnce);
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"mainactor\" not found.\n");
+
+  walker_->SetCurrentFrame(0);
+  walker_->Animations().Clear();
+  EXPECT_EQ(Run("PrintLn('[' + GetObjectAnimation('Walker') + ']');"), "[]\r\n") << "a frame in no animation";
+  EXPECT_EQ(Run("SetObjectAnimation('Crate', 'run'); PrintLn('[' + GetObjectAnimation('Crate') + ']');"
+                "PrintLn('[' + GetObjectAnimation('Nope') + ']');"),
+            "[]\r\n[]\r\n");
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Crate\" not is compatible.\n"
+                        "Script Error|2|Object \"Crate\" not is compatible.\n"
+                        "Script Error|2|Object \"Nope\" not found.\n");
+}
+
+TEST_F(ObjectFunctions, ModeWordsAreExactAndSpeedRoundsHalvesToEven) {
+  struct Case {
+    const char* Word;
+    TActorAnimationMode Mode;
+  } cases[] = {{"None", aamNone},
+               {"PlayOnce", aamPlayOnce},
+               {"Loop", aamLoop},
+               {"BounceForward", aamBounceForward},
+               {"BounceBackward", aamBounceBackward},
+               {"LoopBackward", aamLoopBackward},
+               {"External", aamExternal}};
+  for (const Case& c : cases) {
+    walker_->SetAnimationMode(aamNone);
+    EXPECT_EQ(Run(std::string("SetObjectAnimationMode('Walker', '") + c.Word + "');"
+                  "SetObjectAnimationMode('Walker', 'loop'); PrintLn(GetObjectAnimationMode('Walker'));"),
+              std::string(c.Word) + "\r\n");
+    EXPECT_EQ(walker_->AnimationMode(), c.Mode);
+  }
+  form_.MainActor->SetAnimationMode(aamBounceForward);
+  EXPECT_EQ(Run("PrintLn(GetObjectAnimationMode('MainActor'));"), "BounceForward\r\n");
+
+  EXPECT_EQ(Run("SetObjectAnimationSpeed('Walker', 100.5); PrintLn(GetObjectAnimationSpeed('Walker'));"
+                "SetObjectAnimationSpeed('Walker', 101.5); PrintLn(GetObjectAnimationSpeed('Walker'));"),
+            "100\r\n102\r\n");
+  // The speed has no shortcut: the lookup finds the player's actor by its name.
+  EXPECT_EQ(Run("SetObjectAnimationSpeed('MainActor', 5); PrintLn(GetObjectAnimationSpeed('Crate'));"
+                "PrintLn('[' + GetObjectAnimationMode('Crate') + ']');"),
+            "0\r\n[]\r\n");
+  EXPECT_EQ(form_.MainActor->Interval(), 5);
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Crate\" not is compatible.\n"
+                        "Script Error|2|Object \"Crate\" not is compatible.\n");
+}
+
+TEST_F(ObjectFunctions, MD3AnimationsReachLegsAndTorsoAndDirectionsAreSilentWholeNumbers) {
+  EXPECT_EQ(Run("SetMD3Animation('Robot', 'Torso', 'run'); SetMD3Animation('Robot', 'Legs', 'walk');"
+                "PrintLn(GetMD3Animation('Robot', 'Torso') + GetMD3Animation('Robot', 'Legs'));"
+                "SetMD3Animation('Robot', 'Head', 'stand'); PrintLn('[' + GetMD3Animation('Robot', 'torso') + ']');"
+                "SetMD3Animation('Crate', 'Torso', 'run');"),
+            "runwalk\r\n[]\r\n");
+  EXPECT_EQ(robot_->TorsoActor->ActiveAnimationName(), "run");
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Head\" not found. Try Torso or Legs.\n"
+                        "Script Error|2|Object \"torso\" not found. Try Torso or Legs.\n"
+                        "Script Error|2|Object \"Crate\" not is compatible.\n");
+
+  EXPECT_EQ(Run("SetMD3ActorTorosoDirectionX('Robot', 10.5); SetMD3ActorTorosoDirectionY('Robot', 11.5);"
+                "SetMD3ActorHeadDirectionX('Robot', -12); SetMD3ActorHeadDirectionY('robot', 30);"
+                "PrintLn(GetMD3ActorTorosoDirectionX('Robot')); PrintLn(GetMD3ActorTorosoDirectionY('Robot'));"
+                "PrintLn(GetMD3ActorHeadDirectionX('Robot')); PrintLn(GetMD3ActorHeadDirectionY('Robot'));"
+                "SetMD3ActorHeadDirectionY('Crate', 5); PrintLn(GetMD3ActorHeadDirectionY('Nope'));"),
+            "10\r\n12\r\n-12\r\n30\r\n0\r\n");
+  EXPECT_EQ(robot_->HeadDirectionY, 30);
+  EXPECT_EQ(robot_->TorsoDirectionX, 10);
+  EXPECT_EQ(NewBoxes(), "") << "the direction functions show nothing";
+}
+
+TEST_F(ObjectFunctions, ModelDataAppendsToMapMeshesAndAMissingFileEndsTheRun) {
+  SetGameFolder(folder_.string() + "/");
+  test::WriteBytes(folder_ / "Models" / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  auto* rock = Named<TGameObject>("Rock");
+  Run("AddModelDataFromFile('Rock', 'models\\TRI.obj'); AddModelDataFromFile('Rock', 'Models/tri.obj');"
+      "AddModelDataFromFile('Crate', 'Models\\tri.obj');");
+  EXPECT_EQ(rock->MeshObjects().TriangleCount(), 2) << "appended, not replaced";
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Crate\" not is compatible.\n");
+  EXPECT_EQ(Run("AddModelDataFromFile('Walker', 'Models\\none.obj'); PrintLn('not reached');"), "");
+  const std::string box = NewBoxes();
+  EXPECT_EQ(box.rfind("ERROR|18|", 0), 0u) << box;
+  EXPECT_NE(box.find("none.obj"), std::string::npos) << box;
+  SetGameFolder(".");
+}
+
+TEST_F(ObjectFunctions, EveryExplodeAddsAnotherStartedEffect) {
+  Run("ExplodeObject('Walker', 0.5, 30); ExplodeObject('walker', 2, 0); ExplodeObject('Nope', 1, 1);");
+  ASSERT_EQ(walker_->Effects().Count(), 2);
+  auto* first = dynamic_cast<TGLBExplosionFX*>(walker_->Effects().EffectAt(0));
+  auto* second = dynamic_cast<TGLBExplosionFX*>(walker_->Effects().EffectAt(1));
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->Exploding() && second->Exploding());
+  EXPECT_EQ(first->Speed(), 0.5f);
+  EXPECT_EQ(first->MaxSteps(), 30);
+  EXPECT_EQ(second->MaxSteps(), 0);
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Nope\" not found.\n");
+}
+
+TEST_F(ObjectFunctions, MainActorTakesAnAnimatedObjectDefinition) {
+  SetGameFolder(folder_.string() + "/");
+  Run("LoadMainActorFromMD2Actors('Knight');");
+  EXPECT_NE(NewBoxes().find("Data/AnimObjects.zrd\" not found!"), std::string::npos);
+  form_.MaterialLibrary->Materials()->NewMaterial()->SetName("Steel");
+  test::WriteTable(folder_ / "Data" / "AnimObjects.zrd", "CDSAnimObject",
+                   {{{"Cod", "1"}, {"Nome", "Knight"}, {"Modelo", test::WriteMD2({"idle01", "jump01", "jump02"})},
+                     {"FileName", "knight.md2"}, {"AnimationMode", "BounceForward"}, {"Material", "Steel"},
+                     {"Animation", "jump"}},
+                    {{"Cod", "2"}, {"Nome", "O'Neil"}, {"Modelo", WalkerModel()}, {"FileName", "w.md2"},
+                     {"AnimationMode", "loop"}, {"Material", "NULL"}, {"Animation", ""}},
+                    {{"Cod", "3"}, {"Nome", "Ghost"}, {"Modelo", ""}, {"FileName", "g.md2"}, {"AnimationMode", "Loop"},
+                     {"Material", "Steel"}, {"Animation", "walk"}}});
+  form_.MainActor->SetAnimationMode(aamNone);
+  Run("LoadMainActorFromMD2Actors('Knight');");
+  TGLActor& actor = *form_.MainActor;
+  EXPECT_EQ(actor.Animations().Count(), 2);
+  EXPECT_EQ(actor.ActiveAnimationName(), "jump");
+  EXPECT_EQ(actor.AnimationMode(), aamBounceForward);
+  EXPECT_EQ(actor.Material()->LibMaterialName(), "Steel");
+  Run("LoadMainActorFromMD2Actors('O''Neil'); LoadMainActorFromMD2Actors('Ghost'); LoadMainActorFromMD2Actors('Nobody');");
+  EXPECT_EQ(actor.Animations().Count(), 3) << "the second row's model; the empty and missing rows change nothing";
+  EXPECT_EQ(actor.AnimationMode(), aamBounceForward) << "'loop' is not a mode word";
+  EXPECT_EQ(actor.Material()->LibMaterialName(), "Steel") << "NULL keeps the material";
+  EXPECT_FALSE(dataModule_.CDSAnimObject.Active()) << "the table is closed again";
+  EXPECT_EQ(NewBoxes(), "");
+  SetGameFolder(".");
+}
+
+TEST_F(ObjectFunctions, CreatedSolidsStandWithAStaticColliderOfTheirScale) {
+  struct Case {
+    const char* Function;
+    const TClassInfo* Class;
+    TDCEShape Shape;
+  } cases[] = {{"CreateCube", TGameCube::StaticClass(), csBox},
+               {"CreateSphere", TGameSphere::StaticClass(), csBox},
+               {"CreateCone", TGameCone::StaticClass(), csEllipsoid},
+               {"CreateDisk", TGameDisk::StaticClass(), csEllipsoid},
+               {"CreatePlane", TGamePlane::StaticClass(), csBox},
+               {"CreateCylinder", TGameCylinder::StaticClass(), csEllipsoid},
+               {"CreateTrapezio", TGameTrapezio::StaticClass(), csBox}};
+  const int occluders = form_.ShadowVolume->Occluders().Count();
+  for (const Case& c : cases) {
+    const std::string name = std::string("Made") + (c.Function + 6);
+    EXPECT_EQ(Run(std::string(c.Function) + "('" + name + "', 0, 1, 0, 2, 3, 4); PrintLn(ObjectExists('" + name + "'));"),
+              "True\r\n");
+    TGLBaseSceneObject* made = form_.ShadowVolume->FindChildNamed(name);
+    ASSERT_TRUE(made) << c.Function;
+    EXPECT_EQ(made->ClassType(), c.Class);
+    EXPECT_EQ(made->Parent(), form_.ShadowVolume) << "the default 'Scene' is the search root";
+    ExpectVector(*made->Position(), 0, 1, 0);
+    ExpectVector(*made->Scale(), 2, 3, 4);
+    const TGameObjectBlock& block = AsGameObject(made)->Game();
+    EXPECT_EQ(block.CodMaterial, -1);
+    EXPECT_EQ(block.CodObjeto, -1);
+    EXPECT_FALSE(block.OnLoopProgram && !block.OnLoopSource.empty());
+    const int index = made->Behaviours().FindIndexOfClass<TGLDCEStatic>();
+    ASSERT_GE(index, 0);
+    auto* collider = static_cast<TGLDCEStatic*>(made->Behaviours().BehaviourAt(index));
+    EXPECT_EQ(collider->Shape(), c.Shape) << c.Function;
+    EXPECT_EQ(collider->Manager(), form_.GLDCEManager1);
+    EXPECT_EQ(collider->Friction(), 15);
+    EXPECT_EQ(collider->BounceFactor(), 0);
+    ExpectVector(*collider->Size(), 2, 3, 4);
+  }
+  EXPECT_EQ(form_.ShadowVolume->Occluders().Count(), occluders) << "outside Scene nothing casts";
+  EXPECT_EQ(NewBoxes(), "");
+}
+
+TEST_F(ObjectFunctions, CreationParentIsTheNamedObjectAndBadNamesLeaveNothing) {
+  Run("CreateCube('Shadowed', 0, 0, 0, 1, 1, 1, 'scene'); CreateSphere('Carried', 1, 0, 0, 1, 1, 1, 'Box1');"
+      "CreateCone('Lost', 0, 0, 0, 1, 1, 1, 'Nowhere');");
+  TGLBaseSceneObject* shadowed = form_.Scene->FindChildNamed("Shadowed");
+  ASSERT_TRUE(shadowed);
+  EXPECT_EQ(shadowed->Parent(), form_.Scene);
+  const TGLShadowVolumeCasters& occluders = form_.ShadowVolume->Occluders();
+  ASSERT_EQ(occluders.Count(), 2);
+  EXPECT_EQ(occluders.CasterAt(0)->Caster(), shadowed);
+  ASSERT_TRUE(box_->FindChildNamed("Carried"));
+  EXPECT_EQ(occluders.CasterAt(1)->Caster(), box_->FindChildNamed("Carried")) << "Box1 lies below Scene";
+  EXPECT_FALSE(form_.ShadowVolume->FindChildNamed("Lost"));
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Nowhere\" not found.\n");
+
+  for (const char* bad : {"Shadowed", "carried", "GameViewer", "Two Words"}) {
+    const int children = form_.ShadowVolume->ChildCount();
+    EXPECT_EQ(Run(std::string("CreateCube('") + bad + "', 0, 0, 0, 1, 1, 1); PrintLn('not reached');"), "");
+    const std::string box = NewBoxes();
+    EXPECT_EQ(box.rfind("ERROR|18|", 0), 0u) << bad << box;
+    EXPECT_EQ(form_.ShadowVolume->ChildCount(), children) << bad << ": the unnamed object is not left behind";
+  }
+}
+
+TEST_F(ObjectFunctions, ForcePushesOnceAlongTheObjectsAxesAndInertiaSpinsObjeto4Once) {
+  Run("ApplyForce('Box1', 1, 2, 3); ApplyForce('Box1', 1, 0, 0); ApplyForce('Nope', 1, 1, 1);");
+  const TGLDCEDynamic* body = FindOrAddDCEDynamicOfObject(box_);
+  EXPECT_EQ(body->RelativePush().x, 2);
+  EXPECT_EQ(body->RelativePush().z, 3);
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Nope\" not found.\n");
+
+  EXPECT_EQ(Run("CreateInertia; PrintLn('goes on');"), "goes on\r\n") << "no Objeto4: nothing";
+  TGLBaseSceneObject* spinner = Named<TGameCube>("objeto4");
+  Run("CreateInertia;");
+  const int index = spinner->Behaviours().FindIndexOfClass<TGLBInertia>();
+  ASSERT_GE(index, 0);
+  auto* inertia = static_cast<TGLBInertia*>(spinner->Behaviours().BehaviourAt(index));
+  EXPECT_EQ(inertia->TurnSpeed(), 50);
+  EXPECT_TRUE(inertia->DampingEnabled());
+  inertia->AdvanceTime(0.5, 0.5);
+  EXPECT_NEAR(spinner->TurnAngle(), 25, 1e-3);
+  EXPECT_EQ(NewBoxes(), "");
+  EXPECT_EQ(Run("CreateInertia; PrintLn('not reached');"), "");
+  EXPECT_NE(NewBoxes().find("Addition of TGLBInertia to TGLBehaviours rejected."), std::string::npos);
+}
+
+TEST_F(ObjectFunctions, CamerasAreChosenZoomedAndAimedByName) {
+  auto* mapCamera = Named<TGameCamera>("Cam2");
+  Run("SetCamera('Cam2');");
+  EXPECT_EQ(form_.GameViewer->Camera(), mapCamera);
+  EXPECT_EQ(form_.GLFullScreenViewer1->Camera(), mapCamera);
+  Run("SetCamera('Crate'); SetCamera('Nope');");
+  EXPECT_EQ(form_.GameViewer->Camera(), mapCamera) << "kept";
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Crate\" not is compatible.\n"
+                        "Script Error|2|Camera \"Nope\" not found.\n");
+  for (const char* name : {"MainCamera", "maincamera"}) {
+    Run("SetCamera('Cam2'); SetCamera('" + std::string(name) + "');");
+    EXPECT_EQ(form_.GameViewer->Camera(), form_.MainCamera) << name;
+    EXPECT_EQ(form_.GLFullScreenViewer1->Camera(), form_.MainCamera) << name;
+  }
+
+  Run("SetCameraZoom('Cam2', 0); SetCameraZoom('MainCamera', 90);");
+  EXPECT_EQ(mapCamera->FocalLength(), 1);
+  EXPECT_EQ(form_.MainCamera->FocalLength(), 90);
+  Run("SetCameraZoom('Cam2', -5);");
+  EXPECT_EQ(mapCamera->FocalLength(), 1);
+
+  Run("SetCameraTarget('Cam2', 'Walker');");
+  EXPECT_EQ(mapCamera->TargetObject(), walker_);
+  Run("SetCameraTarget('Nope', 'Nada'); SetCameraTarget('Crate', 'Nada'); SetCameraTarget('Crate', 'Walker');"
+      "RemoveCameraTarget('Crate');");
+  EXPECT_EQ(NewBoxes(), "Script Error|2|Camera \"Nope\" not found.\n"
+                        "Script Error|2|Object \"Nada\" not found.\n"
+                        "Script Error|2|Object \"Crate\" not is compatible.\n"
+                        "Script Error|2|Object \"Crate\" not is compatible.\n");
+  Run("RemoveCameraTarget('cam2');");
+  EXPECT_EQ(mapCamera->TargetObject(), nullptr);
+}
+
+TEST_F(ObjectFunctions, WindowSizeCaptionFrameRateSceneEffectAndActorReload) {
+  EXPECT_EQ(Run("PrintLn(GetScreenWidth); PrintLn(GetScreenHeight);"),
+            std::to_string(form_.GameViewer->w()) + "\r\n" + std::to_string(form_.GameViewer->h()) + "\r\n");
+  EXPECT_EQ(form_.GameViewer->w(), 792);
+  Run("SetWindowCaption('Caf\xE9 Quest');");
+  EXPECT_STREQ(form_.Window().label(), "Caf\xC3\xA9 Quest");
+  Run("ShowFPS;");
+  EXPECT_TRUE(form_.State().ShowFPSEnabled && form_.FPSText->Visible());
+  Run("HideFPS;");
+  EXPECT_FALSE(form_.State().ShowFPSEnabled || form_.FPSText->Visible());
+
+  auto* effect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(form_.ShadowVolume);
+  Run("SetSceneEffect('Gray');");  // before the game start made one: nothing
+  EXPECT_EQ(effect->Preset(), pepNone);
+  form_.State().ScenePostEffect = effect;
+  struct Case {
+    const char* Word;
+    TGLPostEffectPreset Preset;
+  } cases[] = {{"Gray", pepGray},   {"Negative", pepNegative},       {"Distort", pepDistort},
+               {"Noise", pepNoise}, {"NightVision", pepNightVision}, {"Blur", pepBlur},
+               {"gray", pepNone},   {"Gray", pepGray},               {"Sepia", pepNone}};
+  for (const Case& c : cases) {
+    Run(std::string("SetSceneEffect('") + c.Word + "');");
+    EXPECT_EQ(effect->Preset(), c.Preset) << c.Word;
+  }
+  EXPECT_EQ(NewBoxes(), "");
+
+  SetGameFolder(folder_.string() + "/");
+  Run("ReloadMainActor;");
+  EXPECT_NE(NewBoxes().find("Data/MainChar.zrd\" not found!"), std::string::npos) << "the character loader's box";
+  SetGameFolder(".");
+}
+
+// A played game: the map's start script makes a cube below a map object, blows a model and an
+// animated model apart and reads the picture's size; the frames then run with the explosions.
+TEST(ObjectFunctionsInAGame, CreatedObjectsAndExplosionsLiveThroughTheFrames) {
+  namespace fs = std::filesystem;
+  const fs::path game = test::FreshFolder("game");
+  test::WriteMinimalGame(game);
+  test::WriteTable(game / "Data" / "Objeto.zrd", "CDSObjeto",
+                   {{{"Cod", "1"}, {"Modelo", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}, {"FileName", "tri.obj"}}});
+  test::WriteTable(game / "Data" / "AnimObjects.zrd", "CDSAnimObject",
+                   {{{"Cod", "1"}, {"Modelo", WalkerModel()}, {"FileName", "w.md2"}, {"AnimationMode", "Loop"},
+                     {"Animation", "walk"}}});
+  test::WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+                   {{{"Nome", "A"}, {"Tipo", "Cube"}, {"PositionX", "10"}},
+                    {{"Nome", "Rock"}, {"Tipo", "FreeForm"}, {"CodObjeto", "1"}, {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"}},
+                    {{"Nome", "Runner"}, {"Tipo", "AnimObj"}, {"CodObjeto", "1"}, {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"}}});
+  test::WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
+                   {{{"Nome", "Start.zrm"},
+                     {"ScriptOnCreate", "CreateCube('Made', 1, 2, 3, 2, 2, 2, 'A'); ExplodeObject('Rock', 0.5, 2);"
+                                        "ExplodeObject('Runner', 0.5, 0);"
+                                        "PrintLn(IntToStr(GetScreenWidth) + 'x' + IntToStr(GetScreenHeight));"
+                                        "SetCamera('A'); SetWindowCaption('Quest'); DrawScene;"}}});
+  const fs::path printLog = game.parent_path() / "print.log";
+  fs::remove(printLog);
+  const test::TGameRun run = test::PlayCopy(game, "Game", {{"KV_FRAMES", "5"}, {"KV_PRINTLOG", printLog.string()}});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "Script Error|2|Object \"A\" not is compatible.\n");
+  EXPECT_EQ(test::ReadBytes(printLog), "792x568\r\n");
+  const std::vector<std::string> made = test::DumpLines(run.Dump, "object\t3\tMade\tTGameCube\t1,2,3\t");
+  ASSERT_EQ(made.size(), 1u) << run.Dump;
+  EXPECT_NE(made[0].find("\t2,2,2\t"), std::string::npos) << made[0];
+  EXPECT_EQ(test::DumpLines(run.Dump, "object\t2\tRock\tTGameObject\t").size(), 1u) << run.Dump;
+  EXPECT_EQ(test::DumpLines(run.Dump, "object\t2\tRunner\tTGameAnimObject\t").size(), 1u) << run.Dump;
+}
+
+}  // namespace
+}  // namespace kv
