@@ -193,8 +193,7 @@ TEST(ObjFile, CornerFormsGiveTheirReferences) {
     const TOBJFGVertexNormalTexIndexList& group = *Group(form, 0);
     EXPECT_EQ(group.VertexIndices()[0], c.v) << c.corner;
     EXPECT_EQ(group.TexCoordIndices()[0], c.t) << c.corner;
-    if (c.n >= 0) EXPECT_EQ(group.NormalIndices()[0], c.n) << c.corner;
-    else EXPECT_GE(group.NormalIndices()[0], 2) << c.corner;
+    EXPECT_EQ(group.NormalIndices()[0] >= 2 ? -1 : group.NormalIndices()[0], c.n) << c.corner;
   }
 }
 

@@ -99,7 +99,10 @@ TEST(ObjText, ValuesHalfwayBetweenFloatsAndBeyondThePlainRangeAreLeftToTheLibrar
     float value = 0;
     EXPECT_EQ(CutPlainDecimal(line, value), c.plain) << c.word;
     float library = 0;
-    if (c.plain) EXPECT_TRUE(LibraryValue(c.word, library) && std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(library)) << c.word;
+    if (c.plain) {
+      EXPECT_TRUE(LibraryValue(c.word, library) && std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(library))
+          << c.word;
+    }
   }
 }
 
