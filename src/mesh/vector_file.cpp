@@ -20,7 +20,8 @@ TVectorFile::TVectorFile(TObject* owner) : TDataFile(owner) {
 
 TGLBaseMesh* TVectorFile::Owner() const { return static_cast<TGLBaseMesh*>(OwnerObject()); }
 
-std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& name) const {
+std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& name,
+                                                           TContentFolderListings* listings) const {
   const std::string& model = ResourceName();
   const size_t slash = model.find_last_of("/\\");
   std::string path = (slash == std::string::npos ? std::string() : model.substr(0, slash + 1)) + name;
@@ -34,7 +35,7 @@ std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& na
       throw EInvalidContentPath(Format("Invalid path \"%s\": outside the game folder", path.c_str()));
     path.erase(0, prefix.size());
   }
-  return GameContentPaths().TryResolve(path);
+  return GameContentPaths().TryResolve(path, listings);
 }
 
 void TVectorFileFormatsList::Add(const std::string& extension, const std::string& description,

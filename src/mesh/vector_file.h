@@ -12,6 +12,7 @@ namespace kv {
 
 class TGLBaseMesh;
 class TActorAnimations;
+class TContentFolderListings;
 class TContentPathResolver;
 
 // An unknown model-file extension.
@@ -29,8 +30,8 @@ public:
   // The file-system path of a file the model names (a material library, a texture), relative to the
   // model file's own folder and resolved inside the game folder without regard to case or separator
   // style; nullopt when no such file exists. A name leaving the game folder raises
-  // EInvalidContentPath.
-  std::optional<std::string> ResolveRelatedFile(const std::string& name) const;
+  // EInvalidContentPath. With `listings`, folders are searched through them.
+  std::optional<std::string> ResolveRelatedFile(const std::string& name, TContentFolderListings* listings = nullptr) const;
   TMeshNormalsOrientation NormalsOrientation() const { return normalsOrientation_; }
   virtual void SetNormalsOrientation(TMeshNormalsOrientation orientation) { normalsOrientation_ = orientation; }
   // The animations an animated format fills: the owner actor's, nullptr for other meshes.

@@ -63,15 +63,26 @@ std::vector<std::string> SplitGamePath(std::string_view gamePath) {
   return parts;
 }
 
+// The names of `folder`'s entries, as many as could be read.
+std::vector<std::string> ReadEntryNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  return names;
+}
+
 // The entry of `folder` whose name matches `part` (Windows-1252), preferring an exact match;
 // empty when none.
-std::string FindEntry(const fs::path& folder, const std::string& part) {
+std::string FindEntry(const fs::path& folder, const std::string& part, TContentFolderListings* listings) {
   std::string wanted = Cp1252ToUtf8(part);
   std::error_code ec;
   if (fs::exists(folder / wanted, ec)) return wanted;
+  std::vector<std::string> read;
+  if (!listings) read = ReadEntryNames(folder);
+  const std::vector<std::string>& names = listings ? listings->EntryNames(folder.string()) : read;
   std::string best;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+  for (const std::string& name : names) {
     // Sorted choice keeps the result stable when several entries differ only in case.
     if (SameName(Utf8ToCp1252(name), part) && (best.empty() || name < best)) best = name;
   }
@@ -80,14 +91,21 @@ std::string FindEntry(const fs::path& folder, const std::string& part) {
 
 }  // namespace
 
+const std::vector<std::string>& TContentFolderListings::EntryNames(const std::string& folder) {
+  for (const auto& [path, names] : folders_)
+    if (path == folder) return names;
+  return folders_.emplace_back(folder, ReadEntryNames(folder)).second;
+}
+
 TContentPathResolver::TContentPathResolver(std::string root) : root_(std::move(root)) {}
 
-std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gamePath) const {
+std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gamePath,
+                                                            TContentFolderListings* listings) const {
   std::vector<std::string> parts = SplitGamePath(gamePath);
   if (parts.empty()) return std::nullopt;
   fs::path path(root_);
   for (const std::string& part : parts) {
-    std::string entry = FindEntry(path, part);
+    std::string entry = FindEntry(path, part, listings);
     if (entry.empty()) return std::nullopt;
     path /= entry;
   }
@@ -108,7 +126,7 @@ std::string TContentPathResolver::PathForCreate(std::string_view gamePath) const
   fs::path path(root_);
   bool matching = true;
   for (const std::string& part : parts) {
-    std::string entry = matching ? FindEntry(path, part) : std::string();
+    std::string entry = matching ? FindEntry(path, part, nullptr) : std::string();
     if (entry.empty()) {
       matching = false;
       entry = Cp1252ToUtf8(part);

@@ -2,9 +2,12 @@
 // (`Data\Material.zrd`), resolved to files on disk inside one root folder, whatever the letter
 // case and separators, and never outside that folder.
 #pragma once
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/exceptions.h"
 
@@ -15,6 +18,20 @@ namespace kv {
 KV_EXCEPTION(EInvalidContentPath, EFOpenError);
 // A content path that names no file. The message names the path as the game wrote it.
 KV_EXCEPTION(EContentNotFound, EFOpenError);
+
+// Folder entries read once for a run of lookups (a model and the files it names): a lookup that
+// finds no entry of the exact name searches the folder's entries, and would read the folder again
+// for each name. Entries added or removed after a folder was read are not seen, so a listing lives
+// only as long as the run.
+class TContentFolderListings {
+public:
+  // The entry names (UTF-8) of `folder`, read on the first request; they stay in place while the
+  // listings live.
+  const std::vector<std::string>& EntryNames(const std::string& folder);
+
+private:
+  std::deque<std::pair<std::string, std::vector<std::string>>> folders_;
+};
 
 // Resolves game content paths below one root folder.
 // Paths are Windows-1252 text with '\' or '/' separators (doubled ones and "." are ignored, ".."
@@ -28,8 +45,9 @@ public:
   // The file-system path of an existing file or folder; raises EInvalidContentPath for a refused
   // path and EContentNotFound when nothing matches.
   std::string Resolve(std::string_view gamePath) const;
-  // As Resolve, but nullopt when nothing matches (refused paths still raise).
-  std::optional<std::string> TryResolve(std::string_view gamePath) const;
+  // As Resolve, but nullopt when nothing matches (refused paths still raise). With `listings`,
+  // folders are searched through them.
+  std::optional<std::string> TryResolve(std::string_view gamePath, TContentFolderListings* listings = nullptr) const;
   // True when the path names an existing file or folder (refused paths still raise).
   bool Exists(std::string_view gamePath) const { return TryResolve(gamePath).has_value(); }
   // The file-system path for a file to be created or replaced: folders (and the file) that exist

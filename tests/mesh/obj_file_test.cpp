@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -125,6 +126,8 @@ TEST(ObjFile, BadLinesNameTheirLine) {
       {"# x\nv 1 y 3\n", "'y' is not a valid floating-point constant.", 2},
       {"v 1 2 3\nq 1 1 1\n", "q-line without preceding t-line.", 2},
       {"\n\r\n\r\nbogus 1\n", "Unsupported Command 'BOGUS'", 4},  // LF, CR LF, CR LF: three lines
+      // CR LF, LF CR, then CR CR: two line ends, so the empty line between counts.
+      {"v 10.5 20.25 30.125\r\nvn 0.0 0.0 1.0\n\rv 1 2 3\r\rbogus 1\n", "Unsupported Command 'BOGUS'", 5},
   };
   for (const auto& c : cases) {
     TGLFreeForm form;
@@ -138,6 +141,60 @@ TEST(ObjFile, BadLinesNameTheirLine) {
   }
   TGLFreeForm strip;
   EXPECT_THROW(Load(strip, "v 0 0 0\nv 1 0 0\nv 0 1 0\nt 1 2 3\nf 1 2 3\n"), EAssertionFailed);
+}
+
+TEST(ObjFile, NumbersOfEveryFormAndTheErrorsOfBadOnes) {
+  const struct {
+    const char* word;
+    float value;
+  } values[] = {
+      {"1", 1},           {"-2.5", -2.5f},      {"1.", 1},          {".5", 0.5f},         {"-.5", -0.5f},
+      {"+1.5", 1.5f},     {"1,5", 1.5f},        {"1e3", 1000},      {"2.5E+2", 250},      {"1e-3", 0.001f},
+      {"0.1", 0.1f},      {"16777217", 16777216}, {"8388609.5", 8388610}, {"3.14159265358979323846", 3.14159265f},
+      {"1e-40", 1e-40f},  {"1e-50", 0},
+      // Beyond a float: the platform conversion's infinity, as for "+1e50", not zero.
+      {"1e50", INFINITY}, {"+1e50", INFINITY},  {"-1e50", -INFINITY},
+  };
+  for (const auto& c : values) {
+    TGLFreeForm form;
+    Load(form, std::string("v ") + c.word + "\t2 3\n");
+    EXPECT_EQ(form.MeshObjects()[0]->Vertices()[0], V(c.value, 2, 3)) << c.word;
+  }
+  TGLFreeForm negativeZero;
+  Load(negativeZero, "v -0 -0.000 0\n");
+  EXPECT_TRUE(std::signbit(negativeZero.MeshObjects()[0]->Vertices()[0].x));
+  EXPECT_TRUE(std::signbit(negativeZero.MeshObjects()[0]->Vertices()[0].y));
+
+  for (const char* word : {"nan", "inf", "1e", "--1", "1.2.3", "0x10", ".", "1e400", "1e5x"}) {
+    TGLFreeForm form;
+    try {
+      Load(form, std::string("# numbers\nv 1 ") + word + " 3\n", "bad.obj");
+      ADD_FAILURE() << word;
+    } catch (const EGLOBJFileError& e) {
+      EXPECT_EQ(e.LineNumber(), 2) << word;
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(word) + "' is not a valid floating-point constant. (file \"bad.obj\")");
+    }
+  }
+}
+
+TEST(ObjFile, CornerFormsGiveTheirReferences) {
+  // The first corner of "f <corner> 2 3" over three vertices, two texture coordinates, two normals.
+  const struct {
+    const char* corner;
+    int v, t, n;  // n -1: no normal, so a computed one after the file's two
+  } cases[] = {
+      {"1", 0, -1, -1},     {"2/1", 1, 0, -1},      {"3//2", 2, -1, 1},     {"-1/-1/-1", 2, 1, 1},
+      {"1/2/1/9", 0, 1, 0}, {"+1/+2/+1", 0, 1, 0},  {"1/2/", 0, 1, -1},     {"0001/02", 0, 1, -1},
+      {"1/x/1", 0, -1, 0},  {"1/\x01" "2/1", 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    TGLFreeForm form;
+    Load(form, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\nvn 0 1 0\nf ") + c.corner + " 2 3\n");
+    const TOBJFGVertexNormalTexIndexList& group = *Group(form, 0);
+    EXPECT_EQ(group.VertexIndices()[0], c.v) << c.corner;
+    EXPECT_EQ(group.TexCoordIndices()[0], c.t) << c.corner;
+    EXPECT_EQ(group.NormalIndices()[0] >= 2 ? -1 : group.NormalIndices()[0], c.n) << c.corner;
+  }
 }
 
 TEST(ObjFile, ReferencesBeyondTheListsAreRefused) {

@@ -45,10 +45,23 @@ TEST_F(ContentPath, FindsFilesWhateverTheCaseAndSeparators) {
       {"Data\\\xe1rvore.BMP", "data/\xc3\x81rvore.bmp"},  // Windows-1252 "árvore"
       {"data\\", "data"},
   };
+  TContentFolderListings listings;  // one for all: each folder is read once, the results are the same
   for (auto [game, disk] : cases) {
     EXPECT_EQ(r.Resolve(game), At(disk)) << game;
     EXPECT_TRUE(r.Exists(game)) << game;
+    EXPECT_EQ(r.TryResolve(game, &listings), At(disk)) << game;
   }
+}
+
+TEST_F(ContentPath, ListingsReadAFolderOnceSoLaterEntriesNeedTheirExactName) {
+  TContentPathResolver r(root_.string());
+  TContentFolderListings listings;
+  EXPECT_EQ(r.TryResolve("DATA\\material.zrd", &listings), At("data/Material.ZRD"));
+  Touch("data/Late.txt");
+  EXPECT_EQ(r.TryResolve("data\\LATE.TXT", &listings), std::nullopt);
+  EXPECT_EQ(r.TryResolve("data\\Late.txt", &listings), At("data/Late.txt"));
+  EXPECT_EQ(r.TryResolve("data\\LATE.TXT"), At("data/Late.txt"));
+  EXPECT_THROW(r.TryResolve("..\\outside\\secret.txt", &listings), EInvalidContentPath);
 }
 
 TEST_F(ContentPath, RefusesPathsThatLeaveTheRootNamingThePath) {

@@ -18,7 +18,9 @@
 #include "core/persist/application_file_io.h"
 #include "core/persist/utilities.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/obj_text.h"
 #include "platform/assertion.h"
+#include "platform/content_path.h"
 #include "platform/scope_exit.h"
 #include "platform/text_utils.h"
 
@@ -26,6 +28,30 @@ namespace kv {
 
 KV_REGISTER_CLASS(TOBJFGVertexNormalTexIndexList, TFGVertexNormalTexIndexList)
 KV_REGISTER_CLASS(TGLOBJVectorFile, TVectorFile)
+
+namespace {
+
+using obj_text::CutPlainCorner;
+using obj_text::CutPlainDecimal;
+using obj_text::CutToken;
+using obj_text::CutWord;
+using obj_text::FindLineEnd;
+using obj_text::IsDigit;
+using obj_text::IsSeparator;
+using obj_text::TextToIntDefault;
+
+// Lists grow by a fixed step of items; a model's lists double instead, or a long model would be
+// copied over and over while it loads. The reader gives back the spare room when it is done.
+void GrowGeometrically(TBaseList& list) {
+  if (list.Count() == list.Capacity()) list.EnsureCapacity(std::max(16, list.Count() * 2));
+}
+
+void AppendGrowing(TAffineVectorList& list, const TAffineVector3f& v) {
+  GrowGeometrically(list);
+  list.AppendVector(v);
+}
+
+}  // namespace
 
 // ---- the face group
 
@@ -40,6 +66,9 @@ void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
 }
 
 void TOBJFGVertexNormalTexIndexList::AddCorner(int vertexIndex, int normalIndex, int texCoordIndex) {
+  GrowGeometrically(VertexIndices());
+  GrowGeometrically(NormalIndices());
+  GrowGeometrically(TexCoordIndices());
   TFGVertexNormalTexIndexList::AddCorner(vertexIndex, normalIndex, texCoordIndex);
   ++openPolygonVertexCount_;
 }
@@ -192,118 +221,118 @@ private:
   std::vector<std::string> lines_;
 };
 
-// The platform's text-to-integer conversion: the whole text as a decimal integer, else `fallback`.
-int TextToIntDefault(std::string_view text, int fallback) {
-  int value = 0;
-  const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(begin, end, value);
-  return error == std::errc() && stop == end && !text.empty() ? value : fallback;
-}
-
 // ---- the reader
-
-// Cuts the text before the first `delimiter` from `line` (all of it when there is none); the line
-// keeps what follows, without leading blanks and control characters. Views into the line's text.
-std::string_view CutToken(std::string_view& line, char delimiter) {
-  const size_t at = line.find(delimiter);
-  if (at == std::string_view::npos) return std::exchange(line, {});
-  const std::string_view token = line.substr(0, at);
-  size_t next = at + 1;
-  while (next < line.size() && static_cast<unsigned char>(line[next]) <= ' ') ++next;
-  line.remove_prefix(next);
-  return token;
-}
 
 class TOBJReader {
 public:
   TOBJReader(TGLOBJVectorFile& file, TGLBaseMesh& mesh) : file_(file), mesh_(mesh) {}
 
   void Read(TStream& stream) {
-    std::string text(size_t(std::max<int64_t>(stream.Size() - stream.Position(), 0)), '\0');
-    text.resize(size_t(stream.Read(text.data(), int64_t(text.size()))));
+    const int64_t size = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+    const std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size_t(size));
+    const std::string_view text(bytes.get(), size_t(stream.Read(bytes.get(), size)));
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
-    std::string line;
     for (size_t at = 0; at < text.size() || lineNumber_ == 0;) {
-      NextLine(text, at, line);
+      const std::string_view line = NextLine(text, at);
       ++lineNumber_;
       // A line of blanks only counts as empty (a line that starts with blanks before a command does not).
-      const bool blank = line.find_first_not_of(' ') == std::string::npos;
+      const bool blank = std::all_of(line.begin(), line.end(), IsSeparator);
       if (!blank && line[0] != '#' && line[0] != '$') ReadLine(line);
       if (at >= text.size()) break;
     }
     object_->FaceGroups().SortByMaterial();
     FillMissingNormals();
+    TrimLists();
   }
 
 private:
   [[noreturn]] void Fail(const std::string& message) const { throw EGLOBJFileError(message, lineNumber_); }
 
-  // One line from `at` into `line`; CR, LF, CR LF and LF CR each end one line (two equal ones end
-  // two, so line numbers count blank lines); tabs become blanks.
-  static void NextLine(const std::string& text, size_t& at, std::string& line) {
-    size_t end = at;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    line.assign(text, at, end - at);
-    std::replace(line.begin(), line.end(), '\t', ' ');
+  // The line from `at`, moving `at` past its end: CR, LF, CR LF and LF CR each end one line (two
+  // equal ones end two, so line numbers count blank lines).
+  static std::string_view NextLine(std::string_view text, size_t& at) {
+    const size_t end = FindLineEnd(text, at);
+    const std::string_view line = text.substr(at, end - at);
     at = end;
     if (at < text.size()) {
       const char c = text[at++];
       if (at < text.size() && (text[at] == '\r' || text[at] == '\n') && text[at] != c) ++at;
     }
+    return line;
   }
 
+  // Commands of one or two letters as one key for a switch (0 for longer or empty ones).
+  static int ShortCommandKey(std::string_view command) {
+    auto up = [](char c) { return int(static_cast<unsigned char>(UpCase(c))); };
+    if (command.size() == 1) return up(command[0]);
+    if (command.size() == 2) return 0x10000 | up(command[0]) << 8 | up(command[1]);
+    return 0;
+  }
+  static constexpr int TwoLetters(char a, char b) { return 0x10000 | a << 8 | b; }
+
   void ReadLine(std::string_view line) {
-    const std::string_view command = CutToken(line, ' ');
-    auto is = [&](std::string_view name) { return SameText(command, name); };
-    if (is("V")) {
-      const TVector4f v = ReadNumbers(line, 4);
-      object_->Vertices().AppendXYZ(v.x, v.y, v.z);
-    } else if (is("VT")) {
-      const TVector4f v = ReadNumbers(line, 3);
-      object_->TexCoords().AppendXY(v.x, v.y);
-    } else if (is("VN")) {
-      const TVector4f v = ReadNumbers(line, 3);
-      object_->Normals().AppendXYZ(v.x, v.y, v.z);
-    } else if (is("F")) {
-      ReadFace(line);
-    } else if (is("G")) {
-      SelectFaceGroup(std::string(CutToken(line, ' ')), materialName_);
-    } else if (is("MTLLIB")) {
-      libraryFileName_ = CutToken(line, ' ');
-    } else if (is("USEMTL")) {
-      materialName_ = AllocateMaterial(std::string(CutToken(line, ' ')));
+    const std::string_view command = CutWord(line);
+    switch (ShortCommandKey(command)) {
+      case 'V': {
+        const TVector4f v = ReadNumbers(line, 4);
+        AppendGrowing(object_->Vertices(), {v.x, v.y, v.z});
+        return;
+      }
+      case TwoLetters('V', 'T'): {
+        const TVector4f v = ReadNumbers(line, 3);
+        AppendGrowing(object_->TexCoords(), {v.x, v.y, 0});
+        return;
+      }
+      case TwoLetters('V', 'N'): {
+        const TVector4f v = ReadNumbers(line, 3);
+        AppendGrowing(object_->Normals(), {v.x, v.y, v.z});
+        return;
+      }
+      case 'F': ReadFace(line); return;
+      case 'G': SelectFaceGroup(std::string(CutWord(line)), materialName_); return;
+      case 'T':
+        current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
+        ReadCorners(line);
+        return;
+      case 'Q':
+        if (!current_) Fail("q-line without preceding t-line.");
+        ReadCorners(line);
+        return;
+      case TwoLetters('V', 'P'):
+      case 'O':
+      case 'S': return;
+    }
+    if (SameText(command, "MTLLIB")) {
+      libraryFileName_ = CutWord(line);
+    } else if (SameText(command, "USEMTL")) {
+      materialName_ = AllocateMaterial(std::string(CutWord(line)));
       SelectFaceGroup(current_ ? current_->Name() : std::string(), materialName_);
-    } else if (is("T")) {
-      current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
-      ReadCorners(line);
-    } else if (is("Q")) {
-      if (!current_) Fail("q-line without preceding t-line.");
-      ReadCorners(line);
-    } else if (!is("VP") && !is("O") && !is("S")) {
+    } else {
       Fail("Unsupported Command '" + UpperCase(command) + "'");
     }
   }
 
-  // Plain decimal numbers (optional minus, digits, point, exponent) convert directly; anything else
-  // (a plus sign, a comma as the point) through the platform's conversion, which takes them too.
-  float ParseNumber(std::string_view token) const {
-    const char* begin = token.data();
-    const char* end = begin + token.size();
-    const char first = token.empty() ? 0 : token[token[0] == '-' ? std::min<size_t>(1, token.size() - 1) : 0];
-    float fast = 0;
-    if ((IsDigitChar(first) || first == '.') && std::from_chars(begin, end, fast).ptr == end && std::isfinite(fast))
-      return fast;
-    double value;
-    if (!TryTextToFloat(token, value)) Fail("'" + std::string(token) + "' is not a valid floating-point constant.");
-    return float(value);
+  // Plain decimals convert directly; any other word (a plus sign, a comma as the point, a value
+  // beyond a float's range) through the platform's conversion, which takes them too.
+  float CutNumber(std::string_view& line) const {
+    float value;
+    if (CutPlainDecimal(line, value)) return value;
+    const std::string_view word = CutWord(line);
+    const char* end = word.data() + word.size();
+    const char first = word.empty() ? 0 : word[word[0] == '-' ? std::min<size_t>(1, word.size() - 1) : 0];
+    if (IsDigit(first) || first == '.') {
+      const std::from_chars_result exact = std::from_chars(word.data(), end, value);
+      if (exact.ptr == end && exact.ec == std::errc() && std::isfinite(value)) return value;
+    }
+    double wide;
+    if (!TryTextToFloat(word, wide)) Fail("'" + std::string(word) + "' is not a valid floating-point constant.");
+    return float(wide);
   }
-  static bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
   TVector4f ReadNumbers(std::string_view line, int n) {
     TVector4f values;
-    for (int i = 0; i < n && !line.empty(); ++i) values[i] = ParseNumber(CutToken(line, ' '));
+    for (int i = 0; i < n && !line.empty(); ++i) values[i] = CutNumber(line);
     return values;
   }
 
@@ -321,18 +350,17 @@ private:
 
   // Corners v, v/t, v/t/n or v//n: 0 is none, negative counts back from the last element read.
   void ReadCorners(std::string_view line) {
-    const int vertices = object_->Vertices().Count(), texCoords = object_->TexCoords().Count(),
-              normals = object_->Normals().Count();
-    auto index = [](std::string_view part, int count) {
-      const int r = TextToIntDefault(part, 0);
-      return r == 0 ? -1 : r < 0 ? count + r : r - 1;
+    const int counts[3] = {object_->Vertices().Count(), object_->TexCoords().Count(), object_->Normals().Count()};
+    auto index = [&](int reference, int list) {
+      return reference == 0 ? -1 : reference < 0 ? counts[list] + reference : reference - 1;
     };
+    int parts[3];
     while (!line.empty()) {
-      std::string_view corner = CutToken(line, ' ');
-      const int v = index(CutToken(corner, '/'), vertices);
-      const int t = index(CutToken(corner, '/'), texCoords);
-      const int n = index(CutToken(corner, '/'), normals);
-      current_->AddCorner(v, n, t);
+      if (!CutPlainCorner(line, parts)) {
+        std::string_view corner = CutWord(line);
+        for (int& part : parts) part = TextToIntDefault(CutToken(corner, '/'), 0);
+      }
+      current_->AddCorner(index(parts[0], 0), index(parts[2], 2), index(parts[1], 1));
     }
   }
 
@@ -372,7 +400,7 @@ private:
     if (!mtl_) {
       std::string text;
       if (!libraryFileName_.empty())
-        if (std::optional<std::string> path = file_.ResolveRelatedFile(libraryFileName_)) text = LoadStringFromFile(*path);
+        if (std::optional<std::string> path = file_.ResolveRelatedFile(libraryFileName_, &listings_)) text = LoadStringFromFile(*path);
       mtl_ = std::make_unique<TGLMTLFile>(text);
     }
     ApplyMaterial(*material, name);
@@ -399,9 +427,12 @@ private:
     front.SetShininess(TextToIntDefault(mtl.PropertyText(name, "Ns"), 1) & 255);
     const std::string texture = mtl.PropertyText(name, "map_Kd");
     if (texture.empty()) return;
+    std::optional<std::string> path = file_.ResolveRelatedFile(texture, &listings_);
+    if (!path) {
+      if (mesh_.IgnoreMissingTextures()) return;
+      throw ETexture("Could not open file: " + texture);
+    }
     try {
-      std::optional<std::string> path = file_.ResolveRelatedFile(texture);
-      if (!path) throw ETexture("Could not open file: " + texture);
       material.Texture()->Image()->LoadFromFile(*path);
       material.Texture()->SetDisabled(false);
       material.Texture()->SetTextureMode(tmModulate);
@@ -438,6 +469,18 @@ private:
     }
   }
 
+  // Gives back the room the lists grew into beyond what they hold.
+  void TrimLists() {
+    for (TBaseList* list : {static_cast<TBaseList*>(&object_->Vertices()), static_cast<TBaseList*>(&object_->Normals()),
+                            static_cast<TBaseList*>(&object_->TexCoords())})
+      list->SetCapacity(list->Count());
+    for (int g = 0; g < object_->FaceGroups().Count(); ++g)
+      if (auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(object_->FaceGroups().FaceGroupAt(g)))
+        for (TBaseList* list : {static_cast<TBaseList*>(&group->VertexIndices()), static_cast<TBaseList*>(&group->NormalIndices()),
+                                static_cast<TBaseList*>(&group->TexCoordIndices())})
+          list->SetCapacity(list->Count());
+  }
+
   TGLOBJVectorFile& file_;
   TGLBaseMesh& mesh_;
   TMeshObject* object_ = nullptr;
@@ -445,6 +488,7 @@ private:
   std::vector<std::pair<std::string, TOBJFGVertexNormalTexIndexList*>> groupNames_;
   std::string materialName_, libraryFileName_;
   std::unique_ptr<TGLMTLFile> mtl_;
+  TContentFolderListings listings_;  // for the material file and its textures, which share folders
   int lineNumber_ = 0;
 };
 

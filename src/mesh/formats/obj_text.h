@@ -1,0 +1,160 @@
+// The words and numbers of OBJ lines. Every line of a model passes through here, so the forms that
+// model files use (plain decimals, short integers) take a short inline path; every other form goes
+// to the general conversion, which decides alone what it accepts.
+#pragma once
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace kv::obj_text {
+
+// The position of the first CR or LF in `text` from `at`, or the text's size. Eight bytes at a
+// time: a byte equal to CR or LF leaves a zero in the word XORed with it, and (v - 0x01..) & ~v
+// sets the high bit of each zero byte of v; the lowest one set marks the first of them.
+inline size_t FindLineEnd(std::string_view text, size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+    for (; at + 8 <= text.size(); at += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      const uint64_t cr = word ^ (kOnes * '\r'), lf = word ^ (kOnes * '\n');
+      const uint64_t found = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits;
+      if (found) return at + size_t(std::countr_zero(found) / 8);
+    }
+  }
+  while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+  return at;
+}
+
+// Blanks and tabs separate the words of a line.
+inline bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+// Moves `at` past the delimiter that ends a token and the blanks and control characters after it.
+inline void SkipDelimiter(std::string_view line, size_t& at) {
+  do ++at;
+  while (at < line.size() && static_cast<unsigned char>(line[at]) <= ' ');
+}
+
+// The next word of `line`, cut at a blank or tab (all of the line when there is none); the line
+// keeps what follows, without leading blanks and control characters.
+inline std::string_view CutWord(std::string_view& line) {
+  size_t at = 0;
+  while (at < line.size() && !IsSeparator(line[at])) ++at;
+  const std::string_view word = line.substr(0, at);
+  if (at < line.size()) SkipDelimiter(line, at);
+  line.remove_prefix(at);
+  return word;
+}
+
+// The next part of `line`, cut at `delimiter` as CutWord cuts at blanks.
+inline std::string_view CutToken(std::string_view& line, char delimiter) {
+  size_t at = 0;
+  while (at < line.size() && line[at] != delimiter) ++at;
+  const std::string_view token = line.substr(0, at);
+  if (at < line.size()) SkipDelimiter(line, at);
+  line.remove_prefix(at);
+  return token;
+}
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The whole text as a decimal integer (one leading '+' allowed), else `fallback`: an optional minus
+// and up to nine digits directly, longer or other forms by std::from_chars.
+inline int TextToIntDefault(std::string_view text, int fallback) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (text.size() > size_t(negative) && text.size() - size_t(negative) <= 9) {
+    int value = 0;
+    size_t i = negative;
+    while (i < text.size() && IsDigit(text[i])) value = value * 10 + (text[i++] - '0');
+    if (i == text.size()) return negative ? -value : value;
+  }
+  int value = 0;
+  const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && stop == end && !text.empty() ? value : fallback;
+}
+
+// Cuts a plain corner from `line`: up to three parts separated by '/', each empty or an optional
+// minus and one to nine digits, the last ending the line or followed by a blank or tab. Gives the
+// parts' numbers (0 for an empty or missing part) and leaves the line as CutWord leaves it; false,
+// with the line untouched, for a corner of any other form.
+inline bool CutPlainCorner(std::string_view& line, int (&parts)[3]) {
+  size_t at = 0;
+  for (int k = 0;; ++k) {
+    const bool negative = at < line.size() && line[at] == '-';
+    at += negative;
+    const size_t start = at;
+    int value = 0;
+    for (; at < line.size() && IsDigit(line[at]); ++at) {
+      if (at - start == 9) return false;
+      value = value * 10 + (line[at] - '0');
+    }
+    if (negative && at == start) return false;
+    parts[k] = negative ? -value : value;
+    if (at == line.size() || IsSeparator(line[at])) {
+      while (++k < 3) parts[k] = 0;
+      break;
+    }
+    if (line[at] != '/' || k == 2) return false;
+    ++at;
+  }
+  if (at < line.size()) SkipDelimiter(line, at);
+  line.remove_prefix(at);
+  return true;
+}
+
+// Cuts a plain decimal from `line`: an optional minus, digits with an optional point and an
+// optional exponent, the number ending the line or followed by a blank or tab, of at most 19 digits,
+// below 2^53 without its point and with a power of ten within 22. Gives it converted to the nearest
+// float, as std::from_chars converts it, and leaves the line as CutWord leaves it; false, with the
+// line and `value` untouched, for any other word.
+// Mantissa and power of ten are exact doubles, so their product or quotient is the exact value
+// rounded once; rounding that double to a float gives the float nearest the exact value unless the
+// double lies exactly halfway between two floats, which the general conversion then settles.
+inline bool CutPlainDecimal(std::string_view& line, float& value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  const bool negative = p != end && *p == '-';
+  p += negative;
+  uint64_t mantissa = 0;
+  const char* const integerStart = p;
+  for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
+  ptrdiff_t digits = p - integerStart;
+  int exponent = 0;
+  if (p != end && *p == '.') {
+    const char* const fractionStart = ++p;
+    for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
+    exponent = -int(p - fractionStart);
+    digits += p - fractionStart;
+  }
+  if (digits == 0 || digits > 19) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negativeExponent = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    if (p == end || !IsDigit(*p)) return false;
+    int written = 0;
+    for (; p != end && IsDigit(*p); ++p)
+      if ((written = written * 10 + (*p - '0')) > 1000) return false;
+    exponent += negativeExponent ? -written : written;
+  }
+  if ((p != end && !IsSeparator(*p)) || mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return false;
+  const double exact = exponent < 0 ? double(mantissa) / kPowersOfTen[-exponent] : double(mantissa) * kPowersOfTen[exponent];
+  uint64_t bits;
+  std::memcpy(&bits, &exact, sizeof bits);
+  constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1, kHalfway = uint64_t(1) << 28;
+  if ((bits & kBelowFloat) == kHalfway) return false;
+  value = negative ? -float(exact) : float(exact);
+  size_t at = size_t(p - line.data());
+  if (at < line.size()) SkipDelimiter(line, at);
+  line.remove_prefix(at);
+  return true;
+}
+
+}  // namespace kv::obj_text

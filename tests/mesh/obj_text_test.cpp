@@ -1,0 +1,147 @@
+// The words and numbers of OBJ lines: line ends found a word at a time, plain decimals converted as
+// std::from_chars converts them, plain corners read as the general path reads them.
+#include "mesh/formats/obj_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace kv::obj_text {
+namespace {
+
+TEST(ObjText, LineEndsAreFoundAtEveryOffsetAndNoHighByteLooksLikeOne) {
+  // Filler bytes that differ from CR or LF in one bit only, or carry the high bit.
+  const std::string filler = "\x8d\x8a\x0c\x0b\x0e\xff\x80x\x1d\x2a";
+  for (char end : {'\r', '\n'})
+    for (size_t length = 0; length < 40; ++length) {
+      std::string text;
+      for (size_t i = 0; i < 48; ++i) text += filler[i % filler.size()];
+      EXPECT_EQ(FindLineEnd(text, 0), text.size());
+      text[length] = end;
+      text[length + 3] = end == '\r' ? '\n' : '\r';  // a later line end must not win
+      for (size_t from = 0; from <= length; ++from) EXPECT_EQ(FindLineEnd(text, from), length) << length << " " << from;
+      EXPECT_EQ(FindLineEnd(text, length + 1), length + 3);
+    }
+}
+
+// The whole word as std::from_chars reads it, when it reads all of it as a value in range.
+bool LibraryValue(std::string_view word, float& value) {
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return error == std::errc() && end == word.data() + word.size();
+}
+
+// Whatever the plain path takes, it takes as std::from_chars does, to the bit; it leaves the line
+// as CutWord does. Random words over the characters of numbers, and plain decimals of every length
+// and exponent.
+TEST(ObjText, PlainDecimalsConvertToTheBitAsTheLibraryDoes) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const std::string alphabet = "0123456789.-+eE,x";
+  int taken = 0;
+  for (int round = 0; round < 200000; ++round) {
+    std::string word;
+    if (round % 2) {
+      for (int n = 1 + pick(8); n > 0; --n) word += alphabet[size_t(pick(int(alphabet.size())))];
+    } else {
+      if (pick(2)) word += '-';
+      const int digits = 1 + pick(20), point = pick(digits + 2);
+      for (int d = 0; d < digits; ++d) word += (d == point ? "." : "") + std::to_string(pick(10));
+      if (pick(3) == 0) word += (pick(2) ? "e" : "E") + std::to_string(pick(60) - 30);
+    }
+    for (const char* rest : {"", " 7", "\t\x01 7"}) {
+      const std::string text = word + rest;
+      std::string_view line = text;
+      float fast = 0;
+      if (!CutPlainDecimal(line, fast)) {
+        EXPECT_EQ(line, text);
+        continue;
+      }
+      ++taken;
+      float library = 0;
+      ASSERT_TRUE(LibraryValue(word, library)) << word;
+      ASSERT_EQ(std::bit_cast<uint32_t>(fast), std::bit_cast<uint32_t>(library)) << word;
+      EXPECT_EQ(line, *rest ? "7" : "") << word;
+    }
+  }
+  EXPECT_GT(taken, 100000);
+}
+
+TEST(ObjText, ValuesHalfwayBetweenFloatsAndBeyondThePlainRangeAreLeftToTheLibrary) {
+  const struct {
+    const char* word;
+    bool plain;
+  } cases[] = {
+      {"16777217", false},          // 2^24 + 1: halfway, the library rounds to even
+      {"8388609.5", false},         // 2^23 + 1.5: halfway
+      {"16777217.000001", true},    // just above halfway: rounds up
+      {"9007199254740993", false},  // above 2^53
+      {"1e23", false},              // power of ten beyond 22
+      {"1.5e-21", true},
+      {"12345678901234567890", false},  // 20 digits
+      {".5", true},
+      {"1.", true},
+      {"-0", true},
+      {"1e", false},
+      {"1e+", false},
+      {"+1", false},
+      {"1,5", false},
+      {".", false},
+      {"-", false},
+      {"1.2.3", false},
+      {"0x1", false},
+  };
+  for (const auto& c : cases) {
+    std::string_view line = c.word;
+    float value = 0;
+    EXPECT_EQ(CutPlainDecimal(line, value), c.plain) << c.word;
+    float library = 0;
+    if (c.plain) {
+      EXPECT_TRUE(LibraryValue(c.word, library) && std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(library))
+          << c.word;
+    }
+  }
+}
+
+// The general path: the corner cut at blanks, each part cut at '/', the integer conversion.
+void GeneralCorner(std::string_view& line, int (&parts)[3]) {
+  std::string_view corner = CutWord(line);
+  for (int& part : parts) part = TextToIntDefault(CutToken(corner, '/'), 0);
+}
+
+TEST(ObjText, PlainCornersReadAsTheGeneralPathReadsThem) {
+  std::mt19937 random(11);
+  const std::string alphabet = "0123456789/-+ \t\x01x";
+  int taken = 0;
+  for (int round = 0; round < 100000; ++round) {
+    std::string text;
+    for (int n = 1 + int(random() % 14); n > 0; --n) text += alphabet[random() % alphabet.size()];
+    if (text[0] == ' ' || text[0] == '\t') continue;  // a line never starts with a separator here
+    std::string_view plain = text, general = text;
+    int fast[3] = {9, 9, 9}, expected[3];
+    if (!CutPlainCorner(plain, fast)) {
+      EXPECT_EQ(plain, text);
+      continue;
+    }
+    ++taken;
+    GeneralCorner(general, expected);
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(fast[k], expected[k]) << text << " part " << k;
+    ASSERT_EQ(plain, general) << text;
+  }
+  EXPECT_GT(taken, 10000);
+}
+
+TEST(ObjText, IntegersTakeOneLeadingPlusAndFallBackOtherwise) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {{"12", 12}, {"-7", -7}, {"+5", 5}, {"+-5", -5}, {"007", 7}, {"-0", 0}, {"2147483647", 2147483647},
+               {"-2147483648", -2147483647 - 1}, {"2147483648", 99}, {"", 99}, {"-", 99}, {"1x", 99}, {"++1", 99}};
+  for (const auto& c : cases) EXPECT_EQ(TextToIntDefault(c.text, 99), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace kv::obj_text
