@@ -61,6 +61,10 @@ void BuildBasicClasses(TScrUnit& unit) {
   AddEffectHandlers(families);
   AddAudioHandlers(families);
   AddWaterHandlers(families);
+  AddMaterialHandlers(families);
+  AddLightHandlers(families);
+  AddGuiTextHandlers(families);
+  AddPlayerControlHandlers(families);
   std::unordered_map<std::string_view, TFuncEvalEvent> handlers(families.begin(), families.end());
   for (const TBasicClassesDeclaration& declaration : BasicClassesDeclarations()) {
     auto handler = handlers.find(declaration.Name);

@@ -31,5 +31,9 @@ void AddRuntimeHandlers(TBasicClassesHandlers& handlers);
 void AddEffectHandlers(TBasicClassesHandlers& handlers);
 void AddAudioHandlers(TBasicClassesHandlers& handlers);
 void AddWaterHandlers(TBasicClassesHandlers& handlers);
+void AddMaterialHandlers(TBasicClassesHandlers& handlers);
+void AddLightHandlers(TBasicClassesHandlers& handlers);
+void AddGuiTextHandlers(TBasicClassesHandlers& handlers);
+void AddPlayerControlHandlers(TBasicClassesHandlers& handlers);
 
 }  // namespace kv
