@@ -253,6 +253,15 @@ public:
   // Every contact of both managers: the names, the map's collision script, then the collision and
   // (while the action key is held) interaction scripts of the game object touching "Player".
   void GLDCEManager1Collision(TObject* sender, TGLBaseSceneObject* object1, TGLBaseSceneObject* object2);
+  // ---- Loading screen (loading_screen.cpp) ----
+  // Unless "LoadImg" exists below Scene: the HUD sprite "LoadImg" below Scene, centred on
+  // GameViewer and as large as it, with the library material `materialName`, and its child HUD
+  // text "LoadText" at `textPosition` (viewer pixels) in the second font with `textColor` (a
+  // platform colour); then GameViewer paints at once.
+  void CreateLoadingScreen(const std::string& materialName, const std::string& text, TAffineVector3f textPosition,
+                           uint32_t textColor);
+  // Frees "LoadImg" and its text when it exists below Scene.
+  void FreeLoadingScreen();
   // The game start (see game_start.cpp).
   void InitGameTimer();
   void LoadGuiSkin();

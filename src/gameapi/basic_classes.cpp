@@ -65,6 +65,10 @@ void BuildBasicClasses(TScrUnit& unit) {
   AddModelHandlers(families);
   AddCreationHandlers(families);
   AddViewHandlers(families);
+  AddMaterialHandlers(families);
+  AddLightHandlers(families);
+  AddGuiTextHandlers(families);
+  AddPlayerControlHandlers(families);
   std::unordered_map<std::string_view, TFuncEvalEvent> handlers(families.begin(), families.end());
   for (const TBasicClassesDeclaration& declaration : BasicClassesDeclarations()) {
     auto handler = handlers.find(declaration.Name);

@@ -35,5 +35,9 @@ void AddAnimationHandlers(TBasicClassesHandlers& handlers);
 void AddModelHandlers(TBasicClassesHandlers& handlers);
 void AddCreationHandlers(TBasicClassesHandlers& handlers);
 void AddViewHandlers(TBasicClassesHandlers& handlers);
+void AddMaterialHandlers(TBasicClassesHandlers& handlers);
+void AddLightHandlers(TBasicClassesHandlers& handlers);
+void AddGuiTextHandlers(TBasicClassesHandlers& handlers);
+void AddPlayerControlHandlers(TBasicClassesHandlers& handlers);
 
 }  // namespace kv

@@ -7,16 +7,17 @@
 #include "game/game_effects.h"
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_access.h"
+#include "gameapi/property_handlers.h"
 
 namespace kv {
 
 namespace {
 
-// Calls `serve`(manager, info) for every effect of class Effect on the object ObjectName whose
+// Runs `serve`(manager, info) for every effect of class Effect on the object ObjectName whose
 // code is the one EffectName names (looked up again for each such effect, as the game does), in
 // the order of the object's effects.
-template <class Effect, class Serve>
-TFuncEvalEvent OnEffects(Serve serve) {
+template <class Effect>
+TFuncEvalEvent OnEffects(typename TPropertyHandlers<typename Effect::TEffectManager>::TServe serve) {
   return [serve](TProgramInfo& info) {
     TGLBaseSceneObject* object = LookupObjectParam(info, "ObjectName");
     if (!object) return;
@@ -33,71 +34,22 @@ TFuncEvalEvent OnEffects(Serve serve) {
   };
 }
 
-template <class T>
-T ParamAs(TProgramInfo& info, const char* param) {
-  const TVariant value = info.ReadVarValue(param);
-  if constexpr (std::is_same_v<T, float>) return float(value.AsFloat());
-  else if constexpr (std::is_same_v<T, bool>) return value.AsBoolean();
-  else return value.AsInteger();  // a Float rounds, halves to even
-}
-
-TVariant ResultOf(float value) { return TVariant(double(value)); }
-TVariant ResultOf(int32_t value) { return TVariant(value); }
-TVariant ResultOf(bool value) { return TVariant(value); }
-
 // One family of functions over the managers of effects of class Effect.
 template <class Effect>
-class TEffectFunctions {
-public:
+struct TEffectFunctions : TPropertyHandlers<typename Effect::TEffectManager> {
   using M = typename Effect::TEffectManager;
-  explicit TEffectFunctions(TBasicClassesHandlers& handlers) : h_(handlers) {}
-
-  // `setName` stores its parameter `param` through `set`; `getName` returns `get`.
-  template <class T>
-  void Property(const char* setName, const char* getName, T (M::*get)() const, void (M::*set)(T),
-                const char* param = "Value") {
-    h_.emplace_back(setName, OnEffects<Effect>([set, param](M& m, TProgramInfo& info) {
-                      (m.*set)(ParamAs<T>(info, param));
-                    }));
-    h_.emplace_back(getName, OnEffects<Effect>([get](M& m, TProgramInfo& info) { info.WriteResult(ResultOf((m.*get)())); }));
-  }
-
+  explicit TEffectFunctions(TBasicClassesHandlers& handlers) : TPropertyHandlers<M>(handlers, &OnEffects<Effect>) {}
   // The Enabled switch over Disabled.
   void Enabled(const char* setName, const char* getName) {
-    h_.emplace_back(setName, OnEffects<Effect>([](M& m, TProgramInfo& info) {
-                      m.SetDisabled(!ParamAs<bool>(info, "Enabled"));
-                    }));
-    h_.emplace_back(getName, OnEffects<Effect>([](M& m, TProgramInfo& info) { info.WriteResult(TVariant(!m.Disabled())); }));
+    this->Property(setName, getName, [](M& m) { return !m.Disabled(); }, [](M& m, bool on) { m.SetDisabled(!on); },
+                   "Enabled");
   }
-
-  // `setName` stores Red, Green, Blue and Alpha at once; the getters return one component each.
   void Colour(const char* setName, const std::array<const char*, 4>& getNames, TGLColor* (M::*colour)() const) {
-    h_.emplace_back(setName, OnEffects<Effect>([colour](M& m, TProgramInfo& info) {
-                      (m.*colour)()->SetRGBA(ParamAs<float>(info, "Red"), ParamAs<float>(info, "Green"),
-                                             ParamAs<float>(info, "Blue"), ParamAs<float>(info, "Alpha"));
-                    }));
-    for (int i = 0; i < 4; ++i)
-      h_.emplace_back(getNames[size_t(i)], OnEffects<Effect>([colour, i](M& m, TProgramInfo& info) {
-                        info.WriteResult(ResultOf((m.*colour)()->Color()[i]));
-                      }));
+    TPropertyHandlers<M>::Colour(setName, getNames, colour, TComponentWrite::AtOnce);
   }
-
-  // `setName` stores (X, Y, Z, 0); the getters return one component each.
   void Vector(const char* setName, const std::array<const char*, 3>& getNames, TGLCoordinates* (M::*vector)() const) {
-    h_.emplace_back(setName, OnEffects<Effect>([vector](M& m, TProgramInfo& info) {
-                      (m.*vector)()->SetVectorXYZ(ParamAs<float>(info, "X"), ParamAs<float>(info, "Y"),
-                                                  ParamAs<float>(info, "Z"));
-                    }));
-    for (int i = 0; i < 3; ++i)
-      h_.emplace_back(getNames[size_t(i)], OnEffects<Effect>([vector, i](M& m, TProgramInfo& info) {
-                        info.WriteResult(ResultOf((m.*vector)()->AsVector()[i]));
-                      }));
+    TPropertyHandlers<M>::Vector(setName, getNames, vector, TComponentWrite::AtOnce);
   }
-
-  void Handler(const char* name, void (*serve)(M&, TProgramInfo&)) { h_.emplace_back(name, OnEffects<Effect>(serve)); }
-
-private:
-  TBasicClassesHandlers& h_;
 };
 
 void AddFireHandlers(TBasicClassesHandlers& handlers) {

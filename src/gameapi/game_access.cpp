@@ -1,6 +1,7 @@
 // The running game as the handlers reach it.
 #include "gameapi/game_access.h"
 
+#include "core/material/lib_material.h"
 #include "platform/exceptions.h"
 #include "script/symbols.h"
 
@@ -21,6 +22,10 @@ TGLBaseSceneObject* FindObjectParam(TProgramInfo& info, std::string_view param) 
   TGLBaseSceneObject* object = LookupObjectParam(info, param);
   if (!object) TFormEventos::ShowScriptError("Object \"" + StringParam(info, param) + "\" not found.");
   return object;
+}
+
+TGLLibMaterial* LibMaterialParam(TProgramInfo& info) {
+  return GameMainForm(info).MaterialLibrary->Materials()->FindByName(StringParam(info, "MaterialName"));
 }
 
 void ShowNotCompatible(TProgramInfo& info, std::string_view param) {

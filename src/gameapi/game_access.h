@@ -11,6 +11,8 @@
 
 namespace kv {
 
+class TGLLibMaterial;
+
 // The running game's script host. Outside a game (scripts checked by kvscript --game) raises
 // "<function> needs a running game", which ends the script run.
 TFormEventos& RunningGame(TProgramInfo& info);
@@ -34,6 +36,10 @@ T* FindObjectParamOf(TProgramInfo& info, std::string_view param) {
   ShowNotCompatible(info, param);
   return nullptr;
 }
+
+// The library material MaterialName names in the game's material library (the whole name, with
+// regard to case); nullptr, silently, when there is none.
+TGLLibMaterial* LibMaterialParam(TProgramInfo& info);
 
 // A Float parameter in the single precision the engine stores.
 inline float SingleParam(TProgramInfo& info, std::string_view param) {

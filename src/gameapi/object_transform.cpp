@@ -37,22 +37,16 @@ bool FindPair(TProgramInfo& info, const char* first, const char* second, TGLBase
   return a && b;
 }
 
-// The library material MaterialName names in the game's library (exact name); none: nothing
-// happens and a getter returns 0.
-TGLLibMaterial* FindLibMaterial(TProgramInfo& info) {
-  return GameMainForm(info).MaterialLibrary->Materials()->FindByName(StringParam(info, "MaterialName"));
-}
-
 TFuncEvalEvent SetTextureOffset(int axis) {
   return [axis](TProgramInfo& info) {
-    if (TGLLibMaterial* material = FindLibMaterial(info))
+    if (TGLLibMaterial* material = LibMaterialParam(info))
       material->TextureOffset()->SetCoordinate(axis, SingleParam(info, "Offset"));
   };
 }
 
 TFuncEvalEvent GetTextureOffset(int axis) {
   return [axis](TProgramInfo& info) {
-    if (TGLLibMaterial* material = FindLibMaterial(info))
+    if (TGLLibMaterial* material = LibMaterialParam(info))
       info.WriteResult(FloatResult(material->TextureOffset()->AsVector()[axis]));
   };
 }

@@ -1,0 +1,85 @@
+// Player control functions: the keyboard as scripts poll it, the wait for a key's release, the
+// switches of the player's keyboard control and movement, the scripted walk, run and turn, the
+// player's angles, and the switch that leaves the character's animations to the scripts. They
+// only set the game's flags and turn Player through the navigator; the frame loop does the rest.
+#include "collision/navigator.h"
+#include "core/view/keyboard.h"
+#include "gameapi/basic_classes.h"
+#include "gameapi/game_access.h"
+
+namespace kv {
+
+namespace {
+
+// Yaws (horizontal) or pitches Player one degree at a time until the whole part of the
+// navigator's angle is `angle`. An angle the turn cannot reach (horizontally outside 0..359,
+// vertically beyond the navigator's lock) would turn it for ever: the turn stops once a step no
+// longer changes the angle, and after a full circle at most.
+void TurnPlayerTo(TGLNavigator& navigator, int32_t angle, bool horizontal) {
+  auto current = [&] { return horizontal ? navigator.HorizontalAngle() : navigator.VerticalAngle(); };
+  for (int step = 0; step < 360 && int32_t(current()) != angle; ++step) {
+    const float before = current();
+    if (horizontal) navigator.YawDegrees(1);
+    else navigator.PitchDegrees(1);
+    if (current() == before) return;
+  }
+}
+
+// A handler that sets one field of the game state to `value`.
+template <class T>
+TFuncEvalEvent SetState(T TGameState::*field, T value) {
+  return [field, value](TProgramInfo& info) { GameMainForm(info).State().*field = value; };
+}
+
+// A handler that sets a Boolean field of the game state from the parameter `param`.
+TFuncEvalEvent SetStateFrom(bool TGameState::*field, const char* param) {
+  return [field, param](TProgramInfo& info) {
+    GameMainForm(info).State().*field = info.ReadVarValue(param).AsBoolean();
+  };
+}
+
+}  // namespace
+
+void AddPlayerControlHandlers(TBasicClassesHandlers& h) {
+  h.emplace_back("IsKeyPress", [](TProgramInfo& info) {
+    info.WriteResult(IsVirtualKeyHeld(int(info.ReadVarValue("Key").AsInteger())));
+  });
+  // The key-up handler sets the flag when the awaited key is released.
+  h.emplace_back("SetWaitKeyUp", [](TProgramInfo& info) {
+    TGameState& state = GameMainForm(info).State();
+    state.WaitKeyReleased = false;
+    state.WaitKeyCode = int32_t(info.ReadVarValue("Key").AsInteger());
+  });
+  h.emplace_back("GetWaitKeyIsUp", [](TProgramInfo& info) {
+    info.WriteResult(GameMainForm(info).State().WaitKeyReleased);
+  });
+  h.emplace_back("SetKeyUpOK", SetStateFrom(&TGameState::WaitKeyReleased, "State"));
+  h.emplace_back("DisablePlayerMove", SetState(&TGameState::PlayerMoveEnabled, false));
+  h.emplace_back("EnablePlayerMove", SetState(&TGameState::PlayerMoveEnabled, true));
+  h.emplace_back("DisableMainActorControl", SetState(&TGameState::MainActorControlEnabled, false));
+  h.emplace_back("EnableMainActorControl", SetState(&TGameState::MainActorControlEnabled, true));
+  const struct {
+    const char* Name;
+    int32_t State;
+  } moves[] = {{"AutoMainActorMoveStop", 0},  {"AutoMainActorWalk", 1},     {"AutoMainActorRun", 2},
+               {"AutoMainActorWalkBack", 3},  {"AutoMainActorTurnRight", 4}, {"AutoMainActorTurnLeft", 5}};
+  for (const auto& move : moves) h.emplace_back(move.Name, SetState(&TGameState::AutoMoveState, move.State));
+  h.emplace_back("SetAutoAnimation", SetStateFrom(&TGameState::ScriptAnimationOverride, "Enabled"));
+  h.emplace_back("SetMainActorRotation", [](TProgramInfo& info) {
+    TurnPlayerTo(*GameMainForm(info).GLNavigator1, int32_t(info.ReadVarValue("Angle").AsInteger()),
+                 info.ReadVarValue("Horizontal").AsBoolean());
+  });
+  h.emplace_back("GetMainActorRotation", [](TProgramInfo& info) {
+    const TGLNavigator& navigator = *GameMainForm(info).GLNavigator1;
+    const bool horizontal = info.ReadVarValue("Horizontal").AsBoolean();
+    info.WriteResult(TVariant(int32_t(horizontal ? navigator.HorizontalAngle() : navigator.VerticalAngle())));
+  });
+  h.emplace_back("GetPlayerRotationX", [](TProgramInfo& info) {
+    info.WriteResult(TVariant(double(GameMainForm(info).GLNavigator1->HorizontalAngle())));
+  });
+  h.emplace_back("GetPlayerRotationY", [](TProgramInfo& info) {
+    info.WriteResult(TVariant(double(GameMainForm(info).GLNavigator1->VerticalAngle())));
+  });
+}
+
+}  // namespace kv
