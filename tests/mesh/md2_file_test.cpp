@@ -129,6 +129,7 @@ TEST(Md2File, TruncatedAndInconsistentFilesFailNamingTheFile) {
       {"frame count", 40, 3, "frame count"},
       {"vertex index", triangles, 0x00000003, "vertex index 3"},
       {"texture index", triangles + 6, 0x00000004, "texture coordinate index 4"},
+      {"negative vertex index", triangles + 2, 0x0000FFFF, "vertex index -1"},
   };
   for (const Case& c : cases) {
     std::string bad = good;

@@ -49,6 +49,26 @@ int CheckedCount(int32_t count, uint64_t recordSize, const TByteReader& r, const
   return count;
 }
 
+// Every corner's vertex and texture coordinate index within their counts. All are checked in one
+// pass without branches; only a bad file searches for the first bad index, to name it.
+void CheckTriangleIndices(const uint8_t* triangles, int count, int vertices, int texCoords) {
+  bool bad = false;
+  for (int t = 0; t < count; ++t) {
+    const uint8_t* p = triangles + 12 * t;
+    for (int k = 0; k < 3; ++k)  // a negative index is beyond any count as unsigned
+      bad |= (uint32_t(I16(p + 2 * k)) >= uint32_t(vertices)) | (uint32_t(I16(p + 6 + 2 * k)) >= uint32_t(texCoords));
+  }
+  for (int t = 0; bad && t < count; ++t) {
+    const uint8_t* p = triangles + 12 * t;
+    for (int k = 2; k >= 0; --k) {  // stored c, b, a
+      const int v = I16(p + 2 * k), tc = I16(p + 6 + 2 * k);
+      if (v < 0 || v >= vertices) FailMD2(Format("triangle %d: vertex index %d outside 0..%d", t, v, vertices - 1));
+      if (tc < 0 || tc >= texCoords)
+        FailMD2(Format("triangle %d: texture coordinate index %d outside 0..%d", t, tc, texCoords - 1));
+    }
+  }
+}
+
 // Makes the frames of one MD2 object on first use: positions from the packed bytes, and normals
 // generated from the triangles when they are first read.
 class TMD2FrameSource : public TMorphTargetSource {
@@ -108,15 +128,7 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     FailMD2(Format("frame size %d cannot hold %d vertices", frameSize, vertices));
   FrameTotal = CheckedCount(frames, uint64_t(frameSize), r, "frame");
 
-  for (int t = 0; t < triangles; ++t) {
-    const uint8_t* p = tri + 12 * t;
-    for (int k = 2; k >= 0; --k) {  // stored c, b, a
-      const int v = I16(p + 2 * k), tc = I16(p + 6 + 2 * k);
-      if (v < 0 || v >= vertices) FailMD2(Format("triangle %d: vertex index %d outside 0..%d", t, v, vertices - 1));
-      if (tc < 0 || tc >= texCoords)
-        FailMD2(Format("triangle %d: texture coordinate index %d outside 0..%d", t, tc, texCoords - 1));
-    }
-  }
+  CheckTriangleIndices(tri, triangles, vertices, texCoords);
   Triangles = tri;
   TexCoords = st;
   TexCoordTotal = texCoords;
