@@ -24,8 +24,13 @@ namespace {
 
 // Raises EReadError for the first index of `indices` that is negative or not below `limit`.
 void CheckIndexRange(const TIntegerList& indices, int limit, const char* what, const TMeshObject& mesh) {
+  // Every load checks every index: one pass without branches, then the search for the message.
+  const int32_t* items = indices.List();
+  bool bad = false;
+  for (int i = 0; i < indices.Count(); ++i) bad |= uint32_t(items[i]) >= uint32_t(limit);  // negatives too
+  if (!bad) return;
   for (int i = 0; i < indices.Count(); ++i) {
-    int v = indices[i];
+    int v = items[i];
     if (v < 0 || v >= limit)
       throw EReadError(Format("Mesh object \"%s\": %s index %d is %d, beyond the %d items", mesh.Name().c_str(),
                               what, i, v, limit));

@@ -21,6 +21,7 @@ KV_CLASS_IMPL(TMeshObjectList, TPersistentObjectList)
 // ---- TBaseMeshObject
 
 void TBaseMeshObject::Clear() {
+  normalsDeferred_ = false;
   normals_.Clear();
   vertices_.Clear();
 }
@@ -37,7 +38,7 @@ std::unique_ptr<TAffineVectorList> TBaseMeshObject::CollectTriangles(TAffineVect
   auto result = std::make_unique<TAffineVectorList>();
   if (vertices_.Count() % 3 == 0) {
     result->Assign(&vertices_);
-    if (normals) normals->AppendList(&normals_);
+    if (normals) normals->AppendList(&Normals());
   }
   return result;
 }
@@ -53,6 +54,7 @@ void TBaseMeshObject::GenerateNormals(const TIntegerList& vertexIndices, uint8_t
   };
   const int step = mode == moTriangles ? 3 : 1;
   if (!normalIndices) {
+    normalsDeferred_ = false;  // replaced whole
     normals_.Clear();
     normals_.AppendZeroed(vertices_.Count());
     TAffineVector3f* n = normals_.List();
@@ -75,6 +77,7 @@ void TBaseMeshObject::GenerateNormals(const TIntegerList& vertexIndices, uint8_t
     normals_.NormalizeItems();
     return;
   }
+  MakeDeferredNormals();  // appended to
   const int base = normals_.Count();
   std::vector<int> normalOfVertex(size_t(vertices_.Count()), -1);
   for (int i = 0; i + 2 < count; i += step) {
@@ -96,7 +99,7 @@ void TBaseMeshObject::WriteToArchive(TVirtualWriter& writer) const {
   writer.WriteInteger(1);
   writer.WriteString(name_);
   vertices_.WriteToArchive(writer);
-  normals_.WriteToArchive(writer);
+  Normals().WriteToArchive(writer);
   writer.WriteBoolean(visible_);
 }
 
@@ -106,6 +109,7 @@ void TBaseMeshObject::ReadFromArchive(TVirtualReader& reader) {
   if (version != 0 && version != 1) RaiseUnknownArchiveVersion(version);
   name_ = reader.ReadString();
   vertices_.ReadFromArchive(reader);
+  normalsDeferred_ = false;
   normals_.ReadFromArchive(reader);
   visible_ = version == 0 ? true : reader.ReadBoolean();
 }
@@ -275,20 +279,17 @@ void TMeshObjectList::DrawMeshes(TRenderContextInfo& rci) {
 }
 
 void TMeshObjectList::MorphTo(int i) {
-  for (int k = 0; k < Count(); ++k)
-    if (auto* morph = dynamic_cast<TMorphableMeshObject*>(MeshObjectAt(k))) morph->MorphTo(i);
+  for (int k = 0; k < Count(); ++k) MeshObjectAt(k)->MorphTo(i);
 }
 
 void TMeshObjectList::Lerp(int i1, int i2, float factor) {
-  for (int k = 0; k < Count(); ++k)
-    if (auto* morph = dynamic_cast<TMorphableMeshObject*>(MeshObjectAt(k))) morph->Lerp(i1, i2, factor);
+  for (int k = 0; k < Count(); ++k) MeshObjectAt(k)->Lerp(i1, i2, factor);
 }
 
 int TMeshObjectList::MorphTargetCount() const {
   int result = std::numeric_limits<int>::max();
   for (int k = 0; k < Count(); ++k)
-    if (auto* morph = dynamic_cast<const TMorphableMeshObject*>(MeshObjectAt(k)))
-      result = std::min(result, morph->MorphTargetCount());
+    if (const int count = MeshObjectAt(k)->MorphTargetCount(); count >= 0) result = std::min(result, count);
   return result == std::numeric_limits<int>::max() ? 0 : result;
 }
 

@@ -26,9 +26,15 @@ public:
   void SetName(const std::string& name) { name_ = name; }
   TAffineVectorList& Vertices() { return vertices_; }
   const TAffineVectorList& Vertices() const { return vertices_; }
-  // Empty, one per vertex, or a pool indexed by face groups.
-  TAffineVectorList& Normals() { return normals_; }
-  const TAffineVectorList& Normals() const { return normals_; }
+  // Empty, one per vertex, or a pool indexed by face groups. Deferred normals are made here, on
+  // their first read.
+  TAffineVectorList& Normals() { return MakeDeferredNormals(), normals_; }
+  const TAffineVectorList& Normals() const { return MakeDeferredNormals(), normals_; }
+  bool NormalsDeferred() const { return normalsDeferred_; }
+  // Makes deferred normals now; nothing when there are none.
+  void MakeDeferredNormals() const {
+    if (normalsDeferred_) const_cast<TBaseMeshObject*>(this)->MakeNormalsNow();
+  }
   // Invisible objects are not drawn but still count in triangles, extents and archives.
   bool Visible() const { return visible_; }
   void SetVisible(bool visible) { visible_ = visible; }
@@ -47,17 +53,36 @@ public:
   // one per distinct vertex used, whose indices go to normalIndices corner by corner.
   void GenerateNormals(const TIntegerList& vertexIndices, uint8_t mode, TIntegerList* normalIndices);
   void AssignVertices(const TAffineVectorList& list) { vertices_.Assign(&list); }
-  void AssignNormals(const TAffineVectorList& list) { normals_.Assign(&list); }
+  void AssignNormals(const TAffineVectorList& list) {
+    normalsDeferred_ = false;
+    normals_.Assign(&list);
+  }
 
   // Version 1: Name, Vertices, Normals, Visible (version 0 has no Visible).
   void WriteToArchive(TVirtualWriter& writer) const override;
   void ReadFromArchive(TVirtualReader& reader) override;
 
+protected:
+  // The normals are made by MakeNormals on their first read, unless they are replaced whole first
+  // (Clear, AssignNormals, GenerateNormals into Normals, reading an archive). For normals that
+  // are costly to make and seldom read, such as those of animation frames.
+  void DeferNormals() { normalsDeferred_ = true; }
+  // Makes the deferred normals into Normals; classes that defer them override it.
+  virtual void MakeNormals() {}
+
 private:
+  void MakeNormalsNow() {
+    normalsDeferred_ = false;
+    MakeNormals();
+  }
+
   std::string name_;
   TAffineVectorList vertices_;
   TAffineVectorList normals_;
   bool visible_ = true;
+  // Deferred normals are a cache of the object's state: reading them, even through a const
+  // reference, makes them.
+  bool normalsDeferred_ = false;
 };
 
 enum TMeshObjectMode : uint8_t { moTriangles, moTriangleStrip, moFaceGroups };
@@ -115,6 +140,12 @@ public:
   void DropMaterialCaches() { faceGroups_.DropMaterialCaches(); }
   // Raises EReadError naming the mesh object and the first face-group index beyond its lists.
   void ValidateIndices() const;
+
+  // ---- Morphing: only morphable mesh objects have morph targets ----
+  // The number of morph targets; -1 for objects that cannot morph.
+  virtual int MorphTargetCount() const { return -1; }
+  virtual void MorphTo(int i) { (void)i; }
+  virtual void Lerp(int i1, int i2, float factor) { (void)i1, (void)i2, (void)factor; }
 
   // ---- Drawing (mesh_object_rendering.cpp) ----
   virtual void InvalidatePreparedArrays();

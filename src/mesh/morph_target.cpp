@@ -18,6 +18,13 @@ TMeshMorphTarget::~TMeshMorphTarget() {
   if (owner_) owner_->Remove(this);
 }
 
+void TMeshMorphTarget::DeferNormalsTo(const TMorphTargetSource& source) {
+  normalsSource_ = &source;
+  DeferNormals();
+}
+
+void TMeshMorphTarget::MakeNormals() { normalsSource_->MakeNormals(*this); }
+
 void TMeshMorphTarget::WriteToArchive(TVirtualWriter& writer) const {
   TBaseMeshObject::WriteToArchive(writer);
   writer.WriteInteger(0);
@@ -46,6 +53,7 @@ void TMorphableMeshObject::CheckTargetIndex(int i) const {
 }
 
 void TMorphableMeshObject::SetTargetSource(std::unique_ptr<TMorphTargetSource> source) {
+  MakeDeferredNormals();  // from the targets about to go
   morphTargets_.Clear();
   targetSource_ = std::move(source);
   if (targetSource_) morphTargets_.SetCount(targetSource_->Count());
@@ -62,7 +70,8 @@ const TMeshMorphTarget& TMorphableMeshObject::FilledTarget(int i) const {
 
 void TMorphableMeshObject::FillAllTargets() const {
   if (!targetSource_) return;
-  for (int i = 0; i < morphTargets_.Count(); ++i) FilledTarget(i);
+  for (int i = 0; i < morphTargets_.Count(); ++i) FilledTarget(i).MakeDeferredNormals();
+  MakeDeferredNormals();
   targetSource_.reset();
 }
 
@@ -71,8 +80,18 @@ void TMorphableMeshObject::MorphTo(int i) {
   CheckTargetIndex(i);
   const TMeshMorphTarget& target = FilledTarget(i);
   if (target.Vertices().Count() > 0) Vertices().Assign(&target.Vertices());
-  if (target.Normals().Count() > 0) Normals().Assign(&target.Normals());
+  if (target.NormalsDeferred()) {
+    shownTarget_ = i;
+    DeferNormals();
+  } else if (target.Normals().Count() > 0) {
+    AssignNormals(target.Normals());
+  }
   InvalidatePreparedArrays();
+}
+
+void TMorphableMeshObject::MakeNormals() {
+  const TMeshMorphTarget& target = FilledTarget(shownTarget_);
+  if (target.Normals().Count() > 0) AssignNormals(target.Normals());
 }
 
 void TMorphableMeshObject::Lerp(int i1, int i2, float factor) {
@@ -97,8 +116,8 @@ void TMorphableMeshObject::TranslateVertices(const TAffineVector3f& delta) {
 }
 
 void TMorphableMeshObject::Clear() {
+  TMeshObject::Clear();  // first: the normals go, so none are made from the targets
   SetTargetSource(nullptr);
-  TMeshObject::Clear();
 }
 
 void TMorphableMeshObject::WriteToArchive(TVirtualWriter& writer) const {

@@ -9,6 +9,7 @@ namespace kv {
 
 class TMeshMorphTargetList;
 class TMorphableMeshObject;
+class TMorphTargetSource;
 
 // One frame; its vertex count equals the mesh object's, normals are empty or one per vertex.
 class TMeshMorphTarget : public TBaseMeshObject {
@@ -20,12 +21,18 @@ public:
   ~TMeshMorphTarget() override;
   TMeshMorphTargetList* Owner() const { return owner_; }
   void SetOwner(TMeshMorphTargetList* owner) { owner_ = owner; }
+  // The normals are made by `source` on their first read; the source must outlive that read.
+  void DeferNormalsTo(const TMorphTargetSource& source);
   // The base record, then version 0.
   void WriteToArchive(TVirtualWriter& writer) const override;
   void ReadFromArchive(TVirtualReader& reader) override;
 
+protected:
+  void MakeNormals() override;
+
 private:
   TMeshMorphTargetList* owner_ = nullptr;
+  const TMorphTargetSource* normalsSource_ = nullptr;
 };
 
 // The owning, ordered list of targets; index = frame number.
@@ -53,8 +60,11 @@ class TMorphTargetSource {
 public:
   virtual ~TMorphTargetSource() = default;
   virtual int Count() const = 0;
-  // Fills the new target i: its name, vertices and normals.
+  // Fills the new target i: its name, vertices and normals, or instead of the normals
+  // `target.DeferNormalsTo(*this)`, so that MakeNormals makes them when they are first read.
   virtual void Fill(int i, TMeshMorphTarget& target) const = 0;
+  // Makes the normals of a target that Fill deferred.
+  virtual void MakeNormals(TMeshMorphTarget& target) const { (void)target; }
 };
 
 // A mesh object with morph targets.
@@ -66,16 +76,17 @@ public:
   // Every target, filled from the target source first when there is one.
   TMeshMorphTargetList& MorphTargets() { return FillAllTargets(), morphTargets_; }
   const TMeshMorphTargetList& MorphTargets() const { return FillAllTargets(), morphTargets_; }
-  int MorphTargetCount() const { return morphTargets_.Count(); }
+  int MorphTargetCount() const override { return morphTargets_.Count(); }
   // Replaces the targets by the source's, each made on first use (MorphTo and Lerp make the frames
   // they show, any other access all of them); nullptr leaves no targets.
   void SetTargetSource(std::unique_ptr<TMorphTargetSource> source);
 
   // Copies target i's vertices (and normals, when it has them) into the object; nothing for
-  // i = 0 without targets; i must be below the target count (assertion).
-  virtual void MorphTo(int i);
+  // i = 0 without targets; i must be below the target count (assertion). Normals the target
+  // defers are copied when the object's are first read.
+  void MorphTo(int i) override;
   // Factor 0 or 1 is MorphTo; otherwise the interpolated vertices and renormalised normals.
-  virtual void Lerp(int i1, int i2, float factor);
+  void Lerp(int i1, int i2, float factor) override;
   // Moves the object's vertices and every target's.
   void TranslateVertices(const TAffineVector3f& delta) override;
   void Clear() override;
@@ -83,15 +94,22 @@ public:
   void WriteToArchive(TVirtualWriter& writer) const override;
   void ReadFromArchive(TVirtualReader& reader) override;
 
+protected:
+  // The normals of the target shown last, deferred by MorphTo.
+  void MakeNormals() override;
+
 private:
   void CheckTargetIndex(int i) const;
   // Target i, made by the source when its slot is still empty.
   const TMeshMorphTarget& FilledTarget(int i) const;
+  // Makes every target and every deferred normal, then drops the source.
   void FillAllTargets() const;
 
   // While a source is set, a target not made yet is an empty slot: the list caches the source.
+  // Deferred normals, the object's and its targets', exist only while the source is set.
   mutable TMeshMorphTargetList morphTargets_{this};
   mutable std::unique_ptr<TMorphTargetSource> targetSource_;
+  int shownTarget_ = 0;  // the target MorphTo showed last
 };
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,7 @@ TEST(Md2File, TruncatedAndInconsistentFilesFailNamingTheFile) {
       {"frame count", 40, 3, "frame count"},
       {"vertex index", triangles, 0x00000003, "vertex index 3"},
       {"texture index", triangles + 6, 0x00000004, "texture coordinate index 4"},
+      {"negative vertex index", triangles + 2, 0x0000FFFF, "vertex index -1"},
   };
   for (const Case& c : cases) {
     std::string bad = good;
@@ -155,6 +157,83 @@ TEST(Md2File, SharedModelsGiveTheirFramesAndAnimationGroups) {
     EXPECT_EQ(actor.Animations().AnimationAt(0)->Name(), "stand") << name;
     EXPECT_EQ(actor.Animations().AnimationAt(0)->StartFrame(), 0) << name;
     EXPECT_EQ(actor.EndFrame(), 197) << name;
+  }
+}
+
+// A frame's normals as the reader made them when it made every frame at load: generated from the
+// decoded positions and the triangles' corners.
+std::unique_ptr<TAffineVectorList> EagerNormals(const TFileMD2& file, int frame) {
+  TBaseMeshObject eager;
+  eager.Vertices().SetCount(file.VertexTotal);
+  file.DecodeFrame(frame, eager.Vertices().List());
+  TIntegerList corners;
+  corners.SetCount(3 * file.TriangleTotal);
+  file.DecodeCornerVertices(corners.List());
+  eager.GenerateNormals(corners, moTriangles, nullptr);
+  auto normals = std::make_unique<TAffineVectorList>();
+  normals->Assign(&eager.Normals());
+  return normals;
+}
+
+void ExpectSameBits(const TAffineVectorList& got, const TAffineVectorList& want, const std::string& path) {
+  ASSERT_EQ(got.Count(), want.Count()) << path;
+  EXPECT_EQ(std::memcmp(got.List(), want.List(), size_t(want.Count()) * sizeof(TAffineVector3f)), 0) << path;
+}
+
+TEST(Md2File, NormalsMadeOnFirstReadEqualTheEagerOnesOnEveryPath) {
+  const std::filesystem::path path =
+      std::filesystem::path(KV_SHARED_DIR) / "testdata" / "models" / "MD2" / "faerie.md2";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no shared model files";
+  TFileMD2 file;
+  {
+    TFileStream stream(path.string(), fmOpenRead);
+    file.LoadFromStream(stream);
+  }
+  const auto eager0 = EagerNormals(file, 0), eager7 = EagerNormals(file, 7);
+  const TAffineVectorList &frame0 = *eager0, &frame7 = *eager7;
+  TIntegerList corners;
+  corners.SetCount(3 * file.TriangleTotal);
+  file.DecodeCornerVertices(corners.List());
+  auto load = [&](TGLActor& actor) {
+    actor.LoadModelFile(path.string());
+    return &Object(actor);
+  };
+
+  {  // drawing and queries: the object's own list; the scaled vertices do not change the normals
+    TGLActor actor;
+    actor.AutoScaling().SetPoint(2, 3, 4);
+    const TMorphableMeshObject& object = *load(actor);
+    ExpectSameBits(object.Normals(), frame0, "Normals");
+  }
+  {  // ray casts and the octree: the triangles' corners
+    TGLActor actor;
+    load(actor);
+    TAffineVectorList normals, want;
+    actor.MeshObjects().CollectTriangles(nullptr, &normals);
+    for (int i = 0; i < corners.Count(); ++i) want.AppendVector(frame0[corners[i]]);
+    ExpectSameBits(normals, want, "CollectTriangles");
+  }
+  {  // an archive: the object and every frame; then a centred model, which moves every frame
+    TGLActor actor;
+    load(actor)->MorphTo(7);
+    TMeshObjectList copy;
+    copy.LoadArchiveFromString(actor.MeshObjects().SaveArchiveToString());
+    auto& copied = dynamic_cast<TMorphableMeshObject&>(*copy[0]);
+    ExpectSameBits(copied.Normals(), frame7, "archive");
+    for (int f = 0; f < file.FrameTotal; f += 49)
+      ExpectSameBits(copied.MorphTargets().TargetAt(f)->Normals(), *EagerNormals(file, f), "archive frame");
+    TGLActor centred;
+    centred.SetAutoCentering(macCenterX | macCenterY | macCenterZ);
+    ExpectSameBits(load(centred)->Normals(), frame0, "centred");
+  }
+  {  // the actor's blend between two frames
+    TGLActor actor;
+    TMorphableMeshObject& object = *load(actor);
+    object.Lerp(0, 7, 0.25f);
+    TAffineVectorList want;
+    want.InterpolateLists(frame0, frame7, 0.25f);
+    want.NormalizeItems();
+    ExpectSameBits(object.Normals(), want, "Lerp");
   }
 }
 

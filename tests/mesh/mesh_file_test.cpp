@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "mesh/base_mesh.h"
 #include "mesh/formats/glsm_file.h"
@@ -222,19 +223,19 @@ TEST(FreeFormLoading, AnUnknownExtensionLeavesTheMeshAsItWas) {
 
 TEST(FreeFormLoading, BadIndicesAreRefusedNamingTheFileAndNothingIsKept) {
   // Whatever the mesh object's mode: silhouettes read the face groups of every object.
-  for (TMeshObjectMode mode : {moFaceGroups, moTriangles}) {
+  for (auto [mode, bad] : {std::pair{moFaceGroups, 5}, std::pair{moTriangles, 5}, std::pair{moFaceGroups, -1}}) {
     TGLFreeForm source;
     TMeshObject* mesh = OneVertexMesh(source.MeshObjects());
     mesh->SetMode(mode);
     auto* group = new TFGVertexIndexList(&mesh->FaceGroups());
-    for (int i : {0, 0, 5}) group->AddIndex(i);
+    for (int i : {0, 0, bad}) group->AddIndex(i);
     TStringStream stream(source.MeshObjects().SaveArchiveToString());
     TGLFreeForm form;
     try {
       form.LoadModelStream("broken.glsm", stream);
-      ADD_FAILURE() << "index 5 of 1 vertex accepted";
+      ADD_FAILURE() << "index " << bad << " of 1 vertex accepted";
     } catch (const EReadError& e) {
-      EXPECT_NE(std::string(e.what()).find("index 2 is 5"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("index 2 is " + std::to_string(bad)), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find("broken.glsm"), std::string::npos) << e.what();
     }
     EXPECT_EQ(form.MeshObjects().Count(), 0);

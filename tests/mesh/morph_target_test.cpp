@@ -11,26 +11,36 @@
 namespace kv {
 namespace {
 
-// Frame i has one vertex at (i, 0, 0); every target made is noted in `made`.
+// Frame i has one vertex at (i, 0, 0) and the normal (0, 0, 1), or (i, 1, 0) when the normals are
+// deferred; every target made is noted in `made`, every deferred normal made in `normalsMade`.
 class TCountingSource : public TMorphTargetSource {
 public:
-  TCountingSource(int count, std::vector<int>& made) : count_(count), made_(made) {}
+  TCountingSource(int count, std::vector<int>& made, std::vector<int>* normalsMade = nullptr)
+      : count_(count), made_(made), normalsMade_(normalsMade) {}
   int Count() const override { return count_; }
   void Fill(int i, TMeshMorphTarget& target) const override {
     made_.push_back(i);
     target.SetName("F" + std::to_string(i));
     target.Vertices().AppendVector({float(i), 0, 0});
-    target.Normals().AppendVector({0, 0, 1});
+    if (normalsMade_) target.DeferNormalsTo(*this);
+    else target.Normals().AppendVector({0, 0, 1});
+  }
+  void MakeNormals(TMeshMorphTarget& target) const override {
+    const int i = int(target.Vertices()[0].x);
+    normalsMade_->push_back(i);
+    target.Normals().AppendVector({float(i), 1, 0});
   }
 
 private:
   int count_;
   std::vector<int>& made_;
+  std::vector<int>* normalsMade_;
 };
 
-TMorphableMeshObject* NewObject(TMeshObjectList& list, int frames, std::vector<int>& made) {
+TMorphableMeshObject* NewObject(TMeshObjectList& list, int frames, std::vector<int>& made,
+                                std::vector<int>* normalsMade = nullptr) {
   auto* object = new TMorphableMeshObject(&list);
-  object->SetTargetSource(std::make_unique<TCountingSource>(frames, made));
+  object->SetTargetSource(std::make_unique<TCountingSource>(frames, made, normalsMade));
   return object;
 }
 
@@ -81,6 +91,51 @@ TEST(MorphTargetSource, MovingTheObjectMovesFramesNotMadeYetAndClearDropsThem) {
   EXPECT_EQ(partial->MorphTargetCount(), 0);
   EXPECT_EQ(other, (std::vector<int>{1}));
   NewObject(list, 4, other)->MorphTo(2);
+}
+
+TEST(MorphTargetSource, DeferredNormalsAreMadeOnlyForTheFrameWhoseNormalsAreRead) {
+  TMeshObjectList list;
+  std::vector<int> made, normals;
+  TMorphableMeshObject* object = NewObject(list, 4, made, &normals);
+  object->MorphTo(1);
+  object->MorphTo(2);
+  EXPECT_EQ(made, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(normals.empty());
+  // Read through a const reference, as drawing and queries do.
+  const TMeshObject& shown = *object;
+  ASSERT_EQ(shown.Normals().Count(), 1);
+  EXPECT_EQ(shown.Normals()[0], (TAffineVector3f{2, 1, 0}));
+  EXPECT_EQ(normals, (std::vector<int>{2}));
+  object->MorphTo(1);
+  object->Lerp(1, 2, 0.5f);  // both frames' normals, made once each
+  EXPECT_EQ(normals, (std::vector<int>{2, 1}));
+
+  // Normals appended to are made first; normals replaced whole are never made.
+  object->MorphTo(3);
+  TIntegerList corners;
+  for (int k = 0; k < 3; ++k) corners.AppendValue(0);
+  TIntegerList normalIndices;
+  object->GenerateNormals(corners, moTriangles, &normalIndices);
+  EXPECT_EQ(object->Normals()[0], (TAffineVector3f{3, 1, 0}));
+  EXPECT_EQ(object->Normals().Count(), 2);
+  object->MorphTo(0);
+  object->AssignNormals(TAffineVectorList());
+  EXPECT_EQ(object->Normals().Count(), 0);
+  object->MorphTo(0);
+  object->Clear();
+  EXPECT_EQ(normals, (std::vector<int>{2, 1, 3}));
+
+  // Replacing the source keeps the shown frame's normals; reaching the targets makes every normal.
+  TMorphableMeshObject* other = NewObject(list, 3, made, &normals);
+  other->MorphTo(1);
+  other->SetTargetSource(std::make_unique<TCountingSource>(2, made, &normals));
+  EXPECT_EQ(other->Normals()[0], (TAffineVector3f{1, 1, 0}));
+  normals.clear();
+  other->MorphTo(0);
+  EXPECT_EQ(other->MorphTargets().TargetAt(1)->Normals()[0], (TAffineVector3f{1, 1, 0}));
+  EXPECT_EQ(normals, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(other->NormalsDeferred());
+  EXPECT_EQ(other->Normals()[0], (TAffineVector3f{0, 1, 0}));
 }
 
 }  // namespace

@@ -49,24 +49,49 @@ int CheckedCount(int32_t count, uint64_t recordSize, const TByteReader& r, const
   return count;
 }
 
-// Makes the frames of one MD2 object on first use: positions from the packed bytes, normals
-// generated from the triangles.
+// Every corner's vertex and texture coordinate index within their counts. All are checked in one
+// pass without branches; only a bad file searches for the first bad index, to name it.
+void CheckTriangleIndices(const uint8_t* triangles, int count, int vertices, int texCoords) {
+  bool bad = false;
+  for (int t = 0; t < count; ++t) {
+    const uint8_t* p = triangles + 12 * t;
+    for (int k = 0; k < 3; ++k)  // a negative index is beyond any count as unsigned
+      bad |= (uint32_t(I16(p + 2 * k)) >= uint32_t(vertices)) | (uint32_t(I16(p + 6 + 2 * k)) >= uint32_t(texCoords));
+  }
+  for (int t = 0; bad && t < count; ++t) {
+    const uint8_t* p = triangles + 12 * t;
+    for (int k = 2; k >= 0; --k) {  // stored c, b, a
+      const int v = I16(p + 2 * k), tc = I16(p + 6 + 2 * k);
+      if (v < 0 || v >= vertices) FailMD2(Format("triangle %d: vertex index %d outside 0..%d", t, v, vertices - 1));
+      if (tc < 0 || tc >= texCoords)
+        FailMD2(Format("triangle %d: texture coordinate index %d outside 0..%d", t, tc, texCoords - 1));
+    }
+  }
+}
+
+// Makes the frames of one MD2 object on first use: positions from the packed bytes, and normals
+// generated from the triangles when they are first read.
 class TMD2FrameSource : public TMorphTargetSource {
 public:
-  TMD2FrameSource(std::shared_ptr<const TFileMD2> file, const TIntegerList& vertexIndices) : file_(std::move(file)) {
-    vertexIndices_.Assign(&vertexIndices);
-  }
+  explicit TMD2FrameSource(std::shared_ptr<const TFileMD2> file) : file_(std::move(file)) {}
   int Count() const override { return file_->FrameTotal; }
   void Fill(int i, TMeshMorphTarget& target) const override {
     target.SetName("Frame" + std::to_string(i));
     target.Vertices().SetCount(file_->VertexTotal);
     file_->DecodeFrame(i, target.Vertices().List());
+    target.DeferNormalsTo(*this);
+  }
+  void MakeNormals(TMeshMorphTarget& target) const override {
+    if (vertexIndices_.Count() == 0) {
+      vertexIndices_.SetCount(3 * file_->TriangleTotal);
+      file_->DecodeCornerVertices(vertexIndices_.List());
+    }
     target.GenerateNormals(vertexIndices_, moTriangles, nullptr);
   }
 
 private:
   std::shared_ptr<const TFileMD2> file_;
-  TIntegerList vertexIndices_;  // the triangles' corners, for the normals
+  mutable TIntegerList vertexIndices_;  // the triangles' corners, decoded for the first normals
 };
 
 }  // namespace
@@ -103,15 +128,7 @@ void TFileMD2::LoadFromStream(TStream& stream) {
     FailMD2(Format("frame size %d cannot hold %d vertices", frameSize, vertices));
   FrameTotal = CheckedCount(frames, uint64_t(frameSize), r, "frame");
 
-  for (int t = 0; t < triangles; ++t) {
-    const uint8_t* p = tri + 12 * t;
-    for (int k = 2; k >= 0; --k) {  // stored c, b, a
-      const int v = I16(p + 2 * k), tc = I16(p + 6 + 2 * k);
-      if (v < 0 || v >= vertices) FailMD2(Format("triangle %d: vertex index %d outside 0..%d", t, v, vertices - 1));
-      if (tc < 0 || tc >= texCoords)
-        FailMD2(Format("triangle %d: texture coordinate index %d outside 0..%d", t, tc, texCoords - 1));
-    }
-  }
+  CheckTriangleIndices(tri, triangles, vertices, texCoords);
   Triangles = tri;
   TexCoords = st;
   TexCoordTotal = texCoords;
@@ -141,18 +158,22 @@ TMD2Frame TFileMD2::Frame(int frame) const {
   return out;
 }
 
-void TFileMD2::DecodeCorners(int32_t* vertexIndices, TAffineVector3f* texCoords) const {
+void TFileMD2::DecodeCornerVertices(int32_t* vertexIndices) const {
+  for (int t = 0; t < TriangleTotal; ++t) {
+    const uint8_t* p = Triangles + 12 * t;
+    for (int k = 0; k < 3; ++k) vertexIndices[3 * t + k] = I16(p + 2 * (2 - k));  // stored c, b, a
+  }
+}
+
+void TFileMD2::DecodeCornerTexCoords(TAffineVector3f* texCoords) const {
   // Each texture coordinate is divided once, then picked by the corners that share it.
   const auto scaled = std::make_unique_for_overwrite<TAffineVector3f[]>(size_t(TexCoordTotal));
   for (int i = 0; i < TexCoordTotal; ++i)
     scaled[size_t(i)] = {float(I16(TexCoords + 4 * i)) / float(SkinWidth),
                          -(float(I16(TexCoords + 4 * i + 2)) / float(SkinHeight)), 0};
   for (int t = 0; t < TriangleTotal; ++t) {
-    const uint8_t* p = Triangles + 12 * t;
-    for (int k = 0; k < 3; ++k) {  // stored c, b, a
-      vertexIndices[3 * t + k] = I16(p + 2 * (2 - k));
-      texCoords[3 * t + k] = scaled[size_t(I16(p + 6 + 2 * (2 - k)))];
-    }
+    const uint8_t* p = Triangles + 12 * t + 6;
+    for (int k = 0; k < 3; ++k) texCoords[3 * t + k] = scaled[size_t(I16(p + 2 * (2 - k)))];  // stored c, b, a
   }
 }
 
@@ -174,8 +195,9 @@ void TGLMD2VectorFile::LoadDataFromStream(TStream& stream) {
   const int corners = 3 * file->TriangleTotal;
   group->VertexIndices().SetCount(corners);
   group->TexCoords().SetCount(corners);
-  file->DecodeCorners(group->VertexIndices().List(), group->TexCoords().List());
-  object->SetTargetSource(std::make_unique<TMD2FrameSource>(file, group->VertexIndices()));
+  file->DecodeCornerVertices(group->VertexIndices().List());
+  file->DecodeCornerTexCoords(group->TexCoords().List());
+  object->SetTargetSource(std::make_unique<TMD2FrameSource>(file));
   if (TActorAnimations* animations = Animations()) {
     animations->Clear();
     for (size_t i = 0; i < file->AnimationStarts.size(); ++i) {

@@ -31,7 +31,8 @@ public:
   void DecodeFrame(int frame, TAffineVector3f* positions) const;
   // TriangleTotal x 3 corners, each file triangle (a, b, c) as c, b, a: the vertex index, and the
   // texture coordinate divided by the skin size as the mesh draws it, (s, -t, 0).
-  void DecodeCorners(int32_t* vertexIndices, TAffineVector3f* texCoords) const;
+  void DecodeCornerVertices(int32_t* vertexIndices) const;
+  void DecodeCornerTexCoords(TAffineVector3f* texCoords) const;
 
   int FrameTotal = 0;
   int VertexTotal = 0;
@@ -53,7 +54,8 @@ public:
 // digits; a name without trailing digits is kept whole.
 std::string_view MD2AnimationName(std::string_view frameName);
 
-// Reads MD2 files ("md2"). Each frame's positions and normals are decoded on first use.
+// Reads MD2 files ("md2"). Each frame's positions are decoded on first use, its normals when
+// they are first read.
 class TGLMD2VectorFile : public TVectorFile {
   KV_CLASS(TGLMD2VectorFile)
 public:
