@@ -78,8 +78,12 @@ void TMainForm::LoadSingleMeshCharacter(TClientDataSet& table, std::string_view 
   StoreForces(table);
   MainActor->SetFrameInterpolation(afpLinear);
   // The player's own mesh casts a shadow: it lies beside Scene, not below it, so it is registered
-  // itself rather than looked up by name below Scene, which finds nothing.
-  ShadowVolume->Occluders().RegisterCaster(MainActor, 0, scmRecursivelyVisible);
+  // itself rather than looked up by name below Scene, which finds nothing. A reload (the script
+  // function ReloadMainActor) keeps the one entry rather than adding a shadow pass each time.
+  TGLShadowVolumeCasters& occluders = ShadowVolume->Occluders();
+  bool registered = false;
+  for (int i = 0; i < occluders.Count() && !registered; ++i) registered = occluders.CasterAt(i)->Caster() == MainActor;
+  if (!registered) occluders.RegisterCaster(MainActor, 0, scmRecursivelyVisible);
   SetUpPlayerCollider(table, 15);
 }
 

@@ -57,6 +57,9 @@ TEST(PlayerCharacter, SingleMeshFromTheBlobWithValuesRoundedHalfToEvenColliderAn
   EXPECT_FLOAT_EQ(collider->Size()->Y(), 1.5f);
   EXPECT_TRUE(collider->OnCollision != nullptr);
   EXPECT_FLOAT_EQ(form.MainCamera->DepthOfView(), 321);
+  const int occluders = form.ShadowVolume->Occluders().Count();
+  form.LoadMainCharacter();
+  EXPECT_EQ(form.ShadowVolume->Occluders().Count(), occluders) << "a reload keeps the actor's one occluder entry";
 }
 
 TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTableCloses) {
