@@ -40,12 +40,12 @@ bool LibraryValue(std::string_view word, float& value) {
 TEST(ObjText, PlainDecimalsConvertToTheBitAsTheLibraryDoes) {
   std::mt19937 random(7);
   auto pick = [&](int n) { return int(random() % unsigned(n)); };
-  const std::string alphabet = "0123456789.-+eE,x";
+  const std::string alphabet = "0123456789.-+eE,x/:\xb0\xb9";
   int taken = 0;
   for (int round = 0; round < 200000; ++round) {
     std::string word;
     if (round % 2) {
-      for (int n = 1 + pick(8); n > 0; --n) word += alphabet[size_t(pick(int(alphabet.size())))];
+      for (int n = 1 + pick(14); n > 0; --n) word += alphabet[size_t(pick(int(alphabet.size())))];
     } else {
       if (pick(2)) word += '-';
       const int digits = 1 + pick(20), point = pick(digits + 2);

@@ -61,6 +61,36 @@ inline std::string_view CutToken(std::string_view& line, char delimiter) {
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// Reads the decimal digits from `p` on into `value` (value x 10^n + the n digits; beyond 19 digits
+// the value wraps) and returns the end of the digits. While eight bytes remain they are read as one
+// word: each byte XOR '0' is its digit value for a digit and 10 or more for anything else, and a
+// byte of 10 or more gets its high bit set by adding 0x76 (or has it already); the lowest high bit
+// marks the first non-digit. The digits before it, moved to the top of the word, are combined in
+// three multiplications.
+inline const char* AccumulateDigits(const char* p, const char* end, uint64_t& value) {
+  static constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kZeros = 0x3030303030303030, kHighBits = 0x8080808080808080;
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const uint64_t digits = word ^ kZeros;
+      const uint64_t stops = ((digits + 0x7676767676767676) | digits) & kHighBits;
+      const int n = stops ? std::countr_zero(stops) / 8 : 8;
+      if (n == 0) return p;
+      uint64_t v = digits << (8 * (8 - n));
+      v = v * 10 + (v >> 8);
+      v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+           (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+      value = value * kPowersOfTen[n] + uint32_t(v);
+      p += n;
+      if (n < 8) return p;
+    }
+  }
+  for (; p != end && IsDigit(*p); ++p) value = value * 10 + uint64_t(*p - '0');
+  return p;
+}
+
 // The whole text as a decimal integer (one leading '+' allowed), else `fallback`: an optional minus
 // and up to nine digits directly, longer or other forms by std::from_chars.
 inline int TextToIntDefault(std::string_view text, int fallback) {
@@ -129,7 +159,7 @@ inline bool CutPlainDecimal(std::string_view& line, float& value) {
   int exponent = 0;
   if (p != end && *p == '.') {
     const char* const fractionStart = ++p;
-    for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
+    p = AccumulateDigits(p, end, mantissa);
     exponent = -int(p - fractionStart);
     digits += p - fractionStart;
   }
