@@ -12,10 +12,11 @@ namespace kv {
 namespace {
 
 // Yaws (horizontal) or pitches Player one degree at a time until the whole part of the
-// navigator's angle is `angle`. An angle the turn cannot reach (horizontally outside 0..359,
-// vertically beyond the navigator's lock) would turn it for ever: the turn stops once a step no
-// longer changes the angle, and after a full circle at most.
+// navigator's angle is `angle`. An angle the turn cannot reach would turn it for ever: a
+// horizontal one outside 0..359 turns nothing, and a turn stops once a step no longer changes the
+// angle (the vertical lock) and after a full circle at most.
 void TurnPlayerTo(TGLNavigator& navigator, int32_t angle, bool horizontal) {
+  if (horizontal && (angle < 0 || angle > 359)) return;
   auto current = [&] { return horizontal ? navigator.HorizontalAngle() : navigator.VerticalAngle(); };
   for (int step = 0; step < 360 && int32_t(current()) != angle; ++step) {
     const float before = current();

@@ -164,6 +164,13 @@ TEST_F(MaterialFunctions, TextureImageLoadsAGameFileAndAMissingFileSaysSo) {
   EXPECT_EQ(Boxes(),
             "Script Error|2|File \"Data\\Gone.bmp\" not found!\nScript Error|2|File \"Gone.bmp\" not found!\n");
   EXPECT_EQ(Stone().Texture()->Image()->ImageWidth(), 4);
+  // A damaged picture ends the script run with the reader's message.
+  test::WriteBytes(folder_ / "Data" / "Bad.bmp", "BM not a bitmap");
+  EXPECT_EQ(Run("SetMaterialTextureImage('Stone', 'Data\\Bad.bmp'); PrintLn('not reached');"), "");
+  const std::string boxes = Boxes();
+  EXPECT_NE(boxes.find("ERROR|"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("not valid"), std::string::npos) << boxes;
+  EXPECT_EQ(Stone().Texture()->Image()->ImageWidth(), 4) << "the texture keeps its picture";
 }
 
 TEST_F(MaterialFunctions, AMaterialNameIsExactAndAMissOnlyLeavesTheDefault) {

@@ -52,7 +52,9 @@ TEST_F(PlayerControl, SwitchesAndMovementStatesSetTheGamesFlags) {
 
 TEST_F(PlayerControl, KeysAreReadAsTheKeyPollingSeesThem) {
   SetExtraHeldKeys([](int key) { return key == VK_UP || key == VK_SPACE; });
-  EXPECT_EQ(Run("Print(IsKeyPress(38)); Print(IsKeyPress(32)); PrintLn(IsKeyPress(40));"), "TrueTrueFalse\r\n");
+  EXPECT_EQ(Run("Print(IsKeyPress(38)); Print(IsKeyPress(32)); PrintLn(IsKeyPress(40));"
+                "Print(IsKeyPress(-1)); PrintLn(IsKeyPress(70000));"),
+            "TrueTrueFalse\r\nFalseFalse\r\n");
 }
 
 TEST_F(PlayerControl, OnlyTheAwaitedKeysReleaseSetsTheFlag) {
@@ -87,10 +89,18 @@ TEST_F(PlayerControl, RotationTurnsOneDegreeAtATimeAndTheGettersReadTheNavigator
 TEST_F(PlayerControl, ARotationTheTurnCannotReachEnds) {
   // The game's navigator locks the vertical angle at 0; horizontal angles lie in 0..360.
   Navigator().SetHorizontalAngle(10);
+  const TVector4f direction = form_.Player->Direction()->AsVector();
   Run("SetMainActorRotation(5, False); SetMainActorRotation(-3, False); SetMainActorRotation(400, True);"
-      "SetMainActorRotation(0, False);");
+      "SetMainActorRotation(-1, True); SetMainActorRotation(0, False);");
   EXPECT_EQ(Navigator().VerticalAngle(), 0);
-  EXPECT_FLOAT_EQ(Navigator().HorizontalAngle(), 10) << "a full circle ends where it started";
+  EXPECT_FLOAT_EQ(Navigator().HorizontalAngle(), 10);
+  EXPECT_EQ(form_.Player->Direction()->AsVector(), direction) << "nothing turned";
+  // With room to pitch, the turn goes up to the lock and stops there.
+  Navigator().SetMaxAngle(30);
+  Run("SetMainActorRotation(20, False);");
+  EXPECT_FLOAT_EQ(Navigator().VerticalAngle(), 20);
+  Run("SetMainActorRotation(50, False);");
+  EXPECT_FLOAT_EQ(Navigator().VerticalAngle(), 30);
 }
 
 // Player on a floor with its collider, as the character loader leaves it; frames run the game's
