@@ -61,14 +61,41 @@ namespace {
 constexpr int64_t kFileBufferSize = 16384;
 }
 
+namespace {
+
+int OpenFlags(unsigned mode) { return ((mode & 3) == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC; }
+
+[[noreturn]] void RaiseCannotOpen(const std::string& fileName, int error) {
+  throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName) {
   if (mode == fmCreate) {
     fd_ = open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     return;
   }
-  fd_ = open(fileName.c_str(), ((mode & 3) == fmOpenRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  fd_ = open(fileName.c_str(), OpenFlags(mode));
+  if (fd_ < 0) RaiseCannotOpen(fileName, errno);
+}
+
+std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& fileName, unsigned mode) {
+  // Opened first and asked what it is after: one lookup of the name instead of two. Without
+  // O_NONBLOCK a FIFO would wait here for a writer; on a regular file the flag changes nothing.
+  const int fd = open(fileName.c_str(), OpenFlags(mode) | O_NONBLOCK | O_NOCTTY);
+  struct stat status;
+  if (fd < 0) {
+    const int error = errno;  // a regular file that cannot be opened says why; anything else is not there
+    if (stat(fileName.c_str(), &status) == 0 && S_ISREG(status.st_mode)) RaiseCannotOpen(fileName, error);
+    return nullptr;
+  }
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<TFileStream>(new TFileStream(fileName, TOpenDescriptor{fd}));
 }
 
 TFileStream::~TFileStream() {

@@ -60,6 +60,11 @@ class TFileStream : public TStream {
   KV_CLASS(TFileStream)
 public:
   TFileStream(const std::string& fileName, unsigned mode);
+  // Opens an existing file (any mode but fmCreate) only when the name leads, through links, to a
+  // regular file; nullptr when it leads to nothing or to something else (a folder, a FIFO, a
+  // device), which is only opened without waiting, to be told apart, and closed at once. Raises
+  // EFOpenError as the constructor does when a regular file cannot be opened.
+  static std::unique_ptr<TFileStream> OpenRegularFile(const std::string& fileName, unsigned mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -79,6 +84,10 @@ public:
   const std::string& FileName() const { return fileName_; }
 
 private:
+  struct TOpenDescriptor {
+    int fd;
+  };
+  TFileStream(const std::string& fileName, TOpenDescriptor opened) : fileName_(fileName), fd_(opened.fd) {}
   // Hands the unwritten bytes to the file; false (errno kept in writeError_) when that fails.
   bool WriteBack();
   // One read or write call at `offset` (plain read and write once the file shows it cannot seek),

@@ -1,5 +1,6 @@
 // File streams: reads, writes and seeks across the buffer's edges, non-seekable files, write failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -106,6 +107,34 @@ TEST(FileStream, AFullDiskShowsInFlushAndInLongWrites) {
   }
   const std::string big(20000, 'x');
   EXPECT_THROW(full.WriteBuffer(big.data(), int64_t(big.size())), EWriteError);
+}
+
+// Only a regular file is opened; a name that leads elsewhere gives no stream, and a FIFO without a
+// writer does not hold the caller up.
+TEST(FileStream, OnlyRegularFilesOpenAsExistingFiles) {
+  const std::string file = TempPath("regular"), fifo = TempPath("fifo"), link = TempPath("link");
+  TMemoryStream("abcdef").SaveToFile(file);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  for (const std::string& name : {file, link}) {
+    for (unsigned mode : {unsigned(fmOpenRead), unsigned(fmOpenReadWrite) | fmShareDenyWrite}) {
+      std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(name, mode);
+      ASSERT_NE(stream, nullptr) << name;
+      EXPECT_EQ(stream->ReadAll(), "abcdef");
+      EXPECT_EQ(stream->FileName(), name);
+    }
+  }
+  auto written = TFileStream::OpenRegularFile(file, fmOpenWrite);
+  written->WriteBuffer("X", 1);
+  written->Flush();
+  EXPECT_EQ(TFileStream::OpenRegularFile(file, fmOpenRead)->ReadAll(), "Xbcdef");
+  for (const std::string& name : {TempPath("missing"), ::testing::TempDir(), fifo, std::string("/dev/null"),
+                                  file + "/below"})
+    for (unsigned mode : {unsigned(fmOpenRead), unsigned(fmOpenWrite)})
+      EXPECT_EQ(TFileStream::OpenRegularFile(name, mode), nullptr) << name << " " << mode;
+  unlink(link.c_str());
+  unlink(fifo.c_str());
+  unlink(file.c_str());
 }
 
 }  // namespace

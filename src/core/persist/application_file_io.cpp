@@ -7,9 +7,10 @@
 namespace kv {
 
 std::unique_ptr<TStream> OpenApplicationFileStream(const std::string& fileName, unsigned mode) {
-  if (mode != fmCreate && !ApplicationFileExists(fileName))
-    throw EFOpenError("File not found: \"" + fileName + "\"");
-  return std::make_unique<TFileStream>(fileName, mode);
+  if (mode == fmCreate) return std::make_unique<TFileStream>(fileName, mode);
+  std::unique_ptr<TStream> stream = TFileStream::OpenRegularFile(fileName, mode);
+  if (!stream) throw EFOpenError("File not found: \"" + fileName + "\"");
+  return stream;
 }
 
 bool ApplicationFileExists(const std::string& fileName) {

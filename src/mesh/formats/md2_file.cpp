@@ -136,6 +136,7 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   SkinHeight = skinHeight;
   FrameBytes = r.Take(size_t(frames) * size_t(frameSize));  // checked above to hold the header and vertices
   FrameSize = frameSize;
+  AnimationStarts.reserve(32);  // Quake II style models have about 20
   std::string_view previous;  // the animation of the frame before
   for (int f = 0; f < frames; ++f) {
     // Frames of one animation follow one another: only a change of name needs the search.
