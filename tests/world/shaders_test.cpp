@@ -54,12 +54,16 @@ TEST(CelShader, TheVertexProgramReadsTheShadeCoordinateFromTheUnitOfTheOptions) 
   TGLCelShader shader;
   const std::string plain = shader.GenerateVertexProgram();
   EXPECT_EQ(plain.substr(0, 45), "!!ARBvp1.0\r\nOPTION ARB_position_invariant;\r\nP");
-  EXPECT_NE(plain.find("\r\n   MOV result.color, state.material.diffuse;\r\n   DP3 result.texcoord[0].x, normal, light;\r\nEND"),
+  EXPECT_NE(plain.find("\r\n   MOV result.color, state.material.diffuse;\r\n"
+                       "   MOV result.texcoord[0].yzw, {0, 0, 0, 1};\r\n"
+                       "   DP3 result.texcoord[0].x, normal, light;\r\nEND"),
             std::string::npos);
   EXPECT_EQ(plain.find("result.texcoord[1]"), std::string::npos);
   shader.SetCelShaderOptions(csoTextured);
   const std::string textured = shader.GenerateVertexProgram();
-  EXPECT_NE(textured.find("   MOV result.texcoord[0], vertex.texcoord[0];\r\n   DP3 result.texcoord[1].x, normal, light;\r\nEND"),
+  EXPECT_NE(textured.find("   MOV result.texcoord[0], vertex.texcoord[0];\r\n"
+                          "   MOV result.texcoord[1].yzw, {0, 0, 0, 1};\r\n"
+                          "   DP3 result.texcoord[1].x, normal, light;\r\nEND"),
             std::string::npos);
 }
 
