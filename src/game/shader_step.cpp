@@ -15,9 +15,9 @@ namespace {
 void ConfigureDiffuseSpecular(TGameDiffuseSpecularShader& shader, TClientDataSet& row, int32_t mapLightCount) {
   shader.SetEnabled(row.FieldByName("Enabled").AsBoolean());
   shader.SetSpecularOutsideTexture(row.FieldByName("RealisticSpecular").AsBoolean());
-  shader.SpecularPower = float(row.FieldByName("SpecularPower").AsFloat());
-  shader.LightPower = float(row.FieldByName("LightPower").AsFloat());
-  shader.LightCount = mapLightCount;
+  shader.SetSpecularPower(float(row.FieldByName("SpecularPower").AsFloat()));
+  shader.SetLightPower(float(row.FieldByName("LightPower").AsFloat()));
+  shader.SetLightCount(mapLightCount);
 }
 
 void ConfigureCel(TGameCelShader& shader, TClientDataSet& row) {

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "game/material_columns.h"
-#include "game/stand_ins/shader_stand_ins.h"
+#include "world/cel_shader.h"
 #include "world/cg_shader.h"
+#include "world/glsl_diffuse_specular_shader.h"
 
 namespace kv {
 
@@ -20,8 +21,8 @@ class TClientDataSet;
 class TDataModule1;
 class TGLLibMaterial;
 
-using TGameDiffuseSpecularShader = TStandInGLSLMLDiffuseSpecularShader;
-using TGameCelShader = TStandInCelShader;
+using TGameDiffuseSpecularShader = TGLSLMLDiffuseSpecularShader;
+using TGameCelShader = TGLCelShader;
 
 // What the shader step did.
 enum class TShaderStepResult {

@@ -140,5 +140,42 @@ TEST_F(MaterialDrawing, ALitCubeIsBrighterOnTheFaceTowardsTheLight) {
   EXPECT_GT(away[0], 0);  // the ambient colour still shows on the far face
 }
 
+TEST_F(MaterialDrawing, ShaderRowsConfigureRealShadersThatDrawTheirMaterials) {
+  viewer_->Render();  // a context: the driver's GLSL support is known from here on
+  auto* light = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(scene_->Objects());
+  light->SetPositionXYZ(0, 0, 20);
+  test::WriteRows(root_ / "Data" / "DiffuseSpecularShaders.zrd", "CDSDiffuseSpecularShader",
+                  {{{"Codigo", "3"}, {"Nome", "O'Shine"}, {"Enabled", "True"}, {"RealisticSpecular", "True"},
+                    {"SpecularPower", "16.5"}, {"LightPower", "2"}}});
+  test::WriteRows(root_ / "Data" / "CelShaders.zrd", "CDSCelShader",
+                  {{{"Codigo", "4"}, {"Nome", "Toon"}, {"Enabled", "True"}, {"OutLines", "True"}, {"OutLineWidth", "2"},
+                    {"OutLineColorAlpha", "1"}}});
+  const std::string white = FramedPicture("bmp", {255, 255, 255});
+  LoadCubes({MaterialRow(1, "Metal", {{"TexDisabled", "False"}, {"TexImagem", white}, {"Shader", "O'Shine"},
+                                      {"ShaderType", "Diffuse Specular Shader"}}),
+             MaterialRow(2, "Toon", {{"FPDifuseColor", "clWhite"}, {"Shader", "Toon"}, {"ShaderType", "Cel Shader"}})},
+            3);
+  ASSERT_EQ(shaders_.GameDiffuseSpecularShaders().size(), 1u);
+  TGameDiffuseSpecularShader& shine = *shaders_.GameDiffuseSpecularShaders()[0];
+  EXPECT_EQ(library_.FindMaterial("Metal")->Shader(), &shine);
+  EXPECT_EQ(shine.Tag(), 3);
+  EXPECT_TRUE(shine.SpecularOutsideTexture());
+  EXPECT_EQ(shine.SpecularPower(), 16.5f);
+  EXPECT_EQ(shine.LightPower(), 2);
+  EXPECT_EQ(shine.LightCount(), 3);
+  // Lit face-on at twice the light's power, the white cube saturates.
+  ExpectNear(Draw("Metal"), {255, 255, 255}, 2);
+  EXPECT_TRUE(shine.Enabled());
+  EXPECT_NE(shine.ProgramHandle(), nullptr);
+
+  ASSERT_EQ(shaders_.GameCelShaders().size(), 1u);
+  TGameCelShader& toon = *shaders_.GameCelShaders()[0];
+  EXPECT_EQ(library_.FindMaterial("Toon")->Shader(), &toon);
+  // The face turned straight to the light takes the top shade, white on a white material.
+  ExpectNear(Draw("Toon"), {255, 255, 255}, 2);
+  EXPECT_TRUE(toon.Enabled());
+  EXPECT_NE(toon.VertexProgramName(), 0u);
+}
+
 }  // namespace
 }  // namespace kv

@@ -142,20 +142,16 @@ TEST_F(MaterialLoading, RowsOfOneCelCodeShareOneObjectConfiguredByTheLastRow) {
   EXPECT_EQ(hudShown_, 0);
 }
 
-TEST_F(MaterialLoading, ADiffuseSpecularRowConfiguresItsShaderForTheMapsLights) {
+TEST_F(MaterialLoading, ADiffuseSpecularShaderWithoutGLSLIsNotKeptAndTheHudSaysSo) {
+  // No context has shown GLSL support to this process: the shader is not supported.
   Write("DiffuseSpecularShaders.zrd", "CDSDiffuseSpecularShader",
-        {{{"Codigo", "3"}, {"Nome", "O'Shine"}, {"Enabled", "True"}, {"RealisticSpecular", "True"},
-          {"SpecularPower", "16.5"}, {"LightPower", "2"}}});
-  WriteMaterials({MaterialRow(1, "Metal", {{"Shader", "O'Shine"}, {"ShaderType", "Diffuse Specular Shader"}})});
+        {{{"Codigo", "3"}, {"Nome", "Shine"}, {"Enabled", "True"}, {"SpecularPower", "16.5"}}});
+  WriteMaterials({MaterialRow(1, "Metal", {{"Shader", "Shine"}, {"ShaderType", "Diffuse Specular Shader"}})});
   Load(3);
-  ASSERT_EQ(shaders_.GameDiffuseSpecularShaders().size(), 1u);
-  TGameDiffuseSpecularShader& shader = *shaders_.GameDiffuseSpecularShaders()[0];
-  EXPECT_EQ(Find("Metal")->Shader(), &shader);
-  EXPECT_EQ(shader.Tag(), 3);
-  EXPECT_TRUE(shader.SpecularOutsideTexture());
-  EXPECT_EQ(shader.SpecularPower, 16.5f);
-  EXPECT_EQ(shader.LightPower, 2);
-  EXPECT_EQ(shader.LightCount, 3);
+  EXPECT_TRUE(shaders_.GameDiffuseSpecularShaders().empty());
+  EXPECT_EQ(Find("Metal")->Shader(), nullptr);
+  EXPECT_EQ(hudShown_, 1);
+  EXPECT_EQ(owner_.ComponentCount(), 0);
 }
 
 TEST_F(MaterialLoading, ACgShaderIsNotSupportedTheMaterialLoadsWithoutItAndStderrSaysSoOnce) {

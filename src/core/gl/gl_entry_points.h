@@ -491,7 +491,14 @@
   X("GL_ARB_vertex_program", glGetVertexAttribdvARB) \
   X("GL_ARB_vertex_program", glGetVertexAttribfvARB) \
   X("GL_ARB_vertex_program", glGetVertexAttribivARB) \
-  X("GL_ARB_vertex_program", glGetVertexAttribPointervARB)
+  X("GL_ARB_vertex_program", glGetVertexAttribPointervARB) \
+  X("GL_ARB_vertex_program", glProgramStringARB) \
+  X("GL_ARB_vertex_program", glBindProgramARB) \
+  X("GL_ARB_vertex_program", glDeleteProgramsARB) \
+  X("GL_ARB_vertex_program", glGenProgramsARB) \
+  X("GL_ARB_vertex_program", glProgramEnvParameter4fvARB) \
+  X("GL_ARB_vertex_program", glProgramLocalParameter4fvARB) \
+  X("GL_ARB_vertex_program", glGetProgramivARB)
 
 // GL_ARB_vertex_buffer_object.
 #define KV_GL_ENTRY_POINTS_ARB_VERTEX_BUFFER_OBJECT(X) \

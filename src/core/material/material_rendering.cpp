@@ -126,33 +126,38 @@ bool TGLLibMaterial::SecondTextureUsable() {
 }
 
 void TGLLibMaterial::PrepareRender(TRenderContextInfo& rci) {
-  BeginTexCoordRoutingUpdate();
-  if (shader_ && shader_->ShaderStyle() == ssHighLevel) shader_->BeginUse(rci, this);
-  if (shader_ && shader_->ShaderStyle() == ssReplace) {
-    shader_->BeginUse(rci, this);
-    EndTexCoordRoutingUpdate();
-    return;
-  }
-  TGLLibMaterial* second = SecondTextureUsable() ? Texture2LibMaterial() : nullptr;
-  if (second && !second->Material()->Texture()->Enabled()) second = nullptr;
-  TGLTexture* own = material_->HasTexture() ? material_->Texture() : nullptr;
-  bool ownEnabled = own && own->Enabled();
-  if (second) {
-    if (!matrixIsIdentity_) rci.glStates->SetTextureMatrix(matrix_);
-    material_->PrepareRender(rci);
-    TGLTexture* secondTexture = second->Material()->Texture();
-    secondTexture->PrepareRenderSecondUnit(rci, second);
-    bool secondUser = secondTexture->MappingMode() == tmmUser;
-    if (ownEnabled && own->MappingMode() == tmmUser) {
-      secondUser ? RouteTexCoordsToBothUnits() : RouteTexCoordsToMainUnit();
+  // Applies the shaders, the material and the second texture inside one routing update.
+  auto apply = [&] {
+    if (shader_ && shader_->ShaderStyle() == ssHighLevel) shader_->BeginUse(rci, this);
+    if (shader_ && shader_->ShaderStyle() == ssReplace) return shader_->BeginUse(rci, this);
+    TGLLibMaterial* second = SecondTextureUsable() ? Texture2LibMaterial() : nullptr;
+    if (second && !second->Material()->Texture()->Enabled()) second = nullptr;
+    TGLTexture* own = material_->HasTexture() ? material_->Texture() : nullptr;
+    bool ownEnabled = own && own->Enabled();
+    if (second) {
+      if (!matrixIsIdentity_) rci.glStates->SetTextureMatrix(matrix_);
+      material_->PrepareRender(rci);
+      TGLTexture* secondTexture = second->Material()->Texture();
+      secondTexture->PrepareRenderSecondUnit(rci, second);
+      bool secondUser = secondTexture->MappingMode() == tmmUser;
+      if (ownEnabled && own->MappingMode() == tmmUser) {
+        secondUser ? RouteTexCoordsToBothUnits() : RouteTexCoordsToMainUnit();
+      } else {
+        secondUser ? RouteTexCoordsToSecondUnit() : RouteTexCoordsToMainUnit();
+      }
     } else {
-      secondUser ? RouteTexCoordsToSecondUnit() : RouteTexCoordsToMainUnit();
+      if (ownEnabled && !matrixIsIdentity_) rci.glStates->SetTextureMatrix(matrix_);
+      material_->PrepareRender(rci);
     }
-  } else {
-    if (ownEnabled && !matrixIsIdentity_) rci.glStates->SetTextureMatrix(matrix_);
-    material_->PrepareRender(rci);
+    if (shader_ && shader_->ShaderStyle() == ssLowLevel) shader_->BeginUse(rci, this);
+  };
+  BeginTexCoordRoutingUpdate();
+  try {
+    apply();
+  } catch (...) {
+    EndTexCoordRoutingUpdate();  // a shader that fails to start (it may raise) leaves no update open
+    throw;
   }
-  if (shader_ && shader_->ShaderStyle() == ssLowLevel) shader_->BeginUse(rci, this);
   EndTexCoordRoutingUpdate();
 }
 
