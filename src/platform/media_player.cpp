@@ -181,13 +181,18 @@ void TMediaPlayer::Open() {
   Fl::remove_timeout(&Tick, this);
   StopSoundTrack();
   playing_ = playNotify_ = false;
-  position_ = 0;
   pending_.clear();
   playback_.reset();
-  playback_ = std::make_unique<TPlayback>(fileName_);
+  Load(fileName_);
+  if (notify_) PostNotify(nvSuccessful);
+}
+
+// A fresh playback of the file, at its start, with its first frame on the display.
+void TMediaPlayer::Load(std::string fileName) {
+  position_ = 0;
+  playback_ = std::make_unique<TPlayback>(fileName);
   TVideoFrame first = playback_->FirstFrame();
   if (display_) display_->ShowPicture(std::move(first));
-  if (notify_) PostNotify(nvSuccessful);
 }
 
 void TMediaPlayer::Play() {
@@ -195,14 +200,8 @@ void TMediaPlayer::Play() {
   if (playing_) {
     if (playNotify_) PostNotify(nvSuperseded);
   } else {
-    if (playback_->Finished(position_)) {
-      // At the end: the file starts again from its first frame.
-      auto rewound = std::make_unique<TPlayback>(playback_->file.FileName());
-      playback_ = std::move(rewound);
-      position_ = 0;
-      TVideoFrame first = playback_->FirstFrame();
-      if (display_) display_->ShowPicture(std::move(first));
-    }
+    // At the end: the file starts again from its first frame.
+    if (playback_->Finished(position_)) Load(playback_->file.FileName());
     playing_ = true;
     soundTried_ = false;
     playStart_ = TClock::now() - std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(position_));

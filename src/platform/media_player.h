@@ -70,6 +70,7 @@ private:
   struct TPlayback;
   using TClock = std::chrono::steady_clock;
 
+  void Load(std::string fileName);
   void ShowDueFrames();
   void StartSoundTrack();
   void StopSoundTrack();

@@ -75,7 +75,7 @@ TVideoFile::TVideoFile(const std::string& fileName) : fileName_(fileName), state
   width_ = s.frame->width;
   height_ = s.frame->height;
   if (width_ <= 0 || height_ <= 0) Fail("a video frame without size");
-  if (int64_t(width_) * height_ > kMaxPicturePixels)
+  if (int64_t(width_) * height_ > kMaxVideoPixels)
     Fail("its pictures of " + std::to_string(width_) + " x " + std::to_string(height_) + " pixels are too large");
   pending_ = true;
 }

@@ -21,14 +21,14 @@ struct TVideoFrame {
 };
 
 // The largest picture played (pixels): 8K video; beyond it a frame alone takes hundreds of megabytes.
-constexpr int64_t kMaxPicturePixels = 7680 * 4320;
+constexpr int64_t kMaxVideoPixels = 7680 * 4320;
 
 class TVideoFile {
 public:
   // Opens `fileName` and its first video track and decodes its first frame (kept for the first
   // NextFrame). Raises EMCIDeviceError "Cannot play \"<file>\": <reason>" for a missing file,
   // one of no known format, one without a video track, one whose first frame does not decode and
-  // one whose pictures are larger than kMaxPicturePixels.
+  // one whose pictures are larger than kMaxVideoPixels.
   explicit TVideoFile(const std::string& fileName);
   ~TVideoFile();
   TVideoFile(const TVideoFile&) = delete;
