@@ -163,7 +163,11 @@ void TMainForm::CreateComponents() {
   GLSMFMOD1->SetCadencer(GLCadencer1);
   GLGuiLayout1 = NamedComponent<TGLGuiLayout>(this, "GLGuiLayout1");
   GLGuiLayout1->SetBitmapFont(GLWindowsBitmapFont1);
-  MediaPlayer1 = NamedComponent<TStandInMediaPlayer>(this, "MediaPlayer1");
+  // After the viewer: the panel's X window stacks above the viewer's.
+  VideoPanel = new TPanel(this, 0, 0, 28, 28);
+  VideoPanel->SetName("VideoPanel");
+  MediaPlayer1 = NamedComponent<TMediaPlayer>(this, "MediaPlayer1");
+  MediaPlayer1->SetDisplay(VideoPanel);
 }
 
 void TMainForm::StartSound() {
@@ -267,20 +271,21 @@ void TMainForm::CreateSceneTree() {
 }
 
 void TMainForm::FormCreate() {
-  MediaPlayer1->Notify = true;
-  MediaPlayer1->OnNotify = [this](TStandInMediaPlayer* player) { VideoNotifyHandler(player); };
+  MediaPlayer1->SetNotify(true);
+  MediaPlayer1->OnNotify = [this](TMediaPlayer* player) { VideoNotifyHandler(player); };
   state_.VideoNotifyCount = 0;
   initGameArmed_ = true;
   Fl::add_timeout(0.001, &InitGameTimeout, this);
   Fl::add_timeout(1.0, &TimerFPSTimeout, this);
 }
 
-void TMainForm::VideoNotifyHandler(TStandInMediaPlayer* player) {
+void TMainForm::VideoNotifyHandler(TMediaPlayer* player) {
   if (state_.VideoNotifyCount++ == 1) {
     player->Close();
     state_.VideoNotifyCount = 0;
+    VideoPanel->SetVisible(false);
   }
-  player->Notify = true;
+  player->SetNotify(true);
 }
 
 void TMainForm::Show() { window_->show(); }

@@ -43,6 +43,8 @@
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
 #include "platform/component.h"
+#include "platform/media_player.h"
+#include "platform/panel.h"
 #include "sound/sm_fmod.h"
 #include "sound/sound_library.h"
 #include "world/cube.h"
@@ -166,7 +168,8 @@ public:
   TGLGuiLayout* GLGuiLayout1 = nullptr;
   TGLWindowsBitmapFont *GLWindowsBitmapFont1 = nullptr, *GLWindowsBitmapFont2 = nullptr,
                        *GLWindowsBitmapFont3 = nullptr;
-  TStandInMediaPlayer* MediaPlayer1 = nullptr;
+  TPanel* VideoPanel = nullptr;          // hidden; PlayVideo shows it centred on the view
+  TMediaPlayer* MediaPlayer1 = nullptr;  // display VideoPanel
   TFormEventos* FormEventos = nullptr;  // the script host window, made by the game start
   TStandInDebugWindow* FormDebug = nullptr;  // shown by F12 in projects that allow debugging
   // Runs the game's compiled scripts in place of the event host when set (tests record runs).
@@ -265,7 +268,9 @@ public:
   // The game start (see game_start.cpp).
   void InitGameTimer();
   void LoadGuiSkin();
-  void VideoNotifyHandler(TStandInMediaPlayer* player);
+  // Counts the media player's notifications: at the second (the video's Open, then the end of its
+  // Play) it closes the player and hides VideoPanel; it asks for the next one every time.
+  void VideoNotifyHandler(TMediaPlayer* player);
 
 private:
   void ConnectInputHandlers();

@@ -1,10 +1,16 @@
 // Audio functions: sounds of the audio table (Data\Audio.zrd) loaded into the main window's sound
 // library and played, stopped and queried at objects through their sound emitters; and the audio
-// property functions, which scripts may call but which change nothing.
+// property functions, which scripts may call but which change nothing; and PlayVideo, which plays
+// a video file in the main window's video panel.
+#include <cmath>
+#include <filesystem>
+
 #include "game/data_module.h"
 #include "game/game_audio.h"
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_access.h"
+#include "platform/content_path.h"
+#include "platform/windows_path.h"
 #include "sound/sound_emitter.h"
 #include "sound/sound_library.h"
 
@@ -26,6 +32,43 @@ void ReadAudioRow(TMainForm& form, const std::string& name, const std::function<
 TGLBSoundEmitter* EmitterParam(TProgramInfo& info, const char* param) {
   TGLBaseSceneObject* object = FindObjectParam(info, param);
   return object ? FindOrAddSoundEmitter(object->Behaviours()) : nullptr;
+}
+
+// The native file a script's video name stands for. Games written on Windows name their files in
+// any letter case: a name inside the game folder that matches no file as written is looked up
+// there without regard to case.
+std::string VideoFilePath(const std::string& name) {
+  const std::optional<std::string> native = WindowsToNativePath(name);
+  if (!native) throw EMCIDeviceError("Cannot play \"" + name + "\": no such file");
+  std::error_code error;
+  if (std::filesystem::exists(*native, error)) return *native;
+  const auto inGame = std::filesystem::absolute(*native, error).lexically_normal().lexically_relative(
+      std::filesystem::absolute(GameContentPaths().Root(), error).lexically_normal());
+  if (inGame.empty() || *inGame.begin() == "..") return *native;
+  try {
+    return GameContentPaths().TryResolve(inGame.string()).value_or(*native);
+  } catch (const EInvalidContentPath&) {
+    return *native;
+  }
+}
+
+// Opens the video, sizes the panel to it, centres the panel on the view, shows it and plays.
+void PlayVideo(TMainForm& form, const std::string& name) {
+  TMediaPlayer& player = *form.MediaPlayer1;
+  TPanel& panel = *form.VideoPanel;
+  player.SetFileName(VideoFilePath(name));
+  player.Open();
+  const TRect video = player.DisplayRect();
+  panel.SetWidth(video.Width());
+  panel.SetHeight(video.Height());
+  // Single precision, rounded half to even.
+  const float left = float(form.GameViewer->w()) / 2 - float(panel.Width()) / 2;
+  const float top = float(form.GameViewer->h()) / 2 - float(panel.Height()) / 2;
+  panel.SetLeft(int(std::nearbyint(left)));
+  panel.SetTop(int(std::nearbyint(top)));
+  panel.SetVisible(true);
+  form.State().VideoNotifyCount = 0;
+  player.Play();
 }
 
 }  // namespace
@@ -65,6 +108,7 @@ void AddAudioHandlers(TBasicClassesHandlers& h) {
   for (const char* name : {"SetAudioMaxDistance", "GetAudioMaxDistance", "SetAudioMinDistance", "GetAudioMinDistance",
                            "SetAudioNumLoops", "GetAudioNumLoops", "SetAudioVolume", "GetAudioVolume"})
     h.emplace_back(name, [](TProgramInfo&) {});
+  h.emplace_back("PlayVideo", [](TProgramInfo& info) { PlayVideo(GameMainForm(info), StringParam(info, "FileName")); });
 }
 
 }  // namespace kv

@@ -6,4 +6,6 @@ add_dependencies(kv_gameapi_gltests korvanta)
 target_compile_definitions(kv_gameapi_tests PRIVATE KV_GAMEAPI_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/gameapi/scripts")
 target_compile_definitions(kv_gameapi_tests PRIVATE KVSCRIPT_EXE="$<TARGET_FILE:kvscript>")
 add_dependencies(kv_gameapi_tests kvscript)
-add_dependencies(kv_gameapi_gltests korvanta)
+# PlayVideo's tests encode their videos with FFmpeg.
+target_sources(kv_gameapi_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/video_fixture.cpp)
+target_link_libraries(kv_gameapi_gltests PRIVATE PkgConfig::FFMPEG)

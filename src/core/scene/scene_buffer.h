@@ -15,6 +15,7 @@
 #include "core/gl/render_context_info.h"
 #include "core/persist/update_able.h"
 #include "platform/glx_display.h"
+#include "platform/point.h"
 
 namespace kv {
 
@@ -81,11 +82,6 @@ public:
 private:
   TPickSortType sortType_;
   std::vector<TPickRecord> records_;
-};
-
-// A rectangle of window pixels, y down.
-struct TRect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
 // Context options of a buffer (a bit set).

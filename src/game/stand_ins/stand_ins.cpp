@@ -9,14 +9,6 @@ void AnnounceStandIn(const char* standIn, const char* real) {
   std::fprintf(stderr, "%s stands in for %s, which is not built yet\n", standIn, real);
 }
 
-void TStandInMediaPlayer::Play(const std::string& fileName) {
-  std::fprintf(stderr, "%s: video playback is not supported\n", fileName.c_str());
-  for (int i = 0; i < 2; ++i) {
-    Notify = false;
-    if (OnNotify) OnNotify(this);
-  }
-}
-
 void TStandInDebugWindow::Show() {
   ++ShowCount;
   std::fprintf(stderr, "the debug window is not built: nothing to show\n");

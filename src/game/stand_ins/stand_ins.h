@@ -47,15 +47,5 @@ public:
   void Show();
   int ShowCount = 0;
 };
-// Video playback: none on this platform yet; Play logs that and sends both completion
-// notifications at once, so that the game goes on as after a played video.
-class TStandInMediaPlayer : public TStandIn<TComponent, "TStandInMediaPlayer", "TMediaPlayer"> {
-public:
-  using TStandIn::TStandIn;
-  bool Notify = false;
-  std::function<void(TStandInMediaPlayer*)> OnNotify;
-  void Play(const std::string& fileName);
-  void Close() {}
-};
 
 }  // namespace kv

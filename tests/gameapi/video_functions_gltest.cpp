@@ -1,0 +1,103 @@
+// PlayVideo on a shown main window: the panel sized to the video and centred on the view, hidden
+// again by the game's notification handler once the video has played.
+#include <FL/Fl.H>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "game/event_host.h"
+#include "game/game_fixture.h"
+#include "game/main_form.h"
+#include "gameapi/basic_classes.h"
+#include "platform/content_path.h"
+#include "platform/dialogs.h"
+#include "platform/video_fixture.h"
+#include "platform/windows_path.h"
+#include "script/program.h"
+
+namespace kv {
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Fl::wait(0.005);
+  }
+  return true;
+}
+
+class VideoFunctions : public testing::Test {
+protected:
+  VideoFunctions() {
+    folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+    SetGameFolder(folder_.string() + "/");
+    SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
+    SetGameScriptUnits(&LinkGameScriptUnits);
+    form_ = std::make_unique<TMainForm>(nullptr, dataModule_, folder_.string() + "/", "Game");
+    form_->FormEventos = host_ = new TFormEventos(*form_);
+    form_->Show();
+  }
+  ~VideoFunctions() override {
+    form_.reset();
+    SetDialogScript({false, "", {}});
+    SetGameScriptUnits(nullptr);
+    SetGameFolder(".");
+  }
+  std::string Run(const std::string& text) {
+    auto program = std::shared_ptr<TProgram>(host_->ScriptForUse.Compile(text));
+    host_->ExecuteProgram(program);
+    return program->Result() ? program->Result()->Text : std::string();
+  }
+  std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
+  // The script's name of a file in the game folder: ProjectPath followed by `rest`.
+  std::string InGame(const std::string& rest) const { return NativeToWindowsPath(folder_.string() + "/") + rest; }
+
+  std::filesystem::path folder_;
+  TDataModule1 dataModule_;
+  std::unique_ptr<TMainForm> form_;
+  TFormEventos* host_ = nullptr;
+};
+
+TEST_F(VideoFunctions, TheVideoPlaysInACentredPanelThatTheSecondNotificationHides) {
+  std::filesystem::create_directories(folder_ / "Video");
+  test::WriteSolidColourVideo(folder_ / "Video" / "intro.avi", 320, 240, 25, {{0x00FF00, 8}});
+  TPanel& panel = *form_->VideoPanel;
+  EXPECT_FALSE(panel.Visible());
+  // Written as on Windows, in another letter case than on disk.
+  EXPECT_EQ(Run("PlayVideo('" + InGame("VIDEO\\Intro.AVI") + "'); PrintLn('on');"), "on\r\n");
+  EXPECT_EQ(Boxes(), "");
+  EXPECT_TRUE(panel.Visible());
+  EXPECT_EQ(panel.Left(), 236);
+  EXPECT_EQ(panel.Top(), 164);
+  EXPECT_EQ(panel.Width(), 320);
+  EXPECT_EQ(panel.Height(), 240);
+  EXPECT_EQ(form_->MediaPlayer1->Mode(), mpPlaying);
+  ASSERT_TRUE(PumpUntil([&] { return !panel.Visible(); })) << "the panel stays until the video has played";
+  EXPECT_EQ(form_->MediaPlayer1->Mode(), mpNotReady) << "the handler closed the player";
+  EXPECT_GE(form_->MediaPlayer1->Position(), 0);
+
+  // Again, while it still plays: the new video replaces it and plays to its own end.
+  Run("PlayVideo('" + InGame("Video\\intro.avi") + "');");
+  Fl::wait(0.05);
+  Run("PlayVideo('" + InGame("Video\\intro.avi") + "');");
+  Fl::wait(0.05);
+  EXPECT_TRUE(panel.Visible());
+  EXPECT_EQ(form_->MediaPlayer1->Mode(), mpPlaying);
+  ASSERT_TRUE(PumpUntil([&] { return !panel.Visible(); }));
+}
+
+TEST_F(VideoFunctions, AFileThePlayerCannotOpenEndsTheScriptRun) {
+  test::WriteBytes(folder_ / "broken.avi", "RIFF1234AVI LIST not really a video");
+  for (auto [name, reason] : {std::pair{"missing.avi", "No such file or directory"}, {"broken.avi", "no video track"}}) {
+    EXPECT_EQ(Run("PlayVideo('" + InGame(name) + "'); PrintLn('went on');"), "") << name;
+    EXPECT_NE(Boxes().find("ERROR|18|Cannot play \"" + folder_.string().substr(0, 20)), std::string::npos) << Boxes();
+    EXPECT_NE(Boxes().find(reason), std::string::npos) << Boxes();
+    EXPECT_FALSE(form_->VideoPanel->Visible());
+  }
+}
+
+}  // namespace
+}  // namespace kv

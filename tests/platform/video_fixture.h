@@ -1,0 +1,25 @@
+// Small videos made at test time with libavcodec's own encoders: each frame one solid colour.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace kv::test {
+
+struct TSolidFrames {
+  uint32_t Rgb = 0;  // 0xRRGGBB
+  int Count = 1;     // frames of this colour
+};
+
+// Writes `file` (container by its extension, e.g. ".avi" or ".mp4") with an MPEG-4 part 2 video
+// track of width x height at `framesPerSecond`, the runs of `frames` one after another; with a
+// sound track (16-bit PCM, a 440 Hz tone, mono, as long as the video) when `soundFrequency` is not
+// 0. Raises std::runtime_error when encoding fails.
+void WriteSolidColourVideo(const std::filesystem::path& file, int width, int height, int framesPerSecond,
+                           const std::vector<TSolidFrames>& frames, int soundFrequency = 0);
+
+// True when the pixel's channels are each within `tolerance` of `rgb` (the codec's colour
+// conversions shift solid colours by a few steps).
+bool NearColour(const uint8_t* pixel, uint32_t rgb, int tolerance = 12);
+
+}  // namespace kv::test
