@@ -53,6 +53,7 @@
 namespace kv {
 
 class TDataModule1;
+class TFormDebug;
 class TClientDataSet;
 class TTestRun;
 class TProgram;
@@ -168,7 +169,7 @@ public:
                        *GLWindowsBitmapFont3 = nullptr;
   TStandInMediaPlayer* MediaPlayer1 = nullptr;
   TFormEventos* FormEventos = nullptr;  // the script host window, made by the game start
-  TStandInDebugWindow* FormDebug = nullptr;  // shown by F12 in projects that allow debugging
+  TFormDebug* FormDebug = nullptr;  // the script debug window, shown by F12 in projects that allow debugging
   // Runs the game's compiled scripts in place of the event host when set (tests record runs).
   TRunGameScript ScriptRunner;
 

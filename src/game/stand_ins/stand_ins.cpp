@@ -17,9 +17,4 @@ void TStandInMediaPlayer::Play(const std::string& fileName) {
   }
 }
 
-void TStandInDebugWindow::Show() {
-  ++ShowCount;
-  std::fprintf(stderr, "the debug window is not built: nothing to show\n");
-}
-
 }  // namespace kv

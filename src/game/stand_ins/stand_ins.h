@@ -40,13 +40,6 @@ public:
 };
 
 // ---- Windows and modules of the program ----
-// The debug window: Show counts and says on stderr that there is no window to show.
-class TStandInDebugWindow : public TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug"> {
-public:
-  using TStandIn::TStandIn;
-  void Show();
-  int ShowCount = 0;
-};
 // Video playback: none on this platform yet; Play logs that and sends both completion
 // notifications at once, so that the game goes on as after a played video.
 class TStandInMediaPlayer : public TStandIn<TComponent, "TStandInMediaPlayer", "TMediaPlayer"> {
