@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "game/debug_form.h"
 #include "game/main_form.h"
 #include "platform/dialogs.h"
 #include "platform/scope_exit.h"
@@ -71,6 +72,9 @@ TFormEventos::TFormEventos(TMainForm& mainForm) : TComponent(&mainForm), mainFor
                               nullptr);
   InitializeUnit.Script.Set(&ScriptInit);
   scrStringsUnit1.Script.Set(&ScriptForUse);
+  scrSimpleDebugger1.OnDebug = [this](TProgram& program, const TExpr& statement) {
+    if (mainForm_.FormDebug) mainForm_.FormDebug->StepHook(program, statement);
+  };
   if (GameScriptUnits()) GameScriptUnits()(ScriptForUse);
   LoadMapTimer = new TTimer(this);
   LoadMapTimer->SetName("LoadMapTimer");
@@ -87,7 +91,10 @@ void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program) {
   if (!program || program->ProgramState() == psRunning) return;
   ++runDepth_;
   TScopeExit leave([this] { --runDepth_; });
-  if (mainForm_.State().DebugMode) program->AttachDebugger(&scrSimpleDebugger1);
+  if (mainForm_.State().DebugMode) {
+    program->AttachDebugger(&scrSimpleDebugger1);
+    if (mainForm_.FormDebug) mainForm_.FormDebug->LoadSource(*program);
+  }
   try {
     // A program that did not compile is refused at its first run, which adds the refusal to its
     // messages; later runs show the same messages again instead of adding it once more.

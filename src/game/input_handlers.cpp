@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/scene/camera.h"
+#include "game/debug_form.h"
 #include "game/main_form.h"
 #include "gui/gui_controls.h"
 #include "platform/virtual_keys.h"

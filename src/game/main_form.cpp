@@ -7,6 +7,7 @@
 
 #include "core/image/platform_helpers.h"
 #include "game/data_module.h"
+#include "game/debug_form.h"
 #include "game/game_material_links.h"
 #include "game/map_effects.h"
 #include "game/material_loading.h"
@@ -294,6 +295,9 @@ void TMainForm::FormClose() { state_.GameClosing = true; }
 
 void TMainForm::Close() {
   if (state_.GameClosing) return;
+  // The debug window goes with the game, and a script stopped at a step runs on, so that the
+  // close below is not put off for ever.
+  if (FormDebug) FormDebug->Close();
   // Nothing is freed under a running script: close once it has ended.
   if (scriptCalls_.RunDepth && scriptCalls_.RunDepth() > 0) {
     // A request that is already pending keeps its time: re-arming it on every call let a script

@@ -55,6 +55,7 @@
 namespace kv {
 
 class TDataModule1;
+class TFormDebug;
 class TClientDataSet;
 class TTestRun;
 class TProgram;
@@ -171,7 +172,7 @@ public:
   TPanel* VideoPanel = nullptr;          // hidden; PlayVideo shows it centred on the view
   TMediaPlayer* MediaPlayer1 = nullptr;  // display VideoPanel
   TFormEventos* FormEventos = nullptr;  // the script host window, made by the game start
-  TStandInDebugWindow* FormDebug = nullptr;  // shown by F12 in projects that allow debugging
+  TFormDebug* FormDebug = nullptr;  // the script debug window, shown by F12 in projects that allow debugging
   // Runs the game's compiled scripts in place of the event host when set (tests record runs).
   TRunGameScript ScriptRunner;
 

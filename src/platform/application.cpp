@@ -17,6 +17,10 @@ void TApplication::ProcessMessages() {
   if (X11Display()) Fl::check();
 }
 
+void TApplication::HandleMessage() {
+  if (X11Display()) Fl::wait(0.1);
+}
+
 void TApplication::Terminate() {
   terminated_ = true;
   // Fl::run returns once no window is shown.

@@ -12,6 +12,9 @@ public:
   void SetTitle(const std::string& title);
   // Handles the window events and timers that are due, without waiting.
   void ProcessMessages();
+  // Waits for the next window event or due timer (a tenth of a second at most) and handles what
+  // has come: the body of a loop that waits for the user without spinning.
+  void HandleMessage();
   // Asks the message loop to end; Terminated tells whether that was asked.
   void Terminate();
   bool Terminated() const { return terminated_; }

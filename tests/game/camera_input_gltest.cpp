@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/scene/camera.h"
+#include "game/debug_form.h"
 #include "game_fixture.h"
 #include "platform/virtual_keys.h"
 
@@ -105,26 +106,28 @@ TEST(MainCameraInput, WheelMouseUpAndDragMoveOnlyAThirdPersonDynamicCamera) {
 TEST(MainCameraInput, KeyUpSetsTheWaitLatchOrOpensTheDebugWindowOnlyWhenAllowed) {
   TFormUnderTest under(FreshFolder("game"));
   TMainForm& form = under.Form();
-  TStandInDebugWindow debug;
+  TFormDebug debug(nullptr, form.State());
   form.FormDebug = &debug;
   struct TCase {
     bool DebugAllowed;
     int WaitKey;
     int Key;
     bool Latch;
-    int DebugShown;
+    bool DebugShown;
   } cases[] = {
-      {true, 0, VK_F12, false, 1},     {false, 0, VK_F12, false, 0}, {true, VK_F12, VK_F12, true, 0},
-      {true, 'A', 'A', true, 0},       {true, 'A', 'B', false, 0},   {true, 0, 0, false, 0},
+      {true, 0, VK_F12, false, true},    {false, 0, VK_F12, false, false}, {true, VK_F12, VK_F12, true, false},
+      {true, 'A', 'A', true, false},     {true, 'A', 'B', false, false},   {true, 0, 0, false, false},
   };
   for (const TCase& c : cases) {
     form.State().ProjectDebugAllowed = c.DebugAllowed;
     form.State().WaitKeyCode = c.WaitKey;
     form.State().WaitKeyReleased = false;
-    debug.ShowCount = 0;
     form.FormKeyUp(c.Key);
     EXPECT_EQ(form.State().WaitKeyReleased, c.Latch) << c.Key;
-    EXPECT_EQ(debug.ShowCount, c.DebugShown) << c.Key;
+    EXPECT_EQ(debug.Visible(), c.DebugShown) << c.Key;
+    EXPECT_EQ(form.State().DebugMode, c.DebugShown) << c.Key;
+    debug.Close();
+    EXPECT_FALSE(form.State().DebugMode);
   }
   form.FormDebug = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "game/data_module.h"
+#include "game/debug_form.h"
 #include "game/event_host.h"
 #include "game/launch.h"
 #include "game/main_form.h"
@@ -53,8 +54,7 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
   auto* dataModule = new TDataModule1(&application);
   SetDataModule1(dataModule);
   auto* form = new TMainForm(&application, *dataModule, launch.GameFolder, launch.ExecutableName);
-  form->FormDebug = new TStandInDebugWindow(&application);
-  form->FormDebug->SetName("FormDebug");
+  form->FormDebug = new TFormDebug(&application, form->State());
   TTestRun run(std::move(hooks));
   form->SetTestRun(&run);
   run.Attach(*form);

@@ -9,9 +9,4 @@ void AnnounceStandIn(const char* standIn, const char* real) {
   std::fprintf(stderr, "%s stands in for %s, which is not built yet\n", standIn, real);
 }
 
-void TStandInDebugWindow::Show() {
-  ++ShowCount;
-  std::fprintf(stderr, "the debug window is not built: nothing to show\n");
-}
-
 }  // namespace kv

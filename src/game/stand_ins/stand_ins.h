@@ -39,13 +39,4 @@ public:
   const TClassInfo* ClassType() const override { return StaticClass(); }
 };
 
-// ---- Windows and modules of the program ----
-// The debug window: Show counts and says on stderr that there is no window to show.
-class TStandInDebugWindow : public TStandIn<TComponent, "TStandInDebugWindow", "TFormDebug"> {
-public:
-  using TStandIn::TStandIn;
-  void Show();
-  int ShowCount = 0;
-};
-
 }  // namespace kv
