@@ -39,5 +39,6 @@ void DeclareMFSystem(TScrUnit& unit);
 void DeclareMFWindow(TScrUnit& unit);
 void DeclareClassesX(TScrUnit& unit);
 void DeclareFTP(TScrUnit& unit);
+void DeclareADO(TScrUnit& unit);
 
 }  // namespace kv

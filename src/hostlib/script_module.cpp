@@ -24,6 +24,7 @@ TScriptModule::TScriptModule() {
       {UnitDialog, DeclareMFDialog, {"Internal", "ClassesX"}},
       {UnitClassesX, DeclareClassesX, {}},
       {UnitFTP, DeclareFTP, {"Internal"}},
+      {UnitADO, DeclareADO, {"Internal"}},
   };
   for (const TEntry& e : entries) {
     e.Unit.DependencyNames = e.Dependencies;
@@ -34,7 +35,7 @@ TScriptModule::TScriptModule() {
 
 std::vector<TScrUnit*> TScriptModule::Units() {
   return {&UnitBasic,  &UnitConnection, &UnitFile,   &UnitInfo,   &UnitIniFiles, &UnitRegistry, &UnitShell,
-          &UnitString, &UnitSystem,     &UnitWindow, &UnitDialog, &UnitClassesX, &UnitFTP};
+          &UnitString, &UnitSystem,     &UnitWindow, &UnitDialog, &UnitClassesX, &UnitFTP, &UnitADO};
 }
 
 void TScriptModule::SetScript(TScriptEngine* engine) {

@@ -1,6 +1,6 @@
 // The script module: the host units every game script sees without naming them (MFBasic,
 // MFConnection, MFFile, MFInfo, MFIniFiles, MFRegistry, MFShell, MFString, MFSystem, MFWindow,
-// MFDialog, ClassesX, FTP), attached together to the game's engine.
+// MFDialog, ClassesX, FTP, ADO), attached together to the game's engine.
 #pragma once
 #include <vector>
 
@@ -34,6 +34,7 @@ public:
   TScrUnit UnitDialog{"MFDialog"};
   TScrUnit UnitClassesX{"ClassesX"};
   TScrUnit UnitFTP{"FTP"};
+  TScrUnit UnitADO{"ADO"};  // databases (SQLite underneath)
 };
 
 // The process's script module, made on first use.
