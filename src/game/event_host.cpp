@@ -71,6 +71,9 @@ TFormEventos::TFormEventos(TMainForm& mainForm) : TComponent(&mainForm), mainFor
                               nullptr);
   InitializeUnit.Script.Set(&ScriptInit);
   scrStringsUnit1.Script.Set(&ScriptForUse);
+  for (TScrUnitComponent* unit : std::initializer_list<TScrUnitComponent*>{
+           &scrOpenGL1xUnit1, &scrSceneGraphUnit1, &scrVectorGeometryUnit1, &scrClassesUnit1})
+    unit->Script.Set(&ScriptForUse);
   if (GameScriptUnits()) GameScriptUnits()(ScriptForUse);
   LoadMapTimer = new TTimer(this);
   LoadMapTimer->SetName("LoadMapTimer");
