@@ -98,6 +98,7 @@ TEST_F(ScriptHost, SyntaxErrorShowsNothingAtCompileThenAtEveryRunUntilAbortEndsT
 }
 
 TEST_F(ScriptHost, GameScriptsReachTheEngineThroughItsUnits) {
+  probe_.DependencyNames.push_back("Classes");
   probe_.AddFunction("Box", {}, "TComponent", [this](TProgramInfo& info) {
     info.WriteResult(info.WrapExternalObject(TEngineObjectLink::For(box_), false, false));
   });
