@@ -1,9 +1,10 @@
 # Builds the demo game folder GAME from the text sources in SOURCE, staged in STAGE with the
-# pictures that KVDEMOGEN draws (the tables take them in with `@file: ../pictures/...`).
+# pictures that KVDEMOGEN draws (the tables take them in with `@file: ../pictures/...`) and the
+# sounds it makes (each stored as Audio/<audio row name>.zra, as the game reads them).
 # Each FILE.txt becomes the table FILE at the same place in GAME; RUNTIME is copied as GAME/demo.
 file(REMOVE_RECURSE ${STAGE} ${GAME})
 file(COPY ${SOURCE}/ DESTINATION ${STAGE} PATTERN CMakeLists.txt EXCLUDE PATTERN assemble.cmake EXCLUDE)
-file(MAKE_DIRECTORY ${STAGE}/pictures ${GAME}/Data)
+file(MAKE_DIRECTORY ${STAGE}/pictures ${STAGE}/sounds ${GAME}/Data ${GAME}/Audio)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -13,6 +14,7 @@ function(run)
 endfunction()
 
 run(${KVDEMOGEN} pictures ${STAGE}/pictures)
+run(${KVDEMOGEN} sounds ${STAGE}/sounds)
 file(GLOB_RECURSE tables RELATIVE ${STAGE} ${STAGE}/*.txt)
 foreach(text IN LISTS tables)
   string(REGEX REPLACE "\\.txt$" "" table ${text})
@@ -21,4 +23,5 @@ foreach(text IN LISTS tables)
   run(${KVTABLES} build ${STAGE}/${text} ${GAME}/${table})
 endforeach()
 file(COPY_FILE ${STAGE}/pictures/DefaultSkin.bmp ${GAME}/Data/DefaultSkin.bmp)
+file(COPY_FILE ${STAGE}/sounds/hum.wav ${GAME}/Audio/Hum.zra)
 file(COPY_FILE ${RUNTIME} ${GAME}/demo)

@@ -146,7 +146,7 @@ void TGLROAMPatch::SetOcclusionInterval(int interval) {
 }
 
 void TGLROAMPatch::LinkLowerX(TGLROAMPatch* patch, TGLROAMPatch* other) {
-  if (!other) return;
+  if (!patch || !other) return;
   if (!patch->FullDetail && !other->FullDetail) {
     ROAMNode(patch->firstRoot_).LeftNeighbour = other->secondRoot_;
     ROAMNode(other->secondRoot_).LeftNeighbour = patch->firstRoot_;
@@ -156,7 +156,7 @@ void TGLROAMPatch::LinkLowerX(TGLROAMPatch* patch, TGLROAMPatch* other) {
 }
 
 void TGLROAMPatch::LinkLowerY(TGLROAMPatch* patch, TGLROAMPatch* other) {
-  if (!other) return;
+  if (!patch || !other) return;
   if (!patch->FullDetail && !other->FullDetail) {
     ROAMNode(patch->firstRoot_).RightNeighbour = other->secondRoot_;
     ROAMNode(other->secondRoot_).RightNeighbour = patch->firstRoot_;

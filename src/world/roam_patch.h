@@ -68,8 +68,9 @@ public:
   int OcclusionCountdown() const { return occlusionCountdown_; }
   bool WasVisible() const { return wasVisible_; }
 
-  // `other` lies next to `patch` at lower x (lower y); nothing when other is nullptr. The trees are
-  // linked only when neither patch is drawn at full detail.
+  // `other` lies next to `patch` at lower x (lower y); nothing when either is nullptr (a tile out
+  // of view or without data has no patch). The trees are linked only when neither patch is drawn
+  // at full detail.
   static void LinkLowerX(TGLROAMPatch* patch, TGLROAMPatch* other);
   static void LinkLowerY(TGLROAMPatch* patch, TGLROAMPatch* other);
 

@@ -34,7 +34,8 @@ float Component(const std::string& triple, int index) {
 
 }  // namespace
 
-TDemoPlay PlayDemo(const std::string& name, int frames, const std::string& keys, int shotTick) {
+TDemoPlay PlayDemo(const std::string& name, int frames, const std::string& keys, int shotTick,
+                   const std::map<std::string, std::string>& extraEnv) {
   const fs::path game = FreshFolder(name), logs = FreshFolder(name + ".logs");
   // The program is large under the sanitizers: it gets a hard link where the file system allows one.
   for (const fs::directory_entry& entry : fs::directory_iterator(KV_DEMO_GAME)) {
@@ -50,6 +51,7 @@ TDemoPlay PlayDemo(const std::string& name, int frames, const std::string& keys,
   if (!keys.empty()) env["KV_KEYS"] = keys;
   const fs::path shot = logs / "shot.png";
   if (shotTick > 0) env["KV_SHOT"] = shot.string() + "@" + std::to_string(shotTick);
+  for (const auto& [variable, value] : extraEnv) env[variable] = value;
 
   TDemoPlay play;
   play.FolderBefore = FolderListing(game);

@@ -1,10 +1,12 @@
 // Play-throughs of the demo game: what the start map shows, walking into the wall and the ball,
-// and the way through the gate to the second map and its exit. Ticks are 0.02 s; the hero walks
-// about 0.045 units a tick and turns 1.8 degrees a tick (TurnForce 90).
+// the way through the gate to the second map and its exit, and over the second map's hill. Ticks
+// are 0.02 s; the hero walks about 0.045 units a tick and turns 1.8 degrees a tick (TurnForce 90).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,10 @@ namespace {
 constexpr int kUp = 38, kLeft = 37, kRight = 39;
 
 // The start map's objects (start.zrm) and the second map's (two.zrm).
-const std::vector<std::string> kStartObjects = {"Floor", "RedWall", "Ball", "Pillar", "Spike",
-                                                "Ring",  "Crate",   "Gate", "GateLintel", "Sun"};
-const std::vector<std::string> kTwoObjects = {"SandFloor", "Exit", "ExitLintel", "Obelisk", "Boulder", "Column", "Lamp"};
+const std::vector<std::string> kStartObjects = {"Floor", "RedWall", "Ball",       "Pillar", "Spike", "Ring", "Crate",
+                                                "Gate",  "GateLintel", "Sun", "Oak",   "Pond", "Brazier"};
+const std::vector<std::string> kTwoObjects = {"SandFloor", "Exit", "ExitLintel", "Obelisk", "Boulder",
+                                              "Column",    "Lamp", "Sky",        "Hill"};
 
 std::string Held(int key, int from, int to) {
   return std::to_string(key) + "@" + std::to_string(from) + "-" + std::to_string(to);
@@ -56,8 +59,22 @@ std::string Rgb(const uint8_t* p) {
 // The floor's checkerboard: either of its two greens.
 bool FloorGreen(const uint8_t* p) { return Near(p, 90, 140, 90, 25) || Near(p, 70, 110, 70, 25); }
 
+// The sky box's blue, from overhead down to the horizon.
+bool SkyBlue(const uint8_t* p) { return p[2] >= 160 && p[2] - p[0] >= 50; }
+
+// Lit leaves or grass: far greener than the floor's checkerboard.
+bool BrightGreen(const uint8_t* p) { return p[1] > p[0] + 60 && p[1] > p[2] + 60; }
+
+int CountPixels(const TShot& shot, int left, int top, int right, int bottom, bool (*test)(const uint8_t*)) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) count += test(shot.At(x, y));
+  return count;
+}
+
 // The shot at tick 10 of a walk (Up held from tick 5): the hero at the centre, the floor below it,
-// the background above the horizon and the hint's white letters in its box.
+// the sky above the horizon with the two trees' leaves against it, the pond ahead on the left and
+// the hint's white letters in its box.
 void ExpectFirstShot(const TShot& shot) {
   ASSERT_EQ(shot.Width, 792);
   ASSERT_EQ(shot.Height, 568);
@@ -65,9 +82,14 @@ void ExpectFirstShot(const TShot& shot) {
   EXPECT_TRUE(Near(hero, 255, 140, 0, 40)) << "hero " << Rgb(hero);
   const uint8_t* floor = shot.At(396, 450);
   EXPECT_TRUE(FloorGreen(floor)) << "floor " << Rgb(floor);
-  const uint8_t *sky = shot.At(396, 20), *corner = shot.At(2, 2);
-  EXPECT_TRUE(Near(sky, corner[0], corner[1], corner[2], 0)) << "sky " << Rgb(sky) << " corner " << Rgb(corner);
-  EXPECT_FALSE(FloorGreen(sky)) << Rgb(sky);
+  for (const uint8_t* sky : {shot.At(396, 20), shot.At(2, 2), shot.At(396, 150)})
+    EXPECT_TRUE(SkyBlue(sky)) << "sky " << Rgb(sky);
+  const uint8_t* pond = shot.At(300, 265);
+  EXPECT_TRUE(Near(pond, 40, 90, 200, 30)) << "pond " << Rgb(pond);
+  // Above the horizon, where only the sky is behind them.
+  EXPECT_GT(CountPixels(shot, 90, 140, 215, 178, BrightGreen), 100) << "the tree on the left";
+  EXPECT_GT(CountPixels(shot, 600, 140, 745, 178, BrightGreen), 100) << "the tree on the right";
+  EXPECT_EQ(CountPixels(shot, 300, 100, 500, 178, BrightGreen), 0) << "between the trees";
   int letters = 0, outside = 0;
   for (int y = 500; y < 568; ++y)
     for (int x = 0; x < 792; ++x) (x >= 186 && x < 606 ? letters : outside) += Near(shot.At(x, y), 255, 255, 255, 30);
@@ -137,6 +159,39 @@ TEST(DemoPlay, TheGateSwitchesToTheSecondMapWhoseExitClosesTheGame) {
   EXPECT_NE(play.Dump.find("two.zrm\n"), std::string::npos) << play.Dump;
   for (const std::string& name : kTwoObjects) EXPECT_TRUE(HasObject(play.Dump, name)) << name;
   for (const std::string& name : kStartObjects) EXPECT_FALSE(HasObject(play.Dump, name)) << name;
+}
+
+// The hill's surface (Data\HeightMap.zrd, two.zrm): a cosine dome 1.5 high of radius 5.2 around
+// the picture's centre (-0.1, -7.9), on ground at y = 0.01.
+float HillHeight(float x, float z) {
+  const float r = std::hypot(x + 0.1f, z + 7.9f) / 5.2f;
+  return 0.01f + (r < 1 ? 1.5f * (std::cos(std::numbers::pi_v<float> * r) + 1) / 2 : 0);
+}
+
+TEST(DemoPlay, TheHeroWalksUpTheSecondMapsHillAndStaysOnIt) {
+  // Through the gate as above, a quarter turn to the left on the second map, then up the hill
+  // towards -z to near its top. The gate is touched around tick 236 and the map switches a few
+  // milliseconds later: on arrival at x = 0 the hero walks on along +x until tick 262, by up to
+  // a unit on a fast machine.
+  const TDemoPlay play = PlayDemo("hill", 480,
+                                  Held(kUp, 5, 100) + "," + Held(kRight, 101, 150) + "," + Held(kUp, 151, 262) +
+                                      "," + Held(kLeft, 263, 312) + "," + Held(kUp, 313, 480),
+                                  470);
+  ExpectCleanRun(play);
+  ASSERT_NE(play.PrintLog.find("two: OnCreate"), std::string::npos) << play.PrintLog;
+  const TDumpObject hero = FindDumpObject(play.Dump, "Player");
+  EXPECT_GT(hero.X(), -0.3f) << hero.Position;
+  EXPECT_LT(hero.X(), 1.5f) << hero.Position;
+  EXPECT_NEAR(hero.Z(), -7.5f, 0.6f) << hero.Position;
+  // On level ground the hero's centre is 1 above it; on the hill it stays above the surface, by
+  // less where the collision's coarse grid cuts across the rounded top.
+  const float ground = HillHeight(hero.X(), hero.Z());
+  EXPECT_GT(ground, 1.0f);
+  EXPECT_GT(hero.Y(), ground + 0.6f) << hero.Position;
+  EXPECT_LT(hero.Y(), ground + 1.1f) << hero.Position;
+  // The shot from behind: sky above, the hill's lit grass under the hero.
+  EXPECT_TRUE(SkyBlue(play.Shot.At(396, 20))) << Rgb(play.Shot.At(396, 20));
+  for (const int y : {340, 400}) EXPECT_TRUE(BrightGreen(play.Shot.At(396, y))) << Rgb(play.Shot.At(396, y));
 }
 
 }  // namespace

@@ -1,7 +1,16 @@
-// The demo game starts, builds its start map, plays its ticks and leaves its folder as it was.
+// The demo game starts, builds its start map, plays its ticks and leaves its folder as it was;
+// the brazier's hum is heard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "demo_play.h"
+#include "game_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -20,7 +29,9 @@ TEST(DemoGame, StartsPlaysTwentyTicksWithoutABoxAndWritesNothingInItsFolder) {
                  {"Ball", "TGameSphere", "Ball"},     {"Pillar", "TGameCylinder", "Stone"},
                  {"Spike", "TGameCone", "Grass"},     {"Ring", "TGameToro", "Metal"},
                  {"Crate", "TGameCube", "Wood"},      {"Gate", "TGameCubeArea", ""},
-                 {"Sun", "TGameLight", ""},           {"MainActor", "TGLActor", "Hero"}};
+                 {"Sun", "TGameLight", ""},           {"MainActor", "TGLActor", "Hero"},
+                 {"Sky", "TGameSkyBox", ""},          {"Oak", "TGameTree", ""},
+                 {"Pond", "TGameWaterPlane", "Water"}, {"Brazier", "TGameCylinder", "Wood"}};
   for (const auto& expected : objects) {
     const TDumpObject object = FindDumpObject(play.Dump, expected.Name);
     EXPECT_EQ(object.Class, expected.Class) << expected.Name;
@@ -28,6 +39,33 @@ TEST(DemoGame, StartsPlaysTwentyTicksWithoutABoxAndWritesNothingInItsFolder) {
   }
   EXPECT_EQ(FindDumpObject(play.Dump, "Ball").Tag, "1");
   EXPECT_EQ(play.PrintLog, "start: OnCreate\r\n");
+}
+
+// The 16-bit samples of the data chunk of a PCM WAVE file's bytes (empty when there is none).
+std::vector<int16_t> WaveSamples(const std::string& wave) {
+  const size_t data = wave.find("data");
+  if (wave.compare(0, 4, "RIFF") != 0 || data == std::string::npos || data + 8 > wave.size()) return {};
+  std::vector<int16_t> samples((wave.size() - data - 8) / 2);
+  std::memcpy(samples.data(), wave.data() + data + 8, samples.size() * 2);
+  return samples;
+}
+
+TEST(DemoGame, TheBraziersHumPlaysFromTheStartAndKeepsLooping) {
+  // OpenAL's wave writer records what the game plays, in real time, as 16-bit mono.
+  const std::filesystem::path folder = FreshFolder("hum.sound"), wave = folder / "out.wav";
+  WriteBytes(folder / "alsoft.conf", "[general]\ndrivers=wave\nfrequency=44100\nchannels=mono\nsample-type=int16\n[wave]\nfile=" +
+                                         wave.string() + "\n");
+  const TDemoPlay play =
+      PlayDemo("hum", 150, "", 0, {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", (folder / "alsoft.conf").string()}});
+  EXPECT_EQ(play.Status, 0) << play.Stderr;
+  EXPECT_EQ(play.BoxLog, "");
+  const std::vector<int16_t> samples = WaveSamples(ReadBytes(wave));
+  ASSERT_GT(samples.size(), 44100u) << "less than a second recorded";
+  // The hum is one second long: the last second of the recording, well after it started, still
+  // holds it.
+  int loudest = 0;
+  for (size_t i = samples.size() - 44100; i < samples.size(); ++i) loudest = std::max(loudest, std::abs(int(samples[i])));
+  EXPECT_GT(loudest, 200) << samples.size() << " samples";
 }
 
 }  // namespace

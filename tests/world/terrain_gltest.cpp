@@ -143,6 +143,19 @@ TEST_F(TerrainScene, PatchesTestedByOcclusionQueriesStayDrawnWhileVisible) {
   }
 }
 
+TEST_F(TerrainScene, TilesAreDrawnWhateverWayTheCameraLooksAlongTheGround) {
+  // Rows and columns are walked from the side the camera looks from: looking towards -x or -y
+  // starts each row or column at its far end, where the first patch has no neighbour yet.
+  terrain->Material()->FrontProperties()->Diffuse()->SetRGBA(1, 1, 0, 1);
+  for (const TVector4f direction : {TVector4f{0.1f, 0.1f, -1, 0}, TVector4f{-0.1f, 0.1f, -1, 0},
+                                    TVector4f{0.1f, -0.1f, -1, 0}, TVector4f{-0.1f, -0.1f, -1, 0}}) {
+    camera->SetDirection(direction);
+    viewer->Render();
+    EXPECT_EQ(Rgb(kSize / 2, kSize / 2), (Rgb3{255, 255, 0})) << direction.x << "," << direction.y;
+    EXPECT_GT(terrain->TrianglesLastFrame(), 0);
+  }
+}
+
 TEST_F(TerrainScene, TilesOutOfRangeAreLetGoAndFullDetailTilesAreDrawnToo) {
   viewer->Render();
   const int held = terrain->HeldTileCount();

@@ -1,9 +1,10 @@
-// kvdemogen: writes the demo game's pictures, or a stress map for benchmarks.
+// kvdemogen: writes the demo game's pictures and sounds, or a stress map for benchmarks.
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "pictures.h"
+#include "sounds.h"
 #include "stress_map.h"
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: kvdemogen pictures FOLDER   write the demo's pictures into FOLDER\n"
+               "       kvdemogen sounds FOLDER     write the demo's sounds into FOLDER\n"
                "       kvdemogen stress MAPFILE    write the stress map (5,000 primitives, 10 materials,\n"
                "                                   500 OnLoop scripts) as the table MAPFILE\n");
   return 2;
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
   try {
     if (command == "pictures") {
       kv::demo::WriteDemoPictures(target);
+    } else if (command == "sounds") {
+      kv::demo::WriteDemoSounds(target);
     } else if (command == "stress") {
       kv::demo::WriteStressMap(target);
     } else {

@@ -2,8 +2,10 @@
 // colour.
 #include "pictures.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 
 #include "core/image/graphics.h"
 #include "core/image/jpeg_image.h"
@@ -51,14 +53,38 @@ TRgb Skin(int x, int y) {
   return {160, 160, 170};
 }
 
+// The sky's sides: deep blue overhead paling towards the horizon (the middle row), and a grey
+// haze below it.
+TRgb SkySide(int, int y) {
+  if (y >= 32) return {150, 165, 170};
+  const float t = float(y) / 31;  // 0 at the top, 1 at the horizon
+  auto mix = [t](int top, int horizon) { return uint8_t(std::lround(top + (horizon - top) * t)); };
+  return {mix(60, 175), mix(110, 205), mix(205, 240)};
+}
+
+TRgb SkyUp(int, int) { return {60, 110, 205}; }
+TRgb SkyDown(int, int) { return {150, 165, 170}; }
+
+// A round hill: grey 128 (height 0) outside a circle of radius 26 around the centre, rising in a
+// cosine dome to grey 203 at the centre.
+TRgb Hill(int x, int y) {
+  const float r = std::hypot(float(x) - 31.5f, float(y) - 31.5f) / 26;
+  const float bump = r < 1 ? (std::cos(std::numbers::pi_v<float> * r) + 1) / 2 : 0;
+  const auto grey = uint8_t(128 + std::lround(75 * bump));
+  return {grey, grey, grey};
+}
+
+void SaveBitmap(const std::string& file, int size, const std::function<TRgb(int x, int y)>& colour) {
+  TBitmap bitmap;
+  Paint(bitmap, size, size, colour);
+  bitmap.SaveToFile(file);
+}
+
 }  // namespace
 
 void WriteDemoPictures(const std::string& folder) {
-  TBitmap floor, skin;
-  Paint(floor, 64, 64, Floor);
-  floor.SaveToFile(folder + "/floor.bmp");
-  Paint(skin, 64, 64, Skin);
-  skin.SaveToFile(folder + "/DefaultSkin.bmp");
+  SaveBitmap(folder + "/floor.bmp", 64, Floor);
+  SaveBitmap(folder + "/DefaultSkin.bmp", 64, Skin);
   TTGAImage wall;
   Paint(wall, 64, 64, Wall);
   wall.SaveToFile(folder + "/wall.tga");
@@ -67,6 +93,10 @@ void WriteDemoPictures(const std::string& folder) {
   TJPEGImage hero;
   hero.Compress(heroPixels, 92);
   hero.SaveToFile(folder + "/hero.jpg");
+  for (const char* side : {"front", "back", "left", "right"}) SaveBitmap(folder + "/sky_" + side + ".bmp", 64, SkySide);
+  SaveBitmap(folder + "/sky_up.bmp", 16, SkyUp);
+  SaveBitmap(folder + "/sky_down.bmp", 16, SkyDown);
+  SaveBitmap(folder + "/hill.bmp", 64, Hill);
 }
 
 }  // namespace kv::demo
