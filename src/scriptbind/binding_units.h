@@ -1,8 +1,10 @@
 // The code-built units that give game scripts the engine: "VectorGeometry" (TVector, TMatrix and
 // the vector maths), "Classes" (TPersistent, TComponent over the platform's components),
 // "SceneGraph" (TGLCoordinates, TGLBaseSceneObject over the scene graph) and "OpenGL1x" (GL
-// constants and fixed-function calls through the GL dispatch table). Each declares its symbols anew
-// for every compilation; none keeps engine objects of its own.
+// constants and fixed-function calls through the GL dispatch table). None keeps engine objects of
+// its own. The two without classes build their tables once and share them (their handlers keep no
+// per-program state, and OpenGL1x's 1,376 constants would otherwise be declared again for every
+// object script); the two with classes declare theirs anew for every compilation.
 #pragma once
 #include "script/script_engine.h"
 
@@ -10,7 +12,7 @@ namespace kv {
 
 class TScrVectorGeometryUnit : public TScrUnitComponent {
 public:
-  TScrVectorGeometryUnit() : TScrUnitComponent("VectorGeometry") {}
+  TScrVectorGeometryUnit() : TScrUnitComponent("VectorGeometry") { StaticSymbols = true; }
   void DeclareSymbols(TSymbolTable& table) override;
 };
 
@@ -28,7 +30,10 @@ public:
 
 class TScrOpenGL1xUnit : public TScrUnitComponent {
 public:
-  TScrOpenGL1xUnit() : TScrUnitComponent("OpenGL1x") { DependencyNames = {"VectorGeometry"}; }
+  TScrOpenGL1xUnit() : TScrUnitComponent("OpenGL1x") {
+    DependencyNames = {"VectorGeometry"};
+    StaticSymbols = true;
+  }
   void DeclareSymbols(TSymbolTable& table) override;
 };
 
