@@ -75,6 +75,9 @@ TFormEventos::TFormEventos(TMainForm& mainForm) : TComponent(&mainForm), mainFor
   scrSimpleDebugger1.OnDebug = [this](TProgram& program, const TExpr& statement) {
     if (mainForm_.FormDebug) mainForm_.FormDebug->StepHook(program, statement);
   };
+  for (TScrUnitComponent* unit : std::initializer_list<TScrUnitComponent*>{
+           &scrOpenGL1xUnit1, &scrSceneGraphUnit1, &scrVectorGeometryUnit1, &scrClassesUnit1})
+    unit->Script.Set(&ScriptForUse);
   if (GameScriptUnits()) GameScriptUnits()(ScriptForUse);
   LoadMapTimer = new TTimer(this);
   LoadMapTimer->SetName("LoadMapTimer");

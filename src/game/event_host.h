@@ -15,6 +15,7 @@
 #include "script/script_engine.h"
 #include "script/script_unit.h"
 #include "script/strings_unit.h"
+#include "scriptbind/binding_units.h"
 
 namespace kv {
 
@@ -76,6 +77,12 @@ public:
   TScriptEngine ScriptForUse;  // compiles and runs every game script
   TScrUnit InitializeUnit{"InitializeUnit"};
   TScrStringsUnit scrStringsUnit1;
+  // The engine's units, linked before the game's own so that Classes' TComponent is the one a
+  // script names.
+  TScrOpenGL1xUnit scrOpenGL1xUnit1;
+  TScrSceneGraphUnit scrSceneGraphUnit1;
+  TScrVectorGeometryUnit scrVectorGeometryUnit1;
+  TScrClassesUnit scrClassesUnit1;
   TScrSimpleDebugger scrSimpleDebugger1;  // its OnDebug is the debug window's step hook
   TTimer* LoadMapTimer = nullptr;         // the deferred map switch; disabled, 10 ms
   std::string PrintLogFile;               // gets every run's Print output (KV_PRINTLOG); "" for none

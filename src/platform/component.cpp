@@ -74,6 +74,16 @@ int TComponent::ComponentIndex() const {
   return int(std::find(list.begin(), list.end(), this) - list.begin());
 }
 
+void TComponent::SetComponentIndex(int index) {
+  if (!owner_) return;
+  auto& list = owner_->components_;
+  if (index < 0 || index >= int(list.size())) throw EListError(Format("List index out of bounds (%d)", index));
+  const auto from = std::find(list.begin(), list.end(), this);
+  const auto to = list.begin() + index;
+  if (from < to) std::rotate(from, from + 1, to + 1);
+  else std::rotate(to, from, from + 1);
+}
+
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   const auto found = componentNames_.find(UpperCase(name));

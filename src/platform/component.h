@@ -70,6 +70,9 @@ public:
   TComponent* Components(int index) const;
   // Position of this component among its owner's components; -1 without owner.
   int ComponentIndex() const;
+  // Moves this component to `index` among its owner's components (none: nothing happens); raises
+  // EListError "List index out of bounds (%d)" for an index outside the owner's list.
+  void SetComponentIndex(int index);
   // The owned component of that name, ignoring letter case; nullptr for none or an empty name.
   // One hash look-up, whatever the number of owned components.
   TComponent* FindComponent(std::string_view name) const;

@@ -14,6 +14,7 @@
 #include "game/object_scripts.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
+#include "scriptbind/engine_object_link.h"
 
 namespace kv {
 namespace {
@@ -94,6 +95,22 @@ TEST_F(ScriptHost, SyntaxErrorShowsNothingAtCompileThenAtEveryRunUntilAbortEndsT
   // The window closes once no script runs any more (from the loop).
   for (int i = 0; i < 100 && !form_.State().GameClosing; ++i) Fl::wait(0.01);
   EXPECT_TRUE(form_.State().GameClosing);
+}
+
+TEST_F(ScriptHost, GameScriptsReachTheEngineThroughItsUnits) {
+  probe_.DependencyNames.push_back("Classes");
+  probe_.AddFunction("Box", {}, "TComponent", [this](TProgramInfo& info) {
+    info.WriteResult(info.WrapExternalObject(TEngineObjectLink::For(box_), false, false));
+  });
+  auto program = Compile(R"(
+    var v: TVector; v := VectorAdd(VectorMake(1, 2, 3, 0), VectorMake(1, 1, 1, 0));
+    var b: TGLBaseSceneObject; b := TGLBaseSceneObject(Box);
+    b.Position.AsVector := v; b.Visible := GL_TEXTURE_2D <> 3553;
+  )");
+  host_->ExecuteProgram(program);
+  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(box_->Position()->AsVector(), (TVector4f{2, 3, 4, 1}));
+  EXPECT_FALSE(box_->Visible());
 }
 
 TEST_F(ScriptHost, RunTimeErrorShowsItsMessageAtEachRun) {

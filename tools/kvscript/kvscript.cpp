@@ -17,6 +17,7 @@
 #include "script/compiler.h"
 #include "script/script_unit.h"
 #include "script/strings_unit.h"
+#include "scriptbind/binding_units.h"
 #include "scriptlib/script_libraries.h"
 
 namespace {
@@ -118,7 +119,19 @@ int main(int argc, char** argv) {
     includePaths.push_back(folder.empty() ? "." : folder.string());
   }
   config.SetScriptPaths(includePaths);
-  if (game) kv::LinkGameScriptUnits(engine);
+  // The engine's units come before the game's, as on the game's script host.
+  kv::TScrOpenGL1xUnit glUnit;
+  kv::TScrSceneGraphUnit sceneUnit;
+  kv::TScrVectorGeometryUnit vectorUnit;
+  kv::TScrClassesUnit classesUnit;
+  if (game) {
+    for (kv::TScrUnitComponent* unit : {static_cast<kv::TScrUnitComponent*>(&glUnit),
+                                        static_cast<kv::TScrUnitComponent*>(&sceneUnit),
+                                        static_cast<kv::TScrUnitComponent*>(&vectorUnit),
+                                        static_cast<kv::TScrUnitComponent*>(&classesUnit)})
+      unit->Script.Set(&engine);
+    kv::LinkGameScriptUnits(engine);
+  }
 
   auto program = engine.Compile(source.str());
   bool errors = Report(program->Msgs, 0);

@@ -1,0 +1,1 @@
+kv_tests(scriptbind LIBS kv_scriptbind kv_scriptlib)
