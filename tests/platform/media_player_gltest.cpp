@@ -90,7 +90,8 @@ TEST_F(MediaPlayer, PlaysEveryColourInTurnIntoThePanelAndNotifiesWhenTheVideoEnd
   EXPECT_EQ(player_.Mode(), mpStopped);
   EXPECT_EQ(player_.DisplayRect().Width(), 64);
   EXPECT_EQ(player_.DisplayRect().Height(), 48);
-  EXPECT_TRUE(PanelShows(kRed)) << "the first frame shows once the file is open";
+  // The window of a fresh process may still be on its way to the screen: give it a moment.
+  EXPECT_TRUE(PumpUntil([&] { return PanelShows(kRed); }, 2)) << "the first frame shows once the file is open";
 
   player_.Play();
   EXPECT_EQ(player_.Mode(), mpPlaying);
