@@ -48,11 +48,11 @@ TLines SingleLightFragmentBody(const std::string& ambient, const std::string& di
           " ",
           "  vec3 reflect_vec = reflect(CameraVector, -Normal); ",
           "  float Temp = dot(reflect_vec, LightVector); ",
-          "  vec4 SpecContrib = " + specular + " * clamp(pow(Temp, SpecPower), 0.0, 0.95); ",
+          "  vec4 SpecularContrib = " + specular + " * clamp(pow(Temp, SpecularPower), 0.0, 0.95); ",
           " ",
           specularOutsideTexture
-              ? "  gl_FragColor = LightIntensity * (TextureContrib * (" + ambient + " + DiffuseContrib) + SpecContrib); "
-              : "  gl_FragColor = TextureContrib * LightIntensity * (" + ambient + " + DiffuseContrib + SpecContrib); ",
+              ? "  gl_FragColor = LightIntensity * (TextureContrib * (" + ambient + " + DiffuseContrib) + SpecularContrib); "
+              : "  gl_FragColor = TextureContrib * LightIntensity * (" + ambient + " + DiffuseContrib + SpecularContrib); ",
           "} "};
 }
 
@@ -72,7 +72,7 @@ TLines VertexProgram(const std::string& viewVarying, const TLines& body) {
                 Concat(body, {"} "}));
 }
 
-const TLines kSamplerUniforms = {"uniform float LightIntensity; ", "uniform float SpecPower; ",
+const TLines kSamplerUniforms = {"uniform float LightIntensity; ", "uniform float SpecularPower; ",
                                  "uniform sampler2D MainTexture; ", " "};
 
 }  // namespace
@@ -113,7 +113,7 @@ std::vector<std::string> MLDiffuseSpecularFragmentProgram(int lightCount, float 
                                            "  vec3 CameraVector = normalize(ViewDirection); ",
                                            " ",
                                            "  vec4 DiffuseContrib = vec4(0, 0, 0, 0); ",
-                                           "  vec4 SpecContrib    = vec4(0, 0, 0, 0); ",
+                                           "  vec4 SpecularContrib    = vec4(0, 0, 0, 0); ",
                                            "  vec4 AmbientContrib = vec4(0, 0, 0, 0); "});
   for (int i = 0; i < lightCount; ++i) {
     const std::string light = "gl_LightSource[" + std::to_string(i) + "]";
@@ -123,18 +123,18 @@ std::vector<std::string> MLDiffuseSpecularFragmentProgram(int lightCount, float 
                     ".diffuse * dot(LightVector, Normal), 0.0, 1.0), 1.0); ");
     lines.push_back("  reflect_vec = reflect(CameraVector, -Normal); ");
     lines.push_back("  Temp = dot(reflect_vec, LightVector); ");
-    lines.push_back("  SpecContrib = min(SpecContrib + " + light +
-                    ".specular * clamp(pow(Temp, SpecPower), 0.0, 0.95), 1.0); ");
+    lines.push_back("  SpecularContrib = min(SpecularContrib + " + light +
+                    ".specular * clamp(pow(Temp, SpecularPower), 0.0, 0.95), 1.0); ");
   }
   if (lightCount == 1 || lightCompensation == 1) {
     lines.push_back(specularOutsideTexture
-                        ? "  gl_FragColor = LightIntensity * (TextureContrib * (AmbientContrib + DiffuseContrib) + SpecContrib); "
-                        : "  gl_FragColor = LightIntensity * TextureContrib  * (AmbientContrib + DiffuseContrib  + SpecContrib); ");
+                        ? "  gl_FragColor = LightIntensity * (TextureContrib * (AmbientContrib + DiffuseContrib) + SpecularContrib); "
+                        : "  gl_FragColor = LightIntensity * TextureContrib  * (AmbientContrib + DiffuseContrib  + SpecularContrib); ");
   } else {
     const std::string factor = Format("%.1f", ((lightCount - 1) * double(lightCompensation) + 1) / lightCount);
     lines.push_back(specularOutsideTexture
-                        ? "  gl_FragColor = (LightIntensity * TextureContrib * (AmbientContrib + DiffuseContrib) + SpecContrib) * " + factor + "; "
-                        : "  gl_FragColor =  LightIntensity * TextureContrib * (AmbientContrib + DiffuseContrib  + SpecContrib) * " + factor + "; ");
+                        ? "  gl_FragColor = (LightIntensity * TextureContrib * (AmbientContrib + DiffuseContrib) + SpecularContrib) * " + factor + "; "
+                        : "  gl_FragColor =  LightIntensity * TextureContrib * (AmbientContrib + DiffuseContrib  + SpecularContrib) * " + factor + "; ");
   }
   lines.push_back("} ");
   return lines;
@@ -160,7 +160,7 @@ void TGLBaseCustomGLSLDiffuseSpecular::DoPrepare() {
 void TGLBaseCustomGLSLDiffuseSpecular::DoBeginUse(TRenderContextInfo&, TObject*) {
   if (!ProgramHandle()) return;  // the preparation failed and disabled the shader
   ProgramHandle()->StartUsing();
-  GetParam("SpecPower")->SetAsFloat(specularPower_);
+  GetParam("SpecularPower")->SetAsFloat(specularPower_);
   GetParam("LightIntensity")->SetAsFloat(lightPower_);
   ApplyTextureAndColors();
 }

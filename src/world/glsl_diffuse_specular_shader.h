@@ -35,7 +35,7 @@ class TGLBaseCustomGLSLDiffuseSpecular : public TGLCustomGLSLShader {
 public:
   using TGLCustomGLSLShader::TGLCustomGLSLShader;
 
-  // Read at every use (uniforms "SpecPower" and "LightIntensity").
+  // Read at every use (uniforms "SpecularPower" and "LightIntensity").
   float SpecularPower() const { return specularPower_; }
   void SetSpecularPower(float power) { specularPower_ = power; }
   float LightPower() const { return lightPower_; }

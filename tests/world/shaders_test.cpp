@@ -105,13 +105,13 @@ TEST(DiffuseSpecularPrograms, SeveralLightsScaleTheColourByTheCompensation) {
     const char* colourLine;
   } cases[] = {
       {2, 0.6f, false,
-       "  gl_FragColor =  LightIntensity * TextureContrib * (AmbientContrib + DiffuseContrib  + SpecContrib) * 0.8; "},
+       "  gl_FragColor =  LightIntensity * TextureContrib * (AmbientContrib + DiffuseContrib  + SpecularContrib) * 0.8; "},
       {4, 0.5f, true,
-       "  gl_FragColor = (LightIntensity * TextureContrib * (AmbientContrib + DiffuseContrib) + SpecContrib) * 0.6; "},
+       "  gl_FragColor = (LightIntensity * TextureContrib * (AmbientContrib + DiffuseContrib) + SpecularContrib) * 0.6; "},
       {1, 0.3f, false,
-       "  gl_FragColor = LightIntensity * TextureContrib  * (AmbientContrib + DiffuseContrib  + SpecContrib); "},
+       "  gl_FragColor = LightIntensity * TextureContrib  * (AmbientContrib + DiffuseContrib  + SpecularContrib); "},
       {3, 1, true,
-       "  gl_FragColor = LightIntensity * (TextureContrib * (AmbientContrib + DiffuseContrib) + SpecContrib); "},
+       "  gl_FragColor = LightIntensity * (TextureContrib * (AmbientContrib + DiffuseContrib) + SpecularContrib); "},
   };
   for (const auto& c : cases) {
     const auto lines = MLDiffuseSpecularFragmentProgram(c.lights, c.compensation, c.outside);
@@ -121,13 +121,13 @@ TEST(DiffuseSpecularPrograms, SeveralLightsScaleTheColourByTheCompensation) {
 
 TEST(DiffuseSpecularPrograms, TheSwitchMovesTheSpecularTermOutOfTheTexture) {
   EXPECT_EQ(DiffuseSpecularFragmentProgram(true)[17],
-            "  gl_FragColor = LightIntensity * (TextureContrib * (gl_LightSource[0].ambient + DiffuseContrib) + SpecContrib); ");
+            "  gl_FragColor = LightIntensity * (TextureContrib * (gl_LightSource[0].ambient + DiffuseContrib) + SpecularContrib); ");
   EXPECT_EQ(DiffuseSpecularFragmentProgram(false)[17],
-            "  gl_FragColor = TextureContrib * LightIntensity * (gl_LightSource[0].ambient + DiffuseContrib + SpecContrib); ");
+            "  gl_FragColor = TextureContrib * LightIntensity * (gl_LightSource[0].ambient + DiffuseContrib + SpecularContrib); ");
   const auto am = DiffuseSpecularFragmentProgramAM(false);
   ASSERT_EQ(am.size(), 23u);
   EXPECT_EQ(am[15], "  vec4 DiffuseContrib = clamp(DiffuseColor * dot(LightVector, Normal), 0.0, 1.0); ");
-  EXPECT_EQ(am[21], "  gl_FragColor = TextureContrib * LightIntensity * (AmbientColor + DiffuseContrib + SpecContrib); ");
+  EXPECT_EQ(am[21], "  gl_FragColor = TextureContrib * LightIntensity * (AmbientColor + DiffuseContrib + SpecularContrib); ");
   EXPECT_EQ(DiffuseSpecularVertexProgram().size(), 14u);
   EXPECT_EQ(MLDiffuseSpecularVertexProgram().size(), 12u);
 }
