@@ -124,6 +124,20 @@ TEST(Md5File, JointsInObjectSpaceBecomeRelativeToTheirParent) {
   ExpectNear(Translation(actor.Skeleton().BoneByName("arm")->GlobalMatrix()), {-10, 0, 0}, "arm");
 }
 
+TEST(Md5File, VerticesWithoutWeightsStayAtTheOrigin) {
+  std::string mesh = kMD5TwoJointMesh;
+  for (const char* vert : {"vert 0 ( 0 0 ) 0 1", "vert 1 ( 1 0.25 ) 1 1", "vert 2 ( 0 1 ) 2 1"}) {
+    const size_t at = mesh.find(vert);
+    mesh[at + std::string(vert).size() - 1] = '0';
+  }
+  TGLActor actor;
+  Load(actor, mesh, "bare.md5mesh");
+  auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
+  EXPECT_EQ(object->BoneSlotsPerVertex(), 0);
+  EXPECT_EQ(object->WeightedVertexCount(), 3);
+  ExpectNear(object->Vertices()[2], {0, 0, 0}, "vertex 2");
+}
+
 TEST(Md5File, SurplusMeshBlocksAreSkipped) {
   std::string mesh = kMD5TwoJointMesh;
   mesh += "mesh {\n\tnumverts 1\n\tvert 0 ( 0 0 ) 0 1\n}\n";
