@@ -10,11 +10,14 @@
 #include "mesh/skeleton.h"
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/streams.h"
+#include "support/expect_refused.h"
 #include "support/skeletal_test_models.h"
 
 namespace kv {
 namespace {
 
+using test::ExpectRefused;
+using test::Replaced;
 using test::kMD5TwoJointMesh;
 using test::kMD5TwoJointWalk;
 
@@ -147,10 +150,6 @@ TEST(Md5File, SurplusMeshBlocksAreSkipped) {
 }
 
 TEST(Md5File, BrokenFilesAreRefusedNamingTheFile) {
-  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
   const std::string mesh = kMD5TwoJointMesh;
   struct Case {
     const char* what;
@@ -158,32 +157,27 @@ TEST(Md5File, BrokenFilesAreRefusedNamingTheFile) {
     const char* message;
   } cases[] = {
       {"empty", "", "Invalid or missing md5Version number."},
-      {"version 11", replaced(mesh, "MD5Version 10", "MD5Version 11"), "Invalid or missing md5Version number."},
+      {"version 11", Replaced(mesh, "MD5Version 10", "MD5Version 11"), "Invalid or missing md5Version number."},
       {"ends in joints", mesh.substr(0, mesh.find("\"arm\"")), "ends inside a joints block"},
       {"ends in mesh", mesh.substr(0, mesh.find("numtris")), "ends inside a mesh block"},
-      {"vertex index", replaced(mesh, "vert 2 ( 0 1 )", "vert 3 ( 0 1 )"), "vertex index 3 outside 0..2"},
-      {"triangle index", replaced(mesh, "tri 0 0 1 2", "tri 1 0 1 2"), "triangle index 1 outside 0..0"},
-      {"triangle vertex overflow", replaced(mesh, "tri 0 0 1 2", "tri 0 0 1 4294967295"), "'4294967295' is not a valid integer"},
-      {"triangle vertex", replaced(mesh, "tri 0 0 1 2", "tri 0 0 1 7"), "names vertex 7"},
-      {"weight index", replaced(mesh, "weight 2 1 1", "weight 9 1 1"), "weight index 9 outside 0..2"},
-      {"weight joint", replaced(mesh, "weight 2 1 1", "weight 2 999 1"), "names joint 999"},
-      {"weight range", replaced(mesh, "vert 2 ( 0 1 ) 2 1", "vert 2 ( 0 1 ) 2 5"), "uses weights 2..6 of 3"},
-      {"huge vertex count", replaced(mesh, "numverts 3", "numverts 2000000000"), "vertex count 2000000000 does not fit"},
-      {"negative weights", replaced(mesh, "numweights 3", "numweights -1"), "weight count -1 does not fit"},
-      {"too many joints", replaced(mesh, "numJoints 2", "numJoints 1"), "more joints than the 1 announced"},
-      {"parent after child", replaced(mesh, "\"arm\"\t0", "\"arm\"\t5"), "joint 1 names parent 5"},
-      {"short joint", replaced(mesh, "( 10 0 0 ) ( 0 0 0 )", "( 10 0 0 )"), "fields, 8 needed"},
+      {"vertex index", Replaced(mesh, "vert 2 ( 0 1 )", "vert 3 ( 0 1 )"), "vertex index 3 outside 0..2"},
+      {"triangle index", Replaced(mesh, "tri 0 0 1 2", "tri 1 0 1 2"), "triangle index 1 outside 0..0"},
+      {"triangle vertex overflow", Replaced(mesh, "tri 0 0 1 2", "tri 0 0 1 4294967295"), "'4294967295' is not a valid integer"},
+      {"triangle vertex", Replaced(mesh, "tri 0 0 1 2", "tri 0 0 1 7"), "names vertex 7"},
+      {"weight index", Replaced(mesh, "weight 2 1 1", "weight 9 1 1"), "weight index 9 outside 0..2"},
+      {"weight joint", Replaced(mesh, "weight 2 1 1", "weight 2 999 1"), "names joint 999"},
+      {"weight range", Replaced(mesh, "vert 2 ( 0 1 ) 2 1", "vert 2 ( 0 1 ) 2 5"), "uses weights 2..6 of 3"},
+      {"huge vertex count", Replaced(mesh, "numverts 3", "numverts 2000000000"), "vertex count 2000000000 does not fit"},
+      {"negative weights", Replaced(mesh, "numweights 3", "numweights -1"), "weight count -1 does not fit"},
+      {"too many joints", Replaced(mesh, "numJoints 2", "numJoints 1"), "more joints than the 1 announced"},
+      {"parent after child", Replaced(mesh, "\"arm\"\t0", "\"arm\"\t5"), "joint 1 names parent 5"},
+      {"short joint", Replaced(mesh, "( 10 0 0 ) ( 0 0 0 )", "( 10 0 0 )"), "fields, 8 needed"},
       {"animation first", kMD5TwoJointWalk, "The md5mesh file must be loaded before md5anim files!"},
   };
   for (const Case& c : cases) {
     TGLActor actor;
-    try {
-      Load(actor, c.text, std::string("bad.") + (c.text == kMD5TwoJointWalk ? "md5anim" : "md5mesh"));
-      ADD_FAILURE() << c.what << " was accepted";
-    } catch (const Exception& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find("bad.md5"), std::string::npos) << c.what << ": " << e.what();
-    }
+    const std::string name = std::string("bad.") + (c.text == kMD5TwoJointWalk ? "md5anim" : "md5mesh");
+    ExpectRefused([&] { Load(actor, c.text, name); }, c.what, c.message, name);
   }
 }
 

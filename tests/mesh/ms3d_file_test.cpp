@@ -17,11 +17,13 @@
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/content_path.h"
 #include "platform/streams.h"
+#include "support/expect_refused.h"
 #include "support/ms3d_test_writer.h"
 
 namespace kv {
 namespace {
 
+using test::ExpectRefused;
 using test::TMS3DTestModel;
 using test::WriteMS3D;
 
@@ -145,12 +147,7 @@ TEST(Ms3dFile, BrokenFilesAreRefusedNamingTheFile) {
   // Every prefix of a good file is refused.
   for (size_t size = 0; size < good.size(); ++size) {
     TGLActor actor;
-    try {
-      Load(actor, good.substr(0, size), "cut.ms3d");
-      ADD_FAILURE() << "a file cut at " << size << " was accepted";
-    } catch (const Exception& e) {
-      EXPECT_NE(std::string(e.what()).find("cut.ms3d"), std::string::npos) << e.what();
-    }
+    ExpectRefused([&] { Load(actor, good.substr(0, size), "cut.ms3d"); }, "cut at " + std::to_string(size), "", "cut.ms3d");
     EXPECT_EQ(actor.MeshObjects().Count(), 0) << size;
   }
   TMS3DTestModel version = m, vertex = m, triangle = m, parent = m;
@@ -166,13 +163,7 @@ TEST(Ms3dFile, BrokenFilesAreRefusedNamingTheFile) {
   };
   for (const auto& [model, message] : cases) {
     TGLActor actor;
-    try {
-      Load(actor, WriteMS3D(model), "bad.ms3d");
-      ADD_FAILURE() << message << ": accepted";
-    } catch (const Exception& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("bad.ms3d"), std::string::npos) << e.what();
-    }
+    ExpectRefused([&] { Load(actor, WriteMS3D(model), "bad.ms3d"); }, message, message, "bad.ms3d");
   }
 }
 

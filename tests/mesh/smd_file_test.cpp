@@ -12,11 +12,14 @@
 #include "mesh/skeleton.h"
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/streams.h"
+#include "support/expect_refused.h"
 #include "support/skeletal_test_models.h"
 
 namespace kv {
 namespace {
 
+using test::ExpectRefused;
+using test::Replaced;
 using test::kSMDTwoBoneModel;
 using test::kSMDTwoBoneWalk;
 
@@ -123,11 +126,16 @@ TEST(SmdFile, AWrittenModelReadsBackAsTheSameMesh) {
   EXPECT_EQ(second.Skeleton().Frames().FrameAt(0)->Rotation()[1], (TAffineVector3f{0, 0, 1.5f}));
 }
 
+// 200 root bones and 200 frames that list none of them.
+std::string ManyBonesNoneListed() {
+  std::string text = "version 1\nnodes\n";
+  for (int i = 0; i < 200; ++i) text += std::to_string(i) + " b -1\n";
+  text += "end\nskeleton\n";
+  for (int i = 0; i < 200; ++i) text += "time " + std::to_string(i) + "\n";
+  return text + "end\ntriangles\nend\n";
+}
+
 TEST(SmdFile, BrokenFilesAreRefusedNamingTheFile) {
-  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
   const std::string model = kSMDTwoBoneModel;
   struct Case {
     const char* what;
@@ -135,27 +143,22 @@ TEST(SmdFile, BrokenFilesAreRefusedNamingTheFile) {
     const char* message;
   } cases[] = {
       {"empty", "", "SMD version 1 required"},
-      {"version 2", replaced(model, "version 1", "version 2"), "SMD version 1 required"},
-      {"no nodes", replaced(model, "nodes", "bones"), "nodes not found"},
+      {"version 2", Replaced(model, "version 1", "version 2"), "SMD version 1 required"},
+      {"no nodes", Replaced(model, "nodes", "bones"), "nodes not found"},
       {"animation only", kSMDTwoBoneWalk, "SMD is an animation, load model SMD first."},
-      {"no skeleton", replaced(model, "skeleton", "skelett"), "skeleton not found"},
-      {"no time", replaced(model, "time 0", "tim 0"), "time not found, got: tim 0"},
-      {"bone beyond the bones", replaced(model, "  1 0.0 1.0", "  2000000000 0.0 1.0"), "Invalid number of bones in frame 1"},
+      {"no skeleton", Replaced(model, "skeleton", "skelett"), "skeleton not found"},
+      {"no time", Replaced(model, "time 0", "tim 0"), "time not found, got: tim 0"},
+      {"bone beyond the bones", Replaced(model, "  1 0.0 1.0", "  2000000000 0.0 1.0"), "Invalid number of bones in frame 1"},
       {"ends in a triangle", model.substr(0, model.find("0  2 0 0")), "ends inside a triangle"},
       {"ends in triangles", model.substr(0, model.rfind("end")), "ends inside the triangles section"},
-      {"short vertex line", replaced(model, "0  0 0 0  0 0 1  0 0", "0  0 0 0  0 0 1  0"), "has 8 fields, 9 needed"},
-      {"weights it lacks", replaced(model, "1 1 1 1 1.0", "1 1 9 1 1.0"), "names 9 weights it does not hold"},
-      {"bone id", replaced(model, "  0 \"root\" -1", "  x \"root\" -1"), "'x' is not a valid integer value"},
+      {"short vertex line", Replaced(model, "0  0 0 0  0 0 1  0 0", "0  0 0 0  0 0 1  0"), "has 8 fields, 9 needed"},
+      {"weights it lacks", Replaced(model, "1 1 1 1 1.0", "1 1 9 1 1.0"), "names 9 weights it does not hold"},
+      {"frames listing no bones", ManyBonesNoneListed(), "leaves most of its bones unlisted"},
+      {"bone id", Replaced(model, "  0 \"root\" -1", "  x \"root\" -1"), "'x' is not a valid integer value"},
   };
   for (const Case& c : cases) {
     TGLActor actor;
-    try {
-      Load(actor, c.text, "bad.smd");
-      ADD_FAILURE() << c.what << " was accepted";
-    } catch (const Exception& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find("bad.smd"), std::string::npos) << c.what << ": " << e.what();
-    }
+    ExpectRefused([&] { Load(actor, c.text, "bad.smd"); }, c.what, c.message, "bad.smd");
   }
 }
 

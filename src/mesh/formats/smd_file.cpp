@@ -50,7 +50,8 @@ std::string KeyOf(const Parts&... parts) {
 
 class TSMDReader {
 public:
-  TSMDReader(TGLSMDVectorFile& file, std::string_view text) : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()) {
+  TSMDReader(TGLSMDVectorFile& file, std::string_view text)
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), byteCount_(text.size()) {
     // Blank lines carry nothing; files written by hand often hold some between the sections.
     for (std::string& line : SplitLines(text))
       if (!Trim(line).empty()) lines_.push_back(TrimRight(line));
@@ -127,8 +128,14 @@ private:
   void ReadFrames() {
     const int boneCount = skeleton_.RootBones().BoneCount() - 1;
     const int firstFrame = skeleton_.Frames().Count();
+    // Every frame gets an entry per bone, listed or not. A bone line takes more than ten bytes, so
+    // frames needing more entries than the file has bytes list almost none of their bones: such a
+    // file would size the skeleton far beyond itself.
+    uint64_t entries = 0;
     while (NextSectionLine("skeleton")) {
       if (!Line().starts_with("time ")) FailSMD("time not found, got: " + Line());
+      if ((entries += uint64_t(boneCount)) > byteCount_)
+        FailSMD(Format("SMD: frame %d of %d bones leaves most of its bones unlisted", skeleton_.Frames().Count(), boneCount));
       TSkeletonFrame& frame = AppendSkeletonFrame(skeleton_, sfkEulerAngles, 0);
       frame.SetName(file_.ResourceName() + " " + Line());
       for (++at_; at_ < lines_.size() && (lines_[at_][0] == ' ' || (lines_[at_][0] >= '0' && lines_[at_][0] <= '9')); ++at_) {
@@ -246,6 +253,7 @@ private:
   TGLSMDVectorFile& file_;
   TGLBaseMesh& mesh_;
   TSkeleton& skeleton_;
+  size_t byteCount_;
   std::vector<std::string> lines_;
   size_t at_ = 0;
   std::vector<std::string> fields_;
