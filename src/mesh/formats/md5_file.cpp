@@ -22,6 +22,8 @@ KV_CLASS_IMPL(TGLMD5VectorFile, TVectorFile)
 
 namespace {
 
+bool IsBlank(char c) { return c >= 0 && c <= ' '; }
+
 // The file's (x, y, z) as stored: (x, z, y).
 TAffineVector3f Exchanged(float x, float y, float z) { return {x, z, y}; }
 
@@ -80,18 +82,25 @@ private:
   // lines are passed over. False at the end of the text.
   bool NextLine() {
     while (at_ < text_.size()) {
-      size_t end = text_.find_first_of("\r\n", at_);
-      if (end == std::string::npos) end = text_.size();
-      line_.assign(text_, at_, end - at_);
+      size_t end = at_;
+      while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+      // Without parentheses and surrounding blanks and control characters.
+      size_t first = at_, last = end;
+      while (first < last && IsBlank(text_[first])) ++first;
+      while (last > first && IsBlank(text_[last - 1])) --last;
+      line_.clear();
+      for (size_t i = first; i < last; ++i)
+        if (text_[i] != '(' && text_[i] != ')') line_ += text_[i];
+      while (!line_.empty() && IsBlank(line_.back())) line_.pop_back();
+      if (const size_t lead = size_t(std::find_if(line_.begin(), line_.end(), [](char c) { return !IsBlank(c); }) - line_.begin()))
+        line_.erase(0, lead);
       at_ = end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
-      std::erase_if(line_, [](char c) { return c == '(' || c == ')'; });
-      line_ = Trim(line_);
       if (line_.empty()) continue;
-      SplitCommaText(line_, fields_);
+      fields_.Split(line_);
       return true;
     }
     line_.clear();
-    fields_.clear();
+    fields_.Split(line_);
     return false;
   }
 
@@ -110,7 +119,7 @@ private:
     return count;
   }
 
-  int CheckedIndex(const std::string& field, size_t count, const char* what) const {
+  int CheckedIndex(std::string_view field, size_t count, const char* what) const {
     const int index = FieldInt(field);
     if (index < 0 || size_t(index) >= count)
       throw EReadError(Format("MD5: %s index %d outside 0..%d", what, index, int(count) - 1));
@@ -147,7 +156,7 @@ private:
       quaternions_.push_back(q);
       if (!fields_[0].empty()) {
         const int parent = FieldInt(fields_[1]);
-        jointBones_[size_t(i)] = &bones_.AddBone(i, parent, fields_[0], "MD5: joint");
+        jointBones_[size_t(i)] = &bones_.AddBone(i, parent, std::string(fields_[0]), "MD5: joint");
         if (parent != -1) {
           // Joints are stored in object space; bones keep their pose relative to their parent.
           TMatrix parentPose = PoseMatrix(quaternions_[size_t(parent)], positions_[size_t(parent)]);
@@ -258,11 +267,11 @@ private:
     if (bonesByName_.empty()) IndexBonesByName(skeleton_.RootBones());
     while (NextBlockLine("hierarchy")) {
       if (fields_.size() < 3) continue;
-      const auto found = bonesByName_.find(fields_[0]);
+      const auto found = bonesByName_.find(std::string(fields_[0]));
       if (found == bonesByName_.end()) continue;
       const int number = found->second;
       if (number < 0 || size_t(number) >= flags_.size())
-        throw EReadError(Format("MD5: bone %s numbered %d outside the %d joints", fields_[0].c_str(), number, int(flags_.size())));
+        throw EReadError(Format("MD5: bone %s numbered %d outside the %d joints", std::string(fields_[0]).c_str(), number, int(flags_.size())));
       flags_[size_t(number)] = FieldInt(fields_[2]);
     }
   }
@@ -337,7 +346,7 @@ private:
   std::string text_;
   size_t at_ = 0;
   std::string line_;
-  std::vector<std::string> fields_;
+  TCommaFields fields_;
 
   int jointCount_ = 0;
   std::vector<TAffineVector3f> positions_;

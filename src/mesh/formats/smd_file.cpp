@@ -30,7 +30,7 @@ namespace {
 
 // One corner as its vertex line gives it.
 struct TSMDCorner {
-  std::vector<TVertexBoneWeight> Bones;
+  uint32_t FirstBone = 0, BoneCount = 0;  // in the reader's list of corner bones
   TAffineVector3f Position, Normal;
   float U = 0, V = 0;
 };
@@ -40,12 +40,26 @@ struct TSMDTriangle {
   TSMDCorner Corners[3];
 };
 
-// The bytes of a key, for exact-match lookups.
+// Appends the bytes of the parts to a key for exact-match lookups.
 template <class... Parts>
-std::string KeyOf(const Parts&... parts) {
-  std::string key;
+void AppendKey(std::string& key, const Parts&... parts) {
   (key.append(reinterpret_cast<const char*>(&parts), sizeof parts), ...);
-  return key;
+}
+
+// The index stored under `key`, or `next` stored under it when there is none; true when stored.
+std::pair<int, bool> FindOrAdd(std::unordered_map<std::string, int>& map, const std::string& key, int next) {
+  if (const auto found = map.find(key); found != map.end()) return {found->second, false};
+  map.emplace(key, next);
+  return {next, true};
+}
+
+bool IsBlankText(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0 && c <= ' '; });
+}
+
+std::string_view TrimmedRight(std::string_view line) {
+  while (!line.empty() && line.back() >= 0 && line.back() <= ' ') line.remove_suffix(1);
+  return line;
 }
 
 class TSMDReader {
@@ -53,14 +67,18 @@ public:
   TSMDReader(TGLSMDVectorFile& file, std::string_view text)
       : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), byteCount_(text.size()) {
     // Blank lines carry nothing; files written by hand often hold some between the sections.
-    for (std::string& line : SplitLines(text))
-      if (!Trim(line).empty()) lines_.push_back(TrimRight(line));
+    for (size_t at = 0; at < text.size();) {
+      size_t end = at;
+      while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+      if (const std::string_view line = text.substr(at, end - at); !IsBlankText(line)) lines_.push_back(TrimmedRight(line));
+      at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    }
   }
 
   void Read() {
     if (lines_.empty() || lines_[0] != "version 1") FailSMD("SMD version 1 required");
     if (lines_.size() < 2 || lines_[1] != "nodes") FailSMD("nodes not found");
-    const bool model = std::any_of(lines_.begin(), lines_.end(), [](const std::string& l) { return SameText(l, "triangles"); });
+    const bool model = std::any_of(lines_.begin(), lines_.end(), [](std::string_view l) { return SameText(l, "triangles"); });
     TSkeletonMeshObject* object = model ? NewMeshObject() : FirstMeshObject();
     at_ = 2;
     ReadBones();
@@ -76,10 +94,7 @@ public:
 
 private:
   // The current line; "" past the end.
-  const std::string& Line() const {
-    static const std::string none;
-    return at_ < lines_.size() ? lines_[at_] : none;
-  }
+  std::string_view Line() const { return at_ < lines_.size() ? lines_[at_] : std::string_view(); }
 
   // Moves to the next line of a section; false at its "end" line (passed). The sections end only
   // there, so a file that ends first is broken.
@@ -92,11 +107,11 @@ private:
     return true;
   }
 
-  void Split() { SplitCommaText(lines_[at_], fields_); }
+  void Split() { fields_.Split(lines_[at_]); }
 
   void NeedFields(size_t count) const {
     if (fields_.size() < count)
-      FailSMD(Format("SMD: line %d \"%s\" has %d fields, %d needed", int(at_) + 1, lines_[at_].c_str(), int(fields_.size()), int(count)));
+      FailSMD(Format("SMD: line %d \"%s\" has %d fields, %d needed", int(at_) + 1, std::string(lines_[at_]).c_str(), int(fields_.size()), int(count)));
   }
 
   TSkeletonMeshObject* NewMeshObject() {
@@ -121,7 +136,7 @@ private:
       NeedFields(3);
       const int id = FieldInt(fields_[0]), parent = FieldInt(fields_[2]);
       // A bone whose parent has not appeared before it stays out of the skeleton.
-      if (parent == -1 || bones.Bone(parent)) bones.AddBone(id, parent, fields_[1], "SMD: bone");
+      if (parent == -1 || bones.Bone(parent)) bones.AddBone(id, parent, std::string(fields_[1]), "SMD: bone");
     }
   }
 
@@ -133,11 +148,11 @@ private:
     // file would size the skeleton far beyond itself.
     uint64_t entries = 0;
     while (NextSectionLine("skeleton")) {
-      if (!Line().starts_with("time ")) FailSMD("time not found, got: " + Line());
+      if (!Line().starts_with("time ")) FailSMD("time not found, got: " + std::string(Line()));
       if ((entries += uint64_t(boneCount)) > byteCount_)
         FailSMD(Format("SMD: frame %d of %d bones leaves most of its bones unlisted", skeleton_.Frames().Count(), boneCount));
       TSkeletonFrame& frame = AppendSkeletonFrame(skeleton_, sfkEulerAngles, 0);
-      frame.SetName(file_.ResourceName() + " " + Line());
+      frame.SetName(file_.ResourceName() + " " + std::string(Line()));
       for (++at_; at_ < lines_.size() && (lines_[at_][0] == ' ' || (lines_[at_][0] >= '0' && lines_[at_][0] <= '9')); ++at_) {
         Split();
         NeedFields(7);
@@ -169,13 +184,16 @@ private:
     c.Position = {FieldFloat(fields_[1]), FieldFloat(fields_[2]), FieldFloat(fields_[3])};
     c.Normal = {FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6])};
     c.U = FieldFloat(fields_[7]), c.V = FieldFloat(fields_[8]);
+    c.FirstBone = uint32_t(cornerBones_.size());
     if (fields_.size() < 10) {
-      c.Bones.push_back({FieldInt(fields_[0]), 1});
+      cornerBones_.push_back({FieldInt(fields_[0]), 1});
     } else {
       const int n = FieldInt(fields_[9]);
       if (n < 0 || size_t(n) > (fields_.size() - 10) / 2) FailSMD(Format("SMD: line %d names %d weights it does not hold", int(at_) + 1, n));
-      for (int i = 0; i < n; ++i) c.Bones.push_back({FieldInt(fields_[size_t(10 + 2 * i)]), FieldFloat(fields_[size_t(11 + 2 * i)])});
+      for (int i = 0; i < n; ++i)
+        cornerBones_.push_back({FieldInt(fields_[size_t(10 + 2 * i)]), FieldFloat(fields_[size_t(11 + 2 * i)])});
     }
+    c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
     ++at_;
     return c;
   }
@@ -186,11 +204,11 @@ private:
     size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
     while (NextSectionLine("triangles")) {
       TSMDTriangle& t = triangles.emplace_back();
-      t.Material = Line();
+      t.Material = std::string(Line());
       ++at_;
       for (TSMDCorner& c : t.Corners) {
         c = ReadCorner();
-        slots = std::max(slots, c.Bones.size());
+        slots = std::max(slots, size_t(c.BoneCount));
       }
     }
     object.SetBoneSlotsPerVertex(int(slots));
@@ -202,6 +220,7 @@ private:
     std::unordered_map<std::string, int> vertices, texCoords;
     TFGVertexNormalTexIndexList* group = nullptr;
     std::vector<TVertexBoneWeight> bones;
+    std::string key;
     for (const TSMDTriangle& t : triangles) {
       if (!group || group->MaterialName() != t.Material) {
         group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
@@ -210,21 +229,23 @@ private:
         AddMaterial(t.Material);
       }
       for (const TSMDCorner& c : t.Corners) {
-        bones = c.Bones;
+        bones.assign(cornerBones_.begin() + c.FirstBone, cornerBones_.begin() + c.FirstBone + c.BoneCount);
         bones.resize(slots);
-        std::string key;
-        for (const TVertexBoneWeight& b : bones) key += KeyOf(b);
-        key += KeyOf(c.Position, c.Normal);
-        const auto [vertex, added] = vertices.emplace(std::move(key), object.Vertices().Count());
+        key.clear();
+        for (const TVertexBoneWeight& b : bones) AppendKey(key, b);
+        AppendKey(key, c.Position, c.Normal);
+        const auto [vertex, added] = FindOrAdd(vertices, key, object.Vertices().Count());
         if (added) {
           object.AppendVertexBones(bones);
           object.Vertices().AppendVector(c.Position);
           object.Normals().AppendVector(c.Normal);
         }
         const TAffineVector3f uv{c.U, c.V, 0};
-        const auto [texCoord, texAdded] = texCoords.emplace(KeyOf(uv), object.TexCoords().Count());
+        key.clear();
+        AppendKey(key, uv);
+        const auto [texCoord, texAdded] = FindOrAdd(texCoords, key, object.TexCoords().Count());
         if (texAdded) object.TexCoords().AppendVector(uv);
-        group->AddCorner(vertex->second, vertex->second, texCoord->second);
+        group->AddCorner(vertex, vertex, texCoord);
       }
     }
   }
@@ -254,9 +275,10 @@ private:
   TGLBaseMesh& mesh_;
   TSkeleton& skeleton_;
   size_t byteCount_;
-  std::vector<std::string> lines_;
+  std::vector<TVertexBoneWeight> cornerBones_;
+  std::vector<std::string_view> lines_;  // inside the file's text, without blank lines
   size_t at_ = 0;
-  std::vector<std::string> fields_;
+  TCommaFields fields_;
 };
 
 // ---- writing
