@@ -89,18 +89,21 @@ TEST_F(ContentPath, RefusesPathsThatLeaveTheRootNamingThePath) {
   EXPECT_THROW(r.Resolve(std::string_view("Data\\Material.zrd\0.x", 21)), EInvalidContentPath);
 }
 
+// Resolve raises the missing-file error naming `game` as written; TryResolve finds nothing.
+void ExpectMissing(const TContentPathResolver& r, const char* game) {
+  EXPECT_FALSE(r.TryResolve(game).has_value()) << game;
+  try {
+    r.Resolve(game);
+    ADD_FAILURE() << game << " found";
+  } catch (const EContentNotFound& e) {
+    EXPECT_EQ(e.Message(), std::string("Cannot open file \"") + game + "\". The system cannot find the file specified.");
+  }
+}
+
 TEST_F(ContentPath, MissingFileRaisesNamingThePathAsWritten) {
   TContentPathResolver r(root_.string());
-  for (const char* game : {"Data\\Missing.zrd", "Nowhere\\Material.zrd", "Data\\Material.zrd\\x", ""}) {
-    EXPECT_FALSE(r.TryResolve(game).has_value()) << game;
-    try {
-      r.Resolve(game);
-      ADD_FAILURE() << game << " found";
-    } catch (const EContentNotFound& e) {
-      EXPECT_EQ(e.Message(), std::string("Cannot open file \"") + game +
-                                 "\". The system cannot find the file specified.");
-    }
-  }
+  for (const char* game : {"Data\\Missing.zrd", "Nowhere\\Material.zrd", "Data\\Material.zrd\\x", ""})
+    ExpectMissing(r, game);
 }
 
 TEST_F(ContentPath, PathForCreateMatchesExistingFoldersAndKeepsNewPartsAsWritten) {
@@ -118,15 +121,8 @@ TEST_F(ContentPath, LinksLeadingOutOfTheRootCountAsMissingAndLinksInsideAreFollo
   TContentPathResolver r(root_.string());
   TContentFolderListings listings;
   for (const char* game : {"Data\\Linked.zrd", "data\\linked.ZRD", "Data\\Elsewhere\\secret.txt", "data\\elsewhere"}) {
-    EXPECT_EQ(r.TryResolve(game), std::nullopt) << game;
+    ExpectMissing(r, game);
     EXPECT_EQ(r.TryResolve(game, &listings), std::nullopt) << game;
-    try {
-      r.Resolve(game);
-      ADD_FAILURE() << game << " found";
-    } catch (const EContentNotFound& e) {
-      EXPECT_EQ(e.Message(), std::string("Cannot open file \"") + game +
-                                 "\". The system cannot find the file specified.");
-    }
   }
   EXPECT_EQ(r.Resolve("Mapas\\Trees\\TREE.BMP"), At("Mapas/Trees/Tree.bmp"));
   for (const char* game : {"Data\\Elsewhere\\New.txt", "Data\\Linked.zrd", "Data\\Elsewhere\\Deeper\\New.txt"})
