@@ -105,22 +105,21 @@ void TGLHeightField::ComputeNormals(std::vector<TSample>& row, const std::vector
   }
 }
 
-void TGLHeightField::DrawStrip(const std::vector<TSample>& earlier, float earlierY,
-                               const std::vector<TSample>& later, float laterY, int count) const {
-  const bool colors = colorMode_ != hfcmNone, texCoords = options_ & hfoTextureCoordinates;
+void TGLHeightField::DrawStrip(const std::vector<TSample>& earlier, float earlierY, const std::vector<TSample>& later,
+                               float laterY, int count, std::vector<TStripVertex>& strip) const {
   const float step = xSamplingScale_->Step();
   float x = xSamplingScale_->StepBase();
-  GL->glBegin(GL_TRIANGLE_STRIP);
   for (int i = 0; i < count; ++i, x += step) {
-    for (const auto& [row, y] : {std::pair{&later, laterY}, std::pair{&earlier, earlierY}}) {
-      const TSample& p = (*row)[i];
-      GL->glNormal3fv(&p.Normal.x);
-      if (colors) GL->glColor4fv(&p.Color.x);
-      if (texCoords) XGL.glTexCoord2fv(&p.TexPoint.s);
-      GL->glVertex4f(x, y, p.Z, 1);
+    for (int k = 0; k < 2; ++k) {
+      const TSample& p = k == 0 ? later[size_t(i)] : earlier[size_t(i)];
+      TStripVertex& v = strip[size_t(2 * i + k)];
+      v.Normal = p.Normal;
+      v.Color = p.Color;
+      v.TexPoint = p.TexPoint;
+      v.Position = {x, k == 0 ? laterY : earlierY, p.Z};
     }
   }
-  GL->glEnd();
+  GL->glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * count);
 }
 
 void TGLHeightField::EmitGeometry(TRenderContextInfo& rci) {
@@ -146,6 +145,23 @@ void TGLHeightField::EmitGeometry(TRenderContextInfo& rci) {
     if (rci.glStates) rci.glStates->RestoreDefaultMaterial();
   }
 
+  // The strips go through vertex arrays: one call per strip, however many samples it has.
+  std::vector<TStripVertex> strip(size_t(2 * count));
+  const bool colors = colorMode_ != hfcmNone, texCoords = options_ & hfoTextureCoordinates;
+  constexpr GLsizei stride = sizeof(TStripVertex);
+  GL->glVertexPointer(3, GL_FLOAT, stride, &strip[0].Position);
+  GL->glNormalPointer(GL_FLOAT, stride, &strip[0].Normal);
+  GL->glEnableClientState(GL_VERTEX_ARRAY);
+  GL->glEnableClientState(GL_NORMAL_ARRAY);
+  if (colors) {
+    GL->glColorPointer(4, GL_FLOAT, stride, &strip[0].Color);
+    GL->glEnableClientState(GL_COLOR_ARRAY);
+  }
+  if (texCoords) {
+    XGL.glTexCoordPointer(2, GL_FLOAT, stride, &strip[0].TexPoint);
+    XGL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+
   std::vector<TSample>*older = nullptr, *previous = nullptr, *current = nullptr;
   float olderY = 0, previousY = 0, currentY = 0;
   int rows = 0;
@@ -164,13 +180,17 @@ void TGLHeightField::EmitGeometry(TRenderContextInfo& rci) {
     }
     if (previous) {
       ComputeNormals(*previous, older, current, count);
-      if (older) DrawStrip(*older, olderY, *previous, previousY, count);
+      if (older) DrawStrip(*older, olderY, *previous, previousY, count, strip);
     }
   }
   if (current) {
     ComputeNormals(*current, previous, nullptr, count);
-    if (previous) DrawStrip(*previous, previousY, *current, currentY, count);
+    if (previous) DrawStrip(*previous, previousY, *current, currentY, count, strip);
   }
+  GL->glDisableClientState(GL_VERTEX_ARRAY);
+  GL->glDisableClientState(GL_NORMAL_ARRAY);
+  if (colors) GL->glDisableClientState(GL_COLOR_ARRAY);
+  if (texCoords) XGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   triangleCount_ = (count - 1) * (2 * rows - 2);
   if (saveState) GL->glPopAttrib();
 }

@@ -63,13 +63,22 @@ public:
   };
 
 private:
+  // One vertex of a strip as the vertex arrays read it.
+  struct TStripVertex {
+    TAffineVector3f Normal;
+    TVector4f Color;
+    TTexPoint TexPoint;
+    TAffineVector3f Position;
+  };
   // The height function in force: OnGetHeight, OnGetHeight2 or the ripple.
   THeightFieldGetHeightEvent HeightFunction();
   // Normals of `row` from its neighbours (either may be missing).
   void ComputeNormals(std::vector<TSample>& row, const std::vector<TSample>* previous,
                       const std::vector<TSample>* next, int count) const;
+  // The triangle strip between two rows, through `strip` (2 x count vertices, already declared as
+  // the vertex arrays).
   void DrawStrip(const std::vector<TSample>& earlier, float earlierY, const std::vector<TSample>& later,
-                 float laterY, int count) const;
+                 float laterY, int count, std::vector<TStripVertex>& strip) const;
 
   std::unique_ptr<TGLSamplingScale> xSamplingScale_, ySamplingScale_;
   THeightFieldOptions options_ = hfoTwoSided;
