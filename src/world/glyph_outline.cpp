@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <string>
 
 #include "core/gl/gl_binding.h"
+#include "core/gl/glu_tessellator.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -93,62 +93,21 @@ float SignedArea(const std::vector<TTexPoint>& contour) {
   return area;
 }
 
-// The tessellator's state for one face.
-struct TTessellation {
-  std::deque<TAffineVector3f> vertices;  // stable addresses for GLU
-  GLenum error = 0;
-};
-
-void APIENTRY TessBegin(GLenum type) { GL->glBegin(type); }
-void APIENTRY TessEnd() { GL->glEnd(); }
-void APIENTRY TessVertex(void* vertex) { GL->glVertex3fv(static_cast<const GLfloat*>(vertex)); }
-void APIENTRY TessError(GLenum error, void* data) {
-  auto* t = static_cast<TTessellation*>(data);
-  if (t->error == 0) t->error = error;  // raised once GLU is done: never throw through it
-}
-void APIENTRY TessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
-  auto* t = static_cast<TTessellation*>(data);
-  t->vertices.push_back({float(coords[0]), float(coords[1]), float(coords[2])});
-  *out = &t->vertices.back();
-}
-
-template <class F>
-_GLUfuncptr Callback(F* f) {
-  return reinterpret_cast<_GLUfuncptr>(f);
-}
-
 // One filled face of the glyph at depth z, facing +z (front) or -z (back).
 void EmitFace(const TGlyphContours& glyph, float z, bool front) {
-  TTessellation t;
-  GLUtesselator* tess = gluNewTess();
-  KV_ASSERT_MSG(tess != nullptr, "Cannot create a GLU tessellator");
-  gluTessCallback(tess, GLU_TESS_BEGIN, Callback(&TessBegin));
-  gluTessCallback(tess, GLU_TESS_VERTEX, Callback(&TessVertex));
-  gluTessCallback(tess, GLU_TESS_END, Callback(&TessEnd));
-  gluTessCallback(tess, GLU_TESS_ERROR_DATA, Callback(&TessError));
-  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, Callback(&TessCombine));
-  gluTessProperty(tess, GLU_TESS_WINDING_RULE, glyph.EvenOdd ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
+  TGLUTessellator tess;
+  tess.SetWindingRule(glyph.EvenOdd ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
   const float nz = front ? 1.0f : -1.0f;
-  gluTessNormal(tess, 0, 0, nz);
+  tess.SetNormal({0, 0, nz});
   GL->glNormal3f(0, 0, nz);
-  gluTessBeginPolygon(tess, &t);
+  tess.BeginPolygon();
   for (const auto& contour : glyph.Contours) {
-    gluTessBeginContour(tess);
-    for (const TTexPoint& p : contour) {
-      t.vertices.push_back({p.s, p.t, z});
-      GLdouble location[3] = {p.s, p.t, z};
-      gluTessVertex(tess, location, &t.vertices.back());
-    }
-    gluTessEndContour(tess);
+    tess.BeginContour();
+    for (const TTexPoint& p : contour) tess.Vertex({p.s, p.t, z});
+    tess.EndContour();
   }
-  gluTessEndPolygon(tess);
-  gluDeleteTess(tess);
-  if (t.error != 0) {
-    const GLubyte* text = gluErrorString(t.error);
-    const std::string message = "Glyph tessellation failed: " +
-                                std::string(text ? reinterpret_cast<const char*>(text) : "unknown GLU error");
-    KV_ASSERT_MSG(false, message.c_str());
-  }
+  tess.EndPolygon();
+  if (tess.Error() != 0) KV_ASSERT_MSG(false, ("Glyph tessellation failed: " + tess.ErrorText()).c_str());
 }
 
 // The walls between the faces, their normals pointing away from the filled side.

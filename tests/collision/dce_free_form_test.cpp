@@ -36,6 +36,16 @@ protected:
     collider_->SetManager(&manager_);
   }
   float BodyX() { return body_->OwnerObject()->AbsolutePosition().x; }
+  // The wall at the mesh's x = 0 seen only through `proxy`, standing at world x = 2; the body
+  // moved towards it stops in front of it.
+  void ExpectWallThroughProxyAtTwo(TGLBaseSceneObject* proxy) {
+    proxy->SetPositionXYZ(2, 0, 0);
+    TGLDCEStatic* proxyCollider = FindOrAddDCEStatic(proxy->Behaviours());
+    proxyCollider->SetShape(csFreeform);
+    proxyCollider->SetManager(&manager_);
+    manager_.MoveBodyBy(body_, {3, 0, 0}, {});
+    EXPECT_NEAR(BodyX(), 2 - 0.5f - 0.5f * 0.005f, 1e-4);
+  }
 
   TGLDCEManager manager_;
   std::unique_ptr<TGLBaseSceneObject> root_;
@@ -74,12 +84,7 @@ TEST_F(DCEFreeForm, ProxyOfAFreeFormCollidesAtTheProxysPlace) {
   collider_->SetManager(nullptr);
   auto* proxy = TGLBaseSceneObject::CreateAsChild<TGLProxyObject>(root_.get());
   proxy->SetMasterObject(form_);
-  proxy->SetPositionXYZ(2, 0, 0);
-  TGLDCEStatic* proxyCollider = FindOrAddDCEStatic(proxy->Behaviours());
-  proxyCollider->SetShape(csFreeform);
-  proxyCollider->SetManager(&manager_);
-  manager_.MoveBodyBy(body_, {3, 0, 0}, {});
-  EXPECT_NEAR(BodyX(), 2 - 0.5f - 0.5f * 0.005f, 1e-4);
+  ExpectWallThroughProxyAtTwo(proxy);
 }
 
 TEST_F(DCEFreeForm, MultiProxyCollidesAsItsFirstMasterAtTheProxysPlace) {
@@ -91,12 +96,7 @@ TEST_F(DCEFreeForm, MultiProxyCollidesAsItsFirstMasterAtTheProxysPlace) {
   TGLMultiProxyMaster* first = proxy->MasterObjects()->AddMaster();
   first->SetMasterObject(form_);
   proxy->MasterObjects()->AddMaster()->SetMasterObject(TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(root_.get()));
-  proxy->SetPositionXYZ(2, 0, 0);
-  TGLDCEStatic* proxyCollider = FindOrAddDCEStatic(proxy->Behaviours());
-  proxyCollider->SetShape(csFreeform);
-  proxyCollider->SetManager(&manager_);
-  manager_.MoveBodyBy(body_, {3, 0, 0}, {});
-  EXPECT_NEAR(BodyX(), 2 - 0.5f - 0.5f * 0.005f, 1e-4);
+  ExpectWallThroughProxyAtTwo(proxy);
   // A multi proxy whose first master is no free form is refused like any other object.
   first->SetMasterObject(nullptr);
   EXPECT_THROW(manager_.MoveBodyBy(body_, {3, 0, 0}, {}), EAssertionFailed);
