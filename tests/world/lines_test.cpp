@@ -37,6 +37,9 @@ TEST_F(LinesEmit, SegmentsAndSplinesChooseTheirPrimitive) {
   // A NURBS curve without order or knots draws nothing, nor with more control points than nodes.
   lines.SetSplineMode(lsmNURBSCurve);
   EXPECT_TRUE(Named(Emit(lines), "glVertex").empty());
+  lines.SetNURBSOrder(2);
+  for (int i = 0; i < 10; ++i) lines.NURBSKnots().AppendValue(float(i));  // 8 control points of 3 nodes
+  EXPECT_TRUE(Named(Emit(lines), "glVertex").empty());
 }
 
 TEST(Lines, SettersClampAsDocumented) {

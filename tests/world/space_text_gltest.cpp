@@ -102,6 +102,9 @@ TEST_F(SpaceTextScene, TextsOfTheSameSettingsShareOneEntry) {
   EXPECT_EQ(a->FontEntry(), b->FontEntry());
   EXPECT_EQ(a->FontEntry()->RefCount, 2);
   EXPECT_EQ(a->FontEntry()->LastChar - a->FontEntry()->FirstChar + 1, 10);
+  // A character outside the range has no list: it is neither measured nor drawn.
+  EXPECT_EQ(a->TextMetrics("1A2").Width, a->TextMetrics("12").Width);
+  EXPECT_GT(a->TextMetrics("12").Width, 0);
   b->SetExtrusion(0.2f);
   viewer->Render();
   EXPECT_NE(a->FontEntry(), b->FontEntry());
