@@ -2,12 +2,14 @@
 // active volume (darkening, one light) in a tiny off-screen viewport, so that the figures are the
 // silhouettes, stencil passes and state changes rather than rasterisation; and the post effects'
 // pixel passes over an 800 x 600 frame; one fire of 1,000 particles, stepped and drawn; a 256 x 256
-// height-map terrain, built from its picture and drawn; the growth of a default tree of depth 7
-// (127 branches, 128 leaves) from its seed; and one step of the water plane's wave simulation. Frames
-// need an X display with GLX (scripts/with-display).
+// height-map terrain, built from its picture and drawn; a 256 x 256 height field, built; the growth
+// of a default tree of depth 7 (127 branches, 128 leaves) from its seed; one step of the water
+// plane's wave simulation; and 3D text of 1,000 characters, built cold and drawn from its lists. Frames need an X display with GLX (scripts/with-display).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/gl/render_context_info.h"
 #include "core/scene/light_source.h"
@@ -15,12 +17,14 @@
 #include "core/view/non_visual_viewer.h"
 #include "platform/glx_display.h"
 #include "world/height_data.h"
+#include "world/height_field.h"
 #include "world/terrain_renderer.h"
 #include "world/cube.h"
 #include "world/dummy_cube.h"
 #include "world/fire_fx.h"
 #include "world/post_effect.h"
 #include "world/shadow_volume.h"
+#include "world/space_text.h"
 #include "world/sphere.h"
 #include "world/tree.h"
 #include "world/water_plane.h"
@@ -270,6 +274,90 @@ void BM_WaterSimulateStep(benchmark::State& state) {
   state.counters["cells"] = double(state.range(0) * state.range(0));
 }
 BENCHMARK(BM_WaterSimulateStep)->ArgName("resolution")->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+// A 256 x 256 height field (the default ripple, 65,536 samples, 130,050 triangles) in a tiny
+// viewport: each build samples the function, computes the normals and compiles the display list.
+struct HeightFieldBench {
+  TComponent owner;
+  TGLSceneGraph* scene = new TGLSceneGraph(&owner);
+  TGLCamera* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Cameras());
+  TGLMemoryViewer* viewer = new TGLMemoryViewer(&owner);
+  TGLHeightField* field = TGLBaseSceneObject::CreateAsChild<TGLHeightField>(scene->Objects());
+
+  HeightFieldBench() {
+    for (TGLSamplingScale* scale : {field->XSamplingScale(), field->YSamplingScale()}) {
+      scale->SetMax(255);
+      scale->SetStep(1);
+    }
+    camera->SetPositionXYZ(128, 128, 400);
+    camera->SetDepthOfView(800);
+    viewer->SetWidth(8);
+    viewer->SetHeight(8);
+    viewer->SetCamera(camera);
+    viewer->Render();
+  }
+};
+
+void BM_HeightFieldBuild256(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  HeightFieldBench bench;
+  for (auto _ : state) {
+    bench.field->InvalidateGeometry();
+    bench.viewer->Render();
+  }
+  state.counters["triangles"] = bench.field->TriangleCount();
+}
+BENCHMARK(BM_HeightFieldBuild256)->Unit(benchmark::kMillisecond);
+
+
+// 3D text of 1,000 characters (20 lines of 50, extruded) in a tiny viewport. Cold: a text whose
+// settings no other text has, so that its 256 glyph lists are read from the font, tessellated and
+// compiled before it is drawn; cached: the same text drawn again from its lists.
+struct SpaceTextBench {
+  TComponent owner;
+  TGLSceneGraph* scene = new TGLSceneGraph(&owner);
+  TGLCamera* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Cameras());
+  TGLMemoryViewer* viewer = new TGLMemoryViewer(&owner);
+
+  SpaceTextBench() {
+    camera->SetPositionXYZ(25, -10, 60);
+    viewer->SetWidth(8);
+    viewer->SetHeight(8);
+    viewer->SetCamera(camera);
+    viewer->Render();
+  }
+  TGLSpaceText* NewText(float extrusion) {
+    auto* text = TGLBaseSceneObject::CreateAsChild<TGLSpaceText>(scene->Objects());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20; ++i) lines.emplace_back("The quick brown fox jumps over the lazy dog 0123456").resize(50);
+    text->SetLines(std::move(lines));
+    text->SetExtrusion(extrusion);
+    return text;
+  }
+};
+
+void BM_SpaceText1000Cold(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  SpaceTextBench bench;
+  float extrusion = 0.1f;
+  for (auto _ : state) {
+    TGLSpaceText* text = bench.NewText(extrusion += 0.001f);  // settings never seen: a new entry
+    bench.viewer->Render();
+    state.PauseTiming();
+    delete text;  // its entry and lists go with it
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SpaceText1000Cold)->Unit(benchmark::kMillisecond);
+
+void BM_SpaceText1000Cached(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  SpaceTextBench bench;
+  bench.NewText(0.1f);
+  bench.viewer->Render();
+  for (auto _ : state) bench.viewer->Render();
+}
+BENCHMARK(BM_SpaceText1000Cached)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include "mesh/base_mesh.h"
 #include "mesh/octree.h"
 #include "platform/assertion.h"
+#include "world/multi_proxy.h"
 #include "world/terrain_renderer.h"
 
 namespace kv {
@@ -90,6 +91,8 @@ TDCEHeightQuery TerrainHeightQueryOf(TGLBaseSceneObject& object) {
 TGLFreeForm* FreeFormOf(TGLBaseSceneObject& object) {
   if (auto* form = dynamic_cast<TGLFreeForm*>(&object)) return form;
   if (auto* proxy = dynamic_cast<TGLProxyObject*>(&object)) return dynamic_cast<TGLFreeForm*>(proxy->MasterObject());
+  // A level-of-detail proxy collides as its first master, whatever master is drawn.
+  if (auto* multi = dynamic_cast<TGLMultiProxy*>(&object)) return dynamic_cast<TGLFreeForm*>(multi->PrimaryMaster());
   return nullptr;
 }
 

@@ -9,13 +9,11 @@
 #include <string_view>
 
 #include "core/image/graphics.h"
-#include "gui/font.h"
+#include "platform/font.h"
+#include "platform/font_files.h"
 #include "platform/exceptions.h"
 
 namespace kv {
-
-// A font that cannot be found or opened.
-KV_EXCEPTION(EFontError, Exception);
 
 class TFontFace {
 public:

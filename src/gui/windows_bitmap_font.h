@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "gui/bitmap_font.h"
-#include "gui/font.h"
+#include "platform/font.h"
 
 namespace kv {
 

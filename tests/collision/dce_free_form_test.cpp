@@ -9,6 +9,8 @@
 #include "core/scene/proxy_object.h"
 #include "mesh/base_mesh.h"
 #include "mesh/mesh_object.h"
+#include "platform/exceptions.h"
+#include "world/multi_proxy.h"
 
 namespace kv {
 namespace {
@@ -34,6 +36,16 @@ protected:
     collider_->SetManager(&manager_);
   }
   float BodyX() { return body_->OwnerObject()->AbsolutePosition().x; }
+  // The wall at the mesh's x = 0 seen only through `proxy`, standing at world x = 2; the body
+  // moved towards it stops in front of it.
+  void ExpectWallThroughProxyAtTwo(TGLBaseSceneObject* proxy) {
+    proxy->SetPositionXYZ(2, 0, 0);
+    TGLDCEStatic* proxyCollider = FindOrAddDCEStatic(proxy->Behaviours());
+    proxyCollider->SetShape(csFreeform);
+    proxyCollider->SetManager(&manager_);
+    manager_.MoveBodyBy(body_, {3, 0, 0}, {});
+    EXPECT_NEAR(BodyX(), 2 - 0.5f - 0.5f * 0.005f, 1e-4);
+  }
 
   TGLDCEManager manager_;
   std::unique_ptr<TGLBaseSceneObject> root_;
@@ -72,12 +84,22 @@ TEST_F(DCEFreeForm, ProxyOfAFreeFormCollidesAtTheProxysPlace) {
   collider_->SetManager(nullptr);
   auto* proxy = TGLBaseSceneObject::CreateAsChild<TGLProxyObject>(root_.get());
   proxy->SetMasterObject(form_);
-  proxy->SetPositionXYZ(2, 0, 0);
-  TGLDCEStatic* proxyCollider = FindOrAddDCEStatic(proxy->Behaviours());
-  proxyCollider->SetShape(csFreeform);
-  proxyCollider->SetManager(&manager_);
-  manager_.MoveBodyBy(body_, {3, 0, 0}, {});
-  EXPECT_NEAR(BodyX(), 2 - 0.5f - 0.5f * 0.005f, 1e-4);
+  ExpectWallThroughProxyAtTwo(proxy);
+}
+
+TEST_F(DCEFreeForm, MultiProxyCollidesAsItsFirstMasterAtTheProxysPlace) {
+  AddWall(*new TMeshObject(&form_->MeshObjects()), 0, 10);
+  form_->PrepareOctree(2);
+  collider_->SetManager(nullptr);
+  auto* proxy = TGLBaseSceneObject::CreateAsChild<TGLMultiProxy>(root_.get());
+  // The first master is the free form even when a later one (or none) is the one drawn.
+  TGLMultiProxyMaster* first = proxy->MasterObjects()->AddMaster();
+  first->SetMasterObject(form_);
+  proxy->MasterObjects()->AddMaster()->SetMasterObject(TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(root_.get()));
+  ExpectWallThroughProxyAtTwo(proxy);
+  // A multi proxy whose first master is no free form is refused like any other object.
+  first->SetMasterObject(nullptr);
+  EXPECT_THROW(manager_.MoveBodyBy(body_, {3, 0, 0}, {}), EAssertionFailed);
 }
 
 TEST_F(DCEFreeForm, MisuseFailsItsAssertions) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/scene/base_scene_object.h"
+
+#include "core/scene/axis_lines.h"
 #include "core/scene/behaviours.h"
 #include "core/scene/camera.h"
 #include "core/gl/gl_context_handles.h"
@@ -91,28 +93,7 @@ void TGLBaseSceneObject::DrawContent(TRenderContextInfo& rci, bool drawSelf, boo
 void TGLBaseSceneObject::DrawAxes(TRenderContextInfo& rci) {
   TGLSceneBuffer* buffer = CurrentBufferOf(rci);
   const float length = (buffer && buffer->Camera()) ? buffer->Camera()->DepthOfView() : 100.0f;
-  GL->glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
-  GL->glDisable(GL_LIGHTING);
-  GL->glEnable(GL_LINE_STIPPLE);
-  if (!rci.ignoreBlending) {
-    GL->glEnable(GL_BLEND);
-    GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  }
-  GL->glLineWidth(1);
-  GL->glLineStipple(1, 0xCCCC);
-  GL->glBegin(GL_LINES);
-  for (int axis = 0; axis < 3; ++axis) {
-    float end[3] = {0, 0, 0}, shade[3] = {0, 0, 0};
-    for (float half : {-1.0f, 1.0f}) {
-      shade[axis] = half < 0 ? 0.5f : 1.0f;
-      end[axis] = half * length;
-      GL->glColor3f(shade[0], shade[1], shade[2]);
-      GL->glVertex3f(0, 0, 0);
-      GL->glVertex3f(end[0], end[1], end[2]);
-    }
-  }
-  GL->glEnd();
-  GL->glPopAttrib();
+  DrawAxisLines(rci, 0xCCCC, length);
 }
 
 void TGLBaseSceneObject::DrawContentWithDepthRule(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {

@@ -1,5 +1,5 @@
 // TFont: size and height conversions and copying.
-#include "gui/font.h"
+#include "platform/font.h"
 
 #include <cmath>
 
