@@ -357,11 +357,14 @@ private:
   }
 
   // The global uniforms live in one block ("$Global"); written as a plain struct uniform named
-  // "cg", each leaf is the uniform "cg.<path>".
+  // "cgv" (vertex) or "cgf" (fragment), each leaf is the uniform "cgv.<path>". Names of their own
+  // per stage keep a pair's uniforms apart when both programs use one name.
   void MapUniforms() {
+    const bool vertex = result_.Kind == TCgProgramKind::Vertex;
     for (const spvc_reflected_resource& block : Resources(SPVC_RESOURCE_TYPE_UNIFORM_BUFFER)) {
-      spvc_compiler_set_name(compiler_, block.id, "cg");
-      AddMembers(Type(block.base_type_id), block.base_type_id, "", "cg.");
+      spvc_compiler_set_name(compiler_, block.id, vertex ? "cgv" : "cgf");
+      spvc_compiler_set_name(compiler_, block.base_type_id, vertex ? "CgVertexUniforms" : "CgFragmentUniforms");
+      AddMembers(Type(block.base_type_id), block.base_type_id, "", vertex ? "cgv." : "cgf.");
     }
   }
 
@@ -413,7 +416,7 @@ private:
     for (const spvc_reflected_resource& sampler : samplers) {
       TCgTranslatedParameter parameter;
       parameter.Name = sampler.name;
-      parameter.GlslName = "cgs_" + parameter.Name;
+      parameter.GlslName = (result_.Kind == TCgProgramKind::Vertex ? "cgvs_" : "cgfs_") + parameter.Name;
       parameter.Uniform = true;
       switch (spvc_type_get_image_dimension(Type(sampler.type_id))) {
         case SpvDim1D: parameter.Kind = TCgValueKind::Sampler1D; break;

@@ -26,7 +26,7 @@ TEST(CgTranslator, TheBumpVertexProgramListsItsParametersAndReadsTheCompatibilit
   const TCgTranslatedParameter* mvp = Find(*t, "ModelViewProj");
   ASSERT_NE(mvp, nullptr);
   EXPECT_TRUE(mvp->Uniform);
-  EXPECT_EQ(mvp->GlslName, "cg.ModelViewProj");
+  EXPECT_EQ(mvp->GlslName, "cgv.ModelViewProj");
   EXPECT_EQ(std::pair(mvp->Rows, mvp->Columns), std::pair(4, 4));
   const TCgTranslatedParameter* light = Find(*t, "lightpos");
   ASSERT_NE(light, nullptr);
