@@ -288,11 +288,6 @@ private:
 
   spvc_type Type(spvc_type_id id) const { return spvc_compiler_get_type_handle(compiler_, id); }
 
-  static std::string Semantic(spvc_compiler compiler, spvc_variable_id id) {
-    const char* semantic = spvc_compiler_get_decoration_string(compiler, id, SpvDecorationHlslSemanticGOOGLE);
-    return semantic ? semantic : "";
-  }
-
   [[noreturn]] static void Unsupported(const std::string& name, const std::string& semantic, const char* what) {
     throw ECgCompileError("(0) : error: " + std::string(what) + " \"" + name + "\" has the semantic \"" + semantic +
                           "\", which is not supported");
@@ -316,43 +311,61 @@ private:
     result_.Parameters.push_back(parameter);
   }
 
+  // A stage input or output with its semantic and component count.
+  struct TVarying {
+    spvc_reflected_resource Resource;
+    std::string Semantic;
+    TSemantic Split;
+    int Size = 0;
+  };
+
+  std::vector<TVarying> Varyings(spvc_resource_type type) const {
+    std::vector<TVarying> varyings;
+    for (const spvc_reflected_resource& resource : Resources(type)) {
+      const char* semantic = spvc_compiler_get_decoration_string(compiler_, resource.id, SpvDecorationHlslSemanticGOOGLE);
+      TVarying& varying = varyings.emplace_back();
+      varying.Resource = resource;
+      varying.Semantic = semantic ? semantic : "";
+      varying.Split = SplitSemantic(varying.Semantic);
+      varying.Size = int(spvc_type_get_vector_size(Type(resource.type_id)));
+    }
+    return varyings;
+  }
+
   void MapInputs() {
     const bool vertex = result_.Kind == TCgProgramKind::Vertex;
-    for (const spvc_reflected_resource& input : Resources(SPVC_RESOURCE_TYPE_STAGE_INPUT)) {
-      const std::string semantic = Semantic(compiler_, input.id);
-      const TSemantic split = SplitSemantic(semantic);
-      const int size = int(spvc_type_get_vector_size(Type(input.type_id)));
-      const TBuiltIn builtIn = vertex ? VertexInput(split) : FragmentInput(split);
+    for (const TVarying& input : Varyings(SPVC_RESOURCE_TYPE_STAGE_INPUT)) {
+      const spvc_variable_id id = input.Resource.id;
+      const TBuiltIn builtIn = vertex ? VertexInput(input.Split) : FragmentInput(input.Split);
       if (builtIn.Size > 0) {
-        Replace(input.id, ReadAs(builtIn, size));
-      } else if (const int index = vertex ? GenericAttribute(split) : -1; index >= 0) {
+        Replace(id, ReadAs(builtIn, input.Size));
+      } else if (const int index = vertex ? GenericAttribute(input.Split) : -1; index >= 0) {
         const std::string glslName = "cga_" + std::to_string(index);
-        spvc_compiler_set_name(compiler_, input.id, glslName.c_str());
+        spvc_compiler_set_name(compiler_, id, glslName.c_str());
         result_.Attributes.push_back({glslName, index});
       } else {
-        Unsupported(input.name, semantic, "the input");
+        Unsupported(input.Resource.name, input.Semantic, "the input");
       }
-      AddVarying(input, false);
+      AddVarying(input.Resource, false);
     }
   }
 
   void MapOutputs() {
     const bool vertex = result_.Kind == TCgProgramKind::Vertex;
-    for (const spvc_reflected_resource& output : Resources(SPVC_RESOURCE_TYPE_STAGE_OUTPUT)) {
-      const std::string semantic = Semantic(compiler_, output.id);
-      const TSemantic split = SplitSemantic(semantic);
-      const int size = int(spvc_type_get_vector_size(Type(output.type_id)));
+    for (const TVarying& output : Varyings(SPVC_RESOURCE_TYPE_STAGE_OUTPUT)) {
+      const spvc_variable_id id = output.Resource.id;
+      const TSemantic& split = output.Split;
       if (!vertex && Is(split, {"COLOR", "COL", "SV_TARGET"}) && split.Index < 4) {
-        spvc_compiler_set_decoration(compiler_, output.id, SpvDecorationLocation, unsigned(split.Index));
-      } else if (!vertex && Is(split, {"DEPTH", "DEPR"}) && size == 1) {
-        spvc_compiler_set_decoration(compiler_, output.id, SpvDecorationBuiltIn, SpvBuiltInFragDepth);
+        spvc_compiler_set_decoration(compiler_, id, SpvDecorationLocation, unsigned(split.Index));
+      } else if (!vertex && Is(split, {"DEPTH", "DEPR"}) && output.Size == 1) {
+        spvc_compiler_set_decoration(compiler_, id, SpvDecorationBuiltIn, SpvBuiltInFragDepth);
       } else if (const TBuiltIn builtIn = vertex ? VertexOutput(split) : TBuiltIn{};
-                 builtIn.Size > 0 && size <= builtIn.Size) {
-        Replace(output.id, ReadAs(builtIn, size));
+                 builtIn.Size > 0 && output.Size <= builtIn.Size) {
+        Replace(id, ReadAs(builtIn, output.Size));
       } else {
-        Unsupported(output.name, semantic, "the output");
+        Unsupported(output.Resource.name, output.Semantic, "the output");
       }
-      AddVarying(output, true);
+      AddVarying(output.Resource, true);
     }
   }
 
