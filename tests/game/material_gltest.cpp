@@ -132,6 +132,11 @@ TEST_F(MaterialDrawing, BumpMappingRowsLightTheirMaterialsThroughTheNormalMapInT
   ExpectNear(Draw("Wall"), {255, 128, 64}, 4);  // white x the light's diffuse colour
   ExpectNear(Draw("Edge"), {0, 0, 0}, 4);
   EXPECT_TRUE(shaders_.GameBumpShaders()[1]->Enabled());
+
+  // Without the map's light (a later map has none) the handlers leave lightcolor and lightpos as
+  // they were, rather than reading a light that is gone.
+  light_ = nullptr;
+  ExpectNear(Draw("Wall"), {255, 128, 64}, 4);
 }
 
 TEST_F(MaterialDrawing, ABumpMappingProgramThatDoesNotCompileIsReportedWithItsMaterialAndLineAndDrawsPlain) {

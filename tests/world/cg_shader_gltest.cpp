@@ -191,6 +191,20 @@ TEST_F(BumpPlane, AnEntryNameIsUsedOnceAReleaseResetsItToMain) {
   }
 }
 
+TEST_F(BumpPlane, AChosenProfileIsUsedAndDetectLatestAsksTheRuntime) {
+  shader.VertexProgram()->SetProfile(arbvp1);
+  shader.FragmentProgram()->SetProfile(fp30);
+  wall->SetShader(&shader);
+  viewer->Render();
+  EXPECT_EQ(shader.VertexProgram()->CgProfile(), kCgProfileARBVP1);
+  EXPECT_EQ(shader.FragmentProgram()->CgProfile(), kCgProfileFP30);
+  ExpectNear(BandColors()[0], {255, 128, 64}, "arbvp1 and fp30");
+  shader.VertexProgram()->SetProfile(vpDetectLatest);
+  shader.ReleaseShader();
+  viewer->Render();
+  EXPECT_EQ(shader.VertexProgram()->CgProfile(), kCgProfileVP40);
+}
+
 TEST_F(BumpPlane, ACadencableShaderNeedsItsCadencer) {
   TCadencableCustomCgShader cadenced;
   cadenced.VertexProgram()->SetCodeText(test::kBumpVertexProgram);
