@@ -90,7 +90,8 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   }, this);
   CreateSceneTree();
   StartSound();
-  gameShaders_ = std::make_unique<TGameShaders>(*this, [this] { GLHUDText1->SetVisible(true); });
+  gameShaders_ = std::make_unique<TGameShaders>(
+      *this, [this] { GLHUDText1->SetVisible(true); }, [this] { return state_.MapShaderLight; });
   MaterialLinkClasses = GameMaterialLinks();
   CreateScriptCalls();
   TMapSwitchParts switchParts;

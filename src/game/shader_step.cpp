@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/material/lib_material.h"
+#include "core/scene/light_source.h"
 #include "game/data_module.h"
 #include "game/table_presets.h"
 
@@ -34,14 +35,15 @@ void ConfigureCel(TGameCelShader& shader, TClientDataSet& row) {
                              (flag("BuildShaderTexture") ? csoNoBuildShadeTexture : 0u));
 }
 
-// Only reached where a Cg runtime exists: the programs, their switches and the normal map as the
-// material's second texture.
-void ConfigureBumpMapping(TCgShader& shader, TClientDataSet& row, TGLLibMaterial& material) {
+// The programs, their switches and the normal map as the material's second texture.
+void ConfigureBumpMapping(TGameBumpShader& shader, TClientDataSet& row, TGLLibMaterial& material) {
   const bool enabled = row.FieldByName("Enabled").AsBoolean();
   shader.FragmentProgram()->SetCodeText(row.FieldByName("FragmentProgram").AsBytes());
   shader.VertexProgram()->SetCodeText(row.FieldByName("VertexProgram").AsBytes());
-  shader.FragmentProgram()->Enabled = shader.VertexProgram()->Enabled = enabled;
+  shader.FragmentProgram()->SetEnabled(enabled);
+  shader.VertexProgram()->SetEnabled(enabled);
   shader.SetEnabled(enabled);
+  shader.MaterialName = material.Name();
   material.SetTexture2Name(row.FieldByName("NormalMapTexture").AsString());
 }
 
@@ -49,8 +51,32 @@ const char* TableFile(const TClientDataSet& table) { return FindTablePreset(tabl
 
 }  // namespace
 
-TGameShaders::TGameShaders(TComponent& owner, std::function<void()> showNotSupported)
-    : owner_(owner), showNotSupported_(std::move(showNotSupported)) {}
+KV_REGISTER_CLASS(TGameBumpShader, TCgShader)
+
+void TGameBumpShader::ReportInitFailure(const std::string& message) {
+  std::fprintf(stderr, "Material \"%s\": %s\n", MaterialName.c_str(),
+               message.empty() ? UnsupportedMessage().c_str() : message.c_str());
+}
+
+TGameShaders::TGameShaders(TComponent& owner, std::function<void()> showNotSupported,
+                           std::function<TGLLightSource*()> shaderLight)
+    : owner_(owner), showNotSupported_(std::move(showNotSupported)), shaderLight_(std::move(shaderLight)) {}
+
+void TGameShaders::CgShaderApplyFP(TCgProgram* program) const {
+  TGLLightSource* light = shaderLight_ ? shaderLight_() : nullptr;
+  if (TCgParameter* tex1 = program->ParameterNamed("tex1")) tex1->AssignSampler2D(0);
+  if (TCgParameter* tex2 = program->ParameterNamed("tex2")) tex2->AssignSampler2D(1);
+  if (TCgParameter* color = program->ParameterNamed("lightcolor"); color && light)
+    color->AssignVector4(light->Diffuse()->Color());
+}
+
+void TGameShaders::CgShaderApplyVP(TCgProgram* program) const {
+  TGLLightSource* light = shaderLight_ ? shaderLight_() : nullptr;
+  if (TCgParameter* position = program->ParameterNamed("lightpos"); position && light)
+    position->AssignVector3(light->Position()->AsAffineVector());
+  if (TCgParameter* matrix = program->ParameterNamed("ModelViewProj"))
+    matrix->AssignStateMatrix(smModelViewProjection, mtIdentity);
+}
 
 TShaderStepResult TGameShaders::AttachShader(TDataModule1& tables, TGLLibMaterial& material, std::string_view shader,
                                              std::string_view shaderType, int32_t mapLightCount) {
@@ -65,7 +91,11 @@ TShaderStepResult TGameShaders::AttachShader(TDataModule1& tables, TGLLibMateria
       return AttachOfType(cel_, tables.CDSCelShader, material, shader, &ConfigureCel);
     case TShaderType::BumpMapping:
       return AttachOfType(bump_, tables.CDSBumpMappingShader, material, shader,
-                          [&](TCgShader& object, TClientDataSet& row) { ConfigureBumpMapping(object, row, material); });
+                          [&](TGameBumpShader& object, TClientDataSet& row) {
+                            ConfigureBumpMapping(object, row, material);
+                            object.SetOnApplyVP([this](TCgProgram* program, TObject*) { CgShaderApplyVP(program); });
+                            object.SetOnApplyFP([this](TCgProgram* program, TObject*) { CgShaderApplyFP(program); });
+                          });
   }
   return TShaderStepResult::Done;
 }
@@ -103,7 +133,9 @@ TShaderStepResult TGameShaders::AttachOfType(std::vector<TShader*>& shaders, TCl
 void TGameShaders::NotSupported(const TGLShader& shader, const TGLLibMaterial& material, std::string_view shaderName) {
   if (showNotSupported_) showNotSupported_();
   if (!dynamic_cast<const TCgShader*>(&shader) || !reportedCgShaders_.emplace(shaderName).second) return;
-  std::fprintf(stderr, "Cg shaders are not supported on this system: material \"%s\" is drawn without shader \"%.*s\".\n",
+  std::fprintf(stderr,
+               "Cg shaders need GLSL shader objects, which this OpenGL context lacks: material \"%s\" is drawn "
+               "without shader \"%.*s\".\n",
                material.Name().c_str(), int(shaderName.size()), shaderName.data());
 }
 

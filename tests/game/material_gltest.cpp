@@ -16,6 +16,7 @@
 #include "game_folder_test.h"
 #include "material_fixture.h"
 #include "platform/glx_display.h"
+#include "support/cg_bump_programs.h"
 #include "world/cube.h"
 
 namespace kv {
@@ -87,7 +88,8 @@ protected:
   TDataModule1 tables_;
   TComponent owner_;
   TGLMaterialLibrary library_;
-  TGameShaders shaders_{owner_, {}};
+  TGLLightSource* light_ = nullptr;
+  TGameShaders shaders_{owner_, {}, [this] { return light_; }};
   TGLSceneGraph* scene_ = new TGLSceneGraph(&owner_);
   TGLCamera* camera_ = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene_->Cameras());
   TGLMemoryViewer* viewer_ = new TGLMemoryViewer(&owner_);
@@ -103,16 +105,57 @@ TEST_F(MaterialDrawing, AnUnlitRedMaterialDrawsPureRed) {
   ExpectNear(Draw("Red", 1, 1), {0, 0, 0}, 0);  // the background around the cube
 }
 
-TEST_F(MaterialDrawing, AMaterialWhoseCgShaderIsNotSupportedDrawsPlain) {
+TEST_F(MaterialDrawing, BumpMappingRowsLightTheirMaterialsThroughTheNormalMapInTheLightsColour) {
+  viewer_->Render();  // a context: the driver's GLSL support is known from here on
+  light_ = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(scene_->Objects());
+  light_->SetPositionXYZ(0, 0, 100);
+  light_->Diffuse()->SetRGBA(1, 0.5f, 0.25f, 1);
+  auto shaderRow = [](const char* code, const char* name, const char* normals) {
+    return TRow{{"Codigo", code}, {"Nome", name}, {"Enabled", "True"}, {"NormalMapTexture", normals},
+                {"VertexProgram", test::kBumpVertexProgram}, {"FragmentProgram", test::kBumpFragmentProgram}};
+  };
   test::WriteRows(root_ / "Data" / "BumpMappingShader.zrd", "CDSBumpMappingShader",
-                  {{{"Codigo", "1"}, {"Nome", "Bumps"}, {"Enabled", "True"}}});
-  testing::internal::CaptureStderr();
+                  {shaderRow("1", "Bumps", "Facing"), shaderRow("2", "Across", "Sideways")});
+  auto textured = [](int code, const char* name, Rgb color, TRow extra) {
+    extra.insert({{"TexDisabled", "False"}, {"TexImagem", FramedPicture("bmp", color)}});
+    for (const char* column : {"TexMinFilter", "TexMagFilter"}) extra[column] = "Nearest";
+    return MaterialRow(code, name, extra);
+  };
+  // Normal maps: (0, 0, 1) faces the light, (1, 0, 0) stands across it.
+  LoadCubes({textured(1, "Wall", {255, 255, 255}, {{"Shader", "Bumps"}, {"ShaderType", "BumpMapping Shader"}}),
+             textured(2, "Edge", {255, 255, 255}, {{"Shader", "Across"}, {"ShaderType", "BumpMapping Shader"}}),
+             textured(3, "Facing", {128, 128, 255}, {}), textured(4, "Sideways", {255, 128, 128}, {})},
+            1);
+  ASSERT_EQ(shaders_.GameBumpShaders().size(), 2u);
+  EXPECT_EQ(library_.FindMaterial("Wall")->Shader(), shaders_.GameBumpShaders()[0]);
+  EXPECT_EQ(library_.FindMaterial("Wall")->Texture2Name(), "Facing");
+  ExpectNear(Draw("Wall"), {255, 128, 64}, 4);  // white x the light's diffuse colour
+  ExpectNear(Draw("Edge"), {0, 0, 0}, 4);
+  EXPECT_TRUE(shaders_.GameBumpShaders()[1]->Enabled());
+
+  // Without the map's light (a later map has none) the handlers leave lightcolor and lightpos as
+  // they were, rather than reading a light that is gone.
+  light_ = nullptr;
+  ExpectNear(Draw("Wall"), {255, 128, 64}, 4);
+}
+
+TEST_F(MaterialDrawing, ABumpMappingProgramThatDoesNotCompileIsReportedWithItsMaterialAndLineAndDrawsPlain) {
+  viewer_->Render();
+  test::WriteRows(root_ / "Data" / "BumpMappingShader.zrd", "CDSBumpMappingShader",
+                  {{{"Codigo", "1"}, {"Nome", "Bumps"}, {"Enabled", "True"}, {"VertexProgram", test::kBumpVertexProgram},
+                    {"FragmentProgram", "float4 main() : COLOR\n{\n  return undefinedColour;\n}\n"}}});
   LoadCubes({MaterialRow(1, "Wall", {{"FPDifuseColor", "clRed"}, {"NoLignhting", "True"}, {"Shader", "Bumps"},
                                      {"ShaderType", "BumpMapping Shader"}})},
             1);
-  testing::internal::GetCapturedStderr();
-  ASSERT_EQ(library_.FindMaterial("Wall")->Shader(), nullptr);
-  ExpectNear(Draw("Wall"), {255, 0, 0}, 2);
+  ASSERT_NE(library_.FindMaterial("Wall")->Shader(), nullptr);
+  testing::internal::CaptureStderr();
+  const Rgb drawn = Draw("Wall");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("Material \"Wall\": [.FP.main] The compile returned an error.\n", 0), 0u) << err;
+  EXPECT_NE(err.find("0:3"), std::string::npos) << err;
+  EXPECT_NE(err.find("undefinedColour"), std::string::npos) << err;
+  ExpectNear(drawn, {255, 0, 0}, 2);
+  EXPECT_FALSE(shaders_.GameBumpShaders()[0]->Enabled());
 }
 
 TEST_F(MaterialDrawing, PicturesOfEachFormatShowTheirCentreTexel) {

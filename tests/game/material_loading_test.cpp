@@ -154,7 +154,7 @@ TEST_F(MaterialLoading, ADiffuseSpecularShaderWithoutGLSLIsNotKeptAndTheHudSaysS
   EXPECT_EQ(owner_.ComponentCount(), 0);
 }
 
-TEST_F(MaterialLoading, ACgShaderIsNotSupportedTheMaterialLoadsWithoutItAndStderrSaysSoOnce) {
+TEST_F(MaterialLoading, WithoutGLSLShadersACgShaderIsNotKeptTheMaterialLoadsWithoutItAndStderrSaysSoOnce) {
   Write("BumpMappingShader.zrd", "CDSBumpMappingShader",
         {{{"Codigo", "1"}, {"Nome", "Bumps"}, {"Enabled", "True"}, {"NormalMapTexture", "Normals"},
           {"VertexProgram", "void main() {}"}}});
@@ -166,7 +166,8 @@ TEST_F(MaterialLoading, ACgShaderIsNotSupportedTheMaterialLoadsWithoutItAndStder
   Load(1);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string line =
-      "Cg shaders are not supported on this system: material \"Wall\" is drawn without shader \"Bumps\".\n";
+      "Cg shaders need GLSL shader objects, which this OpenGL context lacks: material \"Wall\" is drawn without "
+      "shader \"Bumps\".\n";
   EXPECT_NE(err.find(line), std::string::npos) << err;
   EXPECT_EQ(err.find("Cg shaders"), err.rfind("Cg shaders")) << err;
   EXPECT_GT(hudShown_, 0);

@@ -1,0 +1,102 @@
+// A game whose material names a bump-mapping shader row, played by the korvanta program: the shot
+// shows the material lit through its normal map in the colour of the map's light.
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+#include <array>
+#include <memory>
+
+#include "game_fixture.h"
+#include "material_fixture.h"
+#include "support/cg_bump_programs.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Rgb = std::array<int, 3>;
+
+// The shot's pixels, rows top first.
+struct TShotPicture {
+  int Width = 0, Height = 0;
+  std::vector<unsigned char> Pixels;
+  Rgb At(int x, int y) const {
+    const size_t at = (size_t(y) * size_t(Width) + size_t(x)) * 3;
+    return {Pixels[at], Pixels[at + 1], Pixels[at + 2]};
+  }
+};
+
+TShotPicture ReadShot(const fs::path& file) {
+  TShotPicture shot;
+  int channels = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> data(
+      stbi_load(file.string().c_str(), &shot.Width, &shot.Height, &channels, 3), &stbi_image_free);
+  if (data) shot.Pixels.assign(data.get(), data.get() + size_t(shot.Width) * size_t(shot.Height) * 3);
+  return shot;
+}
+
+bool Near(const Rgb& a, const Rgb& b) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(a[i] - b[i]) > 8) return false;
+  return true;
+}
+
+TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsColour) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game, "Game", {{"ProjectType", "Third Person Dynamic"}});
+  // The normal map's left half faces the light, its right half leans 37 degrees from it.
+  const std::string normals = PictureFile("bmp", 4, 4, [](int x, int) {
+    return x < 2 ? std::array{128, 128, 255} : std::array{204, 128, 229};
+  });
+  const std::string white = PictureFile("bmp", 4, 4, [](int, int) { return std::array{255, 255, 255}; });
+  auto nearest = [](int code, const char* name, const std::string& picture, TRow extra) {
+    extra.insert({{"TexDisabled", "False"}, {"TexImagem", picture}, {"TexMinFilter", "Nearest"},
+                  {"TexMagFilter", "Nearest"}});
+    return MaterialRow(code, name, extra);
+  };
+  WriteRows(game / "Data" / "Material.zrd", "CDSMaterial",
+            {nearest(1, "Wall", white, {{"Shader", "Bumps"}, {"ShaderType", "BumpMapping Shader"}}),
+             nearest(2, "Normals", normals, {})});
+  WriteRows(game / "Data" / "BumpMappingShader.zrd", "CDSBumpMappingShader",
+            {{{"Codigo", "7"}, {"Nome", "Bumps"}, {"Enabled", "True"}, {"NormalMapTexture", "Normals"},
+              {"VertexProgram", kBumpVertexProgram}, {"FragmentProgram", kBumpFragmentProgram}}});
+  WriteTable(game / "Data" / "Light.zrd", "CDSLight",
+             {{{"Cod", "1"}, {"Shining", "True"}, {"LightStyle", "Omni"}, {"DiffuseRed", "1"}, {"DiffuseGreen", "0.5"},
+               {"DiffuseBlue", "0.25"}, {"DiffuseAlpha", "1"}}});
+  // A cube around the player, who stands at (1, 2, 3); the third-person camera looks at it from
+  // 8 units behind.
+  WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera",
+             {{{"CameraStyle", "Perspective"}, {"DepthOfView", "200"}, {"FocalLenght", "50"}, {"NearPlane", "1"},
+               {"SceneScale", "1"}, {"DistanceToActor", "8"}, {"Height", "2"}, {"IniPositionY", "3"},
+               {"IniPositionZ", "8"}}});
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+             {{{"Nome", "Sun"}, {"Tipo", "Light"}, {"CodObjeto", "1"}, {"PositionZ", "100"}},
+              {{"Nome", "Block"}, {"Tipo", "Cube"}, {"CodMaterial", "1"}, {"PositionX", "1"}, {"PositionY", "2"},
+               {"PositionZ", "3"}, {"ScaleX", "3"}, {"ScaleY", "3"}, {"ScaleZ", "3"}}});
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Start.zrm"}}});
+
+  const fs::path shot = FreshFolder("shot") / "shot.png";
+  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "4"}, {"KV_DT", "0.02"}, {"KV_SHOT", shot.string() + "@3"}});
+  ASSERT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "");
+  EXPECT_EQ(run.Stderr.find("Material \""), std::string::npos) << run.Stderr;
+  EXPECT_EQ(run.Stderr.find("Cg shaders"), std::string::npos) << run.Stderr;
+  const TShotPicture picture = ReadShot(shot);
+  ASSERT_GT(picture.Width, 0);
+  // Along the middle row: the facing half in the light's colour, the leaning half at 0.8 of it
+  // (white x (1, 0.5, 0.25) x n . l); a plainly lit face would be one colour.
+  const int y = picture.Height / 2;
+  int facing = 0, leaning = 0;
+  for (int x = 0; x < picture.Width; ++x) {
+    facing += Near(picture.At(x, y), {255, 128, 64});
+    leaning += Near(picture.At(x, y), {204, 102, 51});
+  }
+  EXPECT_GT(facing, 20);
+  EXPECT_GT(leaning, 20);
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,126 @@
+// Cg programs translated to GLSL: their parameters, the built-ins their varyings become, the
+// compiler's messages and the cache by source text.
+#include "platform/cg_translator.h"
+
+#include <gtest/gtest.h>
+
+#include "support/cg_bump_programs.h"
+
+namespace kv {
+namespace {
+
+using test::kBumpFragmentProgram;
+using test::kBumpVertexProgram;
+
+const TCgTranslatedParameter* Find(const TCgTranslation& t, const std::string& name) {
+  for (const TCgTranslatedParameter& p : t.Parameters)
+    if (p.Name == name) return &p;
+  return nullptr;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(CgTranslator, TheBumpVertexProgramListsItsParametersAndReadsTheCompatibilityBuiltIns) {
+  auto t = TranslateCgProgram(TCgProgramKind::Vertex, kBumpVertexProgram, "main", {});
+  ASSERT_EQ(t->Kind, TCgProgramKind::Vertex);
+  const TCgTranslatedParameter* mvp = Find(*t, "ModelViewProj");
+  ASSERT_NE(mvp, nullptr);
+  EXPECT_TRUE(mvp->Uniform);
+  EXPECT_EQ(mvp->GlslName, "cgv.ModelViewProj");
+  EXPECT_EQ(std::pair(mvp->Rows, mvp->Columns), std::pair(4, 4));
+  const TCgTranslatedParameter* light = Find(*t, "lightpos");
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(std::pair(light->Rows, light->Columns), std::pair(1, 3));
+  const TCgTranslatedParameter* normal = Find(*t, "IN.normal");
+  ASSERT_NE(normal, nullptr);
+  EXPECT_FALSE(normal->Uniform);
+  EXPECT_FALSE(normal->Output);
+  // Inputs from the fixed-function arrays, outputs to what the fragment stage reads.
+  for (const char* part : {"gl_Vertex", "gl_Normal", "gl_MultiTexCoord0.xy", "gl_Position", "gl_TexCoord[0].xy",
+                           "gl_TexCoord[1].xyz", "#version 120"})
+    EXPECT_TRUE(Has(t->Glsl, part)) << part << "\n" << t->Glsl;
+  EXPECT_TRUE(t->Attributes.empty());
+}
+
+TEST(CgTranslator, SamplersTakeUnitsInOrderUnlessTheProgramGivesOne) {
+  auto t = TranslateCgProgram(TCgProgramKind::Fragment, kBumpFragmentProgram, "main", {});
+  ASSERT_NE(Find(*t, "tex1"), nullptr);
+  EXPECT_EQ(Find(*t, "tex1")->Kind, TCgValueKind::Sampler2D);
+  EXPECT_EQ(Find(*t, "tex1")->SamplerUnit, 0);
+  EXPECT_EQ(Find(*t, "tex2")->SamplerUnit, 1);
+  EXPECT_EQ(Find(*t, "lightcolor")->Columns, 4);
+  EXPECT_TRUE(Has(t->Glsl, "gl_FragData[0]")) << t->Glsl;
+
+  // Cg's TEXUNITn: the named unit first, the others fill the free ones.
+  auto pinned = TranslateCgProgram(TCgProgramKind::Fragment, R"(
+    float4 main(float2 uv : TEXCOORD0, uniform sampler2D a : TEXUNIT0, uniform sampler2D b,
+                uniform sampler2D c : TEXUNIT1) : COLOR { return tex2D(a, uv) + tex2D(b, uv) + tex2D(c, uv); })",
+                                   "main", {});
+  EXPECT_EQ(Find(*pinned, "a")->SamplerUnit, 0);
+  EXPECT_EQ(Find(*pinned, "b")->SamplerUnit, 2);
+  EXPECT_EQ(Find(*pinned, "c")->SamplerUnit, 1);
+}
+
+TEST(CgTranslator, CgSpellingsStructuresArraysGenericAttributesAndTheEntryName) {
+  auto t = TranslateCgProgram(TCgProgramKind::Vertex, R"(
+    struct Light { float3 pos; fixed4 color; };
+    void shade(float4 p : POSITION, float3 tangent : TANGENT, out float4 hpos : POSITION,
+               out fixed4 col : COLOR0, uniform Light light, uniform float w[2]) {
+      hpos = p; col = light.color * w[1] + float4(tangent * SCALE, 0);
+    })",
+                              "shade", {"-DSCALE=2.0", "-fastprecision"});
+  for (const char* name : {"light.pos", "light.color", "w[0]", "w[1]"}) {
+    const TCgTranslatedParameter* p = Find(*t, name);
+    ASSERT_NE(p, nullptr) << name;
+    EXPECT_TRUE(p->Uniform);
+    EXPECT_FALSE(p->GlslName.empty());
+  }
+  ASSERT_NE(Find(*t, "col"), nullptr);
+  EXPECT_TRUE(Find(*t, "col")->Output);
+  EXPECT_TRUE(Has(t->Glsl, "gl_FrontColor")) << t->Glsl;
+  ASSERT_EQ(t->Attributes.size(), 1u);
+  EXPECT_EQ(t->Attributes[0].Index, 14);  // TANGENT, as the ARB profiles placed it
+}
+
+TEST(CgTranslator, FaultsGiveTheCompilersLineOrNameWhatIsNotSupported) {
+  struct TCase {
+    TCgProgramKind Kind;
+    const char* Source;
+    std::vector<std::string> Arguments;
+    const char* Expected;
+  } cases[] = {
+      {TCgProgramKind::Fragment, "float4 main() : COLOR {\n  return float4(1, 0, 0, 1)\n}\n", {}, "0:3"},
+      {TCgProgramKind::Fragment, "float4 main() : COLOR { return undefinedThing; }", {}, "undefinedThing"},
+      {TCgProgramKind::Vertex, "float4 other(float4 p : POSITION) : POSITION { return p; }", {}, "main"},
+      {TCgProgramKind::Vertex, "float4 main(float4 p : POSITION) : POSITION { return p; }", {"-fsomething"},
+       "-fsomething"},
+      {TCgProgramKind::Vertex, "void main(float4 p : POSITION, out float4 o : FANCY) { o = p; }", {}, "FANCY"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      TranslateCgProgram(c.Kind, c.Source, "main", c.Arguments);
+      ADD_FAILURE() << "translated: " << c.Source;
+    } catch (const ECgCompileError& e) {
+      EXPECT_TRUE(Has(e.what(), c.Expected)) << c.Source << "\n" << e.what();
+    }
+  }
+}
+
+TEST(CgTranslator, TranslationsAreCachedBySourceText) {
+  ClearCgTranslationCache();
+  auto first = TranslateCgProgram(TCgProgramKind::Vertex, kBumpVertexProgram, "main", {});
+  for (int material = 0; material < 100; ++material)
+    EXPECT_EQ(TranslateCgProgram(TCgProgramKind::Vertex, kBumpVertexProgram, "main", {}), first);
+  EXPECT_EQ(CgTranslationCount(), 1u);
+  // Another text, entry or argument list is another program.
+  TranslateCgProgram(TCgProgramKind::Vertex, std::string(kBumpVertexProgram) + "\n", "main", {});
+  TranslateCgProgram(TCgProgramKind::Vertex, kBumpVertexProgram, "main", {"-DX"});
+  EXPECT_EQ(CgTranslationCount(), 3u);
+  // Failures are not cached: the same broken text fails again.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_THROW(TranslateCgProgram(TCgProgramKind::Fragment, "broken", "main", {}), ECgCompileError);
+  EXPECT_EQ(CgTranslationCount(), 3u);
+}
+
+}  // namespace
+}  // namespace kv
