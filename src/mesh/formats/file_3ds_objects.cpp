@@ -167,3 +167,254 @@ void TGLFile3DSMeshObject::TakeMotion(const TKFNode3DS& node) {
 }
 
 }  // namespace kv
+
+// ---- lights and cameras
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLFile3DSOmniLightObject, TGLFile3DSDummyObject)
+KV_CLASS_IMPL(TGLFile3DSSpotLightObject, TGLFile3DSOmniLightObject)
+KV_CLASS_IMPL(TGLFile3DSCameraObject, TGLFile3DSDummyObject)
+
+namespace {
+
+constexpr size_t kSceneNameLength = 64;
+
+TAffineVector3f Translation(const TMatrix& m) { return {m[3].x, m[3].y, m[3].z}; }
+
+// The value of a key list at `frame` into `out` when it has keys; false without.
+bool KeysAt(const TGLFile3DSAnimationKeyList& list, T3DSKeyKind kind, double frame, float* out) {
+  const TGLFile3DSAnimationKeys* keys = list.Find(kind);
+  if (!keys || keys->Count() == 0) return false;
+  keys->Interpolate(frame, out);
+  return true;
+}
+
+std::string ArchivedName(const std::string& name) { return name.empty() ? "nil" : name.substr(0, kSceneNameLength); }
+std::string PendingName(const std::string& read) { return read == "nil" ? std::string() : read.substr(0, kSceneNameLength); }
+
+// The direct child of the mesh scene object that owns `object` named `name`, of class T; nullptr when none.
+template <class T>
+T* SceneChildNamed(const TMeshObject& object, const std::string& name) {
+  TGLBaseMesh* mesh = object.Owner() ? object.Owner()->Owner() : nullptr;
+  return mesh ? dynamic_cast<T*>(mesh->FindChildNamed(name, true)) : nullptr;
+}
+
+}  // namespace
+
+void T3DSSceneObjectLink::Reset(TGLBaseSceneObject* object) {
+  Release();
+  object_ = object;
+}
+
+void T3DSSceneObjectLink::AttachTo(TGLBaseSceneObject* parent) {
+  if (!object_ || !parent) return;
+  parent->AddChild(object_);
+  parent_ = parent;
+}
+
+void T3DSSceneObjectLink::Adopt(TGLBaseSceneObject* object, TGLBaseSceneObject* parent) {
+  Release();
+  object_ = object;
+  parent_ = parent;
+}
+
+TGLBaseSceneObject* T3DSSceneObjectLink::Alive() const {
+  if (object_ && parent_ && parent_->ChildIndex(object_) < 0) return nullptr;  // the scene freed it
+  return object_;
+}
+
+void T3DSSceneObjectLink::Release() {
+  delete Alive();
+  object_ = parent_ = nullptr;
+}
+
+// -- omni light
+
+TGLFile3DSOmniLightObject::TGLFile3DSOmniLightObject() { light_.Reset(new TGLFile3DSLight()); }
+TGLFile3DSOmniLightObject::TGLFile3DSOmniLightObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {
+  light_.Reset(new TGLFile3DSLight());
+}
+
+TGLFile3DSLight* TGLFile3DSOmniLightObject::Light() const { return static_cast<TGLFile3DSLight*>(light_.Alive()); }
+
+void TGLFile3DSOmniLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& record) {
+  light_.AttachTo(owner);
+  SetName(record.Name);
+  const TVector4f color{record.Color.x, record.Color.y, record.Color.z, 0};
+  const float k = record.Multiplier;
+  initial_.ModelMatrix[3] = {record.Pos.x, record.Pos.y, record.Pos.z, 1};
+  initial_.Color = {color.x * k, color.y * k, color.z * k, 0};
+  current_ = initial_;
+  TGLFile3DSLight* light = Light();
+  if (!light) return;
+  light->SetLightStyle(lsOmni);
+  light->SetName(record.Name);
+  light->Position()->SetPointFromAffine(record.Pos);
+  light->SetDiffuse(initial_.Color);
+  light->SetSpecular(color);
+  light->SetShining(!record.DLOff);
+  light->SetMultipler(k);
+  light->SetConstAttenuation(1);
+  light->SetLinearAttenuation(0);
+  light->SetQuadraticAttenuation(0);
+}
+
+void TGLFile3DSOmniLightObject::TakeColorAndPosition(const TKFOmni3DS& motion) {
+  TGLFile3DSDummyObject::TakeMotion(motion);
+  keyList_.Add(kkPosition, motion.Pos);
+  keyList_.Add(kkColor, motion.Color);
+  // Position keys place the light themselves; without them it stays where the record put it.
+  if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
+  if (!motion.Parent.empty() && Owner()) SetParent(dynamic_cast<TGLFile3DSDummyObject*>(Owner()->FindByName(motion.Parent)));
+}
+
+void TGLFile3DSOmniLightObject::TakeMotion(const TKFNode3DS& motion) {
+  TakeColorAndPosition(static_cast<const TKFOmni3DS&>(motion));
+  PoseAtFrame(0);
+}
+
+void TGLFile3DSOmniLightObject::ResolvePendingLight() {
+  if (pendingLight_.empty()) return;
+  if (auto* light = SceneChildNamed<TGLFile3DSLight>(*this, pendingLight_))
+    light_.Adopt(light, Owner()->Owner());
+  pendingLight_.clear();
+}
+
+void TGLFile3DSOmniLightObject::PoseAtFrame(double frame) {
+  ResolvePendingLight();
+  TGLFile3DSDummyObject::PoseAtFrame(frame);
+  const TMatrix& m = keyList_.Count() > 0 ? current_.ModelMatrix : initial_.ModelMatrix;
+  TAffineVector3f color;
+  if (KeysAt(keyList_, kkColor, frame, &color.x)) {
+    const float k = Light() ? Light()->Multipler() : 1;
+    current_.Color = {color.x * k, color.y * k, color.z * k, 0};
+  } else {
+    current_.Color = initial_.Color;
+  }
+  if (TGLFile3DSLight* light = Light()) {
+    light->Position()->SetPointFromAffine(Translation(m));
+    light->SetDiffuse(current_.Color);
+  }
+}
+
+void TGLFile3DSOmniLightObject::WriteToArchive(TVirtualWriter& writer) const {
+  TGLFile3DSDummyObject::WriteToArchive(writer);
+  writer.WriteString(ArchivedName(!pendingLight_.empty() || !Light() ? pendingLight_ : Light()->Name()));
+}
+
+void TGLFile3DSOmniLightObject::ReadFromArchive(TVirtualReader& reader) {
+  TGLFile3DSDummyObject::ReadFromArchive(reader);
+  pendingLight_ = PendingName(reader.ReadString());
+}
+
+// -- spot light
+
+void TGLFile3DSSpotLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& record) {
+  TGLFile3DSOmniLightObject::TakeLightRecord(owner, record);
+  const T3DSSpotSettings spot = record.Spot.value_or(T3DSSpotSettings());
+  initial_.TargetPos = spot.Target;
+  initial_.SpotLightCutOff = spot.FallOff / 2;
+  initial_.HotSpot = spot.HotSpot / 2;
+  current_ = initial_;
+  if (TGLFile3DSLight* light = Light()) {
+    light->SetLightStyle(lsSpot);
+    light->SpotTargetPos()->SetPointFromAffine(spot.Target);
+    light->SetSpotCutOff(initial_.SpotLightCutOff);
+    light->SetHotSpot(initial_.HotSpot);
+  }
+}
+
+void TGLFile3DSSpotLightObject::TakeMotion(const TKFNode3DS& node) {
+  const auto& motion = static_cast<const TKFSpot3DS&>(node);
+  TKFOmni3DS omni;
+  static_cast<TKFNode3DS&>(omni) = motion;
+  omni.Pos = motion.Pos;
+  omni.Color = motion.Color;
+  TakeColorAndPosition(omni);
+  keyList_.Add(kkTargetPosition, motion.TPos);
+  keyList_.Add(kkSpotCutOff, motion.Fall);
+  keyList_.Add(kkHotSpot, motion.Hot);
+  PoseAtFrame(0);
+}
+
+void TGLFile3DSSpotLightObject::PoseAtFrame(double frame) {
+  TGLFile3DSOmniLightObject::PoseAtFrame(frame);
+  float value;
+  if (!KeysAt(keyList_, kkTargetPosition, frame, &current_.TargetPos.x)) current_.TargetPos = initial_.TargetPos;
+  current_.SpotLightCutOff = KeysAt(keyList_, kkSpotCutOff, frame, &value) ? value / 2 : initial_.SpotLightCutOff;
+  current_.HotSpot = KeysAt(keyList_, kkHotSpot, frame, &value) ? value / 2 : initial_.HotSpot;
+  if (TGLFile3DSLight* light = Light()) {
+    light->SpotTargetPos()->SetPointFromAffine(current_.TargetPos);
+    light->SetSpotCutOff(current_.SpotLightCutOff);
+    light->SetHotSpot(current_.HotSpot);
+  }
+}
+
+// -- camera
+
+TGLFile3DSCameraObject::TGLFile3DSCameraObject() : TGLFile3DSCameraObject(nullptr) {}
+
+TGLFile3DSCameraObject::TGLFile3DSCameraObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {
+  target_.Reset(new TGLBaseSceneObject());
+  camera_.Reset(new TGLFile3DSCamera());
+  Camera()->SetTargetObject(target_.Get());
+}
+
+TGLFile3DSCamera* TGLFile3DSCameraObject::Camera() const { return static_cast<TGLFile3DSCamera*>(camera_.Alive()); }
+
+void TGLFile3DSCameraObject::TakeCameraRecord(TGLBaseSceneObject* owner, const TCamera3DS& record) {
+  camera_.AttachTo(owner);
+  target_.AttachTo(owner);
+  SetName(record.Name);
+  initial_.ModelMatrix[3] = {record.Position.x, record.Position.y, record.Position.z, 1};
+  initial_.TargetPos = record.Target;
+  initial_.Roll = record.Roll;
+  current_ = initial_;
+  if (TGLFile3DSCamera* camera = Camera()) {
+    camera->SetName(record.Name);
+    camera->Position()->SetPointFromAffine(record.Position);
+    camera->SetRollAngle(record.Roll);
+    camera->SetFocalLength(record.FOV);
+  }
+  if (TGLBaseSceneObject* target = Target()) target->Position()->SetPointFromAffine(record.Target);
+}
+
+void TGLFile3DSCameraObject::TakeMotion(const TKFNode3DS& node) {
+  const auto& motion = static_cast<const TKFCamera3DS&>(node);
+  TGLFile3DSDummyObject::TakeMotion(motion);
+  keyList_.Add(kkPosition, motion.Pos);
+  keyList_.Add(kkRoll, motion.Roll);
+  keyList_.Add(kkTargetPosition, motion.TPos);
+  if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
+  if (!motion.Parent.empty() && Owner()) SetParent(dynamic_cast<TGLFile3DSDummyObject*>(Owner()->FindByName(motion.Parent)));
+  PoseAtFrame(0);
+}
+
+void TGLFile3DSCameraObject::PoseAtFrame(double frame) {
+  TGLFile3DSDummyObject::PoseAtFrame(frame);
+  if (!pendingCamera_.empty()) {
+    if (auto* camera = SceneChildNamed<TGLFile3DSCamera>(*this, pendingCamera_)) camera_.Adopt(camera, Owner()->Owner());
+    pendingCamera_.clear();
+  }
+  const TMatrix& m = keyList_.Count() > 0 ? current_.ModelMatrix : initial_.ModelMatrix;
+  if (!KeysAt(keyList_, kkRoll, frame, &current_.Roll)) current_.Roll = initial_.Roll;
+  if (!KeysAt(keyList_, kkTargetPosition, frame, &current_.TargetPos.x)) current_.TargetPos = initial_.TargetPos;
+  if (TGLFile3DSCamera* camera = Camera()) {
+    camera->Position()->SetPointFromAffine(Translation(m));
+    camera->SetRollAngle(current_.Roll);
+  }
+  if (TGLBaseSceneObject* target = Target()) target->Position()->SetPointFromAffine(current_.TargetPos);
+}
+
+void TGLFile3DSCameraObject::WriteToArchive(TVirtualWriter& writer) const {
+  TGLFile3DSDummyObject::WriteToArchive(writer);
+  writer.WriteString(ArchivedName(!pendingCamera_.empty() || !Camera() ? pendingCamera_ : Camera()->Name()));
+}
+
+void TGLFile3DSCameraObject::ReadFromArchive(TVirtualReader& reader) {
+  TGLFile3DSDummyObject::ReadFromArchive(reader);
+  pendingCamera_ = PendingName(reader.ReadString());
+}
+
+}  // namespace kv

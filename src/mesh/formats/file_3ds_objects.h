@@ -9,6 +9,7 @@
 #include "core/math/vector_types.h"
 #include "mesh/formats/file_3ds_keys.h"
 #include "mesh/formats/file_3ds_records.h"
+#include "mesh/file_3ds_scene_objects.h"
 #include "mesh/morph_target.h"
 
 namespace kv {
@@ -80,6 +81,80 @@ public:
   explicit TGLFile3DSMeshObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {}
   // The keys of a TKFMesh3DS; the parent is the object of the owner named like the motion's parent.
   void TakeMotion(const TKFNode3DS& motion) override;
+};
+
+// A scene object that a 3DS object creates and puts under the mesh scene object. The object frees it
+// unless the scene freed it first (it is then no longer a child of the mesh scene object).
+class T3DSSceneObjectLink {
+public:
+  ~T3DSSceneObjectLink() { Release(); }
+  TGLBaseSceneObject* Get() const { return object_; }
+  // Takes `object` (freeing the one held), not yet in any scene.
+  void Reset(TGLBaseSceneObject* object);
+  // Puts the object under `parent`.
+  void AttachTo(TGLBaseSceneObject* parent);
+  // Frees the held object and takes `object`, already a child of `parent`.
+  void Adopt(TGLBaseSceneObject* object, TGLBaseSceneObject* parent);
+  // The held object, or nullptr when the scene freed it.
+  TGLBaseSceneObject* Alive() const;
+
+private:
+  void Release();
+  TGLBaseSceneObject* object_ = nullptr;
+  TGLBaseSceneObject* parent_ = nullptr;
+};
+
+// An omni light of the file: the light it drives follows the node's position and colour keys.
+class TGLFile3DSOmniLightObject : public TGLFile3DSDummyObject {
+  KV_CLASS(TGLFile3DSOmniLightObject)
+public:
+  TGLFile3DSOmniLightObject();
+  explicit TGLFile3DSOmniLightObject(TMeshObjectList* owner);
+  TGLFile3DSLight* Light() const;
+  // Puts the light under `owner` and gives it the record's settings.
+  virtual void TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& light);
+  void TakeMotion(const TKFNode3DS& motion) override;
+  // The base pose, then the light's position and colour from the current data.
+  void PoseAtFrame(double frame) override;
+  // Then the light's name, cut to 64 characters ("nil" for none).
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
+
+protected:
+  // A light named in an archive, taken from the mesh scene object's children once it is there.
+  void ResolvePendingLight();
+  void TakeColorAndPosition(const TKFOmni3DS& motion);
+  T3DSSceneObjectLink light_;
+  std::string pendingLight_;
+};
+
+// A spot light: the omni light's keys and its target, hot spot and fall-off keys.
+class TGLFile3DSSpotLightObject : public TGLFile3DSOmniLightObject {
+  KV_CLASS(TGLFile3DSSpotLightObject)
+public:
+  using TGLFile3DSOmniLightObject::TGLFile3DSOmniLightObject;
+  void TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& light) override;
+  void TakeMotion(const TKFNode3DS& motion) override;
+  void PoseAtFrame(double frame) override;
+};
+
+// A camera of the file with its target object; both follow the node's position, roll and target keys.
+class TGLFile3DSCameraObject : public TGLFile3DSDummyObject {
+  KV_CLASS(TGLFile3DSCameraObject)
+public:
+  TGLFile3DSCameraObject();
+  explicit TGLFile3DSCameraObject(TMeshObjectList* owner);
+  TGLFile3DSCamera* Camera() const;
+  TGLBaseSceneObject* Target() const { return target_.Alive(); }
+  void TakeCameraRecord(TGLBaseSceneObject* owner, const TCamera3DS& camera);
+  void TakeMotion(const TKFNode3DS& motion) override;
+  void PoseAtFrame(double frame) override;
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
+
+private:
+  T3DSSceneObjectLink target_, camera_;  // the camera goes first: it points at the target
+  std::string pendingCamera_;
 };
 
 }  // namespace kv
