@@ -16,6 +16,7 @@
 
 #include "core/material/material_library.h"
 #include "mesh/actor.h"
+#include "mesh/formats/built_in_formats.h"
 #include "mesh/morph_target.h"
 #include "platform/content_path.h"
 
@@ -44,6 +45,7 @@ fs::path ImageFreeCopy() {
 }
 
 void LoadOurs(benchmark::State& state, const fs::path& file, bool eager) {
+  RegisterBuiltInModelFormats();
   SetGameFolder(file.parent_path().string());
   for (auto _ : state) {
     TGLMaterialLibrary library;

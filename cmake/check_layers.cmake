@@ -1,8 +1,11 @@
 # Fails when a source of one layer includes a header of a layer it may not use.
-# Usage: cmake -DDIR=<folder> -DNAME=<layer> -DALLOWED=<prefix,prefix,...> [-DSTAMP=<file>] -P check_layers.cmake
+# Usage: cmake -DDIR=<folder> -DNAME=<layer> -DALLOWED=<prefix,prefix,...> [-DDENIED=<prefix,...>]
+#        [-DSTAMP=<file>] -P check_layers.cmake
 # Every quoted include naming a folder ("x/y.h") must start with one of the allowed prefixes
-# (e.g. "platform/,core/math/"). The stamp file is written when every include passes.
+# (e.g. "platform/,core/math/") and with none of the denied ones (a library above, in a subfolder of
+# an allowed one). The stamp file is written when every include passes.
 string(REPLACE "," ";" allowed "${ALLOWED}")
+string(REPLACE "," ";" denied "${DENIED}")
 file(GLOB files "${DIR}/*.h" "${DIR}/*.cpp")
 set(errors "")
 foreach(file IN LISTS files)
@@ -16,6 +19,12 @@ foreach(file IN LISTS files)
         set(ok TRUE)
       endif()
     endforeach()
+    foreach(prefix IN LISTS denied)
+      string(FIND "${header}" "${prefix}" at)
+      if(at EQUAL 0)
+        set(ok FALSE)
+      endif()
+    endforeach()
     if(NOT ok)
       get_filename_component(shown "${file}" NAME)
       string(APPEND errors "  ${NAME}/${shown} includes \"${header}\"\n")
@@ -23,7 +32,11 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 if(errors)
-  message(FATAL_ERROR "Layer ${NAME} may include only ${ALLOWED}; found:\n${errors}")
+  set(but "")
+  if(DENIED)
+    set(but " but not ${DENIED}")
+  endif()
+  message(FATAL_ERROR "Layer ${NAME} may include only ${ALLOWED}${but}; found:\n${errors}")
 endif()
 if(STAMP)
   file(TOUCH "${STAMP}")

@@ -10,11 +10,13 @@
 
 #include "mesh/base_mesh.h"
 #include "mesh/connectivity.h"
+#include "mesh/formats/built_in_formats.h"
 #include "platform/streams.h"
 
 namespace kv {
 
 inline int FuzzModelReader(const uint8_t* data, size_t size, const std::string& name) {
+  RegisterBuiltInModelFormats();
   TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
   TGLFreeForm form;
   try {

@@ -12,6 +12,7 @@
 #include "game/map_effects.h"
 #include "game/material_loading.h"
 #include "game/test_run.h"
+#include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
 
 namespace kv {
@@ -73,6 +74,7 @@ void ShowException(const std::exception& error) {
 
 TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string gameFolder, std::string executableName)
     : TComponent(owner), dataModule_(dataModule) {
+  RegisterBuiltInModelFormats();
   SetName("MainForm");
   state_.GameFolder = std::move(gameFolder);
   state_.ExecutableName = std::move(executableName);

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "mesh/base_mesh.h"
-#include "mesh/formats/built_in_formats.h"
 #include "platform/assertion.h"
 #include "platform/content_path.h"
 #include "platform/text_utils.h"
@@ -62,11 +61,7 @@ const TClassInfo* TVectorFileFormatsList::ClassForFileName(const std::string& fi
 }
 
 TVectorFileFormatsList& ModelFormatRegistry() {
-  static TVectorFileFormatsList& registry = []() -> TVectorFileFormatsList& {
-    static TVectorFileFormatsList list;
-    RegisterBuiltInModelFormats(list);
-    return list;
-  }();
+  static TVectorFileFormatsList registry;
   return registry;
 }
 

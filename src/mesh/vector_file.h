@@ -68,7 +68,8 @@ private:
   std::vector<TVectorFileFormat> formats_;
 };
 
-// The registry, created (with the built-in formats registered) on first use.
+// The registry, empty until formats register (programs call RegisterBuiltInModelFormats of
+// mesh/formats at start-up).
 TVectorFileFormatsList& ModelFormatRegistry();
 // Registers `formatClass` with the class registry and appends it to the model-format registry.
 void RegisterModelFormat(const std::string& extension, const std::string& description, const TClassInfo* formatClass);

@@ -1,4 +1,7 @@
-kv_tests(mesh LIBS kv_mesh)
+kv_tests(mesh LIBS kv_mesh_formats)
+foreach(target kv_mesh_tests kv_mesh_gltests)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/model_formats_registered.cpp)
+endforeach()
 target_compile_definitions(kv_mesh_tests PRIVATE KVMESH_EXE="$<TARGET_FILE:kvmesh>")
 add_dependencies(kv_mesh_tests kvmesh)
 # kvmesh against the independent reader's figures of the shared model files, when they are there.
@@ -10,3 +13,9 @@ if(EXISTS ${kv_models_dir}/expected.tsv)
                    $<TARGET_FILE:kvmesh> ${kv_models_dir})
   set_tests_properties(KvmeshMatchesTheExpectedModelFigures PROPERTIES LABELS unit)
 endif()
+# The include check refuses a mesh file including a format reader's header.
+add_test(NAME MeshLayers.MeshIncludingAFormatReaderFails
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/mesh/data/layers -DNAME=mesh
+          -DALLOWED=platform/,core/,mesh/ -DDENIED=mesh/formats/ -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+set_tests_properties(MeshLayers.MeshIncludingAFormatReaderFails PROPERTIES LABELS unit
+  PASS_REGULAR_EXPRESSION "mesh/registry_reaching_up.h includes \"mesh/formats/obj_file.h\"")

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mesh/actor.h"
+#include "mesh/formats/built_in_formats.h"
 #include "platform/content_path.h"
 #include "model_report.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kvmesh FILE | kvmesh --formats\n");
     return 2;
   }
+  RegisterBuiltInModelFormats();
   const std::string argument = argv[1];
   if (argument == "--formats") {
     for (const TVectorFileFormat& format : ModelFormatRegistry().Formats())

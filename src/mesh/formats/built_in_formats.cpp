@@ -1,5 +1,5 @@
-// The model formats the registry knows from the start, in registration order. Registering here
-// rather than from each format file keeps every format linked into programs that use the registry.
+// The model formats the registry knows, in registration order. Registering here rather than from
+// each format file keeps every format linked into programs that call it.
 #include "mesh/formats/built_in_formats.h"
 
 #include "mesh/formats/glsm_file.h"
@@ -10,13 +10,18 @@
 
 namespace kv {
 
-void RegisterBuiltInModelFormats(TVectorFileFormatsList& registry) {
-  registry.Add("glsm", "Scene Mesh", TGLGLSMVectorFile::StaticClass());
-  registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
-  registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
-  RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
-  registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
-  registry.Add("md2", "Quake II model files", TGLMD2VectorFile::StaticClass());
+void RegisterBuiltInModelFormats() {
+  static const bool registered = [] {
+    TVectorFileFormatsList& registry = ModelFormatRegistry();
+    registry.Add("glsm", "Scene Mesh", TGLGLSMVectorFile::StaticClass());
+    registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
+    registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
+    RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
+    registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
+    registry.Add("md2", "Quake II model files", TGLMD2VectorFile::StaticClass());
+    return true;
+  }();
+  (void)registered;
 }
 
 }  // namespace kv

@@ -3,9 +3,8 @@
 
 namespace kv {
 
-class TVectorFileFormatsList;
-
-// Registers every built-in model format in `registry`; run once when the registry is created.
-void RegisterBuiltInModelFormats(TVectorFileFormatsList& registry);
+// Registers every built-in model format with the model-format registry, in the order of the format
+// table; programs and tests that read models call it at start-up. Later calls do nothing.
+void RegisterBuiltInModelFormats();
 
 }  // namespace kv
