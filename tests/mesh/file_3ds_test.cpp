@@ -73,19 +73,20 @@ TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
   const std::pair<std::string, std::string> cases[] = {
       {"", "too short"},
       {Chunk(0x4D4D).substr(0, 4), "too short"},
-      {U16(0x4D4D) + U32(100) + cube, "declares 100 bytes"},
+      {U16(0x4D4D) + U32(1000) + cube, "declares 1000 bytes"},
       // A child reaching beyond its parent, and a chunk of size 0 (which would be read forever).
       {Chunk(0x4D4D, Chunk(0x3D3D, U16(0x4000) + U32(500) + "x")), "chunk 0x4000 at offset 12 declares 500 bytes"},
       {Chunk(0x4D4D, U16(0x3D3D) + U32(0) + std::string(10, '\0')), "chunk 0x3D3D at offset 6 declares 0 bytes"},
       {Chunk(0x4D4D, Chunk(0x3D3D) + "abc"), "3 stray bytes"},
       // A name without its zero byte; more vertices than the chunk holds.
-      {Scene(Chunk(0x4000, "Box" + Chunk(0x4100))), "string without its zero byte"},
+      {Scene(cube, KeyFramer(10, Chunk(0xB002, Chunk(0xB010, "Box")))), "string without its zero byte"},
       {Scene(Chunk(0x4000, Str("Box") + Chunk(0x4100, Chunk(0x4110, U16(1000) + Floats({1, 2, 3}))))),
        "1000 records of 12 bytes do not fit"},
       {Scene(badFace.Write()), "face 3 uses vertex 8 of 8"},
       {Scene(Material("M") + badGroup.Write()), "names face 12 of 12"},
-      {Scene(UnitCube().Write() + Chunk(0x4000, Str("B") + Chunk(0x4100, Chunk(0x4120, U16(1) + U16(0) + U16(0) + U16(0) + U16(0) +
-                                                                             Chunk(0x4130, Str("Missing") + U16(0)))))),
+      {Scene(Chunk(0x4000, Str("B") + Chunk(0x4100, Chunk(0x4110, U16(1) + Floats({0, 0, 0})) +
+                                                     Chunk(0x4120, U16(1) + U16(0) + U16(0) + U16(0) + U16(0) +
+                                                                       Chunk(0x4130, Str("Missing") + U16(0)))))),
        "material \"Missing\""},
   };
   for (const auto& [bytes, fragment] : cases) {
@@ -119,11 +120,12 @@ TEST(File3DS, FacesOfOneSmoothingGroupShareVerticesAndSumTheirNormals) {
   Load(form, Scene(smooth.Write()));
   TMeshObject& cube = *form.MeshObjects()[0];
   ASSERT_EQ(cube.Vertices().Count(), 8);
-  // Corner (0, 0, 0) touches six triangles: two per side, each of area 1/2 (face normals of length
-  // 1). Its bottom, front and left sides give 2 x (0, 0, -1) + (0, -2, 0) + (-2, 0, 0) normalised.
-  const float k = 1 / std::sqrt(3.0f);
-  ExpectNear(cube.Normals()[0], {-k, -k, -k}, "corner 0");
-  ExpectNear(cube.Normals()[6], {k, k, k}, "corner 6");
+  // Every triangle has area 1/2, so its unnormalised normal has length 1. Corner (0, 0, 0) lies on
+  // both bottom and both front triangles but on one of the left side's: (-1, -2, -2) / 3. Corner
+  // (1, 1, 1) on both top and right triangles and one of the back's: (2, 1, 2) / 3.
+  const float third = 1 / 3.0f;
+  ExpectNear(cube.Normals()[0], {-third, -2 * third, -2 * third}, "corner 0");
+  ExpectNear(cube.Normals()[6], {2 * third, third, 2 * third}, "corner 6");
 
   // Masks 0x3 and 0x2 have different lowest bits: their faces do not share vertices.
   TTestMesh split = UnitCube();
@@ -136,7 +138,7 @@ TEST(File3DS, FacesOfOneSmoothingGroupShareVerticesAndSumTheirNormals) {
   TGLFreeForm inverted;
   inverted.SetNormalsOrientation(mnoInvert);
   Load(inverted, Scene(smooth.Write()));
-  ExpectNear(inverted.MeshObjects()[0]->Normals()[0], {k, k, k}, "inverted corner 0");
+  ExpectNear(inverted.MeshObjects()[0]->Normals()[0], {third, 2 * third, 2 * third}, "inverted corner 0");
 }
 
 TEST(File3DS, MaterialsGoToTheLibraryOncePerName) {
@@ -187,7 +189,8 @@ TEST(File3DS, AMissingTextureFailsTheLoadUnlessIgnored) {
   EXPECT_EQ(form.MeshObjects().Count(), 1);
 }
 
-// The key-framer fixture: the unit cube turned a quarter about Z by its one rotation key and moved
+// The key-framer fixture: the unit cube turned a quarter about Z by its one rotation key (the files
+// turn clockwise seen from the axis's tip: (x, y, z) goes to (y, -x, z)) and moved
 // from (0, 0, 0) at frame 0 to (10, 0, 0) at frame 10 by two position keys (no spline settings: a
 // straight line at even speed).
 std::string MovingCube(std::array<float, 3> pivot = {0, 0, 0}) {
@@ -204,7 +207,7 @@ TEST(File3DS, TheKeyFramerPosesTheCubeAtKeysAndBetweenThem) {
   EXPECT_EQ(cube.MorphTargetCount(), 11);  // frames 0 to 10: the key-framer's length covers the last key
   ASSERT_EQ(actor.Animations().Count(), 1);
   EXPECT_EQ(actor.Animations().AnimationAt(0)->EndFrame(), 10);
-  // A quarter turn about Z takes (x, y, z) to (-y, x, z); then the position key moves it.
+  // The quarter turn takes (x, y, z) to (y, -x, z); then the position key moves it.
   const struct {
     double frame;
     float x;
@@ -212,8 +215,8 @@ TEST(File3DS, TheKeyFramerPosesTheCubeAtKeysAndBetweenThem) {
   for (const auto& pose : poses) {
     cube.PoseAtFrame(pose.frame);
     const TMatrix& m = cube.CurrentData().ModelMatrix;
-    ExpectNear(VectorTransformAffine({1, 0, 0}, m), {pose.x, 1, 0}, "corner (1, 0, 0) at frame " + std::to_string(pose.frame));
-    ExpectNear(VectorTransformAffine({1, 1, 1}, m), {pose.x - 1, 1, 1}, "corner (1, 1, 1) at frame " + std::to_string(pose.frame));
+    ExpectNear(VectorTransformAffine({1, 0, 0}, m), {pose.x, -1, 0}, "corner (1, 0, 0) at frame " + std::to_string(pose.frame));
+    ExpectNear(VectorTransformAffine({1, 1, 1}, m), {pose.x + 1, -1, 1}, "corner (1, 1, 1) at frame " + std::to_string(pose.frame));
   }
   // Frames shown by the actor are the key-framer's: frame 5 blended half way to 6 is frame 5.5.
   cube.Lerp(5, 6, 0.5f);
@@ -222,8 +225,8 @@ TEST(File3DS, TheKeyFramerPosesTheCubeAtKeysAndBetweenThem) {
   cube.PoseAtFrame(10);
   TAffineVector3f min, max;
   cube.Extents(min, max);
-  ExpectNear(min, {9, 0, 0}, "min at frame 10");
-  ExpectNear(max, {10, 1, 1}, "max at frame 10");
+  ExpectNear(min, {10, -1, 0}, "min at frame 10");
+  ExpectNear(max, {11, 0, 1}, "max at frame 10");
 }
 
 TEST(File3DS, ThePivotMovesTheMeshBeforeTheNodeTransform) {
@@ -231,8 +234,8 @@ TEST(File3DS, ThePivotMovesTheMeshBeforeTheNodeTransform) {
   Load(form, MovingCube({1, 2, 3}));
   TGLFile3DSDummyObject& cube = Object(form, 0);
   cube.PoseAtFrame(0);
-  // (1, 0, 0) - pivot = (0, -2, -3), turned: (2, 0, -3).
-  ExpectNear(VectorTransformAffine({1, 0, 0}, cube.CurrentData().ModelMatrix), {2, 0, -3}, "pivot");
+  // (1, 0, 0) - pivot = (0, -2, -3), turned: (-2, 0, -3).
+  ExpectNear(VectorTransformAffine({1, 0, 0}, cube.CurrentData().ModelMatrix), {-2, 0, -3}, "pivot");
 }
 
 TEST(File3DS, RotationKeysAreNormalisedAsTheyAreCopied) {

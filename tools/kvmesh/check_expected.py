@@ -17,7 +17,11 @@ import subprocess
 import sys
 
 # Axis turns a reader documents: format -> function from a file point to ours.
-AXIS_TURNS = {}
+AXIS_TURNS = {
+    # 3DS keeps the file's axes (Z up): the vertices stay as stored and each mesh object's model
+    # matrix, posed at the key-framer's first frame, puts them back where the file has them.
+    "3DS": lambda p: p,
+}
 
 # Rows of bad/ that a reader legitimately reads: path -> expected figures.
 DOCUMENTED_RESULTS = {

@@ -218,18 +218,15 @@ private:
   // failed and missing textures are ignored; otherwise a failure raises ETexture with `label`.
   bool LoadMap(TGLLibMaterial& target, const std::string& fileName, const char* label, const TGLMaterialLibrary& library) {
     try {
-      std::optional<std::string> path;
-      try {
-        path = reader_.ResolveRelatedFile(fileName);
-      } catch (const Exception& e) {  // a name leaving the game folder is a texture that cannot be had
-        throw ETexture(e.Message());
-      }
+      // A name leaving the game folder, a missing file and a picture that cannot be read are all
+      // a texture that cannot be had.
+      const std::optional<std::string> path = reader_.ResolveRelatedFile(fileName);
       if (!path) throw ETexture("Could not open file: " + fileName);
       target.Material()->Texture()->Image()->LoadFromFile(*path);
       target.Material()->Texture()->SetDisabled(false);
       target.Material()->Texture()->SetTextureMode(tmModulate);
       return true;
-    } catch (const ETexture& e) {
+    } catch (const Exception& e) {
       if (mesh_.IgnoreMissingTextures()) return false;
       throw ETexture(std::string(label) + e.Message() + " in" + "\n\r" + library.TexturePaths());
     }

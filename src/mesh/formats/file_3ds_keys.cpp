@@ -33,11 +33,13 @@ float Ease(float t, float easeFrom, float easeTo) {
   return 1 - k / b * t * t;
 }
 
-TQuaternion4f AxisAngle(const float* v) {  // angle, x, y, z
+// A key's rotation (angle, x, y, z). The files turn clockwise as seen from the axis's tip: the
+// angle is negated for our counter-clockwise quaternions.
+TQuaternion4f AxisAngle(const float* v) {
   const float length = std::sqrt(v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
   if (length <= 0) return IdentityQuaternion;
-  const float s = std::sin(v[0] / 2) / length;
-  return {v[1] * s, v[2] * s, v[3] * s, std::cos(v[0] / 2)};
+  const float s = std::sin(-v[0] / 2) / length;
+  return {v[1] * s, v[2] * s, v[3] * s, std::cos(-v[0] / 2)};
 }
 
 }  // namespace
