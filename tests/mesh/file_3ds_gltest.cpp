@@ -21,14 +21,15 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-constexpr int kSize = 64;
+constexpr int kSize = 128;
 using Rgb3 = std::array<int, 3>;
 
-// A square of side 2 around (x, 0, 0) facing the camera, mapped whole by one material.
-TTestMesh Square(float x, const std::string& material) {
+// A square of side 2 h around (x, 0, 0) facing the camera, mapped whole by one material. The view
+// spans about 0.85 units each side of the centre.
+TTestMesh Square(float x, float h, const std::string& material) {
   TTestMesh m;
   m.name = "Square";
-  m.vertices = {{x - 1, -1, 0}, {x + 1, -1, 0}, {x + 1, 1, 0}, {x - 1, 1, 0}};
+  m.vertices = {{x - h, -h, 0}, {x + h, -h, 0}, {x + h, h, 0}, {x - h, h, 0}};
   m.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   m.faces = {{0, 1, 2}, {0, 2, 3}};
   if (!material.empty()) m.materials = {{material, {0, 1}}};
@@ -42,7 +43,8 @@ protected:
     OffscreenScene::SetUp();
     if (IsSkipped()) return;
     scene->Objects()->AddChild(actor);
-    actor->SetMaterialLibrary(&library);
+    library = new TGLMaterialLibrary(&owner);
+    actor->SetMaterialLibrary(library);
   }
   void TearDown() override {
     SetGameFolder(".");
@@ -55,8 +57,8 @@ protected:
     actor->StructureChanged();
   }
 
-  TGLMaterialLibrary library;
   TGLActor* actor = new TGLActor(&owner);
+  TGLMaterialLibrary* library = nullptr;
   fs::path folder;
 };
 
@@ -71,19 +73,18 @@ TEST_F(File3DSDrawing, ATexturedModelDrawsItsTexture) {
   }
   green.SaveToFile((folder / "grass.tga").string());
   SetGameFolder(folder.string() + "/");
-  Load(Scene(Material("Grass", {255, 255, 255}, 0, "GRASS.TGA") + Square(0, "Grass").Write()), (folder / "square.3ds").string());
+  Load(Scene(Material("Grass", {255, 255, 255}, 0, "GRASS.TGA") + Square(0, 0.5f, "Grass").Write()), (folder / "square.3ds").string());
   viewer->Render();
   EXPECT_EQ(Rgb(kSize / 2, kSize / 2), (Rgb3{0, 255, 0}));
   EXPECT_EQ(Rgb(2, 2), (Rgb3{0, 0, 255}));  // the background beside it
 }
 
 TEST_F(File3DSDrawing, TwoFramesOfAnAnimatedModelDiffer) {
-  // The square (without material: the library gives it a white default one) starts left of the
-  // centre and moves right by frame 10.
-  const std::string nodes = MeshNode(0, "Square", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {3, 0, 0}}}));
-  actor->Material()->FrontProperties()->Diffuse()->SetColorVector({1, 1, 1, 1});
-  Load(Scene(Square(-1.5f, "").Write(), KeyFramer(10, nodes)), "moving.3ds");
-  const int left = kSize / 4, right = 3 * kSize / 4;
+  // The square (without material: the library gives it a default one) starts left of the centre
+  // and moves right by frame 10.
+  const std::string nodes = MeshNode(0, "Square", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {1, 0, 0}}}));
+  Load(Scene(Square(-0.5f, 0.25f, "").Write(), KeyFramer(10, nodes)), "moving.3ds");
+  const int left = kSize / 2 - int(kSize / 2 * 0.5f / 0.85f), right = kSize / 2 + int(kSize / 2 * 0.5f / 0.85f);
   actor->SetCurrentFrame(0);
   viewer->Render();
   const Rgb3 leftAtStart = Rgb(left, kSize / 2), rightAtStart = Rgb(right, kSize / 2);
