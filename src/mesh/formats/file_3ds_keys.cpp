@@ -114,7 +114,8 @@ void TGLFile3DSAnimationKeys::Interpolate(double frame, float* out) const {
     const float wIn = outgoing ? (1 - T) * (1 + B) * (1 + C) / 2 : (1 - T) * (1 + B) * (1 - C) / 2;
     const float wOut = outgoing ? (1 - T) * (1 - B) * (1 - C) / 2 : (1 - T) * (1 - B) * (1 + C) / 2;
     // Keys spaced unevenly: the tangent is scaled to the frames of the segment it serves.
-    const float before = float(h.Time - keys_[size_t(key) - 1].Time), after = float(keys_[size_t(key) + 1].Time - h.Time);
+    const float before = float(double(h.Time) - keys_[size_t(key) - 1].Time);
+    const float after = float(double(keys_[size_t(key) + 1].Time) - h.Time);
     const float scale = before + after > 0 ? 2 * (outgoing ? after : before) / (before + after) : 1;
     return (wIn * chordIn + wOut * chordOut) * scale;
   };

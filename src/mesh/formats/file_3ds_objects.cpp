@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/gl/gl_binding.h"
 #include "core/math/matrix_geometry.h"
@@ -87,7 +88,9 @@ void TGLFile3DSDummyObject::PoseAtFrame(double frame) {
 }
 
 int TGLFile3DSDummyObject::MorphTargetCount() const {
-  return std::max({frameCount_, keyList_.LastFrame() + 1, TMorphableMeshObject::MorphTargetCount()});
+  const int lastKey = keyList_.LastFrame();
+  const int keyFrames = lastKey == std::numeric_limits<int>::max() ? lastKey : lastKey + 1;
+  return std::max({frameCount_, keyFrames, TMorphableMeshObject::MorphTargetCount()});
 }
 
 void TGLFile3DSDummyObject::Lerp(int i1, int i2, float factor) {
