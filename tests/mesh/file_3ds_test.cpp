@@ -9,9 +9,11 @@
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
 #include "mesh/actor.h"
+#include "mesh/file_3ds_scene_objects.h"
 #include "mesh/formats/file_3ds.h"
 #include "mesh/formats/file_3ds_objects.h"
 #include "mesh/formats/file_3ds_records.h"
+#include "platform/binary_properties.h"
 #include "platform/content_path.h"
 #include "platform/streams.h"
 #include "support/tds_test_writer.h"
@@ -251,6 +253,16 @@ TEST(File3DS, RotationKeysAreNormalisedAsTheyAreCopied) {
   EXPECT_EQ(keys.Values()[7], 2);
 }
 
+TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {
+  const std::string tracks = Track(0xB020, {{INT32_MIN, {0, 0, 0}}, {0, {1, 0, 0}}, {INT32_MAX, {2, 0, 0}}});
+  TGLActor actor;
+  Load(actor, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
+  TGLFile3DSDummyObject& cube = Object(actor, 0);
+  EXPECT_EQ(cube.MorphTargetCount(), INT32_MAX);
+  cube.PoseAtFrame(0);
+  ExpectNear(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {1, 0, 0}, "frame 0");
+}
+
 TEST(File3DS, HideKeysToggleVisibilityFromTheirFrames) {
   const std::string tracks = Track(0xB020, {{0, {0, 0, 0}}}) + Track(0xB029, {{3, {}}, {6, {}}});
   TGLFreeForm form;
@@ -293,6 +305,77 @@ TEST(File3DS, KeyFramedObjectsSurviveAMeshArchive) {
   cube->PoseAtFrame(5);
   Object(form, 0).PoseAtFrame(5);
   EXPECT_EQ(cube->CurrentData().ModelMatrix, Object(form, 0).CurrentData().ModelMatrix);
+}
+
+TEST(File3DS, LightsAndCamerasBecomeSceneObjectsUnderTheMesh) {
+  const std::array<float, 5> spot = {1, 2, -2, 44, 45};  // target, hot spot, fall-off
+  TGLFreeForm form;
+  Load(form, Scene(Light("Spot 1", {1, 2, 3}, {1, 0.5f, 0}, 2, &spot) + Camera("Cam", {0, 0, 10}, {0, 0, 1}, 50)));
+  ASSERT_EQ(form.MeshObjects().Count(), 2);
+  auto* spotObject = dynamic_cast<TGLFile3DSSpotLightObject*>(form.MeshObjects()[0]);
+  auto* cameraObject = dynamic_cast<TGLFile3DSCameraObject*>(form.MeshObjects()[1]);
+  ASSERT_TRUE(spotObject && cameraObject);
+  EXPECT_EQ(spotObject->Name(), "Spot 1");
+  TGLFile3DSLight* light = spotObject->Light();
+  ASSERT_EQ(light->Parent(), &form);
+  EXPECT_EQ(light->Name(), "");  // a name with a blank is no component name
+  EXPECT_EQ(light->LightStyle(), lsSpot);
+  ExpectNear(light->Position()->AsAffineVector(), {1, 2, 3}, "light position");
+  EXPECT_FLOAT_EQ(light->SpotCutOff(), 22.5f);
+  EXPECT_FLOAT_EQ(light->HotSpot(), 22);
+  EXPECT_EQ(light->Diffuse()->Color(), (TVector4f{2, 1, 0, 0}));  // the colour times the multiplier
+  ExpectNear(VectorToAffine(light->SpotDirection()->AsVector()), {0, 0, -1}, "spot direction");
+  TGLFile3DSCamera* camera = cameraObject->Camera();
+  ASSERT_EQ(camera->Parent(), &form);
+  EXPECT_EQ(camera->Name(), "Cam");
+  EXPECT_FLOAT_EQ(camera->FocalLength(), 48);  // the field of view of a 50 mm lens
+  EXPECT_EQ(camera->TargetObject(), cameraObject->Target());
+  ExpectNear(cameraObject->Target()->Position()->AsAffineVector(), {0, 0, 1}, "camera target");
+  // Reloading frees them with their objects.
+  Load(form, Scene(UnitCube().Write()));
+  EXPECT_EQ(form.ChildCount(), 0);
+}
+
+TEST(File3DS, LightsFollowTheirNodesPositionKeys) {
+  const std::string node = Node(0xB005, 0, "Lamp", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}));
+  TGLFreeForm form;
+  Load(form, Scene(Light("Lamp", {5, 5, 5}, {1, 1, 1}, 1), KeyFramer(10, node)));
+  auto* lamp = dynamic_cast<TGLFile3DSOmniLightObject*>(form.MeshObjects()[0]);
+  ASSERT_NE(lamp, nullptr);
+  ExpectNear(lamp->Light()->Position()->AsAffineVector(), {0, 0, 0}, "frame 0");
+  lamp->MorphTo(5);
+  ExpectNear(lamp->Light()->Position()->AsAffineVector(), {5, 0, 0}, "frame 5");
+}
+
+TEST(File3DS, TheAimedLightPointsAtItsTarget) {
+  TGLFile3DSLight light;
+  light.SpotTargetPos()->SetPoint(0, 0, -5);
+  ExpectNear(VectorToAffine(light.SpotDirection()->AsVector()), {0, 0, -1}, "towards the target");
+  light.Position()->SetPoint(0, 3, -5);
+  ExpectNear(VectorToAffine(light.SpotDirection()->AsVector()), {0, -1, 0}, "after moving the light");
+}
+
+TEST(File3DS, TheFreeFormTurnsAndScalesByItsOwnCoordinatesAndStreamsThem) {
+  TGLFile3DSFreeForm form;
+  EXPECT_EQ(form.RotationMatrix(), IdentityHmgMatrix);
+  form.Rot3DS()->SetVector(0, 1, 0, 3.14159265f / 2);
+  form.Scale3DS()->SetVector(2, 2, 2, 0);
+  // The quarter turn about Y, as these matrices lay it out, takes X to Z.
+  ExpectNear(VectorTransformAffine({1, 0, 0}, form.RotationMatrix()), {0, 0, 1}, "turned X");
+  ExpectNear(VectorTransformAffine({1, 1, 1}, form.ScaleMatrix()), {2, 2, 2}, "scaled");
+  TMatrix reference = IdentityHmgMatrix;
+  reference[3] = {1, 2, 3, 1};
+  form.SetRefMatrix(reference);
+  Load(form, Scene(UnitCube().Write()));
+  const TBinaryProperties stored = WriteBinaryProperties(form);
+  TGLFile3DSFreeForm copy;
+  ReadBinaryProperties(copy, stored);
+  EXPECT_EQ(copy.RefMatrix(), reference);
+  EXPECT_EQ(copy.Rot3DS()->AsVector(), form.Rot3DS()->AsVector());
+  EXPECT_EQ(copy.Scale3DS()->AsVector(), (TVector4f{2, 2, 2, 0}));
+  EXPECT_EQ(copy.RotationMatrix(), form.RotationMatrix());
+  ASSERT_EQ(copy.MeshObjects().Count(), 1);
+  EXPECT_EQ(copy.MeshObjects()[0]->TriangleCount(), 12);
 }
 
 TEST(File3DS, ProjectFilesReadLikeSceneFiles) {

@@ -85,6 +85,20 @@ inline std::string Material(const std::string& name, std::array<uint8_t, 3> diff
   return Chunk(0xAFFF, body);
 }
 
+// An omni light (no target) or, with a target, a spot light: position, colour singles, multiplier.
+inline std::string Light(const std::string& name, std::array<float, 3> pos, std::array<float, 3> color, float multiplier,
+                         const std::array<float, 5>* spot = nullptr) {
+  std::string body = Floats({pos[0], pos[1], pos[2]}) + Chunk(0x0010, Floats({color[0], color[1], color[2]})) +
+                     Chunk(0x465B, F32(multiplier));
+  if (spot) body += Chunk(0x4610, Floats({(*spot)[0], (*spot)[1], (*spot)[2], (*spot)[3], (*spot)[4]}));
+  return Chunk(0x4000, Str(name) + Chunk(0x4600, body));
+}
+
+// A camera: position, target, roll and lens.
+inline std::string Camera(const std::string& name, std::array<float, 3> pos, std::array<float, 3> target, float lens) {
+  return Chunk(0x4000, Str(name) + Chunk(0x4700, Floats({pos[0], pos[1], pos[2], target[0], target[1], target[2], 0, lens})));
+}
+
 // One key of a track: frame, then the values (no spline settings).
 struct TTestKey {
   int32_t frame;
@@ -100,11 +114,16 @@ inline std::string Track(uint16_t tag, const std::vector<TTestKey>& keys) {
   return Chunk(tag, body);
 }
 
-// A mesh node of the key-framer: id, node header (name, parent id), pivot and tracks.
+// A node of the key-framer of kind `tag` (0xB002 mesh, 0xB005 omni light, ...): id, node header
+// (name, parent id) and tracks.
+inline std::string Node(uint16_t tag, int16_t id, const std::string& name, int16_t parent, const std::string& tracks) {
+  return Chunk(tag, Chunk(0xB030, U16(uint16_t(id))) + Chunk(0xB010, Str(name) + U16(0) + U16(0) + U16(uint16_t(parent))) + tracks);
+}
+
+// A mesh node with its pivot.
 inline std::string MeshNode(int16_t id, const std::string& name, int16_t parent, const std::string& tracks,
                             std::array<float, 3> pivot = {0, 0, 0}) {
-  return Chunk(0xB002, Chunk(0xB030, U16(uint16_t(id))) + Chunk(0xB010, Str(name) + U16(0) + U16(0) + U16(uint16_t(parent))) +
-                           Chunk(0xB013, Floats({pivot[0], pivot[1], pivot[2]})) + tracks);
+  return Node(0xB002, id, name, parent, Chunk(0xB013, Floats({pivot[0], pivot[1], pivot[2]})) + tracks);
 }
 
 // The key-framer: header with the animation length, then the nodes.

@@ -73,6 +73,7 @@ public:
       object->TakeMotion(file_.MeshMotion(motion->second));
       moved.emplace_back(object, &file_.MeshMotion(motion->second));
     }
+    AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
     for (auto [object, motion] : moved)
       if (!motion->Parent.empty()) object->SetParent(dynamic_cast<TGLFile3DSDummyObject*>(objects.FindByName(motion->Parent)));
@@ -87,6 +88,31 @@ private:
     object->SetFrameCount(frames_);
     object->SetMode(moFaceGroups);
     return object;
+  }
+
+  // One object per light and camera, each with the motion of the same index when there is one
+  // (lights and cameras are paired with their motions by position, not by name).
+  void AddLightsAndCameras() {
+    auto add = [&](TGLFile3DSDummyObject* object) {
+      object->SetFrameCount(frames_);
+      return object;
+    };
+    TMeshObjectList& objects = mesh_.MeshObjects();
+    for (int i = 0; i < file_.OmniLightCount(); ++i) {
+      auto* light = static_cast<TGLFile3DSOmniLightObject*>(add(new TGLFile3DSOmniLightObject(&objects)));
+      light->TakeLightRecord(&mesh_, file_.OmniLight(i));
+      if (i < file_.OmniMotionCount()) light->TakeMotion(file_.OmniMotion(i));
+    }
+    for (int i = 0; i < file_.SpotLightCount(); ++i) {
+      auto* light = static_cast<TGLFile3DSSpotLightObject*>(add(new TGLFile3DSSpotLightObject(&objects)));
+      light->TakeLightRecord(&mesh_, file_.SpotLight(i));
+      if (i < file_.SpotMotionCount()) light->TakeMotion(file_.SpotMotion(i));
+    }
+    for (int i = 0; i < file_.CameraCount(); ++i) {
+      auto* camera = static_cast<TGLFile3DSCameraObject*>(add(new TGLFile3DSCameraObject(&objects)));
+      camera->TakeCameraRecord(&mesh_, file_.Camera(i));
+      if (i < file_.CameraMotionCount()) camera->TakeMotion(file_.CameraMotion(i));
+    }
   }
 
   // The key-framer's frames as one animation.

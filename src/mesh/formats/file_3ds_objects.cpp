@@ -197,6 +197,12 @@ std::string ArchivedName(const std::string& name) { return name.empty() ? "nil" 
 std::string PendingName(const std::string& read) { return read == "nil" ? std::string() : read.substr(0, kSceneNameLength); }
 
 // The direct child of the mesh scene object that owns `object` named `name`, of class T; nullptr when none.
+// Names a scene object after the file's light or camera when the name is one a component can bear
+// (3DS names may hold blanks or dots); otherwise the object stays unnamed.
+void NameSceneObject(TGLBaseSceneObject& object, const std::string& name) {
+  if (IsValidIdent(name)) object.SetName(name);
+}
+
 template <class T>
 T* SceneChildNamed(const TMeshObject& object, const std::string& name) {
   TGLBaseMesh* mesh = object.Owner() ? object.Owner()->Owner() : nullptr;
@@ -252,7 +258,7 @@ void TGLFile3DSOmniLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const
   TGLFile3DSLight* light = Light();
   if (!light) return;
   light->SetLightStyle(lsOmni);
-  light->SetName(record.Name);
+  NameSceneObject(*light, record.Name);
   light->Position()->SetPointFromAffine(record.Pos);
   light->SetDiffuse(initial_.Color);
   light->SetSpecular(color);
@@ -375,7 +381,7 @@ void TGLFile3DSCameraObject::TakeCameraRecord(TGLBaseSceneObject* owner, const T
   initial_.Roll = record.Roll;
   current_ = initial_;
   if (TGLFile3DSCamera* camera = Camera()) {
-    camera->SetName(record.Name);
+    NameSceneObject(*camera, record.Name);
     camera->Position()->SetPointFromAffine(record.Position);
     camera->SetRollAngle(record.Roll);
     camera->SetFocalLength(record.FOV);
