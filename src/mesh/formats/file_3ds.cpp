@@ -16,6 +16,7 @@
 #include "mesh/base_mesh.h"
 #include "mesh/formats/file_3ds_objects.h"
 #include "mesh/formats/file_3ds_records.h"
+#include "platform/content_path.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -180,12 +181,27 @@ private:
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
                              unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
     std::vector<uint8_t> used(positions.size(), 0);
-    std::unordered_map<uint64_t, int> rows;  // vertex * 32 + smoothing bit -> the vertex that carries it
+    // Per vertex, the vertices that carry it for each smoothing bit met so far: a short list each.
+    struct TRow {
+      int bit, vertex, next;
+    };
+    std::vector<int> rowHead(positions.size(), -1);
+    std::vector<TRow> rows;
     rows.reserve(smoothing ? faces.size() * 3 : 0);
+    auto findRow = [&](int v, int bit) {
+      for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
+        if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
+      return -1;
+    };
+    auto setRow = [&](int v, int bit, int vertex) {
+      rows.push_back({bit, vertex, rowHead[size_t(v)]});
+      rowHead[size_t(v)] = int(rows.size() - 1);
+    };
     auto duplicate = [&](int v, const TAffineVector3f& n) {
       positions.push_back(positions[size_t(v)]);
       normals.push_back(n);
       used.push_back(1);
+      rowHead.push_back(-1);
       if (!tex.empty()) tex.push_back(tex[size_t(v)]);
       return int(positions.size() - 1);
     };
@@ -207,16 +223,16 @@ private:
         if (!used[size_t(v)]) {
           normals[size_t(v)] = n;
           used[size_t(v)] = 1;
-          if (s) rows[uint64_t(v) * 32 + uint32_t(bit)] = v;
+          if (s) setRow(v, bit, v);
         } else if (!s) {
           corner = duplicate(v, n);
-        } else if (auto row = rows.find(uint64_t(v) * 32 + uint32_t(bit)); row != rows.end()) {
-          corner = row->second;
+        } else if (const int shared = findRow(v, bit); shared >= 0) {
+          corner = shared;
           normals[size_t(corner)] = VectorAddAffine(normals[size_t(corner)], n);
         } else {
           corner = duplicate(v, n);
-          rows[uint64_t(v) * 32 + uint32_t(bit)] = corner;
-          rows[uint64_t(corner) * 32 + uint32_t(bit)] = corner;
+          setRow(v, bit, corner);
+          setRow(corner, bit, corner);
         }
         corners[3 * f + size_t(k)] = corner;  // beyond 16 bits when a mesh splits many vertices
       }
@@ -246,7 +262,8 @@ private:
     try {
       // A name leaving the game folder, a missing file and a picture that cannot be read are all
       // a texture that cannot be had.
-      const std::optional<std::string> path = reader_.ResolveRelatedFile(fileName);
+      const std::optional<std::string> path = reader_.ResolveRelatedFile(fileName, &listings_);
+      if (!path && mesh_.IgnoreMissingTextures()) return false;
       if (!path) throw ETexture("Could not open file: " + fileName);
       target.Material()->Texture()->Image()->LoadFromFile(*path);
       target.Material()->Texture()->SetDisabled(false);
@@ -323,6 +340,7 @@ private:
   int frames_ = 0;
   bool usesLightmap_ = false;
   std::unordered_map<const TGLMaterialLibrary*, std::unordered_set<std::string>> libraryNames_;
+  TContentFolderListings listings_;  // the folders the maps are looked up in, listed once per load
 };
 
 }  // namespace
