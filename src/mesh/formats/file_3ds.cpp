@@ -51,35 +51,31 @@ public:
   void Run() {
     const bool invert = reader_.NormalsOrientation() != mnoDefault;
     frames_ = std::max(file_.Settings().AnimLength, 0);
-    for (int i = 0; i < file_.MeshCount(); ++i) ConvertMesh(file_.Mesh(i), invert);
     TMeshObjectList& objects = mesh_.MeshObjects();
+    for (int i = 0; i < objects.Count(); ++i) byName_.emplace(objects[i]->Name(), objects[i]);
+    for (int i = 0; i < file_.MeshCount(); ++i) ConvertMesh(file_.Mesh(i), invert);
     std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
-    std::vector<std::pair<TGLFile3DSDummyObject*, const TKFMesh3DS*>> moved;
     for (int j = 0; j < file_.MeshMotionCount(); ++j) {
       const TKFMesh3DS& motion = file_.MeshMotion(j);
       motionByName.emplace(LowerCase(motion.Name), j);
-      if (objects.FindByName(motion.Name)) continue;
-      auto* node = NewObject(motion.Name);
-      node->TakeMotion(motion);
-      moved.emplace_back(node, &motion);
+      if (byName_.count(motion.Name)) continue;
+      TakeMotion(*NewObject(motion.Name), motion);
     }
     for (int i = 0; i < file_.MeshCount(); ++i) {
       const TMesh3DS& source = file_.Mesh(i);
-      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(objects.FindByName(source.Name));
+      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_[source.Name]);
       if (!object) continue;
       object->InitialData().ModelMatrix = MeshLocalInverse3DS(source.LocMatrix);
       // A mesh that no motion names keeps its vertices as stored.
       const auto motion = motionByName.find(LowerCase(source.Name));
-      if (motion == motionByName.end()) continue;
-      object->TakeMotion(file_.MeshMotion(motion->second));
-      moved.emplace_back(object, &file_.MeshMotion(motion->second));
+      if (motion != motionByName.end()) TakeMotion(*object, file_.MeshMotion(motion->second));
     }
     AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
-    for (auto [object, motion] : moved)
-      if (!motion->Parent.empty()) object->SetParent(dynamic_cast<TGLFile3DSDummyObject*>(objects.FindByName(motion->Parent)));
-    for (auto [object, motion] : moved) object->PoseAtFrame(0);
-    if (TActorAnimations* animations = reader_.Animations(); animations && !moved.empty()) AddAnimation(*animations);
+    for (auto [object, motion] : moved_)
+      if (!motion->Parent.empty()) object->SetParent(dynamic_cast<TGLFile3DSDummyObject*>(byName_[motion->Parent]));
+    for (auto [object, motion] : moved_) object->PoseAtFrame(0);
+    if (TActorAnimations* animations = reader_.Animations(); animations && !moved_.empty()) AddAnimation(*animations);
   }
 
 private:
@@ -88,7 +84,13 @@ private:
     object->SetName(name);
     object->SetFrameCount(frames_);
     object->SetMode(moFaceGroups);
+    byName_.emplace(name, object);
     return object;
+  }
+
+  void TakeMotion(TGLFile3DSDummyObject& object, const TKFNode3DS& motion) {
+    object.TakeMotion(motion);
+    moved_.emplace_back(&object, &motion);
   }
 
   // One object per light and camera, each with the motion of the same index when there is one
@@ -102,17 +104,17 @@ private:
     for (int i = 0; i < file_.OmniLightCount(); ++i) {
       auto* light = static_cast<TGLFile3DSOmniLightObject*>(add(new TGLFile3DSOmniLightObject(&objects)));
       light->TakeLightRecord(&mesh_, file_.OmniLight(i));
-      if (i < file_.OmniMotionCount()) light->TakeMotion(file_.OmniMotion(i));
+      if (i < file_.OmniMotionCount()) TakeMotion(*light, file_.OmniMotion(i));
     }
     for (int i = 0; i < file_.SpotLightCount(); ++i) {
       auto* light = static_cast<TGLFile3DSSpotLightObject*>(add(new TGLFile3DSSpotLightObject(&objects)));
       light->TakeLightRecord(&mesh_, file_.SpotLight(i));
-      if (i < file_.SpotMotionCount()) light->TakeMotion(file_.SpotMotion(i));
+      if (i < file_.SpotMotionCount()) TakeMotion(*light, file_.SpotMotion(i));
     }
     for (int i = 0; i < file_.CameraCount(); ++i) {
       auto* camera = static_cast<TGLFile3DSCameraObject*>(add(new TGLFile3DSCameraObject(&objects)));
       camera->TakeCameraRecord(&mesh_, file_.Camera(i));
-      if (i < file_.CameraMotionCount()) camera->TakeMotion(file_.CameraMotion(i));
+      if (i < file_.CameraMotionCount()) TakeMotion(*camera, file_.CameraMotion(i));
     }
   }
 
@@ -325,13 +327,14 @@ private:
     TGLMaterialLibrary* library = mesh_.LightmapLibrary();
     const std::string map = m.IllumMap.Map.Name;
     if (!library || Trim(map).empty()) return -1;
+    usesLightmap_ = true;
+    if (const auto known = lightmapIndex_.find(map); known != lightmapIndex_.end()) return known->second;
     TGLLibMaterial* lightmap = libraryNames_[library].count(map) ? library->Materials()->FindByName(map) : nullptr;
     if (!lightmap) {
       lightmap = &NewLibMaterial(*library, map);
       LoadMap(*lightmap, map, "Error loading light map texture\r\r", *library);
     }
-    usesLightmap_ = true;
-    return library->Materials()->IndexOf(lightmap);
+    return lightmapIndex_[map] = library->Materials()->IndexOf(lightmap);
   }
 
   TGL3DSVectorFile& reader_;
@@ -341,6 +344,9 @@ private:
   bool usesLightmap_ = false;
   std::unordered_map<const TGLMaterialLibrary*, std::unordered_set<std::string>> libraryNames_;
   TContentFolderListings listings_;  // the folders the maps are looked up in, listed once per load
+  std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
+  std::unordered_map<std::string, TMeshObject*> byName_;  // the first mesh object of each name
+  std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
 };
 
 }  // namespace

@@ -78,11 +78,13 @@ TMatrix TGLFile3DSDummyObject::NodeMatrixAtFrame(double frame) const {
 
 void TGLFile3DSDummyObject::PoseAtFrame(double frame) {
   if (keyList_.Count() == 0) return;  // a node without motion shows its vertices as stored
-  if (!pendingParent_.empty() && Owner())  // a parent named in an archive, linked once its list holds it
+  if (!pendingParent_.empty() && !parentSought_ && Owner()) {  // a parent named in an archive, sought once
+    parentSought_ = true;
     if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(Owner()->FindByName(pendingParent_))) {
       SetParent(parent);
       pendingParent_.clear();
     }
+  }
   current_.ModelMatrix = MatrixMultiply(initial_.ModelMatrix, NodeMatrixAtFrame(frame));
   if (const TGLFile3DSAnimationKeys* hide = keyList_.Find(kkHide)) SetVisible(hide->VisibleAt(frame));
 }
@@ -151,6 +153,7 @@ void TGLFile3DSDummyObject::ReadFromArchive(TVirtualReader& reader) {
   PoseFromBytes(pose, initial_);
   const std::string parent = reader.ReadString();
   pendingParent_ = parent == "nil" ? std::string() : parent.substr(0, 64);
+  parentSought_ = false;
   parent_ = nullptr;
   keyList_.ReadFromArchive(reader);
   current_ = TGL3DSPoseData();  // posed on the first frame shown, when the parents are all read
@@ -163,8 +166,6 @@ void TGLFile3DSMeshObject::TakeMotion(const TKFNode3DS& node) {
   keyList_.Add(kkRotation, motion.Rot);
   keyList_.Add(kkPosition, motion.Pos);
   if (motion.Hide.Count() > 0) keyList_.Add(kkHide, motion.Hide);
-  if (!motion.Parent.empty() && Owner())
-    SetParent(dynamic_cast<TGLFile3DSDummyObject*>(Owner()->FindByName(motion.Parent)));
   for (int c = 0; c < 3; ++c) initial_.ModelMatrix[3][c] -= motion.Pivot[c];
   PoseAtFrame(0);
 }
@@ -275,7 +276,6 @@ void TGLFile3DSOmniLightObject::TakeColorAndPosition(const TKFOmni3DS& motion) {
   keyList_.Add(kkColor, motion.Color);
   // Position keys place the light themselves; without them it stays where the record put it.
   if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
-  if (!motion.Parent.empty() && Owner()) SetParent(dynamic_cast<TGLFile3DSDummyObject*>(Owner()->FindByName(motion.Parent)));
 }
 
 void TGLFile3DSOmniLightObject::TakeMotion(const TKFNode3DS& motion) {
@@ -396,7 +396,6 @@ void TGLFile3DSCameraObject::TakeMotion(const TKFNode3DS& node) {
   keyList_.Add(kkRoll, motion.Roll);
   keyList_.Add(kkTargetPosition, motion.TPos);
   if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
-  if (!motion.Parent.empty() && Owner()) SetParent(dynamic_cast<TGLFile3DSDummyObject*>(Owner()->FindByName(motion.Parent)));
   PoseAtFrame(0);
 }
 

@@ -39,7 +39,8 @@ public:
   // The frames the owner can show: the key-framer's length (at least every key's frame + 1).
   void SetFrameCount(int count) { frameCount_ = count; }
 
-  // Clears the keys and takes the record's tracks (overrides add them).
+  // Clears the keys and takes the record's tracks (overrides add them). The parent the record
+  // names is linked by the caller (SetParent), which knows every node's object.
   virtual void TakeMotion(const TKFNode3DS& motion);
   // Current data := the pose at `frame` (frames between keys are interpolated).
   virtual void PoseAtFrame(double frame);
@@ -69,6 +70,7 @@ protected:
 private:
   TGLFile3DSDummyObject* parent_ = nullptr;
   std::string pendingParent_;
+  bool parentSought_ = false;  // the pending parent was looked for (when the first frame was shown)
   int frameCount_ = 0;
 };
 
@@ -79,7 +81,7 @@ class TGLFile3DSMeshObject : public TGLFile3DSDummyObject {
 public:
   TGLFile3DSMeshObject() = default;
   explicit TGLFile3DSMeshObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {}
-  // The keys of a TKFMesh3DS; the parent is the object of the owner named like the motion's parent.
+  // The keys of a TKFMesh3DS.
   void TakeMotion(const TKFNode3DS& motion) override;
 };
 
