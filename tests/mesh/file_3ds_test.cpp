@@ -263,6 +263,23 @@ TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {
   ExpectNear(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {1, 0, 0}, "frame 0");
 }
 
+TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
+  TTestMesh big = UnitCube();
+  big.name = "Big";
+  for (auto& v : big.vertices) v = {2 * v[0], 2 * v[1], 2 * v[2]};
+  const std::string morph = Chunk(0xB026, U16(0) + U32(0) + U32(0) + U32(2) + U32(0) + U16(0) + Str("Box") + U32(10) + U16(0) + Str("Big"));
+  const std::string nodes = MeshNode(0, "Box", -1, Track(0xB020, {{0, {0, 0, 0}}}) + morph) +
+                            MeshNode(1, "Big", -1, Track(0xB020, {{0, {0, 0, 0}}}));
+  TGLFreeForm form;
+  Load(form, Scene(UnitCube().Write() + big.Write(), KeyFramer(10, nodes)));
+  TGLFile3DSDummyObject& box = Object(form, 0);
+  ExpectNear(box.Vertices()[2], {1, 1, 0}, "rest");  // the first use of a vertex keeps its index
+  for (const auto [frame, scale] : {std::pair{5, 1.5f}, {10, 2.0f}, {0, 1.0f}}) {
+    box.MorphTo(frame);
+    ExpectNear(box.Vertices()[2], {scale, scale, 0}, "frame " + std::to_string(frame));
+  }
+}
+
 TEST(File3DS, HideKeysToggleVisibilityFromTheirFrames) {
   const std::string tracks = Track(0xB020, {{0, {0, 0, 0}}}) + Track(0xB029, {{3, {}}, {6, {}}});
   TGLFreeForm form;

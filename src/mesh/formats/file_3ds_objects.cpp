@@ -166,8 +166,41 @@ void TGLFile3DSMeshObject::TakeMotion(const TKFNode3DS& node) {
   keyList_.Add(kkRotation, motion.Rot);
   keyList_.Add(kkPosition, motion.Pos);
   if (motion.Hide.Count() > 0) keyList_.Add(kkHide, motion.Hide);
+  morphFrames_.clear();
+  for (const T3DSKeyHeader& key : motion.Morph.Keys) morphFrames_.push_back(key.Time);
+  morphNames_ = motion.Morph.MorphNames;
   for (int c = 0; c < 3; ++c) initial_.ModelMatrix[3][c] -= motion.Pivot[c];
   PoseAtFrame(0);
+}
+
+const TAffineVectorList* TGLFile3DSMeshObject::MorphShape(const std::string& name) const {
+  const TMeshObject* shape = Owner() ? Owner()->FindByName(name) : nullptr;
+  const int count = restVertices_ ? restVertices_->Count() : Vertices().Count();
+  if (!shape || shape == this) return restVertices_.get();
+  return shape->Vertices().Count() == count ? &shape->Vertices() : nullptr;
+}
+
+void TGLFile3DSMeshObject::PoseAtFrame(double frame) {
+  TGLFile3DSDummyObject::PoseAtFrame(frame);
+  const size_t n = std::min(morphFrames_.size(), morphNames_.size());
+  if (n == 0) return;
+  // The key at or before the frame and the one after it (the first before every key, the last after).
+  size_t k = 0;
+  while (k + 1 < n && morphFrames_[k + 1] <= frame) ++k;
+  const size_t next = std::min(k + 1, n - 1);
+  const double span = double(morphFrames_[next]) - morphFrames_[k];
+  const float t = span > 0 ? float(std::clamp((frame - morphFrames_[k]) / span, 0.0, 1.0)) : 0;
+  if (!restVertices_) {
+    restVertices_ = std::make_unique<TAffineVectorList>();
+    restVertices_->Assign(&Vertices());
+  }
+  const TAffineVectorList* from = MorphShape(morphNames_[k]);
+  const TAffineVectorList* to = MorphShape(morphNames_[next]);
+  if (!from || !to) return;
+  TAffineVectorList& vertices = Vertices();
+  for (int i = 0; i < vertices.Count(); ++i)
+    for (int c = 0; c < 3; ++c) vertices.List()[i][c] = (*from)[i][c] + t * ((*to)[i][c] - (*from)[i][c]);
+  InvalidatePreparedArrays();
 }
 
 }  // namespace kv

@@ -83,6 +83,18 @@ public:
   explicit TGLFile3DSMeshObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {}
   // The keys of a TKFMesh3DS.
   void TakeMotion(const TKFNode3DS& motion) override;
+  // The base pose, then the morph keys: between two keys the vertices blend from the first key's
+  // mesh (another mesh object of the owner, by name) to the second's; meshes whose vertex count
+  // differs from this one's are not used.
+  void PoseAtFrame(double frame) override;
+
+private:
+  // The positions of the mesh object named `name` when it can stand for this one's; nullptr if not.
+  const TAffineVectorList* MorphShape(const std::string& name) const;
+
+  std::vector<int32_t> morphFrames_;      // the morph keys' frames, in order
+  std::vector<std::string> morphNames_;   // the mesh each morph key shows
+  std::unique_ptr<TAffineVectorList> restVertices_;  // the object's own vertices, kept once it morphs
 };
 
 // A scene object that a 3DS object creates and puts under the mesh scene object. The object frees it
