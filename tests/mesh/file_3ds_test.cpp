@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
+#include "core/image/tga_image.h"
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
 #include "mesh/actor.h"
@@ -189,6 +192,30 @@ TEST(File3DS, AMissingTextureFailsTheLoadUnlessIgnored) {
   form.SetIgnoreMissingTextures(true);
   Load(form, file);
   EXPECT_EQ(form.MeshObjects().Count(), 1);
+}
+
+TEST(File3DS, MapsAreFoundBesideTheModelOrInTheTextureFoldersWhateverTheirCase) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("kv_3ds_maps_" + std::to_string(getpid()));
+  fs::create_directories(folder / "Models");
+  fs::create_directories(folder / "Textures");
+  TTGAImage image;
+  image.SetSize(2, 2, TPixelFormat::pf24bit);
+  image.SaveToFile((folder / "Models" / "near.tga").string());
+  image.SaveToFile((folder / "Textures" / "far.tga").string());
+  SetGameFolder(folder.string() + "/");
+  TTestMesh cube = UnitCube();
+  cube.materials = {{"Near", {0, 1, 2, 3, 4, 5}}, {"Far", {6, 7, 8, 9, 10, 11}}};
+  TGLMaterialLibrary library;
+  library.SetTexturePaths("Textures\\");
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, Scene(Material("Near", {1, 1, 1}, 0, "NEAR.TGA") + Material("Far", {1, 1, 1}, 0, "Far.Tga") + cube.Write()),
+       "Models\\box.3ds");
+  SetGameFolder(".");
+  fs::remove_all(folder);
+  for (const char* name : {"Near", "Far"})
+    EXPECT_EQ(library.Materials()->FindByName(name)->Material()->Texture()->Image()->ImageWidth(), 2) << name;
 }
 
 // The key-framer fixture: the unit cube turned a quarter about Z by its one rotation key (the files

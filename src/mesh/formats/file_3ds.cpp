@@ -264,7 +264,7 @@ private:
     try {
       // A name leaving the game folder, a missing file and a picture that cannot be read are all
       // a texture that cannot be had.
-      const std::optional<std::string> path = reader_.ResolveRelatedFile(fileName, &listings_);
+      const std::optional<std::string> path = MapFile(fileName, library);
       if (!path && mesh_.IgnoreMissingTextures()) return false;
       if (!path) throw ETexture("Could not open file: " + fileName);
       target.Material()->Texture()->Image()->LoadFromFile(*path);
@@ -275,6 +275,14 @@ private:
       if (mesh_.IgnoreMissingTextures()) return false;
       throw ETexture(std::string(label) + e.Message() + " in" + "\n\r" + library.TexturePaths());
     }
+  }
+
+  // A map's file: beside the model, else in the library's texture folders (game paths), any case.
+  std::optional<std::string> MapFile(const std::string& fileName, const TGLMaterialLibrary& library) {
+    if (std::optional<std::string> path = reader_.ResolveRelatedFile(fileName, &listings_)) return path;
+    for (const std::string& folder : library.TexturePathList())
+      if (std::optional<std::string> path = GameContentPaths().TryResolve(folder + fileName, &listings_)) return path;
+    return std::nullopt;
   }
 
   TGLLibMaterial& NewLibMaterial(TGLMaterialLibrary& library, const std::string& name) {
