@@ -301,7 +301,7 @@ TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
   Load(form, Scene(UnitCube().Write() + big.Write(), KeyFramer(10, nodes)));
   TGLFile3DSDummyObject& box = Object(form, 0);
   ExpectNear(box.Vertices()[2], {1, 1, 0}, "rest");  // the first use of a vertex keeps its index
-  for (const auto [frame, scale] : {std::pair{5, 1.5f}, {10, 2.0f}, {0, 1.0f}}) {
+  for (const auto& [frame, scale] : {std::pair{5, 1.5f}, {10, 2.0f}, {0, 1.0f}}) {
     box.MorphTo(frame);
     ExpectNear(box.Vertices()[2], {scale, scale, 0}, "frame " + std::to_string(frame));
   }
@@ -312,7 +312,7 @@ TEST(File3DS, HideKeysToggleVisibilityFromTheirFrames) {
   TGLFreeForm form;
   Load(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
   TGLFile3DSDummyObject& cube = Object(form, 0);
-  for (const auto [frame, visible] : {std::pair{0, true}, {3, false}, {5, false}, {6, true}, {9, true}}) {
+  for (const auto& [frame, visible] : {std::pair{0, true}, {3, false}, {5, false}, {6, true}, {9, true}}) {
     cube.MorphTo(frame);
     EXPECT_EQ(cube.Visible(), visible) << "frame " << frame;
   }

@@ -67,10 +67,12 @@ void TGLFile3DSAnimationKeys::FillKeys(const T3DSTrack& track) {
   }
 }
 
-void TGLFile3DSAnimationKeys::Assign(const TGLFile3DSAnimationKeys& source) {
-  kind_ = source.kind_;
-  keys_ = source.keys_;
-  values_ = source.values_;
+void TGLFile3DSAnimationKeys::Assign(const TPersistent* source) {
+  const auto* keys = dynamic_cast<const TGLFile3DSAnimationKeys*>(source);
+  if (!keys) return TPersistentObject::Assign(source);
+  kind_ = keys->kind_;
+  keys_ = keys->keys_;
+  values_ = keys->values_;
   absolute_.clear();
 }
 
@@ -203,7 +205,7 @@ void TGLFile3DSAnimationKeyList::Assign(const TGLFile3DSAnimationKeyList& source
   lists_.clear();
   for (const auto& list : source.lists_) {
     auto copy = std::make_unique<TGLFile3DSAnimationKeys>(list->Kind());
-    copy->Assign(*list);
+    copy->Assign(list.get());
     lists_.push_back(std::move(copy));
   }
 }

@@ -39,7 +39,8 @@ public:
   // Copies a track's keys and values; rotations are normalised as they are copied: an axis of
   // (0, 0, 0) becomes (1, 0, 0), an angle above pi becomes 2 pi - angle about the negated axis.
   void FillKeys(const T3DSTrack& track);
-  void Assign(const TGLFile3DSAnimationKeys& source);
+  // From other key lists: kind, keys and values; other sources go to the base.
+  void Assign(const TPersistent* source) override;
 
   // The value at `frame` into out[0 .. KeyValueSize - 1]; before the first key the first value,
   // after the last the last. Nothing without keys.
