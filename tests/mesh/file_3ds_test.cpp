@@ -335,6 +335,18 @@ TEST(File3DS, ChildNodesFollowTheirParentsAndNodesWithoutMeshesBecomeEmptyObject
   ExpectNear(VectorTransformAffine({0, 0, 0}, child.CurrentData().ModelMatrix), {10, 5, 0}, "wheel at frame 5");
 }
 
+TEST(File3DS, NodesThatAreEachOthersParentsKeepOneLink) {
+  const std::string nodes = Node(0xB002, 0, "A", 1, Track(0xB020, {{0, {1, 0, 0}}})) +
+                            Node(0xB002, 1, "B", 0, Track(0xB020, {{0, {0, 1, 0}}}));
+  TGLFreeForm form;
+  Load(form, Scene({}, KeyFramer(10, nodes)));
+  ASSERT_EQ(form.MeshObjects().Count(), 2);
+  TGLFile3DSDummyObject &a = Object(form, 0), &b = Object(form, 1);
+  EXPECT_EQ(a.Parent(), &b);
+  EXPECT_EQ(b.Parent(), nullptr);
+  ExpectNear(VectorTransformAffine({0, 0, 0}, a.CurrentData().ModelMatrix), {1, 1, 0}, "A after B");
+}
+
 TEST(File3DS, KeyFramedObjectsSurviveAMeshArchive) {
   TGLFreeForm form;
   Load(form, MovingCube({1, 0, 0}));

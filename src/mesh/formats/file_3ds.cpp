@@ -72,8 +72,11 @@ public:
     }
     AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
+    std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links;
     for (auto [object, motion] : moved_)
-      if (!motion->Parent.empty()) object->SetParent(dynamic_cast<TGLFile3DSDummyObject*>(byName_[motion->Parent]));
+      if (!motion->Parent.empty())
+        if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_[motion->Parent])) links.emplace_back(object, parent);
+    TGLFile3DSDummyObject::LinkParents(links);
     for (auto [object, motion] : moved_) object->PoseAtFrame(0);
     if (TActorAnimations* animations = reader_.Animations(); animations && !moved_.empty()) AddAnimation(*animations);
   }
@@ -138,10 +141,15 @@ private:
     object->Normals().NormalizeItems();
     if (source.MatArray.empty()) {
       auto* group = new TFGVertexIndexList(&object->FaceGroups());
+      // The meshes without materials share one default library material per load (a library
+      // names each new material by searching its names, so one per mesh would cost the square).
       if (TGLMaterialLibrary* library = mesh_.MaterialLibrary()) {
-        TGLLibMaterial* material = library->Materials()->NewMaterial();
-        libraryNames_[library].insert(material->Name());
-        group->SetMaterialName(material->Name());
+        if (defaultMaterial_.empty()) {
+          TGLLibMaterial* material = library->Materials()->NewMaterial();
+          libraryNames_[library].insert(material->Name());
+          defaultMaterial_ = material->Name();
+        }
+        group->SetMaterialName(defaultMaterial_);
       }
       group->VertexIndices().SetCount(int(corners.size()));
       std::copy(corners.begin(), corners.end(), group->VertexIndices().List());
@@ -352,6 +360,7 @@ private:
   bool usesLightmap_ = false;
   std::unordered_map<const TGLMaterialLibrary*, std::unordered_set<std::string>> libraryNames_;
   TContentFolderListings listings_;  // the folders the maps are looked up in, listed once per load
+  std::string defaultMaterial_;  // the library material of the meshes without materials
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
   std::unordered_map<std::string, TMeshObject*> byName_;  // the first mesh object of each name
   std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion

@@ -4,8 +4,10 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "core/gl/gl_binding.h"
 #include "core/math/matrix_geometry.h"
@@ -43,35 +45,78 @@ bool IsIdentity(const TMatrix& m) { return MatrixIsEqual(m, IdentityHmgMatrix); 
 
 }  // namespace
 
+void TGLFile3DSDummyObject::NodesChanged() { nodeGeneration_.fetch_add(1, std::memory_order_relaxed); }
+
 void TGLFile3DSDummyObject::SetParent(TGLFile3DSDummyObject* parent) {
+  NodesChanged();
   for (const TGLFile3DSDummyObject* p = parent; p; p = p->parent_)
     if (p == this) parent = nullptr;
   parent_ = parent;
 }
 
+void TGLFile3DSDummyObject::LinkParents(
+    const std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>>& links) {
+  NodesChanged();
+  for (auto [child, parent] : links) child->parent_ = parent;
+  // Walk up from each node until a node already known to lead to a root; meeting a node of the
+  // walk itself is a loop, which the last link of the walk closed.
+  enum : uint8_t { kOnWalk = 1, kDone = 2 };
+  std::unordered_map<const TGLFile3DSDummyObject*, uint8_t> state;
+  std::vector<TGLFile3DSDummyObject*> walk;
+  for (auto [start, unused] : links) {
+    (void)unused;
+    walk.clear();
+    TGLFile3DSDummyObject* node = start;
+    for (; node && !state.count(node); node = node->parent_) {
+      state[node] = kOnWalk;
+      walk.push_back(node);
+    }
+    if (node && state[node] == kOnWalk) walk.back()->parent_ = nullptr;
+    for (TGLFile3DSDummyObject* done : walk) state[done] = kDone;
+  }
+}
+
 void TGLFile3DSDummyObject::TakeMotion(const TKFNode3DS& motion) {
   (void)motion;
+  NodesChanged();
   keyList_.Clear();
 }
 
+std::atomic<uint64_t> TGLFile3DSDummyObject::nodeGeneration_{1};
+
+TMatrix TGLFile3DSDummyObject::LocalMatrixAtFrame(double frame) const {
+  TMatrix local = IdentityHmgMatrix;
+  if (const TGLFile3DSAnimationKeys* scale = keyList_.Find(kkScale); scale && scale->Count() > 0) {
+    TAffineVector3f s;
+    scale->Interpolate(frame, &s.x);
+    local = CreateScaleMatrixAffine(s);
+  }
+  if (const TGLFile3DSAnimationKeys* rotation = keyList_.Find(kkRotation); rotation && rotation->Count() > 0)
+    local = MatrixMultiply(local, QuaternionToRotationMatrix(rotation->RotationAt(frame)));
+  if (const TGLFile3DSAnimationKeys* position = keyList_.Find(kkPosition); position && position->Count() > 0) {
+    TAffineVector3f p;
+    position->Interpolate(frame, &p.x);
+    local = MatrixMultiply(local, CreateTranslationMatrixAffine(p));
+  }
+  return local;
+}
+
 TMatrix TGLFile3DSDummyObject::NodeMatrixAtFrame(double frame) const {
-  TMatrix m = IdentityHmgMatrix;
-  for (const TGLFile3DSDummyObject* node = this; node; node = node->parent_) {
-    const TGLFile3DSAnimationKeyList& keys = node->keyList_;
-    TMatrix local = IdentityHmgMatrix;
-    if (const TGLFile3DSAnimationKeys* scale = keys.Find(kkScale); scale && scale->Count() > 0) {
-      TAffineVector3f s;
-      scale->Interpolate(frame, &s.x);
-      local = CreateScaleMatrixAffine(s);
-    }
-    if (const TGLFile3DSAnimationKeys* rotation = keys.Find(kkRotation); rotation && rotation->Count() > 0)
-      local = MatrixMultiply(local, QuaternionToRotationMatrix(rotation->RotationAt(frame)));
-    if (const TGLFile3DSAnimationKeys* position = keys.Find(kkPosition); position && position->Count() > 0) {
-      TAffineVector3f p;
-      position->Interpolate(frame, &p.x);
-      local = MatrixMultiply(local, CreateTranslationMatrixAffine(p));
-    }
-    m = MatrixMultiply(m, local);
+  // Each node's matrix is kept for the frame last asked, so posing every node of a deep hierarchy
+  // costs one local matrix per node rather than one per ancestor.
+  const uint64_t generation = nodeGeneration_.load(std::memory_order_relaxed);
+  auto holds = [&](const TGLFile3DSDummyObject* node) {
+    return node->cachedGeneration_ == generation && node->cachedFrame_ == frame;
+  };
+  std::vector<const TGLFile3DSDummyObject*> chain;
+  const TGLFile3DSDummyObject* node = this;
+  for (; node && !holds(node); node = node->parent_) chain.push_back(node);
+  TMatrix m = node ? node->cachedNode_ : IdentityHmgMatrix;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    m = MatrixMultiply((*it)->LocalMatrixAtFrame(frame), m);
+    (*it)->cachedNode_ = m;
+    (*it)->cachedFrame_ = frame;
+    (*it)->cachedGeneration_ = generation;
   }
   return m;
 }
@@ -156,6 +201,7 @@ void TGLFile3DSDummyObject::ReadFromArchive(TVirtualReader& reader) {
   parentSought_ = false;
   parent_ = nullptr;
   keyList_.ReadFromArchive(reader);
+  NodesChanged();
   current_ = TGL3DSPoseData();  // posed on the first frame shown, when the parents are all read
 }
 

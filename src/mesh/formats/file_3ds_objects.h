@@ -3,7 +3,11 @@
 // the stored vertices, which stay as the file has them). The owner's morph frames are the key-framer's
 // frames: showing frame i poses every object at frame i.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/math/matrix_geometry.h"
 #include "core/math/vector_types.h"
@@ -29,13 +33,15 @@ public:
   TGLFile3DSDummyObject() = default;
   explicit TGLFile3DSDummyObject(TMeshObjectList* owner) : TMorphableMeshObject(owner) {}
 
-  TGLFile3DSAnimationKeyList& KeyList() { return keyList_; }
   const TGLFile3DSAnimationKeyList& KeyList() const { return keyList_; }
   TGL3DSPoseData& InitialData() { return initial_; }
   const TGL3DSPoseData& CurrentData() const { return current_; }
   TGLFile3DSDummyObject* Parent() const { return parent_; }
   // Links the parent node; a link that would close a loop is refused (no parent).
   void SetParent(TGLFile3DSDummyObject* parent);
+  // Links many (child, parent) pairs at once, in time linear in their number: a link that would
+  // close a loop is dropped.
+  static void LinkParents(const std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>>& links);
   // The frames the owner can show: the key-framer's length (at least every key's frame + 1).
   void SetFrameCount(int count) { frameCount_ = count; }
 
@@ -44,8 +50,10 @@ public:
   virtual void TakeMotion(const TKFNode3DS& motion);
   // Current data := the pose at `frame` (frames between keys are interpolated).
   virtual void PoseAtFrame(double frame);
-  // The node's own transformation at `frame` after its parents' (scale, rotation, position).
+  // The node's own transformation at `frame` (scale, rotation, position), then its parents'.
   TMatrix NodeMatrixAtFrame(double frame) const;
+  // The node's own transformation at `frame` alone.
+  TMatrix LocalMatrixAtFrame(double frame) const;
 
   // The key-framer frames stand for morph targets.
   int MorphTargetCount() const override;
@@ -64,6 +72,8 @@ public:
   const std::string& PendingParentName() const { return pendingParent_; }
 
 protected:
+  // Marks every kept node matrix stale: keys or parent links changed.
+  static void NodesChanged();
   TGLFile3DSAnimationKeyList keyList_;
   TGL3DSPoseData initial_, current_;
 
@@ -71,6 +81,10 @@ private:
   TGLFile3DSDummyObject* parent_ = nullptr;
   std::string pendingParent_;
   bool parentSought_ = false;  // the pending parent was looked for (when the first frame was shown)
+  static std::atomic<uint64_t> nodeGeneration_;  // bumped by every change of keys or parents
+  mutable uint64_t cachedGeneration_ = 0;        // the node matrix kept for one frame
+  mutable double cachedFrame_ = 0;
+  mutable TMatrix cachedNode_ = IdentityHmgMatrix;
   int frameCount_ = 0;
 };
 
