@@ -1,9 +1,9 @@
-// Model loading from disk: every MD2, OBJ, MD5, MS3D and SMD file of the shared model folder read
-// by our reader (an actor with a material library; MD2 frames decoded on first use, and all of them
-// at once for the eager figure), by a plain read of the file's bytes, and by the independent reader
-// whose figures the folder's expected.tsv holds (raw import, no post-processing). Texture images are
-// left out of both readers: the files are read from a copy of the folder without images, with
-// missing textures ignored.
+// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD and 3DS file of the shared model folder
+// read by our reader (an actor with a material library; MD2 frames decoded on first use, and all of
+// them at once for the eager figure), by a plain read of the file's bytes, and by the independent
+// reader whose figures the folder's expected.tsv holds (raw import, no post-processing). Texture
+// images are left out of both readers: the files are read from a copy of the folder without images,
+// with missing textures ignored.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,17 +30,20 @@ namespace fs = std::filesystem;
 
 const fs::path kModels = fs::path(KV_SHARED_DIR) / "testdata" / "models";
 
-// The model folders measured and the extensions copied from each (models, then material files).
+// The model folders measured and the extensions copied from each (models, then material files),
+// compared in lower case.
 struct TModelFolder {
   const char* Name;
   std::vector<std::string> Models, Others;
 };
 const std::vector<TModelFolder> kFolders = {{"MD2", {".md2"}, {}},   {"OBJ", {".obj"}, {".mtl"}},
                                             {"MD5", {".md5mesh"}, {}}, {"MS3D", {".ms3d"}, {}},
-                                            {"SMD", {".smd"}, {}}};
+                                            {"SMD", {".smd"}, {}},     {"3DS", {".3ds"}, {}}};
 
 bool HasExtension(const fs::path& file, const std::vector<std::string>& extensions) {
-  return std::find(extensions.begin(), extensions.end(), file.extension().string()) != extensions.end();
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
 
 // The models and the material files they name, copied once into a folder without the images.

@@ -20,6 +20,9 @@ import sys
 AXIS_TURNS = {
     # MD5 positions and rotations are stored with their second and third components exchanged.
     "MD5": lambda p: [p[0], p[2], p[1]],
+    # 3DS keeps the file's axes (Z up): the vertices stay as stored and each mesh object's model
+    # matrix, posed at the key-framer's first frame, puts them back where the file has them.
+    "3DS": lambda p: p,
 }
 
 # Rows of bad/ that a reader legitimately reads: path -> expected figures.

@@ -2,6 +2,9 @@
 // each format file keeps every format linked into programs that call it.
 #include "mesh/formats/built_in_formats.h"
 
+#include "mesh/file_3ds_scene_objects.h"
+#include "mesh/formats/file_3ds.h"
+#include "mesh/formats/file_3ds_objects.h"
 #include "mesh/formats/glsm_file.h"
 #include "mesh/formats/md2_file.h"
 #include "mesh/formats/md3_file.h"
@@ -26,6 +29,14 @@ void RegisterBuiltInModelFormats() {
     registry.Add("smd", "Half-Life SMD files", TGLSMDVectorFile::StaticClass());
     registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
     registry.Add("md2", "Quake II model files", TGLMD2VectorFile::StaticClass());
+    registry.Add("3ds", "3D Studio files", TGL3DSVectorFile::StaticClass());
+    registry.Add("prj", "3D Studio project files", TGL3DSVectorFile::StaticClass());
+    for (const TClassInfo* cls : {TGLFile3DSDummyObject::StaticClass(), TGLFile3DSMeshObject::StaticClass(),
+                                  TGLFile3DSOmniLightObject::StaticClass(), TGLFile3DSSpotLightObject::StaticClass(),
+                                  TGLFile3DSCameraObject::StaticClass(), TGLFile3DSLight::StaticClass(),
+                                  TGLFile3DSCamera::StaticClass(), TGLFile3DSFreeForm::StaticClass(),
+                                  TGLFile3DSActor::StaticClass()})
+      RegisterClass(cls);
     return true;
   }();
   (void)registered;

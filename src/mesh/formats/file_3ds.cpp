@@ -1,0 +1,377 @@
+// 3DS model conversion: meshes with split vertices and smoothing-group normals, face groups by
+// material, library materials, and the key-framer's nodes and motions.
+#include "mesh/formats/file_3ds.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "core/material/texture_image.h"
+#include "core/math/matrix_geometry.h"
+#include "mesh/actor_animation.h"
+#include "mesh/base_mesh.h"
+#include "mesh/formats/file_3ds_objects.h"
+#include "mesh/formats/file_3ds_records.h"
+#include "platform/content_path.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGL3DSVectorFile, TVectorFile)
+
+TMatrix MeshLocalInverse3DS(const std::array<float, 12>& l) {
+  TMatrix m{{{l[0], l[1], l[2], 0}, {l[3], l[4], l[5], 0}, {l[6], l[7], l[8], 0}, {l[9], l[10], l[11], 1}}};
+  InvertMatrix(m);
+  // A mirrored frame: its third axis points against the one its first two make.
+  TMatrix t = m;
+  MatrixOrthonormalizeInPlace(t);
+  MatrixScaleInPlace(t, std::sqrt(m[0].x * m[0].x + m[0].y * m[0].y + m[0].z * m[0].z));
+  t[3] = m[3];
+  bool mirrored = true;
+  for (int c = 0; c < 3; ++c) mirrored = mirrored && std::fabs(m[2][c]) < std::fabs(m[2][c] - t[2][c]);
+  if (mirrored) m = MatrixMultiply(m, CreateRotationMatrixY(-3.1415927f));
+  return m;
+}
+
+namespace {
+
+// One conversion: the file, the owner and what the load has made so far.
+class T3DSLoad {
+public:
+  T3DSLoad(TGL3DSVectorFile& reader, TFile3DS& file) : reader_(reader), file_(file), mesh_(*reader.Owner()) {
+    for (TGLMaterialLibrary* library : {mesh_.MaterialLibrary(), mesh_.LightmapLibrary()})
+      if (library)
+        for (int i = 0; i < library->Materials()->Count(); ++i) libraryNames_[library].insert(library->Materials()->MaterialAt(i)->Name());
+  }
+
+  void Run() {
+    const bool invert = reader_.NormalsOrientation() != mnoDefault;
+    frames_ = std::max(file_.Settings().AnimLength, 0);
+    TMeshObjectList& objects = mesh_.MeshObjects();
+    for (int i = 0; i < objects.Count(); ++i) byName_.emplace(objects[i]->Name(), objects[i]);
+    for (int i = 0; i < file_.MeshCount(); ++i) ConvertMesh(file_.Mesh(i), invert);
+    std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
+    for (int j = 0; j < file_.MeshMotionCount(); ++j) {
+      const TKFMesh3DS& motion = file_.MeshMotion(j);
+      motionByName.emplace(LowerCase(motion.Name), j);
+      if (byName_.count(motion.Name)) continue;
+      TakeMotion(*NewObject(motion.Name), motion);
+    }
+    for (int i = 0; i < file_.MeshCount(); ++i) {
+      const TMesh3DS& source = file_.Mesh(i);
+      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_[source.Name]);
+      if (!object) continue;
+      object->InitialData().ModelMatrix = MeshLocalInverse3DS(source.LocMatrix);
+      // A mesh that no motion names keeps its vertices as stored.
+      const auto motion = motionByName.find(LowerCase(source.Name));
+      if (motion != motionByName.end()) TakeMotion(*object, file_.MeshMotion(motion->second));
+    }
+    AddLightsAndCameras();
+    // Parents are linked once every node has its object, then each is posed at the first frame.
+    std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links;
+    for (auto [object, motion] : moved_)
+      if (!motion->Parent.empty())
+        if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_[motion->Parent])) links.emplace_back(object, parent);
+    TGLFile3DSDummyObject::LinkParents(links);
+    for (auto [object, motion] : moved_) object->PoseAtFrame(0);
+    if (TActorAnimations* animations = reader_.Animations(); animations && !moved_.empty()) AddAnimation(*animations);
+  }
+
+private:
+  TGLFile3DSMeshObject* NewObject(const std::string& name) {
+    auto* object = new TGLFile3DSMeshObject(&mesh_.MeshObjects());
+    object->SetName(name);
+    object->SetFrameCount(frames_);
+    object->SetMode(moFaceGroups);
+    byName_.emplace(name, object);
+    return object;
+  }
+
+  void TakeMotion(TGLFile3DSDummyObject& object, const TKFNode3DS& motion) {
+    object.TakeMotion(motion);
+    moved_.emplace_back(&object, &motion);
+  }
+
+  // One object per light and camera, each with the motion of the same index when there is one
+  // (lights and cameras are paired with their motions by position, not by name).
+  void AddLightsAndCameras() {
+    auto add = [&](TGLFile3DSDummyObject* object) {
+      object->SetFrameCount(frames_);
+      return object;
+    };
+    TMeshObjectList& objects = mesh_.MeshObjects();
+    for (int i = 0; i < file_.OmniLightCount(); ++i) {
+      auto* light = static_cast<TGLFile3DSOmniLightObject*>(add(new TGLFile3DSOmniLightObject(&objects)));
+      light->TakeLightRecord(&mesh_, file_.OmniLight(i));
+      if (i < file_.OmniMotionCount()) TakeMotion(*light, file_.OmniMotion(i));
+    }
+    for (int i = 0; i < file_.SpotLightCount(); ++i) {
+      auto* light = static_cast<TGLFile3DSSpotLightObject*>(add(new TGLFile3DSSpotLightObject(&objects)));
+      light->TakeLightRecord(&mesh_, file_.SpotLight(i));
+      if (i < file_.SpotMotionCount()) TakeMotion(*light, file_.SpotMotion(i));
+    }
+    for (int i = 0; i < file_.CameraCount(); ++i) {
+      auto* camera = static_cast<TGLFile3DSCameraObject*>(add(new TGLFile3DSCameraObject(&objects)));
+      camera->TakeCameraRecord(&mesh_, file_.Camera(i));
+      if (i < file_.CameraMotionCount()) TakeMotion(*camera, file_.CameraMotion(i));
+    }
+  }
+
+  // The key-framer's frames as one animation.
+  void AddAnimation(TActorAnimations& animations) {
+    const T3DSKeyFramerSettings settings = file_.Settings();
+    animations.Clear();
+    TActorAnimation* animation = animations.AddAnimation();
+    animation->SetName("Animation");
+    animation->SetReference(aarMorph);
+    const int last = std::max(mesh_.MeshObjects().MorphTargetCount() - 1, 0);
+    animation->SetStartFrame(settings.SegmentUsed ? std::clamp(settings.SegmentStart, 0, last) : 0);
+    animation->SetEndFrame(settings.SegmentUsed ? std::clamp(settings.SegmentEnd, 0, last) : last);
+  }
+
+  void ConvertMesh(const TMesh3DS& source, bool invert) {
+    TGLFile3DSMeshObject* object = NewObject(source.Name);
+    usesLightmap_ = false;
+    const std::vector<int> corners = BuildVertices(source, invert, *object);
+    const size_t faceCount = source.Faces.size();
+    object->Normals().NormalizeItems();
+    if (source.MatArray.empty()) {
+      auto* group = new TFGVertexIndexList(&object->FaceGroups());
+      // The meshes without materials share one default library material per load (a library
+      // names each new material by searching its names, so one per mesh would cost the square).
+      if (TGLMaterialLibrary* library = mesh_.MaterialLibrary()) {
+        if (defaultMaterial_.empty()) {
+          TGLLibMaterial* material = library->Materials()->NewMaterial();
+          libraryNames_[library].insert(material->Name());
+          defaultMaterial_ = material->Name();
+        }
+        group->SetMaterialName(defaultMaterial_);
+      }
+      group->VertexIndices().SetCount(int(corners.size()));
+      std::copy(corners.begin(), corners.end(), group->VertexIndices().List());
+    }
+    for (const TObjMat3DS& materialGroup : source.MatArray) {
+      auto* group = new TFGVertexIndexList(&object->FaceGroups());
+      group->SetMaterialName(LibMaterialFor(materialGroup.Name));
+      group->SetLightmapIndex(LightmapIndexFor(materialGroup.Name));
+      group->VertexIndices().SetCapacity(int(materialGroup.Faces.size()) * 3);
+      for (uint16_t f : materialGroup.Faces) {
+        if (f >= faceCount)
+          throw E3DSError(Format("mesh \"%s\": material \"%s\" names face %u of %u", source.Name.c_str(),
+                                 materialGroup.Name.c_str(), unsigned(f), unsigned(faceCount)));
+        group->VertexIndices().AppendThree(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2]);
+      }
+    }
+    if (usesLightmap_) {
+      const TAffineVectorList& tex = object->TexCoords();
+      object->LightmapTexCoords().SetCapacity(tex.Count());
+      for (int i = 0; i < tex.Count(); ++i) object->LightmapTexCoords().AppendTexPoint({tex[i].x, tex[i].y});
+    }
+  }
+
+  // Vertices, texture coordinates and normals: a vertex is shared by the faces whose smoothing masks
+  // have the same lowest bit and copied for the others (and for every face without smoothing).
+  // Returns the faces' corners (three per face) as indexes of the split vertices.
+  std::vector<int> BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
+    const std::vector<TFace3DS>& faces = source.Faces;
+    std::vector<int> corners(faces.size() * 3);
+    std::vector<TAffineVector3f> positions = source.Vertices, normals(positions.size(), TAffineVector3f{0, 0, 0});
+    std::vector<TAffineVector3f> tex;
+    if (!source.TexCoords.empty()) {
+      tex.resize(positions.size(), TAffineVector3f{0, 0, 0});  // vertices beyond the mapping get (0, 0)
+      for (size_t k = 0; k < std::min(tex.size(), source.TexCoords.size()); ++k)
+        tex[k] = {source.TexCoords[k][0], source.TexCoords[k][1], 0};
+    }
+    const bool smoothing = !source.SmoothGroups.empty();
+    if (smoothing && source.SmoothGroups.size() < faces.size())
+      throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
+                             unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
+    std::vector<uint8_t> used(positions.size(), 0);
+    // Per vertex, the vertices that carry it for each smoothing bit met so far: a short list each.
+    struct TRow {
+      int bit, vertex, next;
+    };
+    std::vector<int> rowHead(positions.size(), -1);
+    std::vector<TRow> rows;
+    rows.reserve(smoothing ? faces.size() * 3 : 0);
+    auto findRow = [&](int v, int bit) {
+      for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
+        if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
+      return -1;
+    };
+    auto setRow = [&](int v, int bit, int vertex) {
+      rows.push_back({bit, vertex, rowHead[size_t(v)]});
+      rowHead[size_t(v)] = int(rows.size() - 1);
+    };
+    auto duplicate = [&](int v, const TAffineVector3f& n) {
+      positions.push_back(positions[size_t(v)]);
+      normals.push_back(n);
+      used.push_back(1);
+      rowHead.push_back(-1);
+      if (!tex.empty()) tex.push_back(tex[size_t(v)]);
+      return int(positions.size() - 1);
+    };
+    for (size_t f = 0; f < faces.size(); ++f) {
+      const TFace3DS& face = faces[f];
+      const uint16_t stored[] = {face.V1, face.V2, face.V3};
+      for (uint16_t v : stored)
+        if (v >= source.Vertices.size())
+          throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
+                                 unsigned(v), unsigned(source.Vertices.size())));
+      const TAffineVector3f a = positions[face.V1], b = positions[face.V2], c = positions[face.V3];
+      const TAffineVector3f p = VectorSubtractAffine(a, b), q = VectorSubtractAffine(c, b);
+      const TAffineVector3f n = invert ? VectorCrossProductAffine(p, q) : VectorCrossProductAffine(q, p);
+      const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
+      const int bit = s ? std::countr_zero(s) : 0;
+      for (int k = 0; k < 3; ++k) {
+        const int v = stored[k];
+        int corner = v;
+        if (!used[size_t(v)]) {
+          normals[size_t(v)] = n;
+          used[size_t(v)] = 1;
+          if (s) setRow(v, bit, v);
+        } else if (!s) {
+          corner = duplicate(v, n);
+        } else if (const int shared = findRow(v, bit); shared >= 0) {
+          corner = shared;
+          normals[size_t(corner)] = VectorAddAffine(normals[size_t(corner)], n);
+        } else {
+          corner = duplicate(v, n);
+          setRow(v, bit, corner);
+          setRow(corner, bit, corner);
+        }
+        corners[3 * f + size_t(k)] = corner;  // beyond 16 bits when a mesh splits many vertices
+      }
+    }
+    CopyInto(object.Vertices(), positions);
+    CopyInto(object.Normals(), normals);
+    if (!tex.empty()) CopyInto(object.TexCoords(), tex);
+    return corners;
+  }
+
+  static void CopyInto(TAffineVectorList& list, const std::vector<TAffineVector3f>& values) {
+    list.SetCount(int(values.size()));
+    std::copy(values.begin(), values.end(), list.List());
+  }
+
+  // ---- materials
+
+  const TMaterial3DS& MaterialNamed(const std::string& name) {
+    const TMaterial3DS* material = file_.MaterialByName(name);
+    if (!material) throw E3DSError(Format("a mesh uses the material \"%s\", which the file does not define", name.c_str()));
+    return *material;
+  }
+
+  // Loads a map's image into a library material's texture and enables it. False when the texture
+  // failed and missing textures are ignored; otherwise a failure raises ETexture with `label`.
+  bool LoadMap(TGLLibMaterial& target, const std::string& fileName, const char* label, const TGLMaterialLibrary& library) {
+    try {
+      // A name leaving the game folder, a missing file and a picture that cannot be read are all
+      // a texture that cannot be had.
+      const std::optional<std::string> path = MapFile(fileName, library);
+      if (!path && mesh_.IgnoreMissingTextures()) return false;
+      if (!path) throw ETexture("Could not open file: " + fileName);
+      target.Material()->Texture()->Image()->LoadFromFile(*path);
+      target.Material()->Texture()->SetDisabled(false);
+      target.Material()->Texture()->SetTextureMode(tmModulate);
+      return true;
+    } catch (const Exception& e) {
+      if (mesh_.IgnoreMissingTextures()) return false;
+      throw ETexture(std::string(label) + e.Message() + " in" + "\n\r" + library.TexturePaths());
+    }
+  }
+
+  // A map's file: beside the model, else in the library's texture folders (game paths), any case.
+  std::optional<std::string> MapFile(const std::string& fileName, const TGLMaterialLibrary& library) {
+    if (std::optional<std::string> path = reader_.ResolveRelatedFile(fileName, &listings_)) return path;
+    for (const std::string& folder : library.TexturePathList())
+      if (std::optional<std::string> path = GameContentPaths().TryResolve(folder + fileName, &listings_)) return path;
+    return std::nullopt;
+  }
+
+  TGLLibMaterial& NewLibMaterial(TGLMaterialLibrary& library, const std::string& name) {
+    TGLLibMaterial* material = library.Materials()->NewMaterial();
+    std::unordered_set<std::string>& names = libraryNames_[&library];
+    std::string unique = name;
+    for (int n = 1; names.count(unique); ++n) unique = name + std::to_string(n);
+    material->SetName(unique);
+    names.insert(material->Name());
+    return *material;
+  }
+
+  // An extra material carrying one map as an alpha-from-intensity texture; its name, or "" on failure.
+  std::string MapMaterial(TGLMaterialLibrary& library, const std::string& fileName, const char* label) {
+    TGLLibMaterial& extra = NewLibMaterial(library, fileName);
+    extra.Material()->Texture()->SetImageAlpha(tiaAlphaFromIntensity);
+    return LoadMap(extra, fileName, label, library) ? extra.Name() : std::string();
+  }
+
+  std::string LibMaterialFor(const std::string& name) {
+    const TMaterial3DS& m = MaterialNamed(name);
+    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
+    if (!library) return {};
+    if (libraryNames_[library].count(name)) return name;
+    TGLLibMaterial& lib = NewLibMaterial(*library, name);
+    TGLMaterial& material = *lib.Material();
+    material.Texture()->SetDisabled(false);
+    TGLFaceProperties& front = *material.FrontProperties();
+    front.Ambient()->SetColorVector({m.Ambient.x, m.Ambient.y, m.Ambient.z, 1});
+    front.Diffuse()->SetColorVector({m.Diffuse.x, m.Diffuse.y, m.Diffuse.z, 1 - std::fabs(m.Transparency)});
+    const float k = m.ShinStrength;
+    front.Specular()->SetColorVector({m.Specular.x * k, m.Specular.y * k, m.Specular.z * k, k});
+    front.SetShininess(std::max(0, int(std::lround(m.Shininess * 128))));
+    if (m.Transparency != 0) material.SetBlendingMode(bmTransparency);
+    if (!Trim(m.Texture.Map.Name).empty()) LoadMap(lib, m.Texture.Map.Name, "Error!loading main texture\r\r", *library);
+    if (!Trim(m.Opacity.Map.Name).empty()) {
+      const std::string opacity = MapMaterial(*library, m.Opacity.Map.Name, "Error!loading opacity texture\r\r");
+      if (!opacity.empty()) lib.SetTexture2Name(opacity);
+      material.Texture()->SetDisabled(false);
+    }
+    if (!Trim(m.Bump.Map.Name).empty()) {
+      MapMaterial(*library, m.Bump.Map.Name, "Error!loading bump map texture\r\r");
+      material.Texture()->SetDisabled(false);
+    }
+    return name;
+  }
+
+  int LightmapIndexFor(const std::string& name) {
+    const TMaterial3DS& m = MaterialNamed(name);
+    TGLMaterialLibrary* library = mesh_.LightmapLibrary();
+    const std::string map = m.IllumMap.Map.Name;
+    if (!library || Trim(map).empty()) return -1;
+    usesLightmap_ = true;
+    if (const auto known = lightmapIndex_.find(map); known != lightmapIndex_.end()) return known->second;
+    TGLLibMaterial* lightmap = libraryNames_[library].count(map) ? library->Materials()->FindByName(map) : nullptr;
+    if (!lightmap) {
+      lightmap = &NewLibMaterial(*library, map);
+      LoadMap(*lightmap, map, "Error loading light map texture\r\r", *library);
+    }
+    return lightmapIndex_[map] = library->Materials()->IndexOf(lightmap);
+  }
+
+  TGL3DSVectorFile& reader_;
+  TFile3DS& file_;
+  TGLBaseMesh& mesh_;
+  int frames_ = 0;
+  bool usesLightmap_ = false;
+  std::unordered_map<const TGLMaterialLibrary*, std::unordered_set<std::string>> libraryNames_;
+  TContentFolderListings listings_;  // the folders the maps are looked up in, listed once per load
+  std::string defaultMaterial_;  // the library material of the meshes without materials
+  std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
+  std::unordered_map<std::string, TMeshObject*> byName_;  // the first mesh object of each name
+  std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
+};
+
+}  // namespace
+
+void TGL3DSVectorFile::LoadDataFromStream(TStream& stream) {
+  TFile3DS file;
+  file.LoadFromStream(stream);
+  T3DSLoad(*this, file).Run();
+}
+
+}  // namespace kv

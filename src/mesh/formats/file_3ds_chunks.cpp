@@ -1,0 +1,284 @@
+// The 3DS chunk tree: reading and checking the chunk structure, tree queries and the readers of the
+// chunks' fixed parts.
+#include "mesh/formats/file_3ds_chunks.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/text_utils.h"
+
+namespace kv {
+
+const char* const k3DSInvalidChunk =
+    "An invalid Chunk structure was encountered while reading\rthe database. Usually caused by a corrupt database or file.";
+const char* const k3DSWrongType =
+    "The Name passed to the functions exists but is not the type of object asked for.\rFor example asking for a mesh "
+    "object with the GetCameraByName3DS function.";
+const char* const k3DSNoDatabase = "The database passed as an argument has not be created yet.";
+const char* const k3DSWrongDatabase = "The database passed as an argument is the wrong kind of\rdatabase for this function.";
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 6;
+
+bool IsContainer(uint16_t tag) {
+  switch (tag) {
+    case 0x4D4D: case 0x3D3D: case 0x3DAA: case 0xC23D: case 0x1200: case 0x2100: case 0x3000: case 0x4100:
+    case 0x8000: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA042: case 0xA050:
+    case 0xA052: case 0xA053: case 0xA084: case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230:
+    case 0xA33A: case 0xA33C: case 0xA33D: case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346:
+    case 0xA348: case 0xA34A: case 0xA34C: case 0xAFFF: case 0x2D2D: case 0x2D3D: case 0x3DFF:
+      return true;
+    default:
+      return tag >= 0xB000 && tag <= 0xB007;
+  }
+}
+
+// Bytes of the fixed part before the sub-chunks for the tags with a fixed-size one; -1 for others.
+int FixedSize(uint16_t tag) {
+  switch (tag) {
+    case 0x0002: case 0x3D3E: case 0xB009: case 0x0031: case 0x0100: case 0x1300: case 0x1400: case 0x1410:
+    case 0xB015: case 0xD000:
+      return 4;
+    case 0x0010: case 0x1500: case 0x4600: case 0xB013: return 12;
+    case 0x0011: return 3;
+    case 0x0030: case 0x1420: case 0x1430: case 0xB030: return 2;
+    case 0x2200: case 0x2300: case 0x2302: case 0x3010: case 0x3020: case 0x3030: case 0x3040: case 0x3050:
+    case 0x3060:
+      return 16;
+    case 0x3070: return 28;
+    case 0x4160: return 48;
+    case 0x4610: return 20;
+    case 0x4641: return 10;
+    case 0x4700: return 32;
+    case 0x7001: return 14;
+    case 0xA310: return 12;
+    case 0xB008: return 8;
+    case 0xB014: return 24;
+    default: return -1;
+  }
+}
+
+bool StartsWithString(uint16_t tag) {
+  switch (tag) {
+    case 0x1100: case 0x3080: case 0x4000: case 0x4181: case 0xA000: case 0xA300: case 0xB011: return true;
+    default: return false;
+  }
+}
+
+// Extension data (0x8001) keeps only the children of its own range of tags.
+bool IsExtensionTag(uint16_t tag) { return tag >= 0x8002 && tag <= 0x800F; }
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+// ---- loading
+
+void T3DSDatabase::LoadFromStream(TStream& stream) {
+  nodes_.clear();
+  const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+  if (left > int64_t(UINT32_MAX)) throw E3DSError("3DS file larger than 4 GB");
+  bytes_.resize(size_t(left));
+  bytes_.resize(size_t(std::max<int64_t>(stream.Read(bytes_.data(), left), 0)));
+  if (bytes_.size() < kHeaderSize)
+    throw E3DSError(Format("3DS file of %u bytes is too short for its first chunk header", unsigned(bytes_.size())));
+  const uint16_t tag = U16(bytes_.data());
+  const uint32_t size = U32(bytes_.data() + 2);
+  if (size < kHeaderSize || size > bytes_.size())
+    throw E3DSError(Format("3DS top chunk 0x%04X declares %u bytes, the file has %u", tag, size, unsigned(bytes_.size())));
+  nodes_.reserve(std::min<size_t>(bytes_.size() / 16 + 1, 1 << 16));
+  AppendNode(-1, -1, tag, 0, size);
+  if (tag == k3DSSceneFile || tag == k3DSMaterialLibrary || tag == k3DSProjectFile) ReadSubTrees();
+  nodes_[0].SubtreeEnd = int32_t(nodes_.size());
+}
+
+int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size) {
+  T3DSChunkNode node;
+  node.Tag = tag;
+  node.Offset = offset;
+  node.Size = size;
+  const int index = int(nodes_.size());
+  nodes_.push_back(node);
+  nodes_.back().ChildStart = SubChunkStart(nodes_.back());
+  if (lastChild >= 0) nodes_[size_t(lastChild)].NextSibling = index;
+  else if (parent >= 0) nodes_[size_t(parent)].FirstChild = index;
+  return index;
+}
+
+// Where a chunk's sub-chunks begin: after its fixed part. A fixed part that does not fit leaves the
+// chunk without sub-chunks; reading that part later raises the invalid-chunk error.
+uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
+  const uint32_t start = node.DataStart(), end = node.End();
+  if (IsContainer(node.Tag) || node.Tag == 0x8001) return start;
+  uint64_t skip = 0;
+  const int fixed = FixedSize(node.Tag);
+  auto stringEnd = [&](uint32_t from) -> uint64_t {  // one past the zero byte, or past the end
+    const void* zero = from < end ? std::memchr(bytes_.data() + from, 0, end - from) : nullptr;
+    return zero ? uint64_t(static_cast<const uint8_t*>(zero) - bytes_.data()) + 1 : uint64_t(end) + 1;
+  };
+  if (fixed >= 0) skip = uint64_t(start) + uint32_t(fixed);
+  else if (StartsWithString(node.Tag)) skip = stringEnd(start);
+  else if (node.Tag == 0x4120) skip = start + 2 <= end ? uint64_t(start) + 2 + 8ull * U16(bytes_.data() + start) : end + 1ull;
+  else if (node.Tag == 0xB00A) skip = start + 2 <= end ? stringEnd(start + 2) + 4 : end + 1ull;
+  else if (node.Tag == 0xB010) skip = stringEnd(start) + 6;
+  else return end;
+  return skip <= end ? uint32_t(skip) : end;
+}
+
+// Reads the sub-chunks of every chunk depth first (an explicit stack: nesting is bounded only by the
+// file's size), appending them in pre-order.
+void T3DSDatabase::ReadSubTrees() {
+  struct TFrame {
+    int node;
+    uint32_t pos, end;
+    int lastChild;
+    bool extension;
+  };
+  std::vector<TFrame> stack{{0, nodes_[0].ChildStart, nodes_[0].End(), -1, false}};
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    if (f.pos >= f.end) {
+      nodes_[size_t(f.node)].SubtreeEnd = int32_t(nodes_.size());
+      stack.pop_back();
+      continue;
+    }
+    const uint32_t offset = f.pos;
+    if (f.end - offset < kHeaderSize) {
+      if (f.extension) {  // extension data ends at a stray tail
+        f.pos = f.end;
+        continue;
+      }
+      throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(f.node).c_str(),
+                             f.end - offset, offset));
+    }
+    const uint16_t tag = U16(bytes_.data() + offset);
+    const uint32_t size = U32(bytes_.data() + offset + 2);
+    if (f.extension && !IsExtensionTag(tag)) {
+      f.pos = f.end;
+      continue;
+    }
+    if (size < kHeaderSize || size > f.end - offset) {
+      if (f.extension && size >= kHeaderSize) {  // an extension chunk too long for its parent is skipped
+        f.pos = offset + kHeaderSize;
+        continue;
+      }
+      throw E3DSError(Format("chunk 0x%04X at offset %u declares %u bytes, but %s ends %u bytes after its start", tag,
+                             offset, size, ChunkLabel(f.node).c_str(), f.end - offset));
+    }
+    f.pos = offset + size;
+    const int child = AppendNode(f.node, f.lastChild, tag, offset, size);
+    f.lastChild = child;
+    const bool extension = f.extension || tag == 0x8001;
+    const T3DSChunkNode& node = nodes_[size_t(child)];
+    if (node.ChildStart < node.End()) stack.push_back({child, node.ChildStart, node.End(), -1, extension});
+    else nodes_[size_t(child)].SubtreeEnd = child + 1;
+  }
+}
+
+// ---- queries
+
+int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
+  if (chunk < 0) return -1;
+  for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i)
+    if (nodes_[size_t(i)].Tag == tag) return i;
+  return -1;
+}
+
+int T3DSDatabase::SearchSiblings(int chunk, uint16_t tag) const {
+  for (int i = chunk; i >= 0; i = nodes_[size_t(i)].NextSibling)
+    if (nodes_[size_t(i)].Tag == tag) return i;
+  return -1;
+}
+
+int T3DSDatabase::FindChild(int chunk, uint16_t tag) const {
+  return chunk < 0 ? -1 : SearchSiblings(nodes_[size_t(chunk)].FirstChild, tag);
+}
+
+std::string T3DSDatabase::ChunkLabel(int chunk) const {
+  const T3DSChunkNode& node = nodes_[size_t(chunk)];
+  return Format("chunk 0x%04X at offset %u", node.Tag, node.Offset);
+}
+
+std::string T3DSDatabase::ChunkString(int chunk) const { return chunk < 0 ? std::string() : Read(chunk).String(); }
+
+// ---- fixed parts
+
+T3DSDatabase::TReader::TReader(const T3DSDatabase& db, int chunk)
+    : db_(db), chunk_(chunk), pos_(db.nodes_[size_t(chunk)].DataStart()), end_(db.nodes_[size_t(chunk)].End()) {}
+
+void T3DSDatabase::TReader::Fail(const char* what) const {
+  throw E3DSError(Format("%s (%s: %s)", k3DSInvalidChunk, db_.ChunkLabel(chunk_).c_str(), what));
+}
+
+const uint8_t* T3DSDatabase::TReader::Take(uint32_t n) {
+  if (n > end_ - pos_) Fail("its data ends early");
+  const uint8_t* p = db_.bytes_.data() + pos_;
+  pos_ += n;
+  return p;
+}
+
+uint8_t T3DSDatabase::TReader::Byte() { return *Take(1); }
+uint16_t T3DSDatabase::TReader::Word() { return U16(Take(2)); }
+uint32_t T3DSDatabase::TReader::DWord() { return U32(Take(4)); }
+float T3DSDatabase::TReader::Single() { return std::bit_cast<float>(DWord()); }
+
+TAffineVector3f T3DSDatabase::TReader::Point() {
+  TAffineVector3f p;
+  Singles(&p.x, 3);
+  return p;
+}
+
+void T3DSDatabase::TReader::Singles(float* out, int n) {
+  const uint8_t* p = Take(uint32_t(n) * 4);
+  for (int i = 0; i < n; ++i) out[i] = std::bit_cast<float>(U32(p + 4 * i));
+}
+
+std::string T3DSDatabase::TReader::String() {
+  const uint8_t* start = db_.bytes_.data() + pos_;
+  const void* zero = std::memchr(start, 0, end_ - pos_);
+  if (!zero) Fail("a string without its zero byte");
+  const uint32_t length = uint32_t(static_cast<const uint8_t*>(zero) - start);
+  pos_ += length + 1;
+  return std::string(reinterpret_cast<const char*>(start), length);
+}
+
+TAffineVector3f T3DSDatabase::TReader::ColorBytes() {
+  const uint8_t* p = Take(3);
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+}
+
+int T3DSDatabase::TReader::CheckedCount(uint32_t count, uint32_t recordSize) {
+  if (uint64_t(count) * recordSize > end_ - pos_) Fail(Format("%u records of %u bytes do not fit", count, recordSize).c_str());
+  return int(count);
+}
+
+// ---- tracks
+
+T3DSTrack T3DSDatabase::ReadTrack(int chunk) const {
+  const uint16_t tag = nodes_[size_t(chunk)].Tag;
+  TReader r = Read(chunk);
+  T3DSTrack track;
+  track.Flags = r.Word();
+  r.Take(8);  // reserved
+  const int32_t count = r.Int();
+  // Each key is at least its 6-byte header; the values are checked as they are read.
+  const int keys = r.CheckedCount(count < 0 ? 0u : uint32_t(count), 6);
+  const int floats = tag == 0xB021 ? 4 : (tag == 0xB020 || tag == 0xB022 || tag == 0xB025) ? 3 : (tag == 0xB026 || tag == 0xB029) ? 0 : 1;
+  track.Keys.resize(size_t(keys));
+  track.Values.resize(size_t(keys) * size_t(floats));
+  for (int k = 0; k < keys; ++k) {
+    T3DSKeyHeader& key = track.Keys[size_t(k)];
+    key.Time = r.Int();
+    key.RFlags = r.Word();
+    float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
+    for (int bit = 0; bit < 5; ++bit)
+      if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
+    if (tag == 0xB026) track.MorphNames.push_back(r.String());
+    else r.Singles(track.Values.data() + size_t(k) * size_t(floats), floats);
+  }
+  return track;
+}
+
+}  // namespace kv

@@ -1,0 +1,90 @@
+// Key lists of 3DS key-framer tracks as a mesh object carries them: the keys' frames and spline
+// settings with their values, evaluation at any frame (Kochanek-Bartels splines for vectors and
+// singles, spherical interpolation of the accumulated rotations) and their archive form.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/math/vector_types.h"
+#include "core/persist/persistent_object.h"
+#include "mesh/formats/file_3ds_chunks.h"
+
+namespace kv {
+
+// What a key list animates; the value is the list's index in archives.
+enum T3DSKeyKind : uint8_t {
+  kkScale,           // 3 singles per key
+  kkRotation,        // angle (radians) and axis x, y, z, each key relative to the one before
+  kkPosition,        // 3 singles
+  kkColor,           // 3 singles
+  kkTargetPosition,  // 3 singles
+  kkSpotCutOff,      // 1 single
+  kkHotSpot,         // 1 single
+  kkRoll,            // 1 single
+  kkHide,            // no value: each key toggles visibility from its frame on
+};
+
+// The number of singles per key of a kind.
+int KeyValueSize(T3DSKeyKind kind);
+
+class TGLFile3DSAnimationKeys : public TPersistentObject {
+  KV_CLASS(TGLFile3DSAnimationKeys)
+public:
+  explicit TGLFile3DSAnimationKeys(T3DSKeyKind kind = kkPosition) : kind_(kind) {}
+  T3DSKeyKind Kind() const { return kind_; }
+  int Count() const { return int(keys_.size()); }
+  const std::vector<T3DSKeyHeader>& Keys() const { return keys_; }
+  const std::vector<float>& Values() const { return values_; }
+  // Copies a track's keys and values; rotations are normalised as they are copied: an axis of
+  // (0, 0, 0) becomes (1, 0, 0), an angle above pi becomes 2 pi - angle about the negated axis.
+  void FillKeys(const T3DSTrack& track);
+  // From other key lists: kind, keys and values; other sources go to the base.
+  void Assign(const TPersistent* source) override;
+
+  // The value at `frame` into out[0 .. KeyValueSize - 1]; before the first key the first value,
+  // after the last the last. Nothing without keys.
+  void Interpolate(double frame, float* out) const;
+  // The absolute rotation at `frame` (each key turns on from the one before); identity without keys.
+  TQuaternion4f RotationAt(double frame) const;
+  // Visibility at `frame`: visible unless an odd number of hide keys lie at or before it.
+  bool VisibleAt(double frame) const;
+
+  // Key count, then the key headers (28 bytes each) and the values, raw.
+  void WriteKeys(TVirtualWriter& writer) const;
+  void ReadKeys(TVirtualReader& reader);
+
+private:
+  // The index of the segment holding `frame` and the eased position inside it (0 to 1).
+  int Segment(double frame, float& t) const;
+  const float* Value(int key) const { return values_.data() + size_t(key) * size_t(KeyValueSize(kind_)); }
+
+  T3DSKeyKind kind_;
+  std::vector<T3DSKeyHeader> keys_;
+  std::vector<float> values_;
+  mutable std::vector<TQuaternion4f> absolute_;  // rotations accumulated, made on first use
+};
+
+// The owning list of an object's key lists.
+class TGLFile3DSAnimationKeyList {
+public:
+  int Count() const { return int(lists_.size()); }
+  TGLFile3DSAnimationKeys& At(int i) const { return *lists_[size_t(i)]; }
+  // Appends a list filled from the track (empty tracks included, so archives keep every kind).
+  TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, const T3DSTrack& track);
+  void Add(std::unique_ptr<TGLFile3DSAnimationKeys> keys) { lists_.push_back(std::move(keys)); }
+  // The first list of the kind, or nullptr.
+  const TGLFile3DSAnimationKeys* Find(T3DSKeyKind kind) const;
+  void Clear() { lists_.clear(); }
+  void Assign(const TGLFile3DSAnimationKeyList& source);
+  // The highest key frame of all lists; -1 without keys.
+  int LastFrame() const;
+  void WriteToArchive(TVirtualWriter& writer) const;
+  // Index bytes are masked with 0x7F; an unknown index fails the assertion "Error: unknown type!".
+  void ReadFromArchive(TVirtualReader& reader);
+
+private:
+  std::vector<std::unique_ptr<TGLFile3DSAnimationKeys>> lists_;
+};
+
+}  // namespace kv

@@ -1,0 +1,507 @@
+// Key-framed 3DS mesh objects: posing, placed geometry and archives.
+#include "mesh/formats/file_3ds_objects.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "core/gl/gl_binding.h"
+#include "core/math/matrix_geometry.h"
+#include "core/math/quaternion.h"
+#include "core/persist/binary_archive.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLFile3DSDummyObject, TMorphableMeshObject)
+KV_CLASS_IMPL(TGLFile3DSMeshObject, TGLFile3DSDummyObject)
+
+namespace {
+
+constexpr size_t kPoseBytes = 104;
+constexpr size_t kParentNameLength = 32;
+
+void PoseToBytes(const TGL3DSPoseData& pose, uint8_t* out) {
+  std::memcpy(out, &pose.ModelMatrix, 64);
+  std::memcpy(out + 64, &pose.Color, 16);
+  std::memcpy(out + 80, &pose.TargetPos, 12);
+  const float rest[] = {pose.SpotLightCutOff, pose.HotSpot, pose.Roll};
+  std::memcpy(out + 92, rest, 12);
+}
+
+void PoseFromBytes(const uint8_t* in, TGL3DSPoseData& pose) {
+  std::memcpy(&pose.ModelMatrix, in, 64);
+  std::memcpy(&pose.Color, in + 64, 16);
+  std::memcpy(&pose.TargetPos, in + 80, 12);
+  float rest[3];
+  std::memcpy(rest, in + 92, 12);
+  pose.SpotLightCutOff = rest[0], pose.HotSpot = rest[1], pose.Roll = rest[2];
+}
+
+bool IsIdentity(const TMatrix& m) { return MatrixIsEqual(m, IdentityHmgMatrix); }
+
+}  // namespace
+
+void TGLFile3DSDummyObject::NodesChanged() { nodeGeneration_.fetch_add(1, std::memory_order_relaxed); }
+
+void TGLFile3DSDummyObject::SetParent(TGLFile3DSDummyObject* parent) {
+  NodesChanged();
+  for (const TGLFile3DSDummyObject* p = parent; p; p = p->parent_)
+    if (p == this) parent = nullptr;
+  parent_ = parent;
+}
+
+void TGLFile3DSDummyObject::LinkParents(
+    const std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>>& links) {
+  NodesChanged();
+  for (auto [child, parent] : links) child->parent_ = parent;
+  // Walk up from each node until a node already known to lead to a root; meeting a node of the
+  // walk itself is a loop, which the last link of the walk closed.
+  enum : uint8_t { kOnWalk = 1, kDone = 2 };
+  std::unordered_map<const TGLFile3DSDummyObject*, uint8_t> state;
+  std::vector<TGLFile3DSDummyObject*> walk;
+  for (auto [start, unused] : links) {
+    (void)unused;
+    walk.clear();
+    TGLFile3DSDummyObject* node = start;
+    for (; node && !state.count(node); node = node->parent_) {
+      state[node] = kOnWalk;
+      walk.push_back(node);
+    }
+    if (node && state[node] == kOnWalk) walk.back()->parent_ = nullptr;
+    for (TGLFile3DSDummyObject* done : walk) state[done] = kDone;
+  }
+}
+
+void TGLFile3DSDummyObject::TakeMotion(const TKFNode3DS& motion) {
+  (void)motion;
+  NodesChanged();
+  keyList_.Clear();
+}
+
+std::atomic<uint64_t> TGLFile3DSDummyObject::nodeGeneration_{1};
+
+TMatrix TGLFile3DSDummyObject::LocalMatrixAtFrame(double frame) const {
+  TMatrix local = IdentityHmgMatrix;
+  if (const TGLFile3DSAnimationKeys* scale = keyList_.Find(kkScale); scale && scale->Count() > 0) {
+    TAffineVector3f s;
+    scale->Interpolate(frame, &s.x);
+    local = CreateScaleMatrixAffine(s);
+  }
+  if (const TGLFile3DSAnimationKeys* rotation = keyList_.Find(kkRotation); rotation && rotation->Count() > 0)
+    local = MatrixMultiply(local, QuaternionToRotationMatrix(rotation->RotationAt(frame)));
+  if (const TGLFile3DSAnimationKeys* position = keyList_.Find(kkPosition); position && position->Count() > 0) {
+    TAffineVector3f p;
+    position->Interpolate(frame, &p.x);
+    local = MatrixMultiply(local, CreateTranslationMatrixAffine(p));
+  }
+  return local;
+}
+
+TMatrix TGLFile3DSDummyObject::NodeMatrixAtFrame(double frame) const {
+  // Each node's matrix is kept for the frame last asked, so posing every node of a deep hierarchy
+  // costs one local matrix per node rather than one per ancestor.
+  const uint64_t generation = nodeGeneration_.load(std::memory_order_relaxed);
+  auto holds = [&](const TGLFile3DSDummyObject* node) {
+    return node->cachedGeneration_ == generation && node->cachedFrame_ == frame;
+  };
+  std::vector<const TGLFile3DSDummyObject*> chain;
+  const TGLFile3DSDummyObject* node = this;
+  for (; node && !holds(node); node = node->parent_) chain.push_back(node);
+  TMatrix m = node ? node->cachedNode_ : IdentityHmgMatrix;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    m = MatrixMultiply((*it)->LocalMatrixAtFrame(frame), m);
+    (*it)->cachedNode_ = m;
+    (*it)->cachedFrame_ = frame;
+    (*it)->cachedGeneration_ = generation;
+  }
+  return m;
+}
+
+void TGLFile3DSDummyObject::PoseAtFrame(double frame) {
+  if (keyList_.Count() == 0) return;  // a node without motion shows its vertices as stored
+  if (!pendingParent_.empty() && !parentSought_ && Owner()) {  // a parent named in an archive, sought once
+    parentSought_ = true;
+    if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(Owner()->FindByName(pendingParent_))) {
+      SetParent(parent);
+      pendingParent_.clear();
+    }
+  }
+  current_.ModelMatrix = MatrixMultiply(initial_.ModelMatrix, NodeMatrixAtFrame(frame));
+  if (const TGLFile3DSAnimationKeys* hide = keyList_.Find(kkHide)) SetVisible(hide->VisibleAt(frame));
+}
+
+int TGLFile3DSDummyObject::MorphTargetCount() const {
+  const int lastKey = keyList_.LastFrame();
+  const int keyFrames = lastKey == std::numeric_limits<int>::max() ? lastKey : lastKey + 1;
+  return std::max({frameCount_, keyFrames, TMorphableMeshObject::MorphTargetCount()});
+}
+
+void TGLFile3DSDummyObject::Lerp(int i1, int i2, float factor) {
+  // Between neighbouring frames the pose follows the splines; across a wrap it jumps at half way.
+  if (i2 == i1 + 1) PoseAtFrame(i1 + double(factor));
+  else PoseAtFrame(factor < 0.5f ? i1 : i2);
+}
+
+void TGLFile3DSDummyObject::Extents(TAffineVector3f& min, TAffineVector3f& max) const {
+  if (IsIdentity(current_.ModelMatrix)) return TMorphableMeshObject::Extents(min, max);
+  min = {1e30f, 1e30f, 1e30f}, max = {-1e30f, -1e30f, -1e30f};
+  if (Vertices().Count() == 0) {
+    min = {INFINITY, INFINITY, INFINITY}, max = {-INFINITY, -INFINITY, -INFINITY};
+    return;
+  }
+  for (int i = 0; i < Vertices().Count(); ++i) {
+    const TAffineVector3f v = VectorTransformAffine(Vertices()[i], current_.ModelMatrix);
+    for (int c = 0; c < 3; ++c) min[c] = std::min(min[c], v[c]), max[c] = std::max(max[c], v[c]);
+  }
+}
+
+std::unique_ptr<TAffineVectorList> TGLFile3DSDummyObject::CollectTriangles(TAffineVectorList* texCoords,
+                                                                           TAffineVectorList* normals) const {
+  std::unique_ptr<TAffineVectorList> triangles = TMorphableMeshObject::CollectTriangles(texCoords, normals);
+  if (triangles->Count() == 0 || IsIdentity(current_.ModelMatrix)) return triangles;
+  for (int i = 0; i < triangles->Count(); ++i) triangles->List()[i] = VectorTransformAffine(triangles->List()[i], current_.ModelMatrix);
+  if (normals) {
+    TMatrix rotation = current_.ModelMatrix;
+    rotation[3] = {0, 0, 0, 1};
+    for (int i = 0; i < normals->Count(); ++i)
+      normals->List()[i] = VectorNormalizeAffine(VectorTransformAffine(normals->List()[i], rotation));
+  }
+  return triangles;
+}
+
+void TGLFile3DSDummyObject::DrawMesh(TRenderContextInfo& rci) {
+  if (IsIdentity(current_.ModelMatrix)) return TMorphableMeshObject::DrawMesh(rci);
+  GL->glPushMatrix();
+  GL->glMultMatrixf(&current_.ModelMatrix[0].x);
+  TMorphableMeshObject::DrawMesh(rci);
+  GL->glPopMatrix();
+}
+
+void TGLFile3DSDummyObject::WriteToArchive(TVirtualWriter& writer) const {
+  TMorphableMeshObject::WriteToArchive(writer);
+  uint8_t pose[kPoseBytes];
+  PoseToBytes(initial_, pose);
+  writer.Write(pose, kPoseBytes);
+  const std::string parent = parent_ ? parent_->Name() : pendingParent_;
+  writer.WriteString(parent.empty() ? "nil" : parent.substr(0, kParentNameLength));
+  keyList_.WriteToArchive(writer);
+}
+
+void TGLFile3DSDummyObject::ReadFromArchive(TVirtualReader& reader) {
+  TMorphableMeshObject::ReadFromArchive(reader);
+  uint8_t pose[kPoseBytes];
+  reader.Read(pose, kPoseBytes);
+  PoseFromBytes(pose, initial_);
+  const std::string parent = reader.ReadString();
+  pendingParent_ = parent == "nil" ? std::string() : parent.substr(0, 64);
+  parentSought_ = false;
+  parent_ = nullptr;
+  keyList_.ReadFromArchive(reader);
+  NodesChanged();
+  current_ = TGL3DSPoseData();  // posed on the first frame shown, when the parents are all read
+}
+
+void TGLFile3DSMeshObject::TakeMotion(const TKFNode3DS& node) {
+  TGLFile3DSDummyObject::TakeMotion(node);
+  const auto& motion = static_cast<const TKFMesh3DS&>(node);
+  keyList_.Add(kkScale, motion.Scale);
+  keyList_.Add(kkRotation, motion.Rot);
+  keyList_.Add(kkPosition, motion.Pos);
+  if (motion.Hide.Count() > 0) keyList_.Add(kkHide, motion.Hide);
+  morphFrames_.clear();
+  for (const T3DSKeyHeader& key : motion.Morph.Keys) morphFrames_.push_back(key.Time);
+  morphNames_ = motion.Morph.MorphNames;
+  for (int c = 0; c < 3; ++c) initial_.ModelMatrix[3][c] -= motion.Pivot[c];
+  PoseAtFrame(0);
+}
+
+const TAffineVectorList* TGLFile3DSMeshObject::MorphShape(const std::string& name) const {
+  const TMeshObject* shape = Owner() ? Owner()->FindByName(name) : nullptr;
+  const int count = restVertices_ ? restVertices_->Count() : Vertices().Count();
+  if (!shape || shape == this) return restVertices_.get();
+  return shape->Vertices().Count() == count ? &shape->Vertices() : nullptr;
+}
+
+void TGLFile3DSMeshObject::PoseAtFrame(double frame) {
+  TGLFile3DSDummyObject::PoseAtFrame(frame);
+  const size_t n = std::min(morphFrames_.size(), morphNames_.size());
+  if (n == 0) return;
+  // The key at or before the frame and the one after it (the first before every key, the last after).
+  size_t k = 0;
+  while (k + 1 < n && morphFrames_[k + 1] <= frame) ++k;
+  const size_t next = std::min(k + 1, n - 1);
+  const double span = double(morphFrames_[next]) - morphFrames_[k];
+  const float t = span > 0 ? float(std::clamp((frame - morphFrames_[k]) / span, 0.0, 1.0)) : 0;
+  if (!restVertices_) {
+    restVertices_ = std::make_unique<TAffineVectorList>();
+    restVertices_->Assign(&Vertices());
+  }
+  const TAffineVectorList* from = MorphShape(morphNames_[k]);
+  const TAffineVectorList* to = MorphShape(morphNames_[next]);
+  if (!from || !to) return;
+  TAffineVectorList& vertices = Vertices();
+  for (int i = 0; i < vertices.Count(); ++i)
+    for (int c = 0; c < 3; ++c) vertices.List()[i][c] = (*from)[i][c] + t * ((*to)[i][c] - (*from)[i][c]);
+  InvalidatePreparedArrays();
+}
+
+}  // namespace kv
+
+// ---- lights and cameras
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLFile3DSOmniLightObject, TGLFile3DSDummyObject)
+KV_CLASS_IMPL(TGLFile3DSSpotLightObject, TGLFile3DSOmniLightObject)
+KV_CLASS_IMPL(TGLFile3DSCameraObject, TGLFile3DSDummyObject)
+
+namespace {
+
+constexpr size_t kSceneNameLength = 64;
+
+TAffineVector3f Translation(const TMatrix& m) { return {m[3].x, m[3].y, m[3].z}; }
+
+// The value of a key list at `frame` into `out` when it has keys; false without.
+bool KeysAt(const TGLFile3DSAnimationKeyList& list, T3DSKeyKind kind, double frame, float* out) {
+  const TGLFile3DSAnimationKeys* keys = list.Find(kind);
+  if (!keys || keys->Count() == 0) return false;
+  keys->Interpolate(frame, out);
+  return true;
+}
+
+std::string ArchivedName(const std::string& name) { return name.empty() ? "nil" : name.substr(0, kSceneNameLength); }
+std::string PendingName(const std::string& read) { return read == "nil" ? std::string() : read.substr(0, kSceneNameLength); }
+
+// The direct child of the mesh scene object that owns `object` named `name`, of class T; nullptr when none.
+// Names a scene object after the file's light or camera when the name is one a component can bear
+// (3DS names may hold blanks or dots); otherwise the object stays unnamed.
+void NameSceneObject(TGLBaseSceneObject& object, const std::string& name) {
+  if (IsValidIdent(name)) object.SetName(name);
+}
+
+template <class T>
+T* SceneChildNamed(const TMeshObject& object, const std::string& name) {
+  TGLBaseMesh* mesh = object.Owner() ? object.Owner()->Owner() : nullptr;
+  return mesh ? dynamic_cast<T*>(mesh->FindChildNamed(name, true)) : nullptr;
+}
+
+}  // namespace
+
+void T3DSSceneObjectLink::Reset(TGLBaseSceneObject* object) {
+  Release();
+  object_ = object;
+}
+
+void T3DSSceneObjectLink::AttachTo(TGLBaseSceneObject* parent) {
+  if (!object_ || !parent) return;
+  parent->AddChild(object_);
+  parent_ = parent;
+}
+
+void T3DSSceneObjectLink::Adopt(TGLBaseSceneObject* object, TGLBaseSceneObject* parent) {
+  Release();
+  object_ = object;
+  parent_ = parent;
+}
+
+TGLBaseSceneObject* T3DSSceneObjectLink::Alive() const {
+  if (object_ && parent_ && parent_->ChildIndex(object_) < 0) return nullptr;  // the scene freed it
+  return object_;
+}
+
+void T3DSSceneObjectLink::Release() {
+  delete Alive();
+  object_ = parent_ = nullptr;
+}
+
+// -- omni light
+
+TGLFile3DSOmniLightObject::TGLFile3DSOmniLightObject() { light_.Reset(new TGLFile3DSLight()); }
+TGLFile3DSOmniLightObject::TGLFile3DSOmniLightObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {
+  light_.Reset(new TGLFile3DSLight());
+}
+
+TGLFile3DSLight* TGLFile3DSOmniLightObject::Light() const { return static_cast<TGLFile3DSLight*>(light_.Alive()); }
+
+void TGLFile3DSOmniLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& record) {
+  light_.AttachTo(owner);
+  SetName(record.Name);
+  const TVector4f color{record.Color.x, record.Color.y, record.Color.z, 0};
+  const float k = record.Multiplier;
+  initial_.ModelMatrix[3] = {record.Pos.x, record.Pos.y, record.Pos.z, 1};
+  initial_.Color = {color.x * k, color.y * k, color.z * k, 0};
+  current_ = initial_;
+  TGLFile3DSLight* light = Light();
+  if (!light) return;
+  light->SetLightStyle(lsOmni);
+  NameSceneObject(*light, record.Name);
+  light->Position()->SetPointFromAffine(record.Pos);
+  light->SetDiffuse(initial_.Color);
+  light->SetSpecular(color);
+  light->SetShining(!record.DLOff);
+  light->SetMultipler(k);
+  light->SetConstAttenuation(1);
+  light->SetLinearAttenuation(0);
+  light->SetQuadraticAttenuation(0);
+}
+
+void TGLFile3DSOmniLightObject::TakeColorAndPosition(const TKFOmni3DS& motion) {
+  TGLFile3DSDummyObject::TakeMotion(motion);
+  keyList_.Add(kkPosition, motion.Pos);
+  keyList_.Add(kkColor, motion.Color);
+  // Position keys place the light themselves; without them it stays where the record put it.
+  if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
+}
+
+void TGLFile3DSOmniLightObject::TakeMotion(const TKFNode3DS& motion) {
+  TakeColorAndPosition(static_cast<const TKFOmni3DS&>(motion));
+  PoseAtFrame(0);
+}
+
+void TGLFile3DSOmniLightObject::ResolvePendingLight() {
+  if (pendingLight_.empty()) return;
+  if (auto* light = SceneChildNamed<TGLFile3DSLight>(*this, pendingLight_))
+    light_.Adopt(light, Owner()->Owner());
+  pendingLight_.clear();
+}
+
+void TGLFile3DSOmniLightObject::PoseAtFrame(double frame) {
+  ResolvePendingLight();
+  TGLFile3DSDummyObject::PoseAtFrame(frame);
+  const TMatrix& m = keyList_.Count() > 0 ? current_.ModelMatrix : initial_.ModelMatrix;
+  TAffineVector3f color;
+  if (KeysAt(keyList_, kkColor, frame, &color.x)) {
+    const float k = Light() ? Light()->Multipler() : 1;
+    current_.Color = {color.x * k, color.y * k, color.z * k, 0};
+  } else {
+    current_.Color = initial_.Color;
+  }
+  if (TGLFile3DSLight* light = Light()) {
+    light->Position()->SetPointFromAffine(Translation(m));
+    light->SetDiffuse(current_.Color);
+  }
+}
+
+void TGLFile3DSOmniLightObject::WriteToArchive(TVirtualWriter& writer) const {
+  TGLFile3DSDummyObject::WriteToArchive(writer);
+  writer.WriteString(ArchivedName(!pendingLight_.empty() || !Light() ? pendingLight_ : Light()->Name()));
+}
+
+void TGLFile3DSOmniLightObject::ReadFromArchive(TVirtualReader& reader) {
+  TGLFile3DSDummyObject::ReadFromArchive(reader);
+  pendingLight_ = PendingName(reader.ReadString());
+}
+
+// -- spot light
+
+void TGLFile3DSSpotLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& record) {
+  TGLFile3DSOmniLightObject::TakeLightRecord(owner, record);
+  const T3DSSpotSettings spot = record.Spot.value_or(T3DSSpotSettings());
+  initial_.TargetPos = spot.Target;
+  initial_.SpotLightCutOff = spot.FallOff / 2;
+  initial_.HotSpot = spot.HotSpot / 2;
+  current_ = initial_;
+  if (TGLFile3DSLight* light = Light()) {
+    light->SetLightStyle(lsSpot);
+    light->SpotTargetPos()->SetPointFromAffine(spot.Target);
+    light->SetSpotCutOff(initial_.SpotLightCutOff);
+    light->SetHotSpot(initial_.HotSpot);
+  }
+}
+
+void TGLFile3DSSpotLightObject::TakeMotion(const TKFNode3DS& node) {
+  const auto& motion = static_cast<const TKFSpot3DS&>(node);
+  TKFOmni3DS omni;
+  static_cast<TKFNode3DS&>(omni) = motion;
+  omni.Pos = motion.Pos;
+  omni.Color = motion.Color;
+  TakeColorAndPosition(omni);
+  keyList_.Add(kkTargetPosition, motion.TPos);
+  keyList_.Add(kkSpotCutOff, motion.Fall);
+  keyList_.Add(kkHotSpot, motion.Hot);
+  PoseAtFrame(0);
+}
+
+void TGLFile3DSSpotLightObject::PoseAtFrame(double frame) {
+  TGLFile3DSOmniLightObject::PoseAtFrame(frame);
+  float value;
+  if (!KeysAt(keyList_, kkTargetPosition, frame, &current_.TargetPos.x)) current_.TargetPos = initial_.TargetPos;
+  current_.SpotLightCutOff = KeysAt(keyList_, kkSpotCutOff, frame, &value) ? value / 2 : initial_.SpotLightCutOff;
+  current_.HotSpot = KeysAt(keyList_, kkHotSpot, frame, &value) ? value / 2 : initial_.HotSpot;
+  if (TGLFile3DSLight* light = Light()) {
+    light->SpotTargetPos()->SetPointFromAffine(current_.TargetPos);
+    light->SetSpotCutOff(current_.SpotLightCutOff);
+    light->SetHotSpot(current_.HotSpot);
+  }
+}
+
+// -- camera
+
+TGLFile3DSCameraObject::TGLFile3DSCameraObject() : TGLFile3DSCameraObject(nullptr) {}
+
+TGLFile3DSCameraObject::TGLFile3DSCameraObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {
+  target_.Reset(new TGLBaseSceneObject());
+  camera_.Reset(new TGLFile3DSCamera());
+  Camera()->SetTargetObject(target_.Get());
+}
+
+TGLFile3DSCamera* TGLFile3DSCameraObject::Camera() const { return static_cast<TGLFile3DSCamera*>(camera_.Alive()); }
+
+void TGLFile3DSCameraObject::TakeCameraRecord(TGLBaseSceneObject* owner, const TCamera3DS& record) {
+  camera_.AttachTo(owner);
+  target_.AttachTo(owner);
+  SetName(record.Name);
+  initial_.ModelMatrix[3] = {record.Position.x, record.Position.y, record.Position.z, 1};
+  initial_.TargetPos = record.Target;
+  initial_.Roll = record.Roll;
+  current_ = initial_;
+  if (TGLFile3DSCamera* camera = Camera()) {
+    NameSceneObject(*camera, record.Name);
+    camera->Position()->SetPointFromAffine(record.Position);
+    camera->SetRollAngle(record.Roll);
+    camera->SetFocalLength(record.FOV);
+  }
+  if (TGLBaseSceneObject* target = Target()) target->Position()->SetPointFromAffine(record.Target);
+}
+
+void TGLFile3DSCameraObject::TakeMotion(const TKFNode3DS& node) {
+  const auto& motion = static_cast<const TKFCamera3DS&>(node);
+  TGLFile3DSDummyObject::TakeMotion(motion);
+  keyList_.Add(kkPosition, motion.Pos);
+  keyList_.Add(kkRoll, motion.Roll);
+  keyList_.Add(kkTargetPosition, motion.TPos);
+  if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
+  PoseAtFrame(0);
+}
+
+void TGLFile3DSCameraObject::PoseAtFrame(double frame) {
+  TGLFile3DSDummyObject::PoseAtFrame(frame);
+  if (!pendingCamera_.empty()) {
+    if (auto* camera = SceneChildNamed<TGLFile3DSCamera>(*this, pendingCamera_)) camera_.Adopt(camera, Owner()->Owner());
+    pendingCamera_.clear();
+  }
+  const TMatrix& m = keyList_.Count() > 0 ? current_.ModelMatrix : initial_.ModelMatrix;
+  if (!KeysAt(keyList_, kkRoll, frame, &current_.Roll)) current_.Roll = initial_.Roll;
+  if (!KeysAt(keyList_, kkTargetPosition, frame, &current_.TargetPos.x)) current_.TargetPos = initial_.TargetPos;
+  if (TGLFile3DSCamera* camera = Camera()) {
+    camera->Position()->SetPointFromAffine(Translation(m));
+    camera->SetRollAngle(current_.Roll);
+  }
+  if (TGLBaseSceneObject* target = Target()) target->Position()->SetPointFromAffine(current_.TargetPos);
+}
+
+void TGLFile3DSCameraObject::WriteToArchive(TVirtualWriter& writer) const {
+  TGLFile3DSDummyObject::WriteToArchive(writer);
+  writer.WriteString(ArchivedName(!pendingCamera_.empty() || !Camera() ? pendingCamera_ : Camera()->Name()));
+}
+
+void TGLFile3DSCameraObject::ReadFromArchive(TVirtualReader& reader) {
+  TGLFile3DSDummyObject::ReadFromArchive(reader);
+  pendingCamera_ = PendingName(reader.ReadString());
+}
+
+}  // namespace kv

@@ -1,0 +1,188 @@
+// The mesh objects a 3DS file becomes: every mesh and key-framer node is a key-framed object that
+// carries its node's tracks and poses itself at any frame of the key-framer (its model matrix places
+// the stored vertices, which stay as the file has them). The owner's morph frames are the key-framer's
+// frames: showing frame i poses every object at frame i.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/math/matrix_geometry.h"
+#include "core/math/vector_types.h"
+#include "mesh/formats/file_3ds_keys.h"
+#include "mesh/formats/file_3ds_records.h"
+#include "mesh/file_3ds_scene_objects.h"
+#include "mesh/morph_target.h"
+
+namespace kv {
+
+// A pose: model matrix, colour, target position, spot cut-off, hot spot and roll (104 bytes archived).
+struct TGL3DSPoseData {
+  TMatrix ModelMatrix = IdentityHmgMatrix;
+  TVector4f Color{0, 0, 0, 0};
+  TAffineVector3f TargetPos{0, 0, 0};
+  float SpotLightCutOff = 0, HotSpot = 0, Roll = 0;
+};
+
+// A key-framer node without geometry of its own (and the base of the others).
+class TGLFile3DSDummyObject : public TMorphableMeshObject {
+  KV_CLASS(TGLFile3DSDummyObject)
+public:
+  TGLFile3DSDummyObject() = default;
+  explicit TGLFile3DSDummyObject(TMeshObjectList* owner) : TMorphableMeshObject(owner) {}
+
+  const TGLFile3DSAnimationKeyList& KeyList() const { return keyList_; }
+  TGL3DSPoseData& InitialData() { return initial_; }
+  const TGL3DSPoseData& CurrentData() const { return current_; }
+  TGLFile3DSDummyObject* Parent() const { return parent_; }
+  // Links the parent node; a link that would close a loop is refused (no parent).
+  void SetParent(TGLFile3DSDummyObject* parent);
+  // Links many (child, parent) pairs at once, in time linear in their number: a link that would
+  // close a loop is dropped.
+  static void LinkParents(const std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>>& links);
+  // The frames the owner can show: the key-framer's length (at least every key's frame + 1).
+  void SetFrameCount(int count) { frameCount_ = count; }
+
+  // Clears the keys and takes the record's tracks (overrides add them). The parent the record
+  // names is linked by the caller (SetParent), which knows every node's object.
+  virtual void TakeMotion(const TKFNode3DS& motion);
+  // Current data := the pose at `frame` (frames between keys are interpolated).
+  virtual void PoseAtFrame(double frame);
+  // The node's own transformation at `frame` (scale, rotation, position), then its parents'.
+  TMatrix NodeMatrixAtFrame(double frame) const;
+  // The node's own transformation at `frame` alone.
+  TMatrix LocalMatrixAtFrame(double frame) const;
+
+  // The key-framer frames stand for morph targets.
+  int MorphTargetCount() const override;
+  void MorphTo(int i) override { PoseAtFrame(i); }
+  void Lerp(int i1, int i2, float factor) override;
+  // Vertices placed by the current model matrix.
+  void Extents(TAffineVector3f& min, TAffineVector3f& max) const override;
+  std::unique_ptr<TAffineVectorList> CollectTriangles(TAffineVectorList* texCoords, TAffineVectorList* normals) const override;
+  void DrawMesh(TRenderContextInfo& rci) override;
+
+  // Morphable record, then the initial data, the parent's name ("nil" for none, cut to 32
+  // characters) and the key lists.
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
+  // The parent's name read from an archive, until it is linked.
+  const std::string& PendingParentName() const { return pendingParent_; }
+
+protected:
+  // Marks every kept node matrix stale: keys or parent links changed.
+  static void NodesChanged();
+  TGLFile3DSAnimationKeyList keyList_;
+  TGL3DSPoseData initial_, current_;
+
+private:
+  TGLFile3DSDummyObject* parent_ = nullptr;
+  std::string pendingParent_;
+  bool parentSought_ = false;  // the pending parent was looked for (when the first frame was shown)
+  static std::atomic<uint64_t> nodeGeneration_;  // bumped by every change of keys or parents
+  mutable uint64_t cachedGeneration_ = 0;        // the node matrix kept for one frame
+  mutable double cachedFrame_ = 0;
+  mutable TMatrix cachedNode_ = IdentityHmgMatrix;
+  int frameCount_ = 0;
+};
+
+// A 3DS mesh with its node's scale, rotation, position and hide keys; pivot and local frame are
+// in its initial matrix.
+class TGLFile3DSMeshObject : public TGLFile3DSDummyObject {
+  KV_CLASS(TGLFile3DSMeshObject)
+public:
+  TGLFile3DSMeshObject() = default;
+  explicit TGLFile3DSMeshObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {}
+  // The keys of a TKFMesh3DS.
+  void TakeMotion(const TKFNode3DS& motion) override;
+  // The base pose, then the morph keys: between two keys the vertices blend from the first key's
+  // mesh (another mesh object of the owner, by name) to the second's; meshes whose vertex count
+  // differs from this one's are not used.
+  void PoseAtFrame(double frame) override;
+
+private:
+  // The positions of the mesh object named `name` when it can stand for this one's; nullptr if not.
+  const TAffineVectorList* MorphShape(const std::string& name) const;
+
+  std::vector<int32_t> morphFrames_;      // the morph keys' frames, in order
+  std::vector<std::string> morphNames_;   // the mesh each morph key shows
+  std::unique_ptr<TAffineVectorList> restVertices_;  // the object's own vertices, kept once it morphs
+};
+
+// A scene object that a 3DS object creates and puts under the mesh scene object. The object frees it
+// unless the scene freed it first (it is then no longer a child of the mesh scene object).
+class T3DSSceneObjectLink {
+public:
+  ~T3DSSceneObjectLink() { Release(); }
+  TGLBaseSceneObject* Get() const { return object_; }
+  // Takes `object` (freeing the one held), not yet in any scene.
+  void Reset(TGLBaseSceneObject* object);
+  // Puts the object under `parent`.
+  void AttachTo(TGLBaseSceneObject* parent);
+  // Frees the held object and takes `object`, already a child of `parent`.
+  void Adopt(TGLBaseSceneObject* object, TGLBaseSceneObject* parent);
+  // The held object, or nullptr when the scene freed it.
+  TGLBaseSceneObject* Alive() const;
+
+private:
+  void Release();
+  TGLBaseSceneObject* object_ = nullptr;
+  TGLBaseSceneObject* parent_ = nullptr;
+};
+
+// An omni light of the file: the light it drives follows the node's position and colour keys.
+class TGLFile3DSOmniLightObject : public TGLFile3DSDummyObject {
+  KV_CLASS(TGLFile3DSOmniLightObject)
+public:
+  TGLFile3DSOmniLightObject();
+  explicit TGLFile3DSOmniLightObject(TMeshObjectList* owner);
+  TGLFile3DSLight* Light() const;
+  // Puts the light under `owner` and gives it the record's settings.
+  virtual void TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& light);
+  void TakeMotion(const TKFNode3DS& motion) override;
+  // The base pose, then the light's position and colour from the current data.
+  void PoseAtFrame(double frame) override;
+  // Then the light's name, cut to 64 characters ("nil" for none).
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
+
+protected:
+  // A light named in an archive, taken from the mesh scene object's children once it is there.
+  void ResolvePendingLight();
+  void TakeColorAndPosition(const TKFOmni3DS& motion);
+  T3DSSceneObjectLink light_;
+  std::string pendingLight_;
+};
+
+// A spot light: the omni light's keys and its target, hot spot and fall-off keys.
+class TGLFile3DSSpotLightObject : public TGLFile3DSOmniLightObject {
+  KV_CLASS(TGLFile3DSSpotLightObject)
+public:
+  using TGLFile3DSOmniLightObject::TGLFile3DSOmniLightObject;
+  void TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& light) override;
+  void TakeMotion(const TKFNode3DS& motion) override;
+  void PoseAtFrame(double frame) override;
+};
+
+// A camera of the file with its target object; both follow the node's position, roll and target keys.
+class TGLFile3DSCameraObject : public TGLFile3DSDummyObject {
+  KV_CLASS(TGLFile3DSCameraObject)
+public:
+  TGLFile3DSCameraObject();
+  explicit TGLFile3DSCameraObject(TMeshObjectList* owner);
+  TGLFile3DSCamera* Camera() const;
+  TGLBaseSceneObject* Target() const { return target_.Alive(); }
+  void TakeCameraRecord(TGLBaseSceneObject* owner, const TCamera3DS& camera);
+  void TakeMotion(const TKFNode3DS& motion) override;
+  void PoseAtFrame(double frame) override;
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
+
+private:
+  T3DSSceneObjectLink target_, camera_;  // the camera goes first: it points at the target
+  std::string pendingCamera_;
+};
+
+}  // namespace kv

@@ -1,0 +1,568 @@
+// Extraction of the 3DS records from the chunk tree: each walks the chunks of one named object,
+// material or key-framer node and decodes only what it needs.
+#include "mesh/formats/file_3ds_records.h"
+
+#include "platform/text_utils.h"
+
+namespace kv {
+
+namespace {
+
+// The record at `index` of a lazily filled cache, made by `extract` on first request.
+template <class T, class F>
+const T& Cached(std::vector<std::unique_ptr<T>>& cache, size_t count, int index, F extract) {
+  if (cache.size() != count) cache.resize(count);
+  if (index < 0 || size_t(index) >= count) throw EListError(Format("List index out of bounds (%d)", index));
+  if (!cache[size_t(index)]) cache[size_t(index)] = std::make_unique<T>(extract());
+  return *cache[size_t(index)];
+}
+
+// A percentage below a chunk: 0x0030 in hundredths, else 0x0031 as stored, else 0.
+float Percentage(const T3DSDatabase& db, int chunk) {
+  if (int c = db.SearchChunkTree(chunk, 0x0030); c >= 0) return db.Read(c).Short() / 100.0f;
+  if (int c = db.SearchChunkTree(chunk, 0x0031); c >= 0) return db.Read(c).Single();
+  return 0;
+}
+
+// A colour below a chunk: bytes (0x0011), overridden by singles (0x0010), overridden by gamma-corrected
+// bytes (0x0012).
+TAffineVector3f Color(const T3DSDatabase& db, int chunk) {
+  TAffineVector3f color{0, 0, 0};
+  if (int c = db.SearchChunkTree(chunk, 0x0011); c >= 0) color = db.Read(c).ColorBytes();
+  if (int c = db.SearchChunkTree(chunk, 0x0010); c >= 0) color = db.Read(c).Point();
+  if (int c = db.SearchChunkTree(chunk, 0x0012); c >= 0) color = db.Read(c).ColorBytes();
+  return color;
+}
+
+TBitmap3DS ReadBitmap(const T3DSDatabase& db, int chunk) {
+  TBitmap3DS map;
+  for (int c = db.Node(chunk).FirstChild; c >= 0; c = db.Node(c).NextSibling) {
+    T3DSDatabase::TReader r = db.Read(c);
+    switch (db.Node(c).Tag) {
+      case 0x0030: case 0x0031: map.Percent = Percentage(db, c); break;
+      case 0xA300: map.Name = r.String(); break;
+      case 0xA351: {
+        const uint16_t flags = r.Word();
+        map.Tiling = !(flags & 0x0001) ? 0 : (flags & 0x0010) ? 1 : 2;
+        map.IgnoreAlpha = flags & 0x0100;
+        map.Filter = (flags & 0x0020) ? 1 : 0;
+        map.Mirror = flags & 0x0002;
+        map.Negate = flags & 0x0008;
+        map.TintSource = (flags & 0x00C0) == 0x00C0 ? 3 : (flags & 0x0080) ? 2 : (flags & 0x0200) ? 4 : (flags & 0x0040) ? 1 : 0;
+        break;
+      }
+      case 0xA353: map.Blur = r.Single(); break;
+      case 0xA354: map.UScale = r.Single(); break;
+      case 0xA356: map.VScale = r.Single(); break;
+      case 0xA358: map.UOffset = r.Single(); break;
+      case 0xA35A: map.VOffset = r.Single(); break;
+      case 0xA35C: map.Rotation = r.Single(); break;
+      case 0xA360: map.Tint1 = r.ColorBytes(); break;
+      case 0xA362: map.Tint2 = r.ColorBytes(); break;
+      case 0xA364: map.RedTint = r.ColorBytes(); break;
+      case 0xA366: map.GreenTint = r.ColorBytes(); break;
+      case 0xA368: map.BlueTint = r.ColorBytes(); break;
+      default: break;
+    }
+  }
+  return map;
+}
+
+// The bitmap a map or mask tag fills; nullptr for other tags.
+TBitmap3DS* MapOfTag(TMaterial3DS& m, uint16_t tag) {
+  switch (tag) {
+    case 0xA200: case 0xA320: return &m.Texture.Map;
+    case 0xA33A: case 0xA321: return &m.Texture2.Map;
+    case 0xA210: case 0xA322: return &m.Opacity.Map;
+    case 0xA230: case 0xA324: return &m.Bump.Map;
+    case 0xA204: case 0xA325: return &m.SpecMap.Map;
+    case 0xA33C: case 0xA326: return &m.ShinMap.Map;
+    case 0xA33D: case 0xA328: return &m.IllumMap.Map;
+    case 0xA220: return &m.Reflect.Map;
+    case 0xA33E: case 0xA32A: return &m.Texture.Mask;
+    case 0xA340: case 0xA32C: return &m.Texture2.Mask;
+    case 0xA342: case 0xA32E: return &m.Opacity.Mask;
+    case 0xA344: case 0xA330: return &m.Bump.Mask;
+    case 0xA348: case 0xA332: return &m.SpecMap.Mask;
+    case 0xA346: case 0xA334: return &m.ShinMap.Mask;
+    case 0xA34A: case 0xA336: return &m.IllumMap.Mask;
+    case 0xA34C: case 0xA338: return &m.Reflect.Mask;
+    default: return nullptr;
+  }
+}
+
+float* PercentOfTag(TMaterial3DS& m, uint16_t tag) {
+  switch (tag) {
+    case 0xA040: return &m.Shininess;
+    case 0xA041: return &m.ShinStrength;
+    case 0xA050: return &m.Transparency;
+    case 0xA052: return &m.TransFalloff;
+    case 0xA053: return &m.Blur;
+    case 0xA084: return &m.SelfIllumPct;
+    default: return nullptr;
+  }
+}
+
+bool* SwitchOfTag(TMaterial3DS& m, uint16_t tag) {
+  switch (tag) {
+    case 0xA080: return &m.SelfIllum;
+    case 0xA081: return &m.TwoSided;
+    case 0xA083: return &m.Additive;
+    case 0xA088: return &m.FaceMap;
+    case 0xA08C: return &m.Soften;
+    case 0xA08E: return &m.UseWireAbs;
+    case 0xA240: return &m.UseFall;
+    case 0xA250: return &m.UseBlur;
+    default: return nullptr;
+  }
+}
+
+TMaterial3DS ReadMaterial(const T3DSDatabase& db, int chunk) {
+  if (db.Node(chunk).Tag != 0xAFFF) throw E3DSError(k3DSInvalidChunk);
+  TMaterial3DS m;
+  for (int c = db.Node(chunk).FirstChild; c >= 0; c = db.Node(c).NextSibling) {
+    const uint16_t tag = db.Node(c).Tag;
+    if ((tag & 0xFF00) == 0x8000 || tag == 0xA042 || tag == 0xA082) continue;
+    if (float* percent = PercentOfTag(m, tag)) *percent = Percentage(db, c);
+    else if (bool* on = SwitchOfTag(m, tag)) *on = true;
+    else if (TBitmap3DS* map = MapOfTag(m, tag)) {
+      if (tag >= 0xA320 && tag <= 0xA338) {  // a procedural block
+        T3DSDatabase::TReader r = db.Read(c);
+        const uint32_t n = r.Left();
+        const uint8_t* p = r.Take(n);
+        map->Procedural.assign(p, p + n);
+      } else {
+        *map = ReadBitmap(db, c);
+        if (tag == 0xA230)
+          if (int amount = db.SearchChunkTree(c, 0xA252); amount >= 0) map->Percent = db.Read(amount).Short() / 100.0f;
+      }
+    } else {
+      T3DSDatabase::TReader r = db.Read(c);
+      switch (tag) {
+        case 0xA000: m.Name = r.String(); break;
+        case 0xA010: m.Ambient = Color(db, c); break;
+        case 0xA020: m.Diffuse = Color(db, c); break;
+        case 0xA030: m.Specular = Color(db, c); break;
+        case 0xA085: m.Shading = 0; break;
+        case 0xA100: m.Shading = r.Short(); break;
+        case 0xA087: m.WireSize = r.Single(); break;
+        case 0xA08A: m.Transparency = -m.Transparency; break;
+        case 0xA310: {
+          m.Reflect.UseAuto = true;
+          r.Byte(), r.Byte();
+          const uint16_t flags = r.Word();
+          m.Reflect.FirstFrame = (flags & 0x09) != 0;
+          m.Reflect.Flat = (flags & 0x11) != 0;
+          m.Reflect.Size = r.Int();
+          m.Reflect.NthFrame = r.Int();
+          break;
+        }
+        default: r.Fail("a sub-chunk a material does not have");
+      }
+    }
+  }
+  return m;
+}
+
+// A 16-bit count of records that fit in the rest of the chunk, then the reader at the records.
+template <class T, class F>
+std::vector<T> ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F readOne) {
+  const int count = r.CheckedCount(r.Word(), recordSize);
+  std::vector<T> out(static_cast<size_t>(count));
+  for (auto& item : out) item = readOne();
+  return out;
+}
+
+}  // namespace
+
+void TFile3DS::LoadFromStream(TStream& stream) {
+  *this = TFile3DS();
+  db_.LoadFromStream(stream);
+}
+
+// ---- materials
+
+const std::vector<int>& TFile3DS::MaterialChunks() {
+  if (!materialChunks_) {
+    materialChunks_.emplace();
+    int holder = db_.SearchChunkTree(0, 0x3D3D);
+    if (holder < 0) holder = db_.SearchChunkTree(0, k3DSMaterialLibrary);
+    const int first = db_.SearchChunkTree(holder, 0xAFFF);
+    for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, 0xAFFF)) materialChunks_->push_back(c);
+  }
+  return *materialChunks_;
+}
+
+int TFile3DS::MaterialCount() {
+  if (!db_.Loaded()) throw E3DSError(k3DSNoDatabase);
+  const uint16_t top = db_.TopTag();
+  if (top != k3DSSceneFile && top != k3DSMaterialLibrary && top != k3DSProjectFile) throw E3DSError(k3DSWrongDatabase);
+  return int(MaterialChunks().size());
+}
+
+const TMaterial3DS& TFile3DS::Material(int index) {
+  const int count = MaterialCount();
+  if (index < 0 || index >= count) throw E3DSError(Format("Invalid index %d.", index));
+  return Cached(materials_, size_t(count), index, [&] { return ReadMaterial(db_, MaterialChunks()[size_t(index)]); });
+}
+
+const TMaterial3DS* TFile3DS::MaterialByName(const std::string& name) {
+  if (materialByName_.empty())  // every material is extracted once, keeping the first of each name
+    for (int i = 0, n = MaterialCount(); i < n; ++i) materialByName_.emplace(LowerCase(Material(i).Name), i);
+  const auto found = materialByName_.find(LowerCase(name));
+  return found == materialByName_.end() ? nullptr : &Material(found->second);
+}
+
+// ---- named objects
+
+void TFile3DS::CheckObjectDatabase() const {
+  if (!db_.Loaded()) throw E3DSError(k3DSNoDatabase);
+  if (db_.TopTag() != k3DSSceneFile && db_.TopTag() != k3DSProjectFile) throw E3DSError(k3DSWrongDatabase);
+}
+
+const TFile3DS::TObjectIndex& TFile3DS::Objects() {
+  CheckObjectDatabase();
+  if (!objects_) {
+    objects_.emplace();
+    const int editor = db_.SearchChunkTree(0, 0x3D3D);
+    for (int o = db_.SearchChunkTree(editor, 0x4000); o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
+      if (db_.SearchChunkTree(o, 0x4100) >= 0) objects_->meshes.push_back(o);
+      if (int light = db_.SearchChunkTree(o, 0x4600); light >= 0)
+        (db_.SearchChunkTree(light, 0x4610) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
+      if (db_.SearchChunkTree(o, 0x4700) >= 0) objects_->cameras.push_back(o);
+    }
+  }
+  return *objects_;
+}
+
+const TMesh3DS& TFile3DS::Mesh(int index) {
+  const TObjectIndex& objects = Objects();
+  return Cached(meshes_, objects.meshes.size(), index, [&] {
+    const int object = objects.meshes[size_t(index)];
+    const int trimesh = db_.FindChild(object, 0x4100);
+    if (trimesh < 0) throw E3DSError(k3DSWrongType);
+    TMesh3DS mesh;
+    mesh.Name = db_.ChunkString(object);
+    for (int c = db_.Node(trimesh).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
+      T3DSDatabase::TReader r = db_.Read(c);
+      switch (db_.Node(c).Tag) {
+        case 0x4110: mesh.Vertices = ReadArray<TAffineVector3f>(r, 12, [&] { return r.Point(); }); break;
+        case 0x4111: mesh.VertexFlags = ReadArray<uint16_t>(r, 2, [&] { return r.Word(); }); break;
+        case 0x4140:
+          mesh.TexCoords = ReadArray<std::array<float, 2>>(r, 8, [&] {
+            std::array<float, 2> uv;
+            r.Singles(uv.data(), 2);
+            return uv;
+          });
+          break;
+        case 0x4120: {
+          mesh.Faces = ReadArray<TFace3DS>(r, 8, [&] { return TFace3DS{r.Word(), r.Word(), r.Word(), r.Word()}; });
+          for (int g = db_.SearchChunkTree(c, 0x4130); g >= 0; g = db_.SearchSiblings(db_.Node(g).NextSibling, 0x4130)) {
+            T3DSDatabase::TReader gr = db_.Read(g);
+            TObjMat3DS group;
+            group.Name = gr.String();
+            group.Faces = ReadArray<uint16_t>(gr, 2, [&] { return gr.Word(); });
+            mesh.MatArray.push_back(std::move(group));
+          }
+          if (int s = db_.FindChild(c, 0x4150); s >= 0) {
+            T3DSDatabase::TReader sr = db_.Read(s);
+            mesh.SmoothGroups.resize(sr.Left() / 4);
+            for (uint32_t& mask : mesh.SmoothGroups) mask = sr.DWord();
+          }
+          if (int b = db_.FindChild(c, 0x4190); b >= 0) {
+            T3DSDatabase::TReader br = db_.Read(b);
+            mesh.UseBoxMap = true;
+            for (std::string& name : mesh.BoxMap) name = br.String();
+          }
+          break;
+        }
+        case 0x4160: r.Singles(mesh.LocMatrix.data(), 12); break;
+        case 0x4165: mesh.MeshColor = r.Byte(); break;
+        case 0x4170: {
+          TMapInfo3DS& info = mesh.MapInfo;
+          mesh.UseMapInfo = true;
+          info.MapType = r.Word();
+          info.TileX = r.Single(), info.TileY = r.Single();
+          info.Center = r.Point();
+          info.Scale = r.Single();
+          r.Singles(info.Matrix.data(), 12);
+          info.PlaneWidth = r.Single(), info.PlaneHeight = r.Single(), info.CylinderHeight = r.Single();
+          break;
+        }
+        case 0x4181: mesh.ProcName = r.String(); break;
+        case 0x4182: {
+          const uint32_t n = r.Left();
+          const uint8_t* p = r.Take(n);
+          mesh.ProcData.assign(p, p + n);
+          break;
+        }
+        default: break;
+      }
+    }
+    for (int c = db_.Node(object).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
+      switch (db_.Node(c).Tag) {
+        case 0x4010: mesh.IsHidden = true; break;
+        case 0x4011: mesh.IsVisLofter = true; break;
+        case 0x4012: mesh.IsMatte = true; break;
+        case 0x4013: mesh.IsNoCast = true; break;
+        case 0x4014: mesh.IsFast = true; break;
+        case 0x4015: mesh.UseProc = true; break;
+        case 0x4016: mesh.IsNoRcvShad = true; break;
+        case 0x4017: mesh.IsFrozen = true; break;
+        default: break;
+      }
+    }
+    return mesh;
+  });
+}
+
+TLight3DS TFile3DS::ReadLight(int object, bool spot) {
+  if (db_.FindChild(object, 0x4600) < 0) throw E3DSError(k3DSWrongType);
+  TLight3DS light;
+  // The light chunk is normally the object's first sub-chunk; elsewhere it keeps the defaults.
+  const int chunk = db_.SearchChunkTree(db_.Node(object).FirstChild, 0x4600);
+  if (spot) light.Spot.emplace();
+  if (chunk < 0) return light;
+  light.Name = db_.ChunkString(object);
+  light.Pos = db_.Read(chunk).Point();
+  for (int c = db_.Node(chunk).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
+    T3DSDatabase::TReader r = db_.Read(c);
+    switch (db_.Node(c).Tag) {
+      case 0x0010: light.Color = r.Point(); break;
+      case 0x0011: light.Color = r.ColorBytes(); break;
+      case 0x4620: light.DLOff = true; break;
+      case 0x4625: light.Attenuation = true; break;
+      case 0x4654: light.Exclude.push_back(r.String()); break;
+      case 0x4659: light.InnerRange = r.Single(); break;
+      case 0x465A: light.OuterRange = r.Single(); break;
+      case 0x465B: light.Multiplier = r.Single(); break;
+      case 0x4610: {
+        if (!spot) break;
+        T3DSSpotSettings& s = *light.Spot;
+        s.Target = r.Point();
+        s.HotSpot = r.Single(), s.FallOff = r.Single();
+        for (int sc = db_.Node(c).FirstChild; sc >= 0; sc = db_.Node(sc).NextSibling) {
+          T3DSDatabase::TReader sr = db_.Read(sc);
+          switch (db_.Node(sc).Tag) {
+            case 0x4627: s.RayTraceShadows = true; break;
+            case 0x4630: case 0x4640: s.CastShadows = true; break;
+            case 0x4641:
+              s.LocalShadow = true;
+              s.ShadowBias = sr.Single(), s.ShadowFilter = sr.Single(), s.ShadowMapSize = sr.Word();
+              break;
+            case 0x4650: s.ConeShown = true; break;
+            case 0x4651: s.Rectangular = true; break;
+            case 0x4652: s.Overshoot = true; break;
+            case 0x4653: s.Projector = true, s.ProjectorName = sr.String(); break;
+            case 0x4656: s.Roll = sr.Single(); break;
+            case 0x4657: s.Aspect = sr.Single(); break;
+            case 0x4658: s.RayBias = sr.Single(); break;
+            default: break;
+          }
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  return light;
+}
+
+const TLight3DS& TFile3DS::OmniLight(int index) {
+  const TObjectIndex& objects = Objects();
+  return Cached(omnis_, objects.omnis.size(), index, [&] { return ReadLight(objects.omnis[size_t(index)], false); });
+}
+
+const TLight3DS& TFile3DS::SpotLight(int index) {
+  const TObjectIndex& objects = Objects();
+  return Cached(spots_, objects.spots.size(), index, [&] { return ReadLight(objects.spots[size_t(index)], true); });
+}
+
+const TCamera3DS& TFile3DS::Camera(int index) {
+  const TObjectIndex& objects = Objects();
+  return Cached(cameras_, objects.cameras.size(), index, [&] {
+    const int object = objects.cameras[size_t(index)];
+    const int chunk = db_.FindChild(object, 0x4700);
+    if (chunk < 0) throw E3DSError(k3DSWrongType);
+    TCamera3DS camera;
+    camera.Name = db_.ChunkString(object);
+    T3DSDatabase::TReader r = db_.Read(chunk);
+    camera.Position = r.Point();
+    camera.Target = r.Point();
+    camera.Roll = r.Single();
+    const float lens = r.Single();
+    camera.FOV = 2400.0f / lens;
+    for (int c = db_.Node(chunk).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
+      T3DSDatabase::TReader cr = db_.Read(c);
+      if (db_.Node(c).Tag == 0x4710) camera.ShowCone = true;
+      if (db_.Node(c).Tag == 0x4720) camera.NearPlane = cr.Single(), camera.FarPlane = cr.Single();
+    }
+    return camera;
+  });
+}
+
+// ---- key-framer
+
+T3DSKeyFramerSettings TFile3DS::Settings() {
+  CheckObjectDatabase();
+  T3DSKeyFramerSettings settings;
+  const int kf = db_.FindChild(0, 0xB000);
+  for (int c = kf >= 0 ? db_.Node(kf).FirstChild : -1; c >= 0; c = db_.Node(c).NextSibling) {
+    T3DSDatabase::TReader r = db_.Read(c);
+    switch (db_.Node(c).Tag) {
+      case 0xB00A: r.Word(), r.String(), settings.AnimLength = r.Int(); break;
+      case 0xB009: settings.CurFrame = r.Int(); break;
+      case 0xB008: settings.SegmentUsed = true, settings.SegmentStart = r.Int(), settings.SegmentEnd = r.Int(); break;
+      default: break;
+    }
+  }
+  return settings;
+}
+
+const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
+  if (nodes_) return *nodes_;
+  TNodeIndex& index = nodes_.emplace();
+  std::vector<TNodeEntry>& entries = index.entries;
+  bool renumber = false;
+  const int kf = db_.SearchChunkTree(0, 0xB000);
+  for (int n = kf >= 0 ? db_.Node(kf).FirstChild : -1; n >= 0; n = db_.Node(n).NextSibling) {
+    const uint16_t tag = db_.Node(n).Tag;
+    if (tag < 0xB002 || tag > 0xB007) continue;
+    TNodeEntry entry;
+    entry.chunk = n;
+    entry.tag = tag;
+    if (int header = db_.SearchChunkTree(n, 0xB010); header >= 0) {
+      T3DSDatabase::TReader r = db_.Read(header);
+      entry.name = r.String();
+      r.Word(), r.Word();
+      entry.parentId = r.Short();
+      const int id = db_.SearchChunkTree(n, 0xB030);
+      entry.hasId = id >= 0;
+      entry.id = id >= 0 ? db_.Read(id).Short() : -1;
+      renumber = renumber || entry.id == -1;
+      if (tag == 0xB002) entry.instance = db_.ChunkString(db_.SearchChunkTree(n, 0xB011));
+    }
+    entries.push_back(std::move(entry));
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    TNodeEntry& entry = entries[i];
+    if (renumber) entry.id = int(i);
+    index.byId.emplace(entry.id, int(i));
+    index.byChunk.emplace(entry.chunk, int(i));
+    if (db_.FindChild(entry.chunk, 0xB010) >= 0) index.withHeader[entry.tag - 0xB000].push_back(int(i));
+    index.byName[entry.tag - 0xB000].emplace(entry.name, entry.chunk);
+  }
+  return index;
+}
+
+int TFile3DS::NodeCount(uint16_t tag) {
+  if (!db_.Loaded()) return 0;
+  return int(Nodes().withHeader[tag - 0xB000].size());
+}
+
+const TFile3DS::TNodeEntry& TFile3DS::NodeAt(uint16_t tag, int index) {
+  const std::vector<int>& list = Nodes().withHeader[tag - 0xB000];
+  if (index < 0 || size_t(index) >= list.size()) throw EListError(Format("List index out of bounds (%d)", index));
+  return Nodes().entries[size_t(list[size_t(index)])];
+}
+
+int TFile3DS::NodeNamed(uint16_t tag, const std::string& name) {
+  const auto& byName = Nodes().byName[tag - 0xB000];
+  const auto found = byName.find(name);
+  return found == byName.end() ? -1 : found->second;
+}
+
+// The name of the node's parent, with the parent's instance name after a dot; only nodes that carry
+// their own id have one.
+std::string TFile3DS::ParentName(const TNodeEntry& node) {
+  if (!node.hasId || node.parentId == -1) return {};
+  const auto found = Nodes().byId.find(node.parentId);
+  if (found == Nodes().byId.end()) return {};
+  const TNodeEntry& parent = Nodes().entries[size_t(found->second)];
+  return parent.instance.empty() ? parent.name : parent.name + "." + parent.instance;
+}
+
+void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) {
+  const int header = db_.SearchChunkTree(node, 0xB010);
+  if (header < 0) return;
+  T3DSDatabase::TReader r = db_.Read(header);
+  out.Name = r.String();
+  out.Flags1 = r.Word(), out.Flags2 = r.Word();
+  if (const auto entry = Nodes().byChunk.find(node); entry != Nodes().byChunk.end())
+    out.Parent = ParentName(Nodes().entries[size_t(entry->second)]);
+}
+
+const TKFMesh3DS& TFile3DS::MeshMotion(int index) {
+  return Cached(meshMotions_, size_t(MeshMotionCount()), index, [&] {
+    const int node = NodeAt(0xB002, index).chunk;
+    TKFMesh3DS motion;
+    ReadNodeHeader(node, motion);
+    if (int c = db_.SearchChunkTree(node, 0xB011); c >= 0) {
+      motion.InstanceName = db_.ChunkString(c);
+      motion.Name += "." + motion.InstanceName;
+    }
+    if (int c = db_.SearchChunkTree(node, 0xB013); c >= 0) motion.Pivot = db_.Read(c).Point();
+    if (int c = db_.SearchChunkTree(node, 0xB014); c >= 0) {
+      T3DSDatabase::TReader r = db_.Read(c);
+      motion.BoundMin = r.Point(), motion.BoundMax = r.Point();
+    }
+    if (int c = db_.SearchChunkTree(node, 0xB015); c >= 0) motion.MorphSmooth = db_.Read(c).Single();
+    const std::pair<uint16_t, T3DSTrack*> tracks[] = {{0xB020, &motion.Pos}, {0xB021, &motion.Rot}, {0xB022, &motion.Scale},
+                                                      {0xB026, &motion.Morph}, {0xB029, &motion.Hide}};
+    for (auto [tag, track] : tracks)
+      if (int c = db_.SearchChunkTree(node, tag); c >= 0) *track = db_.ReadTrack(c);
+    return motion;
+  });
+}
+
+const TKFOmni3DS& TFile3DS::OmniMotion(int index) {
+  return Cached(omniMotions_, size_t(OmniMotionCount()), index, [&] {
+    const int node = NodeNamed(0xB005, NodeAt(0xB005, index).name);
+    TKFOmni3DS motion;
+    ReadNodeHeader(node, motion);
+    if (int c = db_.SearchChunkTree(node, 0xB020); c >= 0) motion.Pos = db_.ReadTrack(c);
+    if (int c = db_.SearchChunkTree(node, 0xB025); c >= 0) motion.Color = db_.ReadTrack(c);
+    return motion;
+  });
+}
+
+const TKFSpot3DS& TFile3DS::SpotMotion(int index) {
+  return Cached(spotMotions_, size_t(SpotMotionCount()), index, [&] {
+    const std::string name = NodeAt(0xB007, index).name;
+    const int node = NodeNamed(0xB007, name);
+    TKFSpot3DS motion;
+    ReadNodeHeader(node, motion);
+    const std::pair<uint16_t, T3DSTrack*> tracks[] = {
+        {0xB020, &motion.Pos}, {0xB025, &motion.Color}, {0xB027, &motion.Hot}, {0xB028, &motion.Fall}, {0xB024, &motion.Roll}};
+    for (auto [tag, track] : tracks)
+      if (int c = db_.SearchChunkTree(node, tag); c >= 0) *track = db_.ReadTrack(c);
+    if (int target = NodeNamed(0xB006, name); target >= 0) {
+      TKFNode3DS header;
+      ReadNodeHeader(target, header);
+      motion.TParent = header.Parent, motion.TFlags1 = header.Flags1, motion.TFlags2 = header.Flags2;
+      if (int c = db_.SearchChunkTree(target, 0xB020); c >= 0) motion.TPos = db_.ReadTrack(c);
+    }
+    return motion;
+  });
+}
+
+const TKFCamera3DS& TFile3DS::CameraMotion(int index) {
+  return Cached(cameraMotions_, size_t(CameraMotionCount()), index, [&] {
+    const std::string name = NodeAt(0xB003, index).name;
+    const int node = NodeNamed(0xB003, name);
+    TKFCamera3DS motion;
+    ReadNodeHeader(node, motion);
+    const std::pair<uint16_t, T3DSTrack*> tracks[] = {{0xB020, &motion.Pos}, {0xB023, &motion.FOV}, {0xB024, &motion.Roll}};
+    for (auto [tag, track] : tracks)
+      if (int c = db_.SearchChunkTree(node, tag); c >= 0) *track = db_.ReadTrack(c);
+    if (int target = NodeNamed(0xB004, name); target >= 0) {
+      TKFNode3DS header;
+      ReadNodeHeader(target, header);
+      motion.TParent = header.Parent, motion.TFlags1 = header.Flags1, motion.TFlags2 = header.Flags2;
+      if (int c = db_.SearchChunkTree(target, 0xB020); c >= 0) motion.TPos = db_.ReadTrack(c);
+    }
+    return motion;
+  });
+}
+
+}  // namespace kv

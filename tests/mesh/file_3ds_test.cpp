@@ -1,0 +1,466 @@
+// 3DS files: the chunk tree and its checks, smoothing-group normals, materials, the key-framer's
+// poses, archives of the key-framed objects, and the shared model files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/image/tga_image.h"
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "mesh/actor.h"
+#include "mesh/file_3ds_scene_objects.h"
+#include "mesh/formats/file_3ds.h"
+#include "mesh/formats/file_3ds_objects.h"
+#include "mesh/formats/file_3ds_records.h"
+#include "platform/binary_properties.h"
+#include "platform/content_path.h"
+#include "platform/streams.h"
+#include "support/tds_test_writer.h"
+
+namespace kv {
+namespace {
+
+using namespace test;
+
+void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.3ds") {
+  TStringStream stream(bytes);
+  mesh.LoadModelStream(name, stream);
+}
+
+std::string LoadError(const std::string& bytes) {
+  TGLFreeForm form;
+  try {
+    Load(form, bytes);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "loaded";
+}
+
+void ExpectNear(const TAffineVector3f& got, const TAffineVector3f& want, const std::string& what) {
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 1e-4) << what << " component " << c;
+}
+
+TGLFile3DSDummyObject& Object(TGLBaseMesh& mesh, int i) { return *dynamic_cast<TGLFile3DSDummyObject*>(mesh.MeshObjects()[i]); }
+
+TEST(File3DS, ChunkTreeDecodesFixedPartsAndFindsSubChunksAfterThem) {
+  // A named object (string fixed part), an unknown tag of 6 and of 10 bytes, extension data with a
+  // child outside its range of tags, which ends it.
+  const std::string file = Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Str("A") + Chunk(0x4010)) + Chunk(0x1234) +
+                                                           Chunk(0x1235, U32(7))) +
+                                             Chunk(0x8001, Chunk(0x8002) + Chunk(0x8010) + Chunk(0x8003)));
+  TStringStream stream(file);
+  T3DSDatabase db;
+  db.LoadFromStream(stream);
+  const int named = db.SearchChunkTree(0, 0x4000);
+  ASSERT_GE(named, 0);
+  EXPECT_EQ(db.ChunkString(named), "A");
+  EXPECT_GE(db.FindChild(named, 0x4010), 0);
+  const int small = db.SearchChunkTree(0, 0x1234), raw = db.SearchChunkTree(0, 0x1235);
+  EXPECT_EQ(db.Node(small).FirstChild, -1);
+  EXPECT_EQ(db.Read(raw).Int(), 7);
+  EXPECT_EQ(db.Node(raw).FirstChild, -1);  // a raw block has no sub-chunks
+  const int extension = db.SearchChunkTree(0, 0x8001);
+  EXPECT_GE(db.FindChild(extension, 0x8002), 0);
+  EXPECT_EQ(db.FindChild(extension, 0x8003), -1);
+}
+
+TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
+  const std::string cube = UnitCube().Write();
+  TTestMesh badFace = UnitCube();
+  badFace.faces[3] = {0, 1, 8};
+  TTestMesh badGroup = UnitCube();
+  badGroup.materials = {{"M", {0, 12}}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "too short"},
+      {Chunk(0x4D4D).substr(0, 4), "too short"},
+      {U16(0x4D4D) + U32(1000) + cube, "declares 1000 bytes"},
+      // A child reaching beyond its parent, and a chunk of size 0 (which would be read forever).
+      {Chunk(0x4D4D, Chunk(0x3D3D, U16(0x4000) + U32(500) + "x")), "chunk 0x4000 at offset 12 declares 500 bytes"},
+      {Chunk(0x4D4D, U16(0x3D3D) + U32(0) + std::string(10, '\0')), "chunk 0x3D3D at offset 6 declares 0 bytes"},
+      {Chunk(0x4D4D, Chunk(0x3D3D) + "abc"), "3 stray bytes"},
+      // A name without its zero byte; more vertices than the chunk holds.
+      {Scene(cube, KeyFramer(10, Chunk(0xB002, Chunk(0xB010, "Box")))), "string without its zero byte"},
+      {Scene(Chunk(0x4000, Str("Box") + Chunk(0x4100, Chunk(0x4110, U16(1000) + Floats({1, 2, 3}))))),
+       "1000 records of 12 bytes do not fit"},
+      {Scene(badFace.Write()), "face 3 uses vertex 8 of 8"},
+      {Scene(Material("M") + badGroup.Write()), "names face 12 of 12"},
+      {Scene(Chunk(0x4000, Str("B") + Chunk(0x4100, Chunk(0x4110, U16(1) + Floats({0, 0, 0})) +
+                                                     Chunk(0x4120, U16(1) + U16(0) + U16(0) + U16(0) + U16(0) +
+                                                                       Chunk(0x4130, Str("Missing") + U16(0)))))),
+       "material \"Missing\""},
+  };
+  for (const auto& [bytes, fragment] : cases) {
+    const std::string message = LoadError(bytes);
+    EXPECT_NE(message.find("model.3ds"), std::string::npos) << message;
+    EXPECT_NE(message.find(fragment), std::string::npos) << message;
+  }
+}
+
+TEST(File3DS, FacesWithoutSmoothingGetTheirOwnVerticesAndFaceNormals) {
+  TGLFreeForm form;
+  Load(form, Scene(UnitCube().Write()));
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  TMeshObject& cube = *form.MeshObjects()[0];
+  EXPECT_EQ(cube.Name(), "Box");
+  ASSERT_EQ(cube.Vertices().Count(), 36);
+  ASSERT_EQ(cube.Normals().Count(), 36);
+  EXPECT_EQ(cube.TriangleCount(), 12);
+  auto* group = dynamic_cast<TFGVertexIndexList*>(cube.FaceGroups().FaceGroupAt(0));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->MaterialName(), "");  // no material library
+  // Face 0 (0, 2, 1) lies in z = 0: (C - B) x (A - B) = (0, -1, 0) x (-1, -1, 0) points down.
+  for (int k = 0; k < 3; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, -1}, "bottom face");
+  for (int k = 6; k < 9; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, 1}, "top face");
+}
+
+TEST(File3DS, FacesOfOneSmoothingGroupShareVerticesAndSumTheirNormals) {
+  TTestMesh smooth = UnitCube();
+  smooth.smoothing.assign(12, 1);
+  TGLFreeForm form;
+  Load(form, Scene(smooth.Write()));
+  TMeshObject& cube = *form.MeshObjects()[0];
+  ASSERT_EQ(cube.Vertices().Count(), 8);
+  // Every triangle has area 1/2, so its unnormalised normal has length 1. Corner (0, 0, 0) lies on
+  // both bottom and both front triangles but on one of the left side's: (-1, -2, -2) / 3. Corner
+  // (1, 1, 1) on both top and right triangles and one of the back's: (2, 1, 2) / 3.
+  const float third = 1 / 3.0f;
+  ExpectNear(cube.Normals()[0], {-third, -2 * third, -2 * third}, "corner 0");
+  ExpectNear(cube.Normals()[6], {2 * third, third, 2 * third}, "corner 6");
+
+  // Masks 0x3 and 0x2 have different lowest bits: their faces do not share vertices.
+  TTestMesh split = UnitCube();
+  for (int f = 0; f < 12; ++f) split.smoothing.push_back(f % 2 ? 0x2 : 0x3);
+  TGLFreeForm other;
+  Load(other, Scene(split.Write()));
+  EXPECT_GT(other.MeshObjects()[0]->Vertices().Count(), 8);
+
+  // Inverted normals are the negated ones.
+  TGLFreeForm inverted;
+  inverted.SetNormalsOrientation(mnoInvert);
+  Load(inverted, Scene(smooth.Write()));
+  ExpectNear(inverted.MeshObjects()[0]->Normals()[0], {third, 2 * third, 2 * third}, "inverted corner 0");
+}
+
+TEST(File3DS, MaterialsGoToTheLibraryOncePerName) {
+  TTestMesh a = UnitCube(), b = UnitCube();
+  b.name = "Other";
+  a.materials = {{"glass", {0, 1, 2, 3, 4, 5}}, {"wood", {6, 7, 8, 9, 10, 11}}};
+  b.materials = {{"GLASS", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, Scene(Material("glass", {255, 0, 0}, 25) + Material("wood") + a.Write() + b.Write()));
+  ASSERT_EQ(library.Materials()->Count(), 3);  // glass, wood, and GLASS (found ignoring case, named as used)
+  TGLLibMaterial* glass = library.Materials()->FindByName("glass");
+  ASSERT_NE(glass, nullptr);
+  const TVector4f diffuse = glass->Material()->FrontProperties()->Diffuse()->Color();
+  EXPECT_FLOAT_EQ(diffuse.x, 1);
+  EXPECT_FLOAT_EQ(diffuse.w, 0.75f);
+  EXPECT_EQ(glass->Material()->BlendingMode(), bmTransparency);
+  EXPECT_EQ(library.Materials()->FindByName("wood")->Material()->BlendingMode(), bmOpaque);
+  EXPECT_EQ(form.MeshObjects()[0]->FaceGroups().Count(), 2);
+  EXPECT_EQ(form.MeshObjects()[0]->FaceGroups().FaceGroupAt(1)->MaterialName(), "wood");
+
+  // A mesh without material groups gets one new default material.
+  TGLMaterialLibrary plain;
+  TGLFreeForm single;
+  single.SetMaterialLibrary(&plain);
+  Load(single, Scene(UnitCube().Write()));
+  ASSERT_EQ(plain.Materials()->Count(), 1);
+  EXPECT_EQ(single.MeshObjects()[0]->FaceGroups().FaceGroupAt(0)->MaterialName(), plain.Materials()->MaterialAt(0)->Name());
+}
+
+TEST(File3DS, AMissingTextureFailsTheLoadUnlessIgnored) {
+  TTestMesh cube = UnitCube();
+  cube.materials = {{"M", {0}}};
+  const std::string file = Scene(Material("M", {1, 2, 3}, 0, "nowhere.bmp") + cube.Write());
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  try {
+    Load(form, file);
+    ADD_FAILURE() << "loaded";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("Error!loading main texture"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("nowhere.bmp"), std::string::npos) << e.Message();
+  }
+  form.SetIgnoreMissingTextures(true);
+  Load(form, file);
+  EXPECT_EQ(form.MeshObjects().Count(), 1);
+}
+
+TEST(File3DS, MapsAreFoundBesideTheModelOrInTheTextureFoldersWhateverTheirCase) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("kv_3ds_maps_" + std::to_string(getpid()));
+  fs::create_directories(folder / "Models");
+  fs::create_directories(folder / "Textures");
+  TTGAImage image;
+  image.SetSize(2, 2, TPixelFormat::pf24bit);
+  image.SaveToFile((folder / "Models" / "near.tga").string());
+  image.SaveToFile((folder / "Textures" / "far.tga").string());
+  SetGameFolder(folder.string() + "/");
+  TTestMesh cube = UnitCube();
+  cube.materials = {{"Near", {0, 1, 2, 3, 4, 5}}, {"Far", {6, 7, 8, 9, 10, 11}}};
+  TGLMaterialLibrary library;
+  library.SetTexturePaths("Textures\\");
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, Scene(Material("Near", {1, 1, 1}, 0, "NEAR.TGA") + Material("Far", {1, 1, 1}, 0, "Far.Tga") + cube.Write()),
+       "Models\\box.3ds");
+  SetGameFolder(".");
+  fs::remove_all(folder);
+  for (const char* name : {"Near", "Far"})
+    EXPECT_EQ(library.Materials()->FindByName(name)->Material()->Texture()->Image()->ImageWidth(), 2) << name;
+}
+
+// The key-framer fixture: the unit cube turned a quarter about Z by its one rotation key (the files
+// turn clockwise seen from the axis's tip: (x, y, z) goes to (y, -x, z)) and moved
+// from (0, 0, 0) at frame 0 to (10, 0, 0) at frame 10 by two position keys (no spline settings: a
+// straight line at even speed).
+std::string MovingCube(std::array<float, 3> pivot = {0, 0, 0}) {
+  const float quarter = 3.14159265f / 2;
+  const std::string tracks = Track(0xB020, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}) + Track(0xB021, {{0, {quarter, 0, 0, 1}}}) +
+                             Track(0xB022, {{0, {1, 1, 1}}});
+  return Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks, pivot)));
+}
+
+TEST(File3DS, TheKeyFramerPosesTheCubeAtKeysAndBetweenThem) {
+  TGLActor actor;
+  Load(actor, MovingCube());
+  TGLFile3DSDummyObject& cube = Object(actor, 0);
+  EXPECT_EQ(cube.MorphTargetCount(), 11);  // frames 0 to 10: the key-framer's length covers the last key
+  ASSERT_EQ(actor.Animations().Count(), 1);
+  EXPECT_EQ(actor.Animations().AnimationAt(0)->EndFrame(), 10);
+  // The quarter turn takes (x, y, z) to (y, -x, z); then the position key moves it.
+  const struct {
+    double frame;
+    float x;
+  } poses[] = {{0, 0}, {5, 5}, {2.5, 2.5}, {10, 10}, {20, 10}};
+  for (const auto& pose : poses) {
+    cube.PoseAtFrame(pose.frame);
+    const TMatrix& m = cube.CurrentData().ModelMatrix;
+    ExpectNear(VectorTransformAffine({1, 0, 0}, m), {pose.x, -1, 0}, "corner (1, 0, 0) at frame " + std::to_string(pose.frame));
+    ExpectNear(VectorTransformAffine({1, 1, 1}, m), {pose.x + 1, -1, 1}, "corner (1, 1, 1) at frame " + std::to_string(pose.frame));
+  }
+  // Frames shown by the actor are the key-framer's: frame 5 blended half way to 6 is frame 5.5.
+  cube.Lerp(5, 6, 0.5f);
+  ExpectNear(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {5.5f, 0, 0}, "frame 5.5");
+  // The placed vertices give the extents.
+  cube.PoseAtFrame(10);
+  TAffineVector3f min, max;
+  cube.Extents(min, max);
+  ExpectNear(min, {10, -1, 0}, "min at frame 10");
+  ExpectNear(max, {11, 0, 1}, "max at frame 10");
+}
+
+TEST(File3DS, ThePivotMovesTheMeshBeforeTheNodeTransform) {
+  TGLFreeForm form;
+  Load(form, MovingCube({1, 2, 3}));
+  TGLFile3DSDummyObject& cube = Object(form, 0);
+  cube.PoseAtFrame(0);
+  // (1, 0, 0) - pivot = (0, -2, -3), turned: (-2, 0, -3).
+  ExpectNear(VectorTransformAffine({1, 0, 0}, cube.CurrentData().ModelMatrix), {-2, 0, -3}, "pivot");
+}
+
+TEST(File3DS, RotationKeysAreNormalisedAsTheyAreCopied) {
+  T3DSTrack track;
+  track.Keys.resize(2);
+  track.Values = {4.0f, 0, 0, 0, 1.0f, 0, 0, 2};
+  TGLFile3DSAnimationKeys keys(kkRotation);
+  keys.FillKeys(track);
+  EXPECT_NEAR(keys.Values()[0], 2.2831853f, 1e-6);
+  EXPECT_EQ(keys.Values()[1], -1);
+  EXPECT_EQ(keys.Values()[2], 0);
+  EXPECT_EQ(keys.Values()[4], 1.0f);  // within pi: kept
+  EXPECT_EQ(keys.Values()[7], 2);
+}
+
+TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {
+  const std::string tracks = Track(0xB020, {{INT32_MIN, {0, 0, 0}}, {0, {1, 0, 0}}, {INT32_MAX, {2, 0, 0}}});
+  TGLActor actor;
+  Load(actor, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
+  TGLFile3DSDummyObject& cube = Object(actor, 0);
+  EXPECT_EQ(cube.MorphTargetCount(), INT32_MAX);
+  cube.PoseAtFrame(0);
+  ExpectNear(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {1, 0, 0}, "frame 0");
+}
+
+TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
+  TTestMesh big = UnitCube();
+  big.name = "Big";
+  for (auto& v : big.vertices) v = {2 * v[0], 2 * v[1], 2 * v[2]};
+  const std::string morph = Chunk(0xB026, U16(0) + U32(0) + U32(0) + U32(2) + U32(0) + U16(0) + Str("Box") + U32(10) + U16(0) + Str("Big"));
+  const std::string nodes = MeshNode(0, "Box", -1, Track(0xB020, {{0, {0, 0, 0}}}) + morph) +
+                            MeshNode(1, "Big", -1, Track(0xB020, {{0, {0, 0, 0}}}));
+  TGLFreeForm form;
+  Load(form, Scene(UnitCube().Write() + big.Write(), KeyFramer(10, nodes)));
+  TGLFile3DSDummyObject& box = Object(form, 0);
+  ExpectNear(box.Vertices()[2], {1, 1, 0}, "rest");  // the first use of a vertex keeps its index
+  for (const auto& [frame, scale] : {std::pair{5, 1.5f}, {10, 2.0f}, {0, 1.0f}}) {
+    box.MorphTo(frame);
+    ExpectNear(box.Vertices()[2], {scale, scale, 0}, "frame " + std::to_string(frame));
+  }
+}
+
+TEST(File3DS, HideKeysToggleVisibilityFromTheirFrames) {
+  const std::string tracks = Track(0xB020, {{0, {0, 0, 0}}}) + Track(0xB029, {{3, {}}, {6, {}}});
+  TGLFreeForm form;
+  Load(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
+  TGLFile3DSDummyObject& cube = Object(form, 0);
+  for (const auto& [frame, visible] : {std::pair{0, true}, {3, false}, {5, false}, {6, true}, {9, true}}) {
+    cube.MorphTo(frame);
+    EXPECT_EQ(cube.Visible(), visible) << "frame " << frame;
+  }
+}
+
+TEST(File3DS, ChildNodesFollowTheirParentsAndNodesWithoutMeshesBecomeEmptyObjects) {
+  TTestMesh wheel = UnitCube();
+  wheel.name = "Wheel";
+  const std::string nodes = MeshNode(0, "Car", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {20, 0, 0}}})) +
+                            MeshNode(1, "Wheel", 0, Track(0xB020, {{0, {0, 5, 0}}}));
+  TGLFreeForm form;
+  Load(form, Scene(wheel.Write(), KeyFramer(10, nodes)));
+  ASSERT_EQ(form.MeshObjects().Count(), 2);
+  TGLFile3DSDummyObject& car = Object(form, 1);
+  EXPECT_EQ(car.Name(), "Car");
+  EXPECT_EQ(car.Vertices().Count(), 0);
+  TGLFile3DSDummyObject& child = Object(form, 0);
+  EXPECT_EQ(child.Parent(), &car);
+  child.PoseAtFrame(5);
+  ExpectNear(VectorTransformAffine({0, 0, 0}, child.CurrentData().ModelMatrix), {10, 5, 0}, "wheel at frame 5");
+}
+
+TEST(File3DS, NodesThatAreEachOthersParentsKeepOneLink) {
+  const std::string nodes = Node(0xB002, 0, "A", 1, Track(0xB020, {{0, {1, 0, 0}}})) +
+                            Node(0xB002, 1, "B", 0, Track(0xB020, {{0, {0, 1, 0}}}));
+  TGLFreeForm form;
+  Load(form, Scene({}, KeyFramer(10, nodes)));
+  ASSERT_EQ(form.MeshObjects().Count(), 2);
+  TGLFile3DSDummyObject &a = Object(form, 0), &b = Object(form, 1);
+  EXPECT_EQ(a.Parent(), &b);
+  EXPECT_EQ(b.Parent(), nullptr);
+  ExpectNear(VectorTransformAffine({0, 0, 0}, a.CurrentData().ModelMatrix), {1, 1, 0}, "A after B");
+}
+
+TEST(File3DS, KeyFramedObjectsSurviveAMeshArchive) {
+  TGLFreeForm form;
+  Load(form, MovingCube({1, 0, 0}));
+  const std::string saved = form.MeshObjects().SaveArchiveToString();
+  TMeshObjectList again;
+  again.LoadArchiveFromString(saved);
+  ASSERT_EQ(again.Count(), 1);
+  auto* cube = dynamic_cast<TGLFile3DSMeshObject*>(again[0]);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->KeyList().Count(), 3);
+  EXPECT_EQ(again.SaveArchiveToString(), saved);
+  cube->PoseAtFrame(5);
+  Object(form, 0).PoseAtFrame(5);
+  EXPECT_EQ(cube->CurrentData().ModelMatrix, Object(form, 0).CurrentData().ModelMatrix);
+}
+
+TEST(File3DS, LightsAndCamerasBecomeSceneObjectsUnderTheMesh) {
+  const std::array<float, 5> spot = {1, 2, -2, 44, 45};  // target, hot spot, fall-off
+  TGLFreeForm form;
+  Load(form, Scene(Light("Spot 1", {1, 2, 3}, {1, 0.5f, 0}, 2, &spot) + Camera("Cam", {0, 0, 10}, {0, 0, 1}, 50)));
+  ASSERT_EQ(form.MeshObjects().Count(), 2);
+  auto* spotObject = dynamic_cast<TGLFile3DSSpotLightObject*>(form.MeshObjects()[0]);
+  auto* cameraObject = dynamic_cast<TGLFile3DSCameraObject*>(form.MeshObjects()[1]);
+  ASSERT_TRUE(spotObject && cameraObject);
+  EXPECT_EQ(spotObject->Name(), "Spot 1");
+  TGLFile3DSLight* light = spotObject->Light();
+  ASSERT_EQ(light->Parent(), &form);
+  EXPECT_EQ(light->Name(), "");  // a name with a blank is no component name
+  EXPECT_EQ(light->LightStyle(), lsSpot);
+  ExpectNear(light->Position()->AsAffineVector(), {1, 2, 3}, "light position");
+  EXPECT_FLOAT_EQ(light->SpotCutOff(), 22.5f);
+  EXPECT_FLOAT_EQ(light->HotSpot(), 22);
+  EXPECT_EQ(light->Diffuse()->Color(), (TVector4f{2, 1, 0, 0}));  // the colour times the multiplier
+  ExpectNear(VectorToAffine(light->SpotDirection()->AsVector()), {0, 0, -1}, "spot direction");
+  TGLFile3DSCamera* camera = cameraObject->Camera();
+  ASSERT_EQ(camera->Parent(), &form);
+  EXPECT_EQ(camera->Name(), "Cam");
+  EXPECT_FLOAT_EQ(camera->FocalLength(), 48);  // the field of view of a 50 mm lens
+  EXPECT_EQ(camera->TargetObject(), cameraObject->Target());
+  ExpectNear(cameraObject->Target()->Position()->AsAffineVector(), {0, 0, 1}, "camera target");
+  // Reloading frees them with their objects.
+  Load(form, Scene(UnitCube().Write()));
+  EXPECT_EQ(form.ChildCount(), 0);
+}
+
+TEST(File3DS, LightsFollowTheirNodesPositionKeys) {
+  const std::string node = Node(0xB005, 0, "Lamp", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}));
+  TGLFreeForm form;
+  Load(form, Scene(Light("Lamp", {5, 5, 5}, {1, 1, 1}, 1), KeyFramer(10, node)));
+  auto* lamp = dynamic_cast<TGLFile3DSOmniLightObject*>(form.MeshObjects()[0]);
+  ASSERT_NE(lamp, nullptr);
+  ExpectNear(lamp->Light()->Position()->AsAffineVector(), {0, 0, 0}, "frame 0");
+  lamp->MorphTo(5);
+  ExpectNear(lamp->Light()->Position()->AsAffineVector(), {5, 0, 0}, "frame 5");
+}
+
+TEST(File3DS, TheAimedLightPointsAtItsTarget) {
+  TGLFile3DSLight light;
+  light.SpotTargetPos()->SetPoint(0, 0, -5);
+  ExpectNear(VectorToAffine(light.SpotDirection()->AsVector()), {0, 0, -1}, "towards the target");
+  light.Position()->SetPoint(0, 3, -5);
+  ExpectNear(VectorToAffine(light.SpotDirection()->AsVector()), {0, -1, 0}, "after moving the light");
+}
+
+TEST(File3DS, TheFreeFormTurnsAndScalesByItsOwnCoordinatesAndStreamsThem) {
+  TGLFile3DSFreeForm form;
+  EXPECT_EQ(form.RotationMatrix(), IdentityHmgMatrix);
+  form.Rot3DS()->SetVector(0, 1, 0, 3.14159265f / 2);
+  form.Scale3DS()->SetVector(2, 2, 2, 0);
+  // The quarter turn about Y, as these matrices lay it out, takes X to Z.
+  ExpectNear(VectorTransformAffine({1, 0, 0}, form.RotationMatrix()), {0, 0, 1}, "turned X");
+  ExpectNear(VectorTransformAffine({1, 1, 1}, form.ScaleMatrix()), {2, 2, 2}, "scaled");
+  TMatrix reference = IdentityHmgMatrix;
+  reference[3] = {1, 2, 3, 1};
+  form.SetRefMatrix(reference);
+  Load(form, Scene(UnitCube().Write()));
+  const TBinaryProperties stored = WriteBinaryProperties(form);
+  TGLFile3DSFreeForm copy;
+  ReadBinaryProperties(copy, stored);
+  EXPECT_EQ(copy.RefMatrix(), reference);
+  EXPECT_EQ(copy.Rot3DS()->AsVector(), form.Rot3DS()->AsVector());
+  EXPECT_EQ(copy.Scale3DS()->AsVector(), (TVector4f{2, 2, 2, 0}));
+  EXPECT_EQ(copy.RotationMatrix(), form.RotationMatrix());
+  ASSERT_EQ(copy.MeshObjects().Count(), 1);
+  EXPECT_EQ(copy.MeshObjects()[0]->TriangleCount(), 12);
+}
+
+TEST(File3DS, ProjectFilesReadLikeSceneFiles) {
+  std::string project = Scene(UnitCube().Write());
+  project[0] = char(0x3D), project[1] = char(0xC2);  // top tag 0xC23D
+  TGLFreeForm form;
+  Load(form, project, "model.prj");
+  EXPECT_EQ(form.MeshObjects().Count(), 1);
+  // A material library holds no objects.
+  std::string library = Scene(UnitCube().Write());
+  library[0] = char(0xAA), library[1] = char(0x3D);
+  EXPECT_NE(LoadError(library).find("wrong kind"), std::string::npos);
+}
+
+TEST(File3DS, TheSharedSceneLoadsItsTexturesWhateverTheirCase) {
+  const std::filesystem::path folder = std::filesystem::path(KV_SHARED_DIR) / "testdata" / "models" / "3DS";
+  if (!std::filesystem::exists(folder / "test1.3ds")) GTEST_SKIP() << "no shared model files";
+  SetGameFolder(folder.string() + "/");
+  TGLMaterialLibrary library;
+  TGLActor actor;
+  actor.SetMaterialLibrary(&library);
+  actor.LoadModelFile((folder / "test1.3ds").string());
+  EXPECT_EQ(actor.MeshObjects().TriangleCount(), 108);
+  int textured = 0;
+  for (int i = 0; i < library.Materials()->Count(); ++i)
+    textured += library.Materials()->MaterialAt(i)->Material()->Texture()->Image()->ImageWidth() > 0;
+  SetGameFolder(".");
+  EXPECT_EQ(textured, 3);  // IMAGE1.JPG and the others are stored as IMAGE1.jpg
+}
+
+}  // namespace
+}  // namespace kv
