@@ -105,10 +105,10 @@ public:
     SetDataModule1(data_);
     form_ = new TMainForm(&application_, *data_, game, "demo");
     // Script runs are counted, to show that a tick runs the 500 OnLoop scripts.
-    TGameScriptCalls& calls = form_->ScriptCalls();
-    calls.ExecuteProgram = [this, run = calls.ExecuteProgram](const std::shared_ptr<TProgram>& program) {
+    TGameScripts& scripts = form_->Session().Scripts();
+    scripts.Runner = [this, &scripts](const std::shared_ptr<TProgram>& program) {
       ++ScriptRuns;
-      run(program);
+      scripts.Host()->ExecuteProgram(program);
     };
     form_->InitGameTimer();
     if (!form_->State().GameStarted) throw std::runtime_error("the demo game did not start");
@@ -140,8 +140,8 @@ public:
   }
   // The whole map switch, as the script function LoadMap and its timer do it.
   void SwitchTo(const std::string& map) {
-    form_->MapSwitch().LoadMap(map, 0, 1, 0, 0);
-    form_->MapSwitch().LoadMapTimerTimer();
+    form_->Session().MapSwitch().LoadMap(map, 0, 1, 0, 0);
+    form_->Session().MapSwitch().LoadMapTimerTimer();
     gl_.Clear();
   }
   long long ScriptRuns = 0;
