@@ -19,6 +19,7 @@
 #include "core/gl/gl_recording.h"
 #include "core/view/cadencer.h"
 #include "game/data_module.h"
+#include "game/event_host.h"
 #include "game/main_form.h"
 #include "gameapi/basic_classes.h"
 #include "platform/content_path.h"
