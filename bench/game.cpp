@@ -25,6 +25,7 @@
 #include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "stress_map.h"
+#include "support/recording_context.h"
 #include "world/dummy_cube.h"
 
 namespace kv {
@@ -63,27 +64,6 @@ void CountCallsOnly(TGLDispatch& table) {
   KV_GL_KEEP_ANSWER(glCreateShaderObjectARB) KV_GL_KEEP_ANSWER(glCreateProgramObjectARB)
 #undef KV_GL_KEEP_ANSWER
 }
-
-// A context with no platform side: the GL calls go to the recorder.
-class TRecordingContext : public TGLContext {
-public:
-  TRecordingContext() { CreateOffscreen(0, 792, 568, 1); }
-  ~TRecordingContext() override { Discard(); }
-  bool IsCreated() const override { return created_; }
-  void SwapFrameBuffers() override {}
-  TGLDevice OutputDevice() const override { return 0; }
-
-protected:
-  void PlatformActivate() override {}
-  void PlatformDeactivate() override {}
-  void PlatformCreateOnDevice(TGLDevice) override { created_ = true; }
-  void PlatformCreateOffscreen(TGLDevice, int, int, int) override { created_ = true; }
-  void PlatformShareObjects(TGLContext*) override {}
-  void PlatformDiscard() override { created_ = false; }
-
-private:
-  bool created_ = false;
-};
 
 // The demo game copied to a temporary folder with the stress map beside its maps, started as the
 // program starts it. Every GL call goes to the recorder, from before the window's components
@@ -151,7 +131,7 @@ public:
 
 private:
   TGLCallRecorder gl_;
-  TRecordingContext context_;
+  test::TRecordingContext context_{792, 568};
   double clock_ = 0;
   fs::path folder_;
   TComponent application_;
