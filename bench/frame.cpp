@@ -41,10 +41,8 @@ struct TBenchGame {
   TBenchGame(int loopObjects, int spheres) {
     SetDialogScript({false, "", {"ignore"}});
     SetGameScriptUnits(&LinkGameScriptUnits);
-    form.FormEventos = host = new TFormEventos(form);
-    auto context = std::make_shared<TGameObjectContext>();
-    context->Player = form.Player;
-    context->RunScript = [this](const std::shared_ptr<TProgram>& program) { host->ExecuteProgram(program); };
+    host = new TFormEventos(form.Session());
+    std::shared_ptr<const TGameObjectContext> context = form.Session().ObjectContext();
     for (int i = 0; i < loopObjects; ++i) {
       auto* cube = form.Scene->AddNewChild<TGameCube>();
       cube->SetPositionXYZ(float(i % 40), 0, float(-10 - i / 40));
@@ -93,12 +91,12 @@ struct TBenchGame {
 // Counts the map collision script's runs, to report the contacts of a tick.
 int ContactsOfOneTick(TBenchGame& game) {
   int contacts = 0;
-  game.form.ScriptRunner = [&](const std::shared_ptr<TProgram>& program) {
+  game.form.Session().Scripts().Runner = [&](const std::shared_ptr<TProgram>& program) {
     if (program == game.form.State().MapScripts.OnCollision.Program) ++contacts;
     game.host->ExecuteProgram(program);
   };
   game.Tick();
-  game.form.ScriptRunner = nullptr;
+  game.form.Session().Scripts().Runner = nullptr;
   return contacts;
 }
 

@@ -19,11 +19,13 @@
 #include "core/gl/gl_recording.h"
 #include "core/view/cadencer.h"
 #include "game/data_module.h"
+#include "game/event_host.h"
 #include "game/main_form.h"
 #include "gameapi/basic_classes.h"
 #include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "stress_map.h"
+#include "support/recording_context.h"
 #include "world/dummy_cube.h"
 
 namespace kv {
@@ -63,27 +65,6 @@ void CountCallsOnly(TGLDispatch& table) {
 #undef KV_GL_KEEP_ANSWER
 }
 
-// A context with no platform side: the GL calls go to the recorder.
-class TRecordingContext : public TGLContext {
-public:
-  TRecordingContext() { CreateOffscreen(0, 792, 568, 1); }
-  ~TRecordingContext() override { Discard(); }
-  bool IsCreated() const override { return created_; }
-  void SwapFrameBuffers() override {}
-  TGLDevice OutputDevice() const override { return 0; }
-
-protected:
-  void PlatformActivate() override {}
-  void PlatformDeactivate() override {}
-  void PlatformCreateOnDevice(TGLDevice) override { created_ = true; }
-  void PlatformCreateOffscreen(TGLDevice, int, int, int) override { created_ = true; }
-  void PlatformShareObjects(TGLContext*) override {}
-  void PlatformDiscard() override { created_ = false; }
-
-private:
-  bool created_ = false;
-};
-
 // The demo game copied to a temporary folder with the stress map beside its maps, started as the
 // program starts it. Every GL call goes to the recorder, from before the window's components
 // exist to after they are freed.
@@ -105,10 +86,10 @@ public:
     SetDataModule1(data_);
     form_ = new TMainForm(&application_, *data_, game, "demo");
     // Script runs are counted, to show that a tick runs the 500 OnLoop scripts.
-    TGameScriptCalls& calls = form_->ScriptCalls();
-    calls.ExecuteProgram = [this, run = calls.ExecuteProgram](const std::shared_ptr<TProgram>& program) {
+    TGameScripts& scripts = form_->Session().Scripts();
+    scripts.Runner = [this, &scripts](const std::shared_ptr<TProgram>& program) {
       ++ScriptRuns;
-      run(program);
+      scripts.Host()->ExecuteProgram(program);
     };
     form_->InitGameTimer();
     if (!form_->State().GameStarted) throw std::runtime_error("the demo game did not start");
@@ -140,8 +121,8 @@ public:
   }
   // The whole map switch, as the script function LoadMap and its timer do it.
   void SwitchTo(const std::string& map) {
-    form_->MapSwitch().LoadMap(map, 0, 1, 0, 0);
-    form_->MapSwitch().LoadMapTimerTimer();
+    form_->Session().MapSwitch().LoadMap(map, 0, 1, 0, 0);
+    form_->Session().MapSwitch().LoadMapTimerTimer();
     gl_.Clear();
   }
   long long ScriptRuns = 0;
@@ -150,7 +131,7 @@ public:
 
 private:
   TGLCallRecorder gl_;
-  TRecordingContext context_;
+  test::TRecordingContext context_{792, 568};
   double clock_ = 0;
   fs::path folder_;
   TComponent application_;

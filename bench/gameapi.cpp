@@ -22,7 +22,7 @@ struct TBenchGame {
   explicit TBenchGame(int objects) {
     SetDialogScript({false, "", {"ignore"}});
     SetGameScriptUnits(&LinkGameScriptUnits);
-    form.FormEventos = host = new TFormEventos(form);
+    host = new TFormEventos(form.Session());
     for (int i = 0; i < objects; ++i)
       TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form.Scene)->SetName("Obj" + std::to_string(i));
   }

@@ -48,10 +48,6 @@ const fs::path& GameFolder() {
 struct TWorld : test::TMapWorldParts {
   TWorld() {
     SetGameFolder(GameFolder().string() + "/");
-    scripts_.Compile = [](const std::string&) { return std::shared_ptr<TProgram>(); };
-    scripts_.ShowProgramErrors = [](TProgram&) {};
-    scripts_.ExecuteProgram = [](const std::shared_ptr<TProgram>&) {};
-    scripts_.RunDepth = [] { return 0; };
   }
 };
 

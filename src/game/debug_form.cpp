@@ -3,7 +3,7 @@
 
 #include <FL/Fl.H>
 
-#include "game/main_form.h"
+#include "game/game_state.h"
 #include "platform/application.h"
 #include "platform/scope_exit.h"
 #include "script/expr.h"

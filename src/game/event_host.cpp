@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/view/scene_viewer.h"
 #include "game/debug_form.h"
-#include "game/main_form.h"
+#include "game/game_session.h"
+#include "gui/windows_bitmap_font.h"
 #include "platform/dialogs.h"
 #include "platform/scope_exit.h"
 #include "platform/test_hooks.h"
@@ -60,7 +62,7 @@ void SetGameScriptUnits(TLinkScriptUnits link) { GameScriptUnits() = std::move(l
 
 TFormEventos* GameScriptHost() { return theHost; }
 
-TFormEventos::TFormEventos(TMainForm& mainForm) : TComponent(&mainForm), mainForm_(mainForm) {
+TFormEventos::TFormEventos(TGameSession& session) : TComponent(&session.Owner()), session_(session) {
   SetName("FormEventos");
   RegisterScriptLibraries();
   ScriptInit.Config.CompilerOptions = 0;
@@ -73,30 +75,31 @@ TFormEventos::TFormEventos(TMainForm& mainForm) : TComponent(&mainForm), mainFor
   InitializeUnit.Script.Set(&ScriptInit);
   scrStringsUnit1.Script.Set(&ScriptForUse);
   scrSimpleDebugger1.OnDebug = [this](TProgram& program, const TExpr& statement) {
-    if (mainForm_.FormDebug) mainForm_.FormDebug->StepHook(program, statement);
+    if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->StepHook(program, statement);
   };
   for (TScrUnitComponent* unit : std::initializer_list<TScrUnitComponent*>{
            &scrOpenGL1xUnit1, &scrSceneGraphUnit1, &scrVectorGeometryUnit1, &scrClassesUnit1})
     unit->Script.Set(&ScriptForUse);
   if (GameScriptUnits()) GameScriptUnits()(ScriptForUse);
-  LoadMapTimer = new TTimer(this);
-  LoadMapTimer->SetName("LoadMapTimer");
-  LoadMapTimer->SetInterval(10);
   PrintLogFile = TestHooks().PrintLog;
   theHost = this;
+  session_.Scripts().SetHost(this);
 }
 
 TFormEventos::~TFormEventos() {
   if (theHost == this) theHost = nullptr;
+  if (session_.Scripts().Host() == this) session_.Scripts().SetHost(nullptr);
 }
+
+std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { return ScriptForUse.Compile(text); }
 
 void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program) {
   if (!program || program->ProgramState() == psRunning) return;
   ++runDepth_;
   TScopeExit leave([this] { --runDepth_; });
-  if (mainForm_.State().DebugMode) {
+  if (session_.State().DebugMode) {
     program->AttachDebugger(&scrSimpleDebugger1);
-    if (mainForm_.FormDebug) mainForm_.FormDebug->LoadSource(*program);
+    if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->LoadSource(*program);
   }
   try {
     // A program that did not compile is refused at its first run, which adds the refusal to its
@@ -114,23 +117,19 @@ void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program) {
 void TFormEventos::ShowProgramErrors(TProgram& program) {
   if (!program.Msgs.HasErrors && !program.Msgs.HasExecutionErrors) return;
   if (MessageBox(program.Msgs.AllText(), "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR) == IDABORT)
-    mainForm_.FailAndClose();
-}
-
-void TFormEventos::ShowScriptError(const std::string& text) {
-  MessageBox(text, "Script Error", MB_ABORTRETRYIGNORE);
+    session_.View().FailAndClose();
 }
 
 std::string TFormEventos::WrapDialogText(const std::string& text, int width) const {
-  TGLCustomBitmapFont* font = mainForm_.GLWindowsBitmapFont1;
+  TGLCustomBitmapFont* font = session_.Parts().GLWindowsBitmapFont1;
   return kv::WrapDialogText(text, width, [font](const std::string& line) { return font->TextPixelWidth(line); });
 }
 
-const std::string& TFormEventos::GetCollidedObject1() const { return mainForm_.State().CollidedName1; }
-const std::string& TFormEventos::GetCollidedObject2() const { return mainForm_.State().CollidedName2; }
+const std::string& TFormEventos::GetCollidedObject1() const { return session_.State().CollidedName1; }
+const std::string& TFormEventos::GetCollidedObject2() const { return session_.State().CollidedName2; }
 
 std::string TFormEventos::GetClickedObjectName() const {
-  TGLSceneViewer& viewer = *mainForm_.GameViewer;
+  TGLSceneViewer& viewer = *session_.Parts().GameViewer;
   int x = 0, y = 0;
   Fl::get_mouse(x, y);
   // The platform gives screen coordinates; picking wants the viewer's own pixels.
@@ -138,7 +137,7 @@ std::string TFormEventos::GetClickedObjectName() const {
   return picked ? picked->Name() : std::string();
 }
 
-std::string TFormEventos::ProjectPath() const { return WindowsFolderPath(mainForm_.State().GameFolder); }
+std::string TFormEventos::ProjectPath() const { return WindowsFolderPath(session_.State().GameFolder); }
 
 std::string WrapDialogText(const std::string& text, int width,
                            const std::function<int(const std::string&)>& pixelWidth) {

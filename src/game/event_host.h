@@ -1,16 +1,16 @@
-// TFormEventos: the script host of the game (never shown). It owns the engine that compiles and
-// runs every game script, the game's script units, the step debugger and the map-change timer;
-// ExecuteProgram runs a compiled game script and ShowProgramErrors reports its errors in the
-// "ERROR" box, whose Abort ends the game. The script error box, the dialog text wrapping and the
-// few script functions the host serves itself (collided and clicked object names, ProjectPath)
-// live here too.
+// TFormEventos: the script host of the game (never shown), the engine behind the session's
+// TGameScripts. It owns the engine that compiles and runs every game script, the game's script
+// units and the step debugger; ExecuteProgram runs a compiled game script and ShowProgramErrors
+// reports its errors in the "ERROR" box, whose Abort ends the game. The script error box, the
+// dialog text wrapping and the few script functions the host serves itself (collided and clicked
+// object names, ProjectPath) live here too.
 #pragma once
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "game/game_scripts.h"
 #include "platform/component.h"
-#include "platform/timer.h"
 #include "script/debugger.h"
 #include "script/script_engine.h"
 #include "script/script_unit.h"
@@ -19,7 +19,7 @@
 
 namespace kv {
 
-class TMainForm;
+class TGameSession;
 class TProgram;
 
 // Attaches the game's script units (BasicClasses, DynamicUnit, the host units) to the game's engine. The
@@ -27,11 +27,12 @@ class TProgram;
 using TLinkScriptUnits = std::function<void(TScriptEngine& engine)>;
 void SetGameScriptUnits(TLinkScriptUnits link);
 
-class TFormEventos : public TComponent {
+class TFormEventos : public TComponent, public IGameScriptHost {
   KV_CLASS(TFormEventos)
 public:
-  // Owned by the main window; becomes the one instance (GameScriptHost()) until destroyed.
-  explicit TFormEventos(TMainForm& mainForm);
+  // Owned by the session's owner (the main window); becomes the session's script host and the one
+  // instance (GameScriptHost()) until destroyed.
+  explicit TFormEventos(TGameSession& session);
   ~TFormEventos() override;
 
   // Runs one compiled game script: attaches the debugger in debug mode, executes, reports the
@@ -39,17 +40,20 @@ public:
   // program is held for the run, so a script that replaces or frees the program running it ends
   // safely. A program that is already running (an event nested in its own run, e.g. from a
   // message box's loop) is not started again.
-  void ExecuteProgram(std::shared_ptr<TProgram> program);
+  void ExecuteProgram(std::shared_ptr<TProgram> program) override;
   // Runs of ExecuteProgram in progress (nested runs count each); map switches and closing wait
   // for 0.
-  int RunDepth() const { return runDepth_; }
+  int RunDepth() const override { return runDepth_; }
   // When the program's messages hold errors of a run (or a run refused to start), shows all of
   // them ("ERROR", abort/retry/ignore with the error icon); Abort ends the game with status 1.
   // Compile errors alone show nothing.
-  void ShowProgramErrors(TProgram& program);
+  void ShowProgramErrors(TProgram& program) override;
+  // A compiled program of ScriptForUse for a script text.
+  std::shared_ptr<TProgram> Compile(const std::string& text) override;
   // The "Script Error" box (abort/retry/ignore, no icon) for misuse by a script; the answer is
   // not looked at.
-  static void ShowScriptError(const std::string& text);
+  static void ShowScriptError(const std::string& text) { ShowScriptErrorBox(text); }
+  void ReportScriptError(const std::string& text) override { ShowScriptErrorBox(text); }
   // `text` broken into lines of at most `width` pixels of the main window's first bitmap font.
   std::string WrapDialogText(const std::string& text, int width) const;
 
@@ -61,16 +65,7 @@ public:
   // The game folder as scripts see it: Windows form with a trailing backslash ("C:\games\x\").
   std::string ProjectPath() const;
 
-  TMainForm& MainForm() const { return mainForm_; }
-
-  // What LoadMap asks for: the map file (inside Mapas\), the player's start and the delay.
-  struct TMapChange {
-    std::string MapName;
-    float IniPlayerX = 0, IniPlayerY = 0, IniPlayerZ = 0;
-    int WaitTimer = 0;  // milliseconds
-  };
-  // The map switch: checks the map and arms LoadMapTimer (the map switch sets it).
-  std::function<void(const TMapChange& change)> OnLoadMap;
+  TGameSession& Session() const { return session_; }
 
   // ---- Components ----
   TScriptEngine ScriptInit;    // compiles nothing; carries InitializeUnit
@@ -84,11 +79,10 @@ public:
   TScrVectorGeometryUnit scrVectorGeometryUnit1;
   TScrClassesUnit scrClassesUnit1;
   TScrSimpleDebugger scrSimpleDebugger1;  // its OnDebug is the debug window's step hook
-  TTimer* LoadMapTimer = nullptr;         // the deferred map switch; disabled, 10 ms
   std::string PrintLogFile;               // gets every run's Print output (KV_PRINTLOG); "" for none
 
 private:
-  TMainForm& mainForm_;
+  TGameSession& session_;
   int runDepth_ = 0;
 };
 

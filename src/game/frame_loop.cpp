@@ -18,19 +18,6 @@ TMatrix InterpolateMatrix(const TMatrix& a, const TMatrix& b, float t) {
   return result;
 }
 
-void TMainForm::RunGameScript(const std::shared_ptr<TProgram>& program) const {
-  if (!program) return;
-  if (ScriptRunner)
-    ScriptRunner(program);
-  else if (FormEventos)
-    FormEventos->ExecuteProgram(program);
-}
-
-void TMainForm::RunGameScript(const std::string& source, std::shared_ptr<TProgram> program) const {
-  // Held by value: the script may replace or free what holds it.
-  if (!source.empty()) RunGameScript(program);
-}
-
 TObjectScripts* TMainForm::ScriptsOf(TGLBaseSceneObject& object) {
   auto* game = dynamic_cast<IScriptedGameObject*>(&object);
   return game ? &game->Scripts() : nullptr;
@@ -44,12 +31,12 @@ void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) 
   if (IsVirtualKeyHeld(VK_F11) && !GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(true);
   if (IsVirtualKeyHeld(VK_F10) && GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(false);
   ThirdPersonCameraFollow(deltaTime);
-  RunGameScript(state_.MapScripts.MainLoop.Text, state_.MapScripts.MainLoop.Program);
+  scripts_.Run(state_.MapScripts.MainLoop.Text, state_.MapScripts.MainLoop.Program);
   if (state_.ProjectActorFormat == "MD3") UpdateMD3Tags();
   GLUserInterface1->ApplyMouseSteering();
   GLUserInterface1->SampleCursor();
   GameViewer->redraw();
-  if (testRun_) testRun_->AfterTick(*this, deltaTime, newTime);
+  if (testRun_) testRun_->AfterTick(session_, deltaTime, newTime);
 }
 
 void TMainForm::UpdateMD3Tags() {

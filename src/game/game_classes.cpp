@@ -80,19 +80,6 @@ bool IsOfKind(TObject* object, const TGameObjectKinds& kinds) {
   return game && kinds.test(size_t(game->GameKind()));
 }
 
-namespace {
-std::shared_ptr<const TGameObjectContext>& CurrentContext() {
-  static std::shared_ptr<const TGameObjectContext> context = std::make_shared<TGameObjectContext>();
-  return context;
-}
-}  // namespace
-
-void SetCurrentGameObjectContext(std::shared_ptr<const TGameObjectContext> context) {
-  CurrentContext() = std::move(context);
-}
-
-std::shared_ptr<const TGameObjectContext> CurrentGameObjectContext() { return CurrentContext(); }
-
 void InstallProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TGameHandler family,
                             std::shared_ptr<const TGameObjectContext> context) {
   switch (family) {

@@ -74,9 +74,6 @@ public:
 // Makes the handler of `family` the object's OnProgress (nothing for families without one).
 void InstallProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TGameHandler family,
                             std::shared_ptr<const TGameObjectContext> context);
-// What handlers installed after a load use (a script's new OnLoop): the last load's context.
-void SetCurrentGameObjectContext(std::shared_ptr<const TGameObjectContext> context);
-std::shared_ptr<const TGameObjectContext> CurrentGameObjectContext();
 
 // Extra fields of some classes.
 struct TNoGameFields {};
@@ -97,7 +94,7 @@ public:
   const TClassInfo* ClassType() const override { return StaticClass(); }
   TGameKind GameKind() const override { return Kind; }
   TGameObjectBlock& Game() override { return game_; }
-  void InstallLoopHandler() override;
+  void InstallLoopHandler(std::shared_ptr<const TGameObjectContext> context) override;
 
 private:
   TGameObjectBlock game_;
@@ -190,8 +187,8 @@ TGameObjectKinds KindSet(std::initializer_list<TGameKind> kinds);
 bool IsOfKind(TObject* object, const TGameObjectKinds& kinds);
 
 template <class Base, TClassNameText Name, TGameKind Kind, class Extra>
-void TGameClass<Base, Name, Kind, Extra>::InstallLoopHandler() {
-  InstallProgressHandler(*this, game_, GameKindInfo(Kind).Handler, CurrentGameObjectContext());
+void TGameClass<Base, Name, Kind, Extra>::InstallLoopHandler(std::shared_ptr<const TGameObjectContext> context) {
+  InstallProgressHandler(*this, game_, GameKindInfo(Kind).Handler, std::move(context));
 }
 
 }  // namespace kv

@@ -2,11 +2,12 @@
 #include "game/game_object.h"
 
 #include "core/scene/base_scene_object.h"
+#include "game/game_scripts.h"
 
 namespace kv {
 
 void RunLoopScript(TGameObjectBlock& block, const TGameObjectContext& game) {
-  if (!block.OnLoopSource.empty() && block.OnLoopProgram && game.RunScript) game.RunScript(block.OnLoopProgram);
+  if (game.Scripts) game.Scripts->Run(block.OnLoopSource, block.OnLoopProgram);
 }
 
 void ClipByDistance(TGLBaseSceneObject& object, const TGameObjectBlock& block, const TGameObjectContext& game) {

@@ -3,9 +3,6 @@
 // every-frame script, then distance clipping.
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
 
 #include "game/object_scripts.h"
 
@@ -13,7 +10,7 @@ namespace kv {
 
 class TGLBaseSceneObject;
 class TGameMoveToThread;
-class TProgram;
+class TGameScripts;
 
 // The common block of the game object classes.
 struct TGameObjectBlock : TObjectScripts {
@@ -23,14 +20,11 @@ struct TGameObjectBlock : TObjectScripts {
   bool EnableClipping = false;  // hidden beyond the project's clipping distance
 };
 
-// Runs a compiled game script (through the script event host, which holds it for the run).
-using TRunGameScript = std::function<void(const std::shared_ptr<TProgram>& program)>;
-
 // What the per-frame handlers need of the game.
 struct TGameObjectContext {
   TGLBaseSceneObject* Player = nullptr;
   int32_t ClippingDistance = 0;  // the project's ClippingDistance
-  TRunGameScript RunScript;
+  TGameScripts* Scripts = nullptr;  // runs the every-frame script; none: it does not run
 };
 
 // Step 1 of the handlers: the every-frame script, when its source is not empty.

@@ -8,10 +8,9 @@
 #include "game/color_text.h"
 #include "game/cursor_file.h"
 #include "game/data_module.h"
+#include "game/event_host.h"
 #include "game/launch.h"
 #include "game/main_form.h"
-#include "game/map_effects.h"
-#include "game/map_passes.h"
 #include "game/test_run.h"
 #include "world/post_effect.h"
 #include "platform/dialogs.h"
@@ -28,13 +27,7 @@ void TMainForm::InitGameTimer() {
   state_.PlayerMoveEnabled = true;
   // 3-5: the game folder was set from the command line; the skin; the script host.
   LoadGuiSkin();
-  if (!FormEventos) {
-    FormEventos = new TFormEventos(*this);
-    FormEventos->LoadMapTimer->OnTimer = [this](TObject*) { MapSwitch().LoadMapTimerTimer(); };
-    FormEventos->OnLoadMap = [this](const TFormEventos::TMapChange& change) {
-      MapSwitch().LoadMap(change.MapName, change.IniPlayerX, change.IniPlayerY, change.IniPlayerZ, change.WaitTimer);
-    };
-  }
+  if (!scripts_.Host()) new TFormEventos(session_);  // owned by the window; it becomes the session's host
   // 24 comes first: the start map's on-create script may show the game dialog.
   CreateDialogObjects();
   // 6-22
@@ -136,21 +129,11 @@ void TMainForm::LoadGameCursor() {
 void TMainForm::LoadStartMap() {
   // The map loader, the child and effect lists, the environment, the materials, the player
   // character with its camera and the material assignment, in this order.
-  MapLoader().LoadMapScene(state_.CurrentMapFile);
-  ApplyMapPasses();
-  LoadMaterials();
+  session_.MapLoader().LoadMapScene(state_.CurrentMapFile);
+  session_.ApplyMapPasses();
+  session_.LoadMaterials();
   LoadMainCharacter();
-  ApplyMapMaterials(state_.CurrentMapFile);
-}
-
-void TMainForm::ApplyMapPasses() {
-  ApplyChildLists(dataModule_, Scene, state_.CurrentMapFile);
-  ApplyEffectLists(MapWorld(), GLCadencer1, state_.CurrentMapFile);
-  TMapEnvironmentTargets environment;
-  environment.Buffers = {&GameViewer->Buffer(), &GLFullScreenViewer1->Buffer()};
-  environment.Colliders = GLDCEManager1;
-  environment.PlayerCharacter = {MainActor, Torso, Legs};
-  ApplyMapEnvironment(dataModule_, state_.CurrentMapFile, environment);
+  session_.ApplyMapMaterials(state_.CurrentMapFile);
 }
 
 void TMainForm::CreateDialogObjects() {

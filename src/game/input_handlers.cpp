@@ -88,11 +88,11 @@ void TMainForm::GameViewerMouseMove(TShiftState shift, int x, int y) {
 }
 
 void TMainForm::RunClickScript(TGLBaseSceneObject& object) {
-  if (TObjectScripts* scripts = ScriptsOf(object)) RunGameScript(scripts->OnClickSource, scripts->OnClickProgram);
+  if (TObjectScripts* scripts = ScriptsOf(object)) scripts_.Run(scripts->OnClickSource, scripts->OnClickProgram);
 }
 
 void TMainForm::GameViewerMouseDown(int button, int x, int y) {
-  RunGameScript(state_.MapScripts.OnClick.Text, state_.MapScripts.OnClick.Program);
+  scripts_.Run(state_.MapScripts.OnClick.Text, state_.MapScripts.OnClick.Program);
   TGLBaseSceneObject* picked = GameViewer->Buffer().ObjectAtPixel(x, y);
   if (auto* guiButton = dynamic_cast<TGLButton*>(picked)) {
     guiButton->RouteMouseDown(GameViewer, GuiButton(button), ShiftOfButton(button), x, y);
@@ -161,8 +161,8 @@ void TMainForm::FormKeyPress(char key) {
 void TMainForm::FormKeyUp(int virtualKey) {
   if (virtualKey != 0 && virtualKey == state_.WaitKeyCode) {
     state_.WaitKeyReleased = true;
-  } else if (virtualKey == VK_F12 && state_.ProjectDebugAllowed && FormDebug) {
-    FormDebug->Show();
+  } else if (virtualKey == VK_F12 && state_.ProjectDebugAllowed && scripts_.Debugger) {
+    scripts_.Debugger->Show();
   }
   if (auto* edit = state_.FocusedGuiObject.As<TGLEdit>()) {
     uint16_t key = uint16_t(virtualKey);

@@ -8,12 +8,10 @@
 #include "core/image/platform_helpers.h"
 #include "game/data_module.h"
 #include "game/debug_form.h"
-#include "game/game_material_links.h"
-#include "game/map_effects.h"
-#include "game/material_loading.h"
 #include "game/test_run.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
+#include "platform/text_encoding.h"
 
 namespace kv {
 
@@ -73,11 +71,11 @@ void ShowException(const std::exception& error) {
 }
 
 TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string gameFolder, std::string executableName)
-    : TComponent(owner), dataModule_(dataModule) {
+    : TComponent(owner),
+      dataModule_(dataModule),
+      session_(*this, dataModule, *this, *this, std::move(gameFolder), std::move(executableName)) {
   RegisterBuiltInModelFormats();
   SetName("MainForm");
-  state_.GameFolder = std::move(gameFolder);
-  state_.ExecutableName = std::move(executableName);
   window_ = std::make_unique<TGameWindow>(*this, kClientWidth, kClientHeight, "Game");
   CreateComponents();
   window_->end();
@@ -90,24 +88,6 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
   }, this);
   CreateSceneTree();
   StartSound();
-  gameShaders_ = std::make_unique<TGameShaders>(
-      *this, [this] { GLHUDText1->SetVisible(true); }, [this] { return state_.MapShaderLight; });
-  MaterialLinkClasses = GameMaterialLinks();
-  CreateScriptCalls();
-  TMapSwitchParts switchParts;
-  switchParts.Loader = [this] { return MapLoader(); };
-  switchParts.Timer = [this] { return FormEventos->LoadMapTimer; };
-  switchParts.Passes = [this](const std::string&) {
-    ApplyMapPasses();
-    LoadMaterials();
-    ApplyMapMaterials(state_.CurrentMapFile);
-  };
-  switchParts.Cadencer = GLCadencer1;
-  switchParts.Player = Player;
-  switchParts.Movers = &movers_;
-  switchParts.State = &state_;
-  switchParts.Scripts = &scriptCalls_;
-  mapSwitch_ = std::make_unique<TMapSwitch>(std::move(switchParts));
   ConnectInputHandlers();
   ConnectCollisionHandlers();
   FormCreate();
@@ -300,9 +280,9 @@ void TMainForm::Close() {
   if (state_.GameClosing) return;
   // The debug window goes with the game, and a script stopped at a step runs on, so that the
   // close below is not put off for ever.
-  if (FormDebug) FormDebug->Close();
+  if (scripts_.Debugger) scripts_.Debugger->Close();
   // Nothing is freed under a running script: close once it has ended.
-  if (scriptCalls_.RunDepth && scriptCalls_.RunDepth() > 0) {
+  if (scripts_.RunDepth() > 0) {
     // A request that is already pending keeps its time: re-arming it on every call let a script
     // that asks to close every frame (a collision script) put the close off for as long as
     // frames came faster than the delay.
@@ -322,62 +302,6 @@ void TMainForm::FailAndClose() {
   Close();
 }
 
-TGameObjectContext TMainForm::ObjectContext() const {
-  return {Player, state_.ProjectClippingDistance,
-          [this](const std::shared_ptr<TProgram>& program) { RunGameScript(program); }};
-}
-
-void TMainForm::LoadMaterials() {
-  kv::LoadMaterials(dataModule_, *MaterialLibrary, *gameShaders_, state_.MapLightCount);
-}
-
-void TMainForm::ApplyMapMaterials(std::string_view mapFile) {
-  kv::ApplyMapMaterials(dataModule_, *MaterialLibrary, MaterialLinkClasses, mapFile, *Scene);
-}
-
-std::string TMainForm::GetMaterialNameByCode(int32_t code) { return kv::GetMaterialNameByCode(dataModule_, code); }
-
-void TMainForm::CreateScriptCalls() {
-  // The loaders run only after the game start made FormEventos.
-  scriptCalls_.Compile = [this](const std::string& text) -> std::shared_ptr<TProgram> {
-    return FormEventos ? FormEventos->ScriptForUse.Compile(text) : nullptr;
-  };
-  scriptCalls_.ShowProgramErrors = [this](TProgram& program) {
-    if (FormEventos) FormEventos->ShowProgramErrors(program);
-  };
-  scriptCalls_.ExecuteProgram = [this](const std::shared_ptr<TProgram>& program) {
-    if (FormEventos) FormEventos->ExecuteProgram(program);
-  };
-  scriptCalls_.ShowScriptError = &TFormEventos::ShowScriptError;
-  scriptCalls_.RunDepth = [this] { return FormEventos ? FormEventos->RunDepth() : 0; };
-}
-
-int32_t TMainForm::FireEffectCodeByName(const std::string& name) { return kv::FireEffectCodeByName(dataModule_, name); }
-
-int32_t TMainForm::RayEffectCodeByName(const std::string& name) { return kv::RayEffectCodeByName(dataModule_, name); }
-
-TMapLoader TMainForm::MapLoader() { return TMapLoader(MapWorld(), state_); }
-
-TMapWorld TMainForm::MapWorld() {
-  TMapWorld world;
-  world.Owner = this;
-  world.Scene = Scene;
-  world.ShadowVolume = ShadowVolume;
-  world.Colliders = GLDCEManager1;
-  world.EventMaterials = GLMaterialLibrary1;
-  world.Materials = MaterialLibrary;
-  world.HeightSource = GLBitmapHDS1;
-  world.GuiLayout = GLGuiLayout1;
-  world.GuiFont = GLWindowsBitmapFont1;
-  world.GuiFontColor = GLWindowsBitmapFont1 ? GLWindowsBitmapFont1->Font().Color() : 0;
-  world.Player = Player;
-  world.Sounds = SoundLibrary;
-  world.FixedObjects = {Player, FPSText, GLHUDText1, state_.ScenePostEffect, state_.GameDialogForm,
-                        state_.GameDialogText, state_.GameDialogFace};
-  std::erase(world.FixedObjects, nullptr);
-  world.Data = &dataModule_;
-  world.Scripts = &scriptCalls_;
-  return world;
-}
+void TMainForm::SetCaption(const std::string& text) { window_->copy_label(Cp1252ToUtf8(text).c_str()); }
 
 }  // namespace kv

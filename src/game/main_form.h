@@ -1,7 +1,8 @@
 // TMainForm: the game's main window ("Game", 792 x 568) with every component it owns, the fixed
-// scene tree below the scene root, the game state of the running game, and the game start: a
-// one-shot timer that reads the project table, prepares fonts, cursor and input, loads the start
-// map and finally starts the cadencer. Closing the window ends the program.
+// scene tree below the scene root (TGameParts), its handlers, and the game start: a one-shot timer
+// that reads the project table, prepares fonts, cursor and input, loads the start map and finally
+// starts the cadencer. It owns the running game (TGameSession) and shows it. Closing the window
+// ends the program.
 #pragma once
 #include <FL/Fl_Window.H>
 
@@ -22,20 +23,11 @@
 #include "collision/dce_manager.h"
 #include "collision/navigator.h"
 #include "collision/user_interface.h"
-#include "game/game_mover.h"
-#include "game/event_host.h"
-#include "game/game_object.h"
+#include "game/game_parts.h"
+#include "game/game_session.h"
+#include "game/game_view.h"
 #include "game/main_camera.h"
-#include "game/material_assignment.h"
-#include "game/object_watch.h"
 #include "game/player_movement.h"
-#include "game/shader_step.h"
-#include "game/map_loader.h"
-#include "game/map_name_index.h"
-#include "game/map_scripts.h"
-#include "game/map_switch.h"
-#include "game/script_calls.h"
-#include "game/stand_ins/stand_ins.h"
 #include "gui/gui_control.h"
 #include "gui/gui_controls.h"
 #include "gui/gui_layout.h"
@@ -55,55 +47,14 @@
 namespace kv {
 
 class TDataModule1;
-class TFormDebug;
 class TClientDataSet;
 class TTestRun;
-class TProgram;
-
-// The places of the project's keys in TGameState::KeyCodes.
-enum TGameKey { gkUp, gkDown, gkLeft, gkRight, gkJump, gkAction };
-
-// The variables of the main window's module that the game start sets and the game uses.
-struct TGameState {
-  std::string GameFolder;          // the executable's folder, ending in '/'
-  std::string ExecutableName;      // the executable's file name as the game sees it
-  std::string CurrentMapPath;      // GameFolder + "Mapas\" + the start map, as boxes show it
-  std::string CurrentMapFile;      // the same inside the game folder ("Mapas\Start.zrm")
-  std::string CurrentProjectType;
-  std::string ProjectActorFormat;  // "MD3": the three-part character
-  int32_t KeyCodes[6] = {};        // virtual keys: up, down, left, right, jump, action
-  bool ProjectClipping = false;
-  int32_t ProjectClippingDistance = 0;
-  bool ProjectDebugAllowed = false;
-  bool PlayerMoveEnabled = false;
-  bool MainActorControlEnabled = false;
-  int32_t AutoMoveState = 0;       // 0 none, 1 walk, 2 run, 3 walk back, 4 turn left, 5 turn right
-  int32_t WaitKeyCode = 0;         // the key a script waits for ...
-  bool WaitKeyReleased = false;    // ... and the latch its release sets
-  bool ShowFPSEnabled = false, DebugMode = false, DebugStepRequested = false, ScriptAnimationOverride = false;
-  // The current map: its own scripts, its light count and its first light (written by the map loader).
-  TMapScripts MapScripts;
-  int32_t MapLightCount = 0;
-  TGLLightSource* MapShaderLight = nullptr;
-  bool GameStarted = false;        // the game start finished: frames run
-  bool GameClosing = false;        // set by FormClose
-  bool CustomCursor = false;       // Data\Cursos.cur was loaded as cursor 1
-  int VideoNotifyCount = 0;
-  std::vector<std::string> PendingDestroyNames;
-  std::string CollidedName1, CollidedName2;  // the two objects of the last reported contact
-  int32_t LastMouseX = 0, LastMouseY = 0;    // the previous mouse position in a viewer
-  TObjectWatch FocusedGuiObject;             // picked by the last click; keys go to it when it is an edit
-  TGLBaseSceneObject* ScenePostEffect = nullptr;
-  TGLForm* GameDialogForm = nullptr;
-  TGLHUDText* GameDialogText = nullptr;
-  TGLHUDSprite* GameDialogFace = nullptr;
-};
 
 // How the program ends: 0 when the window was closed, 1 when the game could not start or an
 // error ended it.
 enum class TGameExit { Closed = 0, Failed = 1 };
 
-class TMainForm : public TComponent {
+class TMainForm : public TComponent, public TGameParts, public IGameView {
   KV_CLASS(TMainForm)
 public:
   // Creates the window, its components and the fixed scene tree, then runs FormCreate.
@@ -114,78 +65,18 @@ public:
   void Show();
   // Closes the window, which ends the program (FormClose first); asked for while a script runs,
   // it happens once the run has ended.
-  void Close();
+  void Close() override;
   // Closes after a failure: the program then ends with TGameExit::Failed.
-  void FailAndClose();
+  void FailAndClose() override;
+  void SetCaption(const std::string& text) override;
   TGameExit ExitStatus() const { return exit_; }
   Fl_Window& Window() { return *window_; }
+  // The running game this window shows.
+  TGameSession& Session() { return session_; }
   TGameState& State() { return state_; }
   const TGameState& State() const { return state_; }
-  // The running object movers, advanced every frame.
-  TGameMovers& Movers() { return movers_; }
-  // What the game objects' per-frame handlers need of the game.
-  TGameObjectContext ObjectContext() const;
-  // The passes that follow the map loader on the current map: its child lists, its effect lists,
-  // then its environment.
-  void ApplyMapPasses();
-  // The material table into MaterialLibrary, with shaders while the map has lights.
-  void LoadMaterials();
-  // Links the objects of a map file ("Mapas\Start.zrm") below Scene to their library materials.
-  void ApplyMapMaterials(std::string_view mapFile);
-  std::string GetMaterialNameByCode(int32_t code);
-  // The Codigo of the fire (lightning) effect row of that name; -1 when none, or after the
-  // missing-file box.
-  int32_t FireEffectCodeByName(const std::string& name);
-  int32_t RayEffectCodeByName(const std::string& name);
-  // The shader objects of the run.
-  TGameShaders& GameShaders() { return *gameShaders_; }
-  // The game object classes the material assignment links, in the order it tests them.
-  TMaterialLinkTable MaterialLinkClasses;
-  // What the game asks of the script event host.
-  TGameScriptCalls& ScriptCalls() { return scriptCalls_; }
-  // The game's data tables.
-  TDataModule1& DataModule() { return dataModule_; }
-  // The map loader over this window's scene, tables and game state.
-  TMapLoader MapLoader();
-  // The parts of the window a map is built into.
-  TMapWorld MapWorld();
-  // The map switch (the script function LoadMap and its timer).
-  TMapSwitch& MapSwitch() { return *mapSwitch_; }
   // Hooks of automated runs (ticks, dumps, screenshots); nullptr for none.
   void SetTestRun(TTestRun* run) { testRun_ = run; }
-
-  // ---- Components ----
-  TGLSceneViewer* GameViewer = nullptr;
-  TGLFullScreenViewer* GLFullScreenViewer1 = nullptr;
-  TGLSceneGraph* GameScene = nullptr;
-  TGLCadencer* GLCadencer1 = nullptr;
-  TGLNavigator* GLNavigator1 = nullptr;
-  TGLUserInterface* GLUserInterface1 = nullptr;
-  TGLDCEManager *GLDCEManager1 = nullptr, *GLDCEManager2 = nullptr, *GLDCEManager3 = nullptr;
-  TGLMaterialLibrary *GLMaterialLibrary1 = nullptr, *MaterialLibrary = nullptr, *MatLib = nullptr;
-  TGLBitmapHDS* GLBitmapHDS1 = nullptr;
-  TGLSoundLibrary* SoundLibrary = nullptr;
-  TGLSMFMOD* GLSMFMOD1 = nullptr;  // active from the window's creation on; listens at Player
-  TGLGuiLayout* GLGuiLayout1 = nullptr;
-  TGLWindowsBitmapFont *GLWindowsBitmapFont1 = nullptr, *GLWindowsBitmapFont2 = nullptr,
-                       *GLWindowsBitmapFont3 = nullptr;
-  TPanel* VideoPanel = nullptr;          // hidden; PlayVideo shows it centred on the view
-  TMediaPlayer* MediaPlayer1 = nullptr;  // display VideoPanel
-  TFormEventos* FormEventos = nullptr;  // the script host window, made by the game start
-  TFormDebug* FormDebug = nullptr;  // the script debug window, shown by F12 in projects that allow debugging
-  // Runs the game's compiled scripts in place of the event host when set (tests record runs).
-  TRunGameScript ScriptRunner;
-
-  // ---- The fixed scene tree ----
-  TGLShadowVolume* ShadowVolume = nullptr;
-  // The scripts' look-ups of objects by name below ShadowVolume.
-  TSceneNameLookup ObjectNames;
-  TGLDummyCube* Player = nullptr;
-  TGLActor *Legs = nullptr, *Torso = nullptr, *Head = nullptr, *Weapon = nullptr, *MainActor = nullptr;
-  TGLCube* PActor = nullptr;
-  TGLCamera* MainCamera = nullptr;
-  TGLDummyCube* Scene = nullptr;
-  TGLHUDText *FPSText = nullptr, *GLHUDText1 = nullptr;
 
   // ---- Handlers ----
   void FormCreate();
@@ -197,15 +88,11 @@ public:
   // Every second: "%.1f FPS" of the game viewer into FPSText while ShowFPSEnabled.
   void TimerFPSTimer();
   // The script functions ShowFPS and HideFPS: the flag first, then FPSText's visibility.
-  void ShowFPS();
-  void HideFPS();
+  void ShowFPS() override;
+  void HideFPS() override;
   // Attaches Torso to the legs' "tag_torso", Head and Weapon to the torso's "tag_head" and
   // "tag_weapon", each blended between the current and following frame.
   void UpdateMD3Tags();
-  // Runs a compiled game script through the script event host (ScriptRunner when set) when its
-  // source text is not empty and it has a program.
-  void RunGameScript(const std::string& source, std::shared_ptr<TProgram> program) const;
-  void RunGameScript(const std::shared_ptr<TProgram>& program) const;
   // The scripts of a game object; nullptr for other scene objects.
   static TObjectScripts* ScriptsOf(TGLBaseSceneObject& object);
   // ---- Player movement (player_movement.cpp) ----
@@ -222,7 +109,7 @@ public:
   // Legs, Torso and Head, Player's scale and angles, Legs' position, the ten animations, the
   // forces, the collider (friction 0.5); then the camera. A missing or damaged set file raises
   // the reader's error naming it (no camera then).
-  void LoadMainCharacter();
+  void LoadMainCharacter() override;
   // The player's MD3 set from MainCharFolder: models, new tag lists, skins, animations.
   void LoadMD3CharacterSet();
   // The MD3 player's folder in the game folder.
@@ -263,9 +150,9 @@ public:
   // text "LoadText" at `textPosition` (viewer pixels) in the second font with `textColor` (a
   // platform colour); then GameViewer paints at once.
   void CreateLoadingScreen(const std::string& materialName, const std::string& text, TAffineVector3f textPosition,
-                           uint32_t textColor);
+                           uint32_t textColor) override;
   // Frees "LoadImg" and its text when it exists below Scene.
-  void FreeLoadingScreen();
+  void FreeLoadingScreen() override;
   // The game start (see game_start.cpp).
   void InitGameTimer();
   void LoadGuiSkin();
@@ -292,7 +179,6 @@ private:
   void CreateFonts();
   void CreateSceneTree();
   void StartSound();
-  void CreateScriptCalls();
   // Steps 6-22 of the game start: the project table's settings and the start map.
   bool ReadProjectAndLoadStartMap();
   void ApplyProjectRow(TClientDataSet& project);
@@ -305,13 +191,13 @@ private:
   void FailStart(const std::string& text);
 
   TDataModule1& dataModule_;
-  TGameState state_;
+  TGameSession session_;
+  // The parts of the session the handlers use most.
+  TGameState& state_ = session_.State();
+  TGameMovers& movers_ = session_.Movers();
+  TGameScripts& scripts_ = session_.Scripts();
   std::unique_ptr<Fl_Window> window_;
   TTestRun* testRun_ = nullptr;
-  TGameMovers movers_;
-  std::unique_ptr<TGameShaders> gameShaders_;
-  TGameScriptCalls scriptCalls_;  // through FormEventos
-  std::unique_ptr<TMapSwitch> mapSwitch_;
   TGameExit exit_ = TGameExit::Closed;
   bool initGameArmed_ = false;
   TPlayerMoveValues moveValues_;
@@ -319,9 +205,5 @@ private:
   // The GUI button whose click event the last full-screen press fired (its release runs no more).
   TObjectWatch fullScreenPressClicked_;
 };
-
-// Shows an exception that escaped to the message loop as the application's default box (the
-// application title as caption, the error icon, its message) and writes the message to stderr.
-void ShowException(const std::exception& error);
 
 }  // namespace kv

@@ -2,9 +2,9 @@
 // button), skinned by the main window's GUI layout and written in its first font.
 #include "game/data_module.h"
 #include "game/game_gui_classes.h"
+#include "game/game_scripts.h"
 #include "game/map_loader.h"
 #include "game/map_row.h"
-#include "game/script_calls.h"
 #include "gui/gui_layout.h"
 
 namespace kv {
@@ -23,9 +23,9 @@ const TGameKind* GuiKindOf(const std::string& tipo) {
 }
 
 // The click event of a GUI button: its click script, when it has one.
-void GUIButtonClickHandler(TGameGUIButton& button, const TGameScriptCalls& scripts) {
+void GUIButtonClickHandler(TGameGUIButton& button, TGameScripts& scripts) {
   TGameObjectBlock& block = button.Game();
-  if (!block.OnClickSource.empty() && block.OnClickProgram) scripts.ExecuteProgram(block.OnClickProgram);
+  scripts.Run(block.OnClickSource, block.OnClickProgram);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void TMapLoader::BuildGuiRow(TLoad& load, const TMapRow& row) {
       // The click script's compile messages are not shown here.
       block.OnClickSource = row.ScriptOnInteract;
       if (!row.ScriptOnInteract.empty()) block.OnClickProgram = world_.Scripts->Compile(row.ScriptOnInteract);
-      TGameScriptCalls* scripts = world_.Scripts;
+      TGameScripts* scripts = world_.Scripts;
       button->OnButtonClick = [button, scripts](TObject*) { GUIButtonClickHandler(*button, *scripts); };
       break;
     }

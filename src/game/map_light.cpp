@@ -3,7 +3,7 @@
 #include "core/material/material.h"
 #include "game/data_module.h"
 #include "game/game_classes.h"
-#include "game/main_form.h"
+#include "game/game_state.h"
 #include "game/map_loader.h"
 #include "game/map_row.h"
 #include "world/shadow_volume.h"

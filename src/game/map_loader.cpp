@@ -1,6 +1,5 @@
 // The map loader: the map index row, the kind dispatch, the steps every object row shares, the
 // collider rules, and the unloader.
-#include "game/main_form.h"
 #include "game/map_loader.h"
 
 #include <algorithm>
@@ -12,7 +11,8 @@
 #include "game/game_classes.h"
 #include "game/map_name_index.h"
 #include "game/map_row.h"
-#include "game/script_calls.h"
+#include "game/game_scripts.h"
+#include "game/game_state.h"
 #include "platform/text_utils.h"
 #include "world/shadow_volume.h"
 
@@ -133,11 +133,8 @@ struct TMapLoader::TLoad {
     for (const TComponent* owner : {world.Owner, world.Scene->Owner()})
       for (int i = 0; owner && i < owner->ComponentCount(); ++i) AddTakenName(owner->Components(i)->Name());
     AddTakenNamesBelow(world.ShadowVolume, world.Scene);
-    Context = std::make_shared<TGameObjectContext>();
-    Context->Player = world.Player;
-    Context->ClippingDistance = settings.ProjectClippingDistance;
-    TGameScriptCalls* scripts = world.Scripts;
-    Context->RunScript = [scripts](const std::shared_ptr<TProgram>& program) { scripts->ExecuteProgram(program); };
+    Context = std::make_shared<const TGameObjectContext>(
+        TGameObjectContext{world.Player, settings.ProjectClippingDistance, world.Scripts});
   }
   void AddTakenName(const std::string& name) {
     if (!name.empty()) OwnerNames.insert(TSceneNameIndex::Folded(name));
@@ -154,7 +151,7 @@ struct TMapLoader::TLoad {
   std::string MapFile;
   TSceneNameIndex SceneNames;
   std::unordered_set<std::string> OwnerNames;
-  std::shared_ptr<TGameObjectContext> Context;
+  std::shared_ptr<const TGameObjectContext> Context;
 };
 
 void TMapLoader::LoadMapScene(const std::string& mapFile) {
@@ -167,7 +164,6 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
   TLoad load(world_, settings_);
   load.MapFile = mapFile;
   if (!LoadSkyBox(load, mapFile)) return;
-  SetCurrentGameObjectContext(load.Context);
   bool ended = false;
   const bool mapRead = ReadTable(data.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
     const TMapColumns columns(map);
@@ -180,7 +176,7 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
   });
   if (!mapRead || ended) return;
   TMapScript& onCreate = settings_.MapScripts.OnCreate;
-  if (!onCreate.Text.empty() && onCreate.Program) world_.Scripts->ExecuteProgram(onCreate.Program);
+  world_.Scripts->Run(onCreate.Text, onCreate.Program);
 }
 
 void TMapLoader::ReadMapIndex(TClientDataSet& index) {
@@ -287,7 +283,7 @@ void TMapLoader::ApplyCommonSteps(TGLBaseSceneObject& object, const TMapRow& row
 }
 
 void TMapLoader::ApplyScripts(TGameObjectBlock& block, const TMapRow& row) {
-  TGameScriptCalls& scripts = *world_.Scripts;
+  TGameScripts& scripts = *world_.Scripts;
   const std::pair<const std::string*, std::shared_ptr<TProgram>*> programs[] = {
       {&row.ScriptOnClick, &block.OnClickProgram},
       {&row.ScriptOnCoillision, &block.OnCollisionProgram},
@@ -303,6 +299,8 @@ void TMapLoader::ApplyScripts(TGameObjectBlock& block, const TMapRow& row) {
   block.OnInteractSource = row.ScriptOnInteract;
   block.OnLoopSource = row.ScriptOnLoop;
 }
+
+std::shared_ptr<const TGameObjectContext> TMapLoader::ContextOf(const TLoad& load) { return load.Context; }
 
 void TMapLoader::SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load,
                                     bool clippingCounts) {
@@ -346,7 +344,7 @@ void TMapLoader::UnloadMap(const std::string& mapFile) {
     TMapScript& script = settings_.MapScripts.OnDestroy;
     script.Program = world_.Scripts->Compile(onDestroy);
     script.Text = onDestroy;
-    if (script.Program) world_.Scripts->ExecuteProgram(script.Program);
+    world_.Scripts->Run(script.Text, script.Program);
   }
   ReadTable(data.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
     TSceneNameIndex names(world_.ShadowVolume);

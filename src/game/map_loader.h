@@ -2,6 +2,7 @@
 // objects below the main window's Scene node, and the map unloader that frees them again.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,8 +27,9 @@ class TGLProxyObject;
 class TGLShadowVolume;
 class TSceneNameIndex;
 struct TGameObjectBlock;
+struct TGameObjectContext;
 enum class TGameKind : uint8_t;
-struct TGameScriptCalls;
+class TGameScripts;
 struct TGameState;
 struct TMapRow;
 
@@ -49,7 +51,7 @@ struct TMapWorld {
   // unload never frees them, nor an object that holds one of them.
   std::vector<TGLBaseSceneObject*> FixedObjects;
   TDataModule1* Data = nullptr;
-  TGameScriptCalls* Scripts = nullptr;
+  TGameScripts* Scripts = nullptr;  // compiles the rows' scripts and runs the map's
 };
 
 class TMapLoader {
@@ -123,6 +125,8 @@ private:
   bool BuildTree(TLoad& load, const TMapRow& row, TBuildAs as);
   void BuildTreePointer(TLoad& load, const TMapRow& row);
   void ApplyScripts(TGameObjectBlock& block, const TMapRow& row);
+  // What the per-frame handlers of the load's objects share.
+  static std::shared_ptr<const TGameObjectContext> ContextOf(const TLoad& load);
   // The class's progress handler when the object has an every-frame script or, when
   // `clippingCounts`, the project clips by distance.
   void SetProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TLoad& load, bool clippingCounts = true);

@@ -7,7 +7,6 @@
 #include "game/animation_mode_text.h"
 #include "game/data_module.h"
 #include "game/game_classes.h"
-#include "game/main_form.h"
 #include "game/map_loader.h"
 #include "game/map_row.h"
 #include "game/md3_object.h"
@@ -71,7 +70,7 @@ void TMapLoader::BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClie
   ApplyScripts(block, row);
   world_.ShadowVolume->Occluders().RegisterCaster(&object, 0, scmRecursivelyVisible);
   block.EnableClipping = row.EnableClipping;
-  object.InstallLoopHandler();  // always: the parts follow their tags every frame
+  object.InstallLoopHandler(ContextOf(load));  // always: the parts follow their tags every frame
   if (const std::optional<TActorAnimationMode> mode = AnimationModeFromText(text("AnimationMode")))
     for (TGLActor* part : {object.TorsoActor, object.LegsActor, object.HeadActor, object.WeaponActor})
       part->SetAnimationMode(*mode);

@@ -5,12 +5,15 @@
 #include "core/view/cadencer.h"
 #include "game/data_module.h"
 #include "game/game_mover.h"
-#include "game/main_form.h"
+#include "game/game_parts.h"
+#include "game/game_scripts.h"
+#include "game/game_state.h"
+#include "game/game_view.h"
 #include "game/map_loader.h"
-#include "game/script_calls.h"
 #include "platform/content_path.h"
 #include "platform/scope_exit.h"
 #include "platform/timer.h"
+#include "world/dummy_cube.h"
 
 namespace kv {
 
@@ -28,10 +31,10 @@ TGLDCEDynamic* DynamicColliderOf(TGLBaseSceneObject* object) {
 
 }  // namespace
 
-bool TMapSwitch::Pending() const { return parts_.Timer()->Enabled(); }
+bool TMapSwitch::Pending() const { return parts_.Timer->Enabled(); }
 
 void TMapSwitch::Arm(int32_t milliseconds) {
-  TTimer* timer = parts_.Timer();
+  TTimer* timer = parts_.Timer;
   timer->SetInterval(milliseconds);
   timer->SetEnabled(true);
 }
@@ -42,7 +45,7 @@ void TMapSwitch::LoadMap(const std::string& mapName, float x, float y, float z, 
     parts_.Scripts->ShowScriptError("File \"" + mapName + "\" not found.");
     return;
   }
-  if (TGLDCEDynamic* body = DynamicColliderOf(parts_.Player)) body->ClearRelativePush();
+  if (TGLDCEDynamic* body = DynamicColliderOf(parts_.Parts->Player)) body->ClearRelativePush();
   PendingPlayerStart = {x, y, z, 1};
   PendingMapName = mapName;
   Arm(waitTimer >= 5 ? waitTimer : 5);
@@ -50,11 +53,11 @@ void TMapSwitch::LoadMap(const std::string& mapName, float x, float y, float z, 
 
 void TMapSwitch::LoadMapTimerTimer() {
   // Nothing is freed under a running script: try again once it has ended.
-  if (parts_.Scripts->RunDepth && parts_.Scripts->RunDepth() > 0) return Arm(kRetryMilliseconds);
-  parts_.Timer()->SetEnabled(false);
-  parts_.Cadencer->SetEnabled(false);
+  if (parts_.Scripts->RunDepth() > 0) return Arm(kRetryMilliseconds);
+  parts_.Timer->SetEnabled(false);
+  parts_.Parts->GLCadencer1->SetEnabled(false);
   // The clock runs again whatever the loaders did: a failed map must not freeze the game.
-  TScopeExit restart([&] { parts_.Cadencer->SetEnabled(true); });
+  TScopeExit restart([&] { parts_.Parts->GLCadencer1->SetEnabled(true); });
   try {
     Switch();
   } catch (const std::exception& error) {
@@ -65,17 +68,17 @@ void TMapSwitch::LoadMapTimerTimer() {
 void TMapSwitch::Switch() {
   TGameState& state = *parts_.State;
   parts_.Movers->StopAll();
-  parts_.Loader().UnloadMap(state.CurrentMapFile);
+  parts_.Maps->MapLoader().UnloadMap(state.CurrentMapFile);
   state.CurrentMapFile = *MapFilePath(PendingMapName);
   state.CurrentMapPath = GameFilePath(state.CurrentMapFile);
   // A map that fails to load ends its load (its box is shown); the switch still places the player.
   try {
-    parts_.Loader().LoadMapScene(state.CurrentMapFile);
-    if (parts_.Passes) parts_.Passes(state.CurrentMapPath);
+    parts_.Maps->MapLoader().LoadMapScene(state.CurrentMapFile);
+    parts_.Maps->AfterMapLoad();
   } catch (const std::exception& error) {
     ShowException(error);
   }
-  parts_.Player->SetPosition(PendingPlayerStart);
+  parts_.Parts->Player->SetPosition(PendingPlayerStart);
 }
 
 }  // namespace kv

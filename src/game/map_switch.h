@@ -4,38 +4,41 @@
 // script runs (a box it shows pumps the loop) the timer waits for the run to end.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/math/vector_types.h"
 
 namespace kv {
 
-class TGLBaseSceneObject;
-class TGLCadencer;
 class TGameMovers;
+class TGameScripts;
 class TTimer;
 class TMapLoader;
-struct TGameScriptCalls;
+struct TGameParts;
 struct TGameState;
+
+// What a switch builds with: a loader over the world as it is now, and the passes that follow it.
+class IMapBuilder {
+public:
+  virtual ~IMapBuilder() = default;
+  virtual TMapLoader MapLoader() = 0;
+  // The passes after the map loader on the current map: lists, environment, materials.
+  virtual void AfterMapLoad() = 0;
+};
 
 // What a switch works on.
 struct TMapSwitchParts {
-  std::function<TMapLoader()> Loader;
-  // The script host's LoadMapTimer, whose OnTimer calls LoadMapTimerTimer.
-  std::function<TTimer*()> Timer;
-  // The passes after the map loader: lists, environment, materials (given the map's path).
-  std::function<void(const std::string& mapPath)> Passes;
-  TGLCadencer* Cadencer = nullptr;
-  TGLBaseSceneObject* Player = nullptr;
+  IMapBuilder* Maps = nullptr;
+  TTimer* Timer = nullptr;  // its OnTimer calls LoadMapTimerTimer
+  const TGameParts* Parts = nullptr;  // the cadencer stopped during a switch, the player placed after it
   TGameMovers* Movers = nullptr;
   TGameState* State = nullptr;
-  TGameScriptCalls* Scripts = nullptr;
+  TGameScripts* Scripts = nullptr;
 };
 
 class TMapSwitch {
 public:
-  explicit TMapSwitch(TMapSwitchParts parts) : parts_(std::move(parts)) {}
+  explicit TMapSwitch(const TMapSwitchParts& parts) : parts_(parts) {}
 
   // The script function: a map inside "Mapas\" that exists is requested, with the player's start,
   // after `waitTimer` ms (at least 5); a later call replaces the request. Another name shows the

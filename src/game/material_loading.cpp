@@ -6,6 +6,7 @@
 #include "core/image/jpeg_image.h"
 #include "core/image/tga_image.h"
 #include "core/material/material_library.h"
+#include "core/persist/byte_view_stream.h"
 #include "game/color_text.h"
 #include "game/data_module.h"
 #include "game/material_columns.h"
@@ -55,10 +56,11 @@ void LoadPicture(TGLTexture& texture, const TMaterialRow& row) {
     texture.MarkImageChanged();
     return;
   }
-  TMemoryStream stream{std::string(bytes)};
+  // Read where the table holds the bytes, and handed down whole: the texture keeps this graphic.
+  TByteViewStream stream(bytes);
   std::unique_ptr<TGraphic> graphic = NewPictureGraphic(*type);
   graphic->LoadFromStream(stream);
-  texture.AssignObject(graphic.get());
+  texture.TakeGraphic(std::move(graphic));
 }
 
 void LoadTexture(TGLTexture& texture, const TMaterialRow& row, const std::string& where) {

@@ -5,6 +5,7 @@
 
 #include "core/scene/base_scene_object.h"
 #include "game/event_host.h"
+#include "game/game_session.h"
 #include "script/program.h"
 
 namespace kv {
@@ -23,7 +24,7 @@ TSetScriptResult SetObjectScript(TFormEventos& host, TGLBaseSceneObject& root, c
                                  const std::string& scriptType, const std::string& newScript) {
   TGLBaseSceneObject* object = root.FindChildNamed(objectName);
   if (!object) {
-    TFormEventos::ShowScriptError("Object \"" + objectName + "\" not found.");
+    host.Session().Scripts().ShowScriptError("Object \"" + objectName + "\" not found.");
     return TSetScriptResult::NotFound;
   }
   auto* scripted = dynamic_cast<IScriptedGameObject*>(object);
@@ -41,9 +42,9 @@ TSetScriptResult SetObjectScript(TFormEventos& host, TGLBaseSceneObject& root, c
     return TSetScriptResult::Ignored;
   }
   // A run in progress holds the program it runs: replacing it here frees it after that run.
-  *program = host.ScriptForUse.Compile(newScript);
+  *program = host.Session().Scripts().Compile(newScript);
   *source = newScript;
-  if (program == &scripts.OnLoopProgram) scripted->InstallLoopHandler();
+  if (program == &scripts.OnLoopProgram) scripted->InstallLoopHandler(host.Session().ObjectContext());
   return TSetScriptResult::Replaced;
 }
 

@@ -11,6 +11,7 @@ namespace kv {
 class TFormEventos;
 class TGLBaseSceneObject;
 class TProgram;
+struct TGameObjectContext;
 
 // The script part of a game object's common block. A program runs only while its source text is
 // not empty. Programs are shared: a run holds its program, so a script that replaces the program
@@ -30,8 +31,9 @@ public:
   virtual ~IScriptedGameObject() = default;
   virtual TGameObjectKind GameObjectKind() const = 0;
   virtual TObjectScripts& Scripts() = 0;
-  // Makes the class's per-frame handler the object's OnProgress, so OnLoop runs every frame.
-  virtual void InstallLoopHandler() = 0;
+  // Makes the class's per-frame handler the object's OnProgress, so OnLoop runs every frame with
+  // what `context` gives.
+  virtual void InstallLoopHandler(std::shared_ptr<const TGameObjectContext> context) = 0;
 };
 
 // The kinds whose scripts SetObjectScript replaces (primitives and their pointer kinds, the area
@@ -50,7 +52,7 @@ std::string SingleQuoted(std::string text);
 // "Object \"<name>\" not found." in the host's script error box. For an object of a replaceable
 // kind and a `scriptType` of exactly "OnCollision", "OnInteract" or "OnLoop", compiles
 // `newScript` (already single-quoted) on the host's engine and stores program and text; "OnLoop"
-// also installs the per-frame handler. Compile errors are stored with the program and shown when
+// also installs the per-frame handler over the host's session. Compile errors are stored with the program and shown when
 // it runs.
 TSetScriptResult SetObjectScript(TFormEventos& host, TGLBaseSceneObject& root, const std::string& objectName,
                                  const std::string& scriptType, const std::string& newScript);

@@ -8,10 +8,17 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "collision/user_interface.h"
 #include "core/gl/gl_binding.h"
-#include "core/view/keyboard.h"
 #include "core/image/platform_helpers.h"
-#include "game/main_form.h"
+#include "core/scene/scene_graph.h"
+#include "core/scene/scene_object_kinds.h"
+#include "core/view/cadencer.h"
+#include "core/view/full_screen_viewer.h"
+#include "core/view/keyboard.h"
+#include "core/view/scene_viewer.h"
+#include "game/game_session.h"
+#include "gui/windows_bitmap_font.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -20,7 +27,8 @@ TTestRun::~TTestRun() {
   if (!hooks_.HeldKeys.empty()) SetExtraHeldKeys({});
 }
 
-void TTestRun::Attach(TMainForm& form) {
+void TTestRun::Attach(TGameSession& game) {
+  TGameParts& form = game.Parts();
   if (!hooks_.HeldKeys.empty())
     SetExtraHeldKeys([this](int virtualKey) { return hooks_.KeyHeldAtTick(virtualKey, ticks_ + 1); });
   if (hooks_.FixedDeltaTime <= 0) return;
@@ -39,16 +47,17 @@ void TTestRun::AdvanceClock(TGLCadencer& cadencer, double scaledTimeNow) {
   cadencer.SetCurrentTime(outsideClock_);
 }
 
-void TTestRun::AfterTick(TMainForm& form, double deltaTime, double newTime) {
+void TTestRun::AfterTick(TGameSession& game, double deltaTime, double newTime) {
+  TGameParts& form = game.Parts();
   ++ticks_;
   time_ += deltaTime;
   if (hooks_.FixedDeltaTime > 0) AdvanceClock(*form.GLCadencer1, newTime);
-  if (!hooks_.ShotFile.empty() && ticks_ == hooks_.ShotTick) WriteShot(form);
-  if (hooks_.Frames > 0 && ticks_ >= hooks_.Frames) form.Close();
+  if (!hooks_.ShotFile.empty() && ticks_ == hooks_.ShotTick) WriteShot(game);
+  if (hooks_.Frames > 0 && ticks_ >= hooks_.Frames) game.View().Close();
 }
 
-void TTestRun::WriteShot(TMainForm& form) const {
-  TGLSceneBuffer& buffer = form.GameViewer->Buffer();
+void TTestRun::WriteShot(TGameSession& game) const {
+  TGLSceneBuffer& buffer = game.Parts().GameViewer->Buffer();
   const int width = buffer.Width(), height = buffer.Height();
   std::vector<uint8_t> pixels;
   // Read inside a pass, before the buffers swap.
@@ -100,8 +109,9 @@ void DumpObject(std::string& out, TGLBaseSceneObject& object, int depth) {
 
 }  // namespace
 
-std::string TTestRun::DumpText(const TMainForm& form) const {
-  const TGameState& s = form.State();
+std::string TTestRun::DumpText(const TGameSession& session) const {
+  const TGameState& s = session.State();
+  const TGameParts& form = session.Parts();
   std::string out = Format("ticks\t%lld\ntime\t%.6g\n", ticks_, time_);
   auto game = [&](const char* key, const std::string& value) { out += Format("game\t%s\t%s\n", key, value.c_str()); };
   game("ExecutableName", s.ExecutableName);
@@ -125,10 +135,10 @@ std::string TTestRun::DumpText(const TMainForm& form) const {
   return out;
 }
 
-void TTestRun::WriteDump(const TMainForm& form) const {
+void TTestRun::WriteDump(const TGameSession& game) const {
   if (hooks_.DumpFile.empty()) return;
   std::ofstream file(hooks_.DumpFile, std::ios::binary | std::ios::trunc);
-  file << DumpText(form);
+  file << DumpText(game);
   if (!file.flush()) std::fprintf(stderr, "KV_DUMP: cannot write \"%s\"\n", hooks_.DumpFile.c_str());
 }
 

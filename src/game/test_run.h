@@ -8,7 +8,7 @@
 namespace kv {
 
 class TGLCadencer;
-class TMainForm;
+class TGameSession;
 
 class TTestRun {
 public:
@@ -18,23 +18,23 @@ public:
   // Stops holding the KV_KEYS keys.
   ~TTestRun();
 
-  // Sets up the form's cadencer for fixed ticks (KV_DT): the ticks then advance an outside clock
+  // Sets up the game's cadencer for fixed ticks (KV_DT): the ticks then advance an outside clock
   // by exactly one step each, whatever the real time. Holds the KV_KEYS keys for the key polling
   // during their ticks (the tick under way counts: the polling between ticks N and N+1 sees N+1).
-  void Attach(TMainForm& form);
+  void Attach(TGameSession& game);
   // Called right after the game start enabled the cadencer.
   void CadencerStarted(TGLCadencer& cadencer);
   // Called at the end of every tick: counts it, takes the screenshot, ends the run.
-  void AfterTick(TMainForm& form, double deltaTime, double newTime);
+  void AfterTick(TGameSession& game, double deltaTime, double newTime);
   // Writes the dump file (KV_DUMP) when one is asked for.
-  void WriteDump(const TMainForm& form) const;
+  void WriteDump(const TGameSession& game) const;
   // The dump's text: the ticks, the time, the game state and one line per scene object.
-  std::string DumpText(const TMainForm& form) const;
+  std::string DumpText(const TGameSession& game) const;
 
   long long Ticks() const { return ticks_; }
 
 private:
-  void WriteShot(TMainForm& form) const;
+  void WriteShot(TGameSession& game) const;
   // Moves the outside clock so that the next tick's step is one fixed step.
   void AdvanceClock(TGLCadencer& cadencer, double scaledTimeNow);
 

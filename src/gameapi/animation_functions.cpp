@@ -12,7 +12,7 @@ namespace {
 
 // The actor ObjectName names; the exact name 'MainActor' is the player's actor without a lookup.
 TGLActor* ActorOrMainActorParam(TProgramInfo& info) {
-  if (StringParam(info, "ObjectName") == "MainActor") return GameMainForm(info).MainActor;
+  if (StringParam(info, "ObjectName") == "MainActor") return GameSession(info).Parts().MainActor;
   return FindObjectParamOf<TGLActor>(info, "ObjectName");
 }
 

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/view/scene_viewer.h"
 #include "game/data_module.h"
 #include "game/game_audio.h"
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_access.h"
 #include "platform/content_path.h"
+#include "platform/media_player.h"
+#include "platform/panel.h"
 #include "platform/windows_path.h"
 #include "sound/sound_emitter.h"
 #include "sound/sound_library.h"
@@ -23,8 +26,8 @@ constexpr const char* kAudioTable = "Data\\Audio.zrd";
 void ShowAudioNotFound(const std::string& name) { TFormEventos::ShowScriptError("Audio \"" + name + "\" not found."); }
 
 // Runs `read` on the audio table filtered on `name`; after the missing-file box when the table is missing.
-void ReadAudioRow(TMainForm& form, const std::string& name, const std::function<void(TClientDataSet&)>& read) {
-  ReadTable(form.DataModule().CDSAudio, kAudioTable, TextFilter("Nome", name), read);
+void ReadAudioRow(TGameSession& game, const std::string& name, const std::function<void(TClientDataSet&)>& read) {
+  ReadTable(game.Data().CDSAudio, kAudioTable, TextFilter("Nome", name), read);
 }
 
 // The sound emitter of the object `param` names, added when it has none; nullptr after the
@@ -53,21 +56,21 @@ std::string VideoFilePath(const std::string& name) {
 }
 
 // Opens the video, sizes the panel to it, centres the panel on the view, shows it and plays.
-void PlayVideo(TMainForm& form, const std::string& name) {
-  TMediaPlayer& player = *form.MediaPlayer1;
-  TPanel& panel = *form.VideoPanel;
+void PlayVideo(TGameSession& game, const std::string& name) {
+  TMediaPlayer& player = *game.Parts().MediaPlayer1;
+  TPanel& panel = *game.Parts().VideoPanel;
   player.SetFileName(VideoFilePath(name));
   player.Open();
   const TRect video = player.DisplayRect();
   panel.SetWidth(video.Width());
   panel.SetHeight(video.Height());
   // Single precision, rounded half to even.
-  const float left = float(form.GameViewer->w()) / 2 - float(panel.Width()) / 2;
-  const float top = float(form.GameViewer->h()) / 2 - float(panel.Height()) / 2;
+  const float left = float(game.Parts().GameViewer->w()) / 2 - float(panel.Width()) / 2;
+  const float top = float(game.Parts().GameViewer->h()) / 2 - float(panel.Height()) / 2;
   panel.SetLeft(int(std::nearbyint(left)));
   panel.SetTop(int(std::nearbyint(top)));
   panel.SetVisible(true);
-  form.State().VideoNotifyCount = 0;
+  game.State().VideoNotifyCount = 0;
   player.Play();
 }
 
@@ -75,25 +78,25 @@ void PlayVideo(TMainForm& form, const std::string& name) {
 
 void AddAudioHandlers(TBasicClassesHandlers& h) {
   h.emplace_back("LoadAudio", [](TProgramInfo& info) {
-    TMainForm& form = GameMainForm(info);
+    TGameSession& game = GameSession(info);
     const std::string name = StringParam(info, "AudioName");
-    ReadAudioRow(form, name, [&](TClientDataSet& row) {
+    ReadAudioRow(game, name, [&](TClientDataSet& row) {
       if (row.IsEmpty()) return ShowAudioNotFound(name);
-      AddGameAudioSample(*form.SoundLibrary, name, row.FieldByName("FileName").AsString());
+      AddGameAudioSample(*game.Parts().SoundLibrary, name, row.FieldByName("FileName").AsString());
     });
   });
   h.emplace_back("DestroyAudio", [](TProgramInfo& info) {
-    TMainForm& form = GameMainForm(info);
-    delete form.SoundLibrary->Samples().FindSampleNamed(StringParam(info, "AudioName"));
+    TGameSession& game = GameSession(info);
+    delete game.Parts().SoundLibrary->Samples().FindSampleNamed(StringParam(info, "AudioName"));
   });
   h.emplace_back("PlayAudio", [](TProgramInfo& info) {
-    TMainForm& form = GameMainForm(info);
+    TGameSession& game = GameSession(info);
     const std::string name = StringParam(info, "AudioName");
-    if (!form.SoundLibrary->Samples().FindSampleNamed(name)) return ShowAudioNotFound(name);
-    ReadAudioRow(form, name, [&](TClientDataSet& row) {
+    if (!game.Parts().SoundLibrary->Samples().FindSampleNamed(name)) return ShowAudioNotFound(name);
+    ReadAudioRow(game, name, [&](TClientDataSet& row) {
       TGLBSoundEmitter* emitter = EmitterParam(info, "EmitterObjectName");
       if (!emitter) return;
-      SetEmitterFromAudioRow(*emitter, form.SoundLibrary, name, row);
+      SetEmitterFromAudioRow(*emitter, game.Parts().SoundLibrary, name, row);
       emitter->SetPlaying(true);
     });
   });
@@ -108,7 +111,7 @@ void AddAudioHandlers(TBasicClassesHandlers& h) {
   for (const char* name : {"SetAudioMaxDistance", "GetAudioMaxDistance", "SetAudioMinDistance", "GetAudioMinDistance",
                            "SetAudioNumLoops", "GetAudioNumLoops", "SetAudioVolume", "GetAudioVolume"})
     h.emplace_back(name, [](TProgramInfo&) {});
-  h.emplace_back("PlayVideo", [](TProgramInfo& info) { PlayVideo(GameMainForm(info), StringParam(info, "FileName")); });
+  h.emplace_back("PlayVideo", [](TProgramInfo& info) { PlayVideo(GameSession(info), StringParam(info, "FileName")); });
 }
 
 }  // namespace kv

@@ -26,17 +26,17 @@ bool IsBelow(const TGLBaseSceneObject* object, const TGLBaseSceneObject* ancesto
 // The parent of a created object: ShadowVolume for the exact default 'Scene', else the object
 // RefObjectName names (nullptr after the not-found box).
 TGLBaseSceneObject* CreationParent(TProgramInfo& info) {
-  if (StringParam(info, "RefObjectName") == "Scene") return GameMainForm(info).ShadowVolume;
+  if (StringParam(info, "RefObjectName") == "Scene") return GameSession(info).Parts().ShadowVolume;
   return FindObjectParam(info, "RefObjectName");
 }
 
 // Raises the component naming error for a name a new game object may not take: one that is not an
 // identifier, or one that a component of the main window or an object below ShadowVolume holds in
 // any letter case (the game's objects are all the window's components, named uniquely).
-void CheckNewObjectName(TMainForm& form, const std::string& name) {
+void CheckNewObjectName(TGameSession& game, const std::string& name) {
   if (name.empty()) return;
   if (!IsValidIdent(name)) throw EComponentError(Format("\"%s\" is not a valid component name.", name.c_str()));
-  if (form.FindComponent(name) || form.ObjectNames.Find(form.ShadowVolume, name))
+  if (game.Owner().FindComponent(name) || game.ObjectNames.Find(game.Parts().ShadowVolume, name))
     throw EComponentError(Format("A component named %s already exists", name.c_str()));
 }
 
@@ -46,9 +46,9 @@ void CheckNewObjectName(TMainForm& form, const std::string& name) {
 void CreateSolid(TProgramInfo& info, const TClassInfo* cls, TDCEShape shape) {
   TGLBaseSceneObject* parent = CreationParent(info);
   if (!parent) return;
-  TMainForm& form = GameMainForm(info);
+  TGameSession& game = GameSession(info);
   const std::string name = StringParam(info, "Name");
-  CheckNewObjectName(form, name);
+  CheckNewObjectName(game, name);
   TGLBaseSceneObject* object = parent->NewChildOfClass(cls);
   {
     TScopeExit dropUnnamed([object] { delete object; });
@@ -62,9 +62,9 @@ void CreateSolid(TProgramInfo& info, const TClassInfo* cls, TDCEShape shape) {
   object->Scale()->SetVectorXYZ(SingleParam(info, "ScaleX"), SingleParam(info, "ScaleY"), SingleParam(info, "ScaleZ"));
   // Its scripts stay empty (so none runs) and it gets no per-frame handler until SetObjectScript
   // gives it an OnLoop script.
-  if (IsBelow(object, form.Scene)) form.ShadowVolume->Occluders().RegisterCaster(object, 0, scmRecursivelyVisible);
+  if (IsBelow(object, game.Parts().Scene)) game.Parts().ShadowVolume->Occluders().RegisterCaster(object, 0, scmRecursivelyVisible);
   TGLDCEStatic* collider = FindOrAddDCEStatic(object->Behaviours());
-  collider->SetManager(form.GLDCEManager1);
+  collider->SetManager(game.Parts().GLDCEManager1);
   collider->SetBounceFactor(0);
   collider->SetFriction(kCreatedFriction);
   collider->SetShape(shape);
@@ -97,8 +97,8 @@ void AddCreationHandlers(TBasicClassesHandlers& h) {
   // nothing happens. A second call fails the collection's one-inertia assertion, which ends the
   // script run.
   h.emplace_back("CreateInertia", [](TProgramInfo& info) {
-    TMainForm& form = GameMainForm(info);
-    TGLBaseSceneObject* object = form.ObjectNames.Find(form.ShadowVolume, "Objeto4");
+    TGameSession& game = GameSession(info);
+    TGLBaseSceneObject* object = game.ObjectNames.Find(game.Parts().ShadowVolume, "Objeto4");
     if (!object) return;
     auto* inertia = static_cast<TGLBInertia*>(XCollectionItemClassOf<TGLBInertia>()->Create(&object->Behaviours()));
     inertia->SetDampingEnabled(true);

@@ -25,10 +25,10 @@ TFuncEvalEvent OnEffects(typename TPropertyHandlers<typename Effect::TEffectMana
     for (int i = 0; i < effects.Count(); ++i) {
       auto* effect = dynamic_cast<Effect*>(effects.ItemAt(i));
       if (!effect) continue;
-      TMainForm& form = GameMainForm(info);
+      TGameSession& game = GameSession(info);
       const std::string name = StringParam(info, "EffectName");
-      const int32_t code = std::is_same_v<Effect, TGameFireEfect> ? form.FireEffectCodeByName(name)
-                                                                  : form.RayEffectCodeByName(name);
+      const int32_t code = std::is_same_v<Effect, TGameFireEfect> ? game.FireEffectCodeByName(name)
+                                                                  : game.RayEffectCodeByName(name);
       if (code == effect->CodObjeto && effect->EffectManager) serve(*effect->EffectManager, info);
     }
   };

@@ -4,6 +4,7 @@
 #include "core/material/lib_material.h"
 #include "platform/exceptions.h"
 #include "script/symbols.h"
+#include "core/material/material_library.h"
 
 namespace kv {
 
@@ -14,8 +15,8 @@ TFormEventos& RunningGame(TProgramInfo& info) {
 }
 
 TGLBaseSceneObject* LookupObjectParam(TProgramInfo& info, std::string_view param) {
-  TMainForm& form = GameMainForm(info);
-  return form.ObjectNames.Find(form.ShadowVolume, StringParam(info, param));
+  TGameSession& game = GameSession(info);
+  return game.ObjectNames.Find(game.Parts().ShadowVolume, StringParam(info, param));
 }
 
 TGLBaseSceneObject* FindObjectParam(TProgramInfo& info, std::string_view param) {
@@ -25,7 +26,7 @@ TGLBaseSceneObject* FindObjectParam(TProgramInfo& info, std::string_view param) 
 }
 
 TGLLibMaterial* LibMaterialParam(TProgramInfo& info) {
-  return GameMainForm(info).MaterialLibrary->Materials()->FindByName(StringParam(info, "MaterialName"));
+  return GameSession(info).Parts().MaterialLibrary->Materials()->FindByName(StringParam(info, "MaterialName"));
 }
 
 void ShowNotCompatible(TProgramInfo& info, std::string_view param) {

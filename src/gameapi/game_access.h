@@ -6,8 +6,9 @@
 
 #include "core/scene/base_scene_object.h"
 #include "game/event_host.h"
-#include "game/main_form.h"
+#include "game/game_session.h"
 #include "script/program_info.h"
+#include "world/shadow_volume.h"
 
 namespace kv {
 
@@ -16,7 +17,8 @@ class TGLLibMaterial;
 // The running game's script host. Outside a game (scripts checked by kvscript --game) raises
 // "<function> needs a running game", which ends the script run.
 TFormEventos& RunningGame(TProgramInfo& info);
-inline TMainForm& GameMainForm(TProgramInfo& info) { return RunningGame(info).MainForm(); }
+// The running game's session (raises as RunningGame does).
+inline TGameSession& GameSession(TProgramInfo& info) { return RunningGame(info).Session(); }
 
 // The object the String parameter `param` names, looked up below ShadowVolume at any depth
 // without regard to case; nullptr after "Object \"<name>\" not found." in the script error box.

@@ -1,6 +1,9 @@
 // The game dialog: a window, a text and a face shown over the view, and hidden again.
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_access.h"
+#include "gui/gui_controls.h"
+#include "gui/hud_sprite.h"
+#include "gui/hud_text.h"
 #include "platform/exceptions.h"
 
 namespace kv {
@@ -9,7 +12,7 @@ namespace {
 // The game state with its dialog objects; before the game start makes them (a map's OnCreate
 // script runs earlier) the call ends the script run with a message instead of reaching nothing.
 TGameState& DialogState(TProgramInfo& info) {
-  TGameState& state = GameMainForm(info).State();
+  TGameState& state = GameSession(info).State();
   if (!state.GameDialogForm || !state.GameDialogText || !state.GameDialogFace)
     throw Exception("The game dialog does not exist before the game has started");
   return state;

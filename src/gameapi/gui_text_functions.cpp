@@ -40,11 +40,11 @@ void AddGuiTextHandlers(TBasicClassesHandlers& h) {
   });
   // A second call before HideLoadingScreen changes neither the picture nor the text.
   h.emplace_back("ShowLoadingScreen", [](TProgramInfo& info) {
-    GameMainForm(info).CreateLoadingScreen(StringParam(info, "MaterialName"), StringParam(info, "Text"),
+    GameSession(info).View().CreateLoadingScreen(StringParam(info, "MaterialName"), StringParam(info, "Text"),
                                            {SingleParam(info, "TextX"), SingleParam(info, "TextY"), 0},
                                            kWindowTextColor);
   });
-  h.emplace_back("HideLoadingScreen", [](TProgramInfo& info) { GameMainForm(info).FreeLoadingScreen(); });
+  h.emplace_back("HideLoadingScreen", [](TProgramInfo& info) { GameSession(info).View().FreeLoadingScreen(); });
 }
 
 }  // namespace kv

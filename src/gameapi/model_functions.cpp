@@ -39,12 +39,12 @@ std::string ModelFilePath(const std::string& name) {
 // The row of Data\AnimObjects.zrd the table stands on, into the player's actor: its model (the
 // extension of FileName picks the reader), mode word, library material and animation. A row
 // without model changes nothing.
-void LoadMainActorFromRow(TMainForm& form, TClientDataSet& row) {
+void LoadMainActorFromRow(TGameSession& game, TClientDataSet& row) {
   if (row.IsEmpty()) return;
   const std::string_view model = row.FieldByName("Modelo").AsBytes();
   if (model.empty()) return;
   auto text = [&](const char* column) { return row.FieldByName(column).AsString(); };
-  TGLActor& actor = *form.MainActor;
+  TGLActor& actor = *game.Parts().MainActor;
   {
     TMemoryStream stream{std::string(model)};
     actor.LoadModelStream(text("FileName"), stream);
@@ -52,7 +52,7 @@ void LoadMainActorFromRow(TMainForm& form, TClientDataSet& row) {
   if (const std::optional<TActorAnimationMode> mode = AnimationModeFromText(text("AnimationMode")))
     actor.SetAnimationMode(*mode);
   if (const std::string material = text("Material"); !material.empty() && material != "NULL") {
-    actor.Material()->SetMaterialLibrary(form.MaterialLibrary);
+    actor.Material()->SetMaterialLibrary(game.Parts().MaterialLibrary);
     actor.Material()->SetLibMaterialName(material);
   }
   if (const std::string animation = text("Animation"); !animation.empty()) actor.PlayAnimationNamed(animation, false);
@@ -76,9 +76,9 @@ void AddModelHandlers(TBasicClassesHandlers& h) {
     explosion->SetExploding(true);
   });
   h.emplace_back("LoadMainActorFromMD2Actors", [](TProgramInfo& info) {
-    TMainForm& form = GameMainForm(info);
-    ReadTable(form.DataModule().CDSAnimObject, "Data\\AnimObjects.zrd", TextFilter("Nome", StringParam(info, "MD2ActorName")),
-              [&](TClientDataSet& row) { LoadMainActorFromRow(form, row); });
+    TGameSession& game = GameSession(info);
+    ReadTable(game.Data().CDSAnimObject, "Data\\AnimObjects.zrd", TextFilter("Nome", StringParam(info, "MD2ActorName")),
+              [&](TClientDataSet& row) { LoadMainActorFromRow(game, row); });
   });
 }
 

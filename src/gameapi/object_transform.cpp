@@ -54,7 +54,7 @@ TFuncEvalEvent GetTextureOffset(int axis) {
 void SetMaterial(TGLBaseSceneObject& object, TProgramInfo& info) {
   auto* withMaterial = dynamic_cast<TGLCustomSceneObject*>(&object);
   if (!withMaterial) throw EConvertError("Invalid class typecast");
-  withMaterial->Material()->SetMaterialLibrary(GameMainForm(info).MaterialLibrary);
+  withMaterial->Material()->SetMaterialLibrary(GameSession(info).Parts().MaterialLibrary);
   withMaterial->Material()->SetLibMaterialName(StringParam(info, "MaterialName"));
 }
 }  // namespace
@@ -118,7 +118,7 @@ void AddTransformHandlers(TBasicClassesHandlers& h) {
   h.emplace_back("HideObject", OnObject([](TGLBaseSceneObject& o, TProgramInfo&) { o.SetVisible(false); }));
   h.emplace_back("ShowObject", OnObject([](TGLBaseSceneObject& o, TProgramInfo&) { o.SetVisible(true); }));
   h.emplace_back("DestroyObject", OnObject([](TGLBaseSceneObject&, TProgramInfo& info) {
-                   GameMainForm(info).State().PendingDestroyNames.push_back(StringParam(info, "ObjectName"));
+                   GameSession(info).State().PendingDestroyNames.push_back(StringParam(info, "ObjectName"));
                  }));
   h.emplace_back("SetObjectHierarchicalParent", [](TProgramInfo& info) {
     TGLBaseSceneObject *object, *parent;

@@ -29,13 +29,13 @@ void TurnPlayerTo(TGLNavigator& navigator, int32_t angle, bool horizontal) {
 // A handler that sets one field of the game state to `value`.
 template <class T>
 TFuncEvalEvent SetState(T TGameState::*field, T value) {
-  return [field, value](TProgramInfo& info) { GameMainForm(info).State().*field = value; };
+  return [field, value](TProgramInfo& info) { GameSession(info).State().*field = value; };
 }
 
 // A handler that sets a Boolean field of the game state from the parameter `param`.
 TFuncEvalEvent SetStateFrom(bool TGameState::*field, const char* param) {
   return [field, param](TProgramInfo& info) {
-    GameMainForm(info).State().*field = info.ReadVarValue(param).AsBoolean();
+    GameSession(info).State().*field = info.ReadVarValue(param).AsBoolean();
   };
 }
 
@@ -47,12 +47,12 @@ void AddPlayerControlHandlers(TBasicClassesHandlers& h) {
   });
   // The key-up handler sets the flag when the awaited key is released.
   h.emplace_back("SetWaitKeyUp", [](TProgramInfo& info) {
-    TGameState& state = GameMainForm(info).State();
+    TGameState& state = GameSession(info).State();
     state.WaitKeyReleased = false;
     state.WaitKeyCode = int32_t(info.ReadVarValue("Key").AsInteger());
   });
   h.emplace_back("GetWaitKeyIsUp", [](TProgramInfo& info) {
-    info.WriteResult(GameMainForm(info).State().WaitKeyReleased);
+    info.WriteResult(GameSession(info).State().WaitKeyReleased);
   });
   h.emplace_back("SetKeyUpOK", SetStateFrom(&TGameState::WaitKeyReleased, "State"));
   h.emplace_back("DisablePlayerMove", SetState(&TGameState::PlayerMoveEnabled, false));
@@ -67,19 +67,19 @@ void AddPlayerControlHandlers(TBasicClassesHandlers& h) {
   for (const auto& move : moves) h.emplace_back(move.Name, SetState(&TGameState::AutoMoveState, move.State));
   h.emplace_back("SetAutoAnimation", SetStateFrom(&TGameState::ScriptAnimationOverride, "Enabled"));
   h.emplace_back("SetMainActorRotation", [](TProgramInfo& info) {
-    TurnPlayerTo(*GameMainForm(info).GLNavigator1, int32_t(info.ReadVarValue("Angle").AsInteger()),
+    TurnPlayerTo(*GameSession(info).Parts().GLNavigator1, int32_t(info.ReadVarValue("Angle").AsInteger()),
                  info.ReadVarValue("Horizontal").AsBoolean());
   });
   h.emplace_back("GetMainActorRotation", [](TProgramInfo& info) {
-    const TGLNavigator& navigator = *GameMainForm(info).GLNavigator1;
+    const TGLNavigator& navigator = *GameSession(info).Parts().GLNavigator1;
     const bool horizontal = info.ReadVarValue("Horizontal").AsBoolean();
     info.WriteResult(TVariant(int32_t(horizontal ? navigator.HorizontalAngle() : navigator.VerticalAngle())));
   });
   h.emplace_back("GetPlayerRotationX", [](TProgramInfo& info) {
-    info.WriteResult(TVariant(double(GameMainForm(info).GLNavigator1->HorizontalAngle())));
+    info.WriteResult(TVariant(double(GameSession(info).Parts().GLNavigator1->HorizontalAngle())));
   });
   h.emplace_back("GetPlayerRotationY", [](TProgramInfo& info) {
-    info.WriteResult(TVariant(double(GameMainForm(info).GLNavigator1->VerticalAngle())));
+    info.WriteResult(TVariant(double(GameSession(info).Parts().GLNavigator1->VerticalAngle())));
   });
 }
 

@@ -2,7 +2,6 @@
 // click queries; and the few fixed answers of the unit (the weapon boxes, the run-back that does
 // nothing).
 #include "game/object_scripts.h"
-#include "game/stand_ins/stand_ins.h"
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_access.h"
 #include "gameapi/object_pointing.h"
@@ -22,20 +21,15 @@ void AddRuntimeHandlers(TBasicClassesHandlers& h) {
     TFormEventos& host = RunningGame(info);
     const std::string script = SingleQuoted(StringParam(info, "NewScript"));
     info.WriteVarValue("NewScript", script);
-    SetObjectScript(host, *host.MainForm().ShadowVolume, StringParam(info, "ObjectName"),
+    SetObjectScript(host, *host.Session().Parts().ShadowVolume, StringParam(info, "ObjectName"),
                     StringParam(info, "ScriptType"), script);
   });
   h.emplace_back("LoadMap", [](TProgramInfo& info) {
-    TFormEventos& host = RunningGame(info);
-    if (!host.OnLoadMap) {
-      static const bool told = (AnnounceStandIn("TStandInMapSwitch", "the map switch"), true);
-      (void)told;
-      return;
-    }
-    host.OnLoadMap({StringParam(info, "MapName"), SingleParam(info, "IniPlayerX"), SingleParam(info, "IniPlayerY"),
-                    SingleParam(info, "IniPlayerZ"), int(info.ReadVarValue("WaitTimer").AsInteger())});
+    GameSession(info).MapSwitch().LoadMap(StringParam(info, "MapName"), SingleParam(info, "IniPlayerX"),
+                                          SingleParam(info, "IniPlayerY"), SingleParam(info, "IniPlayerZ"),
+                                          int32_t(info.ReadVarValue("WaitTimer").AsInteger()));
   });
-  h.emplace_back("Close", [](TProgramInfo& info) { GameMainForm(info).Close(); });
+  h.emplace_back("Close", [](TProgramInfo& info) { GameSession(info).View().Close(); });
   h.emplace_back("GetCollidedObject1", [](TProgramInfo& info) {
     info.WriteResult(RunningGame(info).GetCollidedObject1());
   });

@@ -1,10 +1,10 @@
 // Camera, view and window functions: the viewers' camera, a camera's zoom and target, an immediate
 // repaint, the picture's size, the window caption, the frame-rate text, the player character's
 // rebuild and the full-screen effect.
-#include "game/main_form.h"
+#include "core/view/full_screen_viewer.h"
+#include "core/view/scene_viewer.h"
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_access.h"
-#include "platform/text_encoding.h"
 #include "world/post_effect.h"
 
 namespace kv {
@@ -31,10 +31,10 @@ TGLCamera* CameraParam(TProgramInfo& info) {
 
 // The picture's size: the full-screen resolution while that viewer is on, else the window's.
 int ScreenSize(TProgramInfo& info, bool width) {
-  TMainForm& form = GameMainForm(info);
-  const TGLFullScreenViewer& full = *form.GLFullScreenViewer1;
+  TGameSession& game = GameSession(info);
+  const TGLFullScreenViewer& full = *game.Parts().GLFullScreenViewer1;
   if (full.Active()) return width ? full.Width() : full.Height();
-  return width ? form.GameViewer->w() : form.GameViewer->h();
+  return width ? game.Parts().GameViewer->w() : game.Parts().GameViewer->h();
 }
 
 // The scene-effect words and their presets; any other word switches the effect off.
@@ -51,11 +51,11 @@ TGLPostEffectPreset ScenePreset(std::string_view word) {
 
 void AddViewHandlers(TBasicClassesHandlers& h) {
   h.emplace_back("SetCamera", [](TProgramInfo& info) {
-    TMainForm& form = GameMainForm(info);
-    TGLCamera* camera = StringParam(info, "CameraName") == "MainCamera" ? form.MainCamera : CameraParam(info);
+    TGameSession& game = GameSession(info);
+    TGLCamera* camera = StringParam(info, "CameraName") == "MainCamera" ? game.Parts().MainCamera : CameraParam(info);
     if (!camera) return;
-    form.GameViewer->SetCamera(camera);
-    form.GLFullScreenViewer1->SetCamera(camera);
+    game.Parts().GameViewer->SetCamera(camera);
+    game.Parts().GLFullScreenViewer1->SetCamera(camera);
   });
   h.emplace_back("SetCameraZoom", [](TProgramInfo& info) {
     if (TGLCamera* camera = CameraParam(info)) camera->SetFocalLength(SingleParam(info, "Zoom"));
@@ -71,17 +71,17 @@ void AddViewHandlers(TBasicClassesHandlers& h) {
   h.emplace_back("RemoveCameraTarget", [](TProgramInfo& info) {
     if (TGLCamera* camera = CameraParam(info)) camera->SetTargetObject(nullptr);
   });
-  h.emplace_back("DrawScene", [](TProgramInfo& info) { GameMainForm(info).GameViewer->PaintPendingNow(); });
+  h.emplace_back("DrawScene", [](TProgramInfo& info) { GameSession(info).Parts().GameViewer->PaintPendingNow(); });
   h.emplace_back("GetScreenWidth", [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, true)); });
   h.emplace_back("GetScreenHeight", [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, false)); });
   h.emplace_back("SetWindowCaption", [](TProgramInfo& info) {
-    GameMainForm(info).Window().copy_label(Cp1252ToUtf8(StringParam(info, "Text")).c_str());
+    GameSession(info).View().SetCaption(StringParam(info, "Text"));
   });
-  h.emplace_back("ShowFPS", [](TProgramInfo& info) { GameMainForm(info).ShowFPS(); });
-  h.emplace_back("HideFPS", [](TProgramInfo& info) { GameMainForm(info).HideFPS(); });
-  h.emplace_back("ReloadMainActor", [](TProgramInfo& info) { GameMainForm(info).LoadMainCharacter(); });
+  h.emplace_back("ShowFPS", [](TProgramInfo& info) { GameSession(info).View().ShowFPS(); });
+  h.emplace_back("HideFPS", [](TProgramInfo& info) { GameSession(info).View().HideFPS(); });
+  h.emplace_back("ReloadMainActor", [](TProgramInfo& info) { GameSession(info).View().LoadMainCharacter(); });
   h.emplace_back("SetSceneEffect", [](TProgramInfo& info) {
-    if (auto* effect = dynamic_cast<TGLPostEffect*>(GameMainForm(info).State().ScenePostEffect))
+    if (auto* effect = dynamic_cast<TGLPostEffect*>(GameSession(info).State().ScenePostEffect))
       effect->SetPreset(ScenePreset(StringParam(info, "EffectType")));
   });
 }

@@ -107,7 +107,7 @@ TEST(MainCameraInput, KeyUpSetsTheWaitLatchOrOpensTheDebugWindowOnlyWhenAllowed)
   TFormUnderTest under(FreshFolder("game"));
   TMainForm& form = under.Form();
   TFormDebug debug(nullptr, form.State());
-  form.FormDebug = &debug;
+  form.Session().Scripts().Debugger = &debug;
   struct TCase {
     bool DebugAllowed;
     int WaitKey;
@@ -129,7 +129,7 @@ TEST(MainCameraInput, KeyUpSetsTheWaitLatchOrOpensTheDebugWindowOnlyWhenAllowed)
     debug.Close();
     EXPECT_FALSE(form.State().DebugMode);
   }
-  form.FormDebug = nullptr;
+  form.Session().Scripts().Debugger = nullptr;
 }
 
 }  // namespace

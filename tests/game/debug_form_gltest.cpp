@@ -34,11 +34,10 @@ protected:
   void SetUp() override {
     folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
-    host_ = new TFormEventos(form_);
-    form_.FormEventos = host_;
+    host_ = new TFormEventos(form_.Session());
     for (int i = 0; i < 1000 && !form_.State().GameClosing; ++i) Fl::wait(0.01);
     ASSERT_TRUE(form_.State().GameClosing);
-    form_.FormDebug = &debug_;
+    form_.Session().Scripts().Debugger = &debug_;
     probe_.AddProcedure("Tick", {}, [this](TProgramInfo&) { ++ticks_; });
     probe_.Script.Set(&host_->ScriptForUse);
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -47,7 +46,7 @@ protected:
   ~DebugWindow() override {
     Fl::remove_timeout(&Poll, this);
     debug_.Close();
-    form_.FormDebug = nullptr;
+    form_.Session().Scripts().Debugger = nullptr;
     SetDialogScript({false, "", {}});
   }
 

@@ -28,7 +28,7 @@ public:
   using TGLSceneObject::TGLSceneObject;
   TGameObjectKind GameObjectKind() const override { return Kind; }
   TObjectScripts& Scripts() override { return Block; }
-  void InstallLoopHandler() override { ++LoopHandlerInstalls; }
+  void InstallLoopHandler(std::shared_ptr<const TGameObjectContext>) override { ++LoopHandlerInstalls; }
   TGameObjectKind Kind = kBoxKind;
   TGameObjectBlock Block;
   int LoopHandlerInstalls = 0;
@@ -40,8 +40,7 @@ protected:
     folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
     ScriptReplaceableKinds().set(kBoxKind);
-    host_ = new TFormEventos(form_);
-    form_.FormEventos = host_;
+    host_ = new TFormEventos(form_.Session());
     box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Scene);
     box_->SetName("box1");
     light_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Scene);
@@ -66,7 +65,7 @@ protected:
   std::shared_ptr<TProgram> Compile(const std::string& text) { return host_->ScriptForUse.Compile(text); }
   std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
   // One frame of the box's per-frame handler.
-  void Frame() { RunLoopScript(box_->Block, form_.ObjectContext()); }
+  void Frame() { RunLoopScript(box_->Block, *form_.Session().ObjectContext()); }
 
   std::filesystem::path folder_;
   TDataModule1 dataModule_;

@@ -45,14 +45,13 @@ std::map<std::string, std::string> GuiRow(const std::string& name, const std::st
 class GuiRouting : public ::testing::Test {
 protected:
   GuiRouting() : folder_(FreshFolder("game")), under_(folder_), form_(under_.Form()) {
-    host_ = new TFormEventos(form_);
-    form_.FormEventos = host_;
+    host_ = new TFormEventos(form_.Session());
     host_->PrintLogFile = (folder_ / "print.log").string();
     AddPlainSkins(*form_.GLGuiLayout1, {"button_up", "button_down", "edit"});
     WriteTable(folder_ / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Gui.zrm"}, {"ScriptOnClick", "Print('map ');"}}});
     WriteTable(folder_ / "Mapas" / "Gui.zrm", "CDSMapa",
                {GuiRow("Go", "GUIButton", 20, 20, "Print('go ');"), GuiRow("Entry", "GUIEdit", 20, 80)});
-    form_.MapLoader().LoadMapScene("Mapas\\Gui.zrm");
+    form_.Session().MapLoader().LoadMapScene("Mapas\\Gui.zrm");
     form_.Show();
     WaitForContext(form_.GameViewer->Buffer());
   }

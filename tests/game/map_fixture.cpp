@@ -29,17 +29,17 @@ MapFixture::MapFixture() {
   savedDialogs_ = DialogScript();
   SetDialogScript({false, (root_ / "boxes.log").string(), {"abort"}});
 
-  scripts_.Compile = [this](const std::string& text) {
+  scriptHost_.OnCompile = [this](const std::string& text) {
     calls_.push_back("compile " + text);
     std::shared_ptr<TProgram> program = engine_.Compile(text);
     texts_[program.get()] = text;
     return program;
   };
-  scripts_.ShowProgramErrors = [this](TProgram& program) { calls_.push_back("errors " + texts_[&program]); };
-  scripts_.ExecuteProgram = [this](const std::shared_ptr<TProgram>& program) {
+  scriptHost_.OnShowProgramErrors = [this](TProgram& program) { calls_.push_back("errors " + texts_[&program]); };
+  scriptHost_.OnExecute = [this](const std::shared_ptr<TProgram>& program) {
     calls_.push_back("run " + texts_[program.get()] + " " + std::to_string(scene_->ChildCount()));
   };
-  scripts_.RunDepth = [] { return 0; };
+  scriptHost_.OnRunDepth = [] { return 0; };
 }
 
 MapFixture::~MapFixture() {

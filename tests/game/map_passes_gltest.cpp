@@ -27,8 +27,8 @@ TEST(MapPassesInTheGame, TheStartMapsPassesReachBothViewersTheGravityAndThePlaye
   TFormUnderTest under(game);
   TMainForm& form = under.Form();
   form.State().CurrentMapFile = "Mapas\\Start.zrm";
-  form.MapLoader().LoadMapScene(form.State().CurrentMapFile);
-  form.ApplyMapPasses();
+  form.Session().MapLoader().LoadMapScene(form.State().CurrentMapFile);
+  form.Session().ApplyMapPasses();
   EXPECT_EQ(under.Boxes(), "");
 
   EXPECT_EQ(form.Scene->FindChildNamed("Lamp")->Parent()->Name(), "Ceiling");

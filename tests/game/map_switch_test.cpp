@@ -4,6 +4,7 @@
 
 #include "core/view/cadencer.h"
 #include "game/game_mover.h"
+#include "game/game_parts.h"
 #include "game/map_switch.h"
 #include "platform/timer.h"
 #include "map_fixture.h"
@@ -15,20 +16,21 @@ using TRow = std::map<std::string, std::string>;
 
 TRow Row(const std::string& name, const std::string& tipo) { return {{"Nome", name}, {"Tipo", tipo}}; }
 
-class MapSwitching : public MapFixture, public testing::Test {
+class MapSwitching : public MapFixture, public testing::Test, public IMapBuilder {
 protected:
   MapSwitching() {
+    gameParts_.GLCadencer1 = &cadencer_;
+    gameParts_.Player = player_;
     TMapSwitchParts parts;
-    parts.Loader = [this] { return Loader(); };
-    parts.Timer = [this] { return &timer_; };
-    parts.Cadencer = &cadencer_;
-    parts.Player = player_;
+    parts.Maps = this;
+    parts.Timer = &timer_;
+    parts.Parts = &gameParts_;
     parts.Movers = &movers_;
     parts.State = &settings_;
     parts.Scripts = &scripts_;
-    switch_ = std::make_unique<TMapSwitch>(std::move(parts));
-    scripts_.ShowScriptError = [this](const std::string& text) { calls_.push_back("box " + text); };
-    scripts_.RunDepth = [this] { return runDepth_; };
+    switch_ = std::make_unique<TMapSwitch>(parts);
+    scriptHost_.OnScriptError = [this](const std::string& text) { calls_.push_back("box " + text); };
+    scriptHost_.OnRunDepth = [this] { return runDepth_; };
     const TRow one = {{"ScriptOnDestroy", "Bye1;"}, {"ScriptOnCreate", "Hi1;"}};
     const TRow two = {{"ScriptOnDestroy", "Bye2;"}, {"ScriptOnCreate", "Hi2;"}};
     WriteMap("one.zrm", {Row("A", "Cube"), Row("B", "Sphere")}, &one);
@@ -44,7 +46,12 @@ protected:
     return names;
   }
 
+  // The loader alone: the passes after it are the game's.
+  TMapLoader MapLoader() override { return Loader(); }
+  void AfterMapLoad() override {}
+
   TGLCadencer cadencer_;
+  TGameParts gameParts_;
   TTimer timer_;
   TGameMovers movers_;
   std::unique_ptr<TMapSwitch> switch_;

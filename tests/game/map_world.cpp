@@ -60,6 +60,7 @@ TMapWorldParts::TMapWorldParts() {
   world_.Sounds = sounds_;
   world_.FixedObjects = {player_};
   world_.Data = &data_;
+  scripts_.SetHost(&scriptHost_);
   world_.Scripts = &scripts_;
 }
 

@@ -1,9 +1,10 @@
 // The parts of the main window a map is built into, in miniature: the scene tree (shadow volume,
 // player with legs, Scene), the collision manager, the event materials ("LibMaterial",
 // "EventMat"), the data tables and the TMapWorld that hands them to the map loader. The map
-// tests and the map benchmark build on it; each fills the script calls as it needs.
+// tests and the map benchmark build on it; each fills the script host's calls as it needs.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,9 +13,9 @@
 #include "core/material/material_library.h"
 #include "core/scene/scene_graph.h"
 #include "game/data_module.h"
-#include "game/main_form.h"
+#include "game/game_scripts.h"
+#include "game/game_state.h"
 #include "game/map_loader.h"
-#include "game/script_calls.h"
 #include "sound/sound_library.h"
 #include "world/dummy_cube.h"
 #include "world/height_data.h"
@@ -27,6 +28,28 @@ using TRows = std::vector<std::map<std::string, std::string>>;
 
 // Writes `rows` as the table of data-module component `component` at `file`.
 void WriteTable(const std::filesystem::path& file, const std::string& component, const TRows& rows);
+
+// A script host that does what the test gives it: nothing compiles, runs or shows by default.
+class TScriptHostCalls : public IGameScriptHost {
+public:
+  std::shared_ptr<TProgram> Compile(const std::string& text) override { return OnCompile ? OnCompile(text) : nullptr; }
+  void ExecuteProgram(std::shared_ptr<TProgram> program) override {
+    if (OnExecute) OnExecute(program);
+  }
+  void ShowProgramErrors(TProgram& program) override {
+    if (OnShowProgramErrors) OnShowProgramErrors(program);
+  }
+  void ReportScriptError(const std::string& text) override {
+    if (OnScriptError) OnScriptError(text);
+  }
+  int RunDepth() const override { return OnRunDepth ? OnRunDepth() : 0; }
+
+  std::function<std::shared_ptr<TProgram>(const std::string& text)> OnCompile;
+  std::function<void(const std::shared_ptr<TProgram>& program)> OnExecute;
+  std::function<void(TProgram& program)> OnShowProgramErrors;
+  std::function<void(const std::string& text)> OnScriptError;
+  std::function<int()> OnRunDepth;
+};
 
 class TMapWorldParts {
 public:
@@ -46,7 +69,8 @@ public:
   TGLBitmapHDS* heightSource_;
   TGLSoundLibrary* sounds_;        // "SoundLibrary"
   TDataModule1 data_;
-  TGameScriptCalls scripts_;
+  TScriptHostCalls scriptHost_;
+  TGameScripts scripts_;
   TMapWorld world_;
   TGameState settings_;
 };

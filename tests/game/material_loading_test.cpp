@@ -1,8 +1,11 @@
 // Library materials and shaders from the material and shader tables of a game folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "core/gl/gl_recording.h"
+#include "core/image/jpeg_image.h"
 #include "core/material/material_library.h"
 #include "game/data_module.h"
 #include "game/material_loading.h"
@@ -11,6 +14,7 @@
 #include "material_fixture.h"
 #include "platform/content_path.h"
 #include "platform/dialogs.h"
+#include "support/recording_context.h"
 
 namespace kv {
 namespace {
@@ -189,6 +193,26 @@ TEST_F(MaterialLoading, AMissingTableShowsItsBoxAndEndsTheLoad) {
   EXPECT_EQ(Boxes(), MissingBox("Data/DiffuseSpecularShaders.zrd"));
   EXPECT_NE(Find("First"), nullptr);
   EXPECT_EQ(Find("Second"), nullptr);
+}
+
+TEST_F(MaterialLoading, APicturesPixelsAreDecodedOnceAndUploadedOnce) {
+  const std::string jpeg = test::PictureFile("jpg", 4, 4, [](int x, int y) { return std::array{x * 60, y * 60, 90}; });
+  WriteMaterials({MaterialRow(1, "Photo", {{"TexDisabled", "False"}, {"TexType", ".jpg"}, {"TexImagem", jpeg},
+                                           {"TexMinFilter", "Linear"}})});
+  const int64_t decodesBefore = JpegDecodeCount();
+  Load(0);
+  ASSERT_NE(Find("Photo"), nullptr);
+  TGLCallRecorder gl;
+  test::TRecordingContext context;
+  context.Activate();
+  TGLTexture& texture = *Find("Photo")->Material()->Texture();
+  texture.EnsureUploaded();
+  texture.EnsureUploaded();  // nothing changed since: nothing goes up again
+  const auto uploads = std::count_if(gl.Calls().begin(), gl.Calls().end(),
+                                     [](const std::string& call) { return call.starts_with("glTexImage2D("); });
+  EXPECT_EQ(uploads, 1);
+  EXPECT_EQ(JpegDecodeCount() - decodesBefore, 1);
+  context.Deactivate();
 }
 
 TEST_F(MaterialLoading, BrokenPicturesAndColoursAreRefusedNamingTheTableTheMaterialAndTheFault) {

@@ -13,7 +13,7 @@ public:
   using TGLBaseSceneObject::TGLBaseSceneObject;
   TGameObjectKind GameObjectKind() const override { return 0; }
   TObjectScripts& Scripts() override { return Block; }
-  void InstallLoopHandler() override {}
+  void InstallLoopHandler(std::shared_ptr<const TGameObjectContext>) override {}
   TGameObjectBlock Block;
 };
 

@@ -28,7 +28,7 @@ protected:
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
     SetGameScriptUnits(&LinkGameScriptUnits);
     form_ = std::make_unique<TMainForm>(nullptr, dataModule_, folder_.string() + "/", "Game");
-    form_->FormEventos = host_ = new TFormEventos(*form_);
+    host_ = new TFormEventos(form_->Session());
     box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_->Scene);
     box_->SetName("Box1");
     test::WriteTable(folder_ / "Data" / "Audio.zrd", "CDSAudio",

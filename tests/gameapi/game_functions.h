@@ -25,7 +25,7 @@ protected:
     folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
     SetGameScriptUnits(&LinkGameScriptUnits);
-    form_.FormEventos = host_ = new TFormEventos(form_);
+    host_ = new TFormEventos(form_.Session());
     box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.Scene);
     box_->SetName("Box1");
     other_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.ShadowVolume);

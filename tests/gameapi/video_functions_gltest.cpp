@@ -37,7 +37,7 @@ protected:
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
     SetGameScriptUnits(&LinkGameScriptUnits);
     form_ = std::make_unique<TMainForm>(nullptr, dataModule_, folder_.string() + "/", "Game");
-    form_->FormEventos = host_ = new TFormEventos(*form_);
+    host_ = new TFormEventos(form_->Session());
     form_->Show();
   }
   ~VideoFunctions() override {

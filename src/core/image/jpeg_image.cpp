@@ -2,6 +2,7 @@
 // not return; it jumps back to the decoder, which then raises.
 #include "core/image/jpeg_image.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@ namespace kv {
 KV_CLASS_IMPL(TJPEGImage, TGraphic)
 
 namespace {
+
+std::atomic<int64_t> jpegDecodes{0};
 
 struct TJpegErrors {
   jpeg_error_mgr manager;
@@ -167,11 +170,14 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   char message[JMSG_LENGTH_MAX] = {};
   if (!DecodeJpeg(bytes.Data(), bytes.Size(), result, message))
     throw EInvalidGraphic(std::string("JPEG error: ") + message);
+  ++jpegDecodes;
   data_.assign(reinterpret_cast<const char*>(bytes.Data()), result.consumed);
   bytes.Finish(result.consumed);
   bitmap_.Adopt(result.width, result.height, TPixelFormat::pf24bit, std::move(result.pixels));
   Changed();
 }
+
+int64_t JpegDecodeCount() { return jpegDecodes.load(); }
 
 void TJPEGImage::SaveToStream(TStream& stream) const {
   stream.WriteBuffer(data_.data(), int64_t(data_.size()));

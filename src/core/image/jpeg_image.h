@@ -1,5 +1,7 @@
 // JPEG pictures, decoded with libjpeg-turbo into a 24-bit bitmap.
 #pragma once
+#include <cstdint>
+
 #include "core/image/graphics.h"
 
 namespace kv {
@@ -30,5 +32,8 @@ private:
   std::string data_;
   TBitmap bitmap_;
 };
+
+// The JPEG pictures this process has decoded so far (tests and benchmarks count work with it).
+int64_t JpegDecodeCount();
 
 }  // namespace kv

@@ -97,6 +97,14 @@ void TGLTexture::AssignObject(const TObject* source) {
   changes_ = tcImage | tcParams;
 }
 
+void TGLTexture::TakeGraphic(std::unique_ptr<TGraphic> graphic) {
+  auto* pictureImage = dynamic_cast<TGLPictureImage*>(image_.get());
+  if (!pictureImage) throw EConvertError(Format("Cannot assign a graphic to a %s", ClassName()));
+  pictureImage->TakeGraphic(std::move(graphic));
+  changes_ = tcParams;
+  MarkImageChanged();
+}
+
 void TGLTexture::SetImage(const TGLTextureImage* image) {
   if (!image) {
     ReplaceImage(std::make_unique<TGLPersistentImage>(this));

@@ -43,6 +43,9 @@ public:
   // picture; from nullptr: disabled with a new persistent image. Both changes are then pending.
   void Assign(const TPersistent* source) override;
   void AssignObject(const TObject* source);
+  // Makes `graphic` the picture image's picture, taking it over (no copy); both changes are then
+  // pending, with one change notice. Raises EConvertError when the image is no picture image.
+  void TakeGraphic(std::unique_ptr<TGraphic> graphic);
 
   TGLTextureImage* Image() const { return image_.get(); }
   // nullptr gives a new persistent image; an image of another class replaces the current one.

@@ -178,6 +178,11 @@ void TGLPictureImage::AssignObject(const TObject* source) {
   }
 }
 
+void TGLPictureImage::TakeGraphic(std::unique_ptr<TGraphic> graphic) {
+  Quietly([&] { Picture()->TakeGraphic(std::move(graphic)); });
+  DropBitmap32();
+}
+
 void TGLPictureImage::Assign(const TPersistent* source) {
   if (auto* persistent = dynamic_cast<const TGLPersistentImage*>(source)) {
     Picture()->SetGraphic(persistent->picture_ ? persistent->picture_->Graphic() : nullptr);

@@ -143,6 +143,9 @@ public:
   void Assign(const TPersistent* source) override;
   // Assigns a graphic or picture object (TGraphic, TPicture or TGLBitmap32).
   void AssignObject(const TObject* source);
+  // Makes `graphic` the picture, taking it over, and drops the bitmap made from the old one; tells
+  // no one (the owner that hands it down tells its own owner once).
+  void TakeGraphic(std::unique_ptr<TGraphic> graphic);
 
 protected:
   // Runs `work` with the picture's change event detached.

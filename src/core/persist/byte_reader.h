@@ -58,11 +58,12 @@ private:
 
 }  // namespace kv
 
+#include "core/persist/byte_view_stream.h"
 #include "platform/streams.h"
 
 namespace kv {
 
-// The bytes from a stream's position to its end, without a copy for memory streams. Finish(n)
+// The bytes from a stream's position to its end, without a copy for memory and byte view streams. Finish(n)
 // leaves the stream just after the n bytes a reader consumed.
 class TStreamBytes {
 public:
@@ -70,6 +71,11 @@ public:
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
       data_ = reinterpret_cast<const uint8_t*>(memory->Memory()) + start_;
       size_ = size_t(std::max<int64_t>(memory->Size() - start_, 0));
+    } else if (auto* view = dynamic_cast<TByteViewStream*>(&stream)) {
+      const std::string_view bytes = view->Bytes();
+      const size_t start = std::min(size_t(std::max<int64_t>(start_, 0)), bytes.size());
+      data_ = reinterpret_cast<const uint8_t*>(bytes.data()) + start;
+      size_ = bytes.size() - start;
     } else {
       owned_ = stream.ReadAll();
       data_ = reinterpret_cast<const uint8_t*>(owned_.data());

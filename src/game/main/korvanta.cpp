@@ -54,10 +54,10 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
   auto* dataModule = new TDataModule1(&application);
   SetDataModule1(dataModule);
   auto* form = new TMainForm(&application, *dataModule, launch.GameFolder, launch.ExecutableName);
-  form->FormDebug = new TFormDebug(&application, form->State());
+  form->Session().Scripts().Debugger = new TFormDebug(&application, form->State());
   TTestRun run(std::move(hooks));
   form->SetTestRun(&run);
-  run.Attach(*form);
+  run.Attach(form->Session());
   // An exception that escapes a frame ends the game after its box: the cadencer stops with it.
   TGLCadencer::ASAPExceptionHandler = [form](const std::exception& error) {
     ShowException(error);
@@ -66,7 +66,7 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
 
   form->Show();
   Fl::run();
-  run.WriteDump(*form);
+  run.WriteDump(form->Session());
   const int status = int(form->ExitStatus());
   TGLCadencer::ASAPExceptionHandler = [](const std::exception& error) { std::fprintf(stderr, "%s\n", error.what()); };
   application.DestroyComponents();

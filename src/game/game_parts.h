@@ -1,0 +1,60 @@
+// TGameParts: the components and the fixed scene tree the game is shown and played with. The main
+// window makes and owns them (as components, or as children of its scene) and never replaces
+// them; the session, the loaders and the script functions reach them through this struct.
+#pragma once
+
+namespace kv {
+
+class TComponent;
+class TGLActor;
+class TGLBitmapHDS;
+class TGLCadencer;
+class TGLCamera;
+class TGLCube;
+class TGLDCEManager;
+class TGLDummyCube;
+class TGLFullScreenViewer;
+class TGLGuiLayout;
+class TGLHUDText;
+class TGLMaterialLibrary;
+class TGLNavigator;
+class TGLSMFMOD;
+class TGLSceneGraph;
+class TGLSceneViewer;
+class TGLShadowVolume;
+class TGLSoundLibrary;
+class TGLUserInterface;
+class TGLWindowsBitmapFont;
+class TMediaPlayer;
+class TPanel;
+
+struct TGameParts {
+  // ---- Components ----
+  TGLSceneViewer* GameViewer = nullptr;
+  TGLFullScreenViewer* GLFullScreenViewer1 = nullptr;
+  TGLSceneGraph* GameScene = nullptr;
+  TGLCadencer* GLCadencer1 = nullptr;
+  TGLNavigator* GLNavigator1 = nullptr;
+  TGLUserInterface* GLUserInterface1 = nullptr;
+  TGLDCEManager *GLDCEManager1 = nullptr, *GLDCEManager2 = nullptr, *GLDCEManager3 = nullptr;
+  TGLMaterialLibrary *GLMaterialLibrary1 = nullptr, *MaterialLibrary = nullptr, *MatLib = nullptr;
+  TGLBitmapHDS* GLBitmapHDS1 = nullptr;
+  TGLSoundLibrary* SoundLibrary = nullptr;
+  TGLSMFMOD* GLSMFMOD1 = nullptr;  // active from the window's creation on; listens at Player
+  TGLGuiLayout* GLGuiLayout1 = nullptr;
+  TGLWindowsBitmapFont *GLWindowsBitmapFont1 = nullptr, *GLWindowsBitmapFont2 = nullptr,
+                       *GLWindowsBitmapFont3 = nullptr;
+  TPanel* VideoPanel = nullptr;          // hidden; PlayVideo shows it centred on the view
+  TMediaPlayer* MediaPlayer1 = nullptr;  // display VideoPanel
+
+  // ---- The fixed scene tree ----
+  TGLShadowVolume* ShadowVolume = nullptr;
+  TGLDummyCube* Player = nullptr;
+  TGLActor *Legs = nullptr, *Torso = nullptr, *Head = nullptr, *Weapon = nullptr, *MainActor = nullptr;
+  TGLCube* PActor = nullptr;
+  TGLCamera* MainCamera = nullptr;
+  TGLDummyCube* Scene = nullptr;
+  TGLHUDText *FPSText = nullptr, *GLHUDText1 = nullptr;
+};
+
+}  // namespace kv

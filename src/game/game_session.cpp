@@ -1,0 +1,104 @@
+// The running game: its state, its services and the passes a map goes through.
+#include "game/game_session.h"
+
+#include "core/view/full_screen_viewer.h"
+#include "core/view/scene_viewer.h"
+#include "game/data_module.h"
+#include "game/game_material_links.h"
+#include "game/map_effects.h"
+#include "game/map_passes.h"
+#include "game/material_loading.h"
+#include "game/shader_step.h"
+#include "gui/gui_controls.h"
+#include "gui/hud_sprite.h"
+#include "gui/hud_text.h"
+#include "gui/windows_bitmap_font.h"
+#include "mesh/actor.h"
+#include "world/dummy_cube.h"
+#include "world/shadow_volume.h"
+
+namespace kv {
+
+TGameSession::TGameSession(TComponent& owner, TDataModule1& data, TGameParts& parts, IGameView& view,
+                           std::string gameFolder, std::string executableName)
+    : owner_(owner), data_(data), parts_(parts), view_(view) {
+  state_.GameFolder = std::move(gameFolder);
+  state_.ExecutableName = std::move(executableName);
+  shaders_ = std::make_unique<TGameShaders>(
+      owner_, [this] { parts_.GLHUDText1->SetVisible(true); }, [this] { return state_.MapShaderLight; });
+  MaterialLinkClasses = GameMaterialLinks();
+  loadMapTimer_.SetName("LoadMapTimer");
+  loadMapTimer_.SetInterval(10);
+  loadMapTimer_.OnTimer = [this](TObject*) { mapSwitch_->LoadMapTimerTimer(); };
+  TMapSwitchParts switchParts;
+  switchParts.Maps = this;
+  switchParts.Timer = &loadMapTimer_;
+  switchParts.Parts = &parts_;
+  switchParts.Movers = &movers_;
+  switchParts.State = &state_;
+  switchParts.Scripts = &scripts_;
+  mapSwitch_ = std::make_unique<TMapSwitch>(switchParts);
+}
+
+TGameSession::~TGameSession() = default;
+
+TMapWorld TGameSession::MapWorld() {
+  TMapWorld world;
+  world.Owner = &owner_;
+  world.Scene = parts_.Scene;
+  world.ShadowVolume = parts_.ShadowVolume;
+  world.Colliders = parts_.GLDCEManager1;
+  world.EventMaterials = parts_.GLMaterialLibrary1;
+  world.Materials = parts_.MaterialLibrary;
+  world.HeightSource = parts_.GLBitmapHDS1;
+  world.GuiLayout = parts_.GLGuiLayout1;
+  world.GuiFont = parts_.GLWindowsBitmapFont1;
+  world.GuiFontColor = parts_.GLWindowsBitmapFont1 ? parts_.GLWindowsBitmapFont1->Font().Color() : 0;
+  world.Player = parts_.Player;
+  world.Sounds = parts_.SoundLibrary;
+  world.FixedObjects = {parts_.Player,         parts_.FPSText,        parts_.GLHUDText1,   state_.ScenePostEffect,
+                        state_.GameDialogForm, state_.GameDialogText, state_.GameDialogFace};
+  std::erase(world.FixedObjects, nullptr);
+  world.Data = &data_;
+  world.Scripts = &scripts_;
+  return world;
+}
+
+TMapLoader TGameSession::MapLoader() { return TMapLoader(MapWorld(), state_); }
+
+void TGameSession::ApplyMapPasses() {
+  ApplyChildLists(data_, parts_.Scene, state_.CurrentMapFile);
+  ApplyEffectLists(MapWorld(), parts_.GLCadencer1, state_.CurrentMapFile);
+  TMapEnvironmentTargets environment;
+  environment.Buffers = {&parts_.GameViewer->Buffer(), &parts_.GLFullScreenViewer1->Buffer()};
+  environment.Colliders = parts_.GLDCEManager1;
+  environment.PlayerCharacter = {parts_.MainActor, parts_.Torso, parts_.Legs};
+  ApplyMapEnvironment(data_, state_.CurrentMapFile, environment);
+}
+
+void TGameSession::AfterMapLoad() {
+  ApplyMapPasses();
+  LoadMaterials();
+  ApplyMapMaterials(state_.CurrentMapFile);
+}
+
+void TGameSession::LoadMaterials() {
+  kv::LoadMaterials(data_, *parts_.MaterialLibrary, *shaders_, state_.MapLightCount);
+}
+
+void TGameSession::ApplyMapMaterials(std::string_view mapFile) {
+  kv::ApplyMapMaterials(data_, *parts_.MaterialLibrary, MaterialLinkClasses, mapFile, *parts_.Scene);
+}
+
+std::string TGameSession::GetMaterialNameByCode(int32_t code) { return kv::GetMaterialNameByCode(data_, code); }
+
+int32_t TGameSession::FireEffectCodeByName(const std::string& name) { return kv::FireEffectCodeByName(data_, name); }
+
+int32_t TGameSession::RayEffectCodeByName(const std::string& name) { return kv::RayEffectCodeByName(data_, name); }
+
+std::shared_ptr<const TGameObjectContext> TGameSession::ObjectContext() {
+  return std::make_shared<const TGameObjectContext>(
+      TGameObjectContext{parts_.Player, state_.ProjectClippingDistance, &scripts_});
+}
+
+}  // namespace kv
