@@ -3,9 +3,15 @@
 #include "mesh/formats/built_in_formats.h"
 
 #include "mesh/formats/glsm_file.h"
+#include "mesh/formats/gts_file.h"
 #include "mesh/formats/md2_file.h"
 #include "mesh/formats/md3_file.h"
+#include "mesh/formats/nmf_file.h"
 #include "mesh/formats/obj_file.h"
+#include "mesh/formats/oct_file.h"
+#include "mesh/formats/ply_file.h"
+#include "mesh/formats/stl_file.h"
+#include "mesh/formats/tin_file.h"
 #include "mesh/vector_file.h"
 
 namespace kv {
@@ -14,6 +20,12 @@ void RegisterBuiltInModelFormats() {
   static const bool registered = [] {
     TVectorFileFormatsList& registry = ModelFormatRegistry();
     registry.Add("glsm", "Scene Mesh", TGLGLSMVectorFile::StaticClass());
+    registry.Add("tin", "Triangular Irregular Network", TGLTINVectorFile::StaticClass());
+    registry.Add("stl", "Stereolithography files", TGLSTLVectorFile::StaticClass());
+    registry.Add("ply", "Stanford triangle format", TGLPLYVectorFile::StaticClass());
+    registry.Add("oct", "FSRad OCT files", TGLOCTVectorFile::StaticClass());
+    registry.Add("nmf", "NormalMapper files", TGLNMFVectorFile::StaticClass());
+    registry.Add("gts", "GNU Triangulated Surface", TGLGTSVectorFile::StaticClass());
     registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
     registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
     RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());

@@ -1,0 +1,84 @@
+// Lines, fields and numbers of the small text model formats (STL, TIN, PLY, GTS). Lines break as
+// a string list breaks them; fields split as comma text does; numbers are read within one line.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/persist/base_list.h"
+#include "mesh/formats/obj_text.h"
+
+namespace kv::model_text {
+
+// The lines of a text, one at a time: CR LF, CR or LF ends a line, and the last line needs no break.
+class TTextLines {
+public:
+  explicit TTextLines(std::string_view text) : text_(text) {}
+  // The next line into `line`; false when the text is used up.
+  bool Next(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    const size_t end = obj_text::FindLineEnd(text_, at_);
+    line = text_.substr(at_, end - at_);
+    at_ = end;
+    if (at_ < text_.size() && text_[at_++] == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+    ++number_;
+    return true;
+  }
+  // The 1-based number of the line Next gave last (0 before the first).
+  int Number() const { return number_; }
+  // The lines not yet given, counted without taking them.
+  size_t CountLeft() const {
+    TTextLines rest = *this;
+    std::string_view line;
+    size_t count = 0;
+    while (rest.Next(line)) ++count;
+    return count;
+  }
+
+private:
+  std::string_view text_;
+  size_t at_ = 0;
+  int number_ = 0;
+};
+
+// The text without the blanks and control characters around it.
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Whether `text` begins with `keyword` (upper case) in any letter case.
+inline bool StartsWithKeyword(std::string_view text, std::string_view keyword) {
+  if (text.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? char(c - 32) : c) != keyword[i]) return false;
+  }
+  return true;
+}
+
+// Splits `line` as comma text: fields end at a blank, control character or comma, runs of blanks
+// count once, a comma between blanks ends a field (two commas give an empty field between them),
+// and a field in double quotes keeps its blanks and commas (the field is what lies between the
+// quotes; a doubled quote inside stays doubled). Stores up to `capacity` fields and returns how
+// many there are.
+int SplitCommaText(std::string_view line, std::string_view* fields, int capacity);
+
+// A field as a number, "." or "," as the decimal point; 0 for a field that is no number.
+float FieldToFloat(std::string_view field);
+
+// Moves `rest` to its first sign or digit and reads a decimal number from there (digits, an
+// optional point and fraction, an optional exponent), leaving `rest` after it; false when the
+// text holds no further digit.
+bool ScanNumber(std::string_view& rest, double& value);
+// As ScanNumber for an integer: a sign and digits (a value beyond 64 bits saturates).
+bool ScanInteger(std::string_view& rest, int64_t& value);
+
+// Before appending one item: lists grow by a fixed step, so a reader that cannot size them first
+// doubles them instead, or a long model would be copied over and over as it loads.
+inline void ReserveForOneMore(TBaseList& list) {
+  if (list.Count() == list.Capacity()) list.EnsureCapacity(list.Count() < 16 ? 16 : list.Count() * 2);
+}
+
+}  // namespace kv::model_text

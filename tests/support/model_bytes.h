@@ -1,0 +1,50 @@
+// Loading model files held in memory for tests: the bytes of a file given a name whose extension
+// picks the reader, and little-endian bytes for generated binary fixtures.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "mesh/base_mesh.h"
+#include "platform/streams.h"
+
+namespace kv::test {
+
+// Loads `bytes` into `mesh` as the file `name`.
+inline void LoadModelBytes(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
+  TStringStream stream(bytes);
+  mesh.LoadModelStream(name, stream);
+}
+
+// The message of the error that loading `bytes` as `name` raises; empty when it loads.
+inline std::string LoadFailure(const std::string& bytes, const std::string& name) {
+  TGLFreeForm form;
+  try {
+    LoadModelBytes(form, bytes, name);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+// Appends values as their little-endian bytes.
+class TBytesBuilder {
+public:
+  TBytesBuilder& I32(int32_t v) { return Raw(&v, 4); }
+  TBytesBuilder& F32(float v) { return Raw(&v, 4); }
+  TBytesBuilder& Text(const std::string& text) { return Raw(text.data(), text.size()); }
+  TBytesBuilder& Zeros(size_t n) {
+    bytes_.append(n, '\0');
+    return *this;
+  }
+  TBytesBuilder& Raw(const void* data, size_t n) {
+    bytes_.append(static_cast<const char*>(data), n);
+    return *this;
+  }
+  const std::string& Bytes() const { return bytes_; }
+
+private:
+  std::string bytes_;
+};
+
+}  // namespace kv::test
