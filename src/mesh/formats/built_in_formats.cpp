@@ -26,10 +26,10 @@ void RegisterBuiltInModelFormats() {
     registry.Add("oct", "FSRad OCT files", TGLOCTVectorFile::StaticClass());
     registry.Add("nmf", "NormalMapper files", TGLNMFVectorFile::StaticClass());
     registry.Add("gts", "GNU Triangulated Surface", TGLGTSVectorFile::StaticClass());
+    registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
     registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
     registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
     RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
-    registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
     registry.Add("md2", "Quake II model files", TGLMD2VectorFile::StaticClass());
     return true;
   }();
