@@ -59,11 +59,7 @@ TEST(GtsFile, EmptySurfacesAndBadFiles) {
       {replace("4 5 3\n", "4 6 3\n"), "line 12: edge number 6 outside 1..5"},
       {replace("1 2 3\n", "1 2\n"), "line 11: a face line needs three edge numbers"},
   };
-  for (const auto& [bytes, message] : cases) {
-    const std::string error = test::LoadFailure(bytes, "bad.gts");
-    EXPECT_NE(error.find(message), std::string::npos) << message << " / " << error;
-    EXPECT_NE(error.find("bad.gts"), std::string::npos) << error;
-  }
+  test::ExpectLoadFailures(cases, "bad.gts");
 }
 
 }  // namespace

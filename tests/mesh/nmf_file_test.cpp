@@ -51,6 +51,9 @@ TEST(NmfFile, CornersKeepTheirNormalsAndTexCoordsAfterOtherChunks) {
   EXPECT_EQ(object.Vertices()[4], (V{6, 0, 0}));
   EXPECT_EQ(object.Normals()[5], (V{0, 2, 2}));  // as stored, not normalised
   EXPECT_EQ(object.TexCoords()[5], (V{0.5f, 5, 0}));
+  // No triangles: an empty object.
+  test::LoadModelBytes(form, TBytesBuilder().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(0).Bytes(), "none.nmf");
+  EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
 }
 
 TEST(NmfFile, TheWriterStoresEveryObjectsTrianglesAndReadsBackBitForBit) {
@@ -100,11 +103,7 @@ TEST(NmfFile, BadFilesFailNamingTheFileAndTheFault) {
       {TBytesBuilder().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(-1).Bytes(), "negative triangle count -1"},
       {TBytesBuilder().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(1 << 30).Bytes(), "1073741824 triangles need"},
   };
-  for (const auto& [bytes, message] : cases) {
-    const std::string error = test::LoadFailure(bytes, "bad.nmf");
-    EXPECT_NE(error.find(message), std::string::npos) << message << " / " << error;
-    EXPECT_NE(error.find("bad.nmf"), std::string::npos) << error;
-  }
+  test::ExpectLoadFailures(cases, "bad.nmf");
 }
 
 }  // namespace

@@ -110,14 +110,11 @@ TEST(OctFile, BadFilesFailNamingTheFileAndTheFault) {
       {good.substr(0, good.size() - 12 - 1), "1 light records need 28 bytes, the file has 27 left"},
       {WriteOCT(14, {{0, 3, 0}, {12, 3, 0}}, 1), "face 1: 3 vertices from vertex 12, the file has 14"},
       {WriteOCT(14, {{-1, 3, 0}}, 1), "face 0: 3 vertices from vertex -1"},
+      {WriteOCT(14, {{0, 14, 0}, {2, 3, 0}}, 1), "the faces have 17 corners, more than the 14 vertices"},
       {WriteOCT(-2, {}, 0), "negative vertex count -2"},
       {TBytesBuilder().I32(0).I32(0).I32(0).I32(1000000).I32(0).Bytes(), "1000000 light map records need"},
   };
-  for (const auto& [bytes, message] : cases) {
-    const std::string error = test::LoadFailure(bytes, "bad.oct");
-    EXPECT_NE(error.find(message), std::string::npos) << message << " / " << error;
-    EXPECT_NE(error.find("bad.oct"), std::string::npos) << error;
-  }
+  test::ExpectLoadFailures(cases, "bad.oct");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 namespace kv {
 namespace {
 
-using test::LoadFailure;
 using test::LoadModelBytes;
 using V = TAffineVector3f;
 
@@ -80,11 +79,7 @@ TEST(PlyFile, BadFilesFailNamingTheFileAndTheFault) {
       {header + "0 0 0\n1 0 0\n0 1 0\n4294967295 0 1 2\n", "the face has 3 of its 4294967295 corners"},
       {header + "0 0 0\n1 0 0\n0 1 0\n\n", "line 9: a face line needs its corner count"},
   };
-  for (const auto& [bytes, message] : cases) {
-    const std::string error = LoadFailure(bytes, "bad.ply");
-    EXPECT_NE(error.find(message), std::string::npos) << message << " / " << error;
-    EXPECT_NE(error.find("bad.ply"), std::string::npos) << error;
-  }
+  test::ExpectLoadFailures(cases, "bad.ply");
 }
 
 }  // namespace

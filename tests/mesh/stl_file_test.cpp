@@ -14,7 +14,6 @@
 namespace kv {
 namespace {
 
-using test::LoadFailure;
 using test::LoadModelBytes;
 using test::TBytesBuilder;
 
@@ -124,11 +123,7 @@ TEST(StlFile, BadAndTruncatedFilesFailNamingTheFileAndTheFault) {
       {binary.substr(0, binary.size() - 1), "2 facets need 100 bytes after the header, the file has 99"},
       {"", "the file has 0 bytes"},
   };
-  for (const auto& [bytes, message] : cases) {
-    const std::string error = LoadFailure(bytes, "bad.stl");
-    EXPECT_NE(error.find(message), std::string::npos) << message << " / " << error;
-    EXPECT_NE(error.find("bad.stl"), std::string::npos) << error;
-  }
+  test::ExpectLoadFailures(cases, "bad.stl");
 }
 
 // A mesh of two objects in face-group and strip modes, with a triangle without area.

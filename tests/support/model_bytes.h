@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include "mesh/base_mesh.h"
 #include "platform/streams.h"
@@ -25,6 +28,16 @@ inline std::string LoadFailure(const std::string& bytes, const std::string& name
     return e.Message();
   }
   return {};
+}
+
+// Each pair's bytes, loaded as `name`, must fail with a message holding the pair's text and the name.
+template <size_t N>
+void ExpectLoadFailures(const std::pair<std::string, std::string> (&cases)[N], const std::string& name) {
+  for (const auto& [bytes, message] : cases) {
+    const std::string error = LoadFailure(bytes, name);
+    EXPECT_NE(error.find(message), std::string::npos) << message << " / " << error;
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+  }
 }
 
 // Appends values as their little-endian bytes.

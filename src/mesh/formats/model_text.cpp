@@ -13,6 +13,20 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+// Moves `at` to the first sign or digit of `rest` and past the sign, telling whether it is a minus;
+// false, with `rest` emptied, when there is none.
+bool SkipToNumber(std::string_view& rest, size_t& at, bool& negative) {
+  at = 0;
+  while (at < rest.size() && rest[at] != '+' && rest[at] != '-' && !obj_text::IsDigit(rest[at])) ++at;
+  if (at == rest.size()) {
+    rest = {};
+    return false;
+  }
+  negative = rest[at] == '-';
+  if (rest[at] == '+' || rest[at] == '-') ++at;
+  return true;
+}
+
 }  // namespace
 
 int SplitCommaText(std::string_view line, std::string_view* fields, int capacity) {
@@ -57,14 +71,9 @@ float FieldToFloat(std::string_view field) {
 }
 
 bool ScanNumber(std::string_view& rest, double& value) {
-  size_t at = 0;
-  while (at < rest.size() && rest[at] != '+' && rest[at] != '-' && !obj_text::IsDigit(rest[at])) ++at;
-  if (at == rest.size()) {
-    rest = {};
-    return false;
-  }
-  const bool negative = rest[at] == '-';
-  if (rest[at] == '+' || rest[at] == '-') ++at;
+  size_t at;
+  bool negative;
+  if (!SkipToNumber(rest, at, negative)) return false;
   const char* begin = rest.data() + at;
   const char* end = rest.data() + rest.size();
   // Digits, point and exponent as from_chars reads them; a sign without digits reads as 0.
@@ -74,21 +83,22 @@ bool ScanNumber(std::string_view& rest, double& value) {
     rest.remove_prefix(at);
     return true;
   }
-  if (read.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+  if (read.ec == std::errc::result_out_of_range) {  // beyond a double: too large, or too small when the exponent is negative
+    const std::string_view number(begin, size_t(read.ptr - begin));
+    const size_t e = number.find_first_of("eE");
+    value = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-'
+                ? 0
+                : std::numeric_limits<double>::infinity();
+  }
   if (negative) value = -value;
   rest.remove_prefix(size_t(read.ptr - rest.data()));
   return true;
 }
 
 bool ScanInteger(std::string_view& rest, int64_t& value) {
-  size_t at = 0;
-  while (at < rest.size() && rest[at] != '+' && rest[at] != '-' && !obj_text::IsDigit(rest[at])) ++at;
-  if (at == rest.size()) {
-    rest = {};
-    return false;
-  }
-  const bool negative = rest[at] == '-';
-  if (rest[at] == '+' || rest[at] == '-') ++at;
+  size_t at;
+  bool negative;
+  if (!SkipToNumber(rest, at, negative)) return false;
   uint64_t magnitude = 0;
   constexpr uint64_t kLimit = uint64_t(std::numeric_limits<int64_t>::max());
   for (; at < rest.size() && obj_text::IsDigit(rest[at]); ++at)

@@ -41,7 +41,8 @@ void TFileNMF::LoadFromStream(TStream& stream) {
     FailNMF(Format("%d triangles need %llu bytes, the file has %llu left", count,
                    (unsigned long long)(uint64_t(count) * kTriangleSize), (unsigned long long)r.Left()));
   Triangles.resize(size_t(count));
-  std::memcpy(Triangles.data(), r.Take(size_t(count) * kTriangleSize), size_t(count) * kTriangleSize);
+  const uint8_t* records = r.Take(size_t(count) * kTriangleSize);
+  if (count) std::memcpy(Triangles.data(), records, size_t(count) * kTriangleSize);
   bytes.Finish(r.Position());
 }
 

@@ -44,6 +44,23 @@ void LightmapBitmap(const TOCTFile& file, int n, TBitmap& bitmap) {
     std::memcpy(bitmap.ScanLine(kOCTLightmapSize - 1 - r), rows + size_t(r) * kRowSize, kRowSize);
 }
 
+// Every face's run of vertices within the vertex records. Each face owns its run (its corners
+// carry its own light-map coordinates), so all of them together hold at most as many corners as
+// there are vertices: runs reaching over each other again and again would make index lists far
+// larger than the file.
+void CheckFaces(const TOCTFile& file) {
+  int64_t corners = 0;
+  for (int i = 0; i < file.FaceCount; ++i) {
+    const TOCTFace& face = file.Faces[size_t(i)];
+    if (face.FirstVertex < 0 || face.VertexCount < 0 || int64_t(face.FirstVertex) + face.VertexCount > file.VertexCount)
+      FailOCT(Format("face %d: %d vertices from vertex %d, the file has %d", i, face.VertexCount, face.FirstVertex,
+                     file.VertexCount));
+    corners += face.VertexCount;
+  }
+  if (corners > file.VertexCount)
+    FailOCT(Format("the faces have %lld corners, more than the %d vertices", (long long)corners, file.VertexCount));
+}
+
 }  // namespace
 
 void TOCTFile::LoadFromStream(TStream& stream) {
@@ -105,11 +122,9 @@ void TGLOCTVectorFile::LoadDataFromStream(TStream& stream) {
     object->LightmapTexCoords().AppendST(v.LightmapU, v.LightmapV);
   }
 
+  CheckFaces(file);
   for (int i = 0; i < file.FaceCount; ++i) {
     const TOCTFace& face = file.Faces[size_t(i)];
-    if (face.FirstVertex < 0 || face.VertexCount < 0 || int64_t(face.FirstVertex) + face.VertexCount > vertexCount)
-      FailOCT(Format("face %d: %d vertices from vertex %d, the file has %d", i, face.VertexCount, face.FirstVertex,
-                     vertexCount));
     auto* group = new TFGVertexIndexList(&object->FaceGroups());
     group->SetMode(fgTriangleFan);
     group->VertexIndices().SetCapacity(face.VertexCount);

@@ -45,7 +45,8 @@ public:
 // on the owner each light map n becomes a library material named n (flipped to a top-first bitmap,
 // linear filter, no wrap, RGB), and each face group's LightmapIndex the position of its face's
 // light map in the library (left -1 for a light-map id beyond the file's light maps). A face whose
-// vertices run beyond the vertex records raises EReadError.
+// vertices run beyond the vertex records, or faces with more corners together than there are
+// vertices (each face owns its run), raise EReadError.
 class TGLOCTVectorFile : public TVectorFile {
   KV_CLASS(TGLOCTVectorFile)
 public:
