@@ -3,6 +3,9 @@
 // eager figure) and by the independent reader whose figures the folder's expected.tsv holds (raw
 // import, no post-processing). Texture images are left out of both: the OBJ files are read from a
 // copy of the folder without images, with missing textures ignored.
+// Binary STL files (the shared ones and a generated one of 200,000 facets) are read by our reader,
+// by the independent one, and as bare bytes: the time to read the file is the floor our reader is
+// measured against.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -10,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "mesh/formats/built_in_formats.h"
 #include "mesh/morph_target.h"
 #include "platform/content_path.h"
+#include "platform/streams.h"
 
 namespace {
 
@@ -70,8 +76,38 @@ void LoadIndependent(benchmark::State& state, const fs::path& file) {
   }
 }
 
+// The file's bytes, read as our reader reads them, and nothing more.
+void ReadBytes(benchmark::State& state, const fs::path& file) {
+  for (auto _ : state) {
+    TFileStream stream(file.string(), fmOpenRead);
+    benchmark::DoNotOptimize(stream.ReadAll());
+  }
+}
+
+// A binary STL file of `facets` facets of a strip of triangles, written once into the temp folder.
+fs::path GeneratedSTL(int facets) {
+  const fs::path path = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()) + ".stl");
+  std::string bytes(84 + size_t(facets) * 50, '\0');
+  std::memcpy(bytes.data() + 80, &facets, 4);
+  for (int i = 0; i < facets; ++i) {
+    const float x = float(i / 2), s = float(i % 2);
+    const float facet[12] = {0, 0, 1, x, s, 0, x + 1, 0, 0, x + s, 1, 0};
+    std::memcpy(bytes.data() + 84 + size_t(i) * 50, facet, sizeof facet);
+  }
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
+void RegisterSTL(const std::string& name, const fs::path& file) {
+  benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, file)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, false)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, file)->Unit(benchmark::kMicrosecond);
+}
+
 const bool kRegistered = [] {
+  RegisterSTL("STL/generated_200000.stl", GeneratedSTL(200000));
   if (!fs::exists(kModels)) return false;
+  for (const char* name : {"Spider_binary.stl", "3DSMaxExport.STL"}) RegisterSTL(std::string("STL/") + name, kModels / "STL" / name);
   for (const char* sub : {"MD2", "OBJ"}) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(kModels / sub))

@@ -1,6 +1,7 @@
 // STL files: choosing the form, the binary and text readers, and the binary writer.
 #include "mesh/formats/stl_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -23,78 +24,85 @@ using model_text::SplitCommaText;
 using model_text::StartsWithKeyword;
 using model_text::TrimBlanks;
 
-// One facet as it is stored: the normal, then the corners in file order.
-struct TSTLFacet {
-  TAffineVector3f normal, a, b, c;
-};
+// Writes a facet into three corners of the mesh's lists: A, B, C in file order unless the stored
+// normal points against their winding (then C, B, A), and each corner's normal. A zero normal
+// (which many writers store) or a facet without area keeps the file's order; a zero normal is
+// replaced by the corners' own.
+inline void AppendFacet(const TAffineVector3f& stored, const TAffineVector3f& a, const TAffineVector3f& b,
+                        const TAffineVector3f& c, TAffineVector3f* vertices, TAffineVector3f* normals) {
+  const TAffineVector3f cross = VectorCrossProductAffine(VectorSubtractAffine(b, a), VectorSubtractAffine(c, a));
+  const bool reversed = VectorDotProductAffine(cross, stored) < 0;
+  vertices[0] = reversed ? c : a;
+  vertices[1] = b;
+  vertices[2] = reversed ? a : c;
+  TAffineVector3f normal = stored;
+  // A branch, not a select: the square root is paid only for the rare zero normal.
+  if (normal.x == 0 && normal.y == 0 && normal.z == 0) [[unlikely]]
+    normal = FaceNormalOrZero(a, b, c);
+  normals[0] = normals[1] = normals[2] = normal;
+}
 
-// The facet's corners as the mesh takes them, with the normal each corner gets. The winding is
-// turned only when the stored normal points against it: a zero normal (which many writers store)
-// or a facet without area keeps the file's order. A zero normal is replaced by the corners' own.
-void AppendFacet(const TSTLFacet& f, TAffineVector3f* vertices, TAffineVector3f* normals) {
-  const TAffineVector3f cross = VectorCrossProductAffine(VectorSubtractAffine(f.b, f.a), VectorSubtractAffine(f.c, f.a));
-  const bool reversed = VectorDotProductAffine(cross, f.normal) < 0;
-  vertices[0] = reversed ? f.c : f.a;
-  vertices[1] = f.b;
-  vertices[2] = reversed ? f.a : f.c;
-  const bool zero = f.normal.x == 0 && f.normal.y == 0 && f.normal.z == 0;
-  normals[0] = normals[1] = normals[2] = zero ? FaceNormalOrZero(f.a, f.b, f.c) : f.normal;
+// Three floats as stored; read one by one, as whole-record copies to the stack stall the loads that
+// follow them.
+TAffineVector3f StoredVector(const uint8_t* p) {
+  float v[3];
+  for (int k = 0; k < 3; ++k) std::memcpy(&v[k], p + 4 * k, 4);
+  return {v[0], v[1], v[2]};
 }
 
 [[noreturn]] void FailSTL(const std::string& message) { throw EReadError("STL: " + message); }
 
 // The first line's beginning, blanks skipped: whether it is "solid" in any letter case.
 bool BeginsWithSolid(const uint8_t* data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  return StartsWithKeyword(TrimBlanks(text.substr(0, std::min<size_t>(size, 256))), "SOLID");
+  return StartsWithKeyword(TrimBlanks(std::string_view(reinterpret_cast<const char*>(data), size)), "SOLID");
 }
 
-// The form of the file. The header decides as a rule: text has line breaks in its first 80 bytes.
-// A text file with a longer first line, or a binary one whose header holds control characters, is
-// told apart by whether it begins with "solid" and whether its size holds the facets it counts.
-bool IsBinary(const uint8_t* data, size_t size) {
-  const bool solid = BeginsWithSolid(data, size);
-  if (size < size_t(kSTLHeaderSize)) return !solid;
+// The form of the file from its first bytes (`head`, the 84 of the binary header or all there are)
+// and its size. The header decides as a rule: text has line breaks in its first 80 bytes. A text
+// file with a longer first line, or a binary one whose header holds control characters, is told
+// apart by whether it begins with "solid" and whether its size holds the facets it counts.
+bool IsBinary(const uint8_t* head, size_t headSize, uint64_t size) {
+  const bool solid = BeginsWithSolid(head, headSize);
+  if (headSize < size_t(kSTLHeaderSize)) return !solid;
   bool controls = false;
-  for (size_t i = 0; i < 80; ++i) controls |= data[i] != 0 && data[i] < 32;
+  for (size_t i = 0; i < 80; ++i) controls |= head[i] != 0 && head[i] < 32;
   uint32_t count;
-  std::memcpy(&count, data + 80, 4);
-  const bool fits = uint64_t(count) * kSTLFacetSize <= size - size_t(kSTLHeaderSize);
+  std::memcpy(&count, head + 80, 4);
+  const bool fits = uint64_t(count) * kSTLFacetSize <= size - uint64_t(kSTLHeaderSize);
   return !(solid && (controls || !fits));
 }
 
-static_assert(sizeof(TAffineVector3f) == 12, "facets are copied as three packed floats");
-
-float F32(const uint8_t* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-void ReadBinary(const uint8_t* data, size_t size, TMeshObject& object) {
-  if (size < size_t(kSTLHeaderSize))
-    FailSTL(Format("the file has %zu bytes, fewer than the 84 of a binary header, and no text beginning with \"solid\"",
-                   size));
-  TByteReader r(data, size, FailSTL);
-  r.Skip(80);
-  const uint32_t count = r.U32();
-  if (uint64_t(count) * kSTLFacetSize > r.Left())
+// The binary form, read a block of facets at a time: the facets go straight from a small buffer
+// into the mesh object's lists, with no copy of the whole file on the way.
+void ReadBinary(TStream& stream, uint64_t size, TMeshObject& object) {
+  if (size < uint64_t(kSTLHeaderSize))
+    FailSTL(Format("the file has %llu bytes, fewer than the 84 of a binary header, and no text beginning with \"solid\"",
+                   (unsigned long long)size));
+  uint8_t header[kSTLHeaderSize];
+  stream.ReadBuffer(header, kSTLHeaderSize);
+  uint32_t count;
+  std::memcpy(&count, header + 80, 4);
+  const uint64_t left = size - uint64_t(kSTLHeaderSize);
+  if (uint64_t(count) * kSTLFacetSize > left)
     FailSTL(Format("%u facets need %llu bytes after the header, the file has %llu", count,
-                   (unsigned long long)(uint64_t(count) * kSTLFacetSize), (unsigned long long)r.Left()));
+                   (unsigned long long)(uint64_t(count) * kSTLFacetSize), (unsigned long long)left));
   if (uint64_t(count) * 3 > uint64_t(INT_MAX)) FailSTL(Format("%u facets are more than a mesh object holds", count));
-  const int corners = int(count) * 3;
   for (TAffineVectorList* list : {&object.Vertices(), &object.Normals()}) {
     list->SetZeroNewItems(false);  // every item is written below
-    list->SetCount(corners);
+    list->SetCount(int(count) * 3);
+    list->SetZeroNewItems(true);
   }
   TAffineVector3f* vertices = object.Vertices().List();
   TAffineVector3f* normals = object.Normals().List();
-  const uint8_t* p = r.Take(size_t(count) * kSTLFacetSize);
-  for (uint32_t i = 0; i < count; ++i, p += kSTLFacetSize) {
-    TSTLFacet f;
-    TAffineVector3f* parts[4] = {&f.normal, &f.a, &f.b, &f.c};
-    for (int k = 0; k < 4; ++k) *parts[k] = {F32(p + 12 * k), F32(p + 12 * k + 4), F32(p + 12 * k + 8)};
-    AppendFacet(f, vertices + 3 * i, normals + 3 * i);
+  constexpr uint32_t kBlockFacets = 1024;
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockFacets * kSTLFacetSize);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(kBlockFacets, count - done);
+    stream.ReadBuffer(block.get(), int64_t(n) * kSTLFacetSize);
+    const uint8_t* p = block.get();
+    for (uint32_t i = 0; i < n; ++i, p += kSTLFacetSize, vertices += 3, normals += 3)
+      AppendFacet(StoredVector(p), StoredVector(p + 12), StoredVector(p + 24), StoredVector(p + 36), vertices, normals);
+    done += n;
   }
 }
 
@@ -151,16 +159,13 @@ private:
 
   void ReadFacet() {
     if (!StartsWithKeyword(line_, "FACET NORMAL ")) Fail("\"facet normal\" or \"endsolid\" expected");
-    TSTLFacet f;
-    f.normal = ReadVector(2, 5, "Invalid Normal");
+    const TAffineVector3f stored = ReadVector(2, 5, "Invalid Normal");
     Expect("OUTER LOOP", "\"outer loop\" expected");
-    f.a = ReadVertex();
-    f.b = ReadVertex();
-    f.c = ReadVertex();
+    const TAffineVector3f a = ReadVertex(), b = ReadVertex(), c = ReadVertex();
     Expect("ENDLOOP", "End of Loop Not Found");
     Expect("ENDFACET", "End of Facet Not found");
     TAffineVector3f vertices[3], normals[3];
-    AppendFacet(f, vertices, normals);
+    AppendFacet(stored, a, b, c, vertices, normals);
     for (int k = 0; k < 3; ++k) {
       model_text::ReserveForOneMore(object_.Vertices());
       object_.Vertices().AppendVector(vertices[k]);
@@ -177,14 +182,19 @@ private:
 }  // namespace
 
 void TGLSTLVectorFile::LoadDataFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
+  const int64_t start = stream.Position();
+  const uint64_t size = uint64_t(std::max<int64_t>(stream.Size() - start, 0));
+  uint8_t head[kSTLHeaderSize];
+  const size_t headSize = size_t(std::max<int64_t>(stream.Read(head, kSTLHeaderSize), 0));
+  stream.SetPosition(start);
   auto* object = new TMeshObject(&Owner()->MeshObjects());
   object->SetMode(moTriangles);
-  if (IsBinary(bytes.Data(), bytes.Size())) {
-    ReadBinary(bytes.Data(), bytes.Size(), *object);
-  } else {
-    TSTLTextReader(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), *object).Read();
+  if (IsBinary(head, headSize, size)) {
+    ReadBinary(stream, size, *object);
+    return;
   }
+  TStreamBytes bytes(stream);
+  TSTLTextReader(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), *object).Read();
   bytes.Finish(bytes.Size());
 }
 
