@@ -43,11 +43,7 @@ TEST(GtsFile, EmptySurfacesAndBadFiles) {
   EXPECT_EQ(form.MeshObjects().Count(), 1);
   EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
   const std::string square = kSquare;
-  auto replace = [&](const std::string& from, const std::string& to) {
-    std::string text = square;
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
+  auto replace = [&](const std::string& from, const std::string& to) { return test::Replaced(square, from, to); };
   const std::pair<std::string, std::string> cases[] = {
       {"", "GTS: the file is empty"},
       {"4 5\n", "line 1: the first line needs the vertex, edge and face counts"},

@@ -104,11 +104,7 @@ TEST(StlFile, TheFormFollowsTheHeaderTheStartAndTheSize) {
 
 TEST(StlFile, BadAndTruncatedFilesFailNamingTheFileAndTheFault) {
   const std::string good = OneFacetText("solid s");
-  auto replace = [&](const std::string& from, const std::string& to) {
-    std::string text = good;
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
+  auto replace = [&](const std::string& from, const std::string& to) { return test::Replaced(good, from, to); };
   const std::string binary = BinarySTL({{V{}, A, B, C}, {V{}, A, B, C}});
   const std::pair<std::string, std::string> cases[] = {
       {replace("facet normal 0 0 1", "facet normal 0 0"), "line 2: Invalid Normal"},

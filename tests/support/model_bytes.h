@@ -30,6 +30,11 @@ inline std::string LoadFailure(const std::string& bytes, const std::string& name
   return {};
 }
 
+// `text` with the first `from` replaced by `to`.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 // Each pair's bytes, loaded as `name`, must fail with a message holding the pair's text and the name.
 template <size_t N>
 void ExpectLoadFailures(const std::pair<std::string, std::string> (&cases)[N], const std::string& name) {

@@ -4,8 +4,6 @@
 #include <climits>
 #include <vector>
 
-#include "core/persist/byte_reader.h"
-#include "mesh/base_mesh.h"
 #include "mesh/formats/model_text.h"
 #include "platform/text_utils.h"
 
@@ -110,11 +108,8 @@ private:
 }  // namespace
 
 void TGLGTSVectorFile::LoadDataFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
-  auto* object = new TMeshObject(&Owner()->MeshObjects());
-  object->SetMode(moFaceGroups);
-  TGTSReader(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), *object).Read();
-  bytes.Finish(bytes.Size());
+  model_text::ReadTextIntoNewObject(stream, *Owner(), moFaceGroups,
+                                    [](std::string_view text, TMeshObject& object) { TGTSReader(text, object).Read(); });
 }
 
 }  // namespace kv

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "core/persist/base_list.h"
+#include "core/persist/byte_reader.h"
+#include "mesh/base_mesh.h"
 #include "mesh/formats/obj_text.h"
 
 namespace kv::model_text {
@@ -79,6 +81,17 @@ bool ScanInteger(std::string_view& rest, int64_t& value);
 // doubles them instead, or a long model would be copied over and over as it loads.
 inline void ReserveForOneMore(TBaseList& list) {
   if (list.Count() == list.Capacity()) list.EnsureCapacity(list.Count() < 16 ? 16 : list.Count() * 2);
+}
+
+// Appends a new mesh object of `mode` to `owner`'s mesh objects and has `read` fill it from the
+// stream's text, from its position to its end (where the stream is left).
+template <class Read>
+void ReadTextIntoNewObject(TStream& stream, TGLBaseMesh& owner, TMeshObjectMode mode, Read&& read) {
+  TStreamBytes bytes(stream);
+  auto* object = new TMeshObject(&owner.MeshObjects());
+  object->SetMode(mode);
+  read(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), *object);
+  bytes.Finish(bytes.Size());
 }
 
 }  // namespace kv::model_text

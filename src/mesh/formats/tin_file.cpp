@@ -1,8 +1,6 @@
 // TIN files: triangle lines into a mesh object of triangles.
 #include "mesh/formats/tin_file.h"
 
-#include "core/persist/byte_reader.h"
-#include "mesh/base_mesh.h"
 #include "mesh/formats/face_normal.h"
 #include "mesh/formats/model_text.h"
 
@@ -11,29 +9,27 @@ namespace kv {
 KV_REGISTER_CLASS(TGLTINVectorFile, TVectorFile)
 
 void TGLTINVectorFile::LoadDataFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
-  auto* object = new TMeshObject(&Owner()->MeshObjects());
-  object->SetMode(moTriangles);
-  TAffineVectorList& vertices = object->Vertices();
-  TAffineVectorList& normals = object->Normals();
-  model_text::TTextLines lines(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()));
-  std::string_view line;
-  while (lines.Next(line)) {
-    if (!line.starts_with("t ")) continue;
-    std::string_view fields[9];
-    if (model_text::SplitCommaText(model_text::TrimBlanks(line.substr(2)), fields, 9) != 9) continue;
-    TAffineVector3f corners[3];
-    for (int k = 0; k < 9; ++k) corners[k / 3][k % 3] = model_text::FieldToFloat(fields[k]);
-    const TAffineVector3f normal = FaceNormalOrZero(corners[0], corners[1], corners[2]);
-    for (int k = 0; k < 3; ++k) {
-      model_text::ReserveForOneMore(vertices);
-      vertices.AppendVector(corners[k]);
-      model_text::ReserveForOneMore(normals);
-      normals.AppendVector(normal);
+  model_text::ReadTextIntoNewObject(stream, *Owner(), moTriangles, [](std::string_view text, TMeshObject& object) {
+    TAffineVectorList& vertices = object.Vertices();
+    TAffineVectorList& normals = object.Normals();
+    model_text::TTextLines lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
+      if (!line.starts_with("t ")) continue;
+      std::string_view fields[9];
+      if (model_text::SplitCommaText(model_text::TrimBlanks(line.substr(2)), fields, 9) != 9) continue;
+      TAffineVector3f corners[3];
+      for (int k = 0; k < 9; ++k) corners[k / 3][k % 3] = model_text::FieldToFloat(fields[k]);
+      const TAffineVector3f normal = FaceNormalOrZero(corners[0], corners[1], corners[2]);
+      for (int k = 0; k < 3; ++k) {
+        model_text::ReserveForOneMore(vertices);
+        vertices.AppendVector(corners[k]);
+        model_text::ReserveForOneMore(normals);
+        normals.AppendVector(normal);
+      }
     }
-  }
-  for (TAffineVectorList* list : {&vertices, &normals}) list->SetCapacity(list->Count());
-  bytes.Finish(bytes.Size());
+    for (TAffineVectorList* list : {&vertices, &normals}) list->SetCapacity(list->Count());
+  });
 }
 
 }  // namespace kv
