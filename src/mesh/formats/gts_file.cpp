@@ -60,11 +60,7 @@ private:
     for (int i = 0; i < count && lines_.Next(line_); ++i) {
       std::string_view rest = line_;
       TAffineVector3f v;
-      for (int k = 0; k < 3; ++k) {
-        double value;
-        if (!model_text::ScanNumber(rest, value)) Fail("a vertex line needs three numbers");
-        v[k] = float(value);
-      }
+      if (!model_text::ScanVector(rest, v)) Fail("a vertex line needs three numbers");
       vertices.AppendVector(v);
     }
   }

@@ -95,6 +95,15 @@ bool ScanNumber(std::string_view& rest, double& value) {
   return true;
 }
 
+bool ScanVector(std::string_view& rest, TAffineVector3f& v) {
+  for (int k = 0; k < 3; ++k) {
+    double value;
+    if (!ScanNumber(rest, value)) return false;
+    v[k] = float(value);
+  }
+  return true;
+}
+
 bool ScanInteger(std::string_view& rest, int64_t& value) {
   size_t at;
   bool negative;

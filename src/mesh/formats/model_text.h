@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/math/vector_types.h"
 #include "core/persist/base_list.h"
 #include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
@@ -74,6 +75,8 @@ float FieldToFloat(std::string_view field);
 // optional point and fraction, an optional exponent), leaving `rest` after it; false when the
 // text holds no further digit.
 bool ScanNumber(std::string_view& rest, double& value);
+// Three numbers scanned into x, y, z; false when the text holds fewer.
+bool ScanVector(std::string_view& rest, TAffineVector3f& v);
 // As ScanNumber for an integer: a sign and digits (a value beyond 64 bits saturates).
 bool ScanInteger(std::string_view& rest, int64_t& value);
 

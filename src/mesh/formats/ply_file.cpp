@@ -64,11 +64,7 @@ private:
     std::string_view line;
     for (int64_t i = 0; i < vertexCount_ && lines_.Next(line); ++i) {
       TAffineVector3f v;
-      for (int k = 0; k < 3; ++k) {
-        double value;
-        if (!model_text::ScanNumber(line, value)) Fail("a vertex line needs three numbers");
-        v[k] = float(value);
-      }
+      if (!model_text::ScanVector(line, v)) Fail("a vertex line needs three numbers");
       vertices.AppendVector(v);
     }
   }
