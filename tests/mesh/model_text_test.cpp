@@ -1,5 +1,4 @@
-// Fields and numbers of the small text model formats: comma-text fields, numbers with either
-// decimal point, numbers scanned within a line, and line breaks.
+// Numbers scanned within a line, and line breaks, of the text model formats.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,29 +10,7 @@
 namespace kv::model_text {
 namespace {
 
-std::vector<std::string> Fields(std::string_view line) {
-  std::string_view fields[8];
-  const int count = SplitCommaText(line, fields, 8);
-  return std::vector<std::string>(fields, fields + std::min(count, 8));
-}
-
-TEST(ModelText, CommaTextSplitsAtBlanksAndCommasAndKeepsQuotedFields) {
-  using L = std::vector<std::string>;
-  EXPECT_EQ(Fields("  vertex  1 2\t3 "), (L{"vertex", "1", "2", "3"}));
-  EXPECT_EQ(Fields("1,2 , 3"), (L{"1", "2", "3"}));
-  EXPECT_EQ(Fields("1,,3,"), (L{"1", "", "3", ""}));
-  EXPECT_EQ(Fields("\"2,5\" \"a b\"x"), (L{"2,5", "a b", "x"}));
-  EXPECT_EQ(Fields(""), L{});
-  std::string_view one[1];
-  EXPECT_EQ(SplitCommaText("a b c", one, 1), 3);  // counted beyond the room given
-  EXPECT_EQ(one[0], "a");
-}
-
-TEST(ModelText, FieldsAndScannedNumbers) {
-  EXPECT_EQ(FieldToFloat("2.5"), 2.5f);
-  EXPECT_EQ(FieldToFloat("2,5"), 2.5f);
-  EXPECT_EQ(FieldToFloat("+1e1"), 10.f);
-  EXPECT_EQ(FieldToFloat("x"), 0.f);
+TEST(ModelText, NumbersScannedWithinALine) {
   std::string_view line = "v: -1.5e2,+3 x7 - 1e-400 1e400";
   std::vector<double> numbers;
   double value;

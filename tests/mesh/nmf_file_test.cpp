@@ -14,7 +14,7 @@
 namespace kv {
 namespace {
 
-using test::TBytesBuilder;
+using test::TBytes;
 using V = TAffineVector3f;
 
 std::string Save(TGLBaseMesh& mesh, const std::string& name) {
@@ -31,19 +31,19 @@ int32_t I32At(const std::string& bytes, size_t offset) {
 
 // A triangle record whose corner k has position (t + k, 0, 0), normal (0, 2, k) and texture
 // coordinate (k / 4, t).
-void AppendTriangle(TBytesBuilder& b, int t) {
+void AppendTriangle(TBytes& b, int t) {
   for (int k = 0; k < 3; ++k) b.F32(float(t + k)).F32(0).F32(0);
   for (int k = 0; k < 3; ++k) b.F32(0).F32(2).F32(float(k));
   for (int k = 0; k < 3; ++k) b.F32(k / 4.f).F32(float(t));
 }
 
 TEST(NmfFile, CornersKeepTheirNormalsAndTexCoordsAfterOtherChunks) {
-  TBytesBuilder b;
+  TBytes b;
   b.Text("NMF ").I32(0).Text("INFO").I32(123).Text("TRIS").I32(0).I32(2);
   AppendTriangle(b, 0);
   AppendTriangle(b, 5);
   TGLFreeForm form;
-  test::LoadModelBytes(form, b.Bytes(), "two.nmf");
+  test::LoadModelBytes(form, b.data, "two.nmf");
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   const TMeshObject& object = *form.MeshObjects()[0];
   EXPECT_EQ(object.Mode(), moTriangles);
@@ -52,7 +52,7 @@ TEST(NmfFile, CornersKeepTheirNormalsAndTexCoordsAfterOtherChunks) {
   EXPECT_EQ(object.Normals()[5], (V{0, 2, 2}));  // as stored, not normalised
   EXPECT_EQ(object.TexCoords()[5], (V{0.5f, 5, 0}));
   // No triangles: an empty object.
-  test::LoadModelBytes(form, TBytesBuilder().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(0).Bytes(), "none.nmf");
+  test::LoadModelBytes(form, TBytes().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(0).data, "none.nmf");
   EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
 }
 
@@ -92,16 +92,16 @@ TEST(NmfFile, TheWriterStoresEveryObjectsTrianglesAndReadsBackBitForBit) {
 }
 
 TEST(NmfFile, BadFilesFailNamingTheFileAndTheFault) {
-  TBytesBuilder good;
+  TBytes good;
   good.Text("NMF ").I32(0).Text("TRIS").I32(0).I32(1);
   AppendTriangle(good, 0);
   const std::pair<std::string, std::string> cases[] = {
-      {"NMF_" + good.Bytes().substr(4), "the file does not begin with \"NMF \""},
+      {"NMF_" + good.data.substr(4), "the file does not begin with \"NMF \""},
       {"", "the file does not begin with \"NMF \""},
-      {good.Bytes().substr(0, 12), "no \"TRIS\" chunk"},
-      {good.Bytes().substr(0, good.Bytes().size() - 1), "1 triangles need 96 bytes, the file has 95 left"},
-      {TBytesBuilder().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(-1).Bytes(), "negative triangle count -1"},
-      {TBytesBuilder().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(1 << 30).Bytes(), "1073741824 triangles need"},
+      {good.data.substr(0, 12), "no \"TRIS\" chunk"},
+      {good.data.substr(0, good.data.size() - 1), "1 triangles need 96 bytes, the file has 95 left"},
+      {TBytes().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(-1).data, "negative triangle count -1"},
+      {TBytes().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(1 << 30).data, "1073741824 triangles need"},
   };
   test::ExpectLoadFailures(cases, "bad.nmf");
 }

@@ -15,7 +15,7 @@
 namespace kv {
 namespace {
 
-using test::TBytesBuilder;
+using test::TBytes;
 using V = TAffineVector3f;
 
 struct TFace {
@@ -26,7 +26,7 @@ struct TFace {
 // i / 50); one texture and one light record; light map n has the pixel bytes (10 + n, 20, 30) at
 // the start of its first stored row and (1, 2, 3) at the start of its last.
 std::string WriteOCT(int vertices, const std::vector<TFace>& faces, int lightmaps, bool trailer = true) {
-  TBytesBuilder b;
+  TBytes b;
   b.I32(vertices).I32(int(faces.size())).I32(1).I32(lightmaps).I32(1);
   for (int i = 0; i < vertices; ++i)
     b.F32(i / 10.f).F32(1 - i / 10.f).F32(i / 100.f).F32(i / 50.f).F32(float(i)).F32(2.f * i).F32(3.f * i);
@@ -41,7 +41,7 @@ std::string WriteOCT(int vertices, const std::vector<TFace>& faces, int lightmap
   }
   b.Zeros(28);
   if (trailer) b.Zeros(12);
-  return b.Bytes();
+  return b.data;
 }
 
 const std::vector<TFace> kFaces = {{0, 3, 1}, {10, 4, 0}, {3, 4, 5}};
@@ -112,7 +112,7 @@ TEST(OctFile, BadFilesFailNamingTheFileAndTheFault) {
       {WriteOCT(14, {{-1, 3, 0}}, 1), "face 0: 3 vertices from vertex -1"},
       {WriteOCT(14, {{0, 14, 0}, {2, 3, 0}}, 1), "the faces have 17 corners, more than the 14 vertices"},
       {WriteOCT(-2, {}, 0), "negative vertex count -2"},
-      {TBytesBuilder().I32(0).I32(0).I32(0).I32(1000000).I32(0).Bytes(), "1000000 light map records need"},
+      {TBytes().I32(0).I32(0).I32(0).I32(1000000).I32(0).data, "1000000 light map records need"},
   };
   test::ExpectLoadFailures(cases, "bad.oct");
 }

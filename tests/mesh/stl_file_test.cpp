@@ -15,13 +15,13 @@ namespace kv {
 namespace {
 
 using test::LoadModelBytes;
-using test::TBytesBuilder;
+using test::TBytes;
 
 using V = TAffineVector3f;
 
 // A binary STL file of the given facets (normal, a, b, c each), with `header` at its start.
 std::string BinarySTL(const std::vector<std::array<V, 4>>& facets, const std::string& header = "binary") {
-  TBytesBuilder b;
+  TBytes b;
   std::string head = header;
   head.resize(80, '\0');
   b.Text(head).I32(int32_t(facets.size()));
@@ -29,7 +29,7 @@ std::string BinarySTL(const std::vector<std::array<V, 4>>& facets, const std::st
     for (const V& v : facet) b.F32(v.x).F32(v.y).F32(v.z);
     b.Zeros(2);
   }
-  return b.Bytes();
+  return b.data;
 }
 
 const V A{0, 0, 0}, B{1, 0, 0}, C{0, 1, 0};  // counter-clockwise seen from +z

@@ -18,7 +18,10 @@ import subprocess
 import sys
 
 # Axis turns a reader documents: format -> function from a file point to ours.
-AXIS_TURNS = {}
+AXIS_TURNS = {
+    # MD5 positions and rotations are stored with their second and third components exchanged.
+    "MD5": lambda p: [p[0], p[2], p[1]],
+}
 
 # Formats whose reader keeps no polygons: each polygon of the file becomes a fan of triangles.
 FACES_AS_TRIANGLES = {"PLY"}

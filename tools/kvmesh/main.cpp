@@ -8,6 +8,7 @@
 // on stderr), 2 for a usage error.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -23,11 +24,12 @@ using namespace kv;
 // Loads `fileName` into `mesh` as the reports and conversions read it: the file's folder stands for
 // the game folder, with a material library, missing textures ignored.
 void LoadModel(TGLBaseMesh& mesh, TGLMaterialLibrary& library, const std::string& fileName) {
-  const size_t slash = fileName.find_last_of('/');
-  SetGameFolder(slash == std::string::npos ? "." : fileName.substr(0, slash + 1));
+  // By its absolute path, the model's folder is the game folder whatever the current folder is.
+  const std::filesystem::path model = std::filesystem::absolute(fileName);
+  SetGameFolder(model.parent_path().string());
   mesh.SetMaterialLibrary(&library);
   mesh.SetIgnoreMissingTextures(true);
-  mesh.LoadModelFile(fileName);
+  mesh.LoadModelFile(model.string());
 }
 
 // Reads `in` and writes its mesh objects to `out`; the output format is checked before reading.

@@ -1,15 +1,46 @@
-// Lines, fields and numbers of the small text model formats (STL, TIN, PLY, GTS). Lines break as
-// a string list breaks them; fields split as comma text does; numbers are read within one line.
+// Lines, fields and numbers of text model files (MD5, SMD, STL, TIN, PLY, GTS, the MD3 animation
+// configuration): lines break as a string list breaks them, fields split like a comma text, numbers
+// read with either decimal separator or scanned within one line.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/math/vector_types.h"
 #include "core/persist/base_list.h"
 #include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/obj_text.h"
+
+namespace kv {
+
+// The fields of a line split like a comma text: commas separate fields, blanks and control
+// characters end a field and are skipped between fields, a field starting with a double quote runs
+// to the closing quote and loses its quotes ("" inside it stands for one quote). The fields view the
+// split text, which must outlive them, or copies of their own where quotes were undoubled.
+class TCommaFields {
+public:
+  void Split(std::string_view text);
+  size_t size() const { return fields_.size(); }
+  bool empty() const { return fields_.empty(); }
+  std::string_view operator[](size_t i) const { return fields_[i]; }
+
+private:
+  std::vector<std::string_view> fields_;
+  std::vector<std::unique_ptr<std::string>> undoubled_;
+};
+
+// The fields of `text` as strings.
+std::vector<std::string> SplitCommaText(std::string_view text);
+// The field as a number with "." or "," as decimal separator; 0 for a field that is no number.
+float FieldFloat(std::string_view field);
+// The field as a 32-bit decimal integer; EConvertError "'<field>' is not a valid integer value".
+int FieldInt(std::string_view field);
+
+}  // namespace kv
 
 namespace kv::model_text {
 
@@ -60,16 +91,6 @@ inline bool StartsWithKeyword(std::string_view text, std::string_view keyword) {
   }
   return true;
 }
-
-// Splits `line` as comma text: fields end at a blank, control character or comma, runs of blanks
-// count once, a comma between blanks ends a field (two commas give an empty field between them),
-// and a field in double quotes keeps its blanks and commas (the field is what lies between the
-// quotes; a doubled quote inside stays doubled). Stores up to `capacity` fields and returns how
-// many there are.
-int SplitCommaText(std::string_view line, std::string_view* fields, int capacity);
-
-// A field as a number, "." or "," as the decimal point; 0 for a field that is no number.
-float FieldToFloat(std::string_view field);
 
 // Moves `rest` to its first sign or digit and reads a decimal number from there (digits, an
 // optional point and fraction, an optional exponent), leaving `rest` after it; false when the

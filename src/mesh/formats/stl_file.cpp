@@ -19,8 +19,6 @@ KV_REGISTER_CLASS(TGLSTLVectorFile, TVectorFile)
 
 namespace {
 
-using model_text::FieldToFloat;
-using model_text::SplitCommaText;
 using model_text::StartsWithKeyword;
 using model_text::TrimBlanks;
 
@@ -144,17 +142,18 @@ private:
     if (!NextLine() || !StartsWithKeyword(line_, keyword)) Fail(message);
   }
 
-  // Fields 2 to 4 of the line, which must have exactly `fields` fields.
-  TAffineVector3f ReadVector(int first, int fields, const char* message) {
-    std::string_view parts[5];
-    if (SplitCommaText(line_, parts, 5) != fields) Fail(message);
-    return {FieldToFloat(parts[first]), FieldToFloat(parts[first + 1]), FieldToFloat(parts[first + 2])};
+  // The three numbers from field `first` of the line, which must have exactly `count` fields.
+  TAffineVector3f ReadVector(size_t first, size_t count, const char* message) {
+    fields_.Split(line_);
+    if (fields_.size() != count) Fail(message);
+    return {FieldFloat(fields_[first]), FieldFloat(fields_[first + 1]), FieldFloat(fields_[first + 2])};
   }
 
   TAffineVector3f ReadVertex() {
-    std::string_view parts[5];
-    if (!NextLine() || SplitCommaText(line_, parts, 5) != 4 || !SameText(parts[0], "VERTEX")) Fail("Invalid Vertex");
-    return {FieldToFloat(parts[1]), FieldToFloat(parts[2]), FieldToFloat(parts[3])};
+    if (!NextLine()) Fail("Invalid Vertex");
+    const TAffineVector3f vertex = ReadVector(1, 4, "Invalid Vertex");
+    if (!SameText(fields_[0], "VERTEX")) Fail("Invalid Vertex");
+    return vertex;
   }
 
   void ReadFacet() {
@@ -176,6 +175,7 @@ private:
 
   model_text::TTextLines lines_;
   std::string_view line_;
+  TCommaFields fields_;  // of the line, kept for its room
   TMeshObject& object_;
 };
 

@@ -14,12 +14,13 @@ void TGLTINVectorFile::LoadDataFromStream(TStream& stream) {
     TAffineVectorList& normals = object.Normals();
     model_text::TTextLines lines(text);
     std::string_view line;
+    TCommaFields fields;
     while (lines.Next(line)) {
       if (!line.starts_with("t ")) continue;
-      std::string_view fields[9];
-      if (model_text::SplitCommaText(model_text::TrimBlanks(line.substr(2)), fields, 9) != 9) continue;
+      fields.Split(model_text::TrimBlanks(line.substr(2)));
+      if (fields.size() != 9) continue;
       TAffineVector3f corners[3];
-      for (int k = 0; k < 9; ++k) corners[k / 3][k % 3] = model_text::FieldToFloat(fields[k]);
+      for (int k = 0; k < 9; ++k) corners[k / 3][k % 3] = FieldFloat(fields[size_t(k)]);
       const TAffineVector3f normal = FaceNormalOrZero(corners[0], corners[1], corners[2]);
       for (int k = 0; k < 3; ++k) {
         model_text::ReserveForOneMore(vertices);
