@@ -1,9 +1,10 @@
-// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD and 3DS file of the shared model folder
-// read by our reader (an actor with a material library; MD2 frames decoded on first use, and all of
-// them at once for the eager figure), by a plain read of the file's bytes, and by the independent
-// reader whose figures the folder's expected.tsv holds (raw import, no post-processing). Texture
-// images are left out of both readers: the files are read from a copy of the folder without images,
-// with missing textures ignored.
+// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD, 3DS and STL file of the shared model
+// folder read by our reader (an actor with a material library; MD2 frames decoded on first use, and
+// all of them at once for the eager figure), by a plain read of the file's bytes, and by the
+// independent reader whose figures the folder's expected.tsv holds (raw import, no post-processing).
+// Texture images are left out of both readers: the files are read from a copy of the folder without
+// images, with missing textures ignored.
+// A generated binary STL file of 200,000 facets is read the same three ways.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,8 @@ struct TModelFolder {
 };
 const std::vector<TModelFolder> kFolders = {{"MD2", {".md2"}, {}},   {"OBJ", {".obj"}, {".mtl"}},
                                             {"MD5", {".md5mesh"}, {}}, {"MS3D", {".ms3d"}, {}},
-                                            {"SMD", {".smd"}, {}},     {"3DS", {".3ds"}, {}}};
+                                            {"SMD", {".smd"}, {}},     {"3DS", {".3ds"}, {}},
+                                            {"STL", {".stl"}, {}}};
 
 bool HasExtension(const fs::path& file, const std::vector<std::string>& extensions) {
   std::string ext = file.extension().string();
@@ -92,7 +96,28 @@ void LoadIndependent(benchmark::State& state, const fs::path& file) {
   }
 }
 
+// A binary STL file of `facets` facets of a strip of triangles, written once into the temp folder.
+fs::path GeneratedSTL(int facets) {
+  const fs::path path = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()) + ".stl");
+  std::string bytes(84 + size_t(facets) * 50, '\0');
+  std::memcpy(bytes.data() + 80, &facets, 4);
+  for (int i = 0; i < facets; ++i) {
+    const float x = float(i / 2), s = float(i % 2);
+    const float facet[12] = {0, 0, 1, x, s, 0, x + 1, 0, 0, x + s, 1, 0};
+    std::memcpy(bytes.data() + 84 + size_t(i) * 50, facet, sizeof facet);
+  }
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
+void RegisterAllThree(const std::string& name, const fs::path& file) {
+  benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, file)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, false)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, file)->Unit(benchmark::kMicrosecond);
+}
+
 const bool kRegistered = [] {
+  RegisterAllThree("STL/generated_200000.stl", GeneratedSTL(200000));
   if (!fs::exists(kModels)) return false;
   for (const TModelFolder& folder : kFolders) {
     const char* sub = folder.Name;

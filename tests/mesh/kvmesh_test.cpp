@@ -64,6 +64,23 @@ TEST(Kvmesh, RefusesADamagedFileNamingIt) {
   std::remove(path.c_str());
 }
 
+TEST(Kvmesh, WritesAModelInAnotherFormatAndRefusesOneThatOnlyReads) {
+  const std::string in = ::testing::TempDir() + std::to_string(getpid()) + "_kvmesh_pyramid.obj";
+  std::ofstream(in) << "v 0 0 0\nv 2 0 0\nv 2 3 0\nv 0 3 0\nv 1 1 -4\nf 1 2 3 4\nf 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\n";
+  const std::string stl = in + ".stl", md2 = in + ".md2";
+  std::string out;
+  ASSERT_EQ(RunCommand(std::string(KVMESH_EXE) + " --write '" + stl + "' '" + in + "' 2>&1", out), 0) << out;
+  EXPECT_EQ(out, "");
+  ASSERT_EQ(RunKvmesh(stl, out), 0) << out;
+  for (const char* expected : {"\"triangles\": 6,", "\"bboxMin\": [0, 0, -4]", "\"bboxMax\": [2, 3, 0]"})
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  EXPECT_EQ(RunCommand(std::string(KVMESH_EXE) + " --write '" + md2 + "' '" + in + "' 2>&1", out), 1);
+  EXPECT_NE(out.find(md2 + ": TGLMD2VectorFile cannot write model files"), std::string::npos) << out;
+  EXPECT_FALSE(std::ifstream(md2).good());
+  std::remove(in.c_str());
+  std::remove(stl.c_str());
+}
+
 TEST(Kvmesh, GivesTheSameFiguresWhicheverFolderItStartsIn) {
   const std::string root = ::testing::TempDir() + std::to_string(getpid()) + "_kvmesh_folders";
   std::filesystem::create_directories(root + "/models");

@@ -1,12 +1,15 @@
 // kvmesh FILE: loads a model file by its extension into an actor (so animated formats report their
-// animations) with a material library, the
-// file's folder standing for the game folder (files the model names resolve inside it; missing
-// textures are ignored), and prints what was read as JSON on stdout. kvmesh --formats: the registered extensions, one per line with their description.
-// Exit status 0 on success, 1 when the file cannot be read (the message, naming the file, on stderr),
-// 2 for a usage error.
+// animations) with a material library, the file's folder standing for the game folder (files the
+// model names resolve inside it; missing textures are ignored), and prints what was read as JSON on
+// stdout. kvmesh --formats: the registered extensions, one per line with their description.
+// kvmesh --write OUT IN: loads IN into a free form the same way and saves its mesh objects to OUT in
+// the format of OUT's extension, which must be one that writes (docs/kvmesh.md).
+// Exit status 0 on success, 1 when a file cannot be read or written (the message, naming the file,
+// on stderr), 2 for a usage error.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "mesh/actor.h"
@@ -14,13 +17,58 @@
 #include "platform/content_path.h"
 #include "model_report.h"
 
+namespace {
+
+using namespace kv;
+
+// Loads `fileName` into `mesh` as the reports and conversions read it: the file's folder stands for
+// the game folder, with a material library, missing textures ignored.
+void LoadModel(TGLBaseMesh& mesh, TGLMaterialLibrary& library, const std::string& fileName) {
+  // By its absolute path, the model's folder is the game folder whatever the current folder is.
+  const std::filesystem::path model = std::filesystem::absolute(fileName);
+  SetGameFolder(model.parent_path().string());
+  mesh.SetMaterialLibrary(&library);
+  mesh.SetIgnoreMissingTextures(true);
+  mesh.LoadModelFile(model.string());
+}
+
+// Reads `in` and writes its mesh objects to `out`; the output format is checked before reading.
+int WriteModel(const std::string& out, const std::string& in) {
+  TGLMaterialLibrary library;
+  TGLFreeForm mesh;
+  try {
+    const TClassInfo* format = ModelFormatRegistry().ClassForFileName(out);
+    const std::unique_ptr<TObject> probe(format->Create(&mesh));
+    if (!(static_cast<TVectorFile*>(probe.get())->SupportedAccess() & dfcWrite))
+      throw EInvalidVectorFile(std::string(format->Name) + " cannot write model files");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvmesh: %s: %s\n", out.c_str(), e.what());
+    return 1;
+  }
+  try {
+    LoadModel(mesh, library, in);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvmesh: %s: %s\n", in.c_str(), e.what());
+    return 1;
+  }
+  try {
+    mesh.SaveModelFile(out);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvmesh: %s: %s\n", out.c_str(), e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace kv;
+  RegisterBuiltInModelFormats();
+  if (argc == 4 && std::string(argv[1]) == "--write") return WriteModel(argv[2], argv[3]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: kvmesh FILE | kvmesh --formats\n");
+    std::fprintf(stderr, "usage: kvmesh FILE | kvmesh --formats | kvmesh --write OUT IN\n");
     return 2;
   }
-  RegisterBuiltInModelFormats();
   const std::string argument = argv[1];
   if (argument == "--formats") {
     for (const TVectorFileFormat& format : ModelFormatRegistry().Formats())
@@ -28,14 +76,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    // By its absolute path, the model's folder is the game folder whatever the current folder is.
-    const std::filesystem::path model = std::filesystem::absolute(argument);
-    SetGameFolder(model.parent_path().string());
     TGLMaterialLibrary library;
     TGLActor mesh;
-    mesh.SetMaterialLibrary(&library);
-    mesh.SetIgnoreMissingTextures(true);
-    mesh.LoadModelFile(model.string());
+    LoadModel(mesh, library, argument);
     std::fputs(ModelReportJson(argument, mesh).c_str(), stdout);
     return 0;
   } catch (const std::exception& e) {

@@ -6,12 +6,18 @@
 #include "mesh/formats/file_3ds.h"
 #include "mesh/formats/file_3ds_objects.h"
 #include "mesh/formats/glsm_file.h"
+#include "mesh/formats/gts_file.h"
 #include "mesh/formats/md2_file.h"
 #include "mesh/formats/md3_file.h"
 #include "mesh/formats/md5_file.h"
 #include "mesh/formats/ms3d_file.h"
+#include "mesh/formats/nmf_file.h"
 #include "mesh/formats/obj_file.h"
+#include "mesh/formats/oct_file.h"
+#include "mesh/formats/ply_file.h"
 #include "mesh/formats/smd_file.h"
+#include "mesh/formats/stl_file.h"
+#include "mesh/formats/tin_file.h"
 #include "mesh/vector_file.h"
 
 namespace kv {
@@ -20,14 +26,20 @@ void RegisterBuiltInModelFormats() {
   static const bool registered = [] {
     TVectorFileFormatsList& registry = ModelFormatRegistry();
     registry.Add("glsm", "Scene Mesh", TGLGLSMVectorFile::StaticClass());
+    registry.Add("tin", "Triangular Irregular Network", TGLTINVectorFile::StaticClass());
+    registry.Add("stl", "Stereolithography files", TGLSTLVectorFile::StaticClass());
+    registry.Add("ply", "Stanford triangle format", TGLPLYVectorFile::StaticClass());
+    registry.Add("oct", "FSRad OCT files", TGLOCTVectorFile::StaticClass());
+    registry.Add("nmf", "NormalMapper files", TGLNMFVectorFile::StaticClass());
     registry.Add("ms3d", "MilkShape3D files", TGLMS3DVectorFile::StaticClass());
     registry.Add("md5mesh", "Doom3 mesh files", TGLMD5VectorFile::StaticClass());
     registry.Add("md5anim", "Doom3 animation files", TGLMD5VectorFile::StaticClass());
+    registry.Add("gts", "GNU Triangulated Surface", TGLGTSVectorFile::StaticClass());
+    registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
     registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
     registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
     RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
     registry.Add("smd", "Half-Life SMD files", TGLSMDVectorFile::StaticClass());
-    registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
     registry.Add("md2", "Quake II model files", TGLMD2VectorFile::StaticClass());
     registry.Add("3ds", "3D Studio files", TGL3DSVectorFile::StaticClass());
     registry.Add("prj", "3D Studio project files", TGL3DSVectorFile::StaticClass());

@@ -1,8 +1,10 @@
-// Comma-text fields and their numbers.
+// Comma-text fields, numbers, and numbers scanned within a line.
 #include "mesh/formats/model_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/persist/utilities.h"
 #include "mesh/formats/obj_text.h"
@@ -87,3 +89,72 @@ int FieldInt(std::string_view field) {
 }
 
 }  // namespace kv
+
+namespace kv::model_text {
+
+namespace {
+
+// Moves `at` to the first sign or digit of `rest` and past the sign, telling whether it is a minus;
+// false, with `rest` emptied, when there is none.
+bool SkipToNumber(std::string_view& rest, size_t& at, bool& negative) {
+  at = 0;
+  while (at < rest.size() && rest[at] != '+' && rest[at] != '-' && !obj_text::IsDigit(rest[at])) ++at;
+  if (at == rest.size()) {
+    rest = {};
+    return false;
+  }
+  negative = rest[at] == '-';
+  if (rest[at] == '+' || rest[at] == '-') ++at;
+  return true;
+}
+
+}  // namespace
+
+bool ScanNumber(std::string_view& rest, double& value) {
+  size_t at;
+  bool negative;
+  if (!SkipToNumber(rest, at, negative)) return false;
+  const char* begin = rest.data() + at;
+  const char* end = rest.data() + rest.size();
+  // Digits, point and exponent as from_chars reads them; a sign without digits reads as 0.
+  const std::from_chars_result read = std::from_chars(begin, end, value, std::chars_format::general);
+  if (read.ptr == begin || !obj_text::IsDigit(*begin)) {
+    value = 0;
+    rest.remove_prefix(at);
+    return true;
+  }
+  if (read.ec == std::errc::result_out_of_range) {  // beyond a double: too large, or too small when the exponent is negative
+    const std::string_view number(begin, size_t(read.ptr - begin));
+    const size_t e = number.find_first_of("eE");
+    value = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-'
+                ? 0
+                : std::numeric_limits<double>::infinity();
+  }
+  if (negative) value = -value;
+  rest.remove_prefix(size_t(read.ptr - rest.data()));
+  return true;
+}
+
+bool ScanVector(std::string_view& rest, TAffineVector3f& v) {
+  for (int k = 0; k < 3; ++k) {
+    double value;
+    if (!ScanNumber(rest, value)) return false;
+    v[k] = float(value);
+  }
+  return true;
+}
+
+bool ScanInteger(std::string_view& rest, int64_t& value) {
+  size_t at;
+  bool negative;
+  if (!SkipToNumber(rest, at, negative)) return false;
+  uint64_t magnitude = 0;
+  constexpr uint64_t kLimit = uint64_t(std::numeric_limits<int64_t>::max());
+  for (; at < rest.size() && obj_text::IsDigit(rest[at]); ++at)
+    magnitude = magnitude > (kLimit - 9) / 10 ? kLimit : magnitude * 10 + uint64_t(rest[at] - '0');
+  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  rest.remove_prefix(at);
+  return true;
+}
+
+}  // namespace kv::model_text

@@ -1,10 +1,19 @@
-// Fields and numbers of text model files (MD5, SMD, the MD3 animation configuration): lines are
-// split like a comma text, numbers read with either decimal separator.
+// Lines, fields and numbers of text model files (MD5, SMD, STL, TIN, PLY, GTS, the MD3 animation
+// configuration): lines break as a string list breaks them, fields split like a comma text, numbers
+// read with either decimal separator or scanned within one line.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/math/vector_types.h"
+#include "core/persist/base_list.h"
+#include "core/persist/byte_reader.h"
+#include "mesh/base_mesh.h"
+#include "mesh/formats/obj_text.h"
 
 namespace kv {
 
@@ -32,3 +41,81 @@ float FieldFloat(std::string_view field);
 int FieldInt(std::string_view field);
 
 }  // namespace kv
+
+namespace kv::model_text {
+
+// The lines of a text, one at a time: CR LF, CR or LF ends a line, and the last line needs no break.
+class TTextLines {
+public:
+  explicit TTextLines(std::string_view text) : text_(text) {}
+  // The next line into `line`; false when the text is used up.
+  bool Next(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    const size_t end = obj_text::FindLineEnd(text_, at_);
+    line = text_.substr(at_, end - at_);
+    at_ = end;
+    if (at_ < text_.size() && text_[at_++] == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+    ++number_;
+    return true;
+  }
+  // The 1-based number of the line Next gave last (0 before the first).
+  int Number() const { return number_; }
+  // The lines not yet given, counted without taking them.
+  size_t CountLeft() const {
+    TTextLines rest = *this;
+    std::string_view line;
+    size_t count = 0;
+    while (rest.Next(line)) ++count;
+    return count;
+  }
+
+private:
+  std::string_view text_;
+  size_t at_ = 0;
+  int number_ = 0;
+};
+
+// The text without the blanks and control characters around it.
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Whether `text` begins with `keyword` (upper case) in any letter case.
+inline bool StartsWithKeyword(std::string_view text, std::string_view keyword) {
+  if (text.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? char(c - 32) : c) != keyword[i]) return false;
+  }
+  return true;
+}
+
+// Moves `rest` to its first sign or digit and reads a decimal number from there (digits, an
+// optional point and fraction, an optional exponent), leaving `rest` after it; false when the
+// text holds no further digit.
+bool ScanNumber(std::string_view& rest, double& value);
+// Three numbers scanned into x, y, z; false when the text holds fewer.
+bool ScanVector(std::string_view& rest, TAffineVector3f& v);
+// As ScanNumber for an integer: a sign and digits (a value beyond 64 bits saturates).
+bool ScanInteger(std::string_view& rest, int64_t& value);
+
+// Before appending one item: lists grow by a fixed step, so a reader that cannot size them first
+// doubles them instead, or a long model would be copied over and over as it loads.
+inline void ReserveForOneMore(TBaseList& list) {
+  if (list.Count() == list.Capacity()) list.EnsureCapacity(list.Count() < 16 ? 16 : list.Count() * 2);
+}
+
+// Appends a new mesh object of `mode` to `owner`'s mesh objects and has `read` fill it from the
+// stream's text, from its position to its end (where the stream is left).
+template <class Read>
+void ReadTextIntoNewObject(TStream& stream, TGLBaseMesh& owner, TMeshObjectMode mode, Read&& read) {
+  TStreamBytes bytes(stream);
+  auto* object = new TMeshObject(&owner.MeshObjects());
+  object->SetMode(mode);
+  read(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), *object);
+  bytes.Finish(bytes.Size());
+}
+
+}  // namespace kv::model_text

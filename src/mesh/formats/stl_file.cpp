@@ -1,0 +1,218 @@
+// STL files: choosing the form, the binary and text readers, and the binary writer.
+#include "mesh/formats/stl_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/persist/byte_reader.h"
+#include "mesh/base_mesh.h"
+#include "mesh/formats/face_normal.h"
+#include "mesh/formats/model_text.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_REGISTER_CLASS(TGLSTLVectorFile, TVectorFile)
+
+namespace {
+
+using model_text::StartsWithKeyword;
+using model_text::TrimBlanks;
+
+// Writes a facet into three corners of the mesh's lists: A, B, C in file order unless the stored
+// normal points against their winding (then C, B, A), and each corner's normal. A zero normal
+// (which many writers store) or a facet without area keeps the file's order; a zero normal is
+// replaced by the corners' own.
+inline void AppendFacet(const TAffineVector3f& stored, const TAffineVector3f& a, const TAffineVector3f& b,
+                        const TAffineVector3f& c, TAffineVector3f* vertices, TAffineVector3f* normals) {
+  const TAffineVector3f cross = VectorCrossProductAffine(VectorSubtractAffine(b, a), VectorSubtractAffine(c, a));
+  const bool reversed = VectorDotProductAffine(cross, stored) < 0;
+  vertices[0] = reversed ? c : a;
+  vertices[1] = b;
+  vertices[2] = reversed ? a : c;
+  TAffineVector3f normal = stored;
+  // A branch, not a select: the square root is paid only for the rare zero normal.
+  if (normal.x == 0 && normal.y == 0 && normal.z == 0) [[unlikely]]
+    normal = FaceNormalOrZero(a, b, c);
+  normals[0] = normals[1] = normals[2] = normal;
+}
+
+// Three floats as stored; read one by one, as whole-record copies to the stack stall the loads that
+// follow them.
+TAffineVector3f StoredVector(const uint8_t* p) {
+  float v[3];
+  for (int k = 0; k < 3; ++k) std::memcpy(&v[k], p + 4 * k, 4);
+  return {v[0], v[1], v[2]};
+}
+
+[[noreturn]] void FailSTL(const std::string& message) { throw EReadError("STL: " + message); }
+
+// The first line's beginning, blanks skipped: whether it is "solid" in any letter case.
+bool BeginsWithSolid(const uint8_t* data, size_t size) {
+  return StartsWithKeyword(TrimBlanks(std::string_view(reinterpret_cast<const char*>(data), size)), "SOLID");
+}
+
+// The form of the file from its first bytes (`head`, the 84 of the binary header or all there are)
+// and its size. The header decides as a rule: text has line breaks in its first 80 bytes. A text
+// file with a longer first line, or a binary one whose header holds control characters, is told
+// apart by whether it begins with "solid" and whether its size holds the facets it counts.
+bool IsBinary(const uint8_t* head, size_t headSize, uint64_t size) {
+  const bool solid = BeginsWithSolid(head, headSize);
+  if (headSize < size_t(kSTLHeaderSize)) return !solid;
+  bool controls = false;
+  for (size_t i = 0; i < 80; ++i) controls |= head[i] != 0 && head[i] < 32;
+  uint32_t count;
+  std::memcpy(&count, head + 80, 4);
+  const bool fits = uint64_t(count) * kSTLFacetSize <= size - uint64_t(kSTLHeaderSize);
+  return !(solid && (controls || !fits));
+}
+
+// The binary form, read a block of facets at a time: the facets go straight from a small buffer
+// into the mesh object's lists, with no copy of the whole file on the way.
+void ReadBinary(TStream& stream, uint64_t size, TMeshObject& object) {
+  if (size < uint64_t(kSTLHeaderSize))
+    FailSTL(Format("the file has %llu bytes, fewer than the 84 of a binary header, and no text beginning with \"solid\"",
+                   (unsigned long long)size));
+  uint8_t header[kSTLHeaderSize];
+  stream.ReadBuffer(header, kSTLHeaderSize);
+  uint32_t count;
+  std::memcpy(&count, header + 80, 4);
+  const uint64_t left = size - uint64_t(kSTLHeaderSize);
+  if (uint64_t(count) * kSTLFacetSize > left)
+    FailSTL(Format("%u facets need %llu bytes after the header, the file has %llu", count,
+                   (unsigned long long)(uint64_t(count) * kSTLFacetSize), (unsigned long long)left));
+  if (uint64_t(count) * 3 > uint64_t(INT_MAX)) FailSTL(Format("%u facets are more than a mesh object holds", count));
+  for (TAffineVectorList* list : {&object.Vertices(), &object.Normals()}) {
+    list->SetZeroNewItems(false);  // every item is written below
+    list->SetCount(int(count) * 3);
+    list->SetZeroNewItems(true);
+  }
+  TAffineVector3f* vertices = object.Vertices().List();
+  TAffineVector3f* normals = object.Normals().List();
+  constexpr uint32_t kBlockFacets = 1024;
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockFacets * kSTLFacetSize);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(kBlockFacets, count - done);
+    stream.ReadBuffer(block.get(), int64_t(n) * kSTLFacetSize);
+    const uint8_t* p = block.get();
+    for (uint32_t i = 0; i < n; ++i, p += kSTLFacetSize, vertices += 3, normals += 3)
+      AppendFacet(StoredVector(p), StoredVector(p + 12), StoredVector(p + 24), StoredVector(p + 36), vertices, normals);
+    done += n;
+  }
+}
+
+// The text form, line by line. Keywords compare trimmed in any letter case; fields split as comma
+// text. A file may hold several solids one after another; all their facets go into the mesh object.
+class TSTLTextReader {
+public:
+  TSTLTextReader(std::string_view text, TMeshObject& object) : lines_(text), object_(object) {}
+
+  void Read() {
+    if (!NextLine() || !StartsWithKeyword(line_, "SOLID")) FailSTL("the text does not begin with \"solid\"");
+    for (;;) {
+      if (!NextLine()) Fail("the file ends before \"endsolid\"");
+      if (StartsWithKeyword(line_, "ENDSOLID")) {
+        if (!NextLine() || !StartsWithKeyword(line_, "SOLID")) break;  // what follows the last solid is not read
+        continue;
+      }
+      ReadFacet();
+    }
+    for (TAffineVectorList* list : {&object_.Vertices(), &object_.Normals()}) list->SetCapacity(list->Count());
+  }
+
+private:
+  [[noreturn]] void Fail(const std::string& message) const {
+    FailSTL(Format("line %d: %s", lines_.Number(), message.c_str()));
+  }
+
+  // The next line that is not blank, trimmed; false at the end of the text.
+  bool NextLine() {
+    std::string_view line;
+    while (lines_.Next(line)) {
+      line_ = TrimBlanks(line);
+      if (!line_.empty()) return true;
+    }
+    return false;
+  }
+
+  void Expect(const char* keyword, const char* message) {
+    if (!NextLine() || !StartsWithKeyword(line_, keyword)) Fail(message);
+  }
+
+  // The three numbers from field `first` of the line, which must have exactly `count` fields.
+  TAffineVector3f ReadVector(size_t first, size_t count, const char* message) {
+    fields_.Split(line_);
+    if (fields_.size() != count) Fail(message);
+    return {FieldFloat(fields_[first]), FieldFloat(fields_[first + 1]), FieldFloat(fields_[first + 2])};
+  }
+
+  TAffineVector3f ReadVertex() {
+    if (!NextLine()) Fail("Invalid Vertex");
+    const TAffineVector3f vertex = ReadVector(1, 4, "Invalid Vertex");
+    if (!SameText(fields_[0], "VERTEX")) Fail("Invalid Vertex");
+    return vertex;
+  }
+
+  void ReadFacet() {
+    if (!StartsWithKeyword(line_, "FACET NORMAL ")) Fail("\"facet normal\" or \"endsolid\" expected");
+    const TAffineVector3f stored = ReadVector(2, 5, "Invalid Normal");
+    Expect("OUTER LOOP", "\"outer loop\" expected");
+    const TAffineVector3f a = ReadVertex(), b = ReadVertex(), c = ReadVertex();
+    Expect("ENDLOOP", "End of Loop Not Found");
+    Expect("ENDFACET", "End of Facet Not found");
+    TAffineVector3f vertices[3], normals[3];
+    AppendFacet(stored, a, b, c, vertices, normals);
+    for (int k = 0; k < 3; ++k) {
+      model_text::ReserveForOneMore(object_.Vertices());
+      object_.Vertices().AppendVector(vertices[k]);
+      model_text::ReserveForOneMore(object_.Normals());
+      object_.Normals().AppendVector(normals[k]);
+    }
+  }
+
+  model_text::TTextLines lines_;
+  std::string_view line_;
+  TCommaFields fields_;  // of the line, kept for its room
+  TMeshObject& object_;
+};
+
+}  // namespace
+
+void TGLSTLVectorFile::LoadDataFromStream(TStream& stream) {
+  const int64_t start = stream.Position();
+  const uint64_t size = uint64_t(std::max<int64_t>(stream.Size() - start, 0));
+  uint8_t head[kSTLHeaderSize];
+  const size_t headSize = size_t(std::max<int64_t>(stream.Read(head, kSTLHeaderSize), 0));
+  stream.SetPosition(start);
+  auto* object = new TMeshObject(&Owner()->MeshObjects());
+  object->SetMode(moTriangles);
+  if (IsBinary(head, headSize, size)) {
+    ReadBinary(stream, size, *object);
+    return;
+  }
+  TStreamBytes bytes(stream);
+  TSTLTextReader(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), *object).Read();
+  bytes.Finish(bytes.Size());
+}
+
+void TGLSTLVectorFile::SaveDataToStream(TStream& stream) {
+  const std::unique_ptr<TAffineVectorList> triangles = Owner()->MeshObjects().CollectTriangles();
+  const uint32_t count = uint32_t(triangles->Count() / 3);
+  std::string out(size_t(kSTLHeaderSize) + size_t(count) * kSTLFacetSize, '\0');
+  const char kHeader[] = "SceneGraph STL export";
+  std::memcpy(out.data(), kHeader, sizeof kHeader - 1);
+  std::memcpy(out.data() + 80, &count, 4);
+  char* p = out.data() + kSTLHeaderSize;
+  const TAffineVector3f* v = triangles->List();
+  for (uint32_t i = 0; i < count; ++i, p += kSTLFacetSize, v += 3) {
+    const TAffineVector3f normal = FaceNormalOrZero(v[0], v[1], v[2]);
+    std::memcpy(p, &normal, 12);
+    std::memcpy(p + 12, v, 36);  // the attribute field stays 0
+  }
+  stream.WriteBuffer(out.data(), int64_t(out.size()));
+}
+
+}  // namespace kv

@@ -1,0 +1,183 @@
+// STL files: facet order and normals in both forms, telling the forms apart, several solids, bad
+// and truncated files, and the binary writer's round trips.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mesh/base_mesh.h"
+#include "platform/streams.h"
+#include "support/model_bytes.h"
+
+namespace kv {
+namespace {
+
+using test::LoadModelBytes;
+using test::TBytes;
+
+using V = TAffineVector3f;
+
+// A binary STL file of the given facets (normal, a, b, c each), with `header` at its start.
+std::string BinarySTL(const std::vector<std::array<V, 4>>& facets, const std::string& header = "binary") {
+  TBytes b;
+  std::string head = header;
+  head.resize(80, '\0');
+  b.Text(head).I32(int32_t(facets.size()));
+  for (const auto& facet : facets) {
+    for (const V& v : facet) b.F32(v.x).F32(v.y).F32(v.z);
+    b.Zeros(2);
+  }
+  return b.data;
+}
+
+const V A{0, 0, 0}, B{1, 0, 0}, C{0, 1, 0};  // counter-clockwise seen from +z
+
+std::vector<V> Vertices(const TMeshObject& object) {
+  return {object.Vertices().List(), object.Vertices().List() + object.Vertices().Count()};
+}
+std::vector<V> Normals(const TMeshObject& object) {
+  return {object.Normals().List(), object.Normals().List() + object.Normals().Count()};
+}
+
+TEST(StlFile, FacetsKeepTheirOrderUnlessTheStoredNormalOpposesIt) {
+  TGLFreeForm form;
+  // Agreeing normal; opposing normal; zero normal (the corners' own is used); no area.
+  LoadModelBytes(form, BinarySTL({{V{0, 0, 2}, A, B, C}, {V{0, 0, -1}, A, B, C}, {V{}, A, B, C}, {V{}, A, A, B}}),
+                 "facets.stl");
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  const TMeshObject& object = *form.MeshObjects()[0];
+  EXPECT_EQ(object.Mode(), moTriangles);
+  EXPECT_EQ(object.Name(), "");
+  EXPECT_EQ(Vertices(object), (std::vector<V>{A, B, C, C, B, A, A, B, C, A, A, B}));
+  EXPECT_EQ(Normals(object), (std::vector<V>{V{0, 0, 2}, V{0, 0, 2}, V{0, 0, 2}, V{0, 0, -1}, V{0, 0, -1},
+                                             V{0, 0, -1}, V{0, 0, 1}, V{0, 0, 1}, V{0, 0, 1}, V{}, V{}, V{}}));
+}
+
+TEST(StlFile, TextInAnyCaseWithSeveralSolidsKeepsEveryFacet) {
+  const std::string text =
+      "solid first\r\n"
+      "  facet normal 0 0 1\r\n    outer loop\r\n      vertex 0 0 0\r\n      vertex 1 0 0\r\n"
+      "      vertex 0 1 0\r\n    endloop\r\n  endfacet\r\n"
+      "\r\n"  // a blank line between facets is passed over
+      "  FACET NORMAL 0 0 -1\r\n    OUTER LOOP\r\n      VERTEX 0 0 0\r\n      VERTEX 1 0 0\r\n"
+      "      VERTEX 0 1 0\r\n    ENDLOOP\r\n  ENDFACET\r\n"
+      "endsolid first\r\n"
+      "solid second\n"
+      "facet normal 0 0 1\nouter loop\nvertex 2.5 0 1e1\nvertex \"3,5\" 0 1\nVertex 2 1 1\nendloop\nendfacet\n"
+      "endsolid second\n";
+  TGLFreeForm form;
+  LoadModelBytes(form, text, "solids.stl");
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  const TMeshObject& object = *form.MeshObjects()[0];
+  EXPECT_EQ(Vertices(object), (std::vector<V>{A, B, C, C, B, A, V{2.5f, 0, 10}, V{3.5f, 0, 1}, V{2, 1, 1}}));
+  EXPECT_EQ(object.Normals()[3], (V{0, 0, -1}));
+  EXPECT_EQ(object.Normals()[8], (V{0, 0, 1}));
+}
+
+std::string OneFacetText(const std::string& firstLine) {
+  return firstLine +
+         "\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n";
+}
+
+TEST(StlFile, TheFormFollowsTheHeaderTheStartAndTheSize) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int triangles;
+  };
+  std::string controlHeader = "COLOR=";
+  controlHeader += std::string("\x01\x02\x03\x04", 4);
+  const Case cases[] = {
+      {"text with a first line of 80 characters or more", OneFacetText("solid " + std::string(100, 'x')), 1},
+      {"binary whose header holds control characters", BinarySTL({{V{}, A, B, C}, {V{}, A, C, B}}, controlHeader), 2},
+      {"binary whose header begins with solid", BinarySTL({{V{}, A, B, C}}, "solid but binary"), 1},
+      {"text shorter than the binary header", "solid\nendsolid\n", 0},
+  };
+  for (const Case& c : cases) {
+    TGLFreeForm form;
+    LoadModelBytes(form, c.bytes, "form.stl");
+    EXPECT_EQ(form.MeshObjects().TriangleCount(), c.triangles) << c.what;
+  }
+}
+
+TEST(StlFile, BadAndTruncatedFilesFailNamingTheFileAndTheFault) {
+  const std::string good = OneFacetText("solid s");
+  auto replace = [&](const std::string& from, const std::string& to) { return test::Replaced(good, from, to); };
+  const std::string binary = BinarySTL({{V{}, A, B, C}, {V{}, A, B, C}});
+  const std::pair<std::string, std::string> cases[] = {
+      {replace("facet normal 0 0 1", "facet normal 0 0"), "line 2: Invalid Normal"},
+      {replace("vertex 1 0 0", "vertex 1 0 0 0"), "line 5: Invalid Vertex"},
+      {replace("vertex 1 0 0", "vortex 1 0 0"), "line 5: Invalid Vertex"},
+      {replace("endloop", "end loop"), "line 7: End of Loop Not Found"},
+      {replace("endfacet", "end"), "line 8: End of Facet Not found"},
+      {replace("outer loop", "inner loop"), "line 3: \"outer loop\" expected"},
+      {replace("endsolid\n", ""), "ends before \"endsolid\""},
+      {replace("facet normal", "normal facet"), "line 2: \"facet normal\" or \"endsolid\" expected"},
+      {"not solid\n\x01", "the file has 11 bytes, fewer than the 84 of a binary header"},
+      {binary.substr(0, binary.size() - 1), "2 facets need 100 bytes after the header, the file has 99"},
+      {"", "the file has 0 bytes"},
+  };
+  test::ExpectLoadFailures(cases, "bad.stl");
+}
+
+// A mesh of two objects in face-group and strip modes, with a triangle without area.
+void BuildMesh(TGLFreeForm& form) {
+  auto* fan = new TMeshObject(&form.MeshObjects());
+  fan->SetMode(moFaceGroups);
+  for (const V& v : {V{0.1f, 0.2f, 0.3f}, V{1.7f, 0, -2}, V{1.5f, 1.25f, 3}, V{0, 1e-3f, 7}}) fan->Vertices().AppendVector(v);
+  auto* group = new TFGVertexIndexList(&fan->FaceGroups());
+  group->SetMode(fgTriangleFan);
+  for (int i : {0, 1, 2, 3}) group->AddIndex(i);
+  auto* strip = new TMeshObject(&form.MeshObjects());
+  strip->SetMode(moTriangleStrip);
+  for (const V& v : {V{5, 5, 5}, V{6, 5, 5}, V{5, 6, 5}, V{6, 6, 5}, V{6, 6, 5}}) strip->Vertices().AppendVector(v);
+}
+
+std::string Save(TGLBaseMesh& mesh, const std::string& name) {
+  TStringStream stream("");
+  mesh.SaveModelStream(name, stream);
+  return stream.DataString();
+}
+
+TEST(StlFile, WrittenThenReadKeepsTheTrianglesBitForBit) {
+  TGLFreeForm form;
+  BuildMesh(form);
+  const std::unique_ptr<TAffineVectorList> triangles = form.MeshObjects().CollectTriangles();
+  ASSERT_EQ(triangles->Count(), 15);
+  const std::string saved = Save(form, "out.stl");
+  ASSERT_EQ(saved.size(), 84u + 5 * 50);
+  EXPECT_EQ(saved.substr(0, 22), std::string("SceneGraph STL export\0", 22));
+  TGLFreeForm again;
+  LoadModelBytes(again, saved, "out.stl");
+  ASSERT_EQ(again.MeshObjects().Count(), 1);
+  const TAffineVectorList& read = again.MeshObjects()[0]->Vertices();
+  ASSERT_EQ(read.Count(), 15);
+  EXPECT_EQ(std::memcmp(read.List(), triangles->List(), 15 * sizeof(V)), 0);
+  // The normals come from the corners' winding; the strip's last triangle has no area.
+  EXPECT_EQ(again.MeshObjects()[0]->Normals()[9], (V{0, 0, 1}));
+  EXPECT_EQ(again.MeshObjects()[0]->Normals()[14], (V{}));
+  EXPECT_EQ(Save(again, "again.stl"), saved);
+}
+
+TEST(StlFile, AnObjModelWrittenAsStlKeepsItsTrianglesAndBounds) {
+  const std::string obj =
+      "v 0 0 0\nv 2 0 0\nv 2 3 0\nv 0 3 0\nv 1 1 -4\n"
+      "f 1 2 3 4\nf 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\n";
+  TGLFreeForm form;
+  LoadModelBytes(form, obj, "pyramid.obj");
+  TGLFreeForm stl;
+  LoadModelBytes(stl, Save(form, "pyramid.stl"), "pyramid.stl");
+  EXPECT_EQ(stl.MeshObjects().TriangleCount(), 6);
+  EXPECT_EQ(stl.MeshObjects().TriangleCount(), form.MeshObjects().TriangleCount());
+  V min, max, objMin, objMax;
+  stl.MeshExtents(min, max);
+  form.MeshExtents(objMin, objMax);
+  EXPECT_EQ(min, objMin);
+  EXPECT_EQ(max, objMax);
+  EXPECT_EQ(max, (V{2, 3, 0}));
+}
+
+}  // namespace
+}  // namespace kv

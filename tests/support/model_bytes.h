@@ -1,0 +1,33 @@
+// Loading model files held in memory for tests: the bytes of a file given a name whose extension
+// picks the reader, and tables of bytes that must be refused.
+#pragma once
+#include <string>
+#include <utility>
+
+#include "mesh/base_mesh.h"
+#include "platform/streams.h"
+#include "support/expect_refused.h"
+#include "support/test_bytes.h"
+
+namespace kv::test {
+
+// Loads `bytes` into `mesh` as the file `name`.
+inline void LoadModelBytes(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
+  TStringStream stream(bytes);
+  mesh.LoadModelStream(name, stream);
+}
+
+// Loads `bytes` as `name` into a throwaway free form.
+inline void LoadModelFailing(const std::string& bytes, const std::string& name) {
+  TGLFreeForm form;
+  LoadModelBytes(form, bytes, name);
+}
+
+// Each pair's bytes, loaded as `name`, must fail with a message holding the pair's text and the name.
+template <size_t N>
+void ExpectLoadFailures(const std::pair<std::string, std::string> (&cases)[N], const std::string& name) {
+  for (const auto& [bytes, message] : cases)
+    ExpectRefused([&] { LoadModelFailing(bytes, name); }, message, message, name);
+}
+
+}  // namespace kv::test
