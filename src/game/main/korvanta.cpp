@@ -13,6 +13,8 @@
 #include "game/event_host.h"
 #include "game/launch.h"
 #include "game/main_form.h"
+#include "game/runtime_info.h"
+#include "game/silent_sound.h"
 #include "game/test_run.h"
 #include "gameapi/basic_classes.h"
 #include "platform/dialogs.h"
@@ -49,6 +51,7 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
   SetGameFolder(launch.GameFolder);
   SetGameScriptUnits(&LinkGameScriptUnits);
   SetApplicationTitle(launch.ExecutableName);
+  ReportSilentSoundOnce();
 
   TComponent application;
   auto* dataModule = new TDataModule1(&application);
@@ -77,6 +80,10 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto info = RuntimeInfoRequest(std::vector<std::string>(argv, argv + argc))) {
+    std::fputs(info->c_str(), stdout);
+    return 0;
+  }
   TGameLaunch launch;
   TTestHooks hooks;
   try {
