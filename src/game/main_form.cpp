@@ -11,6 +11,7 @@
 #include "game/game_material_links.h"
 #include "game/map_effects.h"
 #include "game/material_loading.h"
+#include "game/start_faults.h"
 #include "game/test_run.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
@@ -68,7 +69,7 @@ T* NamedComponent(TComponent* owner, const char* name) {
 }  // namespace
 
 void ShowException(const std::exception& error) {
-  std::fprintf(stderr, "%s\n", error.what());
+  std::fprintf(stderr, "%s\n", FaultLine(error).c_str());
   MessageBox(error.what(), ApplicationTitle(), MB_OK | MB_ICONERROR);
 }
 
@@ -166,6 +167,7 @@ void TMainForm::CreateComponents() {
   GLSMFMOD1->SetCadencer(GLCadencer1);
   GLGuiLayout1 = NamedComponent<TGLGuiLayout>(this, "GLGuiLayout1");
   GLGuiLayout1->SetBitmapFont(GLWindowsBitmapFont1);
+  GLGuiLayout1->Material()->Texture()->SetDisabled(false);  // the skin picture draws the GUI
   // After the viewer: the panel's X window stacks above the viewer's.
   VideoPanel = new TPanel(this, 0, 0, 28, 28);
   VideoPanel->SetName("VideoPanel");
