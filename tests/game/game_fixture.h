@@ -58,9 +58,12 @@ struct TGameRun {
   std::string Dump;
 };
 // Runs `program` with `args` and the environment plus `env`, with KV_BOXLOG, KV_DUMP and
-// KV_BOXANSWER=abort set to files of a run folder unless `env` sets them; waits for the end.
+// KV_BOXANSWER=abort set to files of a run folder unless `env` sets them; waits for the end, or
+// with `limitSeconds` above 0 at most that long: a run still going then is killed and its Status
+// is kRunOverLimit.
+inline constexpr int kRunOverLimit = -2;
 TGameRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& env = {});
+                    const std::map<std::string, std::string>& env = {}, double limitSeconds = 0);
 // The korvanta program of this build.
 std::filesystem::path KorvantaProgram();
 // Puts the game program at `path`: a hard link where the file system allows it (the sanitized program
