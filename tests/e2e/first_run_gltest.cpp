@@ -168,10 +168,7 @@ TEST(FirstRun, AGameThatCannotStartSaysWhyOnStderrAndEndsAtOnceAsValidateForesaw
   };
   for (const TStartFault& fault : faults) {
     SCOPED_TRACE(fault.Name);
-    const fs::path game = FreshFolder(fault.Name);
-    WriteMinimalGame(game);
-    fault.Spoil(game);
-    PlaceProgram(game / "Game");
+    const fs::path game = SpoiledGame(fault.Name, fault.Spoil);
     const TGameRun run = RunProgram(game / "Game", {(game / "Game").string()}, {{"KV_FRAMES", "5"}}, 5.0);
     EXPECT_EQ(run.Status, 1) << run.Stderr;
     EXPECT_EQ(DumpLines(run.Dump, "game\tStarted\t"), std::vector<std::string>{"game\tStarted\t0"});

@@ -183,6 +183,14 @@ void PlaceProgram(const fs::path& path) {
   if (linkError) fs::copy_file(KorvantaProgram(), path);
 }
 
+fs::path SpoiledGame(const std::string& name, const std::function<void(const fs::path& game)>& spoil) {
+  const fs::path game = FreshFolder(name);
+  WriteMinimalGame(game);
+  spoil(game);
+  PlaceProgram(game / "Game");
+  return game;
+}
+
 TGameRun PlayCopy(const fs::path& folder, const std::string& name, const std::map<std::string, std::string>& env) {
   const fs::path copy = folder / name;
   PlaceProgram(copy);

@@ -2,6 +2,7 @@
 // test changes as it needs, and a runner that plays a folder with the korvanta program.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ std::filesystem::path KorvantaProgram();
 // Puts the game program at `path`: a hard link where the file system allows it (the sanitized program
 // is large and every game test gets one), else a copy.
 void PlaceProgram(const std::filesystem::path& path);
+// A fresh minimal game folder (Game.zrp) named `name`, changed by `spoil`, with the program placed
+// in it as Game.
+std::filesystem::path SpoiledGame(const std::string& name,
+                                  const std::function<void(const std::filesystem::path& game)>& spoil);
 // Copies korvanta into `folder` as `name` and runs it there with `env`.
 TGameRun PlayCopy(const std::filesystem::path& folder, const std::string& name,
                   const std::map<std::string, std::string>& env = {});

@@ -180,6 +180,19 @@ TEST(KvTables, BuildAndDumpReadRegularFilesOnlyAndMakeNothingOnFailure) {
 }
 
 // A small game folder with one fault of each kind the folder check looks for.
+// The test's folder with the empty Data and Mapas folders of a game.
+fs::path GameDir() {
+  const fs::path game = TestDir();
+  fs::create_directories(game / "Data");
+  fs::create_directories(game / "Mapas");
+  return game;
+}
+
+// Writes the table of text form `text` as `file` in `game`.
+void BuildTable(const fs::path& game, const std::string& file, const std::string& text) {
+  SaveDataPacketFile(*ParseTableText(text, file, game.string()), (game / file).string());
+}
+
 // Project cells the game start converts, filled as it needs them.
 const std::string kStartableProject =
     "KeyUp = 38\nKeyDown = 40\nKeyLeft = 37\nKeyRight = 39\nKeyJump = 32\nKeyAction = 17\nFontColor = clWhite\n";
@@ -252,12 +265,8 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
 // Map names that climb out of the game folder are findings naming file, row and column; the
 // checks after them still run.
 TEST(KvTables, ValidateReportsMapPathsLeavingTheFolderAndGoesOn) {
-  fs::path game = TestDir();
-  auto build = [&](const std::string& file, const std::string& text) {
-    SaveDataPacketFile(*ParseTableText(text, file, game.string()), (game / file).string());
-  };
-  fs::create_directories(game / "Data");
-  fs::create_directories(game / "Mapas");
+  const fs::path game = GameDir();
+  auto build = [&](const std::string& file, const std::string& text) { BuildTable(game, file, text); };
   build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = ../../outside.map\n");
   build("Data/MapIndex.zri", "table CDSMapList\n[row]\nNome = Start.map\n[row]\nNome = ../../secret.map\n");
   build("Mapas/Start.map", "table CDSMapa\n[row]\nNome = Box 1\nTipo = Cube\n");
@@ -275,12 +284,8 @@ TEST(KvTables, ValidateReportsMapPathsLeavingTheFolderAndGoesOn) {
 // Kind columns the runtime compares exactly: unknown kinds and near misses of known words are
 // warnings naming file, row and column; the start-up faults are errors listed first.
 TEST(KvTables, ValidateWarnsOfKindTextsTheRuntimeDoesNotKnowAndListsErrorsFirst) {
-  fs::path game = TestDir();
-  auto build = [&](const std::string& file, const std::string& text) {
-    SaveDataPacketFile(*ParseTableText(text, file, game.string()), (game / file).string());
-  };
-  fs::create_directories(game / "Data");
-  fs::create_directories(game / "Mapas");
+  const fs::path game = GameDir();
+  auto build = [&](const std::string& file, const std::string& text) { BuildTable(game, file, text); };
   build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = Start.map\nProjectType = third person dynamic\n" +
                         kStartableProject);
   build("Data/Material.zrd", "table CDSMaterial\n");

@@ -95,6 +95,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvanta: %s\n", error.what());
     return 2;
   }
+  // FLTK would end the program with a bare "Can't open display": say what is missing instead.
+  if (const char* display = std::getenv("DISPLAY"); !display || !*display) {
+    std::fprintf(stderr, "korvanta: no X display (DISPLAY is not set); a game needs one (scripts/with-display runs a "
+                         "program under Xvfb)\n");
+    return 1;
+  }
   try {
     return Play(launch, std::move(hooks));
   } catch (const std::exception& error) {
