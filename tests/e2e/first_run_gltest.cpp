@@ -163,6 +163,16 @@ TEST(FirstRun, AGameThatCannotStartSaysWhyOnStderrAndEndsAtOnceAsValidateForesaw
        {"Game.zrp: table CDSProjeto, row 1, column KeyUp: '' is not a valid integer value"}},
       {"KeyAction not a number", project({{"KeyAction", "ctrl"}}),
        {"Game.zrp: table CDSProjeto, row 1, column KeyAction: 'ctrl' is not a valid integer value"}},
+      {"material colour not a colour",
+       [](const fs::path& g) {
+         std::map<std::string, std::string> row = {{"Cod", "1"}, {"Nome", "Stone"}};
+         for (const char* side : {"BP", "FP"})
+           for (const char* part : {"Ambiente", "Difuse", "Emission", "Specular"})
+             row[std::string(side) + part + "Color"] = "clWhite";
+         row["FPDifuseColor"] = "clNope";
+         WriteTable(g / "Data" / "Material.zrd", "CDSMaterial", {row});
+       },
+       {"Material.zrd: material \"Stone\": ", "'clNope' is not a valid integer value"}},
       {"FontColor not a colour", project({{"FontColor", "clNope"}}),
        {"Game.zrp: table CDSProjeto, row 1, column FontColor: 'clNope' is not a valid integer value"}},
   };

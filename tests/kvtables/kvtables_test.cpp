@@ -197,6 +197,11 @@ void BuildTable(const fs::path& game, const std::string& file, const std::string
 const std::string kStartableProject =
     "KeyUp = 38\nKeyDown = 40\nKeyLeft = 37\nKeyRight = 39\nKeyJump = 32\nKeyAction = 17\nFontColor = clWhite\n";
 
+// The colour texts of a material row.
+const std::string kMaterialColours =
+    "BPAmbienteColor = clGray\nBPDifuseColor = clGray\nBPEmissionColor = clBlack\nBPSpecularColor = clBlack\n"
+    "FPAmbienteColor = clGray\nFPDifuseColor = $00FF00\nFPEmissionColor = clBlack\nFPSpecularColor = clBlack\n";
+
 // A 2 x 2 grey bitmap, 24 bits per pixel.
 std::string PlainBitmap() {
   return std::string("BM") + std::string("\x46\0\0\0\0\0\0\0\x36\0\0\0", 12) +
@@ -215,7 +220,7 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
   build("Data/MainChar.zrd", "table CDSMainChar\n[row]\nNome = Hero\n");
   WriteText(game / "Data" / "DefaultSkin.bmp", PlainBitmap());
   build("Data/Material.zrd",
-        "table CDSMaterial\n[row]\nCod = 1\nNome = Stone\nShader = Toon\nShaderType = Cel Shader\n");
+        "table CDSMaterial\n[row]\nCod = 1\nNome = Stone\nShader = Toon\nShaderType = Cel Shader\n" + kMaterialColours);
   build("Data/Objeto.zrd", "table CDSObjeto\n[row]\nCod = 5\nNome = Barrel\n");
   build("Data/FireEfects.zrd", "table CDSFireEfect\n[row]\nCodigo = 1\nNome = Torch\n");
   // The light table has a mistyped and a missing column.

@@ -150,6 +150,7 @@ void TTableChecker::CheckGameFolder(const std::string& folder) {
   CheckMaterialShaders(game);
   CheckMaps(folder, game);
   CheckAnimationModes(game);
+  CheckColourTexts(game);
 }
 
 void TTableChecker::CheckSkin(const std::string& folder, const TGameTables& game) {
@@ -207,6 +208,31 @@ void TTableChecker::CheckKnownValue(const std::string& file, size_t row, const c
     if (SameText(value, word))
       Warning(file, RowText(row) + "'" + column + "' is '" + value + "'; only '" + std::string(word) + "' selects " +
                         meaning + " (exact case)");
+  }
+}
+
+void TTableChecker::CheckColourTexts(const TGameTables& game) {
+  const struct {
+    const char* Table;
+    const char* RowKind;  // how the runtime's message names the row
+    bool EmptyAllowed;
+  } tables[] = {{"CDSMaterial", "material", false}, {"CDSMapList", "map", true}};
+  for (const auto& t : tables) {
+    const TTableData* rows = game.Of(t.Table);
+    if (!rows) continue;
+    for (const TFieldDef& field : rows->Fields()) {
+      if (!IsTextType(field.DataType) || !field.Name.ends_with("Color")) continue;
+      for (size_t row = 0; row < rows->RowCount(); ++row) {
+        const std::string text = TextAt(*rows, field.Name.c_str(), row);
+        if (text.empty() && t.EmptyAllowed) continue;
+        try {
+          StringToColor(text);
+        } catch (const EConvertError& e) {
+          Error(game.Files.at(t.Table), std::string(t.RowKind) + " \"" + TextAt(*rows, "Nome", row) + "\": " +
+                                            CellFault(t.Table, row, field.Name.c_str(), e.Message()));
+        }
+      }
+    }
   }
 }
 

@@ -56,6 +56,9 @@ private:
   void CheckKnownValue(const std::string& file, size_t row, const char* column, const std::string& value,
                        const std::vector<std::string_view>& known, const char* meaning);
   void CheckAnimationModes(const TGameTables& game);
+  // The colour texts of the material table (every "...Color" column; the runtime refuses an empty
+  // one) and the map index's background colours (empty: none), named by their row's Nome.
+  void CheckColourTexts(const TGameTables& game);
   void CheckMapIndex(const TGameTables& game);
   void CheckMaterialShaders(const TGameTables& game);
   void CheckMaps(const std::string& folder, const TGameTables& game);
