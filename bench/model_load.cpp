@@ -1,8 +1,9 @@
-// Model loading from disk: every MD2 and OBJ file of the shared model folder read by our reader (an
-// actor with a material library; MD2 frames decoded on first use, and all of them at once for the
-// eager figure) and by the independent reader whose figures the folder's expected.tsv holds (raw
-// import, no post-processing). Texture images are left out of both: the OBJ files are read from a
-// copy of the folder without images, with missing textures ignored.
+// Model loading from disk: every MD2, OBJ, MD5, MS3D and SMD file of the shared model folder read
+// by our reader (an actor with a material library; MD2 frames decoded on first use, and all of them
+// at once for the eager figure), by a plain read of the file's bytes, and by the independent reader
+// whose figures the folder's expected.tsv holds (raw import, no post-processing). Texture images are
+// left out of both readers: the files are read from a copy of the folder without images, with
+// missing textures ignored.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/material/material_library.h"
+#include "core/persist/utilities.h"
 #include "mesh/actor.h"
 #include "mesh/formats/built_in_formats.h"
 #include "mesh/morph_target.h"
@@ -27,17 +29,28 @@ namespace fs = std::filesystem;
 
 const fs::path kModels = fs::path(KV_SHARED_DIR) / "testdata" / "models";
 
+// The model folders measured and the extensions copied from each (models, then material files).
+struct TModelFolder {
+  const char* Name;
+  std::vector<std::string> Models, Others;
+};
+const std::vector<TModelFolder> kFolders = {{"MD2", {".md2"}, {}},   {"OBJ", {".obj"}, {".mtl"}},
+                                            {"MD5", {".md5mesh"}, {}}, {"MS3D", {".ms3d"}, {}},
+                                            {"SMD", {".smd"}, {}}};
+
+bool HasExtension(const fs::path& file, const std::vector<std::string>& extensions) {
+  return std::find(extensions.begin(), extensions.end(), file.extension().string()) != extensions.end();
+}
+
 // The models and the material files they name, copied once into a folder without the images.
 fs::path ImageFreeCopy() {
   static const fs::path folder = [] {
     const fs::path to = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()));
-    for (const char* sub : {"MD2", "OBJ"}) {
-      fs::create_directories(to / sub);
-      for (const auto& entry : fs::directory_iterator(kModels / sub)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext == ".md2" || ext == ".obj" || ext == ".mtl")
-          fs::copy_file(entry.path(), to / sub / entry.path().filename(), fs::copy_options::overwrite_existing);
-      }
+    for (const TModelFolder& folder : kFolders) {
+      fs::create_directories(to / folder.Name);
+      for (const auto& entry : fs::directory_iterator(kModels / folder.Name))
+        if (HasExtension(entry.path(), folder.Models) || HasExtension(entry.path(), folder.Others))
+          fs::copy_file(entry.path(), to / folder.Name / entry.path().filename(), fs::copy_options::overwrite_existing);
     }
     return to;
   }();
@@ -61,6 +74,11 @@ void LoadOurs(benchmark::State& state, const fs::path& file, bool eager) {
   }
 }
 
+// The floor a reader is measured against: the file's bytes read into memory.
+void ReadBytes(benchmark::State& state, const fs::path& file) {
+  for (auto _ : state) benchmark::DoNotOptimize(LoadStringFromFile(file.string()));
+}
+
 void LoadIndependent(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) {
     Assimp::Importer importer;
@@ -72,10 +90,11 @@ void LoadIndependent(benchmark::State& state, const fs::path& file) {
 
 const bool kRegistered = [] {
   if (!fs::exists(kModels)) return false;
-  for (const char* sub : {"MD2", "OBJ"}) {
+  for (const TModelFolder& folder : kFolders) {
+    const char* sub = folder.Name;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(kModels / sub))
-      if (entry.path().extension() == ".md2" || entry.path().extension() == ".obj") files.push_back(entry.path());
+      if (HasExtension(entry.path(), folder.Models)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
       const std::string name = std::string(sub) + "/" + file.filename().string();
@@ -84,6 +103,7 @@ const bool kRegistered = [] {
       if (file.extension() == ".md2")
         benchmark::RegisterBenchmark(("OursEager/" + name).c_str(), LoadOurs, copy, true)
             ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, copy)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, copy)
           ->Unit(benchmark::kMicrosecond);
     }

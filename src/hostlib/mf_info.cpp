@@ -12,6 +12,7 @@
 #include "hostlib/host_units.h"
 #include "hostlib/pending_routines.h"
 #include "platform/registry_store.h"
+#include "platform/test_hooks.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -23,6 +24,7 @@ namespace {
 constexpr int32_t kWindowsVersion = 0x2030;
 
 std::string Environment(const char* name) {
+  if (IsTestHookVariable(name)) return "";  // the runtime's own, not the game's
   const char* value = std::getenv(name);
   return value ? value : "";
 }

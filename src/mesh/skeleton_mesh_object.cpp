@@ -63,7 +63,8 @@ void TSkeletonMeshObject::AppendVertexBone(int boneNumber, float weight) {
 void TSkeletonMeshObject::AppendVertexBones(const std::vector<TVertexBoneWeight>& entries) {
   if (boneSlotsPerVertex_ < int(entries.size())) SetBoneSlotsPerVertex(int(entries.size()));
   SetWeightedVertexCount(weightedVertexCount_ + 1);
-  std::copy(entries.begin(), entries.end(), Slots(weightedVertexCount_ - 1));
+  // Without slots there is no storage to address.
+  if (!entries.empty()) std::copy(entries.begin(), entries.end(), Slots(weightedVertexCount_ - 1));
 }
 
 bool TSkeletonMeshObject::SameVertex(int i, const TAffineVector3f& vertex, const TAffineVector3f& normal) const {

@@ -142,7 +142,8 @@ void TCollection::FreeItem(TCollectionItem* item) {
 
 void TCollection::RemoveItem(TCollectionItem* item, bool extracting) {
   if (extracting) Notify(item, cnExtracting);
-  items_.erase(items_.begin() + IndexOf(item));
+  // Searched from the end: a collection is cleared from its last item on.
+  items_.erase(std::find(items_.rbegin(), items_.rend(), item).base() - 1);
   item->collection_ = nullptr;
   Changed();
 }

@@ -89,6 +89,20 @@ std::string FindEntry(const fs::path& folder, const std::string& part, TContentF
   return best;
 }
 
+// True when the existing `path` really lies inside `root`, symbolic links followed: a link in the game
+// folder that leads elsewhere does not make the place it leads to game content.
+bool LiesInside(const fs::path& path, const fs::path& root) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  if (ec) return false;
+  const fs::path realRoot = fs::canonical(root, ec);
+  if (ec) return false;
+  auto r = realRoot.begin();
+  for (auto p = real.begin(); r != realRoot.end(); ++p, ++r)
+    if (p == real.end() || *p != *r) return false;
+  return true;
+}
+
 }  // namespace
 
 const std::vector<std::string>& TContentFolderListings::EntryNames(const std::string& folder) {
@@ -109,6 +123,7 @@ std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gam
     if (entry.empty()) return std::nullopt;
     path /= entry;
   }
+  if (!LiesInside(path, root_)) return std::nullopt;
   return path.string();
 }
 
@@ -128,11 +143,14 @@ std::string TContentPathResolver::PathForCreate(std::string_view gamePath) const
   for (const std::string& part : parts) {
     std::string entry = matching ? FindEntry(path, part, nullptr) : std::string();
     if (entry.empty()) {
+      // The first missing part: what exists before it must lie inside the root.
+      if (matching && !LiesInside(path, root_)) Refuse(gamePath, "it leads outside the game folder");
       matching = false;
       entry = Cp1252ToUtf8(part);
     }
     path /= entry;
   }
+  if (matching && !LiesInside(path, root_)) Refuse(gamePath, "it leads outside the game folder");
   return path.string();
 }
 

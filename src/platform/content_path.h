@@ -36,7 +36,8 @@ private:
 // Resolves game content paths below one root folder.
 // Paths are Windows-1252 text with '\' or '/' separators (doubled ones and "." are ignored, ".."
 // steps back but never above the root); each part is matched against the folder's entries without
-// regard to letter case (ASCII and the Latin-1 letters). Results are UTF-8 file-system paths.
+// regard to letter case (ASCII and the Latin-1 letters). Results are UTF-8 file-system paths. A path
+// whose real location (symbolic links followed) lies outside the root counts as missing.
 class TContentPathResolver {
 public:
   explicit TContentPathResolver(std::string root);
@@ -51,7 +52,8 @@ public:
   // True when the path names an existing file or folder (refused paths still raise).
   bool Exists(std::string_view gamePath) const { return TryResolve(gamePath).has_value(); }
   // The file-system path for a file to be created or replaced: folders (and the file) that exist
-  // are matched without regard to case, the parts that do not are kept as written.
+  // are matched without regard to case, the parts that do not are kept as written. Raises
+  // EInvalidContentPath when the existing part leads outside the root through a symbolic link.
   std::string PathForCreate(std::string_view gamePath) const;
 
 private:

@@ -223,7 +223,11 @@ std::vector<std::string> TFtpClient::List(std::string_view spec) {
   std::string text;
   Transfer(spec.empty() ? std::string("LIST") : "LIST " + std::string(spec), [&](TFtpSocket& data) {
     char buffer[16384];
-    while (size_t n = data.Receive(buffer, sizeof buffer, TimeoutMs)) text.append(buffer, n);
+    while (size_t n = data.Receive(buffer, sizeof buffer, TimeoutMs)) {
+      if (n > MaxListingBytes - text.size())
+        throw EFtpError(Format("The folder listing from %s is longer than %zu bytes.", Host.c_str(), MaxListingBytes));
+      text.append(buffer, n);
+    }
   });
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {

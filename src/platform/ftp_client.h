@@ -41,6 +41,9 @@ public:
   std::string Username, Password;
   // The longest wait for the server: connecting, each reply, each piece of a transfer.
   int TimeoutMs = 60000;
+  // The longest folder listing taken: a server that sends more ends the listing with an error
+  // rather than filling the memory.
+  size_t MaxListingBytes = 16 * 1024 * 1024;
 
   // Events: a status text ("Connecting to host:21.", "Connected.", "Transferring."), the end of a
   // transfer, the end of the connection (QUIT or lost).
@@ -65,7 +68,8 @@ public:
   void Delete(std::string_view name);
   // SIZE; -1 when the server does not tell.
   int64_t Size(std::string_view name);
-  // LIST with an optional specifier: the lines as sent, without line ends.
+  // LIST with an optional specifier: the lines as sent, without line ends. A listing longer than
+  // MaxListingBytes raises EFtpError "The folder listing from <host> is longer than N bytes.".
   std::vector<std::string> List(std::string_view spec);
   // RETR into a local file (native path), which changes only when the whole file came.
   void Get(std::string_view remote, const std::string& localPath);

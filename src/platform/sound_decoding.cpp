@@ -86,6 +86,7 @@ std::string DecodeMpeg(const uint8_t* data, size_t size, TPcmSound& sound) {
   std::string error;
   TMpg123 h = OpenFeed(data, size, error);
   if (!h || !ReadMpegFormat(h.get(), sound, error)) return error;
+  const size_t limit = size_t(kMaxDecodedSeconds * sound.Frequency) * size_t(sound.Channels) * 2;
   for (;;) {
     off_t frameNumber = 0;
     unsigned char* audio = nullptr;
@@ -101,6 +102,11 @@ std::string DecodeMpeg(const uint8_t* data, size_t size, TPcmSound& sound) {
       continue;
     }
     if (rc != MPG123_OK) return Format("MPEG audio: %s", mpg123_strerror(h.get()));
+    if (sound.Samples.size() + bytes > limit) {
+      sound.Samples.insert(sound.Samples.end(), audio, audio + (limit - sound.Samples.size()));
+      sound.Cut = true;
+      break;
+    }
     sound.Samples.insert(sound.Samples.end(), audio, audio + bytes);
   }
   if (sound.Samples.empty()) return "MPEG audio without samples";

@@ -14,12 +14,18 @@ struct TPcmSound {
   int Channels = 0;
   int BitsPerSample = 0;
   std::vector<uint8_t> Samples;
+  bool Cut = false;  // an MP3 stream longer than kMaxDecodedSeconds: only its start was decoded
   // Sample frames held (one sample per channel each).
   size_t FrameCount() const { return Channels && BitsPerSample ? Samples.size() / size_t(Channels * BitsPerSample / 8) : 0; }
 };
 
-// Decodes a RIFF WAVE file or, for any other bytes, an MPEG audio (MP3) stream. Returns what is
-// wrong ("no \"data\" chunk", "MPEG audio: ...") or the empty text when `sound` was filled.
+// The longest MP3 stream decoded: a compressed stream takes about 10 times its size once decoded,
+// so its length is bounded rather than its bytes (about 100 MB of samples at 44.1 kHz stereo).
+constexpr double kMaxDecodedSeconds = 600;
+
+// Decodes a RIFF WAVE file or, for any other bytes, an MPEG audio (MP3) stream, of which at most
+// the first kMaxDecodedSeconds (then `Cut` is set). Returns what is wrong ("no \"data\" chunk",
+// "MPEG audio: ...") or the empty text when `sound` was filled.
 std::string DecodeSound(const uint8_t* data, size_t size, TPcmSound& sound);
 
 // The sampling of the first MPEG audio frame that libmpg123 finds in the bytes (Samples empty), or

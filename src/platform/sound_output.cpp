@@ -168,6 +168,9 @@ TFSoundSample* FSOUND_Sample_Load(int index, const char* data, unsigned mode, in
     std::fprintf(stderr, "sound: sample data cannot be played: %s\n", error.c_str());
     return nullptr;
   }
+  if (pcm.Cut)
+    std::fprintf(stderr, "sound: MP3 sample data longer than %.0f seconds: only its first %.0f seconds play\n",
+                 kMaxDecodedSeconds, kMaxDecodedSeconds);
   auto sample = std::make_unique<TFSoundSample>();
   sample->Frequency = pcm.Frequency;
   sample->Mode = mode & (FSOUND_LOOP_OFF | FSOUND_LOOP_NORMAL);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
@@ -109,8 +110,19 @@ TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup)
 }
 
 const TTestHooks& TestHooks() {
-  static const TTestHooks hooks = ParseTestHooks([](const char* name) { return std::getenv(name); });
+  static const TTestHooks hooks = [] {
+    TTestHooks parsed = ParseTestHooks([](const char* name) { return std::getenv(name); });
+    for (std::string* path : {&parsed.BoxLog, &parsed.DumpFile, &parsed.ShotFile, &parsed.PrintLog})
+      if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+    return parsed;
+  }();
   return hooks;
+}
+
+bool IsTestHookVariable(std::string_view name) {
+  for (const char* hook : {"KV_BOXLOG", "KV_BOXANSWER", "KV_FRAMES", "KV_DT", "KV_DUMP", "KV_SHOT", "KV_PRINTLOG", "KV_KEYS"})
+    if (SameText(name, hook)) return true;
+  return false;
 }
 
 }  // namespace kv

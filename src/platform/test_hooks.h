@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -41,7 +42,12 @@ inline constexpr const char* kBoxAnswerNames[] = {"ok", "cancel", "abort", "retr
 // Parses the hooks from a variable lookup (nullptr for an unset variable); raises EConvertError
 // naming the variable and its value when a value is malformed.
 TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup);
-// The hooks of this process, parsed from the environment on first use.
+// The hooks of this process, parsed from the environment on first use, their file paths made
+// absolute against the folder current then (the program's start folder: read them before the game
+// folder becomes the working folder).
 const TTestHooks& TestHooks();
+// True for the name of a hook variable (any letter case): what games read of the environment
+// leaves them out.
+bool IsTestHookVariable(std::string_view name);
 
 }  // namespace kv

@@ -306,7 +306,7 @@ bool IsConfinedName(const std::string& name) {
 }  // namespace
 
 void TScrCompiler::CountIncluded(int64_t bytes, const TScriptPos& namePos) {
-  includedBytes_ += bytes;
+  includedBytes_ += std::max(bytes, kIncludeCostFloor);
   if (includedBytes_ > config_->MaxIncludedSource)
     ErrorAt(namePos, Format("Include files exceed %lld bytes in total",
                             static_cast<long long>(config_->MaxIncludedSource)));

@@ -34,6 +34,9 @@ public:
   static constexpr int kMaxNesting = 256;      // parser recursion: blocks, statements, factors
   static constexpr int kMaxTreeDepth = 2000;   // height of one expression tree
   static constexpr int kMaxIncludeDepth = 16;  // include files inside include files
+  // What one include counts at least towards the included total: each read costs a file, a
+  // tokenizer and a source entry, so a fan-out of tiny files is bounded like one of large ones.
+  static constexpr int64_t kIncludeCostFloor = 1024;
   // Slots of one frame (the globals, a routine's locals), record or object: sizes add up in 64
   // bits and more is "Maximal data size exceeded" when the declaration is read.
   static constexpr int64_t kMaxDataSlots = INT32_MAX / 2;

@@ -28,7 +28,7 @@ TGLFireFXManager::TGLFireFXManager(TComponent* owner)
 TGLFireFXManager::~TGLFireFXManager() { SetReference(nullptr); }
 
 void TGLFireFXManager::SetMaxParticles(int value) {
-  value = std::max(value, 0);
+  value = std::clamp(value, 0, kMaxParticles);
   if (value == maxParticles_) return;
   maxParticles_ = value;
   pool_.resize(size_t(value));

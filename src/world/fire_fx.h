@@ -36,9 +36,11 @@ public:
   // Speed of every particle of the regular emission; (0, 1, 0).
   TGLCoordinates* InitialDir() const { return initialDir_.get(); }
   void SetInitialDir(const TVector4f& value) { initialDir_->SetAsVector(value); }
-  // Pool capacity, 256; a value below 0 is stored as 0 and the live particles beyond it go.
+  // Pool capacity, 256; a value is kept within 0..kMaxParticles (a table's 50,000,000 took gigabytes
+  // and a frame of seconds) and the live particles beyond it go.
   int MaxParticles() const { return maxParticles_; }
   void SetMaxParticles(int value);
+  static constexpr int kMaxParticles = 10000;
   // Colour at a particle's centre (its alpha is the particle's) and at its rim (drawn with alpha 0).
   // Setting another colour object copies it and removes every live particle.
   TGLColor* InnerColor() const { return innerColor_.get(); }

@@ -149,11 +149,11 @@ public:
   ~TGLTree() override;
 
   // ---- Shape: a write of a new value requests a rebuild (equal values do nothing) ----
-  // Levels of branching; at most kMaxDepth (a tree grows up to 2^Depth branches: a table's 40 would
-  // never finish growing).
+  // Levels of branching; at most kMaxDepth (a tree grows up to 2^Depth branches, each drawn every
+  // frame: 16 levels took about a second a frame, a table's 40 would never finish growing).
   int32_t Depth() const { return depth_; }
   void SetDepth(int32_t depth) { StoreAndRebuild(depth_, std::min(depth, kMaxDepth)); }
-  static constexpr int32_t kMaxDepth = 16;
+  static constexpr int32_t kMaxDepth = 10;
   int32_t BranchFacets() const { return branchFacets_; }  // sides of each tube
   void SetBranchFacets(int32_t facets) { StoreAndRebuild(branchFacets_, facets); }
   float LeafSize() const { return leafSize_; }  // half the width of a leaf card

@@ -19,10 +19,11 @@ using TGLWaterPlaneOptions = unsigned char;  // a set of TGLWaterPlaneOption bit
 class TGLWaterPlane : public TGLSceneObject {
   KV_CLASS(TGLWaterPlane)
 public:
-  // Grid sides a resolution is kept within. The upper bound keeps the grid's memory (about 50
-  // bytes a cell) and its 32-bit indices in range whatever a table or a script asks for.
+  // Grid sides a resolution is kept within. The ripples are simulated cell by cell every tick: the
+  // upper bound keeps that step within a few milliseconds whatever a table or a script asks for
+  // (2048 took about a second a tick).
   static constexpr int32_t kMinResolution = 16;
-  static constexpr int32_t kMaxResolution = 2048;
+  static constexpr int32_t kMaxResolution = 256;
 
   explicit TGLWaterPlane(TComponent* owner = nullptr);
 

@@ -91,6 +91,18 @@ TEST(Korvanta, GamesThatCannotStartShowTheirBoxEndWithStatusOneAndWriteNothing) 
   }
 }
 
+TEST(Korvanta, ARelativePrintLogIsWrittenInTheStartFolderNotTheGameFolder) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Start.zrm"}, {"ScriptOnCreate", "PrintLn('hello');"}}});
+  const std::string relative = "relative_print_" + std::to_string(getpid()) + ".log";
+  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "2"}, {"KV_PRINTLOG", relative}});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_FALSE(fs::exists(game / relative));
+  EXPECT_EQ(ReadBytes(fs::current_path() / relative), "hello\r\n");
+  fs::remove(fs::current_path() / relative);
+}
+
 TEST(Korvanta, ProjectIsNamedAfterTheExecutableUpToItsFirstDot) {
   const fs::path game = FreshFolder("game");
   WriteMinimalGame(game, "My");

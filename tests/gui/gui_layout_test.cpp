@@ -121,6 +121,17 @@ TEST_F(LayoutFile, BadFilesRaiseTheReadErrorNamingTheFile) {
   }
 }
 
+TEST_F(LayoutFile, TensOfThousandsOfComponentsLoadAndClearWhole) {
+  std::vector<ComponentSpec> many;
+  for (int i = 0; i < 40000; ++i) many.push_back({"c" + std::to_string(i), {{"e", {0, 0, 1, 1}, {0}}}});
+  TGLGuiLayout layout(nullptr);
+  layout.SetFileName(Write(LayoutBytes(many)));
+  ASSERT_EQ(layout.GuiComponents().Count(), 40000);
+  EXPECT_EQ(layout.GuiComponents().FindItem("c39999"), layout.GuiComponents().Items(39999));
+  layout.Clear();
+  EXPECT_EQ(layout.GuiComponents().Count(), 0);
+}
+
 TEST(SkinAreas, TopLeftCornerOnlyLeavesTheOtherAreasWithoutPicture) {
   TGLGuiComponentList list;
   TGLGuiComponent* component = list.Add();

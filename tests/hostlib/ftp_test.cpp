@@ -334,5 +334,25 @@ TEST_F(FtpTest, ACommandWithALineBreakIsRefused) {
   EXPECT_TRUE(fs::exists(Served() / "a.txt"));
 }
 
+TEST_F(FtpTest, AFolderListingLongerThanItsLimitEndsInAnErrorNamingTheHost) {
+  for (int i = 0; i < 50; ++i) Write(Served() / ("file" + std::to_string(i) + ".txt"), "x");
+  StartServer();
+  TFtpClient client;
+  client.Host = "127.0.0.1";
+  client.Port = port_;
+  client.Username = "tester";
+  client.Password = kPassword;
+  client.Connect();
+  EXPECT_EQ(client.List("").size(), 52u);  // within the default limit
+  client.MaxListingBytes = 1000;
+  try {
+    client.List("");
+    ADD_FAILURE() << "a listing over its limit was taken";
+  } catch (const EFtpError& e) {
+    EXPECT_EQ(e.Message(), "The folder listing from 127.0.0.1 is longer than 1000 bytes.");
+  }
+  EXPECT_EQ(client.RetrieveCurrentDir(), "/");  // the connection goes on
+}
+
 }  // namespace
 }  // namespace kv

@@ -31,6 +31,16 @@ TEST(MFInfo, EnvironmentUserAndVersion) {
   EXPECT_EQ(out, "value|||/tmp/from-tmp\r\n8240\r\nFalseTrueTrueTrue\r\nTrueTrueFalse\r\n");
 }
 
+TEST(MFInfo, TheRuntimesTestHookVariablesAreHiddenFromGames) {
+  setenv("KV_FRAMES", "100", 1);
+  setenv("KV_PRINTLOG", "/tmp/print.log", 1);
+  std::string out = testing::RunWithHostUnits(R"(
+    PrintLn(MFInfo.GetEnvironmentVariable('KV_FRAMES') + '|' + MFInfo.GetEnvironmentVariable('kv_printlog'));)");
+  unsetenv("KV_FRAMES");
+  unsetenv("KV_PRINTLOG");
+  EXPECT_EQ(out, "|\r\n");
+}
+
 TEST(MFInfo, VersionAndProcessorSpeed) {
   std::string out = testing::RunWithHostUnits(R"(
     var v: Integer;

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <utility>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -59,6 +62,29 @@ TEST(Kvmesh, RefusesADamagedFileNamingIt) {
   EXPECT_EQ(RunKvmesh(path, out), 1);
   EXPECT_NE(out.find(path), std::string::npos) << out;
   std::remove(path.c_str());
+}
+
+TEST(Kvmesh, GivesTheSameFiguresWhicheverFolderItStartsIn) {
+  const std::string root = ::testing::TempDir() + std::to_string(getpid()) + "_kvmesh_folders";
+  std::filesystem::create_directories(root + "/models");
+  std::ofstream(root + "/models/box.obj") << "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red\nf 1 2 3\n";
+  std::ofstream(root + "/models/box.mtl") << "newmtl Red\nKd 1 0 0\nmap_Kd red.bmp\n";
+  // A 1 x 1 picture, 24 bits a pixel: the material is textured only when its file was found.
+  const unsigned char bmp[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                                 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 255, 0};
+  std::ofstream(root + "/models/red.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+  std::vector<std::string> reports;
+  for (const auto& [folder, file] : std::vector<std::pair<std::string, std::string>>{
+           {root, "models/box.obj"}, {root + "/models", "box.obj"}, {"/", root + "/models/box.obj"}}) {
+    std::string out;
+    ASSERT_EQ(RunCommand("cd '" + folder + "' && " + KVMESH_EXE + " '" + file + "' 2>&1", out), 0) << out;
+    reports.push_back(out.substr(out.find("\"class\"")));  // all but the file name as given
+  }
+  EXPECT_NE(reports[0].find("\"texturedMaterials\": 1,"), std::string::npos) << reports[0];
+  EXPECT_EQ(reports[0], reports[1]);
+  EXPECT_EQ(reports[0], reports[2]);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -43,6 +43,21 @@ TEST(Md2File, AnimationNamesDropTheFrameNumber) {
   for (const auto& [frame, animation] : cases) EXPECT_EQ(MD2AnimationName(frame), animation) << frame;
 }
 
+TEST(Md2File, AnAnimationStartsAtTheFirstFrameOfItsNameWhateverTheCase) {
+  TGLActor actor;
+  Load(actor, WriteMD2({"stand01", "stand02", "run1", "Stand03", "jump", "run2"}));
+  EXPECT_EQ(Animations(actor), (std::vector<std::string>{"stand 0-1", "run 2-3", "jump 4-5"}));
+  // Every frame an animation of its own: each one found once, in order.
+  std::vector<std::string> names;
+  for (int f = 0; f < 3000; ++f) names.push_back("a" + std::to_string(f) + "x");
+  TGLActor many;
+  Load(many, WriteMD2(names));
+  const std::vector<std::string> found = Animations(many);
+  ASSERT_EQ(found.size(), 3000u);
+  EXPECT_EQ(found[0], "a0x 0-0");
+  EXPECT_EQ(found[2999], "a2999x 2999-2999");
+}
+
 TEST(Md2File, OneMorphableObjectWithReversedCornersAndAFramePerTarget) {
   TGLActor actor;
   Load(actor, WriteMD2({"stand01", "stand02", "run1", "run2", "Stand03", "pain"}));

@@ -173,6 +173,45 @@ TEST(Md3File, EveryTruncationAndBadFieldFailsNamingTheFile) {
   EXPECT_THROW(Load(form, wrongId), EAssertionFailed);
 }
 
+TEST(Md3File, SurfacesSharingOneBlockAreRefusedRatherThanConvertedOncePerSurface) {
+  // Thirty surface headers in a row, all pointing at the data of one surface of 200 frames at the
+  // end: the mesh would grow thirty-fold while the file grows by a header a surface.
+  TMD3TestModel model;
+  model.FrameCount = 200;
+  model.Surfaces = {Triangle("a", 200)};
+  const std::string one = WriteMD3(model);
+  const size_t first = 108 + 200 * 56, header = 108;
+  const int count = 30;
+  std::string shared = one.substr(0, first);
+  std::memcpy(&shared[84], &count, 4);
+  for (int k = 0; k < count; ++k) {
+    std::string surface = one.substr(first, header);
+    for (size_t field : {88, 96, 100}) {
+      int32_t offset;
+      std::memcpy(&offset, &surface[field], 4);
+      offset += int32_t((count - 1 - k) * header);
+      std::memcpy(&surface[field], &offset, 4);
+    }
+    const int32_t end = int32_t(header);
+    std::memcpy(&surface[104], &end, 4);
+    shared += surface;
+  }
+  shared += one.substr(first + header);
+  TGLFreeForm form;
+  try {
+    Load(form, shared, "shared.md3");
+    ADD_FAILURE() << "surfaces sharing one block were accepted";
+  } catch (const EReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("shared.md3"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("vertex block overlaps another surface's"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(form.MeshObjects().Count(), 0);
+  // The same file with its one surface loads.
+  TGLFreeForm single;
+  Load(single, one);
+  EXPECT_EQ(single.MeshObjects().Count(), 1);
+}
+
 TEST(Md3TagList, TagsAreFoundByTrimmedCaseInsensitiveName) {
   TMD3TestModel model;
   model.FrameCount = 2;

@@ -116,6 +116,35 @@ TEST(ObjFile, AMaterialAfterAGroupLineSplitsTheGroupOnlyWithALibrary) {
   EXPECT_NE(library.Materials()->FindByName("red"), nullptr);
 }
 
+TEST(ObjFile, AGroupSplitByMaterialsIsNamedAfterItsGroupLineAndEachMaterial) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\n";
+  for (const char* material : {"red", "blue", "green"}) text += std::string("usemtl ") + material + "\nf 1 2 3\n";
+  text += "g b\nf 1 2 3\nusemtl red\nf 1 2 3\n";
+  Load(form, text);
+  std::vector<std::string> named;
+  for (int i = 0; i < form.MeshObjects()[0]->FaceGroups().Count(); ++i)
+    if (Group(form, i)->TriangleCount()) named.push_back(Group(form, i)->Name() + ":" + Group(form, i)->MaterialName());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"a-blue:blue", "a-green:green", "a-red:red", "b-red:red", "b:green"}));
+}
+
+TEST(ObjFile, ThousandsOfGroupsAndMaterialsEachKeepTheirFaces) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  for (int i = 0; i < 4000; ++i) text += "g g" + std::to_string(i) + "\nusemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+  Load(form, text);
+  int withFaces = 0;
+  for (int i = 0; i < form.MeshObjects()[0]->FaceGroups().Count(); ++i) withFaces += Group(form, i)->TriangleCount();
+  EXPECT_EQ(withFaces, 4000);
+  EXPECT_EQ(library.Materials()->Count(), 4000);
+  EXPECT_NE(library.Materials()->FindByName("m3999"), nullptr);
+}
+
 TEST(ObjFile, BadLinesNameTheirLine) {
   const struct {
     const char* text;

@@ -89,18 +89,21 @@ TEST_F(ContentPath, RefusesPathsThatLeaveTheRootNamingThePath) {
   EXPECT_THROW(r.Resolve(std::string_view("Data\\Material.zrd\0.x", 21)), EInvalidContentPath);
 }
 
+// Resolve raises the missing-file error naming `game` as written; TryResolve finds nothing.
+void ExpectMissing(const TContentPathResolver& r, const char* game) {
+  EXPECT_FALSE(r.TryResolve(game).has_value()) << game;
+  try {
+    r.Resolve(game);
+    ADD_FAILURE() << game << " found";
+  } catch (const EContentNotFound& e) {
+    EXPECT_EQ(e.Message(), std::string("Cannot open file \"") + game + "\". The system cannot find the file specified.");
+  }
+}
+
 TEST_F(ContentPath, MissingFileRaisesNamingThePathAsWritten) {
   TContentPathResolver r(root_.string());
-  for (const char* game : {"Data\\Missing.zrd", "Nowhere\\Material.zrd", "Data\\Material.zrd\\x", ""}) {
-    EXPECT_FALSE(r.TryResolve(game).has_value()) << game;
-    try {
-      r.Resolve(game);
-      ADD_FAILURE() << game << " found";
-    } catch (const EContentNotFound& e) {
-      EXPECT_EQ(e.Message(), std::string("Cannot open file \"") + game +
-                                 "\". The system cannot find the file specified.");
-    }
-  }
+  for (const char* game : {"Data\\Missing.zrd", "Nowhere\\Material.zrd", "Data\\Material.zrd\\x", ""})
+    ExpectMissing(r, game);
 }
 
 TEST_F(ContentPath, PathForCreateMatchesExistingFoldersAndKeepsNewPartsAsWritten) {
@@ -109,6 +112,28 @@ TEST_F(ContentPath, PathForCreateMatchesExistingFoldersAndKeepsNewPartsAsWritten
   EXPECT_EQ(r.PathForCreate("Data\\MATERIAL.zrd"), At("data/Material.ZRD"));  // replaces, no twin
   EXPECT_EQ(r.PathForCreate("Data\\Saves\\Slot\\One.sav"), At("data/Saves/Slot/One.sav"));
   EXPECT_EQ(r.PathForCreate("Data\\\xe9t\xe9.txt"), At("data/\xc3\xa9t\xc3\xa9.txt"));
+}
+
+TEST_F(ContentPath, LinksLeadingOutOfTheRootCountAsMissingAndLinksInsideAreFollowed) {
+  fs::create_symlink(root_.parent_path() / "outside" / "secret.txt", root_ / "data" / "Linked.zrd");
+  fs::create_directory_symlink(root_.parent_path() / "outside", root_ / "data" / "Elsewhere");
+  fs::create_directory_symlink(root_ / "data" / "Sub", root_ / "Mapas" / "Trees");
+  TContentPathResolver r(root_.string());
+  TContentFolderListings listings;
+  for (const char* game : {"Data\\Linked.zrd", "data\\linked.ZRD", "Data\\Elsewhere\\secret.txt", "data\\elsewhere"}) {
+    ExpectMissing(r, game);
+    EXPECT_EQ(r.TryResolve(game, &listings), std::nullopt) << game;
+  }
+  EXPECT_EQ(r.Resolve("Mapas\\Trees\\TREE.BMP"), At("Mapas/Trees/Tree.bmp"));
+  for (const char* game : {"Data\\Elsewhere\\New.txt", "Data\\Linked.zrd", "Data\\Elsewhere\\Deeper\\New.txt"})
+    EXPECT_THROW(r.PathForCreate(game), EInvalidContentPath) << game;
+  EXPECT_EQ(r.PathForCreate("Mapas\\Trees\\New.txt"), At("Mapas/Trees/New.txt"));
+  // A root that is itself reached through a link is still the root.
+  fs::create_directory_symlink(root_, root_.parent_path() / "linked_root");
+  TContentPathResolver viaLink((root_.parent_path() / "linked_root").string());
+  EXPECT_TRUE(viaLink.Exists("Data\\Material.zrd"));
+  EXPECT_FALSE(viaLink.Exists("Data\\Linked.zrd"));
+  fs::remove(root_.parent_path() / "linked_root");
 }
 
 TEST_F(ContentPath, GameFolderResolver) {

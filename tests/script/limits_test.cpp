@@ -178,5 +178,16 @@ TEST_F(ScriptIncludes, TheTotalOfIncludedSourceIsBounded) {
   EXPECT_EQ(FirstMessage("{$I 'l0.pas'}", config_), "Include files exceed 100000 bytes in total");
 }
 
+TEST_F(ScriptIncludes, AFanOutOfTinyIncludesIsBoundedByItsReads) {
+  // 200 x 200 x 200 reads of one-character files without the bound; each read counts 1 KB.
+  int reads = 0;
+  config_.OnInclude = [&](const std::string& name, std::string& text) {
+    ++reads;
+    text = name == "a" ? Repeat("{$I 'b'}\n", 200) : name == "b" ? Repeat("{$I 'c'}\n", 200) : " ";
+  };
+  EXPECT_EQ(FirstMessage(Repeat("{$I 'a'}\n", 200), config_), "Include files exceed 16777216 bytes in total");
+  EXPECT_LE(reads, 16 * 1024 + 1);
+}
+
 }  // namespace
 }  // namespace kv

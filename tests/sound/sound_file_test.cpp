@@ -185,6 +185,18 @@ TEST(SoundDecoding, DecodesMp3FramesToSixteenBitSamples) {
   EXPECT_GE(pcm.FrameCount(), 8u * 1152);
 }
 
+TEST(SoundDecoding, AnMp3StreamIsDecodedForTenMinutesAtMost) {
+  TPcmSound pcm;
+  const std::string shortStream = SilentMp3(10, false);
+  ASSERT_EQ(DecodeSound(reinterpret_cast<const uint8_t*>(shortStream.data()), shortStream.size(), pcm), "");
+  EXPECT_FALSE(pcm.Cut);
+  // 610 seconds of frames: 9.8 MB that would decode to 54 MB and more.
+  const std::string longStream = SilentMp3(int(610 * 44100 / 1152), false);
+  ASSERT_EQ(DecodeSound(reinterpret_cast<const uint8_t*>(longStream.data()), longStream.size(), pcm), "");
+  EXPECT_TRUE(pcm.Cut);
+  EXPECT_EQ(pcm.FrameCount(), size_t(kMaxDecodedSeconds * 44100));
+}
+
 TEST(SoundDecoding, SaysWhyItCannotPlay) {
   const struct {
     std::string bytes, what;

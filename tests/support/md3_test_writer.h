@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_bytes.h"
+
 namespace kv::test {
 
 struct TMD3TestTag {
@@ -27,22 +29,6 @@ struct TMD3TestModel {
   int FrameCount = 1;
   std::vector<std::vector<TMD3TestTag>> Tags;  // per frame, the same count each
   std::vector<TMD3TestSurface> Surfaces;
-};
-
-class TBytes {
-public:
-  void I32(int32_t v) { Raw(&v, 4); }
-  void F32(float v) { Raw(&v, 4); }
-  void I16(int16_t v) { Raw(&v, 2); }
-  void U8(uint8_t v) { Raw(&v, 1); }
-  void Name(const std::string& s, size_t width) {
-    std::string padded = s;
-    padded.resize(width, '\0');
-    Raw(padded.data(), width);
-  }
-  void Raw(const void* p, size_t n) { data.append(static_cast<const char*>(p), n); }
-  void PatchI32(size_t at, int32_t v) { std::memcpy(&data[at], &v, 4); }
-  std::string data;
 };
 
 inline std::string WriteMD3(const TMD3TestModel& model) {

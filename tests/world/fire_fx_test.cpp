@@ -98,6 +98,16 @@ TEST_F(FireManager, PausedOrNoIntervalFreezesEverythingButStillSignalsTheOwners)
   EXPECT_EQ(object.signals, 3);
 }
 
+TEST_F(FireManager, MaxParticlesStopsAtItsLimit) {
+  for (int asked : {50000000, 2000000000}) {
+    fire.SetMaxParticles(asked);
+    EXPECT_EQ(fire.MaxParticles(), TGLFireFXManager::kMaxParticles);
+  }
+  fire.SetUseInterval(false);
+  fire.AdvanceTime(0.01, 0);
+  EXPECT_EQ(fire.ParticleCount(), TGLFireFXManager::kMaxParticles);
+}
+
 TEST_F(FireManager, MaxParticlesIsNeverNegativeAndCutsTheLiveParticles) {
   fire.SetUseInterval(false);
   fire.AdvanceTime(0.01, 0);

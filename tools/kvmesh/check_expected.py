@@ -17,7 +17,10 @@ import subprocess
 import sys
 
 # Axis turns a reader documents: format -> function from a file point to ours.
-AXIS_TURNS = {}
+AXIS_TURNS = {
+    # MD5 positions and rotations are stored with their second and third components exchanged.
+    "MD5": lambda p: [p[0], p[2], p[1]],
+}
 
 # Rows of bad/ that a reader legitimately reads: path -> expected figures.
 DOCUMENTED_RESULTS = {

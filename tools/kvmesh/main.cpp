@@ -6,6 +6,7 @@
 // 2 for a usage error.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "mesh/actor.h"
@@ -27,13 +28,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
-    const size_t slash = argument.find_last_of('/');
-    SetGameFolder(slash == std::string::npos ? "." : argument.substr(0, slash + 1));
+    // By its absolute path, the model's folder is the game folder whatever the current folder is.
+    const std::filesystem::path model = std::filesystem::absolute(argument);
+    SetGameFolder(model.parent_path().string());
     TGLMaterialLibrary library;
     TGLActor mesh;
     mesh.SetMaterialLibrary(&library);
     mesh.SetIgnoreMissingTextures(true);
-    mesh.LoadModelFile(argument);
+    mesh.LoadModelFile(model.string());
     std::fputs(ModelReportJson(argument, mesh).c_str(), stdout);
     return 0;
   } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
 #include "mesh/actor.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/morph_target.h"
@@ -100,6 +102,9 @@ TModelFigures FiguresOf(const TGLBaseMesh& mesh) {
   if (figures.frames == 0) figures.frames = mesh.Skeleton().Frames().Count();
   figures.bones = mesh.Skeleton().RootBones().BoneCount() - 1;  // the root list counts itself
   if (auto* actor = dynamic_cast<const TGLActor*>(&mesh)) figures.animations = actor->Animations().Count();
+  if (const TGLMaterialLibrary* library = mesh.MaterialLibrary())
+    for (int i = 0; i < library->Materials()->Count(); ++i)
+      figures.texturedMaterials += !library->Materials()->MaterialAt(i)->Material()->Texture()->Disabled();
   return figures;
 }
 
@@ -112,11 +117,11 @@ std::string ModelReportJson(const std::string& fileName, const TGLBaseMesh& mesh
   for (int i = 0; i < mesh.MeshObjects().Count(); ++i)
     objects += std::string(i ? ",\n    " : "\n    ") + MeshObjectJson(*mesh.MeshObjects()[i]);
   return Format("{\n  \"file\": %s,\n  \"class\": %s,\n  \"faces\": %d,\n  \"triangles\": %d,\n  \"vertices\": %d,\n"
-                "  \"meshObjects\": %d,\n  \"materials\": %d,\n  \"bboxMin\": %s,\n  \"bboxMax\": %s,\n"
+                "  \"meshObjects\": %d,\n  \"materials\": %d,\n  \"texturedMaterials\": %d,\n  \"bboxMin\": %s,\n  \"bboxMax\": %s,\n"
                 "  \"animations\": %d,\n  \"animationList\": [%s],\n  \"frames\": %d,\n  \"bones\": %d,\n"
                 "  \"objects\": [%s%s]\n}\n",
                 Quoted(fileName).c_str(), Quoted(mesh.ClassName()).c_str(), f.faces, f.triangles, f.vertices,
-                f.meshObjects, f.materials, empty ? "null" : Vector(min).c_str(), empty ? "null" : Vector(max).c_str(),
+                f.meshObjects, f.materials, f.texturedMaterials, empty ? "null" : Vector(min).c_str(), empty ? "null" : Vector(max).c_str(),
                 f.animations, AnimationsJson(mesh).c_str(), f.frames, f.bones, objects.c_str(), objects.empty() ? "" : "\n  ");
 }
 

@@ -15,6 +15,7 @@ struct TModelFigures {
   int vertices = 0;
   int meshObjects = 0;
   int materials = 0;    // distinct non-empty material names of the face groups
+  int texturedMaterials = 0;  // materials of the mesh's library whose texture was found and is enabled
   int animations = 0;
   int frames = 0;       // the smallest morph-target count (0 without morphable objects)
   int bones = 0;

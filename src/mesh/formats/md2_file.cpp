@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "core/persist/byte_reader.h"
 #include "mesh/actor_animation.h"
@@ -137,15 +138,14 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   FrameBytes = r.Take(size_t(frames) * size_t(frameSize));  // checked above to hold the header and vertices
   FrameSize = frameSize;
   AnimationStarts.reserve(32);  // Quake II style models have about 20
-  std::string_view previous;  // the animation of the frame before
+  std::string_view previous;                // the animation of the frame before
+  std::unordered_set<std::string> known;    // names met so far, in lower case
   for (int f = 0; f < frames; ++f) {
-    // Frames of one animation follow one another: only a change of name needs the search.
+    // Frames of one animation follow one another: only a change of name needs the look-up.
     const std::string_view animation = MD2AnimationName(FrameName(FrameBytes + size_t(f) * size_t(frameSize)));
     if (f > 0 && animation == previous) continue;
     previous = animation;
-    bool known = false;
-    for (const auto& entry : AnimationStarts) known = known || SameText(entry.first, animation);
-    if (!known) AnimationStarts.emplace_back(std::string(animation), f);
+    if (known.insert(LowerCase(animation)).second) AnimationStarts.emplace_back(std::string(animation), f);
   }
 }
 

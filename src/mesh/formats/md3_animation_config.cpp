@@ -8,51 +8,12 @@
 
 #include "core/persist/application_file_io.h"
 #include "mesh/actor_animation.h"
+#include "mesh/formats/model_text.h"
 #include "platform/text_utils.h"
 
 namespace kv {
 
 namespace {
-
-bool IsBlank(char c) { return c >= 1 && c <= ' '; }
-
-// Comma-separated fields: commas separate them, blanks and control characters end a field and are
-// skipped between fields, a field starting with a double quote is a quoted string ("" inside it
-// stands for one quote).
-std::vector<std::string> SplitCommaText(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t p = 0;
-  const size_t end = std::min(text.size(), text.find('\0'));
-  auto skipBlanks = [&] {
-    while (p < end && IsBlank(text[p])) ++p;
-  };
-  skipBlanks();
-  while (p < end) {
-    std::string field;
-    if (text[p] == '"') {
-      for (++p; p < end; ++p) {
-        if (text[p] == '"') {
-          if (p + 1 < end && text[p + 1] == '"') ++p;
-          else {
-            ++p;
-            break;
-          }
-        }
-        field += text[p];
-      }
-    } else {
-      while (p < end && !IsBlank(text[p]) && text[p] != ',') field += text[p++];
-    }
-    fields.push_back(std::move(field));
-    skipBlanks();
-    if (p < end && text[p] == ',') {
-      if (p + 1 == end) fields.emplace_back();
-      do ++p;
-      while (p < end && IsBlank(text[p]));
-    }
-  }
-  return fields;
-}
 
 // Runs of spaces become one comma.
 std::string SpacesToCommas(const std::string& line) {

@@ -90,7 +90,19 @@ void SeekBlock(TByteReader& r, size_t base, int32_t offset, uint64_t bytes, cons
   r.Seek(size_t(at));
 }
 
-TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset) {
+// The bytes the surfaces' blocks take so far. Each surface holds blocks of its own, so together they
+// fit in the file; blocks shared between surfaces would make the mesh grow with every surface that
+// points at them while the file stays small.
+struct TSurfaceBlockTotals {
+  uint64_t Triangle = 0, TexCoord = 0, Vertex = 0;
+};
+
+void ClaimBlock(uint64_t& total, uint64_t bytes, uint64_t fileSize, const std::string& what) {
+  total += bytes;
+  if (total > fileSize) FailMD3(what + " block overlaps another surface's: the surfaces hold more data than the file");
+}
+
+TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset, TSurfaceBlockTotals& totals) {
   TMD3MeshData s;
   if (r.Size() - start < kSurfaceHeaderSize) FailMD3("surface header beyond the end of the file");
   r.Seek(start + 4);  // identifier not checked
@@ -107,6 +119,9 @@ TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset) {
   s.VertexCount = CheckedCount(vertices, 8, r.Size(), (where + " vertex").c_str());
   CheckedCount(triangles, 12, r.Size(), (where + " triangle").c_str());
   const uint64_t vertexBytes = uint64_t(s.VertexCount) * uint64_t(s.FrameCount) * 8;
+  ClaimBlock(totals.Triangle, uint64_t(triangles) * 12, r.Size(), where + " triangle");
+  ClaimBlock(totals.TexCoord, uint64_t(s.VertexCount) * 8, r.Size(), where + " texture coordinate");
+  ClaimBlock(totals.Vertex, vertexBytes, r.Size(), where + " vertex");
 
   SeekBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, (where + " triangle").c_str());
   s.Triangles.resize(size_t(triangles) * 3);
@@ -148,9 +163,10 @@ void TFileMD3::LoadFromStream(TStream& stream) {
   CheckedCount(h.SurfaceCount, kSurfaceHeaderSize, r.Left(), "surface");
   Surfaces.clear();
   Surfaces.reserve(size_t(h.SurfaceCount));
+  TSurfaceBlockTotals totals;
   for (int i = 0; i < h.SurfaceCount; ++i) {
     int32_t endOffset = 0;
-    Surfaces.push_back(ReadSurface(r, start, endOffset));
+    Surfaces.push_back(ReadSurface(r, start, endOffset, totals));
     if (i + 1 < h.SurfaceCount) {
       if (endOffset < int32_t(kSurfaceHeaderSize) || uint64_t(endOffset) > r.Size() - start)
         FailMD3(Format("surface '%s' ends at offset %d, outside the file", Surfaces.back().Name.c_str(), endOffset));

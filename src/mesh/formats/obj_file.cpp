@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "core/gl/gl_binding.h"
@@ -290,8 +291,12 @@ private:
         return;
       }
       case 'F': ReadFace(line); return;
-      case 'G': SelectFaceGroup(std::string(CutWord(line)), materialName_); return;
+      case 'G':
+        groupName_ = CutWord(line);
+        SelectFaceGroup(groupName_, materialName_);
+        return;
       case 'T':
+        groupName_.clear();
         current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
         ReadCorners(line);
         return;
@@ -307,7 +312,7 @@ private:
       libraryFileName_ = CutWord(line);
     } else if (SameText(command, "USEMTL")) {
       materialName_ = AllocateMaterial(std::string(CutWord(line)));
-      SelectFaceGroup(current_ ? current_->Name() : std::string(), materialName_);
+      SelectFaceGroup(groupName_, materialName_);
     } else {
       Fail("Unsupported Command '" + UpperCase(command) + "'");
     }
@@ -364,12 +369,14 @@ private:
     }
   }
 
+  // The last group made under `name`, without regard to case.
   TOBJFGVertexNormalTexIndexList* FindGroup(const std::string& name) const {
-    for (auto it = groupNames_.rbegin(); it != groupNames_.rend(); ++it)
-      if (SameText(it->first, name)) return it->second;
-    return nullptr;
+    const auto found = groupsByName_.find(LowerCase(name));
+    return found == groupsByName_.end() ? nullptr : found->second;
   }
 
+  // Faces go on into the group `name` when it has `material`; a group of that name with another
+  // material gives way to "<name>-<material>".
   void SelectFaceGroup(std::string name, const std::string& material) {
     TOBJFGVertexNormalTexIndexList* candidate = FindGroup(name);
     if (candidate && candidate->MaterialName() != material) {
@@ -388,7 +395,7 @@ private:
     current_->SetName(name);
     current_->SetGroupMode(objfgmmPolygons);
     current_->SetMaterialName(material);
-    groupNames_.emplace_back(name, current_);
+    groupsByName_[LowerCase(name)] = current_;
   }
 
   std::string AllocateMaterial(const std::string& name) {
@@ -485,7 +492,8 @@ private:
   TGLBaseMesh& mesh_;
   TMeshObject* object_ = nullptr;
   TOBJFGVertexNormalTexIndexList* current_ = nullptr;
-  std::vector<std::pair<std::string, TOBJFGVertexNormalTexIndexList*>> groupNames_;
+  std::unordered_map<std::string, TOBJFGVertexNormalTexIndexList*> groupsByName_;  // lower-case names
+  std::string groupName_;  // of the last g-line: a material change names its group after it
   std::string materialName_, libraryFileName_;
   std::unique_ptr<TGLMTLFile> mtl_;
   TContentFolderListings listings_;  // for the material file and its textures, which share folders

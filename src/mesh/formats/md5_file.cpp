@@ -1,0 +1,369 @@
+// Reading MD5 mesh and animation files.
+#include "mesh/formats/md5_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/math/quaternion.h"
+#include "mesh/actor.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/model_text.h"
+#include "mesh/formats/skeleton_building.h"
+#include "mesh/skeleton_mesh_object.h"
+#include "platform/assertion.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLMD5VectorFile, TVectorFile)
+
+namespace {
+
+bool IsBlank(char c) { return c >= 0 && c <= ' '; }
+
+// The file's (x, y, z) as stored: (x, z, y).
+TAffineVector3f Exchanged(float x, float y, float z) { return {x, z, y}; }
+
+// The unit quaternion of the imaginary part (x, y, z): w = sqrt(1 - x² - y² - z²), 0 when negative.
+TQuaternion4f UnitQuaternion(const TAffineVector3f& v) {
+  const float radicand = 1 - v.x * v.x - v.y * v.y - v.z * v.z;
+  return {v.x, v.y, v.z, radicand < 0 ? 0 : std::sqrt(radicand)};
+}
+
+TMatrix PoseMatrix(const TQuaternion4f& q, const TAffineVector3f& p) {
+  TMatrix m = QuaternionToRotationMatrix(q);
+  m[3] = {p.x, p.y, p.z, 1};
+  return m;
+}
+
+// The file name without folder (either separator) and extension.
+std::string BaseName(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+struct TMD5Weight {
+  int Joint = 0;
+  float Bias = 0;
+  TAffineVector3f Position;
+};
+
+// One read of a mesh or animation file into the owner.
+class TMD5Reader {
+public:
+  TMD5Reader(TGLMD5VectorFile& file, std::string text)
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(std::move(text)) {}
+
+  void Read() {
+    NextLine();
+    KV_ASSERT_MSG(fields_.size() >= 2 && LowerCase(fields_[0]) == "md5version" && fields_[1] == "10",
+                  "Invalid or missing md5Version number.");
+    while (NextLine()) {
+      if (fields_.size() < 2) continue;
+      const std::string keyword = LowerCase(fields_[0]);
+      if (keyword == "numjoints") StartJoints(CheckedCount(FieldInt(fields_[1]), 8, "joint"));
+      else if (keyword == "joints") ReadJoints();
+      else if (keyword == "nummeshes") meshCount_ = CheckedCount(FieldInt(fields_[1]), 2, "mesh");
+      else if (keyword == "mesh") ReadOrSkipMesh();
+      else if (keyword == "hierarchy") ReadHierarchy();
+      else if (keyword == "numframes") StartFrames(CheckedCount(FieldInt(fields_[1]), 4, "frame"));
+      else if (keyword == "baseframe") ReadBaseFrame();
+      else if (keyword == "frame") ReadFrame(FieldInt(fields_[1]));
+    }
+  }
+
+private:
+  // The next line without "(" and ")" and without surrounding blanks, split into fields; empty
+  // lines are passed over. False at the end of the text.
+  bool NextLine() {
+    while (at_ < text_.size()) {
+      size_t end = at_;
+      while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+      // Without parentheses and surrounding blanks and control characters.
+      size_t first = at_, last = end;
+      while (first < last && IsBlank(text_[first])) ++first;
+      while (last > first && IsBlank(text_[last - 1])) --last;
+      line_.clear();
+      for (size_t i = first; i < last; ++i)
+        if (text_[i] != '(' && text_[i] != ')') line_ += text_[i];
+      while (!line_.empty() && IsBlank(line_.back())) line_.pop_back();
+      if (const size_t lead = size_t(std::find_if(line_.begin(), line_.end(), [](char c) { return !IsBlank(c); }) - line_.begin()))
+        line_.erase(0, lead);
+      at_ = end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
+      if (line_.empty()) continue;
+      fields_.Split(line_);
+      return true;
+    }
+    line_.clear();
+    fields_.Split(line_);
+    return false;
+  }
+
+  // The next line of a block; false at its closing "}". The blocks end only there, so a file that
+  // ends first is broken.
+  bool NextBlockLine(const char* block) {
+    if (!NextLine()) throw EReadError(Format("MD5: the file ends inside a %s block", block));
+    return line_ != "}";
+  }
+
+  // A count read from the file: every counted item takes a line of its own of at least `lineSize`
+  // bytes, so a count the bytes left cannot hold is broken (checked before anything is sized).
+  int CheckedCount(int count, size_t lineSize, const char* what) const {
+    if (count < 0 || size_t(count) > (text_.size() - std::min(at_, text_.size()) + 1) / lineSize)
+      throw EReadError(Format("MD5: %s count %d does not fit the file", what, count));
+    return count;
+  }
+
+  int CheckedIndex(std::string_view field, size_t count, const char* what) const {
+    const int index = FieldInt(field);
+    if (index < 0 || size_t(index) >= count)
+      throw EReadError(Format("MD5: %s index %d outside 0..%d", what, index, int(count) - 1));
+    return index;
+  }
+
+  void NeedFields(size_t count, const char* what) const {
+    if (fields_.size() < count)
+      throw EReadError(Format("MD5: %s line \"%s\" has %d fields, %d needed", what, line_.c_str(), int(fields_.size()), int(count)));
+  }
+
+  void StartJoints(int count) {
+    jointCount_ = count;
+    positions_.clear();
+    quaternions_.clear();
+    if (skeleton_.Frames().Count() > 0) {
+      bindFrame_ = skeleton_.Frames().FrameAt(0);
+    } else {
+      bindFrame_ = &AppendSkeletonFrame(skeleton_, sfkQuaternions, count);
+    }
+  }
+
+  void ReadJoints() {
+    if (!bindFrame_) throw EReadError("MD5: joints before numJoints");
+    if (TGLActor* actor = OwnerActor(file_)) actor->SetReference(aarSkeleton);
+    jointBones_.assign(size_t(jointCount_), nullptr);
+    for (int i = 0; NextBlockLine("joints"); ++i) {
+      NeedFields(8, "joint");
+      if (i >= jointCount_ || i >= bindFrame_->Position().Count())
+        throw EReadError(Format("MD5: more joints than the %d announced", jointCount_));
+      TAffineVector3f p = Exchanged(FieldFloat(fields_[2]), FieldFloat(fields_[3]), FieldFloat(fields_[4]));
+      TQuaternion4f q = UnitQuaternion(Exchanged(FieldFloat(fields_[5]), FieldFloat(fields_[6]), FieldFloat(fields_[7])));
+      positions_.push_back(p);
+      quaternions_.push_back(q);
+      if (!fields_[0].empty()) {
+        const int parent = FieldInt(fields_[1]);
+        jointBones_[size_t(i)] = &bones_.AddBone(i, parent, std::string(fields_[0]), "MD5: joint");
+        if (parent != -1) {
+          // Joints are stored in object space; bones keep their pose relative to their parent.
+          TMatrix parentPose = PoseMatrix(quaternions_[size_t(parent)], positions_[size_t(parent)]);
+          InvertMatrix(parentPose);
+          const TMatrix relative = MatrixMultiply(PoseMatrix(q, p), parentPose);
+          p = {relative[3].x, relative[3].y, relative[3].z};
+          q = MatrixToQuaternion(relative);
+        }
+      }
+      bindFrame_->Position()[i] = p;
+      bindFrame_->Quaternion()[i] = q;
+    }
+    bindFrame_->FlushLocalMatrices();
+    skeleton_.SetCurrentFrame(*bindFrame_);
+    skeleton_.CurrentFrame()->FlushLocalMatrices();
+    skeleton_.RootBones().PrepareGlobalMatrices();
+  }
+
+  void ReadOrSkipMesh() {
+    if (meshesRead_ >= meshCount_) {
+      while (NextBlockLine("mesh")) {
+      }
+      return;
+    }
+    ReadMesh();
+    if (++meshesRead_ == meshCount_) PrepareSkeletalMeshes(file_);
+  }
+
+  void ReadMesh() {
+    auto* object = new TSkeletonMeshObject(&mesh_.MeshObjects());
+    object->SetMode(moFaceGroups);
+    auto* group = new TFGVertexIndexList(&object->FaceGroups());
+    group->SetMode(fgTriangles);
+    std::vector<int> firstWeight, weightCount;
+    std::vector<TMD5Weight> weights;
+    int slots = 0, triangleCount = 0;
+    while (NextBlockLine("mesh")) {
+      const std::string keyword = LowerCase(fields_[0]);
+      if (keyword == "numverts" && fields_.size() >= 2) {
+        const int n = CheckedCount(FieldInt(fields_[1]), 11, "vertex");
+        object->TexCoords().SetCount(n);
+        firstWeight.assign(size_t(n), 0);
+        weightCount.assign(size_t(n), 0);
+      } else if (keyword == "vert" && fields_.size() >= 6) {
+        const int i = CheckedIndex(fields_[1], firstWeight.size(), "vertex");
+        object->TexCoords()[i] = {FieldFloat(fields_[2]), 1 - FieldFloat(fields_[3]), 0};
+        firstWeight[size_t(i)] = FieldInt(fields_[4]);
+        weightCount[size_t(i)] = FieldInt(fields_[5]);
+        if (firstWeight[size_t(i)] < 0 || weightCount[size_t(i)] < 0)
+          throw EReadError(Format("MD5: vertex %d has a negative weight range", i));
+        slots = std::max(slots, weightCount[size_t(i)]);
+      } else if (keyword == "numtris" && fields_.size() >= 2) {
+        triangleCount = CheckedCount(FieldInt(fields_[1]), 9, "triangle");
+        group->VertexIndices().SetCapacity(3 * triangleCount);
+      } else if (keyword == "tri" && fields_.size() >= 5) {
+        CheckedIndex(fields_[1], size_t(triangleCount), "triangle");
+        group->VertexIndices().AppendThree(FieldInt(fields_[2]), FieldInt(fields_[3]), FieldInt(fields_[4]));
+      } else if (keyword == "numweights" && fields_.size() >= 2) {
+        weights.assign(size_t(CheckedCount(FieldInt(fields_[1]), 14, "weight")), {});
+      } else if (keyword == "weight" && fields_.size() >= 7) {
+        TMD5Weight& w = weights[size_t(CheckedIndex(fields_[1], weights.size(), "weight"))];
+        w.Joint = FieldInt(fields_[2]);
+        w.Bias = FieldFloat(fields_[3]);
+        w.Position = Exchanged(FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6]));
+      }
+    }
+    const int vertexCount = int(firstWeight.size());
+    for (int i = 0; i < group->VertexIndices().Count(); ++i)
+      if (const int v = group->VertexIndices()[i]; v < 0 || v >= vertexCount)
+        throw EReadError(Format("MD5: triangle %d names vertex %d outside 0..%d", i / 3, v, vertexCount - 1));
+    SkinVertices(*object, firstWeight, weightCount, weights, slots);
+    object->GenerateNormals(group->VertexIndices(), moTriangles, nullptr);
+  }
+
+  // Every vertex is the bias-weighted sum of its weights' positions moved by their joints' bones.
+  void SkinVertices(TSkeletonMeshObject& object, const std::vector<int>& firstWeight, const std::vector<int>& weightCount,
+                    const std::vector<TMD5Weight>& weights, int slots) {
+    const int vertexCount = int(firstWeight.size());
+    for (int i = 0; i < vertexCount; ++i)
+      if (int64_t(firstWeight[size_t(i)]) + weightCount[size_t(i)] > int64_t(weights.size()))
+        throw EReadError(Format("MD5: vertex %d uses weights %d..%d of %d", i, firstWeight[size_t(i)],
+                                firstWeight[size_t(i)] + weightCount[size_t(i)] - 1, int(weights.size())));
+    object.SetBoneSlotsPerVertex(slots);
+    object.Vertices().SetCount(vertexCount);
+    std::vector<TVertexBoneWeight> entries;
+    for (int i = 0; i < vertexCount; ++i) {
+      TAffineVector3f v{};
+      entries.clear();
+      for (int j = 0; j < weightCount[size_t(i)]; ++j) {
+        const TMD5Weight& w = weights[size_t(firstWeight[size_t(i)] + j)];
+        const TSkeletonBone* bone = w.Joint >= 0 && w.Joint < int(jointBones_.size()) ? jointBones_[size_t(w.Joint)] : nullptr;
+        if (!bone) throw EReadError(Format("MD5: a weight of vertex %d names joint %d, which is no bone", i, w.Joint));
+        entries.push_back({w.Joint, w.Bias});
+        const TAffineVector3f moved = VectorTransformAffine(w.Position, bone->GlobalMatrix());
+        v = {v.x + w.Bias * moved.x, v.y + w.Bias * moved.y, v.z + w.Bias * moved.z};
+      }
+      object.AppendVertexBones(entries);
+      object.Vertices()[i] = v;
+    }
+  }
+
+  void ReadHierarchy() {
+    if (!flagsStarted_) {
+      KV_ASSERT_MSG(skeleton_.Frames().Count() > 0, "The md5mesh file must be loaded before md5anim files!");
+      flags_.assign(size_t(skeleton_.Frames().FrameAt(0)->Position().Count()), 0);
+      flagsStarted_ = true;
+    }
+    if (bonesByName_.empty()) IndexBonesByName(skeleton_.RootBones());
+    while (NextBlockLine("hierarchy")) {
+      if (fields_.size() < 3) continue;
+      const auto found = bonesByName_.find(std::string(fields_[0]));
+      if (found == bonesByName_.end()) continue;
+      const int number = found->second;
+      if (number < 0 || size_t(number) >= flags_.size())
+        throw EReadError(Format("MD5: bone %s numbered %d outside the %d joints", std::string(fields_[0]).c_str(), number, int(flags_.size())));
+      flags_[size_t(number)] = FieldInt(fields_[2]);
+    }
+  }
+
+  // The first bone of each name, depth first, as the skeleton's search finds them.
+  void IndexBonesByName(const TSkeletonBoneList& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+      const TSkeletonBone* bone = list.BoneAt(i);
+      bonesByName_.emplace(bone->Name(), bone->BoneNumber());
+      IndexBonesByName(*bone);
+    }
+  }
+
+  void StartFrames(int count) {
+    frameCount_ = count;
+    if (count <= 0) return;
+    // Frames animate the skeleton of a mesh file read before.
+    KV_ASSERT_MSG(skeleton_.Frames().Count() > 0, "The md5mesh file must be loaded before md5anim files!");
+    firstFrame_ = skeleton_.Frames().Count();
+    for (int f = 0; f < count; ++f) AppendSkeletonFrame(skeleton_, sfkQuaternions, 0);
+    AddSkeletonAnimation(file_, BaseName(file_.ResourceName()), firstFrame_,
+                         firstFrame_ + count - 1);
+  }
+
+  void ReadBaseFrame() {
+    positions_.clear();
+    quaternions_.clear();
+    basePositions_.clear();
+    baseRotations_.clear();
+    while (NextBlockLine("baseframe")) {
+      if (fields_.size() < 6) continue;
+      basePositions_.push_back({FieldFloat(fields_[0]), FieldFloat(fields_[1]), FieldFloat(fields_[2])});
+      baseRotations_.push_back({FieldFloat(fields_[3]), FieldFloat(fields_[4]), FieldFloat(fields_[5])});
+    }
+  }
+
+  void ReadFrame(int k) {
+    if (k < 0 || k >= frameCount_) throw EReadError(Format("MD5: frame %d outside the %d announced", k, frameCount_));
+    // A frame holds an entry per joint: no more than the skeleton has, and at least one per
+    // animated joint.
+    const int meshJoints = skeleton_.Frames().FrameAt(0)->Position().Count();
+    if (jointCount_ > meshJoints || flags_.size() > size_t(jointCount_))
+      throw EReadError(Format("MD5: the animation's %d joints (%d in its hierarchy) do not fit the skeleton's %d",
+                              jointCount_, int(flags_.size()), meshJoints));
+    TSkeletonFrame& frame = *skeleton_.Frames().FrameAt(firstFrame_ + k);
+    frame.SetTransformKind(sfkQuaternions);
+    frame.Position().SetCount(jointCount_);
+    frame.Quaternion().SetCount(jointCount_);
+    for (size_t i = 0; i < flags_.size(); ++i) {
+      if (i >= basePositions_.size()) throw EReadError(Format("MD5: the base frame lacks joint %d", int(i)));
+      float values[6] = {basePositions_[i].x, basePositions_[i].y, basePositions_[i].z,
+                         baseRotations_[i].x, baseRotations_[i].y, baseRotations_[i].z};
+      if (flags_[i] != 0) {
+        if (!NextLine()) throw EReadError(Format("MD5: the file ends inside frame %d", k));
+        size_t field = 0;
+        for (int c = 0; c < 6; ++c)
+          if (flags_[i] & (1 << c)) {
+            if (field >= fields_.size()) throw EReadError(Format("MD5: frame %d lacks values of joint %d", k, int(i)));
+            values[c] = FieldFloat(fields_[field++]);
+          }
+      }
+      frame.Position()[int(i)] = Exchanged(values[0], values[1], values[2]);
+      frame.Quaternion()[int(i)] = UnitQuaternion(Exchanged(values[3], values[4], values[5]));
+    }
+    frame.FlushLocalMatrices();
+  }
+
+  TGLMD5VectorFile& file_;
+  TGLBaseMesh& mesh_;
+  TSkeleton& skeleton_;
+  TSkeletonBuilder bones_;
+  std::string text_;
+  size_t at_ = 0;
+  std::string line_;
+  TCommaFields fields_;
+
+  int jointCount_ = 0;
+  std::vector<TAffineVector3f> positions_;
+  std::vector<TQuaternion4f> quaternions_;
+  TSkeletonFrame* bindFrame_ = nullptr;
+  std::vector<TSkeletonBone*> jointBones_;
+  int meshCount_ = 0, meshesRead_ = 0;
+
+  std::vector<int> flags_;
+  bool flagsStarted_ = false;
+  std::unordered_map<std::string, int> bonesByName_;
+  std::vector<TAffineVector3f> basePositions_, baseRotations_;
+  int frameCount_ = 0, firstFrame_ = 0;
+};
+
+}  // namespace
+
+void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) { TMD5Reader(*this, stream.ReadAll()).Read(); }
+
+}  // namespace kv

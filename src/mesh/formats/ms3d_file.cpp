@@ -1,0 +1,307 @@
+// Reading MilkShape 3D models.
+#include "mesh/formats/ms3d_file.h"
+
+#include <bit>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/material/lib_material.h"
+#include "core/material/material.h"
+#include "core/material/material_library.h"
+#include "core/persist/byte_reader.h"
+#include "mesh/actor.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/skeleton_building.h"
+#include "mesh/skeleton_mesh_object.h"
+#include "platform/assertion.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLMS3DVectorFile, TVectorFile)
+
+namespace {
+
+constexpr size_t kVertexSize = 15, kTriangleSize = 70, kMaterialSize = 361, kJointSize = 93, kKeySize = 16;
+
+[[noreturn]] void FailMS3D(const std::string& message) {
+  throw EReadError(message == "unexpected end of data" ? "MS3D data truncated" : "MS3D: " + message);
+}
+
+float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
+
+TAffineVector3f ReadVector(TByteReader& r) {
+  const float x = ReadFloat(r), y = ReadFloat(r);
+  return {x, y, ReadFloat(r)};
+}
+
+TVector4f ReadColor(TByteReader& r) {
+  const TAffineVector3f rgb = ReadVector(r);
+  return {rgb.x, rgb.y, rgb.z, ReadFloat(r)};
+}
+
+// A zero-padded text field of `width` bytes, up to its first zero byte.
+std::string ReadName(TByteReader& r, size_t width) {
+  const char* p = reinterpret_cast<const char*>(r.Take(width));
+  size_t n = 0;
+  while (n < width && p[n]) ++n;
+  return std::string(p, n);
+}
+
+// A count of records of `recordSize` bytes that must all lie in the data left.
+int ReadCount(TByteReader& r, size_t recordSize, const char* what) {
+  const int count = r.U16();
+  if (size_t(count) * recordSize > r.Left()) FailMS3D(Format("%d %s records run past the end of the file", count, what));
+  return count;
+}
+
+struct TMS3DTriangle {
+  uint16_t Vertices[3];
+  TAffineVector3f Normals[3];
+  float S[3], T[3];
+};
+
+// One group while reading.
+struct TMS3DGroup {
+  uint8_t Flags = 0;
+  std::string Name;
+  std::vector<uint16_t> TriangleIndices;
+  int MaterialIndex = -1;
+};
+
+struct TMS3DMaterial {
+  std::string Name, Texture;
+  TVector4f Ambient, Diffuse, Specular, Emissive;
+  float Shininess = 0, Transparency = 1;
+};
+
+struct TMS3DJoint {
+  std::string Name, ParentName;
+  TAffineVector3f Rotation, Position;
+  std::vector<TAffineVector3f> RotationKeys, TranslationKeys;
+};
+
+// M for Euler angles (p, q, r): Rx(p) x Ry(q) x Rz(r).
+TMatrix EulerMatrix(const TAffineVector3f& a) {
+  return MatrixMultiply(MatrixMultiply(CreateRotationMatrixX(a.x), CreateRotationMatrixY(a.y)), CreateRotationMatrixZ(a.z));
+}
+
+class TMS3DReader {
+public:
+  TMS3DReader(TGLMS3DVectorFile& file, TByteReader& r) : file_(file), mesh_(*file.Owner()), r_(r), actor_(OwnerActor(file)) {}
+
+  void Read() {
+    r_.Skip(10);  // identifier, not checked
+    const int32_t version = r_.I32();
+    KV_ASSERT_MSG(version == 4, Format("The MilkShape3D importer can only handle MS3D files of version 4, this is version %d",
+                                       version).c_str());
+    if (actor_) {
+      auto* skeletal = new TSkeletonMeshObject(&mesh_.MeshObjects());
+      skeletal->SetBoneSlotsPerVertex(1);
+      object_ = skeletal;
+    } else {
+      object_ = new TMeshObject(&mesh_.MeshObjects());
+    }
+    object_->SetMode(moFaceGroups);
+    ReadVertices();
+    ReadTriangles();
+    ReadGroups();
+    ReadMaterials();
+    r_.Skip(4 + 4 + 4);  // frames per second, current time, total frames: not used
+    ReadJoints();
+    if (actor_ && !joints_.empty()) BuildSkeleton();
+  }
+
+private:
+  void ReadVertices() {
+    const int count = ReadCount(r_, kVertexSize, "vertex");
+    vertexCount_ = count;
+    object_->Vertices().SetCapacity(count);
+    auto* skeletal = dynamic_cast<TSkeletonMeshObject*>(object_);
+    for (int i = 0; i < count; ++i) {
+      r_.Skip(1);  // flags
+      object_->Vertices().AppendVector(ReadVector(r_));
+      const int bone = int8_t(r_.U8());
+      r_.Skip(1);  // reference count
+      if (skeletal) skeletal->AppendVertexBone(bone, 1);
+    }
+  }
+
+  void ReadTriangles() {
+    triangles_.resize(size_t(ReadCount(r_, kTriangleSize, "triangle")));
+    for (size_t t = 0; t < triangles_.size(); ++t) {
+      TMS3DTriangle& tri = triangles_[t];
+      r_.Skip(2);  // flags
+      for (uint16_t& v : tri.Vertices) {
+        v = r_.U16();
+        if (v >= vertexCount_) FailMS3D(Format("triangle %d names vertex %d of %d", int(t), v, vertexCount_));
+      }
+      for (TAffineVector3f& n : tri.Normals) n = ReadVector(r_);
+      for (float& s : tri.S) s = ReadFloat(r_);
+      for (float& t2 : tri.T) t2 = ReadFloat(r_);
+      r_.Skip(2);  // smoothing group, group index
+    }
+  }
+
+  void ReadGroups() {
+    groups_.resize(size_t(ReadCount(r_, 1 + 32 + 2 + 1, "group")));
+    for (size_t g = 0; g < groups_.size(); ++g) {
+      TMS3DGroup& group = groups_[g];
+      group.Flags = r_.U8();
+      group.Name = ReadName(r_, 32);
+      group.TriangleIndices.resize(size_t(ReadCount(r_, 2, "group triangle")));
+      for (uint16_t& index : group.TriangleIndices) {
+        index = r_.U16();
+        if (index >= triangles_.size())
+          FailMS3D(Format("group '%s' names triangle %d of %d", group.Name.c_str(), index, int(triangles_.size())));
+      }
+      group.MaterialIndex = int8_t(r_.U8());
+      if (group.MaterialIndex == -1) AddTriangles(SharedGroup(), group);
+    }
+  }
+
+  // The face group of the groups without material, made at the first of them.
+  TFGVertexNormalTexIndexList& SharedGroup() {
+    if (!shared_) shared_ = new TFGVertexNormalTexIndexList(&object_->FaceGroups());
+    return *shared_;
+  }
+
+  // Normals and texture coordinates are stored per corner, never shared.
+  void AddTriangles(TFGVertexNormalTexIndexList& faceGroup, const TMS3DGroup& group) {
+    for (uint16_t index : group.TriangleIndices) {
+      const TMS3DTriangle& tri = triangles_[index];
+      for (int k = 0; k < 3; ++k) {
+        const int normal = object_->Normals().AppendVector(tri.Normals[k]);
+        const int texCoord = object_->TexCoords().AppendXY(tri.S[k], -tri.T[k]);
+        faceGroup.AddCorner(tri.Vertices[k], normal, texCoord);
+      }
+    }
+  }
+
+  void ReadMaterials() {
+    const int count = ReadCount(r_, kMaterialSize, "material");
+    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
+    // The groups of each material in group order, so each material passes over its own groups only.
+    std::vector<std::vector<const TMS3DGroup*>> groupsOfMaterial{size_t(count)};
+    for (const TMS3DGroup& group : groups_)
+      if (group.MaterialIndex >= 0 && group.MaterialIndex < count) groupsOfMaterial[size_t(group.MaterialIndex)].push_back(&group);
+    for (int i = 0; i < count; ++i) {
+      TMS3DMaterial m;
+      m.Name = ReadName(r_, 32);
+      m.Ambient = ReadColor(r_), m.Diffuse = ReadColor(r_), m.Specular = ReadColor(r_), m.Emissive = ReadColor(r_);
+      m.Shininess = ReadFloat(r_);
+      m.Transparency = ReadFloat(r_);
+      r_.Skip(1);  // mode
+      m.Texture = ReadName(r_, 128);
+      r_.Skip(128);  // alpha map
+      if (!library) continue;
+      TGLLibMaterial& material = NewMaterial(*library, m);
+      auto* faceGroup = new TFGVertexNormalTexIndexList(&object_->FaceGroups());
+      faceGroup->SetMaterialName(material.Name());
+      for (const TMS3DGroup* group : groupsOfMaterial[size_t(i)]) AddTriangles(*faceGroup, *group);
+    }
+  }
+
+  TGLLibMaterial& NewMaterial(TGLMaterialLibrary& library, const TMS3DMaterial& m) {
+    TGLLibMaterial* material = nullptr;
+    if (const std::optional<std::string> texture = ModelTextureFile(file_, m.Texture)) {
+      material = library.NewTextureMaterialFromFile(m.Name, *texture);
+    } else {
+      material = library.Materials()->NewMaterial();
+      material->SetName(m.Name);
+    }
+    TGLMaterial& look = *material->Material();
+    TGLFaceProperties& front = *look.FrontProperties();
+    front.Emission()->SetColorVector(m.Emissive);
+    front.Ambient()->SetColorVector(m.Ambient);
+    front.Diffuse()->SetColorVector(m.Diffuse);
+    front.Specular()->SetColorVector(m.Specular);
+    front.SetShininess(int(std::lround(std::isfinite(m.Shininess) ? std::clamp(m.Shininess, -1e9f, 1e9f) : 0.f)));
+    if (m.Transparency < 1) look.SetBlendingMode(bmTransparency);
+    return *material;
+  }
+
+  void ReadJoints() {
+    joints_.resize(size_t(ReadCount(r_, kJointSize, "joint")));
+    for (TMS3DJoint& joint : joints_) {
+      r_.Skip(1);  // flags
+      joint.Name = ReadName(r_, 32);
+      joint.ParentName = ReadName(r_, 32);
+      joint.Rotation = ReadVector(r_);
+      joint.Position = ReadVector(r_);
+      const int rotationKeys = r_.U16(), translationKeys = r_.U16();
+      r_.Need((size_t(rotationKeys) + size_t(translationKeys)) * kKeySize);
+      for (auto [keys, count] : {std::pair{&joint.RotationKeys, rotationKeys}, std::pair{&joint.TranslationKeys, translationKeys}}) {
+        keys->resize(size_t(count));
+        for (TAffineVector3f& key : *keys) {
+          r_.Skip(4);  // time
+          key = ReadVector(r_);
+        }
+      }
+    }
+  }
+
+  void BuildSkeleton() {
+    TSkeleton& skeleton = mesh_.Skeleton();
+    TSkeletonBuilder bones(skeleton);
+    // A parent is the first joint of that name in file order, compared ignoring case.
+    std::unordered_map<std::string, int> byName;
+    for (size_t d = 0; d < joints_.size(); ++d) byName.emplace(LowerCase(joints_[d].Name), int(d));
+    for (size_t d = 0; d < joints_.size(); ++d) {
+      const auto found = joints_[d].ParentName.empty() ? byName.end() : byName.find(LowerCase(joints_[d].ParentName));
+      bones.AddBone(int(d), found == byName.end() ? -1 : found->second, joints_[d].Name, "MS3D: joint");
+    }
+    TSkeletonFrame& bind = AppendSkeletonFrame(skeleton, sfkEulerAngles, 0);
+    for (const TMS3DJoint& joint : joints_) {
+      bind.Position().AppendVector(joint.Position);
+      bind.Rotation().AppendVector(joint.Rotation);
+    }
+    for (const TMS3DJoint& joint : joints_) {
+      if (joint.TranslationKeys.size() != joint.RotationKeys.size() || joint.RotationKeys.empty()) continue;
+      const TMatrix jointMatrix = EulerMatrix(joint.Rotation);
+      for (size_t k = 0; k < joint.RotationKeys.size(); ++k) {
+        if (size_t(skeleton.Frames().Count()) == k + 1) AppendSkeletonFrame(skeleton, sfkEulerAngles, 0);
+        TSkeletonFrame& frame = *skeleton.Frames().FrameAt(int(k) + 1);
+        if (joint.ParentName.empty()) {
+          frame.Position().AppendVector(joint.Position);
+          frame.Rotation().AppendVector(joint.Rotation);
+          continue;
+        }
+        const TAffineVector3f& t = joint.TranslationKeys[k];
+        frame.Position().AppendXYZ(t.x + joint.Position.x, t.y + joint.Position.y, t.z + joint.Position.z);
+        TMatrixDecomposition parts;
+        if (DecomposeMatrix(MatrixMultiply(EulerMatrix(joint.RotationKeys[k]), jointMatrix), parts))
+          frame.Rotation().AppendXYZ(parts.rotateX, parts.rotateY, parts.rotateZ);
+        else
+          frame.Rotation().AppendXYZ(0, 0, 0);
+      }
+    }
+    // Without a frame range of its own the actor plays the skeleton's frames.
+    if (skeleton.Frames().Count() > 1) actor_->SetReference(aarSkeleton);
+    PrepareSkeletalMeshes(file_, static_cast<TSkeletonMeshObject*>(object_));
+  }
+
+  TGLMS3DVectorFile& file_;
+  TGLBaseMesh& mesh_;
+  TByteReader& r_;
+  TGLActor* actor_;
+  TMeshObject* object_ = nullptr;
+  int vertexCount_ = 0;
+  std::vector<TMS3DTriangle> triangles_;
+  std::vector<TMS3DGroup> groups_;
+  TFGVertexNormalTexIndexList* shared_ = nullptr;
+  std::vector<TMS3DJoint> joints_;
+};
+
+}  // namespace
+
+void TGLMS3DVectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
+  TByteReader r(bytes.Data(), bytes.Size(), FailMS3D);
+  TMS3DReader(*this, r).Read();
+  bytes.Finish(r.Position());
+}
+
+}  // namespace kv

@@ -1,0 +1,81 @@
+// Bones, frames and animations of the skeletal model readers.
+#include "mesh/formats/skeleton_building.h"
+
+#include "core/math/quaternion.h"
+#include "mesh/actor.h"
+#include "mesh/base_mesh.h"
+#include "mesh/mesh_object.h"
+#include "mesh/skeleton_mesh_object.h"
+#include "mesh/vector_file.h"
+#include "platform/content_path.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+TSkeletonBone& TSkeletonBuilder::AddBone(int number, int parent, const std::string& name, const char* what) {
+  TSkeletonBoneList* owner = &skeleton_.RootBones();
+  if (parent != -1) {
+    owner = Bone(parent);
+    if (!owner) throw EReadError(Format("%s %d names parent %d, which is not a bone before it", what, number, parent));
+  }
+  auto* bone = new TSkeletonBone(owner);
+  bone->SetBoneNumber(number);
+  bone->SetName(name);
+  bones_.emplace(number, bone);
+  return *bone;
+}
+
+TSkeletonBone* TSkeletonBuilder::Bone(int number) const {
+  const auto found = bones_.find(number);
+  return found == bones_.end() ? nullptr : found->second;
+}
+
+TSkeletonFrame& AppendSkeletonFrame(TSkeleton& skeleton, TSkeletonFrameKind kind, int entries) {
+  auto* frame = new TSkeletonFrame(&skeleton.Frames());
+  frame->SetTransformKind(kind);
+  frame->Position().SetCount(entries);
+  if (kind == sfkQuaternions) {
+    frame->Quaternion().SetCount(entries);
+    for (int i = 0; i < entries; ++i) frame->Quaternion()[i] = IdentityQuaternion;
+  } else {
+    frame->Rotation().SetCount(entries);
+  }
+  return *frame;
+}
+
+TGLActor* OwnerActor(const TVectorFile& file) { return dynamic_cast<TGLActor*>(file.Owner()); }
+
+void AddSkeletonAnimation(const TVectorFile& file, const std::string& name, int startFrame, int endFrame) {
+  TActorAnimations* animations = file.Animations();
+  if (!animations) return;
+  // Skeleton frames are what such an actor plays; without this its frame range stays empty.
+  if (TGLActor* actor = OwnerActor(file)) actor->SetReference(aarSkeleton);
+  TActorAnimation* animation = animations->AddAnimation();
+  animation->SetName(name);
+  animation->SetReference(aarSkeleton);
+  animation->SetStartFrame(startFrame);
+  animation->SetEndFrame(endFrame);
+}
+
+void PrepareSkeletalMeshes(const TVectorFile& file, TSkeletonMeshObject* object) {
+  TGLBaseMesh& mesh = *file.Owner();
+  mesh.Skeleton().RootBones().PrepareGlobalMatrices();
+  if (object) {
+    object->PrepareReferenceMeshes();
+    return;
+  }
+  for (int i = 0; i < mesh.MeshObjects().Count(); ++i)
+    if (auto* object = dynamic_cast<TSkeletonMeshObject*>(mesh.MeshObjects().MeshObjectAt(i)))
+      object->PrepareReferenceMeshes();
+}
+
+std::optional<std::string> ModelTextureFile(const TVectorFile& file, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  try {
+    return file.ResolveRelatedFile(name);
+  } catch (const EInvalidContentPath&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,361 @@
+// Reading and writing SMD files.
+#include "mesh/formats/smd_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/material/lib_material.h"
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "core/material/texture_image.h"
+#include "mesh/actor.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/model_text.h"
+#include "mesh/formats/skeleton_building.h"
+#include "mesh/skeleton_mesh_object.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLSMDVectorFile, TVectorFile)
+
+namespace {
+
+[[noreturn]] void FailSMD(const std::string& message) { throw EReadError(message); }
+
+// One corner as its vertex line gives it.
+struct TSMDCorner {
+  uint32_t FirstBone = 0, BoneCount = 0;  // in the reader's list of corner bones
+  TAffineVector3f Position, Normal;
+  float U = 0, V = 0;
+};
+
+struct TSMDTriangle {
+  std::string Material;
+  TSMDCorner Corners[3];
+};
+
+// Appends the bytes of the parts to a key for exact-match lookups.
+template <class... Parts>
+void AppendKey(std::string& key, const Parts&... parts) {
+  (key.append(reinterpret_cast<const char*>(&parts), sizeof parts), ...);
+}
+
+// The index stored under `key`, or `next` stored under it when there is none; true when stored.
+std::pair<int, bool> FindOrAdd(std::unordered_map<std::string, int>& map, const std::string& key, int next) {
+  if (const auto found = map.find(key); found != map.end()) return {found->second, false};
+  map.emplace(key, next);
+  return {next, true};
+}
+
+bool IsBlankText(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0 && c <= ' '; });
+}
+
+std::string_view TrimmedRight(std::string_view line) {
+  while (!line.empty() && line.back() >= 0 && line.back() <= ' ') line.remove_suffix(1);
+  return line;
+}
+
+class TSMDReader {
+public:
+  TSMDReader(TGLSMDVectorFile& file, std::string_view text)
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), byteCount_(text.size()) {
+    // Blank lines carry nothing; files written by hand often hold some between the sections.
+    for (size_t at = 0; at < text.size();) {
+      size_t end = at;
+      while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+      if (const std::string_view line = text.substr(at, end - at); !IsBlankText(line)) lines_.push_back(TrimmedRight(line));
+      at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    }
+  }
+
+  void Read() {
+    if (lines_.empty() || lines_[0] != "version 1") FailSMD("SMD version 1 required");
+    if (lines_.size() < 2 || lines_[1] != "nodes") FailSMD("nodes not found");
+    const bool model = std::any_of(lines_.begin(), lines_.end(), [](std::string_view l) { return SameText(l, "triangles"); });
+    TSkeletonMeshObject* object = model ? NewMeshObject() : FirstMeshObject();
+    at_ = 2;
+    ReadBones();
+    if (Line() != "skeleton") FailSMD("skeleton not found");
+    ++at_;
+    ReadFrames();
+    if (at_ < lines_.size() && lines_[at_] == "triangles") {
+      ++at_;
+      ReadTriangles(*object);
+      PrepareSkeletalMeshes(file_, object);
+    }
+  }
+
+private:
+  // The current line; "" past the end.
+  std::string_view Line() const { return at_ < lines_.size() ? lines_[at_] : std::string_view(); }
+
+  // Moves to the next line of a section; false at its "end" line (passed). The sections end only
+  // there, so a file that ends first is broken.
+  bool NextSectionLine(const char* section) {
+    if (at_ >= lines_.size()) FailSMD(Format("SMD: the file ends inside the %s section", section));
+    if (lines_[at_] == "end") {
+      ++at_;
+      return false;
+    }
+    return true;
+  }
+
+  void Split() { fields_.Split(lines_[at_]); }
+
+  void NeedFields(size_t count) const {
+    if (fields_.size() < count)
+      FailSMD(Format("SMD: line %d \"%s\" has %d fields, %d needed", int(at_) + 1, std::string(lines_[at_]).c_str(), int(fields_.size()), int(count)));
+  }
+
+  TSkeletonMeshObject* NewMeshObject() {
+    auto* object = new TSkeletonMeshObject(&mesh_.MeshObjects());
+    object->SetMode(moFaceGroups);
+    return object;
+  }
+
+  TSkeletonMeshObject* FirstMeshObject() {
+    if (mesh_.MeshObjects().Count() == 0) FailSMD("SMD is an animation, load model SMD first.");
+    auto* object = dynamic_cast<TSkeletonMeshObject*>(mesh_.MeshObjects().MeshObjectAt(0));
+    if (!object) throw EInvalidCast("Invalid class typecast");
+    return object;
+  }
+
+  void ReadBones() {
+    const bool keep = skeleton_.RootBones().Count() > 0;
+    TSkeletonBuilder bones(skeleton_);
+    for (; NextSectionLine("nodes"); ++at_) {
+      if (keep) continue;
+      Split();
+      NeedFields(3);
+      const int id = FieldInt(fields_[0]), parent = FieldInt(fields_[2]);
+      // A bone whose parent has not appeared before it stays out of the skeleton.
+      if (parent == -1 || bones.Bone(parent)) bones.AddBone(id, parent, std::string(fields_[1]), "SMD: bone");
+    }
+  }
+
+  void ReadFrames() {
+    const int boneCount = skeleton_.RootBones().BoneCount() - 1;
+    const int firstFrame = skeleton_.Frames().Count();
+    // Every frame gets an entry per bone, listed or not. A bone line takes more than ten bytes, so
+    // frames needing more entries than the file has bytes list almost none of their bones: such a
+    // file would size the skeleton far beyond itself.
+    uint64_t entries = 0;
+    while (NextSectionLine("skeleton")) {
+      if (!Line().starts_with("time ")) FailSMD("time not found, got: " + std::string(Line()));
+      if ((entries += uint64_t(boneCount)) > byteCount_)
+        FailSMD(Format("SMD: frame %d of %d bones leaves most of its bones unlisted", skeleton_.Frames().Count(), boneCount));
+      TSkeletonFrame& frame = AppendSkeletonFrame(skeleton_, sfkEulerAngles, 0);
+      frame.SetName(file_.ResourceName() + " " + std::string(Line()));
+      for (++at_; at_ < lines_.size() && (lines_[at_][0] == ' ' || (lines_[at_][0] >= '0' && lines_[at_][0] <= '9')); ++at_) {
+        Split();
+        NeedFields(7);
+        const int id = FieldInt(fields_[0]);
+        // Entries are padded up to the bone's id: an id beyond the bones would make too many.
+        if (id >= boneCount) FailSMD(Format("Invalid number of bones in frame %d", skeleton_.Frames().Count()));
+        while (frame.Position().Count() < id) {
+          frame.Position().AppendXYZ(0, 0, 0);
+          frame.Rotation().AppendXYZ(0, 0, 0);
+        }
+        frame.Position().AppendXYZ(FieldFloat(fields_[1]), FieldFloat(fields_[2]), FieldFloat(fields_[3]));
+        frame.Rotation().AppendXYZ(FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6]));
+      }
+      if (frame.Position().Count() > boneCount) FailSMD(Format("Invalid number of bones in frame %d", skeleton_.Frames().Count()));
+      while (frame.Position().Count() < boneCount) {
+        frame.Position().AppendXYZ(0, 0, 0);
+        frame.Rotation().AppendXYZ(0, 0, 0);
+      }
+    }
+    const std::string& name = file_.ResourceName();
+    AddSkeletonAnimation(file_, name.substr(0, name.find('.')), firstFrame, skeleton_.Frames().Count() - 1);
+  }
+
+  TSMDCorner ReadCorner() {
+    if (at_ >= lines_.size() || lines_[at_] == "end") FailSMD("SMD: the file ends inside a triangle");
+    Split();
+    NeedFields(9);
+    TSMDCorner c;
+    c.Position = {FieldFloat(fields_[1]), FieldFloat(fields_[2]), FieldFloat(fields_[3])};
+    c.Normal = {FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6])};
+    c.U = FieldFloat(fields_[7]), c.V = FieldFloat(fields_[8]);
+    c.FirstBone = uint32_t(cornerBones_.size());
+    if (fields_.size() < 10) {
+      cornerBones_.push_back({FieldInt(fields_[0]), 1});
+    } else {
+      const int n = FieldInt(fields_[9]);
+      if (n < 0 || size_t(n) > (fields_.size() - 10) / 2) FailSMD(Format("SMD: line %d names %d weights it does not hold", int(at_) + 1, n));
+      for (int i = 0; i < n; ++i)
+        cornerBones_.push_back({FieldInt(fields_[size_t(10 + 2 * i)]), FieldFloat(fields_[size_t(11 + 2 * i)])});
+    }
+    c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
+    ++at_;
+    return c;
+  }
+
+  void ReadTriangles(TSkeletonMeshObject& object) {
+    // All triangles first: the slots per vertex are then known before any vertex is stored.
+    std::vector<TSMDTriangle> triangles;
+    size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
+    while (NextSectionLine("triangles")) {
+      TSMDTriangle& t = triangles.emplace_back();
+      t.Material = std::string(Line());
+      ++at_;
+      for (TSMDCorner& c : t.Corners) {
+        c = ReadCorner();
+        slots = std::max(slots, size_t(c.BoneCount));
+      }
+    }
+    object.SetBoneSlotsPerVertex(int(slots));
+    AddTriangles(object, triangles, slots);
+  }
+
+  // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
+  void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
+    std::unordered_map<std::string, int> vertices, texCoords;
+    TFGVertexNormalTexIndexList* group = nullptr;
+    std::vector<TVertexBoneWeight> bones;
+    std::string key;
+    for (const TSMDTriangle& t : triangles) {
+      if (!group || group->MaterialName() != t.Material) {
+        group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
+        group->SetMode(fgTriangles);
+        group->SetMaterialName(t.Material);
+        AddMaterial(t.Material);
+      }
+      for (const TSMDCorner& c : t.Corners) {
+        bones.assign(cornerBones_.begin() + c.FirstBone, cornerBones_.begin() + c.FirstBone + c.BoneCount);
+        bones.resize(slots);
+        key.clear();
+        for (const TVertexBoneWeight& b : bones) AppendKey(key, b);
+        AppendKey(key, c.Position, c.Normal);
+        const auto [vertex, added] = FindOrAdd(vertices, key, object.Vertices().Count());
+        if (added) {
+          object.AppendVertexBones(bones);
+          object.Vertices().AppendVector(c.Position);
+          object.Normals().AppendVector(c.Normal);
+        }
+        const TAffineVector3f uv{c.U, c.V, 0};
+        key.clear();
+        AppendKey(key, uv);
+        const auto [texCoord, texAdded] = FindOrAdd(texCoords, key, object.TexCoords().Count());
+        if (texAdded) object.TexCoords().AppendVector(uv);
+        group->AddCorner(vertex, vertex, texCoord);
+      }
+    }
+  }
+
+  // A texture material of that name, unless the library has one already.
+  void AddMaterial(const std::string& name) {
+    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
+    if (!library || library->Materials()->FindByName(name)) return;
+    if (SameText(name, "null.bmp")) {
+      library->NewTextureMaterialFromFile(name, "");
+      return;
+    }
+    const std::optional<std::string> path = ModelTextureFile(file_, name);
+    if (!path) {
+      if (!mesh_.IgnoreMissingTextures()) throw ETexture("Could not open file: " + name);
+      library->NewTextureMaterialFromFile(name, "");
+      return;
+    }
+    try {
+      library->NewTextureMaterialFromFile(name, *path);
+    } catch (const ETexture&) {
+      if (!mesh_.IgnoreMissingTextures()) throw;
+    }
+  }
+
+  TGLSMDVectorFile& file_;
+  TGLBaseMesh& mesh_;
+  TSkeleton& skeleton_;
+  size_t byteCount_;
+  std::vector<TVertexBoneWeight> cornerBones_;
+  std::vector<std::string_view> lines_;  // inside the file's text, without blank lines
+  size_t at_ = 0;
+  TCommaFields fields_;
+};
+
+// ---- writing
+
+// A formatted number line, with "." as decimal separator whatever the locale.
+std::string NumberLine(std::string line) {
+  std::replace(line.begin(), line.end(), ',', '.');
+  return line;
+}
+
+void WriteBones(const TSkeletonBoneList& list, int parent, std::string& out) {
+  for (int i = 0; i < list.Count(); ++i) {
+    const TSkeletonBone& bone = *list.BoneAt(i);
+    out += Format("%3d \"%s\" %3d\r\n", bone.BoneNumber(), bone.Name().c_str(), parent);
+    WriteBones(bone, bone.BoneNumber(), out);
+  }
+}
+
+void WriteFrames(const TSkeletonFrameList& frames, std::string& out) {
+  out += "skeleton\r\n";
+  for (int r = 0; r < frames.Count(); ++r) {
+    const TSkeletonFrame& frame = *frames.FrameAt(r);
+    out += Format("time %d\r\n", r);
+    for (int s = 0; s < frame.Position().Count(); ++s) {
+      const TAffineVector3f& p = frame.Position()[s];
+      const TAffineVector3f rot = s < frame.Rotation().Count() ? frame.Rotation()[s] : TAffineVector3f{};
+      out += NumberLine(Format("%3d %.6f %.6f %.6f %.6f %.6f %.6f", s, p.x, p.y, p.z, rot.x, rot.y, rot.z)) + "\r\n";
+    }
+  }
+  out += "end\r\n";
+}
+
+// Entry i of the list, zero outside it.
+TAffineVector3f At(const TAffineVectorList& list, int i) { return i >= 0 && i < list.Count() ? list[i] : TAffineVector3f{}; }
+
+void WriteTriangles(const TSkeletonMeshObject& object, std::string& out) {
+  for (int g = 0; g < object.FaceGroups().Count(); ++g) {
+    const auto* group = dynamic_cast<const TFGVertexIndexList*>(object.FaceGroups().FaceGroupAt(g));
+    if (!group) continue;
+    // Groups without normal and texture indexes take the vertex's own normal and coordinates.
+    const auto* indexed = dynamic_cast<const TFGVertexNormalTexIndexList*>(group);
+    const TIntegerList& vertices = group->VertexIndices();
+    for (int c = 0; c + 2 < vertices.Count(); c += 3) {
+      out += group->MaterialName() + "\r\n";
+      for (int k = c; k < c + 3; ++k) {
+        const int v = vertices[k];
+        const int n = indexed && k < indexed->NormalIndices().Count() ? indexed->NormalIndices()[k] : v;
+        const int t = indexed && k < indexed->TexCoordIndices().Count() ? indexed->TexCoordIndices()[k] : v;
+        const int bone = v >= 0 && v < object.WeightedVertexCount() && object.BoneSlotsPerVertex() > 0 ? object.VertexBoneWeights(v)[0].BoneID : 0;
+        const TAffineVector3f p = At(object.Vertices(), v), normal = At(object.Normals(), n), uv = At(object.TexCoords(), t);
+        out += NumberLine(Format("%3d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f", bone, p.x, p.y, p.z, normal.x, normal.y,
+                                 normal.z, uv.x, uv.y)) + "\r\n";
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
+  const std::string text = stream.ReadAll();
+  TSMDReader(*this, text).Read();
+}
+
+void TGLSMDVectorFile::SaveDataToStream(TStream& stream) {
+  const TGLBaseMesh& mesh = *Owner();
+  std::string out = "version 1\r\nnodes\r\n";
+  WriteBones(mesh.Skeleton().RootBones(), -1, out);
+  out += "end\r\n";
+  if (mesh.Skeleton().Frames().Count() > 0) WriteFrames(mesh.Skeleton().Frames(), out);
+  if (mesh.MeshObjects().Count() > 0) {
+    out += "triangles\r\n";
+    for (int i = 0; i < mesh.MeshObjects().Count(); ++i)
+      if (const auto* object = dynamic_cast<const TSkeletonMeshObject*>(mesh.MeshObjects().MeshObjectAt(i))) WriteTriangles(*object, out);
+    out += "end\r\n";
+  }
+  stream.WriteBuffer(out.data(), int64_t(out.size()));
+}
+
+}  // namespace kv

@@ -1,0 +1,21 @@
+// Half-Life SMD text files: a bone hierarchy, skeleton frames and, in a model file, triangles
+// with per-vertex bone weights. A model file makes a skeletal mesh object and the skeleton; files
+// without triangles add animation frames to that skeleton (and one animation on an actor).
+#pragma once
+#include "mesh/vector_file.h"
+
+namespace kv {
+
+// Reads and writes SMD files ("smd").
+class TGLSMDVectorFile : public TVectorFile {
+  KV_CLASS(TGLSMDVectorFile)
+public:
+  using TVectorFile::TVectorFile;
+  unsigned SupportedAccess() const override { return dfcRead | dfcWrite; }
+  void LoadDataFromStream(TStream& stream) override;
+  // The owner's bones, skeleton frames and the triangles of its skeletal mesh objects (each corner
+  // with the first bone of its vertex), numbers always with "." as decimal separator.
+  void SaveDataToStream(TStream& stream) override;
+};
+
+}  // namespace kv

@@ -1,0 +1,99 @@
+// One model in several skeletal formats gives the same triangles and bounds (up to the axis turn
+// between the formats): a small model written as MS3D and SMD, and the shared Wuson files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mesh/actor.h"
+#include "mesh/vector_file.h"
+#include "platform/streams.h"
+#include "platform/text_utils.h"
+#include "support/ms3d_test_writer.h"
+
+namespace kv {
+namespace {
+
+struct TFigures {
+  int triangles = 0;
+  std::array<float, 3> min{}, max{};
+};
+
+TFigures FiguresOf(const TGLBaseMesh& mesh) {
+  TAffineVector3f lo, hi;
+  mesh.MeshExtents(lo, hi);
+  return {mesh.MeshObjects().TriangleCount(), {lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}};
+}
+
+// Whether some signed permutation of b's axes gives a's box, within `tolerance`.
+bool SameBoxUpToAxisTurn(const TFigures& a, const TFigures& b, float tolerance) {
+  std::array<int, 3> axes{0, 1, 2};
+  do {
+    for (int signs = 0; signs < 8; ++signs) {
+      bool same = true;
+      for (int k = 0; k < 3 && same; ++k) {
+        const bool flip = signs >> k & 1;
+        const float lo = flip ? -b.max[size_t(axes[size_t(k)])] : b.min[size_t(axes[size_t(k)])];
+        const float hi = flip ? -b.min[size_t(axes[size_t(k)])] : b.max[size_t(axes[size_t(k)])];
+        same = std::abs(lo - a.min[size_t(k)]) <= tolerance && std::abs(hi - a.max[size_t(k)]) <= tolerance;
+      }
+      if (same) return true;
+    }
+  } while (std::next_permutation(axes.begin(), axes.end()));
+  return false;
+}
+
+TEST(SkeletalFormats, OneModelInMs3dAndSmdGivesTheSameTrianglesAndBounds) {
+  test::TMS3DTestModel m;
+  m.Vertices = {{{-1, 0, 2}, 0}, {{3, 0, 2}, 0}, {{-1, 5, 2}, 0}, {{3, 5, -4}, 0}};
+  m.Triangles = {{{0, 1, 2}, {}, {}, {}}, {{1, 3, 2}, {}, {}, {}}};
+  m.Groups = {{"all", {0, 1}, -1}};
+  m.Joints = {{"root", "", {}, {}, {}, {}}};
+  std::string smd = "version 1\nnodes\n  0 \"root\" -1\nend\nskeleton\ntime 0\n  0 0 0 0 0 0 0\nend\ntriangles\n";
+  for (const auto& t : m.Triangles) {
+    smd += "skin.bmp\n";
+    for (uint16_t v : t.Vertices) {
+      const auto& p = m.Vertices[v].Position;
+      smd += Format("0 %g %g %g 0 0 1 0 0\n", p[0], p[1], p[2]);
+    }
+  }
+  smd += "end\n";
+  TGLActor ms3d, half;
+  TStringStream ms3dBytes(test::WriteMS3D(m)), smdText(smd);
+  ms3d.LoadModelStream("model.ms3d", ms3dBytes);
+  half.LoadModelStream("model.smd", smdText);
+  const TFigures a = FiguresOf(ms3d), b = FiguresOf(half);
+  EXPECT_EQ(a.triangles, 2);
+  EXPECT_EQ(b.triangles, 2);
+  EXPECT_EQ(a.min, b.min);
+  EXPECT_EQ(a.max, b.max);
+}
+
+TEST(SkeletalFormats, TheSharedWusonFilesAgree) {
+  const std::filesystem::path folder = std::filesystem::path(KV_SHARED_DIR) / "testdata" / "models";
+  std::vector<std::pair<std::string, TFigures>> read;
+  for (const char* name : {"MS3D/Wuson.ms3d", "SMD/Wuson.smd", "B3D/WusonBlitz.b3d"}) {
+    const std::filesystem::path path = folder / name;
+    if (!std::filesystem::exists(path) || !ModelFormatRegistry().ClassForExtension(path.extension().string().substr(1)))
+      continue;
+    TGLActor actor;
+    actor.SetIgnoreMissingTextures(true);
+    actor.LoadModelFile(path.string());
+    read.emplace_back(name, FiguresOf(actor));
+  }
+  if (read.size() < 2) GTEST_SKIP() << "fewer than two Wuson files with a reader";
+  const TFigures& first = read[0].second;
+  for (size_t i = 1; i < read.size(); ++i) {
+    const TFigures& other = read[i].second;
+    EXPECT_EQ(other.triangles, first.triangles) << read[i].first;
+    float size = 0;
+    for (size_t k = 0; k < 3; ++k) size = std::max(size, first.max[k] - first.min[k]);
+    EXPECT_TRUE(SameBoxUpToAxisTurn(first, other, 1e-4f * size)) << read[0].first << " vs " << read[i].first;
+  }
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,173 @@
+// SMD files: bones, frames and triangles of a model file, animation files added to its skeleton,
+// a written file read back, material groups, and refused files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/material/lib_material.h"
+#include "core/material/material_library.h"
+#include "core/material/texture_image.h"
+#include "mesh/actor.h"
+#include "mesh/face_group.h"
+#include "mesh/skeleton.h"
+#include "mesh/skeleton_mesh_object.h"
+#include "platform/streams.h"
+#include "support/expect_refused.h"
+#include "support/skeletal_test_models.h"
+
+namespace kv {
+namespace {
+
+using test::ExpectRefused;
+using test::Replaced;
+using test::kSMDTwoBoneModel;
+using test::kSMDTwoBoneWalk;
+
+void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name, bool append = false) {
+  TStringStream stream(text);
+  if (append) mesh.AppendModelStream(name, stream);
+  else mesh.LoadModelStream(name, stream);
+}
+
+TSkeletonMeshObject& Object(TGLBaseMesh& mesh, int i = 0) {
+  return *dynamic_cast<TSkeletonMeshObject*>(mesh.MeshObjects().MeshObjectAt(i));
+}
+
+TFGVertexNormalTexIndexList& Group(TGLBaseMesh& mesh, int g) {
+  return *dynamic_cast<TFGVertexNormalTexIndexList*>(Object(mesh).FaceGroups().FaceGroupAt(g));
+}
+
+TEST(SmdFile, ModelGivesBonesAFrameAndTrianglesGroupedByMaterialRuns) {
+  TGLMaterialLibrary library;
+  TGLActor actor;
+  actor.SetMaterialLibrary(&library);
+  actor.SetIgnoreMissingTextures(true);
+  Load(actor, kSMDTwoBoneModel, "model.smd");
+  TSkeleton& skeleton = actor.Skeleton();
+  ASSERT_NE(skeleton.BoneByName("upper arm"), nullptr);
+  EXPECT_EQ(skeleton.BoneByName("upper arm")->Owner(), skeleton.BoneByName("root"));
+  ASSERT_EQ(skeleton.Frames().Count(), 1);
+  EXPECT_EQ(skeleton.Frames().FrameAt(0)->Name(), "model.smd time 0");
+  EXPECT_EQ(skeleton.Frames().FrameAt(0)->Position()[1], (TAffineVector3f{0, 1, 0}));
+  EXPECT_EQ(skeleton.Frames().FrameAt(0)->Rotation()[1], (TAffineVector3f{0, 0, 1.5f}));
+
+  TSkeletonMeshObject& object = Object(actor);
+  // Runs of one material share a group: skin, NULL, then skin again.
+  ASSERT_EQ(object.FaceGroups().Count(), 3);
+  EXPECT_EQ(Group(actor, 0).MaterialName(), "skin.bmp");
+  EXPECT_EQ(Group(actor, 0).VertexIndices().Count(), 6);
+  EXPECT_EQ(Group(actor, 1).MaterialName(), "NULL.BMP");
+  EXPECT_EQ(Group(actor, 2).MaterialName(), "skin.bmp");
+  // Equal corners are one vertex (normal index = vertex index); equal coordinates one entry.
+  EXPECT_EQ(Group(actor, 0).VertexIndices()[1], Group(actor, 0).VertexIndices()[3]);
+  EXPECT_EQ(Group(actor, 2).VertexIndices()[0], Group(actor, 0).VertexIndices()[0]);
+  EXPECT_EQ(Group(actor, 0).NormalIndices()[4], Group(actor, 0).VertexIndices()[4]);
+  EXPECT_EQ(object.Vertices().Count(), 6);
+  EXPECT_EQ(object.TexCoords().Count(), 5);
+  // Weighted corners: one weight on bone 1 (field 0 not used then), two weights.
+  EXPECT_EQ(object.BoneSlotsPerVertex(), 2);
+  EXPECT_EQ(object.VertexBoneWeights(2)[0], (TVertexBoneWeight{1, 1}));
+  const TVertexBoneWeight* two = object.VertexBoneWeights(Group(actor, 0).VertexIndices()[5]);
+  EXPECT_EQ(two[0], (TVertexBoneWeight{0, 0.25f}));
+  EXPECT_EQ(two[1], (TVertexBoneWeight{1, 0.75f}));
+  // One material per name: skin.bmp (its file is missing, ignored here) and NULL.BMP without image.
+  EXPECT_EQ(library.Materials()->Count(), 2);
+  ASSERT_EQ(actor.Animations().Count(), 1);
+  EXPECT_EQ(actor.Animations().AnimationAt(0)->Name(), "model");
+  EXPECT_EQ(actor.Reference(), aarSkeleton);
+}
+
+TEST(SmdFile, AnimationFilesAddFramesAndAnAnimationToTheModel) {
+  TGLActor actor;
+  Load(actor, kSMDTwoBoneModel, "model.smd");
+  Load(actor, kSMDTwoBoneWalk, "walk.smd", true);
+  TSkeleton& skeleton = actor.Skeleton();
+  EXPECT_EQ(skeleton.RootBones().BoneCount(), 3);  // the model's bones are kept
+  ASSERT_EQ(skeleton.Frames().Count(), 3);
+  const TSkeletonFrame& second = *skeleton.Frames().FrameAt(2);
+  ASSERT_EQ(second.Position().Count(), 2);
+  EXPECT_EQ(second.Position()[0], (TAffineVector3f{0, 0, 0}));  // bone 0 not named: zero
+  EXPECT_EQ(second.Position()[1], (TAffineVector3f{4, 5, 6}));
+  ASSERT_EQ(actor.Animations().Count(), 2);
+  const TActorAnimation& walk = *actor.Animations().AnimationAt(1);
+  EXPECT_EQ(walk.Name(), "walk");
+  EXPECT_EQ(walk.StartFrame(), 1);
+  EXPECT_EQ(walk.EndFrame(), 2);
+  EXPECT_EQ(actor.MeshObjects().Count(), 1);
+}
+
+TEST(SmdFile, AWrittenModelReadsBackAsTheSameMesh) {
+  TGLActor first;
+  Load(first, kSMDTwoBoneModel, "model.smd");
+  TStringStream written("");
+  first.SaveModelStream("copy.smd", written);
+  EXPECT_NE(written.DataString().find("  1 \"upper arm\"   0\r\n"), std::string::npos) << written.DataString();
+  EXPECT_NE(written.DataString().find("  1 0.000000 1.000000 0.000000 0.000000 0.000000 1.500000\r\n"), std::string::npos);
+
+  TGLActor second;
+  written.SetPosition(0);
+  second.LoadModelStream("copy.smd", written);
+  TSkeletonMeshObject &a = Object(first), &b = Object(second);
+  ASSERT_EQ(b.FaceGroups().Count(), a.FaceGroups().Count());
+  for (int g = 0; g < a.FaceGroups().Count(); ++g) {
+    const TFGVertexNormalTexIndexList &ga = Group(first, g), &gb = Group(second, g);
+    EXPECT_EQ(gb.MaterialName(), ga.MaterialName());
+    ASSERT_EQ(gb.VertexIndices().Count(), ga.VertexIndices().Count());
+    for (int c = 0; c < ga.VertexIndices().Count(); ++c) {
+      EXPECT_EQ(b.Vertices()[gb.VertexIndices()[c]], a.Vertices()[ga.VertexIndices()[c]]) << g << " " << c;
+      EXPECT_EQ(b.Normals()[gb.NormalIndices()[c]], a.Normals()[ga.NormalIndices()[c]]) << g << " " << c;
+      EXPECT_EQ(b.TexCoords()[gb.TexCoordIndices()[c]], a.TexCoords()[ga.TexCoordIndices()[c]]) << g << " " << c;
+      // Only the first bone of a vertex is written.
+      EXPECT_EQ(b.VertexBoneWeights(gb.VertexIndices()[c])[0].BoneID, a.VertexBoneWeights(ga.VertexIndices()[c])[0].BoneID);
+    }
+  }
+  EXPECT_EQ(second.Skeleton().RootBones().BoneCount(), 3);
+  EXPECT_EQ(second.Skeleton().BoneByName("upper arm")->Owner(), second.Skeleton().BoneByName("root"));
+  EXPECT_EQ(second.Skeleton().Frames().FrameAt(0)->Rotation()[1], (TAffineVector3f{0, 0, 1.5f}));
+}
+
+// 200 root bones and 200 frames that list none of them.
+std::string ManyBonesNoneListed() {
+  std::string text = "version 1\nnodes\n";
+  for (int i = 0; i < 200; ++i) text += std::to_string(i) + " b -1\n";
+  text += "end\nskeleton\n";
+  for (int i = 0; i < 200; ++i) text += "time " + std::to_string(i) + "\n";
+  return text + "end\ntriangles\nend\n";
+}
+
+TEST(SmdFile, BrokenFilesAreRefusedNamingTheFile) {
+  const std::string model = kSMDTwoBoneModel;
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"empty", "", "SMD version 1 required"},
+      {"version 2", Replaced(model, "version 1", "version 2"), "SMD version 1 required"},
+      {"no nodes", Replaced(model, "nodes", "bones"), "nodes not found"},
+      {"animation only", kSMDTwoBoneWalk, "SMD is an animation, load model SMD first."},
+      {"no skeleton", Replaced(model, "skeleton", "skelett"), "skeleton not found"},
+      {"no time", Replaced(model, "time 0", "tim 0"), "time not found, got: tim 0"},
+      {"bone beyond the bones", Replaced(model, "  1 0.0 1.0", "  2000000000 0.0 1.0"), "Invalid number of bones in frame 1"},
+      {"ends in a triangle", model.substr(0, model.find("0  2 0 0")), "ends inside a triangle"},
+      {"ends in triangles", model.substr(0, model.rfind("end")), "ends inside the triangles section"},
+      {"short vertex line", Replaced(model, "0  0 0 0  0 0 1  0 0", "0  0 0 0  0 0 1  0"), "has 8 fields, 9 needed"},
+      {"weights it lacks", Replaced(model, "1 1 1 1 1.0", "1 1 9 1 1.0"), "names 9 weights it does not hold"},
+      {"frames listing no bones", ManyBonesNoneListed(), "leaves most of its bones unlisted"},
+      {"bone id", Replaced(model, "  0 \"root\" -1", "  x \"root\" -1"), "'x' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    TGLActor actor;
+    ExpectRefused([&] { Load(actor, c.text, "bad.smd"); }, c.what, c.message, "bad.smd");
+  }
+}
+
+TEST(SmdFile, AMissingTextureEndsTheLoadUnlessIgnored) {
+  TGLMaterialLibrary library;
+  TGLActor actor;
+  actor.SetMaterialLibrary(&library);
+  EXPECT_THROW(Load(actor, kSMDTwoBoneModel, "model.smd"), ETexture);
+}
+
+}  // namespace
+}  // namespace kv
