@@ -80,7 +80,10 @@ bool TMainForm::ReadProjectAndLoadStartMap() {
         LoadStartMap();
         started = true;
       },
-      [&](const std::string&) { FailStart("ERROR: Project file not found!"); });
+      [&](const std::string& path) {
+        std::fprintf(stderr, "%s\n", MissingTableLine(path, "CDSProjeto").c_str());
+        FailStart("ERROR: Project file not found!");
+      });
   return started;
 }
 

@@ -148,6 +148,7 @@ TEST(FirstRun, AGameThatCannotStartSaysWhyOnStderrAndEndsAtOnceAsValidateForesaw
     return [values](const fs::path& g) { WriteProject(g / "Game.zrp", values); };
   };
   const std::vector<TStartFault> faults = {
+      {"no project table", [](const fs::path& g) { fs::remove(g / "Game.zrp"); }, {"table CDSProjeto"}},
       {"no skin", [](const fs::path& g) { fs::remove(g / "Data" / "DefaultSkin.bmp"); }, {"DefaultSkin.bmp"}},
       {"skin not a bitmap", [](const fs::path& g) { WriteBytes(g / "Data" / "DefaultSkin.bmp", "GIF89a"); },
        {"DefaultSkin.bmp"}},

@@ -276,7 +276,7 @@ void TTableChecker::CheckProjects(const std::string& folder, const TGameTables& 
     CheckProjectCells(path, *project);
     CheckRequiredTables(folder, *project, game);
   }
-  if (projects == 0) Error(folder, "no project table (*.zrp) in the game folder");
+  if (projects == 0) Error(folder, "no project table (*.zrp, table CDSProjeto) in the game folder");
 }
 
 void TTableChecker::CheckMapIndex(const TGameTables& game) {
