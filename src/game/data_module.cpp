@@ -1,6 +1,7 @@
 // The data module and the table reader protocol.
 #include "game/data_module.h"
 
+#include "game/start_faults.h"
 #include "game/table_presets.h"
 #include "platform/assertion.h"
 #include "platform/dialogs.h"
@@ -97,7 +98,10 @@ bool ReadTable(TClientDataSet& table, std::string_view relativePath, std::string
   relativePath = WithoutLeadingSeparators(relativePath);
   table.SetFileName(std::string(relativePath));
   if (!GameContentPaths().Exists(relativePath)) {
-    (onMissing ? onMissing : ShowMissingFileBox)(GameFilePath(relativePath));
+    if (onMissing)
+      onMissing(GameFilePath(relativePath));
+    else
+      ReportMissingTable(GameFilePath(relativePath), table.Name());
     return false;
   }
   TScopeExit leave([&] {

@@ -11,6 +11,7 @@
 #include "game/event_host.h"
 #include "game/launch.h"
 #include "game/main_form.h"
+#include "game/start_faults.h"
 #include "game/test_run.h"
 #include "world/post_effect.h"
 #include "platform/dialogs.h"
@@ -68,10 +69,14 @@ bool TMainForm::ReadProjectAndLoadStartMap() {
           return;
         }
         ApplyProjectRow(project);
+        if (!RequiredGameTablesPresent(state_.ProjectActorFormat)) return FailAndClose();
         LoadStartMap();
         started = true;
       },
-      [&](const std::string&) { FailStart("ERROR: Project file not found!"); });
+      [&](const std::string& path) {
+        std::fprintf(stderr, "%s\n", MissingTableLine(path, "CDSProjeto").c_str());
+        FailStart("ERROR: Project file not found!");
+      });
   return started;
 }
 
@@ -85,7 +90,7 @@ void TMainForm::ApplyProjectRow(TClientDataSet& project) {
                          float(project.FieldByName("InitPlayerPosY").AsFloat()),
                          float(project.FieldByName("InitPlayerPosZ").AsFloat()));
   const char* keys[6] = {"KeyUp", "KeyDown", "KeyLeft", "KeyRight", "KeyJump", "KeyAction"};
-  for (int i = 0; i < 6; ++i) state_.KeyCodes[i] = StrToInt(text(keys[i]));
+  for (int i = 0; i < 6; ++i) state_.KeyCodes[i] = CellInteger(project, keys[i]);
   state_.ProjectClipping = flag("EnableClipping");
   state_.ProjectClippingDistance = project.FieldByName("ClippingDistance").AsInteger();
   ApplyProjectFont(project);
@@ -105,7 +110,7 @@ void TMainForm::ApplyProjectFont(TClientDataSet& project) {
   TFont& font = GLWindowsBitmapFont1->Font();
   font.SetName(project.FieldByName("FontName").AsString());
   font.SetSize(project.FieldByName("FontSize").AsInteger());
-  font.SetColor(StringToColor(project.FieldByName("FontColor").AsString()));
+  font.SetColor(CellColor(project, "FontColor"));
   font.SetStyle((project.FieldByName("FontBold").AsBoolean() ? unsigned(fsBold) : 0u) |
                 (project.FieldByName("FontItalic").AsBoolean() ? unsigned(fsItalic) : 0u) |
                 (project.FieldByName("FontUnderline").AsBoolean() ? unsigned(fsUnderline) : 0u));

@@ -8,6 +8,7 @@
 #include "core/image/platform_helpers.h"
 #include "game/data_module.h"
 #include "game/debug_form.h"
+#include "game/start_faults.h"
 #include "game/test_run.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
@@ -66,7 +67,7 @@ T* NamedComponent(TComponent* owner, const char* name) {
 }  // namespace
 
 void ShowException(const std::exception& error) {
-  std::fprintf(stderr, "%s\n", error.what());
+  std::fprintf(stderr, "%s\n", FaultLine(error).c_str());
   MessageBox(error.what(), ApplicationTitle(), MB_OK | MB_ICONERROR);
 }
 
@@ -147,6 +148,7 @@ void TMainForm::CreateComponents() {
   GLSMFMOD1->SetCadencer(GLCadencer1);
   GLGuiLayout1 = NamedComponent<TGLGuiLayout>(this, "GLGuiLayout1");
   GLGuiLayout1->SetBitmapFont(GLWindowsBitmapFont1);
+  GLGuiLayout1->Material()->Texture()->SetDisabled(false);  // the skin picture draws the GUI
   // After the viewer: the panel's X window stacks above the viewer's.
   VideoPanel = new TPanel(this, 0, 0, 28, 28);
   VideoPanel->SetName("VideoPanel");

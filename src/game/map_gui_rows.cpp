@@ -22,6 +22,12 @@ const TGameKind* GuiKindOf(const std::string& tipo) {
   return nullptr;
 }
 
+}  // namespace
+
+bool IsGuiRowKind(std::string_view tipo) { return GuiKindOf(std::string(tipo)) != nullptr; }
+
+namespace {
+
 // The click event of a GUI button: its click script, when it has one.
 void GUIButtonClickHandler(TGameGUIButton& button, TGameScripts& scripts) {
   TGameObjectBlock& block = button.Game();

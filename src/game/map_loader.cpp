@@ -94,6 +94,10 @@ const TRowKind* FindRowKind(const std::string& tipo) {
 
 }  // namespace
 
+bool IsMapRowKind(std::string_view tipo) {
+  return FindRowKind(std::string(tipo)) || IsGuiRowKind(tipo) || tipo == "Tree" || tipo == "PointerTree" || tipo == "SkyBox";
+}
+
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 
@@ -149,5 +150,11 @@ std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch);
 void ApplyRowAngles(TGLBaseSceneObject& object, const TMapRow& row);
 // The row's position and scale, then its angles.
 void PlaceFromRow(TGLBaseSceneObject& object, const TMapRow& row);
+
+// True for the kinds of the GUI rows ("GUIForm", "GUIButton", ...).
+bool IsGuiRowKind(std::string_view tipo);
+// True for a map row kind ("Tipo", exact case) that a map load builds: the kinds of the dispatch table,
+// the GUI rows, "Tree", "PointerTree" and "SkyBox". Rows of other kinds are skipped.
+bool IsMapRowKind(std::string_view tipo);
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include "game/player_character.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "collision/dce_colliders.h"
@@ -11,6 +12,7 @@
 #include "game/data_module.h"
 #include "game/main_form.h"
 #include "game/md3_set.h"
+#include "game/start_faults.h"
 #include "platform/dialogs.h"
 #include "platform/streams.h"
 
@@ -33,6 +35,7 @@ void TMainForm::LoadMainCharacter() {
   bool actorMissing = false;
   const bool read = ReadTable(dataModule_.CDSMainChar, "Data\\MainChar.zrd", "", [&](TClientDataSet& table) {
     if (table.IsEmpty()) {
+      std::fprintf(stderr, "%s: ERROR: Main Actor no found!\n", NoRowLine(GameFilePath(table.FileName()), table.Name()).c_str());
       MessageBox("ERROR: Main Actor no found!", "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR);
       actorMissing = true;
       return;
@@ -42,7 +45,7 @@ void TMainForm::LoadMainCharacter() {
   });
   if (!read) return;
   if (actorMissing) {
-    Close();
+    FailAndClose();
     return;
   }
   LoadMainCamera();

@@ -10,6 +10,7 @@
 
 #include "collision/user_interface.h"
 #include "core/gl/gl_binding.h"
+#include "collision/dce_colliders.h"
 #include "core/image/platform_helpers.h"
 #include "core/scene/scene_graph.h"
 #include "core/scene/scene_object_kinds.h"
@@ -96,6 +97,25 @@ std::string FontText(const TFont& font) {
                 style.empty() ? "regular" : style.c_str());
 }
 
+// The object's collision body as "static,<shape>" or "dynamic,<slide|bounce>", with ",passable" for
+// one that is not solid; empty without one.
+std::string ColliderText(TGLBaseSceneObject& object) {
+  if (!object.HasBehaviours()) return {};
+  static const char* const kShapes[] = {"ellipsoid", "box", "freeform", "terrain"};
+  for (int i = 0; i < object.Behaviours().Count(); ++i) {
+    TGLBaseBehaviour* behaviour = object.Behaviours().BehaviourAt(i);
+    std::string text;
+    if (auto* body = dynamic_cast<TGLDCEStatic*>(behaviour))
+      text = std::string("static,") + kShapes[body->Shape()];
+    else if (auto* dynamicBody = dynamic_cast<TGLDCEDynamic*>(behaviour))
+      text = dynamicBody->SlideOrBounce() == csbSlide ? "dynamic,slide" : "dynamic,bounce";
+    else
+      continue;
+    return static_cast<TGLDCECollider*>(behaviour)->Solid() ? text : text + ",passable";
+  }
+  return {};
+}
+
 void DumpObject(std::string& out, TGLBaseSceneObject& object, int depth) {
   std::string material;
   if (auto* custom = dynamic_cast<TGLCustomSceneObject*>(&object)) material = custom->Material()->LibMaterialName();
@@ -103,7 +123,7 @@ void DumpObject(std::string& out, TGLBaseSceneObject& object, int depth) {
                 object.ClassName(), Triple(object.Position()->X(), object.Position()->Y(), object.Position()->Z()).c_str(),
                 Triple(object.PitchAngle(), object.TurnAngle(), object.RollAngle()).c_str(),
                 Triple(object.Scale()->X(), object.Scale()->Y(), object.Scale()->Z()).c_str(), object.Visible() ? 1 : 0,
-                object.Tag(), material.c_str(), "");
+                object.Tag(), material.c_str(), ColliderText(object).c_str());
   for (int i = 0; i < object.ChildCount(); ++i) DumpObject(out, *object.ChildAt(i), depth + 1);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sound_decoding.h"
+#include "platform/sound_device_log.h"
 
 namespace kv {
 
@@ -107,6 +108,7 @@ bool FSOUND_Init(int mixRate, int maxChannels, unsigned flags) {
   (void)flags;
   TSoundSystem& s = System();
   if (Initialised() || maxChannels < 1 || maxChannels > kMaxChannels) return false;
+  QuietSoundDeviceLog();
   s.Device = alcOpenDevice(nullptr);
   if (!s.Device) {
     std::fprintf(stderr, "sound: no sound device could be opened\n");

@@ -10,6 +10,15 @@ namespace kv {
 
 KV_REGISTER_XCOLLECTION_ITEM(TGLBSoundEmitter, TGLBehaviour)
 
+namespace {
+TNoSoundManagerNotice& NoSoundManagerNotice() {
+  static TNoSoundManagerNotice notice;
+  return notice;
+}
+}  // namespace
+
+void SetNoSoundManagerNotice(TNoSoundManagerNotice notice) { NoSoundManagerNotice() = std::move(notice); }
+
 TGLBSoundEmitter::TGLBSoundEmitter() : source_(std::make_unique<TGLSoundSource>()) {}
 
 TGLBSoundEmitter::~TGLBSoundEmitter() { delete playingSource_; }
@@ -28,7 +37,11 @@ void TGLBSoundEmitter::SetPlaying(bool value) {
   }
   TGLSoundManager* manager = ActiveSoundManager();
   if (!manager) {
-    ShowMessage("No Active Sound Manager.\r\nMake sure manager is created before emitter");
+    const std::string message = "No Active Sound Manager.\r\nMake sure manager is created before emitter";
+    if (NoSoundManagerNotice())
+      NoSoundManagerNotice()(message);
+    else
+      ShowMessage(message);
     return;
   }
   if (value == (playingSource_ != nullptr)) return;

@@ -1,6 +1,7 @@
 // The sound emitter: a behaviour that plays a sound at its scene object. It holds a template
 // source; set playing, it starts a copy of the template in the active manager, placed at the object.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,7 @@ public:
   bool Playing() const;
   // True starts a live source in the active manager unless one plays; false frees it. Without an
   // active manager the message "No Active Sound Manager.\r\nMake sure manager is created before
-  // emitter" is shown and nothing plays.
+  // emitter" goes to the no-manager notice (a message box unless replaced) and nothing plays.
   void SetPlaying(bool value);
   TGLSoundSource* PlayingSource() const { return playingSource_; }
   bool StoredPlaying() const { return storedPlaying_; }
@@ -46,6 +47,11 @@ private:
   TGLSoundSource* playingSource_ = nullptr;
   bool storedPlaying_ = false;
 };
+
+// What an emitter does with its no-manager message; by default it shows it in a message box.
+using TNoSoundManagerNotice = std::function<void(const std::string& message)>;
+// Replaces the no-manager notice of every emitter; an empty function restores the message box.
+void SetNoSoundManagerNotice(TNoSoundManagerNotice notice);
 
 // The first emitter of the behaviours, or a new one.
 TGLBSoundEmitter* FindOrAddSoundEmitter(TGLBehaviours& behaviours);

@@ -35,7 +35,8 @@ float Component(const std::string& triple, int index) {
 }  // namespace
 
 TDemoPlay PlayDemo(const std::string& name, int frames, const std::string& keys, int shotTick,
-                   const std::map<std::string, std::string>& extraEnv) {
+                   const std::map<std::string, std::string>& extraEnv,
+                   const std::function<void(const fs::path& game)>& prepare) {
   const fs::path game = FreshFolder(name), logs = FreshFolder(name + ".logs");
   // The program is large under the sanitizers: it gets a hard link where the file system allows one.
   for (const fs::directory_entry& entry : fs::directory_iterator(KV_DEMO_GAME)) {
@@ -52,6 +53,7 @@ TDemoPlay PlayDemo(const std::string& name, int frames, const std::string& keys,
   const fs::path shot = logs / "shot.png";
   if (shotTick > 0) env["KV_SHOT"] = shot.string() + "@" + std::to_string(shotTick);
   for (const auto& [variable, value] : extraEnv) env[variable] = value;
+  if (prepare) prepare(game);
 
   TDemoPlay play;
   play.FolderBefore = FolderListing(game);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@ struct TDemoPlay {
 
 // Plays a copy of the demo game for `frames` ticks (KV_FRAMES; 0: until the game closes itself),
 // with `keys` held (KV_KEYS, e.g. "38@5-200") and a screenshot at `shotTick` when above 0. `name`
-// names the test's own folder; `env` adds to or replaces the variables the play sets.
+// names the test's own folder; `env` adds to or replaces the variables the play sets; `prepare`
+// (when set) changes the copied game folder before the play.
 TDemoPlay PlayDemo(const std::string& name, int frames, const std::string& keys = "", int shotTick = 0,
-                   const std::map<std::string, std::string>& env = {});
+                   const std::map<std::string, std::string>& env = {},
+                   const std::function<void(const std::filesystem::path& game)>& prepare = {});
 
 // One scene object of a dump: the dump's tab-separated fields after "object".
 struct TDumpObject {

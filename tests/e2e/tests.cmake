@@ -16,7 +16,7 @@ foreach(kind gltests xtest)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e ${CMAKE_CURRENT_SOURCE_DIR}/game)
   target_compile_definitions(${target} PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KV_DEMO_GAME="${PROJECT_BINARY_DIR}/games/demo")
-  add_dependencies(${target} demo_game)
+  add_dependencies(${target} demo_game kvtables)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
 endforeach()
 # Discovery passes a list of labels on as separate words; the labels are set once the tests are known.

@@ -6,7 +6,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include <algorithm>
@@ -111,8 +114,32 @@ void WriteMinimalGame(const fs::path& folder, const std::string& name, const std
   WriteBytes(folder / "Data" / "DefaultSkin.bmp", bmp);
 }
 
+namespace {
+
+// The exit status of the child `pid`; kRunOverLimit (after killing it) when it outlives
+// `limitSeconds` (0: no limit).
+int WaitForChild(pid_t pid, double limitSeconds) {
+  int status = 0;
+  if (limitSeconds <= 0) {
+    waitpid(pid, &status, 0);
+  } else {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return kRunOverLimit;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
 TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& env) {
+                    const std::map<std::string, std::string>& env, double limitSeconds) {
   const fs::path runFolder = FreshFolder("run");
   std::map<std::string, std::string> vars = {{"KV_BOXLOG", (runFolder / "boxes.log").string()},
                                              {"KV_BOXANSWER", "abort"},
@@ -138,11 +165,8 @@ TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& arg
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   TGameRun run;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+    run.Status = WaitForChild(pid, limitSeconds);
   posix_spawn_file_actions_destroy(&actions);
   run.Stderr = ReadBytes(errFile);
   run.BoxLog = ReadBytes(runFolder / "boxes.log");
@@ -157,6 +181,14 @@ void PlaceProgram(const fs::path& path) {
   std::error_code linkError;
   fs::create_hard_link(KorvantaProgram(), path, linkError);
   if (linkError) fs::copy_file(KorvantaProgram(), path);
+}
+
+fs::path SpoiledGame(const std::string& name, const std::function<void(const fs::path& game)>& spoil) {
+  const fs::path game = FreshFolder(name);
+  WriteMinimalGame(game);
+  spoil(game);
+  PlaceProgram(game / "Game");
+  return game;
 }
 
 TGameRun PlayCopy(const fs::path& folder, const std::string& name, const std::map<std::string, std::string>& env) {

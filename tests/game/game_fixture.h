@@ -2,6 +2,7 @@
 // test changes as it needs, and a runner that plays a folder with the korvanta program.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,14 +59,21 @@ struct TGameRun {
   std::string Dump;
 };
 // Runs `program` with `args` and the environment plus `env`, with KV_BOXLOG, KV_DUMP and
-// KV_BOXANSWER=abort set to files of a run folder unless `env` sets them; waits for the end.
+// KV_BOXANSWER=abort set to files of a run folder unless `env` sets them; waits for the end, or
+// with `limitSeconds` above 0 at most that long: a run still going then is killed and its Status
+// is kRunOverLimit.
+inline constexpr int kRunOverLimit = -2;
 TGameRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& env = {});
+                    const std::map<std::string, std::string>& env = {}, double limitSeconds = 0);
 // The korvanta program of this build.
 std::filesystem::path KorvantaProgram();
 // Puts the game program at `path`: a hard link where the file system allows it (the sanitized program
 // is large and every game test gets one), else a copy.
 void PlaceProgram(const std::filesystem::path& path);
+// A fresh minimal game folder (Game.zrp) named `name`, changed by `spoil`, with the program placed
+// in it as Game.
+std::filesystem::path SpoiledGame(const std::string& name,
+                                  const std::function<void(const std::filesystem::path& game)>& spoil);
 // Copies korvanta into `folder` as `name` and runs it there with `env`.
 TGameRun PlayCopy(const std::filesystem::path& folder, const std::string& name,
                   const std::map<std::string, std::string>& env = {});

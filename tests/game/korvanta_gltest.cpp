@@ -76,10 +76,7 @@ TEST(Korvanta, GamesThatCannotStartShowTheirBoxEndWithStatusOneAndWriteNothing) 
   };
   for (const TBadGame& bad : cases) {
     SCOPED_TRACE(bad.Name);
-    const fs::path game = FreshFolder(bad.Name);
-    WriteMinimalGame(game);
-    bad.Spoil(game);
-    PlaceProgram(game / "Game");
+    const fs::path game = SpoiledGame(bad.Name, bad.Spoil);
     const std::string before = FolderListing(game);
     const TGameRun run = RunProgram(game / "Game", {(game / "Game").string()}, {{"KV_FRAMES", "5"}});
     EXPECT_EQ(run.Status, 1) << run.Stderr;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "game/launch.h"
+#include "game/runtime_info.h"
 
 namespace kv {
 namespace {
@@ -84,6 +85,17 @@ TEST(Launch, OwnNameRefusesCommandLinesWithoutExactlyOneGame) {
     SCOPED_TRACE(args.back());
     EXPECT_THROW(ResolveGameLaunch(args, "/", ""), EUsageError);
   }
+}
+
+TEST(Launch, HelpAndVersionAnswerOnlyTheRuntimeUnderItsOwnName) {
+  EXPECT_EQ(RuntimeInfoRequest({"/opt/korvanta", "--help"}), RuntimeHelpText());
+  EXPECT_EQ(RuntimeInfoRequest({"korvanta", "-h"}), RuntimeHelpText());
+  EXPECT_EQ(RuntimeInfoRequest({"./korvanta", "--version"}), RuntimeVersionText());
+  EXPECT_EQ(RuntimeVersionText().rfind("korvanta ", 0), 0u);
+  // A copy under a game's name reads no command line; a game folder named like an option is a game.
+  EXPECT_EQ(RuntimeInfoRequest({"/games/quest/Quest", "--help"}), std::nullopt);
+  EXPECT_EQ(RuntimeInfoRequest({"korvanta", "--help", "extra"}), std::nullopt);
+  EXPECT_EQ(RuntimeInfoRequest({"korvanta", "games/demo"}), std::nullopt);
 }
 
 }  // namespace

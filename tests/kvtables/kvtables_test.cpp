@@ -180,6 +180,35 @@ TEST(KvTables, BuildAndDumpReadRegularFilesOnlyAndMakeNothingOnFailure) {
 }
 
 // A small game folder with one fault of each kind the folder check looks for.
+// The test's folder with the empty Data and Mapas folders of a game.
+fs::path GameDir() {
+  const fs::path game = TestDir();
+  fs::create_directories(game / "Data");
+  fs::create_directories(game / "Mapas");
+  return game;
+}
+
+// Writes the table of text form `text` as `file` in `game`.
+void BuildTable(const fs::path& game, const std::string& file, const std::string& text) {
+  SaveDataPacketFile(*ParseTableText(text, file, game.string()), (game / file).string());
+}
+
+// Project cells the game start converts, filled as it needs them.
+const std::string kStartableProject =
+    "KeyUp = 38\nKeyDown = 40\nKeyLeft = 37\nKeyRight = 39\nKeyJump = 32\nKeyAction = 17\nFontColor = clWhite\n";
+
+// The colour texts of a material row.
+const std::string kMaterialColours =
+    "BPAmbienteColor = clGray\nBPDifuseColor = clGray\nBPEmissionColor = clBlack\nBPSpecularColor = clBlack\n"
+    "FPAmbienteColor = clGray\nFPDifuseColor = $00FF00\nFPEmissionColor = clBlack\nFPSpecularColor = clBlack\n";
+
+// A 2 x 2 grey bitmap, 24 bits per pixel.
+std::string PlainBitmap() {
+  return std::string("BM") + std::string("\x46\0\0\0\0\0\0\0\x36\0\0\0", 12) +
+         std::string("\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0", 24) +
+         std::string(16, '\0') + std::string(16, '\x7f');
+}
+
 TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
   fs::path game = TestDir();
   auto build = [&](const std::string& file, const std::string& text) {
@@ -187,9 +216,11 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
     SaveDataPacketFile(*ParseTableText(text, file, game.string()), (game / file).string());
     fs::remove(game / (file + ".txt"));
   };
-  build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = start.MAP\n");
+  build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = start.MAP\n" + kStartableProject);
+  build("Data/MainChar.zrd", "table CDSMainChar\n[row]\nNome = Hero\n");
+  WriteText(game / "Data" / "DefaultSkin.bmp", PlainBitmap());
   build("Data/Material.zrd",
-        "table CDSMaterial\n[row]\nCod = 1\nNome = Stone\nShader = Toon\nShaderType = Cel Shader\n");
+        "table CDSMaterial\n[row]\nCod = 1\nNome = Stone\nShader = Toon\nShaderType = Cel Shader\n" + kMaterialColours);
   build("Data/Objeto.zrd", "table CDSObjeto\n[row]\nCod = 5\nNome = Barrel\n");
   build("Data/FireEfects.zrd", "table CDSFireEfect\n[row]\nCodigo = 1\nNome = Torch\n");
   // The light table has a mistyped and a missing column.
@@ -239,12 +270,8 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
 // Map names that climb out of the game folder are findings naming file, row and column; the
 // checks after them still run.
 TEST(KvTables, ValidateReportsMapPathsLeavingTheFolderAndGoesOn) {
-  fs::path game = TestDir();
-  auto build = [&](const std::string& file, const std::string& text) {
-    SaveDataPacketFile(*ParseTableText(text, file, game.string()), (game / file).string());
-  };
-  fs::create_directories(game / "Data");
-  fs::create_directories(game / "Mapas");
+  const fs::path game = GameDir();
+  auto build = [&](const std::string& file, const std::string& text) { BuildTable(game, file, text); };
   build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = ../../outside.map\n");
   build("Data/MapIndex.zri", "table CDSMapList\n[row]\nNome = Start.map\n[row]\nNome = ../../secret.map\n");
   build("Mapas/Start.map", "table CDSMapa\n[row]\nNome = Box 1\nTipo = Cube\n");
@@ -257,6 +284,37 @@ TEST(KvTables, ValidateReportsMapPathsLeavingTheFolderAndGoesOn) {
   EXPECT_EQ(found, (std::vector<std::string>{"Game.zrp: row 1: 'MapaInicial': Invalid path",
                                              "MapIndex.zri: row 2: 'Nome': Invalid path",
                                              "Start.map: row 1: the object name 'Box 1' is not an identifier"}));
+}
+
+// Kind columns the runtime compares exactly: unknown kinds and near misses of known words are
+// warnings naming file, row and column; the start-up faults are errors listed first.
+TEST(KvTables, ValidateWarnsOfKindTextsTheRuntimeDoesNotKnowAndListsErrorsFirst) {
+  const fs::path game = GameDir();
+  auto build = [&](const std::string& file, const std::string& text) { BuildTable(game, file, text); };
+  build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = Start.map\nProjectType = third person dynamic\n" +
+                        kStartableProject);
+  build("Data/Material.zrd", "table CDSMaterial\n");
+  build("Data/AnimObjects.zrd", "table CDSAnimObject\n[row]\nCod = 1\nAnimationMode = Looping\n");
+  build("Mapas/Start.map",
+        "table CDSMapa\n[row]\nNome = Box\nTipo = Cubo\n[row]\nNome = Ball\nTipo = Sphere\nCollisionType = static\n"
+        "SlideOrBounce = Slide\n[row]\nNome = Hud\nTipo = GUIPanel\n[row]\nNome = Oak\nTipo = Tree\n");
+  TTableChecker checker;
+  checker.CheckGameFolder(game.string());
+  std::vector<std::string> found;
+  for (const TFinding& f : ErrorsFirst(checker.Findings()))
+    if (f.Text.find("column 'Tree") == std::string::npos && f.Text.find("in Data\\Tree.zrd") == std::string::npos)
+      found.push_back(std::string(f.IsError ? "E " : "W ") + fs::path(f.File).filename().string() + ": " + f.Text);
+  const std::vector<std::string> expected = {
+      "E DefaultSkin.bmp: the GUI skin picture is missing; the game cannot start without it",
+      "E MainChar.zrd: File \"" + (game / "Data" / "MainChar.zrd").string() +
+          "\" not found! (table CDSMainChar); the game cannot start without it",
+      "W Game.zrp: row 1: 'ProjectType' is 'third person dynamic'; only 'Third Person Dynamic' selects the "
+      "third-person camera (exact case)",
+      "W Start.map: row 1: the kind 'Cubo' of 'Box' is no kind the map loader builds; the row is skipped",
+      "W Start.map: row 2: 'CollisionType' is 'static'; only 'Static' selects that collision body (exact case)",
+      "W AnimObjects.zrd: row 1: the animation mode 'Looping' is unknown; the model keeps its mode",
+  };
+  EXPECT_EQ(found, expected);
 }
 
 }  // namespace

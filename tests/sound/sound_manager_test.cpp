@@ -224,6 +224,16 @@ TEST_F(FModManager, WithoutActiveManagerTheEmitterSaysSoAndPlaysNothing) {
       << Boxes();
 }
 
+TEST_F(FModManager, AReplacedNoManagerNoticeGetsTheMessageInsteadOfABox) {
+  std::vector<std::string> notices;
+  SetNoSoundManagerNotice([&](const std::string& message) { notices.push_back(message); });
+  Emitter().SetPlaying(true);
+  SetNoSoundManagerNotice({});
+  EXPECT_EQ(notices, std::vector<std::string>{"No Active Sound Manager.\r\nMake sure manager is created before emitter"});
+  EXPECT_EQ(Boxes(), "");
+  EXPECT_FALSE(Emitter().Playing());
+}
+
 TEST_F(FModManager, FreeingThePlayingObjectStopsItsSound) {
   manager.SetActive(true);
   auto* owner = new TGLImmaterialSceneObject;

@@ -119,7 +119,7 @@ int Validate(const std::vector<std::string>& args) {
     else
       checker.CheckFile(path, preset);
   }
-  for (const TFinding& f : checker.Findings())
+  for (const TFinding& f : ErrorsFirst(checker.Findings()))
     std::printf("%s: %s: %s\n", f.IsError ? "error" : "warning", f.File.c_str(), Cp1252ToUtf8(f.Text).c_str());
   int errors = checker.ErrorCount();
   std::printf("%d error(s), %d warning(s)\n", errors, int(checker.Findings().size()) - errors);

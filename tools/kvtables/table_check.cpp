@@ -4,6 +4,11 @@
 #include <filesystem>
 #include <set>
 
+#include "core/image/graphics.h"
+#include "game/animation_mode_text.h"
+#include "game/color_text.h"
+#include "game/map_loader.h"
+#include "game/start_faults.h"
 #include "game/table_relations.h"
 #include "platform/content_path.h"
 #include "platform/datapacket.h"
@@ -36,6 +41,11 @@ std::optional<double> NumberAt(const TTableData& table, const char* column, size
 bool HasRow(const TTableData& table, const char* column, const TFilterValue& value) {
   int c = table.FieldIndex(column);
   return c >= 0 && !table.FindRows(size_t(c), value).empty();
+}
+
+// The line of a cell the runtime refuses, as the runtime writes it after the file's name.
+std::string CellFault(const char* table, size_t row, const char* column, const std::string& message) {
+  return CellPlaceText({table, row + 1, column}) + ": " + message;
 }
 
 TFilterValue Text(std::string text) { return {true, 0, std::move(text)}; }
@@ -120,8 +130,14 @@ const TTableData* TGameTables::Of(const char* component) const {
   return it == Tables.end() ? nullptr : it->second.get();
 }
 
+std::vector<TFinding> ErrorsFirst(std::vector<TFinding> findings) {
+  std::stable_partition(findings.begin(), findings.end(), [](const TFinding& f) { return f.IsError; });
+  return findings;
+}
+
 void TTableChecker::CheckGameFolder(const std::string& folder) {
   TGameTables game{TContentPathResolver(folder), {}, {}};
+  CheckSkin(folder, game);
   for (const TTablePreset& preset : TablePresets()) {
     if (!*preset.FileName) continue;
     auto found = game.Paths.TryResolve(preset.FileName);
@@ -133,6 +149,102 @@ void TTableChecker::CheckGameFolder(const std::string& folder) {
   CheckMapIndex(game);
   CheckMaterialShaders(game);
   CheckMaps(folder, game);
+  CheckAnimationModes(game);
+  CheckColourTexts(game);
+}
+
+void TTableChecker::CheckSkin(const std::string& folder, const TGameTables& game) {
+  const char* skin = "Data\\DefaultSkin.bmp";
+  const std::optional<std::string> file = game.Paths.TryResolve(skin);
+  if (!file) {
+    Error((fs::path(folder) / "Data" / "DefaultSkin.bmp").string(), "the GUI skin picture is missing; the game cannot start without it");
+    return;
+  }
+  try {
+    TBitmap picture;
+    picture.LoadFromFile(*file);
+  } catch (const Exception& e) {
+    Error(*file, e.Message());
+  }
+}
+
+void TTableChecker::CheckProjectCells(const std::string& file, const TTableData& project) {
+  auto check = [&](const char* column, auto convert) {
+    if (project.FieldIndex(column) < 0) return;  // reported with the columns
+    try {
+      convert(TextAt(project, column, 0));
+    } catch (const EConvertError& e) {
+      Error(file, CellFault("CDSProjeto", 0, column, e.Message()));
+    }
+  };
+  for (const char* key : {"KeyUp", "KeyDown", "KeyLeft", "KeyRight", "KeyJump", "KeyAction"})
+    check(key, [](const std::string& text) { return StrToInt(text); });
+  check("FontColor", [](const std::string& text) { return StringToColor(text); });
+  CheckKnownValue(file, 0, "ProjectType", TextAt(project, "ProjectType", 0), {"Third Person Dynamic"},
+                  "the third-person camera");
+  CheckKnownValue(file, 0, "ActorFormat", TextAt(project, "ActorFormat", 0), {"MD3"}, "the MD3 character");
+}
+
+void TTableChecker::CheckRequiredTables(const std::string& folder, const TTableData& project, const TGameTables& game) {
+  for (const TRequiredTable& required : RequiredGameTables(TextAt(project, "ActorFormat", 0))) {
+    if (const std::optional<std::string> found = game.Paths.TryResolve(required.File)) {
+      const TTableData* table = game.Of(required.Table);
+      if (required.NeedsRow && table && table->RowCount() == 0)
+        Error(*found, NoRowLine(*found, required.Table) + ": the game cannot start without its row");
+      continue;
+    }
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    for (const char* c = required.File; *c; ++c) path += *c == '\\' ? '/' : *c;
+    Error(path, MissingTableLine(path, required.Table) + "; the game cannot start without it");
+  }
+}
+
+void TTableChecker::CheckKnownValue(const std::string& file, size_t row, const char* column, const std::string& value,
+                                    const std::vector<std::string_view>& known, const char* meaning) {
+  for (std::string_view word : known) {
+    if (value == word) return;
+    // Another case of a known word is read as a different text: the game would not get what it says.
+    if (SameText(value, word))
+      Warning(file, RowText(row) + "'" + column + "' is '" + value + "'; only '" + std::string(word) + "' selects " +
+                        meaning + " (exact case)");
+  }
+}
+
+void TTableChecker::CheckColourTexts(const TGameTables& game) {
+  const struct {
+    const char* Table;
+    const char* RowKind;  // how the runtime's message names the row
+    bool EmptyAllowed;
+  } tables[] = {{"CDSMaterial", "material", false}, {"CDSMapList", "map", true}};
+  for (const auto& t : tables) {
+    const TTableData* rows = game.Of(t.Table);
+    if (!rows) continue;
+    for (const TFieldDef& field : rows->Fields()) {
+      if (!IsTextType(field.DataType) || !field.Name.ends_with("Color")) continue;
+      for (size_t row = 0; row < rows->RowCount(); ++row) {
+        const std::string text = TextAt(*rows, field.Name.c_str(), row);
+        if (text.empty() && t.EmptyAllowed) continue;
+        try {
+          StringToColor(text);
+        } catch (const EConvertError& e) {
+          Error(game.Files.at(t.Table), std::string(t.RowKind) + " \"" + TextAt(*rows, "Nome", row) + "\": " +
+                                            CellFault(t.Table, row, field.Name.c_str(), e.Message()));
+        }
+      }
+    }
+  }
+}
+
+void TTableChecker::CheckAnimationModes(const TGameTables& game) {
+  for (const char* table : {"CDSAnimObject", "CDSMD3Objects"}) {
+    const TTableData* rows = game.Of(table);
+    if (!rows || rows->FieldIndex("AnimationMode") < 0) continue;
+    for (size_t row = 0; row < rows->RowCount(); ++row)
+      if (std::string mode = TextAt(*rows, "AnimationMode", row); !mode.empty() && !AnimationModeFromText(mode))
+        Warning(game.Files.at(table), RowText(row) + "the animation mode '" + mode +
+                                          "' is unknown; the model keeps its mode");
+  }
 }
 
 bool TTableChecker::CheckMapName(const TGameTables& game, const std::string& file, size_t row,
@@ -157,12 +269,14 @@ void TTableChecker::CheckProjects(const std::string& folder, const TGameTables& 
     if (!project) continue;
     if (project->RowCount() == 0) {
       Error(path, "the project table has no row");
-    } else if (std::string start = TextAt(*project, "MapaInicial", 0);
-               !CheckMapName(game, path, 0, "MapaInicial", start)) {
-      Error(path, "the start map '" + start + "' is not in Mapas");
+      continue;
     }
+    if (std::string start = TextAt(*project, "MapaInicial", 0); !CheckMapName(game, path, 0, "MapaInicial", start))
+      Error(path, "the start map '" + start + "' is not in Mapas");
+    CheckProjectCells(path, *project);
+    CheckRequiredTables(folder, *project, game);
   }
-  if (projects == 0) Error(folder, "no project table (*.zrp) in the game folder");
+  if (projects == 0) Error(folder, "no project table (*.zrp, table CDSProjeto) in the game folder");
 }
 
 void TTableChecker::CheckMapIndex(const TGameTables& game) {
@@ -211,6 +325,12 @@ void TTableChecker::CheckMap(const std::string& file, const TTableData& map, con
   std::set<std::string> seen;
   for (size_t row = 0; row < map.RowCount(); ++row) {
     std::string name = TextAt(map, "Nome", row), kind = TextAt(map, "Tipo", row);
+    if (!IsMapRowKind(kind))
+      Warning(file, RowText(row) + "the kind '" + kind + "' of '" + name + "' is no kind the map loader builds; the row is skipped");
+    CheckKnownValue(file, row, "CollisionType", TextAt(map, "CollisionType", row), {"Static", "Dynamic"},
+                    "that collision body");
+    CheckKnownValue(file, row, "SlideOrBounce", TextAt(map, "SlideOrBounce", row), {"Slide", "Bounce"},
+                    "that response");
     if (!IsIdentifier(name)) Warning(file, RowText(row) + "the object name '" + name + "' is not an identifier");
     if (!seen.insert(UpperCase(name)).second)
       Warning(file, RowText(row) + "the object name '" + name + "' is used twice");

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/table_presets.h"
@@ -44,7 +45,20 @@ private:
   void Warning(const std::string& file, std::string text) { findings_.push_back({false, file, std::move(text)}); }
   void CheckColumns(const std::string& file, const TTableData& table, const TTablePreset& preset);
   // One check per family of tables: project and start map, map index, material shaders, map files.
+  // What the game start reads first, in its order: the GUI skin picture; then per project its
+  // start map, its integer and colour cells and the tables the game cannot start without.
+  void CheckSkin(const std::string& folder, const TGameTables& game);
   void CheckProjects(const std::string& folder, const TGameTables& game);
+  void CheckProjectCells(const std::string& file, const TTableData& project);
+  void CheckRequiredTables(const std::string& folder, const TTableData& project, const TGameTables& game);
+  // Texts of the kind columns the runtime compares exactly: a value it does not know is skipped or
+  // taken as its default.
+  void CheckKnownValue(const std::string& file, size_t row, const char* column, const std::string& value,
+                       const std::vector<std::string_view>& known, const char* meaning);
+  void CheckAnimationModes(const TGameTables& game);
+  // The colour texts of the material table (every "...Color" column; the runtime refuses an empty
+  // one) and the map index's background colours (empty: none), named by their row's Nome.
+  void CheckColourTexts(const TGameTables& game);
   void CheckMapIndex(const TGameTables& game);
   void CheckMaterialShaders(const TGameTables& game);
   void CheckMaps(const std::string& folder, const TGameTables& game);
@@ -59,6 +73,8 @@ private:
   std::vector<TFinding> findings_;
 };
 
+// The order findings are best read in: errors first, each group in the order found.
+std::vector<TFinding> ErrorsFirst(std::vector<TFinding> findings);
 // The preset a table file's path names, or nullptr.
 const TTablePreset* PresetOfPath(const std::string& path);
 // True for a name scripts can write as an identifier: a letter or '_', then letters, digits, '_'.

@@ -13,6 +13,8 @@
 #include "game/event_host.h"
 #include "game/launch.h"
 #include "game/main_form.h"
+#include "game/runtime_info.h"
+#include "game/silent_sound.h"
 #include "game/test_run.h"
 #include "gameapi/basic_classes.h"
 #include "platform/dialogs.h"
@@ -49,6 +51,7 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
   SetGameFolder(launch.GameFolder);
   SetGameScriptUnits(&LinkGameScriptUnits);
   SetApplicationTitle(launch.ExecutableName);
+  ReportSilentSoundOnce();
 
   TComponent application;
   auto* dataModule = new TDataModule1(&application);
@@ -77,6 +80,10 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto info = RuntimeInfoRequest(std::vector<std::string>(argv, argv + argc))) {
+    std::fputs(info->c_str(), stdout);
+    return 0;
+  }
   TGameLaunch launch;
   TTestHooks hooks;
   try {
@@ -87,6 +94,12 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "korvanta: %s\n", error.what());
     return 2;
+  }
+  // FLTK would end the program with a bare "Can't open display": say what is missing instead.
+  if (const char* display = std::getenv("DISPLAY"); !display || !*display) {
+    std::fprintf(stderr, "korvanta: no X display (DISPLAY is not set); a game needs one (scripts/with-display runs a "
+                         "program under Xvfb)\n");
+    return 1;
   }
   try {
     return Play(launch, std::move(hooks));
