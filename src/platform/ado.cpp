@@ -615,9 +615,11 @@ void TADODataSet::UpdateRow() {
     }
   if (set.empty()) return;
   std::vector<TADOValue>& key = recordset_->Keys[recNo_];
-  std::string where = KeyCondition(params, key);
-  if (Write("UPDATE " + QuoteName(source.Schema) + "." + QuoteName(source.Table) + " SET " + set + " WHERE " + where,
-            params) != 1)
+  std::string sql = "UPDATE " + QuoteName(source.Schema) + "." + QuoteName(source.Table) + " SET " + set +
+                    " WHERE " + KeyCondition(params, key);
+  // An edited INTEGER PRIMARY KEY moves the rowid: the statement tells where the row went.
+  if (!source.RowidName.empty()) sql += " RETURNING " + source.RowidName;
+  if (Write(sql, params, source.RowidName.empty() ? nullptr : &key[0]) != 1)
     Fail("the record is no longer in table \"" + source.Table + "\"");
   if (source.RowidName.empty())  // an edited primary key finds the row from now on
     for (size_t k = 0; k < source.KeyFields.size(); ++k) key[k] = buffer_[source.KeyFields[k]];
@@ -641,18 +643,22 @@ void TADODataSet::InsertRow() {
   std::vector<TADOValue> key;
   if (!source.RowidName.empty()) key.push_back(TADOValue::OfInt(sqlite3_last_insert_rowid(connection_->db_)));
   else for (int f : source.KeyFields) key.push_back(buffer_[f]);
-  recNo_ = std::min(recNo_, int(recordset_->Rows.size()));  // the new row goes before the current one
+  // The new row goes before the current one, or last when the dataset is past its end.
+  recNo_ = eof_ ? int(recordset_->Rows.size()) : std::min(recNo_, int(recordset_->Rows.size()));
   recordset_->Rows.insert(recordset_->Rows.begin() + recNo_, ReadBack(key));
   recordset_->Keys.insert(recordset_->Keys.begin() + recNo_, std::move(key));
   eof_ = false;
 }
 
-int TADODataSet::Write(const std::string& sql, const std::vector<TADOValue>& params) {
+int TADODataSet::Write(const std::string& sql, const std::vector<TADOValue>& params, TADOValue* returned) {
   sqlite3* db = connection_->Handle();
   Statement write;
   if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &write.stmt, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(db));
   for (size_t p = 0; p < params.size(); ++p) Bind(write.stmt, int(p + 1), params[p]);
-  if (sqlite3_step(write.stmt) != SQLITE_DONE) Fail(sqlite3_errmsg(db));
+  int rc;
+  while ((rc = sqlite3_step(write.stmt)) == SQLITE_ROW)
+    if (returned) *returned = ColumnValue(write.stmt, 0);
+  if (rc != SQLITE_DONE) Fail(sqlite3_errmsg(db));
   return sqlite3_changes(db);
 }
 

@@ -191,8 +191,9 @@ private:
   std::string KeyCondition(std::vector<TADOValue>& params, const std::vector<TADOValue>& key) const;
   void UpdateRow();
   void InsertRow();
-  // Runs one write on the connection; the number of rows it changed.
-  int Write(const std::string& sql, const std::vector<TADOValue>& params);
+  // Runs one write on the connection; the number of rows it changed (and into `returned`, the first
+  // column of what a RETURNING clause gave).
+  int Write(const std::string& sql, const std::vector<TADOValue>& params, TADOValue* returned = nullptr);
   // The row of the table with `key`, in field order (the buffer when it cannot be read back).
   std::vector<TADOValue> ReadBack(const std::vector<TADOValue>& key);
 

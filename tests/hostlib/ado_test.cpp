@@ -170,6 +170,19 @@ TEST_F(AdoTest, PostAndDeleteWriteRowsBackByRowid) {
             "a 2\r\nn False 3\r\n:;1:a;3:c's \"x\";7:n;\r\n1\r\n");
 }
 
+TEST_F(AdoTest, EditingTheRowidAliasKeepsTrackOfTheRow) {
+  EXPECT_EQ(Run("db.ExecuteSQL('create table p(id integer primary key, v text)');\r\n"
+                "db.ExecuteSQL('insert into p values (1, ''x''), (2, ''y'')');\r\n"
+                "var ds: TADODataset; ds := db.GetDataset('select v, id from p order by id');\r\n"
+                "ds.Edit; ds.FieldAsInteger['id'] := 10; ds.Post;\r\n"
+                "ds.Edit; ds.FieldAsString['v'] := 'z'; ds.Post;\r\n"
+                "ds.Last; ds.Insert; ds.FieldAsString['v'] := 'w'; ds.Post;\r\n"
+                "Print(ds.FieldAsInteger['id']); Print(' ');\r\n"
+                "ds.First; ds.Delete;\r\n"
+                "PrintLn(db.Execute('select group_concat(id || v) from (select * from p order by id)').FieldAsString[0]);"),
+            "11 2y,11w\r\n");
+}
+
 TEST_F(AdoTest, TablesWithoutRowidAreKeyedByTheirPrimaryKey) {
   EXPECT_EQ(Run("db.ExecuteSQL('create table u(k1 text, k2 integer, v text, primary key (k1, k2)) without rowid');\r\n"
                 "db.ExecuteSQL('insert into u values (''a'', 1, ''x''), (''a'', 2, ''y'')');\r\n"
