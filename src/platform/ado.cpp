@@ -72,7 +72,7 @@ std::string FloatText(double v) {
   return buf;
 }
 
-
+// A name for SQL: in double quotes, with its own double quotes doubled.
 std::string QuoteName(std::string_view name) {
   std::string quoted = "\"";
   for (char c : name) {
@@ -82,6 +82,7 @@ std::string QuoteName(std::string_view name) {
   return quoted + "\"";
 }
 
+// Binds `v` as the statement's parameter `index` (from 1).
 void Bind(sqlite3_stmt* stmt, int index, const TADOValue& v) {
   switch (v.Kind) {
     case TADOValue::Integer: sqlite3_bind_int64(stmt, index, v.Int); break;
@@ -246,6 +247,38 @@ sqlite3_stmt* WithRowid(sqlite3* db, sqlite3_stmt* stmt, const TADOSourceTable& 
   return keyed;
 }
 
+// Steps a prepared statement through: its rows, with each row's key when they can be written back;
+// `rc` is SQLite's code for the last step.
+std::shared_ptr<TADORecordset> ReadRows(sqlite3* db, sqlite3_stmt* stmt, const ReadLog& log, int& rc) {
+  auto rows = std::make_shared<TADORecordset>();
+  int columns = sqlite3_column_count(stmt);
+  for (int c = 0; c < columns; ++c) {
+    rows->Names.emplace_back(sqlite3_column_name(stmt, c));
+    const char* declared = sqlite3_column_decltype(stmt, c);
+    rows->DeclaredTypes.emplace_back(declared ? declared : "");
+  }
+  rows->Sql = Trim(sqlite3_sql(stmt));
+  if (columns > 0 && sqlite3_stmt_readonly(stmt)) rows->ReadOnlyReason = TraceSource(db, stmt, log, rows->Source);
+  else rows->ReadOnlyReason = "it is not a query";
+  Statement keyed;
+  if (rows->ReadOnlyReason.empty() && !rows->Source.RowidName.empty()) {
+    keyed.stmt = WithRowid(db, stmt, rows->Source);
+    if (keyed.stmt) stmt = keyed.stmt;
+    else rows->ReadOnlyReason = "its rows cannot be read with their rowid";
+  }
+  int first = stmt == keyed.stmt ? 1 : 0;  // the rowid column that leads the keyed query
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    auto& row = rows->Rows.emplace_back();
+    for (int c = 0; c < columns; ++c) row.push_back(ColumnValue(stmt, c + first));
+    if (first) rows->Keys.push_back({ColumnValue(stmt, 0)});
+    else if (rows->ReadOnlyReason.empty()) {
+      auto& key = rows->Keys.emplace_back();
+      for (int f : rows->Source.KeyFields) key.push_back(row[f]);
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
 // ---- TADOConnection ----
@@ -317,36 +350,10 @@ std::shared_ptr<TADORecordset> TADOConnection::Execute(const std::string& sql) {
     int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &statement.stmt, &tail);
     sqlite3_set_authorizer(db, nullptr, nullptr);
     if (rc != SQLITE_OK) Fail(sqlite3_errmsg(db));
-    sqlite3_stmt* stmt = statement.stmt;
-    if (!stmt) break;  // only white space or comments left
-    auto rows = std::make_shared<TADORecordset>();
-    int columns = sqlite3_column_count(stmt);
-    for (int c = 0; c < columns; ++c) {
-      rows->Names.emplace_back(sqlite3_column_name(stmt, c));
-      const char* declared = sqlite3_column_decltype(stmt, c);
-      rows->DeclaredTypes.emplace_back(declared ? declared : "");
-    }
-    rows->Sql = Trim(sqlite3_sql(stmt));
-    if (columns > 0 && sqlite3_stmt_readonly(stmt)) rows->ReadOnlyReason = TraceSource(db, stmt, log, rows->Source);
-    else rows->ReadOnlyReason = "it is not a query";
-    Statement keyed;
-    if (rows->ReadOnlyReason.empty() && !rows->Source.RowidName.empty()) {
-      keyed.stmt = WithRowid(db, stmt, rows->Source);
-      if (keyed.stmt) stmt = keyed.stmt;
-      else rows->ReadOnlyReason = "its rows cannot be read with their rowid";
-    }
-    int first = stmt == keyed.stmt ? 1 : 0;  // the rowid column that leads the keyed query
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      auto& row = rows->Rows.emplace_back();
-      for (int c = 0; c < columns; ++c) row.push_back(ColumnValue(stmt, c + first));
-      if (first) rows->Keys.push_back({ColumnValue(stmt, 0)});
-      else if (rows->ReadOnlyReason.empty()) {
-        auto& key = rows->Keys.emplace_back();
-        for (int f : rows->Source.KeyFields) key.push_back(row[f]);
-      }
-    }
+    if (!statement.stmt) break;  // only white space or comments left
+    auto rows = ReadRows(db, statement.stmt, log, rc);
     if (rc != SQLITE_DONE) Fail(sqlite3_errmsg(db));
-    if (columns > 0) result = std::move(rows);
+    if (!rows->Names.empty()) result = std::move(rows);
   }
   return result;
 }

@@ -158,16 +158,16 @@ std::string ListRows(int n = 0) {
 }
 
 TEST_F(AdoTest, PostAndDeleteWriteRowsBackByRowid) {
-  EXPECT_EQ(Run("var ds: TADODataset; ds := db.GetDataset('select name, id from t where id < 9 order by id desc');\r\n"
+  EXPECT_EQ(Run("var ds: TADODataset; ds := db.GetDataset('select name, id, rowid as r from t where id < 9 order by id desc');\r\n"
                 "ds.Edit; ds.FieldAsString['name'] := 'c''s \"x\"'; ds.Post;\r\n"
                 "ds.Next;\r\n"
                 "ds.Delete;\r\n"
                 "Print(ds.FieldAsString['name']); Print(' '); PrintLn(ds.RecordCount);\r\n"
                 "ds.Insert; ds.FieldAsInteger['id'] := 7; ds.FieldAsString['name'] := 'n'; ds.Post;\r\n"
                 "Print(ds.FieldAsString['name']); Print(' '); Print(ds.FieldIsNull['id']); Print(' '); PrintLn(ds.RecordCount);\r\n"
-                "ds.Insert; ds.Post;\r\n" + ListRows() +
+                "ds.Insert; ds.Post; Print(ds.FieldAsInteger['r']); Print(' ');\r\n" + ListRows() +
                 "PrintLn(db.Execute('select count(*) from t where id is null and name is null').FieldAsInteger[0]);"),
-            "a 2\r\nn False 3\r\n:;1:a;3:c's \"x\";7:n;\r\n1\r\n");
+            "a 2\r\nn False 3\r\n5 :;1:a;3:c's \"x\";7:n;\r\n1\r\n");
 }
 
 TEST_F(AdoTest, EditingTheRowidAliasKeepsTrackOfTheRow) {
