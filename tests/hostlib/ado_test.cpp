@@ -170,6 +170,18 @@ TEST_F(AdoTest, PostAndDeleteWriteRowsBackByRowid) {
             "a 2\r\nn False 3\r\n5 :;1:a;3:c's \"x\";7:n;\r\n1\r\n");
 }
 
+TEST_F(AdoTest, WritingARowThatIsGoneFailsInsteadOfPassingForDone) {
+  std::string gone = "Database \"" + Db() + "\": the record is no longer in table \"t\"\r\n";
+  EXPECT_EQ(Run("var ds: TADODataset; ds := db.GetDataset('select * from t order by id');\r\n"
+                "db.ExecuteSQL('delete from t where id < 3');\r\n"
+                "ds.Edit; ds.FieldAsString['name'] := 'z';\r\n"
+                "try ds.Post; except on E: Exception do PrintLn(E.Message); end;\r\n"
+                "ds.Cancel; ds.Next;\r\n"
+                "try ds.Delete; except on E: Exception do PrintLn(E.Message); end;\r\n"
+                "Print(ds.RecordCount); Print(' ');\r\n" + ListRows()),
+            gone + gone + "3 3:c;\r\n");
+}
+
 TEST_F(AdoTest, EditingTheRowidAliasKeepsTrackOfTheRow) {
   EXPECT_EQ(Run("db.ExecuteSQL('create table p(id integer primary key, v text)');\r\n"
                 "db.ExecuteSQL('insert into p values (1, ''x''), (2, ''y'')');\r\n"
