@@ -46,7 +46,7 @@ struct TADOSourceTable {
   std::string Table;
   std::vector<std::string> Columns;  // the table column behind each field
   std::string RowidName;             // the rowid's name when rows are keyed by it (empty: by KeyFields)
-  std::vector<int> KeyFields;        // the fields holding the primary key of a table without rowid
+  std::vector<int> KeyFields;        // the fields holding the primary key, when not keyed by the rowid
 };
 
 // The rows one statement returned, with its column names and declared types, and, when the rows can
@@ -172,9 +172,9 @@ public:
 
   void Edit();
   void Insert();
-  void Post();
+  void Post();  // writes the edited or inserted record to its table
   void Cancel();
-  void Delete();
+  void Delete();  // removes the current record from its table
 
   int FieldCount() const { return int(fields_.size()); }
   const std::shared_ptr<TADOField>& Fields(int index) const;
@@ -187,10 +187,11 @@ private:
   void CheckBrowse() const;
   [[noreturn]] void Fail(const std::string& what) const;
   std::string Where() const;
-  void CheckWritable() const;
+  void CheckWritable() const;  // fails naming the dataset and why its rows cannot be written back
+  // The WHERE condition that finds the row with `key`; its values go onto `params`.
   std::string KeyCondition(std::vector<TADOValue>& params, const std::vector<TADOValue>& key) const;
-  void UpdateRow();
-  void InsertRow();
+  void UpdateRow();  // writes the assigned fields of the edited row
+  void InsertRow();  // inserts the assigned fields as a new row before the current one
   // Runs one write on the connection; the number of rows it changed (and into `returned`, the first
   // column of what a RETURNING clause gave).
   int Write(const std::string& sql, const std::vector<TADOValue>& params, TADOValue* returned = nullptr);
