@@ -40,11 +40,25 @@ enum TFieldType : int {
   ftBlob = 15, ftLargeint = 25,
 };
 
-// The rows one statement returned, with its column names and declared types.
+// The table a query's rows were read from, when each row is one row of it.
+struct TADOSourceTable {
+  std::string Schema;
+  std::string Table;
+  std::vector<std::string> Columns;  // the table column behind each field
+  std::string RowidName;             // the rowid's name when rows are keyed by it (empty: by KeyFields)
+  std::vector<int> KeyFields;        // the fields holding the primary key, when not keyed by the rowid
+};
+
+// The rows one statement returned, with its column names and declared types, and, when the rows can
+// be written back, the table they came from and each row's key (Keys runs parallel to Rows).
 struct TADORecordset {
   std::vector<std::string> Names;
   std::vector<std::string> DeclaredTypes;
   std::vector<std::vector<TADOValue>> Rows;
+  std::string Sql;             // the statement's text
+  std::string ReadOnlyReason;  // why the rows cannot be written back (empty: they can)
+  TADOSourceTable Source;
+  std::vector<std::vector<TADOValue>> Keys;
 };
 
 enum TObjectState { stClosed, stOpen, stConnecting, stExecuting, stFetching };
@@ -126,8 +140,11 @@ private:
   TFieldType type_;
 };
 
-// A client-side dataset over the rows of one query. Rows are read whole when it opens; changes
-// are made with SQL through the connection (Post and Delete refuse, so nothing is silently lost).
+// A client-side dataset over the rows of one query. Rows are read whole when it opens. When every
+// column comes from one table and each row carries its key (the rowid, or the primary key of a table
+// without rowid), Post writes an edited or inserted row and Delete removes one, each as one
+// parameterised statement on the connection (part of its transaction when one is open). Other
+// datasets refuse both with the reason.
 class TADODataSet : public TComponent {
 public:
   explicit TADODataSet(TComponent* owner = nullptr);
@@ -155,9 +172,9 @@ public:
 
   void Edit();
   void Insert();
-  void Post();
+  void Post();  // writes the edited or inserted record to its table
   void Cancel();
-  void Delete();
+  void Delete();  // removes the current record from its table
 
   int FieldCount() const { return int(fields_.size()); }
   const std::shared_ptr<TADOField>& Fields(int index) const;
@@ -170,6 +187,16 @@ private:
   void CheckBrowse() const;
   [[noreturn]] void Fail(const std::string& what) const;
   std::string Where() const;
+  void CheckWritable() const;  // fails naming the dataset and why its rows cannot be written back
+  // The WHERE condition that finds the row with `key`; its values go onto `params`.
+  std::string KeyCondition(std::vector<TADOValue>& params, const std::vector<TADOValue>& key) const;
+  void UpdateRow();  // writes the assigned fields of the edited row
+  void InsertRow();  // inserts the assigned fields as a new row before the current one
+  // Runs one write on the connection; the number of rows it changed (and into `returned`, the first
+  // column of what a RETURNING clause gave).
+  int Write(const std::string& sql, const std::vector<TADOValue>& params, TADOValue* returned = nullptr);
+  // The row of the table with `key`, in field order (the buffer when it cannot be read back).
+  std::vector<TADOValue> ReadBack(const std::vector<TADOValue>& key);
 
   TADOConnection* connection_ = nullptr;
   std::string commandText_;
@@ -180,6 +207,7 @@ private:
   bool eof_ = true;
   TDataSetState state_ = dsInactive;
   std::vector<TADOValue> buffer_;  // the record being edited or inserted
+  std::vector<bool> changed_;      // the buffer's fields the script assigned
 };
 
 }  // namespace kv
