@@ -12,14 +12,19 @@ KV_REGISTER_CLASS(TTimer, TComponent)
 TTimer::~TTimer() { Fl::remove_timeout(&Tick, this); }
 
 void TTimer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
   enabled_ = enabled;
   Fl::remove_timeout(&Tick, this);
   if (enabled_) Arm();
 }
 
 void TTimer::SetInterval(int milliseconds) {
-  interval_ = std::max(1, milliseconds);
-  if (enabled_) SetEnabled(true);
+  milliseconds = std::max(1, milliseconds);
+  if (milliseconds == interval_) return;
+  interval_ = milliseconds;
+  if (!enabled_) return;
+  Fl::remove_timeout(&Tick, this);
+  Arm();
 }
 
 void TTimer::Arm() { Fl::add_timeout(interval_ / 1000.0, &Tick, this); }

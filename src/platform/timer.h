@@ -14,10 +14,12 @@ public:
   ~TTimer() override;
 
   bool Enabled() const { return enabled_; }
-  // Enabling starts a fresh interval; disabling drops a pending tick.
+  // Enabling a disabled timer starts a fresh interval; disabling drops a pending tick. Enabling an
+  // enabled timer changes nothing, so a caller that keeps enabling it does not put its tick off.
   void SetEnabled(bool enabled);
   int Interval() const { return interval_; }
-  // Milliseconds between ticks (at least 1); restarts the interval of an enabled timer.
+  // Milliseconds between ticks (at least 1); another value restarts the interval of an enabled
+  // timer, the same value changes nothing.
   void SetInterval(int milliseconds);
 
   std::function<void(TObject* sender)> OnTimer;
