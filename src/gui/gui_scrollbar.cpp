@@ -11,8 +11,6 @@ KV_REGISTER_CLASS(TGLScrollbar, TGLFocusControl)
 
 TGLScrollbar::TGLScrollbar(TComponent* owner) : TGLFocusControl(owner) {}
 
-TGLScrollbar::~TGLScrollbar() { SetWatcher(nullptr); }
-
 void TGLScrollbar::SetMin(float min) {
   if (min == min_) return;
   min_ = min;
@@ -61,12 +59,6 @@ void TGLScrollbar::SetGuiLayoutKnobName(const std::string& name) {
 void TGLScrollbar::ResolveSkins() {
   TGLFocusControl::ResolveSkins();
   knobSkin_ = FindSkin(guiLayoutKnobName_);
-}
-
-void TGLScrollbar::SetWatcher(TGLBaseComponent* watcher) {
-  if (watcher_) RemoveFreeNotification(watcher_);
-  watcher_ = watcher;
-  if (watcher_) FreeNotification(watcher_);
 }
 
 void TGLScrollbar::SignalChange(TObject* sender) {

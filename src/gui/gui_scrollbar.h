@@ -13,7 +13,6 @@ class TGLScrollbar : public TGLFocusControl {
   KV_CLASS(TGLScrollbar)
 public:
   explicit TGLScrollbar(TComponent* owner = nullptr);
-  ~TGLScrollbar() override;
 
   float Min() const { return min_; }
   // Pos is raised to a larger Min.
@@ -64,8 +63,9 @@ protected:
 
 private:
   friend class TGLStringGrid;
-  // The grid this bar scrolls: told of every change of the bar.
-  void SetWatcher(TGLBaseComponent* watcher);
+  // The grid this bar scrolls, told of every change of the bar; the grid asks for the free
+  // notification, which goes both ways.
+  void SetWatcher(TGLBaseComponent* watcher) { watcher_ = watcher; }
   // Max as given, without clamping or notification (the grid's row count).
   void StoreMax(float max) { max_ = max; }
   float LastPos() const { return max_ - pageSize_ + 1; }

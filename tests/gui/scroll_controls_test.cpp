@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "gui/gui_scrollbar.h"
+#include "gui/gui_string_grid.h"
+#include "platform/exceptions.h"
 
 namespace kv {
 namespace {
@@ -112,6 +114,81 @@ TEST_F(ScrollbarMouse, ABarWithoutRangeMapsEveryPixelToMin) {
   EXPECT_EQ(bar->PositionToPixel(5), 10);
   Press(50), Release(50);
   EXPECT_EQ(bar->Pos(), -1);  // Max - PageSize + 1
+}
+
+// A grid at (50, 40) with a font, no skin component, a header line and 16-pixel rows: its three
+// rows lie at y 16 .. 63, its columns of 30 pixels after a 5-pixel margin at x 0 .. 65.
+class GridCells : public ::testing::Test {
+protected:
+  void SetUp() override {
+    font.SetCharHeight(16);
+    grid->SetLeft(50);
+    grid->SetTop(40);
+    grid->SetWidth(100);
+    grid->SetHeight(80);
+    grid->SetBitmapFont(&font);
+    grid->SetRowHeight(16);
+    grid->SetMarginSize(5);
+    grid->SetColumnSize(30);
+    grid->SetColumns({"name", "score"});
+    grid->SetRowCount(3);
+  }
+  void TearDown() override { grid->SetBitmapFont(nullptr); }
+
+  TGLBitmapFont font;
+  TGLBaseSceneObject root;
+  TGLStringGrid* grid = TGLBaseSceneObject::CreateAsChild<TGLStringGrid>(&root);
+};
+
+TEST_F(GridCells, ClicksSelectTheCellUnderThePointerOrNothing) {
+  const struct {
+    int x, y;
+    bool hit;
+    int column, row;
+  } cases[] = {{10, 20, true, 0, 0}, {0, 16, true, 0, 0},   {35, 20, true, 0, 0}, {36, 20, true, 1, 0},
+               {65, 63, true, 1, 2}, {66, 20, false, 0, 0}, {10, 15, false, 0, 0}, {10, 70, false, 0, 0}};
+  for (const auto& c : cases) {
+    const auto cell = grid->CellAt(c.x, c.y);
+    ASSERT_EQ(cell.has_value(), c.hit) << c.x << "," << c.y;
+    if (cell) EXPECT_EQ((std::pair{cell->Column, cell->Row}), (std::pair{c.column, c.row})) << c.x << "," << c.y;
+  }
+  grid->RouteMouseDown(nullptr, mbLeft, 0, 50 + 40, 40 + 40);
+  EXPECT_EQ(grid->SelCol(), 1);
+  EXPECT_EQ(grid->SelRow(), 1);
+  EXPECT_TRUE(grid->Focused());
+  grid->RouteMouseDown(nullptr, mbLeft, 0, 55, 40 + 70);  // below the rows: the selection stays
+  EXPECT_EQ(grid->SelRow(), 1);
+  grid->SetBitmapFont(nullptr);
+  EXPECT_FALSE(grid->CellAt(10, 20).has_value());  // without a font there are no cells
+}
+
+TEST_F(GridCells, AScrolledGridReportsRowsFromTheBarsPositionAndLetsGoOfAFreedBar) {
+  auto* bar = new TGLScrollbar(nullptr);
+  grid->SetScrollbar(bar);
+  grid->SetRowCount(12);
+  EXPECT_EQ(bar->Max(), 12);
+  bar->SetPos(5);
+  EXPECT_EQ(grid->CellAt(10, 20)->Row, 4);
+  EXPECT_EQ(grid->CellAt(10, 40)->Row, 5);
+  delete bar;
+  EXPECT_EQ(grid->Scrollbar(), nullptr);
+  EXPECT_EQ(grid->CellAt(10, 40)->Row, 1);
+}
+
+TEST_F(GridCells, CellTextsOfMissingRowsOrColumnsAreEmpty) {
+  grid->SetCell(1, 2, "9");
+  grid->SetRow(0, {"ann", "4"});
+  EXPECT_EQ(grid->Cell(1, 2), "9");
+  EXPECT_EQ(grid->Cell(0, 2), "");
+  EXPECT_EQ(grid->Cell(0, 0), "ann");
+  EXPECT_EQ(grid->Cell(5, 0), "");
+  EXPECT_EQ(grid->Cell(0, -1), "");
+  EXPECT_EQ(grid->Cell(0, 3), "");
+  EXPECT_THROW(grid->SetCell(0, 3, "x"), EListError);
+  grid->SetRowCount(1);
+  EXPECT_EQ(grid->Cell(1, 2), "");
+  grid->SetColumnSize(12);
+  EXPECT_EQ(grid->Columns()[1].Width, 12);
 }
 
 }  // namespace
