@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "core/material/texture.h"
 #include "gui/gui_scrollbar.h"
 #include "gui/gui_string_grid.h"
 #include "render_fixture.h"
@@ -15,48 +14,14 @@ namespace {
 using Rgb3 = std::array<int, 3>;
 const Rgb3 kWhite{255, 255, 255}, kYellow{255, 255, 0};
 
-// A 64 x 64 skin: the top-left 32 x 32 square is white inside a green 8-pixel frame (the track),
-// the top-right one solid yellow (the knob). Blue, green, red bytes.
-TBitmap TrackAndKnobSkin() {
-  TBitmap skin(64, 64, TPixelFormat::pf24bit);
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 64; ++x) {
-      uint8_t* p = skin.ScanLine(y) + x * 3;
-      const bool frame = x < 8 || x >= 24 || y < 8 || y >= 24;
-      if (x >= 32) {
-        p[1] = p[2] = 255;
-      } else if (frame) {
-        p[1] = 255;
-      } else {
-        p[0] = p[1] = p[2] = 255;
-      }
-    }
-  }
-  return skin;
-}
-
 class ScrolledGrid : public ScreenRender {
 protected:
   void SetUp() override {
     ScreenRender::SetUp();
     if (IsSkipped()) return;
-    TGLTexture* texture = layout.Material()->Texture();
-    const TBitmap skin = TrackAndKnobSkin();
-    texture->AssignObject(&skin);
-    texture->SetDisabled(false);
-    texture->SetMinFilter(miNearest);
-    texture->SetMagFilter(maNearest);
-    texture->SetTextureMode(tmReplace);
-    TGLGuiElement* frame = AddSkin("bar")->Elements().Add();
-    frame->SetAlign(GLAlBorder);
-    frame->BottomRight()->SetX(32);
-    frame->BottomRight()->SetY(32);
-    frame->Scale()->SetVector(8, 8, 1, 0);
-    TGLGuiElement* knob = AddSkin("knob")->Elements().Add();
-    knob->SetAlign(GLAlCenter);
-    knob->TopLeft()->SetX(32);
-    knob->BottomRight()->SetX(64);
-    knob->BottomRight()->SetY(32);
+    UseSkinPicture(layout, FramedSkin());
+    AddSkinComponent(layout, "bar", true);
+    AddSkinComponent(layout, "knob", false);
 
     MakeSquareGlyphFont(font);
     // Rows of 1 to 4 squares, 10 pixels apart; a page of the 100-pixel grid is 10 rows.
@@ -79,11 +44,6 @@ protected:
   void TearDown() override {
     grid->SetGuiLayout(nullptr);
     grid->SetBitmapFont(nullptr);
-  }
-  TGLGuiComponent* AddSkin(const std::string& name) {
-    TGLGuiComponent* component = layout.GuiComponents().Add();
-    component->SetName(name);
-    return component;
   }
 
   TGLGuiLayout layout;
