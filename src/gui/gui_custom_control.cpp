@@ -9,8 +9,6 @@
 
 namespace kv {
 
-KV_REGISTER_CLASS(TGLCustomControl, TGLFocusControl)
-
 namespace {
 
 constexpr const char* kCustomRenderErrorCaption = "Exception in TGLCustomControl InternalRender function";

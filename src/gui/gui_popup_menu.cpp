@@ -7,8 +7,6 @@
 
 namespace kv {
 
-KV_REGISTER_CLASS(TGLPopupMenu, TGLFocusControl)
-
 TGLPopupMenu::TGLPopupMenu(TComponent* owner) : TGLFocusControl(owner) {}
 
 void TGLPopupMenu::SetMenuItems(const std::vector<std::string>& items) {

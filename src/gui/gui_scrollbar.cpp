@@ -7,8 +7,6 @@
 
 namespace kv {
 
-KV_REGISTER_CLASS(TGLScrollbar, TGLFocusControl)
-
 TGLScrollbar::TGLScrollbar(TComponent* owner) : TGLFocusControl(owner) {}
 
 void TGLScrollbar::SetMin(float min) {

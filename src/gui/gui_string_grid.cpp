@@ -11,8 +11,6 @@
 
 namespace kv {
 
-KV_REGISTER_CLASS(TGLStringGrid, TGLFocusControl)
-
 namespace {
 [[noreturn]] void IndexOutOfBounds(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
