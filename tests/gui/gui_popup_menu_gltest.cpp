@@ -83,6 +83,15 @@ TEST_F(PopupMenu, ALeftClickOnALineRunsOnClickAndHidesTheMenu) {
   EXPECT_TRUE(IsBackground(50, 46));
 }
 
+TEST_F(PopupMenu, WithoutSkinComponentTheLinesFillTheMenuWhichKeepsItsSize) {
+  menu->SetGuiLayoutName("");
+  for (int frame = 0; frame < 3; ++frame) viewer->Render();
+  EXPECT_EQ(menu->Height(), 24);
+  EXPECT_EQ(ScreenPixel(22, 22), kBlack);  // line 0 from the top-left corner
+  EXPECT_EQ(ScreenPixel(40, 38), kRed);  // line 2
+  EXPECT_TRUE(IsBackground(40, 44));
+}
+
 TEST(GuiPopupMenu, AClickOutsideWhileCapturedMovesTheFocusOnAndHidesIt) {
   TGLBaseSceneObject root;
   auto* host = TGLBaseSceneObject::CreateAsChild<TGLPanel>(&root);

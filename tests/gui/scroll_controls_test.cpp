@@ -158,6 +158,9 @@ TEST_F(GridCells, ClicksSelectTheCellUnderThePointerOrNothing) {
   EXPECT_TRUE(grid->Focused());
   grid->RouteMouseDown(nullptr, mbLeft, 0, 55, 40 + 70);  // below the rows: the selection stays
   EXPECT_EQ(grid->SelRow(), 1);
+  grid->SetRowHeight(0);
+  EXPECT_FALSE(grid->CellAt(10, 20).has_value());  // rows without height hold nothing
+  grid->SetRowHeight(16);
   grid->SetBitmapFont(nullptr);
   EXPECT_FALSE(grid->CellAt(10, 20).has_value());  // without a font there are no cells
 }
