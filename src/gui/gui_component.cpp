@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
@@ -22,27 +23,28 @@ KV_CLASS_IMPL(TGLBaseComponent, TGLBaseGuiObject)
 
 namespace {
 
-constexpr const char* kRenderErrorCaption = "Exception in GuiComponents InternalRender function";
+// Caption and message of each error waiting to be shown.
+using TRenderError = std::pair<std::string, std::string>;
 
-std::vector<std::string>& PendingRenderErrors() {
-  static std::vector<std::string> pending;
+std::vector<TRenderError>& PendingRenderErrors() {
+  static std::vector<TRenderError> pending;
   return pending;
 }
 
 void ShowPendingRenderErrors(void*) {
-  std::vector<std::string> pending;
+  std::vector<TRenderError> pending;
   pending.swap(PendingRenderErrors());
-  for (const std::string& message : pending) ShowMessageBox(message, kRenderErrorCaption);
+  for (const auto& [caption, message] : pending) ShowMessageBox(message, caption);
 }
 
 }  // namespace
 
-void ReportGuiRenderError(const std::string& message) {
-  static std::set<std::string> reported;
-  if (!reported.insert(message).second) return;
-  std::fprintf(stderr, "%s: %s\n", kRenderErrorCaption, message.c_str());
+void ReportGuiRenderError(const std::string& message, const std::string& caption) {
+  static std::set<TRenderError> reported;
+  if (!reported.insert({caption, message}).second) return;
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
   if (PendingRenderErrors().empty()) Fl::add_timeout(0, ShowPendingRenderErrors);
-  PendingRenderErrors().push_back(message);
+  PendingRenderErrors().push_back({caption, message});
 }
 
 // ---- GUI objects ----

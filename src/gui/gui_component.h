@@ -143,8 +143,10 @@ private:
   int holds_ = 0, rendersInProgress_ = 0;
 };
 
-// Logs a GUI render error at once and shows it in a message box after the frame, once per
-// distinct message.
-void ReportGuiRenderError(const std::string& message);
+inline constexpr const char* kGuiRenderErrorCaption = "Exception in GuiComponents InternalRender function";
+
+// Logs a GUI render error at once and shows it in a message box of that caption after the frame,
+// once per distinct caption and message.
+void ReportGuiRenderError(const std::string& message, const std::string& caption = kGuiRenderErrorCaption);
 
 }  // namespace kv

@@ -10,6 +10,10 @@
 #include "core/material/texture.h"
 #include "core/material/texture_image.h"
 #include "core/math/scalar_math.h"
+#include "gui/gui_custom_control.h"
+#include "gui/gui_popup_menu.h"
+#include "gui/gui_scrollbar.h"
+#include "gui/gui_string_grid.h"
 
 namespace kv {
 
@@ -20,6 +24,12 @@ KV_REGISTER_CLASS(TGLCheckBox, TGLBaseControl)
 KV_REGISTER_CLASS(TGLEdit, TGLFocusControl)
 KV_REGISTER_CLASS(TGLLabel, TGLBaseTextControl)
 KV_REGISTER_CLASS(TGLAdvancedLabel, TGLFocusControl)
+// Registered here with the others: the game's controls bring this file, and through these class
+// records the further controls, into every program, so that each can be made by name.
+KV_REGISTER_CLASS(TGLScrollbar, TGLFocusControl)
+KV_REGISTER_CLASS(TGLStringGrid, TGLFocusControl)
+KV_REGISTER_CLASS(TGLPopupMenu, TGLFocusControl)
+KV_REGISTER_CLASS(TGLCustomControl, TGLFocusControl)
 
 namespace {
 

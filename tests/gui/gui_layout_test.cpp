@@ -4,11 +4,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/persist/binary_archive.h"
 #include "gui/gui_component.h"
+#include "gui/gui_custom_control.h"
+#include "gui/gui_popup_menu.h"
+#include "gui/gui_scrollbar.h"
+#include "gui/gui_string_grid.h"
 #include "gui/gui_layout.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -179,6 +184,39 @@ TEST_F(LayoutFile, LoadingTellsTheControlsWhichLookTheirSkinUpAgain) {
   EXPECT_EQ(control.SkinComponent(), nullptr);
   control.SetGuiLayout(nullptr);
   EXPECT_EQ(layout.RegisteredCount(), 0);
+}
+
+TEST_F(LayoutFile, ControlsMadeByClassNameTakeTheirSkinsFromALoadedFile) {
+  const ElementSpec frame{"frame", {16, 0, 48, 32}, {9}, {4, 4, 1}};
+  std::vector<ComponentSpec> skins;
+  for (const char* name : {"bar", "knob", "grid", "menu", "picture"}) skins.push_back({name, {frame}});
+  TGLGuiLayout layout;
+  std::vector<std::unique_ptr<TGLBaseComponent>> controls;
+  for (const char* name : {"tglscrollbar", "TGLStringGrid", "TGLPopupMenu", "TGLCustomControl"}) {
+    std::unique_ptr<TObject> made(FindClass(name)->Create(nullptr));
+    ASSERT_TRUE(made && made->Is<TGLFocusControl>()) << name;
+    controls.emplace_back(static_cast<TGLBaseComponent*>(made.release()));
+  }
+  auto* bar = dynamic_cast<TGLScrollbar*>(controls[0].get());
+  auto* grid = dynamic_cast<TGLStringGrid*>(controls[1].get());
+  ASSERT_TRUE(bar && grid && dynamic_cast<TGLPopupMenu*>(controls[2].get()) &&
+              dynamic_cast<TGLCustomControl*>(controls[3].get()));
+  const char* skinNames[] = {"bar", "grid", "menu", "picture"};
+  for (size_t i = 0; i < controls.size(); ++i) controls[i]->SetGuiLayoutName(skinNames[i]);
+  bar->SetGuiLayoutKnobName("knob");
+  grid->SetScrollbar(bar);
+  grid->SetGuiLayout(&layout);  // and its scroll bar
+  for (size_t i = 2; i < controls.size(); ++i) controls[i]->SetGuiLayout(&layout);
+  layout.SetFileName(Write(LayoutBytes(skins)));
+  for (size_t i = 0; i < controls.size(); ++i) {
+    ASSERT_NE(controls[i]->SkinComponent(), nullptr) << skinNames[i];
+    EXPECT_EQ(controls[i]->SkinComponent()->Name(), skinNames[i]);
+  }
+  ASSERT_NE(bar->KnobComponent(), nullptr);
+  EXPECT_EQ(bar->KnobComponent()->Name(), "knob");
+  layout.Clear();
+  EXPECT_EQ(bar->KnobComponent(), nullptr);
+  for (auto& control : controls) control->SetGuiLayout(nullptr);
 }
 
 TEST(GuiLayout, DestroyingTheLayoutFirstLeavesControlsWithoutIt) {

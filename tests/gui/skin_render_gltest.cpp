@@ -128,6 +128,7 @@ TEST(GuiRenderErrors, AreShownOnceEachAfterTheFrameNotInsideIt) {
   ReportGuiRenderError("skin broke");
   ReportGuiRenderError("skin broke");
   ReportGuiRenderError("font broke");
+  ReportGuiRenderError("skin broke", "Exception in TGLCustomControl InternalRender function");
   EXPECT_FALSE(std::filesystem::exists(log));  // nothing shown while drawing
   for (int i = 0; i < 20; ++i) Fl::wait(0.01);
   std::ifstream in(log);
@@ -135,7 +136,8 @@ TEST(GuiRenderErrors, AreShownOnceEachAfterTheFrameNotInsideIt) {
   lines << in.rdbuf();
   EXPECT_EQ(lines.str(),
             "Exception in GuiComponents InternalRender function|0|skin broke\n"
-            "Exception in GuiComponents InternalRender function|0|font broke\n");
+            "Exception in GuiComponents InternalRender function|0|font broke\n"
+            "Exception in TGLCustomControl InternalRender function|0|skin broke\n");
   SetDialogScript(saved);
   std::filesystem::remove(log);
 }
