@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/scope_exit.h"
 #include "script/classes.h"
 #include "script/debugger.h"
 #include "script/expr_data.h"
@@ -53,7 +54,8 @@ struct TCallerFrame {
 }
 
 // Runs `body` in the entered frame and leaves it, also when the body fails; returns what the
-// body returns (read before the frame goes).
+// body returns (read before the frame goes). A handler rather than a scope guard: this is every
+// call's path, and the guard's armed flag costs a few instructions on each (2% of a recursive run).
 template <typename TBody>
 [[gnu::always_inline]] inline auto RunInFrame(TProgram& r, const TCallerFrame& caller, TBody&& body) {
   using TValue = decltype(body());
@@ -209,22 +211,19 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   s.Push(callee->ParamSize());
   const int base = s.StackPointer;
   TScriptObj* destroyed = nullptr;  // an explicit destructor call: the object it ends
-  try {
-    PassArgs(r, callee, base);
-    if (SelfExpr || ClassRefExpr || NewClass) {
-      // After the arguments: an argument that changes the object variable decides the object.
-      TVariant self;
-      callee = BindMethod(r, result, self);
-      // obj.Destroy ends the object; an inherited destructor called from another does not.
-      if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
-      if (auto* selfSym = static_cast<TMethodSymbol*>(callee)->SelfSym) s.Data[base + selfSym->StackAddr] = std::move(self);
-    }
-    if (!callee->Executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
-    if (TDataSymbol* res = callee->Result) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
-  } catch (...) {
-    DropParams(s, top);
-    throw;
+  TScopeExit drop([&] { DropParams(s, top); });
+  PassArgs(r, callee, base);
+  if (SelfExpr || ClassRefExpr || NewClass) {
+    // After the arguments: an argument that changes the object variable decides the object.
+    TVariant self;
+    callee = BindMethod(r, result, self);
+    // obj.Destroy ends the object; an inherited destructor called from another does not.
+    if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
+    if (auto* selfSym = static_cast<TMethodSymbol*>(callee)->SelfSym) s.Data[base + selfSym->StackAddr] = std::move(self);
   }
+  if (!callee->Executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
+  if (TDataSymbol* res = callee->Result) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
+  drop.Dismiss();
   IExecutable* executable = callee->Executable.get();
   RunInFrame(r, EnterFrame(r, top, base, keepLevel_), [&] {
     Traced(r, *this, [&] {
@@ -315,16 +314,13 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
   const bool hasResult = plain || direct_.HasResult;
   // A method's Result is set once the method is known; the arguments cannot see the frame.
   if (plain || (!direct_.OnObject && hasResult)) new (&s.Data[base + resultAddr]) TVariant(direct_.ResultDefault);
-  try {
-    PassDirectArgs(r, base);
-    if (!plain && direct_.OnObject) {
-      callee = BindDirect(r, base);
-      if (direct_.HasResult) resultAddr = callee->Result->StackAddr;
-    }
-  } catch (...) {
-    DropParams(s, top);
-    throw;
+  TScopeExit drop([&] { DropParams(s, top); });
+  PassDirectArgs(r, base);
+  if (!plain && direct_.OnObject) {
+    callee = BindDirect(r, base);
+    if (direct_.HasResult) resultAddr = callee->Result->StackAddr;
   }
+  drop.Dismiss();
   return RunInFrame(r, EnterFrame(r, top, base, keepLevel_), [&] {
     if (r.Debugger()) [[unlikely]] {
       Traced(r, *this, [&] { RunDirect(r, callee, base); });
