@@ -1,12 +1,18 @@
 # Fails when a source of one layer includes a header of a layer it may not use.
-# Usage: cmake -DDIR=<folder> -DNAME=<layer> -DALLOWED=<prefix,prefix,...> [-DDENIED=<prefix,...>]
-#        [-DSTAMP=<file>] -P check_layers.cmake
+# Usage: cmake -DDIR=<folder> [-DSUBDIRS=<sub,sub,...>] -DNAME=<layer> -DALLOWED=<prefix,prefix,...>
+#        [-DDENIED=<prefix,...>] [-DSTAMP=<file>] -P check_layers.cmake
+# The sources checked are those of DIR and of the SUBDIRS named below it.
 # Every quoted include naming a folder ("x/y.h") must start with one of the allowed prefixes
 # (e.g. "platform/,core/math/") and with none of the denied ones (a library above, in a subfolder of
 # an allowed one). The stamp file is written when every include passes.
 string(REPLACE "," ";" allowed "${ALLOWED}")
 string(REPLACE "," ";" denied "${DENIED}")
+string(REPLACE "," ";" subdirs "${SUBDIRS}")
 file(GLOB files "${DIR}/*.h" "${DIR}/*.cpp")
+foreach(sub IN LISTS subdirs)
+  file(GLOB subfiles "${DIR}/${sub}/*.h" "${DIR}/${sub}/*.cpp")
+  list(APPEND files ${subfiles})
+endforeach()
 set(errors "")
 foreach(file IN LISTS files)
   file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/[^\"]*\"")
@@ -26,7 +32,7 @@ foreach(file IN LISTS files)
       endif()
     endforeach()
     if(NOT ok)
-      get_filename_component(shown "${file}" NAME)
+      file(RELATIVE_PATH shown "${DIR}" "${file}")
       string(APPEND errors "  ${NAME}/${shown} includes \"${header}\"\n")
     endif()
   endforeach()

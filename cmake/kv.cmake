@@ -46,19 +46,24 @@ function(kv_tests dir)
   endforeach()
 endfunction()
 
-# kv_layer_check(TARGET DIR NAME ALLOWED prefix... [DENIED prefix...]): building TARGET first checks
-# that every quoted include of a folder's header in DIR starts with one of the ALLOWED prefixes and
-# none of the DENIED ones (cmake/check_layers.cmake); an include of a layer above fails the build,
-# naming the file and the header.
+# kv_layer_check(TARGET DIR NAME [SUBDIRS sub...] ALLOWED prefix... [DENIED prefix...]): building
+# TARGET first checks that every quoted include of a folder's header in DIR (and in the SUBDIRS of
+# it) starts with one of the ALLOWED prefixes and none of the DENIED ones (cmake/check_layers.cmake);
+# an include of a layer above fails the build, naming the file and the header.
 function(kv_layer_check target)
-  cmake_parse_arguments(KV "" "DIR;NAME" "ALLOWED;DENIED" ${ARGN})
+  cmake_parse_arguments(KV "" "DIR;NAME" "ALLOWED;DENIED;SUBDIRS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${KV_DIR}/*.h ${KV_DIR}/*.cpp)
+  foreach(sub IN LISTS KV_SUBDIRS)
+    file(GLOB subfiles CONFIGURE_DEPENDS ${KV_DIR}/${sub}/*.h ${KV_DIR}/${sub}/*.cpp)
+    list(APPEND files ${subfiles})
+  endforeach()
+  list(JOIN KV_SUBDIRS "," subdirs)
   list(JOIN KV_ALLOWED "," allowed)
   list(JOIN KV_DENIED "," denied)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.layers)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DDIR=${KV_DIR} -DNAME=${KV_NAME} -DALLOWED=${allowed} -DDENIED=${denied}
-            -DSTAMP=${stamp}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${KV_DIR} -DSUBDIRS=${subdirs} -DNAME=${KV_NAME} -DALLOWED=${allowed}
+            -DDENIED=${denied} -DSTAMP=${stamp}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
     DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
     COMMENT "Checking the includes of ${KV_NAME}" VERBATIM)

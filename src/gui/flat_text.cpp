@@ -4,6 +4,7 @@
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
 #include "core/gl/state_cache.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -30,13 +31,8 @@ void TGLFlatText::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawC
       GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     if (options_ & ftoTwoSided) GL->glDisable(GL_CULL_FACE);
-    try {
-      BitmapFont()->DrawText(rci, Text(), Alignment(), Layout(), color);
-    } catch (...) {
-      GL->glPopAttrib();
-      throw;
-    }
-    GL->glPopAttrib();
+    TScopeExit popAttrib([] { GL->glPopAttrib(); });
+    BitmapFont()->DrawText(rci, Text(), Alignment(), Layout(), color);
   }
   if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);
 }

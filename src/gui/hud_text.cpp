@@ -5,6 +5,7 @@
 #include "core/gl/render_context_info.h"
 #include "core/gl/state_cache.h"
 #include "gui/screen_space.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -23,15 +24,11 @@ void TGLHUDText::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawCh
     BeginScreenSpace(rci, position.x, position.y, position.z, rotation_, d * Scale()->X(), d * Scale()->Y());
     GL->glPushAttrib(GL_ENABLE_BIT);
     GL->glDisable(GL_DEPTH_TEST);
-    try {
-      BitmapFont()->DrawText(rci, Text(), Alignment(), Layout(), ModulateColor()->Color());
-    } catch (...) {
+    TScopeExit restore([this] {
       GL->glPopAttrib();
       EndScreenSpace();
-      throw;
-    }
-    GL->glPopAttrib();
-    EndScreenSpace();
+    });
+    BitmapFont()->DrawText(rci, Text(), Alignment(), Layout(), ModulateColor()->Color());
   }
   if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);
 }

@@ -3,6 +3,7 @@
 // and a holder whose component is gone answers "Invalid external object.".
 #include "hostlib/host_units.h"
 #include "platform/ado.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -142,12 +143,9 @@ void DeclareConnection(TScrUnit& unit) {
     auto* connection = new TADOConnection(&ADOModule());
     holder->Reset(connection);
     connection->SetConnectionString(Text(info, "ConnectionString"));
-    try {
-      if (!connection->ConnectionString().empty()) connection->Open();
-    } catch (...) {
-      connection->Free();  // the script never gets hold of it
-      throw;
-    }
+    TScopeExit drop([connection] { connection->Free(); });  // the script never gets hold of it
+    if (!connection->ConnectionString().empty()) connection->Open();
+    drop.Dismiss();
     obj = holder.release();
   });
   c.AddMethod("Open", {}, "", On<Conn>([](TProgramInfo&, TADOConnection& a) { a.Open(); }));

@@ -8,6 +8,7 @@
 #include "platform/filter_expression.h"
 #include "platform/table_cache.h"
 #include "platform/text_utils.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -235,13 +236,10 @@ void TClientDataSet::Open() {
     data_ = TTableCache::Global().Load(resolvedPath_);
     resolvedKey_ = key;
   }
-  try {
-    BindFields();
-    ApplyFilter();
-  } catch (...) {
-    Close();
-    throw;
-  }
+  TScopeExit close([this] { Close(); });
+  BindFields();
+  ApplyFilter();
+  close.Dismiss();
 }
 
 void TClientDataSet::CreateDataSet() {

@@ -6,10 +6,10 @@
 
 namespace kv {
 
-TClassSymbol* ClassOf(TTypeSymbol* t) { return t ? dynamic_cast<TClassSymbol*>(t->RootType()) : nullptr; }
+TClassSymbol* ClassOf(TTypeSymbol* t) { return t ? TryAs<TClassSymbol>(t->RootType()) : nullptr; }
 
 TClassSymbol* ClassRefOf(TTypeSymbol* t) {
-  auto* ref = t ? dynamic_cast<TClassOfSymbol*>(t->RootType()) : nullptr;
+  auto* ref = t ? TryAs<TClassOfSymbol>(t->RootType()) : nullptr;
   return ref ? ref->ClassSym() : nullptr;
 }
 
@@ -21,20 +21,21 @@ TClassSymbol* ClassOfValue(TProgram& prog, const TVariant& value, TClassSymbol* 
   if (!value.IsString() || value.AsString().empty()) return nullptr;
   const std::string name = value.AsString();
   auto fits = [&](TClassSymbol* c) { return c && SameText(c->Name, name) && (!base || c->InheritsFrom(base)); };
-  if (TClassSymbol* c = ClassOf(dynamic_cast<TTypeSymbol*>(prog.RootTable->Lookup(name))); fits(c)) return c;
+  if (TClassSymbol* c = ClassOf(TryAs<TTypeSymbol>(prog.RootTable->Lookup(name))); fits(c)) return c;
   for (auto it = prog.ClassSymbols.rbegin(); it != prog.ClassSymbols.rend(); ++it)
     if (fits(*it)) return *it;
   return nullptr;
 }
 
 TMethodSymbol::TMethodSymbol(std::string name, TFuncKind kind, TClassSymbol* cls, bool isClassMethod)
-    : TFuncSymbol(std::move(name), kind, 1), ClassSymbol(cls), SelfSym(nullptr) {
+    : TFuncSymbol(TSymbolKind::Method, std::move(name), kind, 1), ClassSymbol(cls), SelfSym(nullptr) {
   Size = isClassMethod ? 1 : 2;
   if (!isClassMethod) SelfSym = ParamTable->Add(std::make_unique<TDataSymbol>("Self", cls));
   ParamTable->AddParent(cls->Members.get());  // bare field and method names inside the body
 }
 
-TClassOfSymbol::TClassOfSymbol(std::string name, TClassSymbol* cls) : TTypeSymbol(std::move(name), cls) {
+TClassOfSymbol::TClassOfSymbol(std::string name, TClassSymbol* cls)
+    : TTypeSymbol(TSymbolKind::ClassOf, std::move(name), cls) {
   Size = 1;
 }
 
@@ -43,12 +44,12 @@ TClassSymbol* TClassOfSymbol::ClassSym() const { return static_cast<TClassSymbol
 std::string TClassOfSymbol::ShortText() const { return "class of " + (Typ ? Typ->Name : std::string("???")); }
 
 bool TClassOfSymbol::AcceptsType(TTypeSymbol* t) {
-  auto* other = t ? dynamic_cast<TClassOfSymbol*>(t->RootType()) : nullptr;
+  auto* other = t ? TryAs<TClassOfSymbol>(t->RootType()) : nullptr;
   return other && Typ->AcceptsType(other->Typ);
 }
 
 TClassSymbol::TClassSymbol(std::string name, TClassSymbol* parent)
-    : TTypeSymbol(std::move(name), nullptr), Members(std::make_unique<TSymbolTable>()) {
+    : TTypeSymbol(TSymbolKind::Class, std::move(name), nullptr), Members(std::make_unique<TSymbolTable>()) {
   Size = 1;
   ClassOfSymbol = std::make_unique<TClassOfSymbol>("class of " + Name, this);
   RefValue = TVariant(static_cast<TRefObject*>(new TClassRefValue(this)));
@@ -76,15 +77,15 @@ bool TClassSymbol::InheritsFrom(const TClassSymbol* ancestor) const {
 bool TClassSymbol::AcceptsType(TTypeSymbol* t) {
   if (!t) return false;
   TTypeSymbol* root = t->RootType();
-  if (dynamic_cast<TNilSymbol*>(root)) return true;
-  auto* cls = dynamic_cast<TClassSymbol*>(root);
+  if (Is<TNilSymbol>(root)) return true;
+  auto* cls = TryAs<TClassSymbol>(root);
   return cls && cls->InheritsFrom(this);
 }
 
 void TClassSymbol::PrepareForRun() {
   if (IsForward) throw Exception(Format("Class \"%s\" isn't defined completely", Name.c_str()));
   for (int i = 0; i < Members->Count(); ++i)
-    if (auto* m = dynamic_cast<TMethodSymbol*>(Members->Symbol(i)); m && !m->IsAbstract && !m->Executable)
+    if (auto* m = TryAs<TMethodSymbol>(Members->Symbol(i)); m && !m->IsAbstract && !m->Executable)
       throw EClassMethodImplIncompleteError(
           Format("Method \"%s\" of class \"%s\" not implemented", m->ShortText().c_str(), Name.c_str()), this);
 }
@@ -103,7 +104,7 @@ TMethodSymbol* TClassSymbol::AddMethod(std::unique_ptr<TMethodSymbol> method) {
   } else if (m->IsOverride && m->ParentMeth && m->ParentMeth->IsAbstract) {
     IsAbstract = false;
     for (int i = 0; i < Members->Count(); ++i)
-      if (auto* own = dynamic_cast<TMethodSymbol*>(Members->Symbol(i)); own && own->IsAbstract) IsAbstract = true;
+      if (auto* own = TryAs<TMethodSymbol>(Members->Symbol(i)); own && own->IsAbstract) IsAbstract = true;
   }
   if (m->IsOverride && m->ParentMeth && m->ParentMeth->VmtIndex >= 0) {
     m->VmtIndex = m->ParentMeth->VmtIndex;
@@ -159,8 +160,8 @@ std::string OverrideMismatch(const TMethodSymbol& inherited, const TMethodSymbol
   bool match = inherited.ParamCount() == method.ParamCount();
   for (int i = 0; match && i < method.ParamCount(); ++i) {
     TParamSymbol *mine = method.Params[i], *theirs = inherited.Params[i];
-    auto* myRef = dynamic_cast<TVarParamSymbol*>(mine);
-    auto* theirRef = dynamic_cast<TVarParamSymbol*>(theirs);
+    auto* myRef = TryAs<TVarParamSymbol>(mine);
+    auto* theirRef = TryAs<TVarParamSymbol>(theirs);
     match = mine->Typ->AcceptsType(theirs->Typ) && mine->Typ->Size == theirs->Typ->Size && !myRef == !theirRef &&
             (!myRef || myRef->IsWritable == theirRef->IsWritable);
   }
@@ -171,9 +172,9 @@ TMethodSymbol* DeclareHostMethod(TSymbolTable& table, TClassSymbol* cls, const s
                                  const TScrParams& params, const std::string& name,
                                  unsigned attributes, TMethodKind kind) {
   TSymbol* found = cls->Members->Lookup(name);
-  auto* inherited = dynamic_cast<TMethodSymbol*>(found);
-  if (dynamic_cast<TFieldSymbol*>(found)) throw Exception(Format("There is already a field with name \"%s\"", name.c_str()));
-  if (dynamic_cast<TPropertySymbol*>(found))
+  auto* inherited = TryAs<TMethodSymbol>(found);
+  if (Is<TFieldSymbol>(found)) throw Exception(Format("There is already a field with name \"%s\"", name.c_str()));
+  if (Is<TPropertySymbol>(found))
     throw Exception(Format("There is already a property with name \"%s\"", name.c_str()));
   if (inherited && inherited->ClassSymbol == cls)
     throw Exception(Format("There is already a method with name \"%s\"", name.c_str()));
@@ -185,7 +186,7 @@ TMethodSymbol* DeclareHostMethod(TSymbolTable& table, TClassSymbol* cls, const s
   if (!resultType.empty() && funcKind != TFuncKind::Function) throw Exception("No result type required");
   if (funcKind == TFuncKind::Function) {
     if (resultType.empty()) throw Exception("Result type expected");
-    auto* typ = dynamic_cast<TTypeSymbol*>(table.Lookup(resultType));
+    auto* typ = TryAs<TTypeSymbol>(table.Lookup(resultType));
     if (!typ) throw Exception(Format("Type \"%s\" unknown", resultType.c_str()));
     method->SetResultType(typ);
   }

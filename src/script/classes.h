@@ -13,8 +13,9 @@ class TClassSymbol;
 // A field: its slots start at Offset within the object's field data.
 class TFieldSymbol : public TValueSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TFieldSymbol> Kinds{TSymbolKind::Field};
   TFieldSymbol(std::string name, TTypeSymbol* typ, TClassSymbol* cls, int offset)
-      : TValueSymbol(std::move(name), typ), ClassSymbol(cls), Offset(offset) {}
+      : TValueSymbol(TSymbolKind::Field, std::move(name), typ), ClassSymbol(cls), Offset(offset) {}
   TClassSymbol* ClassSymbol;
   int Offset;
 };
@@ -23,6 +24,7 @@ public:
 // method has no Self: it runs on the class, not on an object.
 class TMethodSymbol : public TFuncSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TMethodSymbol> Kinds{TSymbolKind::Method};
   TMethodSymbol(std::string name, TFuncKind kind, TClassSymbol* cls, bool isClassMethod = false);
   bool IsClassMethod() const { return SelfSym == nullptr; }
   TClassSymbol* ClassSymbol;
@@ -45,6 +47,7 @@ struct TClassRefValue : TRefObject {
 // The type of class references ("class of T"): the value names T or a descendant.
 class TClassOfSymbol : public TTypeSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TClassOfSymbol> Kinds{TSymbolKind::ClassOf};
   TClassOfSymbol(std::string name, TClassSymbol* cls);
   std::string ShortText() const override;
   bool AcceptsType(TTypeSymbol* t) override;
@@ -56,7 +59,8 @@ public:
 // takes index arguments; an INDEX constant is passed to the accessor methods after them.
 class TPropertySymbol : public TValueSymbol {
 public:
-  TPropertySymbol(std::string name, TTypeSymbol* typ) : TValueSymbol(std::move(name), typ) {}
+  static constexpr TKindRange<TSymbolKind, TPropertySymbol> Kinds{TSymbolKind::Property};
+  TPropertySymbol(std::string name, TTypeSymbol* typ) : TValueSymbol(TSymbolKind::Property, std::move(name), typ) {}
   std::string ShortText() const override { return LongText(); }
   // property Name[index parameters]: Type read X write Y; default
   std::string LongText() const override;
@@ -76,6 +80,7 @@ public:
 // makes the symbol early; DeriveFrom and the members come when the declaration completes it.
 class TClassSymbol : public TTypeSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TClassSymbol> Kinds{TSymbolKind::Class};
   // With a parent the class derives from it at once.
   TClassSymbol(std::string name, TClassSymbol* parent);
   ~TClassSymbol() override;

@@ -221,7 +221,7 @@ void TScrCompiler::ReadConstDecl() {
   TTypeSymbol* typ = nullptr;
   if (tok_->Accept(ttCOLON)) {
     typ = ReadType();
-    if (dynamic_cast<TFuncSymbol*>(typ)) Error(Format("Invalid const type \"%s\"", typ->ShortText().c_str()));
+    if (Is<TFuncSymbol>(typ)) Error(Format("Invalid const type \"%s\"", typ->ShortText().c_str()));
   }
   Expect(ttEQ, "\"=\" expected");
   TExprPtr value = ReadExpr();
@@ -242,7 +242,7 @@ void TScrCompiler::ReadUses() {
   auto& root = *prog_->RootTable;
   int front = 0;
   for (auto& [name, pos] : ReadNameList()) {
-    auto* unit = dynamic_cast<TUnitSymbol*>(root.LookupOwn(name));
+    auto* unit = TryAs<TUnitSymbol>(root.LookupOwn(name));
     if (!unit) Error(Format("Unknown unit \"%s\"", name.c_str()));
     Record(unit, pos, UsageBit(suReference));
     auto& parents = root.Parents;

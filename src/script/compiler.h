@@ -144,6 +144,7 @@ private:
   // FINALLY, THEN, DO, OF, TO, DOWNTO and the operator words): a statement may be empty.
   bool CheckNameStart();
   TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected);
+  TExprPtr ReadDataSymbol(TDataSymbol* d, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
   // The member after "base." of a connector value: a call, an indexed member, a read or a write.
   TExprPtr ReadConnectorMember(TExprPtr base, IConnectorType& connectorType, bool isInstruction);

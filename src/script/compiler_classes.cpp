@@ -16,7 +16,7 @@ TTypeSymbol* TScrCompiler::ReadClassOfType(const std::string& name) {
   std::string className = tok_->Current().Text;
   TSymbol* sym = scope_.Table->Lookup(className);
   if (!sym) Error(Format("Class \"%s\" not found", className.c_str()));
-  TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(sym));
+  TClassSymbol* cls = ClassOf(TryAs<TTypeSymbol>(sym));
   if (!cls) Error(Format("\"%s\" is not a class", className.c_str()));
   Record(sym, tok_->TestPos(), UsageBit(suReference));
   tok_->Drop();
@@ -28,7 +28,7 @@ TTypeSymbol* TScrCompiler::ReadClassOfType(const std::string& name) {
 TTypeSymbol* TScrCompiler::ReadClassType(const std::string& name) {
   if (tok_->Accept(ttOF)) return ReadClassOfType(name);
   TSymbol* found = name.empty() ? nullptr : scope_.Table->Lookup(name);
-  TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(found));
+  TClassSymbol* cls = ClassOf(TryAs<TTypeSymbol>(found));
   if (found && !cls) Error(Format("Name \"%s\" already exists", found->ShortText().c_str()));
   if (!cls || !cls->IsForward) {
     // Visible at once: fields, parameters and results may be of the class being declared.
@@ -39,11 +39,11 @@ TTypeSymbol* TScrCompiler::ReadClassType(const std::string& name) {
   }
   cls->IsForward = true;  // also while the parent is read: a class cannot derive from itself
   if (tok_->Check(ttSEMI)) return cls;
-  TClassSymbol* parent = ClassOf(dynamic_cast<TTypeSymbol*>(prog_->SystemTable->LookupOwn("TObject")));
+  TClassSymbol* parent = ClassOf(TryAs<TTypeSymbol>(prog_->SystemTable->LookupOwn("TObject")));
   if (tok_->Accept(ttBLEFT)) {
     if (!tok_->CheckName()) Error("Name expected");
     std::string parentName = tok_->Current().Text;
-    parent = ClassOf(dynamic_cast<TTypeSymbol*>(scope_.Table->Lookup(parentName)));
+    parent = ClassOf(TryAs<TTypeSymbol>(scope_.Table->Lookup(parentName)));
     if (!parent) Error(Format("\"%s\" is not a class", parentName.c_str()));
     if (parent->IsForward) Error(Format("Class \"%s\" not fully implemented.", parentName.c_str()));
     Record(parent, tok_->TestPos(), UsageBit(suReference));
@@ -98,9 +98,9 @@ void TScrCompiler::ReadMethodHeader(TClassSymbol* cls, TFuncKind kind, bool isCl
   TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* found = cls->Members->Lookup(name);
-  auto* inherited = dynamic_cast<TMethodSymbol*>(found);
-  if (dynamic_cast<TFieldSymbol*>(found)) Error(Format("There is already a field with name \"%s\"", name.c_str()));
-  if (dynamic_cast<TPropertySymbol*>(found))
+  auto* inherited = TryAs<TMethodSymbol>(found);
+  if (Is<TFieldSymbol>(found)) Error(Format("There is already a field with name \"%s\"", name.c_str()));
+  if (Is<TPropertySymbol>(found))
     Error(Format("There is already a property with name \"%s\"", name.c_str()));
   if (inherited && inherited->ClassSymbol == cls)
     Error(Format("There is already a method with name \"%s\"", name.c_str()));
@@ -150,7 +150,7 @@ TMethodSymbol* TScrCompiler::ReadMethodImplementation(TClassSymbol* cls, TFuncKi
   TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* found = cls->Members->Lookup(name);
-  auto* method = dynamic_cast<TMethodSymbol*>(found);
+  auto* method = TryAs<TMethodSymbol>(found);
   if (!method) Error("Member is not a method");
   if (method->ClassSymbol != cls)
     Error(Format("\"%s\" is not a method of class \"%s\"", name.c_str(), cls->Name.c_str()));
@@ -219,11 +219,11 @@ TExprPtr TScrCompiler::ClassReference(TClassSymbol* cls, const TScriptPos& pos) 
 // through its accessors.
 TExprPtr TScrCompiler::ReadMember(TExprPtr object, TSymbol* member, const TScriptPos& pos, bool isInstruction,
                                   bool forceStatic) {
-  if (auto* field = dynamic_cast<TFieldSymbol*>(member))
+  if (auto* field = TryAs<TFieldSymbol>(member))
     return std::make_unique<TFieldExpr>(pos, field->Typ, std::move(object), field->Offset);
-  if (auto* prop = dynamic_cast<TPropertySymbol*>(member))
+  if (auto* prop = TryAs<TPropertySymbol>(member))
     return ReadPropertyAccess(std::move(object), prop, pos, isInstruction);
-  auto* method = dynamic_cast<TMethodSymbol*>(member);
+  auto* method = TryAs<TMethodSymbol>(member);
   if (!method) Error(Format("There's no member with name \"%s\"!", member->Name.c_str()));
   return ReadMethodCall(method, std::move(object), pos, isInstruction, forceStatic);
 }
@@ -231,8 +231,8 @@ TExprPtr TScrCompiler::ReadMember(TExprPtr object, TSymbol* member, const TScrip
 // A member reached through a class reference: a constructor, a class method or a property.
 TExprPtr TScrCompiler::ReadClassRefMember(TExprPtr classRef, TClassSymbol* cls, bool isInstruction) {
   TSymbol* member = cls->Members->Lookup(tok_->Current().Text);
-  auto* method = dynamic_cast<TMethodSymbol*>(member);
-  auto* prop = dynamic_cast<TPropertySymbol*>(member);
+  auto* method = TryAs<TMethodSymbol>(member);
+  auto* prop = TryAs<TPropertySymbol>(member);
   if (!prop && (!method || (method->Kind != TFuncKind::Constructor && !method->IsClassMethod())))
     Error("Classmethod or constructor expected");
   TScriptPos pos = tok_->TestPos();
@@ -247,7 +247,7 @@ TExprPtr TScrCompiler::ReadClassReference(TClassSymbol* cls, const TScriptPos& p
   if (tok_->Accept(ttBLEFT)) {
     TExprPtr e = ReadExpr();
     Expect(ttBRIGHT, "\")\" expected.");
-    if (!ClassOf(e->Typ) && !dynamic_cast<TNilSymbol*>(e->Typ)) ErrorAt(e->Pos, "Object expected");
+    if (!ClassOf(e->Typ) && !Is<TNilSymbol>(e->Typ)) ErrorAt(e->Pos, "Object expected");
     e->Typ = cls;
     return e;
   }
@@ -258,13 +258,13 @@ TExprPtr TScrCompiler::ReadClassReference(TClassSymbol* cls, const TScriptPos& p
 // only constructors and class methods, statically on its own class.
 TExprPtr TScrCompiler::ReadSelfMember(TSymbol* member, const TScriptPos& pos, bool isInstruction) {
   TMethodSymbol* current = scope_.Method;
-  if (!current || (current->IsClassMethod() && dynamic_cast<TFieldSymbol*>(member)))
+  if (!current || (current->IsClassMethod() && Is<TFieldSymbol>(member)))
     ErrorAt(pos, "Object reference needed to read/write an object field");
   if (!current->IsClassMethod())
     return ReadMember(MakeVarExpr(pos, current->SelfSym, scope_.Level), member, pos, isInstruction, false);
-  if (auto* prop = dynamic_cast<TPropertySymbol*>(member))
+  if (auto* prop = TryAs<TPropertySymbol>(member))
     return ReadPropertyAccess(ClassReference(current->ClassSymbol, pos), prop, pos, isInstruction);
-  auto* method = dynamic_cast<TMethodSymbol*>(member);
+  auto* method = TryAs<TMethodSymbol>(member);
   if (!method || (method->Kind != TFuncKind::Constructor && !method->IsClassMethod()))
     ErrorAt(pos, "Classmethod or constructor expected");
   return ReadMethodCall(method, ClassReference(current->ClassSymbol, pos), pos, isInstruction, true);
@@ -288,8 +288,8 @@ TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
   } else if (!member) {
     Error("Name expected after INHERITED!");
   }
-  auto* method = dynamic_cast<TMethodSymbol*>(member);
-  auto* prop = dynamic_cast<TPropertySymbol*>(member);
+  auto* method = TryAs<TMethodSymbol>(member);
+  auto* prop = TryAs<TPropertySymbol>(member);
   if (!method && !prop) Error("Name expected after INHERITED!");
   if (!current->IsClassMethod()) {
     TExprPtr self = MakeVarExpr(pos, current->SelfSym, scope_.Level);
@@ -304,7 +304,7 @@ TExprPtr TScrCompiler::ReadInherited(bool isInstruction) {
 
 TExprPtr TScrCompiler::MakeObjectCompare(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   if (op != ttEQ && op != ttNOTEQ) ErrorAt(pos, "Invalid Operands");
-  if (!ClassOf(right->Typ) && !dynamic_cast<TNilSymbol*>(right->Typ)) ErrorAt(right->Pos, "Object expected");
+  if (!ClassOf(right->Typ) && !Is<TNilSymbol>(right->Typ)) ErrorAt(right->Pos, "Object expected");
   return std::make_unique<TObjCmpExpr>(pos, prog_->TypBoolean, std::move(left), std::move(right), op == ttEQ);
 }
 

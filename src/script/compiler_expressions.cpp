@@ -129,7 +129,7 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction, TTypeSymbol* expected) {
   if (SameText(name, "length") || SameText(name, "low") || SameText(name, "high") || SameText(name, "sizeof"))
     return ReadSuffixes(ReadPseudoFunction(name, pos), isInstruction);
   TSymbol* sym = scope_.Table->Lookup(name);
-  if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
+  if (auto* unit = TryAs<TUnitSymbol>(sym)) {
     Record(unit, pos, UsageBit(suReference));
     Expect(ttDOT, "Dot \".\" expected");
     if (!tok_->CheckName()) Error("Name expected");
@@ -144,33 +144,46 @@ TExprPtr TScrCompiler::ReadName(bool isInstruction, TTypeSymbol* expected) {
 }
 
 TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected) {
-  if (auto* c = dynamic_cast<TConstSymbol*>(sym)) return std::make_unique<TConstExpr>(pos, c->Typ, c->Data);
-  if (auto* e = dynamic_cast<TExternalVarSymbol*>(sym)) return std::make_unique<TExternalVarExpr>(pos, e);
-  if (auto* d = dynamic_cast<TDataSymbol*>(sym)) {
-    auto* routineType = d->Typ ? dynamic_cast<TFuncSymbol*>(d->Typ->RootType()) : nullptr;
-    bool assigned = isInstruction && tok_->Check(ttASSIGN);
-    bool asValue = expected && expected->RootType() == routineType && !tok_->Check(ttBLEFT);
-    if (!routineType || assigned || asValue) return MakeVarExpr(pos, d, scope_.Level);
-    // A routine-typed variable named alone calls what it holds.
-    auto call = std::make_unique<TScriptCallExpr>(pos, routineType, scope_.Level, isInstruction);
-    call->CodeExpr = MakeVarExpr(pos, d, scope_.Level);
-    ReadArguments(call->Args, routineType);
-    CheckArguments(routineType, call->Args, pos);
-    return call;
-  }
-  if (auto* m = dynamic_cast<TMethodSymbol*>(sym)) return ReadSelfMember(m, pos, isInstruction);
-  if (auto* f = dynamic_cast<TFuncSymbol*>(sym)) {
-    bool asValue = expected && dynamic_cast<TFuncSymbol*>(expected->RootType()) && !tok_->Check(ttBLEFT);
-    if (asValue) return RoutineValue(f, pos);
-    return ReadScriptCall(f, pos, isInstruction);
-  }
-  if (dynamic_cast<TFieldSymbol*>(sym) || dynamic_cast<TPropertySymbol*>(sym))
-    return ReadSelfMember(sym, pos, isInstruction);
-  if (auto* typ = dynamic_cast<TTypeSymbol*>(sym)) {
-    if (TClassSymbol* cls = ClassOf(typ)) return ReadClassReference(cls, pos);
-    return ReadTypeCast(typ, pos);
+  switch (sym->KindTag()) {
+    case TSymbolKind::Const: {
+      auto& c = As<TConstSymbol>(sym);
+      return std::make_unique<TConstExpr>(pos, c.Typ, c.Data);
+    }
+    case TSymbolKind::ExternalVar: return std::make_unique<TExternalVarExpr>(pos, &As<TExternalVarSymbol>(sym));
+    case TSymbolKind::Data:
+    case TSymbolKind::Param:
+    case TSymbolKind::VarParam: return ReadDataSymbol(&As<TDataSymbol>(sym), pos, isInstruction, expected);
+    case TSymbolKind::Method:
+    case TSymbolKind::Field:
+    case TSymbolKind::Property: return ReadSelfMember(sym, pos, isInstruction);
+    case TSymbolKind::Func: {
+      auto* f = &As<TFuncSymbol>(sym);
+      bool asValue = expected && Is<TFuncSymbol>(expected->RootType()) && !tok_->Check(ttBLEFT);
+      if (asValue) return RoutineValue(f, pos);
+      return ReadScriptCall(f, pos, isInstruction);
+    }
+    case TSymbolKind::Member: break;
+    default: {  // a type (a unit too, as a type name)
+      auto* typ = &As<TTypeSymbol>(sym);
+      if (TClassSymbol* cls = ClassOf(typ)) return ReadClassReference(cls, pos);
+      return ReadTypeCast(typ, pos);
+    }
   }
   ErrorAt(pos, Format("Unknown type \"%s\"", sym->ShortText().c_str()));
+}
+
+// A variable named in an expression: its storage, or a call of the routine a routine-typed
+// variable holds when it stands alone.
+TExprPtr TScrCompiler::ReadDataSymbol(TDataSymbol* d, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected) {
+  auto* routineType = d->Typ ? TryAs<TFuncSymbol>(d->Typ->RootType()) : nullptr;
+  bool assigned = isInstruction && tok_->Check(ttASSIGN);
+  bool asValue = expected && expected->RootType() == routineType && !tok_->Check(ttBLEFT);
+  if (!routineType || assigned || asValue) return MakeVarExpr(pos, d, scope_.Level);
+  auto call = std::make_unique<TScriptCallExpr>(pos, routineType, scope_.Level, isInstruction);
+  call->CodeExpr = MakeVarExpr(pos, d, scope_.Level);
+  ReadArguments(call->Args, routineType);
+  CheckArguments(routineType, call->Args, pos);
+  return call;
 }
 
 TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
@@ -195,7 +208,7 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
         expr = ReadConnectorMember(std::move(expr), *connectorType, isInstruction);
         continue;
       }
-      auto* record = expr->Typ ? dynamic_cast<TRecordSymbol*>(expr->Typ->RootType()) : nullptr;
+      auto* record = expr->Typ ? TryAs<TRecordSymbol>(expr->Typ->RootType()) : nullptr;
       if (!record || !expr->AsData()) Error("Neither a record nor an object!");
       TMemberSymbol* member = record->FindMember(name);
       if (!member) Error(Format("There's no member with name \"%s\"!", name.c_str()));
@@ -212,8 +225,8 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
         expr = ReadPropertyAccess(std::move(expr), prop, pos, isInstruction, true);
         continue;
       }
-      if (expr->Typ && (dynamic_cast<TStaticArraySymbol*>(expr->Typ->RootType()) ||
-                        dynamic_cast<TDynamicArraySymbol*>(expr->Typ->RootType()))) {
+      if (expr->Typ && (Is<TStaticArraySymbol>(expr->Typ->RootType()) ||
+                        Is<TDynamicArraySymbol>(expr->Typ->RootType()))) {
         expr = ReadIndices(std::move(expr));
         continue;
       }
@@ -240,7 +253,7 @@ TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
 // The element type is the target's when the constant is stored into a dynamic array, else the
 // first element's; every element is checked against it, an Integer widened for a Float array.
 TExprPtr TScrCompiler::ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* target) {
-  auto* targetArray = target ? dynamic_cast<TDynamicArraySymbol*>(target->RootType()) : nullptr;
+  auto* targetArray = target ? TryAs<TDynamicArraySymbol>(target->RootType()) : nullptr;
   TTypeSymbol* elementType = targetArray ? targetArray->Typ : nullptr;
   std::vector<TExprPtr> elements;
   if (!tok_->Check(ttARIGHT)) do {
@@ -271,8 +284,8 @@ TExprPtr TScrCompiler::ReadArrayConstant(const TScriptPos& pos, TTypeSymbol* tar
 TExprPtr TScrCompiler::ReadIndices(TExprPtr expr) {
   if (tok_->Check(ttARIGHT)) Error("Expression expected");
   do {
-    auto* dynamic = expr->Typ ? dynamic_cast<TDynamicArraySymbol*>(expr->Typ->RootType()) : nullptr;
-    auto* array = expr->Typ ? dynamic_cast<TStaticArraySymbol*>(expr->Typ->RootType()) : nullptr;
+    auto* dynamic = expr->Typ ? TryAs<TDynamicArraySymbol>(expr->Typ->RootType()) : nullptr;
+    auto* array = expr->Typ ? TryAs<TStaticArraySymbol>(expr->Typ->RootType()) : nullptr;
     if (!dynamic && (!array || !expr->AsData())) Error("Too many indices");
     TExprPtr index = ReadExpr();
     if (!IsValueOf(index->Typ, btInteger)) ErrorAt(index->Pos, "Integer expected");
@@ -291,7 +304,7 @@ TExprPtr TScrCompiler::ReadIndices(TExprPtr expr) {
 // obj is C, obj as C: C is a class reference, a class name or a class-of value. The value of a
 // class-of variable decides at run time.
 TExprPtr TScrCompiler::ReadTypeTest(TTokenType op, const TScriptPos& pos, TExprPtr object) {
-  if (!ClassOf(object->Typ) && !dynamic_cast<TNilSymbol*>(object->Typ))
+  if (!ClassOf(object->Typ) && !Is<TNilSymbol>(object->Typ))
     ErrorAt(pos, op == ttIS ? "Invalid Operands" : "Object expected");
   TExprPtr ref = op == ttIS ? ReadOperators(1, nullptr, nullptr) : ReadFactor();
   TClassSymbol* cls = ClassRefOf(ref->Typ);
@@ -310,7 +323,7 @@ TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScript
   TTypeSymbol* typ = nullptr;
   TExprPtr arg;
   if (tok_->CheckName() && tok_->PeekIs(ttBRIGHT))
-    if (auto* t = dynamic_cast<TTypeSymbol*>(scope_.Table->Lookup(tok_->Current().Text)); t && !dynamic_cast<TFuncSymbol*>(t)) {
+    if (auto* t = TryAs<TTypeSymbol>(scope_.Table->Lookup(tok_->Current().Text)); t && !Is<TFuncSymbol>(t)) {
       typ = t;
       tok_->Drop();
     }
@@ -322,11 +335,11 @@ TExprPtr TScrCompiler::ReadPseudoFunction(const std::string& name, const TScript
   Expect(ttBRIGHT, "\")\" expected.");
   auto constant = [&](int32_t v) { return std::make_unique<TConstExpr>(pos, prog_->TypInteger, TVariant(v)); };
   if (SameText(name, "sizeof")) return constant(typ->Size);
-  if (auto* array = dynamic_cast<TStaticArraySymbol*>(typ->RootType())) {
+  if (auto* array = TryAs<TStaticArraySymbol>(typ->RootType())) {
     if (SameText(name, "length")) return constant(array->ElementCount);
     return constant(SameText(name, "low") ? array->LowBound : array->HighBound);
   }
-  if (dynamic_cast<TDynamicArraySymbol*>(typ->RootType()) != nullptr) {
+  if (Is<TDynamicArraySymbol>(typ->RootType())) {
     if (SameText(name, "low")) return constant(0);
     if (!arg) Error("Invalid Operands");
     int32_t delta = SameText(name, "high") ? -1 : 0;
@@ -349,7 +362,7 @@ TExprPtr TScrCompiler::ReadTypeCast(TTypeSymbol* typ, const TScriptPos& pos) {
   Expect(ttBLEFT, "\"(\" expected.");
   TExprPtr operand = ReadExpr();
   Expect(ttBRIGHT, "\")\" expected.");
-  auto* base = dynamic_cast<TBaseSymbol*>(typ);
+  auto* base = TryAs<TBaseSymbol>(typ);
   TTypeSymbol* t = operand->Typ;
   switch (base ? base->Id : 0) {
     case btDateTime:
@@ -387,7 +400,7 @@ void TScrCompiler::ReadArgumentList(TExprList& args, const std::vector<TParamSym
 // A routine as a value: only script routines of the main level, whose frame cannot be gone
 // when the value is called.
 TExprPtr TScrCompiler::RoutineValue(TFuncSymbol* func, const TScriptPos& pos) {
-  if (dynamic_cast<THostRoutine*>(func->Executable.get())) ErrorAt(pos, "Built-in routines cannot be used as values");
+  if (Is<THostRoutine>(func->Executable.get())) ErrorAt(pos, "Built-in routines cannot be used as values");
   if (func->Level > 1) ErrorAt(pos, "A nested routine cannot be used as a value");
   return std::make_unique<TConstExpr>(pos, func, TVariant(static_cast<TRefObject*>(new TRoutineValue(func))));
 }
@@ -406,7 +419,7 @@ void TScrCompiler::CheckArguments(const std::vector<TParamSymbol*>& params, TExp
     TExprPtr& a = args[i];
     if (p->Typ == prog_->TypFloat && a->Typ == prog_->TypInteger)
       a = std::make_unique<TConvFloatExpr>(a->Pos, prog_->TypFloat, std::move(a));
-    auto* byRef = dynamic_cast<TVarParamSymbol*>(p);
+    auto* byRef = TryAs<TVarParamSymbol>(p);
     if (!a->Typ)
       ErrorContinue(a->Pos, Format("Argument %d expects type \"%s\"", i, TypeText(p->Typ).c_str()));
     else if (byRef && byRef->IsWritable && (!a->AsData() || !a->AsData()->IsWritable))

@@ -46,7 +46,7 @@ std::shared_ptr<const TPrelude> TScrCompiler::CompilePrelude(TConfiguration& con
   } catch (EScriptError&) {
   }
   if (declared.Msgs.HasCompilerErrors) throw Exception("The built-in exception classes do not compile: " + declared.Msgs.AllText());
-  auto* hostException = dynamic_cast<TTypeSymbol*>(declared.RootTable->LookupOwn("EHostException"));
+  auto* hostException = TryAs<TTypeSymbol>(declared.RootTable->LookupOwn("EHostException"));
   declared.HostExceptionClass = hostException ? ClassOf(hostException) : nullptr;
   return prelude;
 }

@@ -38,7 +38,7 @@ bool TScrCompiler::ReadProperty(TClassSymbol* cls) {
   TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* existing = cls->Members->Lookup(name);
-  auto* inherited = dynamic_cast<TPropertySymbol*>(existing);
+  auto* inherited = TryAs<TPropertySymbol>(existing);
   if (existing && (!inherited || inherited->ClassSymbol == cls))
     Error(Format("Name \"%s\" already exists", name.c_str()));
   TNamedParams named;
@@ -96,8 +96,8 @@ bool TScrCompiler::ReadAccessor(TPropertySymbol& prop, TClassSymbol* cls, bool i
   TScriptPos pos = tok_->TestPos();
   tok_->Drop();
   TSymbol* sym = cls->Members->Lookup(name);
-  auto* field = dynamic_cast<TFieldSymbol*>(sym);
-  auto* method = dynamic_cast<TMethodSymbol*>(sym);
+  auto* field = TryAs<TFieldSymbol>(sym);
+  auto* method = TryAs<TMethodSymbol>(sym);
   if (!field && !method) {
     if (!sym) prog_->AddClassCompleteNeed({cls, false, SuggestedAccessor(prop, name, isWriter)});
     prog_->Msgs.AddCompilerError(pos, Format("Field/method \"%s\" not found!", name.c_str()));
@@ -148,10 +148,10 @@ TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop
     tok_->Drop();
     TScriptPos assignPos = tok_->TestPos();
     TExprPtr value = ReadExprFor(prop->Typ);
-    auto* writer = dynamic_cast<TMethodSymbol*>(prop->WriteSym);
+    auto* writer = TryAs<TMethodSymbol>(prop->WriteSym);
     if (onClassRef && !writer) ErrorAt(pos, "Object reference needed to read/write an object field");
     if (onClassRef && !writer->IsClassMethod()) ErrorAt(pos, "Write access of property should be a static method");
-    if (auto* field = dynamic_cast<TFieldSymbol*>(prop->WriteSym))
+    if (auto* field = TryAs<TFieldSymbol>(prop->WriteSym))
       return MakeAssign(assignPos, std::make_unique<TFieldExpr>(pos, field->Typ, std::move(object), field->Offset),
                         std::move(value));
     args.push_back(AssignedValue(prop->Typ, std::move(value), assignPos));
@@ -160,7 +160,7 @@ TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop
     return call;
   }
   if (!prop->ReadSym) Error("Can't read a write only property!");
-  if (auto* field = dynamic_cast<TFieldSymbol*>(prop->ReadSym)) {
+  if (auto* field = TryAs<TFieldSymbol>(prop->ReadSym)) {
     if (onClassRef) ErrorAt(pos, "Object reference needed to read/write an object field");
     auto read = std::make_unique<TFieldExpr>(pos, field->Typ, std::move(object), field->Offset);
     // Only a property that also writes this field may be changed through it (a var argument).

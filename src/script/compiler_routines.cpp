@@ -17,13 +17,13 @@ void TScrCompiler::ReadRoutine(TFuncKind kind, bool isClassMethod) {
   tok_->Drop();
   EnterContext(namePos);
   TSymbol* named = scope_.Table->Lookup(name);
-  if (auto* cls = ClassOf(dynamic_cast<TTypeSymbol*>(named)); cls && tok_->Check(ttDOT)) {
+  if (auto* cls = ClassOf(TryAs<TTypeSymbol>(named)); cls && tok_->Check(ttDOT)) {
     Record(cls, namePos, UsageBit(suReference));
     LeaveContext(ReadMethodImplementation(cls, kind, isClassMethod));
     return;
   }
   if (isClassMethod || kind == TFuncKind::Constructor || kind == TFuncKind::Destructor) Error("Class name expected");
-  auto* previous = dynamic_cast<TFuncSymbol*>(named);
+  auto* previous = TryAs<TFuncSymbol>(named);
   if (previous && !previous->IsForwarded) previous = nullptr;
   if (!previous) CheckLocalName(name);
   int level = scope_.Level + 1;
@@ -120,8 +120,8 @@ void TScrCompiler::CompareParams(const std::vector<TParamSymbol*>& declared, con
   for (size_t n = 0; n < count; ++n) {
     const int i = static_cast<int>(n);
     TParamSymbol *d = declared[n], *l = later[n];
-    auto* dRef = dynamic_cast<TVarParamSymbol*>(d);
-    auto* lRef = dynamic_cast<TVarParamSymbol*>(l);
+    auto* dRef = TryAs<TVarParamSymbol>(d);
+    auto* lRef = TryAs<TVarParamSymbol>(l);
     if (compareNames && !SameText(d->Name, l->Name))
       ErrorContinue(pos, Format("Parameter %d - Name \"%s\" expected", i, d->Name.c_str()));
     else if (!d->Typ->AcceptsType(l->Typ))
@@ -144,7 +144,7 @@ void TScrCompiler::CompareParams(const std::vector<TParamSymbol*>& declared, con
 void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
   auto routine = std::make_shared<TScriptRoutine>(func, scope_.Table);
   func->Executable = routine;
-  auto restore = Enter({routine->Table.get(), func->Level, routine.get(), dynamic_cast<TMethodSymbol*>(func),
+  auto restore = Enter({routine->Table.get(), func->Level, routine.get(), TryAs<TMethodSymbol>(func),
                         routine->InitExpr.get()});
   EnterContext(ScanPos(), func);  // the local section and the body
   while (tok_->Accept(ttVAR)) {

@@ -149,7 +149,7 @@ std::unique_ptr<TBlockExpr> TScrCompiler::ReadBlock(std::initializer_list<TToken
 TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
   if (tok_->Accept(ttASSIGN)) {
     TScriptPos pos = tok_->TestPos();
-    if (auto* external = dynamic_cast<TExternalVarExpr*>(target.get())) {
+    if (auto* external = TryAs<TExternalVarExpr>(target.get())) {
       // The host's write function takes the value; a variable without one is read-only.
       if (!external->VarSym->WriteFunc) Error("Can't assign a value to the left-side argument!");
       TExprPtr value = ReadExprFor(target->Typ);
@@ -161,12 +161,14 @@ TExprPtr TScrCompiler::ReadAssignOrCall(TExprPtr target) {
     TExprPtr value = ReadExprFor(target->Typ);
     return MakeAssign(pos, std::move(target), std::move(value));
   }
-  if (dynamic_cast<TScriptCallExpr*>(target.get()) ||
-      dynamic_cast<TAssignExpr*>(target.get()) ||
-      dynamic_cast<TStringArraySetExpr*>(target.get()) ||
-      dynamic_cast<TConnectorCallExpr*>(target.get()) ||
-      dynamic_cast<TConnectorWriteExpr*>(target.get()))
-    return target;
+  switch (target->KindTag()) {
+    case TExprKind::ScriptCall:
+    case TExprKind::Assign:
+    case TExprKind::StringArraySet:
+    case TExprKind::ConnectorCall:
+    case TExprKind::ConnectorWrite: return target;
+    default: break;
+  }
   Error("Invalid Instruction - function or assignment expected");
 }
 

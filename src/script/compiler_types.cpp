@@ -27,7 +27,7 @@ TExprPtr TScrCompiler::MakeBinary(TTokenType op, const TScriptPos& pos, TExprPtr
     right = std::make_unique<TConvFloatExpr>(right->Pos, prog_->TypFloat, std::move(right));
   TTypeSymbol *l = left->Typ, *r = right->Typ;
   auto invalid = [&]() -> TExprPtr { ErrorAt(pos, "Invalid Operands"); };
-  if (op >= ttEQ && op <= ttLESSEQ && (ClassOf(l) || dynamic_cast<TNilSymbol*>(l)))
+  if (op >= ttEQ && op <= ttLESSEQ && (ClassOf(l) || Is<TNilSymbol>(l)))
     return MakeObjectCompare(op, pos, std::move(left), std::move(right));
   if ((op == ttEQ || op == ttNOTEQ) && ClassRefOf(l)) {
     // Class references are equal when they hold the same class (both unassigned included).

@@ -38,7 +38,7 @@ TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
   TScriptPos typePos = tok_->TestPos();
   tok_->Drop();
   TSymbol* sym = scope_.Table->Lookup(typeName);
-  if (auto* unit = dynamic_cast<TUnitSymbol*>(sym)) {
+  if (auto* unit = TryAs<TUnitSymbol>(sym)) {
     Record(unit, typePos, UsageBit(suReference));
     Expect(ttDOT, "Dot \".\" expected");
     if (!tok_->CheckName()) Error("Name expected");
@@ -48,8 +48,8 @@ TTypeSymbol* TScrCompiler::ReadType(const std::string& name) {
     sym = unit->Table->LookupOwn(typeName);
   }
   if (!sym) Error(Format("Type \"%s\" not found", typeName.c_str()));
-  auto* typ = dynamic_cast<TTypeSymbol*>(sym);
-  if (!typ || dynamic_cast<TUnitSymbol*>(sym)) Error(Format("%s is not a Type!", typeName.c_str()));
+  auto* typ = TryAs<TTypeSymbol>(sym);
+  if (!typ || Is<TUnitSymbol>(sym)) Error(Format("%s is not a Type!", typeName.c_str()));
   Record(typ, typePos, UsageBit(suReference));
   if (!name.empty()) return OwnType(std::make_unique<TAliasSymbol>(name, typ), name);
   return typ;
@@ -62,7 +62,7 @@ void TScrCompiler::ReadTypeDecl() {
   TScriptPos namePos = tok_->TestPos();
   tok_->Drop();
   // Completing a forward class declares nothing new.
-  TClassSymbol* forward = ClassOf(dynamic_cast<TTypeSymbol*>(scope_.Table->Lookup(name)));
+  TClassSymbol* forward = ClassOf(TryAs<TTypeSymbol>(scope_.Table->Lookup(name)));
   if (!forward || !forward->IsForward) forward = nullptr;
   if (!forward) CheckLocalName(name);
   Expect(ttEQ, "\"=\" expected");
@@ -71,7 +71,7 @@ void TScrCompiler::ReadTypeDecl() {
   // A class is in the scope already; other types were kept on the destruction list while they
   // were read: they join the scope by name now.
   TSymbol* declared = typ;
-  if (!dynamic_cast<TClassSymbol*>(typ)) declared = scope_.Table->Add(std::make_unique<TAliasSymbol>(name, typ));
+  if (!Is<TClassSymbol>(typ)) declared = scope_.Table->Add(std::make_unique<TAliasSymbol>(name, typ));
   if (forward == declared && (options_ & coSymbolDictionary))
     prog_->SymbolDictionary.MarkForward(forward);
   Record(declared, namePos, UsageBit(suDeclaration));

@@ -58,8 +58,9 @@ public:
 // (typically a host object as a TRefObject). Values convert only to the same connector type.
 class TConnectorSymbol : public TTypeSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TConnectorSymbol> Kinds{TSymbolKind::Connector};
   TConnectorSymbol(std::string name, std::shared_ptr<IConnectorType> connectorType)
-      : TTypeSymbol(std::move(name), nullptr), ConnectorType(std::move(connectorType)) {
+      : TTypeSymbol(TSymbolKind::Connector, std::move(name), nullptr), ConnectorType(std::move(connectorType)) {
     Size = 1;
   }
   std::string LongText() const override { return Name + " = " + ConnectorType->ConnectorCaption(); }
@@ -68,7 +69,7 @@ public:
 
 // The connector type behind `t` (through aliases), or none for any other type.
 inline IConnectorType* ConnectorOf(TTypeSymbol* t) {
-  auto* c = t ? dynamic_cast<TConnectorSymbol*>(t->RootType()) : nullptr;
+  auto* c = t ? TryAs<TConnectorSymbol>(t->RootType()) : nullptr;
   return c ? c->ConnectorType.get() : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "script/kind_tag.h"
 #include "script/program.h"
 
 namespace kv {
@@ -10,10 +11,22 @@ namespace kv {
 // How a statement ended: break, continue and exit travel outwards as values, not as exceptions.
 enum class TCompletion : uint8_t { Normal, Break, Continue, Exit };
 
+// The class of a node, for the compiler's and optimiser's tests of kind. Nodes no test looks for
+// carry the kind of their nearest tagged ancestor (Other, Data, Statement, Unary, BinaryOp); a
+// class with subclasses owns a range.
+enum class TExprKind : uint8_t {
+  Other,
+  Data, Const, GlobalVar, Var, StaticArray, Field, ScriptCall, ExternalVar, ConnectorCall,
+  Statement, Null, Block, Assign, StringArraySet, ConnectorWrite,
+  Unary, ConvFloat,
+  BinaryOp,
+};
+
 // A node. Values come from Eval, or from the typed shortcuts that avoid building a variant.
 class TExpr {
 public:
-  TExpr(const TScriptPos& pos, TTypeSymbol* typ) : Pos(pos), Typ(typ) {}
+  static constexpr TKindRange<TExprKind, TExpr> Kinds{TExprKind::Other, TExprKind::BinaryOp};
+  TExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprKind kind = TExprKind::Other) : Pos(pos), Typ(typ), kind_(kind) {}
   virtual ~TExpr() = default;
   TExpr(const TExpr&) = delete;
   TExpr& operator=(const TExpr&) = delete;
@@ -31,10 +44,14 @@ public:
   virtual std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& /*r*/) { return self; }
   virtual bool IsConstant() const { return false; }
   virtual class TDataExpr* AsData() { return nullptr; }  // the node as storage, if it is
+  TExprKind KindTag() const { return kind_; }  // the node's class, set by its constructor
 
   TScriptPos Pos;
   TTypeSymbol* Typ;  // result type, none for statements; not owned
   int Depth = 1;     // height of the subtree; the compiler bounds it so evaluation cannot overflow
+
+private:
+  TExprKind kind_;
 };
 
 using TExprPtr = std::unique_ptr<TExpr>;
@@ -47,13 +64,12 @@ inline void SimplifyExpr(TExprPtr& e, TProgram& r) {
     e = raw->Simplify(std::move(e), r);
   }
 }
-template <typename T>
-T* As(const TExprPtr& e) { return dynamic_cast<T*>(e.get()); }
 
 // A statement node: Eval runs it and yields nothing.
 class TStatementExpr : public TExpr {
 public:
-  explicit TStatementExpr(const TScriptPos& pos) : TExpr(pos, nullptr) {}
+  static constexpr TKindRange<TExprKind, TStatementExpr> Kinds{TExprKind::Statement, TExprKind::ConnectorWrite};
+  explicit TStatementExpr(const TScriptPos& pos, TExprKind kind = TExprKind::Statement) : TExpr(pos, nullptr, kind) {}
   TVariant Eval(TProgram& r) override {
     Exec(r);
     return TVariant();
@@ -64,8 +80,9 @@ public:
 // A node that denotes storage: Ref gives its first slot (valid until the stack grows).
 class TDataExpr : public TExpr {
 public:
-  TDataExpr(const TScriptPos& pos, TTypeSymbol* typ, bool writable = true)
-      : TExpr(pos, typ), IsWritable(writable) {}
+  static constexpr TKindRange<TExprKind, TDataExpr> Kinds{TExprKind::Data, TExprKind::ConnectorCall};
+  TDataExpr(const TScriptPos& pos, TTypeSymbol* typ, bool writable = true, TExprKind kind = TExprKind::Data)
+      : TExpr(pos, typ, kind), IsWritable(writable) {}
   virtual TVariant* Ref(TProgram& r) = 0;
   // The container and index of the first slot, for references that outlive stack growth.
   virtual void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) = 0;

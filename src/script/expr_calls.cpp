@@ -5,8 +5,8 @@
 #include <array>
 #include <new>
 #include <type_traits>
-#include <typeinfo>
 
+#include "platform/scope_exit.h"
 #include "script/classes.h"
 #include "script/debugger.h"
 #include "script/expr_data.h"
@@ -54,7 +54,8 @@ struct TCallerFrame {
 }
 
 // Runs `body` in the entered frame and leaves it, also when the body fails; returns what the
-// body returns (read before the frame goes).
+// body returns (read before the frame goes). A handler rather than a scope guard: this is every
+// call's path, and the guard's armed flag costs a few instructions on each (2% of a recursive run).
 template <typename TBody>
 [[gnu::always_inline]] inline auto RunInFrame(TProgram& r, const TCallerFrame& caller, TBody&& body) {
   using TValue = decltype(body());
@@ -100,7 +101,7 @@ void Traced(TProgram& r, const TExpr& call, TBody&& body) {
 }  // namespace
 
 TScriptCallExpr::TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction)
-    : TDataExpr(pos, func->Typ, false), FuncSym(func), CallerLevel(callerLevel), IsInstruction(isInstruction) {}
+    : TDataExpr(pos, func->Typ, false, TExprKind::ScriptCall), FuncSym(func), CallerLevel(callerLevel), IsInstruction(isInstruction) {}
 
 void TScriptCallExpr::Prepare(TProgram& r) {
   // The caller's base is read by its nested routines only: none deeper than the caller, none to keep.
@@ -110,7 +111,7 @@ void TScriptCallExpr::Prepare(TProgram& r) {
   for (size_t i = 0; i < Args.size(); ++i) {
     TParamSymbol* p = FuncSym->Params[i];
     TDataExpr* data = Args[i]->AsData();
-    if (dynamic_cast<TVarParamSymbol*>(p)) passes_.push_back(data ? TPass::Reference : TPass::Temporary);
+    if (Is<TVarParamSymbol>(p)) passes_.push_back(data ? TPass::Reference : TPass::Temporary);
     else if (p->Typ->Size > 1 && data) passes_.push_back(TPass::Copy);
     else passes_.push_back(TPass::Value);
     allValues = allValues && passes_.back() == TPass::Value;
@@ -120,9 +121,9 @@ void TScriptCallExpr::Prepare(TProgram& r) {
   // fixed routine, or a method called on an object (not a constructor or destructor).
   direct_ = {};
   TDataSymbol* res = FuncSym->Result;
-  auto* routine = dynamic_cast<TScriptRoutine*>(FuncSym->Executable.get());
-  auto* host = routine ? nullptr : dynamic_cast<THostRoutine*>(FuncSym->Executable.get());
-  auto* method = dynamic_cast<TMethodSymbol*>(FuncSym);
+  auto* routine = TryAs<TScriptRoutine>(FuncSym->Executable.get());
+  auto* host = routine ? nullptr : TryAs<THostRoutine>(FuncSym->Executable.get());
+  auto* method = TryAs<TMethodSymbol>(FuncSym);
   const bool plain = (routine || host) && !SelfExpr;
   const bool onObject = SelfExpr && method && method->SelfSym && method->Kind != TFuncKind::Constructor &&
                         method->Kind != TFuncKind::Destructor;
@@ -210,31 +211,27 @@ void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
   s.Push(callee->ParamSize());
   const int base = s.StackPointer;
   TScriptObj* destroyed = nullptr;  // an explicit destructor call: the object it ends
-  try {
-    PassArgs(r, callee, base);
-    if (SelfExpr || ClassRefExpr || NewClass) {
-      // After the arguments: an argument that changes the object variable decides the object.
-      TVariant self;
-      callee = BindMethod(r, result, self);
-      // obj.Destroy ends the object; an inherited destructor called from another does not.
-      if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
-      if (auto* selfSym = static_cast<TMethodSymbol*>(callee)->SelfSym) s.Data[base + selfSym->StackAddr] = std::move(self);
-    }
-    if (!callee->Executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
-    if (TDataSymbol* res = callee->Result) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
-  } catch (...) {
-    DropParams(s, top);
-    throw;
+  TScopeExit drop([&] { DropParams(s, top); });
+  PassArgs(r, callee, base);
+  if (SelfExpr || ClassRefExpr || NewClass) {
+    // After the arguments: an argument that changes the object variable decides the object.
+    TVariant self;
+    callee = BindMethod(r, result, self);
+    // obj.Destroy ends the object; an inherited destructor called from another does not.
+    if (Virtual && callee->Kind == TFuncKind::Destructor) destroyed = static_cast<TScriptObj*>(self.RawObject());
+    if (auto* selfSym = static_cast<TMethodSymbol*>(callee)->SelfSym) s.Data[base + selfSym->StackAddr] = std::move(self);
   }
+  if (!callee->Executable) r.Msgs.AddExecutionErrorStop(Pos, "Function not assigned");
+  if (TDataSymbol* res = callee->Result) res->Typ->WriteDefaults(&s.Data[base + res->StackAddr]);
+  drop.Dismiss();
   IExecutable* executable = callee->Executable.get();
   RunInFrame(r, EnterFrame(r, top, base, keepLevel_), [&] {
     Traced(r, *this, [&] {
-      // The exact type first: a script method called through a class is the common case here.
-      if (typeid(*executable) == typeid(TScriptRoutine)) {
-        auto* routine = static_cast<TScriptRoutine*>(executable);
+      // A script method called through a class is the common case here.
+      if (auto* routine = TryAs<TScriptRoutine>(executable)) {
         RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
       } else {
-        RunHost(r, dynamic_cast<THostRoutine&>(*executable), callee, base);
+        RunHost(r, As<THostRoutine>(executable), callee, base);
       }
     });
     if (destroyed) destroyed->Destroyed = true;  // the frame's Self still holds it
@@ -317,16 +314,13 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
   const bool hasResult = plain || direct_.HasResult;
   // A method's Result is set once the method is known; the arguments cannot see the frame.
   if (plain || (!direct_.OnObject && hasResult)) new (&s.Data[base + resultAddr]) TVariant(direct_.ResultDefault);
-  try {
-    PassDirectArgs(r, base);
-    if (!plain && direct_.OnObject) {
-      callee = BindDirect(r, base);
-      if (direct_.HasResult) resultAddr = callee->Result->StackAddr;
-    }
-  } catch (...) {
-    DropParams(s, top);
-    throw;
+  TScopeExit drop([&] { DropParams(s, top); });
+  PassDirectArgs(r, base);
+  if (!plain && direct_.OnObject) {
+    callee = BindDirect(r, base);
+    if (direct_.HasResult) resultAddr = callee->Result->StackAddr;
   }
+  drop.Dismiss();
   return RunInFrame(r, EnterFrame(r, top, base, keepLevel_), [&] {
     if (r.Debugger()) [[unlikely]] {
       Traced(r, *this, [&] { RunDirect(r, callee, base); });
@@ -386,11 +380,10 @@ TFuncSymbol* TScriptCallExpr::BindDirect(TProgram& r, int base) {
   if (direct_.Routine) return RunBody(r, *direct_.Routine, direct_.LocalSize, direct_.HasInit);
   if (direct_.Host) return RunHost(r, *direct_.Host, callee, base);
   IExecutable* executable = callee->Executable.get();
-  if (typeid(*executable) == typeid(TScriptRoutine)) {
-    auto* routine = static_cast<TScriptRoutine*>(executable);
+  if (auto* routine = TryAs<TScriptRoutine>(executable)) {
     RunBody(r, *routine, routine->Locals.DataSize(), !routine->InitExpr->Statements.empty());
   } else {
-    RunHost(r, dynamic_cast<THostRoutine&>(*executable), callee, base);
+    RunHost(r, As<THostRoutine>(executable), callee, base);
   }
 }
 
@@ -465,7 +458,7 @@ std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TP
 // folds and every argument is constant (its failure is the compiler's error), else the fast node;
 // none for any other call.
 TExprPtr TScriptCallExpr::SimplifyBuiltin(TProgram& r) {
-  auto* builtin = !CodeExpr && !SelfExpr && FuncSym ? dynamic_cast<TInternalFunction*>(FuncSym->Executable.get()) : nullptr;
+  auto* builtin = !CodeExpr && !SelfExpr && FuncSym ? TryAs<TInternalFunction>(FuncSym->Executable.get()) : nullptr;
   if (builtin && builtin->Form == TSimplifyForm::Increment) {
     if (!IsInstruction || Args.size() != 2) return nullptr;  // its (never set) result is used: stays a call
     return NewIncrement(Pos, std::move(Args[0]), std::move(Args[1]), true);

@@ -12,6 +12,8 @@ class THostRoutine;
 // script routine; a host routine's handler reads them there by name.
 class TScriptCallExpr : public TDataExpr {
 public:
+  static constexpr TKindRange<TExprKind, TScriptCallExpr> Kinds{TExprKind::ScriptCall};
+
   TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction);
   TVariant Eval(TProgram& r) override;
   int32_t EvalInt(TProgram& r) override;

@@ -46,7 +46,7 @@ void KeepResult(TData& result, TTypeSymbol* typ) {
 
 TConnectorCallExpr::TConnectorCallExpr(const TScriptPos& pos, std::string name, TExprPtr base, bool isInstruction,
                                        bool isIndex)
-    : TDataExpr(pos, nullptr, false), BaseExpr(std::move(base)), IsInstruction(isInstruction), Name(std::move(name)),
+    : TDataExpr(pos, nullptr, false, TExprKind::ConnectorCall), BaseExpr(std::move(base)), IsInstruction(isInstruction), Name(std::move(name)),
       ResultData(1), IsIndex(isIndex) {
   Depth = BaseExpr->Depth + 1;
 }
@@ -155,7 +155,7 @@ std::unique_ptr<TExpr> TConnectorReadExpr::Simplify(std::unique_ptr<TExpr> self,
 }
 
 TConnectorWriteExpr::TConnectorWriteExpr(const TScriptPos& pos, std::string name, TExprPtr base, TExprPtr value)
-    : TStatementExpr(pos), BaseExpr(std::move(base)), ValueExpr(std::move(value)), Name(std::move(name)) {
+    : TStatementExpr(pos, TExprKind::ConnectorWrite), BaseExpr(std::move(base)), ValueExpr(std::move(value)), Name(std::move(name)) {
   Depth = std::max(BaseExpr->Depth, ValueExpr->Depth) + 1;
 }
 

@@ -12,6 +12,7 @@ namespace kv {
 // base.Name(args), or an indexed member base.Name[args] (a write passes the value as last argument).
 class TConnectorCallExpr : public TDataExpr {
 public:
+  static constexpr TKindRange<TExprKind, TConnectorCallExpr> Kinds{TExprKind::ConnectorCall};
   // `isInstruction`: the call stands as a statement (the statement hook sees it).
   TConnectorCallExpr(const TScriptPos& pos, std::string name, TExprPtr base, bool isInstruction, bool isIndex);
   void AddArg(TExprPtr arg);
@@ -55,6 +56,7 @@ public:
 // base.Name := value, as a statement.
 class TConnectorWriteExpr : public TStatementExpr {
 public:
+  static constexpr TKindRange<TExprKind, TConnectorWriteExpr> Kinds{TExprKind::ConnectorWrite};
   TConnectorWriteExpr(const TScriptPos& pos, std::string name, TExprPtr base, TExprPtr value);
   bool AssignConnectorType(IConnectorType& connectorType);  // false: no writable member of that name
   // Whether the member's type takes the value's ("Type mismatch in connector" when not).

@@ -7,7 +7,9 @@ namespace kv {
 // Integer to Float widening and the Float(x) cast.
 class TConvFloatExpr : public TUnaryOpExpr {
 public:
-  using TUnaryOpExpr::TUnaryOpExpr;
+  static constexpr TKindRange<TExprKind, TConvFloatExpr> Kinds{TExprKind::ConvFloat};
+  TConvFloatExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand)
+      : TUnaryOpExpr(pos, typ, std::move(operand), TExprKind::ConvFloat) {}
   double EvalFloat(TProgram& r) override { return Operand->EvalFloat(r); }
   TVariant Eval(TProgram& r) override { return Operand->EvalFloat(r); }
 };

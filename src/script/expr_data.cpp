@@ -6,17 +6,17 @@
 namespace kv {
 
 TConstExpr::TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, TVariant value)
-    : TDataExpr(pos, typ, false) {
+    : TDataExpr(pos, typ, false, TExprKind::Const) {
   Data.push_back(std::move(value));
 }
 
 TConstExpr::TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TVariant> data)
-    : TDataExpr(pos, typ, false), Data(std::move(data)) {
+    : TDataExpr(pos, typ, false, TExprKind::Const), Data(std::move(data)) {
   if (Data.empty()) Data.resize(1);
 }
 
 TExprPtr MakeVarExpr(const TScriptPos& pos, TDataSymbol* sym, int currentLevel) {
-  if (auto* byRef = dynamic_cast<TVarParamSymbol*>(sym))
+  if (auto* byRef = TryAs<TVarParamSymbol>(sym))
     return std::make_unique<TVarParamExpr>(pos, sym, currentLevel, byRef->IsWritable);
   if (sym->Level == 0) return std::make_unique<TGlobalVarExpr>(pos, sym);
   if (sym->Level == currentLevel) return std::make_unique<TVarExpr>(pos, sym);
@@ -25,12 +25,12 @@ TExprPtr MakeVarExpr(const TScriptPos& pos, TDataSymbol* sym, int currentLevel) 
 
 // A plain variable's slot: its address and the frame base it is relative to.
 static bool PlainSlot(TExpr* e, int& addr, int TStack::*& frame) {
-  if (auto* g = dynamic_cast<TGlobalVarExpr*>(e)) {
+  if (auto* g = TryAs<TGlobalVarExpr>(e)) {
     addr = g->Addr;
     frame = &TStack::MainBasePointer;
     return true;
   }
-  if (auto* v = dynamic_cast<TVarExpr*>(e)) {
+  if (auto* v = TryAs<TVarExpr>(e)) {
     addr = v->Addr;
     frame = &TStack::BasePointer;
     return true;
@@ -40,10 +40,10 @@ static bool PlainSlot(TExpr* e, int& addr, int TStack::*& frame) {
 
 TStaticArrayExpr::TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index,
                                    int low, int count)
-    : TDataExpr(pos, elementType, base->AsData()->IsWritable),
+    : TDataExpr(pos, elementType, base->AsData()->IsWritable, TExprKind::StaticArray),
       Last{std::move(index), low, count, elementType->Size} {
   // An element of an element: the inner node's indices come before this one.
-  if (auto* inner = dynamic_cast<TStaticArrayExpr*>(base.get())) {
+  if (auto* inner = TryAs<TStaticArrayExpr>(base.get())) {
     BaseExpr = std::move(inner->BaseExpr);
     Outer = std::move(inner->Outer);
     Outer.push_back(std::move(inner->Last));
@@ -174,8 +174,8 @@ TRecordExpr::TRecordExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr base,
 std::unique_ptr<TExpr> TRecordExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&) { return self; }
 
 TDataSymbol* VarSymbolOf(TExpr* e) {
-  if (auto* g = dynamic_cast<TGlobalVarExpr*>(e)) return g->DataSym;
-  if (auto* v = dynamic_cast<TVarExpr*>(e)) return v->DataSym;
+  if (auto* g = TryAs<TGlobalVarExpr>(e)) return g->DataSym;
+  if (auto* v = TryAs<TVarExpr>(e)) return v->DataSym;
   return nullptr;
 }
 

@@ -7,6 +7,8 @@ namespace kv {
 // A constant value of Typ's size, held by the node itself.
 class TConstExpr : public TDataExpr {
 public:
+  static constexpr TKindRange<TExprKind, TConstExpr> Kinds{TExprKind::Const};
+
   TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, TVariant value);
   TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TVariant> data);
   TVariant* Ref(TProgram&) override { return Data.data(); }
@@ -25,8 +27,9 @@ public:
 // A variable of the main program: an absolute slot, whichever frame is running.
 class TGlobalVarExpr : public TDataExpr {
 public:
+  static constexpr TKindRange<TExprKind, TGlobalVarExpr> Kinds{TExprKind::GlobalVar};
   TGlobalVarExpr(const TScriptPos& pos, TDataSymbol* sym)
-      : TDataExpr(pos, sym->Typ), DataSym(sym), Addr(sym->StackAddr) {}
+      : TDataExpr(pos, sym->Typ, true, TExprKind::GlobalVar), DataSym(sym), Addr(sym->StackAddr) {}
   TVariant* Ref(TProgram& r) override { return &r.Stack.Data[Addr]; }
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
     data = &r.Stack.Data;
@@ -43,8 +46,9 @@ public:
 // A variable of the running routine: relative to the frame base.
 class TVarExpr : public TDataExpr {
 public:
+  static constexpr TKindRange<TExprKind, TVarExpr> Kinds{TExprKind::Var};
   TVarExpr(const TScriptPos& pos, TDataSymbol* sym)
-      : TDataExpr(pos, sym->Typ), DataSym(sym), Addr(sym->StackAddr) {}
+      : TDataExpr(pos, sym->Typ, true, TExprKind::Var), DataSym(sym), Addr(sym->StackAddr) {}
   TVariant* Ref(TProgram& r) override { return &r.Stack.Data[r.Stack.BasePointer + Addr]; }
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {
     data = &r.Stack.Data;
@@ -115,6 +119,8 @@ private:
 // evaluated and checked from the last to the first, then the array is reached.
 class TStaticArrayExpr final : public TDataExpr {
 public:
+  static constexpr TKindRange<TExprKind, TStaticArrayExpr> Kinds{TExprKind::StaticArray};
+
   TStaticArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index, int low, int count);
   TVariant* Ref(TProgram& r) override { return ElementRef(r); }
   TVariant Eval(TProgram& r) override { return *ElementRef(r); }

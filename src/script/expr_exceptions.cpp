@@ -54,7 +54,7 @@ TCaughtValue CaughtValue(TProgram& r, const Exception& failure) {
   TVariant value(static_cast<TRefObject*>(obj));
   for (auto [field, text] : {std::pair{"ExceptionClass", std::string(failure.ClassName())},
                              std::pair{"Message", failure.Message()}})
-    if (auto* f = dynamic_cast<TFieldSymbol*>(cls->Members->Lookup(field))) obj->Data[f->Offset] = TVariant(text);
+    if (auto* f = TryAs<TFieldSymbol>(cls->Members->Lookup(field))) obj->Data[f->Offset] = TVariant(text);
   return {value, cls};
 }
 }  // namespace

@@ -20,15 +20,15 @@ static inline std::vector<TVariant>& ObjectData(TProgram& r, const TExpr& object
 }
 
 TFieldExpr::TFieldExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr object, int offset)
-    : TDataExpr(pos, typ), ObjectExpr(std::move(object)), FieldAddr(offset) {
+    : TDataExpr(pos, typ, true, TExprKind::Field), ObjectExpr(std::move(object)), FieldAddr(offset) {
   ClassifyObjectExpr();
 }
 
 void TFieldExpr::ClassifyObjectExpr() {
   // A call's Ref would park its result in the call node, past the object's last use; so would
   // a field of an object that a call returned.
-  auto* field = dynamic_cast<TFieldExpr*>(ObjectExpr.get());
-  objectInStorage_ = ObjectExpr->AsData() && !dynamic_cast<TScriptCallExpr*>(ObjectExpr.get()) &&
+  auto* field = TryAs<TFieldExpr>(ObjectExpr.get());
+  objectInStorage_ = ObjectExpr->AsData() && !Is<TScriptCallExpr>(ObjectExpr.get()) &&
                      (!field || field->objectInStorage_);
 }
 

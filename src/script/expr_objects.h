@@ -8,6 +8,8 @@ namespace kv {
 // value; a var parameter's reference holds it for the call (LocateOwned).
 class TFieldExpr : public TDataExpr {
 public:
+  static constexpr TKindRange<TExprKind, TFieldExpr> Kinds{TExprKind::Field};
+
   TFieldExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr object, int offset);
   TVariant Eval(TProgram& r) override;
   int32_t EvalInt(TProgram& r) override;

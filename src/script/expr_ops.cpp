@@ -10,13 +10,13 @@
 
 namespace kv {
 
-TUnaryOpExpr::TUnaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand)
-    : TExpr(pos, typ), Operand(std::move(operand)) {
+TUnaryOpExpr::TUnaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand, TExprKind kind)
+    : TExpr(pos, typ, kind), Operand(std::move(operand)) {
   Depth = Operand->Depth + 1;
 }
 
 TBinaryOpExpr::TBinaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr left, TExprPtr right)
-    : TExpr(pos, typ), Left(std::move(left)), Right(std::move(right)) {
+    : TExpr(pos, typ, TExprKind::BinaryOp), Left(std::move(left)), Right(std::move(right)) {
   Depth = std::max(Left->Depth, Right->Depth) + 1;
 }
 
@@ -241,10 +241,10 @@ std::unique_ptr<TExpr> TFloatRelExpr<op, L, R>::Respecialize(std::unique_ptr<TEx
 // target := node into a plain variable: the assignment calls the node's evaluation directly.
 template <TBaseTypeId id, class Node>
 static TExprPtr FuseAssign(const TScriptPos& pos, TExprPtr& target, TExprPtr& node) {
-  if (dynamic_cast<TGlobalVarExpr*>(target.get()))
+  if (Is<TGlobalVarExpr>(target.get()))
     return std::make_unique<TAssignBaseExpr<id, TGlobalOperand, TNodeOperand<Node>>>(pos, std::move(target),
                                                                                      std::move(node));
-  if (dynamic_cast<TVarExpr*>(target.get()))
+  if (Is<TVarExpr>(target.get()))
     return std::make_unique<TAssignBaseExpr<id, TLocalOperand, TNodeOperand<Node>>>(pos, std::move(target),
                                                                                     std::move(node));
   return nullptr;
@@ -258,18 +258,20 @@ TExprPtr TFloatOpExpr<op, L, R>::AssignTo(const TScriptPos& pos, TExprPtr& targe
   return FuseAssign<btFloat, TFloatOpExpr>(pos, target, self);
 }
 
-TOperandKind OperandKind(TExpr* e) {
-  if (auto* c = dynamic_cast<TConstExpr*>(e)) return c->Data[0].IsNumeric() ? TOperandKind::Const : TOperandKind::Expr;
-  if (auto* conv = dynamic_cast<TConvFloatExpr*>(e)) e = conv->Operand.get();  // the slot converts itself
-  if (dynamic_cast<TGlobalVarExpr*>(e)) return TOperandKind::Global;
-  if (dynamic_cast<TVarExpr*>(e)) return TOperandKind::Local;
-  return TOperandKind::Expr;
-}
-
 static TExpr* VarUnderConversion(TExpr* e) {
-  if (auto* conv = dynamic_cast<TConvFloatExpr*>(e)) return conv->Operand.get();
+  if (auto* conv = TryAs<TConvFloatExpr>(e)) return conv->Operand.get();
   return e;
 }
+
+TOperandKind OperandKind(TExpr* e) {
+  if (auto* c = TryAs<TConstExpr>(e)) return c->Data[0].IsNumeric() ? TOperandKind::Const : TOperandKind::Expr;
+  switch (VarUnderConversion(e)->KindTag()) {  // the slot converts itself
+    case TExprKind::GlobalVar: return TOperandKind::Global;
+    case TExprKind::Var: return TOperandKind::Local;
+    default: return TOperandKind::Expr;
+  }
+}
+
 // x * y, and (c * x) * y with a constant c.
 bool IsVariableProduct(TExpr* e) {
   if (dynamic_cast<TFloatOpExpr<TOp::Mul, TVarOperand, TVarOperand>*>(e)) return true;
@@ -303,7 +305,7 @@ TIntProductOperand::TIntProductOperand(TExpr* e) {
 }
 
 bool TDivisorOperand::Fits(TExpr* e) {
-  auto* c = dynamic_cast<TConstExpr*>(e);
+  auto* c = TryAs<TConstExpr>(e);
   if (!c || !c->Data[0].IsInt()) return false;
   int32_t d = c->Data[0].RawInt();
   return d != 0 && d != 1 && d != -1;  // a zero fails, -1 may overflow, 1 has no reciprocal in 64 bits
@@ -316,7 +318,7 @@ TGlobalOperand::TGlobalOperand(TExpr* e) : Addr(static_cast<TGlobalVarExpr*>(Var
 TLocalOperand::TLocalOperand(TExpr* e) : Addr(static_cast<TVarExpr*>(VarUnderConversion(e))->Addr) {}
 TVarOperand::TVarOperand(TExpr* e) {
   TExpr* var = VarUnderConversion(e);
-  auto* global = dynamic_cast<TGlobalVarExpr*>(var);
+  auto* global = TryAs<TGlobalVarExpr>(var);
   Addr = global ? global->Addr : static_cast<TVarExpr*>(var)->Addr;
   Base = global ? &TStack::MainBasePointer : &TStack::BasePointer;
 }

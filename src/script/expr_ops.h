@@ -22,13 +22,16 @@ concept TPureFloat = requires(const P& p, TProgram& r, double& out) { { p.TryFlo
 
 class TUnaryOpExpr : public TExpr {
 public:
-  TUnaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand);
+  static constexpr TKindRange<TExprKind, TUnaryOpExpr> Kinds{TExprKind::Unary, TExprKind::ConvFloat};
+  TUnaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr operand, TExprKind kind = TExprKind::Unary);
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr Operand;
 };
 
 class TBinaryOpExpr : public TExpr {
 public:
+  static constexpr TKindRange<TExprKind, TBinaryOpExpr> Kinds{TExprKind::BinaryOp};
+
   TBinaryOpExpr(const TScriptPos& pos, TTypeSymbol* typ, TExprPtr left, TExprPtr right);
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   // Builds the node again after Simplify replaced an operand (specialised forms cache operands).

@@ -3,7 +3,6 @@
 
 #include <new>
 #include <span>
-#include <typeinfo>
 
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
@@ -26,7 +25,7 @@ void FailOutOfMemory(TExpr& e, TProgram& r) {
 
 TCompletion ExecStatement(TExpr& e, TProgram& r) { return RunStatement(e, r); }
 
-static bool IsNull(const TExprPtr& e) { return dynamic_cast<TNullExpr*>(e.get()) != nullptr; }
+static bool IsNull(const TExprPtr& e) { return Is<TNullExpr>(e.get()); }
 
 TCompletion TBlockExpr::Exec(TProgram& r) {
   for (auto& s : Statements) {
@@ -96,13 +95,14 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
   if (l != r || (l != btInteger && l != btFloat && l != btBoolean))
     return std::make_unique<TAssignExpr>(pos, std::move(left), std::move(right));
-  if (auto* op = dynamic_cast<TBinaryOpExpr*>(right.get()))
+  if (auto* op = TryAs<TBinaryOpExpr>(right.get()))
     if (TExprPtr fused = op->AssignTo(pos, left, right)) return fused;
-  if (dynamic_cast<TGlobalVarExpr*>(left.get())) return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
-  if (dynamic_cast<TVarExpr*>(left.get())) return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
-  if (dynamic_cast<TStaticArrayExpr*>(left.get()))
-    return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
-  return MakeTypedAssign<TDataOperand>(l, pos, std::move(left), std::move(right));
+  switch (left->KindTag()) {
+    case TExprKind::GlobalVar: return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
+    case TExprKind::Var: return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
+    case TExprKind::StaticArray: return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
+    default: return MakeTypedAssign<TDataOperand>(l, pos, std::move(left), std::move(right));
+  }
 }
 
 TCompletion TAssignDataExpr::Exec(TProgram& r) {
@@ -119,7 +119,7 @@ std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgr
   SimplifyExpr(Left, r);  // storage nodes simplify their parts but never replace themselves
   SimplifyExpr(Right, r);
   TDataSymbol* target = VarSymbolOf(Left.get());
-  auto* add = dynamic_cast<TBinaryOpExpr*>(Right.get());
+  auto* add = TryAs<TBinaryOpExpr>(Right.get());
   if (!target || !add || !add->IsAddition()) return self;
   TExprPtr increment;
   if (VarSymbolOf(add->Left.get()) == target) {
@@ -149,7 +149,7 @@ static TExprPtr IntIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr in
 TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum) {
   bool intIncr = integerSum && VarSymbolOf(target.get()) && StaticBaseId(*target) == btInteger &&
                  StaticBaseId(*increment) == btInteger;
-  if (intIncr && dynamic_cast<TGlobalVarExpr*>(target.get()))
+  if (intIncr && Is<TGlobalVarExpr>(target.get()))
     return IntIncrement<TGlobalOperand>(pos, std::move(target), std::move(increment));
   if (intIncr) return IntIncrement<TLocalOperand>(pos, std::move(target), std::move(increment));
   return std::make_unique<TIncrExpr>(pos, std::move(target), std::move(increment));
@@ -257,7 +257,7 @@ class TLoopBody {
 public:
   explicit TLoopBody(TExprPtr& body) {
     TExpr& statement = *body;
-    if (typeid(statement) == typeid(TBlockExpr)) list_ = static_cast<TBlockExpr&>(statement).Statements;
+    if (auto* block = TryAs<TBlockExpr>(&statement)) list_ = block->Statements;
     else single_ = &statement;
   }
   [[gnu::always_inline]] TCompletion Run(TProgram& r) const {

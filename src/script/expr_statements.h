@@ -8,7 +8,8 @@ namespace kv {
 // The empty statement; it only reaches the statement hook.
 class TNullExpr : public TStatementExpr {
 public:
-  using TStatementExpr::TStatementExpr;
+  static constexpr TKindRange<TExprKind, TNullExpr> Kinds{TExprKind::Null};
+  explicit TNullExpr(const TScriptPos& pos) : TStatementExpr(pos, TExprKind::Null) {}
   TCompletion Exec(TProgram& r) override {
     r.StatementHook(*this);
     return TCompletion::Normal;
@@ -18,7 +19,8 @@ public:
 // Statements run in order; a break, continue or exit ends the block and travels on.
 class TBlockExpr : public TStatementExpr {
 public:
-  using TStatementExpr::TStatementExpr;
+  static constexpr TKindRange<TExprKind, TBlockExpr> Kinds{TExprKind::Block};
+  explicit TBlockExpr(const TScriptPos& pos) : TStatementExpr(pos, TExprKind::Block) {}
   void AddStatement(TExprPtr e) {
     if (e) Statements.push_back(std::move(e));
   }
@@ -30,8 +32,9 @@ public:
 // Left := Right for one-slot values.
 class TAssignExpr : public TStatementExpr {
 public:
+  static constexpr TKindRange<TExprKind, TAssignExpr> Kinds{TExprKind::Assign};
   TAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right)
-      : TStatementExpr(pos), Left(std::move(left)), Right(std::move(right)) {}
+      : TStatementExpr(pos, TExprKind::Assign), Left(std::move(left)), Right(std::move(right)) {}
   TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TDataExpr* Target() const { return static_cast<TDataExpr*>(Left.get()); }
@@ -253,8 +256,9 @@ public:
 // s[i] := c, with the index checked against the string's length.
 class TStringArraySetExpr : public TStatementExpr {
 public:
+  static constexpr TKindRange<TExprKind, TStringArraySetExpr> Kinds{TExprKind::StringArraySet};
   TStringArraySetExpr(const TScriptPos& pos, TExprPtr str, TExprPtr index, TExprPtr value)
-      : TStatementExpr(pos), StringExpr(std::move(str)), IndexExpr(std::move(index)),
+      : TStatementExpr(pos, TExprKind::StringArraySet), StringExpr(std::move(str)), IndexExpr(std::move(index)),
         ValueExpr(std::move(value)) {}
   TCompletion Exec(TProgram& r) override;
   TExprPtr StringExpr, IndexExpr, ValueExpr;

@@ -11,7 +11,8 @@ namespace kv {
 // WriteFunc scripts cannot assign it.
 class TExternalVarSymbol : public TValueSymbol {
 public:
-  using TValueSymbol::TValueSymbol;
+  static constexpr TKindRange<TSymbolKind, TExternalVarSymbol> Kinds{TSymbolKind::ExternalVar};
+  TExternalVarSymbol(std::string name, TTypeSymbol* typ) : TValueSymbol(TSymbolKind::ExternalVar, std::move(name), typ) {}
   std::function<void(TData& value)> ReadFunc;         // fills Size slots
   std::function<void(const TData& value)> WriteFunc;  // gets Size slots
   // The current value, `Size` slots.
@@ -25,8 +26,9 @@ public:
 // Reads an external variable (each evaluation asks the host anew).
 class TExternalVarExpr : public TDataExpr {
 public:
+  static constexpr TKindRange<TExprKind, TExternalVarExpr> Kinds{TExprKind::ExternalVar};
   TExternalVarExpr(const TScriptPos& pos, TExternalVarSymbol* sym)
-      : TDataExpr(pos, sym->Typ, false), VarSym(sym) {}
+      : TDataExpr(pos, sym->Typ, false, TExprKind::ExternalVar), VarSym(sym) {}
   TVariant* Ref(TProgram&) override {
     VarSym->Read(Value);
     return Value.data();

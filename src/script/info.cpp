@@ -111,7 +111,7 @@ public:
     TTypeSymbol* typ = static_cast<TTypeSymbol*>(TypeSymbol);
     int offset = Offset;
     for (size_t k = 0; k < indices.size(); ++k) {
-      auto* array = dynamic_cast<TStaticArraySymbol*>(typ->RootType());
+      auto* array = TryAs<TStaticArraySymbol>(typ->RootType());
       if (!array) throw Exception("Too many indices");
       if (indices[k] > array->HighBound) throw Exception(Format("Upper bound exceeded! Index %d", static_cast<int>(k)));
       if (indices[k] < array->LowBound) throw Exception(Format("Lower bound exceeded! Index %d", static_cast<int>(k)));
@@ -136,7 +136,7 @@ public:
     int offset = Offset;
     TVariant holder = Holder;
     for (size_t k = 0; k < indices.size(); ++k) {
-      auto* array = dynamic_cast<TDynamicArraySymbol*>(typ->RootType());
+      auto* array = TryAs<TDynamicArraySymbol>(typ->RootType());
       if (!array) throw Exception("Too many indices");
       holder = (*data)[offset];
       TArrayBlock* block = TArrayBlock::Of(holder);
@@ -164,21 +164,21 @@ public:
              TVariant holder)
       : TInfoData(info, sym, data, offset, std::move(master), std::move(holder)) {}
   IInfo Method(std::string_view name) override {
-    TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(TypeSymbol));
+    TClassSymbol* cls = ClassOf(TryAs<TTypeSymbol>(TypeSymbol));
     if (!cls) throw Exception(Format("\"%s\" is not a class and has no method \"%s\"", ShortText().c_str(), Text(name).c_str()));
-    auto* method = dynamic_cast<TMethodSymbol*>(cls->Members->Lookup(Text(name)));
+    auto* method = TryAs<TMethodSymbol>(cls->Members->Lookup(Text(name)));
     if (!method)
       throw Exception(Format("Method \"%s\" not found in class \"%s\"", Text(name).c_str(), ShortText().c_str()));
     return MakeFunc(ProgramInfo, method, ScriptObject);
   }
   TVariant Obj() override { return ScriptObject; }
   IInfo GetInherited() override {
-    TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(TypeSymbol));
+    TClassSymbol* cls = ClassOf(TryAs<TTypeSymbol>(TypeSymbol));
     return MakeChild(ProgramInfo, cls ? cls->Parent : nullptr, DataPtr, Offset, DataMaster, Holder);
   }
   IInfo GetConstructor(std::string_view name, TExternalObject* obj) override {
-    TClassSymbol* cls = ClassOf(dynamic_cast<TTypeSymbol*>(TypeSymbol));
-    auto* method = cls ? dynamic_cast<TMethodSymbol*>(cls->Members->Lookup(Text(name))) : nullptr;
+    TClassSymbol* cls = ClassOf(TryAs<TTypeSymbol>(TypeSymbol));
+    auto* method = cls ? TryAs<TMethodSymbol>(cls->Members->Lookup(Text(name))) : nullptr;
     if (!method || method->Kind != TFuncKind::Constructor)
       throw Exception(Format("Method \"%s\" not found in class \"%s\"", Text(name).c_str(), ShortText().c_str()));
     IInfo ctor = MakeFunc(ProgramInfo, method);
@@ -240,15 +240,15 @@ public:
     }
   }
   TData Data() override {
-    if (auto* field = dynamic_cast<TFieldSymbol*>(Prop->ReadSym)) return FieldView(field)->Data();
-    auto* reader = dynamic_cast<TMethodSymbol*>(Prop->ReadSym);
+    if (auto* field = TryAs<TFieldSymbol>(Prop->ReadSym)) return FieldView(field)->Data();
+    auto* reader = TryAs<TMethodSymbol>(Prop->ReadSym);
     if (!reader) throw Exception("Can't read a write only property!");
     IInfo result = AccessorCall(reader, nullptr);
     return result ? result->Data() : TData();
   }
   void SetData(const TData& data) override {
-    if (auto* field = dynamic_cast<TFieldSymbol*>(Prop->WriteSym)) return FieldView(field)->SetData(data);
-    auto* writer = dynamic_cast<TMethodSymbol*>(Prop->WriteSym);
+    if (auto* field = TryAs<TFieldSymbol>(Prop->WriteSym)) return FieldView(field)->SetData(data);
+    auto* writer = TryAs<TMethodSymbol>(Prop->WriteSym);
     if (!writer) throw Exception("Can't set a value for a read-only property!");
     AccessorCall(writer, &data);
   }
@@ -280,9 +280,9 @@ private:
 IInfo TInfoClassObj::Member(std::string_view name) {
   TScriptObj* obj = TScriptObj::Of(ScriptObject);
   TSymbol* sym = obj ? obj->ClassSym->Members->LookupOwn(Text(name)) : nullptr;
-  if (auto* field = dynamic_cast<TFieldSymbol*>(sym))
+  if (auto* field = TryAs<TFieldSymbol>(sym))
     return MakeChild(ProgramInfo, field->Typ, &obj->Data, field->Offset, nullptr, ScriptObject);
-  if (auto* prop = dynamic_cast<TPropertySymbol*>(sym)) return std::make_shared<TInfoProperty>(ProgramInfo, prop, ScriptObject);
+  if (auto* prop = TryAs<TPropertySymbol>(sym)) return std::make_shared<TInfoProperty>(ProgramInfo, prop, ScriptObject);
   NotAMember(name);
 }
 
@@ -322,7 +322,7 @@ IInfo TInfoFunc::Invoke(std::vector<TData> args) {
   auto call = std::make_unique<TScriptCallExpr>(NullPos, func, func->Level > 0 ? func->Level - 1 : 0, false);
   for (size_t i = 0; i < args.size(); ++i)
     call->Args.push_back(std::make_unique<TConstExpr>(NullPos, func->Params[i]->Typ, std::move(args[i])));
-  auto* method = dynamic_cast<TMethodSymbol*>(func);
+  auto* method = TryAs<TMethodSymbol>(func);
   TVariant self = ScriptObject;
   if (method && method->Kind == TFuncKind::Constructor && !TScriptObj::Of(self)) {
     // A constructor called on the class: a new object, around the host object when one was given.
@@ -350,17 +350,20 @@ IInfo TInfoFunc::Invoke(std::vector<TData> args) {
 IInfo TInfo::MakeChild(TProgramInfo& info, TSymbol* sym, TData* data, int offset, std::shared_ptr<IDataMaster> master,
                        TVariant holder) {
   if (!sym) return nullptr;
-  if (auto* func = dynamic_cast<TFuncSymbol*>(sym)) return std::make_shared<TInfoFunc>(info, func, TVariant());
-  auto* typ = dynamic_cast<TTypeSymbol*>(sym);
-  TTypeSymbol* root = typ ? typ->RootType() : nullptr;
+  if (auto* func = TryAs<TFuncSymbol>(sym)) return std::make_shared<TInfoFunc>(info, func, TVariant());
+  auto* typ = TryAs<TTypeSymbol>(sym);
+  if (!typ) return nullptr;
   auto make = [&]<typename T>() -> IInfo { return std::make_shared<T>(info, sym, data, offset, std::move(master), std::move(holder)); };
-  if (dynamic_cast<TBaseSymbol*>(root) || dynamic_cast<TEnumerationSymbol*>(root)) return make.operator()<TInfoData>();
-  if (dynamic_cast<TRecordSymbol*>(root)) return make.operator()<TInfoRecord>();
-  if (dynamic_cast<TStaticArraySymbol*>(root)) return make.operator()<TInfoStaticArray>();
-  if (dynamic_cast<TDynamicArraySymbol*>(root)) return make.operator()<TInfoDynamicArray>();
-  if (dynamic_cast<TClassSymbol*>(root)) return make.operator()<TInfoClassObj>();
-  if (dynamic_cast<TClassOfSymbol*>(root)) return make.operator()<TInfoClassOf>();
-  return nullptr;
+  switch (typ->RootType()->KindTag()) {
+    case TSymbolKind::Base:
+    case TSymbolKind::Enumeration: return make.operator()<TInfoData>();
+    case TSymbolKind::Record: return make.operator()<TInfoRecord>();
+    case TSymbolKind::StaticArray: return make.operator()<TInfoStaticArray>();
+    case TSymbolKind::DynamicArray: return make.operator()<TInfoDynamicArray>();
+    case TSymbolKind::Class: return make.operator()<TInfoClassObj>();
+    case TSymbolKind::ClassOf: return make.operator()<TInfoClassOf>();
+    default: return nullptr;
+  }
 }
 
 IInfo TInfo::MakeOwned(TProgramInfo& info, TSymbol* sym, TData data, std::shared_ptr<IDataMaster> master) {

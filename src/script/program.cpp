@@ -22,7 +22,7 @@ TProgram::TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* re
       InitExpr(std::make_unique<TBlockExpr>(NullPos)),
       ResultType(resultType),
       TypNil(std::make_unique<TNilSymbol>()) {
-  auto type = [&](const char* name) { return dynamic_cast<TTypeSymbol*>(SystemTable->Lookup(name)); };
+  auto type = [&](const char* name) { return TryAs<TTypeSymbol>(SystemTable->Lookup(name)); };
   TypBoolean = type("Boolean");
   TypDateTime = type("DateTime");
   TypFloat = type("Float");
@@ -111,10 +111,10 @@ bool TProgram::CollectCycles(bool runDestructors) {
 TScriptCallExpr* TProgram::DestructorCall(TClassSymbol* cls) {
   auto [it, added] = destructorCalls_.try_emplace(cls);
   if (!added) return it->second.get();
-  auto* method = dynamic_cast<TMethodSymbol*>(cls->Members->Lookup("Destroy"));
+  auto* method = TryAs<TMethodSymbol>(cls->Members->Lookup("Destroy"));
   if (!method || method->Kind != TFuncKind::Destructor || !method->Params.empty()) return nullptr;
   if (method->IsVirtual && method->VmtIndex >= 0) method = cls->Vmt[method->VmtIndex];
-  auto* routine = dynamic_cast<TScriptRoutine*>(method->Executable.get());
+  auto* routine = TryAs<TScriptRoutine>(method->Executable.get());
   if (!routine || (!routine->Body && routine->InitExpr->Statements.empty())) return nullptr;  // TObject's
   auto call = std::make_unique<TScriptCallExpr>(NullPos, method, 1, false);
   call->SelfExpr = std::make_unique<THeldValueExpr>(NullPos, cls);
@@ -190,7 +190,7 @@ void TProgram::ReportFailure(const std::exception& e) {
     // An object tells what was raised: its class and, for exceptions, its Message.
     if (raised->Value.IsObject()) {
       auto* obj = static_cast<TScriptObj*>(raised->Value.RawObject());
-      auto* message = dynamic_cast<TFieldSymbol*>(obj->ClassSym->Members->Lookup("Message"));
+      auto* message = TryAs<TFieldSymbol>(obj->ClassSym->Members->Lookup("Message"));
       std::string text = obj->ClassSym->Name;
       if (message) text += ": " + obj->Data[message->Offset].AsString();
       Msgs.AddInfo(text);

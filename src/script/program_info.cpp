@@ -28,13 +28,30 @@ struct TProgramInfo::TPlace {
 };
 
 static TNameKind KindOf(TSymbol* sym) {
-  if (dynamic_cast<TVarParamSymbol*>(sym)) return TNameKind::VarParam;
-  if (dynamic_cast<TDataSymbol*>(sym)) return TNameKind::Data;
-  if (dynamic_cast<TConstSymbol*>(sym)) return TNameKind::Const;
-  if (dynamic_cast<TFieldSymbol*>(sym)) return TNameKind::Field;
-  if (dynamic_cast<TExternalVarSymbol*>(sym)) return TNameKind::External;
-  if (dynamic_cast<TTypeSymbol*>(sym) && !dynamic_cast<TFuncSymbol*>(sym) && !dynamic_cast<TUnitSymbol*>(sym))
-    return TNameKind::Type;
+  if (!sym) return TNameKind::Other;
+  switch (sym->KindTag()) {
+    case TSymbolKind::VarParam: return TNameKind::VarParam;
+    case TSymbolKind::Data:
+    case TSymbolKind::Param: return TNameKind::Data;
+    case TSymbolKind::Const: return TNameKind::Const;
+    case TSymbolKind::Field: return TNameKind::Field;
+    case TSymbolKind::ExternalVar: return TNameKind::External;
+    case TSymbolKind::Base:
+    case TSymbolKind::Alias:
+    case TSymbolKind::Nil:
+    case TSymbolKind::StaticArray:
+    case TSymbolKind::DynamicArray:
+    case TSymbolKind::Record:
+    case TSymbolKind::Enumeration:
+    case TSymbolKind::Class:
+    case TSymbolKind::ClassOf:
+    case TSymbolKind::Connector: return TNameKind::Type;
+    case TSymbolKind::Func:
+    case TSymbolKind::Method:
+    case TSymbolKind::Unit:
+    case TSymbolKind::Member:
+    case TSymbolKind::Property: return TNameKind::Other;
+  }
   return TNameKind::Other;
 }
 
@@ -161,7 +178,7 @@ IInfo TProgramInfo::Vars(std::string_view name) {
 IInfo TProgramInfo::Func(std::string_view name) {
   TNamed named = Lookup(name);
   if (!named.Sym) throw Exception(Format("Function/Method \"%.*s\" not found", int(name.size()), name.data()));
-  auto* func = dynamic_cast<TFuncSymbol*>(named.Sym);
+  auto* func = TryAs<TFuncSymbol>(named.Sym);
   if (!func || !func->Executable)
     throw Exception(Format(".Func[] can't handle this symbol: \"%s\". Use .Vars[] instead", named.Sym->ShortText().c_str()));
   return TInfo::MakeFunc(*this, func, CurrentObject);
@@ -226,7 +243,7 @@ std::vector<TUnitSymbol*> TProgramInfo::CollectUnitSymbols() const {
     while (root && !root->Parents.empty()) root = root->Parents[0];
   std::vector<TUnitSymbol*> units;
   for (int i = 0; root && i < root->Count(); ++i)
-    if (auto* unit = dynamic_cast<TUnitSymbol*>(root->Symbol(i)))
+    if (auto* unit = TryAs<TUnitSymbol>(root->Symbol(i)))
       if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
   return units;
 }
@@ -242,7 +259,7 @@ TClassSymbol* TProgramInfo::FindClassForObject(TExternalObject* obj, bool exactC
   std::vector<TUnitSymbol*> units = CollectUnitSymbols();
   const THostClass& own = obj->HostClass();
   for (const THostClass* c = &own; c; c = exactClassOnly ? nullptr : c->Parent)
-    if (auto* cls = dynamic_cast<TClassSymbol*>(LookupInUnitList(units, c->Name))) return cls;
+    if (auto* cls = TryAs<TClassSymbol>(LookupInUnitList(units, c->Name))) return cls;
   throw Exception(Format("Unable to register external object of type \"%s\". Class not found", own.Name));
 }
 
@@ -281,8 +298,8 @@ void TInternalMethod::Run(TProgramInfo& info) {
 
 void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& params) {
   for (const TScrParam& p : params) {
-    auto* typ = dynamic_cast<TTypeSymbol*>(table.Lookup(p.DataType));
-    if (!typ || dynamic_cast<TUnitSymbol*>(typ))
+    auto* typ = TryAs<TTypeSymbol>(table.Lookup(p.DataType));
+    if (!typ || Is<TUnitSymbol>(typ))
       throw Exception(Format("Type \"%s\" not found for parameter \"%s\" of function \"%s\"", p.DataType.c_str(),
                              p.Name.c_str(), func.Name.c_str()));
     for (TParamSymbol* earlier : func.Params)
@@ -301,7 +318,7 @@ TFuncSymbol* DeclareHostFunction(TSymbolTable& table, const std::string& name, c
                                  const std::string& resultType, TFuncEvalEvent onEval) {
   auto func = std::make_unique<TFuncSymbol>(name, resultType.empty() ? TFuncKind::Procedure : TFuncKind::Function, 1);
   if (!resultType.empty()) {
-    auto* typ = dynamic_cast<TTypeSymbol*>(table.Lookup(resultType));
+    auto* typ = TryAs<TTypeSymbol>(table.Lookup(resultType));
     if (!typ) throw Exception(Format("DataType \"%s\" not found", resultType.c_str()));
     func->SetResultType(typ);
   }

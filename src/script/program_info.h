@@ -110,12 +110,16 @@ struct THostNameCache {
 // The executable of a host routine: runs its handler with a TProgramInfo over the call's frame.
 class THostRoutine : public IExecutable {
 public:
+  static constexpr TKindRange<TExecutableKind, THostRoutine> Kinds{TExecutableKind::HostFunction, TExecutableKind::HostMethod};
   // Runs the routine whose frame starts at `base` (after its parameters, Self and Result); the
   // names its handler asks for are looked up in, and added to, `names` when there is one.
   void Invoke(TProgram& prog, TFuncSymbol* func, int base, THostNameCache* names = nullptr);
   virtual void Run(TProgramInfo& info) = 0;
 
   enum class TNameKind : uint8_t { Data, VarParam, Const, Field, External, Type, Other };
+
+protected:
+  using IExecutable::IExecutable;
 };
 
 // A host function or procedure: the handler runs when the script calls it (no handler: nothing).
@@ -132,7 +136,8 @@ inline constexpr size_t kMaxDirectArgs = 2;
 
 class TInternalFunction : public THostRoutine {
 public:
-  explicit TInternalFunction(TFuncEvalEvent onEval) : OnEval(std::move(onEval)) {}
+  static constexpr TKindRange<TExecutableKind, TInternalFunction> Kinds{TExecutableKind::HostFunction};
+  explicit TInternalFunction(TFuncEvalEvent onEval) : THostRoutine(TExecutableKind::HostFunction), OnEval(std::move(onEval)) {}
   void Run(TProgramInfo& info) override {
     if (OnEval) OnEval(info);
   }
@@ -146,8 +151,9 @@ public:
 // host object in, the one to attach out) before OnEval.
 class TInternalMethod : public THostRoutine {
 public:
+  static constexpr TKindRange<TExecutableKind, TInternalMethod> Kinds{TExecutableKind::HostMethod};
   explicit TInternalMethod(TMethodEvalEvent onEval, TAssignExternalObjectEvent onAssign = nullptr)
-      : OnEval(std::move(onEval)), OnAssignExternalObject(std::move(onAssign)) {}
+      : THostRoutine(TExecutableKind::HostMethod), OnEval(std::move(onEval)), OnAssignExternalObject(std::move(onAssign)) {}
   void Run(TProgramInfo& info) override;
   TMethodEvalEvent OnEval;
   TAssignExternalObjectEvent OnAssignExternalObject;

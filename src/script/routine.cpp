@@ -6,7 +6,8 @@
 namespace kv {
 
 TScriptRoutine::TScriptRoutine(TFuncSymbol* func, TSymbolTable* enclosing)
-    : Func(func),
+    : IExecutable(TExecutableKind::Script),
+      Func(func),
       Locals(func->Level, TAddrGenerator::Positive),
       Table(std::make_unique<TSymbolTable>(func->ParamTable.get(), &Locals)),
       InitExpr(std::make_unique<TBlockExpr>(NullPos)) {

@@ -8,6 +8,7 @@ class TBlockExpr;
 
 class TScriptRoutine : public IExecutable {
 public:
+  static constexpr TKindRange<TExecutableKind, TScriptRoutine> Kinds{TExecutableKind::Script};
   explicit TScriptRoutine(TFuncSymbol* func, TSymbolTable* enclosing);
   ~TScriptRoutine() override;
 

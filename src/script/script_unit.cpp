@@ -249,8 +249,8 @@ private:
     return sym;
   }
   TTypeSymbol* FindType(const std::string& name) {
-    auto* typ = dynamic_cast<TTypeSymbol*>(FindSymbol(name));
-    if (!typ || dynamic_cast<TUnitSymbol*>(typ) || dynamic_cast<TFuncSymbol*>(typ))
+    auto* typ = TryAs<TTypeSymbol>(FindSymbol(name));
+    if (!typ || Is<TUnitSymbol>(typ) || Is<TFuncSymbol>(typ))
       throw Exception(Format("DataType \"%s\" not found", name.c_str()));
     return typ;
   }
@@ -316,7 +316,7 @@ private:
 
   TSymbol* Make(TScrClass& item) {
     TSymbol* found = table_.Lookup(item.Name);
-    auto* cls = dynamic_cast<TClassSymbol*>(found);
+    auto* cls = TryAs<TClassSymbol>(found);
     if (found && !cls)
       throw Exception(Format("The class \"%s\" is already used for another symbol %s", item.Name.c_str(),
                              found->ShortText().c_str()));
@@ -329,7 +329,7 @@ private:
     }
     cls->OnObjectDestroy = item.OnObjectDestroy;
     if (item.Ancestor.empty()) item.Ancestor = "TObject";
-    TClassSymbol* parent = ClassOf(dynamic_cast<TTypeSymbol*>(FindSymbol(item.Ancestor)));
+    TClassSymbol* parent = ClassOf(TryAs<TTypeSymbol>(FindSymbol(item.Ancestor)));
     if (!parent || parent == cls) throw Exception(Format("Superclass \"%s\" not found", item.Ancestor.c_str()));
     cls->DeriveFrom(parent);
     for (auto& field : item.Fields) Generate(*field, *cls);
@@ -384,7 +384,7 @@ private:
     auto accessor = [&](const std::string& name, const char* message) -> TSymbol* {
       if (name.empty()) return nullptr;
       TSymbol* sym = cls.Members->LookupOwn(name);
-      if (!dynamic_cast<TFieldSymbol*>(sym) && !dynamic_cast<TMethodSymbol*>(sym))
+      if (!Is<TFieldSymbol>(sym) && !Is<TMethodSymbol>(sym))
         throw Exception(Format(message, name.c_str()));
       return sym;
     };

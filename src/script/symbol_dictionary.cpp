@@ -8,7 +8,7 @@
 namespace kv {
 
 void TSymbolDictionary::Add(TSymbol* sym, const TScriptPos& pos, unsigned usages) {
-  if (!sym || dynamic_cast<TBaseSymbol*>(sym) || pos.Pos == -1 || !pos.SourceFile) return;
+  if (!sym || Is<TBaseSymbol>(sym) || pos.Pos == -1 || !pos.SourceFile) return;
   if (TSymbolPositionList* list = Find(sym)) return list->Positions.push_back({pos, usages});
   lists_.push_back(std::make_unique<TSymbolPositionList>(TSymbolPositionList{sym, {{pos, usages}}}));
   index_[sym] = lists_.back().get();
@@ -39,12 +39,18 @@ void TSymbolDictionary::Remove(const TSymbol* sym) {
   auto removeTable = [this](const TSymbolTable& table) {
     for (int i = 0; i < table.Count(); ++i) Remove(table.Symbol(i));
   };
-  if (auto* func = dynamic_cast<const TFuncSymbol*>(sym)) removeTable(*func->ParamTable);
-  if (auto* cls = dynamic_cast<const TClassSymbol*>(sym)) removeTable(*cls->Members);
-  if (auto* record = dynamic_cast<const TRecordSymbol*>(sym))
-    for (auto& member : record->Members) Remove(member.get());
-  if (auto* prop = dynamic_cast<const TPropertySymbol*>(sym))
-    for (auto& index : prop->ArrayIndices) Remove(index.get());
+  if (sym) switch (sym->KindTag()) {
+    case TSymbolKind::Func:
+    case TSymbolKind::Method: removeTable(*As<TFuncSymbol>(sym).ParamTable); break;
+    case TSymbolKind::Class: removeTable(*As<TClassSymbol>(sym).Members); break;
+    case TSymbolKind::Record:
+      for (auto& member : As<TRecordSymbol>(sym).Members) Remove(member.get());
+      break;
+    case TSymbolKind::Property:
+      for (auto& index : As<TPropertySymbol>(sym).ArrayIndices) Remove(index.get());
+      break;
+    default: break;
+  }
   if (index_.erase(sym)) std::erase_if(lists_, [sym](const auto& list) { return list->Symbol == sym; });
 }
 

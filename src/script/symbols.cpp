@@ -7,21 +7,21 @@
 
 namespace kv {
 
-TSymbol::TSymbol(std::string name, TTypeSymbol* typ)
-    : Name(std::move(name)), Typ(typ), Size(typ ? typ->Size : 0) {}
+TSymbol::TSymbol(TSymbolKind kind, std::string name, TTypeSymbol* typ)
+    : Name(std::move(name)), Typ(typ), Size(typ ? typ->Size : 0), kind_(kind) {}
 
 bool TTypeSymbol::AcceptsType(TTypeSymbol* t) { return t && t->RootType() == RootType(); }
 
 TBaseSymbol::TBaseSymbol(std::string name, TBaseTypeId id, TVariant defaultValue)
-    : TTypeSymbol(std::move(name), nullptr), DefaultValue(std::move(defaultValue)), Id(id) {
+    : TTypeSymbol(TSymbolKind::Base, std::move(name), nullptr), DefaultValue(std::move(defaultValue)), Id(id) {
   Size = 1;
 }
 
 TBaseSymbol* BaseTypeOf(TTypeSymbol* t) {
   if (!t) return nullptr;
   TTypeSymbol* root = t->RootType();
-  if (auto* e = dynamic_cast<TEnumerationSymbol*>(root)) root = e->Typ->RootType();  // counts as Integer
-  return dynamic_cast<TBaseSymbol*>(root);
+  if (auto* e = TryAs<TEnumerationSymbol>(root)) root = e->Typ->RootType();  // counts as Integer
+  return TryAs<TBaseSymbol>(root);
 }
 
 bool IsBaseCompatible(TBaseSymbol* accepting, TBaseSymbol* given) {
@@ -41,7 +41,7 @@ bool TBaseSymbol::AcceptsType(TTypeSymbol* t) {
 TTypeSymbol* TAliasSymbol::RootType() { return Typ->RootType(); }
 
 bool TNilSymbol::AcceptsType(TTypeSymbol* t) {
-  return t && (dynamic_cast<TNilSymbol*>(t->RootType()) != nullptr);
+  return t && Is<TNilSymbol>(t->RootType());
 }
 
 std::string TValueSymbol::ShortText() const {
@@ -49,7 +49,7 @@ std::string TValueSymbol::ShortText() const {
 }
 
 TConstSymbol::TConstSymbol(std::string name, TTypeSymbol* typ, std::vector<TVariant> data)
-    : TValueSymbol(std::move(name), typ), Data(std::move(data)) {}
+    : TValueSymbol(TSymbolKind::Const, std::move(name), typ), Data(std::move(data)) {}
 
 std::string TConstSymbol::LongText() const {
   std::string text = "const " + (Typ ? Name + ": " + Typ->LongText() : Name);
@@ -71,12 +71,12 @@ std::string TVarParamSymbol::LongText() const {
 }
 
 TVarParamSymbol::TVarParamSymbol(std::string name, TTypeSymbol* typ, bool writable)
-    : TParamSymbol(std::move(name), typ), IsWritable(writable) {
+    : TParamSymbol(TSymbolKind::VarParam, std::move(name), typ), IsWritable(writable) {
   Size = 1;
 }
 
 TStaticArraySymbol::TStaticArraySymbol(std::string name, TTypeSymbol* elementType, int lowBound, int highBound)
-    : TTypeSymbol(std::move(name), elementType), LowBound(lowBound), HighBound(highBound),
+    : TTypeSymbol(TSymbolKind::StaticArray, std::move(name), elementType), LowBound(lowBound), HighBound(highBound),
       ElementCount(highBound - lowBound + 1) {
   Size = ElementCount * elementType->Size;
 }
@@ -87,7 +87,7 @@ std::string TStaticArraySymbol::ShortText() const {
 }
 
 bool TStaticArraySymbol::AcceptsType(TTypeSymbol* t) {
-  auto* other = t ? dynamic_cast<TStaticArraySymbol*>(t->RootType()) : nullptr;
+  auto* other = t ? TryAs<TStaticArraySymbol>(t->RootType()) : nullptr;
   return other && other->ElementCount == ElementCount && Typ->AcceptsType(other->Typ);
 }
 
@@ -103,7 +103,7 @@ void TStaticArraySymbol::WriteDefaults(TVariant* data) const {
 }
 
 TDynamicArraySymbol::TDynamicArraySymbol(std::string name, TTypeSymbol* elementType)
-    : TTypeSymbol(std::move(name), elementType) {
+    : TTypeSymbol(TSymbolKind::DynamicArray, std::move(name), elementType) {
   Size = 1;
 }
 
@@ -114,12 +114,14 @@ std::string TDynamicArraySymbol::ShortText() const {
 
 // Element types must match exactly: the value is shared, not converted.
 bool TDynamicArraySymbol::AcceptsType(TTypeSymbol* t) {
-  auto* other = t ? dynamic_cast<TDynamicArraySymbol*>(t->RootType()) : nullptr;
+  auto* other = t ? TryAs<TDynamicArraySymbol>(t->RootType()) : nullptr;
   if (!other || !Typ || !other->Typ) return false;
   return other->Typ->RootType() == Typ->RootType() || (Typ->AcceptsType(other->Typ) && other->Typ->AcceptsType(Typ));
 }
 
-TRecordSymbol::TRecordSymbol(std::string name) : TTypeSymbol(std::move(name), nullptr) { Size = 0; }
+TRecordSymbol::TRecordSymbol(std::string name) : TTypeSymbol(TSymbolKind::Record, std::move(name), nullptr) {
+  Size = 0;
+}
 TRecordSymbol::~TRecordSymbol() = default;
 
 std::string TRecordSymbol::ShortText() const {
@@ -130,7 +132,7 @@ std::string TRecordSymbol::ShortText() const {
 }
 
 bool TRecordSymbol::AcceptsType(TTypeSymbol* t) {
-  auto* other = t ? dynamic_cast<TRecordSymbol*>(t->RootType()) : nullptr;
+  auto* other = t ? TryAs<TRecordSymbol>(t->RootType()) : nullptr;
   if (!other || other->Members.size() != Members.size()) return false;
   for (size_t i = 0; i < Members.size(); ++i)
     if (!Members[i]->Typ->AcceptsType(other->Members[i]->Typ)) return false;
@@ -163,8 +165,8 @@ int TAddrGenerator::NextAddr(int size) {
   return size_;
 }
 
-TFuncSymbol::TFuncSymbol(std::string name, TFuncKind kind, int level)
-    : TTypeSymbol(std::move(name), nullptr),
+TFuncSymbol::TFuncSymbol(TSymbolKind symbolKind, std::string name, TFuncKind kind, int level)
+    : TTypeSymbol(symbolKind, std::move(name), nullptr),
       Kind(kind),
       Level(level),
       AddrGenerator(level, TAddrGenerator::Negative),
@@ -197,14 +199,14 @@ void TFuncSymbol::SetResultType(TTypeSymbol* typ) {
 bool TFuncSymbol::AcceptsType(TTypeSymbol* t) {
   if (!t) return false;
   TTypeSymbol* root = t->RootType();
-  if (dynamic_cast<TNilSymbol*>(root)) return true;
-  auto* f = dynamic_cast<TFuncSymbol*>(root);
+  if (Is<TNilSymbol>(root)) return true;
+  auto* f = TryAs<TFuncSymbol>(root);
   if (!f || f->Size != Size || f->Kind != Kind || f->ParamCount() != ParamCount()) return false;
   // Parameters must take the same slots the same way, or a call through the value would read
   // a by-reference slot as a value (or the reverse).
   for (int i = 0; i < ParamCount(); ++i) {
-    bool byRef = dynamic_cast<TVarParamSymbol*>(Params[i]) != nullptr;
-    if (byRef != (dynamic_cast<TVarParamSymbol*>(f->Params[i]) != nullptr) ||
+    bool byRef = Is<TVarParamSymbol>(Params[i]);
+    if (byRef != Is<TVarParamSymbol>(f->Params[i]) ||
         Params[i]->Typ->Size != f->Params[i]->Typ->Size)
       return false;
   }
@@ -246,7 +248,7 @@ TSymbolTable::~TSymbolTable() {
 }
 
 void TSymbolTable::AddEntry(std::unique_ptr<TSymbol> symbol) {
-  if (auto* data = dynamic_cast<TDataSymbol*>(symbol.get()); data && AddrGenerator) {
+  if (auto* data = TryAs<TDataSymbol>(symbol.get()); data && AddrGenerator) {
     data->Level = AddrGenerator->Level;
     data->StackAddr = AddrGenerator->NextAddr(data->Size);
   }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "script/kind_tag.h"
 #include "script/variant.h"
 
 namespace kv {
@@ -13,11 +14,20 @@ class TTypeSymbol;
 class TSymbolTable;
 class TExpr;
 
+// The class of a symbol. Types come first, then values; a class with subclasses owns a range.
+enum class TSymbolKind : uint8_t {
+  Base, Alias, Nil, Func, Method, StaticArray, DynamicArray, Record, Enumeration, Unit, Class, ClassOf,
+  Connector,
+  Const, Data, Param, VarParam, Member, Field, Property, ExternalVar,
+};
+
 // Anything with a name the compiler can look up. Size counts variant slots.
 class TSymbol {
 public:
-  TSymbol(std::string name, TTypeSymbol* typ);
+  static constexpr TKindRange<TSymbolKind, TSymbol> Kinds{TSymbolKind::Base, TSymbolKind::ExternalVar};
+  TSymbol(TSymbolKind kind, std::string name, TTypeSymbol* typ);
   virtual ~TSymbol() = default;
+  TSymbolKind KindTag() const { return kind_; }  // the symbol's class, set by its constructor
   virtual std::string ShortText() const { return Name; }
   virtual std::string LongText() const { return ShortText(); }
   virtual void PrepareForRun() {}
@@ -25,11 +35,15 @@ public:
   std::string Name;
   TTypeSymbol* Typ;  // the symbol's type; not owned
   int Size;          // slots taken by a value of this symbol
+
+private:
+  TSymbolKind kind_;
 };
 
 // Every type. Acceptance decides assignment compatibility.
 class TTypeSymbol : public TSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TTypeSymbol> Kinds{TSymbolKind::Base, TSymbolKind::Connector};
   using TSymbol::TSymbol;
   virtual TTypeSymbol* RootType() { return this; }
   virtual bool AcceptsType(TTypeSymbol* t);
@@ -42,6 +56,7 @@ enum TBaseTypeId { btInteger = 1, btFloat = 2, btString = 3, btBoolean = 4, btDa
 // The six base types; one slot each.
 class TBaseSymbol : public TTypeSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TBaseSymbol> Kinds{TSymbolKind::Base};
   TBaseSymbol(std::string name, TBaseTypeId id, TVariant defaultValue);
   bool AcceptsType(TTypeSymbol* t) override;
   void WriteDefaults(TVariant* data) const override { *data = DefaultValue; }
@@ -52,7 +67,8 @@ public:
 // Another name for a type.
 class TAliasSymbol : public TTypeSymbol {
 public:
-  TAliasSymbol(std::string name, TTypeSymbol* typ) : TTypeSymbol(std::move(name), typ) {}
+  static constexpr TKindRange<TSymbolKind, TAliasSymbol> Kinds{TSymbolKind::Alias};
+  TAliasSymbol(std::string name, TTypeSymbol* typ) : TTypeSymbol(TSymbolKind::Alias, std::move(name), typ) {}
   TTypeSymbol* RootType() override;
   bool AcceptsType(TTypeSymbol* t) override { return RootType()->AcceptsType(t); }
   void WriteDefaults(TVariant* data) const override { Typ->WriteDefaults(data); }
@@ -61,7 +77,8 @@ public:
 // The type of nil.
 class TNilSymbol : public TTypeSymbol {
 public:
-  TNilSymbol() : TTypeSymbol("", nullptr) { Size = 1; }
+  static constexpr TKindRange<TSymbolKind, TNilSymbol> Kinds{TSymbolKind::Nil};
+  TNilSymbol() : TTypeSymbol(TSymbolKind::Nil, "", nullptr) { Size = 1; }
   std::string ShortText() const override { return "nil"; }
   bool AcceptsType(TTypeSymbol* t) override;
 };
@@ -69,6 +86,7 @@ public:
 // Symbols that denote a value.
 class TValueSymbol : public TSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TValueSymbol> Kinds{TSymbolKind::Const, TSymbolKind::ExternalVar};
   using TSymbol::TSymbol;
   std::string ShortText() const override;
 };
@@ -76,6 +94,7 @@ public:
 // A named constant; Data holds Typ's Size values.
 class TConstSymbol : public TValueSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TConstSymbol> Kinds{TSymbolKind::Const};
   TConstSymbol(std::string name, TTypeSymbol* typ, std::vector<TVariant> data);
   std::string ShortText() const override { return "const " + TValueSymbol::ShortText(); }
   std::string LongText() const override;
@@ -85,22 +104,31 @@ public:
 // A variable; its address is given when it is added to a table with an address generator.
 class TDataSymbol : public TValueSymbol {
 public:
-  using TValueSymbol::TValueSymbol;
+  static constexpr TKindRange<TSymbolKind, TDataSymbol> Kinds{TSymbolKind::Data, TSymbolKind::VarParam};
+  TDataSymbol(std::string name, TTypeSymbol* typ) : TValueSymbol(TSymbolKind::Data, std::move(name), typ) {}
   int Level = 0;
   int StackAddr = 0;
+
+protected:
+  using TValueSymbol::TValueSymbol;
 };
 
 // A by-value parameter with an optional default value.
 class TParamSymbol : public TDataSymbol {
 public:
-  using TDataSymbol::TDataSymbol;
+  static constexpr TKindRange<TSymbolKind, TParamSymbol> Kinds{TSymbolKind::Param, TSymbolKind::VarParam};
+  TParamSymbol(std::string name, TTypeSymbol* typ) : TDataSymbol(TSymbolKind::Param, std::move(name), typ) {}
   std::string LongText() const override;  // Name: Type, then " = " and the default value
   std::vector<TVariant> DefaultValue;  // empty when there is none
+
+protected:
+  using TDataSymbol::TDataSymbol;
 };
 
 // A by-reference parameter: var (writable) or const.
 class TVarParamSymbol : public TParamSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TVarParamSymbol> Kinds{TSymbolKind::VarParam};
   TVarParamSymbol(std::string name, TTypeSymbol* typ, bool writable);
   std::string LongText() const override;  // "var " or "const " before the parameter's text
   bool IsWritable;
@@ -125,16 +153,25 @@ enum class TFuncKind : uint8_t { Function, Procedure, Constructor, Destructor };
 const char* DeclarationKindText(TFuncKind declared);
 
 class TProgram;
+// The class of what runs a routine: a script body, or a built-in function or method.
+enum class TExecutableKind : uint8_t { Script, HostFunction, HostMethod };
 // What runs a routine: a script body or a built-in.
 class IExecutable {
 public:
+  static constexpr TKindRange<TExecutableKind, IExecutable> Kinds{TExecutableKind::Script, TExecutableKind::HostMethod};
+  explicit IExecutable(TExecutableKind kind) : kind_(kind) {}
   virtual ~IExecutable() = default;
+  TExecutableKind KindTag() const { return kind_; }  // set by the constructor
+
+private:
+  TExecutableKind kind_;
 };
 
 // A routine (also the type of routine values).
 class TFuncSymbol : public TTypeSymbol {
 public:
-  TFuncSymbol(std::string name, TFuncKind kind, int level);
+  static constexpr TKindRange<TSymbolKind, TFuncSymbol> Kinds{TSymbolKind::Func, TSymbolKind::Method};
+  TFuncSymbol(std::string name, TFuncKind kind, int level) : TFuncSymbol(TSymbolKind::Func, std::move(name), kind, level) {}
   ~TFuncSymbol() override;
   std::string ShortText() const override;
   std::string LongText() const override;
@@ -155,11 +192,15 @@ public:
   std::vector<TParamSymbol*> Params;         // in order; owned by ParamTable
   TDataSymbol* Result = nullptr;             // the "Result" variable, or none
   std::shared_ptr<IExecutable> Executable;
+
+protected:
+  TFuncSymbol(TSymbolKind symbolKind, std::string name, TFuncKind kind, int level);
 };
 
 // An array of fixed bounds; its elements lie one after another, Size slots each.
 class TStaticArraySymbol : public TTypeSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TStaticArraySymbol> Kinds{TSymbolKind::StaticArray};
   TStaticArraySymbol(std::string name, TTypeSymbol* elementType, int lowBound, int highBound);
   std::string ShortText() const override;
   bool AcceptsType(TTypeSymbol* t) override;
@@ -170,6 +211,7 @@ public:
 // array of T: one slot holding a reference to a TArrayBlock; Unassigned is the empty array.
 class TDynamicArraySymbol : public TTypeSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TDynamicArraySymbol> Kinds{TSymbolKind::DynamicArray};
   TDynamicArraySymbol(std::string name, TTypeSymbol* elementType);
   std::string ShortText() const override;
   bool AcceptsType(TTypeSymbol* t) override;
@@ -191,13 +233,16 @@ struct TArrayBlock : TRefObject {
 // One member of a record: its slots start at Offset within the record.
 class TMemberSymbol : public TValueSymbol {
 public:
-  TMemberSymbol(std::string name, TTypeSymbol* typ, int offset) : TValueSymbol(std::move(name), typ), Offset(offset) {}
+  static constexpr TKindRange<TSymbolKind, TMemberSymbol> Kinds{TSymbolKind::Member};
+  TMemberSymbol(std::string name, TTypeSymbol* typ, int offset)
+      : TValueSymbol(TSymbolKind::Member, std::move(name), typ), Offset(offset) {}
   int Offset;
 };
 
 // A record: members one after another, copied as a whole.
 class TRecordSymbol : public TTypeSymbol {
 public:
+  static constexpr TKindRange<TSymbolKind, TRecordSymbol> Kinds{TSymbolKind::Record};
   explicit TRecordSymbol(std::string name);
   ~TRecordSymbol() override;
   std::string ShortText() const override;
@@ -211,14 +256,19 @@ public:
 // An enumeration: named Integer values; its elements are constants of this type.
 class TEnumerationSymbol : public TTypeSymbol {
 public:
-  TEnumerationSymbol(std::string name, TTypeSymbol* baseType) : TTypeSymbol(std::move(name), baseType) { Size = 1; }
+  static constexpr TKindRange<TSymbolKind, TEnumerationSymbol> Kinds{TSymbolKind::Enumeration};
+  TEnumerationSymbol(std::string name, TTypeSymbol* baseType)
+      : TTypeSymbol(TSymbolKind::Enumeration, std::move(name), baseType) {
+    Size = 1;
+  }
   void WriteDefaults(TVariant* data) const override { *data = TVariant(0); }
 };
 
 // A unit visible to the program; its table is a parent of the program's table.
 class TUnitSymbol : public TTypeSymbol {
 public:
-  TUnitSymbol(std::string name, TSymbolTable* table) : TTypeSymbol(std::move(name), nullptr), Table(table) {}
+  static constexpr TKindRange<TSymbolKind, TUnitSymbol> Kinds{TSymbolKind::Unit};
+  TUnitSymbol(std::string name, TSymbolTable* table) : TTypeSymbol(TSymbolKind::Unit, std::move(name), nullptr), Table(table) {}
   TSymbolTable* Table;  // not owned
 };
 

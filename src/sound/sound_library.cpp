@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/text_utils.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -73,12 +74,9 @@ TGLSoundSamples::TGLSoundSamples(TPersistent* owner) : TCollection(TGLSoundSampl
 TGLSoundSample* TGLSoundSamples::AddSampleFromFile(const std::string& fileName, const std::string& sampleName,
                                                    const std::string& formatExtension) {
   TGLSoundSample* sample = Add();
-  try {
-    sample->LoadFromFile(fileName, formatExtension);
-  } catch (...) {
-    delete sample;
-    throw;
-  }
+  TScopeExit drop([sample] { delete sample; });
+  sample->LoadFromFile(fileName, formatExtension);
+  drop.Dismiss();
   if (!sampleName.empty()) sample->SetName(sampleName);
   return sample;
 }

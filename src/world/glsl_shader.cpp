@@ -7,6 +7,7 @@
 #include "core/material/texture.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -225,13 +226,8 @@ void TGLCustomGLSLShader::DoRelease() {
 void TGLCustomGLSLShader::DoInitialize() {
   if (!OnInitialize) return;
   programHandle_->StartUsing();
-  try {
-    OnInitialize(this);
-  } catch (...) {
-    programHandle_->StopUsing();
-    throw;
-  }
-  programHandle_->StopUsing();
+  TScopeExit stop([this] { programHandle_->StopUsing(); });
+  OnInitialize(this);
 }
 
 void TGLCustomGLSLShader::DoBeginUse(TRenderContextInfo&, TObject*) {

@@ -6,6 +6,7 @@
 #include "core/material/texture.h"
 #include "platform/assertion.h"
 #include "world/screen_texture.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -54,12 +55,9 @@ TGLPostShaderCollection::TGLPostShaderCollection(TGLPostShaderHolder* holder)
 
 TGLPostShaderCollectionItem* TGLPostShaderCollection::AddShader(TGLShader* shader) {
   auto* item = static_cast<TGLPostShaderCollectionItem*>(Add());
-  try {
-    item->SetShader(shader);
-  } catch (...) {
-    delete item;
-    throw;
-  }
+  TScopeExit drop([item] { delete item; });
+  item->SetShader(shader);
+  drop.Dismiss();
   return item;
 }
 

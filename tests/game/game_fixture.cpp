@@ -174,7 +174,7 @@ TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& arg
   return run;
 }
 
-fs::path KorvantaProgram() { return fs::path(KV_BINARY_DIR) / "src" / "game" / "korvanta"; }
+fs::path KorvantaProgram() { return fs::path(KV_BINARY_DIR) / "src" / "main" / "korvanta"; }
 
 void PlaceProgram(const fs::path& path) {
   fs::remove(path);

@@ -7,3 +7,9 @@ endforeach()
 add_dependencies(kv_game_gltests korvanta)
 target_sources(kv_game_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/map_fixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/game/map_world.cpp)
 target_sources(kv_game_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/map_fixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/game/map_world.cpp)
+# The include check holds a folder's subfolders too: a game file in one that includes gameapi fails.
+add_test(NAME GameLayers.GameSubfolderIncludingGameapiFails
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/game/data/layers -DSUBDIRS=stand_ins -DNAME=game
+          -DALLOWED=platform/,core/,script/,game/ -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+set_tests_properties(GameLayers.GameSubfolderIncludingGameapiFails PROPERTIES LABELS unit
+  PASS_REGULAR_EXPRESSION "game/stand_ins/reaching_up.h includes \"gameapi/basic_classes.h\"")

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/assertion.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -80,13 +81,8 @@ void TGLContextHandle::ReleaseHandle() {
     context_ = nullptr;
   };
   if (reachable) {
-    try {
-      if (!ContextFailuresTolerated) DeleteName();
-    } catch (...) {
-      forget();
-      throw;
-    }
-    forget();
+    TScopeExit forgetName(forget);
+    if (!ContextFailuresTolerated) DeleteName();
     return;
   }
   // Borrow the owner's context for the deletion, then give the current one back in full.
@@ -112,15 +108,11 @@ void TGLContextHandle::ReleaseHandle() {
 void TGLContextHandle::DeleteAndForgetHandle() {
   if (name_ == 0) return;
   // The name is forgotten even when its deletion raises: the context no longer lists the handle.
-  try {
-    if (!ContextFailuresTolerated) DeleteName();
-  } catch (...) {
+  TScopeExit forget([this] {
     name_ = 0;
     context_ = nullptr;
-    throw;
-  }
-  name_ = 0;
-  context_ = nullptr;
+  });
+  if (!ContextFailuresTolerated) DeleteName();
 }
 
 // ---- simple handles

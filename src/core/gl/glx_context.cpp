@@ -7,6 +7,7 @@
 
 #include "core/gl/gl_binding.h"
 #include "platform/text_utils.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -159,24 +160,23 @@ void TGLXContext::PlatformCreateOnDevice(TGLDevice device) {
   DetectWGLCapabilities();
   TrackWindowDestruction(device, &DiscardOnWindowDestroyed, this);
   trackedWindow_ = device;
-  try {
-    ResetIntAttribs();
-    AddIntAttrib(GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT);
-    AddIntAttrib(GLX_STEREO, (ContextOptions() & rcoStereo) ? 1 : 0);
-    AddIntAttrib(GLX_DOUBLEBUFFER, (ContextOptions() & rcoDoubleBuffered) ? 1 : 0);
-    requiredVisualID_ = visualID;
-    std::vector<TGLXConfig> formats = ChooseFormats(1);
-    requiredVisualID_ = 0;
-    TGLXConfig config = PickWindowFormat(formats);
-    if (!config) RaiseOSError("no frame-buffer configuration of the window meets the settings");
-    CreateContextOn(device, config);
-  } catch (...) {
-    // A failed creation leaves no tracked window behind.
+  // A failed creation leaves no tracked window behind.
+  TScopeExit untrack([&] {
     requiredVisualID_ = 0;
     UntrackWindow(device, this);
     trackedWindow_ = 0;
-    throw;
-  }
+  });
+  ResetIntAttribs();
+  AddIntAttrib(GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT);
+  AddIntAttrib(GLX_STEREO, (ContextOptions() & rcoStereo) ? 1 : 0);
+  AddIntAttrib(GLX_DOUBLEBUFFER, (ContextOptions() & rcoDoubleBuffered) ? 1 : 0);
+  requiredVisualID_ = visualID;
+  std::vector<TGLXConfig> formats = ChooseFormats(1);
+  requiredVisualID_ = 0;
+  TGLXConfig config = PickWindowFormat(formats);
+  if (!config) RaiseOSError("no frame-buffer configuration of the window meets the settings");
+  CreateContextOn(device, config);
+  untrack.Dismiss();
 }
 
 void TGLXContext::PlatformCreateOffscreen(TGLDevice, int width, int height, int bufferCount) {
