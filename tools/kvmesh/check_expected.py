@@ -4,7 +4,7 @@
 For every row whose file extension kvmesh reads (kvmesh --formats):
   - files under bad/ must be refused (exit status 1, the message naming the file), unless the row is
     listed in DOCUMENTED_RESULTS, where the stated figures must come out instead;
-  - other files must load, with the faces and triangles of the row exactly and the bounds within 1e-4 of
+  - other files must load, with the faces (for readers in TRIANGULATING, the triangles) and triangles of the row exactly and the bounds within 1e-4 of
     the box's size of file_bbox (after the axis turn its reader documents in AXIS_TURNS); MD2 files also
     with the frames and animation groups of file_counts (our animation names without trailing digits).
 The other rows are listed as skipped. Exit status 1 on any mismatch.
@@ -21,6 +21,9 @@ AXIS_TURNS = {
     # MD5 positions and rotations are stored with their second and third components exchanged.
     "MD5": lambda p: [p[0], p[2], p[1]],
 }
+
+# Readers that split polygons into triangles as they read: their faces are the row's triangles.
+TRIANGULATING = {"LWO"}
 
 # Rows of bad/ that a reader legitimately reads: path -> expected figures.
 DOCUMENTED_RESULTS = {
@@ -63,7 +66,7 @@ def check_figures(row, report, errors):
         if "anim_groups" in counts and int(counts["anim_groups"]) != len(groups):
             errors.append(f"{path}: animation groups {len(groups)}, expected {counts['anim_groups']}")
     for key in ("faces", "triangles"):
-        want = row[key]
+        want = row["triangles" if key == "faces" and row["format"] in TRIANGULATING else key]
         if want != "-" and int(want) != report[key]:
             errors.append(f"{path}: {key} {report[key]}, expected {want}")
     lo, hi = box(row.get("file_bbox_min")), box(row.get("file_bbox_max"))

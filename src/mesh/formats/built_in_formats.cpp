@@ -3,6 +3,7 @@
 #include "mesh/formats/built_in_formats.h"
 
 #include "mesh/formats/glsm_file.h"
+#include "mesh/formats/lwo_file.h"
 #include "mesh/formats/md2_file.h"
 #include "mesh/formats/md3_file.h"
 #include "mesh/formats/md5_file.h"
@@ -20,11 +21,12 @@ void RegisterBuiltInModelFormats() {
     registry.Add("ms3d", "MilkShape3D files", TGLMS3DVectorFile::StaticClass());
     registry.Add("md5mesh", "Doom3 mesh files", TGLMD5VectorFile::StaticClass());
     registry.Add("md5anim", "Doom3 animation files", TGLMD5VectorFile::StaticClass());
+    registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
     registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
     registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
     RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
     registry.Add("smd", "Half-Life SMD files", TGLSMDVectorFile::StaticClass());
-    registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
+    registry.Add("lwo", "Lightwave3D object file (6.0 or above)", TGLLWOVectorFile::StaticClass());
     registry.Add("md2", "Quake II model files", TGLMD2VectorFile::StaticClass());
     return true;
   }();
