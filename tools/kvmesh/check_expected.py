@@ -31,6 +31,10 @@ DOCUMENTED_RESULTS = {
     "bad/empty.obj": {"meshObjects": 1, "vertices": 0, "faces": 0},
     # The material is undefined (it keeps its defaults) and an "f" line without corners adds nothing.
     "bad/malformed2.obj": {"faces": 5, "triangles": 10, "vertices": 8},
+    # ASE files carry no signature: a file without any known line is a scene without objects.
+    "bad/empty.ase": {"meshObjects": 0, "faces": 0},
+    # UTF-16 text with its byte-order mark reads as the single-byte original does.
+    "bad/ThreeCubesGreen_UTF16LE.ASE": {"meshObjects": 3, "faces": 36, "triangles": 36, "vertices": 24},
 }
 
 

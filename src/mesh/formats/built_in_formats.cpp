@@ -2,6 +2,7 @@
 // each format file keeps every format linked into programs that call it.
 #include "mesh/formats/built_in_formats.h"
 
+#include "mesh/formats/ase_file.h"
 #include "mesh/formats/glsm_file.h"
 #include "mesh/formats/lwo_file.h"
 #include "mesh/formats/md2_file.h"
@@ -21,6 +22,7 @@ void RegisterBuiltInModelFormats() {
     registry.Add("ms3d", "MilkShape3D files", TGLMS3DVectorFile::StaticClass());
     registry.Add("md5mesh", "Doom3 mesh files", TGLMD5VectorFile::StaticClass());
     registry.Add("md5anim", "Doom3 animation files", TGLMD5VectorFile::StaticClass());
+    registry.Add("ase", "ASCII files", TGLASEVectorFile::StaticClass());
     registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
     registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
     registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
