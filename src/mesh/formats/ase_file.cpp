@@ -3,10 +3,7 @@
 #include "mesh/formats/ase_file.h"
 
 #include <array>
-#include <cerrno>
-#include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -248,15 +245,8 @@ private:
   // A number with "." or "," as decimal separator; a word that is no number gives 0, one beyond
   // the range of a float is an error.
   float Number(std::string_view word) const {
-    const float value = FieldFloat(word);
-    if (value != 0 && std::isfinite(value)) return value;
-    std::string copy(word);
-    for (char& c : copy)
-      if (c == ',') c = '.';
-    errno = 0;
-    const double exact = std::strtod(copy.c_str(), nullptr);
-    if (!std::isfinite(value) || std::fabs(exact) > FLT_MAX || (errno == ERANGE && std::fabs(exact) > 1))
-      Fail(Format("number %s out of range", copy.c_str()));
+    float value = 0;
+    if (!FieldFloatInRange(word, value)) Fail(Format("number %s out of range", std::string(word).c_str()));
     return value;
   }
   float Number(size_t word) const { return Number(Word(word)); }

@@ -11,6 +11,7 @@
 #include "mesh/formats/ms3d_file.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/formats/smd_file.h"
+#include "mesh/formats/vrml_file.h"
 #include "mesh/vector_file.h"
 
 namespace kv {
@@ -24,6 +25,7 @@ void RegisterBuiltInModelFormats() {
     registry.Add("md5anim", "Doom3 animation files", TGLMD5VectorFile::StaticClass());
     registry.Add("ase", "ASCII files", TGLASEVectorFile::StaticClass());
     registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
+    registry.Add("wrl", "VRML files", TGLVRMLVectorFile::StaticClass());
     registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
     registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
     RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
