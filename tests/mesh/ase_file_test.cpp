@@ -14,6 +14,7 @@
 #include "mesh/formats/ase_file.h"
 #include "platform/streams.h"
 #include "support/expect_refused.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
@@ -22,8 +23,7 @@ using test::ExpectRefused;
 using test::Replaced;
 
 void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name = "scene.ase") {
-  TStringStream stream(text);
-  mesh.LoadModelStream(name, stream);
+  test::LoadModelBytes(mesh, text, name);
 }
 
 TFGVertexIndexList& Group(TGLBaseMesh& mesh, int object, int group) {

@@ -13,6 +13,7 @@
 #include "mesh/face_group.h"
 #include "platform/streams.h"
 #include "support/expect_refused.h"
+#include "support/load_model_bytes.h"
 #include "support/lwo_test_writer.h"
 
 namespace kv {
@@ -23,8 +24,7 @@ using test::ExpectRefused;
 using test::Replaced;
 
 void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.lwo") {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
+  test::LoadModelBytes(mesh, bytes, name);
 }
 
 TFGVertexNormalTexIndexList& Group(TGLBaseMesh& mesh, int object, int group) {

@@ -14,6 +14,7 @@
 #include "mesh/formats/vrml_parser.h"
 #include "platform/streams.h"
 #include "support/expect_refused.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
@@ -21,8 +22,7 @@ namespace {
 using test::ExpectRefused;
 
 void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name = "world.wrl") {
-  TStringStream stream(text);
-  mesh.LoadModelStream(name, stream);
+  test::LoadModelBytes(mesh, text, name);
 }
 
 std::vector<std::string> Texts(const std::string& text) {
