@@ -111,6 +111,10 @@ TEST(LwoFile, OddChunksPadAndLongIndicesAndFlagsRead) {
                   Chunk("PTAG", std::string("SURF") + U4(0xFF000000) + U2(0))));
   EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 1);
   EXPECT_EQ(Group(form, 0, 0).VertexIndices()[0], 0);
+  // A layer whose points chunk is empty is an empty mesh object.
+  TGLFreeForm empty;
+  Load(empty, Form(Layer("L") + Chunk("PNTS", "")));
+  EXPECT_EQ(empty.MeshObjects()[0]->Vertices().Count(), 0);
 }
 
 TEST(LwoFile, BrokenFilesAreRefusedNamingTheFileAndTheFault) {

@@ -2,6 +2,7 @@
 #include "mesh/formats/lwo_file.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -100,7 +101,7 @@ private:
     const int count = int(points->Points.size());
     object->TexCoords().AppendZeroed(count);
     object->Vertices().SetCount(count);
-    std::memcpy(object->Vertices().List(), points->Points.data(), size_t(count) * sizeof(TAffineVector3f));
+    std::copy(points->Points.begin(), points->Points.end(), object->Vertices().List());
     for (const auto& item : points->Items)
       if (auto* map = dynamic_cast<const TLWVMap*>(item.get()); map && map->MapType == LWID("TXUV"))
         for (size_t e = 0; e < map->PointIndices.size(); ++e) {
