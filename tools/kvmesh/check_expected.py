@@ -20,6 +20,7 @@ import sys
 AXIS_TURNS = {
     # MD5 positions and rotations are stored with their second and third components exchanged.
     "MD5": lambda p: [p[0], p[2], p[1]],
+    # LWO, ASE and VRML points keep the axes they are written in: no turn.
 }
 
 # Readers that split polygons into triangles as they read: their faces are the row's triangles.
