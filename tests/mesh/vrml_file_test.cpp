@@ -152,6 +152,8 @@ TEST(VrmlFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
       {"normal beyond the normals", "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nNormal { vector [ 0 0 1 ] }\n"
                                     "IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } }",
        "normal index 1 is beyond the 1 given"},
+      {"faces without points", "Coordinate3 { point [ 1 2 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 -1 ] }",
+       "line 2: coordinate index 0 is beyond the 0 given"},
       {"number out of range", "Coordinate3 {\n point [ 0 0 1e999 ] }", "line 2: number 1e999 out of range"},
       {"nesting too deep", deep, "nodes nested deeper than 256"},
       {"too many corners", manyCorners + " -1 ] }", "a polygon of 300 corners"},

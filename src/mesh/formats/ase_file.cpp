@@ -173,7 +173,7 @@ public:
           break;
         }
         default:
-          if (tag == kUnknown && at_ == 0) file_.header_ = std::string(Line());
+          if (at_ == 0) file_.header_ = std::string(Line());
           Skip();
       }
     }

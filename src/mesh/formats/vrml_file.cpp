@@ -211,7 +211,13 @@ private:
   // Rebuilds each face group of the mesh object with welded corners and their own normals.
   void FinishMesh() {
     TMeshObject* object = std::exchange(object_, nullptr);
-    if (!object || object->Vertices().Count() == 0) return;
+    if (!object) return;
+    if (object->Vertices().Count() == 0) {  // kept as it is, unless its faces name points it lacks
+      for (int k = 0; k < object->FaceGroups().Count(); ++k)
+        if (auto* g = dynamic_cast<TFGVertexIndexList*>(object->FaceGroups().FaceGroupAt(k)); g && g->VertexIndices().Count())
+          FailVRML(groupLines_[g], Format("coordinate index %d is beyond the 0 given", g->VertexIndices()[0]));
+      return;
+    }
     const bool hasNormals = object->Normals().Count() > 0, hasTexCoords = object->TexCoords().Count() > 0;
     TAffineVectorList allPositions, allNormals, allTexCoords;
     TFaceGroups& groups = object->FaceGroups();
