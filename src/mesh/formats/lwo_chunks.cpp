@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <unordered_map>
 
 #include "platform/exceptions.h"
@@ -262,6 +263,8 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
   for (int p = 0; p < PolyCount(); ++p) {
     const TAffineVector3f n = Normals[size_t(p)];
     const float maxAngle = angles[size_t(p)];
+    // arccos(dot) <= angle is dot >= cos(angle) for angles up to a half turn; beyond, any dot is within.
+    const float minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle);
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i) {
       TAffineVector3f sum = n;
       if (maxAngle > 0) {
@@ -272,7 +275,7 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
           const TAffineVector3f& m = Normals[size_t(g)];
           const float dot = n.x * m.x + n.y * m.y + n.z * m.z;
           // A dot product just beyond +-1 by rounding gives no angle; it counts as within.
-          if (!(dot >= -1 && dot <= 1) || std::acos(dot) <= maxAngle) sum = {sum.x + m.x, sum.y + m.y, sum.z + m.z};
+          if (!(dot >= -1 && dot <= 1) || dot >= minDot) sum = {sum.x + m.x, sum.y + m.y, sum.z + m.z};
         }
         sum = Normalized(sum);
       }
@@ -370,6 +373,8 @@ namespace kv {
 void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
   Chunks.clear();
   surfaceCount_ = 0;
+  tags_ = nullptr;
+  tagSurfaces_.clear();
   if (size < 12) FailLWO(Format("the file holds %d bytes, too few for the FORM header", int(size)));
   TLWReader r(data, 0, size, LWID("FORM"));
   if ((r.ID4() & 0xDFDFDFDF) != LWID("FORM")) FailLWO("Invalid magic number. Not a valid Lightwave Object");
@@ -398,6 +403,10 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
     else if (id == LWID("PNTS")) points = static_cast<TLWPnts*>(chunk);
   }
   if (r.Left() > 1) FailLWO(Format("the file ends inside a chunk header at offset %d", int(r.Position())));
+  for (const auto& chunk : Chunks)
+    if ((tags_ = dynamic_cast<const TLWTags*>(chunk.get()))) break;
+  if (tags_)
+    for (const std::string& name : tags_->TagNames) tagSurfaces_.push_back(SurfaceByName(name));
   // Surfaces first: the smoothing of the polygons reads them through their source surfaces.
   for (auto& chunk : Chunks)
     if (dynamic_cast<TLWSurf*>(chunk.get())) chunk->ResolveLinks(*this);
@@ -419,13 +428,16 @@ const TLWSurf* TLWObjectFile::FirstSurface() const {
 
 const std::string& TLWObjectFile::TagName(int tag) const {
   static const std::string kNone;
-  for (const auto& chunk : Chunks)
-    if (auto* tags = dynamic_cast<const TLWTags*>(chunk.get())) {
-      if (tag < 0 || size_t(tag) >= tags->TagNames.size())
-        FailLWO(Format("tag %d is beyond the %d tags of the TAGS chunk", tag, int(tags->TagNames.size())));
-      return tags->TagNames[size_t(tag)];
-    }
-  return kNone;
+  if (!tags_) return kNone;
+  if (tag < 0 || size_t(tag) >= tags_->TagNames.size())
+    FailLWO(Format("tag %d is beyond the %d tags of the TAGS chunk", tag, int(tags_->TagNames.size())));
+  return tags_->TagNames[size_t(tag)];
+}
+
+const TLWSurf* TLWObjectFile::SurfaceByTag(int tag) const {
+  if (!tags_) return SurfaceByName(std::string());
+  TagName(tag);  // checks the tag
+  return tagSurfaces_[size_t(tag)];
 }
 
 const TLWClip* TLWObjectFile::ClipByIndex(uint32_t index) const {

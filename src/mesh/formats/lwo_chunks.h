@@ -163,7 +163,7 @@ public:
   const TLWSurf* SurfaceByName(const std::string& name) const;
   // The tag's text in the file's first TAGS chunk, "" without one; a tag beyond it raises EReadError.
   const std::string& TagName(int tag) const;
-  const TLWSurf* SurfaceByTag(int tag) const { return SurfaceByName(TagName(tag)); }
+  const TLWSurf* SurfaceByTag(int tag) const;
   const TLWClip* ClipByIndex(uint32_t index) const;
   const TLWSurf* FirstSurface() const;
   int SurfaceCount() const { return surfaceCount_; }
@@ -172,6 +172,8 @@ public:
 
 private:
   int surfaceCount_ = 0;
+  const TLWTags* tags_ = nullptr;             // the first TAGS chunk
+  std::vector<const TLWSurf*> tagSurfaces_;  // the surface each of its tags names, nullptr for none
 };
 
 }  // namespace kv

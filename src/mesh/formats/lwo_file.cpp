@@ -122,6 +122,10 @@ private:
         group->SetMode(fgTriangles);
         const TLWSurf* surface = lwo_.SurfaceByTag(tag);
         group->SetMaterialName(surface ? surface->SurfaceName : std::string());
+        int corners = 0;
+        for (int p : members) corners += polygons.VertexCount(p) == 4 ? 6 : polygons.VertexCount(p) >= 2 && polygons.VertexCount(p) <= 3 ? 3 : 0;
+        for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()}) list->EnsureCapacity(corners);
+        object.Normals().EnsureCapacity(object.Normals().Count() + corners);
         for (int p : members) AddPolygon(object, *group, polygons, p);
       }
     }
