@@ -1,5 +1,5 @@
-// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD, 3DS and STL file of the shared model
-// folder read by our reader (an actor with a material library; MD2 frames decoded on first use, and
+// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD, 3DS, STL, ASE and LWO file of the
+// shared model folder read by our reader (an actor with a material library; MD2 frames decoded on first use, and
 // all of them at once for the eager figure), by a plain read of the file's bytes, and by the
 // independent reader whose figures the folder's expected.tsv holds (raw import, no post-processing).
 // Texture images are left out of both readers: the files are read from a copy of the folder without
@@ -42,7 +42,8 @@ struct TModelFolder {
 const std::vector<TModelFolder> kFolders = {{"MD2", {".md2"}, {}},   {"OBJ", {".obj"}, {".mtl"}},
                                             {"MD5", {".md5mesh"}, {}}, {"MS3D", {".ms3d"}, {}},
                                             {"SMD", {".smd"}, {}},     {"3DS", {".3ds"}, {}},
-                                            {"STL", {".stl"}, {}}};
+                                            {"STL", {".stl"}, {}},     {"ASE", {".ase"}, {}},
+                                            {"LWO/LWO2", {".lwo"}, {}}};
 
 bool HasExtension(const fs::path& file, const std::vector<std::string>& extensions) {
   std::string ext = file.extension().string();

@@ -4,7 +4,7 @@
 For every row whose file extension kvmesh reads (kvmesh --formats):
   - files under bad/ must be refused (exit status 1, the message naming the file), unless the row is
     listed in DOCUMENTED_RESULTS, where the stated figures must come out instead;
-  - other files must load, with the faces and triangles of the row exactly and the bounds within 1e-4 of
+  - other files must load, with the faces (for readers in FACES_AS_TRIANGLES, the triangles) and triangles of the row exactly and the bounds within 1e-4 of
     the box's size of file_bbox (after the axis turn its reader documents in AXIS_TURNS); MD2 files also
     with the frames and animation groups of file_counts (our animation names without trailing digits);
     formats in FACES_AS_TRIANGLES store their polygons as triangles, so their faces are the row's triangles.
@@ -24,10 +24,12 @@ AXIS_TURNS = {
     # 3DS keeps the file's axes (Z up): the vertices stay as stored and each mesh object's model
     # matrix, posed at the key-framer's first frame, puts them back where the file has them.
     "3DS": lambda p: p,
+    # LWO, ASE and VRML points keep the axes they are written in: no turn.
 }
 
-# Formats whose reader keeps no polygons: each polygon of the file becomes a fan of triangles.
-FACES_AS_TRIANGLES = {"PLY"}
+# Formats whose reader keeps no polygons: each polygon of the file becomes a fan of triangles, so
+# their faces are the row's triangles.
+FACES_AS_TRIANGLES = {"PLY", "LWO"}
 
 # Rows of bad/ that a reader legitimately reads: path -> expected figures.
 DOCUMENTED_RESULTS = {
@@ -35,6 +37,10 @@ DOCUMENTED_RESULTS = {
     "bad/empty.obj": {"meshObjects": 1, "vertices": 0, "faces": 0},
     # The material is undefined (it keeps its defaults) and an "f" line without corners adds nothing.
     "bad/malformed2.obj": {"faces": 5, "triangles": 10, "vertices": 8},
+    # ASE files carry no signature: a file without any known line is a scene without objects.
+    "bad/empty.ase": {"meshObjects": 0, "faces": 0},
+    # UTF-16 text with its byte-order mark reads as the single-byte original does.
+    "bad/ThreeCubesGreen_UTF16LE.ASE": {"meshObjects": 3, "faces": 36, "triangles": 36, "vertices": 24},
 }
 
 

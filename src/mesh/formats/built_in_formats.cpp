@@ -3,10 +3,12 @@
 #include "mesh/formats/built_in_formats.h"
 
 #include "mesh/file_3ds_scene_objects.h"
+#include "mesh/formats/ase_file.h"
 #include "mesh/formats/file_3ds.h"
 #include "mesh/formats/file_3ds_objects.h"
 #include "mesh/formats/glsm_file.h"
 #include "mesh/formats/gts_file.h"
+#include "mesh/formats/lwo_file.h"
 #include "mesh/formats/md2_file.h"
 #include "mesh/formats/md3_file.h"
 #include "mesh/formats/md5_file.h"
@@ -18,6 +20,7 @@
 #include "mesh/formats/smd_file.h"
 #include "mesh/formats/stl_file.h"
 #include "mesh/formats/tin_file.h"
+#include "mesh/formats/vrml_file.h"
 #include "mesh/vector_file.h"
 
 namespace kv {
@@ -35,11 +38,14 @@ void RegisterBuiltInModelFormats() {
     registry.Add("md5mesh", "Doom3 mesh files", TGLMD5VectorFile::StaticClass());
     registry.Add("md5anim", "Doom3 animation files", TGLMD5VectorFile::StaticClass());
     registry.Add("gts", "GNU Triangulated Surface", TGLGTSVectorFile::StaticClass());
+    registry.Add("ase", "ASCII files", TGLASEVectorFile::StaticClass());
     registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
+    registry.Add("wrl", "VRML files", TGLVRMLVectorFile::StaticClass());
     registry.Add("obj", "WaveFront model file", TGLOBJVectorFile::StaticClass());
     registry.Add("objf", "Stripe model file", TGLOBJVectorFile::StaticClass());
     RegisterClass(TOBJFGVertexNormalTexIndexList::StaticClass());
     registry.Add("smd", "Half-Life SMD files", TGLSMDVectorFile::StaticClass());
+    registry.Add("lwo", "Lightwave3D object file (6.0 or above)", TGLLWOVectorFile::StaticClass());
     registry.Add("md2", "Quake II model files", TGLMD2VectorFile::StaticClass());
     registry.Add("3ds", "3D Studio files", TGL3DSVectorFile::StaticClass());
     registry.Add("prj", "3D Studio project files", TGL3DSVectorFile::StaticClass());

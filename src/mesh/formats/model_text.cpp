@@ -1,10 +1,14 @@
 // Comma-text fields, numbers, and numbers scanned within a line.
 #include "mesh/formats/model_text.h"
 
+#include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "core/persist/utilities.h"
 #include "mesh/formats/obj_text.h"
@@ -76,6 +80,20 @@ float FieldFloat(std::string_view field) {
   std::string_view rest = field;
   if (obj_text::CutPlainDecimal(rest, value) && rest.empty()) return value;
   return float(TextToFloatDefault(field, 0));
+}
+
+bool FieldFloatInRange(std::string_view field, float& value) {
+  const float read = FieldFloat(field);
+  if (read != 0 && std::isfinite(read)) return value = read, true;
+  // Zero or not finite: an exponent beyond a float's range, or a true zero (or no number).
+  std::string copy(field);
+  for (char& c : copy)
+    if (c == ',') c = '.';
+  errno = 0;
+  const double exact = std::strtod(copy.c_str(), nullptr);
+  if (!std::isfinite(read) || std::fabs(exact) > FLT_MAX || (errno == ERANGE && std::fabs(exact) > 1)) return false;
+  value = read;
+  return true;
 }
 
 int FieldInt(std::string_view field) {

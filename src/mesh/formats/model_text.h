@@ -37,6 +37,8 @@ private:
 std::vector<std::string> SplitCommaText(std::string_view text);
 // The field as a number with "." or "," as decimal separator; 0 for a field that is no number.
 float FieldFloat(std::string_view field);
+// As FieldFloat; false, with `value` untouched, for a number beyond the range of a float.
+bool FieldFloatInRange(std::string_view field, float& value);
 // The field as a 32-bit decimal integer; EConvertError "'<field>' is not a valid integer value".
 int FieldInt(std::string_view field);
 

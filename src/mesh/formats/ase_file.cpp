@@ -1,0 +1,638 @@
+// Reading ASE files: lines classified by the keywords they hold, blocks of materials and geometric
+// objects, and the conversion of each object into a mesh object.
+#include "mesh/formats/ase_file.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/material/lib_material.h"
+#include "core/material/material.h"
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "core/material/texture_image.h"
+#include "mesh/base_mesh.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/model_text.h"
+#include "mesh/formats/skeleton_building.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLASEVectorFile, TVectorFile)
+
+namespace {
+
+enum TASETag : int {
+  kUnknown = -1,
+  kComment, kScene, kGeomobject, kNodeName, kNodeTm, kInheritPos, kInheritRot, kInheritScl, kTmRow0, kTmPos,
+  kTmRotaxis, kTmRotangle, kTmScale, kTmScaleaxis, kTmScaleaxisang, kMesh, kTimevalue, kMeshNumvertex,
+  kMeshNumfaces, kMeshVertex, kMeshVertexList, kMeshFace, kMeshFaceList, kMeshNormals, kMeshFacenormal,
+  kMeshVertexnormal, kPropMotionblur, kPropCastshadow, kPropRecvshadow, kTmRow1, kTmRow2, kTmRow3,
+  kMeshNumtvertex, kMeshTvertlist, kMeshNumtvfaces, kMeshTfacelist, kMeshMappingchannel, kMaterial,
+  kMaterialList, kMaterialCount, kMaterialName, kMaterialClass, kMaterialAmbient, kMaterialDiffuse,
+  kMaterialSpecular, kMaterialShine, kMaterialShinestrength, kMaterialTransparency, kMaterialWiresize,
+  kNumsubmtls, kSubmaterial, kMaterialShading, kMaterialXpFalloff, kMaterialSelfillum, kMaterialFalloff,
+  kMaterialXpType, kMapDiffuse, kMapAmbient, kMapGeneric, kMapSpecular, kMapShine, kMapShinestrength,
+  kMapSelfillum, kMapOpacity, kMapFiltercolor, kMapBump, kMapReflect, kMapRefract, kMapName, kMapClass,
+  kMapSubno, kMapAmount, kBitmap, kMapType, kUvwUOffset, kUvwVOffset, kUvwUTiling, kUvwVTiling, kUvwAngle,
+  kUvwBlur, kUvwBlurOffset, kUvwNouseAmt, kUvwNoiseSize, kUvwNoiseLevel, kUvwNoisePhase, kBitmapFilter,
+  kMeshSmoothing, kMeshMtlid, kMaterialRef,
+};
+constexpr std::string_view kKeywords[] = {
+    "COMMENT", "SCENE", "GEOMOBJECT", "NODE_NAME", "NODE_TM", "INHERIT_POS", "INHERIT_ROT", "INHERIT_SCL",
+    "TM_ROW0", "TM_POS", "TM_ROTAXIS", "TM_ROTANGLE", "TM_SCALE", "TM_SCALEAXIS", "TM_SCALEAXISANG", "MESH",
+    "TIMEVALUE", "MESH_NUMVERTEX", "MESH_NUMFACES", "MESH_VERTEX", "MESH_VERTEX_LIST", "MESH_FACE",
+    "MESH_FACE_LIST", "MESH_NORMALS", "MESH_FACENORMAL", "MESH_VERTEXNORMAL", "PROP_MOTIONBLUR",
+    "PROP_CASTSHADOW", "PROP_RECVSHADOW", "TM_ROW1", "TM_ROW2", "TM_ROW3", "MESH_NUMTVERTEX",
+    "MESH_TVERTLIST", "MESH_NUMTVFACES", "MESH_TFACELIST", "MESH_MAPPINGCHANNEL", "MATERIAL",
+    "MATERIAL_LIST", "MATERIAL_COUNT", "MATERIAL_NAME", "MATERIAL_CLASS", "MATERIAL_AMBIENT",
+    "MATERIAL_DIFFUSE", "MATERIAL_SPECULAR", "MATERIAL_SHINE", "MATERIAL_SHINESTRENGTH",
+    "MATERIAL_TRANSPARENCY", "MATERIAL_WIRESIZE", "NUMSUBMTLS", "SUBMATERIAL", "MATERIAL_SHADING",
+    "MATERIAL_XP_FALLOFF", "MATERIAL_SELFILLUM", "MATERIAL_FALLOFF", "MATERIAL_XP_TYPE", "MAP_DIFFUSE",
+    "MAP_AMBIENT", "MAP_GENERIC", "MAP_SPECULAR", "MAP_SHINE", "MAP_SHINESTRENGTH", "MAP_SELFILLUM",
+    "MAP_OPACITY", "MAP_FILTERCOLOR", "MAP_BUMP", "MAP_REFLECT", "MAP_REFRACT", "MAP_NAME", "MAP_CLASS",
+    "MAP_SUBNO", "MAP_AMOUNT", "BITMAP", "MAP_TYPE", "UVW_U_OFFSET", "UVW_V_OFFSET", "UVW_U_TILING",
+    "UVW_V_TILING", "UVW_ANGLE", "UVW_BLUR", "UVW_BLUR_OFFSET", "UVW_NOUSE_AMT", "UVW_NOISE_SIZE",
+    "UVW_NOISE_LEVEL", "UVW_NOISE_PHASE", "BITMAP_FILTER", "MESH_SMOOTHING", "MESH_MTLID", "MATERIAL_REF",
+};
+constexpr int kKeywordCount = int(std::size(kKeywords));
+constexpr int kMaxTextureChannels = 12;
+constexpr int kMaxBlockDepth = 256;
+
+// The keywords by their first two letters, the latest in the table first: a line gets the latest
+// keyword it holds anywhere, so each position of the line is tried against the few keywords that
+// begin with its two letters.
+class TASEKeywordIndex {
+public:
+  TASEKeywordIndex() {
+    for (int k = kKeywordCount - 1; k >= 0; --k) buckets_[Slot(kKeywords[k][0], kKeywords[k][1])].push_back(k);
+  }
+  TASETag TagOf(std::string_view line) const {
+    int best = kUnknown;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      if (!IsUpper(line[i]) || !IsUpper(line[i + 1])) continue;
+      for (int k : buckets_[Slot(line[i], line[i + 1])]) {
+        if (k <= best) break;
+        if (line.compare(i, kKeywords[k].size(), kKeywords[k]) == 0) {
+          best = k;
+          break;
+        }
+      }
+    }
+    return TASETag(best);
+  }
+
+private:
+  static bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+  static int Slot(char a, char b) { return (a - 'A') * 26 + (b - 'A'); }
+  std::array<std::vector<int>, 26 * 26> buckets_;
+};
+
+const TASEKeywordIndex& KeywordIndex() {
+  static const TASEKeywordIndex index;
+  return index;
+}
+
+struct TASEChoice {
+  TASEMapKind Kind;
+  int SubMaterial;
+};
+TASEChoice textureChoice{asemkDiffuse, -1}, lightMapChoice{asemkAmbient, -1};
+
+// The map keyword of each map kind.
+constexpr TASETag kMapKindTags[] = {kMapGeneric, kMapAmbient,  kMapDiffuse, kMapSpecular, kMapShine,   kMapShinestrength,
+                                    kMapSelfillum, kMapOpacity, kMapFiltercolor, kMapBump, kMapReflect, kMapRefract};
+
+struct TASETextureMap {
+  TASETag Kind = kUnknown;
+  std::string Name, Class, Bitmap;
+  int No = 0, NoiseLevel = 0;
+  float Amount = 0, UOffset = 0, VOffset = 0, UTiling = 0, VTiling = 0, Angle = 0, Blur = 0, BlurOffset = 0,
+        NoiseAmount = 0, NoiseSize = 0, NoisePhase = 0;
+};
+
+struct TASESubMaterial {
+  std::string Name;
+  TAffineVector3f Ambient{}, Diffuse{}, Specular{};
+  float Shine = 0, ShineStrength = 0, Transparency = 0, WireSize = 0, SelfIllumination = 0;
+  std::vector<TASETextureMap> TextureMaps;
+};
+
+struct TASEMaterial : TASESubMaterial {
+  std::vector<TASESubMaterial> SubMaterials;
+};
+
+struct TASEFace {
+  int V[3] = {0, 0, 0};
+  TAffineVector3f Normal{}, CornerNormals[3]{};
+  int TripleCount = 0;  // texture-channel triples given so far
+  int Line = 0;         // the face line, for messages
+};
+
+// One geometric object as read, before its conversion.
+struct TASEMeshObject {
+  std::vector<TASEFace> Faces;
+  std::vector<TAffineVector3f> Vertices;
+  std::vector<std::vector<TAffineVector3f>> Channels;           // (u, v, w) per texture vertex
+  std::vector<std::vector<std::array<int, 3>>> ChannelTriples;  // per channel, per face
+  bool HasNormals = false;
+  int MaterialID = -1, MaterialLine = 0;
+};
+
+}  // namespace
+
+void SetASETextureMapChoice(TASEMapKind kind, int subMaterial) { textureChoice = {kind, subMaterial}; }
+void SetASELightMapChoice(TASEMapKind kind, int subMaterial) { lightMapChoice = {kind, subMaterial}; }
+
+class TASEReader {
+public:
+  TASEReader(TGLASEVectorFile& file, std::string_view text) : file_(file), mesh_(*file.Owner()) {
+    // Lines end at CR LF, CR or LF.
+    for (size_t at = 0; at < text.size();) {
+      size_t end = at;
+      while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+      lines_.push_back(text.substr(at, end - at));
+      at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    }
+  }
+
+  void Read() {
+    while (at_ < lines_.size()) {
+      switch (const TASETag tag = Tag()) {
+        case kComment: file_.comment_ = Quoted(), ++at_; break;
+        case kGeomobject: ReadGeomObject(); break;
+        case kMaterialList: ReadMaterialList(); break;
+        case kPropMotionblur: case kPropCastshadow: case kPropRecvshadow: {
+          const bool on = Line().find('1') != std::string_view::npos;
+          (tag == kPropMotionblur ? file_.motionBlur_ : tag == kPropCastshadow ? file_.castShadow_ : file_.receiveShadow_) = on;
+          ++at_;
+          break;
+        }
+        default:
+          if (at_ == 0) file_.header_ = std::string(Line());
+          Skip();
+      }
+    }
+  }
+
+private:
+  std::string_view Line() const { return lines_[at_]; }
+  TASETag Tag() const { return KeywordIndex().TagOf(Line()); }
+  static bool Opens(std::string_view line) { return line.find('{') != std::string_view::npos; }
+  static bool Closes(std::string_view line) { return line.find('}') != std::string_view::npos; }
+
+  [[noreturn]] void Fail(const std::string& message, size_t line) const {
+    throw EReadError(Format("ASE: line %d: %s", int(line) + 1, message.c_str()));
+  }
+  [[noreturn]] void Fail(const std::string& message) const { Fail(message, at_); }
+
+  // Moves past the current line, and past the whole block when it opens one.
+  void Skip() {
+    if (!Opens(Line())) {
+      ++at_;
+      return;
+    }
+    const size_t opened = at_;
+    for (int depth = 1; depth > 0;) {
+      if (++at_ >= lines_.size()) Fail("the block opened here does not end", opened);
+      const std::string_view line = Line();
+      if (Opens(line) && ++depth > kMaxBlockDepth) Fail(Format("blocks nested deeper than %d", kMaxBlockDepth));
+      if (Closes(line)) --depth;
+    }
+    ++at_;
+  }
+
+  // Calls onLine for each line of the block the current line opens, up to the line that closes it,
+  // which it passes; onLine moves on by at least one line.
+  template <class OnLine>
+  void ReadBlock(OnLine onLine) {
+    const size_t opened = at_++;
+    for (;;) {
+      if (at_ >= lines_.size()) Fail("the block opened here does not end", opened);
+      if (Closes(Line())) break;
+      onLine(Tag());
+    }
+    ++at_;
+  }
+  // A block whose every line is a list entry.
+  template <class OnEntry>
+  void ReadList(OnEntry onEntry) {
+    ReadBlock([&](TASETag) {
+      SplitWords();
+      onEntry();
+      ++at_;
+    });
+  }
+
+  // ---- values
+
+  void SplitWords() {
+    words_.clear();
+    const std::string_view line = Line();
+    for (size_t i = 0; i < line.size();) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      const size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      if (i > start) words_.push_back(line.substr(start, i - start));
+    }
+  }
+  std::string_view Word(size_t i) const { return i < words_.size() ? words_[i] : std::string_view(); }
+
+  // A number with "." or "," as decimal separator; a word that is no number gives 0, one beyond
+  // the range of a float is an error.
+  float Number(std::string_view word) const {
+    float value = 0;
+    if (!FieldFloatInRange(word, value)) Fail(Format("number %s out of range", std::string(word).c_str()));
+    return value;
+  }
+  float Number(size_t word) const { return Number(Word(word)); }
+  // A number rounded to the nearest integer.
+  int Rounded(size_t word) const {
+    const float value = Number(word);
+    if (!(std::fabs(value) < 2147483520.0f)) Fail(Format("number %s out of range", std::string(Word(word)).c_str()));
+    return int(std::lround(value));
+  }
+  int Integer(std::string_view word) const {
+    try {
+      return FieldInt(word);
+    } catch (const EConvertError& e) {
+      Fail(e.Message());
+    }
+  }
+  TAffineVector3f Vector(size_t first) const { return {Number(first), Number(first + 1), Number(first + 2)}; }
+  float ValueNumber() {
+    SplitWords();
+    return Number(1);
+  }
+  TAffineVector3f ValueVector() {
+    SplitWords();
+    return Vector(1);
+  }
+  // After the line's first double quote, without the line's last character (the closing quote).
+  std::string Quoted() const {
+    const std::string_view line = Line();
+    const size_t quote = line.find('"');
+    if (quote == std::string_view::npos || quote + 1 >= line.size()) return {};
+    return std::string(line.substr(quote + 1, line.size() - quote - 2));
+  }
+
+  // ---- materials
+
+  void ReadMaterialList() {
+    ReadBlock([&](TASETag tag) {
+      if (tag != kMaterial) return Skip();
+      materials_.emplace_back();
+      ReadMaterial(materials_.back(), &materials_.back().SubMaterials);
+    });
+  }
+
+  // A material's block, or with subMaterials null a sub-material's.
+  void ReadMaterial(TASESubMaterial& material, std::vector<TASESubMaterial>* subMaterials) {
+    ReadBlock([&](TASETag tag) {
+      switch (tag) {
+        case kMaterialName: material.Name = Quoted(); break;
+        case kMaterialAmbient: material.Ambient = ValueVector(); break;
+        case kMaterialDiffuse: material.Diffuse = ValueVector(); break;
+        case kMaterialSpecular: material.Specular = ValueVector(); break;
+        case kMaterialShine: material.Shine = ValueNumber(); break;
+        case kMaterialShinestrength: material.ShineStrength = ValueNumber(); break;
+        case kMaterialTransparency: material.Transparency = ValueNumber(); break;
+        case kMaterialWiresize: material.WireSize = ValueNumber(); break;
+        case kMaterialSelfillum:
+          if (subMaterials) return Skip();
+          material.SelfIllumination = ValueNumber();
+          break;
+        case kSubmaterial:
+          if (!subMaterials) return Skip();
+          subMaterials->emplace_back();
+          return ReadMaterial(subMaterials->back(), nullptr);
+        default:
+          if (tag < kMapDiffuse || tag > kMapRefract) return Skip();
+          material.TextureMaps.emplace_back();
+          return ReadTextureMap(material.TextureMaps.back(), tag);
+      }
+      ++at_;
+    });
+  }
+
+  void ReadTextureMap(TASETextureMap& map, TASETag kind) {
+    map.Kind = kind;
+    ReadBlock([&](TASETag tag) {
+      switch (tag) {
+        case kMapName: map.Name = Quoted(); break;
+        case kMapClass: map.Class = Quoted(); break;
+        case kBitmap: map.Bitmap = Quoted(); break;
+        case kMapSubno: SplitWords(), map.No = Rounded(1); break;
+        case kUvwNoiseLevel: SplitWords(), map.NoiseLevel = Rounded(1); break;
+        case kMapAmount: map.Amount = ValueNumber(); break;
+        case kUvwUOffset: map.UOffset = ValueNumber(); break;
+        case kUvwVOffset: map.VOffset = ValueNumber(); break;
+        case kUvwUTiling: map.UTiling = ValueNumber(); break;
+        case kUvwVTiling: map.VTiling = ValueNumber(); break;
+        case kUvwAngle: map.Angle = ValueNumber(); break;
+        case kUvwBlur: map.Blur = ValueNumber(); break;
+        case kUvwBlurOffset: map.BlurOffset = ValueNumber(); break;
+        case kUvwNouseAmt: map.NoiseAmount = ValueNumber(); break;
+        case kUvwNoiseSize: map.NoiseSize = ValueNumber(); break;
+        case kUvwNoisePhase: map.NoisePhase = ValueNumber(); break;
+        default: return Skip();
+      }
+      ++at_;
+    });
+  }
+
+  // ---- geometric objects
+
+  void ReadGeomObject() {
+    auto* object = new TMeshObject(&mesh_.MeshObjects());
+    TASEMeshObject ase;
+    ReadBlock([&](TASETag tag) {
+      switch (tag) {
+        case kNodeName: object->SetName(Quoted()), ++at_; break;
+        case kMesh: ReadMesh(ase); break;
+        case kMaterialRef:
+          SplitWords();
+          ase.MaterialID = Rounded(1), ase.MaterialLine = int(at_);
+          ++at_;
+          break;
+        default: Skip();  // the node transform among them: vertices stay as written
+      }
+    });
+    Convert(*object, ase);
+  }
+
+  void ReadMesh(TASEMeshObject& ase) {
+    ReadBlock([&](TASETag tag) {
+      switch (tag) {
+        case kTimevalue: case kMeshNumvertex: case kMeshNumfaces: case kMeshNumtvertex: case kMeshNumtvfaces: ++at_; break;
+        case kMeshVertexList: ReadVertexList(ase); break;
+        case kMeshFaceList: ReadFaceList(ase); break;
+        case kMeshNormals: ReadNormals(ase); break;
+        case kMeshTvertlist: ReadTextureVertices(ase); break;
+        case kMeshTfacelist: ReadTextureFaces(ase); break;
+        case kMeshMappingchannel:
+          ReadBlock([&](TASETag inner) {
+            switch (inner) {
+              case kMeshNumtvertex: case kMeshNumtvfaces: ++at_; break;
+              case kMeshTvertlist: ReadTextureVertices(ase); break;
+              case kMeshTfacelist: ReadTextureFaces(ase); break;
+              default: Skip();
+            }
+          });
+          break;
+        default: Skip();
+      }
+    });
+  }
+
+  void ReadVertexList(TASEMeshObject& ase) {
+    ReadList([&] {
+      if (Rounded(1) != int(ase.Vertices.size())) Fail("unexpeted unsorted vertices");
+      ase.Vertices.push_back(Vector(2));
+    });
+  }
+
+  void ReadFaceList(TASEMeshObject& ase) {
+    ReadList([&] {
+      if (words_.size() < 8) Fail("a face line needs its index and corners A, B and C");
+      std::string_view index = words_[1];
+      index.remove_suffix(1);  // the colon
+      if (Integer(index) != int(ase.Faces.size())) Fail("unexpexted unsorted faces");
+      TASEFace& face = ase.Faces.emplace_back();
+      for (int k = 0; k < 3; ++k) face.V[k] = Integer(words_[size_t(3 + 2 * k)]);
+      face.Line = int(at_);
+    });
+  }
+
+  TASEFace& FaceAt(TASEMeshObject& ase, int index) {
+    if (index < 0 || size_t(index) >= ase.Faces.size())
+      Fail(Format("face %d is beyond the %d faces of the object", index, int(ase.Faces.size())));
+    return ase.Faces[size_t(index)];
+  }
+
+  // Groups of four lines: a face's normal, then the normals of its corners A, B and C.
+  void ReadNormals(TASEMeshObject& ase) {
+    ase.HasNormals = true;
+    int position = 0;
+    TASEFace* face = nullptr;
+    ReadList([&] {
+      const int corner = position++ % 4;
+      if (corner == 0) {
+        face = &FaceAt(ase, Rounded(1));
+        face->Normal = Vector(2);
+        return;
+      }
+      const int vertex = Rounded(1);
+      if (vertex != face->V[corner - 1])
+        Fail(Format("Assertion failure: the normal of vertex %d is given for corner %d of a face on vertex %d", vertex,
+                    corner - 1, face->V[corner - 1]));
+      face->CornerNormals[corner - 1] = Vector(2);
+    });
+  }
+
+  void ReadTextureVertices(TASEMeshObject& ase) {
+    if (ase.Channels.size() >= size_t(kMaxTextureChannels)) Fail("texture channels count maximum reached");
+    std::vector<TAffineVector3f>& channel = ase.Channels.emplace_back();
+    ase.ChannelTriples.emplace_back();
+    ReadList([&] {
+      if (Rounded(1) != int(channel.size())) Fail("unexpected unsorted texture coordinates");
+      channel.push_back(Vector(2));
+    });
+  }
+
+  // Each line gives its face the triple of the next channel: texture vertices of that channel.
+  void ReadTextureFaces(TASEMeshObject& ase) {
+    ReadList([&] {
+      const int f = Rounded(1);
+      TASEFace& face = FaceAt(ase, f);
+      const int channel = face.TripleCount;
+      if (size_t(channel) >= ase.Channels.size())
+        Fail(Format("face %d gets texture coordinates of channel %d, the object has %d texture vertex lists", f, channel,
+                    int(ase.Channels.size())));
+      std::array<int, 3> triple;
+      for (int k = 0; k < 3; ++k) {
+        triple[size_t(k)] = Rounded(size_t(2 + k));
+        if (triple[size_t(k)] < 0 || size_t(triple[size_t(k)]) >= ase.Channels[size_t(channel)].size())
+          Fail(Format("texture vertex %d is beyond the %d of channel %d", triple[size_t(k)],
+                      int(ase.Channels[size_t(channel)].size()), channel));
+      }
+      auto& triples = ase.ChannelTriples[size_t(channel)];
+      if (triples.size() <= size_t(f)) triples.resize(ase.Faces.size());
+      triples[size_t(f)] = triple;
+      ++face.TripleCount;
+    });
+  }
+
+  // ---- conversion
+
+  void Convert(TMeshObject& object, const TASEMeshObject& ase) {
+    object.SetMode(moFaceGroups);
+    for (const TASEFace& face : ase.Faces)
+      for (int v : face.V)
+        if (v < 0 || size_t(v) >= ase.Vertices.size())
+          Fail(Format("vertex %d is beyond the %d vertices of the object", v, int(ase.Vertices.size())), size_t(face.Line));
+    const int channels = int(ase.Channels.size());
+    TIntegerList corners;  // every face's three vertex indices, for normals made from the faces
+    corners.SetCapacity(3 * int(ase.Faces.size()));
+    if (channels > 0 || ase.HasNormals) {
+      const int n = int(ase.Faces.size());
+      object.Vertices().SetCapacity(3 * n);
+      if (ase.HasNormals) object.Normals().SetCapacity(3 * n);
+      if (channels > 0) object.TexCoords().SetCapacity(3 * n);
+      if (channels > 1) object.LightmapTexCoords().SetCapacity(3 * n);
+      lastGroup_ = unmaterialed_ = nullptr;
+      groupsByLabel_.clear();
+      for (int i = 0; i < n; ++i) {
+        const TASEFace& face = ase.Faces[size_t(i)];
+        TFGVertexIndexList& group = GroupFor(object, ase, 0);
+        for (int k = 0; k < 3; ++k) object.Vertices().AppendVector(ase.Vertices[size_t(face.V[k])]);
+        if (ase.HasNormals)
+          for (const TAffineVector3f& normal : face.CornerNormals) object.Normals().AppendVector(normal);
+        if (channels > 0) {
+          if (face.TripleCount != channels)
+            Fail(Format("Assertion failure: the face has texture coordinates in %d channels, the object %d",
+                        face.TripleCount, channels), size_t(face.Line));
+          for (int k = 0; k < 3; ++k) object.TexCoords().AppendVector(ase.Channels[0][size_t(ase.ChannelTriples[0][size_t(i)][size_t(k)])]);
+        }
+        if (channels > 1)
+          for (int k = 0; k < 3; ++k) {
+            const TAffineVector3f& uv = ase.Channels[1][size_t(ase.ChannelTriples[1][size_t(i)][size_t(k)])];
+            object.LightmapTexCoords().AppendST(uv.x, uv.y);
+          }
+        for (int k = 0; k < 3; ++k) {
+          group.VertexIndices().AppendValue(3 * i + k);
+          corners.AppendValue(3 * i + k);
+        }
+      }
+    } else {
+      auto* group = new TFGVertexIndexList(&object.FaceGroups());
+      object.Vertices().SetCount(int(ase.Vertices.size()));
+      std::copy(ase.Vertices.begin(), ase.Vertices.end(), object.Vertices().List());
+      for (const TASEFace& face : ase.Faces)
+        for (int v : face.V) corners.AppendValue(v);
+      group->VertexIndices().Assign(&corners);
+    }
+    if (object.Normals().Count() == 0) object.GenerateNormals(corners, moTriangles, nullptr);
+  }
+
+  // The face group of material m's sub-material s for the next face.
+  TFGVertexIndexList& GroupFor(TMeshObject& object, const TASEMeshObject& ase, int s) {
+    const int m = ase.MaterialID;
+    if (m < 0) {
+      if (!unmaterialed_) unmaterialed_ = new TFGVertexIndexList(&object.FaceGroups());
+      return *unmaterialed_;
+    }
+    if (size_t(m) >= materials_.size())
+      Fail(Format("material %d is beyond the %d materials of the file", m, int(materials_.size())), size_t(ase.MaterialLine));
+    const std::string label = materials_[size_t(m)].Name + std::to_string(m) + std::to_string(s);
+    if (lastGroup_ && lastGroup_->MaterialName() == label) return *lastGroup_;
+    if (auto found = groupsByLabel_.find(label); found != groupsByLabel_.end()) return *(lastGroup_ = found->second);
+    auto* group = new TFGVertexIndexList(&object.FaceGroups());
+    group->SetMaterialName(MaterialFor(m, s, label));
+    group->SetLightmapIndex(LightMapFor(m, s, label));
+    if (group->MaterialName() == label) groupsByLabel_.emplace(label, group);
+    return *(lastGroup_ = group);
+  }
+
+  // The first map of the chosen kind of the material itself or of its sub-material; nullptr if none.
+  const TASETextureMap* ChosenMap(const TASEMaterial& material, TASEChoice choice) const {
+    const TASESubMaterial* source = &material;
+    if (choice.SubMaterial >= 0) {
+      if (size_t(choice.SubMaterial) >= material.SubMaterials.size()) return nullptr;
+      source = &material.SubMaterials[size_t(choice.SubMaterial)];
+    }
+    for (const TASETextureMap& map : source->TextureMaps)
+      if (map.Kind == kMapKindTags[choice.Kind]) return Trim(map.Bitmap).empty() ? nullptr : &map;
+    return nullptr;
+  }
+
+  // Loads the image a map names into the material's texture, enabled, modulating.
+  void LoadMapImage(TGLLibMaterial& libMaterial, const TASETextureMap& map) {
+    const std::string name = Trim(map.Bitmap);
+    const std::optional<std::string> path = ModelTextureFile(file_, name);
+    try {
+      if (!path) throw ETexture("Could not open file: " + name);
+      TGLTexture& texture = *libMaterial.Material()->Texture();
+      texture.Image()->LoadFromFile(*path);
+      texture.SetDisabled(false);
+      texture.SetTextureMode(tmModulate);
+    } catch (const ETexture&) {
+      if (!mesh_.IgnoreMissingTextures()) throw;
+    }
+  }
+
+  std::string MaterialFor(int m, int s, const std::string& label) {
+    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
+    if (!library) return {};
+    if (library->Materials()->FindByName(label)) return label;
+    const TASEMaterial& source = materials_[size_t(m)];
+    TGLLibMaterial* libMaterial = library->Materials()->NewMaterial();
+    libMaterial->SetName(label);
+    TGLFaceProperties& front = *libMaterial->Material()->FrontProperties();
+    const TAffineVector3f &a = source.Ambient, &d = source.Diffuse, &p = source.Specular;
+    front.Ambient()->SetColorVector({a.x, a.y, a.z, 1});
+    front.Diffuse()->SetColorVector({d.x, d.y, d.z, 1});
+    const float specular = 1 - source.Shine;
+    front.Specular()->SetColorVector({p.x * specular, p.y * specular, p.z * specular, specular});
+    const double shininess = std::round((1.0 - double(source.ShineStrength)) * 128.0);
+    front.SetShininess(int(std::clamp(shininess, 0.0, double(kMaxShininess))));
+    (void)s;
+    if (const TASETextureMap* map = ChosenMap(source, textureChoice)) LoadMapImage(*libMaterial, *map);
+    return label;
+  }
+
+  int LightMapFor(int m, int, const std::string& label) {
+    TGLMaterialLibrary* library = mesh_.LightmapLibrary();
+    if (!library) return -1;
+    const TASETextureMap* map = ChosenMap(materials_[size_t(m)], lightMapChoice);
+    if (!map) return -1;
+    TGLLibMaterial* libMaterial = library->Materials()->FindByName(label);
+    if (!libMaterial) {
+      libMaterial = library->Materials()->NewMaterial();
+      libMaterial->SetName(label);
+      LoadMapImage(*libMaterial, *map);
+    }
+    return library->Materials()->IndexOf(libMaterial);
+  }
+
+  TGLASEVectorFile& file_;
+  TGLBaseMesh& mesh_;
+  std::vector<std::string_view> lines_;  // inside the file's text
+  size_t at_ = 0;
+  std::vector<std::string_view> words_;  // of the current line, after SplitWords
+  std::vector<TASEMaterial> materials_;
+  TFGVertexIndexList* lastGroup_ = nullptr;
+  TFGVertexIndexList* unmaterialed_ = nullptr;
+  std::unordered_map<std::string, TFGVertexIndexList*> groupsByLabel_;  // of the object being converted
+};
+
+namespace {
+
+// The text as single-byte characters: UTF-16 text (with its byte-order mark) narrowed, characters
+// beyond one byte becoming '?'; a UTF-8 byte-order mark dropped.
+std::string SingleByteText(std::string bytes) {
+  const bool little = bytes.starts_with("\xFF\xFE"), big = bytes.starts_with("\xFE\xFF");
+  if (!little && !big) return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+  std::string text;
+  text.reserve(bytes.size() / 2);
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = little ? uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8 : uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]);
+    text += unit < 256 ? char(unit) : '?';
+  }
+  return text;
+}
+
+}  // namespace
+
+void TGLASEVectorFile::LoadDataFromStream(TStream& stream) {
+  header_.clear(), comment_.clear();
+  castShadow_ = receiveShadow_ = motionBlur_ = false;
+  const std::string text = SingleByteText(stream.ReadAll());
+  TASEReader(*this, text).Read();
+}
+
+}  // namespace kv

@@ -1,0 +1,449 @@
+// Reading LWO2 files into their chunk tree, and the polygon normals computed from it.
+#include "mesh/formats/lwo_chunks.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <unordered_map>
+
+#include "platform/exceptions.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+[[noreturn]] static void FailLWO(const std::string& message) { throw EReadError("LWO: " + message); }
+
+std::string LWIDText(TLWID4 id) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = char(id >> shift);
+    text += c >= ' ' && c < 127 ? c : '?';
+  }
+  return text;
+}
+
+// Big-endian reads within a block of the file; a read past the block's end is an error naming the
+// chunk being read.
+class TLWReader {
+public:
+  TLWReader(const uint8_t* data, size_t begin, size_t end, TLWID4 chunk) : data_(data), pos_(begin), end_(end), chunk_(chunk) {}
+  size_t Position() const { return pos_; }
+  size_t End() const { return end_; }
+  size_t Left() const { return end_ - pos_; }
+  bool AtEnd() const { return pos_ >= end_; }
+  void Need(size_t n) const {
+    if (n > Left())
+      FailLWO(Format("%s chunk: %llu more bytes needed at offset %llu, the chunk has %llu left", LWIDText(chunk_).c_str(),
+                     (unsigned long long)n, (unsigned long long)pos_, (unsigned long long)Left()));
+  }
+  const uint8_t* Take(size_t n) {
+    Need(n);
+    const uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
+  void SetPosition(size_t pos) { pos_ = std::min(pos, end_); }
+  uint16_t U2() {
+    const uint8_t* p = Take(2);
+    return uint16_t(p[0] << 8 | p[1]);
+  }
+  uint32_t U4() {
+    const uint8_t* p = Take(4);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  }
+  TLWID4 ID4() { return U4(); }
+  float F4() { return std::bit_cast<float>(U4()); }
+  TAffineVector3f VEC12() {
+    const float x = F4(), y = F4();
+    return {x, y, F4()};
+  }
+  // A point or polygon index: two bytes, or four when the first is 0xFF (the other three hold it).
+  uint32_t VX() {
+    Need(1);
+    if (data_[pos_] != 0xFF) return U2();
+    return U4() & 0x00FFFFFF;
+  }
+  // Text up to a zero byte, padded to an even length; a text running to the block's end is taken whole.
+  std::string S0() {
+    const uint8_t* start = data_ + pos_;
+    const void* zero = std::memchr(start, 0, Left());
+    const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - start) : Left();
+    std::string text(reinterpret_cast<const char*>(start), length);
+    SetPosition(pos_ + ((length + 2) & ~size_t(1)));
+    return text;
+  }
+  const uint8_t* Data() const { return data_; }
+
+private:
+  const uint8_t* data_;
+  size_t pos_, end_;
+  TLWID4 chunk_;
+};
+
+namespace {
+
+std::unique_ptr<TLWChunk> NewChunk(TLWID4 id) {
+  switch (id) {
+    case LWID("PNTS"): return std::make_unique<TLWPnts>();
+    case LWID("POLS"): return std::make_unique<TLWPols>();
+    case LWID("VMAP"): return std::make_unique<TLWVMap>();
+    case LWID("TAGS"): return std::make_unique<TLWTags>();
+    case LWID("PTAG"): return std::make_unique<TLWPTag>();
+    case LWID("SURF"): return std::make_unique<TLWSurf>();
+    case LWID("LAYR"): return std::make_unique<TLWLayr>();
+    case LWID("CLIP"): return std::make_unique<TLWClip>();
+    default: return std::make_unique<TLWChunk>();
+  }
+}
+
+// Reads a chunk's header (its size as U4, or U2 for a sub-chunk) and body, and moves past the body
+// and its pad byte. The body must lie within the enclosing block. The chunk knows its parent while
+// its body is read.
+std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent, bool subChunk) {
+  const TLWID4 id = r.ID4();
+  // Sub-chunks are raw: their identifiers may repeat those of chunks, with another layout.
+  std::unique_ptr<TLWChunk> chunk = subChunk ? std::make_unique<TLWChunk>() : NewChunk(id);
+  chunk->Identifier = id;
+  chunk->ParentChunk = parent;
+  chunk->Size = subChunk ? r.U2() : r.U4();
+  if (chunk->Size > r.Left())
+    FailLWO(Format("%s chunk at offset %llu claims %u bytes, only %llu are left (truncated file?)", LWIDText(id).c_str(),
+                   (unsigned long long)(r.Position() - (subChunk ? 6 : 8)), chunk->Size, (unsigned long long)r.Left()));
+  const size_t bodyEnd = r.Position() + chunk->Size;
+  TLWReader body(r.Data(), r.Position(), bodyEnd, id);
+  chunk->ReadBody(body);
+  r.SetPosition(bodyEnd + (bodyEnd & 1));
+  return chunk;
+}
+
+// Reads sub-chunks up to the end of the body into `parent`.
+void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
+  while (r.Left() >= 6) parent.Add(ReadChunk(r, &parent, true));
+}
+
+TAffineVector3f Normalized(const TAffineVector3f& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return length > 0 ? TAffineVector3f{v.x / length, v.y / length, v.z / length} : v;
+}
+
+}  // namespace
+
+// ---- chunks
+
+void TLWChunk::ReadBody(TLWReader& r) {
+  const uint8_t* body = r.Take(r.Left());
+  Data.assign(body, body + Size);
+}
+
+void TLWParentChunk::ResolveLinks(TLWObjectFile& file) {
+  for (auto& item : Items) item->ResolveLinks(file);
+}
+
+TLWChunk* TLWParentChunk::Add(std::unique_ptr<TLWChunk> chunk) {
+  chunk->ParentChunk = this;
+  Items.push_back(std::move(chunk));
+  return Items.back().get();
+}
+
+const TLWChunk* TLWParentChunk::SubchunkData(TLWID4 id) const {
+  for (const auto& item : Items)
+    if (item->Identifier == id) return item.get();
+  return nullptr;
+}
+
+namespace {
+
+// The sub-chunk's body when it holds at least `size` bytes; nullptr when it is absent.
+const uint8_t* SubchunkBytes(const TLWParentChunk& parent, TLWID4 id, size_t size) {
+  const TLWChunk* chunk = parent.SubchunkData(id);
+  if (!chunk) return nullptr;
+  if (chunk->Data.size() < size)
+    FailLWO(Format("%s sub-chunk holds %d bytes, %d needed", LWIDText(id).c_str(), int(chunk->Data.size()), int(size)));
+  return chunk->Data.data();
+}
+
+uint32_t BigU4(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+}  // namespace
+
+float TLWParentChunk::SubchunkFloat(TLWID4 id) const {
+  const uint8_t* p = SubchunkBytes(*this, id, 4);
+  return p ? std::bit_cast<float>(BigU4(p)) : 0.0f;
+}
+
+TAffineVector3f TLWParentChunk::SubchunkVector(TLWID4 id) const {
+  const uint8_t* p = SubchunkBytes(*this, id, 12);
+  if (!p) return {0, 1, 2};
+  return {std::bit_cast<float>(BigU4(p)), std::bit_cast<float>(BigU4(p + 4)), std::bit_cast<float>(BigU4(p + 8))};
+}
+
+uint16_t TLWParentChunk::SubchunkWord(TLWID4 id) const {
+  const uint8_t* p = SubchunkBytes(*this, id, 2);
+  return p ? uint16_t(p[0] << 8 | p[1]) : 0;
+}
+
+uint32_t TLWParentChunk::SubchunkVX(TLWID4 id) const {
+  const uint8_t* p = SubchunkBytes(*this, id, 2);
+  if (!p) return 0;
+  if (p[0] != 0xFF) return uint32_t(p[0] << 8 | p[1]);
+  return BigU4(SubchunkBytes(*this, id, 4)) & 0x00FFFFFF;
+}
+
+void TLWPnts::ReadBody(TLWReader& r) {
+  Points.resize(r.Left() / 12);
+  for (TAffineVector3f& point : Points) point = r.VEC12();
+}
+
+void TLWPols::ReadBody(TLWReader& r) {
+  PolsType = r.ID4();
+  while (!r.AtEnd()) {
+    const uint16_t word = r.U2();
+    const int count = word & 0x3FF;
+    for (int k = 0; k < count; ++k) Vertices.push_back(int(r.VX()));
+    PolyStarts.push_back(int(Vertices.size()));
+    Flags.push_back(uint16_t(word >> 10));
+  }
+  if (PolyCount() == 0) return;
+  const std::vector<TAffineVector3f>& points = PointSource().Points;
+  for (size_t i = 0; i < Vertices.size(); ++i)
+    if (size_t(Vertices[i]) >= points.size())
+      FailLWO(Format("POLS chunk: polygon vertex %d is point %d, the layer has %d points", int(i), Vertices[i], int(points.size())));
+  Normals.resize(size_t(PolyCount()));
+  for (int p = 0; p < PolyCount(); ++p) {
+    const int* v = Vertices.data() + PolygonStart(p);
+    if (VertexCount(p) == 0) continue;
+    if (VertexCount(p) < 3) {
+      Normals[size_t(p)] = Normalized(points[size_t(v[0])]);
+      continue;
+    }
+    const TAffineVector3f &a = points[size_t(v[0])], &b = points[size_t(v[1])], &c = points[size_t(v[2])];
+    const TAffineVector3f u{b.x - a.x, b.y - a.y, b.z - a.z}, w{c.x - a.x, c.y - a.y, c.z - a.z};
+    Normals[size_t(p)] = Normalized({u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
+  }
+}
+
+const TLWPnts& TLWPols::PointSource() const {
+  auto* layer = dynamic_cast<const TLWLayr*>(ParentChunk);
+  if (!layer) FailLWO("POLS chunk outside a layer");
+  const TLWPnts* points = layer->FirstItem<TLWPnts>();
+  if (!points) FailLWO(Format("layer \"%s\" has polygons but no points", layer->LayerName.c_str()));
+  return *points;
+}
+
+void TLWPols::ResolveLinks(TLWObjectFile& file) {
+  TLWParentChunk::ResolveLinks(file);
+  CornerNormals.resize(Vertices.size());
+  if (PolyCount() == 0) return;
+  // Each polygon's smoothing angle is its own surface's: the one its SURF tag names, else the
+  // file's first surface.
+  const TLWSurf* first = file.FirstSurface();
+  const float firstAngle = first ? first->SubchunkFloat(LWID("SMAN")) : 0.0f;
+  std::vector<float> angles(size_t(PolyCount()), firstAngle);
+  for (const auto& item : Items)
+    if (auto* tags = dynamic_cast<const TLWPTag*>(item.get()); tags && tags->TagType == LWID("SURF"))
+      for (int i = 0; i < tags->TagCount(); ++i) {
+        const TLWSurf* surface = file.SurfaceByTag(tags->Tags[size_t(i)]);
+        angles[size_t(tags->Polygons[size_t(i)])] = surface ? surface->SubchunkFloat(LWID("SMAN")) : 0.0f;
+      }
+  // The polygons using each point, each once, in polygon order.
+  const size_t pointCount = PointSource().Points.size();
+  std::vector<int> firstUse(pointCount + 1, 0), users(Vertices.size());
+  std::vector<int> lastPolygon(pointCount, -1);
+  for (int p = 0; p < PolyCount(); ++p)
+    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
+      if (std::exchange(lastPolygon[size_t(Vertices[size_t(i)])], p) != p) ++firstUse[size_t(Vertices[size_t(i)]) + 1];
+  for (size_t v = 0; v < pointCount; ++v) firstUse[v + 1] += firstUse[v];
+  std::vector<int> filled(firstUse.begin(), firstUse.end() - 1);
+  std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
+  for (int p = 0; p < PolyCount(); ++p)
+    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
+      if (const size_t v = size_t(Vertices[size_t(i)]); std::exchange(lastPolygon[v], p) != p) users[size_t(filled[v]++)] = p;
+
+  for (int p = 0; p < PolyCount(); ++p) {
+    const TAffineVector3f n = Normals[size_t(p)];
+    const float maxAngle = angles[size_t(p)];
+    // arccos(dot) <= angle is dot >= cos(angle) for angles up to a half turn; beyond, any dot is within.
+    const float minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle);
+    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i) {
+      TAffineVector3f sum = n;
+      if (maxAngle > 0) {
+        const size_t v = size_t(Vertices[size_t(i)]);
+        for (int u = firstUse[v]; u < firstUse[v + 1]; ++u) {
+          const int g = users[size_t(u)];
+          if (g == p) continue;
+          const TAffineVector3f& m = Normals[size_t(g)];
+          const float dot = n.x * m.x + n.y * m.y + n.z * m.z;
+          // A dot product just beyond +-1 by rounding gives no angle; it counts as within.
+          if (!(dot >= -1 && dot <= 1) || dot >= minDot) sum = {sum.x + m.x, sum.y + m.y, sum.z + m.z};
+        }
+        sum = Normalized(sum);
+      }
+      CornerNormals[size_t(i)] = sum;
+    }
+  }
+}
+
+void TLWVMap::ReadBody(TLWReader& r) {
+  MapType = r.ID4();
+  Dimension = r.U2();
+  MapName = r.S0();
+  if (Dimension == 0) return;
+  const size_t entrySize = 2 + 4 * size_t(Dimension);
+  PointIndices.reserve(r.Left() / entrySize);
+  Values.reserve(r.Left() / entrySize * size_t(Dimension));
+  while (!r.AtEnd()) {
+    PointIndices.push_back(int(r.VX()));
+    for (int k = 0; k < Dimension; ++k) Values.push_back(r.F4());
+  }
+  auto* points = dynamic_cast<const TLWPnts*>(ParentChunk);
+  for (int index : PointIndices)
+    if (!points || size_t(index) >= points->Points.size())
+      FailLWO(Format("VMAP \"%s\": point %d is beyond the %d points", MapName.c_str(), index,
+                     points ? int(points->Points.size()) : 0));
+}
+
+void TLWTags::ReadBody(TLWReader& r) {
+  while (!r.AtEnd()) TagNames.push_back(r.S0());
+}
+
+void TLWPTag::ReadBody(TLWReader& r) {
+  TagType = r.ID4();
+  Polygons.reserve(r.Left() / 4);
+  Tags.reserve(r.Left() / 4);
+  while (!r.AtEnd()) {
+    Polygons.push_back(int(r.VX()));
+    Tags.push_back(r.U2());
+  }
+  auto* polygons = dynamic_cast<const TLWPols*>(ParentChunk);
+  for (int p : Polygons)
+    if (!polygons || p >= polygons->PolyCount())
+      FailLWO(Format("PTAG chunk: polygon %d is beyond the %d polygons", p, polygons ? polygons->PolyCount() : 0));
+}
+
+std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
+  std::vector<std::pair<int, std::vector<int>>> groups;
+  std::unordered_map<int, size_t> slots;
+  for (size_t i = 0; i < Polygons.size(); ++i) {
+    auto [slot, added] = slots.emplace(Tags[i], groups.size());
+    if (added) groups.emplace_back(Tags[i], std::vector<int>());
+    groups[slot->second].second.push_back(Polygons[i]);
+  }
+  return groups;
+}
+
+void TLWSurf::ReadBody(TLWReader& r) {
+  SurfaceName = r.S0();
+  SourceName = r.S0();
+  ReadSubChunks(*this, r);
+}
+
+void TLWSurf::ResolveLinks(TLWObjectFile& file) {
+  TLWParentChunk::ResolveLinks(file);
+  Source = SourceName.empty() ? nullptr : file.SurfaceByName(SourceName);
+  SourceChainLimit = file.SurfaceCount();
+}
+
+const TLWChunk* TLWSurf::SubchunkData(TLWID4 id) const {
+  const TLWSurf* surface = this;
+  for (int step = 0; surface && step <= SourceChainLimit; ++step, surface = surface->Source)
+    if (const TLWChunk* found = surface->TLWParentChunk::SubchunkData(id)) return found;
+  return nullptr;
+}
+
+void TLWLayr::ReadBody(TLWReader& r) {
+  LayerNumber = r.U2();
+  LayerFlags = r.U2();
+  Pivot = r.VEC12();
+  LayerName = r.S0();
+  if (r.Left() >= 2) LayerParent = r.U2();
+}
+
+void TLWClip::ReadBody(TLWReader& r) {
+  ClipIndex = r.U4();
+  ReadSubChunks(*this, r);
+}
+
+}  // namespace kv
+
+// ---- the file
+
+namespace kv {
+
+void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
+  Chunks.clear();
+  surfaceCount_ = 0;
+  tags_ = nullptr;
+  tagSurfaces_.clear();
+  if (size < 12) FailLWO(Format("the file holds %d bytes, too few for the FORM header", int(size)));
+  TLWReader r(data, 0, size, LWID("FORM"));
+  if ((r.ID4() & 0xDFDFDFDF) != LWID("FORM")) FailLWO("Invalid magic number. Not a valid Lightwave Object");
+  r.U4();  // the form size: the end of the file ends the chunks
+  if (r.ID4() != LWID("LWO2")) FailLWO("Only Version 6.0+ version objects are supported.");
+  TLWParentChunk* current = nullptr;  // the layer chunks go to; nullptr for the top level
+  TLWParentChunk *points = nullptr, *polygons = nullptr;
+  while (r.Left() >= 8) {
+    TLWReader peek = r;
+    const TLWID4 id = peek.ID4();
+    TLWParentChunk* parent = current;
+    if (id == LWID("PTAG")) {
+      if (!polygons) FailLWO("PTAG chunk before any POLS chunk");
+      parent = polygons;
+    } else if (id == LWID("VMAP") || id == LWID("VMAD")) {
+      if (!points) FailLWO(Format("%s chunk before any PNTS chunk", LWIDText(id).c_str()));
+      parent = points;
+    } else if (id == LWID("LAYR") || id == LWID("SURF") || id == LWID("TAGS") || id == LWID("CLIP")) {
+      parent = current = nullptr;
+    }
+    std::unique_ptr<TLWChunk> read = ReadChunk(r, parent, false);
+    TLWChunk* chunk = parent ? parent->Add(std::move(read)) : (Chunks.push_back(std::move(read)), Chunks.back().get());
+    if (auto* surface = dynamic_cast<TLWSurf*>(chunk)) surface->SurfaceNumber = surfaceCount_++;
+    if (id == LWID("LAYR")) current = static_cast<TLWLayr*>(chunk);
+    else if (id == LWID("POLS")) polygons = static_cast<TLWPols*>(chunk);
+    else if (id == LWID("PNTS")) points = static_cast<TLWPnts*>(chunk);
+  }
+  if (r.Left() > 1) FailLWO(Format("the file ends inside a chunk header at offset %d", int(r.Position())));
+  for (const auto& chunk : Chunks)
+    if ((tags_ = dynamic_cast<const TLWTags*>(chunk.get()))) break;
+  if (tags_)
+    for (const std::string& name : tags_->TagNames) tagSurfaces_.push_back(SurfaceByName(name));
+  // Surfaces first: the smoothing of the polygons reads them through their source surfaces.
+  for (auto& chunk : Chunks)
+    if (dynamic_cast<TLWSurf*>(chunk.get())) chunk->ResolveLinks(*this);
+  for (auto& chunk : Chunks)
+    if (!dynamic_cast<TLWSurf*>(chunk.get())) chunk->ResolveLinks(*this);
+}
+
+const TLWSurf* TLWObjectFile::SurfaceByName(const std::string& name) const {
+  for (const auto& chunk : Chunks)
+    if (auto* surface = dynamic_cast<const TLWSurf*>(chunk.get()); surface && surface->SurfaceName == name) return surface;
+  return nullptr;
+}
+
+const TLWSurf* TLWObjectFile::FirstSurface() const {
+  for (const auto& chunk : Chunks)
+    if (auto* surface = dynamic_cast<const TLWSurf*>(chunk.get())) return surface;
+  return nullptr;
+}
+
+const std::string& TLWObjectFile::TagName(int tag) const {
+  static const std::string kNone;
+  if (!tags_) return kNone;
+  if (tag < 0 || size_t(tag) >= tags_->TagNames.size())
+    FailLWO(Format("tag %d is beyond the %d tags of the TAGS chunk", tag, int(tags_->TagNames.size())));
+  return tags_->TagNames[size_t(tag)];
+}
+
+const TLWSurf* TLWObjectFile::SurfaceByTag(int tag) const {
+  if (!tags_) return SurfaceByName(std::string());
+  TagName(tag);  // checks the tag
+  return tagSurfaces_[size_t(tag)];
+}
+
+const TLWClip* TLWObjectFile::ClipByIndex(uint32_t index) const {
+  for (const auto& chunk : Chunks)
+    if (auto* clip = dynamic_cast<const TLWClip*>(chunk.get()); clip && clip->ClipIndex == index) return clip;
+  return nullptr;
+}
+
+}  // namespace kv

@@ -1,0 +1,179 @@
+// LightWave object files of the LWO2 kind as a tree of chunks: layers hold their points and
+// polygons, points their vertex maps, polygons their polygon tags, surfaces and clips their
+// sub-chunks. Eight chunk kinds are decoded; every other chunk keeps its raw body. Every count,
+// size and index is checked against the file before use; bad data raises EReadError.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/math/vector_types.h"
+
+namespace kv {
+
+// Four identifier characters, the first in the high byte.
+using TLWID4 = uint32_t;
+constexpr TLWID4 LWID(const char (&id)[5]) {
+  return TLWID4(uint8_t(id[0])) << 24 | TLWID4(uint8_t(id[1])) << 16 | TLWID4(uint8_t(id[2])) << 8 | uint8_t(id[3]);
+}
+// The identifier as text, for messages.
+std::string LWIDText(TLWID4 id);
+
+class TLWReader;
+class TLWObjectFile;
+class TLWParentChunk;
+
+// A chunk or sub-chunk as read. Kinds that are not decoded keep their body in Data.
+class TLWChunk {
+public:
+  virtual ~TLWChunk() = default;
+  // Reads the body, which the reader is limited to.
+  virtual void ReadBody(TLWReader& r);
+  // Runs once the whole file is read.
+  virtual void ResolveLinks(TLWObjectFile&) {}
+
+  TLWID4 Identifier = 0;
+  uint32_t Size = 0;
+  TLWParentChunk* ParentChunk = nullptr;  // nullptr for top-level chunks
+  std::vector<uint8_t> Data;
+};
+
+using TLWChunkList = std::vector<std::unique_ptr<TLWChunk>>;
+
+// A chunk that holds further chunks.
+class TLWParentChunk : public TLWChunk {
+public:
+  void ResolveLinks(TLWObjectFile& file) override;
+  // The raw body of the first item with that identifier; nullptr when there is none.
+  virtual const TLWChunk* SubchunkData(TLWID4 id) const;
+  // Typed reads of a sub-chunk's body; an absent sub-chunk gives 0, (0, 1, 2) for a vector.
+  float SubchunkFloat(TLWID4 id) const;
+  TAffineVector3f SubchunkVector(TLWID4 id) const;
+  uint16_t SubchunkWord(TLWID4 id) const;
+  uint32_t SubchunkVX(TLWID4 id) const;
+  // The first item of that kind; nullptr when there is none.
+  template <class Kind>
+  Kind* FirstItem() const {
+    for (const auto& item : Items)
+      if (auto* found = dynamic_cast<Kind*>(item.get())) return found;
+    return nullptr;
+  }
+  TLWChunk* Add(std::unique_ptr<TLWChunk> chunk);
+
+  TLWChunkList Items;
+};
+
+// "PNTS": the points of a layer; its items are its vertex maps.
+class TLWPnts : public TLWParentChunk {
+public:
+  void ReadBody(TLWReader& r) override;
+  std::vector<TAffineVector3f> Points;
+};
+
+// "POLS": polygons as vertex-index runs, with their normals; its items are its polygon tags.
+class TLWPols : public TLWParentChunk {
+public:
+  void ReadBody(TLWReader& r) override;
+  // Per-corner normals: each polygon's normal averaged with those of the polygons sharing a corner
+  // within the smoothing angle of the polygon's surface.
+  void ResolveLinks(TLWObjectFile& file) override;
+  int PolyCount() const { return int(PolyStarts.size()) - 1; }
+  int VertexCount(int p) const { return PolyStarts[size_t(p) + 1] - PolyStarts[size_t(p)]; }
+  int PolygonStart(int p) const { return PolyStarts[size_t(p)]; }
+
+  TLWID4 PolsType = 0;
+  std::vector<int> Vertices;         // every polygon's vertex indices, one polygon after another
+  std::vector<int> PolyStarts{0};    // polygon p's vertices are Vertices[PolyStarts[p] .. PolyStarts[p + 1])
+  std::vector<uint16_t> Flags;       // the top six bits of each polygon's count word
+  std::vector<TAffineVector3f> Normals;        // one per polygon
+  std::vector<TAffineVector3f> CornerNormals;  // one per entry of Vertices
+
+private:
+  const TLWPnts& PointSource() const;
+};
+
+// "VMAP" (and "VMAD" kept raw): values per point.
+class TLWVMap : public TLWChunk {
+public:
+  void ReadBody(TLWReader& r) override;
+  TLWID4 MapType = 0;
+  int Dimension = 0;
+  std::string MapName;
+  std::vector<int> PointIndices;  // one per entry
+  std::vector<float> Values;      // Dimension per entry
+};
+
+// "TAGS": the tag texts polygon tags refer to by index.
+class TLWTags : public TLWChunk {
+public:
+  void ReadBody(TLWReader& r) override;
+  std::vector<std::string> TagNames;
+};
+
+// "PTAG": (polygon, tag) pairs of one kind.
+class TLWPTag : public TLWChunk {
+public:
+  void ReadBody(TLWReader& r) override;
+  int TagCount() const { return int(Polygons.size()); }
+  // Each distinct tag in order of first appearance, with its polygons in pair order.
+  std::vector<std::pair<int, std::vector<int>>> PolygonsByTag() const;
+
+  TLWID4 TagType = 0;
+  std::vector<int> Polygons, Tags;  // pair i is (Polygons[i], Tags[i])
+};
+
+// "SURF": a surface's name, the surface it inherits missing sub-chunks from, and its sub-chunks.
+class TLWSurf : public TLWParentChunk {
+public:
+  void ReadBody(TLWReader& r) override;
+  void ResolveLinks(TLWObjectFile& file) override;
+  // An absent item is looked up in the source surface, and in its source, as long as the chain
+  // does not come back to a surface already asked.
+  const TLWChunk* SubchunkData(TLWID4 id) const override;
+
+  std::string SurfaceName, SourceName;
+  int SurfaceNumber = 0;  // the SURF chunks before this one in the file
+  const TLWSurf* Source = nullptr;
+  int SourceChainLimit = 0;  // the number of surfaces of the file
+};
+
+// "LAYR": a layer; its items are its points and polygons.
+class TLWLayr : public TLWParentChunk {
+public:
+  void ReadBody(TLWReader& r) override;
+  int LayerNumber = 0, LayerFlags = 0, LayerParent = -1;
+  TAffineVector3f Pivot{};
+  std::string LayerName;
+};
+
+// "CLIP": an image clip and its sub-chunks ("STIL" names a still image).
+class TLWClip : public TLWParentChunk {
+public:
+  void ReadBody(TLWReader& r) override;
+  uint32_t ClipIndex = 0;
+};
+
+// A whole LWO2 file.
+class TLWObjectFile {
+public:
+  // Reads the file's bytes; raises EReadError "LWO: <what is wrong>" on bad data.
+  void ReadObject(const uint8_t* data, size_t size);
+  const TLWSurf* SurfaceByName(const std::string& name) const;
+  // The tag's text in the file's first TAGS chunk, "" without one; a tag beyond it raises EReadError.
+  const std::string& TagName(int tag) const;
+  const TLWSurf* SurfaceByTag(int tag) const;
+  const TLWClip* ClipByIndex(uint32_t index) const;
+  const TLWSurf* FirstSurface() const;
+  int SurfaceCount() const { return surfaceCount_; }
+
+  TLWChunkList Chunks;
+
+private:
+  int surfaceCount_ = 0;
+  const TLWTags* tags_ = nullptr;             // the first TAGS chunk
+  std::vector<const TLWSurf*> tagSurfaces_;  // the surface each of its tags names, nullptr for none
+};
+
+}  // namespace kv

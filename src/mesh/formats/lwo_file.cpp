@@ -1,0 +1,164 @@
+// Converting an LWO2 chunk tree into mesh objects and library materials.
+#include "mesh/formats/lwo_file.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "core/material/lib_material.h"
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "core/material/texture_image.h"
+#include "core/persist/byte_reader.h"
+#include "mesh/base_mesh.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/lwo_chunks.h"
+#include "mesh/formats/skeleton_building.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLLWOVectorFile, TVectorFile)
+
+namespace {
+
+TVector4f Color(const TAffineVector3f& c, float scale, float alpha) { return {c.x * scale, c.y * scale, c.z * scale, alpha}; }
+
+// The file's bare name: what follows its last slash or backslash.
+std::string BareFileName(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+class TLWOConverter {
+public:
+  TLWOConverter(TGLLWOVectorFile& file, const TLWObjectFile& lwo) : file_(file), mesh_(*file.Owner()), lwo_(lwo) {}
+
+  void Convert() {
+    for (const auto& chunk : lwo_.Chunks)
+      if (auto* surface = dynamic_cast<const TLWSurf*>(chunk.get())) ConvertSurface(*surface);
+    for (const auto& chunk : lwo_.Chunks)
+      if (auto* layer = dynamic_cast<const TLWLayr*>(chunk.get())) ConvertLayer(*layer);
+  }
+
+private:
+  void ConvertSurface(const TLWSurf& surface) {
+    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
+    if (!library || library->Materials()->FindByName(surface.SurfaceName)) return;
+    TGLLibMaterial* libMaterial = library->Materials()->NewMaterial();
+    libMaterial->SetName(surface.SurfaceName);
+    TGLMaterial& material = *libMaterial->Material();
+    TGLFaceProperties& front = *material.FrontProperties();
+    const float transparency = surface.SubchunkFloat(LWID("TRAN"));
+    if (transparency != 0) material.SetBlendingMode(bmTransparency);
+    const TAffineVector3f color = surface.SubchunkVector(LWID("COLR"));
+    front.Ambient()->SetColorVector({0, 0, 0, 1});
+    // The alpha is the transparency as written.
+    front.Diffuse()->SetColorVector(Color(color, surface.SubchunkFloat(LWID("DIFF")), transparency));
+    front.Emission()->SetColorVector(Color(color, surface.SubchunkFloat(LWID("LUMI")), 1));
+    front.Specular()->SetColorVector(Color(color, surface.SubchunkFloat(LWID("SPEC")), 1));
+    const double shininess = std::round(std::pow(2.0, 7.0 * double(surface.SubchunkFloat(LWID("GLOS")))));
+    front.SetShininess(std::isfinite(shininess) ? int(uint8_t(int64_t(std::fmin(std::fmax(shininess, 0.0), 1e9)))) : 0);
+    if (surface.SubchunkWord(LWID("SIDE")) & 2) {  // double-sided: the back looks like the front
+      material.SetBackProperties(&front);
+      material.SetFaceCulling(fcNoCull);
+    }
+    ApplyReflectionImage(surface, *libMaterial);
+  }
+
+  void ApplyReflectionImage(const TLWSurf& surface, TGLLibMaterial& libMaterial) {
+    const float reflection = surface.SubchunkFloat(LWID("REFL"));
+    if (!(reflection > 0) || surface.SubchunkWord(LWID("RFOP")) <= 1) return;
+    const TLWClip* clip = lwo_.ClipByIndex(surface.SubchunkVX(LWID("RIMG")));
+    const TLWChunk* still = clip ? clip->SubchunkData(LWID("STIL")) : nullptr;
+    if (!still) return;
+    const char* text = reinterpret_cast<const char*>(still->Data.data());
+    const std::string name(text, strnlen(text, still->Data.size()));
+    // The name as written from the model's folder, else the bare file name beside the model.
+    std::optional<std::string> path = ModelTextureFile(file_, name);
+    if (!path) path = ModelTextureFile(file_, BareFileName(name));
+    if (!path) return;
+    TGLTexture& texture = *libMaterial.Material()->Texture();
+    try {
+      texture.Image()->LoadFromFile(*path);
+    } catch (const ETexture&) {
+      if (!mesh_.IgnoreMissingTextures()) throw;
+      return;
+    }
+    texture.SetDisabled(false);
+    texture.SetMappingMode(tmmCubeMapReflection);
+    texture.SetTextureMode(reflection >= 100 ? tmDecal : tmBlend);
+    libMaterial.SetTexture2Name("REFL_" + BareFileName(*path));
+  }
+
+  void ConvertLayer(const TLWLayr& layer) {
+    auto* object = new TMeshObject(&mesh_.MeshObjects());
+    object->SetName(layer.LayerName);
+    object->SetMode(moFaceGroups);
+    const TLWPnts* points = layer.FirstItem<TLWPnts>();
+    if (!points) throw EReadError(Format("LWO: layer \"%s\" has no points", layer.LayerName.c_str()));
+    const int count = int(points->Points.size());
+    object->TexCoords().AppendZeroed(count);
+    object->Vertices().SetCount(count);
+    std::copy(points->Points.begin(), points->Points.end(), object->Vertices().List());
+    for (const auto& item : points->Items)
+      if (auto* map = dynamic_cast<const TLWVMap*>(item.get()); map && map->MapType == LWID("TXUV"))
+        for (size_t e = 0; e < map->PointIndices.size(); ++e) {
+          const float* values = map->Values.data() + e * size_t(map->Dimension);
+          object->TexCoords().WriteItem(map->PointIndices[e], {values[0], map->Dimension > 1 ? values[1] : 0.0f, 0});
+        }
+    for (const auto& item : layer.Items)
+      if (auto* polygons = dynamic_cast<const TLWPols*>(item.get())) ConvertPolygons(*object, *polygons);
+  }
+
+  void ConvertPolygons(TMeshObject& object, const TLWPols& polygons) {
+    if (polygons.PolsType != LWID("FACE")) return;
+    for (const auto& item : polygons.Items) {
+      auto* tags = dynamic_cast<const TLWPTag*>(item.get());
+      if (!tags || tags->TagType != LWID("SURF")) continue;
+      for (const auto& [tag, members] : tags->PolygonsByTag()) {
+        auto* group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
+        group->SetMode(fgTriangles);
+        const TLWSurf* surface = lwo_.SurfaceByTag(tag);
+        group->SetMaterialName(surface ? surface->SurfaceName : std::string());
+        int corners = 0;
+        for (int p : members) corners += polygons.VertexCount(p) == 4 ? 6 : polygons.VertexCount(p) >= 2 && polygons.VertexCount(p) <= 3 ? 3 : 0;
+        for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()}) list->EnsureCapacity(corners);
+        object.Normals().EnsureCapacity(object.Normals().Count() + corners);
+        for (int p : members) AddPolygon(object, *group, polygons, p);
+      }
+    }
+  }
+
+  // Two corners make a degenerate triangle, three one triangle, four two; other polygons are dropped.
+  static void AddPolygon(TMeshObject& object, TFGVertexNormalTexIndexList& group, const TLWPols& polygons, int p) {
+    const int start = polygons.PolygonStart(p);
+    auto corner = [&](int k) {
+      const int vertex = polygons.Vertices[size_t(start + k)];
+      group.AddCorner(vertex, object.Normals().AppendVector(polygons.CornerNormals[size_t(start + k)]), vertex);
+    };
+    switch (polygons.VertexCount(p)) {
+      case 2: corner(0), corner(1), corner(0); break;
+      case 3: corner(0), corner(1), corner(2); break;
+      case 4: corner(0), corner(1), corner(2), corner(0), corner(2), corner(3); break;
+      default: break;
+    }
+  }
+
+  TGLLWOVectorFile& file_;
+  TGLBaseMesh& mesh_;
+  const TLWObjectFile& lwo_;
+};
+
+}  // namespace
+
+void TGLLWOVectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
+  TLWObjectFile lwo;
+  lwo.ReadObject(bytes.Data(), bytes.Size());
+  bytes.Finish(bytes.Size());
+  TLWOConverter(*this, lwo).Convert();
+}
+
+}  // namespace kv

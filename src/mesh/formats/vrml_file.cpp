@@ -1,0 +1,338 @@
+// Walking a VRML node tree into mesh objects, face groups and library materials.
+#include "mesh/formats/vrml_file.h"
+
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "core/material/lib_material.h"
+#include "core/material/material.h"
+#include "core/material/material_library.h"
+#include "core/math/matrix_geometry.h"
+#include "core/math/vector_geometry.h"
+#include "mesh/base_mesh.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/vrml_parser.h"
+#include "mesh/mesh_utils.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLVRMLVectorFile, TVectorFile)
+
+namespace {
+
+// Ear clipping costs the cube of the corner count; larger polygons are refused.
+constexpr int kMaxTessellatedCorners = 256;
+
+[[noreturn]] void FailVRML(int line, const std::string& message) {
+  throw EReadError(Format("VRML: line %d: %s", line, message.c_str()));
+}
+
+float Det(const TAffineVector3f& a, const TAffineVector3f& b, const TAffineVector3f& c) {
+  return MatrixDeterminantAffine(TAffineMatrix3f{{a, b, c}});
+}
+
+// Splits a polygon of more than four corners into triangles by ear clipping, the shortest
+// diagonal first; appends their corners to `out`.
+void TessellatePolygon(const TAffineVectorList& positions, const std::vector<int>& polygon, TIntegerList& out, int line) {
+  const int n = int(polygon.size());
+  if (n > kMaxTessellatedCorners)
+    FailVRML(line, Format("a polygon of %d corners; at most %d are split into triangles", n, kMaxTessellatedCorners));
+  auto p = [&](int index) -> const TAffineVector3f& { return positions[index]; };
+  float turn = 0;
+  for (int k = 0; k < n; ++k) turn += Det(p(polygon[size_t(k)]), p(polygon[size_t((k + 1) % n)]), p(polygon[size_t((k + 2) % n)]));
+  const bool orientation = turn < 0;
+  auto negative = [](const TAffineVector3f& a, const TAffineVector3f& b, const TAffineVector3f& c) { return Det(a, b, c) < 0; };
+  std::vector<int> work = polygon;
+  while (work.size() > 3) {
+    const int m = int(work.size());
+    int best = -1;
+    float bestDistance = 0;
+    for (int i = 0; i < m; ++i) {
+      const TAffineVector3f &prev = p(work[size_t((i + m - 1) % m)]), &at = p(work[size_t(i)]), &next = p(work[size_t((i + 1) % m)]);
+      if (negative(prev, at, next) != orientation) continue;
+      bool empty = true;
+      for (int j = 0; j < m && empty; ++j) {
+        if (j == i || j == (i + m - 1) % m || j == (i + 1) % m) continue;
+        const TAffineVector3f& q = p(work[size_t(j)]);
+        empty = !(negative(at, prev, q) != orientation && negative(prev, next, q) != orientation &&
+                  negative(next, at, q) != orientation);
+      }
+      if (!empty || !(TriangleAreaAffine(prev, at, next) > 0)) continue;
+      const float distance = VectorDistanceSquaredAffine(prev, next);
+      if (distance < 1e8f && (best < 0 || distance < bestDistance)) best = i, bestDistance = distance;
+    }
+    if (best < 0) FailVRML(line, "Failed to tessellate polygon.");
+    out.AppendThree(work[size_t((best + m - 1) % m)], work[size_t(best)], work[size_t((best + 1) % m)]);
+    work.erase(work.begin() + best);
+  }
+  out.AppendThree(work[0], work[1], work[2]);
+}
+
+class TVRMLConverter {
+public:
+  explicit TVRMLConverter(TGLBaseMesh& mesh) : mesh_(mesh) {}
+
+  void Convert(const TVRMLNode& root) {
+    ConvertNode(root);
+    FinishMesh();
+  }
+
+private:
+  void ConvertNode(const TVRMLNode& node) {
+    const TMatrix savedMatrix = matrix_;
+    TGLLibMaterial* const savedMaterial = material_;
+    for (const auto& child : node.Children) ApplyState(*child);
+    if (node.Name == "Coordinate3" && node.ChildCount() > 0) {
+      FinishMesh();
+      object_ = new TMeshObject(&mesh_.MeshObjects());
+      ReadTriples(*node.Child(0), object_->Vertices());
+      object_->Vertices().ApplyMatrixToPoints(matrix_);
+    } else if (node.Name == "Normal" && node.ChildCount() > 0 && object_) {
+      ReadTriples(*node.Child(0), object_->Normals());
+      object_->Normals().ApplyMatrixToDirections(matrix_);
+    } else if (node.Name == "TextureCoordinate2" && node.ChildCount() > 0 && object_) {
+      if (auto* array = dynamic_cast<const TVRMLSingleArray*>(node.Child(0)))
+        for (size_t i = 0; i + 1 < array->Values.size(); i += 2)
+          object_->TexCoords().AppendVector({array->Values[i], array->Values[i + 1], 0});
+    } else if (node.Name == "IndexedFaceSet" && node.ChildCount() > 0 && object_) {
+      ConvertFaceSet(node);
+    } else {
+      for (const auto& child : node.Children) ConvertNode(*child);
+    }
+    matrix_ = savedMatrix;
+    material_ = savedMaterial;
+  }
+
+  void ApplyState(const TVRMLNode& node) {
+    if (auto* transform = dynamic_cast<const TVRMLTransform*>(&node)) matrix_ = MatrixMultiply(TransformMatrix(*transform), matrix_);
+    else if (auto* material = dynamic_cast<const TVRMLMaterial*>(&node)) material_ = ConvertMaterial(*material);
+    else if (auto* hints = dynamic_cast<const TVRMLShapeHints*>(&node)) creaseAngle_ = hints->CreaseAngle;
+    else if (auto* use = dynamic_cast<const TVRMLUse*>(&node); use && mesh_.MaterialLibrary())
+      if (TGLLibMaterial* found = mesh_.MaterialLibrary()->Materials()->FindByName(use->UsedName)) material_ = found;
+  }
+
+  // The rotation (a quarter turn about Z after it), the scale on the rows and the centre as the
+  // translation.
+  static TMatrix TransformMatrix(const TVRMLTransform& t) {
+    TMatrix m = IdentityHmgMatrix;
+    const TVector4f& r = t.Rotation;
+    if (!(std::bit_cast<uint32_t>(r.x) == 0 && std::bit_cast<uint32_t>(r.y) == 0 && std::bit_cast<uint32_t>(r.z) == 0 &&
+          std::bit_cast<uint32_t>(r.w) == 0))
+      m = MatrixMultiply(CreateRotationMatrixAffine({r.x, r.y, r.z}, r.w), CreateRotationMatrixZ(std::numbers::pi_v<float> / 2));
+    const float scale[3] = {t.ScaleFactor.x, t.ScaleFactor.y, t.ScaleFactor.z};
+    for (int row = 0; row < 3; ++row) m[row] = {m[row].x * scale[row], m[row].y * scale[row], m[row].z * scale[row], m[row].w * scale[row]};
+    m[3] = {t.Center.x, t.Center.y, t.Center.z, 1};
+    return m;
+  }
+
+  static void ReadTriples(const TVRMLNode& node, TAffineVectorList& list) {
+    auto* array = dynamic_cast<const TVRMLSingleArray*>(&node);
+    if (!array) return;
+    const size_t count = array->Values.size() / 3;
+    list.EnsureCapacity(list.Count() + int(count));
+    for (size_t i = 0; i < count; ++i) list.AppendVector({array->Values[3 * i], array->Values[3 * i + 1], array->Values[3 * i + 2]});
+  }
+
+  TGLLibMaterial* ConvertMaterial(const TVRMLMaterial& node) {
+    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
+    if (!library) return nullptr;
+    std::string name = node.DefName;
+    if (name.empty())
+      do name = "UntitledMaterial" + std::to_string(untitled_++);
+      while (library->Materials()->FindByName(name));
+    TGLLibMaterial* material = library->Materials()->FindByName(name);
+    if (!material) {
+      material = library->Materials()->NewMaterial();
+      material->SetName(name);
+    }
+    TGLFaceProperties& front = *material->Material()->FrontProperties();
+    if (material_) front.Assign(material_->Material()->FrontProperties());
+    auto color = [](TGLColor& target, const TAffineVector3f& c) { target.SetColorVector({c.x, c.y, c.z, target.Color().w}); };
+    if (node.DiffuseGiven) color(*front.Diffuse(), node.DiffuseColor);
+    if (node.AmbientGiven) color(*front.Ambient(), node.AmbientColor);
+    if (node.SpecularGiven) color(*front.Specular(), node.SpecularColor);
+    if (node.EmissiveGiven) color(*front.Emission(), node.EmissiveColor);
+    if (front.Shininess() == 0) front.SetShininess(16);
+    if (node.ShininessGiven) {
+      const double shininess = std::floor(128.0 * double(node.Shininess));
+      front.SetShininess(std::isfinite(shininess) ? int(uint8_t(int64_t(std::fmin(std::fmax(shininess, -1e9), 1e9)))) : 0);
+    }
+    if (node.TransparencyGiven) {
+      for (TGLColor* c : {front.Diffuse(), front.Ambient(), front.Specular(), front.Emission()}) {
+        const TVector4f v = c->Color();
+        c->SetColorVector({v.x, v.y, v.z, 1 - node.Transparency});
+      }
+      material->Material()->SetBlendingMode(bmTransparency);
+    }
+    return material;
+  }
+
+  void ConvertFaceSet(const TVRMLNode& node) {
+    auto* group = new TFGVertexNormalTexIndexList(&object_->FaceGroups());
+    group->SetMode(fgTriangles);
+    object_->SetMode(moFaceGroups);
+    if (material_) group->SetMaterialName(material_->Name());
+    groupLines_[group] = node.Line;
+    std::vector<int> polygon;  // indices after an array's last -1 lead the next array's first polygon
+    for (const auto& child : node.Children) {
+      auto* array = dynamic_cast<const TVRMLIntegerArray*>(child.get());
+      TIntegerList* target = !array ? nullptr
+                             : array->Name == "CoordIndexArray"   ? &group->VertexIndices()
+                             : array->Name == "NormalIndexArray"  ? &group->NormalIndices()
+                             : array->Name == "TextureCoordIndexArray" ? &group->TexCoordIndices()
+                                                                     : nullptr;
+      if (!target) continue;
+      for (int value : array->Values) {
+        if (value != -1) {
+          polygon.push_back(value);
+          continue;
+        }
+        EmitPolygon(polygon, *target, array->Line);
+        polygon.clear();
+      }
+    }
+  }
+
+  void EmitPolygon(const std::vector<int>& polygon, TIntegerList& target, int line) {
+    const size_t n = polygon.size();
+    if (n > 4) {
+      for (int index : polygon)
+        if (index < 0 || index >= object_->Vertices().Count())
+          FailVRML(line, Format("polygon corner %d is beyond the %d points", index, object_->Vertices().Count()));
+      TessellatePolygon(object_->Vertices(), polygon, target, line);
+    } else if (n >= 3) {
+      target.AppendThree(polygon[0], polygon[1], polygon[2]);
+      if (n == 4) target.AppendThree(polygon[0], polygon[2], polygon[3]);
+    }
+  }
+
+  // Rebuilds each face group of the mesh object with welded corners and their own normals.
+  void FinishMesh() {
+    TMeshObject* object = std::exchange(object_, nullptr);
+    if (!object) return;
+    if (object->Vertices().Count() == 0) {  // kept as it is, unless its faces name points it lacks
+      for (int k = 0; k < object->FaceGroups().Count(); ++k)
+        if (auto* g = dynamic_cast<TFGVertexIndexList*>(object->FaceGroups().FaceGroupAt(k)); g && g->VertexIndices().Count())
+          FailVRML(groupLines_[g], Format("coordinate index %d is beyond the 0 given", g->VertexIndices()[0]));
+      return;
+    }
+    const bool hasNormals = object->Normals().Count() > 0, hasTexCoords = object->TexCoords().Count() > 0;
+    TAffineVectorList allPositions, allNormals, allTexCoords;
+    TFaceGroups& groups = object->FaceGroups();
+    for (int k = 0; k < groups.Count(); ++k) {
+      auto* g = dynamic_cast<TFGVertexNormalTexIndexList*>(groups.FaceGroupAt(k));
+      if (!g) continue;
+      const int line = groupLines_[g];
+      const TIntegerList& vertexIndices = g->VertexIndices();
+      const int corners = vertexIndices.Count() / 3 * 3;
+      TAffineVectorList positions, normals, texCoords;
+      Gather(object->Vertices(), vertexIndices, corners, positions, line, "coordinate");
+      if (hasNormals) Gather(object->Normals(), g->NormalIndices().Count() ? g->NormalIndices() : vertexIndices, corners, normals, line, "normal");
+      else CreasedNormals(object->Vertices(), vertexIndices, corners, normals);
+      if (hasTexCoords)
+        Gather(object->TexCoords(), g->TexCoordIndices().Count() ? g->TexCoordIndices() : vertexIndices, corners, texCoords, line,
+               "texture coordinate");
+      std::unique_ptr<TIntegerList> welded = BuildWeldedIndices(positions, &normals, hasTexCoords ? &texCoords : nullptr);
+      if (hasTexCoords) CompactReferencedItems(texCoords, *welded);
+      CompactReferencedItems(normals, *welded);
+      CompactAndRemap(positions, *welded);
+      for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += allPositions.Count();
+      auto* rebuilt = new TFGVertexIndexList();
+      rebuilt->SetMode(g->Mode());
+      rebuilt->SetMaterialName(g->MaterialName());
+      rebuilt->VertexIndices().Assign(welded.get());
+      rebuilt->SetOwner(&groups);
+      groups.WriteItem(k, rebuilt);
+      g->SetOwner(nullptr);
+      groupLines_.erase(g);
+      delete g;
+      Append(allPositions, positions);
+      Append(allNormals, normals);
+      Append(allTexCoords, texCoords);
+    }
+    if (allPositions.Count()) object->Vertices().Assign(&allPositions);
+    if (allNormals.Count()) object->AssignNormals(allNormals);
+    if (allTexCoords.Count()) object->TexCoords().Assign(&allTexCoords);
+  }
+
+  static void Append(TAffineVectorList& to, const TAffineVectorList& from) {
+    to.EnsureCapacity(to.Count() + from.Count());
+    for (int i = 0; i < from.Count(); ++i) to.AppendVector(from[i]);
+  }
+
+  // source[indices[c]] for the first `corners` corners; the index list must cover them all.
+  static void Gather(const TAffineVectorList& source, const TIntegerList& indices, int corners, TAffineVectorList& out, int line,
+                     const char* what) {
+    if (indices.Count() < corners)
+      FailVRML(line, Format("%d %s indices for %d corners", indices.Count(), what, corners));
+    out.SetCount(corners);
+    for (int c = 0; c < corners; ++c) {
+      const int index = indices[c];
+      if (index < 0 || index >= source.Count())
+        FailVRML(line, Format("%s index %d is beyond the %d given", what, index, source.Count()));
+      out[c] = source[index];
+    }
+  }
+
+  // A normal per corner: the average of the faces around its vertex when every one of them lies
+  // within the crease angle of the corner's face, else the face's own normal.
+  void CreasedNormals(const TAffineVectorList& vertices, const TIntegerList& indices, int corners, TAffineVectorList& out) const {
+    const int triangles = corners / 3;
+    std::vector<TAffineVector3f> faceNormals(static_cast<size_t>(triangles));
+    for (int t = 0; t < triangles; ++t) {
+      const TAffineVector3f &p0 = vertices[indices[3 * t]], &p1 = vertices[indices[3 * t + 1]], &p2 = vertices[indices[3 * t + 2]];
+      faceNormals[size_t(t)] = VectorNormalizeAffine(VectorCrossProductAffine(VectorNormalizeAffine(VectorSubtractAffine(p1, p0)),
+                                                                              VectorNormalizeAffine(VectorSubtractAffine(p2, p0))));
+    }
+    // The triangles using each vertex, each once, in triangle order.
+    std::unordered_map<int, std::vector<int>> users;
+    for (int t = 0; t < triangles; ++t)
+      for (int k = 0; k < 3; ++k) {
+        std::vector<int>& list = users[indices[3 * t + k]];
+        if (list.empty() || list.back() != t) list.push_back(t);
+      }
+    const float limit = std::cos(creaseAngle_);
+    out.SetCount(corners);
+    for (int c = 0; c < corners; ++c) {
+      const int t = c / 3;
+      const TAffineVector3f& n = faceNormals[size_t(t)];
+      TAffineVector3f sum = n;
+      bool smooth = true, others = false;
+      for (int g : users[indices[c]]) {
+        if (g == t) continue;
+        others = true;
+        if (!(VectorDotProductAffine(n, faceNormals[size_t(g)]) > limit)) {
+          smooth = false;
+          break;
+        }
+        sum = VectorAddAffine(sum, faceNormals[size_t(g)]);
+      }
+      out[c] = others && smooth ? VectorNormalizeAffine(sum) : n;
+    }
+  }
+
+  TGLBaseMesh& mesh_;
+  TMatrix matrix_ = IdentityHmgMatrix;
+  float creaseAngle_ = 0.5f;
+  TMeshObject* object_ = nullptr;
+  TGLLibMaterial* material_ = nullptr;
+  int untitled_ = 0;
+  std::unordered_map<const TFaceGroup*, int> groupLines_;  // the line of each face set, for messages
+};
+
+}  // namespace
+
+void TGLVRMLVectorFile::LoadDataFromStream(TStream& stream) {
+  const std::string text = stream.ReadAll();
+  // A header of another VRML version would be taken for a comment; its nodes are not these.
+  if (text.starts_with("#VRML") && !text.starts_with("#VRML V1.0"))
+    throw EReadError(Format("VRML: only VRML 1.0 files are read; the file begins \"%s\"",
+                            text.substr(0, std::min(text.find_first_of("\r\n"), size_t(40))).c_str()));
+  TVRMLParser parser;
+  parser.ParseText(text);
+  TVRMLConverter(*Owner()).Convert(parser.Root());
+}
+
+}  // namespace kv

@@ -1,0 +1,161 @@
+// LWO2 objects: layers, polygons into triangles by surface, vertex maps, surfaces into materials,
+// smoothed corner normals, and refused files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "core/material/lib_material.h"
+#include "core/material/material.h"
+#include "core/material/material_library.h"
+#include "mesh/base_mesh.h"
+#include "mesh/face_group.h"
+#include "platform/streams.h"
+#include "support/expect_refused.h"
+#include "support/load_model_bytes.h"
+#include "support/lwo_test_writer.h"
+
+namespace kv {
+namespace {
+
+using namespace test::lwo;
+using test::ExpectRefused;
+using test::Replaced;
+
+void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.lwo") {
+  test::LoadModelBytes(mesh, bytes, name);
+}
+
+TFGVertexNormalTexIndexList& Group(TGLBaseMesh& mesh, int object, int group) {
+  return *dynamic_cast<TFGVertexNormalTexIndexList*>(mesh.MeshObjects()[object]->FaceGroups().FaceGroupAt(group));
+}
+
+// Two layers: the first with a quad, a triangle, a two-point line and a pentagon over six points,
+// tagged with two surfaces, and a UV map; the second with one triangle. The surfaces come last.
+std::string TwoLayerModel() {
+  const std::string uv = Chunk("VMAP", std::string("TXUV") + U2(2) + S0("uv") + U2(2) + F4(0.5f) + F4(0.25f) +
+                                           U2(5) + F4(1) + F4(1));
+  return Form(Tags({"Wood", "Metal"}) + Layer("Stock") +
+              Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 2, 0}}) + uv +
+              Faces({{0, 1, 2, 3}, {1, 4, 2}, {0, 5}, {0, 1, 4, 5, 3}}) + SurfTags({0, 1, 0, 0}) +
+              Layer("Barrel") + Points({{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}) + Faces({{0, 1, 2}}) + SurfTags({1}) +
+              Surface("Wood", SubChunk("COLR", Vec(1, 0.5f, 0.25f)) + SubChunk("DIFF", F4(0.5f)) +
+                                  SubChunk("TRAN", F4(0.3f)) + SubChunk("GLOS", F4(0.5f))) +
+              Surface("Metal", SubChunk("SPEC", F4(1)), "Wood"));
+}
+
+TEST(LwoFile, LayersBecomeMeshObjectsWithTrianglesGroupedBySurface) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, TwoLayerModel());
+  ASSERT_EQ(form.MeshObjects().Count(), 2);
+  const TMeshObject& stock = *form.MeshObjects()[0];
+  EXPECT_EQ(stock.Name(), "Stock");
+  EXPECT_EQ(form.MeshObjects()[1]->Name(), "Barrel");
+  EXPECT_EQ(stock.Vertices().Count(), 6);
+  EXPECT_EQ(stock.Vertices()[5], (TAffineVector3f{2, 2, 0}));
+  // Texture coordinates by point; points no map names keep zero.
+  EXPECT_EQ(stock.TexCoords()[2], (TAffineVector3f{0.5f, 0.25f, 0}));
+  EXPECT_EQ(stock.TexCoords()[5], (TAffineVector3f{1, 1, 0}));
+  EXPECT_EQ(stock.TexCoords()[0], (TAffineVector3f{0, 0, 0}));
+  // Wood: the quad as (0,1,2)(0,2,3), the line as a degenerate triangle; the pentagon is dropped.
+  TFGVertexNormalTexIndexList& wood = Group(form, 0, 0);
+  EXPECT_EQ(wood.MaterialName(), "Wood");
+  const std::vector<int> woodCorners{0, 1, 2, 0, 2, 3, 0, 5, 0};
+  ASSERT_EQ(wood.VertexIndices().Count(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(wood.VertexIndices()[i], woodCorners[size_t(i)]);
+    EXPECT_EQ(wood.TexCoordIndices()[i], woodCorners[size_t(i)]);
+    EXPECT_EQ(wood.NormalIndices()[i], i);  // every corner its own normal
+  }
+  EXPECT_EQ(Group(form, 0, 1).MaterialName(), "Metal");
+  EXPECT_EQ(Group(form, 0, 1).VertexIndices().Count(), 3);
+  EXPECT_EQ(stock.Normals()[0], (TAffineVector3f{0, 0, 1}));
+  EXPECT_EQ(form.MeshObjects()[1]->TriangleCount(), 1);
+  // Surfaces: converted although they follow the layers; Metal takes Wood's colour as its source.
+  const TGLMaterial& woodMaterial = *library.Materials()->FindByName("Wood")->Material();
+  EXPECT_EQ(woodMaterial.BlendingMode(), bmTransparency);
+  const TVector4f diffuse = woodMaterial.FrontProperties()->Diffuse()->Color();
+  EXPECT_FLOAT_EQ(diffuse.x, 0.5f);
+  EXPECT_FLOAT_EQ(diffuse.z, 0.125f);
+  EXPECT_FLOAT_EQ(diffuse.w, 0.3f);
+  EXPECT_EQ(woodMaterial.FrontProperties()->Shininess(), 11);
+  const TGLMaterial& metal = *library.Materials()->FindByName("Metal")->Material();
+  EXPECT_EQ(metal.BlendingMode(), bmTransparency);
+  EXPECT_FLOAT_EQ(metal.FrontProperties()->Specular()->Color().y, 0.5f);
+}
+
+TEST(LwoFile, CornerNormalsAreSmoothedWithinTheSurfaceAngle) {
+  // Two triangles folded 90 degrees along the edge 0-1.
+  auto model = [](float angle) {
+    return Form(Tags({"S"}) + Surface("S", SubChunk("SMAN", F4(angle))) + Layer("L") +
+                Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) + Faces({{0, 1, 2}, {1, 0, 3}}) + SurfTags({0, 0}));
+  };
+  for (auto [angle, z] : {std::pair{0.0f, 1.0f}, std::pair{1.6f, std::sqrt(0.5f)}, std::pair{1.5f, 1.0f}}) {
+    TGLFreeForm form;
+    Load(form, model(angle));
+    const TMeshObject& mesh = *form.MeshObjects()[0];
+    const TAffineVector3f shared = mesh.Normals()[0], alone = mesh.Normals()[2];
+    EXPECT_NEAR(shared.z, z, 1e-6) << angle;
+    EXPECT_NEAR(alone.z, 1, 1e-6) << angle;  // point 2 belongs to one polygon only
+  }
+}
+
+TEST(LwoFile, OddChunksPadAndLongIndicesAndFlagsRead) {
+  // An unknown chunk of odd size, a polygon with flag bits and four-byte point indices.
+  const std::string pols = Chunk("POLS", std::string("FACE") + U2(0x4003) + U4(0xFF000000) + U2(1) + U2(2));
+  TGLFreeForm form;
+  Load(form, Form(Chunk("XTRA", "abc") + Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + pols +
+                  Chunk("PTAG", std::string("SURF") + U4(0xFF000000) + U2(0))));
+  EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 1);
+  EXPECT_EQ(Group(form, 0, 0).VertexIndices()[0], 0);
+  // A layer whose points chunk is empty is an empty mesh object.
+  TGLFreeForm empty;
+  Load(empty, Form(Layer("L") + Chunk("PNTS", "")));
+  EXPECT_EQ(empty.MeshObjects()[0]->Vertices().Count(), 0);
+}
+
+TEST(LwoFile, BrokenFilesAreRefusedNamingTheFileAndTheFault) {
+  const std::string layer = Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  const std::string good = Form(Tags({"S"}) + layer + Faces({{0, 1, 2}}) + SurfTags({0}));
+  const struct {
+    const char* what;
+    std::string bytes, message;
+  } cases[] = {
+      {"empty", "", "too few for the FORM header"},
+      {"not IFF", "RIFF" + good.substr(4), "Invalid magic number"},
+      {"LWOB", Replaced(good, "LWO2", "LWOB"), "Only Version 6.0+"},
+      {"truncated chunk", good.substr(0, good.size() - 3), "claims"},
+      {"cut in a chunk header", good + "PNT", "inside a chunk header"},
+      {"point beyond the layer", Form(layer + Faces({{0, 1, 3}})), "point 3, the layer has 3 points"},
+      {"polygon tag beyond the polygons", Form(Tags({"S"}) + layer + Faces({{0, 1, 2}}) + SurfTags({0, 0})),
+       "polygon 1 is beyond the 1 polygons"},
+      {"tag beyond the tag list", Form(Tags({"S"}) + layer + Faces({{0, 1, 2}}) + SurfTags({4})), "tag 4 is beyond"},
+      {"polygon tags before polygons", Form(layer + SurfTags({0})), "PTAG chunk before any POLS"},
+      {"vertex map before points", Form(Layer("L") + Chunk("VMAP", std::string("TXUV") + U2(2) + S0("uv"))),
+       "VMAP chunk before any PNTS"},
+      {"polygons outside a layer", Form(Points({{0, 0, 0}}) + Faces({{0, 0, 0}})), "POLS chunk outside a layer"},
+      {"map entry beyond the points",
+       Form(layer + Chunk("VMAP", std::string("TXUV") + U2(2) + S0("uv") + U2(7) + F4(0) + F4(0))), "point 7 is beyond"},
+      {"short sub-chunk", Form(Tags({"S"}) + Surface("S", SubChunk("SMAN", U2(1))) + layer + Faces({{0, 1, 2}})),
+       "SMAN sub-chunk holds 2 bytes"},
+  };
+  for (const auto& c : cases) {
+    TGLFreeForm form;
+    ExpectRefused([&] { Load(form, c.bytes, "broken.lwo"); }, c.what, c.message, "broken.lwo");
+  }
+}
+
+TEST(LwoFile, SourceSurfacesThatLoopEndTheLookUp) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, Form(Surface("A", "", "B") + Surface("B", "", "A") + Layer("L") + Points({{0, 0, 0}})));
+  // No COLR in either: the default colour (0, 1, 2) times DIFF 0.
+  EXPECT_EQ(library.Materials()->FindByName("A")->Material()->FrontProperties()->Diffuse()->Color().y, 0);
+}
+
+}  // namespace
+}  // namespace kv

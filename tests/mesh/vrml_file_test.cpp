@@ -1,0 +1,171 @@
+// VRML 1.0 worlds: tokens and the node tree, then the mesh objects, face groups, normals and
+// materials made from them, and refused files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/material/lib_material.h"
+#include "core/material/material.h"
+#include "core/material/material_library.h"
+#include "mesh/base_mesh.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/vrml_parser.h"
+#include "platform/streams.h"
+#include "support/expect_refused.h"
+#include "support/load_model_bytes.h"
+
+namespace kv {
+namespace {
+
+using test::ExpectRefused;
+
+void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name = "world.wrl") {
+  test::LoadModelBytes(mesh, text, name);
+}
+
+std::vector<std::string> Texts(const std::string& text) {
+  std::vector<std::string> out;
+  for (const TVRMLToken& token : SplitVRMLTokens(text)) out.push_back(token.Text);
+  return out;
+}
+
+// The tree as nested names, for comparing shapes.
+std::string Shape(const TVRMLNode& node) {
+  std::string out = node.Name + (node.DefName.empty() ? "" : ":" + node.DefName);
+  if (node.ChildCount() == 0) return out;
+  out += "(";
+  for (int i = 0; i < node.ChildCount(); ++i) out += (i ? " " : "") + Shape(*node.Child(i));
+  return out + ")";
+}
+
+std::string Tree(const std::string& text) {
+  TVRMLParser parser;
+  parser.ParseText(text);
+  return Shape(parser.Root());
+}
+
+TEST(VrmlParser, TokensSplitAtBracesBracketsCommasAndComments) {
+  EXPECT_EQ(Texts("#VRML V1.0 ascii\nSeparator{Material{diffuseColor 1 0 0}}# end\n"),
+            (std::vector<std::string>{"Separator", "{", "Material", "{", "diffuseColor", "1", "0", "0", "}", "}"}));
+  EXPECT_EQ(Texts("point [1,2, 3,]"), (std::vector<std::string>{"point", "[", "1", "2", "3", "]"}));
+  EXPECT_EQ(Texts("a, ,b \"two words\""), (std::vector<std::string>{"a", "", "b", "two words"}));
+  EXPECT_EQ(Texts("# only a comment"), std::vector<std::string>{});
+}
+
+TEST(VrmlParser, NodesByContextWithDefNamesInLowerCase) {
+  EXPECT_EQ(Tree("Separator{Material{diffuseColor 1 0 0}}"), Tree("Separator {\n Material { diffuseColor 1 0 0 }\n}"));
+  EXPECT_EQ(Tree("DEF Red MATERIAL { } Group { Normal { vector [ 0 0 1 ] } Cube { width 2 } }"), "Root(Material:red Group)");
+  EXPECT_EQ(Tree("Separator { Normal { vector [ 0 0 1 ] } DEF n Normal { } USE Red }"),
+            "Root(Separator(Normal(PointArray) Use))");
+  EXPECT_EQ(Tree("IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] normalIndex [ ] }"),
+            "Root(IndexedFaceSet(CoordIndexArray NormalIndexArray))");
+}
+
+const std::string kSquare =
+    "Separator {\n"
+    "  Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+    "  IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n"
+    "}\n";
+
+TEST(VrmlFile, AQuadBecomesTwoTrianglesOverWeldedCorners) {
+  TGLFreeForm form;
+  Load(form, "#VRML V1.0 ascii\n" + kSquare);
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  const TMeshObject& mesh = *form.MeshObjects()[0];
+  EXPECT_EQ(mesh.TriangleCount(), 2);
+  EXPECT_EQ(mesh.Vertices().Count(), 4);  // flat: the shared corners weld
+  EXPECT_EQ(mesh.Normals()[0], (TAffineVector3f{0, 0, 1}));
+  auto& group = *dynamic_cast<TFGVertexIndexList*>(mesh.FaceGroups().FaceGroupAt(0));
+  EXPECT_EQ(group.VertexIndices().Count(), 6);
+  EXPECT_EQ(mesh.Vertices()[group.VertexIndices()[5]], (TAffineVector3f{0, 1, 0}));
+}
+
+TEST(VrmlFile, APentagonIsSplitIntoThreeTriangles) {
+  TGLFreeForm form;
+  Load(form, "Coordinate3 { point [ 0 0 0, 2 0 0, 3 1 0, 1 2 0, -1 1 0 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 3 4 -1 ] }\n");
+  EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 3);
+}
+
+TEST(VrmlFile, TransformsMoveByTheCentreAndTurnAQuarterWithAnyRotation) {
+  const std::string points = "Coordinate3 { point [ 1 0 0 ] }";
+  auto first = [&](const std::string& transform) {
+    TGLFreeForm form;
+    Load(form, "Separator { " + transform + " " + points + " }");
+    return form.MeshObjects()[0]->Vertices()[0];
+  };
+  EXPECT_EQ(first("Transform { center 1 2 3 translation 9 9 9 }"), (TAffineVector3f{2, 2, 3}));
+  EXPECT_EQ(first("Transform { rotation 0 0 0 0 }"), (TAffineVector3f{1, 0, 0}));
+  const TAffineVector3f turned = first("Transform { rotation 0 0 1 0 }");
+  EXPECT_NEAR(turned.x, 0, 1e-6);
+  EXPECT_NEAR(std::fabs(turned.y), 1, 1e-6);
+}
+
+TEST(VrmlFile, NormalsAreAveragedOnlyWithinTheCreaseAngle) {
+  // Two triangles folded along the edge 0-1 at a right angle.
+  const std::string fold =
+      "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 0 0 1 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 -1 1 0 3 -1 ] }\n";
+  for (auto [hints, shared] : {std::pair{"", 2}, std::pair{"ShapeHints { creaseAngle 1.6 }\n", 1}}) {
+    TGLFreeForm form;
+    Load(form, hints + fold);
+    const TMeshObject& mesh = *form.MeshObjects()[0];
+    // Face normals keep the two shared points apart in each face; averaged ones weld them.
+    EXPECT_EQ(mesh.Vertices().Count(), shared == 2 ? 6 : 4) << hints;
+  }
+}
+
+TEST(VrmlFile, MaterialsByDefNameAreSharedAndUsed) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, "DEF Red Material { diffuseColor 1 0 0 transparency 0.25 }\n"
+             "Separator { DEF Red Material { shininess 0.5 } " + kSquare + " }\n"
+             "Separator { Material { } USE red " + kSquare + " }\n");
+  ASSERT_EQ(library.Materials()->Count(), 2);  // red and UntitledMaterial0
+  TGLLibMaterial& red = *library.Materials()->FindByName("red");
+  EXPECT_EQ(red.Material()->FrontProperties()->Diffuse()->Color(), (TVector4f{1, 0, 0, 0.75f}));
+  EXPECT_EQ(red.Material()->FrontProperties()->Shininess(), 64);
+  EXPECT_EQ(red.Material()->BlendingMode(), bmTransparency);
+  EXPECT_NE(library.Materials()->FindByName("UntitledMaterial0"), nullptr);
+  EXPECT_EQ(form.MeshObjects()[1]->FaceGroups().FaceGroupAt(0)->MaterialName(), "red");
+  EXPECT_EQ(form.MeshObjects()[0]->FaceGroups().FaceGroupAt(0)->MaterialName(), "red");
+}
+
+TEST(VrmlFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "Separator {\n";
+  std::string manyCorners = "Coordinate3 { point [ 0 0 0 1 0 0 0 1 0 ] }\nIndexedFaceSet { coordIndex [";
+  for (int i = 0; i < 300; ++i) manyCorners += " " + std::to_string(i % 3);
+  const struct {
+    const char* what;
+    std::string text, message;
+  } cases[] = {
+      {"VRML 2.0", "#VRML V2.0 utf8\nShape { }\n", "only VRML 1.0 files are read"},
+      {"index not an integer", "Coordinate3 { point [ 0 0 0 ] }\nIndexedFaceSet {\n coordIndex [ 0, 1.5, 2, -1 ] }",
+       "line 3: '1.5' is not a valid integer value"},
+      {"index beyond the points", "Coordinate3 { point [ 0 0 0, 1 0 0 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 -1 ] }",
+       "line 2: coordinate index 2 is beyond the 2 given"},
+      {"normal indices short", "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nNormal { vector [ 0 0 1 ] }\n"
+                               "IndexedFaceSet { coordIndex [ 0 1 2 -1 0 2 1 -1 ] normalIndex [ 0 0 0 -1 ] } }",
+       "3 normal indices for 6 corners"},
+      {"normal beyond the normals", "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nNormal { vector [ 0 0 1 ] }\n"
+                                    "IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } }",
+       "normal index 1 is beyond the 1 given"},
+      {"faces without points", "Coordinate3 { point [ 1 2 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 -1 ] }",
+       "line 2: coordinate index 0 is beyond the 0 given"},
+      {"number out of range", "Coordinate3 {\n point [ 0 0 1e999 ] }", "line 2: number 1e999 out of range"},
+      {"nesting too deep", deep, "nodes nested deeper than 256"},
+      {"too many corners", manyCorners + " -1 ] }", "a polygon of 300 corners"},
+      {"corners too far apart", "Coordinate3 { point [ 0 0 0, 20000 0 0, 30000 10000 0, 10000 20000 0, -10000 10000 0 ] }\n"
+                                "IndexedFaceSet { coordIndex [ 0 1 2 3 4 -1 ] }",
+       "Failed to tessellate polygon."},
+  };
+  for (const auto& c : cases) {
+    TGLFreeForm form;
+    ExpectRefused([&] { Load(form, c.text, "broken.wrl"); }, c.what, c.message, "broken.wrl");
+  }
+}
+
+}  // namespace
+}  // namespace kv
