@@ -1,7 +1,8 @@
 // Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD, 3DS, STL, ASE and LWO file of the
-// shared model folder read by our reader (an actor with a material library; MD2 frames decoded on first use, and
-// all of them at once for the eager figure), by a plain read of the file's bytes, and by the
-// independent reader whose figures the folder's expected.tsv holds (raw import, no post-processing).
+// shared model folder read by our reader (an actor with a material library; MD2 frames decoded on
+// first use, and all of them at once for the eager figure), by a plain read of the file's bytes, and
+// by the independent reader whose figures the folder's expected.tsv holds (raw import, no
+// post-processing).
 // Texture images are left out of both readers: the files are read from a copy of the folder without
 // images, with missing textures ignored.
 // A generated binary STL file of 200,000 facets is read the same three ways.
