@@ -20,6 +20,10 @@ import sys
 AXIS_TURNS = {
     # MD5 positions and rotations are stored with their second and third components exchanged.
     "MD5": lambda p: [p[0], p[2], p[1]],
+    # MDC positions: the file's z axis becomes our y axis, (x, y, z) -> (x, z, -y).
+    "MDC": lambda p: [p[0], p[2], -p[1]],
+    # B3D positions have their first two components exchanged (before the node transforms).
+    "B3D": lambda p: [p[1], p[0], p[2]],
 }
 
 # Rows of bad/ that a reader legitimately reads: path -> expected figures.

@@ -1,0 +1,228 @@
+// Reading MDC models into morphable mesh objects.
+#include "mesh/formats/mdc_file.h"
+
+#include <string>
+#include <vector>
+
+#include "core/material/lib_material.h"
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "mesh/base_mesh.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/binary_fields.h"
+#include "mesh/formats/md3_file.h"
+#include "mesh/morph_target.h"
+#include "platform/assertion.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLMDCVectorFile, TVectorFile)
+
+namespace {
+
+constexpr size_t kHeaderSize = 112, kFrameSize = 56, kSurfaceHeaderSize = 124;
+constexpr size_t kBaseVertexSize = 8, kCompVertexSize = 4;
+constexpr uint16_t kNoCompFrame = 65535;
+// Each morph-target vertex takes 24 bytes; a file may spend fewer than one byte on one (frames that
+// reuse a base frame cost four table bytes per surface), so the sum over all surfaces of frames x
+// vertices is bounded by the file's size to keep memory a small multiple of it.
+constexpr uint64_t kMorphVerticesPerFileByte = 2;
+
+[[noreturn]] void FailMDC(const std::string& message) {
+  throw EReadError(message == "unexpected end of data" ? "MDC data truncated" : "MDC: " + message);
+}
+
+struct TMDCHeader {
+  int FrameCount, SurfaceCount;
+  int32_t FramesOffset, SurfacesOffset;
+};
+
+// The parts of one surface the conversion uses, each block checked to lie in the file.
+struct TMDCSurface {
+  std::string Name;
+  int VertexCount = 0;
+  std::vector<int32_t> Triangles;  // three checked vertex indices per triangle
+  std::vector<TTexPoint> TexCoords;
+  std::vector<uint16_t> BaseOfFrame, CompOfFrame;  // one per file frame
+  size_t BaseVertices = 0, CompVertices = 0;       // absolute positions of the two vertex blocks
+  int BaseFrameCount = 0, CompFrameCount = 0;      // frames each block holds, from its size
+};
+
+TMDCHeader ReadHeader(TByteReader& r) {
+  r.Need(kHeaderSize);
+  KV_ASSERT_MSG(ReadFixedName(r, 4) == "IDPC", "Incorrect MDC file Ident");
+  KV_ASSERT_MSG(r.I32() == 2, "Incorrect MDC version number");
+  r.Skip(64 + 4);  // name, flags
+  TMDCHeader h;
+  h.FrameCount = r.I32();
+  r.Skip(4);  // tags
+  h.SurfaceCount = r.I32();
+  r.Skip(4);  // skins
+  h.FramesOffset = r.I32();
+  r.Skip(4 + 4);  // tag names, tags
+  h.SurfacesOffset = r.I32();
+  return h;
+}
+
+// The absolute position of a block at `offset` from `base` after checking that `bytes` follow it.
+size_t BlockAt(const TByteReader& r, size_t base, int32_t offset, uint64_t bytes, const std::string& what) {
+  const int64_t at = int64_t(base) + offset;
+  if (offset < 0 || uint64_t(at) > r.Size() || bytes > r.Size() - uint64_t(at))
+    r.Fail(Format("%s block at offset %d lies outside the file", what.c_str(), offset));
+  return size_t(at);
+}
+
+std::vector<uint16_t> ReadFrameTable(TByteReader& r, size_t at, int frames) {
+  r.Seek(at);
+  std::vector<uint16_t> table(static_cast<size_t>(frames));
+  for (uint16_t& entry : table) entry = r.U16();
+  return table;
+}
+
+TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& endOffset) {
+  TMDCSurface s;
+  BlockAt(r, start, 0, kSurfaceHeaderSize, "surface header");
+  r.Seek(start + 4);  // identifier not checked
+  s.Name = ReadFixedName(r, 64);
+  r.Skip(4 + 4 + 4 + 4);  // flags, compressed-frame, base-frame and shader counts
+  const int32_t vertices = r.I32(), triangles = r.I32(), trianglesOffset = r.I32();
+  r.Skip(4);  // shaders offset
+  const int32_t texCoordsOffset = r.I32(), baseOffset = r.I32(), compOffset = r.I32();
+  const int32_t baseTableOffset = r.I32(), compTableOffset = r.I32();
+  endOffset = r.I32();
+  const std::string where = "surface '" + s.Name + "'";
+  s.VertexCount = CheckedRecordCount(r, vertices, kCompVertexSize, r.Size(), where + " vertex");
+  CheckedRecordCount(r, triangles, 12, r.Size(), where + " triangle");
+
+  r.Seek(BlockAt(r, start, trianglesOffset, uint64_t(triangles) * 12, where + " triangle"));
+  s.Triangles.resize(size_t(triangles) * 3);
+  for (int32_t& index : s.Triangles) {
+    index = r.I32();
+    if (index < 0 || index >= s.VertexCount)
+      r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
+  }
+  r.Seek(BlockAt(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where + " texture coordinate"));
+  s.TexCoords.resize(size_t(s.VertexCount));
+  for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
+  s.BaseOfFrame = ReadFrameTable(r, BlockAt(r, start, baseTableOffset, uint64_t(frameCount) * 2, where + " base-frame table"), frameCount);
+  s.CompOfFrame = ReadFrameTable(r, BlockAt(r, start, compTableOffset, uint64_t(frameCount) * 2, where + " compressed-frame table"), frameCount);
+  // Frames named by the tables must lie in the file; a surface without vertices has nothing to read.
+  s.BaseVertices = BlockAt(r, start, baseOffset, 0, where + " base-vertex");
+  s.CompVertices = BlockAt(r, start, compOffset, 0, where + " compressed-vertex");
+  if (s.VertexCount > 0) {
+    s.BaseFrameCount = int((r.Size() - s.BaseVertices) / (size_t(s.VertexCount) * kBaseVertexSize));
+    s.CompFrameCount = int(std::min<size_t>((r.Size() - s.CompVertices) / (size_t(s.VertexCount) * kCompVertexSize), kNoCompFrame));
+    for (int f = 0; f < frameCount; ++f) {
+      if (s.BaseOfFrame[size_t(f)] >= s.BaseFrameCount)
+        r.Fail(Format("%s: frame %d names base frame %d, beyond the end of the file", where.c_str(), f, s.BaseOfFrame[size_t(f)]));
+      if (s.CompOfFrame[size_t(f)] != kNoCompFrame && s.CompOfFrame[size_t(f)] >= s.CompFrameCount)
+        r.Fail(Format("%s: frame %d names compressed frame %d, beyond the end of the file", where.c_str(), f, s.CompOfFrame[size_t(f)]));
+    }
+  }
+  return s;
+}
+
+class TMDCReader {
+public:
+  TMDCReader(TGLBaseMesh& mesh, TByteReader& r) : mesh_(mesh), r_(r) {}
+
+  void Read() {
+    const TMDCHeader h = ReadHeader(r_);
+    const int frameCount = CheckedRecordCount(r_, h.FrameCount, kFrameSize, r_.Size(), "frame");
+    r_.Seek(BlockAt(r_, 0, h.FramesOffset, uint64_t(frameCount) * kFrameSize, "frame"));
+    origins_.resize(size_t(frameCount));
+    for (TAffineVector3f& origin : origins_) {
+      r_.Skip(24);  // bounds
+      origin = ReadVector(r_);
+      r_.Skip(4 + 16);  // radius, name
+    }
+    CheckedRecordCount(r_, h.SurfaceCount, kSurfaceHeaderSize, r_.Size(), "surface");
+    // Every surface is checked before the first mesh object is made.
+    std::vector<TMDCSurface> surfaces;
+    surfaces.reserve(size_t(h.SurfaceCount));
+    uint64_t morphVertices = 0;
+    size_t start = BlockAt(r_, 0, h.SurfacesOffset, 0, "surface");
+    for (int i = 0; i < h.SurfaceCount; ++i) {
+      int32_t endOffset = 0;
+      surfaces.push_back(ReadSurface(r_, start, frameCount, endOffset));
+      morphVertices += uint64_t(frameCount) * uint64_t(surfaces.back().VertexCount);
+      if (morphVertices > kMorphVerticesPerFileByte * r_.Size())
+        r_.Fail(Format("%llu frame vertices are more than a file of %llu bytes can hold", (unsigned long long)morphVertices,
+                       (unsigned long long)r_.Size()));
+      if (i + 1 < h.SurfaceCount) start = BlockAt(r_, start, endOffset, kSurfaceHeaderSize, "next surface");
+    }
+    for (const TMDCSurface& surface : surfaces) AddSurface(surface);
+  }
+
+private:
+  void AddSurface(const TMDCSurface& surface) {
+    auto* object = new TMorphableMeshObject(&mesh_.MeshObjects());
+    object->SetName(Trim(surface.Name));
+    object->SetMode(moFaceGroups);
+    auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
+    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
+    if (library && !library->Materials()->FindByName(object->Name())) {
+      TGLLibMaterial* material = library->Materials()->NewMaterial();
+      material->SetName(object->Name());
+      material->Material()->Texture()->SetDisabled(false);
+    }
+    group->SetMaterialName(object->Name());
+    group->VertexIndices().SetCapacity(int(surface.Triangles.size()));
+    group->TexCoords().SetCapacity(int(surface.Triangles.size()));
+    for (size_t t = 0; t < surface.Triangles.size(); t += 3)
+      for (size_t corner : {t, t + 2, t + 1}) {  // the winding is reversed
+        const int v = surface.Triangles[corner];
+        group->AddCorner(v, surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t);
+      }
+    for (size_t f = 0; f < origins_.size(); ++f) AddFrame(*object, surface, f);
+    if (object->MorphTargets().Count() > 0) object->MorphTo(0);
+  }
+
+  void AddFrame(TMorphableMeshObject& object, const TMDCSurface& surface, size_t f) {
+    auto* target = new TMeshMorphTarget(&object.MorphTargets());
+    target->SetName(object.Name() + "[" + std::to_string(f) + "]");
+    const size_t n = size_t(surface.VertexCount);
+    target->Vertices().SetCount(int(n));
+    target->Normals().SetCount(int(n));
+    if (n == 0) return;
+    r_.Seek(surface.BaseVertices + surface.BaseOfFrame[f] * n * kBaseVertexSize);
+    std::vector<TAffineVector3f> offsets(n, TAffineVector3f{0, 0, 0});
+    const size_t basePosition = r_.Position();
+    if (const uint16_t c = surface.CompOfFrame[f]; c != kNoCompFrame) {
+      r_.Seek(surface.CompVertices + c * n * kCompVertexSize);
+      for (TAffineVector3f& d : offsets) {
+        const TMDCCompFrame comp{r_.U8(), r_.U8(), r_.U8()};
+        r_.Skip(1);
+        d = {(comp.DX - 128) * 3.f / 64, (comp.DY - 128) * 3.f / 64, (comp.DZ - 128) * 3.f / 64};
+      }
+    }
+    r_.Seek(basePosition);
+    const TAffineVector3f& origin = origins_[f];
+    for (size_t i = 0; i < n; ++i) {
+      TMDCBaseFrame v;
+      v.X = int16_t(r_.U16()), v.Y = int16_t(r_.U16()), v.Z = int16_t(r_.U16());
+      v.NormalA = r_.U8(), v.NormalB = r_.U8();
+      const TAffineVector3f p{v.X / 64.f + origin.x + offsets[i].x, v.Y / 64.f + origin.y + offsets[i].y,
+                              v.Z / 64.f + origin.z + offsets[i].z};
+      // The two normal bytes play the roles opposite to an MD3 vertex's.
+      const TAffineVector3f normal = DecodeMD3Normal(v.NormalB, v.NormalA);
+      target->Vertices()[int(i)] = {p.x, p.z, -p.y};
+      target->Normals()[int(i)] = {normal.x, normal.z, -normal.y};
+    }
+  }
+
+  TGLBaseMesh& mesh_;
+  TByteReader& r_;
+  std::vector<TAffineVector3f> origins_;
+};
+
+}  // namespace
+
+void TGLMDCVectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
+  TByteReader r(bytes.Data(), bytes.Size(), FailMDC);
+  TMDCReader(*Owner(), r).Read();
+  bytes.Finish(r.Size());
+}
+
+}  // namespace kv
