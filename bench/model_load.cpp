@@ -1,4 +1,4 @@
-// Model loading from disk: every MD2, OBJ, MD5, MS3D and SMD file of the shared model folder read
+// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD, MDC and B3D file of the shared model folder read
 // by our reader (an actor with a material library; MD2 frames decoded on first use, and all of them
 // at once for the eager figure), by a plain read of the file's bytes, and by the independent reader
 // whose figures the folder's expected.tsv holds (raw import, no post-processing). Texture images are
@@ -36,7 +36,8 @@ struct TModelFolder {
 };
 const std::vector<TModelFolder> kFolders = {{"MD2", {".md2"}, {}},   {"OBJ", {".obj"}, {".mtl"}},
                                             {"MD5", {".md5mesh"}, {}}, {"MS3D", {".ms3d"}, {}},
-                                            {"SMD", {".smd"}, {}}};
+                                            {"SMD", {".smd"}, {}},     {"MDC", {".mdc"}, {}},
+                                            {"B3D", {".b3d"}, {}}};
 
 bool HasExtension(const fs::path& file, const std::vector<std::string>& extensions) {
   return std::find(extensions.begin(), extensions.end(), file.extension().string()) != extensions.end();

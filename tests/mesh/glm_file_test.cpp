@@ -159,6 +159,7 @@ TEST(GlmFile, RefusesBrokenFilesNamingThem) {
       {"GLA version", WriteGLA({{"root", -1}}, {}, {}, 5), "bad.gla", "Only GLA (MDXA) version 6 is supported. File is version 5."},
       {"GLA truncated", gla.substr(0, gla.size() - 3), "bad.gla", "lies outside the file"},
       {"pool index", WriteGLA({{"root", -1}}, {{1}}, {rest}), "bad.gla", "frame 0 names bone pool entry 1 of 1"},
+      {"frames of no bones", WriteGLA({}, {{}, {}, {}}, {}), "bad.gla", "3 frames of no bones"},
       {"parent loop", WriteGLA({{"a", 1}, {"b", 0}}, {}, {}), "bad.gla", "lies in a loop of parents"},
       {"parent beyond", WriteGLA({{"a", 4}}, {}, {}), "bad.gla", "bone 0 names parent 4 of 1"},
   };

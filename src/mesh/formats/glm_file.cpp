@@ -27,8 +27,9 @@ constexpr size_t kPoolEntrySize = 14, kFrameEntrySize = 3;
 constexpr int kLevelOfDetail = 0, kBoneSlots = 4;
 constexpr int32_t kPoolBias = 32726;
 // A hierarchy entry may name one surface many times; each naming copies the surface's vertices,
-// so the copies together are bounded by the file's size.
-constexpr size_t kFileBytesPerMeshVertex = 8;
+// so the copies together are bounded by the file's size. Surfaces may also share their blocks, so
+// what all of them hold is bounded likewise (counted as the bytes their records take in the file).
+constexpr size_t kFileBytesPerMeshVertex = 8, kSurfaceBytesPerFileByte = 4;
 
 [[noreturn]] void FailGhoul2(const std::string& message) {
   throw EReadError(message == "unexpected end of data" ? "Ghoul2 data truncated" : "Ghoul2: " + message);
@@ -131,6 +132,7 @@ void TFileGLM::LoadFromStream(TStream& stream) {
   const int lods = CheckedRecordCount(r, lodCount, 4 + uint64_t(surfaces) * (4 + kSurfaceHeaderSize), r.Left(), "LOD");
   LODs.resize(size_t(lods));
   size_t lodStart = r.Position();
+  uint64_t surfaceBytes = 0;
   for (TGLMLODs& lod : LODs) {
     r.Seek(lodStart);
     const int32_t lodEnd = r.I32();
@@ -139,6 +141,10 @@ void TFileGLM::LoadFromStream(TStream& stream) {
     for (int i = 0; i < surfaces; ++i) {
       int32_t endOffset = 0;
       lod.Surfaces.push_back(ReadSurface(r, surfaceStart, endOffset));
+      surfaceBytes += kSurfaceHeaderSize + lod.Surfaces.back().Vertices.size() * (kVertexSize + 8) +
+                      lod.Surfaces.back().Triangles.size() * 4;
+      if (surfaceBytes > kSurfaceBytesPerFileByte * r.Size())
+        FailGhoul2(Format("the surfaces' blocks are more than a file of %zu bytes can hold", r.Size()));
       if (i + 1 < surfaces) surfaceStart = BlockAt(r, surfaceStart, endOffset, kSurfaceHeaderSize, "next surface");
     }
     if (&lod != &LODs.back()) lodStart = BlockAt(r, lodStart, lodEnd, 4, "next LOD");
@@ -166,6 +172,8 @@ void TFileGLA::LoadFromStream(TStream& stream) {
     r.Skip(48 + 48);  // base pose and its inverse
     r.Skip(size_t(CheckedRecordCount(r, r.I32(), 4, r.Left(), "bone child")) * 4);
   }
+  // Frames of no bones would cost nothing in the file and still make a skeleton frame each.
+  if (bones == 0 && frameCount != 0) FailGhoul2(Format("%d frames of no bones", frameCount));
   FrameCount = CheckedRecordCount(r, frameCount, uint64_t(bones) * kFrameEntrySize, r.Size(), "frame");
   const uint64_t entries = uint64_t(FrameCount) * uint64_t(bones);
   const size_t pool = BlockAt(r, 0, poolOffset, 0, "bone pool");

@@ -23,10 +23,12 @@ namespace {
 constexpr size_t kHeaderSize = 112, kFrameSize = 56, kSurfaceHeaderSize = 124;
 constexpr size_t kBaseVertexSize = 8, kCompVertexSize = 4;
 constexpr uint16_t kNoCompFrame = 65535;
-// Each morph-target vertex takes 24 bytes; a file may spend fewer than one byte on one (frames that
-// reuse a base frame cost four table bytes per surface), so the sum over all surfaces of frames x
-// vertices is bounded by the file's size to keep memory a small multiple of it.
-constexpr uint64_t kMorphVerticesPerFileByte = 2;
+// Each morph-target vertex takes 24 bytes, and each target some more of its own; a file may spend
+// less than a byte on one (frames reusing a base frame cost four table bytes per surface, and
+// surfaces may share their blocks), so what the surfaces hold and make is bounded by the file's size
+// to keep memory a small multiple of it: morph targets count as kTargetCost vertices each, and the
+// triangle and texture-coordinate blocks each surface keeps by the bytes they take in the file.
+constexpr uint64_t kMorphVerticesPerFileByte = 2, kTargetCost = 8, kSurfaceBytesPerFileByte = 4;
 
 [[noreturn]] void FailMDC(const std::string& message) {
   throw EReadError(message == "unexpected end of data" ? "MDC data truncated" : "MDC: " + message);
@@ -140,14 +142,16 @@ public:
     // Every surface is checked before the first mesh object is made.
     std::vector<TMDCSurface> surfaces;
     surfaces.reserve(size_t(h.SurfaceCount));
-    uint64_t morphVertices = 0;
+    uint64_t morphVertices = 0, surfaceBytes = 0;
     size_t start = BlockAt(r_, 0, h.SurfacesOffset, 0, "surface");
     for (int i = 0; i < h.SurfaceCount; ++i) {
       int32_t endOffset = 0;
       surfaces.push_back(ReadSurface(r_, start, frameCount, endOffset));
-      morphVertices += uint64_t(frameCount) * uint64_t(surfaces.back().VertexCount);
-      if (morphVertices > kMorphVerticesPerFileByte * r_.Size())
-        r_.Fail(Format("%llu frame vertices are more than a file of %llu bytes can hold", (unsigned long long)morphVertices,
+      const TMDCSurface& s = surfaces.back();
+      morphVertices += uint64_t(frameCount) * (uint64_t(s.VertexCount) + kTargetCost);
+      surfaceBytes += s.Triangles.size() * 4 + s.TexCoords.size() * 8 + kSurfaceHeaderSize;
+      if (morphVertices > kMorphVerticesPerFileByte * r_.Size() || surfaceBytes > kSurfaceBytesPerFileByte * r_.Size())
+        r_.Fail(Format("the surfaces' frames and blocks are more than a file of %llu bytes can hold",
                        (unsigned long long)r_.Size()));
       if (i + 1 < h.SurfaceCount) start = BlockAt(r_, start, endOffset, kSurfaceHeaderSize, "next surface");
     }
