@@ -37,4 +37,13 @@ inline int CheckedRecordCount(const TByteReader& r, int64_t count, uint64_t reco
   return int(count);
 }
 
+// The absolute position of a block at `offset` from `base`, refused (through the reader's failure)
+// unless `bytes` bytes from there lie in the data.
+inline size_t CheckedBlock(const TByteReader& r, size_t base, int32_t offset, uint64_t bytes, const std::string& what) {
+  const int64_t at = int64_t(base) + offset;
+  if (offset < 0 || uint64_t(at) > r.Size() || bytes > r.Size() - uint64_t(at))
+    r.Fail(Format("%s at offset %d lies outside the file", what.c_str(), offset));
+  return size_t(at);
+}
+
 }  // namespace kv

@@ -3,13 +3,11 @@
 
 #include <algorithm>
 
-#include "core/material/lib_material.h"
-#include "core/material/material_library.h"
-#include "core/material/texture.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/binary_fields.h"
+#include "mesh/formats/md3_file.h"
 #include "mesh/formats/skeleton_building.h"
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/text_utils.h"
@@ -45,14 +43,6 @@ void CheckHeader(TByteReader& r, const char* tag, const char* kind, size_t heade
   if (version != 6) throw EReadError(Format("Only %s version 6 is supported. File is version %d.", kind, version));
 }
 
-// The absolute position of a block at `offset` from `base` after checking that `bytes` follow it.
-size_t BlockAt(const TByteReader& r, size_t base, int32_t offset, uint64_t bytes, const char* what) {
-  const int64_t at = int64_t(base) + offset;
-  if (offset < 0 || uint64_t(at) > r.Size() || bytes > r.Size() - uint64_t(at))
-    r.Fail(Format("%s at offset %d lies outside the file", what, offset));
-  return size_t(at);
-}
-
 // One vertex's weights from its packed word and weight bytes.
 void UnpackWeights(TGLMVertex& v, uint32_t packed, const uint8_t* bytes, const std::vector<int32_t>& boneRefs) {
   v.WeightCount = int(packed >> 30) + 1;
@@ -72,7 +62,7 @@ void UnpackWeights(TGLMVertex& v, uint32_t packed, const uint8_t* bytes, const s
 }
 
 TGLMSurface ReadSurface(TByteReader& r, size_t start, int32_t& endOffset) {
-  BlockAt(r, start, 0, kSurfaceHeaderSize, "surface header");
+  CheckedBlock(r, start, 0, kSurfaceHeaderSize, "surface header");
   r.Seek(start + 12);  // identifier, surface index, header offset
   const int32_t vertexCount = r.I32(), verticesOffset = r.I32(), triangleCount = r.I32(), trianglesOffset = r.I32();
   const int32_t boneRefCount = r.I32(), boneRefsOffset = r.I32();
@@ -82,17 +72,17 @@ TGLMSurface ReadSurface(TByteReader& r, size_t start, int32_t& endOffset) {
   const int boneRefs = CheckedRecordCount(r, boneRefCount, 4, r.Size(), "surface bone reference");
   std::vector<int32_t> refs;
   refs.resize(size_t(boneRefs));
-  r.Seek(BlockAt(r, start, boneRefsOffset, uint64_t(boneRefs) * 4, "bone references"));
+  r.Seek(CheckedBlock(r, start, boneRefsOffset, uint64_t(boneRefs) * 4, "bone references"));
   for (int32_t& ref : refs) ref = r.I32();
   TGLMSurface s;
-  r.Seek(BlockAt(r, start, trianglesOffset, uint64_t(triangles) * 12, "triangles"));
+  r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, "triangles"));
   s.Triangles.resize(size_t(triangles) * 3);
   for (int32_t& index : s.Triangles) {
     index = r.I32();
     if (index < 0 || index >= vertices) FailGhoul2(Format("triangle vertex index %d outside 0..%d", index, vertices - 1));
   }
   // Texture coordinates directly follow the vertices.
-  const size_t at = BlockAt(r, start, verticesOffset, uint64_t(vertices) * (kVertexSize + 8), "vertices");
+  const size_t at = CheckedBlock(r, start, verticesOffset, uint64_t(vertices) * (kVertexSize + 8), "vertices");
   s.Vertices.resize(size_t(vertices));
   r.Seek(at + size_t(vertices) * kVertexSize);
   for (TGLMVertex& v : s.Vertices) v.TexCoord = {ReadFloat(r), ReadFloat(r)};
@@ -136,7 +126,7 @@ void TFileGLM::LoadFromStream(TStream& stream) {
   for (TGLMLODs& lod : LODs) {
     r.Seek(lodStart);
     const int32_t lodEnd = r.I32();
-    size_t surfaceStart = BlockAt(r, lodStart, 4 + surfaces * 4, 0, "LOD surfaces");
+    size_t surfaceStart = CheckedBlock(r, lodStart, 4 + surfaces * 4, 0, "LOD surfaces");
     lod.Surfaces.reserve(size_t(surfaces));
     for (int i = 0; i < surfaces; ++i) {
       int32_t endOffset = 0;
@@ -145,9 +135,9 @@ void TFileGLM::LoadFromStream(TStream& stream) {
                       lod.Surfaces.back().Triangles.size() * 4;
       if (surfaceBytes > kSurfaceBytesPerFileByte * r.Size())
         FailGhoul2(Format("the surfaces' blocks are more than a file of %zu bytes can hold", r.Size()));
-      if (i + 1 < surfaces) surfaceStart = BlockAt(r, surfaceStart, endOffset, kSurfaceHeaderSize, "next surface");
+      if (i + 1 < surfaces) surfaceStart = CheckedBlock(r, surfaceStart, endOffset, kSurfaceHeaderSize, "next surface");
     }
-    if (&lod != &LODs.back()) lodStart = BlockAt(r, lodStart, lodEnd, 4, "next LOD");
+    if (&lod != &LODs.back()) lodStart = CheckedBlock(r, lodStart, lodEnd, 4, "next LOD");
   }
   bytes.Finish(r.Size());
 }
@@ -176,11 +166,11 @@ void TFileGLA::LoadFromStream(TStream& stream) {
   if (bones == 0 && frameCount != 0) FailGhoul2(Format("%d frames of no bones", frameCount));
   FrameCount = CheckedRecordCount(r, frameCount, uint64_t(bones) * kFrameEntrySize, r.Size(), "frame");
   const uint64_t entries = uint64_t(FrameCount) * uint64_t(bones);
-  const size_t pool = BlockAt(r, 0, poolOffset, 0, "bone pool");
+  const size_t pool = CheckedBlock(r, 0, poolOffset, 0, "bone pool");
   if (endOffset < poolOffset) FailGhoul2(Format("bone pool ends at %d, before its start %d", endOffset, poolOffset));
   const size_t poolEntries = (size_t(endOffset) - size_t(poolOffset)) / kPoolEntrySize;
-  BlockAt(r, pool, 0, uint64_t(poolEntries) * kPoolEntrySize, "bone pool");
-  r.Seek(BlockAt(r, 0, framesOffset, entries * kFrameEntrySize, "frames"));
+  CheckedBlock(r, pool, 0, uint64_t(poolEntries) * kPoolEntrySize, "bone pool");
+  r.Seek(CheckedBlock(r, 0, framesOffset, entries * kFrameEntrySize, "frames"));
   Rotations.resize(size_t(entries));
   Positions.resize(size_t(entries));
   const size_t framesAt = r.Position();
@@ -214,17 +204,12 @@ void TGLGLMVectorFile::LoadDataFromStream(TStream& stream) {
     FailGhoul2(Format("the surface hierarchy names %zu vertices, more than a file of %lld bytes holds", meshVertices,
                       (long long)stream.Size()));
   TGLBaseMesh& mesh = *Owner();
-  TGLMaterialLibrary* library = mesh.MaterialLibrary();
   std::vector<TVertexBoneWeight> slots(kBoneSlots);
   for (const TGLMSurfaceHeirachy& h : file.SurfaceHeirachy) {
     auto* object = new TSkeletonMeshObject(&mesh.MeshObjects());
     object->SetName(Trim(h.Name));
     object->SetMode(moFaceGroups);
-    if (library && !library->Materials()->FindByName(object->Name())) {
-      TGLLibMaterial* material = library->Materials()->NewMaterial();
-      material->SetName(object->Name());
-      material->Material()->Texture()->SetDisabled(false);
-    }
+    EnsureSurfaceMaterial(mesh, object->Name());
     object->SetBoneSlotsPerVertex(kBoneSlots);
     for (int32_t child : h.Children) {
       const TGLMSurface* surface = surfaceOf(child);

@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/material/lib_material.h"
-#include "core/material/material_library.h"
-#include "core/material/texture.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/binary_fields.h"
@@ -66,14 +63,6 @@ TMDCHeader ReadHeader(TByteReader& r) {
   return h;
 }
 
-// The absolute position of a block at `offset` from `base` after checking that `bytes` follow it.
-size_t BlockAt(const TByteReader& r, size_t base, int32_t offset, uint64_t bytes, const std::string& what) {
-  const int64_t at = int64_t(base) + offset;
-  if (offset < 0 || uint64_t(at) > r.Size() || bytes > r.Size() - uint64_t(at))
-    r.Fail(Format("%s block at offset %d lies outside the file", what.c_str(), offset));
-  return size_t(at);
-}
-
 std::vector<uint16_t> ReadFrameTable(TByteReader& r, size_t at, int frames) {
   r.Seek(at);
   std::vector<uint16_t> table(static_cast<size_t>(frames));
@@ -83,7 +72,7 @@ std::vector<uint16_t> ReadFrameTable(TByteReader& r, size_t at, int frames) {
 
 TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& endOffset) {
   TMDCSurface s;
-  BlockAt(r, start, 0, kSurfaceHeaderSize, "surface header");
+  CheckedBlock(r, start, 0, kSurfaceHeaderSize, "surface header block");
   r.Seek(start + 4);  // identifier not checked
   s.Name = ReadFixedName(r, 64);
   r.Skip(4 + 4 + 4 + 4);  // flags, compressed-frame, base-frame and shader counts
@@ -93,24 +82,26 @@ TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& e
   const int32_t baseTableOffset = r.I32(), compTableOffset = r.I32();
   endOffset = r.I32();
   const std::string where = "surface '" + s.Name + "'";
-  s.VertexCount = CheckedRecordCount(r, vertices, kCompVertexSize, r.Size(), where + " vertex");
-  CheckedRecordCount(r, triangles, 12, r.Size(), where + " triangle");
+  s.VertexCount = CheckedRecordCount(r, vertices, kCompVertexSize, r.Size(), where + " vertex block");
+  CheckedRecordCount(r, triangles, 12, r.Size(), where + " triangle block");
 
-  r.Seek(BlockAt(r, start, trianglesOffset, uint64_t(triangles) * 12, where + " triangle"));
+  r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, where + " triangle block"));
   s.Triangles.resize(size_t(triangles) * 3);
   for (int32_t& index : s.Triangles) {
     index = r.I32();
     if (index < 0 || index >= s.VertexCount)
       r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
   }
-  r.Seek(BlockAt(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where + " texture coordinate"));
+  r.Seek(CheckedBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where + " texture coordinate block"));
   s.TexCoords.resize(size_t(s.VertexCount));
   for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
-  s.BaseOfFrame = ReadFrameTable(r, BlockAt(r, start, baseTableOffset, uint64_t(frameCount) * 2, where + " base-frame table"), frameCount);
-  s.CompOfFrame = ReadFrameTable(r, BlockAt(r, start, compTableOffset, uint64_t(frameCount) * 2, where + " compressed-frame table"), frameCount);
+  const uint64_t tableBytes = uint64_t(frameCount) * 2;
+  s.BaseOfFrame = ReadFrameTable(r, CheckedBlock(r, start, baseTableOffset, tableBytes, where + " base-frame table block"), frameCount);
+  s.CompOfFrame =
+      ReadFrameTable(r, CheckedBlock(r, start, compTableOffset, tableBytes, where + " compressed-frame table block"), frameCount);
   // Frames named by the tables must lie in the file; a surface without vertices has nothing to read.
-  s.BaseVertices = BlockAt(r, start, baseOffset, 0, where + " base-vertex");
-  s.CompVertices = BlockAt(r, start, compOffset, 0, where + " compressed-vertex");
+  s.BaseVertices = CheckedBlock(r, start, baseOffset, 0, where + " base-vertex block");
+  s.CompVertices = CheckedBlock(r, start, compOffset, 0, where + " compressed-vertex block");
   if (s.VertexCount > 0) {
     s.BaseFrameCount = int((r.Size() - s.BaseVertices) / (size_t(s.VertexCount) * kBaseVertexSize));
     s.CompFrameCount = int(std::min<size_t>((r.Size() - s.CompVertices) / (size_t(s.VertexCount) * kCompVertexSize), kNoCompFrame));
@@ -131,7 +122,7 @@ public:
   void Read() {
     const TMDCHeader h = ReadHeader(r_);
     const int frameCount = CheckedRecordCount(r_, h.FrameCount, kFrameSize, r_.Size(), "frame");
-    r_.Seek(BlockAt(r_, 0, h.FramesOffset, uint64_t(frameCount) * kFrameSize, "frame"));
+    r_.Seek(CheckedBlock(r_, 0, h.FramesOffset, uint64_t(frameCount) * kFrameSize, "frame block"));
     origins_.resize(size_t(frameCount));
     for (TAffineVector3f& origin : origins_) {
       r_.Skip(24);  // bounds
@@ -143,7 +134,7 @@ public:
     std::vector<TMDCSurface> surfaces;
     surfaces.reserve(size_t(h.SurfaceCount));
     uint64_t morphVertices = 0, surfaceBytes = 0;
-    size_t start = BlockAt(r_, 0, h.SurfacesOffset, 0, "surface");
+    size_t start = CheckedBlock(r_, 0, h.SurfacesOffset, 0, "surface block");
     for (int i = 0; i < h.SurfaceCount; ++i) {
       int32_t endOffset = 0;
       surfaces.push_back(ReadSurface(r_, start, frameCount, endOffset));
@@ -153,7 +144,7 @@ public:
       if (morphVertices > kMorphVerticesPerFileByte * r_.Size() || surfaceBytes > kSurfaceBytesPerFileByte * r_.Size())
         r_.Fail(Format("the surfaces' frames and blocks are more than a file of %llu bytes can hold",
                        (unsigned long long)r_.Size()));
-      if (i + 1 < h.SurfaceCount) start = BlockAt(r_, start, endOffset, kSurfaceHeaderSize, "next surface");
+      if (i + 1 < h.SurfaceCount) start = CheckedBlock(r_, start, endOffset, kSurfaceHeaderSize, "next surface block");
     }
     for (const TMDCSurface& surface : surfaces) AddSurface(surface);
   }
@@ -164,12 +155,7 @@ private:
     object->SetName(Trim(surface.Name));
     object->SetMode(moFaceGroups);
     auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
-    TGLMaterialLibrary* library = mesh_.MaterialLibrary();
-    if (library && !library->Materials()->FindByName(object->Name())) {
-      TGLLibMaterial* material = library->Materials()->NewMaterial();
-      material->SetName(object->Name());
-      material->Material()->Texture()->SetDisabled(false);
-    }
+    EnsureSurfaceMaterial(mesh_, object->Name());
     group->SetMaterialName(object->Name());
     group->VertexIndices().SetCapacity(int(surface.Triangles.size()));
     group->TexCoords().SetCapacity(int(surface.Triangles.size()));
