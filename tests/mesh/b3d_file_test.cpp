@@ -43,7 +43,7 @@ void ExpectNear(const TAffineVector3f& got, const TAffineVector3f& want, const s
 }
 
 // Four vertices with normals, colours and one set of (s, t); a list of seven indices on the
-// translucent textured brush "glass", one on "plain", one without brush.
+// translucent textured brush "glass" (with a light map), one on "plain", one without brush.
 std::string Box() {
   const std::string vertices = B3DVertices(3, 1, 2, {1, 2, 3, /*normal*/ 0, 2, 0, /*colour*/ 1, 0, 0, 1, 0.25f, 0.75f,
                                                      0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0,
@@ -51,8 +51,8 @@ std::string Box() {
                                                      0, 4, 0, 0, 0, 1, 1, 1, 1, 1, 0, 1});
   const std::string mesh = B3DMesh(-1, vertices + B3DTriangles(0, {0, 1, 2, 1, 2, 3, 0}) + B3DTriangles(1, {0, 2, 3}) +
                                            B3DTriangles(-1, {1, 2, 3}));
-  return B3DFile(B3DTextures({{"maps\\glass.bmp", 1, {0.5f, 0.25f, 2, 3}}, {"..\\..\\outside.bmp"}}) +
-                 B3DBrushes(1, {{"glass", {1, 1, 1, 0.5f}, 0, {0}}, {"plain", {0, 0.5f, 1, 1}, 0.126f, {1}}}) +
+  return B3DFile(B3DTextures({{"maps\\glass.bmp", 1, {0.5f, 0.25f, 2, 3}}, {"..\\..\\outside.bmp"}, {"maps\\light.bmp"}}) +
+                 B3DBrushes(2, {{"glass", {1, 1, 1, 0.5f}, 0, {0, 2}}, {"plain", {0, 0.5f, 1, 1}, 0.126f, {1, -1}}}) +
                  B3DNode("box", {}, mesh));
 }
 
@@ -61,11 +61,13 @@ TEST(B3dFile, VerticesTrianglesAndBrushesBecomeAMeshObjectAndMaterials) {
   std::filesystem::create_directories(root / "game" / "Models" / "maps");
   TBitmap(2, 2, TPixelFormat::pf24bit).SaveToFile((root / "game" / "Models" / "maps" / "glass.bmp").string());
   TBitmap(2, 2, TPixelFormat::pf24bit).SaveToFile((root / "outside.bmp").string());
+  TBitmap(2, 2, TPixelFormat::pf24bit).SaveToFile((root / "game" / "Models" / "maps" / "light.bmp").string());
   const std::string previous = GameContentPaths().Root();
   SetGameFolder((root / "game").string());
-  TGLMaterialLibrary library;
+  TGLMaterialLibrary library, lightmaps;
   TGLFreeForm mesh;
   mesh.SetMaterialLibrary(&library);
+  mesh.SetLightmapLibrary(&lightmaps);
   mesh.SetNormalsOrientation(mnoInvert);
   Load(mesh, Box(), "Models\\box.b3d");
   SetGameFolder(previous);
@@ -88,6 +90,11 @@ TEST(B3dFile, VerticesTrianglesAndBrushesBecomeAMeshObjectAndMaterials) {
   ASSERT_EQ(glass.VertexIndices().Count(), 6);  // the seventh index is dropped, the winding reversed
   EXPECT_EQ(glass.VertexIndices()[0], 3);
   EXPECT_EQ(glass.VertexIndices()[5], 0);
+  EXPECT_EQ(glass.LightmapIndex(), 0);
+  ASSERT_EQ(lightmaps.Materials()->Count(), 1);
+  EXPECT_EQ(lightmaps.Materials()->MaterialAt(0)->Name(), "maps\\light.bmp");
+  EXPECT_EQ(lightmaps.Materials()->MaterialAt(0)->Material()->Texture()->TextureMode(), tmReplace);
+  EXPECT_EQ(object.FaceGroups().FaceGroupAt(1)->LightmapIndex(), -1);
   EXPECT_EQ(object.FaceGroups().FaceGroupAt(1)->MaterialName(), "plain1");
   EXPECT_EQ(object.FaceGroups().FaceGroupAt(2)->MaterialName(), "");
   EXPECT_EQ(object.FaceGroups().FaceGroupAt(2)->LightmapIndex(), -1);
