@@ -1,6 +1,9 @@
 // Reading MDC models into morphable mesh objects.
 #include "mesh/formats/mdc_file.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,16 +118,76 @@ TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& e
   return s;
 }
 
+// The file's bytes and frame origins, shared by the frame sources of its surfaces.
+struct TMDCFrameData {
+  std::unique_ptr<uint8_t[]> Bytes;
+  size_t ByteCount = 0;
+  std::vector<TAffineVector3f> Origins;
+};
+
+// Sines and cosines of the 256 normal angles, in steps of 2 pi / 255.
+struct TMDCNormalAngles {
+  float Sin[256], Cos[256];
+  TMDCNormalAngles() {
+    constexpr float kStep = float(2 * M_PI) / 255;
+    for (int i = 0; i < 256; ++i) Sin[i] = std::sin(float(i) * kStep), Cos[i] = std::cos(float(i) * kStep);
+  }
+};
+
+int16_t I16At(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+
+// Makes the frames of one surface on first use: base vertices plus the compressed offsets, turned
+// into the mesh's axes. Every block a frame reads was checked when the file was read.
+class TMDCFrameSource : public TMorphTargetSource {
+public:
+  TMDCFrameSource(std::shared_ptr<const TMDCFrameData> data, TMDCSurface surface, std::string name)
+      : data_(std::move(data)), surface_(std::move(surface)), name_(std::move(name)) {}
+  int Count() const override { return int(data_->Origins.size()); }
+  void Fill(int f, TMeshMorphTarget& target) const override {
+    static const TMDCNormalAngles angles;
+    target.SetName(name_ + "[" + std::to_string(f) + "]");
+    const size_t n = size_t(surface_.VertexCount);
+    target.Vertices().SetCount(int(n));
+    target.Normals().SetCount(int(n));
+    const uint8_t* bytes = data_->Bytes.get();
+    const uint8_t* base = bytes + surface_.BaseVertices + surface_.BaseOfFrame[size_t(f)] * n * kBaseVertexSize;
+    const uint16_t c = surface_.CompOfFrame[size_t(f)];
+    const uint8_t* comp = c == kNoCompFrame ? nullptr : bytes + surface_.CompVertices + c * n * kCompVertexSize;
+    const TAffineVector3f& origin = data_->Origins[size_t(f)];
+    TAffineVector3f* vertices = target.Vertices().List();
+    TAffineVector3f* normals = target.Normals().List();
+    for (size_t i = 0; i < n; ++i, base += kBaseVertexSize) {
+      const TMDCBaseFrame v{I16At(base), I16At(base + 2), I16At(base + 4), base[6], base[7]};
+      TAffineVector3f p{v.X / 64.f + origin.x, v.Y / 64.f + origin.y, v.Z / 64.f + origin.z};
+      if (comp) {
+        const TMDCCompFrame d{comp[4 * i], comp[4 * i + 1], comp[4 * i + 2]};
+        p.x += (d.DX - 128) * 3.f / 64, p.y += (d.DY - 128) * 3.f / 64, p.z += (d.DZ - 128) * 3.f / 64;
+      }
+      // The two normal bytes play the roles opposite to an MD3 vertex's: a turns about z, b tilts.
+      const float sinB = angles.Sin[v.NormalB];
+      const TAffineVector3f normal{angles.Cos[v.NormalA] * sinB, angles.Sin[v.NormalA] * sinB, angles.Cos[v.NormalB]};
+      vertices[i] = {p.x, p.z, -p.y};
+      normals[i] = {normal.x, normal.z, -normal.y};
+    }
+  }
+
+private:
+  std::shared_ptr<const TMDCFrameData> data_;
+  TMDCSurface surface_;
+  std::string name_;
+};
+
 class TMDCReader {
 public:
-  TMDCReader(TGLBaseMesh& mesh, TByteReader& r) : mesh_(mesh), r_(r) {}
+  TMDCReader(TGLBaseMesh& mesh, std::shared_ptr<TMDCFrameData> data, TByteReader& r) : mesh_(mesh), data_(std::move(data)), r_(r) {}
 
   void Read() {
     const TMDCHeader h = ReadHeader(r_);
+    TMDCFrameData* data = data_.get();
     const int frameCount = CheckedRecordCount(r_, h.FrameCount, kFrameSize, r_.Size(), "frame");
     r_.Seek(CheckedBlock(r_, 0, h.FramesOffset, uint64_t(frameCount) * kFrameSize, "frame block"));
-    origins_.resize(size_t(frameCount));
-    for (TAffineVector3f& origin : origins_) {
+    data->Origins.resize(size_t(frameCount));
+    for (TAffineVector3f& origin : data->Origins) {
       r_.Skip(24);  // bounds
       origin = ReadVector(r_);
       r_.Skip(4 + 16);  // radius, name
@@ -146,11 +209,12 @@ public:
                        (unsigned long long)r_.Size()));
       if (i + 1 < h.SurfaceCount) start = CheckedBlock(r_, start, endOffset, kSurfaceHeaderSize, "next surface block");
     }
-    for (const TMDCSurface& surface : surfaces) AddSurface(surface);
+    // The frames are made on first use from the file's bytes.
+    for (TMDCSurface& surface : surfaces) AddSurface(std::move(surface), data_);
   }
 
 private:
-  void AddSurface(const TMDCSurface& surface) {
+  void AddSurface(TMDCSurface surface, const std::shared_ptr<const TMDCFrameData>& data) {
     auto* object = new TMorphableMeshObject(&mesh_.MeshObjects());
     object->SetName(Trim(surface.Name));
     object->SetMode(moFaceGroups);
@@ -164,55 +228,27 @@ private:
         const int v = surface.Triangles[corner];
         group->AddCorner(v, surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t);
       }
-    for (size_t f = 0; f < origins_.size(); ++f) AddFrame(*object, surface, f);
-    if (object->MorphTargets().Count() > 0) object->MorphTo(0);
-  }
-
-  void AddFrame(TMorphableMeshObject& object, const TMDCSurface& surface, size_t f) {
-    auto* target = new TMeshMorphTarget(&object.MorphTargets());
-    target->SetName(object.Name() + "[" + std::to_string(f) + "]");
-    const size_t n = size_t(surface.VertexCount);
-    target->Vertices().SetCount(int(n));
-    target->Normals().SetCount(int(n));
-    if (n == 0) return;
-    r_.Seek(surface.BaseVertices + surface.BaseOfFrame[f] * n * kBaseVertexSize);
-    std::vector<TAffineVector3f> offsets(n, TAffineVector3f{0, 0, 0});
-    const size_t basePosition = r_.Position();
-    if (const uint16_t c = surface.CompOfFrame[f]; c != kNoCompFrame) {
-      r_.Seek(surface.CompVertices + c * n * kCompVertexSize);
-      for (TAffineVector3f& d : offsets) {
-        const TMDCCompFrame comp{r_.U8(), r_.U8(), r_.U8()};
-        r_.Skip(1);
-        d = {(comp.DX - 128) * 3.f / 64, (comp.DY - 128) * 3.f / 64, (comp.DZ - 128) * 3.f / 64};
-      }
-    }
-    r_.Seek(basePosition);
-    const TAffineVector3f& origin = origins_[f];
-    for (size_t i = 0; i < n; ++i) {
-      TMDCBaseFrame v;
-      v.X = int16_t(r_.U16()), v.Y = int16_t(r_.U16()), v.Z = int16_t(r_.U16());
-      v.NormalA = r_.U8(), v.NormalB = r_.U8();
-      const TAffineVector3f p{v.X / 64.f + origin.x + offsets[i].x, v.Y / 64.f + origin.y + offsets[i].y,
-                              v.Z / 64.f + origin.z + offsets[i].z};
-      // The two normal bytes play the roles opposite to an MD3 vertex's.
-      const TAffineVector3f normal = DecodeMD3Normal(v.NormalB, v.NormalA);
-      target->Vertices()[int(i)] = {p.x, p.z, -p.y};
-      target->Normals()[int(i)] = {normal.x, normal.z, -normal.y};
-    }
+    surface.Triangles = {};
+    surface.TexCoords = {};
+    object->SetTargetSource(std::make_unique<TMDCFrameSource>(data, std::move(surface), object->Name()));
+    if (object->MorphTargetCount() > 0) object->MorphTo(0);
   }
 
   TGLBaseMesh& mesh_;
+  std::shared_ptr<TMDCFrameData> data_;
   TByteReader& r_;
-  std::vector<TAffineVector3f> origins_;
 };
 
 }  // namespace
 
 void TGLMDCVectorFile::LoadDataFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
-  TByteReader r(bytes.Data(), bytes.Size(), FailMDC);
-  TMDCReader(*Owner(), r).Read();
-  bytes.Finish(r.Size());
+  // Read as it is into the buffer the frame sources keep, without first clearing it.
+  auto data = std::make_shared<TMDCFrameData>();
+  data->ByteCount = size_t(std::max<int64_t>(stream.Size() - stream.Position(), 0));
+  data->Bytes = std::make_unique_for_overwrite<uint8_t[]>(data->ByteCount);
+  data->ByteCount = size_t(std::max<int64_t>(stream.Read(data->Bytes.get(), int64_t(data->ByteCount)), 0));
+  TByteReader r(data->Bytes.get(), data->ByteCount, FailMDC);
+  TMDCReader(*Owner(), data, r).Read();
 }
 
 }  // namespace kv
