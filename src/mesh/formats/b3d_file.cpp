@@ -103,7 +103,8 @@ private:
 
   void ReadBrushes(size_t end) {
     if (end - r_.Position() < 5) return;
-    const int textureCount = CheckedRecordCount(r_, r_.I32(), 4, end - r_.Position(), "brush texture");
+    const int32_t declared = r_.I32();
+    const int textureCount = CheckedRecordCount(r_, declared, 4, end - r_.Position(), "brush texture");
     while (r_.Position() < end) {
       TB3DMaterial b;
       b.Name = ReadName(end);

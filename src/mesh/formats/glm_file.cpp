@@ -116,7 +116,8 @@ void TFileGLM::LoadFromStream(TStream& stream) {
     h.Flags = r.I32();
     h.Shader = ReadFixedName(r, 64);
     h.ShaderIndex = r.I32(), h.ParentIndex = r.I32();
-    h.Children.resize(size_t(CheckedRecordCount(r, r.I32(), 4, r.Left(), "surface child")));
+    const int32_t children = r.I32();
+    h.Children.resize(size_t(CheckedRecordCount(r, children, 4, r.Left(), "surface child")));
     for (int32_t& child : h.Children) child = r.I32();
   }
   const int lods = CheckedRecordCount(r, lodCount, 4 + uint64_t(surfaces) * (4 + kSurfaceHeaderSize), r.Left(), "LOD");
@@ -160,7 +161,8 @@ void TFileGLA::LoadFromStream(TStream& stream) {
     bone.Flags = r.I32(), bone.Parent = r.I32();
     if (bone.Parent < -1 || bone.Parent >= bones) FailGhoul2(Format("bone %d names parent %d of %d", int(b), bone.Parent, bones));
     r.Skip(48 + 48);  // base pose and its inverse
-    r.Skip(size_t(CheckedRecordCount(r, r.I32(), 4, r.Left(), "bone child")) * 4);
+    const int32_t children = r.I32();
+    r.Skip(size_t(CheckedRecordCount(r, children, 4, r.Left(), "bone child")) * 4);
   }
   // Frames of no bones would cost nothing in the file and still make a skeleton frame each.
   if (bones == 0 && frameCount != 0) FailGhoul2(Format("%d frames of no bones", frameCount));
