@@ -346,6 +346,10 @@ private:
     const TB3DVertices& v = data.Vertices;
     const size_t count = v.Positions.size(), coords = size_t(v.SetCount) * size_t(v.SetSize);
     object->Vertices().SetCapacity(int(count));
+    if (!v.Normals.empty()) object->Normals().SetCapacity(int(count));
+    if (!v.Colors.empty()) object->Colors().SetCapacity(int(count));
+    object->TexCoords().SetCapacity(int(count));
+    if (v.SetCount == 2) object->LightmapTexCoords().SetCapacity(int(count));
     for (size_t i = 0; i < count; ++i) {
       const TAffineVector3f& p = v.Positions[i];
       object->Vertices().AppendVector(VectorTransformAffine({p.y, p.x, p.z}, placement));
