@@ -1,5 +1,5 @@
-// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD, 3DS, STL, ASE and LWO file of the
-// shared model folder read by our reader (an actor with a material library; MD2 frames decoded on
+// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD, MDC, B3D, 3DS, STL, ASE and LWO
+// file of the shared model folder read by our reader (an actor with a material library; MD2 frames decoded on
 // first use, and all of them at once for the eager figure), by a plain read of the file's bytes, and
 // by the independent reader whose figures the folder's expected.tsv holds (raw import, no
 // post-processing).
@@ -42,7 +42,8 @@ struct TModelFolder {
 };
 const std::vector<TModelFolder> kFolders = {{"MD2", {".md2"}, {}},   {"OBJ", {".obj"}, {".mtl"}},
                                             {"MD5", {".md5mesh"}, {}}, {"MS3D", {".ms3d"}, {}},
-                                            {"SMD", {".smd"}, {}},     {"3DS", {".3ds"}, {}},
+                                            {"SMD", {".smd"}, {}},     {"MDC", {".mdc"}, {}},
+                                            {"B3D", {".b3d"}, {}},     {"3DS", {".3ds"}, {}},
                                             {"STL", {".stl"}, {}},     {"ASE", {".ase"}, {}},
                                             {"LWO/LWO2", {".lwo"}, {}}};
 

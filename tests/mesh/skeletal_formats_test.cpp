@@ -1,5 +1,5 @@
 // One model in several skeletal formats gives the same triangles and bounds (up to the axis turn
-// between the formats): a small model written as MS3D and SMD, and the shared Wuson files.
+// between the formats): a small model written as MS3D, SMD and B3D, and the shared Wuson files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "mesh/vector_file.h"
 #include "platform/streams.h"
 #include "platform/text_utils.h"
+#include "support/b3d_test_writer.h"
 #include "support/ms3d_test_writer.h"
 
 namespace kv {
@@ -46,7 +47,7 @@ bool SameBoxUpToAxisTurn(const TFigures& a, const TFigures& b, float tolerance) 
   return false;
 }
 
-TEST(SkeletalFormats, OneModelInMs3dAndSmdGivesTheSameTrianglesAndBounds) {
+TEST(SkeletalFormats, OneModelInMs3dSmdAndB3dGivesTheSameTrianglesAndBounds) {
   test::TMS3DTestModel m;
   m.Vertices = {{{-1, 0, 2}, 0}, {{3, 0, 2}, 0}, {{-1, 5, 2}, 0}, {{3, 5, -4}, 0}};
   m.Triangles = {{{0, 1, 2}, {}, {}, {}}, {{1, 3, 2}, {}, {}, {}}};
@@ -61,15 +62,24 @@ TEST(SkeletalFormats, OneModelInMs3dAndSmdGivesTheSameTrianglesAndBounds) {
     }
   }
   smd += "end\n";
-  TGLActor ms3d, half;
-  TStringStream ms3dBytes(test::WriteMS3D(m)), smdText(smd);
+  std::vector<float> positions;
+  for (const auto& v : m.Vertices) positions.insert(positions.end(), v.Position.begin(), v.Position.end());
+  const std::string b3d = test::B3DFile(test::B3DNode(
+      "model", {}, test::B3DMesh(-1, test::B3DVertices(0, 0, 0, positions) + test::B3DTriangles(-1, {0, 1, 2, 1, 3, 2}))));
+  TGLActor ms3d, half, blitz;
+  TStringStream ms3dBytes(test::WriteMS3D(m)), smdText(smd), b3dBytes(b3d);
   ms3d.LoadModelStream("model.ms3d", ms3dBytes);
   half.LoadModelStream("model.smd", smdText);
-  const TFigures a = FiguresOf(ms3d), b = FiguresOf(half);
+  blitz.LoadModelStream("model.b3d", b3dBytes);
+  const TFigures a = FiguresOf(ms3d), b = FiguresOf(half), c = FiguresOf(blitz);
   EXPECT_EQ(a.triangles, 2);
   EXPECT_EQ(b.triangles, 2);
+  EXPECT_EQ(c.triangles, 2);
   EXPECT_EQ(a.min, b.min);
   EXPECT_EQ(a.max, b.max);
+  // B3D exchanges the first two axes.
+  EXPECT_EQ(c.min, (std::array<float, 3>{a.min[1], a.min[0], a.min[2]}));
+  EXPECT_EQ(c.max, (std::array<float, 3>{a.max[1], a.max[0], a.max[2]}));
 }
 
 TEST(SkeletalFormats, TheSharedWusonFilesAgree) {

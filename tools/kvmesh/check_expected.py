@@ -25,6 +25,10 @@ AXIS_TURNS = {
     # matrix, posed at the key-framer's first frame, puts them back where the file has them.
     "3DS": lambda p: p,
     # LWO, ASE and VRML points keep the axes they are written in: no turn.
+    # MDC positions: the file's z axis becomes our y axis, (x, y, z) -> (x, z, -y).
+    "MDC": lambda p: [p[0], p[2], -p[1]],
+    # B3D positions have their first two components exchanged (before the node transforms).
+    "B3D": lambda p: [p[1], p[0], p[2]],
 }
 
 # Formats whose reader keeps no polygons: each polygon of the file becomes a fan of triangles, so

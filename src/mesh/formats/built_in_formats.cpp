@@ -4,14 +4,17 @@
 
 #include "mesh/file_3ds_scene_objects.h"
 #include "mesh/formats/ase_file.h"
+#include "mesh/formats/b3d_file.h"
 #include "mesh/formats/file_3ds.h"
 #include "mesh/formats/file_3ds_objects.h"
+#include "mesh/formats/glm_file.h"
 #include "mesh/formats/glsm_file.h"
 #include "mesh/formats/gts_file.h"
 #include "mesh/formats/lwo_file.h"
 #include "mesh/formats/md2_file.h"
 #include "mesh/formats/md3_file.h"
 #include "mesh/formats/md5_file.h"
+#include "mesh/formats/mdc_file.h"
 #include "mesh/formats/ms3d_file.h"
 #include "mesh/formats/nmf_file.h"
 #include "mesh/formats/obj_file.h"
@@ -35,9 +38,14 @@ void RegisterBuiltInModelFormats() {
     registry.Add("oct", "FSRad OCT files", TGLOCTVectorFile::StaticClass());
     registry.Add("nmf", "NormalMapper files", TGLNMFVectorFile::StaticClass());
     registry.Add("ms3d", "MilkShape3D files", TGLMS3DVectorFile::StaticClass());
+    registry.Add("mdc", "MDC files", TGLMDCVectorFile::StaticClass());
     registry.Add("md5mesh", "Doom3 mesh files", TGLMD5VectorFile::StaticClass());
     registry.Add("md5anim", "Doom3 animation files", TGLMD5VectorFile::StaticClass());
     registry.Add("gts", "GNU Triangulated Surface", TGLGTSVectorFile::StaticClass());
+    registry.Add("glm", "Ghoul2 (GLM) model files", TGLGLMVectorFile::StaticClass());
+    registry.Add("glx", "Ghoul2 (GLX) model files", TGLGLMVectorFile::StaticClass());
+    registry.Add("gla", "Ghoul2 (GLA) animation files", TGLGLAVectorFile::StaticClass());
+    registry.Add("b3d", "Blitz 3D model files", TGLB3DVectorFile::StaticClass());
     registry.Add("ase", "ASCII files", TGLASEVectorFile::StaticClass());
     registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
     registry.Add("wrl", "VRML files", TGLVRMLVectorFile::StaticClass());

@@ -144,6 +144,14 @@ TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset, TSurf
 
 }  // namespace
 
+void EnsureSurfaceMaterial(TGLBaseMesh& mesh, const std::string& name) {
+  TGLMaterialLibrary* library = mesh.MaterialLibrary();
+  if (!library || library->Materials()->FindByName(name)) return;
+  TGLLibMaterial* material = library->Materials()->NewMaterial();
+  material->SetName(name);
+  material->Material()->Texture()->SetDisabled(false);
+}
+
 TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b) {
   constexpr float kStep = float(2 * M_PI) / 255;
   const float alpha = float(a) * kStep, beta = float(b) * kStep;
@@ -180,17 +188,12 @@ void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
   TFileMD3 file;
   file.LoadFromStream(stream);
   TGLBaseMesh& mesh = *Owner();
-  TGLMaterialLibrary* library = mesh.MaterialLibrary();
   for (const TMD3MeshData& surface : file.Surfaces) {
     auto* object = new TMorphableMeshObject(&mesh.MeshObjects());
     object->SetName(Trim(surface.Name));
     object->SetMode(moFaceGroups);
     auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
-    if (library && !library->Materials()->FindByName(object->Name())) {
-      TGLLibMaterial* material = library->Materials()->NewMaterial();
-      material->SetName(object->Name());
-      material->Material()->Texture()->SetDisabled(false);
-    }
+    EnsureSurfaceMaterial(mesh, object->Name());
     group->SetMaterialName(object->Name());
     const int cornerCount = int(surface.Triangles.size());
     group->VertexIndices().SetCapacity(cornerCount);

@@ -51,6 +51,10 @@ public:
 // The normal a packed MD3 normal encodes: angles a, b in steps of 2 pi / 255.
 TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b);
 
+// The library material a surface of this family names (the surface's name), appended with its
+// texture enabled when the mesh has a material library without it.
+void EnsureSurfaceMaterial(TGLBaseMesh& mesh, const std::string& name);
+
 // Reads MD3 files ("md3") into morphable mesh objects, one per surface, with a TFGIndexTexCoordList
 // face group (winding reversed, t flipped) and a morph target per frame that every surface holds.
 class TGLMD3VectorFile : public TVectorFile {

@@ -1,0 +1,49 @@
+// Fields of binary model files read from a checked byte reader: floats, vectors, fixed-width and
+// zero-terminated text, and counts checked against the bytes they claim.
+#pragma once
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "core/math/vector_types.h"
+#include "core/persist/byte_reader.h"
+#include "platform/text_utils.h"
+
+namespace kv {
+
+inline float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
+
+inline TAffineVector3f ReadVector(TByteReader& r) {
+  const float x = ReadFloat(r), y = ReadFloat(r);
+  return {x, y, ReadFloat(r)};
+}
+
+// A zero-padded text field of `width` bytes, up to its first zero byte.
+inline std::string ReadFixedName(TByteReader& r, size_t width) {
+  const char* p = reinterpret_cast<const char*>(r.Take(width));
+  size_t n = 0;
+  while (n < width && p[n]) ++n;
+  return std::string(p, n);
+}
+
+// A count from the file: refused (through the reader's failure) when negative or when that many
+// records of `recordSize` bytes would not fit in `available` bytes.
+inline int CheckedRecordCount(const TByteReader& r, int64_t count, uint64_t recordSize, uint64_t available,
+                              const std::string& what) {
+  if (count < 0) r.Fail(Format("negative %s count %lld", what.c_str(), (long long)count));
+  if (recordSize && uint64_t(count) > available / recordSize)
+    r.Fail(Format("%s count %lld needs %llu bytes, the file has %llu", what.c_str(), (long long)count,
+                  (unsigned long long)(uint64_t(count) * recordSize), (unsigned long long)available));
+  return int(count);
+}
+
+// The absolute position of a block at `offset` from `base`, refused (through the reader's failure)
+// unless `bytes` bytes from there lie in the data.
+inline size_t CheckedBlock(const TByteReader& r, size_t base, int32_t offset, uint64_t bytes, const std::string& what) {
+  const int64_t at = int64_t(base) + offset;
+  if (offset < 0 || uint64_t(at) > r.Size() || bytes > r.Size() - uint64_t(at))
+    r.Fail(Format("%s at offset %d lies outside the file", what.c_str(), offset));
+  return size_t(at);
+}
+
+}  // namespace kv

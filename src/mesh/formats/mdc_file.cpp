@@ -1,0 +1,254 @@
+// Reading MDC models into morphable mesh objects.
+#include "mesh/formats/mdc_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mesh/base_mesh.h"
+#include "mesh/face_group.h"
+#include "mesh/formats/binary_fields.h"
+#include "mesh/formats/md3_file.h"
+#include "mesh/morph_target.h"
+#include "platform/assertion.h"
+
+namespace kv {
+
+KV_CLASS_IMPL(TGLMDCVectorFile, TVectorFile)
+
+namespace {
+
+constexpr size_t kHeaderSize = 112, kFrameSize = 56, kSurfaceHeaderSize = 124;
+constexpr size_t kBaseVertexSize = 8, kCompVertexSize = 4;
+constexpr uint16_t kNoCompFrame = 65535;
+// Each morph-target vertex takes 24 bytes, and each target some more of its own; a file may spend
+// less than a byte on one (frames reusing a base frame cost four table bytes per surface, and
+// surfaces may share their blocks), so what the surfaces hold and make is bounded by the file's size
+// to keep memory a small multiple of it: morph targets count as kTargetCost vertices each, and the
+// triangle and texture-coordinate blocks each surface keeps by the bytes they take in the file.
+constexpr uint64_t kMorphVerticesPerFileByte = 2, kTargetCost = 8, kSurfaceBytesPerFileByte = 4;
+
+[[noreturn]] void FailMDC(const std::string& message) {
+  throw EReadError(message == "unexpected end of data" ? "MDC data truncated" : "MDC: " + message);
+}
+
+struct TMDCHeader {
+  int FrameCount, SurfaceCount;
+  int32_t FramesOffset, SurfacesOffset;
+};
+
+// The parts of one surface the conversion uses, each block checked to lie in the file.
+struct TMDCSurface {
+  std::string Name;
+  int VertexCount = 0;
+  std::vector<int32_t> Triangles;  // three checked vertex indices per triangle
+  std::vector<TTexPoint> TexCoords;
+  std::vector<uint16_t> BaseOfFrame, CompOfFrame;  // one per file frame
+  size_t BaseVertices = 0, CompVertices = 0;       // absolute positions of the two vertex blocks
+  int BaseFrameCount = 0, CompFrameCount = 0;      // frames each block holds, from its size
+};
+
+TMDCHeader ReadHeader(TByteReader& r) {
+  r.Need(kHeaderSize);
+  KV_ASSERT_MSG(ReadFixedName(r, 4) == "IDPC", "Incorrect MDC file Ident");
+  KV_ASSERT_MSG(r.I32() == 2, "Incorrect MDC version number");
+  r.Skip(64 + 4);  // name, flags
+  TMDCHeader h;
+  h.FrameCount = r.I32();
+  r.Skip(4);  // tags
+  h.SurfaceCount = r.I32();
+  r.Skip(4);  // skins
+  h.FramesOffset = r.I32();
+  r.Skip(4 + 4);  // tag names, tags
+  h.SurfacesOffset = r.I32();
+  return h;
+}
+
+std::vector<uint16_t> ReadFrameTable(TByteReader& r, size_t at, int frames) {
+  r.Seek(at);
+  std::vector<uint16_t> table(static_cast<size_t>(frames));
+  for (uint16_t& entry : table) entry = r.U16();
+  return table;
+}
+
+TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& endOffset) {
+  TMDCSurface s;
+  CheckedBlock(r, start, 0, kSurfaceHeaderSize, "surface header block");
+  r.Seek(start + 4);  // identifier not checked
+  s.Name = ReadFixedName(r, 64);
+  r.Skip(4 + 4 + 4 + 4);  // flags, compressed-frame, base-frame and shader counts
+  const int32_t vertices = r.I32(), triangles = r.I32(), trianglesOffset = r.I32();
+  r.Skip(4);  // shaders offset
+  const int32_t texCoordsOffset = r.I32(), baseOffset = r.I32(), compOffset = r.I32();
+  const int32_t baseTableOffset = r.I32(), compTableOffset = r.I32();
+  endOffset = r.I32();
+  const std::string where = "surface '" + s.Name + "'";
+  s.VertexCount = CheckedRecordCount(r, vertices, kCompVertexSize, r.Size(), where + " vertex block");
+  CheckedRecordCount(r, triangles, 12, r.Size(), where + " triangle block");
+
+  r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, where + " triangle block"));
+  s.Triangles.resize(size_t(triangles) * 3);
+  for (int32_t& index : s.Triangles) {
+    index = r.I32();
+    if (index < 0 || index >= s.VertexCount)
+      r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
+  }
+  r.Seek(CheckedBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where + " texture coordinate block"));
+  s.TexCoords.resize(size_t(s.VertexCount));
+  for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
+  const uint64_t tableBytes = uint64_t(frameCount) * 2;
+  s.BaseOfFrame = ReadFrameTable(r, CheckedBlock(r, start, baseTableOffset, tableBytes, where + " base-frame table block"), frameCount);
+  s.CompOfFrame =
+      ReadFrameTable(r, CheckedBlock(r, start, compTableOffset, tableBytes, where + " compressed-frame table block"), frameCount);
+  // Frames named by the tables must lie in the file; a surface without vertices has nothing to read.
+  s.BaseVertices = CheckedBlock(r, start, baseOffset, 0, where + " base-vertex block");
+  s.CompVertices = CheckedBlock(r, start, compOffset, 0, where + " compressed-vertex block");
+  if (s.VertexCount > 0) {
+    s.BaseFrameCount = int((r.Size() - s.BaseVertices) / (size_t(s.VertexCount) * kBaseVertexSize));
+    s.CompFrameCount = int(std::min<size_t>((r.Size() - s.CompVertices) / (size_t(s.VertexCount) * kCompVertexSize), kNoCompFrame));
+    for (int f = 0; f < frameCount; ++f) {
+      if (s.BaseOfFrame[size_t(f)] >= s.BaseFrameCount)
+        r.Fail(Format("%s: frame %d names base frame %d, beyond the end of the file", where.c_str(), f, s.BaseOfFrame[size_t(f)]));
+      if (s.CompOfFrame[size_t(f)] != kNoCompFrame && s.CompOfFrame[size_t(f)] >= s.CompFrameCount)
+        r.Fail(Format("%s: frame %d names compressed frame %d, beyond the end of the file", where.c_str(), f, s.CompOfFrame[size_t(f)]));
+    }
+  }
+  return s;
+}
+
+// The file's bytes and frame origins, shared by the frame sources of its surfaces.
+struct TMDCFrameData {
+  std::unique_ptr<uint8_t[]> Bytes;
+  size_t ByteCount = 0;
+  std::vector<TAffineVector3f> Origins;
+};
+
+// Sines and cosines of the 256 normal angles, in steps of 2 pi / 255.
+struct TMDCNormalAngles {
+  float Sin[256], Cos[256];
+  TMDCNormalAngles() {
+    constexpr float kStep = float(2 * M_PI) / 255;
+    for (int i = 0; i < 256; ++i) Sin[i] = std::sin(float(i) * kStep), Cos[i] = std::cos(float(i) * kStep);
+  }
+};
+
+int16_t I16At(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+
+// Makes the frames of one surface on first use: base vertices plus the compressed offsets, turned
+// into the mesh's axes. Every block a frame reads was checked when the file was read.
+class TMDCFrameSource : public TMorphTargetSource {
+public:
+  TMDCFrameSource(std::shared_ptr<const TMDCFrameData> data, TMDCSurface surface, std::string name)
+      : data_(std::move(data)), surface_(std::move(surface)), name_(std::move(name)) {}
+  int Count() const override { return int(data_->Origins.size()); }
+  void Fill(int f, TMeshMorphTarget& target) const override {
+    static const TMDCNormalAngles angles;
+    target.SetName(name_ + "[" + std::to_string(f) + "]");
+    const size_t n = size_t(surface_.VertexCount);
+    target.Vertices().SetCount(int(n));
+    target.Normals().SetCount(int(n));
+    const uint8_t* bytes = data_->Bytes.get();
+    const uint8_t* base = bytes + surface_.BaseVertices + surface_.BaseOfFrame[size_t(f)] * n * kBaseVertexSize;
+    const uint16_t c = surface_.CompOfFrame[size_t(f)];
+    const uint8_t* comp = c == kNoCompFrame ? nullptr : bytes + surface_.CompVertices + c * n * kCompVertexSize;
+    const TAffineVector3f& origin = data_->Origins[size_t(f)];
+    TAffineVector3f* vertices = target.Vertices().List();
+    TAffineVector3f* normals = target.Normals().List();
+    for (size_t i = 0; i < n; ++i, base += kBaseVertexSize) {
+      const TMDCBaseFrame v{I16At(base), I16At(base + 2), I16At(base + 4), base[6], base[7]};
+      TAffineVector3f p{v.X / 64.f + origin.x, v.Y / 64.f + origin.y, v.Z / 64.f + origin.z};
+      if (comp) {
+        const TMDCCompFrame d{comp[4 * i], comp[4 * i + 1], comp[4 * i + 2]};
+        p.x += (d.DX - 128) * 3.f / 64, p.y += (d.DY - 128) * 3.f / 64, p.z += (d.DZ - 128) * 3.f / 64;
+      }
+      // The two normal bytes play the roles opposite to an MD3 vertex's: a turns about z, b tilts.
+      const float sinB = angles.Sin[v.NormalB];
+      const TAffineVector3f normal{angles.Cos[v.NormalA] * sinB, angles.Sin[v.NormalA] * sinB, angles.Cos[v.NormalB]};
+      vertices[i] = {p.x, p.z, -p.y};
+      normals[i] = {normal.x, normal.z, -normal.y};
+    }
+  }
+
+private:
+  std::shared_ptr<const TMDCFrameData> data_;
+  TMDCSurface surface_;
+  std::string name_;
+};
+
+class TMDCReader {
+public:
+  TMDCReader(TGLBaseMesh& mesh, std::shared_ptr<TMDCFrameData> data, TByteReader& r) : mesh_(mesh), data_(std::move(data)), r_(r) {}
+
+  void Read() {
+    const TMDCHeader h = ReadHeader(r_);
+    TMDCFrameData* data = data_.get();
+    const int frameCount = CheckedRecordCount(r_, h.FrameCount, kFrameSize, r_.Size(), "frame");
+    r_.Seek(CheckedBlock(r_, 0, h.FramesOffset, uint64_t(frameCount) * kFrameSize, "frame block"));
+    data->Origins.resize(size_t(frameCount));
+    for (TAffineVector3f& origin : data->Origins) {
+      r_.Skip(24);  // bounds
+      origin = ReadVector(r_);
+      r_.Skip(4 + 16);  // radius, name
+    }
+    CheckedRecordCount(r_, h.SurfaceCount, kSurfaceHeaderSize, r_.Size(), "surface");
+    // Every surface is checked before the first mesh object is made.
+    std::vector<TMDCSurface> surfaces;
+    surfaces.reserve(size_t(h.SurfaceCount));
+    uint64_t morphVertices = 0, surfaceBytes = 0;
+    size_t start = CheckedBlock(r_, 0, h.SurfacesOffset, 0, "surface block");
+    for (int i = 0; i < h.SurfaceCount; ++i) {
+      int32_t endOffset = 0;
+      surfaces.push_back(ReadSurface(r_, start, frameCount, endOffset));
+      const TMDCSurface& s = surfaces.back();
+      morphVertices += uint64_t(frameCount) * (uint64_t(s.VertexCount) + kTargetCost);
+      surfaceBytes += s.Triangles.size() * 4 + s.TexCoords.size() * 8 + kSurfaceHeaderSize;
+      if (morphVertices > kMorphVerticesPerFileByte * r_.Size() || surfaceBytes > kSurfaceBytesPerFileByte * r_.Size())
+        r_.Fail(Format("the surfaces' frames and blocks are more than a file of %llu bytes can hold",
+                       (unsigned long long)r_.Size()));
+      if (i + 1 < h.SurfaceCount) start = CheckedBlock(r_, start, endOffset, kSurfaceHeaderSize, "next surface block");
+    }
+    // The frames are made on first use from the file's bytes.
+    for (TMDCSurface& surface : surfaces) AddSurface(std::move(surface), data_);
+  }
+
+private:
+  void AddSurface(TMDCSurface surface, const std::shared_ptr<const TMDCFrameData>& data) {
+    auto* object = new TMorphableMeshObject(&mesh_.MeshObjects());
+    object->SetName(Trim(surface.Name));
+    object->SetMode(moFaceGroups);
+    auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
+    EnsureSurfaceMaterial(mesh_, object->Name());
+    group->SetMaterialName(object->Name());
+    group->VertexIndices().SetCapacity(int(surface.Triangles.size()));
+    group->TexCoords().SetCapacity(int(surface.Triangles.size()));
+    for (size_t t = 0; t < surface.Triangles.size(); t += 3)
+      for (size_t corner : {t, t + 2, t + 1}) {  // the winding is reversed
+        const int v = surface.Triangles[corner];
+        group->AddCorner(v, surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t);
+      }
+    surface.Triangles = {};
+    surface.TexCoords = {};
+    object->SetTargetSource(std::make_unique<TMDCFrameSource>(data, std::move(surface), object->Name()));
+    if (object->MorphTargetCount() > 0) object->MorphTo(0);
+  }
+
+  TGLBaseMesh& mesh_;
+  std::shared_ptr<TMDCFrameData> data_;
+  TByteReader& r_;
+};
+
+}  // namespace
+
+void TGLMDCVectorFile::LoadDataFromStream(TStream& stream) {
+  // Read as it is into the buffer the frame sources keep, without first clearing it.
+  auto data = std::make_shared<TMDCFrameData>();
+  data->ByteCount = size_t(std::max<int64_t>(stream.Size() - stream.Position(), 0));
+  data->Bytes = std::make_unique_for_overwrite<uint8_t[]>(data->ByteCount);
+  data->ByteCount = size_t(std::max<int64_t>(stream.Read(data->Bytes.get(), int64_t(data->ByteCount)), 0));
+  TByteReader r(data->Bytes.get(), data->ByteCount, FailMDC);
+  TMDCReader(*Owner(), data, r).Read();
+}
+
+}  // namespace kv

@@ -1,0 +1,136 @@
+// MDC models: base frames plus compressed offsets into morph targets, the axis turn, normals,
+// face groups with their materials, and refused files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/material/lib_material.h"
+#include "core/material/material_library.h"
+#include "mesh/actor.h"
+#include "mesh/face_group.h"
+#include "mesh/morph_target.h"
+#include "platform/streams.h"
+#include "support/expect_refused.h"
+#include "support/mdc_test_writer.h"
+
+namespace kv {
+namespace {
+
+using test::ExpectRefused;
+using test::TMDCTestModel;
+using test::WriteMDC;
+
+// One surface of three vertices, one triangle, three frames: frame 0 and 2 on base frame 0 alone,
+// frame 1 on base frame 0 plus compressed frame 0 with a moved origin.
+TMDCTestModel Spider() {
+  TMDCTestModel m;
+  m.Origins = {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}};
+  test::TMDCTestSurface s;
+  s.Name = "body  ";
+  s.VertexCount = 3;
+  s.Triangles = {{0, 1, 2}};
+  s.TexCoords = {{0, 0.25f}, {1, 0}, {0.5f, 1}};
+  s.BaseFrames = {{{{64, 128, -64}, {0, 0}}, {{0, 0, 64}, {0, 64}}, {{-64, 0, 0}, {0, 0}}}};
+  s.CompFrames = {{{129, 128, 127}, {128, 128, 128}, {128, 128, 128}}};
+  s.BaseOfFrame = {0, 0, 0};
+  s.CompOfFrame = {65535, 0, 65535};
+  m.Surfaces = {s};
+  return m;
+}
+
+void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "spider.mdc") {
+  TStringStream stream(bytes);
+  mesh.LoadModelStream(name, stream);
+}
+
+void ExpectNear(const TAffineVector3f& got, const TAffineVector3f& want, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, 1e-5) << what;
+  EXPECT_NEAR(got.y, want.y, 1e-5) << what;
+  EXPECT_NEAR(got.z, want.z, 1e-5) << what;
+}
+
+TEST(MdcFile, SurfacesBecomeMorphableObjectsWithATargetPerFrame) {
+  TGLMaterialLibrary library;
+  TGLActor actor;
+  actor.SetMaterialLibrary(&library);
+  Load(actor, WriteMDC(Spider()));
+  ASSERT_EQ(actor.MeshObjects().Count(), 1);
+  auto* object = dynamic_cast<TMorphableMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->Name(), "body");
+  ASSERT_EQ(object->MorphTargets().Count(), 3);
+  EXPECT_EQ(object->MorphTargets().TargetAt(1)->Name(), "body[1]");
+  // Base (64, 128, -64) / 64 = (1, 2, -1), stored as (x, z, -y).
+  const TMeshMorphTarget& first = *object->MorphTargets().TargetAt(0);
+  ExpectNear(first.Vertices()[0], {1, -1, -2}, "frame 0 vertex 0");
+  // Frame 1: origin (1, 0, 0) plus the compressed (129, 128, 127) = (3/64, 0, -3/64).
+  const TMeshMorphTarget& second = *object->MorphTargets().TargetAt(1);
+  ExpectNear(second.Vertices()[0], {2 + 3.f / 64, -1 - 3.f / 64, -2}, "frame 1 vertex 0");
+  ExpectNear(second.Vertices()[1], {1, 1, 0}, "frame 1 vertex 1");
+  // Normal bytes (0, 0): file (0, 0, 1), stored (0, 1, 0). Bytes (0, 64): the second byte tilts
+  // the normal from the file's z axis by b = 64 x 2 pi / 255 towards x: (sin b, 0, cos b).
+  ExpectNear(first.Normals()[0], {0, 1, 0}, "normal 0");
+  const float b = 64 * float(2 * M_PI) / 255;
+  ExpectNear(first.Normals()[1], {std::sin(b), std::cos(b), 0}, "normal 1");
+  // The object shows frame 0.
+  ExpectNear(object->Vertices()[2], {-1, 0, 0}, "shown vertex 2");
+  // Winding reversed, t flipped, the material named after the surface.
+  auto& group = *dynamic_cast<TFGIndexTexCoordList*>(object->FaceGroups().FaceGroupAt(0));
+  EXPECT_EQ(group.VertexIndices()[1], 2);
+  EXPECT_EQ(group.VertexIndices()[2], 1);
+  EXPECT_EQ(group.TexCoords()[0], (TAffineVector3f{0, 0.75f, 0}));
+  EXPECT_EQ(group.MaterialName(), "body");
+  EXPECT_NE(library.Materials()->FindByName("body"), nullptr);
+}
+
+TEST(MdcFile, RefusesBrokenFilesNamingThem) {
+  const TMDCTestModel good = Spider();
+  const std::string bytes = WriteMDC(good);
+  const size_t surface = test::MDCFirstSurface(good);
+  auto patched = [&](size_t at, int32_t value) {
+    test::TBytes b;
+    b.data = bytes;
+    b.PatchI32(at, value);
+    return b.data;
+  };
+  TMDCTestModel noBase = good, noComp = good, badIndex = good, manyFrames = good;
+  noBase.Surfaces[0].BaseOfFrame[2] = 1;
+  noComp.Surfaces[0].CompOfFrame[2] = 1;
+  badIndex.Surfaces[0].Triangles[0][1] = 3;
+  // 1000 frames of 300 vertices all on the one base frame: a small file asking for much memory.
+  test::TMDCTestSurface& many = manyFrames.Surfaces[0];
+  many.VertexCount = 300;
+  many.TexCoords.resize(300);
+  many.BaseFrames[0].resize(300);
+  many.CompFrames.clear();
+  manyFrames.Origins.assign(1000, {0, 0, 0});
+  many.BaseOfFrame.assign(1000, 0);
+  many.CompOfFrame.assign(1000, 65535);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"identifier", test::Replaced(bytes, "IDPC", "IDPX"), "Incorrect MDC file Ident"},
+      {"version", patched(4, 3), "Incorrect MDC version number"},
+      {"truncated", bytes.substr(0, bytes.size() - 5), "compressed frame 0, beyond the end"},
+      {"short header", bytes.substr(0, 60), "MDC data truncated"},
+      {"negative frames", patched(76, -1), "negative frame count"},
+      {"huge surface count", patched(84, 1 << 30), "surface count 1073741824"},
+      {"negative offset", patched(surface + 112, -8), "base-frame table block at offset -8"},
+      {"triangles outside", patched(surface + 92, 1 << 30), "triangle block at offset"},
+      {"base frame", WriteMDC(noBase), "frame 2 names base frame 1"},
+      {"compressed frame", WriteMDC(noComp), "frame 2 names compressed frame 1"},
+      {"triangle index", WriteMDC(badIndex), "triangle vertex index 3 outside 0..2"},
+      {"frames beyond the file", WriteMDC(manyFrames), "more than a file of"},
+  };
+  for (const Case& c : cases) {
+    TGLActor actor;
+    ExpectRefused([&] { Load(actor, c.bytes, "broken.mdc"); }, c.what, c.message, "broken.mdc");
+    EXPECT_EQ(actor.MeshObjects().Count(), 0) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kv
