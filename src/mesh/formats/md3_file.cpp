@@ -11,6 +11,7 @@
 #include "core/persist/application_file_io.h"
 #include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/binary_fields.h"
 #include "mesh/morph_target.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
@@ -27,7 +28,6 @@ constexpr size_t kFrameSize = 56, kTagSize = 112, kSurfaceHeaderSize = 108, kSha
   throw EReadError(message == "unexpected end of data" ? "MD3 data truncated" : "MD3: " + message);
 }
 
-float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
 
 // A zero-padded text field of `width` bytes, up to its first zero byte.
 std::string ReadName(TByteReader& r, size_t width) {

@@ -13,6 +13,7 @@
 #include "core/persist/byte_reader.h"
 #include "mesh/actor.h"
 #include "mesh/face_group.h"
+#include "mesh/formats/binary_fields.h"
 #include "mesh/formats/skeleton_building.h"
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/assertion.h"
@@ -28,13 +29,6 @@ constexpr size_t kVertexSize = 15, kTriangleSize = 70, kMaterialSize = 361, kJoi
 
 [[noreturn]] void FailMS3D(const std::string& message) {
   throw EReadError(message == "unexpected end of data" ? "MS3D data truncated" : "MS3D: " + message);
-}
-
-float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
-
-TAffineVector3f ReadVector(TByteReader& r) {
-  const float x = ReadFloat(r), y = ReadFloat(r);
-  return {x, y, ReadFloat(r)};
 }
 
 TVector4f ReadColor(TByteReader& r) {

@@ -11,6 +11,7 @@
 #include "core/material/texture.h"
 #include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/binary_fields.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -25,7 +26,6 @@ constexpr size_t kHeaderSize = 20, kVertexSize = 28, kFaceSize = 32, kTextureSiz
   throw EReadError(message == "unexpected end of data" ? "OCT data truncated" : "OCT: " + message);
 }
 
-float F32(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
 
 // A count from the header, checked to be non-negative and its records within the bytes left.
 void CheckCount(int32_t count, size_t recordSize, const TByteReader& r, const char* what) {
@@ -73,8 +73,8 @@ void TOCTFile::LoadFromStream(TStream& stream) {
   CheckCount(VertexCount, kVertexSize, r, "vertex");
   Vertices.resize(size_t(VertexCount));
   for (TOCTVertex& v : Vertices) {
-    v.TexU = F32(r), v.TexV = F32(r), v.LightmapU = F32(r), v.LightmapV = F32(r);
-    v.Position = {F32(r), F32(r), F32(r)};
+    v.TexU = ReadFloat(r), v.TexV = ReadFloat(r), v.LightmapU = ReadFloat(r), v.LightmapV = ReadFloat(r);
+    v.Position = {ReadFloat(r), ReadFloat(r), ReadFloat(r)};
   }
   CheckCount(FaceCount, kFaceSize, r, "face");
   Faces.resize(size_t(FaceCount));
