@@ -56,6 +56,11 @@ void TBaseList::SetCapacity(int capacity) {
   if (capacity == 0) {
     std::free(block_);
     block_ = nullptr;
+  } else if (!block_) {
+    // A first block comes zeroed from calloc, which skips the clearing where the system's fresh pages
+    // are zero already (large blocks): a reader that fills a large list at once touches it only once.
+    block_ = static_cast<std::byte*>(std::calloc(size_t(capacity), size_t(itemSize_)));
+    if (!block_) throw std::bad_alloc();
   } else {
     void* grown = std::realloc(block_, size_t(capacity) * size_t(itemSize_));
     if (!grown) throw std::bad_alloc();
