@@ -27,9 +27,7 @@ namespace {
 constexpr int kMaxNodeDepth = 256;
 constexpr size_t kMaxNameBytes = 255;
 
-[[noreturn]] void FailB3D(const std::string& message) {
-  throw EReadError(message == "unexpected end of data" ? "B3D data truncated" : "B3D: " + message);
-}
+[[noreturn]] void FailB3D(const std::string& message) { FailModelData("B3D", message); }
 
 struct TChunk {
   std::string Tag;  // upper case

@@ -7,9 +7,17 @@
 
 #include "core/math/vector_types.h"
 #include "core/persist/byte_reader.h"
+#include "platform/exceptions.h"
 #include "platform/text_utils.h"
 
 namespace kv {
+
+// Raises the read error of a binary model file of `format`: "<format> data truncated" when the byte
+// reader ran out, "<format>: <message>" for any other fault. The reader's error adds the file name.
+[[noreturn]] inline void FailModelData(const char* format, const std::string& message) {
+  throw EReadError(message == "unexpected end of data" ? std::string(format) + " data truncated"
+                                                        : std::string(format) + ": " + message);
+}
 
 inline float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
 

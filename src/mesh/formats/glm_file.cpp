@@ -29,9 +29,7 @@ constexpr int32_t kPoolBias = 32726;
 // what all of them hold is bounded likewise (counted as the bytes their records take in the file).
 constexpr size_t kFileBytesPerMeshVertex = 8, kSurfaceBytesPerFileByte = 4;
 
-[[noreturn]] void FailGhoul2(const std::string& message) {
-  throw EReadError(message == "unexpected end of data" ? "Ghoul2 data truncated" : "Ghoul2: " + message);
-}
+[[noreturn]] void FailGhoul2(const std::string& message) { FailModelData("Ghoul2", message); }
 
 // The identifier (read from the start of the data) and the version.
 void CheckHeader(TByteReader& r, const char* tag, const char* kind, size_t headerSize) {

@@ -10,6 +10,7 @@
 #include "core/persist/byte_reader.h"
 #include "mesh/actor_animation.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/binary_fields.h"
 #include "mesh/morph_target.h"
 #include "platform/text_utils.h"
 
@@ -21,9 +22,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
 
-[[noreturn]] void FailMD2(const std::string& message) {
-  throw EReadError(message == "unexpected end of data" ? "MD2 data truncated" : "MD2: " + message);
-}
+[[noreturn]] void FailMD2(const std::string& message) { FailModelData("MD2", message); }
 
 int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 float F32(const uint8_t* p) { return std::bit_cast<float>(uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24); }

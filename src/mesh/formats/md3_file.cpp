@@ -24,9 +24,7 @@ namespace {
 
 constexpr size_t kFrameSize = 56, kTagSize = 112, kSurfaceHeaderSize = 108, kShaderSize = 68;
 
-[[noreturn]] void FailMD3(const std::string& message) {
-  throw EReadError(message == "unexpected end of data" ? "MD3 data truncated" : "MD3: " + message);
-}
+[[noreturn]] void FailMD3(const std::string& message) { FailModelData("MD3", message); }
 
 
 // A zero-padded text field of `width` bytes, up to its first zero byte.

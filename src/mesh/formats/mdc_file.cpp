@@ -30,9 +30,7 @@ constexpr uint16_t kNoCompFrame = 65535;
 // triangle and texture-coordinate blocks each surface keeps by the bytes they take in the file.
 constexpr uint64_t kMorphVerticesPerFileByte = 2, kTargetCost = 8, kSurfaceBytesPerFileByte = 4;
 
-[[noreturn]] void FailMDC(const std::string& message) {
-  throw EReadError(message == "unexpected end of data" ? "MDC data truncated" : "MDC: " + message);
-}
+[[noreturn]] void FailMDC(const std::string& message) { FailModelData("MDC", message); }
 
 struct TMDCHeader {
   int FrameCount, SurfaceCount;

@@ -27,9 +27,7 @@ namespace {
 
 constexpr size_t kVertexSize = 15, kTriangleSize = 70, kMaterialSize = 361, kJointSize = 93, kKeySize = 16;
 
-[[noreturn]] void FailMS3D(const std::string& message) {
-  throw EReadError(message == "unexpected end of data" ? "MS3D data truncated" : "MS3D: " + message);
-}
+[[noreturn]] void FailMS3D(const std::string& message) { FailModelData("MS3D", message); }
 
 TVector4f ReadColor(TByteReader& r) {
   const TAffineVector3f rgb = ReadVector(r);

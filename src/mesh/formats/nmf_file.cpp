@@ -7,6 +7,7 @@
 
 #include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/binary_fields.h"
 #include "mesh/formats/face_normal.h"
 #include "platform/text_utils.h"
 
@@ -19,9 +20,7 @@ namespace {
 constexpr size_t kTriangleSize = 96;
 static_assert(sizeof(TNMFTriangle) == kTriangleSize, "records are copied as they are stored");
 
-[[noreturn]] void FailNMF(const std::string& message) {
-  throw EReadError(message == "unexpected end of data" ? "NMF data truncated" : "NMF: " + message);
-}
+[[noreturn]] void FailNMF(const std::string& message) { FailModelData("NMF", message); }
 
 }  // namespace
 

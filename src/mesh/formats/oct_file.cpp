@@ -22,9 +22,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 20, kVertexSize = 28, kFaceSize = 32, kTextureSize = 68, kLightSize = 28;
 
-[[noreturn]] void FailOCT(const std::string& message) {
-  throw EReadError(message == "unexpected end of data" ? "OCT data truncated" : "OCT: " + message);
-}
+[[noreturn]] void FailOCT(const std::string& message) { FailModelData("OCT", message); }
 
 
 // A count from the header, checked to be non-negative and its records within the bytes left.
