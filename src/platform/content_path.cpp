@@ -89,14 +89,19 @@ std::string FindEntry(const fs::path& folder, const std::string& part, TContentF
   return best;
 }
 
-// True when the existing `path` really lies inside `root`, symbolic links followed: a link in the game
-// folder that leads elsewhere does not make the place it leads to game content.
-bool LiesInside(const fs::path& path, const fs::path& root) {
+// The root with symbolic links followed; empty while it does not exist.
+std::string RealRoot(const std::string& root) {
+  std::error_code ec;
+  fs::path real = fs::canonical(root, ec);
+  return ec ? std::string() : real.string();
+}
+
+// True when the existing `path` really lies inside `realRoot`, symbolic links followed: a link in the
+// game folder that leads elsewhere does not make the place it leads to game content.
+bool LiesInside(const fs::path& path, const fs::path& realRoot) {
   std::error_code ec;
   const fs::path real = fs::canonical(path, ec);
-  if (ec) return false;
-  const fs::path realRoot = fs::canonical(root, ec);
-  if (ec) return false;
+  if (ec || realRoot.empty()) return false;
   auto r = realRoot.begin();
   for (auto p = real.begin(); r != realRoot.end(); ++p, ++r)
     if (p == real.end() || *p != *r) return false;
@@ -111,7 +116,9 @@ const std::vector<std::string>& TContentFolderListings::EntryNames(const std::st
   return folders_.emplace_back(folder, ReadEntryNames(folder)).second;
 }
 
-TContentPathResolver::TContentPathResolver(std::string root) : root_(std::move(root)) {}
+TContentPathResolver::TContentPathResolver(std::string root) : root_(std::move(root)), realRoot_(RealRoot(root_)) {}
+
+std::string TContentPathResolver::CurrentRealRoot() const { return realRoot_.empty() ? RealRoot(root_) : realRoot_; }
 
 std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gamePath,
                                                             TContentFolderListings* listings) const {
@@ -123,7 +130,7 @@ std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gam
     if (entry.empty()) return std::nullopt;
     path /= entry;
   }
-  if (!LiesInside(path, root_)) return std::nullopt;
+  if (!LiesInside(path, CurrentRealRoot())) return std::nullopt;
   return path.string();
 }
 
@@ -144,13 +151,13 @@ std::string TContentPathResolver::PathForCreate(std::string_view gamePath) const
     std::string entry = matching ? FindEntry(path, part, nullptr) : std::string();
     if (entry.empty()) {
       // The first missing part: what exists before it must lie inside the root.
-      if (matching && !LiesInside(path, root_)) Refuse(gamePath, "it leads outside the game folder");
+      if (matching && !LiesInside(path, CurrentRealRoot())) Refuse(gamePath, "it leads outside the game folder");
       matching = false;
       entry = Cp1252ToUtf8(part);
     }
     path /= entry;
   }
-  if (matching && !LiesInside(path, root_)) Refuse(gamePath, "it leads outside the game folder");
+  if (matching && !LiesInside(path, CurrentRealRoot())) Refuse(gamePath, "it leads outside the game folder");
   return path.string();
 }
 

@@ -57,7 +57,10 @@ public:
   std::string PathForCreate(std::string_view gamePath) const;
 
 private:
+  // The real root, read once (a root created later is read at each look-up).
+  std::string CurrentRealRoot() const;
   std::string root_;
+  std::string realRoot_;
 };
 
 // The resolver of the running game, rooted at the game folder (the current folder until set).
