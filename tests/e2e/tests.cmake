@@ -15,7 +15,7 @@ foreach(kind gltests xtest)
   target_link_libraries(${target} PRIVATE kv_game X11::Xtst GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e ${CMAKE_CURRENT_SOURCE_DIR}/game)
   target_compile_definitions(${target} PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    KV_DEMO_GAME="${PROJECT_BINARY_DIR}/games/demo")
+    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_DEMO_GAME="${PROJECT_BINARY_DIR}/games/demo")
   add_dependencies(${target} demo_game kvtables)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
 endforeach()
