@@ -133,10 +133,28 @@ void WriteTables(std::ostream& out, const TNotes& notes) {
   }
 }
 
-// "A, B: String; C: Float" in the declarations' own syntax, from the declared parameters.
+// A parameter list in the declarations' own syntax: neighbours of one mode and type without a
+// default share their type ("const X, Y, Z: Float").
 std::string ParamText(const TScrParams& params) {
+  auto mode = [](const TScrParam& p) {
+    return p.Mode == TParamMode::Var ? "var " : p.Mode == TParamMode::Const ? "const " : "";
+  };
   std::string out;
-  for (const TScrParam& param : params) out += (out.empty() ? "" : "; ") + DisplayText(param);
+  for (size_t i = 0; i < params.size(); ++i) {
+    const TScrParam& param = params[i];
+    const bool joinsPrevious = i > 0 && !params[i - 1].HasDefaultValue && !param.HasDefaultValue &&
+                               params[i - 1].Mode == param.Mode && params[i - 1].DataType == param.DataType;
+    if (joinsPrevious) {
+      out.erase(out.rfind(':'));  // the previous group's ": Type" follows the last name
+      out += ", " + param.Name + ": " + param.DataType;
+    } else if (param.HasDefaultValue) {
+      std::string text = DisplayText(param);  // "N : Integer = 1"
+      if (const size_t colon = text.find(" : "); colon != std::string::npos) text.erase(colon, 1);
+      out += (out.empty() ? "" : "; ") + text;
+    } else {
+      out += (out.empty() ? "" : "; ") + std::string(mode(param)) + param.Name + ": " + param.DataType;
+    }
+  }
   return out;
 }
 
