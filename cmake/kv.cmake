@@ -32,6 +32,9 @@ function(kv_tests dir)
     set(target kv_${dir}_${kind}s)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${KV_LIBS} GTest::gtest GTest::gtest_main)
+    # Every test file parses the test framework and the standard library: once per program is enough.
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>
+                              <map> <algorithm> <filesystem>)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${target} PRIVATE
       KV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"
