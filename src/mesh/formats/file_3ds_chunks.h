@@ -1,9 +1,12 @@
 // The chunk tree of a 3D Studio stream (scene file, material library or project file): every chunk's
 // tag, extent and place in the tree, checked once at load; each chunk's own data is decoded when an
-// extraction asks for it, straight from the file's bytes.
+// extraction asks for it, straight from the file's bytes. The tree can be edited: chunks made in
+// memory, copied, inserted and disposed of.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/math/vector_types.h"
@@ -20,19 +23,20 @@ extern const char* const k3DSInvalidChunk;   // a chunk whose structure is not t
 extern const char* const k3DSWrongType;      // a named object of another kind than asked
 extern const char* const k3DSNoDatabase;     // a query before anything was loaded
 extern const char* const k3DSWrongDatabase;  // a query the stream's kind cannot answer
+extern const char* const k3DSInvalidArg;     // a missing chunk or one that cannot go where it was put
 
 // Top tags of the three kinds of stream.
 enum : uint16_t { k3DSSceneFile = 0x4D4D, k3DSMaterialLibrary = 0x3DAA, k3DSProjectFile = 0xC23D };
 
-// One chunk. The tree is stored in pre-order, so a chunk's descendants are the nodes from the one
-// after it up to SubtreeEnd.
+// One chunk. A chunk's children form a list in file order; the root (chunk 0) and detached chunks
+// have no parent.
 struct T3DSChunkNode {
   uint16_t Tag = 0;
-  uint32_t Offset = 0;      // of the 6-byte header in the file
+  bool InMemory = false;    // made by NewChunk: its data has no bytes in the file
+  uint32_t Offset = 0;      // of the 6-byte header in the file (0 for a chunk made in memory)
   uint32_t Size = 0;        // header included; the chunk ends at Offset + Size
   uint32_t ChildStart = 0;  // where its sub-chunks begin (its end when it has none)
-  int32_t FirstChild = -1, NextSibling = -1;
-  int32_t SubtreeEnd = 0;  // one past its last descendant
+  int32_t Parent = -1, FirstChild = -1, NextSibling = -1;
   uint32_t End() const { return Offset + Size; }
   uint32_t DataStart() const { return Offset + 6; }
 };
@@ -73,6 +77,29 @@ public:
   // The first direct child with the tag; -1 when none.
   int FindChild(int chunk, uint16_t tag) const;
 
+  // ---- editing. Chunks are numbered for the life of the load; a disposed chunk's number is not reused.
+
+  // A new chunk without parent whose fixed part is `data` (after a load only).
+  int NewChunk(uint16_t tag, std::string_view data = {});
+  // Adds a chunk without parent at the end of `parent`'s sub-chunks.
+  void AppendSubChunk(int parent, int child);
+  // Puts a chunk without parent among `parent`'s sub-chunks before the first of lower priority
+  // (see ChunkPriority), else last.
+  void InsertSubChunkByPriority(int parent, int child);
+  // A copy of the chunk and its sub-tree, without parent, that takes over the decoded data of every
+  // source chunk (the source decodes it again when asked).
+  int DetachChunkCopy(int chunk);
+  // Removes the chunk and its following siblings from their parent and drops their data and that of
+  // their sub-trees.
+  void DisposeChunkTree(int chunk);
+  // Decodes the chunk's fixed part into memory, unless it is there already.
+  void ReadChunkData(int chunk);
+  bool HasChunkData(int chunk) const { return data_.count(chunk) != 0; }
+  // Frees the chunk's decoded data; its reader then reads the file's bytes again.
+  void DropChunkData(int chunk) { data_.erase(chunk); }
+  // The order of sub-chunks a writer keeps: higher first, 0 for tags without a place.
+  static int ChunkPriority(uint16_t tag);
+
   // Readers of a chunk's fixed part, from its data start; reads past the chunk's end raise the
   // invalid-chunk error naming it.
   class TReader {
@@ -100,6 +127,7 @@ public:
   private:
     const T3DSDatabase& db_;
     int chunk_;
+    const uint8_t* base_;  // the file's bytes, or the chunk's decoded data
     uint32_t pos_, end_;
   };
   TReader Read(int chunk) const { return TReader(*this, chunk); }
@@ -115,9 +143,18 @@ private:
   void ReadSubTrees();
   uint32_t SubChunkStart(const T3DSChunkNode& node) const;
   int AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size);
+  // The chunk after `chunk` in a pre-order walk of `root`'s sub-tree; -1 at its end.
+  int NextInTree(int chunk, int root) const;
+  // Fails unless `chunk` names a chunk.
+  void CheckChunk(int chunk) const;
+  // Fails unless `child` is a chunk without parent that may go under `parent` without a loop.
+  void CheckLink(int parent, int child) const;
+  // Links a checked detached chunk under `parent` after `previous` (first when -1).
+  void LinkAfter(int parent, int previous, int child);
 
   std::vector<uint8_t> bytes_;
   std::vector<T3DSChunkNode> nodes_;
+  std::unordered_map<int, std::string> data_;  // decoded fixed parts, by chunk
 };
 
 }  // namespace kv
