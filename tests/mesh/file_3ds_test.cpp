@@ -388,6 +388,18 @@ TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
     box.MorphTo(frame);
     ExpectNear(box.Vertices()[2], {scale, scale, 0}, "frame " + std::to_string(frame));
   }
+  // The morph keys survive an archive, which keeps the object's own shape whatever frame it shows.
+  box.MorphTo(8);
+  TMeshObjectList again;
+  again.LoadArchiveFromString(form.MeshObjects().SaveArchiveToString());
+  auto* copy = dynamic_cast<TGLFile3DSMeshObject*>(again[0]);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->KeyList().Find(kkMorph), nullptr);
+  EXPECT_EQ(copy->KeyList().Find(kkMorph)->Names(), (std::vector<std::string>{"Box", "Big"}));
+  for (const auto& [frame, scale] : {std::pair{0, 1.0f}, {5, 1.5f}}) {
+    copy->MorphTo(frame);
+    ExpectNear(copy->Vertices()[2], {scale, scale, 0}, "archived, frame " + std::to_string(frame));
+  }
 }
 
 TEST(File3DS, HideKeysToggleVisibilityFromTheirFrames) {
