@@ -71,8 +71,8 @@ bool StartsWithString(uint16_t tag) {
 // Extension data (0x8001) keeps only the children of its own range of tags.
 bool IsExtensionTag(uint16_t tag) { return tag >= 0x8002 && tag <= 0x800F; }
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const uint8_t* p) { return T3DSDatabase::TReader::LE16(p); }
+uint32_t U32(const uint8_t* p) { return T3DSDatabase::TReader::LE32(p); }
 
 }  // namespace
 
@@ -374,29 +374,6 @@ T3DSDatabase::TReader::TReader(const T3DSDatabase& db, int chunk)
 
 void T3DSDatabase::TReader::Fail(const char* what) const {
   throw E3DSError(Format("%s (%s: %s)", k3DSInvalidChunk, db_.ChunkLabel(chunk_).c_str(), what));
-}
-
-const uint8_t* T3DSDatabase::TReader::Take(uint32_t n) {
-  if (n > end_ - pos_) Fail("its data ends early");
-  const uint8_t* p = base_ + pos_;
-  pos_ += n;
-  return p;
-}
-
-uint8_t T3DSDatabase::TReader::Byte() { return *Take(1); }
-uint16_t T3DSDatabase::TReader::Word() { return U16(Take(2)); }
-uint32_t T3DSDatabase::TReader::DWord() { return U32(Take(4)); }
-float T3DSDatabase::TReader::Single() { return std::bit_cast<float>(DWord()); }
-
-TAffineVector3f T3DSDatabase::TReader::Point() {
-  TAffineVector3f p;
-  Singles(&p.x, 3);
-  return p;
-}
-
-void T3DSDatabase::TReader::Singles(float* out, int n) {
-  const uint8_t* p = Take(uint32_t(n) * 4);
-  for (int i = 0; i < n; ++i) out[i] = std::bit_cast<float>(U32(p + 4 * i));
 }
 
 std::string T3DSDatabase::TReader::String() {

@@ -3,6 +3,7 @@
 // extraction asks for it, straight from the file's bytes. The tree can be edited: chunks made in
 // memory, copied, inserted and disposed of.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -105,15 +106,22 @@ public:
   class TReader {
   public:
     TReader(const T3DSDatabase& db, int chunk);
-    uint8_t Byte();
-    uint16_t Word();
+    uint8_t Byte() { return *Take(1); }
+    uint16_t Word() { return LE16(Take(2)); }
     int16_t Short() { return int16_t(Word()); }
-    uint32_t DWord();
+    uint32_t DWord() { return LE32(Take(4)); }
     int32_t Int() { return int32_t(DWord()); }
-    float Single();
-    TAffineVector3f Point();
+    float Single() { return std::bit_cast<float>(DWord()); }
+    TAffineVector3f Point() {
+      TAffineVector3f p;
+      Singles(&p.x, 3);
+      return p;
+    }
     // The floats as stored, n of them, into `out`.
-    void Singles(float* out, int n);
+    void Singles(float* out, int n) {
+      const uint8_t* p = Take(uint32_t(n) * 4);
+      for (int i = 0; i < n; ++i) out[i] = std::bit_cast<float>(LE32(p + 4 * i));
+    }
     // A zero-terminated string (the zero byte must lie inside the chunk).
     std::string String();
     // Colour bytes as singles (byte / 255).
@@ -121,8 +129,18 @@ public:
     // A count of records of `recordSize` bytes that must fit in what is left of the chunk.
     int CheckedCount(uint32_t count, uint32_t recordSize);
     uint32_t Left() const { return end_ - pos_; }
-    const uint8_t* Take(uint32_t n);
+    // The next n bytes (inside the chunk), moving past them.
+    const uint8_t* Take(uint32_t n) {
+      if (n > end_ - pos_) Fail("its data ends early");
+      const uint8_t* p = base_ + pos_;
+      pos_ += n;
+      return p;
+    }
     [[noreturn]] void Fail(const char* what) const;
+    static uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+    static uint32_t LE32(const uint8_t* p) {
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
 
   private:
     const T3DSDatabase& db_;

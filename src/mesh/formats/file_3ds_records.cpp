@@ -175,6 +175,18 @@ std::vector<T> ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F readOn
 
 }  // namespace
 
+void TFile3DS::ReleaseMeshLists(int index) {
+  if (index < 0 || size_t(index) >= meshes_.size() || !meshes_[size_t(index)]) return;
+  TMesh3DS& mesh = *meshes_[size_t(index)];
+  std::vector<TAffineVector3f>().swap(mesh.Vertices);
+  std::vector<uint16_t>().swap(mesh.VertexFlags);
+  std::vector<std::array<float, 2>>().swap(mesh.TexCoords);
+  std::vector<TFace3DS>().swap(mesh.Faces);
+  std::vector<uint32_t>().swap(mesh.SmoothGroups);
+  for (TObjMat3DS& group : mesh.MatArray) std::vector<uint16_t>().swap(group.Faces);
+  std::vector<uint8_t>().swap(mesh.ProcData);
+}
+
 void TFile3DS::LoadFromStream(TStream& stream) {
   *this = TFile3DS();
   db_.LoadFromStream(stream);
