@@ -83,15 +83,16 @@ void T3DSDatabase::LoadFromStream(TStream& stream) {
   data_.clear();
   const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
   if (left > int64_t(UINT32_MAX)) throw E3DSError("3DS file larger than 4 GB");
-  bytes_.resize(size_t(left));
-  bytes_.resize(size_t(std::max<int64_t>(stream.Read(bytes_.data(), left), 0)));
-  if (bytes_.size() < kHeaderSize)
-    throw E3DSError(Format("3DS file of %u bytes is too short for its first chunk header", unsigned(bytes_.size())));
-  const uint16_t tag = U16(bytes_.data());
-  const uint32_t size = U32(bytes_.data() + 2);
-  if (size < kHeaderSize || size > bytes_.size())
-    throw E3DSError(Format("3DS top chunk 0x%04X declares %u bytes, the file has %u", tag, size, unsigned(bytes_.size())));
-  nodes_.reserve(std::min<size_t>(bytes_.size() / 16 + 1, 1 << 16));
+  // Not zeroed first: the read fills what is used.
+  bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size_t(left));
+  byteCount_ = uint32_t(std::max<int64_t>(stream.Read(bytes_.get(), left), 0));
+  if (byteCount_ < kHeaderSize)
+    throw E3DSError(Format("3DS file of %u bytes is too short for its first chunk header", unsigned(byteCount_)));
+  const uint16_t tag = U16(bytes_.get());
+  const uint32_t size = U32(bytes_.get() + 2);
+  if (size < kHeaderSize || size > byteCount_)
+    throw E3DSError(Format("3DS top chunk 0x%04X declares %u bytes, the file has %u", tag, size, unsigned(byteCount_)));
+  nodes_.reserve(std::min<size_t>(byteCount_ / 16 + 1, 1 << 16));
   AppendNode(-1, -1, tag, 0, size);
   if (tag == k3DSSceneFile || tag == k3DSMaterialLibrary || tag == k3DSProjectFile) ReadSubTrees();
 }
@@ -118,12 +119,12 @@ uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
   uint64_t skip = 0;
   const int fixed = FixedSize(node.Tag);
   auto stringEnd = [&](uint32_t from) -> uint64_t {  // one past the zero byte, or past the end
-    const void* zero = from < end ? std::memchr(bytes_.data() + from, 0, end - from) : nullptr;
-    return zero ? uint64_t(static_cast<const uint8_t*>(zero) - bytes_.data()) + 1 : uint64_t(end) + 1;
+    const void* zero = from < end ? std::memchr(bytes_.get() + from, 0, end - from) : nullptr;
+    return zero ? uint64_t(static_cast<const uint8_t*>(zero) - bytes_.get()) + 1 : uint64_t(end) + 1;
   };
   if (fixed >= 0) skip = uint64_t(start) + uint32_t(fixed);
   else if (StartsWithString(node.Tag)) skip = stringEnd(start);
-  else if (node.Tag == 0x4120) skip = start + 2 <= end ? uint64_t(start) + 2 + 8ull * U16(bytes_.data() + start) : end + 1ull;
+  else if (node.Tag == 0x4120) skip = start + 2 <= end ? uint64_t(start) + 2 + 8ull * U16(bytes_.get() + start) : end + 1ull;
   else if (node.Tag == 0xB00A) skip = start + 2 <= end ? stringEnd(start + 2) + 4 : end + 1ull;
   else if (node.Tag == 0xB010) skip = stringEnd(start) + 6;
   else return end;
@@ -155,8 +156,8 @@ void T3DSDatabase::ReadSubTrees() {
       throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(f.node).c_str(),
                              f.end - offset, offset));
     }
-    const uint16_t tag = U16(bytes_.data() + offset);
-    const uint32_t size = U32(bytes_.data() + offset + 2);
+    const uint16_t tag = U16(bytes_.get() + offset);
+    const uint32_t size = U32(bytes_.get() + offset + 2);
     if (f.extension && !IsExtensionTag(tag)) {
       f.pos = f.end;
       continue;
@@ -347,7 +348,7 @@ void T3DSDatabase::ReadChunkData(int chunk) {
   if (HasChunkData(chunk)) return;
   const T3DSChunkNode& node = nodes_[size_t(chunk)];
   if (node.InMemory) data_[chunk].clear();  // its data was taken or dropped: nothing to read again
-  else data_[chunk].assign(reinterpret_cast<const char*>(bytes_.data()) + node.DataStart(), node.ChildStart - node.DataStart());
+  else data_[chunk].assign(reinterpret_cast<const char*>(bytes_.get()) + node.DataStart(), node.ChildStart - node.DataStart());
 }
 
 std::string T3DSDatabase::ChunkLabel(int chunk) const {
@@ -361,7 +362,7 @@ std::string T3DSDatabase::ChunkString(int chunk) const { return chunk < 0 ? std:
 // ---- fixed parts
 
 T3DSDatabase::TReader::TReader(const T3DSDatabase& db, int chunk)
-    : db_(db), chunk_(chunk), base_(db.bytes_.data()), pos_(db.nodes_[size_t(chunk)].DataStart()),
+    : db_(db), chunk_(chunk), base_(db.bytes_.get()), pos_(db.nodes_[size_t(chunk)].DataStart()),
       end_(db.nodes_[size_t(chunk)].End()) {
   if (db.nodes_[size_t(chunk)].InMemory) end_ = pos_;  // no bytes in the file, only its data if any
   if (db.data_.empty()) return;

@@ -5,6 +5,7 @@
 #pragma once
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -170,7 +171,8 @@ private:
   // Links a checked detached chunk under `parent` after `previous` (first when -1).
   void LinkAfter(int parent, int previous, int child);
 
-  std::vector<uint8_t> bytes_;
+  std::unique_ptr<uint8_t[]> bytes_;  // the file
+  uint32_t byteCount_ = 0;
   std::vector<T3DSChunkNode> nodes_;
   std::unordered_map<int, std::string> data_;  // decoded fixed parts, by chunk
 };
