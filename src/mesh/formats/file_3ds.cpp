@@ -234,9 +234,13 @@ private:
         if (v >= given)
           throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
                                  unsigned(v), unsigned(source.Vertices.size())));
-      const TAffineVector3f a = positions[face.V1], b = positions[face.V2], c = positions[face.V3];
-      const TAffineVector3f p = VectorSubtractAffine(a, b), q = VectorSubtractAffine(c, b);
-      const TAffineVector3f n = invert ? VectorCrossProductAffine(p, q) : VectorCrossProductAffine(q, p);
+      // Component by component from the list: copies of the 12-byte vectors through the stack stall
+      // the loads that read them back.
+      const TAffineVector3f *a = &positions.List()[face.V1], *b = &positions.List()[face.V2], *c = &positions.List()[face.V3];
+      const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
+      const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
+      const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
+      const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
       const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
       const int bit = s ? std::countr_zero(s) : 0;
       for (int k = 0; k < 3; ++k) {
