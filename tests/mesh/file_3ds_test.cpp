@@ -114,7 +114,7 @@ TEST(File3DS, ADetachedCopyTakesTheDecodedDataAndCanBeLinkedAndDisposed) {
   db.LoadFromStream(stream);
   const int editor = db.SearchChunkTree(0, 0x3D3D), object = db.SearchChunkTree(0, 0x4000);
   const int points = db.SearchChunkTree(0, 0x4110);
-  db.ReadChunkData(points);
+  db.Read3DSChunkData(points);
   const int copy = db.DetachChunkCopy(object);
   EXPECT_EQ(db.Node(copy).Parent, -1);
   EXPECT_EQ(db.SearchChunkTree(editor, 0x4000), object);  // the copy is not in the tree

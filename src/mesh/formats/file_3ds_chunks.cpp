@@ -343,7 +343,7 @@ void T3DSDatabase::DisposeChunkTree(int chunk) {
   }
 }
 
-void T3DSDatabase::ReadChunkData(int chunk) {
+void T3DSDatabase::Read3DSChunkData(int chunk) {
   CheckChunk(chunk);
   if (HasChunkData(chunk)) return;
   const T3DSChunkNode& node = nodes_[size_t(chunk)];

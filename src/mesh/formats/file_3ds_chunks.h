@@ -95,7 +95,7 @@ public:
   // their sub-trees.
   void DisposeChunkTree(int chunk);
   // Decodes the chunk's fixed part into memory, unless it is there already.
-  void ReadChunkData(int chunk);
+  void Read3DSChunkData(int chunk);
   bool HasChunkData(int chunk) const { return data_.count(chunk) != 0; }
   // Frees the chunk's decoded data; its reader then reads the file's bytes again.
   void DropChunkData(int chunk) { data_.erase(chunk); }
