@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/image/tga_image.h"
@@ -67,6 +68,88 @@ TEST(File3DS, ChunkTreeDecodesFixedPartsAndFindsSubChunksAfterThem) {
   const int extension = db.SearchChunkTree(0, 0x8001);
   EXPECT_GE(db.FindChild(extension, 0x8002), 0);
   EXPECT_EQ(db.FindChild(extension, 0x8003), -1);
+}
+
+// The tags of a chunk's children in order.
+std::vector<uint16_t> ChildTags(const T3DSDatabase& db, int chunk) {
+  std::vector<uint16_t> tags;
+  for (int c = db.Node(chunk).FirstChild; c >= 0; c = db.Node(c).NextSibling) tags.push_back(db.Node(c).Tag);
+  return tags;
+}
+
+std::string EditError(const std::function<void()>& edit) {
+  try {
+    edit();
+  } catch (const E3DSError& e) {
+    return e.Message();
+  }
+  return "done";
+}
+
+TEST(File3DS, ChunksAreInsertedByPriorityAndFoundAfterTheLoadedOnes) {
+  const std::string file = Chunk(0x4D4D, Chunk(0x0002, U32(3)) + Chunk(0x3D3D) + Chunk(0xB000));
+  TStringStream stream(file);
+  T3DSDatabase db;
+  db.LoadFromStream(stream);
+  // 0x80F0 has no place (last), 0xB001 the highest (first), 0x2D2D one above 0x80F0 only.
+  const int parentName = db.NewChunk(0x80F0, Str("Body.Left"));
+  for (const uint16_t tag : {0x80F0, 0xB001, 0x2D2D})
+    db.InsertSubChunkByPriority(0, tag == 0x80F0 ? parentName : db.NewChunk(tag));
+  EXPECT_EQ(ChildTags(db, 0), (std::vector<uint16_t>{0xB001, 0x0002, 0x3D3D, 0xB000, 0x2D2D, 0x80F0}));
+  EXPECT_EQ(db.SearchChunkTree(0, 0x80F0), parentName);
+  EXPECT_EQ(db.ChunkString(parentName), "Body.Left");
+  db.AppendSubChunk(db.SearchChunkTree(0, 0xB000), db.NewChunk(0xB002));
+  EXPECT_GE(db.SearchChunkTree(0, 0xB002), 0);
+  EXPECT_EQ(db.Read(db.SearchChunkTree(0, 0x0002)).Int(), 3);  // loaded chunks read as before
+  // A made chunk whose data was dropped has nothing to read again.
+  db.DropChunkData(parentName);
+  EXPECT_NE(EditError([&] { db.ChunkString(parentName); }).find("chunk 0x80F0 made in memory"), std::string::npos);
+}
+
+TEST(File3DS, ADetachedCopyTakesTheDecodedDataAndCanBeLinkedAndDisposed) {
+  const std::string file = Chunk(
+      0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Str("A") + Chunk(0x4100, Chunk(0x4110, U16(1) + Floats({1, 2, 3}))))));
+  TStringStream stream(file);
+  T3DSDatabase db;
+  db.LoadFromStream(stream);
+  const int editor = db.SearchChunkTree(0, 0x3D3D), object = db.SearchChunkTree(0, 0x4000);
+  const int points = db.SearchChunkTree(0, 0x4110);
+  db.Read3DSChunkData(points);
+  const int copy = db.DetachChunkCopy(object);
+  EXPECT_EQ(db.Node(copy).Parent, -1);
+  EXPECT_EQ(db.SearchChunkTree(editor, 0x4000), object);  // the copy is not in the tree
+  const int copiedPoints = db.SearchChunkTree(copy, 0x4110);
+  ASSERT_GE(copiedPoints, 0);
+  EXPECT_NE(copiedPoints, points);
+  EXPECT_TRUE(db.HasChunkData(copiedPoints));
+  EXPECT_FALSE(db.HasChunkData(points));
+  for (const int chunk : {points, copiedPoints}) {
+    T3DSDatabase::TReader r = db.Read(chunk);
+    EXPECT_EQ(r.Word(), 1);
+    ExpectNear(r.Point(), {1, 2, 3}, "points of chunk " + std::to_string(chunk));
+  }
+  EXPECT_EQ(db.ChunkString(copy), "A");
+
+  // Linked after the source, then disposed of with its data.
+  db.AppendSubChunk(editor, copy);
+  EXPECT_EQ(db.SearchSiblings(db.Node(object).NextSibling, 0x4000), copy);
+  db.DisposeChunkTree(copy);
+  EXPECT_EQ(ChildTags(db, editor), (std::vector<uint16_t>{0x4000}));
+  EXPECT_FALSE(db.HasChunkData(copiedPoints));
+  EXPECT_EQ(db.Node(copy).Parent, -1);
+
+  // Nothing to copy, a chunk that already has a place, a chunk under its own sub-tree.
+  const int again = db.DetachChunkCopy(object);
+  const std::function<void()> refused[] = {
+      [&] { db.DetachChunkCopy(-1); },
+      [&] { db.AppendSubChunk(editor, object); },
+      [&] { db.InsertSubChunkByPriority(db.SearchChunkTree(again, 0x4110), again); },
+      [&] { db.AppendSubChunk(again, 0); },
+  };
+  for (const auto& edit : refused)
+    EXPECT_EQ(EditError(edit), "The argument passed to the function is invalid.\rUsually caused by a nil pointer or an "
+                               "out of range numeric argument.");
+  EXPECT_EQ(ChildTags(db, editor), (std::vector<uint16_t>{0x4000}));
 }
 
 TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
@@ -304,6 +387,18 @@ TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
   for (const auto& [frame, scale] : {std::pair{5, 1.5f}, {10, 2.0f}, {0, 1.0f}}) {
     box.MorphTo(frame);
     ExpectNear(box.Vertices()[2], {scale, scale, 0}, "frame " + std::to_string(frame));
+  }
+  // The morph keys survive an archive, which keeps the object's own shape whatever frame it shows.
+  box.MorphTo(8);
+  TMeshObjectList again;
+  again.LoadArchiveFromString(form.MeshObjects().SaveArchiveToString());
+  auto* copy = dynamic_cast<TGLFile3DSMeshObject*>(again[0]);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->KeyList().Find(kkMorph), nullptr);
+  EXPECT_EQ(copy->KeyList().Find(kkMorph)->Names(), (std::vector<std::string>{"Box", "Big"}));
+  for (const auto& [frame, scale] : {std::pair{0, 1.0f}, {5, 1.5f}}) {
+    copy->MorphTo(frame);
+    ExpectNear(copy->Vertices()[2], {scale, scale, 0}, "archived, frame " + std::to_string(frame));
   }
 }
 

@@ -53,7 +53,10 @@ public:
     frames_ = std::max(file_.Settings().AnimLength, 0);
     TMeshObjectList& objects = mesh_.MeshObjects();
     for (int i = 0; i < objects.Count(); ++i) byName_.emplace(objects[i]->Name(), objects[i]);
-    for (int i = 0; i < file_.MeshCount(); ++i) ConvertMesh(file_.Mesh(i), invert);
+    for (int i = 0; i < file_.MeshCount(); ++i) {
+      ConvertMesh(file_.Mesh(i), invert);
+      file_.ReleaseMeshLists(i);
+    }
     std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
     for (int j = 0; j < file_.MeshMotionCount(); ++j) {
       const TKFMesh3DS& motion = file_.MeshMotion(j);
@@ -176,28 +179,37 @@ private:
   // Vertices, texture coordinates and normals: a vertex is shared by the faces whose smoothing masks
   // have the same lowest bit and copied for the others (and for every face without smoothing).
   // Returns the faces' corners (three per face) as indexes of the split vertices.
+  // The object's lists are filled in place: their block is sized for every corner becoming a vertex
+  // of its own, and only the part used is ever touched (large blocks come from fresh zero pages).
   std::vector<int> BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
     const std::vector<TFace3DS>& faces = source.Faces;
     std::vector<int> corners(faces.size() * 3);
-    std::vector<TAffineVector3f> positions = source.Vertices, normals(positions.size(), TAffineVector3f{0, 0, 0});
-    std::vector<TAffineVector3f> tex;
-    if (!source.TexCoords.empty()) {
-      tex.resize(positions.size(), TAffineVector3f{0, 0, 0});  // vertices beyond the mapping get (0, 0)
-      for (size_t k = 0; k < std::min(tex.size(), source.TexCoords.size()); ++k)
-        tex[k] = {source.TexCoords[k][0], source.TexCoords[k][1], 0};
+    const int given = int(source.Vertices.size()), most = given + int(corners.size());
+    TAffineVectorList &positions = object.Vertices(), &normals = object.Normals(), &tex = object.TexCoords();
+    const bool mapped = !source.TexCoords.empty();
+    for (TAffineVectorList* list : {&positions, &normals, &tex}) {
+      if (list == &tex && !mapped) break;
+      list->Clear();
+      list->SetCapacity(most);
+      list->SetCount(given);
     }
+    std::copy(source.Vertices.begin(), source.Vertices.end(), positions.List());
+    if (mapped)  // vertices beyond the mapping keep (0, 0)
+      for (int k = 0; k < std::min(given, int(source.TexCoords.size())); ++k)
+        tex.List()[k] = {source.TexCoords[size_t(k)][0], source.TexCoords[size_t(k)][1], 0};
     const bool smoothing = !source.SmoothGroups.empty();
     if (smoothing && source.SmoothGroups.size() < faces.size())
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
                              unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
-    std::vector<uint8_t> used(positions.size(), 0);
-    // Per vertex, the vertices that carry it for each smoothing bit met so far: a short list each.
+    std::vector<uint8_t> used(size_t(given), 0);
+    // Per vertex, the vertices that carry it for each smoothing bit met so far: a short list each
+    // (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
     struct TRow {
       int bit, vertex, next;
     };
-    std::vector<int> rowHead(positions.size(), -1);
+    std::vector<int> rowHead(size_t(given), -1);
     std::vector<TRow> rows;
-    rows.reserve(smoothing ? faces.size() * 3 : 0);
+    rows.reserve(smoothing ? size_t(given) : 0);
     auto findRow = [&](int v, int bit) {
       for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
         if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
@@ -208,37 +220,41 @@ private:
       rowHead[size_t(v)] = int(rows.size() - 1);
     };
     auto duplicate = [&](int v, const TAffineVector3f& n) {
-      positions.push_back(positions[size_t(v)]);
-      normals.push_back(n);
+      positions.AppendVector(TAffineVector3f(positions[v]));
+      normals.AppendVector(n);
       used.push_back(1);
       rowHead.push_back(-1);
-      if (!tex.empty()) tex.push_back(tex[size_t(v)]);
-      return int(positions.size() - 1);
+      if (mapped) tex.AppendVector(TAffineVector3f(tex[v]));
+      return positions.Count() - 1;
     };
     for (size_t f = 0; f < faces.size(); ++f) {
       const TFace3DS& face = faces[f];
       const uint16_t stored[] = {face.V1, face.V2, face.V3};
       for (uint16_t v : stored)
-        if (v >= source.Vertices.size())
+        if (v >= given)
           throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
                                  unsigned(v), unsigned(source.Vertices.size())));
-      const TAffineVector3f a = positions[face.V1], b = positions[face.V2], c = positions[face.V3];
-      const TAffineVector3f p = VectorSubtractAffine(a, b), q = VectorSubtractAffine(c, b);
-      const TAffineVector3f n = invert ? VectorCrossProductAffine(p, q) : VectorCrossProductAffine(q, p);
+      // Component by component from the list: copies of the 12-byte vectors through the stack stall
+      // the loads that read them back.
+      const TAffineVector3f *a = &positions.List()[face.V1], *b = &positions.List()[face.V2], *c = &positions.List()[face.V3];
+      const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
+      const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
+      const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
+      const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
       const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
       const int bit = s ? std::countr_zero(s) : 0;
       for (int k = 0; k < 3; ++k) {
         const int v = stored[k];
         int corner = v;
         if (!used[size_t(v)]) {
-          normals[size_t(v)] = n;
+          normals.List()[v] = n;
           used[size_t(v)] = 1;
           if (s) setRow(v, bit, v);
         } else if (!s) {
           corner = duplicate(v, n);
         } else if (const int shared = findRow(v, bit); shared >= 0) {
           corner = shared;
-          normals[size_t(corner)] = VectorAddAffine(normals[size_t(corner)], n);
+          normals.List()[corner] = VectorAddAffine(normals[corner], n);
         } else {
           corner = duplicate(v, n);
           setRow(v, bit, corner);
@@ -247,15 +263,8 @@ private:
         corners[3 * f + size_t(k)] = corner;  // beyond 16 bits when a mesh splits many vertices
       }
     }
-    CopyInto(object.Vertices(), positions);
-    CopyInto(object.Normals(), normals);
-    if (!tex.empty()) CopyInto(object.TexCoords(), tex);
+    for (TAffineVectorList* list : {&positions, &normals, &tex}) list->SetCapacity(list->Count());
     return corners;
-  }
-
-  static void CopyInto(TAffineVectorList& list, const std::vector<TAffineVector3f>& values) {
-    list.SetCount(int(values.size()));
-    std::copy(values.begin(), values.end(), list.List());
   }
 
   // ---- materials

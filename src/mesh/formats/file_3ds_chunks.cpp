@@ -16,6 +16,8 @@ const char* const k3DSWrongType =
     "object with the GetCameraByName3DS function.";
 const char* const k3DSNoDatabase = "The database passed as an argument has not be created yet.";
 const char* const k3DSWrongDatabase = "The database passed as an argument is the wrong kind of\rdatabase for this function.";
+const char* const k3DSInvalidArg =
+    "The argument passed to the function is invalid.\rUsually caused by a nil pointer or an out of range numeric argument.";
 
 namespace {
 
@@ -69,8 +71,8 @@ bool StartsWithString(uint16_t tag) {
 // Extension data (0x8001) keeps only the children of its own range of tags.
 bool IsExtensionTag(uint16_t tag) { return tag >= 0x8002 && tag <= 0x800F; }
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const uint8_t* p) { return T3DSDatabase::TReader::LE16(p); }
+uint32_t U32(const uint8_t* p) { return T3DSDatabase::TReader::LE32(p); }
 
 }  // namespace
 
@@ -78,20 +80,21 @@ uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | u
 
 void T3DSDatabase::LoadFromStream(TStream& stream) {
   nodes_.clear();
+  data_.clear();
   const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
   if (left > int64_t(UINT32_MAX)) throw E3DSError("3DS file larger than 4 GB");
-  bytes_.resize(size_t(left));
-  bytes_.resize(size_t(std::max<int64_t>(stream.Read(bytes_.data(), left), 0)));
-  if (bytes_.size() < kHeaderSize)
-    throw E3DSError(Format("3DS file of %u bytes is too short for its first chunk header", unsigned(bytes_.size())));
-  const uint16_t tag = U16(bytes_.data());
-  const uint32_t size = U32(bytes_.data() + 2);
-  if (size < kHeaderSize || size > bytes_.size())
-    throw E3DSError(Format("3DS top chunk 0x%04X declares %u bytes, the file has %u", tag, size, unsigned(bytes_.size())));
-  nodes_.reserve(std::min<size_t>(bytes_.size() / 16 + 1, 1 << 16));
+  // Not zeroed first: the read fills what is used.
+  bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size_t(left));
+  byteCount_ = uint32_t(std::max<int64_t>(stream.Read(bytes_.get(), left), 0));
+  if (byteCount_ < kHeaderSize)
+    throw E3DSError(Format("3DS file of %u bytes is too short for its first chunk header", unsigned(byteCount_)));
+  const uint16_t tag = U16(bytes_.get());
+  const uint32_t size = U32(bytes_.get() + 2);
+  if (size < kHeaderSize || size > byteCount_)
+    throw E3DSError(Format("3DS top chunk 0x%04X declares %u bytes, the file has %u", tag, size, unsigned(byteCount_)));
+  nodes_.reserve(std::min<size_t>(byteCount_ / 16 + 1, 1 << 16));
   AppendNode(-1, -1, tag, 0, size);
   if (tag == k3DSSceneFile || tag == k3DSMaterialLibrary || tag == k3DSProjectFile) ReadSubTrees();
-  nodes_[0].SubtreeEnd = int32_t(nodes_.size());
 }
 
 int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size) {
@@ -99,6 +102,7 @@ int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t o
   node.Tag = tag;
   node.Offset = offset;
   node.Size = size;
+  node.Parent = parent;
   const int index = int(nodes_.size());
   nodes_.push_back(node);
   nodes_.back().ChildStart = SubChunkStart(nodes_.back());
@@ -115,12 +119,12 @@ uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
   uint64_t skip = 0;
   const int fixed = FixedSize(node.Tag);
   auto stringEnd = [&](uint32_t from) -> uint64_t {  // one past the zero byte, or past the end
-    const void* zero = from < end ? std::memchr(bytes_.data() + from, 0, end - from) : nullptr;
-    return zero ? uint64_t(static_cast<const uint8_t*>(zero) - bytes_.data()) + 1 : uint64_t(end) + 1;
+    const void* zero = from < end ? std::memchr(bytes_.get() + from, 0, end - from) : nullptr;
+    return zero ? uint64_t(static_cast<const uint8_t*>(zero) - bytes_.get()) + 1 : uint64_t(end) + 1;
   };
   if (fixed >= 0) skip = uint64_t(start) + uint32_t(fixed);
   else if (StartsWithString(node.Tag)) skip = stringEnd(start);
-  else if (node.Tag == 0x4120) skip = start + 2 <= end ? uint64_t(start) + 2 + 8ull * U16(bytes_.data() + start) : end + 1ull;
+  else if (node.Tag == 0x4120) skip = start + 2 <= end ? uint64_t(start) + 2 + 8ull * U16(bytes_.get() + start) : end + 1ull;
   else if (node.Tag == 0xB00A) skip = start + 2 <= end ? stringEnd(start + 2) + 4 : end + 1ull;
   else if (node.Tag == 0xB010) skip = stringEnd(start) + 6;
   else return end;
@@ -140,7 +144,6 @@ void T3DSDatabase::ReadSubTrees() {
   while (!stack.empty()) {
     TFrame& f = stack.back();
     if (f.pos >= f.end) {
-      nodes_[size_t(f.node)].SubtreeEnd = int32_t(nodes_.size());
       stack.pop_back();
       continue;
     }
@@ -153,8 +156,8 @@ void T3DSDatabase::ReadSubTrees() {
       throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(f.node).c_str(),
                              f.end - offset, offset));
     }
-    const uint16_t tag = U16(bytes_.data() + offset);
-    const uint32_t size = U32(bytes_.data() + offset + 2);
+    const uint16_t tag = U16(bytes_.get() + offset);
+    const uint32_t size = U32(bytes_.get() + offset + 2);
     if (f.extension && !IsExtensionTag(tag)) {
       f.pos = f.end;
       continue;
@@ -173,15 +176,20 @@ void T3DSDatabase::ReadSubTrees() {
     const bool extension = f.extension || tag == 0x8001;
     const T3DSChunkNode& node = nodes_[size_t(child)];
     if (node.ChildStart < node.End()) stack.push_back({child, node.ChildStart, node.End(), -1, extension});
-    else nodes_[size_t(child)].SubtreeEnd = child + 1;
   }
 }
 
 // ---- queries
 
+int T3DSDatabase::NextInTree(int chunk, int root) const {
+  if (nodes_[size_t(chunk)].FirstChild >= 0) return nodes_[size_t(chunk)].FirstChild;
+  for (int i = chunk; i != root; i = nodes_[size_t(i)].Parent)
+    if (nodes_[size_t(i)].NextSibling >= 0) return nodes_[size_t(i)].NextSibling;
+  return -1;
+}
+
 int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
-  if (chunk < 0) return -1;
-  for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i)
+  for (int i = chunk; i >= 0; i = NextInTree(i, chunk))
     if (nodes_[size_t(i)].Tag == tag) return i;
   return -1;
 }
@@ -196,8 +204,156 @@ int T3DSDatabase::FindChild(int chunk, uint16_t tag) const {
   return chunk < 0 ? -1 : SearchSiblings(nodes_[size_t(chunk)].FirstChild, tag);
 }
 
+// ---- editing
+
+int T3DSDatabase::ChunkPriority(uint16_t tag) {
+  switch (tag) {
+    case 0x0000: case 0x4010: case 0x4100: case 0x4600: case 0x4700: return 1;
+    case 0x2D2D: return 2;
+    case 0x2D3D: return 3;
+    case 0x4D4D: return 4;
+    case 0x0002: return 5;
+    case 0x3D3D: return 6;
+    case 0xB000: return 7;
+    case 0x0011: return 8;
+    case 0x0012: return 9;
+    case 0x3D3E: return 10;
+    case 0xAFFF: return 11;
+    case 0xB00A: return 12;
+    case 0x0100: return 13;
+    case 0x7001: return 14;
+    case 0x1400: return 15;
+    case 0x1420: return 16;
+    case 0x1450: return 17;
+    case 0x1460: return 18;
+    case 0x1500: return 19;
+    case 0x2100: return 20;
+    case 0x1200: return 21;
+    case 0x1100: return 22;
+    case 0x1300: return 23;
+    case 0x1101: return 24;
+    case 0x1201: return 25;
+    case 0x1301: return 26;
+    case 0x2200: return 27;
+    case 0x2302: return 28;
+    case 0x2300: return 29;
+    case 0x3000: return 30;
+    case 0x4000: return 31;
+    case 0xB008: return 32;
+    case 0xB009: return 33;
+    case 0xB002: case 0xB003: case 0xB004: case 0xB006: case 0xB007: return 34;
+    case 0xB001: return 35;
+    default: return 0;
+  }
+}
+
+void T3DSDatabase::CheckChunk(int chunk) const {
+  if (chunk < 0 || chunk >= NodeCount()) throw E3DSError(k3DSInvalidArg);
+}
+
+void T3DSDatabase::CheckLink(int parent, int child) const {
+  CheckChunk(parent);
+  CheckChunk(child);
+  // A chunk that already has a place, the root, or one of the parent's own ancestors would make
+  // the tree a loop.
+  if (child == 0 || nodes_[size_t(child)].Parent >= 0) throw E3DSError(k3DSInvalidArg);
+  for (int i = parent; i >= 0; i = nodes_[size_t(i)].Parent)
+    if (i == child) throw E3DSError(k3DSInvalidArg);
+}
+
+int T3DSDatabase::NewChunk(uint16_t tag, std::string_view data) {
+  if (!Loaded()) throw E3DSError(k3DSNoDatabase);  // chunk 0 is the loaded root
+  if (data.size() > UINT32_MAX - kHeaderSize) throw E3DSError(k3DSInvalidArg);
+  T3DSChunkNode node;
+  node.Tag = tag;
+  node.InMemory = true;
+  node.Size = uint32_t(kHeaderSize + data.size());
+  node.ChildStart = node.Size;
+  nodes_.push_back(node);
+  const int chunk = NodeCount() - 1;
+  data_[chunk] = std::string(data);
+  return chunk;
+}
+
+void T3DSDatabase::LinkAfter(int parent, int previous, int child) {
+  T3DSChunkNode& node = nodes_[size_t(child)];
+  int32_t& link = previous >= 0 ? nodes_[size_t(previous)].NextSibling : nodes_[size_t(parent)].FirstChild;
+  node.NextSibling = link;
+  node.Parent = parent;
+  link = child;
+}
+
+void T3DSDatabase::AppendSubChunk(int parent, int child) {
+  CheckLink(parent, child);
+  int last = -1;
+  for (int c = nodes_[size_t(parent)].FirstChild; c >= 0; c = nodes_[size_t(c)].NextSibling) last = c;
+  LinkAfter(parent, last, child);
+}
+
+void T3DSDatabase::InsertSubChunkByPriority(int parent, int child) {
+  CheckLink(parent, child);
+  const int priority = ChunkPriority(nodes_[size_t(child)].Tag);
+  int previous = -1;
+  for (int c = nodes_[size_t(parent)].FirstChild; c >= 0 && ChunkPriority(nodes_[size_t(c)].Tag) >= priority;
+       c = nodes_[size_t(c)].NextSibling)
+    previous = c;
+  LinkAfter(parent, previous, child);
+}
+
+int T3DSDatabase::DetachChunkCopy(int chunk) {
+  CheckChunk(chunk);
+  // Copies in pre-order, so each copy's parent is copied before it; `copyOf` maps a source to its copy
+  // and `lastChild` a copy to its last copied child.
+  std::unordered_map<int, int> copyOf, lastChild;
+  const int root = NodeCount();
+  for (int source = chunk; source >= 0; source = NextInTree(source, chunk)) {
+    T3DSChunkNode node = nodes_[size_t(source)];
+    const int parent = source == chunk ? -1 : copyOf.at(node.Parent);
+    node.Parent = node.FirstChild = node.NextSibling = -1;
+    nodes_.push_back(node);
+    const int copy = NodeCount() - 1;
+    copyOf[source] = copy;
+    if (parent >= 0) {
+      auto last = lastChild.find(parent);
+      LinkAfter(parent, last == lastChild.end() ? -1 : last->second, copy);
+      lastChild[parent] = copy;
+    }
+    if (auto data = data_.find(source); data != data_.end()) {
+      std::string taken = std::move(data->second);
+      data_.erase(data);
+      data_[copy] = std::move(taken);
+    }
+  }
+  return root;
+}
+
+void T3DSDatabase::DisposeChunkTree(int chunk) {
+  CheckChunk(chunk);
+  const int parent = nodes_[size_t(chunk)].Parent;
+  if (parent >= 0) {
+    int32_t* link = &nodes_[size_t(parent)].FirstChild;
+    while (*link != chunk) link = &nodes_[size_t(*link)].NextSibling;
+    *link = -1;
+  }
+  for (int c = chunk; c >= 0;) {
+    const int next = nodes_[size_t(c)].NextSibling;
+    for (int i = c; i >= 0; i = NextInTree(i, c)) data_.erase(i);
+    nodes_[size_t(c)].Parent = nodes_[size_t(c)].NextSibling = -1;
+    c = next;
+  }
+}
+
+void T3DSDatabase::Read3DSChunkData(int chunk) {
+  CheckChunk(chunk);
+  if (HasChunkData(chunk)) return;
+  const T3DSChunkNode& node = nodes_[size_t(chunk)];
+  if (node.InMemory) data_[chunk].clear();  // its data was taken or dropped: nothing to read again
+  else data_[chunk].assign(reinterpret_cast<const char*>(bytes_.get()) + node.DataStart(), node.ChildStart - node.DataStart());
+}
+
 std::string T3DSDatabase::ChunkLabel(int chunk) const {
   const T3DSChunkNode& node = nodes_[size_t(chunk)];
+  if (node.InMemory) return Format("chunk 0x%04X made in memory", node.Tag);
   return Format("chunk 0x%04X at offset %u", node.Tag, node.Offset);
 }
 
@@ -206,37 +362,23 @@ std::string T3DSDatabase::ChunkString(int chunk) const { return chunk < 0 ? std:
 // ---- fixed parts
 
 T3DSDatabase::TReader::TReader(const T3DSDatabase& db, int chunk)
-    : db_(db), chunk_(chunk), pos_(db.nodes_[size_t(chunk)].DataStart()), end_(db.nodes_[size_t(chunk)].End()) {}
+    : db_(db), chunk_(chunk), base_(db.bytes_.get()), pos_(db.nodes_[size_t(chunk)].DataStart()),
+      end_(db.nodes_[size_t(chunk)].End()) {
+  if (db.nodes_[size_t(chunk)].InMemory) end_ = pos_;  // no bytes in the file, only its data if any
+  if (db.data_.empty()) return;
+  if (auto data = db.data_.find(chunk); data != db.data_.end()) {
+    base_ = reinterpret_cast<const uint8_t*>(data->second.data());
+    pos_ = 0;
+    end_ = uint32_t(data->second.size());
+  }
+}
 
 void T3DSDatabase::TReader::Fail(const char* what) const {
   throw E3DSError(Format("%s (%s: %s)", k3DSInvalidChunk, db_.ChunkLabel(chunk_).c_str(), what));
 }
 
-const uint8_t* T3DSDatabase::TReader::Take(uint32_t n) {
-  if (n > end_ - pos_) Fail("its data ends early");
-  const uint8_t* p = db_.bytes_.data() + pos_;
-  pos_ += n;
-  return p;
-}
-
-uint8_t T3DSDatabase::TReader::Byte() { return *Take(1); }
-uint16_t T3DSDatabase::TReader::Word() { return U16(Take(2)); }
-uint32_t T3DSDatabase::TReader::DWord() { return U32(Take(4)); }
-float T3DSDatabase::TReader::Single() { return std::bit_cast<float>(DWord()); }
-
-TAffineVector3f T3DSDatabase::TReader::Point() {
-  TAffineVector3f p;
-  Singles(&p.x, 3);
-  return p;
-}
-
-void T3DSDatabase::TReader::Singles(float* out, int n) {
-  const uint8_t* p = Take(uint32_t(n) * 4);
-  for (int i = 0; i < n; ++i) out[i] = std::bit_cast<float>(U32(p + 4 * i));
-}
-
 std::string T3DSDatabase::TReader::String() {
-  const uint8_t* start = db_.bytes_.data() + pos_;
+  const uint8_t* start = base_ + pos_;
   const void* zero = std::memchr(start, 0, end_ - pos_);
   if (!zero) Fail("a string without its zero byte");
   const uint32_t length = uint32_t(static_cast<const uint8_t*>(zero) - start);

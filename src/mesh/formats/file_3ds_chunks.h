@@ -1,9 +1,14 @@
 // The chunk tree of a 3D Studio stream (scene file, material library or project file): every chunk's
 // tag, extent and place in the tree, checked once at load; each chunk's own data is decoded when an
-// extraction asks for it, straight from the file's bytes.
+// extraction asks for it, straight from the file's bytes. The tree can be edited: chunks made in
+// memory, copied, inserted and disposed of.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/math/vector_types.h"
@@ -20,19 +25,20 @@ extern const char* const k3DSInvalidChunk;   // a chunk whose structure is not t
 extern const char* const k3DSWrongType;      // a named object of another kind than asked
 extern const char* const k3DSNoDatabase;     // a query before anything was loaded
 extern const char* const k3DSWrongDatabase;  // a query the stream's kind cannot answer
+extern const char* const k3DSInvalidArg;     // a missing chunk or one that cannot go where it was put
 
 // Top tags of the three kinds of stream.
 enum : uint16_t { k3DSSceneFile = 0x4D4D, k3DSMaterialLibrary = 0x3DAA, k3DSProjectFile = 0xC23D };
 
-// One chunk. The tree is stored in pre-order, so a chunk's descendants are the nodes from the one
-// after it up to SubtreeEnd.
+// One chunk. A chunk's children form a list in file order; the root (chunk 0) and detached chunks
+// have no parent.
 struct T3DSChunkNode {
   uint16_t Tag = 0;
-  uint32_t Offset = 0;      // of the 6-byte header in the file
+  bool InMemory = false;    // made by NewChunk: its data has no bytes in the file
+  uint32_t Offset = 0;      // of the 6-byte header in the file (0 for a chunk made in memory)
   uint32_t Size = 0;        // header included; the chunk ends at Offset + Size
   uint32_t ChildStart = 0;  // where its sub-chunks begin (its end when it has none)
-  int32_t FirstChild = -1, NextSibling = -1;
-  int32_t SubtreeEnd = 0;  // one past its last descendant
+  int32_t Parent = -1, FirstChild = -1, NextSibling = -1;
   uint32_t End() const { return Offset + Size; }
   uint32_t DataStart() const { return Offset + 6; }
 };
@@ -73,20 +79,50 @@ public:
   // The first direct child with the tag; -1 when none.
   int FindChild(int chunk, uint16_t tag) const;
 
+  // ---- editing. Chunks are numbered for the life of the load; a disposed chunk's number is not reused.
+
+  // A new chunk without parent whose fixed part is `data` (after a load only).
+  int NewChunk(uint16_t tag, std::string_view data = {});
+  // Adds a chunk without parent at the end of `parent`'s sub-chunks.
+  void AppendSubChunk(int parent, int child);
+  // Puts a chunk without parent among `parent`'s sub-chunks before the first of lower priority
+  // (see ChunkPriority), else last.
+  void InsertSubChunkByPriority(int parent, int child);
+  // A copy of the chunk and its sub-tree, without parent, that takes over the decoded data of every
+  // source chunk (the source decodes it again when asked).
+  int DetachChunkCopy(int chunk);
+  // Removes the chunk and its following siblings from their parent and drops their data and that of
+  // their sub-trees.
+  void DisposeChunkTree(int chunk);
+  // Decodes the chunk's fixed part into memory, unless it is there already.
+  void Read3DSChunkData(int chunk);
+  bool HasChunkData(int chunk) const { return data_.count(chunk) != 0; }
+  // Frees the chunk's decoded data; its reader then reads the file's bytes again.
+  void DropChunkData(int chunk) { data_.erase(chunk); }
+  // The order of sub-chunks a writer keeps: higher first, 0 for tags without a place.
+  static int ChunkPriority(uint16_t tag);
+
   // Readers of a chunk's fixed part, from its data start; reads past the chunk's end raise the
   // invalid-chunk error naming it.
   class TReader {
   public:
     TReader(const T3DSDatabase& db, int chunk);
-    uint8_t Byte();
-    uint16_t Word();
+    uint8_t Byte() { return *Take(1); }
+    uint16_t Word() { return LE16(Take(2)); }
     int16_t Short() { return int16_t(Word()); }
-    uint32_t DWord();
+    uint32_t DWord() { return LE32(Take(4)); }
     int32_t Int() { return int32_t(DWord()); }
-    float Single();
-    TAffineVector3f Point();
+    float Single() { return std::bit_cast<float>(DWord()); }
+    TAffineVector3f Point() {
+      TAffineVector3f p;
+      Singles(&p.x, 3);
+      return p;
+    }
     // The floats as stored, n of them, into `out`.
-    void Singles(float* out, int n);
+    void Singles(float* out, int n) {
+      const uint8_t* p = Take(uint32_t(n) * 4);
+      for (int i = 0; i < n; ++i) out[i] = std::bit_cast<float>(LE32(p + 4 * i));
+    }
     // A zero-terminated string (the zero byte must lie inside the chunk).
     std::string String();
     // Colour bytes as singles (byte / 255).
@@ -94,12 +130,23 @@ public:
     // A count of records of `recordSize` bytes that must fit in what is left of the chunk.
     int CheckedCount(uint32_t count, uint32_t recordSize);
     uint32_t Left() const { return end_ - pos_; }
-    const uint8_t* Take(uint32_t n);
+    // The next n bytes (inside the chunk), moving past them.
+    const uint8_t* Take(uint32_t n) {
+      if (n > end_ - pos_) Fail("its data ends early");
+      const uint8_t* p = base_ + pos_;
+      pos_ += n;
+      return p;
+    }
     [[noreturn]] void Fail(const char* what) const;
+    static uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+    static uint32_t LE32(const uint8_t* p) {
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
 
   private:
     const T3DSDatabase& db_;
     int chunk_;
+    const uint8_t* base_;  // the file's bytes, or the chunk's decoded data
     uint32_t pos_, end_;
   };
   TReader Read(int chunk) const { return TReader(*this, chunk); }
@@ -115,9 +162,19 @@ private:
   void ReadSubTrees();
   uint32_t SubChunkStart(const T3DSChunkNode& node) const;
   int AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size);
+  // The chunk after `chunk` in a pre-order walk of `root`'s sub-tree; -1 at its end.
+  int NextInTree(int chunk, int root) const;
+  // Fails unless `chunk` names a chunk.
+  void CheckChunk(int chunk) const;
+  // Fails unless `child` is a chunk without parent that may go under `parent` without a loop.
+  void CheckLink(int parent, int child) const;
+  // Links a checked detached chunk under `parent` after `previous` (first when -1).
+  void LinkAfter(int parent, int previous, int child);
 
-  std::vector<uint8_t> bytes_;
+  std::unique_ptr<uint8_t[]> bytes_;  // the file
+  uint32_t byteCount_ = 0;
   std::vector<T3DSChunkNode> nodes_;
+  std::unordered_map<int, std::string> data_;  // decoded fixed parts, by chunk
 };
 
 }  // namespace kv

@@ -17,7 +17,7 @@ KV_CLASS_IMPL(TGLFile3DSAnimationKeys, TPersistentObject)
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-constexpr int kKindCount = kkHide + 1;
+constexpr int kKindCount = kkMorph + 1;
 constexpr int kHeaderBytes = 28;
 
 // Ease-to/ease-from remapping of a segment's position t: slower near the keys that ask for it.
@@ -48,7 +48,7 @@ int KeyValueSize(T3DSKeyKind kind) {
   switch (kind) {
     case kkRotation: return 4;
     case kkScale: case kkPosition: case kkColor: case kkTargetPosition: return 3;
-    case kkHide: return 0;
+    case kkHide: case kkMorph: return 0;
     default: return 1;
   }
 }
@@ -58,6 +58,11 @@ void TGLFile3DSAnimationKeys::FillKeys(const T3DSTrack& track) {
   const size_t n = size_t(KeyValueSize(kind_)) * keys_.size();
   values_.assign(track.Values.begin(), track.Values.begin() + std::min(n, track.Values.size()));
   values_.resize(n);
+  names_.clear();
+  if (kind_ == kkMorph) {
+    names_.assign(track.MorphNames.begin(), track.MorphNames.begin() + std::min(keys_.size(), track.MorphNames.size()));
+    names_.resize(keys_.size());
+  }
   absolute_.clear();
   if (kind_ != kkRotation) return;
   for (size_t k = 0; k < keys_.size(); ++k) {
@@ -73,6 +78,7 @@ void TGLFile3DSAnimationKeys::Assign(const TPersistent* source) {
   kind_ = keys->kind_;
   keys_ = keys->keys_;
   values_ = keys->values_;
+  names_ = keys->names_;
   absolute_.clear();
 }
 
@@ -165,6 +171,8 @@ void TGLFile3DSAnimationKeys::WriteKeys(TVirtualWriter& writer) const {
     writer.Write(bytes, kHeaderBytes);
   }
   if (!values_.empty()) writer.Write(values_.data(), int64_t(values_.size() * sizeof(float)));
+  if (kind_ == kkMorph)
+    for (const std::string& name : names_) writer.WriteString(name);
 }
 
 void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
@@ -183,6 +191,9 @@ void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
   }
   values_.assign(size_t(count) * size_t(KeyValueSize(kind_)), 0.0f);
   if (!values_.empty()) reader.Read(values_.data(), int64_t(values_.size() * sizeof(float)));
+  names_.clear();
+  if (kind_ == kkMorph)
+    for (int k = 0; k < count; ++k) names_.push_back(reader.ReadString());
   absolute_.clear();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/math/vector_types.h"
@@ -23,6 +24,7 @@ enum T3DSKeyKind : uint8_t {
   kkHotSpot,         // 1 single
   kkRoll,            // 1 single
   kkHide,            // no value: each key toggles visibility from its frame on
+  kkMorph,           // no singles: each key names the mesh whose shape the object shows at it
 };
 
 // The number of singles per key of a kind.
@@ -36,6 +38,8 @@ public:
   int Count() const { return int(keys_.size()); }
   const std::vector<T3DSKeyHeader>& Keys() const { return keys_; }
   const std::vector<float>& Values() const { return values_; }
+  // The mesh named by each key of a morph list (empty for other kinds).
+  const std::vector<std::string>& Names() const { return names_; }
   // Copies a track's keys and values; rotations are normalised as they are copied: an axis of
   // (0, 0, 0) becomes (1, 0, 0), an angle above pi becomes 2 pi - angle about the negated axis.
   void FillKeys(const T3DSTrack& track);
@@ -50,7 +54,8 @@ public:
   // Visibility at `frame`: visible unless an odd number of hide keys lie at or before it.
   bool VisibleAt(double frame) const;
 
-  // Key count, then the key headers (28 bytes each) and the values, raw.
+  // Key count, then the key headers (28 bytes each) and the values, raw; a morph list then its
+  // mesh names as strings.
   void WriteKeys(TVirtualWriter& writer) const;
   void ReadKeys(TVirtualReader& reader);
 
@@ -62,6 +67,7 @@ private:
   T3DSKeyKind kind_;
   std::vector<T3DSKeyHeader> keys_;
   std::vector<float> values_;
+  std::vector<std::string> names_;
   mutable std::vector<TQuaternion4f> absolute_;  // rotations accumulated, made on first use
 };
 

@@ -212,11 +212,25 @@ void TGLFile3DSMeshObject::TakeMotion(const TKFNode3DS& node) {
   keyList_.Add(kkRotation, motion.Rot);
   keyList_.Add(kkPosition, motion.Pos);
   if (motion.Hide.Count() > 0) keyList_.Add(kkHide, motion.Hide);
-  morphFrames_.clear();
-  for (const T3DSKeyHeader& key : motion.Morph.Keys) morphFrames_.push_back(key.Time);
-  morphNames_ = motion.Morph.MorphNames;
+  if (motion.Morph.Count() > 0) keyList_.Add(kkMorph, motion.Morph);
   for (int c = 0; c < 3; ++c) initial_.ModelMatrix[3][c] -= motion.Pivot[c];
   PoseAtFrame(0);
+}
+
+void TGLFile3DSMeshObject::WriteToArchive(TVirtualWriter& writer) const {
+  if (!restVertices_) return TGLFile3DSDummyObject::WriteToArchive(writer);
+  // The shown blend goes aside while the record is written, so a reload morphs from the real shape.
+  auto& vertices = const_cast<TAffineVectorList&>(Vertices());
+  TAffineVectorList shown;
+  shown.Assign(&vertices);
+  vertices.Assign(restVertices_.get());
+  try {
+    TGLFile3DSDummyObject::WriteToArchive(writer);
+  } catch (...) {
+    vertices.Assign(&shown);
+    throw;
+  }
+  vertices.Assign(&shown);
 }
 
 const TAffineVectorList* TGLFile3DSMeshObject::MorphShape(const std::string& name) const {
@@ -228,20 +242,22 @@ const TAffineVectorList* TGLFile3DSMeshObject::MorphShape(const std::string& nam
 
 void TGLFile3DSMeshObject::PoseAtFrame(double frame) {
   TGLFile3DSDummyObject::PoseAtFrame(frame);
-  const size_t n = std::min(morphFrames_.size(), morphNames_.size());
-  if (n == 0) return;
+  const TGLFile3DSAnimationKeys* morph = keyList_.Find(kkMorph);
+  if (!morph || morph->Count() == 0) return;
+  const std::vector<T3DSKeyHeader>& keys = morph->Keys();
+  const size_t n = keys.size();
   // The key at or before the frame and the one after it (the first before every key, the last after).
   size_t k = 0;
-  while (k + 1 < n && morphFrames_[k + 1] <= frame) ++k;
+  while (k + 1 < n && keys[k + 1].Time <= frame) ++k;
   const size_t next = std::min(k + 1, n - 1);
-  const double span = double(morphFrames_[next]) - morphFrames_[k];
-  const float t = span > 0 ? float(std::clamp((frame - morphFrames_[k]) / span, 0.0, 1.0)) : 0;
+  const double span = double(keys[next].Time) - keys[k].Time;
+  const float t = span > 0 ? float(std::clamp((frame - keys[k].Time) / span, 0.0, 1.0)) : 0;
   if (!restVertices_) {
     restVertices_ = std::make_unique<TAffineVectorList>();
     restVertices_->Assign(&Vertices());
   }
-  const TAffineVectorList* from = MorphShape(morphNames_[k]);
-  const TAffineVectorList* to = MorphShape(morphNames_[next]);
+  const TAffineVectorList* from = MorphShape(morph->Names()[k]);
+  const TAffineVectorList* to = MorphShape(morph->Names()[next]);
   if (!from || !to) return;
   TAffineVectorList& vertices = Vertices();
   for (int i = 0; i < vertices.Count(); ++i)

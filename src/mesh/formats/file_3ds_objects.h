@@ -101,13 +101,13 @@ public:
   // mesh (another mesh object of the owner, by name) to the second's; meshes whose vertex count
   // differs from this one's are not used.
   void PoseAtFrame(double frame) override;
+  // As the dummy object, with the object's own vertices in place of the blend of the frame shown.
+  void WriteToArchive(TVirtualWriter& writer) const override;
 
 private:
   // The positions of the mesh object named `name` when it can stand for this one's; nullptr if not.
   const TAffineVectorList* MorphShape(const std::string& name) const;
 
-  std::vector<int32_t> morphFrames_;      // the morph keys' frames, in order
-  std::vector<std::string> morphNames_;   // the mesh each morph key shows
   std::unique_ptr<TAffineVectorList> restVertices_;  // the object's own vertices, kept once it morphs
 };
 

@@ -2,6 +2,8 @@
 // material or key-framer node and decodes only what it needs.
 #include "mesh/formats/file_3ds_records.h"
 
+#include <bit>
+
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -164,16 +166,34 @@ TMaterial3DS ReadMaterial(const T3DSDatabase& db, int chunk) {
   return m;
 }
 
-// A 16-bit count of records that fit in the rest of the chunk, then the reader at the records.
+// A 16-bit count of records that fit in the rest of the chunk, then the records, each decoded by
+// `decode` from its bytes (the whole run is checked and taken at once).
 template <class T, class F>
-std::vector<T> ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F readOne) {
+std::vector<T> ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F decode) {
   const int count = r.CheckedCount(r.Word(), recordSize);
-  std::vector<T> out(static_cast<size_t>(count));
-  for (auto& item : out) item = readOne();
+  const uint8_t* p = r.Take(uint32_t(count) * recordSize);
+  std::vector<T> out;
+  out.reserve(size_t(count));
+  for (int i = 0; i < count; ++i, p += recordSize) out.push_back(decode(p));
   return out;
 }
 
+uint16_t Word(const uint8_t* p) { return T3DSDatabase::TReader::LE16(p); }
+float Single(const uint8_t* p) { return std::bit_cast<float>(T3DSDatabase::TReader::LE32(p)); }
+
 }  // namespace
+
+void TFile3DS::ReleaseMeshLists(int index) {
+  if (index < 0 || size_t(index) >= meshes_.size() || !meshes_[size_t(index)]) return;
+  TMesh3DS& mesh = *meshes_[size_t(index)];
+  std::vector<TAffineVector3f>().swap(mesh.Vertices);
+  std::vector<uint16_t>().swap(mesh.VertexFlags);
+  std::vector<std::array<float, 2>>().swap(mesh.TexCoords);
+  std::vector<TFace3DS>().swap(mesh.Faces);
+  std::vector<uint32_t>().swap(mesh.SmoothGroups);
+  for (TObjMat3DS& group : mesh.MatArray) std::vector<uint16_t>().swap(group.Faces);
+  std::vector<uint8_t>().swap(mesh.ProcData);
+}
 
 void TFile3DS::LoadFromStream(TStream& stream) {
   *this = TFile3DS();
@@ -246,22 +266,24 @@ const TMesh3DS& TFile3DS::Mesh(int index) {
     for (int c = db_.Node(trimesh).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
       T3DSDatabase::TReader r = db_.Read(c);
       switch (db_.Node(c).Tag) {
-        case 0x4110: mesh.Vertices = ReadArray<TAffineVector3f>(r, 12, [&] { return r.Point(); }); break;
-        case 0x4111: mesh.VertexFlags = ReadArray<uint16_t>(r, 2, [&] { return r.Word(); }); break;
+        case 0x4110:
+          mesh.Vertices = ReadArray<TAffineVector3f>(
+              r, 12, [](const uint8_t* p) { return TAffineVector3f{Single(p), Single(p + 4), Single(p + 8)}; });
+          break;
+        case 0x4111: mesh.VertexFlags = ReadArray<uint16_t>(r, 2, Word); break;
         case 0x4140:
-          mesh.TexCoords = ReadArray<std::array<float, 2>>(r, 8, [&] {
-            std::array<float, 2> uv;
-            r.Singles(uv.data(), 2);
-            return uv;
-          });
+          mesh.TexCoords = ReadArray<std::array<float, 2>>(
+              r, 8, [](const uint8_t* p) { return std::array<float, 2>{Single(p), Single(p + 4)}; });
           break;
         case 0x4120: {
-          mesh.Faces = ReadArray<TFace3DS>(r, 8, [&] { return TFace3DS{r.Word(), r.Word(), r.Word(), r.Word()}; });
+          mesh.Faces = ReadArray<TFace3DS>(r, 8, [](const uint8_t* p) {
+            return TFace3DS{Word(p), Word(p + 2), Word(p + 4), Word(p + 6)};
+          });
           for (int g = db_.SearchChunkTree(c, 0x4130); g >= 0; g = db_.SearchSiblings(db_.Node(g).NextSibling, 0x4130)) {
             T3DSDatabase::TReader gr = db_.Read(g);
             TObjMat3DS group;
             group.Name = gr.String();
-            group.Faces = ReadArray<uint16_t>(gr, 2, [&] { return gr.Word(); });
+            group.Faces = ReadArray<uint16_t>(gr, 2, Word);
             mesh.MatArray.push_back(std::move(group));
           }
           if (int s = db_.FindChild(c, 0x4150); s >= 0) {

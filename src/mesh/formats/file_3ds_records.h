@@ -175,6 +175,9 @@ public:
 
   int MeshCount() { return int(Objects().meshes.size()); }
   const TMesh3DS& Mesh(int index);
+  // Frees the lists of an extracted mesh (vertices, faces, mapping, smoothing, face numbers), keeping
+  // its name, flags and frame: a loader that has copied a mesh out holds one mesh's lists at a time.
+  void ReleaseMeshLists(int index);
   int OmniLightCount() { return int(Objects().omnis.size()); }
   int SpotLightCount() { return int(Objects().spots.size()); }
   const TLight3DS& OmniLight(int index);
