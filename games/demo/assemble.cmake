@@ -1,6 +1,7 @@
 # Builds the demo game folder GAME from the text sources in SOURCE, staged in STAGE with the
-# pictures that KVDEMOGEN draws (the tables take them in with `@file: ../pictures/...`) and the
-# sounds it makes (each stored as Audio/<audio row name>.zra, as the game reads them).
+# pictures that KVDEMOGEN draws (the tables take them in with `@file: ../pictures/...`), the
+# models it generates beside the hand-written ones in models/ and the sounds it makes (each stored
+# as Audio/<audio row name>.zra, as the game reads them).
 # Each FILE.txt becomes the table FILE at the same place in GAME; RUNTIME is copied as GAME/demo.
 file(REMOVE_RECURSE ${STAGE} ${GAME})
 file(COPY ${SOURCE}/ DESTINATION ${STAGE} PATTERN CMakeLists.txt EXCLUDE PATTERN assemble.cmake EXCLUDE)
@@ -15,6 +16,7 @@ endfunction()
 
 run(${KVDEMOGEN} pictures ${STAGE}/pictures)
 run(${KVDEMOGEN} sounds ${STAGE}/sounds)
+run(${KVDEMOGEN} models ${STAGE}/models)
 file(GLOB_RECURSE tables RELATIVE ${STAGE} ${STAGE}/*.txt)
 foreach(text IN LISTS tables)
   string(REGEX REPLACE "\\.txt$" "" table ${text})

@@ -379,8 +379,10 @@ void TGLShadowVolume::DrawShadowsOfLight(TGLShadowVolumeLight& light, int lightI
     const TVector4f local = caster.WorldToLocal(lightPosition);
     request.SeenFrom = {local.x, local.y, local.z};
     std::unique_ptr<TGLSilhouette> uncached;
-    if (const TGLSilhouette* silhouette = SilhouetteFor(light, *entry.item, request, uncached))
-      DrawVolume(*silhouette, caster, entry.caps, rci);
+    // A caster can have no silhouette edge towards the light (an open mesh, no faces): then it
+    // casts nothing, and locking or drawing its empty arrays would only raise a GL error.
+    const TGLSilhouette* silhouette = SilhouetteFor(light, *entry.item, request, uncached);
+    if (silhouette && !silhouette->Vertices.empty()) DrawVolume(*silhouette, caster, entry.caps, rci);
   }
 
   GL->glDisableClientState(GL_VERTEX_ARRAY);

@@ -56,13 +56,31 @@ std::string Rgb(const uint8_t* p) {
   return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
 }
 
-// The floor's checkerboard: either of its two greens.
-bool FloorGreen(const uint8_t* p) { return Near(p, 90, 140, 90, 25) || Near(p, 70, 110, 70, 25); }
+// The meadow's grass in the sun (the start map's floor, the second map's hill): green well above
+// red and blue, brighter than in shadow.
+bool SunlitGrass(const uint8_t* p) { return p[1] >= 80 && p[1] >= p[0] + 25 && p[1] >= p[2] + 40; }
 
-// The sky box's blue, from overhead down to the horizon.
-bool SkyBlue(const uint8_t* p) { return p[2] >= 160 && p[2] - p[0] >= 50; }
+// The sky box's blue, from overhead down to the pale horizon.
+bool SkyBlue(const uint8_t* p) { return p[2] >= 150 && p[2] - p[0] >= 25 && p[2] >= p[1] && p[1] >= p[0]; }
 
-// Lit leaves or grass: far greener than the floor's checkerboard.
+// The pond's water: blue, darker and bluer than the sky.
+bool WaterBlue(const uint8_t* p) { return p[2] >= 100 && p[2] - p[0] >= 70 && p[2] - p[1] >= 30; }
+
+// The hero's picture, lit: the orange cloth, the dark brown seams around every face, the yellow
+// stripe across it. A plain orange model shows the first only.
+bool HeroCloth(const uint8_t* p) { return p[0] > 150 && p[1] >= 80 && p[1] <= 170 && p[2] < 70 && p[0] - p[1] > 50; }
+bool HeroSeam(const uint8_t* p) { return p[0] < 110 && p[0] > p[1] + 12 && p[2] < 60; }
+bool HeroStripe(const uint8_t* p) { return p[0] > 170 && p[1] > 150 && p[2] < 120 && p[0] - p[1] < 60; }
+
+// The mean of red, green and blue over the pixels of a box.
+double Brightness(const TShot& shot, int left, int top, int right, int bottom) {
+  double sum = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) sum += shot.At(x, y)[0] + shot.At(x, y)[1] + shot.At(x, y)[2];
+  return sum / 3 / double((right - left) * (bottom - top));
+}
+
+// Lit leaves: far greener than the meadow's grass.
 bool BrightGreen(const uint8_t* p) { return p[1] > p[0] + 60 && p[1] > p[2] + 60; }
 
 int CountPixels(const TShot& shot, int left, int top, int right, int bottom, bool (*test)(const uint8_t*)) {
@@ -72,20 +90,29 @@ int CountPixels(const TShot& shot, int left, int top, int right, int bottom, boo
   return count;
 }
 
-// The shot at tick 10 of a walk (Up held from tick 5): the hero at the centre, the floor below it,
-// the sky above the horizon with the two trees' leaves against it, the pond ahead on the left and
-// the hint's white letters in its box.
+// The shot at tick 10 of a walk (Up held from tick 5): the textured hero at the centre, its shadow
+// on the floor to its right, the floor below it, the sky above the horizon with the two trees'
+// leaves against it, the pond ahead on the left and the hint's white letters in its box.
 void ExpectFirstShot(const TShot& shot) {
   ASSERT_EQ(shot.Width, 792);
   ASSERT_EQ(shot.Height, 568);
-  const uint8_t* hero = shot.At(396, 272);
-  EXPECT_TRUE(Near(hero, 255, 140, 0, 40)) << "hero " << Rgb(hero);
+  EXPECT_GT(CountPixels(shot, 360, 230, 432, 335, HeroCloth), 1000) << "the hero's cloth";
+  EXPECT_GT(CountPixels(shot, 360, 230, 432, 335, HeroSeam), 300) << "the seams of the hero's picture";
+  EXPECT_GT(CountPixels(shot, 360, 230, 432, 335, HeroStripe), 100) << "the stripe of the hero's picture";
+  // The sun shines from behind on the left: the hero's shadow lies ahead on its right, beside
+  // the sunlit floor.
+  const double shadow = Brightness(shot, 428, 306, 452, 316), sunlit = Brightness(shot, 484, 306, 508, 316);
+  EXPECT_LT(shadow, sunlit * 0.6) << "shadow " << shadow << ", floor beside it " << sunlit;
+  EXPECT_EQ(CountPixels(shot, 428, 306, 452, 316, SunlitGrass), 0) << "the shadow";
+  EXPECT_EQ(CountPixels(shot, 484, 306, 508, 316, SunlitGrass), 24 * 10) << "the floor beside the shadow";
   const uint8_t* floor = shot.At(396, 450);
-  EXPECT_TRUE(FloorGreen(floor)) << "floor " << Rgb(floor);
+  EXPECT_TRUE(SunlitGrass(floor)) << "floor " << Rgb(floor);
   for (const uint8_t* sky : {shot.At(396, 20), shot.At(2, 2), shot.At(396, 150)})
     EXPECT_TRUE(SkyBlue(sky)) << "sky " << Rgb(sky);
+  // The floor reaches the horizon: just below it, beside the trees, no sky box haze.
+  for (const int x : {1, 60, 740, 790}) EXPECT_TRUE(SunlitGrass(shot.At(x, 200))) << "horizon " << Rgb(shot.At(x, 200));
   const uint8_t* pond = shot.At(300, 265);
-  EXPECT_TRUE(Near(pond, 40, 90, 200, 30)) << "pond " << Rgb(pond);
+  EXPECT_TRUE(WaterBlue(pond)) << "pond " << Rgb(pond);
   // Above the horizon, where only the sky is behind them.
   EXPECT_GT(CountPixels(shot, 90, 140, 215, 178, BrightGreen), 100) << "the tree on the left";
   EXPECT_GT(CountPixels(shot, 600, 140, 745, 178, BrightGreen), 100) << "the tree on the right";
@@ -97,10 +124,17 @@ void ExpectFirstShot(const TShot& shot) {
   EXPECT_EQ(outside, 0);
 }
 
-size_t DifferingPixels(const TShot& a, const TShot& b) {
+// The pixels of two shots of one size that differ by more than 8 in a channel, within the box
+// from (left, top) to before (right, bottom) when one is given.
+size_t DifferingPixels(const TShot& a, const TShot& b, int left = 0, int top = 0, int right = -1, int bottom = -1) {
+  if (a.Width != b.Width || a.Height != b.Height) return size_t(a.Width) * size_t(a.Height);
+  if (right < 0) right = a.Width, bottom = a.Height;
   size_t differing = 0;
-  for (size_t i = 0; i + 2 < a.Rgb.size() && i + 2 < b.Rgb.size(); i += 3)
-    differing += !Near(&a.Rgb[i], b.Rgb[i], b.Rgb[i + 1], b.Rgb[i + 2], 8);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint8_t* other = b.At(x, y);
+      differing += !Near(a.At(x, y), other[0], other[1], other[2], 8);
+    }
   return differing;
 }
 
@@ -161,6 +195,17 @@ TEST(DemoPlay, TheGateSwitchesToTheSecondMapWhoseExitClosesTheGame) {
   for (const std::string& name : kStartObjects) EXPECT_FALSE(HasObject(play.Dump, name)) << name;
 }
 
+TEST(DemoPlay, ThePondRipplesWhileTheFloorBesideItStaysStill) {
+  // The hero stands still: between ticks 60 and 70 only the rain on the pond and the brazier's
+  // flames change the picture.
+  const TDemoPlay early = PlayDemo("still60", 60, "", 60), late = PlayDemo("still70", 70, "", 70);
+  ExpectCleanRun(early);
+  ExpectCleanRun(late);
+  ASSERT_TRUE(WaterBlue(early.Shot.At(280, 268))) << Rgb(early.Shot.At(280, 268));
+  EXPECT_GT(DifferingPixels(early.Shot, late.Shot, 200, 260, 350, 276), 300u) << "the pond";
+  EXPECT_EQ(DifferingPixels(early.Shot, late.Shot, 450, 330, 650, 450), 0u) << "the floor";
+}
+
 // The hill's surface (Data\HeightMap.zrd, two.zrm): a cosine dome 1.5 high of radius 5.2 around
 // the picture's centre (-0.1, -7.9), on ground at y = 0.01.
 float HillHeight(float x, float z) {
@@ -191,7 +236,7 @@ TEST(DemoPlay, TheHeroWalksUpTheSecondMapsHillAndStaysOnIt) {
   EXPECT_LT(hero.Y(), ground + 1.1f) << hero.Position;
   // The shot from behind: sky above, the hill's lit grass under the hero.
   EXPECT_TRUE(SkyBlue(play.Shot.At(396, 20))) << Rgb(play.Shot.At(396, 20));
-  for (const int y : {340, 400}) EXPECT_TRUE(BrightGreen(play.Shot.At(396, y))) << Rgb(play.Shot.At(396, y));
+  for (const int y : {340, 400}) EXPECT_TRUE(SunlitGrass(play.Shot.At(396, y))) << Rgb(play.Shot.At(396, y));
 }
 
 }  // namespace

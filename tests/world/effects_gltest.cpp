@@ -6,6 +6,7 @@
 #include "core/scene/light_source.h"
 #include "world/cube.h"
 #include "world/plane.h"
+#include "world/polyhedra.h"
 #include "world/post_effect.h"
 #include "world/shadow_volume.h"
 #include "world_scene_fixture.h"
@@ -67,6 +68,17 @@ TEST_F(ShadowScene, ActiveVolumeDarkensTheFloorBehindTheCube) {
   volume->SetActive(false);
   viewer->Render();
   EXPECT_EQ(Rgb(kShadowX, kSize / 2), (Rgb3{0, 255, 0}));
+}
+
+TEST_F(ShadowScene, APolyhedronCastsItsShadowThroughItsBoundingDisc) {
+  // Objects without an outline of their own extrude a disc as wide as their bounding sphere.
+  delete cube;
+  auto* solid = Add<TGLDodecahedron>(volume);
+  solid->SetScale({0.5f, 0.5f, 0.5f, 0});
+  volume->Occluders().RegisterCaster(solid);
+  viewer->Render();
+  EXPECT_EQ(Rgb(kLitX, kSize / 2), (Rgb3{0, 255, 0}));
+  EXPECT_NEAR(Rgb(kShadowX, kSize / 2)[1], 128, 2);
 }
 
 TEST_F(ShadowScene, InactiveVolumeAndNeutralPostEffectChangeNoPixel) {

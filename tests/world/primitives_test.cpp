@@ -13,6 +13,7 @@
 #include "world/cube.h"
 #include "world/dummy_cube.h"
 #include "world/plane.h"
+#include "world/polyhedra.h"
 #include "world/sphere.h"
 #include "world/sprite.h"
 #include "primitive_checks.h"
@@ -208,6 +209,30 @@ TEST(Silhouettes, SphereOutlineIsTheGreatCircleFacingTheViewer) {
   EXPECT_EQ(outline->Vertices.size(), 17u);
   EXPECT_EQ(outline->CapIndices.size(), 16 * 3u);
   EXPECT_EQ(outline->CapIndices[0], 16);
+}
+
+// The turn of an outline's first two edges about the direction it is seen from: below 0 when it
+// runs clockwise seen from there.
+float OutlineTurn(const TGLSilhouette& outline, const TAffineVector3f& seenFrom) {
+  const TVector4f a = outline.Vertices[size_t(outline.Indices[0])], b = outline.Vertices[size_t(outline.Indices[1])],
+                  c = outline.Vertices[size_t(outline.Indices[3])];
+  const TAffineVector3f ab{b.x - a.x, b.y - a.y, b.z - a.z}, bc{c.x - b.x, c.y - b.y, c.z - b.z};
+  const TAffineVector3f turn = VectorCrossProductAffine(ab, bc);
+  return turn.x * seenFrom.x + turn.y * seenFrom.y + turn.z * seenFrom.z;
+}
+
+TEST(Silhouettes, TheBoundingDiscRunsClockwiseSeenFromTheLightAsTheSpheresOutlineDoes) {
+  // Shadow volumes count the sides of the extruded outline by the way they face: a disc run the
+  // other way, as the default outline of polyhedra and tori was, cast no shadow but a stray spot.
+  TGLSphere sphere;
+  TGLDodecahedron dodecahedron;
+  for (const TAffineVector3f seenFrom : {TAffineVector3f{0, 0, 10}, {0, 10, 0}, {-28, 32, 32}, {5, -3, 0.5f}}) {
+    TGLSilhouetteParameters request;
+    request.SeenFrom = seenFrom;
+    request.CappingRequired = true;
+    EXPECT_LT(OutlineTurn(*sphere.BuildSilhouette(request), seenFrom), 0);
+    EXPECT_LT(OutlineTurn(*dodecahedron.BuildSilhouette(request), seenFrom), 0);
+  }
 }
 
 TEST(Silhouettes, PlaneOutlineIsItsRectangle) {

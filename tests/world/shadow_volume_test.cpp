@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_binding.h"
 #include "core/gl/gl_recording.h"
 #include "core/gl/render_context_info.h"
 #include "core/gl/state_cache.h"
@@ -119,6 +121,28 @@ TEST_F(ShadowVolume, CachedSilhouettesAreReusedUntilTheirRequestOrGeometryChange
   Draw();
   EXPECT_EQ(volume->SilhouettesBuilt(), 12u);
   EXPECT_TRUE(cache.empty());
+}
+
+// A caster with no silhouette edge towards the light, as an open mesh seen from its open side.
+class TEdgelessCube : public TGLCube {
+public:
+  using TGLCube::TGLCube;
+  std::unique_ptr<TGLSilhouette> BuildSilhouette(const TGLSilhouetteParameters&) override {
+    return std::make_unique<TGLSilhouette>();
+  }
+};
+
+TEST_F(ShadowVolume, ACasterWithAnEmptySilhouetteDrawsNoVolume) {
+  // Locking zero vertices is a GL error, which the scene buffer raises after every frame.
+  const bool lockable = GLCaps.EXT_compiled_vertex_array;
+  GLCaps.EXT_compiled_vertex_array = true;
+  volume->Occluders().RegisterCaster(new TEdgelessCube(&owner));
+  const Calls calls = Draw();
+  GLCaps.EXT_compiled_vertex_array = lockable;
+  EXPECT_EQ(CountOf(calls, depthFail), 3);  // the three cubes only
+  const auto locks = std::count_if(calls.begin(), calls.end(),
+                                   [](const std::string& call) { return call.starts_with("glLockArraysEXT"); });
+  EXPECT_EQ(locks, 3);
 }
 
 TEST_F(ShadowVolume, ItemsFollowTheirCastersAndNameThem) {

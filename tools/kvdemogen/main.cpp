@@ -1,8 +1,10 @@
-// kvdemogen: writes the demo game's pictures and sounds, or a stress map for benchmarks.
+// kvdemogen: writes the demo game's pictures, sounds and generated models, or a stress map for
+// benchmarks.
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "models.h"
 #include "pictures.h"
 #include "sounds.h"
 #include "stress_map.h"
@@ -13,6 +15,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kvdemogen pictures FOLDER   write the demo's pictures into FOLDER\n"
                "       kvdemogen sounds FOLDER     write the demo's sounds into FOLDER\n"
+               "       kvdemogen models FOLDER     write the demo's generated models into FOLDER\n"
                "       kvdemogen stress MAPFILE    write the stress map (5,000 primitives, 10 materials,\n"
                "                                   500 OnLoop scripts) as the table MAPFILE\n");
   return 2;
@@ -28,6 +31,8 @@ int main(int argc, char** argv) {
       kv::demo::WriteDemoPictures(target);
     } else if (command == "sounds") {
       kv::demo::WriteDemoSounds(target);
+    } else if (command == "models") {
+      kv::demo::WriteDemoModels(target);
     } else if (command == "stress") {
       kv::demo::WriteStressMap(target);
     } else {

@@ -4,11 +4,12 @@
 
 namespace kv::demo {
 
-// Writes floor.bmp (a grey-green checkerboard), wall.tga (red bricks), hero.jpg (the hero's
-// orange suit), DefaultSkin.bmp (the GUI skin), the sky box's faces sky_front/back/left/right/
-// up/down.bmp (blue overhead, paler at the horizon, grey haze below it) and hill.bmp (a height
-// map: a round hill, grey 203 at its top, on level ground of grey 128) into `folder`, which must
-// exist.
+// Writes into `folder`, which must exist: floor.bmp (meadow grass), sand.bmp, reflection.bmp (a
+// cloudy sky for the pond to mirror), wall.tga (red bricks), hero.jpg (the hero's orange suit with
+// dark seams and a yellow stripe), DefaultSkin.bmp (the GUI skin), two sky boxes' faces
+// sky_front/back/left/right/up/down.bmp and haze_*.bmp (blue overhead, paler at the horizon, and
+// below it the far meadow's colour or the haze's) and hill.bmp (a height map: a round hill, grey
+// 203 at its top, on level ground of grey 128). The surfaces tile without a seam.
 void WriteDemoPictures(const std::string& folder);
 
 }  // namespace kv::demo

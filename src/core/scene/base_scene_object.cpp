@@ -533,9 +533,11 @@ std::unique_ptr<TGLSilhouette> TGLBaseSceneObject::BuildSilhouette(const TGLSilh
   radius *= 0.98f;
   auto silhouette = std::make_unique<TGLSilhouette>();
   constexpr int kSegments = 21;
+  // From v towards u: clockwise seen from the light, as every silhouette runs, so that the volume's
+  // sides and caps face the way the stencil counting expects.
   for (int i = 0; i < kSegments; ++i) {
     const float angle = float(i) * c2PI / kSegments;
-    const TAffineVector3f p = VectorCombineAffine(u, v, std::cos(angle) * radius, std::sin(angle) * radius);
+    const TAffineVector3f p = VectorCombineAffine(u, v, std::sin(angle) * radius, std::cos(angle) * radius);
     silhouette->Vertices.push_back(VectorMakePointFromAffine(p));
     silhouette->Indices.insert(silhouette->Indices.end(), {i, (i + 1) % kSegments});
     if (parameters.CappingRequired)
