@@ -16,6 +16,7 @@
 #include "mesh/formats/md5_file.h"
 #include "mesh/formats/mdc_file.h"
 #include "mesh/formats/ms3d_file.h"
+#include "mesh/formats/nurbs_file.h"
 #include "mesh/formats/nmf_file.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/formats/oct_file.h"
@@ -36,6 +37,7 @@ void RegisterBuiltInModelFormats() {
     registry.Add("stl", "Stereolithography files", TGLSTLVectorFile::StaticClass());
     registry.Add("ply", "Stanford triangle format", TGLPLYVectorFile::StaticClass());
     registry.Add("oct", "FSRad OCT files", TGLOCTVectorFile::StaticClass());
+    registry.Add("nurbs", "Nurbs model files", TGLNurbsVectorFile::StaticClass());
     registry.Add("nmf", "NormalMapper files", TGLNMFVectorFile::StaticClass());
     registry.Add("ms3d", "MilkShape3D files", TGLMS3DVectorFile::StaticClass());
     registry.Add("mdc", "MDC files", TGLMDCVectorFile::StaticClass());
