@@ -21,6 +21,7 @@
 #include "mesh/formats/obj_file.h"
 #include "mesh/formats/oct_file.h"
 #include "mesh/formats/ply_file.h"
+#include "mesh/formats/q3bsp_file.h"
 #include "mesh/formats/smd_file.h"
 #include "mesh/formats/stl_file.h"
 #include "mesh/formats/tin_file.h"
@@ -47,6 +48,8 @@ void RegisterBuiltInModelFormats() {
     registry.Add("glm", "Ghoul2 (GLM) model files", TGLGLMVectorFile::StaticClass());
     registry.Add("glx", "Ghoul2 (GLX) model files", TGLGLMVectorFile::StaticClass());
     registry.Add("gla", "Ghoul2 (GLA) animation files", TGLGLAVectorFile::StaticClass());
+    registry.Add("q3bsp", "Quake3 BSP files", TGLQ3BSPVectorFile::StaticClass());
+    registry.Add("bsp", "BSP files", TGLQ3BSPVectorFile::StaticClass());
     registry.Add("b3d", "Blitz 3D model files", TGLB3DVectorFile::StaticClass());
     registry.Add("ase", "ASCII files", TGLASEVectorFile::StaticClass());
     registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
