@@ -58,8 +58,9 @@ void TMOParametricSurface::Regenerate() {
 }
 
 void TMOParametricSurface::BuildMesh() {
-  // The grid's index list must stay within an int: a larger tessellation makes no geometry.
-  const int samples = tessellation_ >= 0 && int64_t(tessellation_) * tessellation_ * 6 <= INT32_MAX ? tessellation_ : 0;
+  // Tessellations are a few dozen samples; one far beyond, from a damaged archive, makes no geometry
+  // rather than a grid of billions of points.
+  const int samples = tessellation_ >= 0 && tessellation_ <= kMaxTessellation ? tessellation_ : 0;
   if (surfaceBasis_ == psbBezier) {
     if (generateKnots_) {
       knotVectorU_.Clear();

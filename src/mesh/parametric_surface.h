@@ -40,7 +40,8 @@ public:
   void SetNetWidth(int width) { netWidth_ = width; }
   int NetHeight() const { return netHeight_; }
   void SetNetHeight(int height) { netHeight_ = height; }
-  // Samples per direction.
+  // Samples per direction; above kMaxTessellation the tessellated surface has no geometry.
+  static constexpr int kMaxTessellation = 256;
   int Tessellation() const { return tessellation_; }
   void SetTessellation(int samples) { tessellation_ = samples; }
   bool GenerateKnots() const { return generateKnots_; }
@@ -56,7 +57,8 @@ public:
 
   // Rebuilds the weighted net and, for tessellation, the vertices, normals and the triangle face
   // group (Tessellation x Tessellation samples); automatic knots when GenerateKnots is set. A net
-  // or knot vectors too short for NetWidth x NetHeight give no geometry.
+  // or knot vectors too short for NetWidth x NetHeight, or sides or orders beyond kMaxPatchSide,
+  // give no geometry.
   void Regenerate();
   // Regenerate: the surface follows every invalidation of the owner mesh's geometry.
   void InvalidatePreparedArrays() override { Regenerate(); }

@@ -16,16 +16,6 @@ const TAffineVector3f& NetPoint(const TAffineVectorList& net, int width, int c, 
 // The sample positions of `samples` steps over [0, 1]; a single sample sits at 0.
 double SampleAt(int k, int samples) { return samples > 1 ? double(k) / double(samples - 1) : 0.0; }
 
-// Fills `points` with the samples x samples grid of `point` (s, t).
-template <class Point>
-void SamplePatch(int samples, TAffineVectorList& points, Point&& point) {
-  points.Clear();
-  if (samples <= 0) return;
-  points.SetCount(samples * samples);
-  for (int i = 0; i < samples; ++i)
-    for (int j = 0; j < samples; ++j) points[j + samples * i] = point(SampleAt(i, samples), SampleAt(j, samples));
-}
-
 }  // namespace
 
 long double Factorial(int n) {
@@ -115,24 +105,68 @@ TAffineVector3f BSplinePatchPoint(double s, double t, int width, int height, int
 }
 
 bool BezierNetFits(int width, int height, const TAffineVectorList& net) {
-  return width >= 1 && height >= 1 && int64_t(width) * height <= net.Count();
+  return width >= 1 && height >= 1 && width <= kMaxPatchSide && height <= kMaxPatchSide &&
+         int64_t(width) * height <= net.Count();
 }
 
 bool BSplineNetFits(int width, int height, int orderU, int orderV, const TSingleList& knotsU,
                     const TSingleList& knotsV, const TAffineVectorList& net) {
-  return BezierNetFits(width, height, net) && orderU >= 0 && orderV >= 0 &&
-         int64_t(width) + orderU + 1 <= knotsU.Count() && int64_t(height) + orderV + 1 <= knotsV.Count();
+  return width >= 1 && height >= 1 && int64_t(width) * height <= net.Count() && orderU >= 0 && orderV >= 0 &&
+         orderU < kMaxPatchSide && orderV < kMaxPatchSide && int64_t(width) + orderU + 1 <= knotsU.Count() &&
+         int64_t(height) + orderV + 1 <= knotsV.Count();
 }
 
+namespace {
+
+// Fills `points` with the samples x samples grid of the patch whose point at sample (j, i) is the
+// sum of uTerms[j][c] x vTerms[i][r] x point (c, r): the terms of each sample position are made once.
+void SampleTerms(int samples, int width, int height, const TAffineVectorList& net,
+                 const std::vector<std::vector<double>>& uTerms, const std::vector<std::vector<double>>& vTerms,
+                 TAffineVectorList& points) {
+  points.SetCount(samples * samples);
+  for (int i = 0; i < samples; ++i)
+    for (int j = 0; j < samples; ++j) {
+      double x = 0, y = 0, z = 0;
+      for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+          const double b = uTerms[size_t(j)][size_t(c)] * vTerms[size_t(i)][size_t(r)];
+          const TAffineVector3f& p = NetPoint(net, width, c, r);
+          x += b * p.x, y += b * p.y, z += b * p.z;
+        }
+      points[j + samples * i] = {float(x), float(y), float(z)};
+    }
+}
+
+std::vector<std::vector<double>> BernsteinTerms(int samples, int n) {
+  auto terms = std::vector<std::vector<double>>(size_t(samples), std::vector<double>(size_t(n)));
+  for (int k = 0; k < samples; ++k)
+    for (int i = 0; i < n; ++i) terms[size_t(k)][size_t(i)] = BernsteinBasis(n - 1, i, SampleAt(k, samples));
+  return terms;
+}
+
+std::vector<std::vector<double>> BSplineTerms(int samples, int order, int n, const TSingleList& knots) {
+  auto terms = std::vector<std::vector<double>>(size_t(samples));
+  for (int k = 0; k < samples; ++k) {
+    CoxDeBoorBases(order, n, knots, SampleAt(k, samples), terms[size_t(k)]);
+    Normalize(terms[size_t(k)]);
+  }
+  return terms;
+}
+
+}  // namespace
+
 void SampleBezierPatch(int samples, int width, int height, const TAffineVectorList& net, TAffineVectorList& points) {
-  SamplePatch(samples, points, [&](double s, double t) { return BezierPatchPoint(s, t, width, height, net); });
+  points.Clear();
+  if (samples <= 0) return;
+  SampleTerms(samples, width, height, net, BernsteinTerms(samples, width), BernsteinTerms(samples, height), points);
 }
 
 void SampleBSplinePatch(int samples, int width, int height, int orderU, int orderV, const TSingleList& knotsU,
                         const TSingleList& knotsV, const TAffineVectorList& net, TAffineVectorList& points) {
-  SamplePatch(samples, points, [&](double s, double t) {
-    return BSplinePatchPoint(s, t, width, height, orderU, orderV, knotsU, knotsV, net);
-  });
+  points.Clear();
+  if (samples <= 0) return;
+  SampleTerms(samples, width, height, net, BSplineTerms(samples, orderU + 1, width, knotsU),
+              BSplineTerms(samples, orderV + 1, height, knotsV), points);
 }
 
 void GenerateKnotVector(TSingleList& knots, int n, int p, uint8_t style) {

@@ -29,8 +29,11 @@ TAffineVector3f BezierPatchPoint(double s, double t, int width, int height, cons
 TAffineVector3f BSplinePatchPoint(double s, double t, int width, int height, int orderU, int orderV,
                                   const TSingleList& knotsU, const TSingleList& knotsV, const TAffineVectorList& net);
 
+// The most control points along a patch side, and one more than the highest order value: the
+// Bernstein terms need factorials up to 32, and B-spline terms take time with the square of the order.
+constexpr int kMaxPatchSide = 33;
 // Whether a patch of width x height reads only points of `net` and, for B-splines, knots the lists
-// hold: the sampling routines below read nothing outside them when this holds.
+// hold, within kMaxPatchSide: the sampling routines below read nothing outside them when this holds.
 bool BezierNetFits(int width, int height, const TAffineVectorList& net);
 bool BSplineNetFits(int width, int height, int orderU, int orderV, const TSingleList& knotsU,
                     const TSingleList& knotsV, const TAffineVectorList& net);

@@ -154,6 +154,16 @@ TEST(ParametricSurface, NetsOrKnotsTooShortMakeNoGeometry) {
   bspline.KnotVectorV().Assign(&bspline.KnotVectorU());
   bspline.Regenerate();
   EXPECT_EQ(bspline.Vertices().Count(), 0);
+
+  // Beyond what the bases reach, or a grid of billions of samples: no geometry either.
+  TMOParametricSurface wide, fine;
+  SetNet(wide, 34, 1, std::vector<float>(34, 0));
+  wide.Regenerate();
+  EXPECT_EQ(wide.Vertices().Count(), 0);
+  SetNet(fine, 2, 2, {0, 0, 0, 0});
+  fine.SetTessellation(100000);
+  fine.Regenerate();
+  EXPECT_EQ(fine.Vertices().Count(), 0);
 }
 
 TEST(ParametricSurface, ChangingTheDrawMethodRegeneratesThroughTheOwnerMesh) {
