@@ -16,28 +16,6 @@ namespace {
 constexpr int kSize = 128;
 constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255};
 
-// Split at x = 0: in front leaf 0 (cluster 0) with a quad right of the split, behind leaf 1
-// (cluster 1) with one left of it. Cluster 0 sees only cluster 1; cluster 1 sees both.
-std::string TwoClusters() {
-  test::TQ3BSPContent c;
-  c.shaders = {"wall"};
-  c.planes = {{1, 0, 0, 0}};
-  c.nodes = {{0, -1, -2}};
-  c.leaves = {{0, 0, 1}, {1, 1, 1}};
-  c.leafFaces = {0, 1};
-  for (float x0 : {0.f, -9.f}) {
-    c.vertices.push_back({x0, -9, 0});
-    c.vertices.push_back({x0 + 9, -9, 0});
-    c.vertices.push_back({x0 + 9, 9, 0});
-    c.vertices.push_back({x0, 9, 0});
-  }
-  c.faces = {{0, 1, 0, 4}, {0, 1, 4, 4}};
-  c.clusters = 2;
-  c.rowBytes = 1;
-  c.visibility = {0b10, 0b11};
-  return test::WriteQ3BSP(c);
-}
-
 class BspDrawing : public OffscreenScene {
 protected:
   BspDrawing() : OffscreenScene(kSize) {}
@@ -48,7 +26,7 @@ protected:
     form->Material()->SetFaceCulling(fcNoCull);
     // What is drawn depends on the camera: no display list.
     form->SetObjectStyle(form->ObjectStyle() | osDirectDraw);
-    test::LoadModelBytes(*form, TwoClusters(), "rooms.bsp");
+    test::LoadModelBytes(*form, test::WriteQ3BSP(test::TwoClusterMap()), "rooms.bsp");
   }
   // The left and right of the view from a camera at (x, 0, 5).
   std::array<std::array<int, 3>, 2> SidesFrom(float x) {

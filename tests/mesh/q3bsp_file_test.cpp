@@ -16,6 +16,7 @@
 #include "mesh/bsp_mesh_object.h"
 #include "platform/content_path.h"
 #include "support/expect_refused.h"
+#include "support/lightmap_material.h"
 #include "support/load_model_bytes.h"
 #include "support/q3bsp_test_writer.h"
 
@@ -183,14 +184,8 @@ TEST(Q3BspFile, LightmapsAreBrightenedFlippedLibraryMaterials) {
   ASSERT_EQ(lightmaps.Materials()->Count(), 1);
   TGLLibMaterial* material = lightmaps.Materials()->MaterialAt(0);
   EXPECT_EQ(material->Name(), "0");
-  TGLTexture* texture = material->Material()->Texture();
-  EXPECT_EQ(texture->MinFilter(), miLinear);
-  EXPECT_EQ(texture->TextureWrap(), twNone);
-  EXPECT_EQ(texture->TextureFormat(), tfRGB);
-  auto* image = dynamic_cast<TGLPictureImage*>(texture->Image());
-  ASSERT_NE(image, nullptr);
-  TBitmap bitmap;
-  image->Picture()->Graphic()->DrawTo(bitmap);
+  const TBitmap bitmap = test::LightmapMaterialBitmap(*material);
+  ASSERT_EQ(bitmap.Height(), 128);
   // The file's first row, brightened twice and gamma-corrected, is the bitmap's last, blue first.
   uint8_t texel[3] = {10, 100, 40};
   ApplyBrightnessToRGB24(texel, 1, 2.0f);
@@ -259,7 +254,7 @@ TEST(Q3BspFile, DamagedMapsAreRefusedNamingTheFile) {
       {"a cut header", good.substr(0, 100), "Q3BSP data truncated"},
       {"a cut face lump", good.substr(0, size_t(faces) + 150), "data truncated: 5 face records"},
       {"a negative lump offset", patched(8 + 8 * 13, -4), "face lump at offset -4"},
-      {"a plane beyond the planes", patched(nodes, 2), "node 0: plane 2 outside 0..1"},
+      {"a plane beyond the planes", patched(nodes, 2), "node 0: plane 2, the file has 2 planes"},
       {"a child beyond the leaves", patched(nodes + 8, -9), "Assertion failure"},
       {"the root as a child", patched(nodes + 36 + 4, 0), "Assertion failure"},
       {"a leaf under two nodes", WriteQ3BSP(shared), "is a child of node 0 too"},

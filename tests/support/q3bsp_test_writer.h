@@ -62,6 +62,29 @@ inline std::string WriteQ3BSP(const TQ3BSPContent& c) {
   return file.data;
 }
 
+// A map split at x = 0: in front leaf 0 (cluster 0) with an 18 x 18 quad right of the split, behind
+// leaf 1 (cluster 1) with one left of it, both in the plane z = 0 with the shader "wall". Cluster 0
+// sees only cluster 1; cluster 1 sees both.
+inline TQ3BSPContent TwoClusterMap() {
+  TQ3BSPContent c;
+  c.shaders = {"wall"};
+  c.planes = {{1, 0, 0, 0}};
+  c.nodes = {{0, -1, -2}};
+  c.leaves = {{0, 0, 1}, {1, 1, 1}};
+  c.leafFaces = {0, 1};
+  for (float x0 : {0.f, -9.f}) {
+    c.vertices.push_back({x0, -9, 0});
+    c.vertices.push_back({x0 + 9, -9, 0});
+    c.vertices.push_back({x0 + 9, 9, 0});
+    c.vertices.push_back({x0, 9, 0});
+  }
+  c.faces = {{0, 1, 0, 4}, {0, 1, 4, 4}};
+  c.clusters = 2;
+  c.rowBytes = 1;
+  c.visibility = {0b10, 0b11};
+  return c;
+}
+
 // The offset of lump `n` as written.
 inline int32_t Q3BSPLumpOffset(const std::string& file, int n) {
   int32_t v;

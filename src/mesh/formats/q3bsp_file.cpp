@@ -126,7 +126,7 @@ private:
   void AddNode(int i) {
     const TQ3BSPNode& node = bsp_.Nodes[size_t(i)];
     if (node.Plane < 0 || size_t(node.Plane) >= bsp_.Planes.size())
-      FailBSP(Format("node %d: plane %d outside 0..%zu", i, node.Plane, bsp_.Planes.size() - 1));
+      FailBSP(Format("node %d: plane %d, the file has %zu planes", i, node.Plane, bsp_.Planes.size()));
     const TQ3BSPPlane& plane = bsp_.Planes[size_t(node.Plane)];
     TBuildNode& out = tree_[size_t(i)];
     out.Plane = {plane.Normal.x, plane.Normal.y, plane.Normal.z, plane.Distance};
