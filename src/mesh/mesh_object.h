@@ -166,6 +166,10 @@ public:
   void WriteToArchive(TVirtualWriter& writer) const override;
   void ReadFromArchive(TVirtualReader& reader) override;
 
+protected:
+  // After drawing with library materials, which may change face culling: back to the buffer's setting.
+  static void RestoreBufferFaceCulling(TRenderContextInfo& rci);
+
 private:
   void DrawVertexList(TRenderContextInfo& rci);
   void DrawFaceGroups(TRenderContextInfo& rci);

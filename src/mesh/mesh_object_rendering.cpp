@@ -278,12 +278,14 @@ void TMeshObject::DrawFaceGroups(TRenderContextInfo& rci) {
       } while (material && material->FinishRender(rci));
     }
   }
-  // Materials may have changed face culling: back to the buffer's setting.
-  if (library && rci.glStates) {
-    const bool culling = rci.glStates->States() & (1u << stCullFace);
-    if (culling && !rci.bufferFaceCull) rci.glStates->DisableCached(stCullFace);
-    else if (!culling && rci.bufferFaceCull) rci.glStates->EnableCached(stCullFace);
-  }
+  if (library) RestoreBufferFaceCulling(rci);
+}
+
+void TMeshObject::RestoreBufferFaceCulling(TRenderContextInfo& rci) {
+  if (!rci.glStates) return;
+  const bool culling = rci.glStates->States() & (1u << stCullFace);
+  if (culling && !rci.bufferFaceCull) rci.glStates->DisableCached(stCullFace);
+  else if (!culling && rci.bufferFaceCull) rci.glStates->EnableCached(stCullFace);
 }
 
 void TMeshObject::DrawMesh(TRenderContextInfo& rci) {

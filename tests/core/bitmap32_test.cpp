@@ -137,6 +137,10 @@ TEST(Bitmap32, GammaAndBrightnessTables) {
   EXPECT_EQ(Bytes(rgb, rgb + 6), (Bytes{5, 50, 100, 64, 0, 128}));  // 127.5 and 64 round to even
   ApplyBrightnessToRGB24(rgb, 0, 100.0f);
   EXPECT_EQ(rgb[0], 5);
+  // Gamma on packed texels: each byte of each pixel once, and nothing past the last pixel.
+  uint8_t texels[7] = {64, 0, 255, 64, 64, 64, 64};
+  ApplyGammaToRGB24(texels, 2, 2.0f);
+  EXPECT_EQ(Bytes(texels, texels + 7), (Bytes{128, 0, 255, 128, 128, 128, 64}));
   uint8_t rgba[4] = {128, 128, 128, 128};
   ApplyBrightnessToRGBA32(rgba, 1, 2.0f);
   EXPECT_EQ(Bytes(rgba, rgba + 4), (Bytes{255, 255, 255, 128}));

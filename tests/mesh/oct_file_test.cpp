@@ -7,9 +7,8 @@
 
 #include "core/image/graphics.h"
 #include "core/material/material_library.h"
-#include "core/material/texture.h"
-#include "core/material/texture_image.h"
 #include "mesh/base_mesh.h"
+#include "support/lightmap_material.h"
 #include "support/model_bytes.h"
 
 namespace kv {
@@ -80,14 +79,7 @@ TEST(OctFile, LightMapsBecomeFlippedLibraryMaterialsAfterTheOnesThere) {
   for (int n = 0; n < 2; ++n) {
     TGLLibMaterial* material = lightmaps.Materials()->MaterialAt(1 + n);
     EXPECT_EQ(material->Name(), std::to_string(n));
-    TGLTexture* texture = material->Material()->Texture();
-    EXPECT_EQ(texture->MinFilter(), miLinear);
-    EXPECT_EQ(texture->TextureWrap(), twNone);
-    EXPECT_EQ(texture->TextureFormat(), tfRGB);
-    auto* image = dynamic_cast<TGLPictureImage*>(texture->Image());
-    ASSERT_NE(image, nullptr);
-    TBitmap bitmap;
-    image->Picture()->Graphic()->DrawTo(bitmap);
+    const TBitmap bitmap = test::LightmapMaterialBitmap(*material);
     ASSERT_EQ(bitmap.Width(), 128);
     ASSERT_EQ(bitmap.Height(), 128);
     // The first stored row is the bottom one; the bytes keep their order as blue, green, red.

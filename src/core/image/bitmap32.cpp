@@ -63,7 +63,7 @@ TBitmap StretchTo24(const TBitmap& source, int width) {
 
 void ApplyGammaToRGB24(uint8_t* buffer, int pixelCount, float gamma) {
   if (pixelCount < 1) return;
-  ApplyTable(GammaTable(gamma), buffer, size_t(pixelCount) * 3, 1);
+  ApplyTable(GammaTable(gamma), buffer, size_t(pixelCount), 3);
 }
 
 void ApplyBrightnessToRGB24(uint8_t* buffer, int pixelCount, float factor) {

@@ -16,10 +16,12 @@
 #include "mesh/formats/md5_file.h"
 #include "mesh/formats/mdc_file.h"
 #include "mesh/formats/ms3d_file.h"
+#include "mesh/formats/nurbs_file.h"
 #include "mesh/formats/nmf_file.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/formats/oct_file.h"
 #include "mesh/formats/ply_file.h"
+#include "mesh/formats/q3bsp_file.h"
 #include "mesh/formats/smd_file.h"
 #include "mesh/formats/stl_file.h"
 #include "mesh/formats/tin_file.h"
@@ -36,6 +38,7 @@ void RegisterBuiltInModelFormats() {
     registry.Add("stl", "Stereolithography files", TGLSTLVectorFile::StaticClass());
     registry.Add("ply", "Stanford triangle format", TGLPLYVectorFile::StaticClass());
     registry.Add("oct", "FSRad OCT files", TGLOCTVectorFile::StaticClass());
+    registry.Add("nurbs", "Nurbs model files", TGLNurbsVectorFile::StaticClass());
     registry.Add("nmf", "NormalMapper files", TGLNMFVectorFile::StaticClass());
     registry.Add("ms3d", "MilkShape3D files", TGLMS3DVectorFile::StaticClass());
     registry.Add("mdc", "MDC files", TGLMDCVectorFile::StaticClass());
@@ -45,6 +48,8 @@ void RegisterBuiltInModelFormats() {
     registry.Add("glm", "Ghoul2 (GLM) model files", TGLGLMVectorFile::StaticClass());
     registry.Add("glx", "Ghoul2 (GLX) model files", TGLGLMVectorFile::StaticClass());
     registry.Add("gla", "Ghoul2 (GLA) animation files", TGLGLAVectorFile::StaticClass());
+    registry.Add("q3bsp", "Quake3 BSP files", TGLQ3BSPVectorFile::StaticClass());
+    registry.Add("bsp", "BSP files", TGLQ3BSPVectorFile::StaticClass());
     registry.Add("b3d", "Blitz 3D model files", TGLB3DVectorFile::StaticClass());
     registry.Add("ase", "ASCII files", TGLASEVectorFile::StaticClass());
     registry.Add("md3", "MD3 files", TGLMD3VectorFile::StaticClass());
