@@ -6,10 +6,6 @@
 // the keyboard: run under scripts/with-display.
 #include <benchmark/benchmark.h>
 
-#include <lua5.4/lauxlib.h>
-#include <lua5.4/lua.h>
-#include <lua5.4/lualib.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +16,7 @@
 #include "game/game_classes.h"
 #include "game/main_form.h"
 #include "gameapi/basic_classes.h"
+#include "lua_chunks.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
 
@@ -31,8 +28,6 @@ constexpr int kLoopObjects = 1000;
 constexpr int kRestingSpheres = 200;
 constexpr double kTick = 1.0 / 60;
 
-const char* kOnLoopScript = "var a: Integer;\na := 1;\na := a * 3 + 2;\nif a > 4 then a := 0;\n";
-const char* kLuaOnLoopChunk = "local a\na = 1\na = a * 3 + 2\nif a > 4 then a = 0 end\n";
 const char* kCollisionScript = "var n: Integer;\nn := 2;\nn := n + 1;\n";
 
 // A main window with its script host, the map's collision script, `loopObjects` cubes with an
@@ -125,6 +120,8 @@ void BM_OnLoopScriptRuns(benchmark::State& state) {
   static TBenchGame game(0, 0);
   std::vector<std::shared_ptr<TProgram>> programs;
   for (int i = 0; i < kLoopObjects; ++i) programs.push_back(game.Compile(kOnLoopScript));
+  // Each has run once, as after a game's first frame: its data stack is sized.
+  for (const auto& program : programs) game.host->ExecuteProgram(program);
   for (auto _ : state)
     for (const auto& program : programs) game.host->ExecuteProgram(program);
   state.SetItemsProcessed(state.iterations() * kLoopObjects);
@@ -132,22 +129,7 @@ void BM_OnLoopScriptRuns(benchmark::State& state) {
 BENCHMARK(BM_OnLoopScriptRuns)->Unit(benchmark::kMillisecond);
 
 // Lua 5.4 calling 1,000 separately compiled chunks of the same statements, one per object.
-void BM_LuaOnLoopCallbacks(benchmark::State& state) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  std::vector<int> chunks;
-  for (int i = 0; i < kLoopObjects; ++i) {
-    if (luaL_loadstring(L, kLuaOnLoopChunk) != LUA_OK) state.SkipWithError("chunk did not load");
-    chunks.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
-  }
-  for (auto _ : state)
-    for (int chunk : chunks) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
-      if (lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("chunk failed");
-    }
-  state.SetItemsProcessed(state.iterations() * kLoopObjects);
-  lua_close(L);
-}
+void BM_LuaOnLoopCallbacks(benchmark::State& state) { RunLuaChunks(state, kLuaOnLoopChunk, kLoopObjects); }
 BENCHMARK(BM_LuaOnLoopCallbacks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

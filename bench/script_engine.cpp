@@ -7,9 +7,13 @@
 #include <lua5.4/lua.h>
 #include <lua5.4/lualib.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "lua_chunks.h"
 #include "script/compiler.h"
+#include "script/program.h"
 #include "script/script_unit.h"
 
 namespace {
@@ -140,6 +144,29 @@ void BM_LuaRunOneStatement(benchmark::State& state) {
   lua_close(L);
 }
 BENCHMARK(BM_LuaRunOneStatement);
+
+// A thousand separately compiled three-statement programs run in a row, as a game's objects run
+// their OnLoop scripts each frame (the options are the game's), beside Lua calling a thousand
+// compiled chunks. Each program has run once before: its data stack is sized.
+constexpr int kPrograms = 1000;
+
+void BM_RunThousandPrograms(benchmark::State& state) {
+  kv::TConfiguration config;
+  config.CompilerOptions = kv::coOptimize | kv::coSymbolDictionary | kv::coContextMap;
+  std::vector<std::unique_ptr<kv::TProgram>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.push_back(kv::TScrCompiler().Compile(kOnLoopScript, config));
+    if (programs.back()->ProgramState() != kv::psReadyToRun) state.SkipWithError("script did not compile");
+    programs.back()->Execute();
+  }
+  for (auto _ : state)
+    for (const auto& program : programs) program->Execute();
+  state.SetItemsProcessed(state.iterations() * kPrograms);
+}
+BENCHMARK(BM_RunThousandPrograms)->Unit(benchmark::kMicrosecond);
+
+void BM_LuaRunThousandChunks(benchmark::State& state) { RunLuaChunks(state, kLuaOnLoopChunk, kPrograms); }
+BENCHMARK(BM_LuaRunThousandChunks)->Unit(benchmark::kMicrosecond);
 
 // Compiling PrintLn(1) with units that declare 2,000 functions: built once and shared (cached),
 // or generated for every compilation (cold).

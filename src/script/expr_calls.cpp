@@ -190,7 +190,7 @@ TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant
 // Runs the routine in the frame set up by the caller: its locals, their defaults, then the body.
 [[gnu::always_inline]] inline void TScriptCallExpr::RunBody(TProgram& r, TScriptRoutine& routine, int localSize, bool hasInit) {
   if (localSize) r.Stack.Push(localSize);
-  if (hasInit) routine.InitExpr->Exec(r);
+  if (hasInit) routine.Defaults.Write(r, *routine.InitExpr);
   // As a statement: a body simplified to a single statement still records where it failed.
   TCompletion c = routine.Body ? RunStatement(*routine.Body, r) : TCompletion::Normal;
   if (c != TCompletion::Normal) CheckCompletion(r, c);

@@ -127,12 +127,6 @@ void TMsgs::SetLastScriptError(const TScriptPos& pos, const void* failure) {
   }
 }
 
-void TMsgs::Clear() {
-  msgs_.clear();
-  HasErrors = HasCompilerErrors = HasExecutionErrors = false;
-  ResetLastScriptError();
-}
-
 std::string TMsgs::AllText() const {
   std::string text;
   for (auto& m : msgs_) text += m.Text + "\r\n";

@@ -78,7 +78,12 @@ public:
   // Keeps the innermost position at which one exception object was seen.
   void SetLastScriptError(const TScriptPos& pos, const void* failure);
   void ResetLastScriptError() { lastPos_ = NullPos; lastObject_ = nullptr; }
-  void Clear();
+  // Every run starts with this: inline, and nothing to destroy when the last run had no message.
+  void Clear() {
+    if (!msgs_.empty()) msgs_.clear();
+    HasErrors = HasCompilerErrors = HasExecutionErrors = false;
+    ResetLastScriptError();
+  }
 
   int Count() const { return static_cast<int>(msgs_.size()); }
   const TScrMsg& Msgs(int index) const { return msgs_[index]; }

@@ -17,10 +17,10 @@ namespace kv {
 TProgram::TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* resultType,
                    int stackChunkSize, int64_t maxDataSizeBytes)
     : Stack(stackChunkSize, maxDataSizeBytes),
-      SystemTable(std::move(systemTable)),
-      RootTable(std::make_unique<TSymbolTable>(SystemTable.get(), &AddrGenerator)),
       InitExpr(std::make_unique<TBlockExpr>(NullPos)),
       ResultType(resultType),
+      SystemTable(std::move(systemTable)),
+      RootTable(std::make_unique<TSymbolTable>(SystemTable.get(), &AddrGenerator)),
       TypNil(std::make_unique<TNilSymbol>()) {
   auto type = [&](const char* name) { return TryAs<TTypeSymbol>(SystemTable->Lookup(name)); };
   TypBoolean = type("Boolean");
@@ -146,7 +146,7 @@ void TProgram::RunDestructor(const TVariant& obj) {
   self->Value.Clear();  // a call that failed before taking it must not keep the object
 }
 
-void TProgram::RunPendingDestructors() {
+void TProgram::RunPendingDestructorsNow() {
   if (runningDestructors_) return;  // a destructor's own statements: the outer loop goes on
   runningDestructors_ = true;
   while (!pendingDestructions_.empty()) {
@@ -200,6 +200,17 @@ void TProgram::ReportFailure(const std::exception& e) {
   Msgs.AddRuntimeError(e.what(), &e);
 }
 
+// The last run's result serves again when the same type made it: a run allocates nothing it does
+// not use.
+void TProgram::NewRunResult() {
+  if (result_ && resultMadeBy_ == ResultType) {
+    if (!ResultType) return TScrResultType::ClearResult(*result_);
+    if (ResultType->ResetResult(*result_)) return;
+  }
+  result_ = ResultType ? ResultType->NewResult() : std::make_unique<TScrResult>();
+  resultMadeBy_ = ResultType;
+}
+
 bool TProgram::BeginRun() {
   try {
     switch (ProgramState()) {
@@ -208,13 +219,14 @@ bool TProgram::BeginRun() {
       case psReadyToRun: break;
       default: Msgs.AddErrorStop("ProgramState should be \"ReadyToRun\"");
     }
-    result_ = ResultType ? ResultType->NewResult() : std::make_unique<TScrResult>();
+    NewRunResult();
     Msgs.Clear();
     Stack.Reset();
     Stack.Push(AddrGenerator.DataSize());
-    state_.store(psRunning);
+    // Release: only this thread reads the state for its own run; Stop's exchange orders itself.
+    state_.store(psRunning, std::memory_order_release);
     if (ResultType && ResultType->OnInitializeProgram) ResultType->OnInitializeProgram(*this);
-    InitExpr->Exec(*this);
+    globalDefaults_.Write(*this, *InitExpr);
     return true;
   } catch (Exception& e) {
     ReportFailure(e);
@@ -260,15 +272,22 @@ void TProgram::EndRun() {
     for (int i = Stack.StackPointer - 1; i >= 0; --i)
       if (Stack.Data[i].IsObject()) Stack.Data[i].Clear();
     RunPendingDestructors();
-    CollectCycles(true);
+    // No object of this program is alive: there is no cycle to look for.
+    if (liveObjects_) {
+      CollectCycles(true);
+    } else {
+      collectionWanted_ = false;
+      collectionThreshold_ = kMinCollectionThreshold;
+    }
     Stack.Pop(Stack.StackPointer);
     RunPendingDestructors();
   } catch (Exception& e) {
     ReportFailure(e);
   }
   hasDeadline_ = false;
-  hookWanted_.store(false);
-  state_.store(psReadyToRun);
+  // The run is over: a stop requested from now on has nothing to stop, so plain stores will do.
+  hookWanted_.store(false, std::memory_order_release);
+  state_.store(psReadyToRun, std::memory_order_release);
 }
 
 void TProgram::Execute(int timeoutSeconds) {

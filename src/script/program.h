@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "script/frame_defaults.h"
 #include "script/messages.h"
 #include "script/stack.h"
 #include "script/symbol_dictionary.h"
@@ -45,6 +46,18 @@ public:
   virtual ~TScrResultType() = default;
   virtual void DeclareResultSymbols(TSymbolTable& /*table*/) {}
   virtual std::unique_ptr<TScrResult> NewResult() { return std::make_unique<TScrResult>(); }
+  // Readies the last run's result of this type for the next run, as NewResult would make it;
+  // false when a new one is to be made. A type whose NewResult sets more than an empty text
+  // overrides this.
+  virtual bool ResetResult(TScrResult& result) {
+    ClearResult(result);
+    return true;
+  }
+  // Empties the text; a large one gives its memory back.
+  static void ClearResult(TScrResult& result) {
+    if (result.Text.capacity() > 65536) result.Text = std::string();
+    else result.Text.clear();
+  }
   std::function<void(TProgram&)> OnInitializeProgram;  // before the initialisation block
   std::function<void(TProgram&)> OnFinalizeProgram;    // after the main block
 };
@@ -58,7 +71,33 @@ struct TClassCompleteErrorInfo {
 };
 
 class TProgram {
+  // What every run reads and writes comes first, together: a run touches few cache lines (a
+  // game runs a thousand small programs a frame).
+  std::atomic<TProgramState> state_{psNotReady};
+  std::atomic<bool> hookWanted_{false};
+  bool hasDeadline_ = false;
+  bool stopReported_ = false;
+  bool collectionWanted_ = false;
+  bool runningDestructors_ = false;
+  IDebugger* debugger_ = nullptr;
+  unsigned hookCount_ = 0;
+  int liveCount_ = 0;
+  TScriptObj* liveObjects_ = nullptr;
+  const char* nativeStackBase_ = nullptr;
+  std::unique_ptr<TScrResult> result_;
+  TScrResultType* resultMadeBy_ = nullptr;  // the type that made result_
+  std::vector<TVariant*> heldByNodes_;
+  TFrameDefaults globalDefaults_;           // InitExpr's values
+  std::deque<TVariant> pendingDestructions_;
+
 public:
+  TStack Stack;
+  std::unique_ptr<TExpr> Expr;
+  std::unique_ptr<TBlockExpr> InitExpr;
+  TScrResultType* ResultType;
+  int Timeout = 0;
+  int CallDepth = 0;  // script calls in progress
+
   TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* resultType, int stackChunkSize,
            int64_t maxDataSizeBytes);
   ~TProgram();
@@ -103,7 +142,9 @@ public:
   // before the next statement (a safe point: no node holds a slot of the stack then).
   bool QueueDestruction(TScriptObj* obj);
   // Runs the destructors of objects that lost their last reference; their errors become messages.
-  void RunPendingDestructors();
+  void RunPendingDestructors() {
+    if (!pendingDestructions_.empty()) RunPendingDestructorsNow();
+  }
   // A value a node keeps between its evaluations (the array block of its last access): let go
   // when the run ends, so that what it holds ends with the run like everything else.
   void ReleaseAtRunEnd(TVariant* held) { heldByNodes_.push_back(held); }
@@ -113,7 +154,6 @@ public:
   TSymbolDictionary SymbolDictionary;
   TContextMap ContextMap;
   TScriptSourceList SourceList;
-  TStack Stack;
   TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
   std::shared_ptr<TSymbolTable> SystemTable;
   std::shared_ptr<const TPrelude> Prelude;  // owns the script-level classes its root table names
@@ -121,11 +161,6 @@ public:
   std::unique_ptr<TSymbolTable> RootTable;
   std::vector<std::unique_ptr<TSymbolTable>> BlockTables;  // scopes of begin..end blocks
   std::vector<TClassSymbol*> ClassSymbols;  // the classes declared by the script, in order
-  std::unique_ptr<TExpr> Expr;
-  std::unique_ptr<TBlockExpr> InitExpr;
-  TScrResultType* ResultType;
-  int Timeout = 0;
-  int CallDepth = 0;  // script calls in progress
   // Native stack in use by this run, in bytes; calls refuse to go deeper than kNativeStackBudget.
   std::ptrdiff_t NativeStackUsed() const {
     char marker;
@@ -141,6 +176,8 @@ public:
 
 private:
   void StatementHookSlow(const TExpr& expr);
+  void RunPendingDestructorsNow();
+  void NewRunResult();
   bool BeginRun();
   void RunBody(int timeoutSeconds);
   void EndRun();
@@ -151,22 +188,8 @@ private:
   void RunDestructor(const TVariant& obj);
   void UpdateHookWanted();
 
-  std::atomic<TProgramState> state_{psNotReady};
-  std::atomic<bool> hookWanted_{false};
-  IDebugger* debugger_ = nullptr;
-  bool hasDeadline_ = false;
   std::chrono::steady_clock::time_point deadline_;
-  unsigned hookCount_ = 0;
-  bool stopReported_ = false;
-  std::unique_ptr<TScrResult> result_;
-  const char* nativeStackBase_ = nullptr;
-  TScriptObj* liveObjects_ = nullptr;
-  int liveCount_ = 0;
   int collectionThreshold_ = kMinCollectionThreshold;
-  bool collectionWanted_ = false;
-  std::deque<TVariant> pendingDestructions_;
-  std::vector<TVariant*> heldByNodes_;
-  bool runningDestructors_ = false;
   // Each class's destructor call, built once (none: the destructor does nothing).
   std::unordered_map<TClassSymbol*, std::unique_ptr<TScriptCallExpr>> destructorCalls_;
 };

@@ -66,8 +66,8 @@ void TProgramInfo::AttachFunction(TFuncSymbol* func) {
 // A routine's handler asks for the same few names on every call: they are resolved once.
 TProgramInfo::TNamed TProgramInfo::Lookup(std::string_view name) {
   if (names_)
-    for (const auto& cached : names_->Names)
-      if (cached.Name == name) return {cached.Sym, static_cast<TNameKind>(cached.Kind)};
+    if (const THostNameCache::TEntry* cached = names_->Find(name, nextName_))
+      return {cached->Sym, static_cast<TNameKind>(cached->Kind)};
   std::string key(name);
   TSymbol* sym = SymbolTable ? SymbolTable->Lookup(key) : nullptr;
   // The script's own routines and globals, which no unit sees, come after the unit's names.
@@ -85,9 +85,8 @@ TProgramInfo::TNamed TProgramInfo::Lookup(std::string_view name) {
 // The parameters and Result a handler reads and writes on every call: straight to their slots.
 TVariant* TProgramInfo::FrameValue(std::string_view name) {
   if (!names_ || !CallerProgram) return nullptr;
-  for (const auto& cached : names_->Names)
-    if (cached.Name == name) return cached.InFrame ? &CallerProgram->Stack.Data[FrameBase + cached.FrameSlot] : nullptr;
-  return nullptr;
+  const THostNameCache::TEntry* cached = names_->Find(name, nextName_);
+  return cached && cached->InFrame ? &CallerProgram->Stack.Data[FrameBase + cached->FrameSlot] : nullptr;
 }
 
 TProgramInfo::TPlace TProgramInfo::Resolve(std::string_view name) {

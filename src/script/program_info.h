@@ -89,6 +89,7 @@ private:
   TPlace Resolve(std::string_view name);
   TVariant* FrameValue(std::string_view name);  // the slot of a cached FrameSlot name, or none
   struct THostNameCache* names_ = nullptr;  // the call site's resolved names, or none
+  size_t nextName_ = 0;                      // where the search of names_ starts
 };
 
 // The names a host routine's handler asked for at one call site, each resolved once. The call
@@ -105,6 +106,33 @@ struct THostNameCache {
   TFuncSymbol* Func = nullptr;  // the routine whose names these are
   std::vector<TEntry> Names;    // at most kMaxNames
   static constexpr size_t kMaxNames = 64;
+
+  // The entry of `name`, or none. A handler asks for its names in the same order on every call:
+  // the entry at `next` (after the last one found) is tried first, and `next` moves past the
+  // entry found.
+  const TEntry* Find(std::string_view name, size_t& next) const {
+    const TEntry* const first = Names.data();
+    const size_t count = Names.size();
+    if (next < count && SameName(first[next], name)) [[likely]]
+      return &first[next++];
+    for (size_t i = 0; i < count; ++i)
+      if (SameName(first[i], name)) {
+        next = i + 1;
+        return &first[i];
+      }
+    return nullptr;
+  }
+
+private:
+  // Names are a few letters: compared inline rather than through a library call.
+  static bool SameName(const TEntry& entry, std::string_view name) {
+    if (entry.Name.size() != name.size()) return false;
+    const char* a = entry.Name.data();
+    const char* b = name.data();
+    for (size_t i = 0; i < name.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
 };
 
 // The executable of a host routine: runs its handler with a TProgramInfo over the call's frame.

@@ -1,6 +1,7 @@
 // A script routine's body: its local scope, initialisation and statements, run in a stack frame.
 #pragma once
 #include "script/expr.h"
+#include "script/frame_defaults.h"
 
 namespace kv {
 
@@ -16,6 +17,7 @@ public:
   TAddrGenerator Locals;                // local variables: level of the routine, from 0 upwards
   std::unique_ptr<TSymbolTable> Table;  // local scope: parents are the parameters, then the enclosing scope
   std::unique_ptr<TBlockExpr> InitExpr; // default values of the locals
+  TFrameDefaults Defaults;              // InitExpr's values, written by block at each call
   TExprPtr Body;
 };
 

@@ -17,7 +17,8 @@ void TStack::Reset() {
   // Size and Data stay: the slots of the last run are reused without allocating.
   for (int i = 0; i < StackPointer; ++i) Data[i].Clear();
   StackPointer = BasePointer = 0;
-  SavedBasePointers.assign(MaxLevel + 1, 0);
+  if (SavedBasePointers.size() == static_cast<size_t>(MaxLevel) + 1) std::fill(SavedBasePointers.begin(), SavedBasePointers.end(), 0);
+  else SavedBasePointers.assign(MaxLevel + 1, 0);
 }
 
 void TStack::Grow(int newTop) {

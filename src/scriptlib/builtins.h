@@ -7,6 +7,22 @@
 namespace kv::lib {
 
 inline std::string Str(TProgramInfo& info, std::string_view name) { return info.ReadVarValue(name).AsString(); }
+// A parameter's text, read without copying a string: the value is held while the view is in use.
+class TStrArg {
+public:
+  TStrArg(TProgramInfo& info, std::string_view name) : value_(info.ReadVarValue(name)) {
+    if (value_.IsString()) view_ = value_.RawStr();
+    else view_ = converted_ = value_.AsString();
+  }
+  TStrArg(const TStrArg&) = delete;  // the view may point into the object itself
+  TStrArg& operator=(const TStrArg&) = delete;
+  operator std::string_view() const { return view_; }
+
+private:
+  TVariant value_;
+  std::string converted_;  // the text of a value that is not a string
+  std::string_view view_;
+};
 inline int32_t Int(TProgramInfo& info, std::string_view name) { return info.ReadVarValue(name).AsInteger(); }
 inline double Flt(TProgramInfo& info, std::string_view name) { return info.ReadVarValue(name).AsFloat(); }
 

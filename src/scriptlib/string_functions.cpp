@@ -62,7 +62,7 @@ void RegisterStringFunctions() {
   RegisterText("UpperCase", "String", [](const std::string& s) { return TVariant(UpperCase(s)); });
   RegisterText("AnsiUpperCase", "String", [](const std::string& s) { return TVariant(AnsiUpperCase(s)); });
   RegisterInternalFunction("Pos", {{"subStr", "String"}, {"str", "String"}}, "Integer", [](TProgramInfo& info) {
-    info.WriteResult(Pos(Str(info, "subStr"), Str(info, "str")));
+    info.WriteResult(Pos(TStrArg(info, "subStr"), TStrArg(info, "str")));
   });
   RegisterText("Length", "Integer", [](const std::string& s) { return TVariant(int32_t(s.size())); });
   RegisterInternalFunction("SetLength", {{"S", "String", Var}, {"NewLength", "Integer"}}, "", [](TProgramInfo& info) {
@@ -86,7 +86,7 @@ void RegisterStringFunctions() {
                            [](TProgramInfo& info) { info.WriteResult(LastDelimiter(Str(info, "delims"), Str(info, "s"))); });
   RegisterText("QuotedStr", "String", [](const std::string& s) { return TVariant(QuotedStr(s)); });
   RegisterInternalFunction("Copy", {{"str", "String"}, {"Index", "Integer"}, {"Len", "Integer"}}, "String", [](TProgramInfo& info) {
-    info.WriteResult(Copy(Str(info, "str"), Int(info, "Index"), Int(info, "Len")));
+    info.WriteResult(TVariant(Copy(TStrArg(info, "str"), Int(info, "Index"), Int(info, "Len"))));
   });
   RegisterInternalFunction("LeftStr", {{"AText", "String"}, {"ACount", "Integer"}}, "String",
                            [](TProgramInfo& info) { info.WriteResult(Copy(Str(info, "AText"), 1, Int(info, "ACount"))); });

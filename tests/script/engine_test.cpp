@@ -10,6 +10,7 @@
 #include "script/compiler.h"
 #include "script/debugger.h"
 #include "script/program.h"
+#include "script/strings_unit.h"
 
 namespace kv {
 namespace {
@@ -29,11 +30,54 @@ TEST(Engine, PrintAndPrintLnWriteTheRunsResultText) {
 }
 
 TEST(Engine, EveryRunStartsAfreshWithItsDefaults) {
-  auto p = Compile("var i: Integer; var s: String; i := i + 1; s := s + 'x'; Print(i); Print(s)");
+  // Each script changes every variable it declares: the second run must print what the first did.
+  const std::pair<const char*, const char*> cases[] = {
+      {"var i: Integer; var s: String; i := i + 1; s := s + 'x'; Print(i); Print(s)", "1x"},
+      {"type TP = record X: Integer; S: String; end; var p: TP; var a: array [1..3] of Integer; var b: Boolean;"
+       "var f: Float; var d: array of Integer; p.X := p.X + 1; p.S := p.S + 'y'; a[2] := a[2] + 5; b := not b;"
+       "f := f + 0.5; Print(p.X); Print(p.S); Print(a[2]); Print(b); Print(f); Print(Length(d)); d := [1, 2]",
+       "1y5True0.50"},
+      // A routine's locals start from their defaults at every call, also in a recursion.
+      {"function F(n: Integer): Integer; var k: Integer; var t: String;"
+       "begin k := k + n; t := t + 'z'; if n > 0 then Result := k + F(n - 1) else Result := Length(t); end;"
+       "Print(F(3))", "7"},
+      {"type TNode = class Next: TNode; end; var n: TNode; var k: Integer;"
+       "if n = nil then Print('nil'); n := TNode.Create; n.Next := n; k := k + 1; Print(k)", "nil1"},
+  };
+  for (auto [script, expected] : cases) {
+    auto p = Compile(script);
+    for (int run = 1; run <= 2; ++run) {
+      p->Execute();
+      EXPECT_EQ(p->Result()->Text, expected) << script << " (run " << run << ")";
+      EXPECT_EQ(p->Msgs.Count(), 0) << script;
+      EXPECT_EQ(p->ProgramState(), psReadyToRun);
+    }
+  }
+}
+
+// The result of a run is its own: a later run starts with an empty one, made by the result type
+// the program has then.
+TEST(Engine, EachRunHasAFreshResultOfTheProgramsResultType) {
+  auto p = Compile("Print('run')");
   p->Execute();
   p->Execute();
-  EXPECT_EQ(p->Result()->Text, "1x");
-  EXPECT_EQ(p->ProgramState(), psReadyToRun);
+  EXPECT_EQ(p->Result()->Text, "run");
+
+  TScrStringResultType type;
+  int added = 0;
+  type.OnAddString = [&](TScrStringResult&, const std::string&) { ++added; };
+  TScrResultType* plain = p->ResultType;
+  p->ResultType = &type;
+  p->Execute();
+  EXPECT_NE(dynamic_cast<TScrStringResult*>(p->Result()), nullptr);
+  p->Execute();
+  EXPECT_EQ(p->Result()->Text, "run");
+  EXPECT_EQ(added, 2);
+
+  p->ResultType = plain;
+  p->Execute();
+  EXPECT_EQ(dynamic_cast<TScrStringResult*>(p->Result()), nullptr);
+  EXPECT_EQ(p->Result()->Text, "run");
 }
 
 TEST(Engine, AStoppedCompilationCannotRun) {

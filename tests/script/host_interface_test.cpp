@@ -65,6 +65,18 @@ protected:
       info.WriteResult(sum);
     });
     unit_.AddArray("TInts", "Integer");
+    // Reads its parameters in an order that changes from call to call.
+    unit_.AddFunction("Pick", {{"A", "Integer"}, {"B", "Integer"}, {"Swap", "Boolean"}}, "Integer", [](TProgramInfo& info) {
+      int a = 0, b = 0;
+      if (info.ReadVarValue("Swap").AsBoolean()) {
+        b = info.ReadVarValue("B").AsInteger();
+        a = info.ReadVarValue("A").AsInteger();
+      } else {
+        a = info.ReadVarValue("A").AsInteger();
+        b = info.ReadVarValue("B").AsInteger();
+      }
+      info.WriteResult(a * 10 + b);
+    });
   }
   TScrUnit unit_{"Host"};
 };
@@ -78,6 +90,8 @@ TEST_F(HostInterface, HandlersReadArgumentsByNameAndWriteTheirResults) {
       {"var a: TInts; a := [1, 2, 39]; Print(SumArray(a)); Print(SumArray([]))", "420"},
       {"function Twice(x: Integer): Integer; begin Result := 2 * x; end; Print(CallBack('Twice', 1))", "6"},
       {"procedure Nothing(x: Integer); begin end; Print(CallBack('Nothing', 1))", "none"},
+      // One call site, the names asked for in another order each time.
+      {"var i, s: Integer; for i := 1 to 4 do s := s * 100 + Pick(i, 5, i mod 2 = 0); Print(s)", "15253545"},
   };
   for (auto [script, expected] : cases) EXPECT_EQ(RunScript(unit_, script), expected) << script;
 }
