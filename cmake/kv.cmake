@@ -16,6 +16,9 @@ function(kv_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  # Nearly every file parses these standard headers: once per library is enough.
+  target_precompile_headers(${name} PRIVATE <string> <vector> <memory> <functional> <map> <algorithm>
+                            <unordered_map> <optional> <stdexcept> <cmath>)
   target_link_libraries(${name} PUBLIC ${KV_DEPS})
 endfunction()
 
@@ -35,6 +38,11 @@ function(kv_tests dir)
     # Every test file parses the test framework and the standard library: once per program is enough.
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>
                               <map> <algorithm> <filesystem>)
+    if(KV_SANITIZE)
+      # The tests' own code needs no optimiser; the sanitizers check it the same at -O0, which halves
+      # the compile time of assertion-heavy test files.
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${target} PRIVATE
       KV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"
