@@ -1,8 +1,10 @@
-// Maps: building a generated map of 5,000 primitive rows without scripts (the table cache cold, so
-// the map file is parsed, and warm) and unloading it again.
+// Maps: building a generated map of primitive rows without scripts (the table cache cold, so the
+// map file is parsed, and warm) and unloading it again, at 1,000, 5,000 and 20,000 rows, so that
+// the growth of each with the map's size shows beside the others.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 
 #include "game/map_world.h"
 #include "platform/content_path.h"
@@ -13,73 +15,96 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TRows;
-constexpr int kRows = 5000;
-constexpr const char* kMapFile = "Mapas\\Big.zrm";
 
-// The game folder with the map (cubes, spheres, cylinders and planes; every third one solid) and
-// its index row, written once.
+// The game folder every map lives in, with the index row of each map written so far.
 const fs::path& GameFolder() {
   static const fs::path folder = [] {
     const fs::path dir = fs::temp_directory_path() / "kv_bench_maps";
     fs::create_directories(dir / "Data");
     fs::create_directories(dir / "Mapas");
-    const char* kinds[] = {"Cube", "Sphere", "Cylinder", "Plane"};
-    TRows rows;
-    for (int i = 0; i < kRows; ++i)
-      rows.push_back({{"Cod", std::to_string(i)},
-                      {"Nome", "Object" + std::to_string(i)},
-                      {"Tipo", kinds[i % 4]},
-                      {"PositionX", std::to_string(i % 100)},
-                      {"PositionZ", std::to_string(i / 100)},
-                      {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"},
-                      {"TurnAngle", std::to_string(i % 360)},
-                      {"RotationOrderRoll", "1"}, {"RotationOrderTurn", "2"}, {"RotationOrderPitch", "3"},
-                      {"Solid", i % 3 == 0 ? "True" : "False"},
-                      {"CollisionType", i % 2 ? "Static" : "Dynamic"},
-                      {"CollisionScaleX", "1"}, {"CollisionScaleY", "1"}, {"CollisionScaleZ", "1"}});
-    test::WriteTable(dir / "Mapas" / "Big.zrm", "CDSMapa", rows);
-    test::WriteTable(dir / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Big.zrm"}, {"ShadowEnabled", "True"}}});
     return dir;
   }();
   return folder;
 }
 
+// The map of `rows` rows (cubes, spheres, cylinders and planes; every third one solid, half of
+// those static), written on first use; returns its path as a map row names it.
+std::string MapOfRows(int rows) {
+  static std::map<int, std::string> written;
+  if (auto found = written.find(rows); found != written.end()) return found->second;
+  const std::string name = "Big" + std::to_string(rows) + ".zrm";
+  const char* kinds[] = {"Cube", "Sphere", "Cylinder", "Plane"};
+  TRows table;
+  for (int i = 0; i < rows; ++i)
+    table.push_back({{"Cod", std::to_string(i)},
+                     {"Nome", "Object" + std::to_string(i)},
+                     {"Tipo", kinds[i % 4]},
+                     {"PositionX", std::to_string(i % 100)},
+                     {"PositionZ", std::to_string(i / 100)},
+                     {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"},
+                     {"TurnAngle", std::to_string(i % 360)},
+                     {"RotationOrderRoll", "1"}, {"RotationOrderTurn", "2"}, {"RotationOrderPitch", "3"},
+                     {"Solid", i % 3 == 0 ? "True" : "False"},
+                     {"CollisionType", i % 2 ? "Static" : "Dynamic"},
+                     {"CollisionScaleX", "1"}, {"CollisionScaleY", "1"}, {"CollisionScaleZ", "1"}});
+  test::WriteTable(GameFolder() / "Mapas" / name, "CDSMapa", table);
+  written[rows] = "Mapas\\" + name;
+  TRows index;
+  for (const auto& [count, path] : written) index.push_back({{"Nome", path.substr(6)}, {"ShadowEnabled", "True"}});
+  test::WriteTable(GameFolder() / "Data" / "MapIndex.zri", "CDSMapList", index);
+  return written[rows];
+}
+
 // The main window's map parts in the bench's game folder, with scripts that do nothing.
 struct TWorld : test::TMapWorldParts {
-  TWorld() {
-    SetGameFolder(GameFolder().string() + "/");
-  }
+  TWorld() { SetGameFolder(GameFolder().string() + "/"); }
 };
 
-void BM_LoadMapScene(benchmark::State& bench, bool cold) {
+// The map's objects and their shadow occluders are all gone.
+bool Unloaded(const TWorld& world) {
+  return world.scene_->ChildCount() == 0 && world.shadowVolume_->Occluders().Count() == 0;
+}
+
+void BM_MapLoadOf(benchmark::State& bench, bool cold) {
+  const int rows = int(bench.range(0));
+  const std::string map = MapOfRows(rows);
   TWorld world;
   for (auto _ : bench) {
     bench.PauseTiming();
-    world.Loader().UnloadMap(kMapFile);
-    world.shadowVolume_->Occluders().Clear();
+    world.Loader().UnloadMap(map);
     if (cold) TTableCache::Global().Clear();
     bench.ResumeTiming();
-    world.Loader().LoadMapScene(kMapFile);
+    world.Loader().LoadMapScene(map);
   }
-  if (world.scene_->ChildCount() != kRows) bench.SkipWithError("the map was not built whole");
-  bench.SetItemsProcessed(bench.iterations() * kRows);
+  if (world.scene_->ChildCount() != rows) bench.SkipWithError("the map was not built whole");
+  bench.SetItemsProcessed(bench.iterations() * rows);
 }
-BENCHMARK_CAPTURE(BM_LoadMapScene, Cold, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadMapScene, Warm, false)->Unit(benchmark::kMillisecond);
 
-void BM_UnloadMap(benchmark::State& bench) {
+// A first load: the map file is parsed.
+void BM_MapLoad(benchmark::State& bench) { BM_MapLoadOf(bench, true); }
+// A load of a map whose table is cached: only the objects are built.
+void BM_MapLoadWarm(benchmark::State& bench) { BM_MapLoadOf(bench, false); }
+
+void BM_MapUnload(benchmark::State& bench) {
+  const int rows = int(bench.range(0));
+  const std::string map = MapOfRows(rows);
   TWorld world;
   for (auto _ : bench) {
     bench.PauseTiming();
-    world.shadowVolume_->Occluders().Clear();
-    world.Loader().LoadMapScene(kMapFile);
+    world.Loader().LoadMapScene(map);
     bench.ResumeTiming();
-    world.Loader().UnloadMap(kMapFile);
+    world.Loader().UnloadMap(map);
   }
-  if (world.scene_->ChildCount() != 0) bench.SkipWithError("the map was not freed whole");
-  bench.SetItemsProcessed(bench.iterations() * kRows);
+  if (!Unloaded(world)) bench.SkipWithError("the map was not freed whole");
+  bench.SetItemsProcessed(bench.iterations() * rows);
 }
-BENCHMARK(BM_UnloadMap)->Unit(benchmark::kMillisecond);
+
+void MapSizes(benchmark::internal::Benchmark* bench) {
+  bench->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_MapLoad)->Apply(MapSizes);
+BENCHMARK(BM_MapLoadWarm)->Apply(MapSizes);
+BENCHMARK(BM_MapUnload)->Apply(MapSizes);
 
 }  // namespace
 }  // namespace kv

@@ -1,11 +1,16 @@
-// Model loading from disk: every MD2, OBJ, MD5, MS3D, SMD, MDC, B3D, 3DS, STL, ASE and LWO
+// Model loading from disk: every MD2, MD3, OBJ, MD5, MS3D, SMD, MDC, B3D, 3DS, STL, ASE and LWO
 // file of the shared model folder read by our reader (an actor with a material library; MD2 frames decoded on
 // first use, and all of them at once for the eager figure), by a plain read of the file's bytes, and
 // by the independent reader whose figures the folder's expected.tsv holds (raw import, no
 // post-processing).
 // Texture images are left out of both readers: the files are read from a copy of the folder without
 // images, with missing textures ignored.
-// A generated binary STL file of 200,000 facets is read the same three ways.
+// A generated binary STL file of 200,000 facets and a generated MD3 file (the shared folder has none)
+// are read the same three ways.
+//
+// The shared folder (the one holding testdata/models) is the argument --shared=DIR, else the
+// environment's KV_SHARED_DIR, else the folder beside the source tree; the program stops with a
+// message and a non-zero status when the one it takes holds no model file.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -14,6 +19,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,13 +33,12 @@
 #include "mesh/formats/built_in_formats.h"
 #include "mesh/morph_target.h"
 #include "platform/content_path.h"
+#include "support/md3_test_writer.h"
 
 namespace {
 
 using namespace kv;
 namespace fs = std::filesystem;
-
-const fs::path kModels = fs::path(KV_SHARED_DIR) / "testdata" / "models";
 
 // The model folders measured and the extensions copied from each (models, then material files),
 // compared in lower case.
@@ -40,7 +46,8 @@ struct TModelFolder {
   const char* Name;
   std::vector<std::string> Models, Others;
 };
-const std::vector<TModelFolder> kFolders = {{"MD2", {".md2"}, {}},   {"OBJ", {".obj"}, {".mtl"}},
+const std::vector<TModelFolder> kFolders = {{"MD2", {".md2"}, {}},   {"MD3", {".md3"}, {}},
+                                            {"OBJ", {".obj"}, {".mtl"}},
                                             {"MD5", {".md5mesh"}, {}}, {"MS3D", {".ms3d"}, {}},
                                             {"SMD", {".smd"}, {}},     {"MDC", {".mdc"}, {}},
                                             {"B3D", {".b3d"}, {}},     {"3DS", {".3ds"}, {}},
@@ -53,15 +60,26 @@ bool HasExtension(const fs::path& file, const std::vector<std::string>& extensio
   return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
 
+// The files of `sub` under the models folder with one of `extensions`, sorted; none when the folder is
+// not there (not every shared set has every format).
+std::vector<fs::path> FilesOf(const fs::path& models, const char* sub, const std::vector<std::string>& extensions) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(models / sub, error))
+    if (HasExtension(entry.path(), extensions)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 // The models and the material files they name, copied once into a folder without the images.
-fs::path ImageFreeCopy() {
-  static const fs::path folder = [] {
+fs::path ImageFreeCopy(const fs::path& models) {
+  static const fs::path folder = [&] {
     const fs::path to = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()));
     for (const TModelFolder& folder : kFolders) {
       fs::create_directories(to / folder.Name);
-      for (const auto& entry : fs::directory_iterator(kModels / folder.Name))
-        if (HasExtension(entry.path(), folder.Models) || HasExtension(entry.path(), folder.Others))
-          fs::copy_file(entry.path(), to / folder.Name / entry.path().filename(), fs::copy_options::overwrite_existing);
+      for (const auto* extensions : {&folder.Models, &folder.Others})
+        for (const fs::path& file : FilesOf(models, folder.Name, *extensions))
+          fs::copy_file(file, to / folder.Name / file.filename(), fs::copy_options::overwrite_existing);
     }
     return to;
   }();
@@ -113,24 +131,50 @@ fs::path GeneratedSTL(int facets) {
   return path;
 }
 
+// An MD3 file of one surface, a grid of `side` x `side` vertices in `frames` frames, written once into
+// the temp folder.
+fs::path GeneratedMD3(int side, int frames) {
+  test::TMD3TestSurface grid;
+  grid.Name = "grid";
+  grid.FrameCount = frames;
+  for (int f = 0; f < frames; ++f)
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        grid.Positions.push_back({int16_t(x * 64), int16_t(y * 64), int16_t(f * 8)});
+        grid.Normals.push_back({uint8_t(f), uint8_t(x)});
+      }
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) grid.TexCoords.push_back({float(x) / float(side), float(y) / float(side)});
+  for (int y = 0; y + 1 < side; ++y)
+    for (int x = 0; x + 1 < side; ++x) {
+      const int i = y * side + x;
+      grid.Triangles.push_back({i, i + 1, i + side});
+      grid.Triangles.push_back({i + 1, i + side + 1, i + side});
+    }
+  test::TMD3TestModel model;
+  model.FrameCount = frames;
+  model.Surfaces.push_back(grid);
+  const std::string bytes = test::WriteMD3(model);
+  const fs::path path = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()) + ".md3");
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
 void RegisterAllThree(const std::string& name, const fs::path& file) {
   benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, file)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, false)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, file)->Unit(benchmark::kMicrosecond);
 }
 
-const bool kRegistered = [] {
-  RegisterAllThree("STL/generated_200000.stl", GeneratedSTL(200000));
-  if (!fs::exists(kModels)) return false;
+// Registers the three readings of every model file under `models`; false when there is none.
+bool RegisterModelFiles(const fs::path& models) {
+  bool any = false;
   for (const TModelFolder& folder : kFolders) {
     const char* sub = folder.Name;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(kModels / sub))
-      if (HasExtension(entry.path(), folder.Models)) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
+    for (const fs::path& file : FilesOf(models, sub, folder.Models)) {
+      any = true;
       const std::string name = std::string(sub) + "/" + file.filename().string();
-      const fs::path copy = ImageFreeCopy() / sub / file.filename();
+      const fs::path copy = ImageFreeCopy(models) / sub / file.filename();
       benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, copy, false)->Unit(benchmark::kMicrosecond);
       if (file.extension() == ".md2")
         benchmark::RegisterBenchmark(("OursEager/" + name).c_str(), LoadOurs, copy, true)
@@ -140,7 +184,38 @@ const bool kRegistered = [] {
           ->Unit(benchmark::kMicrosecond);
     }
   }
-  return true;
-}();
+  return any;
+}
+
+// The shared folder: --shared=DIR (taken out of the arguments), else KV_SHARED_DIR, else the one
+// beside the source tree.
+fs::path SharedFolder(int& argc, char** argv) {
+  constexpr std::string_view kOption = "--shared=";
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with(kOption)) {
+      const fs::path folder = std::string_view(argv[i]).substr(kOption.size());
+      std::copy(argv + i + 1, argv + argc + 1, argv + i);
+      --argc;
+      return folder;
+    }
+  if (const char* folder = std::getenv("KV_SHARED_DIR"); folder && *folder) return folder;
+  return KV_SHARED_DIR;
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path models = SharedFolder(argc, argv) / "testdata" / "models";
+  if (!RegisterModelFiles(models)) {
+    std::fprintf(stderr, "bench_model_load: no model file under %s (give the shared folder as --shared=DIR or KV_SHARED_DIR)\n",
+                 models.string().c_str());
+    return 1;
+  }
+  RegisterAllThree("STL/generated_200000.stl", GeneratedSTL(200000));
+  RegisterAllThree("MD3/generated_grid_64x64_40_frames.md3", GeneratedMD3(64, 40));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -24,11 +24,6 @@ TAffineVector3f SaneRadius(const TAffineVector3f& size) {
   return r;
 }
 
-template <class T>
-void EraseItem(std::vector<T*>& items, const T* item) {
-  items.erase(std::remove(items.begin(), items.end(), item), items.end());
-}
-
 // One event of a move, resolved before any handler runs.
 struct TDCEEvent {
   TGLDCECollider* Collider;
@@ -89,14 +84,14 @@ void TGLDCEManager::SetWorldDirection(const TVector4f& value) {
 void TGLDCEManager::SetWorldScale(float value) { worldScale_ = value == 0 ? 0.001f : std::fabs(value); }
 
 void TGLDCEManager::RegisterStatic(TGLDCEStatic* item) {
-  if (!item || std::find(statics_.begin(), statics_.end(), item) != statics_.end()) return;
+  if (!item || statics_.Contains(item)) return;
   if (item->manager_ && item->manager_ != this) item->manager_->UnregisterStatic(item);
   statics_.push_back(item);
   item->manager_ = this;
 }
 
 void TGLDCEManager::RegisterDynamic(TGLDCEDynamic* item) {
-  if (!item || std::find(dynamics_.begin(), dynamics_.end(), item) != dynamics_.end()) return;
+  if (!item || dynamics_.Contains(item)) return;
   if (item->manager_ && item->manager_ != this) item->manager_->UnregisterDynamic(item);
   dynamics_.push_back(item);
   item->manager_ = this;
@@ -105,14 +100,14 @@ void TGLDCEManager::RegisterDynamic(TGLDCEDynamic* item) {
 void TGLDCEManager::UnregisterStatic(TGLDCEStatic* item) {
   if (!item) return;
   if (item->manager_ == this) item->manager_ = nullptr;
-  EraseItem(statics_, item);
+  statics_.Remove(item);
   NoteRemoved(item);
 }
 
 void TGLDCEManager::UnregisterDynamic(TGLDCEDynamic* item) {
   if (!item) return;
   if (item->manager_ == this) item->manager_ = nullptr;
-  EraseItem(dynamics_, item);
+  dynamics_.Remove(item);
   NoteRemoved(item);
 }
 

@@ -10,6 +10,7 @@
 #include "collision/ellipsoid_sweep.h"
 #include "core/persist/coordinates.h"
 #include "platform/component.h"
+#include "platform/indexed_list.h"
 
 namespace kv {
 
@@ -111,8 +112,8 @@ private:
   float movimentScale_ = 1;
   TDCECollisionSelection layers_ = ccsDCEStandard;
   bool manualStep_ = false;
-  std::vector<TGLDCEStatic*> statics_;
-  std::vector<TGLDCEDynamic*> dynamics_;
+  TIndexedList<TGLDCEStatic> statics_;
+  TIndexedList<TGLDCEDynamic> dynamics_;
   TECMovePack pack_;  // reused between moves for its storage
   int lastSubSteps_ = 0;
   int dispatchDepth_ = 0;

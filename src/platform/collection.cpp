@@ -35,8 +35,7 @@ void TCollectionItem::SetIndex(int index) {
   int from = Index();
   int to = std::clamp(index, 0, int(items.size()) - 1);
   if (from == to) return;
-  items.erase(items.begin() + from);
-  items.insert(items.begin() + to, this);
+  items.Move(size_t(from), size_t(to));
   Changed(true);
 }
 
@@ -70,8 +69,7 @@ TCollectionItem* TCollection::Items(int index) const {
 }
 
 int TCollection::IndexOf(const TCollectionItem* item) const {
-  auto it = std::find(items_.begin(), items_.end(), item);
-  return it == items_.end() ? -1 : int(it - items_.begin());
+  return int(items_.IndexOf(item));
 }
 
 TCollectionItem* TCollection::Add() { return Insert(Count()); }
@@ -86,6 +84,11 @@ TCollectionItem* TCollection::Insert(int index) {
 }
 
 void TCollection::Delete(int index) { FreeItem(Items(index)); }
+
+void TCollection::DeleteItem(TCollectionItem* item) {
+  KV_ASSERT_MSG(item && item->collection_ == this, "DeleteItem needs an item of the collection");
+  FreeItem(item);
+}
 
 void TCollection::Clear() {
   if (items_.empty()) return;
@@ -103,7 +106,7 @@ TCollectionItem* TCollection::FindItemID(int id) const {
 void TCollection::Exchange(int a, int b) {
   CheckIndex(a);
   CheckIndex(b);
-  std::swap(items_[size_t(a)], items_[size_t(b)]);
+  items_.Swap(size_t(a), size_t(b));
   Changed();
 }
 
@@ -127,7 +130,7 @@ void TCollection::Changed(TCollectionItem* item) {
 }
 
 void TCollection::InsertItem(TCollectionItem* item, int index) {
-  items_.insert(items_.begin() + index, item);
+  items_.Insert(size_t(index), item);
   item->collection_ = this;
   item->id_ = nextId_++;
   Notify(item, cnAdded);
@@ -142,8 +145,7 @@ void TCollection::FreeItem(TCollectionItem* item) {
 
 void TCollection::RemoveItem(TCollectionItem* item, bool extracting) {
   if (extracting) Notify(item, cnExtracting);
-  // Searched from the end: a collection is cleared from its last item on.
-  items_.erase(std::find(items_.rbegin(), items_.rend(), item).base() - 1);
+  items_.Remove(item);
   item->collection_ = nullptr;
   Changed();
 }

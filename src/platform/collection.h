@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/indexed_list.h"
 #include "platform/persistent.h"
 
 namespace kv {
@@ -74,6 +75,8 @@ public:
   TCollectionItem* Insert(int index);
   // Frees the item at `index` (bounds checked as Items).
   void Delete(int index);
+  // Frees `item`, an item of this collection, as Delete frees it by its index (without finding it).
+  void DeleteItem(TCollectionItem* item);
   // Frees every item, the last first, with one change signal.
   void Clear();
   // The item with that ID; nullptr when none.
@@ -112,7 +115,7 @@ private:
 
   const TClassInfo* itemClass_;
   TPersistent* owner_;
-  std::vector<TCollectionItem*> items_;
+  TIndexedList<TCollectionItem> items_;
   int nextId_ = 0;
   int updateCount_ = 0;
 };

@@ -13,7 +13,7 @@ namespace {
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 
-// Searched from the end: components mostly go in the reverse order of their arrival.
+// Searched from the end: listeners mostly go in the reverse order of their arrival.
 void Erase(std::vector<TComponent*>& list, TComponent* item) {
   auto it = std::find(list.rbegin(), list.rend(), item);
   if (it != list.rend()) list.erase(std::next(it).base());
@@ -70,18 +70,14 @@ TComponent* TComponent::Components(int index) const {
 
 int TComponent::ComponentIndex() const {
   if (!owner_) return -1;
-  const auto& list = owner_->components_;
-  return int(std::find(list.begin(), list.end(), this) - list.begin());
+  return int(owner_->components_.IndexOf(this));
 }
 
 void TComponent::SetComponentIndex(int index) {
   if (!owner_) return;
   auto& list = owner_->components_;
   if (index < 0 || index >= int(list.size())) throw EListError(Format("List index out of bounds (%d)", index));
-  const auto from = std::find(list.begin(), list.end(), this);
-  const auto to = list.begin() + index;
-  if (from < to) std::rotate(from, from + 1, to + 1);
-  else std::rotate(to, from, from + 1);
+  list.Move(size_t(list.IndexOf(this)), size_t(index));
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
@@ -138,7 +134,7 @@ void TComponent::RemoveComponent(TComponent* component) {
   Notification(component, opRemove);
   if (component->listensToSiblings_) Erase(siblingListeners_, component);
   UnindexName(component);
-  Erase(components_, component);
+  components_.Remove(component);
   component->owner_ = nullptr;
 }
 
@@ -162,7 +158,7 @@ void TComponent::DestroyComponents() {
 
 void TComponent::FreeNotification(TComponent* component) {
   if (!component || component == this) return;
-  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) != freeNotifies_.end()) return;
+  if (freeNotifies_.Contains(component)) return;
   freeNotifies_.push_back(component);
   component->FreeNotification(this);
 }
@@ -173,7 +169,7 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
   component->ForgetFreeNotification(this);
 }
 
-void TComponent::ForgetFreeNotification(TComponent* component) { Erase(freeNotifies_, component); }
+void TComponent::ForgetFreeNotification(TComponent* component) { freeNotifies_.Remove(component); }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component) RemoveFreeNotification(component);

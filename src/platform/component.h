@@ -2,8 +2,9 @@
 // and free notification so that references to a destroyed component can be cleared.
 //
 // Costs stay flat with the number of components an owner holds: names are found through a
-// case-folded index, and the owner tells of an arrival or departure only the owned components
-// that asked to hear of their siblings (ListenToSiblings), not every one of them.
+// case-folded index, a component leaves its owner's list and its subscribers' lists without a
+// search, and the owner tells of an arrival or departure only the owned components that asked to
+// hear of their siblings (ListenToSiblings), not every one of them.
 #pragma once
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "platform/class_registry.h"
 #include "platform/exceptions.h"
+#include "platform/indexed_list.h"
 #include "platform/persistent.h"
 
 namespace kv {
@@ -128,10 +130,10 @@ private:
   long long tag_ = 0;
   TComponentState state_ = 0;
   bool listensToSiblings_ = false;
-  std::vector<TComponent*> components_;
+  TIndexedList<TComponent> components_;
   std::unordered_map<std::string, TComponent*> componentNames_;  // upper-case name -> owned component
   std::vector<TComponent*> siblingListeners_;  // owned components that listen to their siblings
-  std::vector<TComponent*> freeNotifies_;
+  TIndexedList<TComponent> freeNotifies_;
 };
 
 }  // namespace kv

@@ -219,7 +219,7 @@ void TGLShadowVolume::Notification(TComponent* component, TOperation operation) 
     for (auto [it, end] = itemsByCaster_.equal_range(component); it != end; ++it) items.push_back(it->second);
     for (TGLShadowVolumeCaster* item : items) {
       item->SetCaster(nullptr);
-      item->Collection()->Delete(item->Index());
+      item->Collection()->DeleteItem(item);
     }
   }
   TGLImmaterialSceneObject::Notification(component, operation);

@@ -109,6 +109,30 @@ TEST(Collection, HooksReportChangesOnceInsideAnUpdate) {
   EXPECT_EQ(c.Count(), 0);
   b->SetCollection(&c);
   EXPECT_EQ(c.Count(), 1);
+
+  c.Log.clear();
+  c.DeleteItem(b);  // by the item, as Delete does by its index
+  EXPECT_EQ(c.Log, (std::vector<std::string>{"deleting b", "update all"}));
+  EXPECT_EQ(c.Count(), 0);
+}
+
+// Owners with many items (a shadow volume with a map's occluders) delete them first first.
+TEST(Collection, ItemsDeletedFromTheFrontOfALongCollectionKeepTheRestInOrder) {
+  TCollection c(TNamedItem::StaticClass());
+  std::vector<TCollectionItem*> items;
+  for (int i = 0; i < 60; ++i) {
+    items.push_back(c.Add());
+    static_cast<TNamedItem*>(items.back())->Text = std::to_string(i);
+  }
+  std::vector<std::string> kept;
+  for (int i = 0; i < 60; ++i) {
+    if (i % 4 == 3) kept.push_back(std::to_string(i));
+    else c.DeleteItem(items[size_t(i)]);
+    if (i == 30) EXPECT_EQ(items[31]->Index(), 7);  // read while the deleted ones leave gaps
+  }
+  EXPECT_EQ(Texts(c), kept);
+  EXPECT_EQ(items[59]->Index(), 14);
+  EXPECT_EQ(c.FindItemID(59), items[59]);
 }
 
 TEST(Collection, AssignCopiesItemsAndRefusesOtherSources) {

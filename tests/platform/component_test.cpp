@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/component.h"
 
@@ -144,6 +146,54 @@ TEST(Component, FreeNotificationClearsReferencesToDestroyedComponents) {
   target3->RemoveFreeNotification(&watcher3);
   delete target3;
   EXPECT_NE(watcher3.Target(), nullptr);
+}
+
+// Records the components it is told are going, in order.
+class TRemovalLog : public TComponent {
+public:
+  void Notification(TComponent* component, TOperation operation) override {
+    if (operation == opRemove) removed.push_back(component);
+    TComponent::Notification(component, operation);
+  }
+  std::vector<TComponent*> removed;
+};
+
+// A map's objects leave in the order they came (first first), which long lists must take without
+// losing their order, names or subscriptions.
+TEST(Component, ManyComponentsLeavingInArrivalOrderKeepTheRestInOrder) {
+  TComponent owner;
+  TRemovalLog log;
+  std::vector<TComponent*> all;
+  for (int i = 0; i < 100; ++i) {
+    all.push_back(new TComponent(&owner));
+    all.back()->SetName("C" + std::to_string(i));
+    all.back()->FreeNotification(&log);
+  }
+  std::vector<TComponent*> kept, freed;
+  for (int i = 0; i < 100; ++i) {
+    if (i % 3 == 2) {
+      kept.push_back(all[size_t(i)]);
+      continue;
+    }
+    freed.push_back(all[size_t(i)]);
+    all[size_t(i)]->Free();
+    if (i == 49) EXPECT_EQ(owner.FindComponent("C51")->ComponentIndex(), 17);  // read while holes remain
+  }
+  EXPECT_EQ(log.removed, freed);
+  ASSERT_EQ(owner.ComponentCount(), int(kept.size()));
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    EXPECT_EQ(owner.Components(i), kept[size_t(i)]);
+    EXPECT_EQ(kept[size_t(i)]->ComponentIndex(), i);
+  }
+  EXPECT_EQ(owner.FindComponent("C0"), nullptr);
+  EXPECT_EQ(owner.FindComponent("c2"), kept[0]);
+  kept.back()->SetComponentIndex(0);
+  EXPECT_EQ(owner.Components(0), kept.back());
+  EXPECT_EQ(owner.Components(1), kept.front());
+  // The log unsubscribed from each freed one, and still hears the rest.
+  log.removed.clear();
+  owner.DestroyComponents();
+  EXPECT_EQ(log.removed.size(), kept.size());
 }
 
 TEST(Component, SiblingsLearnOfEachOthersRemovalThroughTheOwner) {

@@ -9,6 +9,7 @@
 #include "platform/class_registry.h"
 #include "platform/exceptions.h"
 #include "platform/glx_display.h"
+#include "platform/indexed_list.h"
 
 namespace kv {
 
@@ -86,7 +87,7 @@ public:
   TGLContext* FirstSharingPeer() const;
   const std::vector<TGLContext*>& SharingList() const { return sharing_; }
   // The handles whose GL names were made in this context.
-  const std::vector<TGLContextHandle*>& OwnedHandles() const { return ownedHandles_; }
+  const TIndexedList<TGLContextHandle>& OwnedHandles() const { return ownedHandles_; }
 
   // Binds the context (platform call only for the outermost activation).
   void Activate();
@@ -128,7 +129,7 @@ private:
   TGLContextManager* manager_ = nullptr;
   int activations_ = 0;
   std::vector<TGLContext*> sharing_;
-  std::vector<TGLContextHandle*> ownedHandles_;
+  TIndexedList<TGLContextHandle> ownedHandles_;  // every display list of a large scene among them
   TGLContextAcceleration acceleration_ = TGLContextAcceleration::Unknown;
 };
 

@@ -70,8 +70,7 @@ void TGLContextHandle::ObtainHandle() {
 void TGLContextHandle::ReleaseHandle() {
   if (name_ == 0) return;
   TGLContext* owner = context_;
-  auto& owned = owner->ownedHandles_;
-  owned.erase(std::find(owned.begin(), owned.end(), this));
+  owner->ownedHandles_.Remove(this);
   TGLContext* current = ActiveRenderingContext();
   bool reachable = current == owner ||
       (current && std::find(current->SharingList().begin(), current->SharingList().end(), owner) !=

@@ -37,7 +37,8 @@ TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection)
 TGLLibMaterial::~TGLLibMaterial() {
   SetShader(nullptr);
   SetTexture2Name("");
-  std::vector<TPersistent*> users = std::move(users_);
+  const std::vector<TPersistent*> users(users_.begin(), users_.end());
+  users_.clear();
   for (TPersistent* user : users) {
     if (auto* material = dynamic_cast<TGLMaterial*>(user)) {
       material->ForgetLibrary();
@@ -124,10 +125,10 @@ void TGLLibMaterial::AddUser(TPersistent* user) {
   users_.push_back(user);
 }
 
-void TGLLibMaterial::RemoveUser(TPersistent* user) { std::erase(users_, user); }
+void TGLLibMaterial::RemoveUser(TPersistent* user) { users_.Remove(user); }
 
 bool TGLLibMaterial::IsUsedBy(const TPersistent* user) const {
-  return std::find(users_.begin(), users_.end(), user) != users_.end();
+  return users_.Contains(user);
 }
 
 void TGLLibMaterial::NotifyUsers() { TellUsers(TPartChange::Content); }
@@ -138,7 +139,7 @@ void TGLLibMaterial::TellUsers(TPartChange change) {
   // A user that comes back here while being told (a cycle of second textures) is told once.
   if (notifying_) return;
   TRestoreOnExit restore(notifying_, true);
-  for (TPersistent* user : std::vector<TPersistent*>(users_)) user->PartChanged(this, change);
+  for (TPersistent* user : std::vector<TPersistent*>(users_.begin(), users_.end())) user->PartChanged(this, change);
 }
 
 void TGLLibMaterial::PartChanged(TObject*, TPartChange change) {

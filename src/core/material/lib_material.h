@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/material/material.h"
+#include "platform/indexed_list.h"
 
 namespace kv {
 
@@ -98,7 +99,7 @@ private:
   bool SecondTextureUsable();
 
   TGLLibMaterials* collection_;
-  std::vector<TPersistent*> users_;
+  TIndexedList<TPersistent> users_;  // a library material may have as many users as a map has objects
   std::string name_;
   int32_t nameHash_ = 0;
   std::unique_ptr<TGLMaterial> material_;

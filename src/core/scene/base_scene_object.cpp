@@ -72,8 +72,7 @@ TGLBaseSceneObject* TGLBaseSceneObject::ChildAt(int index) const {
 }
 
 int TGLBaseSceneObject::ChildIndex(const TGLBaseSceneObject* child) const {
-  const auto it = std::find(children_.begin(), children_.end(), child);
-  return it == children_.end() ? -1 : int(it - children_.begin());
+  return int(children_.IndexOf(child));
 }
 
 void TGLBaseSceneObject::SetIndex(int index) {
@@ -110,7 +109,7 @@ void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
   ++treeVersion;
   if (child->parent_) child->parent_->RemoveChild(child, false);
   index = std::clamp(index, 0, ChildCount());
-  children_.insert(children_.begin() + index, child);
+  children_.Insert(size_t(index), child);
   child->parent_ = this;
   if (child->scene_ && child->scene_ != scene_) child->DestroyHandles();
   child->AttachToScene(scene_);
@@ -123,11 +122,11 @@ void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildre
   ++treeVersion;
   if (scene_) scene_->UnregisterLightsOfSubtree(child);
   if (child->Owner() == this) RemoveComponent(child);
-  children_.erase(children_.begin() + ChildIndex(child));
+  children_.Remove(child);
   child->parent_ = nullptr;
   if (keepChildren) {
     BeginUpdate();
-    while (child->ChildCount() > 0) AddChild(child->children_.front());
+    while (child->ChildCount() > 0) AddChild(child->children_[0]);
     EndUpdate();
   } else {
     SignalChange(this);

@@ -14,6 +14,7 @@
 #include "core/gl/render_options.h"
 #include "core/math/silhouette.h"
 #include "core/math/vector_types.h"
+#include "platform/indexed_list.h"
 
 namespace kv {
 
@@ -306,7 +307,7 @@ private:
   TGLObjectChanges changes_ = ocTransformation | ocAbsoluteMatrix | ocInvAbsoluteMatrix | ocStructure;
   TGLBaseSceneObject* parent_ = nullptr;
   TGLSceneGraph* scene_ = nullptr;
-  std::vector<TGLBaseSceneObject*> children_;
+  TIndexedList<TGLBaseSceneObject> children_;
   bool visible_ = true;
   int updateCount_ = 0;
   bool showAxes_ = false;

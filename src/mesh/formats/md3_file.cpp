@@ -1,6 +1,7 @@
 // MD3 models: parsing, conversion into morphable mesh objects, and tags.
 #include "mesh/formats/md3_file.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -132,11 +133,12 @@ TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset, TSurf
   s.TexCoords.resize(size_t(s.VertexCount));
   for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
   SeekBlock(r, start, verticesOffset, vertexBytes, (where + " vertex").c_str());
-  s.Vertices.resize(size_t(vertexBytes / 8));
-  for (TMD3Vertex& v : s.Vertices) {
-    v.X = int16_t(r.U16()), v.Y = int16_t(r.U16()), v.Z = int16_t(r.U16());
-    v.NormalA = r.U8(), v.NormalB = r.U8();
-  }
+  // The block was checked whole: its records are decoded without a bounds check per field.
+  const uint8_t* p = r.Take(size_t(vertexBytes));
+  auto i16 = [](const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); };
+  s.Vertices.reserve(size_t(vertexBytes / 8));
+  for (const uint8_t* end = p + vertexBytes; p != end; p += 8)
+    s.Vertices.push_back({i16(p), i16(p + 2), i16(p + 4), p[6], p[7]});
   return s;
 }
 
@@ -150,11 +152,32 @@ void EnsureSurfaceMaterial(TGLBaseMesh& mesh, const std::string& name) {
   material->Material()->Texture()->SetDisabled(false);
 }
 
-TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b) {
-  constexpr float kStep = float(2 * M_PI) / 255;
-  const float alpha = float(a) * kStep, beta = float(b) * kStep;
-  return {std::cos(beta) * std::sin(alpha), std::sin(beta) * std::sin(alpha), std::cos(alpha)};
+namespace {
+// Sine and cosine of each of the 256 angles a normal byte stands for, computed once: a model
+// decodes a normal per vertex and frame.
+struct TNormalAngles {
+  std::array<float, 256> Sin, Cos;
+  TNormalAngles() {
+    constexpr float kStep = float(2 * M_PI) / 255;
+    for (int i = 0; i < 256; ++i) {
+      const float angle = float(i) * kStep;
+      Sin[size_t(i)] = std::sin(angle);
+      Cos[size_t(i)] = std::cos(angle);
+    }
+  }
+};
+
+const TNormalAngles& NormalAngles() {
+  static const TNormalAngles angles;
+  return angles;
 }
+
+TAffineVector3f DecodeNormal(const TNormalAngles& angles, uint8_t a, uint8_t b) {
+  return {angles.Cos[b] * angles.Sin[a], angles.Sin[b] * angles.Sin[a], angles.Cos[a]};
+}
+}  // namespace
+
+TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b) { return DecodeNormal(NormalAngles(), a, b); }
 
 void TFileMD3::LoadFromStream(TStream& stream) {
   TStreamBytes bytes(stream);
@@ -209,10 +232,13 @@ void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
       target->Vertices().SetCount(surface.VertexCount);
       target->Normals().SetCount(surface.VertexCount);
       const TMD3Vertex* records = surface.Vertices.data() + size_t(f) * size_t(surface.VertexCount);
+      TAffineVector3f* vertices = target->Vertices().List();
+      TAffineVector3f* normals = target->Normals().List();
+      const TNormalAngles& angles = NormalAngles();
       for (int i = 0; i < surface.VertexCount; ++i) {
         const TMD3Vertex& v = records[i];
-        target->Vertices()[i] = {float(v.X) / 64, float(v.Y) / 64, float(v.Z) / 64};
-        target->Normals()[i] = DecodeMD3Normal(v.NormalA, v.NormalB);
+        vertices[i] = {float(v.X) / 64, float(v.Y) / 64, float(v.Z) / 64};
+        normals[i] = DecodeNormal(angles, v.NormalA, v.NormalB);
       }
     }
     if (object->MorphTargets().Count() > 0) object->MorphTo(0);
