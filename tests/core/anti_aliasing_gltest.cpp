@@ -22,12 +22,7 @@ public:
   explicit WhiteSquare(TComponent* owner) : TGLBaseSceneObject(owner) { SetObjectStyle(osDirectDraw); }
   void EmitGeometry(TRenderContextInfo&) override {
     GL->glColor4f(1, 1, 1, 1);
-    GL->glBegin(GL_QUADS);
-    GL->glVertex3f(-0.5f, -0.5f, 0);
-    GL->glVertex3f(0.5f, -0.5f, 0);
-    GL->glVertex3f(0.5f, 0.5f, 0);
-    GL->glVertex3f(-0.5f, 0.5f, 0);
-    GL->glEnd();
+    EmitUnitQuad();
   }
 };
 

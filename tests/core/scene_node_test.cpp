@@ -101,6 +101,7 @@ TEST_F(SceneNode, StreamingHooksWalkAndRebuildTheTree) {
   EXPECT_EQ(wheel->Parent(), lid);
   lid->SetParentComponent(&owner);
   EXPECT_EQ(lid->Parent(), nullptr);
+  EXPECT_FALSE(lid->HasParent());
   EXPECT_EQ(lid->Scene(), nullptr);
   EXPECT_EQ(wheel->Scene(), nullptr);
   EXPECT_EQ(box->ChildCount(), 0);

@@ -98,7 +98,7 @@ public:
   // Streaming hooks: the children are streamed inside the node, and the node inside its parent.
   void GetChildren(const TGetChildProc& proc, TComponent* root) override;
   TComponent* GetParentComponent() const override { return parent_; }
-  bool HasParent() const override { return true; }
+  bool HasParent() const override { return parent_ != nullptr; }
   // A scene takes a camera under its camera root and any other node under its object root;
   // another node takes it as its last child; anything else (none included) takes it out of its
   // parent and its scene.
