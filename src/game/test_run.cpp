@@ -10,6 +10,7 @@
 
 #include "collision/user_interface.h"
 #include "core/gl/gl_binding.h"
+#include "core/gl/resolved_frame.h"
 #include "collision/dce_colliders.h"
 #include "core/image/platform_helpers.h"
 #include "core/scene/scene_graph.h"
@@ -67,7 +68,8 @@ void TTestRun::WriteShot(TGameSession& game) const {
     if (postRender) postRender(sender);
     pixels.resize(size_t(width) * size_t(height) * 3);
     GL->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    GL->glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    const TResolvedFrame frame(0, 0, width, height);
+    GL->glReadPixels(frame.X(), frame.Y(), width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   };
   try {
     buffer.Render();

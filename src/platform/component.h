@@ -6,6 +6,7 @@
 // search, and the owner tells of an arrival or departure only the owned components that asked to
 // hear of their siblings (ListenToSiblings), not every one of them.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -107,6 +108,19 @@ public:
   // reference to another asks FreeNotification of it instead, which costs nothing per sibling.
   void ListenToSiblings(bool listen = true);
   bool ListensToSiblings() const { return listensToSiblings_; }
+
+  // ---- Streaming hooks: how a component stream walks a tree of components and rebuilds it ----
+  using TGetChildProc = std::function<void(TComponent* child)>;
+  // Calls `proc` for each child this component streams inside itself, in order (none here); `root`
+  // is the stream's root component.
+  virtual void GetChildren(const TGetChildProc& proc, TComponent* root) { (void)proc, (void)root; }
+  // The component this one is streamed inside; none here.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual bool HasParent() const { return false; }
+  // Reading: places this component inside `parent` (nothing here).
+  virtual void SetParentComponent(TComponent* parent) { (void)parent; }
+  // Reading: moves `child` to position `order` among this component's streamed children (nothing here).
+  virtual void SetChildOrder(TComponent* child, int order) { (void)child, (void)order; }
 
   // Told when `component` is inserted among, or removed from, the owner's components (when this
   // one listens to its siblings) or when a component it asked to be notified of is destroyed.

@@ -6,43 +6,53 @@
 #include <FL/x.H>
 #include <GL/glx.h>
 
+#include <map>
+#include <vector>
+
 #include "platform/exceptions.h"
 
 namespace kv {
 
 namespace {
 
-// The visual of the best double-buffered RGBA window configuration, with a colormap for it.
 struct TGLVisual {
   XVisualInfo* info = nullptr;
   Colormap colormap = 0;
 };
 
-const TGLVisual& WindowVisual() {
-  static TGLVisual visual = [] {
-    Display* d = static_cast<Display*>(GLXDisplay());
-    // Richest first, then without stencil and alpha.
-    const std::vector<std::vector<int>> wishes = {
-        {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
-         GLX_BUFFER_SIZE, 32, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8,
-         GLX_SAMPLE_BUFFERS, 0, None},
-        {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
-         GLX_DEPTH_SIZE, 16, None}};
-    TGLVisual result;
-    for (const auto& wish : wishes) {
-      std::vector<TGLXConfig> configs = GLXChooseConfigs(wish);
-      for (TGLXConfig config : configs) {
-        result.info = glXGetVisualFromFBConfig(d, static_cast<GLXFBConfig>(config));
-        if (result.info) break;
-      }
+// The visual of the best double-buffered RGBA window configuration with that many samples per
+// pixel (0: none), with a colormap for it. Without a multisampled configuration the plain visual
+// serves.
+const TGLVisual& WindowVisual(int samples) {
+  static std::map<int, TGLVisual> visuals;
+  if (auto found = visuals.find(samples); found != visuals.end()) return found->second;
+  Display* d = static_cast<Display*>(GLXDisplay());
+  const std::vector<int> rich = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                                 GLX_DOUBLEBUFFER, True, GLX_BUFFER_SIZE, 32, GLX_ALPHA_SIZE, 8,
+                                 GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8};
+  auto with = [&rich](std::initializer_list<int> sampling) {
+    std::vector<int> wish = rich;
+    wish.insert(wish.end(), sampling);
+    wish.push_back(None);
+    return wish;
+  };
+  // Richest first, then without stencil and alpha.
+  std::vector<std::vector<int>> wishes;
+  if (samples > 0) wishes.push_back(with({GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, samples}));
+  wishes.push_back(with({GLX_SAMPLE_BUFFERS, 0}));
+  wishes.push_back({GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER,
+                    True, GLX_DEPTH_SIZE, 16, None});
+  TGLVisual result;
+  for (const auto& wish : wishes) {
+    for (TGLXConfig config : GLXChooseConfigs(wish)) {
+      result.info = glXGetVisualFromFBConfig(d, static_cast<GLXFBConfig>(config));
       if (result.info) break;
     }
-    if (result.info)
-      result.colormap = XCreateColormap(d, RootWindow(d, result.info->screen), result.info->visual,
-                                        AllocNone);
-    return result;
-  }();
-  return visual;
+    if (result.info) break;
+  }
+  if (result.info)
+    result.colormap = XCreateColormap(d, RootWindow(d, result.info->screen), result.info->visual, AllocNone);
+  return visuals.emplace(samples, result).first->second;
 }
 
 }  // namespace
@@ -55,7 +65,7 @@ TGLWindow::~TGLWindow() { hide(); }
 
 void TGLWindow::show() {
   if (!shown()) {
-    const TGLVisual& visual = WindowVisual();
+    const TGLVisual& visual = WindowVisual(sampleCount_);
     if (!visual.info) throw EOSError("OS Error : no GL-capable visual on the X display");
     Fl_X::make_xid(this, visual.info, visual.colormap);
   }

@@ -27,8 +27,15 @@ public:
 
   // The X window the contexts render to; 0 before show().
   TGLDevice Device() const;
+  // Samples per pixel the window's visual should have (0: none); takes effect when the X window is
+  // next created. A display without such a visual gives the plain one.
+  int SampleCount() const { return sampleCount_; }
+  void SetSampleCount(int samples) { sampleCount_ = samples; }
   // Called when FLTK wants the window painted.
   std::function<void()> OnPaint;
+
+private:
+  int sampleCount_ = 0;
 };
 
 }  // namespace kv

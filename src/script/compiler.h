@@ -103,6 +103,8 @@ private:
                      size_t count, bool compareNames, const TScriptPos& pos);
   void ReadRoutineBody(TFuncSymbol* func);
   TExprPtr ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction);
+  // Tells a declared host routine of a call made of it (its OnInitExpr).
+  static void TellCallMade(TScriptCallExpr& call);
   std::vector<std::pair<std::string, TScriptPos>> ReadNameList();
   void CheckLocalName(const std::string& name);
   // `count` more values of `typ` on top of `used` slots must stay within kMaxDataSlots.

@@ -207,6 +207,7 @@ TExprPtr TScrCompiler::ReadMethodCall(TMethodSymbol* method, TExprPtr base, cons
   auto call = MakeMethodCall(method, std::move(base), pos, isInstruction, forceStatic);
   ReadArguments(call->Args, method);
   CheckArguments(method, call->Args, pos);
+  TellCallMade(*call);
   return call;
 }
 

@@ -5,6 +5,7 @@
 #include "script/expr_calls.h"
 #include "script/expr_data.h"
 #include "script/expr_statements.h"
+#include "script/program_info.h"
 #include "script/routine.h"
 
 namespace kv {
@@ -178,7 +179,13 @@ TExprPtr TScrCompiler::ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, 
   auto call = std::make_unique<TScriptCallExpr>(pos, func, scope_.Level, isInstruction);
   ReadArguments(call->Args, func);
   CheckArguments(func, call->Args, pos);
+  TellCallMade(*call);
   return call;
+}
+
+void TScrCompiler::TellCallMade(TScriptCallExpr& call) {
+  auto* host = call.CodeExpr ? nullptr : TryAs<THostRoutine>(call.FuncSym->Executable.get());
+  if (host && host->CallHooks && host->CallHooks->OnInitExpr) host->CallHooks->OnInitExpr(call);
 }
 
 }  // namespace kv

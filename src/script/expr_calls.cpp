@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/scope_exit.h"
+#include "platform/text_utils.h"
 #include "script/classes.h"
 #include "script/debugger.h"
 #include "script/expr_data.h"
@@ -448,6 +449,15 @@ std::unique_ptr<TExpr> TScriptCallExpr::Simplify(std::unique_ptr<TExpr> self, TP
   SimplifyExpr(SelfExpr, r);
   SimplifyExpr(ClassRefExpr, r);
   for (auto& a : Args) SimplifyExpr(a, r);
+  if (auto* host = CodeExpr ? nullptr : TryAs<THostRoutine>(FuncSym->Executable.get());
+      host && host->CallHooks && host->CallHooks->OnOptimize) {
+    const std::string name = FuncSym->Name;
+    prepared_ = false;
+    direct_ = {};
+    TExprPtr replaced = host->CallHooks->OnOptimize(std::move(self));
+    if (!replaced) throw Exception(Format("OnOptimize of \"%s\" gave no expression", name.c_str()));
+    return replaced;
+  }
   if (TExprPtr builtin = SimplifyBuiltin(r)) return builtin;
   prepared_ = false;
   direct_ = {};

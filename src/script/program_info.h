@@ -13,6 +13,7 @@
 
 namespace kv {
 
+class TExpr;
 class TProgram;
 class TClassSymbol;
 class TMethodSymbol;
@@ -145,6 +146,15 @@ public:
   virtual void Run(TProgramInfo& info) = 0;
 
   enum class TNameKind : uint8_t { Data, VarParam, Const, Field, External, Type, Other };
+
+  // Compile-time hooks of a declared routine (none for built-ins): told of each call the compiler
+  // makes of it, once the arguments are read; asked for the node that replaces such a call when a
+  // program is optimised (it gets the call and must return a node, the call itself or another).
+  struct TCallHooks {
+    std::function<void(TExpr& call)> OnInitExpr;
+    std::function<std::unique_ptr<TExpr>(std::unique_ptr<TExpr> call)> OnOptimize;
+  };
+  std::shared_ptr<const TCallHooks> CallHooks;
 
 protected:
   using IExecutable::IExecutable;

@@ -189,6 +189,8 @@ public:
     GenerateList(unit_.Variables);
     GenerateList(unit_.Constants);
     GenerateList(unit_.Instances);
+    // The symbols are complete: their items may look at them now.
+    for (auto& [item, symbol, onInitSymbol] : initSymbols_) onInitSymbol(*item, *symbol);
   }
 
 private:
@@ -311,7 +313,21 @@ private:
     CheckName(item.Name);
     PrepareParams(item.Parameters);
     if (!item.ResultType.empty()) FindType(item.ResultType);
-    return DeclareHostFunction(table_, item.Name, item.Parameters, item.ResultType, item.OnEval);
+    TFuncSymbol* func = DeclareHostFunction(table_, item.Name, item.Parameters, item.ResultType, item.OnEval);
+    Hook(item, *func);
+    return func;
+  }
+
+  // The item's compile-time events, bound to it, on the routine made from it.
+  template <typename T>
+  void Hook(T& item, TFuncSymbol& func) {
+    if (item.OnInitSymbol) initSymbols_.push_back({&item, &func, item.OnInitSymbol});
+    if (!item.OnInitExpr && !item.OnOptimize) return;
+    auto hooks = std::make_shared<THostRoutine::TCallHooks>();
+    if (item.OnInitExpr) hooks->OnInitExpr = [&item](TExpr& call) { item.OnInitExpr(item, call); };
+    if (item.OnOptimize)
+      hooks->OnOptimize = [&item](std::unique_ptr<TExpr> call) { return item.OnOptimize(item, std::move(call)); };
+    As<THostRoutine>(func.Executable.get()).CallHooks = std::move(hooks);
   }
 
   TSymbol* Make(TScrClass& item) {
@@ -369,7 +385,9 @@ private:
     TMethodSymbol* method =
         DeclareHostMethod(table_, &cls, item.ResultType, item.Parameters, item.Name, item.Attributes, item.Kind);
     method->ParamTable->AddParent(&table_);
-    if (!method->IsAbstract) method->Executable = std::make_shared<TInternalMethod>(item.OnEval, item.OnAssignExternalObject);
+    if (method->IsAbstract) return;
+    method->Executable = std::make_shared<TInternalMethod>(item.OnEval, item.OnAssignExternalObject);
+    Hook(item, *method);
   }
 
   void Make(TScrProperty& item, TClassSymbol& cls) {
@@ -441,11 +459,19 @@ private:
       }
       value[0] = *cached;
     };
-    return table_.Add(std::move(var));
+    TSymbol* added = table_.Add(std::move(var));
+    if (item.OnInitSymbol) initSymbols_.push_back({&item, added, item.OnInitSymbol});
+    return added;
   }
 
   TScrUnit& unit_;
   TSymbolTable& table_;
+  struct TInitSymbol {
+    TScrItem* Item;
+    TSymbol* Symbol;
+    TInitSymbolEvent Event;
+  };
+  std::vector<TInitSymbol> initSymbols_;  // told once every item is generated
 };
 
 std::shared_ptr<TSymbolTable> TScrUnit::BuildUnitTable(const TUnitContext& context) {

@@ -21,6 +21,14 @@ using TObjectDestroyEvent = std::function<void(TExternalObject* obj)>;
 using TReadVarEvent = std::function<void(TVariant& value)>;
 using TWriteVarEvent = std::function<void(const TVariant& value)>;
 using TInstantiateEvent = std::function<void(TExternalObject*& obj)>;
+struct TScrItem;
+// Compile-time events of declared routines and instances, each with the item as sender: the
+// symbol made from the item, once per table built, after the whole unit is generated; each call
+// the compiler makes of a routine, with its arguments read; and, when a program is optimised, the
+// node that replaces such a call (the call itself, or another node computing the same).
+using TInitSymbolEvent = std::function<void(TScrItem& sender, TSymbol& symbol)>;
+using TInitExprEvent = std::function<void(TScrItem& sender, TExpr& call)>;
+using TOptimizeEvent = std::function<std::unique_ptr<TExpr>(TScrItem& sender, std::unique_ptr<TExpr> call)>;
 
 // A parameter's caption: "A : Integer", "var S : String", "const P : TPoint", "N : Integer = 1".
 std::string DisplayText(const TScrParam& param);
@@ -42,6 +50,9 @@ struct TScrFunction : TScrItem {
   TScrParams Parameters;
   std::string ResultType;  // empty for a procedure
   TFuncEvalEvent OnEval;   // none: the call does nothing
+  TInitSymbolEvent OnInitSymbol;
+  TInitExprEvent OnInitExpr;
+  TOptimizeEvent OnOptimize;
 };
 
 struct TScrMethod : TScrItem {
@@ -55,6 +66,9 @@ struct TScrMethod : TScrItem {
   unsigned Attributes = 0;  // TMethodAttribute set
   TMethodEvalEvent OnEval;
   TAssignExternalObjectEvent OnAssignExternalObject;  // constructors only
+  TInitSymbolEvent OnInitSymbol;
+  TInitExprEvent OnInitExpr;
+  TOptimizeEvent OnOptimize;
 };
 
 struct TScrField : TScrItem {
@@ -175,6 +189,7 @@ struct TScrInstance : TScrItem {
   bool AutoDestroyExternalObject = false;  // free the host object with the script object (unless HostOwned)
   TObjectDestroyEvent OnObjectDestroy;
   TInstantiateEvent OnInstantiate;
+  TInitSymbolEvent OnInitSymbol;  // with the instance's variable symbol (reads are no calls)
 };
 
 // A unit declared in C++:
@@ -216,6 +231,16 @@ public:
   TScrGlobal& AddVariable(std::string name, std::string dataType, TReadVarEvent onRead = nullptr,
                           TWriteVarEvent onWrite = nullptr);
   TScrInstance& AddInstance(std::string name, std::string className, TInstantiateEvent onInstantiate = nullptr);
+  // Declares the script class of the host class `cls` from its published properties (nothing
+  // without `cls`). Its class item (a new one derives from `ancestorName`, else from `ancestor`'s
+  // name, with a forward item and a constructor Create that refuses: "Cannot create dynamic class
+  // \"<name>\". Must be obtained from supported objects.") gets, for each published property that
+  // `ancestor` does not publish, methods Get<Name> and Set<Name> running the generic accessor and the
+  // property itself. A type name the script knows is kept (with `program`: declared by one of its
+  // units, which joins DependencyNames; without: a type of the engine's system table or an item of
+  // this unit); other properties go by kind (Integer, Boolean, Float, String, Variant) or are left out.
+  void AddClassFromTypeInfo(const THostClass* cls, const THostClass* ancestor, const TProgram* program = nullptr,
+                            const std::string& ancestorName = "");
 
   std::vector<std::string> DependencyNames;
   bool StaticSymbols = false;

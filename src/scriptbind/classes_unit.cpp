@@ -13,11 +13,6 @@ namespace {
 using C = TComponent;
 
 // Scene objects have their parent object as parent component; other components have none.
-TComponent* ParentComponentOf(const TComponent& c) {
-  auto* node = dynamic_cast<const TGLBaseSceneObject*>(&c);
-  return node ? node->Parent() : nullptr;
-}
-
 void WriteComponent(TProgramInfo& info, TComponent* component) {
   info.WriteResult(info.WrapExternalObject(TEngineObjectLink::For(component), false, false));
 }
@@ -85,11 +80,11 @@ void DeclareComponentMethods(TSymbolTable& table, TClassSymbol& cls) {
            if (TComponent* other = ComponentArg(i, "AComponent")) c.RemoveFreeNotification(other);
          }));
   method(F, maVirtual, "GetParentComponent", {}, "TComponent",
-         OnHost<C>([](TProgramInfo& i, C& c) { WriteComponent(i, ParentComponentOf(c)); }));
+         OnHost<C>([](TProgramInfo& i, C& c) { WriteComponent(i, c.GetParentComponent()); }));
   method(F, maOverride, "GetNamePath", {}, "String",
          OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(c.GetNamePath()); }));
   method(F, maVirtual, "HasParent", {}, "Boolean",
-         OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(ParentComponentOf(c) != nullptr); }));
+         OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(c.HasParent()); }));
 }
 
 void DeclareComponent(TSymbolTable& table) {

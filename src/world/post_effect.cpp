@@ -6,6 +6,7 @@
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
+#include "core/gl/resolved_frame.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -124,7 +125,10 @@ void TGLPostEffect::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool dra
   if (!rci.ignoreMaterials && preset_ != pepNone && rci.drawState != dsPicking && w > 0 && h > 0) {
     const size_t pixels = size_t(w) * size_t(h);
     if (buffer_.size() != pixels) buffer_.resize(pixels);
-    GL->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, buffer_.data());
+    {
+      const TResolvedFrame frame(0, 0, w, h);
+      GL->glReadPixels(frame.X(), frame.Y(), w, h, GL_RGBA, GL_UNSIGNED_BYTE, buffer_.data());
+    }
     ApplyPreset(preset_, rci, buffer_, w);
     // Back over the viewport from its lower-left corner, untouched by depth, texture or blending.
     GL->glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);

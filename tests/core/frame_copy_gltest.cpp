@@ -116,11 +116,28 @@ TEST_F(FrameCopy, ACubeFaceIsCopiedIntoItsFaceOfTheCubeMap) {
   EXPECT_EQ(Texels(texture, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 0), Filled(16, kGreen));
 }
 
+TEST_F(FrameCopy, TheViewerCopiesItsWholeFrameAndLaterFramesInPlace) {
+  texture.SetMinFilter(miLinear);
+  viewer->CopyToTexture(texture);
+  std::vector<Rgba> expected;
+  for (int y = 0; y < kFrame; ++y)
+    for (int x = 0; x < kFrame; ++x) expected.push_back(x < kFrame / 2 ? kRed : kGreen);
+  EXPECT_EQ(Texels(texture, GL_TEXTURE_2D, GL_TEXTURE_2D, 0), expected);
+  // The next frame (the scene's own: the background colour only) replaces the texture's image.
+  viewer->Buffer().SetBackgroundColor(0x00FFFF);  // yellow: red in the low byte
+  viewer->Render();
+  viewer->CopyToTexture(texture);
+  EXPECT_EQ(Texels(texture, GL_TEXTURE_2D, GL_TEXTURE_2D, 0), Filled(kFrame, (Rgba{255, 255, 0, 255})));
+}
+
 TEST_F(FrameCopy, NothingHappensWithoutAContextOrWithAnEmptyRectangle) {
   viewer->Buffer().CopyFrameToTexture(texture, 0, 0, -4, 16, 0, 0);
   EXPECT_FALSE(texture.HasHandle());
   TGLSceneBuffer loose;
   loose.CopyFrameToTexture(texture, 0, 0, 16, 16, 0, 0);
+  EXPECT_FALSE(texture.HasHandle());
+  TGLMemoryViewer unrendered;
+  unrendered.CopyToTexture(texture);
   EXPECT_FALSE(texture.HasHandle());
 }
 

@@ -3,7 +3,11 @@
 
 #include <GL/glx.h>
 
+#include <tuple>
+
+#include "core/gl/gl_binding.h"
 #include "core/gl/glx_context.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 namespace {
@@ -67,6 +71,30 @@ TEST(GLXContext, SmallRequestsSkipTheirRelaxationSteps) {
   ASSERT_EQ(probe.queries.size(), 2u);  // the first query, then without acceleration
   EXPECT_EQ(ValueOf(probe.queries[0], GLX_AUX_BUFFERS), 2);
   EXPECT_EQ(ValueOf(probe.queries[1], GLX_CONFIG_CAVEAT), -1);
+}
+
+TEST(GLXContext, SamplingIsAskedForFirstAndDroppedWhenNoConfigurationHasIt) {
+  // Under a display the first request for samples reads the driver's capabilities: done before
+  // they are set here.
+  TRelaxationProbe reader;
+  reader.SetAntiAliasMode(TGLAntiAliasing::aa4x);
+  reader.ChooseFormats(1);
+  TRestoreOnExit multisample(GLCaps.Version_1_3), glxMultisample(GLCaps.WGL_ARB_multisample);
+  GLCaps.Version_1_3 = GLCaps.WGL_ARB_multisample = true;
+  for (auto [mode, buffers, samples] : {std::tuple{TGLAntiAliasing::aa4x, 1, 4}, {TGLAntiAliasing::aa2xHQ, 1, 2},
+                                        {TGLAntiAliasing::aaNone, 0, -1}}) {
+    TRelaxationProbe probe;
+    probe.SetAntiAliasMode(mode);
+    probe.SetDepthBitCount(24);
+    probe.ChooseFormats(1);
+    ASSERT_GE(probe.queries.size(), 2u);
+    EXPECT_EQ(ValueOf(probe.queries[0], GLX_SAMPLE_BUFFERS), buffers);
+    EXPECT_EQ(ValueOf(probe.queries[0], GLX_SAMPLES), samples);
+    // The next query (depth relaxed to 16) no longer asks for sampling.
+    EXPECT_EQ(ValueOf(probe.queries[1], GLX_DEPTH_SIZE), 16);
+    EXPECT_EQ(ValueOf(probe.queries[1], GLX_SAMPLE_BUFFERS), -1);
+    EXPECT_EQ(ValueOf(probe.queries[1], GLX_SAMPLES), -1);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/scene/base_scene_object.h"
 #include "core/scene/behaviours.h"
+#include "core/scene/camera.h"
 #include "core/math/matrix_geometry.h"
 #include "core/scene/scene_graph.h"
 
@@ -66,6 +67,45 @@ TEST_F(SceneNode, AddChildTakesTheChildFromItsFormerParent) {
   child->MoveUnder(nullptr);
   EXPECT_EQ(second->ChildCount(), 1);
   EXPECT_EQ(child->Parent(), nullptr);
+}
+
+TEST_F(SceneNode, StreamingHooksWalkAndRebuildTheTree) {
+  TGLSceneGraph scene(&owner);
+  Node* box = Make(scene.Objects(), "Box");
+  Node* lid = Make(box, "Lid");
+  Node* wheel = Make(box, "Wheel");
+  auto* eye = new TGLCamera(&owner);
+  eye->SetName("Eye");
+  std::vector<std::string> streamed;
+  auto collect = [&](TComponent* child) { streamed.push_back(child->Name()); };
+  box->GetChildren(collect, &owner);
+  EXPECT_EQ(streamed, (std::vector<std::string>{"Lid", "Wheel"}));
+  EXPECT_TRUE(lid->HasParent());
+  EXPECT_EQ(lid->GetParentComponent(), box);
+
+  // Read back into a scene: the camera under the camera root, the node under the object root.
+  eye->SetParentComponent(&scene);
+  wheel->SetParentComponent(&scene);
+  EXPECT_EQ(eye->Parent(), scene.Cameras());
+  EXPECT_EQ(wheel->Parent(), scene.Objects());
+  EXPECT_EQ(wheel->Scene(), &scene);
+  streamed.clear();
+  scene.GetChildren(collect, &owner);
+  EXPECT_EQ(streamed, (std::vector<std::string>{"Box", "Wheel", "Eye"}));
+  scene.SetChildOrder(wheel, 0);
+  box->SetChildOrder(wheel, 0);  // not its child: nothing
+  EXPECT_EQ(scene.Objects()->ChildAt(0), wheel);
+
+  // Under another node, then under nothing: out of the scene.
+  wheel->SetParentComponent(lid);
+  EXPECT_EQ(wheel->Parent(), lid);
+  lid->SetParentComponent(&owner);
+  EXPECT_EQ(lid->Parent(), nullptr);
+  EXPECT_FALSE(lid->HasParent());
+  EXPECT_EQ(lid->Scene(), nullptr);
+  EXPECT_EQ(wheel->Scene(), nullptr);
+  EXPECT_EQ(box->ChildCount(), 0);
+  delete lid;
 }
 
 TEST_F(SceneNode, RemoveChildKeepingChildrenMovesThemUp) {

@@ -25,17 +25,6 @@
 namespace kv {
 namespace {
 
-// A unit quad in the XY plane facing +Z.
-void EmitUnitQuad() {
-  GL->glNormal3f(0, 0, 1);
-  GL->glBegin(GL_QUADS);
-  GL->glVertex3f(-0.5f, -0.5f, 0);
-  GL->glVertex3f(0.5f, -0.5f, 0);
-  GL->glVertex3f(0.5f, 0.5f, 0);
-  GL->glVertex3f(-0.5f, 0.5f, 0);
-  GL->glEnd();
-}
-
 // The unit quad in a colour.
 void DrawQuad(const TVector4f& color) {
   GL->glColor4f(color.x, color.y, color.z, color.w);

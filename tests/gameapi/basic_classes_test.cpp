@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "gameapi/basic_classes.h"
 #include "gameapi/basic_classes_table.h"
@@ -79,11 +80,13 @@ TEST(ParamDeclaration, ReadsGroupsModesAndDefaultsAndNamesWhatItCannotRead) {
 }
 
 TEST_F(BasicClasses, OutsideAGameHandlersEndTheRunAndTheOneWithoutHandlerDoesNothing) {
-  for (const char* call : {"GetObjectPositionX('Box')", "GetScreenWidth"}) {
-    auto game = engine_.Compile(std::string("PrintLn(") + call + ");");
+  for (auto [statement, name] : {std::pair<const char*, std::string>{"PrintLn(GetObjectPositionX('Box'));", "GetObjectPositionX"},
+                                 {"PrintLn(GetScreenWidth);", "GetScreenWidth"},
+                                 {"LoadMap('Next.zrm', 0, 0, 0, 5); PrintLn('after');", "LoadMap"}}) {
+    auto game = engine_.Compile(statement);
     game->Execute();
-    const std::string name = std::string(call).substr(0, std::string(call).find('('));
     EXPECT_NE(Messages(*game).find(name + " needs a running game"), std::string::npos) << Messages(*game);
+    EXPECT_EQ(game->Result()->Text, "") << statement;
   }
   testing::internal::CaptureStderr();
   auto nothing = engine_.Compile("AutoMainActorRunBack; PrintLn('after');");

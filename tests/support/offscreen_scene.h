@@ -6,12 +6,24 @@
 
 #include <array>
 
+#include "core/gl/gl_binding.h"
 #include "core/scene/camera.h"
 #include "core/scene/scene_graph.h"
 #include "core/view/non_visual_viewer.h"
 #include "platform/glx_display.h"
 
 namespace kv {
+
+// A unit quad in the XY plane facing +Z, in the current colour.
+inline void EmitUnitQuad() {
+  GL->glNormal3f(0, 0, 1);
+  GL->glBegin(GL_QUADS);
+  GL->glVertex3f(-0.5f, -0.5f, 0);
+  GL->glVertex3f(0.5f, -0.5f, 0);
+  GL->glVertex3f(0.5f, 0.5f, 0);
+  GL->glVertex3f(-0.5f, 0.5f, 0);
+  GL->glEnd();
+}
 
 class OffscreenScene : public ::testing::Test {
 public:

@@ -38,6 +38,19 @@ TGLContext::~TGLContext() {
   }
 }
 
+int SampleCountOf(TGLAntiAliasing mode) {
+  switch (mode) {
+    case TGLAntiAliasing::aa2x:
+    case TGLAntiAliasing::aa2xHQ:
+      return 2;
+    case TGLAntiAliasing::aa4x:
+    case TGLAntiAliasing::aa4xHQ:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 void TGLContext::CheckInactive() const {
   if (IsActive()) throw EGLContext("Cannot alter an active context");
 }

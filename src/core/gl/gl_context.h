@@ -21,6 +21,8 @@ class TGLContextHandle;
 class TGLContextManager;
 
 enum class TGLAntiAliasing { aaDefault, aaNone, aa2x, aa2xHQ, aa4x, aa4xHQ };
+// Samples per pixel a mode asks for: 2 or 4, 0 for aaDefault and aaNone.
+int SampleCountOf(TGLAntiAliasing mode);
 
 // Context options, a bit set.
 enum TGLRCOption : unsigned { rcoDoubleBuffered = 1u << 0, rcoStereo = 1u << 1 };

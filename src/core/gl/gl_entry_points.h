@@ -718,6 +718,10 @@
   X("GL_EXT_framebuffer_object", glGetFramebufferAttachmentParameterivEXT) \
   X("GL_EXT_framebuffer_object", glGenerateMipmapEXT)
 
+// GL_EXT_framebuffer_blit (resolves multisampled frames before they are read).
+#define KV_GL_ENTRY_POINTS_EXT_FRAMEBUFFER_BLIT(X) \
+  X("GL_EXT_framebuffer_blit", glBlitFramebufferEXT)
+
 // GL_NV_vertex_array_range.
 #define KV_GL_ENTRY_POINTS_NV_VERTEX_ARRAY_RANGE(X) \
   X("GL_NV_vertex_array_range", glFlushVertexArrayRangeNV) \
@@ -882,6 +886,7 @@
   KV_GL_ENTRY_POINTS_EXT_BLEND_FUNC_SEPARATE(X) \
   KV_GL_ENTRY_POINTS_EXT_MULTISAMPLE(X) \
   KV_GL_ENTRY_POINTS_EXT_FRAMEBUFFER_OBJECT(X) \
+  KV_GL_ENTRY_POINTS_EXT_FRAMEBUFFER_BLIT(X) \
   KV_GL_ENTRY_POINTS_NV_VERTEX_ARRAY_RANGE(X) \
   KV_GL_ENTRY_POINTS_NV_REGISTER_COMBINERS(X) \
   KV_GL_ENTRY_POINTS_NV_FENCE(X) \

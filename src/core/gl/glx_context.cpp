@@ -19,12 +19,45 @@ namespace {
 int lastPixelFormat = 0;
 std::string lastGLVendor;
 
-int SampleCount(TGLAntiAliasing mode) {
-  return mode == TGLAntiAliasing::aa4x || mode == TGLAntiAliasing::aa4xHQ ? 4 : 2;
-}
-
 [[noreturn]] void RaiseOSError(const std::string& what) {
   throw EOSError("OS Error : " + what);
+}
+
+// Reads the capabilities of the driver behind the current context: all of them for a new driver,
+// the GLX ones otherwise.
+void ReadCapabilitiesOfCurrentContext() {
+  TGLDispatch& loaded = LoadedGLDispatch();
+  if (!loaded.glGetString)
+    loaded.glGetString = reinterpret_cast<decltype(loaded.glGetString)>(FetchGLEntryPoint("glGetString"));
+  const GLubyte* vendorText = loaded.glGetString(GL_VENDOR);
+  std::string vendor = vendorText ? reinterpret_cast<const char*>(vendorText) : "";
+  if (vendor != lastGLVendor) {
+    FetchGLExtensionEntryPoints();
+    DetectGLCapabilities();
+    lastGLVendor = vendor;
+  } else {
+    DetectWGLCapabilities();
+  }
+}
+
+// The GL extensions (multisampling among them) are known only inside a context. Before the first
+// context has been current, a temporary one on a small pbuffer reads them, so that the first
+// configuration chosen can already ask for samples.
+void EnsureGLCapabilitiesRead() {
+  if (!lastGLVendor.empty() || ActiveRenderingContext() || !GLXDisplayAvailable()) return;
+  const std::vector<TGLXConfig> configs = GLXChooseConfigs({GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, 0});
+  if (configs.empty()) return;
+  TGLDevice pbuffer = GLXCreatePbuffer(configs.front(), 1, 1);
+  TGLXContextHandle context = pbuffer ? GLXCreateSharedContext(configs.front()) : nullptr;
+  TScopeExit release([&] {
+    GLXReleaseCurrent();
+    GLXDestroyContext(context);
+    GLXDestroyPbuffer(pbuffer);
+  });
+  if (context && GLXMakeCurrent(pbuffer, context)) {
+    ReadCapabilitiesOfCurrentContext();
+    lastPixelFormat = 0;
+  }
 }
 
 }  // namespace
@@ -92,14 +125,17 @@ std::vector<TGLXConfig> TGLXContext::ChooseFormats(int bufferCount) {
   if (StencilBitCount() > 0) AddIntAttrib(GLX_STENCIL_SIZE, StencilBitCount());
   if (AccumBitCount() > 0) AddIntAttrib(GLX_ACCUM_RED_SIZE, AccumBitCount() / 4);
   if (AuxBufferCount() > 0) AddIntAttrib(GLX_AUX_BUFFERS, AuxBufferCount());
-  bool multisample = AntiAliasMode() != TGLAntiAliasing::aaDefault &&
-                     GLCaps.WGL_ARB_multisample && GLCaps.ARB_multisample;
+  if (AntiAliasMode() != TGLAntiAliasing::aaDefault) EnsureGLCapabilitiesRead();
+  // Multisampling is core from OpenGL 1.3 on: a driver that lists GL_ARB_multisample first in its
+  // extension text (Mesa does) escapes the blank-prefixed test of ARB_multisample.
+  bool multisample = AntiAliasMode() != TGLAntiAliasing::aaDefault && GLCaps.WGL_ARB_multisample &&
+                     (GLCaps.ARB_multisample || GLCaps.Version_1_3);
   if (multisample) {
     if (AntiAliasMode() == TGLAntiAliasing::aaNone) {
       AddIntAttrib(GLX_SAMPLE_BUFFERS, 0);
     } else {
       AddIntAttrib(GLX_SAMPLE_BUFFERS, 1);
-      AddIntAttrib(GLX_SAMPLES, SampleCount(AntiAliasMode()));
+      AddIntAttrib(GLX_SAMPLES, SampleCountOf(AntiAliasMode()));
     }
   }
   std::vector<TGLXConfig> formats = QueryFormats();
@@ -215,19 +251,7 @@ void TGLXContext::PlatformActivate() {
                             GLXLastError().c_str()));
   }
   if (configID_ != lastPixelFormat) {
-    TGLDispatch& loaded = LoadedGLDispatch();
-    if (!loaded.glGetString)
-      loaded.glGetString = reinterpret_cast<decltype(loaded.glGetString)>(
-          FetchGLEntryPoint("glGetString"));
-    const GLubyte* vendorText = loaded.glGetString(GL_VENDOR);
-    std::string vendor = vendorText ? reinterpret_cast<const char*>(vendorText) : "";
-    if (vendor != lastGLVendor) {
-      FetchGLExtensionEntryPoints();
-      DetectGLCapabilities();
-      lastGLVendor = vendor;
-    } else {
-      DetectWGLCapabilities();
-    }
+    ReadCapabilitiesOfCurrentContext();
     lastPixelFormat = configID_;
   }
   bool highQuality = AntiAliasMode() == TGLAntiAliasing::aa2xHQ ||

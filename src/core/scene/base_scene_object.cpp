@@ -88,6 +88,26 @@ void TGLBaseSceneObject::SetIndex(int index) {
 
 unsigned long long TGLBaseSceneObject::TreeVersion() { return treeVersion; }
 
+void TGLBaseSceneObject::GetChildren(const TGetChildProc& proc, TComponent*) {
+  // A copy: the procedure may move children.
+  const std::vector<TGLBaseSceneObject*> children(children_.begin(), children_.end());
+  for (TGLBaseSceneObject* child : children) proc(child);
+}
+
+void TGLBaseSceneObject::SetParentComponent(TComponent* parent) {
+  if (parent && parent->Is<TGLSceneGraph>()) {
+    auto* scene = static_cast<TGLSceneGraph*>(parent);
+    MoveUnder(Is<TGLCamera>() ? static_cast<TGLBaseSceneObject*>(scene->Cameras()) : scene->Objects());
+  } else {
+    MoveUnder(parent && parent->Is<TGLBaseSceneObject>() ? static_cast<TGLBaseSceneObject*>(parent) : nullptr);
+  }
+}
+
+void TGLBaseSceneObject::SetChildOrder(TComponent* child, int order) {
+  auto* node = dynamic_cast<TGLBaseSceneObject*>(child);
+  if (node && node->parent_ == this) node->SetIndex(order);
+}
+
 void TGLBaseSceneObject::SetName(const std::string& newName) {
   TGLCoordinatesUpdateAbleComponent::SetName(newName);
   ++treeVersion;

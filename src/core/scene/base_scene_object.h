@@ -96,6 +96,16 @@ public:
   // The child named `name` (ASCII case ignored): a match deeper in a child's subtree wins over a
   // direct match; with directOnly only the direct children. nullptr when none.
   TGLBaseSceneObject* FindChildNamed(const std::string& name, bool directOnly = false) const;
+  // Streaming hooks: the children are streamed inside the node, and the node inside its parent.
+  void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+  TComponent* GetParentComponent() const override { return parent_; }
+  bool HasParent() const override { return parent_ != nullptr; }
+  // A scene takes a camera under its camera root and any other node under its object root;
+  // another node takes it as its last child; anything else (none included) takes it out of its
+  // parent and its scene.
+  void SetParentComponent(TComponent* parent) override;
+  // Moves a child of this node to `order` (clamped).
+  void SetChildOrder(TComponent* child, int order) override;
   // Counts the changes of every node's children and names, in all scenes: an index of the names
   // below a node stays true while this count stays the same.
   static unsigned long long TreeVersion();

@@ -9,6 +9,7 @@
 #include "core/gl/gl_context.h"
 #include "core/gl/gl_context_handles.h"
 #include "core/gl/glx_context.h"
+#include "core/gl/resolved_frame.h"
 #include "core/scene/scene_graph.h"
 #include "core/gl/state_cache.h"
 #include "core/gl/tex_coord_routing.h"
@@ -183,6 +184,7 @@ void TGLSceneBuffer::SetContextOptions(TContextOptions options) { StoreStructura
 void TGLSceneBuffer::SetAccumBufferBits(int bits) { StoreStructural(accumBufferBits_, bits); }
 void TGLSceneBuffer::SetDepthPrecision(TGLDepthPrecision precision) { StoreStructural(depthPrecision_, precision); }
 void TGLSceneBuffer::SetColorDepth(TGLColorDepth depth) { StoreStructural(colorDepth_, depth); }
+void TGLSceneBuffer::SetAntiAliasing(TGLAntiAliasing mode) { StoreStructural(antiAliasing_, mode); }
 
 void TGLSceneBuffer::NotifyChange(TObject*) {
   if (!rendering_ && OnChange) OnChange(this);
@@ -222,6 +224,7 @@ void TGLSceneBuffer::CreateRenderingContext(TGLDevice device, bool memory) {
   context->SetAlphaBitCount((contextOptions_ & roDestinationAlpha) ? 8 : 0);
   context->SetAccumBitCount(accumBufferBits_);
   context->SetAuxBufferCount(0);
+  context->SetAntiAliasMode(antiAliasing_);
   if (ContextPreparation) ContextPreparation(this);
   if (memory)
     context->CreateOffscreen(device, viewport_.Width, viewport_.Height, 1);
@@ -406,12 +409,13 @@ void TGLSceneBuffer::CopyFrameToTexture(TGLTexture& texture, int sourceX, int so
   else
     texture.EnsureUploaded();
   stateCache_->BindTextureCached(0, cubeFace ? GL_TEXTURE_CUBE_MAP : GLenum(target), texture.Handle());
+  const TResolvedFrame frame(sourceX, sourceY, width, height);
   if (forceRead || newName) {
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    GL->glReadPixels(sourceX, sourceY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    GL->glReadPixels(frame.X(), frame.Y(), width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     UploadFrame(texture, GLenum(target), width, height, pixels.data());
   } else {
-    GL->glCopyTexSubImage2D(GLenum(target), 0, destX, destY, sourceX, sourceY, width, height);
+    GL->glCopyTexSubImage2D(GLenum(target), 0, destX, destY, frame.X(), frame.Y(), width, height);
   }
   DrainGLErrors();
 }

@@ -12,6 +12,7 @@
 
 #include "core/scene/camera.h"
 #include "core/material/gl_color.h"
+#include "core/gl/gl_context.h"
 #include "core/gl/render_context_info.h"
 #include "core/persist/update_able.h"
 #include "platform/glx_display.h"
@@ -19,7 +20,6 @@
 
 namespace kv {
 
-class TGLContext;
 class TGLStateCache;
 class TGLSceneBuffer;
 class TGLTexture;
@@ -132,6 +132,11 @@ public:
   void SetDepthPrecision(TGLDepthPrecision precision);
   TGLColorDepth ColorDepth() const { return colorDepth_; }
   void SetColorDepth(TGLColorDepth depth);
+  // Multisampling of the context (aa2x, aa4x and their HQ forms ask for 2 or 4 samples per
+  // pixel; a driver without such configurations gives a plain one). Structural: takes effect at the
+  // next context creation.
+  TGLAntiAliasing AntiAliasing() const { return antiAliasing_; }
+  void SetAntiAliasing(TGLAntiAliasing mode);
 
   TNotifyEvent OnChange, OnStructuralChange, BeforeRender, PostRender, AfterRender;
   TDirectRenderEvent InitiateRendering, WrapUpRendering;
@@ -227,6 +232,7 @@ private:
   bool depthTest_ = true, faceCulling_ = true, fogEnable_ = false, lighting_ = true;
   TGLDepthPrecision depthPrecision_ = dpDefault;
   TGLColorDepth colorDepth_ = cdDefault;
+  TGLAntiAliasing antiAliasing_ = TGLAntiAliasing::aaDefault;
   TGLShadeModel shadeModel_ = smDefault;
   TGLCamera* camera_ = nullptr;
   std::unique_ptr<TGLContext> context_;

@@ -164,4 +164,14 @@ void TGLSceneGraph::Notification(TComponent* component, TOperation operation) {
   TGLUpdateAbleComponent::Notification(component, operation);
 }
 
+void TGLSceneGraph::GetChildren(const TGetChildProc& proc, TComponent* root) {
+  objects_->GetChildren(proc, root);
+  cameras_->GetChildren(proc, root);
+}
+
+void TGLSceneGraph::SetChildOrder(TComponent* child, int order) {
+  auto* node = dynamic_cast<TGLBaseSceneObject*>(child);
+  if (node && node->Scene() == this && (node->Parent() == objects_ || node->Parent() == cameras_)) node->SetIndex(order);
+}
+
 }  // namespace kv

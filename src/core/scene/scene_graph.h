@@ -34,6 +34,10 @@ public:
 
   TGLSceneRootObject* Objects() const { return objects_; }
   TGLSceneRootObject* Cameras() const { return cameras_; }
+  // Streaming hooks: a scene streams the object root's children, then the camera root's; a child's
+  // order is its index under its own root (clamped).
+  void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+  void SetChildOrder(TComponent* child, int order) override;
   // FindChildNamed on the object root, then on the camera root.
   TGLBaseSceneObject* FindObjectNamed(const std::string& name) const;
 

@@ -139,6 +139,7 @@ void TGLFullScreenViewer::StartUp() {
       std::fprintf(stderr, "Display mode %d x %d, %d bpp could not be set; full screen at the current mode\n",
                    Width(), Height(), depth);
   }
+  form->SetSampleCount(SampleCountOf(Buffer().AntiAliasing()));
   form->show();
   form->fullscreen();  // EWMH full screen where the window manager has it
   form_ = std::move(form);

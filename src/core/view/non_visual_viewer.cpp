@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/gl_context.h"
+#include "core/gl/resolved_frame.h"
 
 namespace kv {
 
@@ -50,6 +51,10 @@ void TGLNonVisualViewer::Notification(TComponent* component, TOperation operatio
 
 void TGLNonVisualViewer::DoBufferStructuralChange() { buffer_->DestroyRenderingContext(); }
 
+void TGLNonVisualViewer::CopyToTexture(TGLTexture& texture) {
+  buffer_->CopyFrameToTexture(texture, 0, 0, width_, height_, 0, 0);
+}
+
 void TGLMemoryViewer::Render(TGLBaseSceneObject* baseObject) {
   TGLSceneBuffer& buffer = Buffer();
   if (!buffer.HasRenderingContext()) {
@@ -63,7 +68,10 @@ void TGLMemoryViewer::ReadPixel(int x, int y, unsigned char rgba[4]) {
   TGLContext* context = Buffer().RenderingContext();
   if (!context) return;
   context->Activate();
-  GL->glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  {
+    const TResolvedFrame frame(x, y, 1, 1);
+    GL->glReadPixels(frame.X(), frame.Y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  }
   context->Deactivate();
 }
 

@@ -25,6 +25,11 @@ public:
 
   // Renders the scene from `baseObject` (nullptr: the whole scene).
   virtual void Render(TGLBaseSceneObject* baseObject = nullptr) = 0;
+  // Copies the last rendered frame, Width x Height from the bottom-left corner, into the texture:
+  // a texture without a GL name takes it through a pixel read and a fresh upload, one with a name
+  // through an in-place copy of the same size (see TGLSceneBuffer::CopyFrameToTexture). Nothing
+  // before the first render.
+  virtual void CopyToTexture(TGLTexture& texture);
   void Notification(TComponent* component, TOperation operation) override;
 
 protected:

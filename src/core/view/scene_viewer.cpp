@@ -72,6 +72,7 @@ void TGLSceneViewer::SetFieldOfView(float angle) {
 
 void TGLSceneViewer::show() {
   const bool created = shown();
+  if (!created) SetSampleCount(SampleCountOf(buffer_->AntiAliasing()));
   TGLWindow::show();
   if (!created && openGLAvailable_ && !buffer_->HasRenderingContext()) {
     buffer_->ResizeViewport(w(), h());
