@@ -114,6 +114,41 @@ TEST_F(SpaceTextScene, TextsOfTheSameSettingsShareOneEntry) {
   EXPECT_EQ(FontManager().EntryCount(), entries - 1);
 }
 
+TEST_F(SpaceTextScene, FontManagerMessageMakesATextForgetItsEntry) {
+  const unsigned message = FontManagerMessage();
+  EXPECT_GE(message, kFirstRegisteredMessage);
+  EXPECT_EQ(RegisterWindowMessage("scene fontmanagermessage"), message);  // one number per name
+  EXPECT_NE(RegisterWindowMessage("Another Message"), message);
+  TGLSpaceText* a = Text("12");
+  TGLSpaceText* b = Text("34");
+  viewer->Render();
+  TFontEntry* entry = a->FontEntry();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->RefCount, 2);
+  // Another message leaves the text alone.
+  TMessage other{.Msg = message + 1};
+  a->DefaultHandler(other);
+  EXPECT_EQ(a->FontEntry(), entry);
+  // Letting go of a reference sends the message to the text that let go; the other keeps the entry.
+  FontManager().Release(entry, a);
+  EXPECT_EQ(a->FontEntry(), nullptr);
+  EXPECT_EQ(b->FontEntry(), entry);
+  viewer->Render();  // the text gets the entry again
+  EXPECT_EQ(a->FontEntry(), entry);
+  EXPECT_EQ(entry->RefCount, 2);
+  // Sent directly, the message makes the text give its reference back: the entry keeps no pointer
+  // to it, and deleting it later leaves the entry sound for the other text.
+  TMessage sent{.Msg = message};
+  b->DefaultHandler(sent);
+  EXPECT_EQ(b->FontEntry(), nullptr);
+  EXPECT_EQ(entry->RefCount, 1);
+  EXPECT_EQ(entry->Clients, std::vector<TFontManagerClient*>{a});
+  delete b;
+  const int entries = FontManager().EntryCount();
+  delete a;  // the last reference: the entry goes
+  EXPECT_EQ(FontManager().EntryCount(), entries - 1);
+}
+
 TEST(SpaceText, TextLinesAndClamps) {
   TGLSpaceText text;
   text.SetText("one line");
