@@ -27,9 +27,10 @@ protected:
   }
   // Pixels not of the background inside [x0, x1) x [y0, y1).
   int Covered(int x0, int y0, int x1, int y1) {
+    const auto frame = RgbFrame();
     int covered = 0;
     for (int y = std::max(0, y0); y < std::min(kSize, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) covered += Rgb(x, y) != kBlue;
+      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) covered += frame[size_t(y * kSize + x)] != kBlue;
     return covered;
   }
 };
