@@ -276,7 +276,7 @@ void BM_WaterSimulateStep(benchmark::State& state) {
 BENCHMARK(BM_WaterSimulateStep)->ArgName("resolution")->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 // A 256 x 256 height field (the default ripple, 65,536 samples, 130,050 triangles) in a tiny
-// viewport: each build samples the function, computes the normals and compiles the display list.
+// viewport: each build samples the function and computes the normals; each drawing sends the strips.
 struct HeightFieldBench {
   TComponent owner;
   TGLSceneGraph* scene = new TGLSceneGraph(&owner);
@@ -308,6 +308,14 @@ void BM_HeightFieldBuild256(benchmark::State& state) {
   state.counters["triangles"] = bench.field->TriangleCount();
 }
 BENCHMARK(BM_HeightFieldBuild256)->Unit(benchmark::kMillisecond);
+
+// The same field drawn again, its geometry unchanged.
+void BM_HeightFieldDraw256(benchmark::State& state) {
+  if (!GLXDisplayAvailable()) return state.SkipWithError("no X display with GLX");
+  HeightFieldBench bench;
+  for (auto _ : state) bench.viewer->Render();
+}
+BENCHMARK(BM_HeightFieldDraw256)->Unit(benchmark::kMillisecond);
 
 
 // 3D text of 1,000 characters (20 lines of 50, extruded) in a tiny viewport. Cold: a text whose

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/font_files.h"
 #include "platform/scope_exit.h"
@@ -12,6 +13,20 @@
 #include "platform/text_utils.h"
 
 namespace kv {
+
+namespace {
+
+const unsigned vFontManagerMsg = RegisterWindowMessage("Scene FontManagerMessage");
+
+// Tells a client that its entry goes away.
+void SendFontManagerMessage(TFontManagerClient* client) {
+  TMessage message{.Msg = vFontManagerMsg};
+  client->DefaultHandler(message);
+}
+
+}  // namespace
+
+unsigned FontManagerMessage() { return vFontManagerMsg; }
 
 TFontManager& FontManager() {
   static TFontManager* manager = new TFontManager;
@@ -21,7 +36,7 @@ TFontManager& FontManager() {
 TFontManager::~TFontManager() {
   for (auto& entry : entries_) {
     entry->Lists.reset();
-    for (TFontManagerClient* client : entry->Clients) client->FontManagerChanged();
+    for (TFontManagerClient* client : std::exchange(entry->Clients, {})) SendFontManagerMessage(client);
   }
 }
 
@@ -101,14 +116,15 @@ void TFontManager::BuildLists(TFontEntry& entry, const TFont& font) {
 void TFontManager::Release(TFontEntry* entry, TFontManagerClient* client) {
   if (!entry) return;
   --entry->RefCount;
+  // A client leaves the list before it is told, so that it can tell this message from one that
+  // reaches it while it still holds its reference.
   if (client) {
-    client->FontManagerChanged();
     std::erase(entry->Clients, client);
+    SendFontManagerMessage(client);
   }
   if (entry->RefCount > 0) return;
   entry->Lists.reset();
-  const std::vector<TFontManagerClient*> others = entry->Clients;
-  for (TFontManagerClient* other : others) other->FontManagerChanged();
+  for (TFontManagerClient* other : std::exchange(entry->Clients, {})) SendFontManagerMessage(other);
   std::erase_if(entries_, [entry](const auto& held) { return held.get() == entry; });
 }
 

@@ -8,15 +8,22 @@
 
 #include "core/gl/gl_context_handles.h"
 #include "platform/font.h"
+#include "platform/window_messages.h"
 #include "world/glyph_outline.h"
 
 namespace kv {
 
-// A text that uses entries: told when its entry goes away, so that it forgets it.
+// The number of the window message "Scene FontManagerMessage", registered at start-up: the font
+// manager sends it to a text whose entry goes away.
+unsigned FontManagerMessage();
+
+// A text that uses entries: receives the font manager's message when its entry goes away, so that
+// it forgets it.
 class TFontManagerClient {
 public:
   virtual ~TFontManagerClient() = default;
-  virtual void FontManagerChanged() = 0;
+  // Handles a message sent to the client; others than the font manager's are ignored.
+  virtual void DefaultHandler(TMessage& message) = 0;
 };
 
 struct TFontEntry {
@@ -54,8 +61,9 @@ public:
   // The entry with these settings (the name compared case-insensitively); nullptr when none.
   TFontEntry* FindFont(const std::string& name, TFontStyles style, int lastChar, int firstChar,
                        float allowedDeviation, float extrusion) const;
-  // Drops one reference (nothing for nullptr): the client is told and leaves the entry; the last
-  // reference deletes the lists, tells the other clients and frees the entry.
+  // Drops one reference (nothing for nullptr): the client leaves the entry and is sent the font
+  // manager's message; the last reference deletes the lists, sends the message to the other clients
+  // and frees the entry.
   void Release(TFontEntry* entry, TFontManagerClient* client);
   int EntryCount() const { return int(entries_.size()); }
 

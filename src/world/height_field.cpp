@@ -49,7 +49,7 @@ TGLHeightField::TGLHeightField(TComponent* owner)
     : TGLSceneObject(owner),
       xSamplingScale_(std::make_unique<TGLSamplingScale>(this)),
       ySamplingScale_(std::make_unique<TGLSamplingScale>(this)) {
-  SetObjectStyle(ObjectStyle() | osResetsStateCache);
+  SetObjectStyle(ObjectStyle() | osDirectDraw | osResetsStateCache);
 }
 
 TGLHeightField::~TGLHeightField() = default;
@@ -92,44 +92,101 @@ THeightFieldGetHeightEvent TGLHeightField::HeightFunction() {
   return &DefaultHeight;
 }
 
-void TGLHeightField::ComputeNormals(std::vector<TSample>& row, const std::vector<TSample>* previous,
-                                    const std::vector<TSample>* next, int count) const {
-  const float ix = 1 / xSamplingScale_->Step(), iy = 1 / ySamplingScale_->Step();
-  for (int i = 0; i < count; ++i) {
-    float dx = 0, dy = 0;
-    if (i >= 1) dx += (row[i - 1].Z - row[i].Z) * ix;
-    if (i < count - 1) dx += (row[i].Z - row[i + 1].Z) * ix;
-    if (previous) dy += ((*previous)[i].Z - row[i].Z) * iy;
-    if (next) dy += (row[i].Z - (*next)[i].Z) * iy;
-    row[i].Normal = VectorNormalizeAffine(TAffineVector3f{dx, dy, 1});
-  }
-}
-
-void TGLHeightField::DrawStrip(const std::vector<TSample>& earlier, float earlierY, const std::vector<TSample>& later,
-                               float laterY, int count, std::vector<TStripVertex>& strip) const {
-  const float step = xSamplingScale_->Step();
-  float x = xSamplingScale_->StepBase();
-  for (int i = 0; i < count; ++i, x += step) {
-    for (int k = 0; k < 2; ++k) {
-      const TSample& p = k == 0 ? later[size_t(i)] : earlier[size_t(i)];
-      TStripVertex& v = strip[size_t(2 * i + k)];
-      v.Normal = p.Normal;
-      v.Color = p.Color;
-      v.TexPoint = p.TexPoint;
-      v.Position = {x, k == 0 ? laterY : earlierY, p.Z};
-    }
-  }
-  GL->glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * count);
-}
-
-void TGLHeightField::EmitGeometry(TRenderContextInfo& rci) {
+void TGLHeightField::BuildSurface() {
+  surface_ = {};
   if (!xSamplingScale_->IsValid() || !ySamplingScale_->IsValid()) return;
   const THeightFieldGetHeightEvent height = HeightFunction();
   const TGLSamplingScale &xs = *xSamplingScale_, &ys = *ySamplingScale_;
-  const int capacity = std::min(xs.MaxStepCount(), kMaxSamplesPerAxis - 1) + 1;
-  const int count = SampleCount(xs.StepBase(), xs.Step(), xs.Max(), capacity);
-  std::array<std::vector<TSample>, 3> buffers;
-  for (auto& buffer : buffers) buffer.assign(size_t(capacity), TSample{});
+  const int columns = SampleCount(xs.StepBase(), xs.Step(), xs.Max(),
+                                  std::min(xs.MaxStepCount(), kMaxSamplesPerAxis - 1) + 1);
+  const int rows = SampleCount(ys.StepBase(), ys.Step(), ys.Max(), kMaxSamplesPerAxis);
+  const size_t samples = size_t(columns) * size_t(rows);
+  const bool colors = colorMode_ != hfcmNone, texCoords = options_ & hfoTextureCoordinates;
+  surface_.Columns = columns;
+  surface_.Rows = rows;
+  surface_.Positions.resize(samples);
+  if (colors) surface_.Colors.resize(samples);
+  if (texCoords) surface_.TexPoints.resize(samples);
+
+  // Rows and columns advance by repeated steps, as the sample counts were taken.
+  TVector4f color{};
+  TTexPoint texPoint{};
+  size_t k = 0;
+  float y = ys.StepBase();
+  for (int row = 0; row < rows; ++row, y += ys.Step()) {
+    float x = xs.StepBase();
+    for (int i = 0; i < columns; ++i, x += xs.Step(), ++k) {
+      float z = 0;
+      color = TVector4f{};
+      texPoint = {x, y};
+      height(x, y, z, color, texPoint);
+      surface_.Positions[k] = {x, y, z};
+      if (colors) surface_.Colors[k] = color;
+      if (texCoords) surface_.TexPoints[k] = texPoint;
+    }
+  }
+  ComputeNormals();
+  surface_.StripIndices.resize(size_t(2 * columns));
+  for (int i = 0; i < columns; ++i) {
+    surface_.StripIndices[size_t(2 * i)] = unsigned(columns + i);
+    surface_.StripIndices[size_t(2 * i + 1)] = unsigned(i);
+  }
+  triangleCount_ = (columns - 1) * (2 * rows - 2);
+}
+
+void TGLHeightField::ComputeNormals() {
+  const int columns = surface_.Columns, rows = surface_.Rows;
+  const float ix = 1 / xSamplingScale_->Step(), iy = 1 / ySamplingScale_->Step();
+  const auto z = [&](int row, int i) { return surface_.Positions[size_t(row) * size_t(columns) + size_t(i)][2]; };
+  surface_.Normals.resize(surface_.Positions.size());
+  for (int row = 0; row < rows; ++row) {
+    for (int i = 0; i < columns; ++i) {
+      const float here = z(row, i);
+      float dx = 0, dy = 0;
+      if (i >= 1) dx += (z(row, i - 1) - here) * ix;
+      if (i < columns - 1) dx += (here - z(row, i + 1)) * ix;
+      if (row >= 1) dy += (z(row - 1, i) - here) * iy;
+      if (row < rows - 1) dy += (here - z(row + 1, i)) * iy;
+      surface_.Normals[size_t(row) * size_t(columns) + size_t(i)] = VectorNormalizeAffine(TAffineVector3f{dx, dy, 1});
+    }
+  }
+}
+
+void TGLHeightField::PointArraysAtRow(int row) const {
+  const size_t first = size_t(row) * size_t(surface_.Columns);
+  GL->glVertexPointer(3, GL_FLOAT, 0, &surface_.Positions[first]);
+  GL->glNormalPointer(GL_FLOAT, 0, &surface_.Normals[first]);
+  if (!surface_.Colors.empty()) GL->glColorPointer(4, GL_FLOAT, 0, &surface_.Colors[first]);
+  if (!surface_.TexPoints.empty()) XGL.glTexCoordPointer(2, GL_FLOAT, 0, &surface_.TexPoints[first]);
+}
+
+void TGLHeightField::DrawSurface() const {
+  const bool colors = !surface_.Colors.empty(), texCoords = !surface_.TexPoints.empty();
+  GL->glEnableClientState(GL_VERTEX_ARRAY);
+  GL->glEnableClientState(GL_NORMAL_ARRAY);
+  if (colors) GL->glEnableClientState(GL_COLOR_ARRAY);
+  if (texCoords) XGL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  // Each strip reads two rows: the arrays start at the earlier one and the indices pick the later
+  // row's vertex, then the earlier row's, column by column.
+  for (int row = 0; row + 1 < surface_.Rows; ++row) {
+    PointArraysAtRow(row);
+    GL->glDrawElements(GL_TRIANGLE_STRIP, GLsizei(surface_.StripIndices.size()), GL_UNSIGNED_INT,
+                       surface_.StripIndices.data());
+  }
+  GL->glDisableClientState(GL_VERTEX_ARRAY);
+  GL->glDisableClientState(GL_NORMAL_ARRAY);
+  if (colors) GL->glDisableClientState(GL_COLOR_ARRAY);
+  if (texCoords) XGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void TGLHeightField::EmitGeometry(TRenderContextInfo& rci) {
+  // Compiling a quarter million vertices into a display list costs several times what sampling
+  // them does, so the field keeps its own arrays and draws them directly.
+  if (Changes() & ocStructure) {
+    BuildSurface();
+    MarkGeometryBuilt();
+  }
+  if (surface_.Rows == 0) return;
 
   const bool saveState = (options_ & hfoTwoSided) || colorMode_ != hfcmNone;
   if (saveState) GL->glPushAttrib(GL_ENABLE_BIT);
@@ -144,54 +201,7 @@ void TGLHeightField::EmitGeometry(TRenderContextInfo& rci) {
     GL->glColorMaterial(GL_FRONT_AND_BACK, ColorMaterialMode(colorMode_));
     if (rci.glStates) rci.glStates->RestoreDefaultMaterial();
   }
-
-  // The strips go through vertex arrays: one call per strip, however many samples it has.
-  std::vector<TStripVertex> strip(size_t(2 * count));
-  const bool colors = colorMode_ != hfcmNone, texCoords = options_ & hfoTextureCoordinates;
-  constexpr GLsizei stride = sizeof(TStripVertex);
-  GL->glVertexPointer(3, GL_FLOAT, stride, &strip[0].Position);
-  GL->glNormalPointer(GL_FLOAT, stride, &strip[0].Normal);
-  GL->glEnableClientState(GL_VERTEX_ARRAY);
-  GL->glEnableClientState(GL_NORMAL_ARRAY);
-  if (colors) {
-    GL->glColorPointer(4, GL_FLOAT, stride, &strip[0].Color);
-    GL->glEnableClientState(GL_COLOR_ARRAY);
-  }
-  if (texCoords) {
-    XGL.glTexCoordPointer(2, GL_FLOAT, stride, &strip[0].TexPoint);
-    XGL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
-
-  std::vector<TSample>*older = nullptr, *previous = nullptr, *current = nullptr;
-  float olderY = 0, previousY = 0, currentY = 0;
-  int rows = 0;
-  for (float y = ys.StepBase(); y <= ys.Max() && rows < kMaxSamplesPerAxis; y += ys.Step(), ++rows) {
-    older = previous;
-    olderY = previousY;
-    previous = current;
-    previousY = currentY;
-    current = &buffers[size_t(rows % 3)];
-    currentY = y;
-    float x = xs.StepBase();
-    for (int i = 0; i < count; ++i, x += xs.Step()) {
-      TSample& p = (*current)[size_t(i)];
-      p.TexPoint = {x, y};
-      height(x, y, p.Z, p.Color, p.TexPoint);
-    }
-    if (previous) {
-      ComputeNormals(*previous, older, current, count);
-      if (older) DrawStrip(*older, olderY, *previous, previousY, count, strip);
-    }
-  }
-  if (current) {
-    ComputeNormals(*current, previous, nullptr, count);
-    if (previous) DrawStrip(*previous, previousY, *current, currentY, count, strip);
-  }
-  GL->glDisableClientState(GL_VERTEX_ARRAY);
-  GL->glDisableClientState(GL_NORMAL_ARRAY);
-  if (colors) GL->glDisableClientState(GL_COLOR_ARRAY);
-  if (texCoords) XGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  triangleCount_ = (count - 1) * (2 * rows - 2);
+  DrawSurface();
   if (saveState) GL->glPopAttrib();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/scene/scene_object_kinds.h"
 #include "world/sampling_scale.h"
@@ -51,35 +52,33 @@ public:
   void Assign(const TPersistent* source) override;
   // A sampling scale's change invalidates the geometry.
   void PartChanged(TObject* part, TPartChange change) override;
-  // The surface, one triangle strip per pair of rows; nothing unless both scales are valid.
+  // The surface, one triangle strip per pair of rows; nothing unless both scales are valid. The
+  // samples are taken again only after a geometry change; between changes the kept arrays are drawn.
   void EmitGeometry(TRenderContextInfo& rci) override;
 
-  // One sample: its colour, height, texture point and normal.
-  struct TSample {
-    TVector4f Color;
-    float Z;
-    TTexPoint TexPoint;
-    TAffineVector3f Normal;
-  };
-
 private:
-  // One vertex of a strip as the vertex arrays read it.
-  struct TStripVertex {
-    TAffineVector3f Normal;
-    TVector4f Color;
-    TTexPoint TexPoint;
-    TAffineVector3f Position;
+  // The sampled surface as the vertex arrays read it: row after row of `Columns` vertices; colours
+  // and texture points only where the colour mode and options use them.
+  struct TSurface {
+    int Columns = 0, Rows = 0;
+    std::vector<TAffineVector3f> Positions, Normals;
+    std::vector<TVector4f> Colors;
+    std::vector<TTexPoint> TexPoints;
+    // Strip order within two rows: the later row's vertex, then the earlier row's, per column.
+    std::vector<unsigned> StripIndices;
   };
   // The height function in force: OnGetHeight, OnGetHeight2 or the ripple.
   THeightFieldGetHeightEvent HeightFunction();
-  // Normals of `row` from its neighbours (either may be missing).
-  void ComputeNormals(std::vector<TSample>& row, const std::vector<TSample>* previous,
-                      const std::vector<TSample>* next, int count) const;
-  // The triangle strip between two rows, through `strip` (2 x count vertices, already declared as
-  // the vertex arrays).
-  void DrawStrip(const std::vector<TSample>& earlier, float earlierY, const std::vector<TSample>& later,
-                 float laterY, int count, std::vector<TStripVertex>& strip) const;
+  // Samples the surface into surface_ (calls the height function once per sample).
+  void BuildSurface();
+  // Smooth normals of surface_ from the height differences to each sample's neighbours.
+  void ComputeNormals();
+  // Points the vertex arrays at the row `row` of surface_.
+  void PointArraysAtRow(int row) const;
+  // The strips of surface_, one draw call each.
+  void DrawSurface() const;
 
+  TSurface surface_;
   std::unique_ptr<TGLSamplingScale> xSamplingScale_, ySamplingScale_;
   THeightFieldOptions options_ = hfoTwoSided;
   THeightFieldColorMode colorMode_ = hfcmNone;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/gl/gl_binding.h"
 #include "platform/assertion.h"
@@ -238,9 +239,14 @@ void TGLSpaceText::FreeDisplayList() {
   TGLSceneObject::FreeDisplayList();
 }
 
-void TGLSpaceText::FontManagerChanged() {
-  entry_ = nullptr;
+void TGLSpaceText::DefaultHandler(TMessage& message) {
+  if (message.Msg != FontManagerMessage()) return;
   rebuild_ = true;
+  TFontEntry* entry = std::exchange(entry_, nullptr);
+  // Sent by the manager, the reference is already gone; sent by anyone else, the entry still counts
+  // this text, which gives its reference back so that the entry keeps no pointer to it.
+  if (entry && std::find(entry->Clients.begin(), entry->Clients.end(), this) != entry->Clients.end())
+    FontManager().Release(entry, this);
 }
 
 }  // namespace kv

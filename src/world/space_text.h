@@ -99,8 +99,9 @@ public:
   void EmitGeometry(TRenderContextInfo& rci) override;
   // Also makes the next drawing get the glyph lists again.
   void FreeDisplayList() override;
-  // The entry went: forget it and get the lists again at the next drawing.
-  void FontManagerChanged() override;
+  // The font manager's message (its entry went): forget the entry and get the lists again at the
+  // next drawing. Other messages are ignored.
+  void DefaultHandler(TMessage& message) override;
 
 private:
   void OnFontChange();

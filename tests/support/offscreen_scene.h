@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "core/gl/gl_binding.h"
 #include "core/scene/camera.h"
@@ -56,6 +57,15 @@ protected:
   std::array<int, 3> Rgb(int x, int y) {
     const auto p = Pixel(x, y);
     return {p[0], p[1], p[2]};
+  }
+  // RGB of every pixel of the last render, rows from the bottom, read at once (reading pixel by
+  // pixel costs a round trip to the display each).
+  std::vector<std::array<int, 3>> RgbFrame() {
+    std::vector<unsigned char> rgba(size_t(size_) * size_t(size_) * 4);
+    viewer->ReadPixels(0, 0, size_, size_, rgba.data());
+    std::vector<std::array<int, 3>> frame(size_t(size_) * size_t(size_));
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]};
+    return frame;
   }
 
   TComponent owner;

@@ -70,6 +70,29 @@ TEST_F(Graphs, HeightFieldColoursComeFromTheHeightFunction) {
   EXPECT_EQ(field->TriangleCount(), 32);
 }
 
+TEST_F(Graphs, HeightFieldSamplesAgainOnlyAfterAChange) {
+  auto* field = Add<TGLHeightField>();
+  Sample(field->XSamplingScale(), -0.5f, 0.5f, 0.25f);
+  Sample(field->YSamplingScale(), -0.5f, 0.5f, 0.25f);
+  int calls = 0;
+  field->SetOnGetHeight([&calls](float, float, float& z, TVector4f& color, TTexPoint&) {
+    ++calls;
+    z = 0;
+    color = {1, 1, 0, 1};
+  });
+  viewer->Render();
+  viewer->Render();
+  EXPECT_EQ(calls, 25);  // 5 x 5 points, sampled once for both drawings
+  const Rgb3 plain = At(0.1f, 0.1f);
+  EXPECT_NE(plain, kBlue);
+  EXPECT_NE(plain, (Rgb3{255, 255, 0}));  // the handler's colours unused without a colour mode
+  // Turning the colours on after a drawing samples again and shows them.
+  field->SetColorMode(hfcmEmission);
+  viewer->Render();
+  EXPECT_EQ(calls, 50);
+  EXPECT_EQ(At(0.1f, 0.1f), (Rgb3{255, 255, 0}));
+}
+
 TEST_F(Graphs, GridDrawsLinesAtTheSampleValuesOnly) {
   auto* grid = Add<TGLXYZGrid>();
   grid->SetLineWidth(3);

@@ -27,9 +27,10 @@ protected:
   }
   // Pixels not of the background inside [x0, x1) x [y0, y1).
   int Covered(int x0, int y0, int x1, int y1) {
+    const auto frame = RgbFrame();
     int covered = 0;
     for (int y = std::max(0, y0); y < std::min(kSize, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) covered += Rgb(x, y) != kBlue;
+      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) covered += frame[size_t(y * kSize + x)] != kBlue;
     return covered;
   }
 };
@@ -111,6 +112,41 @@ TEST_F(SpaceTextScene, TextsOfTheSameSettingsShareOneEntry) {
   EXPECT_EQ(a->FontEntry()->RefCount, 1);
   const int entries = FontManager().EntryCount();
   delete b;
+  EXPECT_EQ(FontManager().EntryCount(), entries - 1);
+}
+
+TEST_F(SpaceTextScene, FontManagerMessageMakesATextForgetItsEntry) {
+  const unsigned message = FontManagerMessage();
+  EXPECT_GE(message, kFirstRegisteredMessage);
+  EXPECT_EQ(RegisterWindowMessage("scene fontmanagermessage"), message);  // one number per name
+  EXPECT_NE(RegisterWindowMessage("Another Message"), message);
+  TGLSpaceText* a = Text("12");
+  TGLSpaceText* b = Text("34");
+  viewer->Render();
+  TFontEntry* entry = a->FontEntry();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->RefCount, 2);
+  // Another message leaves the text alone.
+  TMessage other{.Msg = message + 1};
+  a->DefaultHandler(other);
+  EXPECT_EQ(a->FontEntry(), entry);
+  // Letting go of a reference sends the message to the text that let go; the other keeps the entry.
+  FontManager().Release(entry, a);
+  EXPECT_EQ(a->FontEntry(), nullptr);
+  EXPECT_EQ(b->FontEntry(), entry);
+  viewer->Render();  // the text gets the entry again
+  EXPECT_EQ(a->FontEntry(), entry);
+  EXPECT_EQ(entry->RefCount, 2);
+  // Sent directly, the message makes the text give its reference back: the entry keeps no pointer
+  // to it, and deleting it later leaves the entry sound for the other text.
+  TMessage sent{.Msg = message};
+  b->DefaultHandler(sent);
+  EXPECT_EQ(b->FontEntry(), nullptr);
+  EXPECT_EQ(entry->RefCount, 1);
+  EXPECT_EQ(entry->Clients, std::vector<TFontManagerClient*>{a});
+  delete b;
+  const int entries = FontManager().EntryCount();
+  delete a;  // the last reference: the entry goes
   EXPECT_EQ(FontManager().EntryCount(), entries - 1);
 }
 

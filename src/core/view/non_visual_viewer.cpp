@@ -64,13 +64,15 @@ void TGLMemoryViewer::Render(TGLBaseSceneObject* baseObject) {
   buffer.Render(baseObject);
 }
 
-void TGLMemoryViewer::ReadPixel(int x, int y, unsigned char rgba[4]) {
+void TGLMemoryViewer::ReadPixel(int x, int y, unsigned char rgba[4]) { ReadPixels(x, y, 1, 1, rgba); }
+
+void TGLMemoryViewer::ReadPixels(int x, int y, int width, int height, unsigned char* rgba) {
   TGLContext* context = Buffer().RenderingContext();
-  if (!context) return;
+  if (!context || width <= 0 || height <= 0) return;
   context->Activate();
   {
-    const TResolvedFrame frame(x, y, 1, 1);
-    GL->glReadPixels(frame.X(), frame.Y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const TResolvedFrame frame(x, y, width, height);
+    GL->glReadPixels(frame.X(), frame.Y(), width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   }
   context->Deactivate();
 }

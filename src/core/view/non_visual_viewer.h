@@ -52,6 +52,9 @@ public:
   void Render(TGLBaseSceneObject* baseObject = nullptr) override;
   // RGBA bytes of the pixel (x, y), y up from the bottom row, from the last render.
   void ReadPixel(int x, int y, unsigned char rgba[4]);
+  // RGBA bytes of the width x height pixels from (x, y), rows from the bottom, in one read; `rgba`
+  // holds 4 x width x height bytes.
+  void ReadPixels(int x, int y, int width, int height, unsigned char* rgba);
 };
 
 }  // namespace kv
