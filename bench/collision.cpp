@@ -1,7 +1,7 @@
 // Collision benchmarks: one body's sweep-and-slide over a large triangle mesh, a frame of 100
 // dynamic bodies among boxes, the sphere sweep beside Bullet's convex sweep on the same queries,
 // and frames of many bodies (and of few bodies among many statics) beside Bullet's dynamic-tree
-// broadphase over the same boxes.
+// broadphase over the same boxes and beside the engine's own all-pairs gathering.
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 
@@ -290,9 +290,10 @@ struct TCrowdWorld {
   }
 };
 
-void RunCrowd(benchmark::State& state, int bodies, int statics, float areaPerItem) {
+void RunCrowd(benchmark::State& state, int bodies, int statics, float areaPerItem, bool broadPhase = true) {
   const TCrowdScene scene(bodies, statics, areaPerItem);
   TCrowdWorld world(scene);
+  world.Manager.SetUseBroadPhase(broadPhase);
   for (int f = 0; f < 3; ++f) world.Step();  // settled on the floor
   for (auto _ : state) world.Step();
   state.counters["bodies"] = bodies;
@@ -351,11 +352,20 @@ void BM_CollisionFrameBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_CollisionFrameBullet)->Arg(200)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The same frames gathering by testing every registered collider (the engine's switch for
+// comparison); 20,000 bodies take half a minute a frame that way.
+void BM_CollisionFrameAllPairs(benchmark::State& state) {
+  RunCrowd(state, int(state.range(0)), int(state.range(0)) / 10, 8, false);
+}
+BENCHMARK(BM_CollisionFrameAllPairs)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 // 100 bodies among many statics (4 square units each).
 void BM_CollisionAmongStatics(benchmark::State& state) { RunCrowd(state, 100, int(state.range(0)), 4); }
 BENCHMARK(BM_CollisionAmongStatics)->Arg(20000)->Unit(benchmark::kMillisecond);
 void BM_CollisionAmongStaticsBullet(benchmark::State& state) { RunCrowdBullet(state, 100, int(state.range(0)), 4); }
 BENCHMARK(BM_CollisionAmongStaticsBullet)->Arg(20000)->Unit(benchmark::kMillisecond);
+void BM_CollisionAmongStaticsAllPairs(benchmark::State& state) { RunCrowd(state, 100, int(state.range(0)), 4, false); }
+BENCHMARK(BM_CollisionAmongStaticsAllPairs)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kv

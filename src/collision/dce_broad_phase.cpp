@@ -1,13 +1,15 @@
 // The broad phase of the collision engine. Each collider's reach (a cube about its centre, half
-// edge its distance-test extent) is filed in the cells it overlaps on the finest level of the grid
-// (each level's cells twice as wide as the one below) whose cells are at least as wide as the cube, so that it lies in at most eight cells; a query
-// takes the cells its own cube overlaps on every level in use. Colliders without a plain centre
-// and extent (free forms, terrains, objectless ones, non-finite values) go to a list every query
-// takes; the gathering's own distance tests then decide exactly as without the broad phase.
+// edge its distance-test extent) is filed in the cells it overlaps on the finest level of the
+// grid (each level's cells twice as wide as the one below) whose cells are at least as wide as
+// the cube, so that it lies in at most eight cells; a query takes the cells its own cube overlaps
+// on every level in use. Colliders without a plain centre and extent (free forms, terrains,
+// objectless ones, non-finite values) go to a list every query takes; the gathering's own
+// distance tests then decide exactly as without the broad phase.
 #include "collision/dce_broad_phase.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "collision/dce_colliders.h"
 #include "collision/dce_gathering.h"
@@ -38,8 +40,8 @@ uint64_t CellKey(int level, int32_t x, int32_t y, int32_t z) {
 // The reach of a collider that the grid can file: its centre and distance-test extent.
 bool ReachOf(const TDCEBroadEntry& entry, TAffineVector3f& centre, float& extent) {
   TGLDCECollider* collider = entry.Collider;
-  TGLBaseSceneObject* object = entry.Object;
-  if (!object || collider->OwnerObject() != object) return false;
+  TGLBaseSceneObject* object = entry.Object;  // a behaviour keeps its owner for life
+  if (!object) return false;
   const TAffineVector3f size = collider->Size()->AsAffineVector();
   if (entry.IsDynamic) {
     extent = DCEEllipsoidExtent(DCESaneRadius(size));
@@ -160,6 +162,7 @@ void TDCEBroadPhase::File(TDCEBroadEntry& entry) {
         entry.Slots[entry.CellCount] = uint32_t(items.size());
         ++entry.CellCount;
         items.push_back({&entry, placed.Centre, placed.Reach});
+        Republish(cell);
       }
   ++levelCount_[size_t(placed.Level)];
 }
@@ -179,7 +182,8 @@ void TDCEBroadPhase::Unfile(TDCEBroadEntry& entry) {
     if (last.Entry != &entry)
       for (int k = 0; k < last.Entry->CellCount; ++k)
         if (last.Entry->Cells[size_t(k)] == cell) last.Entry->Slots[size_t(k)] = slot;
-    if (items.empty()) DropCell(cell);
+    if (items.empty()) ++emptyCells_;
+    Republish(cell);
   }
   --levelCount_[size_t(entry.Placed.Level)];
   entry.Placed.Level = -1;
@@ -211,8 +215,9 @@ void TDCEBroadPhase::Refresh() {
 }
 
 void TDCEBroadPhase::Rebuild() {
-  // The finest cells hold a body's reach about twice over: a move's query then spans about two
-  // cells an axis and a cell holds few bodies.
+  // The finest cells are some eight body diameters wide: a move's query then mostly stays within
+  // one or two cells an axis, and the few colliders of a cell are ruled out from the cell's own
+  // copy of their reach.
   double extents = 0;
   size_t bodies = 0;
   for (const TDCEBroadEntry* entry : all_) {
@@ -224,7 +229,7 @@ void TDCEBroadPhase::Rebuild() {
     }
   }
   const double typical = bodies ? extents / double(bodies) : 1.0;
-  baseCell_ = std::ldexp(1.0, int(std::ceil(std::log2(std::max(4 * typical, 1e-3)))));
+  baseCell_ = std::ldexp(1.0, int(std::ceil(std::log2(std::max(16 * typical, 1e-3)))));
   builtFor_ = all_.size();
   for (TDCEBroadEntry* entry : all_) Unfile(*entry);
   for (TDCEBroadEntry* entry : all_) {
@@ -254,6 +259,7 @@ const std::vector<TDCEBroadEntry*>& TDCEBroadPhase::Near(const TAffineVector3f& 
   // The cells are sized again as the registers grow (amortised over the additions).
   if (baseCell_ <= 0 || all_.size() > 2 * builtFor_ + 16) Rebuild();
   Refresh();
+  if (emptyCells_ > cells_.size() / 2 + 1024) DropEmptyCells();
   NextStamp();
   const double half = double(range) + Slack(point, range);
   const double px = point.x, py = point.y, pz = point.z;
@@ -278,10 +284,10 @@ const std::vector<TDCEBroadEntry*>& TDCEBroadPhase::Near(const TAffineVector3f& 
     for (int32_t x = low[0]; x <= high[0]; ++x)
       for (int32_t y = low[1]; y <= high[1]; ++y)
         for (int32_t z = low[2]; z <= high[2]; ++z) {
-          const uint32_t filed = FindCell(CellKey(level, x, y, z));
-          if (filed == kNoCell) continue;
-          for (const TItem& item : cells_[filed].Items) {
-            // Beyond the sphere the distance test admits (with both slacks), in double precision.
+          const TSlot* filed = FindSlot(CellKey(level, x, y, z));
+          if (!filed) continue;
+          for (const TItem& item : std::span(filed->Items, filed->Count)) {
+            // Only what lies within the reach its distance test could admit (both slacks added).
             const double dx = px - item.Centre.x, dy = py - item.Centre.y, dz = pz - item.Centre.z;
             const double reach = half + item.Reach;
             if (dx * dx + dy * dy + dz * dz <= reach * reach) Take(item.Entry);
@@ -311,63 +317,66 @@ size_t TDCEBroadPhase::HomeSlot(uint64_t key) const {
   return size_t(key) & (table_.size() - 1);
 }
 
-uint32_t TDCEBroadPhase::FindCell(uint64_t key) const {
-  if (table_.empty()) return kNoCell;
+const TDCEBroadPhase::TSlot* TDCEBroadPhase::FindSlot(uint64_t key) const {
+  if (table_.empty()) return nullptr;
   const size_t mask = table_.size() - 1;
   for (size_t i = HomeSlot(key);; i = (i + 1) & mask) {
-    const uint32_t held = table_[i];
-    if (held == 0) return kNoCell;
-    if (cells_[held - 1].Key == key) return held - 1;
+    const TSlot& slot = table_[i];
+    if (slot.Cell == kNoCell) return nullptr;
+    if (slot.Key == key) return &slot;
   }
+}
+
+void TDCEBroadPhase::Republish(uint32_t cell) {
+  const TCell& c = cells_[cell];
+  TSlot& slot = table_[c.Slot];
+  slot.Count = uint32_t(c.Items.size());
+  slot.Items = c.Items.data();
 }
 
 uint32_t TDCEBroadPhase::MakeCell(uint64_t key) {
-  const uint32_t existing = FindCell(key);
-  if (existing != kNoCell) return existing;
-  if ((usedSlots_ + 1) * 2 > table_.size()) Rehash(std::max<size_t>(64, table_.size() * 2));
-  uint32_t cell;
-  if (!freeCells_.empty()) {
-    cell = freeCells_.back();
-    freeCells_.pop_back();
-  } else {
-    cell = uint32_t(cells_.size());
-    cells_.emplace_back();
+  if (const TSlot* slot = FindSlot(key)) {
+    if (cells_[slot->Cell].Items.empty()) --emptyCells_;
+    return slot->Cell;
   }
-  cells_[cell].Key = key;
+  if ((cells_.size() + 1) * 2 > table_.size()) Rehash(std::max<size_t>(64, table_.size() * 2));
+  const uint32_t cell = uint32_t(cells_.size());
+  cells_.emplace_back().Key = key;
   const size_t mask = table_.size() - 1;
   size_t i = HomeSlot(key);
-  while (table_[i] != 0) i = (i + 1) & mask;
-  table_[i] = cell + 1;
-  ++usedSlots_;
+  while (table_[i].Cell != kNoCell) i = (i + 1) & mask;
+  table_[i] = {key, cell, 0, nullptr};
+  cells_[cell].Slot = uint32_t(i);
   return cell;
 }
 
-void TDCEBroadPhase::DropCell(uint32_t cell) {
-  const size_t mask = table_.size() - 1;
-  size_t i = HomeSlot(cells_[cell].Key);
-  while (table_[i] != cell + 1) i = (i + 1) & mask;
-  // Backward-shift deletion: later entries of the probe run move up so that no search stops early.
-  table_[i] = 0;
-  for (size_t j = (i + 1) & mask; table_[j] != 0; j = (j + 1) & mask) {
-    const size_t home = HomeSlot(cells_[table_[j] - 1].Key);
-    const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-    if (between) continue;
-    table_[i] = table_[j];
-    table_[j] = 0;
-    i = j;
+void TDCEBroadPhase::DropEmptyCells() {
+  renumbered_.assign(cells_.size(), kNoCell);
+  uint32_t kept = 0;
+  for (uint32_t cell = 0; cell < cells_.size(); ++cell) {
+    if (cells_[cell].Items.empty()) continue;
+    renumbered_[cell] = kept;
+    if (kept != cell) std::swap(cells_[kept], cells_[cell]);
+    ++kept;
   }
-  --usedSlots_;
-  freeCells_.push_back(cell);
+  cells_.resize(kept);
+  emptyCells_ = 0;
+  for (TDCEBroadEntry* entry : all_)
+    for (int n = 0; n < entry->CellCount; ++n) entry->Cells[size_t(n)] = renumbered_[entry->Cells[size_t(n)]];
+  size_t slots = 64;
+  while (slots < 2 * cells_.size()) slots *= 2;
+  Rehash(slots);
 }
 
 void TDCEBroadPhase::Rehash(size_t slots) {
-  table_.assign(slots, 0);
+  table_.assign(slots, TSlot{});
   const size_t mask = slots - 1;
   for (uint32_t cell = 0; cell < cells_.size(); ++cell) {
-    if (cells_[cell].Items.empty()) continue;
     size_t i = HomeSlot(cells_[cell].Key);
-    while (table_[i] != 0) i = (i + 1) & mask;
-    table_[i] = cell + 1;
+    while (table_[i].Cell != kNoCell) i = (i + 1) & mask;
+    table_[i] = {cells_[cell].Key, cell, 0, nullptr};
+    cells_[cell].Slot = uint32_t(i);
+    Republish(cell);
   }
 }
 

@@ -73,6 +73,15 @@ private:
   struct TCell {
     uint64_t Key = 0;
     std::vector<TItem> Items;
+    uint32_t Slot = 0;  // its place in the table
+  };
+  // A table slot holds a copy of its cell's item list (start and count), so that a query reads
+  // the items straight from the slot.
+  struct TSlot {
+    uint64_t Key = 0;
+    uint32_t Cell = UINT32_MAX;  // UINT32_MAX: a free slot
+    uint32_t Count = 0;
+    const TItem* Items = nullptr;
   };
   static constexpr int kLevels = 16;
 
@@ -90,11 +99,14 @@ private:
   void TakeAll();
   double CellSize(int level) const;
 
-  // The hash table of the non-empty cells (open addressing, linear probing).
-  uint32_t FindCell(uint64_t key) const;
+  // The hash table of the cells (open addressing, linear probing). A cell that empties stays for
+  // the bodies that come back; the empty ones are dropped together once they are many.
+  const TSlot* FindSlot(uint64_t key) const;
   uint32_t MakeCell(uint64_t key);
-  void DropCell(uint32_t cell);
+  void DropEmptyCells();
   void Rehash(size_t slots);
+  // The cell's items changed: its slot's copy follows.
+  void Republish(uint32_t cell);
   size_t HomeSlot(uint64_t key) const;
 
   static void EraseAt(std::vector<TDCEBroadEntry*>& list, int TDCEBroadEntry::*slot, TDCEBroadEntry& entry);
@@ -103,9 +115,9 @@ private:
   size_t builtFor_ = 0;  // entries at the last choice of baseCell_
   std::vector<TDCEBroadEntry*> all_, always_, dirty_, refreshing_;
   std::vector<TCell> cells_;
-  std::vector<uint32_t> freeCells_;
-  std::vector<uint32_t> table_;  // cell index + 1; 0 is a free slot
-  size_t usedSlots_ = 0;
+  size_t emptyCells_ = 0;
+  std::vector<TSlot> table_;
+  std::vector<uint32_t> renumbered_;
   std::array<int, kLevels> levelCount_{};
   uint32_t stamp_ = 0;
   std::vector<TDCEBroadEntry*> found_;
