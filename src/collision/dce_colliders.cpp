@@ -55,6 +55,16 @@ void TGLDCECollider::SetSize(const TVector4f& value) {
   for (int i = 0; i < 3; ++i)
     if (!(v[i] > 0)) v[i] = 0.1f;
   size_->SetAsVector(v);
+  ReachChanged();
+}
+
+void TGLDCECollider::PartChanged(TObject* part, TPartChange change) {
+  if (part == size_.get()) ReachChanged();
+  TGLBehaviour::PartChanged(part, change);
+}
+
+void TGLDCECollider::ReachChanged() {
+  if (manager_) manager_->ColliderReachChanged(this);
 }
 
 void TGLDCECollider::WriteHead(TVirtualWriter& writer) const {
@@ -83,14 +93,20 @@ void TGLDCECollider::AssignShared(const TGLDCECollider& source) {
   size_->Assign(source.size_.get());
   friction_ = source.friction_;
   bounceFactor_ = source.bounceFactor_;
+  ReachChanged();  // the copy of Size is silent
 }
 
 // ---- Static ----
 
+void TGLDCEStatic::SetShape(TDCEShape value) {
+  shape_ = value;
+  ReachChanged();
+}
+
 void TGLDCEStatic::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TGLDCEStatic*>(source)) {
-    AssignShared(*other);
     shape_ = other->shape_;
+    AssignShared(*other);
   }
   TGLDCECollider::Assign(source);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "collision/dce_broad_phase.h"
 #include "collision/dce_manager.h"
 #include "core/scene/behaviours.h"
 
@@ -39,6 +40,8 @@ public:
 
   // Looks the manager kept by LoadFromReader up in the manager registry.
   void FinishLoading() override;
+  // A change of Size through its coordinates reaches the manager's broad phase.
+  void PartChanged(TObject* part, TPartChange change) override;
 
 protected:
   TGLDCECollider();
@@ -51,6 +54,8 @@ protected:
   void ReadHead(TVirtualReader& reader);
   // Copies the shared fields from another collider.
   void AssignShared(const TGLDCECollider& source);
+  // The collider's reach (shape or size) changed: the manager files it again.
+  void ReachChanged();
 
 private:
   friend class TGLDCEManager;
@@ -62,6 +67,7 @@ private:
   float bounceFactor_ = 0;
   std::unique_ptr<TGLCoordinates> size_;
   std::string loadedManagerName_;
+  TDCEBroadEntry broadEntry_;  // its Index is the place in the manager's register
 };
 
 // A collider that does not move by itself: an ellipsoid, a box, a free form or a terrain.
@@ -75,7 +81,7 @@ public:
   static std::string DisplayDescription() { return "Static Collision-detection registration"; }
 
   TDCEShape Shape() const { return shape_; }
-  void SetShape(TDCEShape value) { shape_ = value; }
+  void SetShape(TDCEShape value);
   void Assign(const TPersistent* source) override;
   // Version 0, manager name, Shape, Layer, Solid, Active, Friction, BounceFactor, Size; none of the
   // base item's data.

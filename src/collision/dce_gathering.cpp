@@ -35,16 +35,29 @@ bool BeyondReach(const TECMovePack& pack, const TAffineVector3f& centre, float e
 
 }  // namespace
 
+TAffineVector3f DCESaneRadius(const TAffineVector3f& size) {
+  TAffineVector3f r = size;
+  for (int i = 0; i < 3; ++i)
+    if (!(r[i] > 0) || !std::isfinite(r[i])) r[i] = 0.1f;
+  return r;
+}
+
+float DCEEllipsoidExtent(const TAffineVector3f& radii) { return MaxComponent(radii); }
+
+float DCEBoxExtent(TGLBaseSceneObject& object, const TAffineVector3f& size) {
+  return MaxComponent(size) * MaxComponent(object.Scale()->AsAffineVector());
+}
+
 void GatherEllipsoid(TECMovePack& pack, const TAffineVector3f& centre, const TAffineVector3f& radii,
                      const TECColliderInfo& info) {
-  if (BeyondReach(pack, centre, MaxComponent(radii))) return;
+  if (BeyondReach(pack, centre, DCEEllipsoidExtent(radii))) return;
   pack.Colliders.push_back({centre, radii, info});
 }
 
 void GatherBox(TECMovePack& pack, TGLBaseSceneObject& object, const TAffineVector3f& size, const TECColliderInfo& info) {
   const TMatrix& world = object.AbsoluteMatrixRef();
   const TAffineVector3f centre = VectorToAffine(world[3]);
-  if (BeyondReach(pack, centre, MaxComponent(size) * MaxComponent(object.Scale()->AsAffineVector()))) return;
+  if (BeyondReach(pack, centre, DCEBoxExtent(object, size))) return;
   TECTriMesh& mesh = pack.TriMeshes.emplace_back();
   mesh.Info = info;
   mesh.Triangles.resize(12);

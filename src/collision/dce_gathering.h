@@ -12,6 +12,14 @@ class TGLBaseSceneObject;
 // The twelve triangles of the box from -1 to 1 on each axis, outward faces.
 extern const TECTriangle kDCEUnitBox[12];
 
+// The size of an ellipsoid as radii the sweep can divide by: components not above 0 (or not a
+// number) become 0.1.
+TAffineVector3f DCESaneRadius(const TAffineVector3f& size);
+// What a collider adds to a body's reach in its distance test: an ellipsoid its largest radius, a
+// box its largest edge times the largest component of its object's scale.
+float DCEEllipsoidExtent(const TAffineVector3f& radii);
+float DCEBoxExtent(TGLBaseSceneObject& object, const TAffineVector3f& size);
+
 // An ellipsoid collider, unless its centre is beyond the body's reach plus its largest radius.
 void GatherEllipsoid(TECMovePack& pack, const TAffineVector3f& centre, const TAffineVector3f& radii,
                      const TECColliderInfo& info);

@@ -16,14 +16,6 @@ KV_CLASS_IMPL(TGLDCEManager, TComponent)
 
 namespace {
 
-// A radius that is not above 0 (or not a number) would divide by zero in the sweep.
-TAffineVector3f SaneRadius(const TAffineVector3f& size) {
-  TAffineVector3f r = size;
-  for (int i = 0; i < 3; ++i)
-    if (!(r[i] > 0) || !std::isfinite(r[i])) r[i] = 0.1f;
-  return r;
-}
-
 // One event of a move, resolved before any handler runs.
 struct TDCEEvent {
   TGLDCECollider* Collider;
@@ -71,6 +63,7 @@ TGLDCEManager::TGLDCEManager(TComponent* owner)
 }
 
 TGLDCEManager::~TGLDCEManager() {
+  CloseGaps();
   while (!statics_.empty()) UnregisterStatic(statics_.back());
   while (!dynamics_.empty()) UnregisterDynamic(dynamics_.back());
   RemoveManagerFromRegistry(this);
@@ -83,32 +76,67 @@ void TGLDCEManager::SetWorldDirection(const TVector4f& value) {
 
 void TGLDCEManager::SetWorldScale(float value) { worldScale_ = value == 0 ? 0.001f : std::fabs(value); }
 
-void TGLDCEManager::RegisterStatic(TGLDCEStatic* item) {
-  if (!item || statics_.Contains(item)) return;
-  if (item->manager_ && item->manager_ != this) item->manager_->UnregisterStatic(item);
-  statics_.push_back(item);
+template <class T>
+void TGLDCEManager::Enrol(std::vector<T*>& list, T* item, bool isDynamic) {
+  if (!item || item->manager_ == this) return;  // registered here exactly when its Manager is this
+  if (item->manager_) item->SetManager(nullptr);
+  list.push_back(item);
   item->manager_ = this;
+  broadPhase_.Add(item, item->broadEntry_, isDynamic, int(list.size()) - 1);
 }
 
-void TGLDCEManager::RegisterDynamic(TGLDCEDynamic* item) {
-  if (!item || dynamics_.Contains(item)) return;
-  if (item->manager_ && item->manager_ != this) item->manager_->UnregisterDynamic(item);
-  dynamics_.push_back(item);
-  item->manager_ = this;
-}
-
-void TGLDCEManager::UnregisterStatic(TGLDCEStatic* item) {
+template <class T>
+void TGLDCEManager::Withdraw(std::vector<T*>& list, int& gaps, T* item) {
   if (!item) return;
-  if (item->manager_ == this) item->manager_ = nullptr;
-  statics_.Remove(item);
+  if (item->manager_ == this) {
+    item->manager_ = nullptr;
+    const size_t index = size_t(item->broadEntry_.Index);
+    broadPhase_.Remove(item->broadEntry_);
+    if (index + 1 == list.size()) {
+      list.pop_back();
+    } else {
+      list[index] = nullptr;
+      ++gaps;
+    }
+  }
   NoteRemoved(item);
 }
 
-void TGLDCEManager::UnregisterDynamic(TGLDCEDynamic* item) {
-  if (!item) return;
-  if (item->manager_ == this) item->manager_ = nullptr;
-  dynamics_.Remove(item);
-  NoteRemoved(item);
+template <class T>
+void TGLDCEManager::CloseGapsOf(std::vector<T*>& list, int& gaps) {
+  if (gaps == 0) return;
+  size_t kept = 0;
+  for (T* item : list)
+    if (item) {
+      item->broadEntry_.Index = int(kept);
+      list[kept++] = item;
+    }
+  list.resize(kept);
+  gaps = 0;
+}
+
+void TGLDCEManager::CloseGaps() const {
+  CloseGapsOf(statics_, staticGaps_);
+  CloseGapsOf(dynamics_, dynamicGaps_);
+}
+
+void TGLDCEManager::RegisterStatic(TGLDCEStatic* item) { Enrol(statics_, item, false); }
+void TGLDCEManager::RegisterDynamic(TGLDCEDynamic* item) { Enrol(dynamics_, item, true); }
+void TGLDCEManager::UnregisterStatic(TGLDCEStatic* item) { Withdraw(statics_, staticGaps_, item); }
+void TGLDCEManager::UnregisterDynamic(TGLDCEDynamic* item) { Withdraw(dynamics_, dynamicGaps_, item); }
+
+TGLDCEStatic* TGLDCEManager::StaticAt(int index) const {
+  CloseGaps();
+  return statics_[size_t(index)];
+}
+
+TGLDCEDynamic* TGLDCEManager::DynamicAt(int index) const {
+  CloseGaps();
+  return dynamics_[size_t(index)];
+}
+
+void TGLDCEManager::ColliderReachChanged(TGLDCECollider* item) {
+  if (item && item->manager_ == this) broadPhase_.Changed(item->broadEntry_);
 }
 
 void TGLDCEManager::NoteRemoved(const TGLDCECollider* item) {
@@ -120,55 +148,69 @@ bool TGLDCEManager::RemovedDuringDispatch(const TGLDCECollider* item) const {
 }
 
 TGLDCECollider* TGLDCEManager::ColliderOfID(int id) const {
+  CloseGaps();
   if (id >= 0) return size_t(id) < statics_.size() ? statics_[size_t(id)] : nullptr;
   const long long index = -1LL - id;
   return index >= 0 && size_t(index) < dynamics_.size() ? dynamics_[size_t(index)] : nullptr;
 }
 
 void TGLDCEManager::GatherColliders(TECMovePack& pack, const TGLDCEDynamic* body) {
-  for (size_t i = 0; i < statics_.size(); ++i) {
-    TGLDCEStatic* item = statics_[i];
-    TGLBaseSceneObject* object = item->OwnerObject();
-    if (!item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer())) continue;
-    TECColliderInfo info;
-    info.Solid = item->Solid();
-    info.ObjectID = int(i);
-    const TAffineVector3f size = item->Size()->AsAffineVector();
-    switch (item->Shape()) {
-      case csEllipsoid:
-        GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), SaneRadius(size), info);
-        break;
-      case csBox:
-        GatherBox(pack, *object, size, info);
-        break;
-      case csFreeform:
-        GatherFreeForm(pack, *object, info);
-        break;
-      case csTerrain:
-        if (const TDCEHeightQuery heightAt = TerrainHeightQueryOf(*object))
-          GatherTerrain(pack, object->AbsolutePosition().y, 2 * worldScale_, heightAt, info);
-        break;
-    }
+  if (!useBroadPhase_) {
+    for (size_t i = 0; i < statics_.size(); ++i) GatherStatic(pack, body, int(i));
+    for (size_t j = 0; j < dynamics_.size(); ++j) GatherDynamic(pack, body, int(j));
+    return;
   }
-  for (size_t j = 0; j < dynamics_.size(); ++j) {
-    TGLDCEDynamic* item = dynamics_[j];
-    TGLBaseSceneObject* object = item->OwnerObject();
-    if (item == body || !item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer()))
-      continue;
-    TECColliderInfo info;
-    info.Solid = item->Solid();
-    info.ObjectID = -1 - int(j);
-    GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), SaneRadius(item->Size()->AsAffineVector()), info);
+  for (const TDCEBroadEntry* entry : broadPhase_.Near(pack.Position, pack.CollisionRange)) {
+    if (entry->IsDynamic)
+      GatherDynamic(pack, body, entry->Index);
+    else
+      GatherStatic(pack, body, entry->Index);
   }
+}
+
+void TGLDCEManager::GatherStatic(TECMovePack& pack, const TGLDCEDynamic* body, int index) {
+  TGLDCEStatic* item = statics_[size_t(index)];
+  TGLBaseSceneObject* object = item->OwnerObject();
+  if (!item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer())) return;
+  TECColliderInfo info;
+  info.Solid = item->Solid();
+  info.ObjectID = index;
+  const TAffineVector3f size = item->Size()->AsAffineVector();
+  switch (item->Shape()) {
+    case csEllipsoid:
+      GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), DCESaneRadius(size), info);
+      break;
+    case csBox:
+      GatherBox(pack, *object, size, info);
+      break;
+    case csFreeform:
+      GatherFreeForm(pack, *object, info);
+      break;
+    case csTerrain:
+      if (const TDCEHeightQuery heightAt = TerrainHeightQueryOf(*object))
+        GatherTerrain(pack, object->AbsolutePosition().y, 2 * worldScale_, heightAt, info);
+      break;
+  }
+}
+
+void TGLDCEManager::GatherDynamic(TECMovePack& pack, const TGLDCEDynamic* body, int index) {
+  TGLDCEDynamic* item = dynamics_[size_t(index)];
+  TGLBaseSceneObject* object = item->OwnerObject();
+  if (item == body || !item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer())) return;
+  TECColliderInfo info;
+  info.Solid = item->Solid();
+  info.ObjectID = -1 - index;
+  GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), DCESaneRadius(item->Size()->AsAffineVector()), info);
 }
 
 float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& displacement,
                                 const TAffineVector3f& worldDisplacement) {
   TGLBaseSceneObject* object = body ? body->OwnerObject() : nullptr;
   if (!object) return 0;
+  CloseGaps();
   const TAffineVector3f move = DCEFiniteOrZero(displacement), worldMove = DCEFiniteOrZero(worldDisplacement);
   TECMovePack& pack = pack_;
-  pack.Radius = SaneRadius(body->Size()->AsAffineVector());
+  pack.Radius = DCESaneRadius(body->Size()->AsAffineVector());
   pack.Position = VectorToAffine(object->AbsolutePosition());
   pack.Displacement = move;
   pack.WorldDisplacement = worldMove;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "collision/dce_broad_phase.h"
 #include "collision/ellipsoid_sweep.h"
 #include "core/persist/coordinates.h"
 #include "platform/component.h"
-#include "platform/indexed_list.h"
 
 namespace kv {
 
@@ -86,10 +86,17 @@ public:
   // nullptr is ignored; clears its Manager and removes it.
   void UnregisterStatic(TGLDCEStatic* item);
   void UnregisterDynamic(TGLDCEDynamic* item);
-  int StaticCount() const { return int(statics_.size()); }
-  int DynamicCount() const { return int(dynamics_.size()); }
-  TGLDCEStatic* StaticAt(int index) const { return statics_[size_t(index)]; }
-  TGLDCEDynamic* DynamicAt(int index) const { return dynamics_[size_t(index)]; }
+  int StaticCount() const { return int(statics_.size()) - staticGaps_; }
+  int DynamicCount() const { return int(dynamics_.size()) - dynamicGaps_; }
+  TGLDCEStatic* StaticAt(int index) const;
+  TGLDCEDynamic* DynamicAt(int index) const;
+  // A registered collider's shape or size changed (its own setters call this).
+  void ColliderReachChanged(TGLDCECollider* item);
+
+  // Whether a move gathers only the colliders the broad phase finds near it (the default) or
+  // tests every registered collider; both gather the same colliders in the same order.
+  bool UseBroadPhase() const { return useBroadPhase_; }
+  void SetUseBroadPhase(bool value) { useBroadPhase_ = value; }
 
   // Moves the body through collision response and raises the events of the move; returns the
   // friction met (the body's plus that of every collider met). Non-finite components of the
@@ -100,6 +107,17 @@ public:
 
 private:
   void GatherColliders(TECMovePack& pack, const TGLDCEDynamic* body);
+  void GatherStatic(TECMovePack& pack, const TGLDCEDynamic* body, int index);
+  void GatherDynamic(TECMovePack& pack, const TGLDCEDynamic* body, int index);
+  // Removals leave gaps in the registers; they close (renumbering the rest) before the next use
+  // of the indices, so that a run of removals costs one pass.
+  void CloseGaps() const;
+  template <class T>
+  static void CloseGapsOf(std::vector<T*>& list, int& gaps);
+  template <class T>
+  void Enrol(std::vector<T*>& list, T* item, bool isDynamic);
+  template <class T>
+  void Withdraw(std::vector<T*>& list, int& gaps, T* item);
   // Events of the finished move, resolved to behaviours and objects before any handler runs.
   float DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack, const TAffineVector3f& move);
   TGLDCECollider* ColliderOfID(int id) const;
@@ -112,8 +130,11 @@ private:
   float movimentScale_ = 1;
   TDCECollisionSelection layers_ = ccsDCEStandard;
   bool manualStep_ = false;
-  TIndexedList<TGLDCEStatic> statics_;
-  TIndexedList<TGLDCEDynamic> dynamics_;
+  mutable std::vector<TGLDCEStatic*> statics_;
+  mutable std::vector<TGLDCEDynamic*> dynamics_;
+  mutable int staticGaps_ = 0, dynamicGaps_ = 0;
+  TDCEBroadPhase broadPhase_;
+  bool useBroadPhase_ = true;
   TECMovePack pack_;  // reused between moves for its storage
   int lastSubSteps_ = 0;
   int dispatchDepth_ = 0;

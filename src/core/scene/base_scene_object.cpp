@@ -587,9 +587,15 @@ void TGLBaseSceneObject::PartChanged(TObject* part, TPartChange change) {
 void TGLBaseSceneObject::MarkAbsoluteStale() {
   constexpr TGLObjectChanges both = ocAbsoluteMatrix | ocInvAbsoluteMatrix;
   changes_ |= both;
+  for (TGLMoveListener* listener : moveListeners_) listener->ObjectMoved(this);
   // A descendant already stale on both counts was marked with its subtree before.
   for (TGLBaseSceneObject* child : children_)
     if ((child->changes_ & both) != both) child->MarkAbsoluteStale();
+}
+
+void TGLBaseSceneObject::RemoveMoveListener(TGLMoveListener* listener) {
+  const auto it = std::find(moveListeners_.begin(), moveListeners_.end(), listener);
+  if (it != moveListeners_.end()) moveListeners_.erase(it);
 }
 
 void TGLBaseSceneObject::TransformationChanged() {

@@ -43,6 +43,19 @@ enum TGLObjectChange : unsigned char {
 };
 using TGLObjectChanges = unsigned char;
 
+class TGLBaseSceneObject;
+
+// Hears that a node's absolute matrix went stale: the node or an ancestor moved, turned, was
+// scaled or changed parent. A listener that caches something derived from that matrix reads the
+// matrix again after each call; it is told again at the next change after such a read.
+class TGLMoveListener {
+public:
+  virtual void ObjectMoved(TGLBaseSceneObject* object) = 0;
+
+protected:
+  ~TGLMoveListener() = default;
+};
+
 // The per-frame event: sender, step and new time in seconds.
 using TGLProgressEvent = std::function<void(TObject* sender, double deltaTime, double newTime)>;
 
@@ -212,6 +225,9 @@ public:
   // hold) changed: the geometry is rebuilt and the change signalled. Others as inherited.
   void PartChanged(TObject* part, TPartChange change) override;
   TGLObjectChanges Changes() const { return changes_; }
+  // A listener is told from inside the change and must not read or change the scene there.
+  void AddMoveListener(TGLMoveListener* listener) { moveListeners_.push_back(listener); }
+  void RemoveMoveListener(TGLMoveListener* listener);
   // Counts the geometry changes (every StructureChanged), so that data derived from the geometry
   // (cached shadow silhouettes) can tell it is stale.
   unsigned StructureVersion() const { return structureVersion_; }
@@ -318,6 +334,7 @@ private:
   TGLBaseSceneObject* parent_ = nullptr;
   TGLSceneGraph* scene_ = nullptr;
   TIndexedList<TGLBaseSceneObject> children_;
+  std::vector<TGLMoveListener*> moveListeners_;
   bool visible_ = true;
   int updateCount_ = 0;
   bool showAxes_ = false;

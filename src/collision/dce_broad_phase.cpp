@@ -1,0 +1,383 @@
+// The broad phase of the collision engine. Each collider's reach (a cube about its centre, half
+// edge its distance-test extent) is filed in the cells it overlaps on the finest level of the
+// grid (each level's cells twice as wide as the one below) whose cells are at least as wide as
+// the cube, so that it lies in at most eight cells; a query takes the cells its own cube overlaps
+// on every level in use. Colliders without a plain centre and extent (free forms, terrains,
+// objectless ones, non-finite values) go to a list every query takes; the gathering's own
+// distance tests then decide exactly as without the broad phase.
+#include "collision/dce_broad_phase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "collision/dce_colliders.h"
+#include "collision/dce_gathering.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int32_t kCellLimit = (1 << 19) - 1;  // cell coordinates fit 20 bits
+constexpr uint32_t kNoCell = UINT32_MAX;
+// Cells a query may visit on one level before it takes every collider instead.
+constexpr int64_t kMostCellsPerLevel = 512;
+
+// Widening of every cube, relative to the magnitudes involved: the distance tests round in single
+// precision, so a collider they admit lies within this much more than its exact reach.
+double Slack(const TAffineVector3f& centre, double extent) {
+  const double size = std::max({std::fabs(double(centre.x)), std::fabs(double(centre.y)), std::fabs(double(centre.z))});
+  return 1e-5 * (1 + size + extent);
+}
+
+bool Finite(const TAffineVector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+uint64_t CellKey(int level, int32_t x, int32_t y, int32_t z) {
+  auto field = [](int32_t v) { return uint64_t(uint32_t(v + kCellLimit + 1) & 0xFFFFFu); };
+  return uint64_t(level) << 60 | field(x) << 40 | field(y) << 20 | field(z);
+}
+
+// The reach of a collider that the grid can file: its centre and distance-test extent.
+bool ReachOf(const TDCEBroadEntry& entry, TAffineVector3f& centre, float& extent) {
+  TGLDCECollider* collider = entry.Collider;
+  TGLBaseSceneObject* object = entry.Object;  // a behaviour keeps its owner for life
+  if (!object) return false;
+  const TAffineVector3f size = collider->Size()->AsAffineVector();
+  if (entry.IsDynamic) {
+    extent = DCEEllipsoidExtent(DCESaneRadius(size));
+  } else {
+    switch (static_cast<TGLDCEStatic*>(collider)->Shape()) {
+      case csEllipsoid:
+        extent = DCEEllipsoidExtent(DCESaneRadius(size));
+        break;
+      case csBox:
+        extent = DCEBoxExtent(*object, size);
+        break;
+      default:
+        return false;
+    }
+  }
+  centre = VectorToAffine(object->AbsoluteMatrixRef()[3]);
+  // A negative extent admits up to |range + extent|, never beyond range + |extent|.
+  extent = std::fabs(extent);
+  return std::isfinite(extent) && Finite(centre);
+}
+
+}  // namespace
+
+void TDCEBroadEntry::ObjectMoved(TGLBaseSceneObject*) {
+  if (Owner) Owner->Changed(*this);
+}
+
+TDCEBroadPhase::~TDCEBroadPhase() {
+  for (TDCEBroadEntry* entry : all_) {
+    if (entry->Object) entry->Object->RemoveMoveListener(entry);
+    entry->Owner = nullptr;
+  }
+}
+
+void TDCEBroadPhase::EraseAt(std::vector<TDCEBroadEntry*>& list, int TDCEBroadEntry::*slot, TDCEBroadEntry& entry) {
+  const int at = entry.*slot;
+  if (at < 0) return;
+  TDCEBroadEntry* last = list.back();
+  list[size_t(at)] = last;
+  last->*slot = at;
+  list.pop_back();
+  entry.*slot = -1;
+}
+
+void TDCEBroadPhase::Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool isDynamic, int index) {
+  entry.Owner = this;
+  entry.Collider = collider;
+  entry.Object = collider->OwnerObject();
+  entry.IsDynamic = isDynamic;
+  entry.Index = index;
+  entry.Stamp = 0;
+  entry.AllSlot = int(all_.size());
+  all_.push_back(&entry);
+  if (entry.Object) entry.Object->AddMoveListener(&entry);
+  File(entry);
+}
+
+void TDCEBroadPhase::Remove(TDCEBroadEntry& entry) {
+  if (entry.Owner != this) return;
+  Unfile(entry);
+  EraseAt(dirty_, &TDCEBroadEntry::DirtySlot, entry);
+  EraseAt(all_, &TDCEBroadEntry::AllSlot, entry);
+  if (entry.Object) entry.Object->RemoveMoveListener(&entry);
+  entry.Owner = nullptr;
+  entry.Object = nullptr;
+}
+
+void TDCEBroadPhase::Changed(TDCEBroadEntry& entry) {
+  if (entry.Owner != this || entry.DirtySlot >= 0) return;
+  entry.DirtySlot = int(dirty_.size());
+  dirty_.push_back(&entry);
+}
+
+double TDCEBroadPhase::CellSize(int level) const { return std::ldexp(baseCell_, level); }
+
+bool TDCEBroadPhase::CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
+                             std::array<int32_t, 3>& high) const {
+  const double cell = CellSize(level);
+  for (int i = 0; i < 3; ++i) {
+    const double lo = std::floor((double(centre[i]) - half) / cell), hi = std::floor((double(centre[i]) + half) / cell);
+    if (!(lo >= -kCellLimit && hi <= kCellLimit)) return false;
+    low[size_t(i)] = int32_t(lo);
+    high[size_t(i)] = int32_t(hi);
+  }
+  return true;
+}
+
+bool TDCEBroadPhase::Place(const TDCEBroadEntry& entry, TDCEPlacement& placement) const {
+  TAffineVector3f centre;
+  float extent = 0;
+  if (baseCell_ <= 0 || !ReachOf(entry, centre, extent)) return false;
+  const double half = double(extent) + Slack(centre, extent);
+  placement.Centre = centre;
+  placement.Reach = std::nextafter(float(half), INFINITY);
+  for (int level = 0; level < kLevels; ++level)
+    if (2 * half <= CellSize(level) && CellBox(level, centre, half, placement.Low, placement.High)) {
+      placement.Level = level;
+      return true;
+    }
+  return false;
+}
+
+void TDCEBroadPhase::File(TDCEBroadEntry& entry) {
+  TDCEPlacement& placed = entry.Placed;
+  if (!Place(entry, placed)) {
+    placed.Level = -1;
+    entry.AlwaysSlot = int(always_.size());
+    always_.push_back(&entry);
+    return;
+  }
+  entry.CellCount = 0;
+  for (int32_t x = placed.Low[0]; x <= placed.High[0]; ++x)
+    for (int32_t y = placed.Low[1]; y <= placed.High[1]; ++y)
+      for (int32_t z = placed.Low[2]; z <= placed.High[2]; ++z) {
+        const uint32_t cell = MakeCell(CellKey(placed.Level, x, y, z));
+        std::vector<TItem>& items = cells_[cell].Items;
+        entry.Cells[entry.CellCount] = cell;
+        entry.Slots[entry.CellCount] = uint32_t(items.size());
+        ++entry.CellCount;
+        items.push_back({&entry, placed.Centre, placed.Reach});
+        Republish(cell);
+      }
+  ++levelCount_[size_t(placed.Level)];
+}
+
+void TDCEBroadPhase::Unfile(TDCEBroadEntry& entry) {
+  if (entry.AlwaysSlot >= 0) {
+    EraseAt(always_, &TDCEBroadEntry::AlwaysSlot, entry);
+    return;
+  }
+  if (entry.Placed.Level < 0) return;
+  for (int n = 0; n < entry.CellCount; ++n) {
+    const uint32_t cell = entry.Cells[size_t(n)], slot = entry.Slots[size_t(n)];
+    std::vector<TItem>& items = cells_[cell].Items;
+    const TItem last = items.back();
+    items[slot] = last;
+    items.pop_back();
+    if (last.Entry != &entry)
+      for (int k = 0; k < last.Entry->CellCount; ++k)
+        if (last.Entry->Cells[size_t(k)] == cell) last.Entry->Slots[size_t(k)] = slot;
+    if (items.empty()) ++emptyCells_;
+    Republish(cell);
+  }
+  --levelCount_[size_t(entry.Placed.Level)];
+  entry.Placed.Level = -1;
+  entry.CellCount = 0;
+}
+
+void TDCEBroadPhase::Refresh() {
+  // Reading an object's matrix may tell its listeners again: those wait for the next query.
+  refreshing_.swap(dirty_);
+  for (TDCEBroadEntry* entry : refreshing_) entry->DirtySlot = -1;
+  for (TDCEBroadEntry* entry : refreshing_) {
+    TDCEPlacement now;
+    const bool placed = Place(*entry, now);
+    if (!placed && entry->AlwaysSlot >= 0) continue;
+    if (placed && entry->AlwaysSlot < 0 && now.SameCells(entry->Placed)) {
+      // Moved within its cells: only the kept centre and reach change.
+      entry->Placed = now;
+      for (int n = 0; n < entry->CellCount; ++n) {
+        TItem& item = cells_[entry->Cells[size_t(n)]].Items[entry->Slots[size_t(n)]];
+        item.Centre = now.Centre;
+        item.Reach = now.Reach;
+      }
+      continue;
+    }
+    Unfile(*entry);
+    File(*entry);
+  }
+  refreshing_.clear();
+}
+
+void TDCEBroadPhase::Rebuild() {
+  // The finest cells are some eight body diameters wide: a move's query then mostly stays within
+  // one or two cells an axis, and the few colliders of a cell are ruled out from the cell's own
+  // copy of their reach.
+  double extents = 0;
+  size_t bodies = 0;
+  for (const TDCEBroadEntry* entry : all_) {
+    TAffineVector3f centre;
+    float extent = 0;
+    if (entry->IsDynamic && ReachOf(*entry, centre, extent)) {
+      extents += extent;
+      ++bodies;
+    }
+  }
+  const double typical = bodies ? extents / double(bodies) : 1.0;
+  baseCell_ = std::ldexp(1.0, int(std::ceil(std::log2(std::max(16 * typical, 1e-3)))));
+  builtFor_ = all_.size();
+  for (TDCEBroadEntry* entry : all_) Unfile(*entry);
+  for (TDCEBroadEntry* entry : all_) {
+    EraseAt(dirty_, &TDCEBroadEntry::DirtySlot, *entry);
+    File(*entry);
+  }
+}
+
+void TDCEBroadPhase::Take(TDCEBroadEntry* entry) {
+  if (entry->Stamp == stamp_) return;
+  entry->Stamp = stamp_;
+  found_.push_back(entry);
+}
+
+void TDCEBroadPhase::NextStamp() {
+  found_.clear();
+  if (++stamp_ != 0) return;
+  for (TDCEBroadEntry* entry : all_) entry->Stamp = 0;
+  stamp_ = 1;
+}
+
+void TDCEBroadPhase::TakeAll() {
+  for (TDCEBroadEntry* entry : all_) Take(entry);
+}
+
+const std::vector<TDCEBroadEntry*>& TDCEBroadPhase::Near(const TAffineVector3f& point, float range) {
+  // The cells are sized again as the registers grow (amortised over the additions).
+  if (baseCell_ <= 0 || all_.size() > 2 * builtFor_ + 16) Rebuild();
+  Refresh();
+  if (emptyCells_ > cells_.size() / 2 + 1024) DropEmptyCells();
+  NextStamp();
+  const double half = double(range) + Slack(point, range);
+  const double px = point.x, py = point.y, pz = point.z;
+  bool everything = !Finite(point) || !std::isfinite(range);
+  for (int level = 0; level < kLevels && !everything; ++level) {
+    if (levelCount_[size_t(level)] == 0) continue;
+    // No collider is filed beyond the grid's coordinates: the query's box is clipped to them.
+    const double cell = CellSize(level);
+    std::array<int32_t, 3> low{}, high{};
+    int64_t cells = 1;
+    for (int i = 0; i < 3; ++i) {
+      const double lo = std::floor((double(point[i]) - half) / cell), hi = std::floor((double(point[i]) + half) / cell);
+      // Cells just beyond the limits hold nothing (their keys match no filed cell).
+      low[size_t(i)] = int32_t(std::clamp(lo, -kCellLimit - 1.0, kCellLimit + 1.0));
+      high[size_t(i)] = int32_t(std::clamp(hi, -kCellLimit - 1.0, kCellLimit + 1.0));
+      cells *= std::max<int64_t>(0, int64_t(high[size_t(i)]) - low[size_t(i)] + 1);
+    }
+    if (cells > kMostCellsPerLevel && cells > levelCount_[size_t(level)]) {
+      everything = true;
+      break;
+    }
+    for (int32_t x = low[0]; x <= high[0]; ++x)
+      for (int32_t y = low[1]; y <= high[1]; ++y)
+        for (int32_t z = low[2]; z <= high[2]; ++z) {
+          const TSlot* filed = FindSlot(CellKey(level, x, y, z));
+          if (!filed) continue;
+          for (const TItem& item : std::span(filed->Items, filed->Count)) {
+            // Only what lies within the reach its distance test could admit (both slacks added).
+            const double dx = px - item.Centre.x, dy = py - item.Centre.y, dz = pz - item.Centre.z;
+            const double reach = half + item.Reach;
+            if (dx * dx + dy * dy + dz * dz <= reach * reach) Take(item.Entry);
+          }
+        }
+  }
+  if (everything) {
+    NextStamp();
+    TakeAll();
+  } else {
+    for (TDCEBroadEntry* entry : always_) Take(entry);
+  }
+  std::sort(found_.begin(), found_.end(), [](const TDCEBroadEntry* a, const TDCEBroadEntry* b) {
+    return a->IsDynamic != b->IsDynamic ? b->IsDynamic : a->Index < b->Index;
+  });
+  return found_;
+}
+
+// ---- Cell table ----
+
+size_t TDCEBroadPhase::HomeSlot(uint64_t key) const {
+  key ^= key >> 31;
+  key *= 0x7fb5d329728ea185ULL;
+  key ^= key >> 27;
+  key *= 0x81dadef4bc2dd44dULL;
+  key ^= key >> 33;
+  return size_t(key) & (table_.size() - 1);
+}
+
+const TDCEBroadPhase::TSlot* TDCEBroadPhase::FindSlot(uint64_t key) const {
+  if (table_.empty()) return nullptr;
+  const size_t mask = table_.size() - 1;
+  for (size_t i = HomeSlot(key);; i = (i + 1) & mask) {
+    const TSlot& slot = table_[i];
+    if (slot.Cell == kNoCell) return nullptr;
+    if (slot.Key == key) return &slot;
+  }
+}
+
+void TDCEBroadPhase::Republish(uint32_t cell) {
+  const TCell& c = cells_[cell];
+  TSlot& slot = table_[c.Slot];
+  slot.Count = uint32_t(c.Items.size());
+  slot.Items = c.Items.data();
+}
+
+uint32_t TDCEBroadPhase::MakeCell(uint64_t key) {
+  if (const TSlot* slot = FindSlot(key)) {
+    if (cells_[slot->Cell].Items.empty()) --emptyCells_;
+    return slot->Cell;
+  }
+  if ((cells_.size() + 1) * 2 > table_.size()) Rehash(std::max<size_t>(64, table_.size() * 2));
+  const uint32_t cell = uint32_t(cells_.size());
+  cells_.emplace_back().Key = key;
+  const size_t mask = table_.size() - 1;
+  size_t i = HomeSlot(key);
+  while (table_[i].Cell != kNoCell) i = (i + 1) & mask;
+  table_[i] = {key, cell, 0, nullptr};
+  cells_[cell].Slot = uint32_t(i);
+  return cell;
+}
+
+void TDCEBroadPhase::DropEmptyCells() {
+  renumbered_.assign(cells_.size(), kNoCell);
+  uint32_t kept = 0;
+  for (uint32_t cell = 0; cell < cells_.size(); ++cell) {
+    if (cells_[cell].Items.empty()) continue;
+    renumbered_[cell] = kept;
+    if (kept != cell) std::swap(cells_[kept], cells_[cell]);
+    ++kept;
+  }
+  cells_.resize(kept);
+  emptyCells_ = 0;
+  for (TDCEBroadEntry* entry : all_)
+    for (int n = 0; n < entry->CellCount; ++n) entry->Cells[size_t(n)] = renumbered_[entry->Cells[size_t(n)]];
+  size_t slots = 64;
+  while (slots < 2 * cells_.size()) slots *= 2;
+  Rehash(slots);
+}
+
+void TDCEBroadPhase::Rehash(size_t slots) {
+  table_.assign(slots, TSlot{});
+  const size_t mask = slots - 1;
+  for (uint32_t cell = 0; cell < cells_.size(); ++cell) {
+    size_t i = HomeSlot(cells_[cell].Key);
+    while (table_[i].Cell != kNoCell) i = (i + 1) & mask;
+    table_[i] = {cells_[cell].Key, cell, 0, nullptr};
+    cells_[cell].Slot = uint32_t(i);
+    Republish(cell);
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,126 @@
+// The collision engine's broad phase: a hierarchical hash grid over the reach of every registered
+// collider, kept up to date as their objects move, that names the colliders a move may meet.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/math/vector_types.h"
+#include "core/scene/base_scene_object.h"
+
+namespace kv {
+
+class TGLDCECollider;
+class TDCEBroadPhase;
+
+// Where a collider's reach is filed: its centre and extent (widened by the rounding slack) and the
+// box Low..High of cells it overlaps on one level of the grid.
+struct TDCEPlacement {
+  TAffineVector3f Centre{};
+  float Reach = 0;
+  int Level = -1;
+  std::array<int32_t, 3> Low{}, High{};
+  bool SameCells(const TDCEPlacement& other) const {
+    return Level == other.Level && Low == other.Low && High == other.High;
+  }
+};
+
+// A collider's filing in the broad phase; it lives inside the collider and hears its object move.
+struct TDCEBroadEntry final : TGLMoveListener {
+  void ObjectMoved(TGLBaseSceneObject* object) override;
+
+  TDCEBroadPhase* Owner = nullptr;  // nullptr while not filed
+  TGLDCECollider* Collider = nullptr;
+  TGLBaseSceneObject* Object = nullptr;  // the object listened to
+  bool IsDynamic = false;
+  int Index = -1;  // the collider's register index
+  // Filed either in the list of colliders every move considers (AlwaysSlot >= 0) or in up to
+  // eight cells of one level of the grid (Placed.Level >= 0).
+  int AlwaysSlot = -1;
+  int AllSlot = -1;
+  int DirtySlot = -1;
+  TDCEPlacement Placed;
+  uint8_t CellCount = 0;
+  std::array<uint32_t, 8> Cells{}, Slots{};
+  uint32_t Stamp = 0;  // the last query that took it
+};
+
+class TDCEBroadPhase {
+public:
+  TDCEBroadPhase() = default;
+  TDCEBroadPhase(const TDCEBroadPhase&) = delete;
+  TDCEBroadPhase& operator=(const TDCEBroadPhase&) = delete;
+  // Stops listening to every object still filed.
+  ~TDCEBroadPhase();
+
+  // Files a registered collider (its register index is kept in entry.Index by the caller).
+  void Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool isDynamic, int index);
+  void Remove(TDCEBroadEntry& entry);
+  // The collider's shape or size changed: its filing is brought up to date before the next query.
+  void Changed(TDCEBroadEntry& entry);
+  // Every collider whose distance test could admit it for a body at `point` with reach `range`
+  // (a superset of those the tests admit), statics before dynamics, each in register order.
+  const std::vector<TDCEBroadEntry*>& Near(const TAffineVector3f& point, float range);
+
+private:
+  // A cell keeps each collider's centre and reach beside it, so that a query rules most of them
+  // out without touching the collider.
+  struct TItem {
+    TDCEBroadEntry* Entry;
+    TAffineVector3f Centre;
+    float Reach;
+  };
+  struct TCell {
+    uint64_t Key = 0;
+    std::vector<TItem> Items;
+    uint32_t Slot = 0;  // its place in the table
+  };
+  // A table slot holds a copy of its cell's item list (start and count), so that a query reads
+  // the items straight from the slot.
+  struct TSlot {
+    uint64_t Key = 0;
+    uint32_t Cell = UINT32_MAX;  // UINT32_MAX: a free slot
+    uint32_t Count = 0;
+    const TItem* Items = nullptr;
+  };
+  static constexpr int kLevels = 16;
+
+  void Refresh();
+  void Rebuild();
+  void File(TDCEBroadEntry& entry);
+  void Unfile(TDCEBroadEntry& entry);
+  // Where the entry belongs now: false when in the always list.
+  bool Place(const TDCEBroadEntry& entry, TDCEPlacement& placement) const;
+  bool CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
+               std::array<int32_t, 3>& high) const;
+  // Starts a query's list: entries taken before no longer count as taken.
+  void NextStamp();
+  void Take(TDCEBroadEntry* entry);
+  void TakeAll();
+  double CellSize(int level) const;
+
+  // The hash table of the cells (open addressing, linear probing). A cell that empties stays for
+  // the bodies that come back; the empty ones are dropped together once they are many.
+  const TSlot* FindSlot(uint64_t key) const;
+  uint32_t MakeCell(uint64_t key);
+  void DropEmptyCells();
+  void Rehash(size_t slots);
+  // The cell's items changed: its slot's copy follows.
+  void Republish(uint32_t cell);
+  size_t HomeSlot(uint64_t key) const;
+
+  static void EraseAt(std::vector<TDCEBroadEntry*>& list, int TDCEBroadEntry::*slot, TDCEBroadEntry& entry);
+
+  double baseCell_ = 0;  // cell edge of level 0; 0 until the first query
+  size_t builtFor_ = 0;  // entries at the last choice of baseCell_
+  std::vector<TDCEBroadEntry*> all_, always_, dirty_, refreshing_;
+  std::vector<TCell> cells_;
+  size_t emptyCells_ = 0;
+  std::vector<TSlot> table_;
+  std::vector<uint32_t> renumbered_;
+  std::array<int, kLevels> levelCount_{};
+  uint32_t stamp_ = 0;
+  std::vector<TDCEBroadEntry*> found_;
+};
+
+}  // namespace kv
