@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
-#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/messages.h"
@@ -68,6 +68,11 @@ public:
   // Asks a running program to stop at its next statement, also one of the destructors at the
   // run's end; callable from another thread.
   void Stop();
+  // Asks a running program to call OnPoll before its next statement, on the thread that runs it;
+  // callable from another thread (a watchdog that sees the run hold its thread for long).
+  void RequestPoll();
+  // What the host looks at while a run holds its thread (its own window's events); may call Stop.
+  std::function<void()> OnPoll;
   void MarkReadyToRun();
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
   // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.
@@ -153,6 +158,7 @@ private:
 
   std::atomic<TProgramState> state_{psNotReady};
   std::atomic<bool> hookWanted_{false};
+  std::atomic<bool> pollRequested_{false};
   IDebugger* debugger_ = nullptr;
   bool hasDeadline_ = false;
   std::chrono::steady_clock::time_point deadline_;
