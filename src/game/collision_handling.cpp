@@ -43,15 +43,17 @@ void TMainForm::GLDCEManager1Collision(TObject*, TGLBaseSceneObject* object1, TG
   state_.CollidedName2 = object2->Name();
   // Scripts may free either object: each is looked at again after every script.
   TObjectWatch first(object1), second(object2);
-  scripts_.Run(state_.MapScripts.OnCollision.Text, state_.MapScripts.OnCollision.Program);
+  scripts_.Run(state_.MapScripts.OnCollision.Text, state_.MapScripts.OnCollision.Program,
+               {state_.CurrentMapFile, "OnCollision"});
   if (!first.Get() || !second.Get()) return;
   TGLBaseSceneObject* touching = GameObjectTouchingPlayer(*object1, *object2);
   TObjectScripts* scripts = touching ? ScriptsOf(*touching) : nullptr;
   if (!scripts) return;
   TObjectWatch game(touching);
-  scripts_.Run(scripts->OnCollisionSource, scripts->OnCollisionProgram);
+  const std::string name = touching->Name();
+  scripts_.Run(scripts->OnCollisionSource, scripts->OnCollisionProgram, {name, "OnCollision"});
   if (game.Get() && IsVirtualKeyHeld(state_.KeyCodes[gkAction]))
-    scripts_.Run(scripts->OnInteractSource, scripts->OnInteractProgram);
+    scripts_.Run(scripts->OnInteractSource, scripts->OnInteractProgram, {name, "OnInteract"});
 }
 
 void TMainForm::ConnectCollisionHandlers() {

@@ -24,6 +24,20 @@ KV_REGISTER_CLASS(TFormEventos, TComponent)
 namespace {
 TFormEventos* theHost = nullptr;
 
+// The event loop's beat for the time limit of runs: a run waiting in a box's loop is not
+// holding the game.
+constexpr double kBeatSeconds = 0.25;
+
+void BeatTimeout(void* data) {
+  static_cast<TScriptWatch*>(data)->Beat();
+  Fl::repeat_timeout(kBeatSeconds, &BeatTimeout, data);
+}
+
+int ScriptSecondsSetting() {
+  const long long seconds = TestHooks().ScriptSeconds;
+  return seconds < 0 ? kDefaultScriptSeconds : int(seconds);
+}
+
 TLinkScriptUnits& GameScriptUnits() {
   static TLinkScriptUnits link;
   return link;
@@ -33,6 +47,12 @@ void AppendPrintLog(const std::string& log, TProgram& program) {
   if (log.empty() || !program.Result() || program.Result()->Text.empty()) return;
   std::ofstream out(log, std::ios::binary | std::ios::app);
   out << program.Result()->Text;
+}
+
+bool RanOutOfMemory(const TProgram& program) {
+  for (int i = 0; i < program.Msgs.Count(); ++i)
+    if (program.Msgs.Msgs(i).Text == kOutOfMemoryMessage) return true;
+  return false;
 }
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -62,7 +82,8 @@ void SetGameScriptUnits(TLinkScriptUnits link) { GameScriptUnits() = std::move(l
 
 TFormEventos* GameScriptHost() { return theHost; }
 
-TFormEventos::TFormEventos(TGameSession& session) : TComponent(&session.Owner()), session_(session) {
+TFormEventos::TFormEventos(TGameSession& session)
+    : TComponent(&session.Owner()), session_(session), watch_(ScriptSecondsSetting()) {
   SetName("FormEventos");
   RegisterScriptLibraries();
   ScriptInit.Config.CompilerOptions = 0;
@@ -84,16 +105,18 @@ TFormEventos::TFormEventos(TGameSession& session) : TComponent(&session.Owner())
   PrintLogFile = TestHooks().PrintLog;
   theHost = this;
   session_.Scripts().SetHost(this);
+  Fl::add_timeout(kBeatSeconds, &BeatTimeout, &watch_);
 }
 
 TFormEventos::~TFormEventos() {
+  Fl::remove_timeout(&BeatTimeout, &watch_);
   if (theHost == this) theHost = nullptr;
   if (session_.Scripts().Host() == this) session_.Scripts().SetHost(nullptr);
 }
 
 std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { return ScriptForUse.Compile(text); }
 
-void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program) {
+void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent& event) {
   if (!program || program->ProgramState() == psRunning) return;
   ++runDepth_;
   TScopeExit leave([this] { --runDepth_; });
@@ -101,22 +124,42 @@ void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program) {
     program->AttachDebugger(&scrSimpleDebugger1);
     if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->LoadSource(*program);
   }
+  // A run holding the event loop looks at the window: a close stops it.
+  program->OnPoll = [this] {
+    if (session_.View().CloseAsked()) StopRuns();
+  };
+  watch_.Enter(program);
+  TRunEnd end = TRunEnd::Returned;
   try {
     // A program that did not compile is refused at its first run, which adds the refusal to its
     // messages; later runs show the same messages again instead of adding it once more.
     if (program->ProgramState() != psNotReady || !program->Msgs.HasErrors) program->Execute();
   } catch (...) {
+    end = watch_.Leave();
     AppendPrintLog(PrintLogFile, *program);
-    ShowProgramErrors(*program);
+    ReportRun(*program, end, event);
     throw;
   }
+  end = watch_.Leave();
   AppendPrintLog(PrintLogFile, *program);
-  ShowProgramErrors(*program);
+  ReportRun(*program, end, event);
 }
 
-void TFormEventos::ShowProgramErrors(TProgram& program) {
+void TFormEventos::ReportRun(TProgram& program, TRunEnd end, const TScriptEvent& event) {
+  switch (end) {
+    case TRunEnd::Returned:
+      // A run that ran out of memory says which script asked.
+      return ShowErrors(program, RanOutOfMemory(program) && !event.Event.empty() ? ScriptPlace(event) + ":\r\n" : "");
+    case TRunEnd::TimeLimit: return ShowScriptErrorBox(ScriptTimeLimitText(event, watch_.LimitSeconds()));
+    case TRunEnd::StoppedByGame: return;
+  }
+}
+
+void TFormEventos::ShowProgramErrors(TProgram& program) { ShowErrors(program, ""); }
+
+void TFormEventos::ShowErrors(TProgram& program, const std::string& header) {
   if (!program.Msgs.HasErrors && !program.Msgs.HasExecutionErrors) return;
-  if (MessageBox(program.Msgs.AllText(), "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR) == IDABORT)
+  if (MessageBox(header + program.Msgs.AllText(), "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR) == IDABORT)
     session_.View().FailAndClose();
 }
 
@@ -138,6 +181,16 @@ std::string TFormEventos::GetClickedObjectName() const {
 }
 
 std::string TFormEventos::ProjectPath() const { return WindowsFolderPath(session_.State().GameFolder); }
+
+std::string ScriptPlace(const TScriptEvent& event) {
+  if (event.Event.empty()) return "A script";
+  return "The " + std::string(event.Event) + " script of \"" + event.Object + "\"";
+}
+
+std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds) {
+  return ScriptPlace(event) + " ran for more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+         " and was stopped.";
+}
 
 std::string WrapDialogText(const std::string& text, int width,
                            const std::function<int(const std::string&)>& pixelWidth) {

@@ -40,7 +40,17 @@ public:
   // program is held for the run, so a script that replaces or frees the program running it ends
   // safely. A program that is already running (an event nested in its own run, e.g. from a
   // message box's loop) is not started again.
-  void ExecuteProgram(std::shared_ptr<TProgram> program) override;
+  // A run that holds the game past the time limit (TScriptWatch, KV_SCRIPT_SECONDS) is stopped and
+  // shows the "Script Error" box naming `event` in place of the "ERROR" box; a run the game
+  // stopped (StopRuns) shows no box.
+  void ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent& event) override;
+  // A run of no event (tests and nested runs).
+  void ExecuteProgram(std::shared_ptr<TProgram> program) { ExecuteProgram(std::move(program), {}); }
+  // Stops every run under way without a box.
+  void StopRuns() override { watch_.StopAll(); }
+  // The time limit of one run in seconds (0: none); KV_SCRIPT_SECONDS or 10 until set.
+  int ScriptSeconds() const { return watch_.LimitSeconds(); }
+  void SetScriptSeconds(int seconds) { watch_.SetLimitSeconds(seconds); }
   // Runs of ExecuteProgram in progress (nested runs count each); map switches and closing wait
   // for 0.
   int RunDepth() const override { return runDepth_; }
@@ -82,9 +92,20 @@ public:
   std::string PrintLogFile;               // gets every run's Print output (KV_PRINTLOG); "" for none
 
 private:
+  // The run's errors or, for a stopped run, its box.
+  void ReportRun(TProgram& program, TRunEnd end, const TScriptEvent& event);
+  // ShowProgramErrors with `header` before the messages.
+  void ShowErrors(TProgram& program, const std::string& header);
+
   TGameSession& session_;
   int runDepth_ = 0;
+  TScriptWatch watch_;
 };
+
+// "The OnLoop script of \"Cube1\"" ("A script" for a run of no event).
+std::string ScriptPlace(const TScriptEvent& event);
+// The "Script Error" box text of a run stopped at the time limit of `seconds`.
+std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds);
 
 // The one script host of the running game; nullptr when there is none.
 TFormEventos* GameScriptHost();

@@ -31,7 +31,7 @@ void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) 
   if (IsVirtualKeyHeld(VK_F11) && !GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(true);
   if (IsVirtualKeyHeld(VK_F10) && GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(false);
   ThirdPersonCameraFollow(deltaTime);
-  scripts_.Run(state_.MapScripts.MainLoop.Text, state_.MapScripts.MainLoop.Program);
+  scripts_.Run(state_.MapScripts.MainLoop.Text, state_.MapScripts.MainLoop.Program, {state_.CurrentMapFile, "MainLoop"});
   if (state_.ProjectActorFormat == "MD3") UpdateMD3Tags();
   GLUserInterface1->ApplyMouseSteering();
   GLUserInterface1->SampleCursor();

@@ -93,7 +93,9 @@ void InstallProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block,
         object.OnProgress = [md3, context](TObject*, double, double) { MD3ObjectProgress(*md3, *context); };
       break;
     case TGameHandler::LoopScript:
-      object.OnProgress = [&block, context](TObject*, double, double) { RunLoopScript(block, *context); };
+      object.OnProgress = [&object, &block, context](TObject*, double, double) {
+        RunLoopScript(object, block, *context);
+      };
       break;
     case TGameHandler::Click:
     case TGameHandler::None:

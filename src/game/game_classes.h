@@ -159,7 +159,7 @@ struct TLightGameFields {
 using TGameLight = TGameClass<TGLSphere, "TGameLight", TGameKind::Light, TLightGameFields>;
 
 struct TSkyBoxGameFields {
-  TGLMaterialLibrary* SkyMaterialLibrary = nullptr;  // the library holding the six faces
+  TGLMaterialLibrary* SkyMaterialLibrary = nullptr;  // the library holding the six faces; owned by the sky box
 };
 using TGameSkyBox = TGameClass<TGLSkyBox, "TGameSkyBox", TGameKind::SkyBox, TSkyBoxGameFields>;
 

@@ -6,8 +6,9 @@
 
 namespace kv {
 
-void RunLoopScript(TGameObjectBlock& block, const TGameObjectContext& game) {
-  if (game.Scripts) game.Scripts->Run(block.OnLoopSource, block.OnLoopProgram);
+void RunLoopScript(TGLBaseSceneObject& object, TGameObjectBlock& block, const TGameObjectContext& game) {
+  if (game.Scripts && !block.OnLoopSource.empty())
+    game.Scripts->Run(block.OnLoopProgram, {object.Name(), "OnLoop"});
 }
 
 void ClipByDistance(TGLBaseSceneObject& object, const TGameObjectBlock& block, const TGameObjectContext& game) {
@@ -16,7 +17,7 @@ void ClipByDistance(TGLBaseSceneObject& object, const TGameObjectBlock& block, c
 }
 
 void GameObjectProgress(TGLBaseSceneObject& object, TGameObjectBlock& block, const TGameObjectContext& game) {
-  RunLoopScript(block, game);
+  RunLoopScript(object, block, game);
   ClipByDistance(object, block, game);
 }
 

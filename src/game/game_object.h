@@ -28,7 +28,7 @@ struct TGameObjectContext {
 };
 
 // Step 1 of the handlers: the every-frame script, when its source is not empty.
-void RunLoopScript(TGameObjectBlock& block, const TGameObjectContext& game);
+void RunLoopScript(TGLBaseSceneObject& object, TGameObjectBlock& block, const TGameObjectContext& game);
 // Distance clipping: hidden when clipping is on and the object is farther than the clipping
 // distance from the player (strictly), visible otherwise; written every frame, so an object
 // something else hid shows again on the next frame.

@@ -24,16 +24,20 @@ void ShowScriptErrorBox(const std::string& text) { MessageBox(text, "Script Erro
 
 int TGameScripts::RunDepth() const { return host_ ? host_->RunDepth() : 0; }
 
-void TGameScripts::Run(const std::string& source, std::shared_ptr<TProgram> program) {
-  if (!source.empty()) Run(program);
+void TGameScripts::StopRuns() {
+  if (host_) host_->StopRuns();
 }
 
-void TGameScripts::Run(const std::shared_ptr<TProgram>& program) {
+void TGameScripts::Run(const std::string& source, std::shared_ptr<TProgram> program, const TScriptEvent& event) {
+  if (!source.empty()) Run(program, event);
+}
+
+void TGameScripts::Run(const std::shared_ptr<TProgram>& program, const TScriptEvent& event) {
   if (!program) return;
   if (Runner)
     Runner(program);
   else if (host_)
-    host_->ExecuteProgram(program);
+    host_->ExecuteProgram(program, event);
 }
 
 }  // namespace kv

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "game/script_watch.h"
+
 namespace kv {
 
 class TFormDebug;
@@ -20,14 +22,16 @@ public:
   virtual ~IGameScriptHost() = default;
   // A compiled program for a script text (errors stay in its messages).
   virtual std::shared_ptr<TProgram> Compile(const std::string& text) = 0;
-  // Runs the program (held for the run) and reports its errors.
-  virtual void ExecuteProgram(std::shared_ptr<TProgram> program) = 0;
+  // Runs the program (held for the run) for `event` and reports its errors.
+  virtual void ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent& event) = 0;
   // Shows the program's errors in the "ERROR" box, if it has any.
   virtual void ShowProgramErrors(TProgram& program) = 0;
   // The "Script Error" box for misuse by a script.
   virtual void ReportScriptError(const std::string& text) = 0;
   // How many runs are under way (boxes pump the loop, so runs can nest).
   virtual int RunDepth() const = 0;
+  // Stops every run under way, without a box (the game closes).
+  virtual void StopRuns() = 0;
 };
 
 // Runs a compiled game script in place of the host.
@@ -47,13 +51,15 @@ public:
   void ShowScriptError(const std::string& text);
   // Runs under way; map switches and closing wait for 0.
   int RunDepth() const;
+  // Stops every run under way at its next statement, without a box: closing waits for them.
+  void StopRuns();
 
   // An event: runs `program` when its source text is not empty. The program is held by value:
   // the script may replace or free what holds it.
-  void Run(const std::string& source, std::shared_ptr<TProgram> program);
+  void Run(const std::string& source, std::shared_ptr<TProgram> program, const TScriptEvent& event);
   // An event whose source was checked: runs `program` (nothing for none) through Runner when set,
   // else through the host.
-  void Run(const std::shared_ptr<TProgram>& program);
+  void Run(const std::shared_ptr<TProgram>& program, const TScriptEvent& event);
 
   // The script debug window, which the host steps through in debug mode; nullptr for none.
   TFormDebug* Debugger = nullptr;

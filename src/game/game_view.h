@@ -17,6 +17,9 @@ public:
   virtual void Close() = 0;
   // Closes after a failure: the program then ends with status 1.
   virtual void FailAndClose() = 0;
+  // True when a close of the window waits in its event queue (looked at while a script holds
+  // the event loop).
+  virtual bool CloseAsked() { return false; }
   // The window's caption (Windows-1252).
   virtual void SetCaption(const std::string& text) = 0;
   // The script functions ShowFPS and HideFPS.

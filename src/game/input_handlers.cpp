@@ -88,11 +88,12 @@ void TMainForm::GameViewerMouseMove(TShiftState shift, int x, int y) {
 }
 
 void TMainForm::RunClickScript(TGLBaseSceneObject& object) {
-  if (TObjectScripts* scripts = ScriptsOf(object)) scripts_.Run(scripts->OnClickSource, scripts->OnClickProgram);
+  if (TObjectScripts* scripts = ScriptsOf(object))
+    scripts_.Run(scripts->OnClickSource, scripts->OnClickProgram, {object.Name(), "OnClick"});
 }
 
 void TMainForm::GameViewerMouseDown(int button, int x, int y) {
-  scripts_.Run(state_.MapScripts.OnClick.Text, state_.MapScripts.OnClick.Program);
+  scripts_.Run(state_.MapScripts.OnClick.Text, state_.MapScripts.OnClick.Program, {state_.CurrentMapFile, "OnClick"});
   TGLBaseSceneObject* picked = GameViewer->Buffer().ObjectAtPixel(x, y);
   if (auto* guiButton = dynamic_cast<TGLButton*>(picked)) {
     guiButton->RouteMouseDown(GameViewer, GuiButton(button), ShiftOfButton(button), x, y);

@@ -13,6 +13,7 @@
 #include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
 #include "platform/text_encoding.h"
+#include "platform/x11_display.h"
 
 namespace kv {
 
@@ -32,7 +33,13 @@ void InitGameTimeout(void* data) {
   }
 }
 
-void CloseTimeout(void* data) { static_cast<TMainForm*>(data)->Close(); }
+// Fires from an event loop: runs still under way then wait in a nested loop (a box, the debug
+// window) and are stopped, so that the close is not put off for ever.
+void CloseTimeout(void* data) {
+  auto* form = static_cast<TMainForm*>(data);
+  form->Session().Scripts().StopRuns();
+  form->Close();
+}
 // The frame-rate text's timer: every second while the window lives.
 void TimerFPSTimeout(void* data) {
   static_cast<TMainForm*>(data)->TimerFPSTimer();
@@ -298,6 +305,8 @@ void TMainForm::Close() {
   if (GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(false);
   window_->hide();
 }
+
+bool TMainForm::CloseAsked() { return X11CloseRequestPending(*window_); }
 
 void TMainForm::FailAndClose() {
   exit_ = TGameExit::Failed;

@@ -68,6 +68,7 @@ public:
   void Close() override;
   // Closes after a failure: the program then ends with TGameExit::Failed.
   void FailAndClose() override;
+  bool CloseAsked() override;
   void SetCaption(const std::string& text) override;
   TGameExit ExitStatus() const { return exit_; }
   Fl_Window& Window() { return *window_; }

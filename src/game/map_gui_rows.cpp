@@ -31,7 +31,7 @@ namespace {
 // The click event of a GUI button: its click script, when it has one.
 void GUIButtonClickHandler(TGameGUIButton& button, TGameScripts& scripts) {
   TGameObjectBlock& block = button.Game();
-  scripts.Run(block.OnClickSource, block.OnClickProgram);
+  scripts.Run(block.OnClickSource, block.OnClickProgram, {button.Name(), "OnClick"});
 }
 
 }  // namespace

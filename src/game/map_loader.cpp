@@ -3,6 +3,8 @@
 #include "game/map_loader.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "collision/dce_colliders.h"
@@ -14,6 +16,7 @@
 #include "game/game_scripts.h"
 #include "game/game_state.h"
 #include "platform/text_utils.h"
+#include "script/variant.h"
 #include "world/shadow_volume.h"
 
 namespace kv {
@@ -173,14 +176,14 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
     const TMapColumns columns(map);
     const size_t count = map.RecordCount();
     for (size_t i = 0; i < count && !ended; ++i, map.Next())
-      if (!load.SceneNames.Contains(columns.Name())) ended = !BuildRow(load, columns.Read());
+      if (!load.SceneNames.Contains(columns.Name())) ended = !BuildMapRow(load, columns.Read());
     if (ended) return;
     LoadGuiRows(load, map);
     LoadTrees(load, map);
   });
   if (!mapRead || ended) return;
   TMapScript& onCreate = settings_.MapScripts.OnCreate;
-  world_.Scripts->Run(onCreate.Text, onCreate.Program);
+  world_.Scripts->Run(onCreate.Text, onCreate.Program, {mapFile, "OnCreate"});
 }
 
 void TMapLoader::ReadMapIndex(TClientDataSet& index) {
@@ -212,6 +215,19 @@ bool TMapLoader::BuildRow(TLoad& load, const TMapRow& row, TBuildAs as) {
     case B::Pointer: return BuildPointer(load, row, kind->Kind);
   }
   return true;
+}
+
+bool TMapLoader::BuildMapRow(TLoad& load, const TMapRow& row) {
+  auto outOfMemory = [&] {
+    return EOutOfMemory(GameFilePath(load.MapFile) + ", row \"" + row.Nome + "\": " + kOutOfMemoryMessage);
+  };
+  try {
+    return BuildRow(load, row);
+  } catch (const std::bad_alloc&) {
+    throw outOfMemory();
+  } catch (const std::length_error&) {
+    throw outOfMemory();
+  }
 }
 
 // A master whose row comes later in the map file is built at once from that row through the second
@@ -348,7 +364,7 @@ void TMapLoader::UnloadMap(const std::string& mapFile) {
     TMapScript& script = settings_.MapScripts.OnDestroy;
     script.Program = world_.Scripts->Compile(onDestroy);
     script.Text = onDestroy;
-    world_.Scripts->Run(script.Text, script.Program);
+    world_.Scripts->Run(script.Text, script.Program, {mapFile, "OnDestroy"});
   }
   ReadTable(data.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
     TSceneNameIndex names(world_.ShadowVolume);

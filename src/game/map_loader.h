@@ -84,6 +84,9 @@ private:
   enum class TBuildAs : uint8_t { Row, Master };
   // False when the row ended the load (a missing detail table).
   bool BuildRow(TLoad& load, const TMapRow& row, TBuildAs as = TBuildAs::Row);
+  // BuildRow of a row of the map loop; memory that runs out becomes EOutOfMemory naming the map
+  // file and the row.
+  bool BuildMapRow(TLoad& load, const TMapRow& row);
   TGLBaseSceneObject* NewNamedObject(TLoad& load, const TClassInfo* cls, const std::string& name);
   // NewNamedObject, then made the first child of ShadowVolume (drawn before everything else).
   TGLBaseSceneObject* NewShadowVolumeChild(TLoad& load, const TClassInfo* cls, const std::string& name);

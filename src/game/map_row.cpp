@@ -5,6 +5,10 @@
 #include "platform/client_dataset.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "script/variant.h"
+
+#include <new>
+#include <stdexcept>
 
 namespace kv {
 
@@ -85,12 +89,16 @@ bool ReadDetailBlob(TClientDataSet& detail, const char* column, const std::funct
   const std::string_view bytes = detail.FieldByName(column).AsBytes();
   if (bytes.empty()) return false;
   TMemoryStream stream{std::string(bytes)};
+  auto place = [&] { return GameFilePath(detail.FileName()) + ", row " + detail.Filter() + ", " + column; };
   try {
     read(stream);
   } catch (Exception& error) {
-    error.SetMessage(GameFilePath(detail.FileName()) + ", row " + detail.Filter() + ", " + column + ": " +
-                     error.Message());
+    error.SetMessage(place() + ": " + error.Message());
     throw;
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(place() + ": " + kOutOfMemoryMessage);
+  } catch (const std::length_error&) {
+    throw EOutOfMemory(place() + ": " + kOutOfMemoryMessage);
   }
   return true;
 }

@@ -55,7 +55,7 @@ struct TDetailRow {
 // Calls `read` with a stream over blob `column` of the current row of detail table `detail`,
 // unless the blob is empty; returns whether it was called. An error `read` raises (a damaged or
 // unknown model or picture) goes on with the table's file, the row's filter and the column
-// named in front of its message.
+// named in front of its message; memory that runs out becomes EOutOfMemory naming them.
 bool ReadDetailBlob(TClientDataSet& detail, const char* column, const std::function<void(TStream&)>& read);
 
 }  // namespace kv

@@ -53,7 +53,8 @@ bool TMapLoader::LoadSkyBox(TLoad& load, const std::string& mapFile) {
     sky->SetPitchAngle(row.PitchAngle);
     sky->SetTurnAngle(row.TurnAngle);
     ReadTable(world_.Data->CDSSkybox, kSkyBoxFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
-      auto* library = new TGLMaterialLibrary(world_.Owner);
+      // Owned by the sky box, so that it goes with the map.
+      auto* library = new TGLMaterialLibrary(sky);
       sky->SkyMaterialLibrary = library;
       AddFaceMaterials(*library, detail);
       sky->SetMaterialLibrary(library);

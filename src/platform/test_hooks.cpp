@@ -1,6 +1,7 @@
 // Test hooks: parsing of the KV_* environment variables.
 #include "platform/test_hooks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,9 @@ namespace {
 [[noreturn]] void Malformed(const char* name, const std::string& value, const char* expected) {
   throw EConvertError(Format("%s=\"%s\": %s expected", name, value.c_str(), expected));
 }
+
+// A longer limit is as good as none (and fits the seconds of a deadline).
+constexpr long long kMaxScriptSeconds = 1'000'000'000;
 
 long long ParseCount(const char* name, const std::string& value) {
   errno = 0;
@@ -106,6 +110,8 @@ TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup)
   }
   hooks.PrintLog = get("KV_PRINTLOG");
   if (std::string v = get("KV_KEYS"); !v.empty()) hooks.HeldKeys = ParseHeldKeys("KV_KEYS", v);
+  if (std::string v = get("KV_SCRIPT_SECONDS"); !v.empty())
+    hooks.ScriptSeconds = std::min(ParseCount("KV_SCRIPT_SECONDS", v), kMaxScriptSeconds);
   return hooks;
 }
 
@@ -120,7 +126,8 @@ const TTestHooks& TestHooks() {
 }
 
 bool IsTestHookVariable(std::string_view name) {
-  for (const char* hook : {"KV_BOXLOG", "KV_BOXANSWER", "KV_FRAMES", "KV_DT", "KV_DUMP", "KV_SHOT", "KV_PRINTLOG", "KV_KEYS"})
+  for (const char* hook : {"KV_BOXLOG", "KV_BOXANSWER", "KV_FRAMES", "KV_DT", "KV_DUMP", "KV_SHOT", "KV_PRINTLOG", "KV_KEYS",
+                           "KV_SCRIPT_SECONDS"})
     if (SameText(name, hook)) return true;
   return false;
 }

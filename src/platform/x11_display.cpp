@@ -27,6 +27,25 @@ Display* X11Display() {
   return fl_display;
 }
 
+bool X11CloseRequestPending(Fl_Window& window) {
+  Display* d = fl_display;
+  if (!d || !window.shown()) return false;
+  struct TWanted {
+    Window Target;
+    Atom Protocols, Delete;
+  } wanted{fl_xid(&window), XInternAtom(d, "WM_PROTOCOLS", False), XInternAtom(d, "WM_DELETE_WINDOW", False)};
+  auto isClose = [](Display*, XEvent* event, XPointer arg) -> Bool {
+    const auto* w = reinterpret_cast<const TWanted*>(arg);
+    const XClientMessageEvent& message = event->xclient;
+    return event->type == ClientMessage && message.window == w->Target && message.message_type == w->Protocols &&
+           Atom(message.data.l[0]) == w->Delete;
+  };
+  XEvent event;
+  if (!XCheckIfEvent(d, &event, isClose, reinterpret_cast<XPointer>(&wanted))) return false;
+  XPutBackEvent(d, &event);
+  return true;
+}
+
 void X11ScreenSize(int& width, int& height) {
   Display* d = X11Display();
   width = d ? DisplayWidth(d, DefaultScreen(d)) : 0;

@@ -3,6 +3,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
+class Fl_Window;
+
 namespace kv {
 
 // The display, opened on first need; nullptr when there is none (no DISPLAY, or it cannot be
@@ -14,6 +16,10 @@ struct TX11ScreenMetrics {
   int PixelsPerInchX = 0, PixelsPerInchY = 0;
   int BitsPerPixel = 0;  // bits per pixel of the default depth's pixel format (32 for depth 24)
 };
+// True when a request to close `window` (the window manager's WM_DELETE_WINDOW) waits in the
+// event queue, which is read without waiting; the request stays there for the event loop. False
+// without a display or when the window is not shown.
+bool X11CloseRequestPending(Fl_Window& window);
 // Size of the default screen in pixels; 0 x 0 without a display.
 void X11ScreenSize(int& width, int& height);
 // Metrics of the default screen; all 0 without a display.

@@ -16,7 +16,7 @@ void NoteStatementFailure(TExpr& e, TProgram& r, Exception& failure) { r.Msgs.Se
 
 void FailOutOfMemory(TExpr& e, TProgram& r) {
   try {
-    throw EOutOfMemory("Out of memory");
+    throw EOutOfMemory(kOutOfMemoryMessage);
   } catch (Exception& failure) {
     NoteStatementFailure(e, r, failure);  // the object in flight, as for every other failure
     throw;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 
 #include "script/classes.h"
 #include "script/cycle_collector.h"
@@ -65,6 +66,11 @@ void TProgram::Stop() {
       return;
     }
   }
+}
+
+void TProgram::RequestPoll() {
+  pollRequested_.store(true);
+  hookWanted_.store(true);
 }
 
 void TProgram::AttachObject(TScriptObj* obj) {
@@ -159,14 +165,18 @@ void TProgram::RunPendingDestructorsNow() {
   UpdateHookWanted();
 }
 
-// The hook stays wanted while a deadline or a stop request needs it. A stop request sets its
+// The hook stays wanted while a deadline, a stop request or a poll request needs it. A stop request sets its
 // state before the flag, so reading the state after the store cannot lose it.
 void TProgram::UpdateHookWanted() {
   hookWanted_.store(hasDeadline_ || collectionWanted_ || debugger_);
-  if (ProgramState() == psStopRequested) hookWanted_.store(true);
+  if (ProgramState() == psStopRequested || pollRequested_.load()) hookWanted_.store(true);
 }
 
 void TProgram::StatementHookSlow(const TExpr& expr) {
+  if (pollRequested_.exchange(false)) {
+    UpdateHookWanted();
+    if (OnPoll) OnPoll();
+  }
   if (!runningDestructors_) {
     if (!pendingDestructions_.empty()) RunPendingDestructors();
     if (collectionWanted_) CollectCycles(true);
@@ -231,7 +241,9 @@ bool TProgram::BeginRun() {
   } catch (Exception& e) {
     ReportFailure(e);
   } catch (std::bad_alloc&) {
-    ReportFailure(EOutOfMemory("Out of memory"));  // the globals did not fit
+    ReportFailure(EOutOfMemory(kOutOfMemoryMessage));  // the globals did not fit
+  } catch (std::length_error&) {
+    ReportFailure(EOutOfMemory(kOutOfMemoryMessage));
   }
   return ProgramState() == psRunning;
 }

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
-#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/frame_defaults.h"
@@ -75,6 +75,7 @@ class TProgram {
   // game runs a thousand small programs a frame).
   std::atomic<TProgramState> state_{psNotReady};
   std::atomic<bool> hookWanted_{false};
+  std::atomic<bool> pollRequested_{false};
   bool hasDeadline_ = false;
   bool stopReported_ = false;
   bool collectionWanted_ = false;
@@ -107,6 +108,11 @@ public:
   // Asks a running program to stop at its next statement, also one of the destructors at the
   // run's end; callable from another thread.
   void Stop();
+  // Asks a running program to call OnPoll before its next statement, on the thread that runs it;
+  // callable from another thread (a watchdog that sees the run hold its thread for long).
+  void RequestPoll();
+  // What the host looks at while a run holds its thread (its own window's events); may call Stop.
+  std::function<void()> OnPoll;
   void MarkReadyToRun();
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
   // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.

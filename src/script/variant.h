@@ -20,6 +20,8 @@ KV_EXCEPTION(EZeroDivide, Exception);
 KV_EXCEPTION(EIntOverflow, Exception);
 // A string past the length limit, or memory that ran out during a run.
 KV_EXCEPTION(EOutOfMemory, Exception);
+// The run-time error of a run whose memory ran out.
+inline constexpr const char* kOutOfMemoryMessage = "Out of memory";
 
 // The longest string a variant holds, in characters: building a longer one fails with
 // EOutOfMemory before its memory is taken. Process-wide; 256 MiB unless set otherwise, and never

@@ -3,12 +3,11 @@
 // display's keyboard focus and holds a key.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "demo_play.h"
+#include "game_fixture.h"
 
 // After the test's own headers: Xlib's macros (None, Bool, Status) would clash with their names.
 #include <X11/Xlib.h>
@@ -19,31 +18,6 @@
 
 namespace kv::test {
 namespace {
-
-// A viewable top-level window named `title`, or 0 after `seconds`.
-Window WaitForWindow(Display* d, const char* title, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a;
-        if (XFetchName(d, children[i], &name) && name) {
-          if (std::strcmp(name, title) == 0 && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-            found = children[i];
-          XFree(name);
-        }
-      }
-      if (children) XFree(children);
-    }
-    if (found) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return 0;
-}
 
 TEST(DemoKeys, ARealUpKeyWalksTheHeroTowardsTheWall) {
   Display* d = XOpenDisplay(nullptr);
@@ -56,7 +30,7 @@ TEST(DemoKeys, ARealUpKeyWalksTheHeroTowardsTheWall) {
   // (the game start waits a second before the first tick) and up after the game has ended.
   TDemoPlay play;
   std::thread game([&play] { play = PlayDemo("realkey", 150); });
-  const Window window = WaitForWindow(d, "Game", 60);
+  const Window window = WaitForWindow("Game", 60);
   if (window) {
     XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
     XTestFakeKeyEvent(d, up, True, CurrentTime);

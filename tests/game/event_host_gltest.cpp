@@ -47,6 +47,7 @@ protected:
     light_->SetName("Lamp");
     light_->Kind = kLightKind;
     probe_.AddProcedure("Tick", {}, [this](TProgramInfo&) { ++ticks_; });
+    probe_.AddProcedure("Hog", {}, [](TProgramInfo&) { throw std::bad_alloc(); });  // memory runs out
     probe_.AddProcedure("Replace", {{"Name", "String"}, {"Kind", "String"}, {"Text", "String"}},
                         [this](TProgramInfo& info) {
                           SetObjectScript(*host_, *form_.ShadowVolume, info.ReadVarValue("Name").AsString(),
@@ -65,7 +66,7 @@ protected:
   std::shared_ptr<TProgram> Compile(const std::string& text) { return host_->ScriptForUse.Compile(text); }
   std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
   // One frame of the box's per-frame handler.
-  void Frame() { RunLoopScript(box_->Block, *form_.Session().ObjectContext()); }
+  void Frame() { RunLoopScript(*box_, box_->Block, *form_.Session().ObjectContext()); }
 
   std::filesystem::path folder_;
   TDataModule1 dataModule_;
@@ -128,6 +129,34 @@ TEST_F(ScriptHost, RunTimeErrorShowsItsMessageAtEachRun) {
 TEST_F(ScriptHost, ScriptErrorBoxHasNoIconAndTheTextAsGiven) {
   TFormEventos::ShowScriptError("Object \"Nope\" not found.");
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nope\" not found.\n");
+}
+
+// A runaway OnLoop is stopped at the time limit with the "Script Error" box naming the object and
+// the event (not the "ERROR" box, whose Abort would end the game); the game goes on.
+TEST_F(ScriptHost, ARunawayLoopScriptStopsAtTheTimeLimitWithTheScriptErrorBox) {
+  SetDialogScript({false, (folder_ / "boxes.log").string(), {"abort"}});
+  host_->SetScriptSeconds(1);
+  box_->Block.OnLoopSource = "while true do ;";
+  box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
+  Frame();
+  EXPECT_EQ(Boxes(), "Script Error|2|The OnLoop script of \"box1\" ran for more than 1 second and was stopped.\n");
+  EXPECT_EQ(form_.ExitStatus(), TGameExit::Closed);
+  EXPECT_EQ(host_->RunDepth(), 0);
+  auto next = Compile("Tick;");
+  host_->ExecuteProgram(next);
+  EXPECT_EQ(ticks_, 1);
+}
+
+// Memory that runs out in a run (here a host routine's) shows the "ERROR" box with a first line
+// naming the script that asked.
+TEST_F(ScriptHost, AScriptThatRunsOutOfMemoryIsNamedInItsErrorBox) {
+  box_->Block.OnLoopSource = "Tick;\nHog;";
+  box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
+  Frame();
+  const std::string boxes = Boxes();
+  EXPECT_EQ(boxes.rfind("ERROR|18|The OnLoop script of \"box1\":\\n", 0), 0u) << boxes;
+  EXPECT_NE(boxes.find("\\nOut of memory"), std::string::npos) << boxes;
+  EXPECT_EQ(ticks_, 1);
 }
 
 TEST_F(ScriptHost, PrintOutputOfEveryRunGoesToThePrintLog) {

@@ -19,6 +19,11 @@
 #include "platform/content_path.h"
 #include "platform/client_dataset.h"
 
+// After the project's headers: Xlib's macros (None, Bool, Status) would clash with their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
+
 extern char** environ;
 
 namespace kv::test {
@@ -203,6 +208,46 @@ std::vector<std::string> DumpLines(const std::string& dump, const std::string& p
   for (std::string line; std::getline(in, line);)
     if (line.rfind(prefix, 0) == 0) lines.push_back(line);
   return lines;
+}
+
+unsigned long WaitForWindow(const std::string& title, int seconds) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  Window found = 0;
+  while (!found && std::chrono::steady_clock::now() < end) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(d, children[i], &name) && name) {
+          if (title == name && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) found = children[i];
+          XFree(name);
+        }
+      }
+      if (children) XFree(children);
+    }
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XCloseDisplay(d);
+  return found;
+}
+
+void SendCloseRequest(unsigned long window) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+  XCloseDisplay(d);
 }
 
 std::string FolderListing(const fs::path& folder) {

@@ -78,6 +78,12 @@ std::filesystem::path SpoiledGame(const std::string& name,
 TGameRun PlayCopy(const std::filesystem::path& folder, const std::string& name,
                   const std::map<std::string, std::string>& env = {});
 
+// The id of a viewable top-level X window named `title` (a game window's caption), or 0 after
+// `seconds` or without a display.
+unsigned long WaitForWindow(const std::string& title, int seconds);
+// Asks the X window `window` to close as a window manager does (WM_DELETE_WINDOW).
+void SendCloseRequest(unsigned long window);
+
 // The dump's lines that start with `prefix` (e.g. "game\tFont\t").
 std::vector<std::string> DumpLines(const std::string& dump, const std::string& prefix);
 // The listing of a folder tree with sizes and modification times, to show that a run wrote nothing.

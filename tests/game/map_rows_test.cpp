@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "collision/dce_colliders.h"
+#include "game/data_module.h"
 #include "game/game_classes.h"
+#include "game/map_row.h"
 #include "map_fixture.h"
 #include "md3_set_fixture.h"
 #include "mesh/octree.h"
 #include "platform/streams.h"
+#include "script/variant.h"
 #include "support/md2_test_writer.h"
 
 namespace kv::test {
@@ -471,6 +474,23 @@ TEST_F(MapRows, AMissingTreeTableEndsTheTreesAndTheirPointersButNotTheLoad) {
   EXPECT_EQ(SceneNames(), std::vector<std::string>{"Box"});
   EXPECT_EQ(calls_.back(), "run Print(1); 1");  // the on-create script still runs, last
   ExpectTablesClosed();
+}
+
+// A reader whose memory runs out (a model claiming more than the machine holds) ends in an error
+// naming the table, the row and the column, not in a bare std::bad_alloc.
+TEST_F(MapRows, MemoryThatRunsOutReadingABlobIsNamedByTableRowAndColumn) {
+  const std::function<void()> failures[] = {[] { throw std::bad_alloc(); },
+                                            [] { throw std::length_error("vector::reserve"); }};
+  for (const auto& fail : failures) {
+    ReadTable(data_.CDSObjeto, "Data\\Objeto.zrd", CodeFilter("Cod", 2), [&](TClientDataSet& detail) {
+      try {
+        ReadDetailBlob(detail, "Modelo", [&](TStream&) { fail(); });
+        ADD_FAILURE() << "no error";
+      } catch (const EOutOfMemory& error) {
+        EXPECT_EQ(error.Message(), (root_ / "Data" / "Objeto.zrd").string() + ", row Cod = 2, Modelo: Out of memory");
+      }
+    });
+  }
 }
 
 TEST_F(MapRows, BadDetailRowsEndTheLoadNamingTheTableAndAMissingMasterTableEndsOnlyTheMaster) {

@@ -65,7 +65,7 @@ TEST_F(MapSkyBox, TheSkyBoxRowBuildsTheFirstChildOfTheShadowVolumeWithItsSixFace
   EXPECT_EQ(Faces(), (std::vector<std::pair<std::string, int>>{
                          {"Back", 2}, {"Front", 1}, {"Down", 3}, {"Left", 4}, {"Right", 5}, {"Up", 0}}));
   EXPECT_EQ(sky->SkyMaterialLibrary, sky->MaterialLibrary());
-  EXPECT_EQ(sky->MaterialLibrary()->Owner(), &form_);
+  EXPECT_EQ(sky->MaterialLibrary()->Owner(), sky);  // it goes with the map
   EXPECT_EQ(sky->MatNameTop(), "Up");
   EXPECT_EQ(sky->MatNameBottom(), "Down");
   EXPECT_EQ(sky->MatNameLeft(), "Left");

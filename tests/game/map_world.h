@@ -33,7 +33,7 @@ void WriteTable(const std::filesystem::path& file, const std::string& component,
 class TScriptHostCalls : public IGameScriptHost {
 public:
   std::shared_ptr<TProgram> Compile(const std::string& text) override { return OnCompile ? OnCompile(text) : nullptr; }
-  void ExecuteProgram(std::shared_ptr<TProgram> program) override {
+  void ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent&) override {
     if (OnExecute) OnExecute(program);
   }
   void ShowProgramErrors(TProgram& program) override {
@@ -43,6 +43,7 @@ public:
     if (OnScriptError) OnScriptError(text);
   }
   int RunDepth() const override { return OnRunDepth ? OnRunDepth() : 0; }
+  void StopRuns() override {}
 
   std::function<std::shared_ptr<TProgram>(const std::string& text)> OnCompile;
   std::function<void(const std::shared_ptr<TProgram>& program)> OnExecute;

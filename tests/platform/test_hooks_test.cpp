@@ -24,7 +24,8 @@ TEST(TestHooks, ParsesAllSevenVariables) {
                         {"KV_DT", "0.02"},
                         {"KV_DUMP", "tree.txt"},
                         {"KV_SHOT", "out@home.png@30"},
-                        {"KV_PRINTLOG", "print.txt"}});
+                        {"KV_PRINTLOG", "print.txt"},
+                        {"KV_SCRIPT_SECONDS", "3"}});
   EXPECT_EQ(h.BoxLog, "/tmp/boxes");
   EXPECT_EQ(h.BoxAnswers, (std::vector<std::string>{"retry", "ignore", "abort"}));
   EXPECT_EQ(h.Frames, 120);
@@ -33,12 +34,16 @@ TEST(TestHooks, ParsesAllSevenVariables) {
   EXPECT_EQ(h.ShotFile, "out@home.png");
   EXPECT_EQ(h.ShotTick, 30);
   EXPECT_EQ(h.PrintLog, "print.txt");
+  EXPECT_EQ(h.ScriptSeconds, 3);
   EXPECT_TRUE(h.BoxesNonInteractive());
 
   TTestHooks none = Parse({});
   EXPECT_FALSE(none.BoxesNonInteractive());
   EXPECT_EQ(none.Frames, 0);
   EXPECT_EQ(none.ShotFile, "");
+  EXPECT_EQ(none.ScriptSeconds, -1);  // unset: the game's default
+  EXPECT_EQ(Parse({{"KV_SCRIPT_SECONDS", "0"}}).ScriptSeconds, 0);
+  EXPECT_EQ(Parse({{"KV_SCRIPT_SECONDS", "99999999999999"}}).ScriptSeconds, 1'000'000'000);
   EXPECT_TRUE(Parse({{"KV_BOXLOG", "f"}}).BoxesNonInteractive());
 }
 
@@ -54,7 +59,7 @@ TEST(TestHooks, HeldKeysHoldTheirKeyFromTheFirstToTheLastTickIncluded) {
 
 TEST(TestHooks, MalformedValuesNameTheVariable) {
   const std::pair<const char*, const char*> cases[] = {
-      {"KV_FRAMES", "ten"}, {"KV_FRAMES", "-1"},      {"KV_FRAMES", "5x"},
+      {"KV_FRAMES", "ten"}, {"KV_FRAMES", "-1"},      {"KV_FRAMES", "5x"}, {"KV_SCRIPT_SECONDS", "1.5"},
       {"KV_DT", "fast"},    {"KV_DT", "-0.1"},        {"KV_DT", "inf"},
       {"KV_SHOT", "a.png"}, {"KV_SHOT", "a.png@x"},   {"KV_SHOT", "@3"},
       {"KV_BOXANSWER", "maybe"}, {"KV_BOXANSWER", "abort,,retry"},

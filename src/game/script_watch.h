@@ -1,0 +1,75 @@
+// TScriptWatch: the time limit of game script runs. A thread of its own stops the innermost run
+// once it has held the game for longer than the limit, that is once neither the run's start nor
+// the last beat of the game's event loop lies within the limit; a script that shows a box (whose
+// loop beats) is not stopped however long the box stays open. A run that has held the game for a
+// moment is asked to poll (TProgram::OnPoll) every watch step, so the game can look at its window
+// while the script holds the event loop. The game can also stop every run under way (when it
+// closes).
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace kv {
+
+class TProgram;
+
+// The game script run seconds when KV_SCRIPT_SECONDS does not say (docs/test-hooks.md).
+inline constexpr int kDefaultScriptSeconds = 10;
+
+// What started a run, for the box of a run stopped at its limit: the object (or the map file) and
+// the event ("OnLoop", "MainLoop", ...). Empty for runs of no event.
+struct TScriptEvent {
+  std::string Object;
+  std::string_view Event;
+};
+
+// Why a run ended.
+enum class TRunEnd { Returned, TimeLimit, StoppedByGame };
+
+class TScriptWatch {
+public:
+  // `limitSeconds` 0 or less: runs have no time limit (the game can still stop them).
+  explicit TScriptWatch(int limitSeconds);
+  ~TScriptWatch();
+  TScriptWatch(const TScriptWatch&) = delete;
+  TScriptWatch& operator=(const TScriptWatch&) = delete;
+
+  int LimitSeconds() const { return limitSeconds_.load(); }
+  // A new limit for the runs from now on (and those under way).
+  void SetLimitSeconds(int seconds);
+  // A run of `program` starts (runs nest: the newest is the innermost).
+  void Enter(std::shared_ptr<TProgram> program);
+  // The innermost run has ended: why.
+  TRunEnd Leave();
+  // The game's event loop ran: runs under way are waiting for it, not holding it.
+  void Beat();
+  // Stops every run under way (they end at their next statement).
+  void StopAll();
+
+private:
+  using TClock = std::chrono::steady_clock;
+  struct TRun {
+    std::shared_ptr<TProgram> Program;
+    TClock::time_point Start;
+    TRunEnd End = TRunEnd::Returned;
+  };
+  void Watch();
+  void StopIfOverdue();
+
+  std::atomic<int> limitSeconds_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
+  std::vector<TRun> runs_;
+  TClock::time_point lastBeat_;
+  std::thread thread_;  // started with the first run
+};
+
+}  // namespace kv

@@ -1,0 +1,173 @@
+// The korvanta program on game folders made to hurt it: a script that never returns, a table that
+// is a link out of the game folder, a truncated model, a picture that is not one, a cell far past
+// its bound, an include fan-out, an oversize fire and a map that reloads itself. The game shows a
+// box naming the fault, plays its frames, ends with status 0 and writes nothing into the folder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "game_fixture.h"
+#include "map_fixture.h"
+#include "support/md2_test_writer.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run that does not end within this is a hang: it is killed and fails.
+constexpr double kHangSeconds = 120;
+
+// The environment of a play: boxes answered Ignore (Abort would end the game), the scripts' time
+// limit at 1 second.
+std::map<std::string, std::string> HostileEnv(const std::string& frames) {
+  return {{"KV_FRAMES", frames}, {"KV_BOXANSWER", "ignore"}, {"KV_SCRIPT_SECONDS", "1"}};
+}
+
+TGameRun Play(const fs::path& game, const std::string& frames) {
+  PlaceProgram(game / "Game");
+  return RunProgram(game / "Game", {(game / "Game").string()}, HostileEnv(frames), kHangSeconds);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(HostileGame, ARunawayLoopScriptIsStoppedAtItsTimeLimitEveryFrameAndTheGameEnds) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa", {MapRow("Spinner", "Cube", {{"ScriptOnLoop", "while true do ;"}})});
+  const TGameRun run = Play(game, "3");
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  const std::string box = "Script Error|2|The OnLoop script of \"Spinner\" ran for more than 1 second and was stopped.";
+  EXPECT_EQ(Lines(run.BoxLog), std::vector<std::string>(3, box)) << run.BoxLog;
+  EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t3"});
+}
+
+// Without a time limit a script that never returns still lets the window close: the close stops
+// the run without a box and the game ends.
+TEST(HostileGame, ClosingTheWindowStopsAScriptThatNeverReturns) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa", {MapRow("Spinner", "Cube", {{"ScriptOnLoop", "while true do ;"}})});
+  const std::string caption = "spinning-" + std::to_string(getpid());
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
+             {{{"Nome", "Start.zrm"}, {"ScriptOnCreate", "SetWindowCaption('" + caption + "');"}}});
+  auto env = HostileEnv("0");
+  env["KV_SCRIPT_SECONDS"] = "0";
+  PlaceProgram(game / "Game");
+  TGameRun run;
+  std::thread play([&] { run = RunProgram(game / "Game", {(game / "Game").string()}, env, kHangSeconds); });
+  const unsigned long window = WaitForWindow(caption, 60);
+  // The first tick comes a second after the start; its OnLoop then spins until the close.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (window) SendCloseRequest(window);
+  play.join();
+  ASSERT_NE(window, 0u) << "the game's window never showed\n" << run.Stderr;
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_EQ(run.BoxLog, "");
+  // The close came while a tick ran the loop script.
+  const std::vector<std::string> ticks = DumpLines(run.Dump, "ticks");
+  ASSERT_EQ(ticks.size(), 1u) << run.Dump;
+  EXPECT_NE(ticks[0], "ticks\t0");
+}
+
+// One hostile piece of a game folder: what it writes into a minimal game whose start map's
+// OnCreate switches to Mapas\Bad.zrm (a map that fails to load shows its box and the game goes
+// on), and a text the box log then holds ("" for no box at all).
+struct THostileCase {
+  const char* Name;
+  std::function<void(const fs::path& game)> Spoil;
+  std::string Shown;
+};
+
+void WriteBadMap(const fs::path& game, const std::vector<std::map<std::string, std::string>>& rows,
+                 const std::string& onCreate = "") {
+  WriteTable(game / "Mapas" / "Bad.zrm", "CDSMapa", rows);
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
+             {{{"Nome", "Start.zrm"}, {"ScriptOnCreate", "LoadMap('Bad.zrm', 0, 0, 0, 0);"}},
+              {{"Nome", "Bad.zrm"}, {"ScriptOnCreate", onCreate}}});
+}
+
+TEST(HostileGame, HostileGameFoldersPlayTheirFramesWithABoxNamingTheFault) {
+  const std::vector<THostileCase> cases = {
+      {"table linked out of the game folder",
+       [](const fs::path& g) {
+         const fs::path outside = g.parent_path() / "outside.zrd";
+         WriteTable(outside, "CDSObjeto",
+                    {{{"Cod", "1"}, {"Modelo", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}, {"FileName", "t.obj"}}});
+         fs::create_symlink(outside, g / "Data" / "Objeto.zrd");
+         WriteBadMap(g, {MapRow("Rock", "FreeForm", {{"CodObjeto", "1"}})});
+       },
+       "Objeto.zrd"},
+      {"truncated model",
+       [](const fs::path& g) {
+         const std::string md2 = WriteMD2({"run01", "run02"});
+         WriteTable(g / "Data" / "AnimObjects.zrd", "CDSAnimObject",
+                    {{{"Cod", "1"}, {"Modelo", md2.substr(0, md2.size() / 2)}, {"FileName", "cut.md2"}}});
+         WriteBadMap(g, {MapRow("Walker", "AnimObj", {{"CodObjeto", "1"}})});
+       },
+       "AnimObjects.zrd, row Cod = 1, Modelo: "},
+      {"picture that is not one",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "HeightMap.zrd", "CDSHeightMaps", {{{"Cod", "1"}, {"Imagem", "BMnot a picture"}}});
+         WriteBadMap(g, {MapRow("Hills", "HeightMap", {{"CodObjeto", "1"}})});
+       },
+       "HeightMap.zrd, row Cod = 1, Imagem: "},
+      {"number cell far past its bound",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "WaterPlane.zrd", "CDSWaterPlane", {{{"Codigo", "1"}, {"Resolution", "2000000000"}}});
+         WriteBadMap(g, {MapRow("Sea", "WaterPlane", {{"CodObjeto", "1"}})});
+       },
+       ""},
+      {"include fan-out",
+       [](const fs::path& g) {
+         // 64 x 64 x 64 reads of a small file.
+         std::string wide, mid;
+         for (int i = 0; i < 64; ++i) wide += "{$I 'mid.inc'}\n", mid += "{$I 'leaf.inc'}\n";
+         WriteBytes(g / "wide.inc", wide);
+         WriteBytes(g / "mid.inc", mid);
+         WriteBytes(g / "leaf.inc", std::string(64, ' '));
+         WriteBadMap(g, {MapRow("Crate", "Cube")}, "{$I 'wide.inc'}");
+       },
+       // Game scripts have no include folders: the fan-out ends at its first include.
+       "Couldn't find file \"wide.inc\" on input paths"},
+      {"oversize fire",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "FireEfects.zrd", "CDSFireEfect",
+                    {{{"Codigo", "1"}, {"Nome", "Blaze"}, {"MaxParticles", "2000000000"}, {"ParticleInterval", "0.0001"},
+                      {"ParticleLife", "100"}}});
+         WriteBadMap(g, {MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}})});
+       },
+       ""},
+      {"map that reloads itself",
+       [](const fs::path& g) { WriteBadMap(g, {MapRow("Crate", "Cube")}, "LoadMap('Bad.zrm', 0, 0, 0, 0);"); }, ""},
+  };
+  for (const THostileCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path game = FreshFolder(c.Name);
+    WriteMinimalGame(game);
+    c.Spoil(game);
+    const std::string before = FolderListing(game);
+    const TGameRun run = Play(game, "20");
+    EXPECT_EQ(run.Status, 0) << run.Stderr << run.BoxLog;
+    EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t20"});
+    if (c.Shown.empty())
+      EXPECT_EQ(run.BoxLog, "");
+    else
+      EXPECT_NE(run.BoxLog.find(c.Shown), std::string::npos) << run.BoxLog;
+    fs::remove(game / "Game");
+    EXPECT_EQ(FolderListing(game), before);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
