@@ -17,11 +17,14 @@
 #include "platform/streams.h"
 #include "support/b3d_test_writer.h"
 #include "support/expect_refused.h"
+#include "support/expect_vector_near.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
 
 using test::B3DBrushes;
+using test::ExpectNear;
 using test::B3DFile;
 using test::B3DMesh;
 using test::B3DNode;
@@ -32,14 +35,7 @@ using test::ExpectRefused;
 using test::TB3DTestTransform;
 
 void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.b3d") {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
-}
-
-void ExpectNear(const TAffineVector3f& got, const TAffineVector3f& want, const std::string& what) {
-  EXPECT_NEAR(got.x, want.x, 1e-5) << what;
-  EXPECT_NEAR(got.y, want.y, 1e-5) << what;
-  EXPECT_NEAR(got.z, want.z, 1e-5) << what;
+  test::LoadModelBytes(mesh, bytes, name);
 }
 
 // Four vertices with normals, colours and one set of (s, t); a list of seven indices on the

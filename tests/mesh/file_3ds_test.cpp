@@ -21,6 +21,7 @@
 #include "platform/content_path.h"
 #include "platform/streams.h"
 #include "support/tds_test_writer.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
@@ -28,8 +29,7 @@ namespace {
 using namespace test;
 
 void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.3ds") {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
+  test::LoadModelBytes(mesh, bytes, name);
 }
 
 std::string LoadError(const std::string& bytes) {

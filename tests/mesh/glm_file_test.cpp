@@ -13,29 +13,25 @@
 #include "platform/streams.h"
 #include "support/expect_refused.h"
 #include "support/ghoul2_test_writer.h"
+#include "support/expect_vector_near.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
 
 using test::ExpectRefused;
+using test::ExpectNear;
 using test::TGLMTestSurface;
 using test::WriteGLA;
 using test::WriteGLM;
 
 void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
+  test::LoadModelBytes(mesh, bytes, name);
 }
 
 void Append(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
   TStringStream stream(bytes);
   mesh.AppendModelStream(name, stream);
-}
-
-void ExpectNear(const TAffineVector3f& got, const TAffineVector3f& want, const std::string& what) {
-  EXPECT_NEAR(got.x, want.x, 1e-5) << what;
-  EXPECT_NEAR(got.y, want.y, 1e-5) << what;
-  EXPECT_NEAR(got.z, want.z, 1e-5) << what;
 }
 
 // Surface 1 of three vertices with bone references {7, 3}: one weight; two weights of which the

@@ -14,6 +14,7 @@
 #include "mesh/morph_target.h"
 #include "platform/streams.h"
 #include "support/md2_test_writer.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
@@ -21,8 +22,7 @@ namespace {
 using test::WriteMD2;
 
 void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.md2") {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
+  test::LoadModelBytes(mesh, bytes, name);
 }
 
 TMorphableMeshObject& Object(TGLBaseMesh& mesh) { return *dynamic_cast<TMorphableMeshObject*>(mesh.MeshObjects()[0]); }

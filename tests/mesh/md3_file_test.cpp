@@ -15,6 +15,7 @@
 #include "mesh/morph_target.h"
 #include "platform/streams.h"
 #include "support/md3_test_writer.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
@@ -41,8 +42,7 @@ TMD3TestSurface Triangle(const std::string& name, int frames) {
 }
 
 void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.md3") {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
+  test::LoadModelBytes(mesh, bytes, name);
 }
 
 TMorphableMeshObject& Object(TGLBaseMesh& mesh, int i) {

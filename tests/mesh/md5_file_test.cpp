@@ -12,11 +12,13 @@
 #include "platform/streams.h"
 #include "support/expect_refused.h"
 #include "support/skeletal_test_models.h"
+#include "support/expect_vector_near.h"
 
 namespace kv {
 namespace {
 
 using test::ExpectRefused;
+using test::ExpectNear;
 using test::Replaced;
 using test::kMD5TwoJointMesh;
 using test::kMD5TwoJointWalk;
@@ -29,12 +31,6 @@ void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name) {
 void Append(TGLBaseMesh& mesh, const std::string& text, const std::string& name) {
   TStringStream stream(text);
   mesh.AppendModelStream(name, stream);
-}
-
-void ExpectNear(const TAffineVector3f& got, const TAffineVector3f& want, const std::string& what) {
-  EXPECT_NEAR(got.x, want.x, 1e-5) << what;
-  EXPECT_NEAR(got.y, want.y, 1e-5) << what;
-  EXPECT_NEAR(got.z, want.z, 1e-5) << what;
 }
 
 TAffineVector3f Translation(const TMatrix& m) { return {m[3].x, m[3].y, m[3].z}; }

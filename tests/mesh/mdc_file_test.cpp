@@ -13,11 +13,14 @@
 #include "platform/streams.h"
 #include "support/expect_refused.h"
 #include "support/mdc_test_writer.h"
+#include "support/expect_vector_near.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
 
 using test::ExpectRefused;
+using test::ExpectNear;
 using test::TMDCTestModel;
 using test::WriteMDC;
 
@@ -40,14 +43,7 @@ TMDCTestModel Spider() {
 }
 
 void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "spider.mdc") {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
-}
-
-void ExpectNear(const TAffineVector3f& got, const TAffineVector3f& want, const std::string& what) {
-  EXPECT_NEAR(got.x, want.x, 1e-5) << what;
-  EXPECT_NEAR(got.y, want.y, 1e-5) << what;
-  EXPECT_NEAR(got.z, want.z, 1e-5) << what;
+  test::LoadModelBytes(mesh, bytes, name);
 }
 
 TEST(MdcFile, SurfacesBecomeMorphableObjectsWithATargetPerFrame) {

@@ -19,6 +19,7 @@
 #include "platform/streams.h"
 #include "support/expect_refused.h"
 #include "support/ms3d_test_writer.h"
+#include "support/load_model_bytes.h"
 
 namespace kv {
 namespace {
@@ -41,8 +42,7 @@ TMS3DTestModel TwoGroups() {
 }
 
 void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.ms3d") {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
+  test::LoadModelBytes(mesh, bytes, name);
 }
 
 TFGVertexNormalTexIndexList& Group(TGLBaseMesh& mesh, int g) {
