@@ -37,6 +37,10 @@ void InitGameTimeout(void* data) {
 // window) and are stopped, so that the close is not put off for ever.
 void CloseTimeout(void* data) {
   auto* form = static_cast<TMainForm*>(data);
+  // A step wait that the close has ended is not waiting: its loop returns to its script, which runs
+  // on to its end. Fired inside that loop, before it saw the debug window go, this waits once more.
+  const TFormDebug* debugger = form->Session().Scripts().Debugger;
+  if (debugger && debugger->WaitDepth() > 0 && !debugger->Visible()) return Fl::add_timeout(0.01, &CloseTimeout, data);
   form->Session().Scripts().StopRuns();
   form->Close();
 }
