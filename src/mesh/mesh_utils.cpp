@@ -1,7 +1,9 @@
 // Strips, welding and compaction.
 #include "mesh/mesh_utils.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -42,6 +44,14 @@ void MoveUsedItemsDown(TAffineVectorList& items, const std::vector<int>& positio
   items.SetCount(used);
 }
 
+// Equal positions hash alike: -0 and +0 compare equal, so both hash as +0.
+uint64_t PositionHash(const TAffineVector3f& v) {
+  auto bits = [](float value) -> uint64_t { return value == 0 ? 0 : std::bit_cast<uint32_t>(value); };
+  const uint64_t hash =
+      bits(v.x) * 0x9E3779B97F4A7C15ull ^ bits(v.y) * 0xC2B2AE3D27D4EB4Full ^ bits(v.z) * 0x165667B19E3779F9ull;
+  return hash ^ (hash >> 32);
+}
+
 }  // namespace
 
 void StripToTriangles(const TAffineVectorList& strip, TAffineVectorList& destination) {
@@ -53,20 +63,15 @@ void IndexedStripToTriangles(const TAffineVectorList& vertices, const TIntegerLi
   AppendStrip(indices.Count(), destination, [&](int k) { return vertices[indices[k]]; });
 }
 
-int WeldingBucketMask(int count) {
-  const double ratio = double(count) / 48;
-  const int power = ratio >= 2 ? int(std::trunc(std::log2(ratio))) : 0;
-  const int mask = (power >= 17 ? 1 << 17 : 1 << power) - 1;
-  return std::clamp(mask, 7, 65535);
-}
-
 std::unique_ptr<TIntegerList> BuildWeldedIndices(const TAffineVectorList& vertices, const TAffineVectorList* normals,
                                                  const TAffineVectorList* texCoords) {
   const int count = vertices.Count();
   KV_ASSERT_MSG(!normals || normals->Count() >= count, "Fewer normals than vertices");
   KV_ASSERT_MSG(!texCoords || texCoords->Count() >= count, "Fewer texture coordinates than vertices");
-  const int mask = WeldingBucketMask(count);
-  std::vector<std::vector<int>> buckets(size_t(mask) + 1);
+  // An open-addressing table of first vertices, at most half full, under a hash that mixes every
+  // bit of the position: grids of round values share most bits and crowded a simpler hash's buckets.
+  const size_t mask = std::bit_ceil(std::max<size_t>(16, size_t(count) * 2)) - 1;
+  std::vector<int> slots(mask + 1, -1);
   auto result = std::make_unique<TIntegerList>();
   result->EnsureCapacity(count);
   auto same = [&](int i, int j) {
@@ -75,16 +80,15 @@ std::unique_ptr<TIntegerList> BuildWeldedIndices(const TAffineVectorList& vertic
   };
   for (int i = 0; i < count; ++i) {
     const TAffineVector3f& v = vertices[i];
-    const uint32_t hash = std::bit_cast<uint32_t>(v.x) ^ std::bit_cast<uint32_t>(v.y) ^ std::bit_cast<uint32_t>(v.z);
-    std::vector<int>& bucket = buckets[(hash >> 16) & uint32_t(mask)];
-    int found = -1;
-    for (int j : bucket)
-      if (same(i, j)) {
-        found = j;
-        break;
-      }
-    if (found < 0) bucket.push_back(found = i);
-    result->AppendValue(found);
+    // A position with a NaN equals nothing, so it needs no slot (and would crowd one chain).
+    if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z)) {
+      result->AppendValue(i);
+      continue;
+    }
+    size_t slot = size_t(PositionHash(v)) & mask;
+    while (slots[slot] >= 0 && !same(i, slots[slot])) slot = (slot + 1) & mask;
+    if (slots[slot] < 0) slots[slot] = i;
+    result->AppendValue(slots[slot]);
   }
   return result;
 }

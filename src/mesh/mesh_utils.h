@@ -15,9 +15,6 @@ void StripToTriangles(const TAffineVectorList& strip, TAffineVectorList& destina
 void IndexedStripToTriangles(const TAffineVectorList& vertices, const TIntegerList& indices,
                              TAffineVectorList& destination);
 
-// The mask of the welding hash for `count` vertices: 2^max(0, trunc(log2(count / 48))) - 1, between 7
-// and 65535 (the table has mask + 1 buckets).
-int WeldingBucketMask(int count);
 // For each vertex, the index of the first vertex equal to it in position and, where given, in normal
 // and texture coordinate (which must hold at least as many items: assertion).
 std::unique_ptr<TIntegerList> BuildWeldedIndices(const TAffineVectorList& vertices, const TAffineVectorList* normals,

@@ -1,6 +1,7 @@
 // Mesh utilities: strips to triangles, welding and compaction.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -47,14 +48,15 @@ TEST(MeshUtils, WeldingFindsTheFirstEqualVertex) {
   EXPECT_EQ(Values(*BuildWeldedIndices(vertices, nullptr, &normals)), (std::vector<int>{0, 1, 2}));
   normals.SetCount(2);
   EXPECT_THROW(BuildWeldedIndices(vertices, &normals, nullptr), EAssertionFailed);
-  EXPECT_EQ(WeldingBucketMask(1000), 15);
-  EXPECT_EQ(WeldingBucketMask(100), 7);
-  EXPECT_EQ(WeldingBucketMask(1 << 30), 65535);
-  // Many vertices spread over the buckets still weld exactly.
+  // Many vertices weld exactly: a grid of round values, -0 against +0, and NaN, which equals nothing.
   TAffineVectorList many;
   for (int i = 0; i < 5000; ++i) many.AppendXYZ(float(i % 1000), float(i % 1000) / 7, -float(i % 1000));
   auto welded = BuildWeldedIndices(many, nullptr, nullptr);
   for (int i = 0; i < 5000; ++i) ASSERT_EQ((*welded)[i], i % 1000) << i;
+  TAffineVectorList odd;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float x : {0.0f, -0.0f, nan, nan, 0.0f}) odd.AppendXYZ(x, 1, 2);
+  EXPECT_EQ(Values(*BuildWeldedIndices(odd, nullptr, nullptr)), (std::vector<int>{0, 0, 2, 3, 0}));
 }
 
 TEST(MeshUtils, CompactionDropsUnusedItems) {
