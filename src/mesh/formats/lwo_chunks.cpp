@@ -197,6 +197,10 @@ void TLWPnts::ReadBody(TLWReader& r) {
 
 void TLWPols::ReadBody(TLWReader& r) {
   PolsType = r.ID4();
+  // Each polygon takes two bytes or more, each vertex index two or four.
+  Vertices.reserve(r.Left() / 2);
+  PolyStarts.reserve(r.Left() / 2 + 1);
+  Flags.reserve(r.Left() / 2);
   while (!r.AtEnd()) {
     const uint16_t word = r.U2();
     const int count = word & 0x3FF;
@@ -241,11 +245,19 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
   const float firstAngle = first ? first->SubchunkFloat(LWID("SMAN")) : 0.0f;
   std::vector<float> angles(size_t(PolyCount()), firstAngle);
   for (const auto& item : Items)
-    if (auto* tags = dynamic_cast<const TLWPTag*>(item.get()); tags && tags->TagType == LWID("SURF"))
+    if (auto* tags = dynamic_cast<const TLWPTag*>(item.get()); tags && tags->TagType == LWID("SURF")) {
+      // Pairs come in runs of one tag: its surface's angle is looked up once per run.
+      int lastTag = -1;
+      float angle = 0;
       for (int i = 0; i < tags->TagCount(); ++i) {
-        const TLWSurf* surface = file.SurfaceByTag(tags->Tags[size_t(i)]);
-        angles[size_t(tags->Polygons[size_t(i)])] = surface ? surface->SubchunkFloat(LWID("SMAN")) : 0.0f;
+        if (const int tag = tags->Tags[size_t(i)]; i == 0 || tag != lastTag) {
+          const TLWSurf* surface = file.SurfaceByTag(tag);
+          angle = surface ? surface->SubchunkFloat(LWID("SMAN")) : 0.0f;
+          lastTag = tag;
+        }
+        angles[size_t(tags->Polygons[size_t(i)])] = angle;
       }
+    }
   // The polygons using each point, each once, in polygon order.
   const size_t pointCount = PointSource().Points.size();
   std::vector<int> firstUse(pointCount + 1, 0), users(Vertices.size());
@@ -260,11 +272,13 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
       if (const size_t v = size_t(Vertices[size_t(i)]); std::exchange(lastPolygon[v], p) != p) users[size_t(filled[v]++)] = p;
 
+  float lastAngle = 0, minDot = 1;
   for (int p = 0; p < PolyCount(); ++p) {
     const TAffineVector3f n = Normals[size_t(p)];
     const float maxAngle = angles[size_t(p)];
     // arccos(dot) <= angle is dot >= cos(angle) for angles up to a half turn; beyond, any dot is within.
-    const float minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle);
+    if (p == 0 || maxAngle != lastAngle)
+      minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle), lastAngle = maxAngle;
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i) {
       TAffineVector3f sum = n;
       if (maxAngle > 0) {
