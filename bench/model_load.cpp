@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/material/material_library.h"
@@ -213,6 +215,9 @@ int main(int argc, char** argv) {
   }
   RegisterAllThree("STL/generated_200000.stl", GeneratedSTL(200000));
   RegisterAllThree("MD3/generated_grid_64x64_40_frames.md3", GeneratedMD3(64, 40));
+  // Folder listings are kept only once a folder's last change is two seconds old, as a game's
+  // folders are: the copies just made wait that long.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -113,6 +113,9 @@ public:
     int best = kUnknown;
     size_t state = 0;
     for (char c : line) {
+      // Outside a keyword only a capital can begin one: the rest of the line is passed over
+      // without following the states.
+      if (state == 0 && (c < 'A' || c > 'Z')) continue;
       const uint8_t symbol = symbols_[uint8_t(c)];
       state = symbol == kNone ? 0 : states_[state].Next[symbol];
       best = std::max(best, int(states_[state].Latest));
