@@ -68,8 +68,8 @@ std::vector<std::string> SplitGamePath(std::string_view gamePath) {
   return parts;
 }
 
-// The match key of a file name (UTF-8) or a path part (Windows-1252): its Windows-1252 bytes, case
-// folded.
+// The match key of a Windows-1252 name: its bytes case folded; an entry's UTF-8 name is keyed by
+// its Windows-1252 form.
 std::string FoldedKey(std::string_view cp1252) {
   std::string key(cp1252);
   for (char& c : key) c = char(FoldCase(static_cast<unsigned char>(c)));
