@@ -6,7 +6,8 @@
 // Texture images are left out of both readers: the files are read from a copy of the folder without
 // images, with missing textures ignored.
 // A generated binary STL file of 200,000 facets and a generated MD3 file (the shared folder has none)
-// are read the same three ways, and a generated VRML 1.0 grid (the shared folder has no VRML model).
+// are read the same three ways, and a generated VRML 1.0 grid (the shared folder has no VRML model) by
+// ours and the byte read.
 //
 // The shared folder (the one holding testdata/models) is the argument --shared=DIR, else the
 // environment's KV_SHARED_DIR, else the folder beside the source tree; the program stops with a
@@ -237,7 +238,10 @@ int main(int argc, char** argv) {
   }
   RegisterAllThree("STL/generated_200000.stl", GeneratedSTL(200000));
   RegisterAllThree("MD3/generated_grid_64x64_40_frames.md3", GeneratedMD3(64, 40));
-  RegisterAllThree("VRML/generated_grid_64x64.wrl", GeneratedVRML(64));
+  // The independent reader has no VRML 1.0 reader: ours against the byte read only.
+  const fs::path vrml = GeneratedVRML(64);
+  benchmark::RegisterBenchmark("Bytes/VRML/generated_grid_64x64.wrl", ReadBytes, vrml)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Ours/VRML/generated_grid_64x64.wrl", LoadOurs, vrml, false)->Unit(benchmark::kMicrosecond);
   // Folder listings are kept only once a folder's last change is two seconds old, as a game's
   // folders are: the copies just made wait that long.
   std::this_thread::sleep_for(std::chrono::seconds(2));
