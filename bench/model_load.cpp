@@ -6,7 +6,8 @@
 // Texture images are left out of both readers: the files are read from a copy of the folder without
 // images, with missing textures ignored.
 // A generated binary STL file of 200,000 facets and a generated MD3 file (the shared folder has none)
-// are read the same three ways.
+// are read the same three ways, and a generated VRML 1.0 grid (the shared folder has no VRML model) by
+// ours and the byte read.
 //
 // The shared folder (the one holding testdata/models) is the argument --shared=DIR, else the
 // environment's KV_SHARED_DIR, else the folder beside the source tree; the program stops with a
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/material/material_library.h"
@@ -160,6 +163,28 @@ fs::path GeneratedMD3(int side, int frames) {
   return path;
 }
 
+// A VRML 1.0 file of one indexed face set, a skewed grid of `side` x `side` points in triangles (the
+// coordinates as an exporter writes them, not on round values), written once into the temp folder
+// (the shared folder has no VRML model).
+fs::path GeneratedVRML(int side) {
+  std::string text = "#VRML V1.0 ascii\nSeparator {\n  Coordinate3 {\n    point [\n";
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      text += "      " + std::to_string(x * 0.2371 + y * 0.0113) + " " + std::to_string(y * 0.2419 - x * 0.0071) + " " +
+              std::to_string((x * 7 + y * 13) % 17 * 0.0613) + ",\n";
+  text += "    ]\n  }\n  IndexedFaceSet {\n    coordIndex [\n";
+  for (int y = 0; y + 1 < side; ++y)
+    for (int x = 0; x + 1 < side; ++x) {
+      const int i = y * side + x;
+      text += "      " + std::to_string(i) + ", " + std::to_string(i + 1) + ", " + std::to_string(i + side) + ", -1, " +
+              std::to_string(i + 1) + ", " + std::to_string(i + side + 1) + ", " + std::to_string(i + side) + ", -1,\n";
+    }
+  text += "    ]\n  }\n}\n";
+  const fs::path path = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()) + ".wrl");
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
 void RegisterAllThree(const std::string& name, const fs::path& file) {
   benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, file)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, false)->Unit(benchmark::kMicrosecond);
@@ -213,6 +238,13 @@ int main(int argc, char** argv) {
   }
   RegisterAllThree("STL/generated_200000.stl", GeneratedSTL(200000));
   RegisterAllThree("MD3/generated_grid_64x64_40_frames.md3", GeneratedMD3(64, 40));
+  // The independent reader has no VRML 1.0 reader: ours against the byte read only.
+  const fs::path vrml = GeneratedVRML(64);
+  benchmark::RegisterBenchmark("Bytes/VRML/generated_grid_64x64.wrl", ReadBytes, vrml)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Ours/VRML/generated_grid_64x64.wrl", LoadOurs, vrml, false)->Unit(benchmark::kMicrosecond);
+  // Folder listings are kept only once a folder's last change is two seconds old, as a game's
+  // folders are: the copies just made wait that long.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,10 @@
 // Game content paths: splitting, refusal of escaping paths and case-insensitive matching.
 #include "platform/content_path.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -17,6 +21,14 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// `folder`/`name`, as std::filesystem joins them.
+std::string Join(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
 // Letter case folding of Windows-1252: ASCII and the Latin-1 letters (but not x and division).
 unsigned char FoldCase(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
@@ -24,13 +36,6 @@ unsigned char FoldCase(unsigned char c) {
   if (c == 0x8A || c == 0x8C || c == 0x8E) return c + 16;  // Š Œ Ž
   if (c == 0x9F) return 0xFF;                             // Ÿ
   return c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
 }
 
 [[noreturn]] void Refuse(std::string_view gamePath, const char* why) {
@@ -63,30 +68,36 @@ std::vector<std::string> SplitGamePath(std::string_view gamePath) {
   return parts;
 }
 
-// The names of `folder`'s entries, as many as could be read.
-std::vector<std::string> ReadEntryNames(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  return names;
+// The match key of a Windows-1252 name: its bytes case folded; an entry's UTF-8 name is keyed by
+// its Windows-1252 form.
+std::string FoldedKey(std::string_view cp1252) {
+  std::string key(cp1252);
+  for (char& c : key) c = char(FoldCase(static_cast<unsigned char>(c)));
+  return key;
+}
+std::string EntryKey(std::string_view utf8Name) { return FoldedKey(Utf8ToCp1252(utf8Name)); }
+
+// The listings shared by lookups made without their own.
+TFolderListingCache& SharedListings() {
+  static TFolderListingCache listings(EntryKey);
+  return listings;
 }
 
 // The entry of `folder` whose name matches `part` (Windows-1252), preferring an exact match;
 // empty when none.
-std::string FindEntry(const fs::path& folder, const std::string& part, TContentFolderListings* listings) {
+std::string FindEntry(const std::string& folder, const std::string& part, TContentFolderListings* listings) {
   std::string wanted = Cp1252ToUtf8(part);
-  std::error_code ec;
-  if (fs::exists(folder / wanted, ec)) return wanted;
-  std::vector<std::string> read;
-  if (!listings) read = ReadEntryNames(folder);
-  const std::vector<std::string>& names = listings ? listings->EntryNames(folder.string()) : read;
-  std::string best;
-  for (const std::string& name : names) {
-    // Sorted choice keeps the result stable when several entries differ only in case.
-    if (SameName(Utf8ToCp1252(name), part) && (best.empty() || name < best)) best = name;
-  }
-  return best;
+  struct stat info;
+  if (stat(Join(folder, wanted).c_str(), &info) == 0) return wanted;
+  std::shared_ptr<const TFolderListing> shared;
+  if (!listings) shared = SharedListings().Listing(folder);
+  const TFolderListing& entries = listings ? listings->Entries(folder) : *shared;
+  // The names are sorted: the first match keeps the result stable when several entries differ only
+  // in case.
+  const std::string key = FoldedKey(part);
+  for (size_t i = 0; i < entries.Keys.size(); ++i)
+    if (entries.Keys[i] == key) return entries.Names[i];
+  return {};
 }
 
 // The root with symbolic links followed; empty while it does not exist.
@@ -98,22 +109,21 @@ std::string RealRoot(const std::string& root) {
 
 // True when the existing `path` really lies inside `realRoot`, symbolic links followed: a link in the
 // game folder that leads elsewhere does not make the place it leads to game content.
-bool LiesInside(const fs::path& path, const fs::path& realRoot) {
-  std::error_code ec;
-  const fs::path real = fs::canonical(path, ec);
-  if (ec || realRoot.empty()) return false;
-  auto r = realRoot.begin();
-  for (auto p = real.begin(); r != realRoot.end(); ++p, ++r)
-    if (p == real.end() || *p != *r) return false;
-  return true;
+bool LiesInside(const std::string& path, const std::string& realRoot) {
+  if (realRoot.empty()) return false;
+  char real[PATH_MAX];
+  if (!realpath(path.c_str(), real)) return false;
+  const std::string_view inside(real);
+  if (realRoot == "/") return true;
+  return inside.starts_with(realRoot) && (inside.size() == realRoot.size() || inside[realRoot.size()] == '/');
 }
 
 }  // namespace
 
-const std::vector<std::string>& TContentFolderListings::EntryNames(const std::string& folder) {
-  for (const auto& [path, names] : folders_)
-    if (path == folder) return names;
-  return folders_.emplace_back(folder, ReadEntryNames(folder)).second;
+const TFolderListing& TContentFolderListings::Entries(const std::string& folder) {
+  for (const auto& [path, listing] : folders_)
+    if (path == folder) return *listing;
+  return *folders_.emplace_back(folder, SharedListings().Listing(folder)).second;
 }
 
 TContentPathResolver::TContentPathResolver(std::string root) : root_(std::move(root)), realRoot_(RealRoot(root_)) {}
@@ -124,14 +134,14 @@ std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gam
                                                             TContentFolderListings* listings) const {
   std::vector<std::string> parts = SplitGamePath(gamePath);
   if (parts.empty()) return std::nullopt;
-  fs::path path(root_);
+  std::string path = root_;
   for (const std::string& part : parts) {
     std::string entry = FindEntry(path, part, listings);
     if (entry.empty()) return std::nullopt;
-    path /= entry;
+    path = Join(path, entry);
   }
   if (!LiesInside(path, CurrentRealRoot())) return std::nullopt;
-  return path.string();
+  return path;
 }
 
 std::string TContentPathResolver::Resolve(std::string_view gamePath) const {
@@ -145,7 +155,7 @@ std::string TContentPathResolver::Resolve(std::string_view gamePath) const {
 std::string TContentPathResolver::PathForCreate(std::string_view gamePath) const {
   std::vector<std::string> parts = SplitGamePath(gamePath);
   if (parts.empty()) Refuse(gamePath, "it names no file");
-  fs::path path(root_);
+  std::string path = root_;
   bool matching = true;
   for (const std::string& part : parts) {
     std::string entry = matching ? FindEntry(path, part, nullptr) : std::string();
@@ -155,10 +165,10 @@ std::string TContentPathResolver::PathForCreate(std::string_view gamePath) const
       matching = false;
       entry = Cp1252ToUtf8(part);
     }
-    path /= entry;
+    path = Join(path, entry);
   }
   if (matching && !LiesInside(path, CurrentRealRoot())) Refuse(gamePath, "it leads outside the game folder");
-  return path.string();
+  return path;
 }
 
 TContentPathResolver& GameContentPaths() {

@@ -2,7 +2,7 @@
 // (`Data\Material.zrd`), resolved to files on disk inside one root folder, whatever the letter
 // case and separators, and never outside that folder.
 #pragma once
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/folder_listing_cache.h"
 
 namespace kv {
 
@@ -20,17 +21,16 @@ KV_EXCEPTION(EInvalidContentPath, EFOpenError);
 KV_EXCEPTION(EContentNotFound, EFOpenError);
 
 // Folder entries read once for a run of lookups (a model and the files it names): a lookup that
-// finds no entry of the exact name searches the folder's entries, and would read the folder again
-// for each name. Entries added or removed after a folder was read are not seen, so a listing lives
-// only as long as the run.
+// finds no entry of the exact name searches the folder's entries. Entries added or removed after a
+// folder was read are not seen, so a listing lives only as long as the run. Without one, lookups
+// share listings that are read again whenever the folder changes.
 class TContentFolderListings {
 public:
-  // The entry names (UTF-8) of `folder`, read on the first request; they stay in place while the
-  // listings live.
-  const std::vector<std::string>& EntryNames(const std::string& folder);
+  // The entries of `folder`, read on the first request; they stay in place while the listings live.
+  const TFolderListing& Entries(const std::string& folder);
 
 private:
-  std::deque<std::pair<std::string, std::vector<std::string>>> folders_;
+  std::vector<std::pair<std::string, std::shared_ptr<const TFolderListing>>> folders_;
 };
 
 // Resolves game content paths below one root folder.

@@ -194,6 +194,22 @@ TEST(AseFile, BlocksNestedBeyondTheLimitAreRefused) {
   ExpectRefused([&] { Load(form, text, "deep.ase"); }, "deep nesting", "blocks nested deeper than 256", "deep.ase");
 }
 
+TEST(AseFile, ALineTakesTheLatestKeywordItHoldsAnywhere) {
+  // A comment line stays a comment only while no later keyword lies anywhere in it, inside words too.
+  const std::pair<const char*, const char*> cases[] = {
+      {"made by hand", "made by hand"},  {"a mesh in lower case", "a mesh in lower case"},
+      {"MESS and MAP", "MESS and MAP"},  {"a MESH inside", ""},
+      {"XMESHY", ""},                     {"MATMESH", ""},  // a keyword begun inside the start of another
+  };
+  for (auto [comment, kept] : cases) {
+    TGLFreeForm form;
+    TGLASEVectorFile file(&form);
+    TStringStream stream(std::string("*3DSMAX_ASCIIEXPORT\t200\n*COMMENT \"") + comment + "\"\n");
+    file.LoadDataFromStream(stream);
+    EXPECT_EQ(file.Comment(), kept) << comment;
+  }
+}
+
 TEST(AseFile, Utf16TextReadsAsItsSingleByteForm) {
   const std::string text = Object("Wide", kQuadLists);
   std::string wide = "\xFF\xFE";

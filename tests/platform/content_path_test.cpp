@@ -64,6 +64,18 @@ TEST_F(ContentPath, ListingsReadAFolderOnceSoLaterEntriesNeedTheirExactName) {
   EXPECT_THROW(r.TryResolve("..\\outside\\secret.txt", &listings), EInvalidContentPath);
 }
 
+TEST_F(ContentPath, LookupsWithoutListingsSeeEntriesAddedAndRemovedAtOnce) {
+  TContentPathResolver r(root_.string());
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "Late" + std::to_string(i) + ".txt", game = "DATA\\LATE" + std::to_string(i) + ".TXT";
+    EXPECT_EQ(r.TryResolve(game), std::nullopt) << game;
+    Touch("data/" + name);
+    EXPECT_EQ(r.TryResolve(game), At("data/" + name)) << game;
+    fs::rename(root_ / "data" / name, root_ / "data" / ("Gone" + name));
+    EXPECT_EQ(r.TryResolve(game), std::nullopt) << game;
+  }
+}
+
 TEST_F(ContentPath, RefusesPathsThatLeaveTheRootNamingThePath) {
   TContentPathResolver r(root_.string());
   const std::pair<const char*, const char*> cases[] = {

@@ -2,7 +2,9 @@
 // objects, and the conversion of each object into a mesh object.
 #include "mesh/formats/ase_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/model_text.h"
+#include "mesh/formats/obj_text.h"
 #include "mesh/formats/skeleton_building.h"
 #include "platform/text_utils.h"
 
@@ -63,33 +66,79 @@ constexpr int kKeywordCount = int(std::size(kKeywords));
 constexpr int kMaxTextureChannels = 12;
 constexpr int kMaxBlockDepth = 256;
 
-// The keywords by their first two letters, the latest in the table first: a line gets the latest
-// keyword it holds anywhere, so each position of the line is tried against the few keywords that
-// begin with its two letters.
+// The keywords as one automaton over a line's characters (Aho-Corasick): each state is the longest
+// keyword beginning the text just read ends with, and knows the latest keyword (in table order)
+// ending there. A line gets the latest keyword it holds anywhere, found in one pass.
 class TASEKeywordIndex {
 public:
   TASEKeywordIndex() {
-    for (int k = kKeywordCount - 1; k >= 0; --k) buckets_[Slot(kKeywords[k][0], kKeywords[k][1])].push_back(k);
+    for (int c = 0; c < 256; ++c) symbols_[size_t(c)] = uint8_t(Symbol(char(c)));
+    // The tree of the keywords' letters.
+    states_.emplace_back();
+    for (int k = 0; k < kKeywordCount; ++k) {
+      size_t state = 0;
+      for (char c : kKeywords[k]) {
+        uint16_t& next = states_[state].Next[symbols_[uint8_t(c)]];
+        if (!next) {
+          next = uint16_t(states_.size());
+          states_.emplace_back();
+        }
+        state = states_[state].Next[symbols_[uint8_t(c)]];
+      }
+      states_[state].Latest = int16_t(k);
+    }
+    // Breadth first, each state's fallback (the longest proper suffix that is a state) is known
+    // before its children: missing moves take the fallback's, and keywords ending at the fallback
+    // end here too.
+    std::vector<uint16_t> fallback(states_.size(), 0), queue;
+    for (uint16_t child : states_[0].Next)
+      if (child) queue.push_back(child);
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const uint16_t state = queue[head];
+      TState& here = states_[state];
+      here.Latest = std::max(here.Latest, states_[fallback[state]].Latest);
+      for (size_t symbol = 0; symbol < kSymbols; ++symbol) {
+        uint16_t& next = here.Next[symbol];
+        const uint16_t fallbackNext = states_[fallback[state]].Next[symbol];
+        if (next) {
+          fallback[next] = fallbackNext;
+          queue.push_back(next);
+        } else {
+          next = fallbackNext;
+        }
+      }
+    }
   }
   TASETag TagOf(std::string_view line) const {
     int best = kUnknown;
-    for (size_t i = 0; i + 1 < line.size(); ++i) {
-      if (!IsUpper(line[i]) || !IsUpper(line[i + 1])) continue;
-      for (int k : buckets_[Slot(line[i], line[i + 1])]) {
-        if (k <= best) break;
-        if (line.compare(i, kKeywords[k].size(), kKeywords[k]) == 0) {
-          best = k;
-          break;
-        }
-      }
+    size_t state = 0;
+    for (char c : line) {
+      // Outside a keyword only a capital can begin one: the rest of the line is passed over
+      // without following the states.
+      if (state == 0 && (c < 'A' || c > 'Z')) continue;
+      const uint8_t symbol = symbols_[uint8_t(c)];
+      state = symbol == kNone ? 0 : states_[state].Next[symbol];
+      best = std::max(best, int(states_[state].Latest));
     }
     return TASETag(best);
   }
 
 private:
-  static bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-  static int Slot(char a, char b) { return (a - 'A') * 26 + (b - 'A'); }
-  std::array<std::vector<int>, 26 * 26> buckets_;
+  // Keywords are written in capitals, digits and underscores: 37 symbols; kNone for any other
+  // character, which no keyword spans.
+  static constexpr size_t kSymbols = 37;
+  static constexpr uint8_t kNone = 255;
+  static uint8_t Symbol(char c) {
+    if (c >= 'A' && c <= 'Z') return uint8_t(c - 'A');
+    if (c >= '0' && c <= '9') return uint8_t(26 + (c - '0'));
+    return c == '_' ? 36 : kNone;
+  }
+  struct TState {
+    std::array<uint16_t, kSymbols> Next{};  // the state after each symbol
+    int16_t Latest = kUnknown;              // the latest keyword ending at this state
+  };
+  std::array<uint8_t, 256> symbols_;
+  std::vector<TState> states_;
 };
 
 const TASEKeywordIndex& KeywordIndex() {
@@ -151,10 +200,11 @@ void SetASELightMapChoice(TASEMapKind kind, int subMaterial) { lightMapChoice = 
 class TASEReader {
 public:
   TASEReader(TGLASEVectorFile& file, std::string_view text) : file_(file), mesh_(*file.Owner()) {
-    // Lines end at CR LF, CR or LF.
+    // Lines end at CR LF, CR or LF: the line runs to the first CR before the next LF, if any.
     for (size_t at = 0; at < text.size();) {
-      size_t end = at;
-      while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+      size_t end = text.find('\n', at);
+      if (end == std::string_view::npos) end = text.size();
+      if (const size_t cr = text.substr(at, end - at).find('\r'); cr != std::string_view::npos) end = at + cr;
       lines_.push_back(text.substr(at, end - at));
       at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
@@ -218,22 +268,29 @@ private:
     }
     ++at_;
   }
-  // A block whose every line is a list entry.
+  // A block whose every line is a list entry: the entries' keywords are not looked for, as they
+  // are the bulk of a file and their meaning comes from the block.
   template <class OnEntry>
   void ReadList(OnEntry onEntry) {
-    ReadBlock([&](TASETag) {
+    const size_t opened = at_++;
+    for (;; ++at_) {
+      if (at_ >= lines_.size()) Fail("the block opened here does not end", opened);
+      if (Closes(Line())) break;
       SplitWords();
       onEntry();
-      ++at_;
-    });
+    }
+    ++at_;
   }
 
   // ---- values
 
+  // The line's first kMaxWords words (no value lies further; a face line runs on with its smoothing
+  // group and material, which are not read).
+  static constexpr size_t kMaxWords = 8;
   void SplitWords() {
     words_.clear();
     const std::string_view line = Line();
-    for (size_t i = 0; i < line.size();) {
+    for (size_t i = 0; i < line.size() && words_.size() < kMaxWords;) {
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
       const size_t start = i;
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
@@ -246,6 +303,11 @@ private:
   // the range of a float is an error.
   float Number(std::string_view word) const {
     float value = 0;
+    // Plain decimals, the numbers of nearly every line, are read in place; any other form goes to
+    // the general conversion.
+    if (std::string_view rest = word; obj_text::CutPlainDecimal(rest, value) && rest.empty() && std::isfinite(value))
+      return value;
+    value = 0;
     if (!FieldFloatInRange(word, value)) Fail(Format("number %s out of range", std::string(word).c_str()));
     return value;
   }
@@ -616,7 +678,10 @@ namespace {
 // beyond one byte becoming '?'; a UTF-8 byte-order mark dropped.
 std::string SingleByteText(std::string bytes) {
   const bool little = bytes.starts_with("\xFF\xFE"), big = bytes.starts_with("\xFE\xFF");
-  if (!little && !big) return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+  if (!little && !big) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return bytes;
+  }
   std::string text;
   text.reserve(bytes.size() / 2);
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {

@@ -83,16 +83,23 @@ private:
 
 namespace {
 
+template <class T>
+std::unique_ptr<TLWChunk> Made() {
+  auto chunk = std::make_unique<T>();
+  chunk->Kind = T::kKind;
+  return chunk;
+}
+
 std::unique_ptr<TLWChunk> NewChunk(TLWID4 id) {
   switch (id) {
-    case LWID("PNTS"): return std::make_unique<TLWPnts>();
-    case LWID("POLS"): return std::make_unique<TLWPols>();
-    case LWID("VMAP"): return std::make_unique<TLWVMap>();
-    case LWID("TAGS"): return std::make_unique<TLWTags>();
-    case LWID("PTAG"): return std::make_unique<TLWPTag>();
-    case LWID("SURF"): return std::make_unique<TLWSurf>();
-    case LWID("LAYR"): return std::make_unique<TLWLayr>();
-    case LWID("CLIP"): return std::make_unique<TLWClip>();
+    case TLWPnts::kKind: return Made<TLWPnts>();
+    case TLWPols::kKind: return Made<TLWPols>();
+    case TLWVMap::kKind: return Made<TLWVMap>();
+    case TLWTags::kKind: return Made<TLWTags>();
+    case TLWPTag::kKind: return Made<TLWPTag>();
+    case TLWSurf::kKind: return Made<TLWSurf>();
+    case TLWLayr::kKind: return Made<TLWLayr>();
+    case TLWClip::kKind: return Made<TLWClip>();
     default: return std::make_unique<TLWChunk>();
   }
 }
@@ -197,6 +204,10 @@ void TLWPnts::ReadBody(TLWReader& r) {
 
 void TLWPols::ReadBody(TLWReader& r) {
   PolsType = r.ID4();
+  // Each polygon takes two bytes or more, each vertex index two or four.
+  Vertices.reserve(r.Left() / 2);
+  PolyStarts.reserve(r.Left() / 2 + 1);
+  Flags.reserve(r.Left() / 2);
   while (!r.AtEnd()) {
     const uint16_t word = r.U2();
     const int count = word & 0x3FF;
@@ -224,7 +235,7 @@ void TLWPols::ReadBody(TLWReader& r) {
 }
 
 const TLWPnts& TLWPols::PointSource() const {
-  auto* layer = dynamic_cast<const TLWLayr*>(ParentChunk);
+  auto* layer = ChunkAs<TLWLayr>(ParentChunk);
   if (!layer) FailLWO("POLS chunk outside a layer");
   const TLWPnts* points = layer->FirstItem<TLWPnts>();
   if (!points) FailLWO(Format("layer \"%s\" has polygons but no points", layer->LayerName.c_str()));
@@ -241,11 +252,19 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
   const float firstAngle = first ? first->SubchunkFloat(LWID("SMAN")) : 0.0f;
   std::vector<float> angles(size_t(PolyCount()), firstAngle);
   for (const auto& item : Items)
-    if (auto* tags = dynamic_cast<const TLWPTag*>(item.get()); tags && tags->TagType == LWID("SURF"))
+    if (auto* tags = ChunkAs<TLWPTag>(item.get()); tags && tags->TagType == LWID("SURF")) {
+      // Pairs come in runs of one tag: its surface's angle is looked up once per run.
+      int lastTag = -1;
+      float angle = 0;
       for (int i = 0; i < tags->TagCount(); ++i) {
-        const TLWSurf* surface = file.SurfaceByTag(tags->Tags[size_t(i)]);
-        angles[size_t(tags->Polygons[size_t(i)])] = surface ? surface->SubchunkFloat(LWID("SMAN")) : 0.0f;
+        if (const int tag = tags->Tags[size_t(i)]; i == 0 || tag != lastTag) {
+          const TLWSurf* surface = file.SurfaceByTag(tag);
+          angle = surface ? surface->SubchunkFloat(LWID("SMAN")) : 0.0f;
+          lastTag = tag;
+        }
+        angles[size_t(tags->Polygons[size_t(i)])] = angle;
       }
+    }
   // The polygons using each point, each once, in polygon order.
   const size_t pointCount = PointSource().Points.size();
   std::vector<int> firstUse(pointCount + 1, 0), users(Vertices.size());
@@ -260,11 +279,13 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
       if (const size_t v = size_t(Vertices[size_t(i)]); std::exchange(lastPolygon[v], p) != p) users[size_t(filled[v]++)] = p;
 
+  float lastAngle = 0, minDot = 1;
   for (int p = 0; p < PolyCount(); ++p) {
     const TAffineVector3f n = Normals[size_t(p)];
     const float maxAngle = angles[size_t(p)];
     // arccos(dot) <= angle is dot >= cos(angle) for angles up to a half turn; beyond, any dot is within.
-    const float minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle);
+    if (p == 0 || maxAngle != lastAngle)
+      minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle), lastAngle = maxAngle;
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i) {
       TAffineVector3f sum = n;
       if (maxAngle > 0) {
@@ -296,7 +317,7 @@ void TLWVMap::ReadBody(TLWReader& r) {
     PointIndices.push_back(int(r.VX()));
     for (int k = 0; k < Dimension; ++k) Values.push_back(r.F4());
   }
-  auto* points = dynamic_cast<const TLWPnts*>(ParentChunk);
+  auto* points = ChunkAs<TLWPnts>(ParentChunk);
   for (int index : PointIndices)
     if (!points || size_t(index) >= points->Points.size())
       FailLWO(Format("VMAP \"%s\": point %d is beyond the %d points", MapName.c_str(), index,
@@ -315,20 +336,30 @@ void TLWPTag::ReadBody(TLWReader& r) {
     Polygons.push_back(int(r.VX()));
     Tags.push_back(r.U2());
   }
-  auto* polygons = dynamic_cast<const TLWPols*>(ParentChunk);
+  auto* polygons = ChunkAs<TLWPols>(ParentChunk);
   for (int p : Polygons)
     if (!polygons || p >= polygons->PolyCount())
       FailLWO(Format("PTAG chunk: polygon %d is beyond the %d polygons", p, polygons ? polygons->PolyCount() : 0));
 }
 
 std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
+  // Each pair's group first, counting the members, then the members in place.
   std::vector<std::pair<int, std::vector<int>>> groups;
+  std::vector<size_t> groupOf(Polygons.size()), counts;
   std::unordered_map<int, size_t> slots;
   for (size_t i = 0; i < Polygons.size(); ++i) {
-    auto [slot, added] = slots.emplace(Tags[i], groups.size());
-    if (added) groups.emplace_back(Tags[i], std::vector<int>());
-    groups[slot->second].second.push_back(Polygons[i]);
+    // Pairs come in runs of one tag: the previous pair's group is tried before the map.
+    if (i > 0 && Tags[i] == Tags[i - 1]) {
+      groupOf[i] = groupOf[i - 1];
+    } else {
+      auto [slot, added] = slots.emplace(Tags[i], groups.size());
+      if (added) groups.emplace_back(Tags[i], std::vector<int>()), counts.push_back(0);
+      groupOf[i] = slot->second;
+    }
+    ++counts[groupOf[i]];
   }
+  for (size_t g = 0; g < groups.size(); ++g) groups[g].second.reserve(counts[g]);
+  for (size_t i = 0; i < Polygons.size(); ++i) groups[groupOf[i]].second.push_back(Polygons[i]);
   return groups;
 }
 
@@ -397,32 +428,32 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
     }
     std::unique_ptr<TLWChunk> read = ReadChunk(r, parent, false);
     TLWChunk* chunk = parent ? parent->Add(std::move(read)) : (Chunks.push_back(std::move(read)), Chunks.back().get());
-    if (auto* surface = dynamic_cast<TLWSurf*>(chunk)) surface->SurfaceNumber = surfaceCount_++;
+    if (auto* surface = ChunkAs<TLWSurf>(chunk)) surface->SurfaceNumber = surfaceCount_++;
     if (id == LWID("LAYR")) current = static_cast<TLWLayr*>(chunk);
     else if (id == LWID("POLS")) polygons = static_cast<TLWPols*>(chunk);
     else if (id == LWID("PNTS")) points = static_cast<TLWPnts*>(chunk);
   }
   if (r.Left() > 1) FailLWO(Format("the file ends inside a chunk header at offset %d", int(r.Position())));
   for (const auto& chunk : Chunks)
-    if ((tags_ = dynamic_cast<const TLWTags*>(chunk.get()))) break;
+    if ((tags_ = ChunkAs<TLWTags>(chunk.get()))) break;
   if (tags_)
     for (const std::string& name : tags_->TagNames) tagSurfaces_.push_back(SurfaceByName(name));
   // Surfaces first: the smoothing of the polygons reads them through their source surfaces.
   for (auto& chunk : Chunks)
-    if (dynamic_cast<TLWSurf*>(chunk.get())) chunk->ResolveLinks(*this);
+    if (ChunkAs<TLWSurf>(chunk.get())) chunk->ResolveLinks(*this);
   for (auto& chunk : Chunks)
-    if (!dynamic_cast<TLWSurf*>(chunk.get())) chunk->ResolveLinks(*this);
+    if (!ChunkAs<TLWSurf>(chunk.get())) chunk->ResolveLinks(*this);
 }
 
 const TLWSurf* TLWObjectFile::SurfaceByName(const std::string& name) const {
   for (const auto& chunk : Chunks)
-    if (auto* surface = dynamic_cast<const TLWSurf*>(chunk.get()); surface && surface->SurfaceName == name) return surface;
+    if (auto* surface = ChunkAs<TLWSurf>(chunk.get()); surface && surface->SurfaceName == name) return surface;
   return nullptr;
 }
 
 const TLWSurf* TLWObjectFile::FirstSurface() const {
   for (const auto& chunk : Chunks)
-    if (auto* surface = dynamic_cast<const TLWSurf*>(chunk.get())) return surface;
+    if (auto* surface = ChunkAs<TLWSurf>(chunk.get())) return surface;
   return nullptr;
 }
 
@@ -442,7 +473,7 @@ const TLWSurf* TLWObjectFile::SurfaceByTag(int tag) const {
 
 const TLWClip* TLWObjectFile::ClipByIndex(uint32_t index) const {
   for (const auto& chunk : Chunks)
-    if (auto* clip = dynamic_cast<const TLWClip*>(chunk.get()); clip && clip->ClipIndex == index) return clip;
+    if (auto* clip = ChunkAs<TLWClip>(chunk.get()); clip && clip->ClipIndex == index) return clip;
   return nullptr;
 }
 

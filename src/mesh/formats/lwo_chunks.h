@@ -35,12 +35,23 @@ public:
   virtual void ResolveLinks(TLWObjectFile&) {}
 
   TLWID4 Identifier = 0;
+  TLWID4 Kind = 0;  // the identifier of the kind the chunk's class decodes; 0 for a raw chunk
   uint32_t Size = 0;
   TLWParentChunk* ParentChunk = nullptr;  // nullptr for top-level chunks
   std::vector<uint8_t> Data;
 };
 
 using TLWChunkList = std::vector<std::unique_ptr<TLWChunk>>;
+
+// The chunk as the class decoding its kind (T::kKind); nullptr for a chunk of another kind or a raw one.
+template <class T>
+const T* ChunkAs(const TLWChunk* chunk) {
+  return chunk && chunk->Kind == T::kKind ? static_cast<const T*>(chunk) : nullptr;
+}
+template <class T>
+T* ChunkAs(TLWChunk* chunk) {
+  return chunk && chunk->Kind == T::kKind ? static_cast<T*>(chunk) : nullptr;
+}
 
 // A chunk that holds further chunks.
 class TLWParentChunk : public TLWChunk {
@@ -57,7 +68,7 @@ public:
   template <class Kind>
   Kind* FirstItem() const {
     for (const auto& item : Items)
-      if (auto* found = dynamic_cast<Kind*>(item.get())) return found;
+      if (auto* found = ChunkAs<Kind>(item.get())) return found;
     return nullptr;
   }
   TLWChunk* Add(std::unique_ptr<TLWChunk> chunk);
@@ -68,6 +79,7 @@ public:
 // "PNTS": the points of a layer; its items are its vertex maps.
 class TLWPnts : public TLWParentChunk {
 public:
+  static constexpr TLWID4 kKind = LWID("PNTS");
   void ReadBody(TLWReader& r) override;
   std::vector<TAffineVector3f> Points;
 };
@@ -75,6 +87,7 @@ public:
 // "POLS": polygons as vertex-index runs, with their normals; its items are its polygon tags.
 class TLWPols : public TLWParentChunk {
 public:
+  static constexpr TLWID4 kKind = LWID("POLS");
   void ReadBody(TLWReader& r) override;
   // Per-corner normals: each polygon's normal averaged with those of the polygons sharing a corner
   // within the smoothing angle of the polygon's surface.
@@ -97,6 +110,7 @@ private:
 // "VMAP" (and "VMAD" kept raw): values per point.
 class TLWVMap : public TLWChunk {
 public:
+  static constexpr TLWID4 kKind = LWID("VMAP");
   void ReadBody(TLWReader& r) override;
   TLWID4 MapType = 0;
   int Dimension = 0;
@@ -108,6 +122,7 @@ public:
 // "TAGS": the tag texts polygon tags refer to by index.
 class TLWTags : public TLWChunk {
 public:
+  static constexpr TLWID4 kKind = LWID("TAGS");
   void ReadBody(TLWReader& r) override;
   std::vector<std::string> TagNames;
 };
@@ -115,6 +130,7 @@ public:
 // "PTAG": (polygon, tag) pairs of one kind.
 class TLWPTag : public TLWChunk {
 public:
+  static constexpr TLWID4 kKind = LWID("PTAG");
   void ReadBody(TLWReader& r) override;
   int TagCount() const { return int(Polygons.size()); }
   // Each distinct tag in order of first appearance, with its polygons in pair order.
@@ -127,6 +143,7 @@ public:
 // "SURF": a surface's name, the surface it inherits missing sub-chunks from, and its sub-chunks.
 class TLWSurf : public TLWParentChunk {
 public:
+  static constexpr TLWID4 kKind = LWID("SURF");
   void ReadBody(TLWReader& r) override;
   void ResolveLinks(TLWObjectFile& file) override;
   // An absent item is looked up in the source surface, and in its source, as long as the chain
@@ -142,6 +159,7 @@ public:
 // "LAYR": a layer; its items are its points and polygons.
 class TLWLayr : public TLWParentChunk {
 public:
+  static constexpr TLWID4 kKind = LWID("LAYR");
   void ReadBody(TLWReader& r) override;
   int LayerNumber = 0, LayerFlags = 0, LayerParent = -1;
   TAffineVector3f Pivot{};
@@ -151,6 +169,7 @@ public:
 // "CLIP": an image clip and its sub-chunks ("STIL" names a still image).
 class TLWClip : public TLWParentChunk {
 public:
+  static constexpr TLWID4 kKind = LWID("CLIP");
   void ReadBody(TLWReader& r) override;
   uint32_t ClipIndex = 0;
 };

@@ -37,9 +37,9 @@ public:
 
   void Convert() {
     for (const auto& chunk : lwo_.Chunks)
-      if (auto* surface = dynamic_cast<const TLWSurf*>(chunk.get())) ConvertSurface(*surface);
+      if (auto* surface = ChunkAs<TLWSurf>(chunk.get())) ConvertSurface(*surface);
     for (const auto& chunk : lwo_.Chunks)
-      if (auto* layer = dynamic_cast<const TLWLayr*>(chunk.get())) ConvertLayer(*layer);
+      if (auto* layer = ChunkAs<TLWLayr>(chunk.get())) ConvertLayer(*layer);
   }
 
 private:
@@ -103,19 +103,19 @@ private:
     object->Vertices().SetCount(count);
     std::copy(points->Points.begin(), points->Points.end(), object->Vertices().List());
     for (const auto& item : points->Items)
-      if (auto* map = dynamic_cast<const TLWVMap*>(item.get()); map && map->MapType == LWID("TXUV"))
+      if (auto* map = ChunkAs<TLWVMap>(item.get()); map && map->MapType == LWID("TXUV"))
         for (size_t e = 0; e < map->PointIndices.size(); ++e) {
           const float* values = map->Values.data() + e * size_t(map->Dimension);
           object->TexCoords().WriteItem(map->PointIndices[e], {values[0], map->Dimension > 1 ? values[1] : 0.0f, 0});
         }
     for (const auto& item : layer.Items)
-      if (auto* polygons = dynamic_cast<const TLWPols*>(item.get())) ConvertPolygons(*object, *polygons);
+      if (auto* polygons = ChunkAs<TLWPols>(item.get())) ConvertPolygons(*object, *polygons);
   }
 
   void ConvertPolygons(TMeshObject& object, const TLWPols& polygons) {
     if (polygons.PolsType != LWID("FACE")) return;
     for (const auto& item : polygons.Items) {
-      auto* tags = dynamic_cast<const TLWPTag*>(item.get());
+      auto* tags = ChunkAs<TLWPTag>(item.get());
       if (!tags || tags->TagType != LWID("SURF")) continue;
       for (const auto& [tag, members] : tags->PolygonsByTag()) {
         auto* group = new TFGVertexNormalTexIndexList(&object.FaceGroups());

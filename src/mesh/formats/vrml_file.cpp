@@ -1,9 +1,12 @@
 // Walking a VRML node tree into mesh objects, face groups and library materials.
 #include "mesh/formats/vrml_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/material/lib_material.h"
 #include "core/material/material.h"
@@ -93,9 +96,11 @@ private:
       ReadTriples(*node.Child(0), object_->Normals());
       object_->Normals().ApplyMatrixToDirections(matrix_);
     } else if (node.Name == "TextureCoordinate2" && node.ChildCount() > 0 && object_) {
-      if (auto* array = dynamic_cast<const TVRMLSingleArray*>(node.Child(0)))
+      if (auto* array = dynamic_cast<const TVRMLSingleArray*>(node.Child(0))) {
+        object_->TexCoords().EnsureCapacity(object_->TexCoords().Count() + int(array->Values.size() / 2));
         for (size_t i = 0; i + 1 < array->Values.size(); i += 2)
           object_->TexCoords().AppendVector({array->Values[i], array->Values[i + 1], 0});
+      }
     } else if (node.Name == "IndexedFaceSet" && node.ChildCount() > 0 && object_) {
       ConvertFaceSet(node);
     } else {
@@ -203,6 +208,8 @@ private:
           FailVRML(line, Format("polygon corner %d is beyond the %d points", index, object_->Vertices().Count()));
       TessellatePolygon(object_->Vertices(), polygon, target, line);
     } else if (n >= 3) {
+      // Lists grow by a fixed step: doubled here, or a long face set would be copied over and over.
+      if (target.Count() + 6 > target.Capacity()) target.EnsureCapacity(std::max(16, target.Count() * 2 + 6));
       target.AppendThree(polygon[0], polygon[1], polygon[2]);
       if (n == 4) target.AppendThree(polygon[0], polygon[2], polygon[3]);
     }
@@ -286,13 +293,17 @@ private:
       faceNormals[size_t(t)] = VectorNormalizeAffine(VectorCrossProductAffine(VectorNormalizeAffine(VectorSubtractAffine(p1, p0)),
                                                                               VectorNormalizeAffine(VectorSubtractAffine(p2, p0))));
     }
-    // The triangles using each vertex, each once, in triangle order.
-    std::unordered_map<int, std::vector<int>> users;
-    for (int t = 0; t < triangles; ++t)
-      for (int k = 0; k < 3; ++k) {
-        std::vector<int>& list = users[indices[3 * t + k]];
-        if (list.empty() || list.back() != t) list.push_back(t);
-      }
+    // The triangles using each vertex, each once, in triangle order: users[firstUser[v] ..
+    // firstUser[v + 1]) for vertex v (the indices lie within the vertices, as gathered).
+    const size_t vertexCount = size_t(vertices.Count());
+    std::vector<int> firstUser(vertexCount + 1, 0), lastUse(vertexCount, -1), users(static_cast<size_t>(corners));
+    for (int c = 0; c < corners; ++c)
+      if (std::exchange(lastUse[size_t(indices[c])], c / 3) != c / 3) ++firstUser[size_t(indices[c]) + 1];
+    for (size_t v = 0; v < vertexCount; ++v) firstUser[v + 1] += firstUser[v];
+    std::vector<int> filled(firstUser.begin(), firstUser.end() - 1);
+    std::fill(lastUse.begin(), lastUse.end(), -1);
+    for (int c = 0; c < corners; ++c)
+      if (const size_t v = size_t(indices[c]); std::exchange(lastUse[v], c / 3) != c / 3) users[size_t(filled[v]++)] = c / 3;
     const float limit = std::cos(creaseAngle_);
     out.SetCount(corners);
     for (int c = 0; c < corners; ++c) {
@@ -300,7 +311,9 @@ private:
       const TAffineVector3f& n = faceNormals[size_t(t)];
       TAffineVector3f sum = n;
       bool smooth = true, others = false;
-      for (int g : users[indices[c]]) {
+      const size_t v = size_t(indices[c]);
+      for (int u = firstUser[v]; u < firstUser[v + 1]; ++u) {
+        const int g = users[size_t(u)];
         if (g == t) continue;
         others = true;
         if (!(VectorDotProductAffine(n, faceNormals[size_t(g)]) > limit)) {

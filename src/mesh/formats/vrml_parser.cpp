@@ -1,6 +1,8 @@
 // Tokens and nodes of VRML 1.0 text.
 #include "mesh/formats/vrml_parser.h"
 
+#include <algorithm>
+
 #include "mesh/formats/model_text.h"
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
@@ -41,14 +43,14 @@ std::vector<TVRMLToken> SplitVRMLTokens(std::string_view source) {
   // Comments go first, line by line, quotes or not.
   std::string text;
   text.reserve(source.size());
-  for (size_t i = 0; i < source.size(); ++i) {
-    if (source[i] == '#') {
-      while (i < source.size() && source[i] != '\n' && source[i] != '\r') ++i;
-      if (i == source.size()) break;
-    }
-    text += source[i];
+  for (size_t i = 0; i < source.size();) {
+    const size_t hash = std::min(source.find('#', i), source.size());
+    text.append(source, i, hash - i);
+    i = hash;
+    while (i < source.size() && source[i] != '\n' && source[i] != '\r') ++i;
   }
   std::vector<TVRMLToken> tokens;
+  tokens.reserve(text.size() / 8);  // a number and its separators take about that many bytes
   int line = 1;
   size_t i = 0;
   auto skipBlanks = [&] {
@@ -58,8 +60,8 @@ std::vector<TVRMLToken> SplitVRMLTokens(std::string_view source) {
   skipBlanks();
   while (i < text.size()) {
     const int tokenLine = line;
-    std::string token;
     if (text[i] == '"') {  // to the closing quote; "" inside stands for one quote
+      std::string token;
       for (++i; i < text.size(); ++i) {
         if (text[i] == '\n') ++line;
         if (text[i] != '"') token += text[i];
@@ -67,12 +69,12 @@ std::vector<TVRMLToken> SplitVRMLTokens(std::string_view source) {
         else break;
       }
       ++i;
+      AppendSplit(tokens, token, tokenLine);
     } else {
       const size_t start = i;
       while (i < text.size() && !IsBlank(text[i]) && text[i] != ',') ++i;
-      token.assign(text, start, i - start);
+      AppendSplit(tokens, std::string_view(text).substr(start, i - start), tokenLine);
     }
-    AppendSplit(tokens, token, tokenLine);
     skipBlanks();
     if (i < text.size() && text[i] == ',') {
       ++i;
