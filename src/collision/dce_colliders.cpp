@@ -193,7 +193,7 @@ void TGLDCEDynamic::StartJump(float height, float speed) {
   jumpForce_ = jumpSpeed_ = speed;
   jumping_ = true;
   onGround_ = false;
-  if (TGLBaseSceneObject* object = OwnerObject())
+  if (TGLBaseSceneObject* object = ColliderObject())
     worldSpeed_ = VectorAddAffine(worldSpeed_, ObjectToParentDirection(object, localSpeed_));
   localSpeed_ = {};
 }
@@ -212,7 +212,7 @@ void TGLDCEDynamic::AdvanceTime(double deltaTime, double newTime) {
 }
 
 void TGLDCEDynamic::StepMotion(double deltaTime) {
-  TGLBaseSceneObject* object = OwnerObject();
+  TGLBaseSceneObject* object = ColliderObject();
   if (!Manager() || !object) return;
   const float dt = float(deltaTime);
   const TAffineVector3f up = Manager()->WorldDirection()->AsAffineVector();

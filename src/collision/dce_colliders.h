@@ -37,6 +37,9 @@ public:
   TGLCoordinates* Size() const { return size_.get(); }
   void SetSize(const TVector4f& value);
   TDCEObjectCollisionEvent OnCollision;
+  // OwnerObject, read from the collider's own filing while it is registered (a behaviour keeps its
+  // owner for life), which spares the walk through the behaviour collection on every move.
+  TGLBaseSceneObject* ColliderObject() const { return manager_ ? broadEntry_.Object : OwnerObject(); }
 
   // Looks the manager kept by LoadFromReader up in the manager registry.
   void FinishLoading() override;

@@ -58,7 +58,7 @@ void GatherBox(TECMovePack& pack, TGLBaseSceneObject& object, const TAffineVecto
   const TMatrix& world = object.AbsoluteMatrixRef();
   const TAffineVector3f centre = VectorToAffine(world[3]);
   if (BeyondReach(pack, centre, DCEBoxExtent(object, size))) return;
-  TECTriMesh& mesh = pack.TriMeshes.emplace_back();
+  TECTriMesh& mesh = pack.AddTriMesh();
   mesh.Info = info;
   mesh.Triangles.resize(12);
   const TAffineVector3f half = VectorScaleAffine(size, 0.5f);
@@ -82,7 +82,7 @@ void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQ
   auto vertex = [&](float p, float q) {
     return TAffineVector3f{c.x + p, baseY + heightAt(TVector4f{c.x + p, c.y, c.z + q, 1}), c.z + q};
   };
-  TECTriMesh& mesh = pack.TriMeshes.emplace_back();
+  TECTriMesh& mesh = pack.AddTriMesh();
   mesh.Info = info;
   mesh.Triangles.reserve(size_t(cells) * size_t(cells) * 2);
   for (int i = 0; i < cells; ++i)

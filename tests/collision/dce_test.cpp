@@ -71,10 +71,10 @@ TEST_F(DCE, SettersClampTheirValues) {
 }
 
 TEST_F(DCE, LongMovesAreCutIntoSubStepsOfAtMostTwoPointOneRadii) {
-  const std::vector<float> steps = DCESubSteps(10, 2.1f);
-  ASSERT_EQ(steps.size(), 5u);
-  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(steps[size_t(i)], 2.1f);
-  EXPECT_NEAR(steps[4], 1.6f, 1e-5);
+  const TDCESubSteps steps = DCESubSteps(10, 2.1f);
+  ASSERT_EQ(steps.Count, 5);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(steps.Lengths[size_t(i)], 2.1f);
+  EXPECT_NEAR(steps.Lengths[4], 1.6f, 1e-5);
 
   TGLDCEDynamic* body = Body("Ball", {0, 0, 0}, 1);
   manager_->MoveBodyBy(body, {9, 0, 0}, {});  // reach 9 + radius 1 = 10 radii
