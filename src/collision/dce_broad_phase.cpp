@@ -92,6 +92,7 @@ void TDCEBroadPhase::Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool i
   entry.Object = collider->OwnerObject();
   entry.IsDynamic = isDynamic;
   entry.Index = index;
+  ++entry.Version;
   entry.AllSlot = int(all_.size());
   all_.push_back(&entry);
   if (entry.Object) entry.Object->AddMoveListener(&entry);
@@ -109,7 +110,9 @@ void TDCEBroadPhase::Remove(TDCEBroadEntry& entry) {
 }
 
 void TDCEBroadPhase::Changed(TDCEBroadEntry& entry) {
-  if (entry.Owner != this || entry.DirtySlot >= 0) return;
+  if (entry.Owner != this) return;
+  ++entry.Version;
+  if (entry.DirtySlot >= 0) return;
   entry.DirtySlot = int(dirty_.size());
   dirty_.push_back(&entry);
 }

@@ -34,6 +34,9 @@ struct TDCEBroadEntry final : TGLMoveListener {
   TGLBaseSceneObject* Object = nullptr;  // the object listened to
   bool IsDynamic = false;
   int Index = -1;  // the collider's register index
+  // Counts the changes heard (moves of the object, changes of the collider) and the filings: a
+  // copy of anything they decide stays good while the count stays.
+  uint32_t Version = 0;
   // Filed either in the list of colliders every move considers (AlwaysSlot >= 0) or in up to
   // eight cells of one level of the grid (Placed.Level >= 0).
   int AlwaysSlot = -1;

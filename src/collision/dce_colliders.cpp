@@ -103,6 +103,17 @@ void TGLDCEStatic::SetShape(TDCEShape value) {
   ReachChanged();
 }
 
+const TDCEBoxShape& TGLDCEStatic::BoxShape() {
+  if (!box_) box_ = std::make_unique<TBoxCache>();
+  const bool filed = Manager() != nullptr;
+  if (!filed || !box_->Filed || box_->Version != FilingVersion()) {
+    DCEBoxShapeOf(*ColliderObject(), Size()->AsAffineVector(), box_->Box);
+    box_->Version = FilingVersion();
+    box_->Filed = filed;
+  }
+  return box_->Box;
+}
+
 void TGLDCEStatic::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TGLDCEStatic*>(source)) {
     shape_ = other->shape_;

@@ -178,7 +178,7 @@ void TGLDCEManager::GatherStatic(TECMovePack& pack, const TGLDCEDynamic* body, i
       GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), DCESaneRadius(size), info);
       break;
     case csBox:
-      GatherBox(pack, *object, size, info);
+      GatherBox(pack, item->BoxShape(), info);
       break;
     case csFreeform:
       GatherFreeForm(pack, *object, info);
