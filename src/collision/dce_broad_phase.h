@@ -68,7 +68,8 @@ public:
   // Files a registered collider (its register index is kept in entry.Index by the caller).
   void Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool isDynamic, int index);
   void Remove(TDCEBroadEntry& entry);
-  // The collider's shape or size changed: its filing is brought up to date before the next query.
+  // The collider's object moved or its shape or size changed: its filing is brought up to date
+  // before the next query, and its Version counts the change.
   void Changed(TDCEBroadEntry& entry);
   // The collider's register index became `index`.
   void Renumber(TDCEBroadEntry& entry, int index);
@@ -109,7 +110,9 @@ private:
   bool Place(const TDCEBroadEntry& entry, TDCEPlacement& placement) const;
   bool CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
                std::array<int32_t, 3>& high) const;
-  static TDCECandidate CandidateOf(const TDCEBroadEntry& entry) { return TDCECandidate::Of(entry.IsDynamic, entry.Index); }
+  static TDCECandidate CandidateOf(const TDCEBroadEntry& entry) {
+    return TDCECandidate::Of(entry.IsDynamic, entry.Index);
+  }
   double CellSize(int level) const;
 
   // The hash table of the cells (open addressing, linear probing). A cell that empties stays for

@@ -94,7 +94,8 @@ std::optional<TAxisBox> LocalBox(const TAxisBox& swept, const TAffineVector3f& r
 TAxisBox WorldBox(const TAxisBox& unit, const TAffineVector3f& radius) {
   TAxisBox box;
   for (int i = 0; i < 3; ++i) {
-    if (!(radius[i] > 0) || !std::isfinite(radius[i])) return {{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
+    if (!(radius[i] > 0) || !std::isfinite(radius[i]))
+      return {{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
     const double low = double(unit.Min[i]) * radius[i], high = double(unit.Max[i]) * radius[i];
     box.Min[i] = float(low - 1e-5 * (1 + std::fabs(low)));
     box.Max[i] = float(high + 1e-5 * (1 + std::fabs(high)));

@@ -161,7 +161,7 @@ TEST(DCEBox, ChangesAfterAMoveReachTheNextMove) {
     TGLBaseSceneObject* carrier = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(&root);
     TGLBaseSceneObject* node = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(carrier);
     TGLDCEStatic* box = FindOrAddDCEStatic(node->Behaviours());
-    TGLDCEDynamic* body = FindOrAddDCEDynamic(TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(&root)->Behaviours());
+    TGLDCEDynamic* body = FindOrAddDCEDynamicOfObject(TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(&root));
     TScene() {
       box->SetShape(csBox);
       box->SetSize({1, 1, 1, 0});
