@@ -92,7 +92,7 @@ void TDCEBroadPhase::Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool i
   entry.Object = collider->OwnerObject();
   entry.IsDynamic = isDynamic;
   entry.Index = index;
-  entry.Stamp = 0;
+  ++entry.Version;
   entry.AllSlot = int(all_.size());
   all_.push_back(&entry);
   if (entry.Object) entry.Object->AddMoveListener(&entry);
@@ -110,12 +110,14 @@ void TDCEBroadPhase::Remove(TDCEBroadEntry& entry) {
 }
 
 void TDCEBroadPhase::Changed(TDCEBroadEntry& entry) {
-  if (entry.Owner != this || entry.DirtySlot >= 0) return;
+  if (entry.Owner != this) return;
+  ++entry.Version;
+  if (entry.DirtySlot >= 0) return;
   entry.DirtySlot = int(dirty_.size());
   dirty_.push_back(&entry);
 }
 
-double TDCEBroadPhase::CellSize(int level) const { return std::ldexp(baseCell_, level); }
+double TDCEBroadPhase::CellSize(int level) const { return cellSize_[size_t(level)]; }
 
 bool TDCEBroadPhase::CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
                              std::array<int32_t, 3>& high) const {
@@ -157,11 +159,12 @@ void TDCEBroadPhase::File(TDCEBroadEntry& entry) {
     for (int32_t y = placed.Low[1]; y <= placed.High[1]; ++y)
       for (int32_t z = placed.Low[2]; z <= placed.High[2]; ++z) {
         const uint32_t cell = MakeCell(CellKey(placed.Level, x, y, z));
-        std::vector<TItem>& items = cells_[cell].Items;
+        TCell& filed = cells_[cell];
         entry.Cells[entry.CellCount] = cell;
-        entry.Slots[entry.CellCount] = uint32_t(items.size());
+        entry.Slots[entry.CellCount] = uint32_t(filed.Items.size());
         ++entry.CellCount;
-        items.push_back({&entry, placed.Centre, placed.Reach});
+        filed.Items.push_back({placed.Centre, placed.Reach, CandidateOf(entry)});
+        filed.Entries.push_back(&entry);
         Republish(cell);
       }
   ++levelCount_[size_t(placed.Level)];
@@ -175,14 +178,16 @@ void TDCEBroadPhase::Unfile(TDCEBroadEntry& entry) {
   if (entry.Placed.Level < 0) return;
   for (int n = 0; n < entry.CellCount; ++n) {
     const uint32_t cell = entry.Cells[size_t(n)], slot = entry.Slots[size_t(n)];
-    std::vector<TItem>& items = cells_[cell].Items;
-    const TItem last = items.back();
-    items[slot] = last;
-    items.pop_back();
-    if (last.Entry != &entry)
-      for (int k = 0; k < last.Entry->CellCount; ++k)
-        if (last.Entry->Cells[size_t(k)] == cell) last.Entry->Slots[size_t(k)] = slot;
-    if (items.empty()) ++emptyCells_;
+    TCell& filed = cells_[cell];
+    TDCEBroadEntry* last = filed.Entries.back();
+    filed.Items[slot] = filed.Items.back();
+    filed.Entries[slot] = last;
+    filed.Items.pop_back();
+    filed.Entries.pop_back();
+    if (last != &entry)
+      for (int k = 0; k < last->CellCount; ++k)
+        if (last->Cells[size_t(k)] == cell) last->Slots[size_t(k)] = slot;
+    if (filed.Items.empty()) ++emptyCells_;
     Republish(cell);
   }
   --levelCount_[size_t(entry.Placed.Level)];
@@ -230,6 +235,7 @@ void TDCEBroadPhase::Rebuild() {
   }
   const double typical = bodies ? extents / double(bodies) : 1.0;
   baseCell_ = std::ldexp(1.0, int(std::ceil(std::log2(std::max(16 * typical, 1e-3)))));
+  for (int level = 0; level < kLevels; ++level) cellSize_[size_t(level)] = std::ldexp(baseCell_, level);
   builtFor_ = all_.size();
   for (TDCEBroadEntry* entry : all_) Unfile(*entry);
   for (TDCEBroadEntry* entry : all_) {
@@ -238,29 +244,18 @@ void TDCEBroadPhase::Rebuild() {
   }
 }
 
-void TDCEBroadPhase::Take(TDCEBroadEntry* entry) {
-  if (entry->Stamp == stamp_) return;
-  entry->Stamp = stamp_;
-  found_.push_back(entry);
+void TDCEBroadPhase::Renumber(TDCEBroadEntry& entry, int index) {
+  entry.Index = index;
+  for (int n = 0; n < entry.CellCount; ++n)
+    cells_[entry.Cells[size_t(n)]].Items[entry.Slots[size_t(n)]].Candidate = CandidateOf(entry);
 }
 
-void TDCEBroadPhase::NextStamp() {
-  found_.clear();
-  if (++stamp_ != 0) return;
-  for (TDCEBroadEntry* entry : all_) entry->Stamp = 0;
-  stamp_ = 1;
-}
-
-void TDCEBroadPhase::TakeAll() {
-  for (TDCEBroadEntry* entry : all_) Take(entry);
-}
-
-const std::vector<TDCEBroadEntry*>& TDCEBroadPhase::Near(const TAffineVector3f& point, float range) {
+const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& point, float range) {
   // The cells are sized again as the registers grow (amortised over the additions).
   if (baseCell_ <= 0 || all_.size() > 2 * builtFor_ + 16) Rebuild();
   Refresh();
   if (emptyCells_ > cells_.size() / 2 + 1024) DropEmptyCells();
-  NextStamp();
+  found_.clear();
   const double half = double(range) + Slack(point, range);
   const double px = point.x, py = point.y, pz = point.z;
   bool everything = !Finite(point) || !std::isfinite(range);
@@ -281,28 +276,29 @@ const std::vector<TDCEBroadEntry*>& TDCEBroadPhase::Near(const TAffineVector3f& 
       everything = true;
       break;
     }
+    // Every cell is looked up before any is read, so that the lookups and the fetches of the
+    // cells' items overlap rather than wait on one another.
+    visited_.clear();
     for (int32_t x = low[0]; x <= high[0]; ++x)
       for (int32_t y = low[1]; y <= high[1]; ++y)
-        for (int32_t z = low[2]; z <= high[2]; ++z) {
-          const TSlot* filed = FindSlot(CellKey(level, x, y, z));
-          if (!filed) continue;
-          for (const TItem& item : std::span(filed->Items, filed->Count)) {
-            // Only what lies within the reach its distance test could admit (both slacks added).
-            const double dx = px - item.Centre.x, dy = py - item.Centre.y, dz = pz - item.Centre.z;
-            const double reach = half + item.Reach;
-            if (dx * dx + dy * dy + dz * dz <= reach * reach) Take(item.Entry);
+        for (int32_t z = low[2]; z <= high[2]; ++z)
+          if (const TSlot* filed = FindSlot(CellKey(level, x, y, z)); filed && filed->Count > 0) {
+            __builtin_prefetch(filed->Items);
+            visited_.push_back(filed);
           }
-        }
+    for (const TSlot* filed : visited_)
+      for (const TItem& item : std::span(filed->Items, filed->Count)) {
+        // Only what lies within the reach its distance test could admit (both slacks added).
+        const double dx = px - item.Centre.x, dy = py - item.Centre.y, dz = pz - item.Centre.z;
+        const double reach = half + item.Reach;
+        if (dx * dx + dy * dy + dz * dz <= reach * reach) found_.push_back(item.Candidate);
+      }
   }
-  if (everything) {
-    NextStamp();
-    TakeAll();
-  } else {
-    for (TDCEBroadEntry* entry : always_) Take(entry);
-  }
-  std::sort(found_.begin(), found_.end(), [](const TDCEBroadEntry* a, const TDCEBroadEntry* b) {
-    return a->IsDynamic != b->IsDynamic ? b->IsDynamic : a->Index < b->Index;
-  });
+  if (everything) found_.clear();
+  for (const TDCEBroadEntry* entry : everything ? all_ : always_) found_.push_back(CandidateOf(*entry));
+  // A collider filed in several of the cells visited is named once.
+  std::sort(found_.begin(), found_.end());
+  found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
   return found_;
 }
 

@@ -34,6 +34,9 @@ struct TDCEBroadEntry final : TGLMoveListener {
   TGLBaseSceneObject* Object = nullptr;  // the object listened to
   bool IsDynamic = false;
   int Index = -1;  // the collider's register index
+  // Counts the changes heard (moves of the object, changes of the collider) and the filings: a
+  // copy of anything they decide stays good while the count stays.
+  uint32_t Version = 0;
   // Filed either in the list of colliders every move considers (AlwaysSlot >= 0) or in up to
   // eight cells of one level of the grid (Placed.Level >= 0).
   int AlwaysSlot = -1;
@@ -42,7 +45,16 @@ struct TDCEBroadEntry final : TGLMoveListener {
   TDCEPlacement Placed;
   uint8_t CellCount = 0;
   std::array<uint32_t, 8> Cells{}, Slots{};
-  uint32_t Stamp = 0;  // the last query that took it
+};
+
+// A collider a query names: statics before dynamics, each in register order, is the order of Key.
+struct TDCECandidate {
+  uint32_t Key;
+  bool IsDynamic() const { return Key >> 31; }
+  int Index() const { return int(Key & 0x7FFFFFFFu); }
+  static TDCECandidate Of(bool isDynamic, int index) { return {uint32_t(isDynamic) << 31 | uint32_t(index)}; }
+  bool operator<(const TDCECandidate& other) const { return Key < other.Key; }
+  bool operator==(const TDCECandidate& other) const = default;
 };
 
 class TDCEBroadPhase {
@@ -56,23 +68,28 @@ public:
   // Files a registered collider (its register index is kept in entry.Index by the caller).
   void Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool isDynamic, int index);
   void Remove(TDCEBroadEntry& entry);
-  // The collider's shape or size changed: its filing is brought up to date before the next query.
+  // The collider's object moved or its shape or size changed: its filing is brought up to date
+  // before the next query, and its Version counts the change.
   void Changed(TDCEBroadEntry& entry);
+  // The collider's register index became `index`.
+  void Renumber(TDCEBroadEntry& entry, int index);
   // Every collider whose distance test could admit it for a body at `point` with reach `range`
   // (a superset of those the tests admit), statics before dynamics, each in register order.
-  const std::vector<TDCEBroadEntry*>& Near(const TAffineVector3f& point, float range);
+  const std::vector<TDCECandidate>& Near(const TAffineVector3f& point, float range);
 
 private:
-  // A cell keeps each collider's centre and reach beside it, so that a query rules most of them
-  // out without touching the collider.
+  // A cell keeps each collider's centre, reach and register place beside it, so that a query
+  // names the colliders without touching them; the entries themselves are kept apart, in the same
+  // order, which keeps the items a query reads few and dense.
   struct TItem {
-    TDCEBroadEntry* Entry;
     TAffineVector3f Centre;
     float Reach;
+    TDCECandidate Candidate;
   };
   struct TCell {
     uint64_t Key = 0;
     std::vector<TItem> Items;
+    std::vector<TDCEBroadEntry*> Entries;
     uint32_t Slot = 0;  // its place in the table
   };
   // A table slot holds a copy of its cell's item list (start and count), so that a query reads
@@ -93,10 +110,9 @@ private:
   bool Place(const TDCEBroadEntry& entry, TDCEPlacement& placement) const;
   bool CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
                std::array<int32_t, 3>& high) const;
-  // Starts a query's list: entries taken before no longer count as taken.
-  void NextStamp();
-  void Take(TDCEBroadEntry* entry);
-  void TakeAll();
+  static TDCECandidate CandidateOf(const TDCEBroadEntry& entry) {
+    return TDCECandidate::Of(entry.IsDynamic, entry.Index);
+  }
   double CellSize(int level) const;
 
   // The hash table of the cells (open addressing, linear probing). A cell that empties stays for
@@ -112,6 +128,7 @@ private:
   static void EraseAt(std::vector<TDCEBroadEntry*>& list, int TDCEBroadEntry::*slot, TDCEBroadEntry& entry);
 
   double baseCell_ = 0;  // cell edge of level 0; 0 until the first query
+  std::array<double, kLevels> cellSize_{};  // the cell edge of each level
   size_t builtFor_ = 0;  // entries at the last choice of baseCell_
   std::vector<TDCEBroadEntry*> all_, always_, dirty_, refreshing_;
   std::vector<TCell> cells_;
@@ -119,8 +136,8 @@ private:
   std::vector<TSlot> table_;
   std::vector<uint32_t> renumbered_;
   std::array<int, kLevels> levelCount_{};
-  uint32_t stamp_ = 0;
-  std::vector<TDCEBroadEntry*> found_;
+  std::vector<TDCECandidate> found_;
+  std::vector<const TSlot*> visited_;  // the filed cells of one level a query reads
 };
 
 }  // namespace kv

@@ -103,6 +103,17 @@ void TGLDCEStatic::SetShape(TDCEShape value) {
   ReachChanged();
 }
 
+const TDCEBoxShape& TGLDCEStatic::BoxShape() {
+  if (!box_) box_ = std::make_unique<TBoxCache>();
+  const bool filed = Manager() != nullptr;
+  if (!filed || !box_->Filed || box_->Version != FilingVersion()) {
+    DCEBoxShapeOf(*ColliderObject(), Size()->AsAffineVector(), box_->Box);
+    box_->Version = FilingVersion();
+    box_->Filed = filed;
+  }
+  return box_->Box;
+}
+
 void TGLDCEStatic::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TGLDCEStatic*>(source)) {
     shape_ = other->shape_;
@@ -193,7 +204,7 @@ void TGLDCEDynamic::StartJump(float height, float speed) {
   jumpForce_ = jumpSpeed_ = speed;
   jumping_ = true;
   onGround_ = false;
-  if (TGLBaseSceneObject* object = OwnerObject())
+  if (TGLBaseSceneObject* object = ColliderObject())
     worldSpeed_ = VectorAddAffine(worldSpeed_, ObjectToParentDirection(object, localSpeed_));
   localSpeed_ = {};
 }
@@ -212,7 +223,7 @@ void TGLDCEDynamic::AdvanceTime(double deltaTime, double newTime) {
 }
 
 void TGLDCEDynamic::StepMotion(double deltaTime) {
-  TGLBaseSceneObject* object = OwnerObject();
+  TGLBaseSceneObject* object = ColliderObject();
   if (!Manager() || !object) return;
   const float dt = float(deltaTime);
   const TAffineVector3f up = Manager()->WorldDirection()->AsAffineVector();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "collision/dce_broad_phase.h"
+#include "collision/dce_gathering.h"
 #include "collision/dce_manager.h"
 #include "core/scene/behaviours.h"
 
@@ -37,6 +38,9 @@ public:
   TGLCoordinates* Size() const { return size_.get(); }
   void SetSize(const TVector4f& value);
   TDCEObjectCollisionEvent OnCollision;
+  // OwnerObject, read from the collider's own filing while it is registered (a behaviour keeps its
+  // owner for life), which spares the walk through the behaviour collection on every move.
+  TGLBaseSceneObject* ColliderObject() const { return manager_ ? broadEntry_.Object : OwnerObject(); }
 
   // Looks the manager kept by LoadFromReader up in the manager registry.
   void FinishLoading() override;
@@ -56,6 +60,8 @@ protected:
   void AssignShared(const TGLDCECollider& source);
   // The collider's reach (shape or size) changed: the manager files it again.
   void ReachChanged();
+  // Changes whenever the registered collider's object moves or the collider changes.
+  uint32_t FilingVersion() const { return broadEntry_.Version; }
 
 private:
   friend class TGLDCEManager;
@@ -82,6 +88,9 @@ public:
 
   TDCEShape Shape() const { return shape_; }
   void SetShape(TDCEShape value);
+  // The box of its object (which it needs) and Size in world coordinates; while registered it is
+  // kept until the object moves or the collider changes.
+  const TDCEBoxShape& BoxShape();
   void Assign(const TPersistent* source) override;
   // Version 0, manager name, Shape, Layer, Solid, Active, Friction, BounceFactor, Size; none of the
   // base item's data.
@@ -92,6 +101,12 @@ private:
   void RegisterWith(TGLDCEManager* manager) override { manager->RegisterStatic(this); }
   void UnregisterFrom(TGLDCEManager* manager) override { manager->UnregisterStatic(this); }
   TDCEShape shape_ = csEllipsoid;
+  struct TBoxCache {
+    uint32_t Version = 0;
+    bool Filed = false;  // made while registered
+    TDCEBoxShape Box;
+  };
+  std::unique_ptr<TBoxCache> box_;
 };
 
 // A body that moves: integrates its speeds every frame and moves through its manager.

@@ -54,20 +54,24 @@ void GatherEllipsoid(TECMovePack& pack, const TAffineVector3f& centre, const TAf
   pack.Colliders.push_back({centre, radii, info});
 }
 
-void GatherBox(TECMovePack& pack, TGLBaseSceneObject& object, const TAffineVector3f& size, const TECColliderInfo& info) {
+void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCEBoxShape& box) {
   const TMatrix& world = object.AbsoluteMatrixRef();
-  const TAffineVector3f centre = VectorToAffine(world[3]);
-  if (BeyondReach(pack, centre, DCEBoxExtent(object, size))) return;
-  TECTriMesh& mesh = pack.TriMeshes.emplace_back();
-  mesh.Info = info;
-  mesh.Triangles.resize(12);
+  box.Centre = VectorToAffine(world[3]);
+  box.Extent = DCEBoxExtent(object, size);
   const TAffineVector3f half = VectorScaleAffine(size, 0.5f);
   for (int t = 0; t < 12; ++t)
     for (int k = 0; k < 3; ++k) {
       TAffineVector3f corner = kDCEUnitBox[t][size_t(k)];
       VectorScaleComponentsAffineInPlace(corner, half);
-      mesh.Triangles[size_t(t)][size_t(k)] = VectorTransformAffine(corner, world);
+      box.Triangles[size_t(t)][size_t(k)] = VectorTransformAffine(corner, world);
     }
+}
+
+void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo& info) {
+  if (BeyondReach(pack, box.Centre, box.Extent)) return;
+  TECTriMesh& mesh = pack.AddTriMesh();
+  mesh.Info = info;
+  mesh.Triangles.assign(box.Triangles.begin(), box.Triangles.end());
 }
 
 void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,
@@ -82,7 +86,7 @@ void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQ
   auto vertex = [&](float p, float q) {
     return TAffineVector3f{c.x + p, baseY + heightAt(TVector4f{c.x + p, c.y, c.z + q, 1}), c.z + q};
   };
-  TECTriMesh& mesh = pack.TriMeshes.emplace_back();
+  TECTriMesh& mesh = pack.AddTriMesh();
   mesh.Info = info;
   mesh.Triangles.reserve(size_t(cells) * size_t(cells) * 2);
   for (int i = 0; i < cells; ++i)

@@ -1,6 +1,7 @@
 // What a body's move gathers from each kind of static collider: the geometry within its reach,
 // in the form the ellipsoid sweep takes.
 #pragma once
+#include <array>
 #include <functional>
 
 #include "collision/ellipsoid_sweep.h"
@@ -23,8 +24,16 @@ float DCEBoxExtent(TGLBaseSceneObject& object, const TAffineVector3f& size);
 // An ellipsoid collider, unless its centre is beyond the body's reach plus its largest radius.
 void GatherEllipsoid(TECMovePack& pack, const TAffineVector3f& centre, const TAffineVector3f& radii,
                      const TECColliderInfo& info);
-// The box of edge lengths `size` in the object's frame, unless beyond reach.
-void GatherBox(TECMovePack& pack, TGLBaseSceneObject& object, const TAffineVector3f& size, const TECColliderInfo& info);
+// A box collider in world coordinates: its centre, its distance-test extent and its triangles.
+struct TDCEBoxShape {
+  TAffineVector3f Centre{};
+  float Extent = 0;
+  std::array<TECTriangle, 12> Triangles{};
+};
+// The box of edge lengths `size` in the object's frame.
+void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCEBoxShape& box);
+// The box's triangles, unless beyond reach.
+void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo& info);
 // Terrain height under a world point, scaled but not offset by the terrain's position.
 using TDCEHeightQuery = std::function<float(const TVector4f& point)>;
 inline constexpr int kDCEMaxTerrainCells = 256;

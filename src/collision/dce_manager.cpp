@@ -14,17 +14,13 @@ namespace kv {
 
 KV_CLASS_IMPL(TGLDCEManager, TComponent)
 
-namespace {
-
 // One event of a move, resolved before any handler runs.
-struct TDCEEvent {
+struct TGLDCEManager::TDCEEvent {
   TGLDCECollider* Collider;
   TGLBaseSceneObject* Object;
   bool IsStatic;
   TDCECollision Info;
 };
-
-}  // namespace
 
 bool DCELayersCollide(TDCECollisionSelection rule, int otherLayer, int bodyLayer) {
   const int s = otherLayer, b = bodyLayer;
@@ -39,21 +35,22 @@ bool DCELayersCollide(TDCECollisionSelection rule, int otherLayer, int bodyLayer
   return false;
 }
 
-std::vector<float> DCESubSteps(float collisionRange, float maxStep) {
-  std::vector<float> steps;
+TDCESubSteps DCESubSteps(float collisionRange, float maxStep) {
+  TDCESubSteps steps;
   if (!(collisionRange > 0) || !std::isfinite(collisionRange)) return steps;
   if (!(maxStep > 0) || collisionRange / maxStep > float(kDCEMaxSubSteps)) maxStep = collisionRange / kDCEMaxSubSteps;
   float remaining = collisionRange;
-  while (remaining > 0 && int(steps.size()) < kDCEMaxSubSteps) {
+  while (remaining > 0 && steps.Count < kDCEMaxSubSteps) {
     if (remaining > maxStep) {
-      steps.push_back(maxStep);
+      steps.Lengths[size_t(steps.Count++)] = maxStep;
       remaining -= maxStep;
     } else {
-      steps.push_back(remaining);
+      steps.Lengths[size_t(steps.Count++)] = remaining;
       remaining = 0;
     }
   }
-  if (remaining > 0) steps.back() += remaining;  // rounding left a sliver: the last step takes it
+  // Rounding left a sliver: the last step takes it.
+  if (remaining > 0) steps.Lengths[size_t(steps.Count - 1)] += remaining;
   return steps;
 }
 
@@ -103,12 +100,12 @@ void TGLDCEManager::Withdraw(std::vector<T*>& list, int& gaps, T* item) {
 }
 
 template <class T>
-void TGLDCEManager::CloseGapsOf(std::vector<T*>& list, int& gaps) {
+void TGLDCEManager::CloseGapsOf(std::vector<T*>& list, int& gaps) const {
   if (gaps == 0) return;
   size_t kept = 0;
   for (T* item : list)
     if (item) {
-      item->broadEntry_.Index = int(kept);
+      broadPhase_.Renumber(item->broadEntry_, int(kept));
       list[kept++] = item;
     }
   list.resize(kept);
@@ -160,17 +157,17 @@ void TGLDCEManager::GatherColliders(TECMovePack& pack, const TGLDCEDynamic* body
     for (size_t j = 0; j < dynamics_.size(); ++j) GatherDynamic(pack, body, int(j));
     return;
   }
-  for (const TDCEBroadEntry* entry : broadPhase_.Near(pack.Position, pack.CollisionRange)) {
-    if (entry->IsDynamic)
-      GatherDynamic(pack, body, entry->Index);
+  for (const TDCECandidate candidate : broadPhase_.Near(pack.Position, pack.CollisionRange)) {
+    if (candidate.IsDynamic())
+      GatherDynamic(pack, body, candidate.Index());
     else
-      GatherStatic(pack, body, entry->Index);
+      GatherStatic(pack, body, candidate.Index());
   }
 }
 
 void TGLDCEManager::GatherStatic(TECMovePack& pack, const TGLDCEDynamic* body, int index) {
   TGLDCEStatic* item = statics_[size_t(index)];
-  TGLBaseSceneObject* object = item->OwnerObject();
+  TGLBaseSceneObject* object = item->ColliderObject();
   if (!item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer())) return;
   TECColliderInfo info;
   info.Solid = item->Solid();
@@ -181,7 +178,7 @@ void TGLDCEManager::GatherStatic(TECMovePack& pack, const TGLDCEDynamic* body, i
       GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), DCESaneRadius(size), info);
       break;
     case csBox:
-      GatherBox(pack, *object, size, info);
+      GatherBox(pack, item->BoxShape(), info);
       break;
     case csFreeform:
       GatherFreeForm(pack, *object, info);
@@ -195,7 +192,7 @@ void TGLDCEManager::GatherStatic(TECMovePack& pack, const TGLDCEDynamic* body, i
 
 void TGLDCEManager::GatherDynamic(TECMovePack& pack, const TGLDCEDynamic* body, int index) {
   TGLDCEDynamic* item = dynamics_[size_t(index)];
-  TGLBaseSceneObject* object = item->OwnerObject();
+  TGLBaseSceneObject* object = item->ColliderObject();
   if (item == body || !item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer())) return;
   TECColliderInfo info;
   info.Solid = item->Solid();
@@ -205,7 +202,7 @@ void TGLDCEManager::GatherDynamic(TECMovePack& pack, const TGLDCEDynamic* body, 
 
 float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& displacement,
                                 const TAffineVector3f& worldDisplacement) {
-  TGLBaseSceneObject* object = body ? body->OwnerObject() : nullptr;
+  TGLBaseSceneObject* object = body ? body->ColliderObject() : nullptr;
   if (!object) return 0;
   CloseGaps();
   const TAffineVector3f move = DCEFiniteOrZero(displacement), worldMove = DCEFiniteOrZero(worldDisplacement);
@@ -224,8 +221,8 @@ float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& disp
   const float maxStep = 2.1f * MaxOf3Floats(pack.Radius.x, pack.Radius.y, pack.Radius.z);
   bool onGround = false;
   body->groundNormal_ = {};
-  const std::vector<float> steps = DCESubSteps(range, maxStep);
-  for (const float step : steps) {
+  const TDCESubSteps steps = DCESubSteps(range, maxStep);
+  for (const float step : steps.List()) {
     const float f = step / range;
     pack.Displacement = VectorScaleAffine(move, f);
     pack.WorldDisplacement = VectorScaleAffine(worldMove, f);
@@ -239,7 +236,7 @@ float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& disp
     }
     pack.Position = pack.ResultPosition;
   }
-  lastSubSteps_ = int(steps.size());
+  lastSubSteps_ = steps.Count;
   pack.ClearGeometry();
   object->SetAbsolutePosition(VectorMakePointFromAffine(pack.Position));
   body->onGround_ = onGround;
@@ -251,17 +248,19 @@ float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack
   const TAffineVector3f moveDirection = VectorIsZeroAffine(move) ? move : VectorNormalizeAffine(move);
   // Resolve every contact to its behaviour and object first: handlers may free colliders, which
   // shifts the register indices the contacts carry.
-  std::vector<TDCEEvent> events;
-  std::vector<int> handled;
+  std::vector<TDCEEvent> nestedEvents;
+  std::vector<TDCEEvent>& events = dispatchDepth_ == 0 ? events_ : nestedEvents;
+  events.clear();
+  handled_.clear();
   const TGLDCECollider* previous = nullptr;
   for (const TECContact& contact : pack.Contacts) {
     const int id = contact.Info.ObjectID;
-    if (std::find(handled.begin(), handled.end(), id) != handled.end()) continue;
-    handled.push_back(id);
+    if (std::find(handled_.begin(), handled_.end(), id) != handled_.end()) continue;
+    handled_.push_back(id);
     TGLDCECollider* collider = ColliderOfID(id);
     if (!collider) continue;
     friction += collider->Friction();
-    TDCEEvent& event = events.emplace_back(TDCEEvent{collider, collider->OwnerObject(), id >= 0, {}});
+    TDCEEvent& event = events.emplace_back(TDCEEvent{collider, collider->ColliderObject(), id >= 0, {}});
     TDCECollision& info = event.Info;
     info.ContactPoint = contact.Position;
     info.ContactNormal = contact.SurfaceNormal;
@@ -274,7 +273,7 @@ float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack
   }
   if (events.empty()) return friction;
 
-  TGLBaseSceneObject* bodyObject = body->OwnerObject();
+  TGLBaseSceneObject* bodyObject = body->ColliderObject();
   ++dispatchDepth_;
   for (const TDCEEvent& event : events) {
     if (RemovedDuringDispatch(body)) break;

@@ -2,9 +2,11 @@
 // world's gravity and up direction, and the move of one body through the ellipsoid sweep with its
 // collision events.
 #pragma once
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "collision/dce_broad_phase.h"
@@ -45,7 +47,12 @@ bool DCELayersCollide(TDCECollisionSelection rule, int otherLayer, int bodyLayer
 // The lengths of the sub-steps a move of reach `collisionRange` is cut into: at most `maxStep`
 // each, and never more than kDCEMaxSubSteps (longer steps then).
 inline constexpr int kDCEMaxSubSteps = 64;
-std::vector<float> DCESubSteps(float collisionRange, float maxStep);
+struct TDCESubSteps {
+  std::array<float, kDCEMaxSubSteps> Lengths;
+  int Count = 0;
+  std::span<const float> List() const { return {Lengths.data(), size_t(Count)}; }
+};
+TDCESubSteps DCESubSteps(float collisionRange, float maxStep);
 
 // v with every infinite or not-a-number component replaced by 0.
 inline TAffineVector3f DCEFiniteOrZero(const TAffineVector3f& v) {
@@ -113,12 +120,13 @@ private:
   // of the indices, so that a run of removals costs one pass.
   void CloseGaps() const;
   template <class T>
-  static void CloseGapsOf(std::vector<T*>& list, int& gaps);
+  void CloseGapsOf(std::vector<T*>& list, int& gaps) const;
   template <class T>
   void Enrol(std::vector<T*>& list, T* item, bool isDynamic);
   template <class T>
   void Withdraw(std::vector<T*>& list, int& gaps, T* item);
   // Events of the finished move, resolved to behaviours and objects before any handler runs.
+  struct TDCEEvent;
   float DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack, const TAffineVector3f& move);
   TGLDCECollider* ColliderOfID(int id) const;
   bool RemovedDuringDispatch(const TGLDCECollider* item) const;
@@ -133,12 +141,15 @@ private:
   mutable std::vector<TGLDCEStatic*> statics_;
   mutable std::vector<TGLDCEDynamic*> dynamics_;
   mutable int staticGaps_ = 0, dynamicGaps_ = 0;
-  TDCEBroadPhase broadPhase_;
+  mutable TDCEBroadPhase broadPhase_;  // its register indices follow CloseGaps
   bool useBroadPhase_ = true;
   TECMovePack pack_;  // reused between moves for its storage
   int lastSubSteps_ = 0;
   int dispatchDepth_ = 0;
   std::vector<const TGLDCECollider*> removedDuringDispatch_;
+  // The outermost dispatch's lists, kept for their storage (a handler's own move gets new ones).
+  std::vector<TDCEEvent> events_;
+  std::vector<int> handled_;
 };
 
 }  // namespace kv

@@ -88,6 +88,21 @@ std::optional<TAxisBox> LocalBox(const TAxisBox& swept, const TAffineVector3f& r
   return box;
 }
 
+// The swept box in world units, widened well beyond the rounding of the division by the radii: a
+// triangle wholly outside it lies outside the swept box in unit-sphere space too, so it is refused
+// before it is divided. Radii that are not positive finite numbers refuse nothing.
+TAxisBox WorldBox(const TAxisBox& unit, const TAffineVector3f& radius) {
+  TAxisBox box;
+  for (int i = 0; i < 3; ++i) {
+    if (!(radius[i] > 0) || !std::isfinite(radius[i]))
+      return {{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
+    const double low = double(unit.Min[i]) * radius[i], high = double(unit.Max[i]) * radius[i];
+    box.Min[i] = float(low - 1e-5 * (1 + std::fabs(low)));
+    box.Max[i] = float(high + 1e-5 * (1 + std::fabs(high)));
+  }
+  return box;
+}
+
 // Sweeps a triangle given in unit-sphere space and records its hit.
 void SweepAndRecord(TECMovePack& pack, const TAxisBox& box, const TAffineVector3f& p1, const TAffineVector3f& p2,
                     const TAffineVector3f& p3, const TECColliderInfo& info) {
@@ -122,9 +137,22 @@ void TECMovePack::UpdateRange() {
 }
 
 void TECMovePack::ClearGeometry() {
+  for (TECTriMesh& mesh : TriMeshes) {
+    mesh.Triangles.clear();
+    spareTriangles_.push_back(std::move(mesh.Triangles));
+  }
   TriMeshes.clear();
   FreeForms.clear();
   Colliders.clear();
+}
+
+TECTriMesh& TECMovePack::AddTriMesh() {
+  TECTriMesh& mesh = TriMeshes.emplace_back();
+  if (!spareTriangles_.empty()) {
+    mesh.Triangles = std::move(spareTriangles_.back());
+    spareTriangles_.pop_back();
+  }
+  return mesh;
 }
 
 TAffineVector3f ResizeVector(const TAffineVector3f& v, float length) {
@@ -237,11 +265,12 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
 }
 
 void SweepTriMeshes(TECMovePack& pack) {
-  const TAxisBox box = SweptBox(pack);
+  const TAxisBox box = SweptBox(pack), world = WorldBox(box, pack.Radius);
   for (const TECTriMesh& mesh : pack.TriMeshes)
     for (const TECTriangle& tri : mesh.Triangles)
-      SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
-                     DivideComponents(tri[2], pack.Radius), mesh.Info);
+      if (!world.Misses(tri[0], tri[1], tri[2]))
+        SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
+                       DivideComponents(tri[2], pack.Radius), mesh.Info);
 }
 
 void SweepFreeForms(TECMovePack& pack) {

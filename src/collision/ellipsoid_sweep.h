@@ -106,8 +106,13 @@ struct TECMovePack {
 
   // CollisionRange = |Displacement| + |WorldDisplacement| + the largest radius.
   void UpdateRange();
-  // Empties the gathered geometry (keeping the lists' storage).
+  // Empties the gathered geometry (keeping the lists' storage, the triangle lists' included).
   void ClearGeometry();
+  // A new empty triangle mesh at the end of TriMeshes, on the storage of an emptied one.
+  TECTriMesh& AddTriMesh();
+
+private:
+  std::vector<std::vector<TECTriangle>> spareTriangles_;
 };
 
 // The movement pass, then the gravity pass; sets ResultPosition (world), MoveCollided,

@@ -71,10 +71,10 @@ TEST_F(DCE, SettersClampTheirValues) {
 }
 
 TEST_F(DCE, LongMovesAreCutIntoSubStepsOfAtMostTwoPointOneRadii) {
-  const std::vector<float> steps = DCESubSteps(10, 2.1f);
-  ASSERT_EQ(steps.size(), 5u);
-  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(steps[size_t(i)], 2.1f);
-  EXPECT_NEAR(steps[4], 1.6f, 1e-5);
+  const TDCESubSteps steps = DCESubSteps(10, 2.1f);
+  ASSERT_EQ(steps.Count, 5);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(steps.Lengths[size_t(i)], 2.1f);
+  EXPECT_NEAR(steps.Lengths[4], 1.6f, 1e-5);
 
   TGLDCEDynamic* body = Body("Ball", {0, 0, 0}, 1);
   manager_->MoveBodyBy(body, {9, 0, 0}, {});  // reach 9 + radius 1 = 10 radii
@@ -150,6 +150,60 @@ TEST_F(DCE, BodyDroppedOnABoxComesToRestAndJumpsOnlyFromTheGround) {
   body->StartJump(2, 5);  // while jumping: nothing more
   frames(10);
   EXPECT_GT(PositionOf(body).y, rest + 0.5f);
+}
+
+// A box keeps its triangles between moves: each change of its place, frame or size after a body
+// has met it must reach the next move exactly as if the box had been made that way.
+TEST(DCEBox, ChangesAfterAMoveReachTheNextMove) {
+  struct TScene {
+    TGLBaseSceneObject root;
+    TGLDCEManager manager;
+    TGLBaseSceneObject* carrier = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(&root);
+    TGLBaseSceneObject* node = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(carrier);
+    TGLDCEStatic* box = FindOrAddDCEStatic(node->Behaviours());
+    TGLDCEDynamic* body = FindOrAddDCEDynamicOfObject(TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(&root));
+    TScene() {
+      box->SetShape(csBox);
+      box->SetSize({1, 1, 1, 0});
+      box->SetManager(&manager);
+      body->SetSize({0.5f, 0.5f, 0.5f, 0});
+      body->SetManager(&manager);
+    }
+    // A sideways move near the box (which gathers it without meeting it), then a move into it.
+    TAffineVector3f Moves(bool nearFirst) {
+      if (nearFirst) {
+        body->OwnerObject()->SetPositionXYZ(-1.5f, 0, 0);
+        manager.MoveBodyBy(body, {0, 0, 0.1f}, {});
+      }
+      body->OwnerObject()->SetPositionXYZ(-4, 0.2f, 0.1f);
+      manager.MoveBodyBy(body, {6, 0, 0}, {});
+      return VectorToAffine(body->OwnerObject()->AbsolutePosition());
+    }
+  };
+  using TChange = void (*)(TScene&);
+  const std::pair<const char*, TChange> changes[] = {
+      {"carrier moved", [](TScene& s) { s.carrier->SetPositionXYZ(1, 0, 0); }},
+      {"rescaled", [](TScene& s) { s.node->SetScale({3, 1, 1, 0}); }},
+      {"turned", [](TScene& s) { s.node->SetTurnAngle(40); }},
+      {"resized", [](TScene& s) { s.box->SetSize({4, 1, 1, 0}); }},
+      {"resized through its coordinates", [](TScene& s) { s.box->Size()->SetX(4); }},
+      {"moved while unregistered",
+       [](TScene& s) {
+         s.box->SetManager(nullptr);
+         s.node->SetPositionXYZ(1, 0, 0);
+         s.box->SetManager(&s.manager);
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    TScene late, early;
+    const TAffineVector3f unchanged = late.Moves(true);
+    change(late);
+    change(early);
+    const TAffineVector3f expected = early.Moves(false);
+    EXPECT_NE(expected, unchanged);  // the change matters to the move
+    EXPECT_EQ(late.Moves(true), expected);
+  }
 }
 
 TEST_F(DCE, ManualStepStopsOwnMovesButNotExplicitOnes) {
