@@ -21,9 +21,29 @@ namespace kv {
 
 inline float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
 
+// Little-endian fields at `p`, for records whose bytes were taken from the reader as a whole.
+inline uint16_t U16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t U32At(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline float FloatAt(const uint8_t* p) { return std::bit_cast<float>(U32At(p)); }
+inline TAffineVector3f VectorAt(const uint8_t* p) { return {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8)}; }
+
 inline TAffineVector3f ReadVector(TByteReader& r) {
   const float x = ReadFloat(r), y = ReadFloat(r);
   return {x, y, ReadFloat(r)};
+}
+
+// `n` more items at the end of a typed list, returned for the caller to fill at once: no zeroing
+// beyond what growing the block does.
+template <class List>
+auto* AppendForFilling(List& list, int n) {
+  const int first = list.Count();
+  const bool zero = list.ZeroNewItems();
+  list.SetZeroNewItems(false);
+  list.SetCount(first + n);
+  list.SetZeroNewItems(zero);
+  return list.List() + first;
 }
 
 // A zero-padded text field of `width` bytes, up to its first zero byte.

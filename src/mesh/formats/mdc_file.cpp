@@ -67,7 +67,8 @@ TMDCHeader ReadHeader(TByteReader& r) {
 std::vector<uint16_t> ReadFrameTable(TByteReader& r, size_t at, int frames) {
   r.Seek(at);
   std::vector<uint16_t> table(static_cast<size_t>(frames));
-  for (uint16_t& entry : table) entry = r.U16();
+  const uint8_t* p = r.Take(table.size() * 2);
+  for (uint16_t& entry : table) entry = U16At(p), p += 2;
   return table;
 }
 
@@ -88,14 +89,17 @@ TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& e
 
   r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, where + " triangle block"));
   s.Triangles.resize(size_t(triangles) * 3);
+  const uint8_t* p = r.Take(s.Triangles.size() * 4);
   for (int32_t& index : s.Triangles) {
-    index = r.I32();
+    index = int32_t(U32At(p));
+    p += 4;
     if (index < 0 || index >= s.VertexCount)
       r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
   }
   r.Seek(CheckedBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where + " texture coordinate block"));
   s.TexCoords.resize(size_t(s.VertexCount));
-  for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
+  p = r.Take(s.TexCoords.size() * 8);
+  for (TTexPoint& st : s.TexCoords) st = {FloatAt(p), FloatAt(p + 4)}, p += 8;
   const uint64_t tableBytes = uint64_t(frameCount) * 2;
   s.BaseOfFrame = ReadFrameTable(r, CheckedBlock(r, start, baseTableOffset, tableBytes, where + " base-frame table block"), frameCount);
   s.CompOfFrame =
@@ -132,7 +136,7 @@ struct TMDCNormalAngles {
   }
 };
 
-int16_t I16At(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+int16_t I16At(const uint8_t* p) { return int16_t(U16At(p)); }
 
 // Makes the frames of one surface on first use: base vertices plus the compressed offsets, turned
 // into the mesh's axes. Every block a frame reads was checked when the file was read.
@@ -219,12 +223,14 @@ private:
     auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
     EnsureSurfaceMaterial(mesh_, object->Name());
     group->SetMaterialName(object->Name());
-    group->VertexIndices().SetCapacity(int(surface.Triangles.size()));
-    group->TexCoords().SetCapacity(int(surface.Triangles.size()));
+    const int corners = int(surface.Triangles.size());
+    int* vertexIndex = AppendForFilling(group->VertexIndices(), corners);
+    TAffineVector3f* texCoord = AppendForFilling(group->TexCoords(), corners);
     for (size_t t = 0; t < surface.Triangles.size(); t += 3)
       for (size_t corner : {t, t + 2, t + 1}) {  // the winding is reversed
         const int v = surface.Triangles[corner];
-        group->AddCorner(v, surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t);
+        *vertexIndex++ = v;
+        *texCoord++ = {surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t, 0};
       }
     surface.Triangles = {};
     surface.TexCoords = {};
