@@ -62,7 +62,7 @@ public:
         values_.push_back(next);
         return {next, true};
       }
-      if (std::memcmp(&keys_[size_t(found) * words_], key, words_ * 4) == 0) return {values_[size_t(found)], false};
+      if (std::equal(key, key + words_, &keys_[size_t(found) * words_])) return {values_[size_t(found)], false};
     }
   }
 
