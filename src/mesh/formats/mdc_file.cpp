@@ -84,10 +84,10 @@ TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& e
   const int32_t baseTableOffset = r.I32(), compTableOffset = r.I32();
   endOffset = r.I32();
   const std::string where = "surface '" + s.Name + "'";
-  s.VertexCount = CheckedRecordCount(r, vertices, kCompVertexSize, r.Size(), where + " vertex block");
-  CheckedRecordCount(r, triangles, 12, r.Size(), where + " triangle block");
+  s.VertexCount = CheckedRecordCount(r, vertices, kCompVertexSize, r.Size(), where, "vertex block");
+  CheckedRecordCount(r, triangles, 12, r.Size(), where, "triangle block");
 
-  r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, where + " triangle block"));
+  r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, where, "triangle block"));
   s.Triangles.resize(size_t(triangles) * 3);
   const uint8_t* p = r.Take(s.Triangles.size() * 4);
   for (int32_t& index : s.Triangles) {
@@ -96,17 +96,17 @@ TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& e
     if (index < 0 || index >= s.VertexCount)
       r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
   }
-  r.Seek(CheckedBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where + " texture coordinate block"));
+  r.Seek(CheckedBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where, "texture coordinate block"));
   s.TexCoords.resize(size_t(s.VertexCount));
   p = r.Take(s.TexCoords.size() * 8);
   for (TTexPoint& st : s.TexCoords) st = {FloatAt(p), FloatAt(p + 4)}, p += 8;
   const uint64_t tableBytes = uint64_t(frameCount) * 2;
-  s.BaseOfFrame = ReadFrameTable(r, CheckedBlock(r, start, baseTableOffset, tableBytes, where + " base-frame table block"), frameCount);
+  s.BaseOfFrame = ReadFrameTable(r, CheckedBlock(r, start, baseTableOffset, tableBytes, where, "base-frame table block"), frameCount);
   s.CompOfFrame =
-      ReadFrameTable(r, CheckedBlock(r, start, compTableOffset, tableBytes, where + " compressed-frame table block"), frameCount);
+      ReadFrameTable(r, CheckedBlock(r, start, compTableOffset, tableBytes, where, "compressed-frame table block"), frameCount);
   // Frames named by the tables must lie in the file; a surface without vertices has nothing to read.
-  s.BaseVertices = CheckedBlock(r, start, baseOffset, 0, where + " base-vertex block");
-  s.CompVertices = CheckedBlock(r, start, compOffset, 0, where + " compressed-vertex block");
+  s.BaseVertices = CheckedBlock(r, start, baseOffset, 0, where, "base-vertex block");
+  s.CompVertices = CheckedBlock(r, start, compOffset, 0, where, "compressed-vertex block");
   if (s.VertexCount > 0) {
     s.BaseFrameCount = int((r.Size() - s.BaseVertices) / (size_t(s.VertexCount) * kBaseVertexSize));
     s.CompFrameCount = int(std::min<size_t>((r.Size() - s.CompVertices) / (size_t(s.VertexCount) * kCompVertexSize), kNoCompFrame));
