@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -122,11 +123,13 @@ private:
   }
 
   void ReadTriangles() {
-    triangles_.resize(size_t(ReadCount(r_, kTriangleSize, "triangle")));
-    const uint8_t* p = r_.Take(triangles_.size() * kTriangleSize);
+    // Every field of every triangle is written below: the records need no clearing first.
+    triangleCount_ = size_t(ReadCount(r_, kTriangleSize, "triangle"));
+    triangles_ = std::make_unique_for_overwrite<TMS3DTriangle[]>(triangleCount_);
+    const uint8_t* p = r_.Take(triangleCount_ * kTriangleSize);
     // Flags (2 bytes), three vertices, three normals, three s, three t, smoothing group and group
     // index (a byte each).
-    for (size_t t = 0; t < triangles_.size(); ++t, p += kTriangleSize) {
+    for (size_t t = 0; t < triangleCount_; ++t, p += kTriangleSize) {
       TMS3DTriangle& tri = triangles_[t];
       for (int k = 0; k < 3; ++k) {
         tri.Vertices[k] = U16At(p + 2 + 2 * k);
@@ -149,8 +152,8 @@ private:
       for (uint16_t& index : group.TriangleIndices) {
         index = U16At(indices);
         indices += 2;
-        if (index >= triangles_.size())
-          FailMS3D(Format("group '%s' names triangle %d of %d", group.Name.c_str(), index, int(triangles_.size())));
+        if (index >= triangleCount_)
+          FailMS3D(Format("group '%s' names triangle %d of %d", group.Name.c_str(), index, int(triangleCount_)));
       }
       group.MaterialIndex = int8_t(r_.U8());
     }
@@ -306,7 +309,8 @@ private:
   TGLActor* actor_;
   TMeshObject* object_ = nullptr;
   int vertexCount_ = 0;
-  std::vector<TMS3DTriangle> triangles_;
+  std::unique_ptr<TMS3DTriangle[]> triangles_;
+  size_t triangleCount_ = 0;
   std::vector<TMS3DGroup> groups_;
   TFGVertexNormalTexIndexList* shared_ = nullptr;
   std::vector<TMS3DJoint> joints_;
