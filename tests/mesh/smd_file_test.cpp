@@ -126,6 +126,42 @@ TEST(SmdFile, AWrittenModelReadsBackAsTheSameMesh) {
   EXPECT_EQ(second.Skeleton().Frames().FrameAt(0)->Rotation()[1], (TAffineVector3f{0, 0, 1.5f}));
 }
 
+// Corner lines in forms other than blank-separated plain numbers read as their plain form does:
+// commas and quotes split fields, "+" and exponents are numbers, and a zero byte ends the fields
+// of its line (here it hides a weight list that would move the corner to bone 1).
+TEST(SmdFile, CornerLinesInOtherFormsReadAsTheirPlainForm) {
+  const std::string model = kSMDTwoBoneModel;
+  const std::string weighted = "1  2 1 0  0 0 1  0 0 2 0 0.25 1 0.75";
+  const std::string plain = "0  1 0 0  0 0 1  1 0";
+  struct Case {
+    const char* what;
+    std::string line, form;
+  } cases[] = {
+      {"commas", weighted, "1, 2, 1, 0, 0, 0, 1, 0, 0, 2, 0, 0.25, 1, 0.75"},
+      {"quotes", weighted, "\"1\"  \"2\" 1 0  0 0 1  0 0 \"2\" 0 0.25 1 \"0.75\""},
+      {"signs and exponents", weighted, "+1  2e0 1.0 0  0 0 +1  0 0 +2 0 2.5E-1 1 75e-2"},
+      {"tabs", weighted, "1\t2\t1\t0\t0\t0\t1\t0\t0\t2\t0\t0.25\t1\t0.75"},
+      {"zero byte", plain, plain + " " + std::string(1, '\0') + " 1 1 1.0"},
+  };
+  TGLActor expected;
+  Load(expected, model, "model.smd");
+  for (const Case& c : cases) {
+    TGLActor actor;
+    Load(actor, Replaced(model, c.line, c.form), "model.smd");
+    const TSkeletonMeshObject &a = Object(expected), &b = Object(actor);
+    ASSERT_EQ(b.Vertices().Count(), a.Vertices().Count()) << c.what;
+    ASSERT_EQ(b.TexCoords().Count(), a.TexCoords().Count()) << c.what;
+    ASSERT_EQ(b.BoneSlotsPerVertex(), a.BoneSlotsPerVertex()) << c.what;
+    for (int i = 0; i < a.Vertices().Count(); ++i) {
+      EXPECT_EQ(b.Vertices()[i], a.Vertices()[i]) << c.what << " " << i;
+      EXPECT_EQ(b.Normals()[i], a.Normals()[i]) << c.what << " " << i;
+      for (int s = 0; s < a.BoneSlotsPerVertex(); ++s)
+        EXPECT_EQ(b.VertexBoneWeights(i)[s], a.VertexBoneWeights(i)[s]) << c.what << " " << i << " " << s;
+    }
+    for (int i = 0; i < a.TexCoords().Count(); ++i) EXPECT_EQ(b.TexCoords()[i], a.TexCoords()[i]) << c.what << " " << i;
+  }
+}
+
 // 200 root bones and 200 frames that list none of them.
 std::string ManyBonesNoneListed() {
   std::string text = "version 1\nnodes\n";

@@ -1,6 +1,7 @@
 // Reading Blitz 3D chunked model files.
 #include "mesh/formats/b3d_file.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/material/lib_material.h"
@@ -171,18 +172,18 @@ private:
     const size_t vertexSize = 12 + (v.Flags & 1 ? 12 : 0) + (v.Flags & 2 ? 16 : 0) + coords * 4;
     if (left % vertexSize) FailB3D("B3D data truncated (a vertex is cut off)");
     const size_t count = left / vertexSize;
-    v.Positions.reserve(count);
-    if (v.Flags & 1) v.Normals.reserve(count);
-    if (v.Flags & 2) v.Colors.reserve(count);
-    v.TexCoords.reserve(count * coords);
+    v.Positions.resize(count);
+    if (v.Flags & 1) v.Normals.resize(count);
+    if (v.Flags & 2) v.Colors.resize(count);
+    v.TexCoords.resize(count * coords);
+    const uint8_t* p = r_.Take(count * vertexSize);
+    float* texCoord = v.TexCoords.data();
     for (size_t i = 0; i < count; ++i) {
-      v.Positions.push_back(ReadVector(r_));
-      if (v.Flags & 1) v.Normals.push_back(ReadVector(r_));
-      if (v.Flags & 2) {
-        const TAffineVector3f rgb = ReadVector(r_);
-        v.Colors.push_back({rgb.x, rgb.y, rgb.z, ReadFloat(r_)});
-      }
-      for (size_t c = 0; c < coords; ++c) v.TexCoords.push_back(ReadFloat(r_));
+      v.Positions[i] = VectorAt(p);
+      p += 12;
+      if (v.Flags & 1) v.Normals[i] = VectorAt(p), p += 12;
+      if (v.Flags & 2) v.Colors[i] = {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8), FloatAt(p + 12)}, p += 16;
+      for (size_t c = 0; c < coords; ++c, p += 4) *texCoord++ = FloatAt(p);
     }
     return v;
   }
@@ -192,7 +193,8 @@ private:
     Need(4, end);
     list.BrushId = r_.I32();
     list.Indices.resize((end - r_.Position()) / 4);  // a remainder of 1 to 3 bytes is passed over
-    for (int32_t& index : list.Indices) index = r_.I32();
+    const uint8_t* p = r_.Take(list.Indices.size() * 4);
+    for (int32_t& index : list.Indices) index = int32_t(U32At(p)), p += 4;
     return list;
   }
 
@@ -343,15 +345,20 @@ private:
     object->SetMode(moFaceGroups);
     const TB3DVertices& v = data.Vertices;
     const size_t count = v.Positions.size(), coords = size_t(v.SetCount) * size_t(v.SetSize);
-    object->Vertices().SetCapacity(int(count));
-    if (!v.Normals.empty()) object->Normals().SetCapacity(int(count));
+    object->Vertices().SetCount(int(count));
+    TAffineVector3f* vertices = object->Vertices().List();
+    TAffineVector3f* normals = nullptr;
+    if (!v.Normals.empty()) {
+      object->Normals().SetCount(int(count));
+      normals = object->Normals().List();
+    }
     if (!v.Colors.empty()) object->Colors().SetCapacity(int(count));
     object->TexCoords().SetCapacity(int(count));
     if (v.SetCount == 2) object->LightmapTexCoords().SetCapacity(int(count));
     for (size_t i = 0; i < count; ++i) {
       const TAffineVector3f& p = v.Positions[i];
-      object->Vertices().AppendVector(VectorTransformAffine({p.y, p.x, p.z}, placement));
-      if (!v.Normals.empty()) object->Normals().AppendVector(VectorNormalizeAffine({v.Normals[i].y, v.Normals[i].x, v.Normals[i].z}));
+      vertices[i] = VectorTransformAffine({p.y, p.x, p.z}, placement);
+      if (normals) normals[i] = VectorNormalizeAffine({v.Normals[i].y, v.Normals[i].x, v.Normals[i].z});
       if (!v.Colors.empty()) object->Colors().AppendVector(v.Colors[i]);
       const float* c = v.TexCoords.data() + i * coords;
       if ((v.SetCount == 1 || v.SetCount == 2) && (v.SetSize == 2 || v.SetSize == 3))
@@ -365,10 +372,10 @@ private:
         group->SetMaterialName(data_.Brushes[size_t(list.BrushId)].Name + std::to_string(list.BrushId));
         group->SetLightmapIndex(lightmapIndex_[size_t(list.BrushId)]);
       }
+      // The whole triangles, stored last to first: their winding is reversed.
       const size_t whole = list.Indices.size() / 3 * 3;
-      group->VertexIndices().SetCapacity(int(whole));
-      for (size_t k = 0; k < whole; ++k) group->VertexIndices().AppendValue(list.Indices[k]);
-      group->ReverseWinding();
+      group->VertexIndices().SetCount(int(whole));
+      std::reverse_copy(list.Indices.begin(), list.Indices.begin() + ptrdiff_t(whole), group->VertexIndices().List());
     }
   }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/math/vector_types.h"
 #include "core/persist/byte_reader.h"
@@ -21,9 +22,29 @@ namespace kv {
 
 inline float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
 
+// Little-endian fields at `p`, for records whose bytes were taken from the reader as a whole.
+inline uint16_t U16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t U32At(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline float FloatAt(const uint8_t* p) { return std::bit_cast<float>(U32At(p)); }
+inline TAffineVector3f VectorAt(const uint8_t* p) { return {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8)}; }
+
 inline TAffineVector3f ReadVector(TByteReader& r) {
   const float x = ReadFloat(r), y = ReadFloat(r);
   return {x, y, ReadFloat(r)};
+}
+
+// `n` more items at the end of a typed list, returned for the caller to fill at once: no zeroing
+// beyond what growing the block does.
+template <class List>
+auto* AppendForFilling(List& list, int n) {
+  const int first = list.Count();
+  const bool zero = list.ZeroNewItems();
+  list.SetZeroNewItems(false);
+  list.SetCount(first + n);
+  list.SetZeroNewItems(zero);
+  return list.List() + first;
 }
 
 // A zero-padded text field of `width` bytes, up to its first zero byte.
@@ -34,23 +55,34 @@ inline std::string ReadFixedName(TByteReader& r, size_t width) {
   return std::string(p, n);
 }
 
+// The name a check gives in its failure: `what`, then `detail` after a blank when there is one.
+// Made only on failure, so a reader checking many blocks builds no text on the way.
+inline std::string CheckName(std::string_view what, std::string_view detail) {
+  std::string name(what);
+  if (!detail.empty()) name.append(" ").append(detail);
+  return name;
+}
+
 // A count from the file: refused (through the reader's failure) when negative or when that many
-// records of `recordSize` bytes would not fit in `available` bytes.
+// records of `recordSize` bytes would not fit in `available` bytes. The failure names the records
+// as CheckName(what, detail).
 inline int CheckedRecordCount(const TByteReader& r, int64_t count, uint64_t recordSize, uint64_t available,
-                              const std::string& what) {
-  if (count < 0) r.Fail(Format("negative %s count %lld", what.c_str(), (long long)count));
+                              std::string_view what, std::string_view detail = {}) {
+  if (count < 0) r.Fail(Format("negative %s count %lld", CheckName(what, detail).c_str(), (long long)count));
   if (recordSize && uint64_t(count) > available / recordSize)
-    r.Fail(Format("%s count %lld needs %llu bytes, the file has %llu", what.c_str(), (long long)count,
+    r.Fail(Format("%s count %lld needs %llu bytes, the file has %llu", CheckName(what, detail).c_str(), (long long)count,
                   (unsigned long long)(uint64_t(count) * recordSize), (unsigned long long)available));
   return int(count);
 }
 
 // The absolute position of a block at `offset` from `base`, refused (through the reader's failure)
-// unless `bytes` bytes from there lie in the data.
-inline size_t CheckedBlock(const TByteReader& r, size_t base, int32_t offset, uint64_t bytes, const std::string& what) {
+// unless `bytes` bytes from there lie in the data. The failure names the block as
+// CheckName(what, detail).
+inline size_t CheckedBlock(const TByteReader& r, size_t base, int32_t offset, uint64_t bytes, std::string_view what,
+                           std::string_view detail = {}) {
   const int64_t at = int64_t(base) + offset;
   if (offset < 0 || uint64_t(at) > r.Size() || bytes > r.Size() - uint64_t(at))
-    r.Fail(Format("%s at offset %d lies outside the file", what.c_str(), offset));
+    r.Fail(Format("%s at offset %d lies outside the file", CheckName(what, detail).c_str(), offset));
   return size_t(at);
 }
 

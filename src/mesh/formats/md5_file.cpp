@@ -11,6 +11,7 @@
 #include "mesh/actor.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/model_text.h"
+#include "mesh/formats/obj_text.h"
 #include "mesh/formats/skeleton_building.h"
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/assertion.h"
@@ -21,8 +22,6 @@ namespace kv {
 KV_CLASS_IMPL(TGLMD5VectorFile, TVectorFile)
 
 namespace {
-
-bool IsBlank(char c) { return c >= 0 && c <= ' '; }
 
 // The file's (x, y, z) as stored: (x, z, y).
 TAffineVector3f Exchanged(float x, float y, float z) { return {x, z, y}; }
@@ -82,24 +81,26 @@ private:
   // lines are passed over. False at the end of the text.
   bool NextLine() {
     while (at_ < text_.size()) {
-      size_t end = at_;
-      while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
-      // Without parentheses and surrounding blanks and control characters.
-      size_t first = at_, last = end;
-      while (first < last && IsBlank(text_[first])) ++first;
-      while (last > first && IsBlank(text_[last - 1])) --last;
-      line_.clear();
-      for (size_t i = first; i < last; ++i)
-        if (text_[i] != '(' && text_[i] != ')') line_ += text_[i];
-      while (!line_.empty() && IsBlank(line_.back())) line_.pop_back();
-      if (const size_t lead = size_t(std::find_if(line_.begin(), line_.end(), [](char c) { return !IsBlank(c); }) - line_.begin()))
-        line_.erase(0, lead);
+      const size_t end = obj_text::FindLineEnd(text_, at_);
+      const std::string_view raw = model_text::TrimBlanks(std::string_view(text_).substr(at_, end - at_));
       at_ = end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
+      line_ = raw;
+      if (std::any_of(raw.begin(), raw.end(), [](char c) { return c == '(' || c == ')'; })) {
+        // Without parentheses, then without the blanks that leaves around the rest.
+        lineCopy_.clear();
+        for (size_t i = 0; i < raw.size();) {
+          size_t j = i;
+          while (j < raw.size() && raw[j] != '(' && raw[j] != ')') ++j;
+          lineCopy_.append(raw.substr(i, j - i));
+          i = j + 1;
+        }
+        line_ = model_text::TrimBlanks(lineCopy_);
+      }
       if (line_.empty()) continue;
       fields_.Split(line_);
       return true;
     }
-    line_.clear();
+    line_ = {};
     fields_.Split(line_);
     return false;
   }
@@ -128,7 +129,7 @@ private:
 
   void NeedFields(size_t count, const char* what) const {
     if (fields_.size() < count)
-      throw EReadError(Format("MD5: %s line \"%s\" has %d fields, %d needed", what, line_.c_str(), int(fields_.size()), int(count)));
+      throw EReadError(Format("MD5: %s line \"%s\" has %d fields, %d needed", what, std::string(line_).c_str(), int(fields_.size()), int(count)));
   }
 
   void StartJoints(int count) {
@@ -345,7 +346,8 @@ private:
   TSkeletonBuilder bones_;
   std::string text_;
   size_t at_ = 0;
-  std::string line_;
+  std::string_view line_;  // the current line, inside text_ or lineCopy_
+  std::string lineCopy_;
   TCommaFields fields_;
 
   int jointCount_ = 0;

@@ -43,7 +43,7 @@ struct TMDCSurface {
   int VertexCount = 0;
   std::vector<int32_t> Triangles;  // three checked vertex indices per triangle
   std::vector<TTexPoint> TexCoords;
-  std::vector<uint16_t> BaseOfFrame, CompOfFrame;  // one per file frame
+  size_t BaseOfFrame = 0, CompOfFrame = 0;        // absolute positions of the two frame tables, an entry per file frame
   size_t BaseVertices = 0, CompVertices = 0;       // absolute positions of the two vertex blocks
   int BaseFrameCount = 0, CompFrameCount = 0;      // frames each block holds, from its size
 };
@@ -64,14 +64,12 @@ TMDCHeader ReadHeader(TByteReader& r) {
   return h;
 }
 
-std::vector<uint16_t> ReadFrameTable(TByteReader& r, size_t at, int frames) {
-  r.Seek(at);
-  std::vector<uint16_t> table(static_cast<size_t>(frames));
-  for (uint16_t& entry : table) entry = r.U16();
-  return table;
-}
+// Entry f of the frame table at absolute position `table` of the bytes.
+uint16_t FrameTableEntry(const uint8_t* bytes, size_t table, int f) { return U16At(bytes + table + 2 * size_t(f)); }
 
-TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& endOffset) {
+// The surface whose header starts at `start`; `bytes` are the reader's bytes, where its frame tables
+// stay.
+TMDCSurface ReadSurface(TByteReader& r, const uint8_t* bytes, size_t start, int frameCount, int32_t& endOffset) {
   TMDCSurface s;
   CheckedBlock(r, start, 0, kSurfaceHeaderSize, "surface header block");
   r.Seek(start + 4);  // identifier not checked
@@ -83,34 +81,37 @@ TMDCSurface ReadSurface(TByteReader& r, size_t start, int frameCount, int32_t& e
   const int32_t baseTableOffset = r.I32(), compTableOffset = r.I32();
   endOffset = r.I32();
   const std::string where = "surface '" + s.Name + "'";
-  s.VertexCount = CheckedRecordCount(r, vertices, kCompVertexSize, r.Size(), where + " vertex block");
-  CheckedRecordCount(r, triangles, 12, r.Size(), where + " triangle block");
+  s.VertexCount = CheckedRecordCount(r, vertices, kCompVertexSize, r.Size(), where, "vertex block");
+  CheckedRecordCount(r, triangles, 12, r.Size(), where, "triangle block");
 
-  r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, where + " triangle block"));
+  r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, where, "triangle block"));
   s.Triangles.resize(size_t(triangles) * 3);
+  const uint8_t* p = r.Take(s.Triangles.size() * 4);
   for (int32_t& index : s.Triangles) {
-    index = r.I32();
+    index = int32_t(U32At(p));
+    p += 4;
     if (index < 0 || index >= s.VertexCount)
       r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
   }
-  r.Seek(CheckedBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where + " texture coordinate block"));
+  r.Seek(CheckedBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where, "texture coordinate block"));
   s.TexCoords.resize(size_t(s.VertexCount));
-  for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
+  p = r.Take(s.TexCoords.size() * 8);
+  for (TTexPoint& st : s.TexCoords) st = {FloatAt(p), FloatAt(p + 4)}, p += 8;
   const uint64_t tableBytes = uint64_t(frameCount) * 2;
-  s.BaseOfFrame = ReadFrameTable(r, CheckedBlock(r, start, baseTableOffset, tableBytes, where + " base-frame table block"), frameCount);
-  s.CompOfFrame =
-      ReadFrameTable(r, CheckedBlock(r, start, compTableOffset, tableBytes, where + " compressed-frame table block"), frameCount);
+  s.BaseOfFrame = CheckedBlock(r, start, baseTableOffset, tableBytes, where, "base-frame table block");
+  s.CompOfFrame = CheckedBlock(r, start, compTableOffset, tableBytes, where, "compressed-frame table block");
   // Frames named by the tables must lie in the file; a surface without vertices has nothing to read.
-  s.BaseVertices = CheckedBlock(r, start, baseOffset, 0, where + " base-vertex block");
-  s.CompVertices = CheckedBlock(r, start, compOffset, 0, where + " compressed-vertex block");
+  s.BaseVertices = CheckedBlock(r, start, baseOffset, 0, where, "base-vertex block");
+  s.CompVertices = CheckedBlock(r, start, compOffset, 0, where, "compressed-vertex block");
   if (s.VertexCount > 0) {
     s.BaseFrameCount = int((r.Size() - s.BaseVertices) / (size_t(s.VertexCount) * kBaseVertexSize));
     s.CompFrameCount = int(std::min<size_t>((r.Size() - s.CompVertices) / (size_t(s.VertexCount) * kCompVertexSize), kNoCompFrame));
     for (int f = 0; f < frameCount; ++f) {
-      if (s.BaseOfFrame[size_t(f)] >= s.BaseFrameCount)
-        r.Fail(Format("%s: frame %d names base frame %d, beyond the end of the file", where.c_str(), f, s.BaseOfFrame[size_t(f)]));
-      if (s.CompOfFrame[size_t(f)] != kNoCompFrame && s.CompOfFrame[size_t(f)] >= s.CompFrameCount)
-        r.Fail(Format("%s: frame %d names compressed frame %d, beyond the end of the file", where.c_str(), f, s.CompOfFrame[size_t(f)]));
+      const uint16_t base = FrameTableEntry(bytes, s.BaseOfFrame, f), comp = FrameTableEntry(bytes, s.CompOfFrame, f);
+      if (base >= s.BaseFrameCount)
+        r.Fail(Format("%s: frame %d names base frame %d, beyond the end of the file", where.c_str(), f, base));
+      if (comp != kNoCompFrame && comp >= s.CompFrameCount)
+        r.Fail(Format("%s: frame %d names compressed frame %d, beyond the end of the file", where.c_str(), f, comp));
     }
   }
   return s;
@@ -132,7 +133,7 @@ struct TMDCNormalAngles {
   }
 };
 
-int16_t I16At(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+int16_t I16At(const uint8_t* p) { return int16_t(U16At(p)); }
 
 // Makes the frames of one surface on first use: base vertices plus the compressed offsets, turned
 // into the mesh's axes. Every block a frame reads was checked when the file was read.
@@ -148,8 +149,8 @@ public:
     target.Vertices().SetCount(int(n));
     target.Normals().SetCount(int(n));
     const uint8_t* bytes = data_->Bytes.get();
-    const uint8_t* base = bytes + surface_.BaseVertices + surface_.BaseOfFrame[size_t(f)] * n * kBaseVertexSize;
-    const uint16_t c = surface_.CompOfFrame[size_t(f)];
+    const uint8_t* base = bytes + surface_.BaseVertices + FrameTableEntry(bytes, surface_.BaseOfFrame, f) * n * kBaseVertexSize;
+    const uint16_t c = FrameTableEntry(bytes, surface_.CompOfFrame, f);
     const uint8_t* comp = c == kNoCompFrame ? nullptr : bytes + surface_.CompVertices + c * n * kCompVertexSize;
     const TAffineVector3f& origin = data_->Origins[size_t(f)];
     TAffineVector3f* vertices = target.Vertices().List();
@@ -198,7 +199,7 @@ public:
     size_t start = CheckedBlock(r_, 0, h.SurfacesOffset, 0, "surface block");
     for (int i = 0; i < h.SurfaceCount; ++i) {
       int32_t endOffset = 0;
-      surfaces.push_back(ReadSurface(r_, start, frameCount, endOffset));
+      surfaces.push_back(ReadSurface(r_, data->Bytes.get(), start, frameCount, endOffset));
       const TMDCSurface& s = surfaces.back();
       morphVertices += uint64_t(frameCount) * (uint64_t(s.VertexCount) + kTargetCost);
       surfaceBytes += s.Triangles.size() * 4 + s.TexCoords.size() * 8 + kSurfaceHeaderSize;
@@ -219,12 +220,14 @@ private:
     auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
     EnsureSurfaceMaterial(mesh_, object->Name());
     group->SetMaterialName(object->Name());
-    group->VertexIndices().SetCapacity(int(surface.Triangles.size()));
-    group->TexCoords().SetCapacity(int(surface.Triangles.size()));
+    const int corners = int(surface.Triangles.size());
+    int* vertexIndex = AppendForFilling(group->VertexIndices(), corners);
+    TAffineVector3f* texCoord = AppendForFilling(group->TexCoords(), corners);
     for (size_t t = 0; t < surface.Triangles.size(); t += 3)
       for (size_t corner : {t, t + 2, t + 1}) {  // the winding is reversed
         const int v = surface.Triangles[corner];
-        group->AddCorner(v, surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t);
+        *vertexIndex++ = v;
+        *texCoord++ = {surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t, 0};
       }
     surface.Triangles = {};
     surface.TexCoords = {};

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -110,30 +111,33 @@ private:
   void ReadVertices() {
     const int count = ReadCount(r_, kVertexSize, "vertex");
     vertexCount_ = count;
-    object_->Vertices().SetCapacity(count);
+    const uint8_t* p = r_.Take(size_t(count) * kVertexSize);
+    object_->Vertices().SetCount(count);
+    TAffineVector3f* vertices = object_->Vertices().List();
     auto* skeletal = dynamic_cast<TSkeletonMeshObject*>(object_);
-    for (int i = 0; i < count; ++i) {
-      r_.Skip(1);  // flags
-      object_->Vertices().AppendVector(ReadVector(r_));
-      const int bone = int8_t(r_.U8());
-      r_.Skip(1);  // reference count
-      if (skeletal) skeletal->AppendVertexBone(bone, 1);
+    // Flags (1 byte), position, bone, reference count (1 byte).
+    for (int i = 0; i < count; ++i, p += kVertexSize) {
+      vertices[i] = VectorAt(p + 1);
+      if (skeletal) skeletal->AppendVertexBone(int8_t(p[13]), 1);
     }
   }
 
   void ReadTriangles() {
-    triangles_.resize(size_t(ReadCount(r_, kTriangleSize, "triangle")));
-    for (size_t t = 0; t < triangles_.size(); ++t) {
+    // Every field of every triangle is written below: the records need no clearing first.
+    triangleCount_ = size_t(ReadCount(r_, kTriangleSize, "triangle"));
+    triangles_ = std::make_unique_for_overwrite<TMS3DTriangle[]>(triangleCount_);
+    const uint8_t* p = r_.Take(triangleCount_ * kTriangleSize);
+    // Flags (2 bytes), three vertices, three normals, three s, three t, smoothing group and group
+    // index (a byte each).
+    for (size_t t = 0; t < triangleCount_; ++t, p += kTriangleSize) {
       TMS3DTriangle& tri = triangles_[t];
-      r_.Skip(2);  // flags
-      for (uint16_t& v : tri.Vertices) {
-        v = r_.U16();
-        if (v >= vertexCount_) FailMS3D(Format("triangle %d names vertex %d of %d", int(t), v, vertexCount_));
+      for (int k = 0; k < 3; ++k) {
+        tri.Vertices[k] = U16At(p + 2 + 2 * k);
+        if (tri.Vertices[k] >= vertexCount_) FailMS3D(Format("triangle %d names vertex %d of %d", int(t), tri.Vertices[k], vertexCount_));
+        tri.Normals[k] = VectorAt(p + 8 + 12 * k);
+        tri.S[k] = FloatAt(p + 44 + 4 * k);
+        tri.T[k] = FloatAt(p + 56 + 4 * k);
       }
-      for (TAffineVector3f& n : tri.Normals) n = ReadVector(r_);
-      for (float& s : tri.S) s = ReadFloat(r_);
-      for (float& t2 : tri.T) t2 = ReadFloat(r_);
-      r_.Skip(2);  // smoothing group, group index
     }
   }
 
@@ -144,14 +148,25 @@ private:
       group.Flags = r_.U8();
       group.Name = ReadName(r_, 32);
       group.TriangleIndices.resize(size_t(ReadCount(r_, 2, "group triangle")));
+      const uint8_t* indices = r_.Take(group.TriangleIndices.size() * 2);
       for (uint16_t& index : group.TriangleIndices) {
-        index = r_.U16();
-        if (index >= triangles_.size())
-          FailMS3D(Format("group '%s' names triangle %d of %d", group.Name.c_str(), index, int(triangles_.size())));
+        index = U16At(indices);
+        indices += 2;
+        if (index >= triangleCount_)
+          FailMS3D(Format("group '%s' names triangle %d of %d", group.Name.c_str(), index, int(triangleCount_)));
       }
       group.MaterialIndex = int8_t(r_.U8());
-      if (group.MaterialIndex == -1) AddTriangles(SharedGroup(), group);
     }
+    // Each corner adds a normal and a texture coordinate; a group's triangles take two file bytes
+    // each, so this is bounded by the file.
+    size_t corners = 0;
+    for (const TMS3DGroup& group : groups_) corners += group.TriangleIndices.size() * 3;
+    object_->Normals().EnsureCapacity(int(corners));
+    object_->TexCoords().EnsureCapacity(int(corners));
+    std::vector<const TMS3DGroup*> unmaterialed;
+    for (const TMS3DGroup& group : groups_)
+      if (group.MaterialIndex == -1) unmaterialed.push_back(&group);
+    if (!unmaterialed.empty()) AddGroups(SharedGroup(), unmaterialed);
   }
 
   // The face group of the groups without material, made at the first of them.
@@ -160,16 +175,29 @@ private:
     return *shared_;
   }
 
-  // Normals and texture coordinates are stored per corner, never shared.
-  void AddTriangles(TFGVertexNormalTexIndexList& faceGroup, const TMS3DGroup& group) {
-    for (uint16_t index : group.TriangleIndices) {
-      const TMS3DTriangle& tri = triangles_[index];
-      for (int k = 0; k < 3; ++k) {
-        const int normal = object_->Normals().AppendVector(tri.Normals[k]);
-        const int texCoord = object_->TexCoords().AppendXY(tri.S[k], -tri.T[k]);
-        faceGroup.AddCorner(tri.Vertices[k], normal, texCoord);
+  // The triangles of the groups in order. Normals and texture coordinates are stored per corner,
+  // never shared, so each corner's three indices are written straight into the sized lists.
+  void AddGroups(TFGVertexNormalTexIndexList& faceGroup, const std::vector<const TMS3DGroup*>& groups) {
+    int corners = 0;
+    for (const TMS3DGroup* group : groups) corners += int(group->TriangleIndices.size()) * 3;
+    const int firstNormal = object_->Normals().Count(), firstTexCoord = object_->TexCoords().Count();
+    TAffineVector3f* normal = AppendForFilling(object_->Normals(), corners);
+    TAffineVector3f* texCoord = AppendForFilling(object_->TexCoords(), corners);
+    int* vertexIndex = AppendForFilling(faceGroup.VertexIndices(), corners);
+    int* normalIndex = AppendForFilling(faceGroup.NormalIndices(), corners);
+    int* texCoordIndex = AppendForFilling(faceGroup.TexCoordIndices(), corners);
+    int corner = 0;
+    for (const TMS3DGroup* group : groups)
+      for (uint16_t index : group->TriangleIndices) {
+        const TMS3DTriangle& tri = triangles_[index];
+        for (int k = 0; k < 3; ++k, ++corner) {
+          *normal++ = tri.Normals[k];
+          *texCoord++ = {tri.S[k], -tri.T[k], 0};
+          *vertexIndex++ = tri.Vertices[k];
+          *normalIndex++ = firstNormal + corner;
+          *texCoordIndex++ = firstTexCoord + corner;
+        }
       }
-    }
   }
 
   void ReadMaterials() {
@@ -192,7 +220,7 @@ private:
       TGLLibMaterial& material = NewMaterial(*library, m);
       auto* faceGroup = new TFGVertexNormalTexIndexList(&object_->FaceGroups());
       faceGroup->SetMaterialName(material.Name());
-      for (const TMS3DGroup* group : groupsOfMaterial[size_t(i)]) AddTriangles(*faceGroup, *group);
+      AddGroups(*faceGroup, groupsOfMaterial[size_t(i)]);
     }
   }
 
@@ -281,7 +309,8 @@ private:
   TGLActor* actor_;
   TMeshObject* object_ = nullptr;
   int vertexCount_ = 0;
-  std::vector<TMS3DTriangle> triangles_;
+  std::unique_ptr<TMS3DTriangle[]> triangles_;
+  size_t triangleCount_ = 0;
   std::vector<TMS3DGroup> groups_;
   TFGVertexNormalTexIndexList* shared_ = nullptr;
   std::vector<TMS3DJoint> joints_;

@@ -16,6 +16,7 @@
 #include "mesh/actor.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/model_text.h"
+#include "mesh/formats/obj_text.h"
 #include "mesh/formats/skeleton_building.h"
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/text_utils.h"
@@ -36,22 +37,47 @@ struct TSMDCorner {
 };
 
 struct TSMDTriangle {
-  std::string Material;
+  std::string_view Material;  // inside the file's text
   TSMDCorner Corners[3];
 };
 
-// Appends the bytes of the parts to a key for exact-match lookups.
-template <class... Parts>
-void AppendKey(std::string& key, const Parts&... parts) {
-  (key.append(reinterpret_cast<const char*>(&parts), sizeof parts), ...);
-}
+// Finds equal keys of a fixed number of 32-bit words, bit for bit, by open addressing: each key
+// stored gets the next index, so a load compares a corner with the few keys of its hash slot
+// instead of building a string per corner.
+class TKeyIndex {
+public:
+  // Room for `maxKeys` keys of `words` words each.
+  TKeyIndex(size_t words, size_t maxKeys) : words_(words), slots_(std::bit_ceil(std::max<size_t>(maxKeys * 2, 16)), -1) {
+    keys_.reserve(maxKeys * words);
+    values_.reserve(maxKeys);
+  }
+  // The index stored under `key`, or `next` stored under it when there is none; true when stored.
+  std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
+      const int found = slots_[slot];
+      if (found < 0) {
+        slots_[slot] = int(values_.size());
+        keys_.insert(keys_.end(), key, key + words_);
+        values_.push_back(next);
+        return {next, true};
+      }
+      if (std::equal(key, key + words_, &keys_[size_t(found) * words_])) return {values_[size_t(found)], false};
+    }
+  }
 
-// The index stored under `key`, or `next` stored under it when there is none; true when stored.
-std::pair<int, bool> FindOrAdd(std::unordered_map<std::string, int>& map, const std::string& key, int next) {
-  if (const auto found = map.find(key); found != map.end()) return {found->second, false};
-  map.emplace(key, next);
-  return {next, true};
-}
+private:
+  size_t Hash(const uint32_t* key) const {
+    uint64_t h = 0;
+    for (size_t i = 0; i < words_; ++i) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
+    return size_t(h ^ (h >> 29));
+  }
+
+  size_t words_;
+  std::vector<int> slots_;  // -1 for a free slot, else the key's number
+  std::vector<uint32_t> keys_;
+  std::vector<int> values_;
+};
 
 bool IsBlankText(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0 && c <= ' '; });
@@ -62,14 +88,29 @@ std::string_view TrimmedRight(std::string_view line) {
   return line;
 }
 
+// A field of a corner line as an integer: an optional minus and one to nine digits, ending the line
+// or followed by a blank or tab, with the line moved past it as CutWord moves it. False for any other
+// form, left to the general split.
+inline bool CutPlainInt(std::string_view& line, int& value) {
+  const bool negative = !line.empty() && line[0] == '-';
+  size_t at = negative;
+  int read = 0;
+  for (; at < line.size() && obj_text::IsDigit(line[at]) && at < 9 + size_t(negative); ++at) read = read * 10 + (line[at] - '0');
+  if (at == size_t(negative) || (at < line.size() && !obj_text::IsSeparator(line[at]))) return false;
+  value = negative ? -read : read;
+  if (at < line.size()) obj_text::SkipDelimiter(line, at);
+  line.remove_prefix(at);
+  return true;
+}
+
 class TSMDReader {
 public:
   TSMDReader(TGLSMDVectorFile& file, std::string_view text)
-      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), byteCount_(text.size()) {
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), byteCount_(text.size()),
+        plainCorners_(text.find('\0') == std::string_view::npos) {
     // Blank lines carry nothing; files written by hand often hold some between the sections.
     for (size_t at = 0; at < text.size();) {
-      size_t end = at;
-      while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+      const size_t end = obj_text::FindLineEnd(text, at);
       if (const std::string_view line = text.substr(at, end - at); !IsBlankText(line)) lines_.push_back(TrimmedRight(line));
       at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
@@ -178,33 +219,70 @@ private:
 
   TSMDCorner ReadCorner() {
     if (at_ >= lines_.size() || lines_[at_] == "end") FailSMD("SMD: the file ends inside a triangle");
-    Split();
-    NeedFields(9);
     TSMDCorner c;
-    c.Position = {FieldFloat(fields_[1]), FieldFloat(fields_[2]), FieldFloat(fields_[3])};
-    c.Normal = {FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6])};
-    c.U = FieldFloat(fields_[7]), c.V = FieldFloat(fields_[8]);
     c.FirstBone = uint32_t(cornerBones_.size());
-    if (fields_.size() < 10) {
-      cornerBones_.push_back({FieldInt(fields_[0]), 1});
-    } else {
-      const int n = FieldInt(fields_[9]);
-      if (n < 0 || size_t(n) > (fields_.size() - 10) / 2) FailSMD(Format("SMD: line %d names %d weights it does not hold", int(at_) + 1, n));
-      for (int i = 0; i < n; ++i)
-        cornerBones_.push_back({FieldInt(fields_[size_t(10 + 2 * i)]), FieldFloat(fields_[size_t(11 + 2 * i)])});
+    if (!ReadPlainCorner(lines_[at_], c)) {
+      cornerBones_.resize(c.FirstBone);
+      ReadSplitCorner(c);
     }
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
     ++at_;
     return c;
   }
 
+  // The corner of a line of plain numbers, read in one pass; false, perhaps with some bones
+  // appended, when a field takes another form or the line is short (the general split then reads
+  // it, or names what is wrong). A quote or comma stops a number, so such fields go to the split;
+  // a zero byte, which ends a line's fields there, is searched for once in the whole text.
+  bool ReadPlainCorner(std::string_view line, TSMDCorner& c) {
+    if (!plainCorners_) return false;
+    while (!line.empty() && static_cast<unsigned char>(line[0]) <= ' ') line.remove_prefix(1);
+    int bone = 0;
+    float values[8];
+    if (!CutPlainInt(line, bone)) return false;
+    for (float& value : values)
+      if (!obj_text::CutPlainDecimal(line, value)) return false;
+    c.Position = {values[0], values[1], values[2]};
+    c.Normal = {values[3], values[4], values[5]};
+    c.U = values[6], c.V = values[7];
+    if (line.empty()) {
+      cornerBones_.push_back({bone, 1});
+      return true;
+    }
+    int n = 0;
+    if (!CutPlainInt(line, n) || n < 0) return false;
+    for (int i = 0; i < n; ++i) {
+      TVertexBoneWeight weight;
+      if (!CutPlainInt(line, weight.BoneID) || !obj_text::CutPlainDecimal(line, weight.Weight)) return false;
+      cornerBones_.push_back(weight);
+    }
+    return true;
+  }
+
+  void ReadSplitCorner(TSMDCorner& c) {
+    Split();
+    NeedFields(9);
+    c.Position = {FieldFloat(fields_[1]), FieldFloat(fields_[2]), FieldFloat(fields_[3])};
+    c.Normal = {FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6])};
+    c.U = FieldFloat(fields_[7]), c.V = FieldFloat(fields_[8]);
+    if (fields_.size() < 10) {
+      cornerBones_.push_back({FieldInt(fields_[0]), 1});
+      return;
+    }
+    const int n = FieldInt(fields_[9]);
+    if (n < 0 || size_t(n) > (fields_.size() - 10) / 2) FailSMD(Format("SMD: line %d names %d weights it does not hold", int(at_) + 1, n));
+    for (int i = 0; i < n; ++i)
+      cornerBones_.push_back({FieldInt(fields_[size_t(10 + 2 * i)]), FieldFloat(fields_[size_t(11 + 2 * i)])});
+  }
+
   void ReadTriangles(TSkeletonMeshObject& object) {
     // All triangles first: the slots per vertex are then known before any vertex is stored.
     std::vector<TSMDTriangle> triangles;
+    triangles.reserve((lines_.size() - at_) / 4);  // a material line and three corners each
     size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
     while (NextSectionLine("triangles")) {
       TSMDTriangle& t = triangles.emplace_back();
-      t.Material = std::string(Line());
+      t.Material = Line();
       ++at_;
       for (TSMDCorner& c : t.Corners) {
         c = ReadCorner();
@@ -217,34 +295,38 @@ private:
 
   // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
   void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
-    std::unordered_map<std::string, int> vertices, texCoords;
+    const size_t corners = triangles.size() * 3;
+    // A vertex's key: its bone slots, then position and normal.
+    const size_t vertexWords = slots * 2 + 6;
+    TKeyIndex vertices(vertexWords, corners), texCoords(2, corners);
+    object.Vertices().EnsureCapacity(object.Vertices().Count() + int(corners));
+    object.Normals().EnsureCapacity(object.Normals().Count() + int(corners));
+    object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(corners));
     TFGVertexNormalTexIndexList* group = nullptr;
     std::vector<TVertexBoneWeight> bones;
-    std::string key;
+    std::vector<uint32_t> key(vertexWords);
     for (const TSMDTriangle& t : triangles) {
       if (!group || group->MaterialName() != t.Material) {
         group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
         group->SetMode(fgTriangles);
-        group->SetMaterialName(t.Material);
-        AddMaterial(t.Material);
+        group->SetMaterialName(std::string(t.Material));
+        AddMaterial(group->MaterialName());
       }
       for (const TSMDCorner& c : t.Corners) {
         bones.assign(cornerBones_.begin() + c.FirstBone, cornerBones_.begin() + c.FirstBone + c.BoneCount);
         bones.resize(slots);
-        key.clear();
-        for (const TVertexBoneWeight& b : bones) AppendKey(key, b);
-        AppendKey(key, c.Position, c.Normal);
-        const auto [vertex, added] = FindOrAdd(vertices, key, object.Vertices().Count());
+        std::memcpy(key.data(), bones.data(), slots * sizeof(TVertexBoneWeight));
+        std::memcpy(&key[slots * 2], &c.Position, 12);
+        std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
+        const auto [vertex, added] = vertices.FindOrAdd(key.data(), object.Vertices().Count());
         if (added) {
           object.AppendVertexBones(bones);
           object.Vertices().AppendVector(c.Position);
           object.Normals().AppendVector(c.Normal);
         }
-        const TAffineVector3f uv{c.U, c.V, 0};
-        key.clear();
-        AppendKey(key, uv);
-        const auto [texCoord, texAdded] = FindOrAdd(texCoords, key, object.TexCoords().Count());
-        if (texAdded) object.TexCoords().AppendVector(uv);
+        const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
+        const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
+        if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
         group->AddCorner(vertex, vertex, texCoord);
       }
     }
@@ -275,6 +357,7 @@ private:
   TGLBaseMesh& mesh_;
   TSkeleton& skeleton_;
   size_t byteCount_;
+  bool plainCorners_;  // no zero byte in the text: corner lines may take the one-pass read
   std::vector<TVertexBoneWeight> cornerBones_;
   std::vector<std::string_view> lines_;  // inside the file's text, without blank lines
   size_t at_ = 0;
