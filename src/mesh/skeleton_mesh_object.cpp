@@ -2,6 +2,8 @@
 #include "mesh/skeleton_mesh_object.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "mesh/base_mesh.h"
 #include "mesh/skeleton.h"
@@ -100,17 +102,26 @@ void TSkeletonMeshObject::PrepareReferenceMeshes() {
   referenceMeshes_.clear();
   TSkeleton* skeleton = Skeleton();
   const int weighted = std::min(weightedVertexCount_, Vertices().Count());
+  // Each bone's inverse is worked out once: a mesh has many vertices per bone.
+  std::unordered_map<int, std::optional<TMatrix>> inverses;
+  auto inverseOf = [&](int boneNumber) -> const std::optional<TMatrix>& {
+    auto [found, added] = inverses.try_emplace(boneNumber);
+    TSkeletonBone* bone = added && skeleton ? skeleton->RootBones().BoneByNumber(boneNumber) : nullptr;
+    if (bone) {
+      found->second = bone->GlobalMatrix();
+      InvertMatrix(*found->second);
+    }
+    return found->second;
+  };
   for (int slot = 0; slot < boneSlotsPerVertex_; ++slot) {
     auto reference = std::make_unique<TBaseMeshObject>();
     reference->AssignVertices(Vertices());
     reference->AssignNormals(Normals());
     for (int i = 0; i < weighted; ++i) {
-      TSkeletonBone* bone = skeleton ? skeleton->RootBones().BoneByNumber(VertexBoneWeights(i)[slot].BoneID) : nullptr;
-      if (!bone) continue;
-      TMatrix inverse = bone->GlobalMatrix();
-      InvertMatrix(inverse);
-      reference->Vertices()[i] = TransformPoint(Vertices()[i], inverse);
-      if (i < Normals().Count()) reference->Normals()[i] = TransformDirection(Normals()[i], inverse);
+      const std::optional<TMatrix>& inverse = inverseOf(VertexBoneWeights(i)[slot].BoneID);
+      if (!inverse) continue;
+      reference->Vertices()[i] = TransformPoint(Vertices()[i], *inverse);
+      if (i < Normals().Count()) reference->Normals()[i] = TransformDirection(Normals()[i], *inverse);
     }
     referenceMeshes_.push_back(std::move(reference));
   }
