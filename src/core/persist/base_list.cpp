@@ -89,6 +89,21 @@ int TBaseList::GrowCountBy(int n) {
   return first;
 }
 
+void TBaseList::SetCountForOverwrite(int count) {
+  KV_ASSERT_MSG(count >= 0 && count_ == 0, "SetCountForOverwrite needs an empty list");
+  if (count != capacity_) {
+    std::free(block_);
+    block_ = nullptr;
+    capacity_ = 0;
+    if (count > 0) {
+      block_ = static_cast<std::byte*>(std::malloc(size_t(count) * size_t(itemSize_)));
+      if (!block_) throw std::bad_alloc();
+      capacity_ = count;
+    }
+  }
+  count_ = count;
+}
+
 void TBaseList::AppendZeroed(int n) {
   if (n <= 0) return;
   EnsureCapacity(count_ + n);

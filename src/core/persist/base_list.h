@@ -48,6 +48,9 @@ public:
 
   // Appends `n` zeroed items, growing the capacity to exactly what is needed.
   void AppendZeroed(int n);
+  // Count := `count` on an empty list, the capacity exactly that, the items left as the allocator
+  // gives them: for a reader that writes every item at once (a large block is not cleared first).
+  void SetCountForOverwrite(int count);
   // Grows the capacity to at least `n`; never shrinks.
   void EnsureCapacity(int n);
   // One item's worth of scratch memory, kept with the list.

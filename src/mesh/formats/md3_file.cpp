@@ -133,12 +133,7 @@ TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset, TSurf
   s.TexCoords.resize(size_t(s.VertexCount));
   for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
   SeekBlock(r, start, verticesOffset, vertexBytes, (where + " vertex").c_str());
-  // The block was checked whole: its records are decoded without a bounds check per field.
-  const uint8_t* p = r.Take(size_t(vertexBytes));
-  auto i16 = [](const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); };
-  s.Vertices.reserve(size_t(vertexBytes / 8));
-  for (const uint8_t* end = p + vertexBytes; p != end; p += 8)
-    s.Vertices.push_back({i16(p), i16(p + 2), i16(p + 4), p[6], p[7]});
+  s.VertexRecords = r.Take(size_t(vertexBytes));  // checked whole: records are decoded without a check each
   return s;
 }
 
@@ -179,9 +174,17 @@ TAffineVector3f DecodeNormal(const TNormalAngles& angles, uint8_t a, uint8_t b) 
 
 TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b) { return DecodeNormal(NormalAngles(), a, b); }
 
-void TFileMD3::LoadFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
-  TByteReader r(bytes.Data(), bytes.Size(), FailMD3);
+namespace {
+int16_t I16(const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); }
+}  // namespace
+
+TMD3Vertex TMD3MeshData::Vertex(size_t index) const {
+  const uint8_t* p = VertexRecords + 8 * index;
+  return {I16(p), I16(p + 2), I16(p + 4), p[6], p[7]};
+}
+
+void TFileMD3::Parse(const uint8_t* data, size_t size) {
+  TByteReader r(data, size, FailMD3);
   const TMD3Header h = ReadHeader(r);
   FrameCount = CheckedCount(h.FrameCount, kFrameSize, r.Left(), "frame");
   r.Skip(size_t(FrameCount) * kFrameSize);  // frame records: bounds and names, not used
@@ -202,12 +205,46 @@ void TFileMD3::LoadFromStream(TStream& stream) {
       start += size_t(endOffset);
     }
   }
-  bytes.Finish(r.Size());
 }
 
+namespace {
+
+// The surface's triangles as corners of its face group: winding reversed, t flipped.
+void AddSurfaceCorners(const TMD3MeshData& surface, TFGIndexTexCoordList& group) {
+  const int cornerCount = int(surface.Triangles.size());
+  group.VertexIndices().SetCountForOverwrite(cornerCount);
+  group.TexCoords().SetCountForOverwrite(cornerCount);
+  int32_t* indices = group.VertexIndices().List();
+  TAffineVector3f* texCoords = group.TexCoords().List();
+  for (size_t t = 0; t < surface.Triangles.size(); t += 3)
+    for (size_t corner : {t, t + 2, t + 1}) {
+      const int v = surface.Triangles[corner];
+      *indices++ = v;
+      *texCoords++ = {surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t, 0};
+    }
+}
+
+// Frame `f` of the surface into a morph target, straight from the file's records.
+void DecodeSurfaceFrame(const TMD3MeshData& surface, int f, TMeshMorphTarget& target) {
+  target.Vertices().SetCountForOverwrite(surface.VertexCount);
+  target.Normals().SetCountForOverwrite(surface.VertexCount);
+  const uint8_t* p = surface.VertexRecords + size_t(f) * size_t(surface.VertexCount) * 8;
+  TAffineVector3f* vertices = target.Vertices().List();
+  TAffineVector3f* normals = target.Normals().List();
+  const TNormalAngles& angles = NormalAngles();
+  for (int i = 0; i < surface.VertexCount; ++i, p += 8) {
+    vertices[i] = {float(I16(p)) / 64, float(I16(p + 2)) / 64, float(I16(p + 4)) / 64};
+    normals[i] = DecodeNormal(angles, p[6], p[7]);
+  }
+}
+
+}  // namespace
+
 void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
   TFileMD3 file;
-  file.LoadFromStream(stream);
+  file.Parse(bytes.Data(), bytes.Size());
+  bytes.Finish(bytes.Size());
   TGLBaseMesh& mesh = *Owner();
   for (const TMD3MeshData& surface : file.Surfaces) {
     auto* object = new TMorphableMeshObject(&mesh.MeshObjects());
@@ -216,30 +253,14 @@ void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
     auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
     EnsureSurfaceMaterial(mesh, object->Name());
     group->SetMaterialName(object->Name());
-    const int cornerCount = int(surface.Triangles.size());
-    group->VertexIndices().SetCapacity(cornerCount);
-    group->TexCoords().SetCapacity(cornerCount);
-    for (size_t t = 0; t < surface.Triangles.size(); t += 3)
-      for (size_t corner : {t, t + 2, t + 1}) {  // the winding is reversed
-        const int v = surface.Triangles[corner];
-        group->AddCorner(v, surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t);
-      }
+    AddSurfaceCorners(surface, *group);
     // A surface holding fewer frames than the file declares gets only the frames it holds.
     const int frames = std::min(file.FrameCount, surface.FrameCount);
+    object->MorphTargets().SetCapacity(frames);
     for (int f = 0; f < frames; ++f) {
       auto* target = new TMeshMorphTarget(&object->MorphTargets());
       target->SetName(object->Name() + "[" + std::to_string(f) + "]");
-      target->Vertices().SetCount(surface.VertexCount);
-      target->Normals().SetCount(surface.VertexCount);
-      const TMD3Vertex* records = surface.Vertices.data() + size_t(f) * size_t(surface.VertexCount);
-      TAffineVector3f* vertices = target->Vertices().List();
-      TAffineVector3f* normals = target->Normals().List();
-      const TNormalAngles& angles = NormalAngles();
-      for (int i = 0; i < surface.VertexCount; ++i) {
-        const TMD3Vertex& v = records[i];
-        vertices[i] = {float(v.X) / 64, float(v.Y) / 64, float(v.Z) / 64};
-        normals[i] = DecodeNormal(angles, v.NormalA, v.NormalB);
-      }
+      DecodeSurfaceFrame(surface, f, *target);
     }
     if (object->MorphTargets().Count() > 0) object->MorphTo(0);
   }

@@ -32,7 +32,10 @@ struct TMD3MeshData {
   int VertexCount = 0;
   std::vector<int32_t> Triangles;        // three vertex indices per triangle, each checked
   std::vector<TTexPoint> TexCoords;      // one per vertex, (s, t) as stored
-  std::vector<TMD3Vertex> Vertices;      // VertexCount per frame, frame after frame
+  // VertexCount x FrameCount records of 8 bytes, frame after frame, in the bytes the file was
+  // parsed from (checked to lie within them); Vertex decodes one.
+  const uint8_t* VertexRecords = nullptr;
+  TMD3Vertex Vertex(size_t index) const;
 };
 
 // A parsed MD3 file. Every count and offset is checked against the data before anything is sized
@@ -40,7 +43,8 @@ struct TMD3MeshData {
 // MD3 file ID", "Incorrect MD3 version number").
 class TFileMD3 {
 public:
-  void LoadFromStream(TStream& stream);
+  // Parses `size` bytes at `data`, which must outlive the surfaces' vertex records.
+  void Parse(const uint8_t* data, size_t size);
 
   int FrameCount = 0;
   int TagCount = 0;  // tags per frame

@@ -142,8 +142,8 @@ inline bool CutPlainCorner(std::string_view& line, int (&parts)[3]) {
 // below 2^53 without its point and with a power of ten within 22. Gives it converted to the nearest
 // float, as std::from_chars converts it, and leaves the line as CutWord leaves it; false, with the
 // line and `value` untouched, for any other word.
-// Mantissa and power of ten are exact doubles, so their product or quotient is the exact value
-// rounded once; rounding that double to a float gives the float nearest the exact value unless the
+// A mantissa and power of ten that are exact singles give the float directly. Otherwise they are
+// exact doubles, so their product or quotient is the exact value rounded once; rounding that double to a float gives the float nearest the exact value unless the
 // double lies exactly halfway between two floats, which the general conversion then settles.
 inline bool CutPlainDecimal(std::string_view& line, float& value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -175,12 +175,22 @@ inline bool CutPlainDecimal(std::string_view& line, float& value) {
     exponent += negativeExponent ? -written : written;
   }
   if ((p != end && !IsSeparator(*p)) || mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return false;
-  const double exact = exponent < 0 ? double(mantissa) / kPowersOfTen[-exponent] : double(mantissa) * kPowersOfTen[exponent];
-  uint64_t bits;
-  std::memcpy(&bits, &exact, sizeof bits);
-  constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1, kHalfway = uint64_t(1) << 28;
-  if ((bits & kBelowFloat) == kHalfway) return false;
-  value = negative ? -float(exact) : float(exact);
+  if (mantissa <= (uint64_t(1) << 24) && exponent >= -10 && exponent <= 10) {
+    // Both exact singles: one single division or product is the float nearest the exact value.
+    static constexpr float kSinglePowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                   1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float single = exponent < 0 ? float(mantissa) / kSinglePowersOfTen[-exponent]
+                                      : float(mantissa) * kSinglePowersOfTen[exponent];
+    value = negative ? -single : single;
+  } else {
+    const double exact =
+        exponent < 0 ? double(mantissa) / kPowersOfTen[-exponent] : double(mantissa) * kPowersOfTen[exponent];
+    uint64_t bits;
+    std::memcpy(&bits, &exact, sizeof bits);
+    constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1, kHalfway = uint64_t(1) << 28;
+    if ((bits & kBelowFloat) == kHalfway) return false;
+    value = negative ? -float(exact) : float(exact);
+  }
   size_t at = size_t(p - line.data());
   if (at < line.size()) SkipDelimiter(line, at);
   line.remove_prefix(at);
