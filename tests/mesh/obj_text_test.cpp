@@ -7,7 +7,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 
@@ -71,30 +70,6 @@ TEST(ObjText, PlainDecimalsConvertToTheBitAsTheLibraryDoes) {
   EXPECT_GT(taken, 100000);
 }
 
-// Decimals a few units in the last place of a double away from a point halfway between two floats,
-// where a product with a rounded inverse power could round the wrong way: the halfway points of
-// floats from 2^20 to 2^24 are exact in four decimals, and digits after them move the value off by
-// 10^-12 to 10^-15 of it.
-TEST(ObjText, DecimalsNextToAPointHalfwayBetweenFloatsConvertAsTheLibraryDoes) {
-  std::mt19937 random(11);
-  for (int round = 0; round < 20000; ++round) {
-    const float below = std::ldexp(1.0f + float(random() % (1u << 23)) / float(1u << 23), 20 + int(random() % 4));
-    const double halfway = (double(below) + double(std::nextafter(below, 2 * below))) / 2;
-    char text[40];
-    std::snprintf(text, sizeof text, "%.4f", halfway);
-    std::string word = text;
-    const int digits = int(word.size()) - 1;  // without the point
-    for (int d = digits; d < 19; ++d) word += char('0' + (d + 1 == 19 ? random() % 10 : 0));
-    if (round % 3 == 0) word = "-" + word;
-    std::string_view line = word;
-    float fast = 0;
-    if (!CutPlainDecimal(line, fast)) continue;
-    float library = 0;
-    ASSERT_TRUE(LibraryValue(word, library)) << word;
-    ASSERT_EQ(std::bit_cast<uint32_t>(fast), std::bit_cast<uint32_t>(library)) << word;
-  }
-}
-
 TEST(ObjText, ValuesHalfwayBetweenFloatsAndBeyondThePlainRangeAreLeftToTheLibrary) {
   const struct {
     const char* word;
@@ -106,6 +81,14 @@ TEST(ObjText, ValuesHalfwayBetweenFloatsAndBeyondThePlainRangeAreLeftToTheLibrar
       {"9007199254740993", false},  // above 2^53
       {"1e23", false},              // power of ten beyond 22
       {"1.5e-21", true},
+      // A product with the rounded inverse power lands exactly halfway between two floats here,
+      // the exact quotient beside it: only the quotient gives the library's float.
+      {"8438111328125001e-11", true},
+      {"6299649000167846e-15", true},
+      {"2900151798712614e-21", true},
+      {"-2784613479889231e-20", true},
+      {"53.5129222869873", true},
+      {"876628801051993e-19", true},
       {"12345678901234567890", false},  // 20 digits
       {".5", true},
       {"1.", true},

@@ -76,9 +76,7 @@ void TBaseList::SetCapacity(int capacity) {
 // A growth delta set to zero or below still grows by one item, so appends never outrun the block.
 int TBaseList::GrowthStep() const { return std::max(growthDelta_, 1); }
 
-void TBaseList::GrowForOneMore() {
-  if (count_ == capacity_) SetCapacity(capacity_ + GrowthStep());
-}
+void TBaseList::GrowByOneStep() { SetCapacity(capacity_ + GrowthStep()); }
 
 int TBaseList::GrowCountBy(int n) {
   int first = count_;
