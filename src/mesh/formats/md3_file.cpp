@@ -174,15 +174,6 @@ TAffineVector3f DecodeNormal(const TNormalAngles& angles, uint8_t a, uint8_t b) 
 
 TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b) { return DecodeNormal(NormalAngles(), a, b); }
 
-namespace {
-int16_t I16(const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); }
-}  // namespace
-
-TMD3Vertex TMD3MeshData::Vertex(size_t index) const {
-  const uint8_t* p = VertexRecords + 8 * index;
-  return {I16(p), I16(p + 2), I16(p + 4), p[6], p[7]};
-}
-
 void TFileMD3::Parse(const uint8_t* data, size_t size) {
   TByteReader r(data, size, FailMD3);
   const TMD3Header h = ReadHeader(r);
@@ -208,6 +199,8 @@ void TFileMD3::Parse(const uint8_t* data, size_t size) {
 }
 
 namespace {
+
+int16_t I16(const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); }
 
 // The surface's triangles as corners of its face group: winding reversed, t flipped.
 void AddSurfaceCorners(const TMD3MeshData& surface, TFGIndexTexCoordList& group) {

@@ -19,12 +19,6 @@ struct TMD3Tag {
   TAffineVector3f Axis[3];
 };
 
-// One vertex of one frame, as stored: position in 1/64 units and the packed normal.
-struct TMD3Vertex {
-  int16_t X, Y, Z;
-  uint8_t NormalA, NormalB;
-};
-
 // One surface: its triangles, texture coordinates and per-frame vertices.
 struct TMD3MeshData {
   std::string Name;
@@ -32,10 +26,10 @@ struct TMD3MeshData {
   int VertexCount = 0;
   std::vector<int32_t> Triangles;        // three vertex indices per triangle, each checked
   std::vector<TTexPoint> TexCoords;      // one per vertex, (s, t) as stored
-  // VertexCount x FrameCount records of 8 bytes, frame after frame, in the bytes the file was
-  // parsed from (checked to lie within them); Vertex decodes one.
+  // VertexCount x FrameCount records of 8 bytes (x, y, z as 16-bit integers in 1/64 units, then the
+  // packed normal's two angle bytes), frame after frame, in the bytes the file was parsed from
+  // (checked to lie within them).
   const uint8_t* VertexRecords = nullptr;
-  TMD3Vertex Vertex(size_t index) const;
 };
 
 // A parsed MD3 file. Every count and offset is checked against the data before anything is sized
