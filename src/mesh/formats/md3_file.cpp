@@ -28,6 +28,8 @@ constexpr size_t kFrameSize = 56, kTagSize = 112, kSurfaceHeaderSize = 108, kSha
 [[noreturn]] void FailMD3(const std::string& message) { FailModelData("MD3", message); }
 
 
+uint32_t U32At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
 // A zero-padded text field of `width` bytes, up to its first zero byte.
 std::string ReadName(TByteReader& r, size_t width) {
   const char* p = reinterpret_cast<const char*>(r.Take(width));
@@ -122,16 +124,24 @@ TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset, TSurf
   ClaimBlock(totals.TexCoord, uint64_t(s.VertexCount) * 8, r.Size(), where + " texture coordinate");
   ClaimBlock(totals.Vertex, vertexBytes, r.Size(), where + " vertex");
 
+  // Each block is checked whole, then decoded without a check per field; the indices are all
+  // range-checked in one pass without branches, and only a bad file looks for the first bad one.
   SeekBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, (where + " triangle").c_str());
+  const uint8_t* indices = r.Take(size_t(triangles) * 12);
   s.Triangles.resize(size_t(triangles) * 3);
-  for (int32_t& index : s.Triangles) {
-    index = r.I32();
-    if (index < 0 || index >= s.VertexCount)
-      FailMD3(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
+  bool bad = false;
+  for (size_t i = 0; i < s.Triangles.size(); ++i) {
+    s.Triangles[i] = int32_t(U32At(indices + 4 * i));
+    bad |= uint32_t(s.Triangles[i]) >= uint32_t(s.VertexCount);  // a negative index too, as unsigned
   }
+  for (size_t i = 0; bad && i < s.Triangles.size(); ++i)
+    if (const int32_t index = s.Triangles[i]; index < 0 || index >= s.VertexCount)
+      FailMD3(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
   SeekBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, (where + " texture coordinate").c_str());
+  const uint8_t* st = r.Take(size_t(s.VertexCount) * 8);
   s.TexCoords.resize(size_t(s.VertexCount));
-  for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
+  for (size_t i = 0; i < s.TexCoords.size(); ++i)
+    s.TexCoords[i] = {std::bit_cast<float>(U32At(st + 8 * i)), std::bit_cast<float>(U32At(st + 8 * i + 4))};
   SeekBlock(r, start, verticesOffset, vertexBytes, (where + " vertex").c_str());
   s.VertexRecords = r.Take(size_t(vertexBytes));  // checked whole: records are decoded without a check each
   return s;
