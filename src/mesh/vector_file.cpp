@@ -19,6 +19,37 @@ TVectorFile::TVectorFile(TObject* owner) : TDataFile(owner) {
 
 TGLBaseMesh* TVectorFile::Owner() const { return static_cast<TGLBaseMesh*>(OwnerObject()); }
 
+namespace {
+
+// Whether `path` (with '/' separators) is its own lexically normal form: no empty, "." or ".."
+// part between separators.
+bool IsLexicallyNormal(std::string_view path) {
+  for (size_t start = path.starts_with('/') ? 1 : 0; start < path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if ((part.empty() && end < path.size()) || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// The game folder as an absolute, normal path ending in '/'. An absolute root does not depend on the
+// working folder: its form is kept for the next look-up (a model names its related files one by one).
+std::string GameFolderPrefix() {
+  const std::string& root = GameContentPaths().Root();
+  thread_local std::string lastRoot, lastPrefix;
+  if (!root.starts_with('/') || root != lastRoot) {
+    std::string prefix = std::filesystem::absolute(root).lexically_normal().string();
+    if (!prefix.ends_with('/')) prefix += '/';
+    if (!root.starts_with('/')) return prefix;
+    lastRoot = root;
+    lastPrefix = std::move(prefix);
+  }
+  return lastPrefix;
+}
+
+}  // namespace
+
 std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& name,
                                                            TContentFolderListings* listings) const {
   const std::string& model = ResourceName();
@@ -27,9 +58,8 @@ std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& na
   if (!path.empty() && path[0] == '/') {
     // A model opened by its file-system path inside the game folder: its path within that folder.
     std::replace(path.begin(), path.end(), '\\', '/');
-    path = std::filesystem::path(path).lexically_normal().string();
-    const std::string root = std::filesystem::absolute(GameContentPaths().Root()).lexically_normal().string();
-    const std::string prefix = root.ends_with('/') ? root : root + "/";
+    if (!IsLexicallyNormal(path)) path = std::filesystem::path(path).lexically_normal().string();
+    const std::string prefix = GameFolderPrefix();
     if (!path.starts_with(prefix))
       throw EInvalidContentPath(Format("Invalid path \"%s\": outside the game folder", path.c_str()));
     path.erase(0, prefix.size());

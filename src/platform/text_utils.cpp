@@ -64,7 +64,12 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(std::string_view s) {
+  size_t first = 0, end = s.size();
+  while (end > 0 && IsBlank(s[end - 1])) --end;
+  while (first < end && IsBlank(s[first])) ++first;
+  return std::string(s.substr(first, end - first));
+}
 
 std::string FormatV(const char* format, va_list args) {
   va_list copy;

@@ -85,6 +85,28 @@ TEST(BaseList, SetCountZeroFillsResetKeepsClearFrees) {
   EXPECT_THROW(list.SetCount(-1), EAssertionFailed);
 }
 
+// A list sized for overwriting holds exactly its count, keeps working as a list afterwards, and is
+// only for an empty list (items it already holds would be lost unseen).
+TEST(BaseList, SetCountForOverwriteSizesAnEmptyListExactly) {
+  TSingleList list;
+  list.SetCountForOverwrite(5);
+  EXPECT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.Capacity(), 5);
+  for (int i = 0; i < 5; ++i) list[i] = float(i);
+  list.AppendValue(5);
+  EXPECT_EQ(list.Count(), 6);
+  EXPECT_EQ(list[4], 4.f);
+  EXPECT_EQ(list[5], 5.f);
+  EXPECT_THROW(list.SetCountForOverwrite(2), EAssertionFailed);
+
+  list.ResetCount();  // empty again, with room for more than is asked
+  list.SetCountForOverwrite(3);
+  EXPECT_EQ(list.Capacity(), 3);
+  list.ResetCount();
+  list.SetCountForOverwrite(0);
+  EXPECT_EQ(list.Data(), nullptr);
+}
+
 TEST(BaseList, DeletesExchangesAndReverses) {
   TIntegerList ints;
   for (int i = 0; i < 6; ++i) ints.AppendValue(i);

@@ -307,6 +307,28 @@ TEST_F(ObjGameFolder, ASavedModelNamesTheTextureFilesItsMaterialsWereReadFrom) {
   EXPECT_EQ(LoadStringFromFile((root / "Models" / "Saved.mtl").string()).find("map_Kd"), std::string::npos);
 }
 
+// A model named by its file-system path finds its MTL file and texture whatever the form of the
+// path, is refused once the path leaves the game folder, and follows a change of game folder.
+TEST_F(ObjGameFolder, AModelNamedByItsFileSystemPathResolvesInsideTheCurrentGameFolder) {
+  const std::string text = "mtllib crate.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n";
+  auto textureWidth = [&](const std::string& name) {
+    TGLMaterialLibrary library;
+    TGLFreeForm form;
+    form.SetMaterialLibrary(&library);
+    Load(form, text, name);
+    return library.Materials()->FindByName("Wood")->Material()->Texture()->Image()->ImageWidth();
+  };
+  const std::string base = root.string();
+  for (const std::string& name : {base + "/Models/Crate.obj", base + "/Export/../Models/Crate.obj",
+                                  base + "//Models/./Crate.obj", base + "/Models/Tex/../Crate.obj"})
+    EXPECT_EQ(textureWidth(name), 1) << name;
+  EXPECT_THROW(textureWidth(base + "/../" + root.filename().string() + "_other/Models/Crate.obj"), EInvalidContentPath);
+  SetGameFolder((root / "Models").string());
+  EXPECT_EQ(textureWidth(base + "/Models/Crate.obj"), 1);
+  SetGameFolder((root / "Models" / "Tex").string());
+  EXPECT_THROW(textureWidth(base + "/Models/Crate.obj"), EInvalidContentPath);
+}
+
 TEST_F(ObjGameFolder, ATextureOutsideTheGameFolderIsRefusedEvenWhenMissingOnesAreIgnored) {
   TGLMaterialLibrary library;
   TGLFreeForm form;

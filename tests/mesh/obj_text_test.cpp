@@ -81,6 +81,14 @@ TEST(ObjText, ValuesHalfwayBetweenFloatsAndBeyondThePlainRangeAreLeftToTheLibrar
       {"9007199254740993", false},  // above 2^53
       {"1e23", false},              // power of ten beyond 22
       {"1.5e-21", true},
+      // A product with the rounded inverse power lands exactly halfway between two floats here,
+      // the exact quotient beside it: only the quotient gives the library's float.
+      {"8438111328125001e-11", true},
+      {"6299649000167846e-15", true},
+      {"2900151798712614e-21", true},
+      {"-2784613479889231e-20", true},
+      {"53.5129222869873", true},
+      {"876628801051993e-19", true},
       {"12345678901234567890", false},  // 20 digits
       {".5", true},
       {"1.", true},

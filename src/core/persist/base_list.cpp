@@ -76,9 +76,7 @@ void TBaseList::SetCapacity(int capacity) {
 // A growth delta set to zero or below still grows by one item, so appends never outrun the block.
 int TBaseList::GrowthStep() const { return std::max(growthDelta_, 1); }
 
-void TBaseList::GrowForOneMore() {
-  if (count_ == capacity_) SetCapacity(capacity_ + GrowthStep());
-}
+void TBaseList::GrowByOneStep() { SetCapacity(capacity_ + GrowthStep()); }
 
 int TBaseList::GrowCountBy(int n) {
   int first = count_;
@@ -87,6 +85,21 @@ int TBaseList::GrowCountBy(int n) {
   while (capacity < count_) capacity += GrowthStep();
   SetCapacity(capacity);
   return first;
+}
+
+void TBaseList::SetCountForOverwrite(int count) {
+  KV_ASSERT_MSG(count >= 0 && count_ == 0, "SetCountForOverwrite needs an empty list");
+  if (count != capacity_) {
+    std::free(block_);
+    block_ = nullptr;
+    capacity_ = 0;
+    if (count > 0) {
+      block_ = static_cast<std::byte*>(std::malloc(size_t(count) * size_t(itemSize_)));
+      if (!block_) throw std::bad_alloc();
+      capacity_ = count;
+    }
+  }
+  count_ = count;
 }
 
 void TBaseList::AppendZeroed(int n) {

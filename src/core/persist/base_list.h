@@ -48,6 +48,9 @@ public:
 
   // Appends `n` zeroed items, growing the capacity to exactly what is needed.
   void AppendZeroed(int n);
+  // Count := `count` on an empty list, the capacity exactly that, the items left as the allocator
+  // gives them: for a reader that writes every item at once (a large block is not cleared first).
+  void SetCountForOverwrite(int count);
   // Grows the capacity to at least `n`; never shrinks.
   void EnsureCapacity(int n);
   // One item's worth of scratch memory, kept with the list.
@@ -70,8 +73,11 @@ protected:
   // Typed lists give their item size; the growth delta is 16.
   explicit TBaseList(int itemSize) : itemSize_(itemSize) {}
   std::byte* ItemBytes(int index) const { return block_ + ptrdiff_t(index) * itemSize_; }
-  // Capacity += growth delta when the list is full (single-item appends).
-  void GrowForOneMore();
+  // Capacity += growth delta when the list is full (single-item appends); the test is inline, as
+  // every append makes it.
+  void GrowForOneMore() {
+    if (count_ == capacity_) GrowByOneStep();
+  }
   // The growth delta, at least 1.
   int GrowthStep() const;
   // Count += n, then the capacity grows by whole deltas until it holds the count; returns the
@@ -80,6 +86,8 @@ protected:
   void SetCountUnchecked(int count) { count_ = count; }
 
 private:
+  void GrowByOneStep();
+
   std::byte* block_ = nullptr;
   std::byte* scratch_ = nullptr;
   int count_ = 0;

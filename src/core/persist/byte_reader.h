@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace kv {
@@ -77,9 +78,11 @@ public:
       data_ = reinterpret_cast<const uint8_t*>(bytes.data()) + start;
       size_ = bytes.size() - start;
     } else {
-      owned_ = stream.ReadAll();
-      data_ = reinterpret_cast<const uint8_t*>(owned_.data());
-      size_ = owned_.size();
+      // Read as it is, without first clearing the buffer: a model file is most of a load's memory.
+      size_ = size_t(std::max<int64_t>(stream.Remaining(), 0));
+      owned_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
+      stream.ReadBuffer(owned_.get(), int64_t(size_));
+      data_ = owned_.get();
     }
   }
   const uint8_t* Data() const { return data_; }
@@ -89,7 +92,7 @@ public:
 private:
   TStream& stream_;
   int64_t start_;
-  std::string owned_;
+  std::unique_ptr<uint8_t[]> owned_;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };

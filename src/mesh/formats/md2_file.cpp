@@ -193,8 +193,8 @@ void TGLMD2VectorFile::LoadDataFromStream(TStream& stream) {
   object->SetMode(moFaceGroups);
   auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
   const int corners = 3 * file->TriangleTotal;
-  group->VertexIndices().SetCount(corners);
-  group->TexCoords().SetCount(corners);
+  group->VertexIndices().SetCountForOverwrite(corners);
+  group->TexCoords().SetCountForOverwrite(corners);
   file->DecodeCornerVertices(group->VertexIndices().List());
   file->DecodeCornerTexCoords(group->TexCoords().List());
   object->SetTargetSource(std::make_unique<TMD2FrameSource>(file));

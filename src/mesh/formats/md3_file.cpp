@@ -28,6 +28,8 @@ constexpr size_t kFrameSize = 56, kTagSize = 112, kSurfaceHeaderSize = 108, kSha
 [[noreturn]] void FailMD3(const std::string& message) { FailModelData("MD3", message); }
 
 
+uint32_t U32At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
 // A zero-padded text field of `width` bytes, up to its first zero byte.
 std::string ReadName(TByteReader& r, size_t width) {
   const char* p = reinterpret_cast<const char*>(r.Take(width));
@@ -122,23 +124,26 @@ TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset, TSurf
   ClaimBlock(totals.TexCoord, uint64_t(s.VertexCount) * 8, r.Size(), where + " texture coordinate");
   ClaimBlock(totals.Vertex, vertexBytes, r.Size(), where + " vertex");
 
+  // Each block is checked whole, then decoded without a check per field; the indices are all
+  // range-checked in one pass without branches, and only a bad file looks for the first bad one.
   SeekBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, (where + " triangle").c_str());
+  const uint8_t* indices = r.Take(size_t(triangles) * 12);
   s.Triangles.resize(size_t(triangles) * 3);
-  for (int32_t& index : s.Triangles) {
-    index = r.I32();
-    if (index < 0 || index >= s.VertexCount)
-      FailMD3(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
+  bool bad = false;
+  for (size_t i = 0; i < s.Triangles.size(); ++i) {
+    s.Triangles[i] = int32_t(U32At(indices + 4 * i));
+    bad |= uint32_t(s.Triangles[i]) >= uint32_t(s.VertexCount);  // a negative index too, as unsigned
   }
+  for (size_t i = 0; bad && i < s.Triangles.size(); ++i)
+    if (const int32_t index = s.Triangles[i]; index < 0 || index >= s.VertexCount)
+      FailMD3(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
   SeekBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, (where + " texture coordinate").c_str());
+  const uint8_t* st = r.Take(size_t(s.VertexCount) * 8);
   s.TexCoords.resize(size_t(s.VertexCount));
-  for (TTexPoint& st : s.TexCoords) st = {ReadFloat(r), ReadFloat(r)};
+  for (size_t i = 0; i < s.TexCoords.size(); ++i)
+    s.TexCoords[i] = {std::bit_cast<float>(U32At(st + 8 * i)), std::bit_cast<float>(U32At(st + 8 * i + 4))};
   SeekBlock(r, start, verticesOffset, vertexBytes, (where + " vertex").c_str());
-  // The block was checked whole: its records are decoded without a bounds check per field.
-  const uint8_t* p = r.Take(size_t(vertexBytes));
-  auto i16 = [](const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); };
-  s.Vertices.reserve(size_t(vertexBytes / 8));
-  for (const uint8_t* end = p + vertexBytes; p != end; p += 8)
-    s.Vertices.push_back({i16(p), i16(p + 2), i16(p + 4), p[6], p[7]});
+  s.VertexRecords = r.Take(size_t(vertexBytes));  // checked whole: records are decoded without a check each
   return s;
 }
 
@@ -179,9 +184,8 @@ TAffineVector3f DecodeNormal(const TNormalAngles& angles, uint8_t a, uint8_t b) 
 
 TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b) { return DecodeNormal(NormalAngles(), a, b); }
 
-void TFileMD3::LoadFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
-  TByteReader r(bytes.Data(), bytes.Size(), FailMD3);
+void TFileMD3::Parse(const uint8_t* data, size_t size) {
+  TByteReader r(data, size, FailMD3);
   const TMD3Header h = ReadHeader(r);
   FrameCount = CheckedCount(h.FrameCount, kFrameSize, r.Left(), "frame");
   r.Skip(size_t(FrameCount) * kFrameSize);  // frame records: bounds and names, not used
@@ -202,12 +206,48 @@ void TFileMD3::LoadFromStream(TStream& stream) {
       start += size_t(endOffset);
     }
   }
-  bytes.Finish(r.Size());
 }
 
+namespace {
+
+int16_t I16(const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); }
+
+// The surface's triangles as corners of its face group: winding reversed, t flipped.
+void AddSurfaceCorners(const TMD3MeshData& surface, TFGIndexTexCoordList& group) {
+  const int cornerCount = int(surface.Triangles.size());
+  group.VertexIndices().SetCountForOverwrite(cornerCount);
+  group.TexCoords().SetCountForOverwrite(cornerCount);
+  int32_t* indices = group.VertexIndices().List();
+  TAffineVector3f* texCoords = group.TexCoords().List();
+  for (size_t t = 0; t < surface.Triangles.size(); t += 3)
+    for (size_t corner : {t, t + 2, t + 1}) {
+      const int v = surface.Triangles[corner];
+      *indices++ = v;
+      *texCoords++ = {surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t, 0};
+    }
+}
+
+// Frame `f` of the surface into a morph target, straight from the file's records.
+void DecodeSurfaceFrame(const TMD3MeshData& surface, int f, TMeshMorphTarget& target) {
+  target.Vertices().SetCountForOverwrite(surface.VertexCount);
+  target.Normals().SetCountForOverwrite(surface.VertexCount);
+  const uint8_t* p = surface.VertexRecords + size_t(f) * size_t(surface.VertexCount) * 8;
+  TAffineVector3f* vertices = target.Vertices().List();
+  TAffineVector3f* normals = target.Normals().List();
+  const TNormalAngles& angles = NormalAngles();
+  for (int i = 0; i < surface.VertexCount; ++i, p += 8) {
+    vertices[i] = {float(I16(p)) / 64, float(I16(p + 2)) / 64, float(I16(p + 4)) / 64};
+    normals[i] = DecodeNormal(angles, p[6], p[7]);
+  }
+}
+
+}  // namespace
+
 void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
   TFileMD3 file;
-  file.LoadFromStream(stream);
+  file.Parse(bytes.Data(), bytes.Size());
+  bytes.Finish(bytes.Size());
   TGLBaseMesh& mesh = *Owner();
   for (const TMD3MeshData& surface : file.Surfaces) {
     auto* object = new TMorphableMeshObject(&mesh.MeshObjects());
@@ -216,30 +256,14 @@ void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
     auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
     EnsureSurfaceMaterial(mesh, object->Name());
     group->SetMaterialName(object->Name());
-    const int cornerCount = int(surface.Triangles.size());
-    group->VertexIndices().SetCapacity(cornerCount);
-    group->TexCoords().SetCapacity(cornerCount);
-    for (size_t t = 0; t < surface.Triangles.size(); t += 3)
-      for (size_t corner : {t, t + 2, t + 1}) {  // the winding is reversed
-        const int v = surface.Triangles[corner];
-        group->AddCorner(v, surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t);
-      }
+    AddSurfaceCorners(surface, *group);
     // A surface holding fewer frames than the file declares gets only the frames it holds.
     const int frames = std::min(file.FrameCount, surface.FrameCount);
+    object->MorphTargets().SetCapacity(frames);
     for (int f = 0; f < frames; ++f) {
       auto* target = new TMeshMorphTarget(&object->MorphTargets());
       target->SetName(object->Name() + "[" + std::to_string(f) + "]");
-      target->Vertices().SetCount(surface.VertexCount);
-      target->Normals().SetCount(surface.VertexCount);
-      const TMD3Vertex* records = surface.Vertices.data() + size_t(f) * size_t(surface.VertexCount);
-      TAffineVector3f* vertices = target->Vertices().List();
-      TAffineVector3f* normals = target->Normals().List();
-      const TNormalAngles& angles = NormalAngles();
-      for (int i = 0; i < surface.VertexCount; ++i) {
-        const TMD3Vertex& v = records[i];
-        vertices[i] = {float(v.X) / 64, float(v.Y) / 64, float(v.Z) / 64};
-        normals[i] = DecodeNormal(angles, v.NormalA, v.NormalB);
-      }
+      DecodeSurfaceFrame(surface, f, *target);
     }
     if (object->MorphTargets().Count() > 0) object->MorphTo(0);
   }

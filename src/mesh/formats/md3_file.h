@@ -19,12 +19,6 @@ struct TMD3Tag {
   TAffineVector3f Axis[3];
 };
 
-// One vertex of one frame, as stored: position in 1/64 units and the packed normal.
-struct TMD3Vertex {
-  int16_t X, Y, Z;
-  uint8_t NormalA, NormalB;
-};
-
 // One surface: its triangles, texture coordinates and per-frame vertices.
 struct TMD3MeshData {
   std::string Name;
@@ -32,7 +26,10 @@ struct TMD3MeshData {
   int VertexCount = 0;
   std::vector<int32_t> Triangles;        // three vertex indices per triangle, each checked
   std::vector<TTexPoint> TexCoords;      // one per vertex, (s, t) as stored
-  std::vector<TMD3Vertex> Vertices;      // VertexCount per frame, frame after frame
+  // VertexCount x FrameCount records of 8 bytes (x, y, z as 16-bit integers in 1/64 units, then the
+  // packed normal's two angle bytes), frame after frame, in the bytes the file was parsed from
+  // (checked to lie within them).
+  const uint8_t* VertexRecords = nullptr;
 };
 
 // A parsed MD3 file. Every count and offset is checked against the data before anything is sized
@@ -40,7 +37,8 @@ struct TMD3MeshData {
 // MD3 file ID", "Incorrect MD3 version number").
 class TFileMD3 {
 public:
-  void LoadFromStream(TStream& stream);
+  // Parses `size` bytes at `data`, which must outlive the surfaces' vertex records.
+  void Parse(const uint8_t* data, size_t size);
 
   int FrameCount = 0;
   int TagCount = 0;  // tags per frame

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -66,12 +67,10 @@ void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
   polygonVertexCounts_.clear();
 }
 
-void TOBJFGVertexNormalTexIndexList::AddCorner(int vertexIndex, int normalIndex, int texCoordIndex) {
-  GrowGeometrically(VertexIndices());
-  GrowGeometrically(NormalIndices());
-  GrowGeometrically(TexCoordIndices());
-  TFGVertexNormalTexIndexList::AddCorner(vertexIndex, normalIndex, texCoordIndex);
-  ++openPolygonVertexCount_;
+void TOBJFGVertexNormalTexIndexList::ReserveCorners(int count) {
+  for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
+                          static_cast<TBaseList*>(&TexCoordIndices())})
+    if (list->Count() + count > list->Capacity()) list->EnsureCapacity(std::max(list->Count() * 2, list->Count() + count));
 }
 
 void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
@@ -189,33 +188,45 @@ public:
     }
   }
 
-  // The rest of the first line of `material`'s section that starts with the property and a blank.
-  std::string PropertyText(const std::string& material, const std::string& property) const {
+  // The lines of `material`'s section: those after the first "newmtl" line naming it, up to the
+  // next "newmtl" line; empty when there is none.
+  std::span<const std::string> Section(const std::string& material) const {
     const std::string header = "NEWMTL " + UpperCase(material);
-    const std::string key = UpperCase(property) + " ";
     size_t i = 0;
     while (i < lines_.size() && !SameText(lines_[i], header)) ++i;
-    for (++i; i < lines_.size() && lines_[i].compare(0, 7, "NEWMTL ") != 0; ++i)
-      if (lines_[i].starts_with(key)) return lines_[i].substr(key.size());
+    const size_t first = std::min(i + 1, lines_.size());
+    size_t last = first;
+    while (last < lines_.size() && lines_[last].compare(0, 7, "NEWMTL ") != 0) ++last;
+    return std::span<const std::string>(lines_).subspan(first, last - first);
+  }
+
+  // The rest of the section's first line that starts with the property and a blank.
+  static std::string_view PropertyText(std::span<const std::string> section, std::string_view property) {
+    for (const std::string& line : section)
+      if (line.size() > property.size() && line[property.size()] == ' ' && SameText(line.substr(0, property.size()), property))
+        return std::string_view(line).substr(property.size() + 1);
     return {};
   }
 
-  // Up to four numbers separated by commas or blanks; `fallback` when there are none.
-  TVector4f PropertyVector(const std::string& material, const std::string& property, const TVector4f& fallback) const {
-    const std::string text = PropertyText(material, property);
-    std::vector<std::string> items;
+  // Up to four numbers separated by commas or blanks (quotes dropped); `fallback` when there are none.
+  static TVector4f PropertyVector(std::span<const std::string> section, std::string_view property,
+                                  const TVector4f& fallback) {
+    const std::string_view text = PropertyText(section, property);
+    TVector4f result;
+    int count = 0;
     std::string item;
-    for (char c : text + " ") {
+    for (size_t i = 0; i <= text.size(); ++i) {
+      const char c = i < text.size() ? text[i] : ' ';
       if (c == ',' || static_cast<unsigned char>(c) <= ' ') {
-        if (!item.empty()) items.push_back(item), item.clear();
+        if (item.empty()) continue;
+        if (count < 4) result[count] = float(TextToFloatDefault(item, 0));
+        ++count;
+        item.clear();
       } else if (c != '"') {
         item += c;
       }
     }
-    if (items.empty()) return fallback;
-    TVector4f result;
-    for (size_t k = 0; k < items.size() && k < 4; ++k) result[int(k)] = float(TextToFloatDefault(items[k], 0));
-    return result;
+    return count ? result : fallback;
   }
 
 private:
@@ -265,7 +276,8 @@ private:
 
   // Commands of one or two letters as one key for a switch (0 for longer or empty ones).
   static int ShortCommandKey(std::string_view command) {
-    auto up = [](char c) { return int(static_cast<unsigned char>(UpCase(c))); };
+    // Only letters a..z matter: every short command is made of them.
+    auto up = [](char c) { return int(static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)); };
     if (command.size() == 1) return up(command[0]);
     if (command.size() == 2) return 0x10000 | up(command[0]) << 8 | up(command[1]);
     return 0;
@@ -322,7 +334,12 @@ private:
   // beyond a float's range) through the platform's conversion, which takes them too.
   float CutNumber(std::string_view& line) const {
     float value;
-    if (CutPlainDecimal(line, value)) return value;
+    if (CutPlainDecimal(line, value)) [[likely]] return value;
+    return CutOtherNumber(line);
+  }
+
+  [[gnu::noinline]] float CutOtherNumber(std::string_view& line) const {
+    float value;
     const std::string_view word = CutWord(line);
     const char* end = word.data() + word.size();
     const char first = word.empty() ? 0 : word[word[0] == '-' ? std::min<size_t>(1, word.size() - 1) : 0];
@@ -360,6 +377,8 @@ private:
       return reference == 0 ? -1 : reference < 0 ? counts[list] + reference : reference - 1;
     };
     int parts[3];
+    // A corner takes at least two bytes of the line (its digit and a blank, or a '/' of an empty one).
+    current_->ReserveCorners(int(line.size() / 2) + 1);
     while (!line.empty()) {
       if (!CutPlainCorner(line, parts)) {
         std::string_view corner = CutWord(line);
@@ -415,24 +434,28 @@ private:
   }
 
   void ApplyMaterial(TGLLibMaterial& libMaterial, const std::string& name) {
-    const TGLMTLFile& mtl = *mtl_;
+    const std::span<const std::string> section = mtl_->Section(name);
+    auto text = [&](std::string_view property) { return TGLMTLFile::PropertyText(section, property); };
+    auto vector = [&](std::string_view property, const TVector4f& fallback) {
+      return TGLMTLFile::PropertyVector(section, property, fallback);
+    };
     TGLMaterial& material = *libMaterial.Material();
     TGLFaceProperties& front = *material.FrontProperties();
-    front.Ambient()->SetColorVector(mtl.PropertyVector(name, "Ka", {0.2f, 0.2f, 0.2f, 1}));
-    TVector4f diffuse = mtl.PropertyVector(name, "Kd", {0.8f, 0.8f, 0.8f, 1});
-    diffuse.w = float(TextToFloatDefault(mtl.PropertyText(name, "d"), 1));
+    front.Ambient()->SetColorVector(vector("Ka", {0.2f, 0.2f, 0.2f, 1}));
+    TVector4f diffuse = vector("Kd", {0.8f, 0.8f, 0.8f, 1});
+    diffuse.w = float(TextToFloatDefault(text("d"), 1));
     front.Diffuse()->SetColorVector(diffuse);
     if (diffuse.w < 1) material.SetBlendingMode(bmTransparency);
-    switch (TextToIntDefault(mtl.PropertyText(name, "illum"), 1)) {
+    switch (TextToIntDefault(text("illum"), 1)) {
       case 0: material.SetMaterialOptions(moNoLighting); break;
       case 1: break;
-      case 2: front.Specular()->SetColorVector(mtl.PropertyVector(name, "Ks", {0, 0, 0, 0})); break;
+      case 2: front.Specular()->SetColorVector(vector("Ks", {0, 0, 0, 0})); break;
       default:
         material.SetMaterialOptions(moNoLighting);
         front.Diffuse()->SetColorVector({0.8f, 0.8f, 0.8f, 1});
     }
-    front.SetShininess(TextToIntDefault(mtl.PropertyText(name, "Ns"), 1) & 255);
-    const std::string texture = mtl.PropertyText(name, "map_Kd");
+    front.SetShininess(TextToIntDefault(text("Ns"), 1) & 255);
+    const std::string texture(text("map_Kd"));
     if (texture.empty()) return;
     std::optional<std::string> path = file_.ResolveRelatedFile(texture, &listings_);
     if (!path) {

@@ -42,8 +42,15 @@ public:
   const std::vector<int>& PolygonVertexCounts() const { return polygonVertexCounts_; }
   int OpenPolygonVertexCount() const { return openPolygonVertexCount_; }
 
+  // Room for `count` more corners, the lists growing geometrically (a model adds thousands).
+  void ReserveCorners(int count);
   // One corner (indices, -1 for none) of the open polygon.
-  void AddCorner(int vertexIndex, int normalIndex, int texCoordIndex);
+  void AddCorner(int vertexIndex, int normalIndex, int texCoordIndex) {
+    VertexIndices().AppendValue(vertexIndex);
+    NormalIndices().AppendValue(normalIndex);
+    TexCoordIndices().AppendValue(texCoordIndex);
+    ++openPolygonVertexCount_;
+  }
   // Closes the open polygon (polygon mode only: asserts "PolygonComplete may only be called for
   // Facegroups with Mode=objfgmmPolygons.").
   void PolygonComplete();

@@ -148,6 +148,9 @@ inline bool CutPlainCorner(std::string_view& line, int (&parts)[3]) {
 inline bool CutPlainDecimal(std::string_view& line, float& value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kInversePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                                   1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                                   1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
   const char* p = line.data();
   const char* const end = p + line.size();
   const bool negative = p != end && *p == '-';
@@ -175,12 +178,22 @@ inline bool CutPlainDecimal(std::string_view& line, float& value) {
     exponent += negativeExponent ? -written : written;
   }
   if ((p != end && !IsSeparator(*p)) || mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return false;
-  const double exact = exponent < 0 ? double(mantissa) / kPowersOfTen[-exponent] : double(mantissa) * kPowersOfTen[exponent];
-  uint64_t bits;
-  std::memcpy(&bits, &exact, sizeof bits);
+  // A product with the inverse power (itself rounded) lies within two units in the last place of
+  // the exact quotient, and rounds to the same float unless a point halfway between two floats is
+  // that close; only then is the quotient worked out exactly (a division takes many times longer).
+  const double m = double(mantissa);
+  double nearest = exponent < 0 ? m * kInversePowersOfTen[-exponent] : m * kPowersOfTen[exponent];
   constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1, kHalfway = uint64_t(1) << 28;
-  if ((bits & kBelowFloat) == kHalfway) return false;
-  value = negative ? -float(exact) : float(exact);
+  auto fromHalfway = [](double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits & kBelowFloat) - kHalfway;  // wraps below it
+  };
+  if (fromHalfway(nearest) + 4 <= 8) {
+    nearest = exponent < 0 ? m / kPowersOfTen[-exponent] : nearest;
+    if (fromHalfway(nearest) == 0) return false;
+  }
+  value = negative ? -float(nearest) : float(nearest);
   size_t at = size_t(p - line.data());
   if (at < line.size()) SkipDelimiter(line, at);
   line.remove_prefix(at);
