@@ -12,6 +12,7 @@
 #include "game/test_run.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
+#include "platform/test_hooks.h"
 #include "platform/text_encoding.h"
 #include "platform/x11_display.h"
 
@@ -134,6 +135,10 @@ void TMainForm::CreateComponents() {
   GameViewer->SetName("GameViewer");
   GameViewer->Buffer().SetBackgroundColor(0x000000);
   GameViewer->Buffer().SetContextOptions(roDoubleBuffer | roStencilBuffer | roRenderToWindow);
+  // Smooth edges where the display offers multisampled configurations; elsewhere the window and its
+  // context fall back to plain ones without a word. Software renderers pay for every sample, so
+  // automated runs may turn it off.
+  if (TestHooks().AntiAliasing) GameViewer->Buffer().SetAntiAliasing(TGLAntiAliasing::aa4x);
   GLFullScreenViewer1 = NamedComponent<TGLFullScreenViewer>(this, "GLFullScreenViewer1");
   GLFullScreenViewer1->SetWidth(800);
   GLFullScreenViewer1->SetHeight(600);

@@ -150,7 +150,9 @@ TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& arg
                                              {"KV_BOXANSWER", "abort"},
                                              {"KV_DUMP", (runFolder / "dump.txt").string()},
                                              // sound plays on OpenAL's silent output: no device needed
-                                             {"ALSOFT_DRIVERS", "null"}};
+                                             {"ALSOFT_DRIVERS", "null"},
+                                             // multisampling triples a frame's time under llvmpipe
+                                             {"KV_ANTIALIAS", "0"}};
   for (const auto& [name, value] : env) vars[name] = value;
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {
