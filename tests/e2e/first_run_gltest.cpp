@@ -36,8 +36,14 @@ TEST(FirstRun, TheDemoPlaysToItsShotWithoutASoundDeviceAndSaysSoOnce) {
   EXPECT_EQ(play.BoxLog, "");
   EXPECT_EQ(play.Shot.Width, 792) << play.Stderr;
   EXPECT_NE(play.Dump.find("ticks\t60\n"), std::string::npos);
-  // The brazier's emitter says it once; the device probing says nothing.
-  EXPECT_EQ(CountOf(play.Stderr, "No Active Sound Manager."), 1u) << play.Stderr;
+  // One line says why and what follows; neither the sound manager's failed start, nor the
+  // brazier's emitter, nor the device probing adds another.
+  std::vector<std::string> soundLines;
+  std::istringstream lines(play.Stderr);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("sound") != std::string::npos || line.find("Sound") != std::string::npos) soundLines.push_back(line);
+  EXPECT_EQ(soundLines, std::vector<std::string>{"sound: no sound device could be opened; the game plays without sound"})
+      << play.Stderr;
   EXPECT_EQ(CountOf(play.Stderr, "ALSA lib"), 0u) << play.Stderr;
   EXPECT_EQ(CountOf(play.Stderr, "AL lib:"), 0u) << play.Stderr;
 }
