@@ -153,6 +153,17 @@ TEST(FirstRun, AGameThatCannotStartSaysWhyOnStderrAndEndsAtOnceAsValidateForesaw
   auto project = [](std::map<std::string, std::string> values) {
     return [values](const fs::path& g) { WriteProject(g / "Game.zrp", values); };
   };
+  // A material table of one white material "Stone", with `changes` to its row.
+  auto stone = [](std::map<std::string, std::string> changes) {
+    return [changes](const fs::path& g) {
+      std::map<std::string, std::string> row = {{"Cod", "1"}, {"Nome", "Stone"}};
+      for (const char* side : {"BP", "FP"})
+        for (const char* part : {"Ambiente", "Difuse", "Emission", "Specular"})
+          row[std::string(side) + part + "Color"] = "clWhite";
+      for (const auto& [column, value] : changes) row[column] = value;
+      WriteTable(g / "Data" / "Material.zrd", "CDSMaterial", {row});
+    };
+  };
   const std::vector<TStartFault> faults = {
       {"no project table", [](const fs::path& g) { fs::remove(g / "Game.zrp"); }, {"table CDSProjeto"}},
       {"no skin", [](const fs::path& g) { fs::remove(g / "Data" / "DefaultSkin.bmp"); }, {"DefaultSkin.bmp"}},
@@ -170,16 +181,13 @@ TEST(FirstRun, AGameThatCannotStartSaysWhyOnStderrAndEndsAtOnceAsValidateForesaw
        {"Game.zrp: table CDSProjeto, row 1, column KeyUp: '' is not a valid integer value"}},
       {"KeyAction not a number", project({{"KeyAction", "ctrl"}}),
        {"Game.zrp: table CDSProjeto, row 1, column KeyAction: 'ctrl' is not a valid integer value"}},
-      {"material colour not a colour",
-       [](const fs::path& g) {
-         std::map<std::string, std::string> row = {{"Cod", "1"}, {"Nome", "Stone"}};
-         for (const char* side : {"BP", "FP"})
-           for (const char* part : {"Ambiente", "Difuse", "Emission", "Specular"})
-             row[std::string(side) + part + "Color"] = "clWhite";
-         row["FPDifuseColor"] = "clNope";
-         WriteTable(g / "Data" / "Material.zrd", "CDSMaterial", {row});
-       },
+      {"material colour not a colour", stone({{"FPDifuseColor", "clNope"}}),
        {"Material.zrd: material \"Stone\": ", "'clNope' is not a valid integer value"}},
+      {"textured material without a gamma",
+       stone({{"TexDisabled", "False"}, {"TexType", ".bmp"}, {"TexImagem", PlainBitmap(90, 90, 90)},
+              {"TexImageBrigtness", "1"}}),
+       {"Material.zrd: material \"Stone\": table CDSMaterial, row 1, column TexImageGamma: '': "
+        "the picture's gamma must be above 0"}},
       {"FontColor not a colour", project({{"FontColor", "clNope"}}),
        {"Game.zrp: table CDSProjeto, row 1, column FontColor: 'clNope' is not a valid integer value"}},
   };
