@@ -19,10 +19,15 @@ KV_REGISTER_CLASS(TBSPMeshObject, TMeshObject)
 
 namespace {
 
-// Inside an archived list an item is followed by the next one's class, a nil item or the list's
-// end, never by a list: the block of BSP data written after an item can be told from its absence.
-bool NextIsBlock(TVirtualReader& reader) {
-  return reader.Stream().Remaining() > 0 && reader.NextValueType() == vaList;
+// Opens the block of BSP data after `item`'s usual data and reads its version; false when the
+// archive has no block. Inside an archived list an item is followed by the next one's class, a nil
+// item or the list's end, never by a list: the block can be told from its absence.
+bool ReadBlockStart(TVirtualReader& reader, const TPersistentObject& item) {
+  if (reader.Stream().Remaining() == 0 || reader.NextValueType() != vaList) return false;
+  reader.ReadListBegin();
+  const int version = reader.ReadInteger();
+  if (version != 0) item.RaiseUnknownArchiveVersion(version);
+  return true;
 }
 
 }  // namespace
@@ -40,10 +45,7 @@ void TFGBSPNode::WriteToArchive(TVirtualWriter& writer) const {
 
 void TFGBSPNode::ReadFromArchive(TVirtualReader& reader) {
   TFGVertexIndexList::ReadFromArchive(reader);
-  if (!NextIsBlock(reader)) return;
-  reader.ReadListBegin();
-  const int version = reader.ReadInteger();
-  if (version != 0) RaiseUnknownArchiveVersion(version);
+  if (!ReadBlockStart(reader, *this)) return;
   float plane[4];
   for (float& value : plane) value = float(reader.ReadFloat());
   dividingPlane_ = {plane[0], plane[1], plane[2], plane[3]};
@@ -79,10 +81,7 @@ void TBSPMeshObject::WriteToArchive(TVirtualWriter& writer) const {
 
 void TBSPMeshObject::ReadFromArchive(TVirtualReader& reader) {
   TMeshObject::ReadFromArchive(reader);
-  if (!NextIsBlock(reader)) return;
-  reader.ReadListBegin();
-  const int version = reader.ReadInteger();
-  if (version != 0) RaiseUnknownArchiveVersion(version);
+  if (!ReadBlockStart(reader, *this)) return;
   const int order = reader.ReadInteger();
   if (order < bdoNone || order > bdoFrontToBack) throw EReadError(Format("Invalid BSP draw order %d", order));
   const bool cull = reader.ReadBoolean();

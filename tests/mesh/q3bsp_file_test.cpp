@@ -152,14 +152,19 @@ TEST(Q3BspFile, ClusterVisibilityBits) {
   EXPECT_EQ(visibility.Bits()[7], 1 << 1);
 }
 
-// The file's rows are one byte for two clusters, the visibility's two: each row keeps its place.
-TEST(Q3BspFile, VisibilityRowsShorterThanTheBlocksKeepTheirClusters) {
+// The rooms with two clusters: cluster 0 sees only cluster 1, which sees both.
+TQ3BSPContent RoomsWithVisibility() {
   TQ3BSPContent c = Rooms();
   c.clusters = 2;
   c.rowBytes = 1;
-  c.visibility = {0b10, 0b11};  // cluster 0 sees only cluster 1
+  c.visibility = {0b10, 0b11};
+  return c;
+}
+
+// The file's rows are one byte for two clusters, the visibility's two: each row keeps its place.
+TEST(Q3BspFile, VisibilityRowsShorterThanTheBlocksKeepTheirClusters) {
   TGLFreeForm mesh;
-  test::LoadModelBytes(mesh, WriteQ3BSP(c), "rooms.bsp");
+  test::LoadModelBytes(mesh, WriteQ3BSP(RoomsWithVisibility()), "rooms.bsp");
   const TBSPClusterVisibility& visibility = Map(mesh).VisibilityBits();
   ASSERT_EQ(visibility.ClusterTotal(), 2);
   EXPECT_FALSE(visibility.CanSee(0, 0));
@@ -185,15 +190,16 @@ std::string Renamed(std::string bytes, const std::string& from, const std::strin
   return bytes;
 }
 
-TEST(Q3BspFile, AnArchivedMapReadsBackWithItsTreeItsClustersAndItsSettings) {
-  TQ3BSPContent c = Rooms();
-  c.clusters = 2;
-  c.rowBytes = 1;
-  c.visibility = {0b10, 0b11};  // cluster 0 sees only cluster 1
-  TGLFreeForm mesh;
-  test::LoadModelBytes(mesh, WriteQ3BSP(c), "rooms.bsp");
+// Loads the rooms with visibility into `mesh`, drawn front to back and by cluster.
+void LoadCullingRooms(TGLFreeForm& mesh) {
+  test::LoadModelBytes(mesh, WriteQ3BSP(RoomsWithVisibility()), "rooms.bsp");
   Map(mesh).SetDrawOrder(bdoFrontToBack);
   Map(mesh).SetCullByCluster(true);
+}
+
+TEST(Q3BspFile, AnArchivedMapReadsBackWithItsTreeItsClustersAndItsSettings) {
+  TGLFreeForm mesh;
+  LoadCullingRooms(mesh);
   TGLFreeForm again;
   again.MeshObjects().LoadArchiveFromString(mesh.MeshObjects().SaveArchiveToString());
   ASSERT_EQ(again.MeshObjects().Count(), 1);
@@ -231,9 +237,7 @@ TEST(Q3BspFile, ArchivesWithoutTheTreeReadAsPlainNodesAndBrokenOnesAreRefused) {
 
   // The draw order is the third value of the mesh object's block: list, version 0, order 2, true.
   TGLFreeForm mesh;
-  test::LoadModelBytes(mesh, WriteQ3BSP(Rooms()), "rooms.bsp");
-  Map(mesh).SetDrawOrder(bdoFrontToBack);
-  Map(mesh).SetCullByCluster(true);
+  LoadCullingRooms(mesh);
   std::string saved = mesh.MeshObjects().SaveArchiveToString();
   const std::string block = {char(vaList), char(vaInt8), 0, char(vaInt8), 2, char(vaTrue)};
   const size_t at = saved.find(block);
