@@ -8,10 +8,13 @@
 #include "core/image/platform_helpers.h"
 #include "game/data_module.h"
 #include "game/debug_form.h"
+#include "game/silent_sound.h"
 #include "game/start_faults.h"
 #include "game/test_run.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
+#include "platform/sound_output.h"
+#include "platform/test_hooks.h"
 #include "platform/text_encoding.h"
 #include "platform/x11_display.h"
 
@@ -138,6 +141,10 @@ void TMainForm::CreateComponents() {
   GameViewer->SetName("GameViewer");
   GameViewer->Buffer().SetBackgroundColor(0x000000);
   GameViewer->Buffer().SetContextOptions(roDoubleBuffer | roStencilBuffer | roRenderToWindow);
+  // Smooth edges where the display offers multisampled configurations; elsewhere the window and its
+  // context fall back to plain ones without a word. Software renderers pay for every sample, so
+  // automated runs may turn it off.
+  if (TestHooks().AntiAliasing) GameViewer->Buffer().SetAntiAliasing(TGLAntiAliasing::aa4x);
   GLFullScreenViewer1 = NamedComponent<TGLFullScreenViewer>(this, "GLFullScreenViewer1");
   GLFullScreenViewer1->SetWidth(800);
   GLFullScreenViewer1->SetHeight(600);
@@ -169,12 +176,13 @@ void TMainForm::CreateComponents() {
 
 void TMainForm::StartSound() {
   GLSMFMOD1->SetListener(Player);
-  // Without a sound device the game plays silently: the reason goes to stderr, and the sound
-  // emitters say that no sound manager is active.
+  // Without a sound device the game plays silently: one line on stderr says why, and the sound
+  // emitters, which then find no active sound manager, add none.
   try {
     GLSMFMOD1->SetActive(true);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "sound: %s\n", e.what());
+    const std::string& reason = FSOUND_InitFailure();
+    ReportSilentSound(reason.empty() ? e.Message() : reason);
   }
 }
 

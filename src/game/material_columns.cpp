@@ -89,6 +89,11 @@ std::optional<TPictureType> PictureTypeOfText(std::string_view texType) {
   return kTypes(LowerCase(texType));
 }
 
+const std::array<TPictureCorrectionRule, 2> kPictureCorrectionRules = {{
+    {"TexImageBrigtness", [](double v) { return v >= 0; }, "the picture's brightness must not be negative"},
+    {"TexImageGamma", [](double v) { return v > 0; }, "the picture's gamma must be above 0"},
+}};
+
 int ShininessOfValue(double value) {
   if (!(value > 0)) return 0;  // also NaN
   if (value >= kMaxShininess) return kMaxShininess;

@@ -57,6 +57,16 @@ enum class TPictureType { Jpeg, Bitmap, Targa };
 // left alone).
 std::optional<TPictureType> PictureTypeOfText(std::string_view texType);
 
+// A number column of a picture's corrections and the values it may hold: a row that gives a
+// picture with a value outside them is refused, since the correction could not run on it.
+struct TPictureCorrectionRule {
+  const char* Column;
+  bool (*Accepts)(double value);
+  const char* Expected;  // what the column must hold, as the error says it
+};
+// TexImageBrigtness (not negative) and TexImageGamma (above 0; an empty cell reads as 0).
+extern const std::array<TPictureCorrectionRule, 2> kPictureCorrectionRules;
+
 // The shader tables a ShaderType names.
 enum class TShaderType { DiffuseSpecular, Cel, BumpMapping };
 // "Diffuse Specular Shader", "Cel Shader", "BumpMapping Shader"; anything else no shader.

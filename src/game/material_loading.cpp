@@ -11,6 +11,7 @@
 #include "game/data_module.h"
 #include "game/material_columns.h"
 #include "game/shader_step.h"
+#include "game/start_faults.h"
 #include "platform/scope_exit.h"
 
 namespace kv {
@@ -46,21 +47,33 @@ void LoadFace(TGLFaceProperties& face, const TMaterialRow& row, const std::strin
   face.SetShininess(ShininessOfValue(row.Number(side + "Shininess")));
 }
 
-// The picture of the row's blob, by TexType; an empty blob empties the image.
-void LoadPicture(TGLTexture& texture, const TMaterialRow& row) {
+// The picture of the row's blob, by TexType; an empty blob empties the image. True when a picture
+// was read.
+bool LoadPicture(TGLTexture& texture, const TMaterialRow& row) {
   const std::optional<TPictureType> type = PictureTypeOfText(row.Text("TexType"));
-  if (!type) return;
+  if (!type) return false;
   const std::string_view bytes = row.Table.FieldByName("TexImagem").AsBytes();
   if (bytes.empty()) {
     texture.SetImage(nullptr);
     texture.MarkImageChanged();
-    return;
+    return false;
   }
   // Read where the table holds the bytes, and handed down whole: the texture keeps this graphic.
   TByteViewStream stream(bytes);
   std::unique_ptr<TGraphic> graphic = NewPictureGraphic(*type);
   graphic->LoadFromStream(stream);
   texture.TakeGraphic(std::move(graphic));
+  return true;
+}
+
+// A picture's corrections run when the texture is first drawn, far from the table: values they
+// cannot take (an empty gamma reads as 0) are refused here, naming the cell.
+void CheckPictureCorrections(const TMaterialRow& row, const std::string& where) {
+  for (const TPictureCorrectionRule& rule : kPictureCorrectionRules) {
+    if (rule.Accepts(row.Number(rule.Column))) continue;
+    const TCellPlace place{row.Table.Name(), size_t(row.Table.RecNo()) + 1, rule.Column};
+    throw EConvertError(where + CellPlaceText(place) + ": '" + row.Text(rule.Column) + "': " + rule.Expected);
+  }
 }
 
 void LoadTexture(TGLTexture& texture, const TMaterialRow& row, const std::string& where) {
@@ -68,11 +81,13 @@ void LoadTexture(TGLTexture& texture, const TMaterialRow& row, const std::string
   texture.SetDisabled(row.Flag("TexDisabled"));
   texture.SetFilteringQuality(*kFilteringQualityTexts(row.Text("TexFilteringQuality")));
   if (!texture.Disabled()) {
+    bool pictured = false;
     try {
-      LoadPicture(texture, row);
+      pictured = LoadPicture(texture, row);
     } catch (const Exception& error) {
       throw EInvalidGraphic(where + "picture: " + error.Message());
     }
+    if (pictured) CheckPictureCorrections(row, where);
   }
   texture.SetImageAlpha(*kImageAlphaTexts(row.Text("TexImageAlpha")));
   texture.SetImageBrightness(float(row.Number("TexImageBrigtness")));

@@ -15,11 +15,18 @@ std::string SilentSoundLine(const std::string& message) {
   return line + "; the game plays without sound";
 }
 
-void ReportSilentSoundOnce() {
-  SetNoSoundManagerNotice([](const std::string& message) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) std::fprintf(stderr, "%s\n", SilentSoundLine(message).c_str());
-  });
+namespace {
+
+// A player needs to hear why the game is silent once, not from every part that finds no sound.
+void SaySilentOnce(const std::string& reason) {
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true)) std::fprintf(stderr, "%s\n", SilentSoundLine(reason).c_str());
 }
+
+}  // namespace
+
+void ReportSilentSoundOnce() { SetNoSoundManagerNotice(SaySilentOnce); }
+
+void ReportSilentSound(const std::string& reason) { SaySilentOnce(reason); }
 
 }  // namespace kv

@@ -9,7 +9,10 @@ namespace kv {
 // The stderr line for the emitters' no-manager message.
 std::string SilentSoundLine(const std::string& message);
 // From now on, emitters without an active sound manager stay silent and the first of them writes
-// SilentSoundLine to stderr; later ones write nothing.
+// SilentSoundLine to stderr, unless ReportSilentSound wrote its line before; later ones write nothing.
 void ReportSilentSoundOnce();
+// Writes SilentSoundLine(reason) to stderr for a game whose sound output could not start, unless a
+// silent-sound line was written already; the emitters then add none.
+void ReportSilentSound(const std::string& reason);
 
 }  // namespace kv

@@ -1,17 +1,60 @@
 // BSP tree nodes and the BSP mesh object: the tree walks and drawing by cluster.
 #include "mesh/bsp_mesh_object.h"
 
+#include <cstring>
 #include <utility>
 
 #include "core/gl/render_context_info.h"
 #include "core/material/material_library.h"
+#include "core/persist/binary_archive.h"
+#include "core/persist/value_lists.h"
 #include "mesh/base_mesh.h"
 #include "platform/assertion.h"
+#include "platform/text_utils.h"
 
 namespace kv {
 
 KV_REGISTER_CLASS(TFGBSPNode, TFGVertexIndexList)
 KV_REGISTER_CLASS(TBSPMeshObject, TMeshObject)
+
+namespace {
+
+// Opens the block of BSP data after `item`'s usual data and reads its version; false when the
+// archive has no block. Inside an archived list an item is followed by the next one's class, a nil
+// item or the list's end, never by a list: the block can be told from its absence.
+bool ReadBlockStart(TVirtualReader& reader, const TPersistentObject& item) {
+  if (reader.Stream().Remaining() == 0 || reader.NextValueType() != vaList) return false;
+  reader.ReadListBegin();
+  const int version = reader.ReadInteger();
+  if (version != 0) item.RaiseUnknownArchiveVersion(version);
+  return true;
+}
+
+}  // namespace
+
+void TFGBSPNode::WriteToArchive(TVirtualWriter& writer) const {
+  TFGVertexIndexList::WriteToArchive(writer);
+  writer.WriteListBegin();
+  writer.WriteInteger(0);  // version
+  for (float value : {dividingPlane_.x, dividingPlane_.y, dividingPlane_.z, dividingPlane_.w}) writer.WriteFloat(value);
+  writer.WriteInteger(frontChild_);
+  writer.WriteInteger(backChild_);
+  writer.WriteInteger(clusterIndex_);
+  writer.WriteListEnd();
+}
+
+void TFGBSPNode::ReadFromArchive(TVirtualReader& reader) {
+  TFGVertexIndexList::ReadFromArchive(reader);
+  if (!ReadBlockStart(reader, *this)) return;
+  float plane[4];
+  for (float& value : plane) value = float(reader.ReadFloat());
+  dividingPlane_ = {plane[0], plane[1], plane[2], plane[3]};
+  // Children outside the face groups are not followed by the walks: any index is safe.
+  frontChild_ = reader.ReadInteger();
+  backChild_ = reader.ReadInteger();
+  clusterIndex_ = reader.ReadInteger();
+  reader.ReadListEnd();
+}
 
 bool TFGBSPNode::InFront(const TAffineVector3f& p) const {
   const TVector4f& n = dividingPlane_;
@@ -21,6 +64,38 @@ bool TFGBSPNode::InFront(const TAffineVector3f& p) const {
 TBSPMeshObject::TBSPMeshObject() { SetMode(moFaceGroups); }
 
 TBSPMeshObject::TBSPMeshObject(TMeshObjectList* owner) : TMeshObject(owner) { SetMode(moFaceGroups); }
+
+void TBSPMeshObject::WriteToArchive(TVirtualWriter& writer) const {
+  TMeshObject::WriteToArchive(writer);
+  writer.WriteListBegin();
+  writer.WriteInteger(0);  // version
+  writer.WriteInteger(drawOrder_);
+  writer.WriteBoolean(cullByCluster_);
+  writer.WriteInteger(visibilityBits_.ClusterTotal());
+  TByteList bits;
+  bits.AppendZeroed(int(visibilityBits_.Bits().size()));
+  if (bits.Count() > 0) std::memcpy(bits.List(), visibilityBits_.Bits().data(), size_t(bits.Count()));
+  bits.WriteToArchive(writer);
+  writer.WriteListEnd();
+}
+
+void TBSPMeshObject::ReadFromArchive(TVirtualReader& reader) {
+  TMeshObject::ReadFromArchive(reader);
+  if (!ReadBlockStart(reader, *this)) return;
+  const int order = reader.ReadInteger();
+  if (order < bdoNone || order > bdoFrontToBack) throw EReadError(Format("Invalid BSP draw order %d", order));
+  const bool cull = reader.ReadBoolean();
+  const int clusters = reader.ReadInteger();
+  TByteList bits;  // its reading checks the count against the data left
+  bits.ReadFromArchive(reader);
+  if (clusters < 0 || int64_t(clusters) * (clusters / 8 + 2) != bits.Count())
+    throw EReadError(Format("BSP visibility of %d clusters with %d bytes", clusters, bits.Count()));
+  reader.ReadListEnd();
+  drawOrder_ = uint8_t(order);
+  cullByCluster_ = cull;
+  visibilityBits_ = TBSPClusterVisibility();
+  visibilityBits_.LoadBits(bits.List(), clusters);
+}
 
 TFGBSPNode* TBSPMeshObject::Node(int i) const {
   if (i < 0 || i >= FaceGroups().Count()) return nullptr;

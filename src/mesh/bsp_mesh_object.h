@@ -31,6 +31,11 @@ public:
   int ClusterIndex() const { return clusterIndex_; }
   void SetClusterIndex(int cluster) { clusterIndex_ = cluster; }
 
+  // The faces, then the plane, the children and the cluster as a list of their own. An archive
+  // without that list (made before the tree was kept) reads as a node without plane or children.
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
+
 private:
   TVector4f dividingPlane_{0, 0, 0, 0};
   int frontChild_ = 0, backChild_ = 0;
@@ -69,6 +74,13 @@ public:
   // CullByCluster the nodes of clusters the camera's cannot see; runs of one library material
   // drawn under it.
   void DrawMesh(TRenderContextInfo& rci) override;
+
+  // The mesh object with its face groups (the tree's nodes), then the draw order, CullByCluster and
+  // the cluster visibility as a list of their own; an archive without that list reads with the
+  // construction's settings and no visibility. A draw order beyond 2 or visibility bits that do
+  // not match their cluster count raise EReadError.
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
 
 private:
   uint8_t drawOrder_ = bdoBackToFront;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/sound_decoding.h"
@@ -44,6 +45,7 @@ struct TSoundSystem {
   std::vector<TChannel> Channels;
   std::vector<std::unique_ptr<TFSoundSample>> Samples;
   float RolloffFactor = 1;
+  std::string InitFailure;  // why the last Init failed
 };
 
 TSoundSystem& System() {
@@ -107,30 +109,30 @@ bool FSOUND_GetDriverCaps(int driver, unsigned* caps) {
 bool FSOUND_Init(int mixRate, int maxChannels, unsigned flags) {
   (void)flags;
   TSoundSystem& s = System();
-  if (Initialised() || maxChannels < 1 || maxChannels > kMaxChannels) return false;
+  auto fail = [&s](std::string reason) {
+    if (s.Device) FSOUND_Close();
+    s.InitFailure = std::move(reason);
+    return false;
+  };
+  if (Initialised()) return false;
+  s.InitFailure.clear();
+  if (maxChannels < 1 || maxChannels > kMaxChannels)
+    return fail("the sound output cannot have " + std::to_string(maxChannels) + " channels");
   QuietSoundDeviceLog();
   s.Device = alcOpenDevice(nullptr);
-  if (!s.Device) {
-    std::fprintf(stderr, "sound: no sound device could be opened\n");
-    return false;
-  }
+  if (!s.Device) return fail("no sound device could be opened");
   const ALCint attributes[] = {ALC_FREQUENCY, mixRate, ALC_MONO_SOURCES, maxChannels, ALC_STEREO_SOURCES, maxChannels, 0};
   s.Context = alcCreateContext(s.Device, attributes);
-  if (!s.Context || !alcMakeContextCurrent(s.Context)) {
-    std::fprintf(stderr, "sound: the sound device refused a %d Hz output\n", mixRate);
-    FSOUND_Close();
-    return false;
-  }
+  if (!s.Context || !alcMakeContextCurrent(s.Context))
+    return fail("the sound device refused a " + std::to_string(mixRate) + " Hz output");
   s.Channels.assign(size_t(maxChannels), TChannel());
   for (TChannel& c : s.Channels) alGenSources(1, &c.Source);
-  if (alGetError() != AL_NO_ERROR) {
-    std::fprintf(stderr, "sound: the sound device has no %d channels\n", maxChannels);
-    FSOUND_Close();
-    return false;
-  }
+  if (alGetError() != AL_NO_ERROR) return fail("the sound device has no " + std::to_string(maxChannels) + " channels");
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   return true;
 }
+
+const std::string& FSOUND_InitFailure() { return System().InitFailure; }
 
 void FSOUND_Close() {
   TSoundSystem& s = System();

@@ -4,6 +4,7 @@
 // its own thread.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace kv {
 
@@ -35,13 +36,17 @@ static_assert(sizeof(TFSoundReverbProperties) == 120);
 
 // System. SetOutput accepts no sound, WinMM and DirectSound (the last two mean the system's default
 // device); SetDriver accepts driver 0. Init opens the device and `maxChannels` channels; false when no
-// device opens (the reason goes to stderr). Close stops everything and frees every sample.
+// device opens (FSOUND_InitFailure says why; nothing is written). Close stops everything and frees
+// every sample.
 bool FSOUND_SetOutput(int output);
 bool FSOUND_SetDriver(int driver);
 // OpenAL offers no hardware reverb: caps is 0.
 bool FSOUND_GetDriverCaps(int driver, unsigned* caps);
 bool FSOUND_Init(int mixRate, int maxChannels, unsigned flags);
 void FSOUND_Close();
+// Why the last FSOUND_Init failed, e.g. "no sound device could be opened"; empty after one that
+// succeeded or when none failed.
+const std::string& FSOUND_InitFailure();
 void FSOUND_Update();
 void FSOUND_SetSFXMasterVolume(int volume);
 float FSOUND_GetCPUUsage();

@@ -112,6 +112,10 @@ TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup)
   if (std::string v = get("KV_KEYS"); !v.empty()) hooks.HeldKeys = ParseHeldKeys("KV_KEYS", v);
   if (std::string v = get("KV_SCRIPT_SECONDS"); !v.empty())
     hooks.ScriptSeconds = std::min(ParseCount("KV_SCRIPT_SECONDS", v), kMaxScriptSeconds);
+  if (std::string v = get("KV_ANTIALIAS"); !v.empty()) {
+    if (v != "0" && v != "1") Malformed("KV_ANTIALIAS", v, "0 or 1");
+    hooks.AntiAliasing = v == "1";
+  }
   return hooks;
 }
 
@@ -127,7 +131,7 @@ const TTestHooks& TestHooks() {
 
 bool IsTestHookVariable(std::string_view name) {
   for (const char* hook : {"KV_BOXLOG", "KV_BOXANSWER", "KV_FRAMES", "KV_DT", "KV_DUMP", "KV_SHOT", "KV_PRINTLOG", "KV_KEYS",
-                           "KV_SCRIPT_SECONDS"})
+                           "KV_SCRIPT_SECONDS", "KV_ANTIALIAS"})
     if (SameText(name, hook)) return true;
   return false;
 }

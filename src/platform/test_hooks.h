@@ -29,6 +29,7 @@ struct TTestHooks {
   std::string PrintLog;                // KV_PRINTLOG: file that gets the scripts' Print output
   std::vector<THeldKey> HeldKeys;      // KV_KEYS: keys the key polling reports held at given ticks
   long long ScriptSeconds = -1;        // KV_SCRIPT_SECONDS: time limit of a game script run (0: none; -1: unset)
+  bool AntiAliasing = true;            // KV_ANTIALIAS: 0 keeps the game viewer from multisampling
 
   // True when KV_KEYS holds `virtualKey` during tick `tick`.
   bool KeyHeldAtTick(int virtualKey, long long tick) const;

@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "demo_play.h"
+#include "platform/glx_display.h"
+
+// After the project's headers: Xlib's macros (None, Bool, Status) would clash with their names.
+#include <GL/glx.h>
+#undef Status
 
 namespace kv::test {
 namespace {
@@ -204,6 +209,32 @@ TEST(DemoPlay, ThePondRipplesWhileTheFloorBesideItStaysStill) {
   ASSERT_TRUE(WaterBlue(early.Shot.At(280, 268))) << Rgb(early.Shot.At(280, 268));
   EXPECT_GT(DifferingPixels(early.Shot, late.Shot, 200, 260, 350, 276), 300u) << "the pond";
   EXPECT_EQ(DifferingPixels(early.Shot, late.Shot, 450, 330, 650, 450), 0u) << "the floor";
+}
+
+// The display offers a multisampled window configuration.
+bool DisplayMultisamples() {
+  return GLXDisplayAvailable() &&
+         !GLXChooseConfigs({GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 4, None}).empty();
+}
+
+// A pixel of the Spike's left edge blended from the cone's flat green (red 19, blue 20) and the
+// sunlit grass behind it (red 65 and more): neither one nor the other. The cone's dark side and
+// the grass hold no such pixel.
+bool SpikeEdgeMix(const uint8_t* p) { return p[0] >= 25 && p[0] <= 58 && p[1] >= p[0] + 25 && p[2] <= p[0]; }
+
+TEST(DemoPlay, AntiAliasingMixesTheColoursAlongTheSpikesEdge) {
+  if (!DisplayMultisamples()) GTEST_SKIP() << "the display offers no sample buffers";
+  // The first shot of the walk up, once plain and once multisampled: the green cone stands on
+  // the grass left of the pond.
+  const TDemoPlay plain = PlayDemo("plain", 10, Held(kUp, 5, 20), 10);
+  const TDemoPlay smooth = PlayDemo("smooth", 10, Held(kUp, 5, 20), 10, {{"KV_ANTIALIAS", "1"}});
+  ExpectCleanRun(plain);
+  ExpectCleanRun(smooth);
+  ASSERT_EQ(smooth.Shot.Width, 792);
+  EXPECT_EQ(CountPixels(plain.Shot, 165, 205, 235, 262, SpikeEdgeMix), 0);
+  EXPECT_GT(CountPixels(smooth.Shot, 165, 205, 235, 262, SpikeEdgeMix), 40);
+  // Inside the surfaces nothing changes.
+  EXPECT_EQ(DifferingPixels(plain.Shot, smooth.Shot, 450, 330, 650, 450), 0u) << "the floor";
 }
 
 // The hill's surface (Data\HeightMap.zrd, two.zrm): a cosine dome 1.5 high of radius 5.2 around

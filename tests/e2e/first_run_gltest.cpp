@@ -36,8 +36,14 @@ TEST(FirstRun, TheDemoPlaysToItsShotWithoutASoundDeviceAndSaysSoOnce) {
   EXPECT_EQ(play.BoxLog, "");
   EXPECT_EQ(play.Shot.Width, 792) << play.Stderr;
   EXPECT_NE(play.Dump.find("ticks\t60\n"), std::string::npos);
-  // The brazier's emitter says it once; the device probing says nothing.
-  EXPECT_EQ(CountOf(play.Stderr, "No Active Sound Manager."), 1u) << play.Stderr;
+  // One line says why and what follows; neither the sound manager's failed start, nor the
+  // brazier's emitter, nor the device probing adds another.
+  std::vector<std::string> soundLines;
+  std::istringstream lines(play.Stderr);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("sound") != std::string::npos || line.find("Sound") != std::string::npos) soundLines.push_back(line);
+  EXPECT_EQ(soundLines, std::vector<std::string>{"sound: no sound device could be opened; the game plays without sound"})
+      << play.Stderr;
   EXPECT_EQ(CountOf(play.Stderr, "ALSA lib"), 0u) << play.Stderr;
   EXPECT_EQ(CountOf(play.Stderr, "AL lib:"), 0u) << play.Stderr;
 }
@@ -147,6 +153,17 @@ TEST(FirstRun, AGameThatCannotStartSaysWhyOnStderrAndEndsAtOnceAsValidateForesaw
   auto project = [](std::map<std::string, std::string> values) {
     return [values](const fs::path& g) { WriteProject(g / "Game.zrp", values); };
   };
+  // A material table of one white material "Stone", with `changes` to its row.
+  auto stone = [](std::map<std::string, std::string> changes) {
+    return [changes](const fs::path& g) {
+      std::map<std::string, std::string> row = {{"Cod", "1"}, {"Nome", "Stone"}};
+      for (const char* side : {"BP", "FP"})
+        for (const char* part : {"Ambiente", "Difuse", "Emission", "Specular"})
+          row[std::string(side) + part + "Color"] = "clWhite";
+      for (const auto& [column, value] : changes) row[column] = value;
+      WriteTable(g / "Data" / "Material.zrd", "CDSMaterial", {row});
+    };
+  };
   const std::vector<TStartFault> faults = {
       {"no project table", [](const fs::path& g) { fs::remove(g / "Game.zrp"); }, {"table CDSProjeto"}},
       {"no skin", [](const fs::path& g) { fs::remove(g / "Data" / "DefaultSkin.bmp"); }, {"DefaultSkin.bmp"}},
@@ -164,16 +181,13 @@ TEST(FirstRun, AGameThatCannotStartSaysWhyOnStderrAndEndsAtOnceAsValidateForesaw
        {"Game.zrp: table CDSProjeto, row 1, column KeyUp: '' is not a valid integer value"}},
       {"KeyAction not a number", project({{"KeyAction", "ctrl"}}),
        {"Game.zrp: table CDSProjeto, row 1, column KeyAction: 'ctrl' is not a valid integer value"}},
-      {"material colour not a colour",
-       [](const fs::path& g) {
-         std::map<std::string, std::string> row = {{"Cod", "1"}, {"Nome", "Stone"}};
-         for (const char* side : {"BP", "FP"})
-           for (const char* part : {"Ambiente", "Difuse", "Emission", "Specular"})
-             row[std::string(side) + part + "Color"] = "clWhite";
-         row["FPDifuseColor"] = "clNope";
-         WriteTable(g / "Data" / "Material.zrd", "CDSMaterial", {row});
-       },
+      {"material colour not a colour", stone({{"FPDifuseColor", "clNope"}}),
        {"Material.zrd: material \"Stone\": ", "'clNope' is not a valid integer value"}},
+      {"textured material without a gamma",
+       stone({{"TexDisabled", "False"}, {"TexType", ".bmp"}, {"TexImagem", PlainBitmap(90, 90, 90)},
+              {"TexImageBrigtness", "1"}}),
+       {"Material.zrd: material \"Stone\": table CDSMaterial, row 1, column TexImageGamma: '': "
+        "the picture's gamma must be above 0"}},
       {"FontColor not a colour", project({{"FontColor", "clNope"}}),
        {"Game.zrp: table CDSProjeto, row 1, column FontColor: 'clNope' is not a valid integer value"}},
   };

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 #include <sstream>
@@ -150,7 +151,14 @@ TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& arg
                                              {"KV_BOXANSWER", "abort"},
                                              {"KV_DUMP", (runFolder / "dump.txt").string()},
                                              // sound plays on OpenAL's silent output: no device needed
-                                             {"ALSOFT_DRIVERS", "null"}};
+                                             {"ALSOFT_DRIVERS", "null"},
+                                             // multisampling triples a frame's time under llvmpipe
+                                             {"KV_ANTIALIAS", "0"}};
+  // The sanitizer's record of the thread-local blocks of loaded libraries can hold a garbage range
+  // (depending on how the heap lies): the leak check at exit then crashes its thread tracer
+  // (status 1, no report). The games' leak check runs without that record.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  vars["ASAN_OPTIONS"] = std::string(asan && *asan ? std::string(asan) + ":" : "") + "intercept_tls_get_addr=0";
   for (const auto& [name, value] : env) vars[name] = value;
   std::vector<std::string> envText;
   for (char** e = environ; *e; ++e) {

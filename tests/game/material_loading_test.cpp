@@ -215,7 +215,7 @@ TEST_F(MaterialLoading, APicturesPixelsAreDecodedOnceAndUploadedOnce) {
   context.Deactivate();
 }
 
-TEST_F(MaterialLoading, BrokenPicturesAndColoursAreRefusedNamingTheTableTheMaterialAndTheFault) {
+TEST_F(MaterialLoading, BrokenPicturesColoursAndCorrectionsAreRefusedNamingTheTableTheMaterialAndTheFault) {
   const std::string bmp = test::PictureFile("bmp", 4, 4, [](int, int) { return std::array{1, 2, 3}; });
   // A Targa header declaring 65535 x 65535 true-colour pixels, with four bytes of them.
   const std::string hugeTga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x18\0", 18) + "abcd";
@@ -223,18 +223,33 @@ TEST_F(MaterialLoading, BrokenPicturesAndColoursAreRefusedNamingTheTableTheMater
     const char* What;
     TRow Columns;
     const char* Fault;
+    const char* Without = "";  // a column the row leaves empty
+  };
+  const TRow picture = {{"TexType", ".bmp"}, {"TexImagem", bmp}};
+  auto with = [&picture](const char* column, const char* value) {
+    TRow row = picture;
+    row[column] = value;
+    return row;
   };
   const TCase cases[] = {
       {"truncated BMP", {{"TexType", ".bmp"}, {"TexImagem", bmp.substr(0, bmp.size() / 2)}}, "picture: "},
       {"bad JPEG", {{"TexType", ".JPG"}, {"TexImagem", "\xFF\xD8\xFF\xE0 not a JPEG"}}, "picture: JPEG"},
       {"absurd TGA", {{"TexType", ".tga"}, {"TexImagem", hugeTga}}, "65535x65535"},
       {"colour", {{"FPSpecularColor", "clNoSuchColour"}}, "'clNoSuchColour' is not a valid integer value"},
+      // The corrections would run only when the texture is first drawn: refused at the load.
+      {"no gamma", picture, "table CDSMaterial, row 2, column TexImageGamma: '': the picture's gamma must be above 0",
+       "TexImageGamma"},
+      {"zero gamma", with("TexImageGamma", "0"), "column TexImageGamma: '0': the picture's gamma must be above 0"},
+      {"negative brightness", with("TexImageBrigtness", "-0.5"),
+       "column TexImageBrigtness: '-0.5': the picture's brightness must not be negative"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TRow columns = c.Columns;
     columns["TexDisabled"] = "False";
-    WriteMaterials({MaterialRow(1, "Good"), MaterialRow(2, "Broken", columns), MaterialRow(3, "After")});
+    TRow broken = MaterialRow(2, "Broken", columns);
+    broken.erase(c.Without);
+    WriteMaterials({MaterialRow(1, "Good"), broken, MaterialRow(3, "After")});
     library_.Materials()->Clear();
     try {
       Load(0);

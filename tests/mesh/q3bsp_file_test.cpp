@@ -13,6 +13,7 @@
 #include "core/material/texture.h"
 #include "core/material/texture_image.h"
 #include "mesh/base_mesh.h"
+#include "core/persist/binary_archive.h"
 #include "mesh/bsp_mesh_object.h"
 #include "platform/content_path.h"
 #include "support/expect_refused.h"
@@ -151,20 +152,104 @@ TEST(Q3BspFile, ClusterVisibilityBits) {
   EXPECT_EQ(visibility.Bits()[7], 1 << 1);
 }
 
-// The file's rows are one byte for two clusters, the visibility's two: each row keeps its place.
-TEST(Q3BspFile, VisibilityRowsShorterThanTheBlocksKeepTheirClusters) {
+// The rooms with two clusters: cluster 0 sees only cluster 1, which sees both.
+TQ3BSPContent RoomsWithVisibility() {
   TQ3BSPContent c = Rooms();
   c.clusters = 2;
   c.rowBytes = 1;
-  c.visibility = {0b10, 0b11};  // cluster 0 sees only cluster 1
+  c.visibility = {0b10, 0b11};
+  return c;
+}
+
+// The file's rows are one byte for two clusters, the visibility's two: each row keeps its place.
+TEST(Q3BspFile, VisibilityRowsShorterThanTheBlocksKeepTheirClusters) {
   TGLFreeForm mesh;
-  test::LoadModelBytes(mesh, WriteQ3BSP(c), "rooms.bsp");
+  test::LoadModelBytes(mesh, WriteQ3BSP(RoomsWithVisibility()), "rooms.bsp");
   const TBSPClusterVisibility& visibility = Map(mesh).VisibilityBits();
   ASSERT_EQ(visibility.ClusterTotal(), 2);
   EXPECT_FALSE(visibility.CanSee(0, 0));
   EXPECT_TRUE(visibility.CanSee(0, 1));
   EXPECT_TRUE(visibility.CanSee(1, 0));
   EXPECT_TRUE(visibility.CanSee(1, 1));
+}
+
+// What a node of the tree is made of, as one comparable text.
+std::string NodeText(const TFGBSPNode& node) {
+  const TVector4f& p = node.DividingPlane();
+  return node.MaterialName() + " plane " + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) +
+         "," + std::to_string(p.w) + " children " + std::to_string(node.FrontChild()) + "," +
+         std::to_string(node.BackChild()) + " cluster " + std::to_string(node.ClusterIndex()) + " corners " +
+         std::to_string(node.VertexIndices().Count());
+}
+
+// `bytes` with the archived class name `from` renamed `to` (both below 256 characters).
+std::string Renamed(std::string bytes, const std::string& from, const std::string& to) {
+  const std::string was = char(from.size()) + from, now = char(to.size()) + to;
+  for (size_t at = bytes.find(was); at != std::string::npos; at = bytes.find(was, at + now.size()))
+    bytes.replace(at, was.size(), now);
+  return bytes;
+}
+
+// Loads the rooms with visibility into `mesh`, drawn front to back and by cluster.
+void LoadCullingRooms(TGLFreeForm& mesh) {
+  test::LoadModelBytes(mesh, WriteQ3BSP(RoomsWithVisibility()), "rooms.bsp");
+  Map(mesh).SetDrawOrder(bdoFrontToBack);
+  Map(mesh).SetCullByCluster(true);
+}
+
+TEST(Q3BspFile, AnArchivedMapReadsBackWithItsTreeItsClustersAndItsSettings) {
+  TGLFreeForm mesh;
+  LoadCullingRooms(mesh);
+  TGLFreeForm again;
+  again.MeshObjects().LoadArchiveFromString(mesh.MeshObjects().SaveArchiveToString());
+  ASSERT_EQ(again.MeshObjects().Count(), 1);
+  TBSPMeshObject& map = Map(again);
+  ASSERT_EQ(map.FaceGroups().Count(), Map(mesh).FaceGroups().Count());
+  for (int i = 0; i < map.FaceGroups().Count(); ++i) EXPECT_EQ(NodeText(*map.Node(i)), NodeText(*Map(mesh).Node(i)));
+  EXPECT_EQ(map.DrawOrder(), bdoFrontToBack);
+  EXPECT_TRUE(map.CullByCluster());
+  EXPECT_EQ(map.VisibilityBits().ClusterTotal(), 2);
+  EXPECT_EQ(map.VisibilityBits().Bits(), Map(mesh).VisibilityBits().Bits());
+  for (const TAffineVector3f camera : {TAffineVector3f{5, 5, 0}, TAffineVector3f{-5, -5, 0}}) {
+    EXPECT_EQ(Names(map.NodesInDrawOrder(camera)), Names(Map(mesh).NodesInDrawOrder(camera))) << camera.x;
+    EXPECT_EQ(map.CameraLeaf(camera)->MaterialName(), Map(mesh).CameraLeaf(camera)->MaterialName()) << camera.x;
+  }
+}
+
+TEST(Q3BspFile, ArchivesWithoutTheTreeReadAsPlainNodesAndBrokenOnesAreRefused) {
+  // Made before the tree was archived: the nodes' faces and the mesh object without their blocks.
+  TMeshObjectList plain;
+  auto* object = new TMeshObject(&plain);
+  object->SetMode(moFaceGroups);
+  object->Vertices().AppendVector({0, 0, 0});
+  auto* face = new TFGVertexIndexList(&object->FaceGroups());
+  face->SetMaterialName("a");
+  face->VertexIndices().AppendValue(0);
+  new TFGVertexIndexList(&object->FaceGroups());
+  TGLFreeForm old;
+  old.MeshObjects().LoadArchiveFromString(Renamed(Renamed(plain.SaveArchiveToString(), "TFGVertexIndexList", "TFGBSPNode"),
+                                                  "TMeshObject", "TBSPMeshObject"));
+  TBSPMeshObject& map = Map(old);
+  ASSERT_EQ(map.FaceGroups().Count(), 2);
+  EXPECT_EQ(NodeText(*map.Node(0)), "a plane 0.000000,0.000000,0.000000,0.000000 children 0,0 cluster 0 corners 1");
+  EXPECT_EQ(map.DrawOrder(), bdoBackToFront);
+  EXPECT_EQ(map.VisibilityBits().ClusterTotal(), 0);
+
+  // The draw order is the third value of the mesh object's block: list, version 0, order 2, true.
+  TGLFreeForm mesh;
+  LoadCullingRooms(mesh);
+  std::string saved = mesh.MeshObjects().SaveArchiveToString();
+  const std::string block = {char(vaList), char(vaInt8), 0, char(vaInt8), 2, char(vaTrue)};
+  const size_t at = saved.find(block);
+  ASSERT_NE(at, std::string::npos);
+  saved[at + 4] = 9;
+  TGLFreeForm broken;
+  try {
+    broken.MeshObjects().LoadArchiveFromString(saved);
+    ADD_FAILURE() << "a draw order of 9 was read";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Invalid BSP draw order 9");
+  }
 }
 
 // A lightmap whose first row is one colour and the rest another.

@@ -45,6 +45,9 @@ TEST(TestHooks, ParsesAllSevenVariables) {
   EXPECT_EQ(Parse({{"KV_SCRIPT_SECONDS", "0"}}).ScriptSeconds, 0);
   EXPECT_EQ(Parse({{"KV_SCRIPT_SECONDS", "99999999999999"}}).ScriptSeconds, 1'000'000'000);
   EXPECT_TRUE(Parse({{"KV_BOXLOG", "f"}}).BoxesNonInteractive());
+  EXPECT_TRUE(none.AntiAliasing);  // unset: smooth edges, as a player sees the game
+  EXPECT_FALSE(Parse({{"KV_ANTIALIAS", "0"}}).AntiAliasing);
+  EXPECT_TRUE(Parse({{"KV_ANTIALIAS", "1"}}).AntiAliasing);
 }
 
 TEST(TestHooks, HeldKeysHoldTheirKeyFromTheFirstToTheLastTickIncluded) {
@@ -66,6 +69,7 @@ TEST(TestHooks, MalformedValuesNameTheVariable) {
       {"KV_KEYS", "38"},    {"KV_KEYS", "38@5"},      {"KV_KEYS", "38@0-4"},
       {"KV_KEYS", "38@9-4"}, {"KV_KEYS", "256@1-2"},  {"KV_KEYS", "0@1-2"},
       {"KV_KEYS", "x@1-2"}, {"KV_KEYS", "38@1-2,"},   {"KV_KEYS", "38@1--2"},
+      {"KV_ANTIALIAS", "yes"}, {"KV_ANTIALIAS", "4"},
   };
   for (auto [name, value] : cases) {
     try {

@@ -8,6 +8,7 @@
 #include "game/animation_mode_text.h"
 #include "game/color_text.h"
 #include "game/map_loader.h"
+#include "game/material_columns.h"
 #include "game/start_faults.h"
 #include "game/table_relations.h"
 #include "platform/content_path.h"
@@ -151,6 +152,7 @@ void TTableChecker::CheckGameFolder(const std::string& folder) {
   CheckMaps(folder, game);
   CheckAnimationModes(game);
   CheckColourTexts(game);
+  CheckPictureCorrections(game);
 }
 
 void TTableChecker::CheckSkin(const std::string& folder, const TGameTables& game) {
@@ -232,6 +234,24 @@ void TTableChecker::CheckColourTexts(const TGameTables& game) {
                                             CellFault(t.Table, row, field.Name.c_str(), e.Message()));
         }
       }
+    }
+  }
+}
+
+void TTableChecker::CheckPictureCorrections(const TGameTables& game) {
+  const TTableData* materials = game.Of("CDSMaterial");
+  if (!materials) return;
+  for (size_t row = 0; row < materials->RowCount(); ++row) {
+    const bool pictured = NumberAt(*materials, "TexDisabled", row).value_or(0) == 0 &&
+                          PictureTypeOfText(TextAt(*materials, "TexType", row)) &&
+                          !TextAt(*materials, "TexImagem", row).empty();
+    if (!pictured) continue;
+    for (const TPictureCorrectionRule& rule : kPictureCorrectionRules) {
+      const std::optional<double> value = NumberAt(*materials, rule.Column, row);
+      if (rule.Accepts(value.value_or(0))) continue;
+      const std::string text = value ? Format("%.15g", *value) : "";
+      Error(game.Files.at("CDSMaterial"), "material \"" + TextAt(*materials, "Nome", row) + "\": " +
+                                              CellFault("CDSMaterial", row, rule.Column, "'" + text + "': " + rule.Expected));
     }
   }
 }

@@ -59,6 +59,8 @@ private:
   // The colour texts of the material table (every "...Color" column; the runtime refuses an empty
   // one) and the map index's background colours (empty: none), named by their row's Nome.
   void CheckColourTexts(const TGameTables& game);
+  // Brightness and gamma of the materials that give a picture, as the runtime refuses them.
+  void CheckPictureCorrections(const TGameTables& game);
   void CheckMapIndex(const TGameTables& game);
   void CheckMaterialShaders(const TGameTables& game);
   void CheckMaps(const std::string& folder, const TGameTables& game);
