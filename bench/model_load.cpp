@@ -74,10 +74,26 @@ std::vector<fs::path> FilesOf(const fs::path& models, const char* sub, const std
   return files;
 }
 
+// Every file a run copies or makes lies in one folder of its own, removed when the run ends.
+const fs::path& RunFolder() {
+  static const fs::path folder = [] {
+    fs::path made = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()));
+    fs::create_directories(made);
+    return made;
+  }();
+  return folder;
+}
+struct TRunFolderRemoval {
+  ~TRunFolderRemoval() {
+    std::error_code ignored;
+    fs::remove_all(RunFolder(), ignored);
+  }
+};
+
 // The models and the material files they name, copied once into a folder without the images.
 fs::path ImageFreeCopy(const fs::path& models) {
   static const fs::path folder = [&] {
-    const fs::path to = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()));
+    const fs::path to = RunFolder();
     for (const TModelFolder& folder : kFolders) {
       fs::create_directories(to / folder.Name);
       for (const auto* extensions : {&folder.Models, &folder.Others})
@@ -122,7 +138,7 @@ void LoadIndependent(benchmark::State& state, const fs::path& file) {
 
 // A binary STL file of `facets` facets of a strip of triangles, written once into the temp folder.
 fs::path GeneratedSTL(int facets) {
-  const fs::path path = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()) + ".stl");
+  const fs::path path = RunFolder() / "generated.stl";
   std::string bytes(84 + size_t(facets) * 50, '\0');
   std::memcpy(bytes.data() + 80, &facets, 4);
   for (int i = 0; i < facets; ++i) {
@@ -158,7 +174,7 @@ fs::path GeneratedMD3(int side, int frames) {
   model.FrameCount = frames;
   model.Surfaces.push_back(grid);
   const std::string bytes = test::WriteMD3(model);
-  const fs::path path = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()) + ".md3");
+  const fs::path path = RunFolder() / "generated.md3";
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
   return path;
 }
@@ -180,7 +196,7 @@ fs::path GeneratedVRML(int side) {
               std::to_string(i + 1) + ", " + std::to_string(i + side + 1) + ", " + std::to_string(i + side) + ", -1,\n";
     }
   text += "    ]\n  }\n}\n";
-  const fs::path path = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()) + ".wrl");
+  const fs::path path = RunFolder() / "generated.wrl";
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -230,6 +246,7 @@ fs::path SharedFolder(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TRunFolderRemoval removal;
   const fs::path models = SharedFolder(argc, argv) / "testdata" / "models";
   if (!RegisterModelFiles(models)) {
     std::fprintf(stderr, "bench_model_load: no model file under %s (give the shared folder as --shared=DIR or KV_SHARED_DIR)\n",
