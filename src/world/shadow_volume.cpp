@@ -215,11 +215,18 @@ void TGLShadowVolume::Assign(const TPersistent* source) {
 
 void TGLShadowVolume::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove) {
-    std::vector<TGLShadowVolumeCaster*> items;
-    for (auto [it, end] = itemsByCaster_.equal_range(component); it != end; ++it) items.push_back(it->second);
-    for (TGLShadowVolumeCaster* item : items) {
+    auto drop = [](TGLShadowVolumeCaster* item) {
       item->SetCaster(nullptr);
       item->Collection()->DeleteItem(item);
+    };
+    // A caster mostly has one item: it is dropped without gathering the items first.
+    const auto [first, end] = itemsByCaster_.equal_range(component);
+    if (first != end && std::next(first) == end) {
+      drop(first->second);
+    } else if (first != end) {
+      std::vector<TGLShadowVolumeCaster*> items;
+      for (auto it = first; it != end; ++it) items.push_back(it->second);
+      for (TGLShadowVolumeCaster* item : items) drop(item);
     }
   }
   TGLImmaterialSceneObject::Notification(component, operation);
