@@ -1,5 +1,5 @@
 // TNameTable: objects found by their Name(), ignoring ASCII letter case, through one flat array of
-// (name hash, object) slots.
+// (name hash, object) slots (a TProbeTable).
 //
 // A table keyed by copies of the names allocates a key and a node per object and reads a bucket, a
 // node and the key on each look-up. Here adding or dropping an object allocates nothing beyond
@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "platform/probe_table.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -20,15 +20,15 @@ namespace kv {
 template <class T>
 class TNameTable {
 public:
-  size_t size() const { return count_; }
+  size_t size() const { return table_.size(); }
 
   // Calls `visit` with each object named `name` until it returns false.
   template <class TVisit>
   void ForEachNamed(std::string_view name, TVisit&& visit) const {
-    if (count_ == 0) return;
     const uint64_t hash = HashOf(name);
-    for (size_t i = size_t(hash) & Mask(); slots_[i].Object; i = Next(i))
-      if (slots_[i].Hash == hash && SameText(slots_[i].Object->Name(), name) && !visit(slots_[i].Object)) return;
+    table_.FindIf(hash, [&](const TSlot& slot) {
+      return slot.Hash == hash && SameText(slot.Key->Name(), name) && !visit(slot.Key);
+    });
   }
   // An object named `name`; nullptr for none.
   T* Find(std::string_view name) const {
@@ -39,24 +39,17 @@ public:
 
   // Adds `object` under its name (an unnamed object is not added).
   void Add(T* object) {
-    if (object->Name().empty()) return;
-    if (2 * (count_ + 1) > slots_.size()) Grow(count_ + 1);
-    const uint64_t hash = HashOf(object->Name());
-    size_t i = size_t(hash) & Mask();
-    while (slots_[i].Object) i = Next(i);
-    slots_[i] = {hash, object};
-    ++count_;
+    if (!object->Name().empty()) table_.Insert({HashOf(object->Name()), object});
   }
   // Drops `object`, found under its name; false when it is not there.
   bool Remove(const T* object) {
-    if (count_ == 0 || object->Name().empty()) return false;
-    for (size_t i = size_t(HashOf(object->Name())) & Mask(); slots_[i].Object; i = Next(i))
-      if (slots_[i].Object == object) {
-        RemoveAt(i);
-        return true;
-      }
-    return false;
+    if (object->Name().empty()) return false;
+    TSlot* slot = table_.FindIf(HashOf(object->Name()), [object](const TSlot& s) { return s.Key == object; });
+    if (!slot) return false;
+    table_.Remove(slot);
+    return true;
   }
+
   // FNV-1a over the ASCII-upper-cased name, then a final mix so that the low bits, which pick the
   // slot, depend on every character.
   static uint64_t HashOf(std::string_view name) {
@@ -73,42 +66,10 @@ public:
 private:
   struct TSlot {
     uint64_t Hash = 0;
-    T* Object = nullptr;
+    T* Key = nullptr;
   };
 
-  size_t Mask() const { return slots_.size() - 1; }
-  size_t Next(size_t i) const { return (i + 1) & Mask(); }
-
-  // Empties slot `hole`, pulling back each later entry of its run whose home does not lie between
-  // the hole and itself, so that every entry stays reachable from its home without tombstones.
-  void RemoveAt(size_t hole) {
-    for (size_t i = Next(hole); slots_[i].Object; i = Next(i)) {
-      const size_t home = size_t(slots_[i].Hash) & Mask();
-      const bool stays = hole < i ? (hole < home && home <= i) : (hole < home || home <= i);
-      if (stays) continue;
-      slots_[hole] = slots_[i];
-      hole = i;
-    }
-    slots_[hole] = {};
-    --count_;
-  }
-
-  // Rehashes into the smallest power-of-two table that keeps `count` entries at most half full.
-  void Grow(size_t count) {
-    size_t size = 16;
-    while (size < 2 * count) size *= 2;
-    std::vector<TSlot> old(size);
-    old.swap(slots_);
-    for (const TSlot& slot : old) {
-      if (!slot.Object) continue;
-      size_t i = size_t(slot.Hash) & Mask();
-      while (slots_[i].Object) i = Next(i);
-      slots_[i] = slot;
-    }
-  }
-
-  std::vector<TSlot> slots_;  // empty or a power of two long
-  size_t count_ = 0;
+  TProbeTable<TSlot> table_;
 };
 
 }  // namespace kv

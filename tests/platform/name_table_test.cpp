@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -34,14 +35,14 @@ TEST(NameTable, FindsEveryObjectOfANameInAnyCaseThroughAdditionsAndRemovals) {
   TNameTable<TNamed> table;
   std::set<TNamed*> in;
   auto check = [&] {
+    std::map<std::string, std::vector<TNamed*>> expected;  // by the name in lower case
+    for (TNamed* object : in) expected["row" + object->name.substr(3)].push_back(object);
     for (int n = 0; n < 300; ++n) {
       const std::string name = "row" + std::to_string(n);
-      std::vector<TNamed*> expected;
-      for (TNamed* object : in)
-        if (object->name == "Row" + std::to_string(n) || object->name == "ROW" + std::to_string(n))
-          expected.push_back(object);
-      ASSERT_EQ(Named(table, name), expected) << name;
-      EXPECT_EQ(table.Find(name) != nullptr, !expected.empty());
+      std::vector<TNamed*>& objects = expected[name];
+      std::sort(objects.begin(), objects.end());
+      ASSERT_EQ(Named(table, name), objects) << name;
+      EXPECT_EQ(table.Find(name) != nullptr, !objects.empty());
     }
     EXPECT_EQ(table.Find(""), nullptr);
     EXPECT_EQ(table.Find("Row300"), nullptr);
