@@ -1,8 +1,6 @@
 // The case-folded name index of a scene subtree.
 #include "game/map_name_index.h"
 
-#include <algorithm>
-
 #include "core/scene/base_scene_object.h"
 
 namespace kv {
@@ -23,23 +21,22 @@ void TSceneNameIndex::AddSubtree(TGLBaseSceneObject* object) {
   for (int i = 0; i < object->ChildCount(); ++i) AddSubtree(object->ChildAt(i));
 }
 
-void TSceneNameIndex::Add(TGLBaseSceneObject* object) {
-  if (!object->Name().empty()) names_[Folded(object->Name())].push_back(object);
-}
+void TSceneNameIndex::Add(TGLBaseSceneObject* object) { names_.Add(object); }
+
+bool TSceneNameIndex::Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
 
 TGLBaseSceneObject* TSceneNameIndex::Find(std::string_view name) const {
-  const auto found = names_.find(Folded(name));
-  if (found == names_.end()) return nullptr;
-  if (found->second.size() == 1) return found->second.front();
-  return root_->FindChildNamed(std::string(name));
+  TGLBaseSceneObject* found = nullptr;
+  bool several = false;
+  names_.ForEachNamed(name, [&](TGLBaseSceneObject* object) {
+    several = found != nullptr;
+    found = object;
+    return !several;
+  });
+  return several ? root_->FindChildNamed(std::string(name)) : found;
 }
 
-void TSceneNameIndex::Remove(TGLBaseSceneObject* object) {
-  const auto found = names_.find(Folded(object->Name()));
-  if (found == names_.end()) return;
-  std::erase(found->second, object);
-  if (found->second.empty()) names_.erase(found);
-}
+void TSceneNameIndex::Remove(TGLBaseSceneObject* object) { names_.Remove(object); }
 
 void TSceneNameIndex::RemoveSubtree(TGLBaseSceneObject* object) {
   Remove(object);

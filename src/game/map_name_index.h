@@ -2,12 +2,15 @@
 // unloader find a row's object without a walk of the whole scene per row. Its answer is the
 // node's own FindChildNamed answer: a name held once maps straight to its object, a name held by
 // several objects is looked up by FindChildNamed itself.
+//
+// The index is a TNameTable, so indexing or dropping an object allocates nothing: a map of
+// 20,000 rows is indexed, searched and emptied without a heap block per name.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
+
+#include "platform/name_table.h"
 
 namespace kv {
 
@@ -21,7 +24,8 @@ public:
   // FindChildNamed(name) of the root: the object of that name below it, or nullptr.
   TGLBaseSceneObject* Find(std::string_view name) const;
   TGLBaseSceneObject* Root() const { return root_; }
-  bool Contains(std::string_view name) const { return names_.count(Folded(name)) != 0; }
+  // True when an indexed object has that name (ignoring letter case).
+  bool Contains(std::string_view name) const;
   // Adds an object (not its children) that joined the root's subtree.
   void Add(TGLBaseSceneObject* object);
   // Drops `object` and its subtree (call before freeing it).
@@ -35,7 +39,7 @@ private:
   void Remove(TGLBaseSceneObject* object);
 
   TGLBaseSceneObject* root_;
-  std::unordered_map<std::string, std::vector<TGLBaseSceneObject*>> names_;
+  TNameTable<TGLBaseSceneObject> names_;
 };
 
 // FindChildNamed of a root, kept for look-ups by name that come again and again (scripts ask by

@@ -82,8 +82,7 @@ void TComponent::SetComponentIndex(int index) {
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
-  const auto found = componentNames_.find(UpperCase(name));
-  return found == componentNames_.end() ? nullptr : found->second;
+  return componentNames_.Find(name);
 }
 
 void TComponent::SetName(const std::string& newName) {
@@ -100,15 +99,14 @@ void TComponent::SetName(const std::string& newName) {
   owner_->IndexName(this);
 }
 
+// A name maps to one component: the one indexed last takes it over.
 void TComponent::IndexName(TComponent* component) {
-  if (!component->name_.empty()) componentNames_[UpperCase(component->name_)] = component;
+  if (component->name_.empty()) return;
+  if (TComponent* holder = componentNames_.Find(component->name_)) componentNames_.Remove(holder);
+  componentNames_.Add(component);
 }
 
-void TComponent::UnindexName(TComponent* component) {
-  if (component->name_.empty()) return;
-  const auto found = componentNames_.find(UpperCase(component->name_));
-  if (found != componentNames_.end() && found->second == component) componentNames_.erase(found);
-}
+void TComponent::UnindexName(TComponent* component) { componentNames_.Remove(component); }
 
 void TComponent::ValidateRename(TComponent* component, std::string_view, std::string_view newName) {
   if (!component || newName.empty()) return;

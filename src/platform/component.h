@@ -9,12 +9,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/class_registry.h"
 #include "platform/exceptions.h"
 #include "platform/indexed_list.h"
+#include "platform/name_table.h"
 #include "platform/persistent.h"
 
 namespace kv {
@@ -145,7 +145,7 @@ private:
   TComponentState state_ = 0;
   bool listensToSiblings_ = false;
   TIndexedList<TComponent> components_;
-  std::unordered_map<std::string, TComponent*> componentNames_;  // upper-case name -> owned component
+  TNameTable<TComponent> componentNames_;  // the named owned components, by name
   std::vector<TComponent*> siblingListeners_;  // owned components that listen to their siblings
   TIndexedList<TComponent> freeNotifies_;
 };

@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/pointer_index.h"
 
 namespace kv {
 
@@ -53,7 +54,7 @@ public:
 
   // True when `item` is in the list.
   bool Contains(const T* item) const {
-    if (slots_) return slots_->count(item) != 0;
+    if (slots_) return slots_->Contains(item);
     return std::find(items_.rbegin(), items_.rend(), item) != items_.rend();
   }
   // Position of `item`; -1 when it is not in the list.
@@ -62,17 +63,16 @@ public:
       const auto it = std::find(items_.begin(), items_.end(), item);
       return it == items_.end() ? -1 : it - items_.begin();
     }
-    const auto found = slots_->find(item);
-    if (found == slots_->end()) return -1;
+    if (!slots_->Contains(item)) return -1;
     Compact();
-    return ptrdiff_t(found->second);
+    return ptrdiff_t(*slots_->Find(item));
   }
 
   // Appends `item` (not in the list).
   void push_back(T* item) {
     if (holes_ >= size()) Compact();  // empty slots never take more room than the items
     items_.push_back(item);
-    if (slots_) (*slots_)[item] = items_.size() - 1;
+    if (slots_) slots_->Set(item, items_.size() - 1);
     else if (items_.size() >= kIndexFrom) BuildIndex();
   }
   // Takes out the last item.
@@ -97,8 +97,8 @@ public:
     Compact();
     std::swap(items_[a], items_[b]);
     if (slots_) {
-      (*slots_)[items_[a]] = a;
-      (*slots_)[items_[b]] = b;
+      slots_->Set(items_[a], a);
+      slots_->Set(items_[b], b);
     }
   }
   // Takes `item` out; false when it was not in the list.
@@ -109,11 +109,10 @@ public:
       items_.erase(std::next(it).base());
       return true;
     }
-    const auto found = slots_->find(item);
-    if (found == slots_->end()) return false;
-    items_[found->second] = nullptr;
+    size_t slot;
+    if (!slots_->Erase(item, &slot)) return false;
+    items_[slot] = nullptr;
     ++holes_;
-    slots_->erase(found);
     while (!items_.empty() && !items_.back()) {
       items_.pop_back();
       --holes_;
@@ -130,12 +129,12 @@ private:
   static constexpr size_t kIndexFrom = 32;  // below this many items a search is cheaper than a hash
 
   void BuildIndex() {
-    slots_ = std::make_unique<std::unordered_map<const T*, size_t>>();
-    slots_->reserve(items_.size() * 2);
+    slots_ = std::make_unique<TPointerIndex<T>>();
+    slots_->Reserve(items_.size() * 2);
     Renumber(0, items_.size());
   }
   void Renumber(size_t from, size_t to) const {
-    for (size_t i = from; i < to; ++i) (*slots_)[items_[i]] = i;
+    for (size_t i = from; i < to; ++i) slots_->Set(items_[i], i);
   }
   // Closes up the empty slots, keeping the items' order.
   void Compact() const {
@@ -145,7 +144,7 @@ private:
       if (!items_[i]) continue;
       if (kept != i) {
         items_[kept] = items_[i];
-        (*slots_)[items_[kept]] = kept;
+        slots_->Set(items_[kept], kept);
       }
       ++kept;
     }
@@ -155,7 +154,7 @@ private:
 
   mutable std::vector<T*> items_;  // nullptr marks an empty slot (only while indexed)
   mutable size_t holes_ = 0;
-  std::unique_ptr<std::unordered_map<const T*, size_t>> slots_;  // item -> slot, for long lists
+  std::unique_ptr<TPointerIndex<T>> slots_;  // item -> slot, for long lists
 };
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -213,13 +214,39 @@ void TGLShadowVolume::Assign(const TPersistent* source) {
   TGLImmaterialSceneObject::Assign(source);
 }
 
+namespace {
+// Fibonacci hashing of a caster's address: the multiplication spreads its bits, the shift keeps the
+// best mixed ones, so that neighbouring objects do not crowd one run of the table.
+uint64_t CasterHash(const TComponent* caster) {
+  return (uint64_t(reinterpret_cast<uintptr_t>(caster)) * 0x9E3779B97F4A7C15ull) >> 20;
+}
+}  // namespace
+
+template <class TVisit>
+void TGLShadowVolume::ForEachItemOf(const TComponent* caster, TVisit&& visit) {
+  itemsByCaster_.FindIf(CasterHash(caster), [&](const TCasterSlot& slot) {
+    if (slot.Key == caster) visit(slot);
+    return false;
+  });
+}
+
 void TGLShadowVolume::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove) {
-    std::vector<TGLShadowVolumeCaster*> items;
-    for (auto [it, end] = itemsByCaster_.equal_range(component); it != end; ++it) items.push_back(it->second);
-    for (TGLShadowVolumeCaster* item : items) {
+    auto drop = [](TGLShadowVolumeCaster* item) {
       item->SetCaster(nullptr);
       item->Collection()->DeleteItem(item);
+    };
+    // A caster mostly has one item, dropped without gathering; several go the latest linked first.
+    TGLShadowVolumeCaster* only = nullptr;
+    size_t count = 0;
+    ForEachItemOf(component, [&](const TCasterSlot& slot) { only = slot.Item, ++count; });
+    if (count == 1) {
+      drop(only);
+    } else if (count > 1) {
+      std::vector<TCasterSlot> items;
+      ForEachItemOf(component, [&](const TCasterSlot& slot) { items.push_back(slot); });
+      std::sort(items.begin(), items.end(), [](const TCasterSlot& a, const TCasterSlot& b) { return a.Linked > b.Linked; });
+      for (const TCasterSlot& slot : items) drop(slot.Item);
     }
   }
   TGLImmaterialSceneObject::Notification(component, operation);
@@ -228,19 +255,22 @@ void TGLShadowVolume::Notification(TComponent* component, TOperation operation) 
 void TGLShadowVolume::LinkCaster(TGLShadowVolumeCaster* item) {
   TGLBaseSceneObject* caster = item->Caster();
   if (!caster) return;
-  if (itemsByCaster_.count(caster) == 0) caster->FreeNotification(this);
-  itemsByCaster_.emplace(caster, item);
+  bool linked = false;
+  ForEachItemOf(caster, [&](const TCasterSlot&) { linked = true; });
+  if (!linked) caster->FreeNotification(this);
+  itemsByCaster_.Insert({CasterHash(caster), caster, item, ++linkCount_});
 }
 
 void TGLShadowVolume::UnlinkCaster(TGLShadowVolumeCaster* item) {
   TGLBaseSceneObject* caster = item->Caster();
   if (!caster) return;
-  for (auto [it, end] = itemsByCaster_.equal_range(caster); it != end; ++it)
-    if (it->second == item) {
-      itemsByCaster_.erase(it);
-      if (itemsByCaster_.count(caster) == 0) caster->RemoveFreeNotification(this);
-      return;
-    }
+  TCasterSlot* slot = itemsByCaster_.FindIf(
+      CasterHash(caster), [&](const TCasterSlot& s) { return s.Key == caster && s.Item == item; });
+  if (!slot) return;
+  itemsByCaster_.Remove(slot);
+  bool linked = false;
+  ForEachItemOf(caster, [&](const TCasterSlot&) { linked = true; });
+  if (!linked) caster->RemoveFreeNotification(this);
 }
 
 std::vector<TGLShadowVolume::TCasterEntry> TGLShadowVolume::CastingOccluders(

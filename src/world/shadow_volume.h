@@ -12,6 +12,7 @@
 #include "core/scene/light_source.h"
 #include "core/scene/scene_object_kinds.h"
 #include "platform/collection.h"
+#include "platform/probe_table.h"
 
 namespace kv {
 
@@ -168,9 +169,19 @@ private:
   // volume asks free notification of a caster while at least one item names it.
   friend class TGLShadowVolumeCaster;
   friend class TGLShadowVolumeCasters;
+  struct TCasterSlot {
+    uint64_t Hash = 0;
+    const TComponent* Key = nullptr;  // the caster
+    TGLShadowVolumeCaster* Item = nullptr;
+    uint64_t Linked = 0;  // when it was linked: the latest linked item of a caster goes first
+  };
   void LinkCaster(TGLShadowVolumeCaster* item);
   void UnlinkCaster(TGLShadowVolumeCaster* item);
-  std::unordered_multimap<const TComponent*, TGLShadowVolumeCaster*> itemsByCaster_;
+  // Calls `visit` with the slot of each item of `caster`.
+  template <class TVisit>
+  void ForEachItemOf(const TComponent* caster, TVisit&& visit);
+  TProbeTable<TCasterSlot> itemsByCaster_;
+  uint64_t linkCount_ = 0;
 };
 
 }  // namespace kv

@@ -168,5 +168,24 @@ TEST_F(ShadowVolume, ItemsFollowTheirCastersAndNameThem) {
   EXPECT_EQ(copy.Occluders().Count(), 2);
 }
 
+TEST_F(ShadowVolume, ACasterNamedBySeveralItemsTakesThemAllWithItAndOnlyThem) {
+  volume->Occluders().RegisterCaster(cubes[2]);
+  volume->Occluders().CasterAt(0)->SetCaster(cubes[2]);  // the first cube's item moves to the third
+  volume->Lights().RegisterCaster(cubes[2]);
+  ASSERT_EQ(volume->Occluders().Count(), 4);
+  volume->Occluders().CasterAt(3)->SetCaster(nullptr);  // one of its items lets it go again
+
+  delete cubes[0];  // no longer named by any item
+  EXPECT_EQ(volume->Occluders().Count(), 4);
+  delete cubes[2];
+  ASSERT_EQ(volume->Occluders().Count(), 2);
+  EXPECT_EQ(volume->Occluders().CasterAt(0)->Caster(), cubes[1]);
+  EXPECT_EQ(volume->Occluders().CasterAt(1)->Caster(), nullptr);
+  ASSERT_EQ(volume->Lights().Count(), 1);
+  EXPECT_EQ(volume->Lights().CasterAt(0)->Caster(), light);
+  delete cubes[1];
+  EXPECT_EQ(volume->Occluders().Count(), 1);
+}
+
 }  // namespace
 }  // namespace kv
