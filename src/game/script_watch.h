@@ -60,6 +60,7 @@ public:
 private:
   using TClock = std::chrono::steady_clock;
   struct TRun {
+    TRun(TProgram* program, uint64_t serial) : Program(program), Serial(serial) {}
     TProgram* Program;
     uint64_t Serial;  // tells a run from the one before it at the same place
     std::atomic<TRunEnd> End{TRunEnd::Returned};

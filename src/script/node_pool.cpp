@@ -58,7 +58,7 @@ void* TNodePool::Allocate(size_t size) {
 
 void TNodePool::Free(void* p, size_t size) noexcept {
   if (!p) return;
-  if (size > kLargest) return ::operator delete(p, size);
+  if (size > kLargest) return ::operator delete(p);
   Release(reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(p) & ~(kBlockSize - 1)));
 }
 

@@ -65,7 +65,8 @@ struct TNodeAllocator {
 #if KV_NODE_POOL
     TNodePool::Free(p, n * sizeof(T));
 #else
-    ::operator delete(p, n * sizeof(T));
+    static_cast<void>(n);
+    ::operator delete(p);
 #endif
   }
   template <class U>
