@@ -49,7 +49,7 @@ struct TBenchGame {
     if (spheres > 0) AddRestingSpheres(spheres);
   }
   std::shared_ptr<TProgram> Compile(const char* text) {
-    std::shared_ptr<TProgram> program = host->ScriptForUse.Compile(text);
+    std::shared_ptr<TProgram> program = host->Compile(text);
     if (program->ProgramState() != psReadyToRun) throw std::runtime_error("bench script did not compile");
     return program;
   }

@@ -114,7 +114,7 @@ TFormEventos::~TFormEventos() {
   if (session_.Scripts().Host() == this) session_.Scripts().SetHost(nullptr);
 }
 
-std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { return ScriptForUse.Compile(text); }
+std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { return ScriptForUse.CompileShared(text); }
 
 void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent& event) {
   if (!program || program->ProgramState() == psRunning) return;
@@ -128,7 +128,7 @@ void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program, const TScri
   program->OnPoll = [this] {
     if (session_.View().CloseAsked()) StopRuns();
   };
-  watch_.Enter(program);
+  watch_.Enter(*program);
   TRunEnd end = TRunEnd::Returned;
   try {
     // A program that did not compile is refused at its first run, which adds the refusal to its
@@ -148,6 +148,7 @@ void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program, const TScri
 void TFormEventos::ReportRun(TProgram& program, TRunEnd end, const TScriptEvent& event) {
   switch (end) {
     case TRunEnd::Returned:
+      if (!program.Msgs.HasErrors && !program.Msgs.HasExecutionErrors) return;
       // A run that ran out of memory says which script asked.
       return ShowErrors(program, RanOutOfMemory(program) && !event.Event.empty() ? ScriptPlace(event) + ":\r\n" : "");
     case TRunEnd::TimeLimit: return ShowScriptErrorBox(ScriptTimeLimitText(event, watch_.LimitSeconds()));

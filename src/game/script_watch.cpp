@@ -30,18 +30,20 @@ void TScriptWatch::SetLimitSeconds(int seconds) {
   limitSeconds_ = seconds;
 }
 
-void TScriptWatch::Enter(std::shared_ptr<TProgram> program) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  runs_.push_back({std::move(program), TClock::now()});
+void TScriptWatch::Enter(TProgram& program) {
+  TRun& run = runs_.emplace_back(&program, ++serial_);
+  innermost_.store(&run);
   if (!thread_.joinable()) thread_ = std::thread([this] { Watch(); });
 }
 
+// The watch thread may have taken the run just before it left; then this waits for it to let go:
+// it sets looking_ before it reads innermost_, and this reads looking_ after storing innermost_
+// (both sequentially consistent), so one of the two sees the other.
 TRunEnd TScriptWatch::Leave() {
-  std::shared_ptr<TProgram> program;  // freed outside the lock
-  std::lock_guard<std::mutex> lock(mutex_);
   if (runs_.empty()) return TRunEnd::Returned;
-  const TRunEnd end = runs_.back().End;
-  program = std::move(runs_.back().Program);
+  innermost_.store(runs_.size() > 1 ? &runs_[runs_.size() - 2] : nullptr);
+  if (looking_.load()) std::lock_guard<std::mutex> wait(mutex_);
+  const TRunEnd end = runs_.back().End.load();
   runs_.pop_back();
   return end;
 }
@@ -52,9 +54,9 @@ void TScriptWatch::Beat() {
 }
 
 void TScriptWatch::StopAll() {
-  std::lock_guard<std::mutex> lock(mutex_);
   for (TRun& run : runs_) {
-    if (run.End == TRunEnd::Returned) run.End = TRunEnd::StoppedByGame;
+    TRunEnd returned = TRunEnd::Returned;
+    run.End.compare_exchange_strong(returned, TRunEnd::StoppedByGame);
     run.Program->Stop();
   }
 }
@@ -63,21 +65,30 @@ void TScriptWatch::Watch() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     wake_.wait_for(lock, kWatchStep);
-    if (!quit_) StopIfOverdue();
+    if (quit_) break;
+    looking_.store(true);
+    StopIfOverdue();
+    looking_.store(false);
   }
 }
 
-// Only the innermost run can be holding the game: the runs around it wait for it.
+// Only the innermost run can be holding the game: the runs around it wait for it. A run is timed
+// from the step that first sees it: a quick one is never seen at all.
 void TScriptWatch::StopIfOverdue() {
-  if (runs_.empty()) return;
-  TRun& run = runs_.back();
-  if (run.End != TRunEnd::Returned) return;
-  const TClock::duration held = TClock::now() - std::max(run.Start, lastBeat_);
-  if (held >= kPollAfter) run.Program->RequestPoll();
+  TRun* run = innermost_.load();
+  if (!run || run->End.load() != TRunEnd::Returned) return;
+  const TClock::time_point now = TClock::now();
+  if (run->Serial != seenSerial_) {
+    seenSerial_ = run->Serial;
+    seenAt_ = now;
+    return;
+  }
+  const TClock::duration held = now - std::max(seenAt_, lastBeat_);
+  if (held >= kPollAfter) run->Program->RequestPoll();
   const int limit = limitSeconds_.load();
   if (limit <= 0 || held < std::chrono::seconds(limit)) return;
-  run.End = TRunEnd::TimeLimit;
-  run.Program->Stop();
+  run->End.store(TRunEnd::TimeLimit);
+  run->Program->Stop();
 }
 
 }  // namespace kv

@@ -9,12 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 namespace kv {
 
@@ -33,6 +33,9 @@ struct TScriptEvent {
 // Why a run ended.
 enum class TRunEnd { Returned, TimeLimit, StoppedByGame };
 
+// Runs enter and leave on the game's thread without a lock or a clock read (a game runs a thousand
+// scripts a frame): the watch thread sees the innermost run through one pointer and times a run
+// from the step it first sees it at, so a limit is reached at most two watch steps late.
 class TScriptWatch {
 public:
   // `limitSeconds` 0 or less: runs have no time limit (the game can still stop them).
@@ -44,8 +47,9 @@ public:
   int LimitSeconds() const { return limitSeconds_.load(); }
   // A new limit for the runs from now on (and those under way).
   void SetLimitSeconds(int seconds);
-  // A run of `program` starts (runs nest: the newest is the innermost).
-  void Enter(std::shared_ptr<TProgram> program);
+  // A run of `program` starts (runs nest: the newest is the innermost). The caller keeps the
+  // program alive until the run's Leave. Game thread only, as Leave and StopAll.
+  void Enter(TProgram& program);
   // The innermost run has ended: why.
   TRunEnd Leave();
   // The game's event loop ran: runs under way are waiting for it, not holding it.
@@ -56,18 +60,25 @@ public:
 private:
   using TClock = std::chrono::steady_clock;
   struct TRun {
-    std::shared_ptr<TProgram> Program;
-    TClock::time_point Start;
-    TRunEnd End = TRunEnd::Returned;
+    TRun(TProgram* program, uint64_t serial) : Program(program), Serial(serial) {}
+    TProgram* Program;
+    uint64_t Serial;  // tells a run from the one before it at the same place
+    std::atomic<TRunEnd> End{TRunEnd::Returned};
   };
   void Watch();
   void StopIfOverdue();
 
   std::atomic<int> limitSeconds_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // held by the watch thread while it looks at a run; Leave waits for it then
   std::condition_variable wake_;
   bool quit_ = false;
-  std::vector<TRun> runs_;
+  std::deque<TRun> runs_;  // the game thread's; a run's place stays put while it is under way
+  uint64_t serial_ = 0;
+  std::atomic<TRun*> innermost_{nullptr};
+  std::atomic<bool> looking_{false};  // the watch thread is using innermost_'s run
+  // The watch thread's: the run it saw last and when it first saw it; the event loop's last beat.
+  uint64_t seenSerial_ = 0;
+  TClock::time_point seenAt_;
   TClock::time_point lastBeat_;
   std::thread thread_;  // started with the first run
 };

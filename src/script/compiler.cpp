@@ -48,12 +48,28 @@ void TScrCompiler::Start(TProgram& program, TConfiguration& config, unsigned opt
   inExcept_ = false;
 }
 
-std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfiguration& config) {
+// Makes a new program for `config` through `make` (std::make_unique or std::make_shared).
+template <class TMake>
+static auto NewProgram(TConfiguration& config, TMake make) {
   int64_t maxData = config.MaxDataSize > 0 ? config.MaxDataSize : 2147483647;
-  auto program = std::make_unique<TProgram>(config.SystemTable, config.ResultType(),
-                                            config.StackChunkSize > 0 ? config.StackChunkSize : 1, maxData);
-  program->Timeout = config.Timeout;
-  Start(*program, config, config.CompilerOptions);
+  return make(config.SystemTable, config.ResultType(), config.StackChunkSize > 0 ? config.StackChunkSize : 1, maxData);
+}
+
+std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfiguration& config) {
+  auto program = NewProgram(config, [](auto&&... args) { return std::make_unique<TProgram>(args...); });
+  CompileInto(*program, text, config);
+  return program;
+}
+
+std::shared_ptr<TProgram> TScrCompiler::CompileShared(const std::string& text, TConfiguration& config) {
+  auto program = NewProgram(config, [](auto&&... args) { return std::make_shared<TProgram>(args...); });
+  CompileInto(*program, text, config);
+  return program;
+}
+
+void TScrCompiler::CompileInto(TProgram& program, const std::string& text, TConfiguration& config) {
+  program.Timeout = config.Timeout;
+  Start(program, config, config.CompilerOptions);
   bool stopped = true;
   try {
     AddUnits();
@@ -75,7 +91,6 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
   tok_ = nullptr;
   if (!stopped && !illTyped_) prog_->MarkReadyToRun();
   prog_ = nullptr;
-  return program;
 }
 
 // Units in dependency order, then the output routines of the result type.

@@ -30,6 +30,9 @@ class TScrCompiler {
 public:
   // Always returns a program; its messages and state tell whether it compiled cleanly.
   std::unique_ptr<TProgram> Compile(const std::string& text, TConfiguration& config);
+  // The same, with the program and its reference counts in one allocation: a host that runs many
+  // shared programs touches one place per run, not two.
+  std::shared_ptr<TProgram> CompileShared(const std::string& text, TConfiguration& config);
 
   static constexpr int kMaxNesting = 256;      // parser recursion: blocks, statements, factors
   static constexpr int kMaxTreeDepth = 2000;   // height of one expression tree
@@ -45,6 +48,7 @@ private:
   friend struct TNestingGuard;
   // Driver and declarations (compiler.cpp).
   void Start(TProgram& program, TConfiguration& config, unsigned options);
+  void CompileInto(TProgram& program, const std::string& text, TConfiguration& config);
   void AddUnits();
   // The shared script-level classes (compiler_prelude.cpp).
   static std::shared_ptr<const TPrelude> CompilePrelude(TConfiguration& config, bool optimized);

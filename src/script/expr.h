@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "script/kind_tag.h"
+#include "script/node_pool.h"
 #include "script/program.h"
 
 namespace kv {
@@ -30,6 +31,10 @@ public:
   virtual ~TExpr() = default;
   TExpr(const TExpr&) = delete;
   TExpr& operator=(const TExpr&) = delete;
+#if KV_NODE_POOL
+  static void* operator new(size_t size) { return TNodePool::Allocate(size); }
+  static void operator delete(void* p, size_t size) noexcept { TNodePool::Free(p, size); }
+#endif
 
   virtual TVariant Eval(TProgram& r) = 0;
   virtual int32_t EvalInt(TProgram& r) { return Eval(r).AsInteger(); }

@@ -62,6 +62,9 @@ void TStaticArrayExpr::FindVariables() {
     if (!PlainSlot(d.Index.get(), d.VarAddr, d.VarFrame)) d.VarAddr = -1;
   bool plain = baseAddr_ >= 0 && Last.VarAddr >= 0 && Outer.size() <= 1 && (Outer.empty() || Outer[0].VarAddr >= 0);
   plainDimensions_ = plain ? static_cast<int>(Outer.size()) + 1 : 0;
+  direct_ = TDirect();
+  if (plainDimensions_ == 1 && baseFrame_ == &TStack::MainBasePointer && Last.Stride == 1)
+    direct_ = {baseAddr_, Last.VarAddr, Last.VarFrame, Last.Low, static_cast<uint64_t>(std::max(Last.Count, 0))};
 }
 
 TVariant* TStaticArrayExpr::GeneralElementRef(TProgram& r) {

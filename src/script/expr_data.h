@@ -131,11 +131,34 @@ public:
   void LocateOwned(TProgram& r, std::vector<TVariant>*& data, int& addr, TVariant& owner) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
 
-  // The element's first slot. An array of one or two dimensions in a plain variable, indexed by
-  // plain variables, is reached inline when every index is in range; any other element (and any
-  // index out of range, to fail) takes the general path.
+  // One dimension of one-slot elements in a variable of the main program, indexed by a plain
+  // variable: the element's slot is the array's first slot plus the index less the low bound,
+  // after one bound check. Nodes that write such elements keep a copy.
+  struct TDirect {
+    int ArrayAddr = 0;
+    int IndexAddr = -1;  // -1: the array is not reached this way
+    int TStack::*IndexFrame = &TStack::MainBasePointer;
+    int64_t Low = 0;
+    uint64_t Count = 0;
+    // The element's slot, or none when the index is not an Integer in range.
+    TVariant* Slot(TStack& s) const {
+      const TVariant& index = s.Data[IndexAddr + s.*IndexFrame];
+      if (!index.IsInt()) return nullptr;
+      const uint64_t i = static_cast<uint64_t>(index.RawInt() - Low);
+      return i < Count ? &s.Data[ArrayAddr + i] : nullptr;
+    }
+  };
+  const TDirect& Direct() const { return direct_; }
+
+  // The element's first slot. An element reached directly (TDirect), or of an array of one or
+  // two dimensions in a plain variable indexed by plain variables, is reached inline when every
+  // index is in range; any other element (and any index out of range, to fail) takes the general
+  // path.
   TVariant* ElementRef(TProgram& r) {
-    if (plainDimensions_ > 0) [[likely]] {
+    if (direct_.IndexAddr >= 0) [[likely]] {
+      if (TVariant* slot = direct_.Slot(r.Stack)) [[likely]]
+        return slot;
+    } else if (plainDimensions_ > 0) {
       TStack& s = r.Stack;
       int offset, outer;
       if (PlainIndexOffset(s, Last, offset) && (plainDimensions_ == 1 || PlainIndexOffset(s, Outer[0], outer)))
@@ -185,6 +208,7 @@ private:
   int baseAddr_ = -1;
   int TStack::*baseFrame_ = &TStack::MainBasePointer;
   int plainDimensions_ = 0;  // 1 or 2 when the inline path applies
+  TDirect direct_;
 };
 
 // An element of a dynamic array: the base yields the array's block; the index is checked against

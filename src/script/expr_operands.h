@@ -36,6 +36,10 @@ struct TConstOperand {
     out = F;
     return true;
   }
+  bool TryBool(TProgram&, bool& out) const {
+    out = B;
+    return true;
+  }
   int32_t I;
   double F;
   bool B;
@@ -89,6 +93,12 @@ struct TVarOperand {
     else return false;
     return true;
   }
+  bool TryBool(TProgram& r, bool& out) const {
+    const TVariant& v = Slot(r);
+    if (v.Type() != TVarType::Boolean) return false;
+    out = v.RawBool();
+    return true;
+  }
   int Addr = 0;
   int TStack::*Base = &TStack::MainBasePointer;
 };
@@ -100,11 +110,15 @@ struct TDataOperand {
   TDataExpr* D;
 };
 
-// An element of a static array: its slot without a virtual call.
+// An element of a static array: its slot without a virtual call; an element the array node
+// reaches directly (TStaticArrayExpr::TDirect) is reached from the copy kept here.
 struct TElementOperand {
-  explicit TElementOperand(TExpr* e) : E(static_cast<TStaticArrayExpr*>(e)) {}
+  explicit TElementOperand(TExpr* e) : E(static_cast<TStaticArrayExpr*>(e)), Direct(E->Direct()) {}
   TVariant* Ref(TProgram& r) const { return E->ElementRef(r); }
+  // The slot, or none when reaching it needs the general path (which converts or fails).
+  TVariant* TryRef(TProgram& r) const { return Direct.IndexAddr >= 0 ? Direct.Slot(r.Stack) : nullptr; }
   TStaticArrayExpr* E;
+  TStaticArrayExpr::TDirect Direct;
 };
 
 // A Float product of two variables (x * x), or of a constant, a variable and a variable

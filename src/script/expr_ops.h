@@ -19,6 +19,8 @@ template <class P>
 concept TPureInt = requires(const P& p, TProgram& r, int32_t& out) { { p.TryInt(r, out) } -> std::same_as<bool>; };
 template <class P>
 concept TPureFloat = requires(const P& p, TProgram& r, double& out) { { p.TryFloat(r, out) } -> std::same_as<bool>; };
+template <class P>
+concept TPureBool = requires(const P& p, TProgram& r, bool& out) { { p.TryBool(r, out) } -> std::same_as<bool>; };
 
 class TUnaryOpExpr : public TExpr {
 public:

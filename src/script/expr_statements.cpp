@@ -36,7 +36,7 @@ TCompletion TBlockExpr::Exec(TProgram& r) {
 }
 
 std::unique_ptr<TExpr> TBlockExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
-  TExprList kept;
+  decltype(Statements) kept;
   for (auto& s : Statements) {
     SimplifyExpr(s, r);
     if (!IsNull(s)) kept.push_back(std::move(s));

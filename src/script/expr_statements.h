@@ -26,7 +26,7 @@ public:
   }
   TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
-  TExprList Statements;
+  std::vector<TExprPtr, TNodeAllocator<TExprPtr>> Statements;
 };
 
 // Left := Right for one-slot values.
@@ -44,12 +44,17 @@ public:
 // A target policy whose slot is a plain variable's: reaching it runs nothing and cannot fail.
 template <class T>
 concept TPlainSlotTarget = requires { requires T::kPlainSlot; };
+// A target policy that may reach its slot without running anything (an array element indexed by
+// a variable): TryRef gives none when the general path must reach it (to convert or fail).
+template <class T>
+concept TTrySlotTarget = requires(const T& t, TProgram& r) { { t.TryRef(r) } -> std::same_as<TVariant*>; };
 
 // Assignments whose both sides are statically Integer, Float or Boolean: no variant temporary;
 // the target policy T (global, local, array element or any storage) reaches the slot directly,
-// the value policy V reads a constant or a variable without a call. An Integer or Float value
-// read without calling out into a plain variable is a leaf: the statement hook, a value of
-// another type and a slot that holds a string or an object take the general path.
+// the value policy V reads a constant or a variable without a call. A value read without calling
+// out into a plain variable or an element reached directly is a leaf: the statement hook, a value
+// of another type, an element the general path must reach and a slot that holds a string or an
+// object take the general path.
 template <TBaseTypeId id, class T, class V>
 class TAssignBaseExpr : public TAssignExpr {
 public:
@@ -61,8 +66,14 @@ public:
   V Value_;
 
 private:
-  static constexpr bool kLeaf =
-      TPlainSlotTarget<T> && ((id == btInteger && TPureInt<V>) || (id == btFloat && TPureFloat<V>));
+  static constexpr bool kLeaf = (TPlainSlotTarget<T> || TTrySlotTarget<T>) &&
+                                ((id == btInteger && TPureInt<V>) || (id == btFloat && TPureFloat<V>) ||
+                                 (id == btBoolean && TPureBool<V>));
+  // The slot when reaching it runs nothing and cannot fail; else none.
+  TVariant* LeafSlot(TProgram& r) const {
+    if constexpr (TPlainSlotTarget<T>) return Target_.Ref(r);
+    else return Target_.TryRef(r);
+  }
   TCompletion ExecChecked(TProgram& r);
   [[gnu::noinline, gnu::cold]] TCompletion ExecSlow(TProgram& r) { return ExecChecked(r); }
 };
@@ -73,20 +84,23 @@ template <TBaseTypeId id, class T, class V>
 TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
   if constexpr (kLeaf) {
     if (!r.StatementHookWanted()) [[likely]] {
-      bool read;
       TVariant* slot;
       if constexpr (id == btInteger) {
         int32_t v;
-        read = Value_.TryInt(r, v);
-        if (read && !(slot = Target_.Ref(r))->IsHeap()) [[likely]] {
+        if (Value_.TryInt(r, v) && (slot = LeafSlot(r)) && !slot->IsHeap()) [[likely]] {
           slot->SetInt(v);
           return TCompletion::Normal;
         }
-      } else {
+      } else if constexpr (id == btFloat) {
         double v;
-        read = Value_.TryFloat(r, v);
-        if (read && !(slot = Target_.Ref(r))->IsHeap()) [[likely]] {
+        if (Value_.TryFloat(r, v) && (slot = LeafSlot(r)) && !slot->IsHeap()) [[likely]] {
           slot->SetFloat(v);
+          return TCompletion::Normal;
+        }
+      } else {
+        bool v;
+        if (Value_.TryBool(r, v) && (slot = LeafSlot(r)) && !slot->IsHeap()) [[likely]] {
+          slot->SetBool(v);
           return TCompletion::Normal;
         }
       }
@@ -119,6 +133,8 @@ std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr
   std::unique_ptr<TExpr> simplified = TAssignExpr::Simplify(std::move(self), r);
   // A replaced right side invalidates what the value policy holds: the node is built again.
   if (simplified.get() == this && Right.get() != oldRight) return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
+  // The target's parts may have changed (an index folded to a variable): its policy is taken again.
+  if (simplified.get() == this) Target_ = T(Left.get());
   return simplified;
 }
 

@@ -83,12 +83,6 @@ TProgramInfo::TNamed TProgramInfo::Lookup(std::string_view name) {
 }
 
 // The parameters and Result a handler reads and writes on every call: straight to their slots.
-TVariant* TProgramInfo::FrameValue(std::string_view name) {
-  if (!names_ || !CallerProgram) return nullptr;
-  const THostNameCache::TEntry* cached = names_->Find(name, nextName_);
-  return cached && cached->InFrame ? &CallerProgram->Stack.Data[FrameBase + cached->FrameSlot] : nullptr;
-}
-
 TProgramInfo::TPlace TProgramInfo::Resolve(std::string_view name) {
   TNamed named = Lookup(name);
   if (!named.Sym) throw Exception(Format("Variable \"%.*s\" not found", int(name.size()), name.data()));
@@ -183,8 +177,7 @@ IInfo TProgramInfo::Func(std::string_view name) {
   return TInfo::MakeFunc(*this, func, CurrentObject);
 }
 
-TVariant TProgramInfo::ReadVarValue(std::string_view name) {
-  if (const TVariant* slot = FrameValue(name)) return *slot;
+TVariant TProgramInfo::ReadNamedValue(std::string_view name) {
   TPlace place = Resolve(name);
   if (place.Data) {
     if (!place.Typ || place.Typ->Size != 1)
@@ -197,11 +190,7 @@ TVariant TProgramInfo::ReadVarValue(std::string_view name) {
   return view->Value();
 }
 
-void TProgramInfo::WriteVarValue(std::string_view name, const TVariant& value) {
-  if (TVariant* slot = FrameValue(name)) {
-    *slot = value;
-    return;
-  }
+void TProgramInfo::WriteNamedValue(std::string_view name, const TVariant& value) {
   TPlace place = Resolve(name);
   if (place.Data && place.Kind != TNameKind::Const) {
     if (!place.Typ || place.Typ->Size != 1)
@@ -279,6 +268,7 @@ void THostRoutine::Invoke(TProgram& prog, TFuncSymbol* func, int base, THostName
     names->Func = func;
   }
   info.names_ = names;
+  info.stackData_ = &prog.Stack.Data;
   Run(info);
 }
 

@@ -50,9 +50,9 @@ public:
   IInfo Func(std::string_view name);    // a routine view, ready to Call (a method of Self inside a method)
   IInfo Method(std::string_view name) { return Func(name); }
 
-  TVariant ReadVarValue(std::string_view name);  // one-slot values; "... use .Data!" for others
-  TData ReadVarData(std::string_view name);      // a copy of the value's slots
-  void WriteVarValue(std::string_view name, const TVariant& value);
+  inline TVariant ReadVarValue(std::string_view name);  // one-slot values; "... use .Data!" for others
+  TData ReadVarData(std::string_view name);             // a copy of the value's slots
+  inline void WriteVarValue(std::string_view name, const TVariant& value);
   void WriteVarData(std::string_view name, const TData& data);
   TVariant ReadResult() { return ReadVarValue("Result"); }
   void WriteResult(const TVariant& value) { WriteVarValue("Result", value); }
@@ -88,9 +88,14 @@ private:
   struct TNamed;
   TNamed Lookup(std::string_view name);
   TPlace Resolve(std::string_view name);
-  TVariant* FrameValue(std::string_view name);  // the slot of a cached FrameSlot name, or none
+  // A handler's parameters and Result are read and written inline, in its own code; other names
+  // take the out-of-line path.
+  inline TVariant* FrameValue(std::string_view name);  // the slot of a cached FrameSlot name, or none
+  TVariant ReadNamedValue(std::string_view name);
+  void WriteNamedValue(std::string_view name, const TVariant& value);
   struct THostNameCache* names_ = nullptr;  // the call site's resolved names, or none
   size_t nextName_ = 0;                      // where the search of names_ starts
+  TData* stackData_ = nullptr;               // the caller's stack slots, with names_
 };
 
 // The names a host routine's handler asked for at one call site, each resolved once. The call
@@ -135,6 +140,26 @@ private:
     return true;
   }
 };
+
+TVariant* TProgramInfo::FrameValue(std::string_view name) {
+  if (!names_) return nullptr;
+  const THostNameCache::TEntry* cached = names_->Find(name, nextName_);
+  return cached && cached->InFrame ? &(*stackData_)[FrameBase + cached->FrameSlot] : nullptr;
+}
+
+TVariant TProgramInfo::ReadVarValue(std::string_view name) {
+  if (const TVariant* slot = FrameValue(name)) [[likely]]
+    return *slot;
+  return ReadNamedValue(name);
+}
+
+void TProgramInfo::WriteVarValue(std::string_view name, const TVariant& value) {
+  if (TVariant* slot = FrameValue(name)) [[likely]] {
+    *slot = value;
+    return;
+  }
+  WriteNamedValue(name, value);
+}
 
 // The executable of a host routine: runs its handler with a TProgramInfo over the call's frame.
 class THostRoutine : public IExecutable {

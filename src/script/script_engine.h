@@ -66,6 +66,8 @@ public:
   ~TScriptEngine() override;
   // A new program, also when the text has errors (they are in its messages).
   std::unique_ptr<TProgram> Compile(const std::string& text) { return compiler_.Compile(text, Config); }
+  // The same as a shared program (see TScrCompiler::CompileShared).
+  std::shared_ptr<TProgram> CompileShared(const std::string& text) { return compiler_.CompileShared(text, Config); }
   // Appends `unit` to the list, first taking it out where it was.
   void AddUnit(IUnitSource* unit);
   // Takes `unit` out of the list; false when it was not there.

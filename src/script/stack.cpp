@@ -21,9 +21,14 @@ void TStack::Reset() {
   else SavedBasePointers.assign(MaxLevel + 1, 0);
 }
 
+// Below one chunk the stack doubles, from a few slots: a program whose runs need a few slots holds
+// a few (a game runs a thousand small programs a frame, each with its own stack, and a chunk each
+// would spread their slots over a thousand pages). From one chunk on it grows by whole chunks.
+// Either way the slots stay between runs: calls and returns of later runs allocate nothing.
 void TStack::Grow(int newTop) {
   if (newTop > MaxSize) throw EStackError(Format("Maximal data size exceeded (%d Variants)", MaxSize));
   int64_t grown = (static_cast<int64_t>(newTop) / ChunkSize + 1) * ChunkSize;
+  if (newTop <= ChunkSize) grown = std::min<int64_t>(ChunkSize, std::max({newTop, 2 * Size, kFirstSlots}));
   const int size = static_cast<int>(std::min<int64_t>(grown, MaxSize));
   Data.resize(size);  // first: a failed allocation leaves Size as it was
   Size = size;

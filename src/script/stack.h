@@ -66,6 +66,7 @@ public:
   int MaxLevel = 1;
   int MaxSize;
   int Size = 0;          // slots usable without growing
+  static constexpr int kFirstSlots = 16;  // the least a stack that grows takes
   int StackPointer = 0;  // first free slot
   std::vector<TVariant> Data;
 

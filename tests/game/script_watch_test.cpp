@@ -25,7 +25,7 @@ protected:
   }
 
   TRunEnd Run(const std::shared_ptr<TProgram>& program) {
-    watch_.Enter(program);
+    watch_.Enter(*program);
     program->Execute();
     return watch_.Leave();
   }

@@ -6,11 +6,13 @@
 namespace kv {
 namespace {
 
-TEST(Stack, GrowsByChunksAndKeepsItsCapacityAcrossRuns) {
+TEST(Stack, DoublesUpToAChunkThenGrowsByChunksAndKeepsItsCapacityAcrossRuns) {
   TStack s(4096, 2147483647);
   s.Push(1);
-  EXPECT_EQ(s.Size, 4096);
-  s.Push(4095);
+  EXPECT_EQ(s.Size, TStack::kFirstSlots);  // a small program holds a few slots, not a chunk
+  s.Push(TStack::kFirstSlots);
+  EXPECT_EQ(s.Size, 2 * TStack::kFirstSlots);
+  s.Push(4095 - TStack::kFirstSlots);
   EXPECT_EQ(s.Size, 4096);
   s.Push(1);
   EXPECT_EQ(s.Size, 8192);

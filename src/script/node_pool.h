@@ -1,0 +1,76 @@
+// TNodePool: the memory of expression nodes, taken from blocks in the order the nodes are made, so
+// that the nodes of one program lie together (a game runs a thousand small programs a frame, and
+// nodes spread among a compilation's other allocations cost a cache miss each).
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// Builds that check memory use (AddressSanitizer) give each node a heap allocation of its own, so
+// that the checker sees every node's lifetime.
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_NODE_POOL 0
+#endif
+#endif
+#ifndef KV_NODE_POOL
+#define KV_NODE_POOL 1
+#endif
+
+namespace kv {
+
+class TNodePool {
+public:
+  // Blocks are this size and aligned to it: a node finds its block from its own address.
+  static constexpr size_t kBlockSize = 64 * 1024;
+  // Larger nodes come from the general heap.
+  static constexpr size_t kLargest = 1024;
+
+  // Memory for a node of `size` bytes, 16-byte aligned, from this thread's current block.
+  static void* Allocate(size_t size);
+  // Gives back what Allocate gave for the same `size` (from any thread). A block goes back to the
+  // heap once every node in it is gone and no thread takes from it any more.
+  static void Free(void* p, size_t size) noexcept;
+
+  // Blocks taken from the heap and not given back (for tests).
+  static int64_t LiveBlocks() { return liveBlocks_.load(std::memory_order_relaxed); }
+
+private:
+  struct TBlock;
+  struct TCurrent;
+  static TBlock* NewBlock();
+  static void Release(TBlock* block) noexcept;
+  static inline std::atomic<int64_t> liveBlocks_{0};
+};
+
+// An allocator from the node pool, for the lists a node walks on every run (a block's statements):
+// they lie with the nodes they list.
+template <class T>
+struct TNodeAllocator {
+  using value_type = T;
+  TNodeAllocator() = default;
+  template <class U>
+  TNodeAllocator(const TNodeAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+#if KV_NODE_POOL
+    return static_cast<T*>(TNodePool::Allocate(n * sizeof(T)));
+#else
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+#endif
+  }
+  void deallocate(T* p, size_t n) noexcept {
+#if KV_NODE_POOL
+    TNodePool::Free(p, n * sizeof(T));
+#else
+    static_cast<void>(n);
+    ::operator delete(p);
+#endif
+  }
+  template <class U>
+  bool operator==(const TNodeAllocator<U>&) const noexcept { return true; }
+};
+
+}  // namespace kv

@@ -1,0 +1,50 @@
+// Node memory: nodes made in a row lie together, a block goes back to the heap once its last node
+// is gone (also when another thread frees it), and large nodes come from the heap.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "script/node_pool.h"
+
+namespace kv {
+namespace {
+
+struct TAllocation {
+  void* P;
+  size_t Size;
+};
+
+// Allocates on a thread of its own (a fresh current block), enough to fill more than one block.
+std::vector<TAllocation> FillOnNewThread(size_t size, size_t count) {
+  std::vector<TAllocation> made;
+  std::thread([&] {
+    for (size_t i = 0; i < count; ++i) made.push_back({TNodePool::Allocate(size), size});
+  }).join();  // the thread's end lets go of its current block
+  return made;
+}
+
+TEST(NodePool, NodesLieTogetherAndEachBlockGoesBackWithItsLastNode) {
+  const int64_t before = TNodePool::LiveBlocks();
+  const size_t perBlock = TNodePool::kBlockSize / 48;
+  std::vector<TAllocation> made = FillOnNewThread(40, perBlock + 10);  // 40 bytes take 48
+  EXPECT_EQ(TNodePool::LiveBlocks(), before + 2);
+  EXPECT_EQ(static_cast<char*>(made[1].P) - static_cast<char*>(made[0].P), 48);
+  for (const TAllocation& a : made) EXPECT_EQ(reinterpret_cast<uintptr_t>(a.P) % 16, 0u);
+  // Freed from this thread, not the one that made them.
+  for (size_t i = 0; i + 1 < made.size(); ++i) TNodePool::Free(made[i].P, made[i].Size);
+  EXPECT_EQ(TNodePool::LiveBlocks(), before + 1);  // the second block still holds the last node
+  TNodePool::Free(made.back().P, made.back().Size);
+  EXPECT_EQ(TNodePool::LiveBlocks(), before);
+}
+
+TEST(NodePool, LargeNodesComeFromTheHeap) {
+  const int64_t before = TNodePool::LiveBlocks();
+  std::vector<TAllocation> made = FillOnNewThread(TNodePool::kLargest + 1, 3);
+  EXPECT_EQ(TNodePool::LiveBlocks(), before);
+  for (const TAllocation& a : made) TNodePool::Free(a.P, a.Size);
+}
+
+}  // namespace
+}  // namespace kv
