@@ -21,6 +21,7 @@
 #include "core/view/scene_viewer.h"
 #include "game/game_session.h"
 #include "gui/windows_bitmap_font.h"
+#include "platform/memory_peak.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -134,7 +135,8 @@ void DumpObject(std::string& out, TGLBaseSceneObject& object, int depth) {
 std::string TTestRun::DumpText(const TGameSession& session) const {
   const TGameState& s = session.State();
   const TGameParts& form = session.Parts();
-  std::string out = Format("ticks\t%lld\ntime\t%.6g\n", ticks_, time_);
+  const TMemoryPeak memory = MemoryPeak();
+  std::string out = Format("ticks\t%lld\ntime\t%.6g\nmemory\t%lld\t%s\n", ticks_, time_, (long long)memory.Bytes, memory.Kind);
   auto game = [&](const char* key, const std::string& value) { out += Format("game\t%s\t%s\n", key, value.c_str()); };
   game("ExecutableName", s.ExecutableName);
   game("CurrentMapPath", s.CurrentMapPath);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -29,9 +30,11 @@ std::map<std::string, std::string> HostileEnv(const std::string& frames) {
   return {{"KV_FRAMES", frames}, {"KV_BOXANSWER", "ignore"}, {"KV_SCRIPT_SECONDS", "1"}};
 }
 
-TGameRun Play(const fs::path& game, const std::string& frames) {
+TGameRun Play(const fs::path& game, const std::string& frames, const std::map<std::string, std::string>& more = {}) {
   PlaceProgram(game / "Game");
-  return RunProgram(game / "Game", {(game / "Game").string()}, HostileEnv(frames), kHangSeconds);
+  std::map<std::string, std::string> env = HostileEnv(frames);
+  env.insert(more.begin(), more.end());
+  return RunProgram(game / "Game", {(game / "Game").string()}, env, kHangSeconds);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -167,6 +170,71 @@ TEST(HostileGame, HostileGameFoldersPlayTheirFramesWithABoxNamingTheFault) {
     fs::remove(game / "Game");
     EXPECT_EQ(FolderListing(game), before);
   }
+}
+
+// The dump's peak memory in bytes (see docs/test-hooks.md: live heap in the sanitized test build,
+// where the resident set is mostly the sanitizer's own, and the peak resident set elsewhere).
+int64_t PeakMemory(const std::string& dump) {
+  const std::vector<std::string> lines = DumpLines(dump, "memory\t");
+  return lines.size() == 1 ? std::stoll(lines[0].substr(7)) : -1;
+}
+
+// Every hostile piece in one folder, played for 200 ticks: a start map whose "Spinner" runs away in
+// its OnLoop for three ticks (each stopped at the 1-second limit; the fourth asks for the next map)
+// and whose "Rock" reads a data table that is a link out of the game folder, a fire asking for two
+// billion particles on both maps, and a map whose OnCreate loads it again, so the remaining ticks
+// reload it over and over. The memory bound holds for the whole run: the capped fire, the stopped
+// runs and every reload together. The run takes about 7 seconds in the sanitized build, 3 of them
+// the stopped ticks.
+TEST(HostileGame, EveryHostilePieceTogetherPlaysTwoHundredTicksWithinItsMemoryBound) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  const fs::path outside = game.parent_path() / "outside.zrd";
+  WriteTable(outside, "CDSObjeto", {{{"Cod", "1"}, {"Modelo", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}, {"FileName", "t.obj"}}});
+  fs::create_symlink(outside, game / "Data" / "Objeto.zrd");
+  WriteTable(game / "Data" / "FireEfects.zrd", "CDSFireEfect",
+             {{{"Codigo", "1"}, {"Nome", "Blaze"}, {"MaxParticles", "2000000000"}, {"ParticleInterval", "0.0001"},
+               {"ParticleLife", "100"}}});
+  const std::string runaway =
+      "if GetObjectPositionX('Spinner') < 3 then begin"
+      " SetObjectPosition('Spinner', GetObjectPositionX('Spinner') + 1, 0, 0); while true do ; end"
+      " else LoadMap('Loop.zrm', 0, 0, 0, 0);";
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+             {MapRow("Spinner", "Cube", {{"ScriptOnLoop", runaway}}), MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}}),
+              MapRow("Rock", "FreeForm", {{"CodObjeto", "1"}})});
+  WriteTable(game / "Mapas" / "Loop.zrm", "CDSMapa",
+             {MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}})});
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
+             {{{"Nome", "Start.zrm"}}, {{"Nome", "Loop.zrm"}, {"ScriptOnCreate", "PrintLn('loaded'); LoadMap('Loop.zrm', 0, 0, 0, 0);"}}});
+  const std::string before = FolderListing(game);
+  const fs::path printLog = game.parent_path() / "print.log";
+  fs::remove(printLog);
+
+  const TGameRun run = Play(game, "200", {{"KV_PRINTLOG", printLog.string()}});
+
+  EXPECT_EQ(run.Status, 0) << run.Stderr << run.BoxLog;
+  EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t200"});
+  EXPECT_EQ(DumpLines(run.Dump, "game\tCurrentMapPath\t"),
+            std::vector<std::string>{"game\tCurrentMapPath\t" + (game / "Mapas" / "Loop.zrm").string()});
+  // Loop.zrm reloaded itself many times (about once every two or three ticks).
+  const std::vector<std::string> loads = Lines(ReadBytes(printLog));
+  EXPECT_GE(loads.size(), 20u);
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), "loaded\r"), std::ptrdiff_t(loads.size()));
+  // The documented boxes only: the stopped runs, and the refused table at each map load.
+  const std::string stopped = "Script Error|2|The OnLoop script of \"Spinner\" ran for more than 1 second and was stopped.";
+  int stops = 0, refusals = 0;
+  for (const std::string& line : Lines(run.BoxLog)) {
+    if (line == stopped) ++stops;
+    else if (line.find("Objeto.zrd") != std::string::npos) ++refusals;
+    else ADD_FAILURE() << "unexpected box: " << line;
+  }
+  EXPECT_EQ(stops, 3) << run.BoxLog;
+  EXPECT_GT(refusals, 0) << run.BoxLog;
+  const int64_t peak = PeakMemory(run.Dump);
+  EXPECT_GT(peak, 0) << run.Dump;
+  EXPECT_LT(peak, int64_t(300) << 20) << "peak memory " << peak << " bytes";
+  fs::remove(game / "Game");
+  EXPECT_EQ(FolderListing(game), before);
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ TEST(Md5File, BrokenFilesAreRefusedNamingTheFile) {
       {"weight index", Replaced(mesh, "weight 2 1 1", "weight 9 1 1"), "weight index 9 outside 0..2"},
       {"weight joint", Replaced(mesh, "weight 2 1 1", "weight 2 999 1"), "names joint 999"},
       {"weight range", Replaced(mesh, "vert 2 ( 0 1 ) 2 1", "vert 2 ( 0 1 ) 2 5"), "uses weights 2..6 of 3"},
+      {"weight range past the int limit", Replaced(mesh, "vert 2 ( 0 1 ) 2 1", "vert 2 ( 0 1 ) 1434746761 885206813"),
+       "uses weights 1434746761..2319953573 of 3"},
       {"huge vertex count", Replaced(mesh, "numverts 3", "numverts 2000000000"), "vertex count 2000000000 does not fit"},
       {"negative weights", Replaced(mesh, "numweights 3", "numweights -1"), "weight count -1 does not fit"},
       {"too many joints", Replaced(mesh, "numJoints 2", "numJoints 1"), "more joints than the 1 announced"},

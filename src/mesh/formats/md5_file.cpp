@@ -237,9 +237,10 @@ private:
                     const std::vector<TMD5Weight>& weights, int slots) {
     const int vertexCount = int(firstWeight.size());
     for (int i = 0; i < vertexCount; ++i)
-      if (int64_t(firstWeight[size_t(i)]) + weightCount[size_t(i)] > int64_t(weights.size()))
-        throw EReadError(Format("MD5: vertex %d uses weights %d..%d of %d", i, firstWeight[size_t(i)],
-                                firstWeight[size_t(i)] + weightCount[size_t(i)] - 1, int(weights.size())));
+      // The range's end in 64 bits: a first weight and a count near the int limit overflow an int.
+      if (const int64_t end = int64_t(firstWeight[size_t(i)]) + weightCount[size_t(i)]; end > int64_t(weights.size()))
+        throw EReadError(Format("MD5: vertex %d uses weights %d..%lld of %d", i, firstWeight[size_t(i)],
+                                static_cast<long long>(end - 1), int(weights.size())));
     object.SetBoneSlotsPerVertex(slots);
     object.Vertices().SetCount(vertexCount);
     std::vector<TVertexBoneWeight> entries;
