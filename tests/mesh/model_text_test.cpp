@@ -33,5 +33,20 @@ TEST(ModelText, LinesBreakAtCrLfCrOrLf) {
   EXPECT_EQ(lines.Number(), 5);
 }
 
+TEST(ModelText, FieldsWithinAFloatsRangeAndBeyondIt) {
+  struct TCase {
+    const char* field;
+    bool inRange;
+    float value;  // 7 where the value is left untouched
+  };
+  for (const TCase& c : {TCase{"0", true, 0}, {"-0.0000", true, 0}, {"1.25", true, 1.25f}, {"1,5", true, 1.5f},
+                         {"2e3", true, 2000}, {"3.4e38", true, 3.4e38f}, {"x", true, 0}, {"1e39", false, 7},
+                         {"-4e38", false, 7}}) {
+    float value = 7;
+    EXPECT_EQ(FieldFloatInRange(c.field, value), c.inRange) << c.field;
+    EXPECT_EQ(value, c.value) << c.field;
+  }
+}
+
 }  // namespace
 }  // namespace kv::model_text

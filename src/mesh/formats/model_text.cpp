@@ -83,6 +83,10 @@ float FieldFloat(std::string_view field) {
 }
 
 bool FieldFloatInRange(std::string_view field, float& value) {
+  // A plain decimal is always within a float's range, zero included (the commonest number of text
+  // models), so it needs no second conversion.
+  std::string_view rest = field;
+  if (float plain = 0; obj_text::CutPlainDecimal(rest, plain) && rest.empty()) return value = plain, true;
   const float read = FieldFloat(field);
   if (read != 0 && std::isfinite(read)) return value = read, true;
   // Zero or not finite: an exponent beyond a float's range, or a true zero (or no number).
