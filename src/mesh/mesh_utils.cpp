@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mesh/first_index_table.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -68,27 +69,21 @@ std::unique_ptr<TIntegerList> BuildWeldedIndices(const TAffineVectorList& vertic
   const int count = vertices.Count();
   KV_ASSERT_MSG(!normals || normals->Count() >= count, "Fewer normals than vertices");
   KV_ASSERT_MSG(!texCoords || texCoords->Count() >= count, "Fewer texture coordinates than vertices");
-  // An open-addressing table of first vertices, at most half full, under a hash that mixes every
-  // bit of the position: grids of round values share most bits and crowded a simpler hash's buckets.
-  const size_t mask = std::bit_ceil(std::max<size_t>(16, size_t(count) * 2)) - 1;
-  std::vector<int> slots(mask + 1, -1);
+  // A hash that mixes every bit of the position: grids of round values share most bits.
+  TFirstIndexTable firstOf{size_t(count)};
   auto result = std::make_unique<TIntegerList>();
   result->EnsureCapacity(count);
-  auto same = [&](int i, int j) {
-    return vertices[i] == vertices[j] && (!normals || (*normals)[i] == (*normals)[j]) &&
-           (!texCoords || (*texCoords)[i] == (*texCoords)[j]);
-  };
   for (int i = 0; i < count; ++i) {
     const TAffineVector3f& v = vertices[i];
-    // A position with a NaN equals nothing, so it needs no slot (and would crowd one chain).
+    // A position with a NaN equals nothing, so it needs no slot (and would crowd one run).
     if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z)) {
       result->AppendValue(i);
       continue;
     }
-    size_t slot = size_t(PositionHash(v)) & mask;
-    while (slots[slot] >= 0 && !same(i, slots[slot])) slot = (slot + 1) & mask;
-    if (slots[slot] < 0) slots[slot] = i;
-    result->AppendValue(slots[slot]);
+    result->AppendValue(firstOf.FindOrAdd(PositionHash(v), i, [&](int j) {
+      return vertices[i] == vertices[j] && (!normals || (*normals)[i] == (*normals)[j]) &&
+             (!texCoords || (*texCoords)[i] == (*texCoords)[j]);
+    }));
   }
   return result;
 }

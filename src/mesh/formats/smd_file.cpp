@@ -15,6 +15,7 @@
 #include "core/material/texture_image.h"
 #include "mesh/actor.h"
 #include "mesh/face_group.h"
+#include "mesh/first_index_table.h"
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
 #include "mesh/formats/skeleton_building.h"
@@ -41,29 +42,26 @@ struct TSMDTriangle {
   TSMDCorner Corners[3];
 };
 
-// Finds equal keys of a fixed number of 32-bit words, bit for bit, by open addressing: each key
-// stored gets the next index, so a load compares a corner with the few keys of its hash slot
-// instead of building a string per corner.
+// Finds equal keys of a fixed number of 32-bit words, bit for bit: each key stored gets the next
+// number, so a load compares a corner with the few keys of its hash's run instead of building a
+// string per corner.
 class TKeyIndex {
 public:
   // Room for `maxKeys` keys of `words` words each.
-  TKeyIndex(size_t words, size_t maxKeys) : words_(words), slots_(std::bit_ceil(std::max<size_t>(maxKeys * 2, 16)), -1) {
+  TKeyIndex(size_t words, size_t maxKeys) : words_(words), firstOf_(maxKeys) {
     keys_.reserve(maxKeys * words);
     values_.reserve(maxKeys);
   }
   // The index stored under `key`, or `next` stored under it when there is none; true when stored.
   std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-      const int found = slots_[slot];
-      if (found < 0) {
-        slots_[slot] = int(values_.size());
-        keys_.insert(keys_.end(), key, key + words_);
-        values_.push_back(next);
-        return {next, true};
-      }
-      if (std::equal(key, key + words_, &keys_[size_t(found) * words_])) return {values_[size_t(found)], false};
-    }
+    const int number = int(values_.size());
+    const int found = firstOf_.FindOrAdd(Hash(key), number, [&](int stored) {
+      return std::equal(key, key + words_, &keys_[size_t(stored) * words_]);
+    });
+    if (found != number) return {values_[size_t(found)], false};
+    keys_.insert(keys_.end(), key, key + words_);
+    values_.push_back(next);
+    return {next, true};
   }
 
 private:
@@ -74,7 +72,7 @@ private:
   }
 
   size_t words_;
-  std::vector<int> slots_;  // -1 for a free slot, else the key's number
+  TFirstIndexTable firstOf_;
   std::vector<uint32_t> keys_;
   std::vector<int> values_;
 };
