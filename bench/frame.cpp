@@ -86,9 +86,9 @@ struct TBenchGame {
 // Counts the map collision script's runs, to report the contacts of a tick.
 int ContactsOfOneTick(TBenchGame& game) {
   int contacts = 0;
-  game.form.Session().Scripts().Runner = [&](const std::shared_ptr<TProgram>& program) {
+  game.form.Session().Scripts().Runner = [&](const std::shared_ptr<TProgram>& program, const TScriptEvent& event) {
     if (program == game.form.State().MapScripts.OnCollision.Program) ++contacts;
-    game.host->ExecuteProgram(program);
+    game.host->ExecuteProgram(program, event);
   };
   game.Tick();
   game.form.Session().Scripts().Runner = nullptr;

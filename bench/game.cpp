@@ -87,9 +87,9 @@ public:
     form_ = new TMainForm(&application_, *data_, game, "demo");
     // Script runs are counted, to show that a tick runs the 500 OnLoop scripts.
     TGameScripts& scripts = form_->Session().Scripts();
-    scripts.Runner = [this, &scripts](const std::shared_ptr<TProgram>& program) {
+    scripts.Runner = [this, &scripts](const std::shared_ptr<TProgram>& program, const TScriptEvent& event) {
       ++ScriptRuns;
-      scripts.Host()->ExecuteProgram(program);
+      scripts.Host()->ExecuteProgram(program, event);
     };
     form_->InitGameTimer();
     if (!form_->State().GameStarted) throw std::runtime_error("the demo game did not start");

@@ -35,7 +35,7 @@ void TGameScripts::Run(const std::string& source, std::shared_ptr<TProgram> prog
 void TGameScripts::Run(const std::shared_ptr<TProgram>& program, const TScriptEvent& event) {
   if (!program) return;
   if (Runner)
-    Runner(program);
+    Runner(program, event);
   else if (host_)
     host_->ExecuteProgram(program, event);
 }

@@ -35,7 +35,7 @@ public:
 };
 
 // Runs a compiled game script in place of the host.
-using TRunGameScript = std::function<void(const std::shared_ptr<TProgram>& program)>;
+using TRunGameScript = std::function<void(const std::shared_ptr<TProgram>& program, const TScriptEvent& event)>;
 
 class TGameScripts {
 public:

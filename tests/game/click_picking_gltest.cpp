@@ -19,7 +19,7 @@ namespace {
 class ClickPicking : public ::testing::Test {
 protected:
   ClickPicking() : under_(FreshFolder("game")), form_(under_.Form()) {
-    form_.Session().Scripts().Runner = [this](const std::shared_ptr<TProgram>& program) { ran_ += names_[program.get()] + " "; };
+    form_.Session().Scripts().Runner = [this](const std::shared_ptr<TProgram>& program, const TScriptEvent&) { ran_ += names_[program.get()] + " "; };
     form_.State().MapScripts.OnClick = {"x", Program("map")};
     // The camera looks at the player at the origin from 10 units along z.
     form_.Player->SetPositionXYZ(0, 0, 0);

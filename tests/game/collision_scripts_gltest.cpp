@@ -15,7 +15,7 @@ namespace {
 class CollisionScripts : public ::testing::Test {
 protected:
   CollisionScripts() : under_(FreshFolder("game")), form_(under_.Form()) {
-    form_.Session().Scripts().Runner = [this](const std::shared_ptr<TProgram>& program) {
+    form_.Session().Scripts().Runner = [this](const std::shared_ptr<TProgram>& program, const TScriptEvent&) {
       ran_ += names_[program.get()] + " ";
       if (auto action = actions_.find(program.get()); action != actions_.end()) action->second();
     };
