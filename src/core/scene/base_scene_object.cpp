@@ -199,6 +199,7 @@ void TGLBaseSceneObject::FreeChildren() {
 }
 
 void TGLBaseSceneObject::FreeDescendantCameras() {
+  if (children_.empty()) return;  // a leaf, as most nodes of a map are
   std::vector<TGLBaseSceneObject*> cameras;
   std::function<void(TGLBaseSceneObject*)> collect = [&](TGLBaseSceneObject* node) {
     for (TGLBaseSceneObject* child : node->children_) {
