@@ -38,7 +38,7 @@ T* FindOrAdd(TGLBehaviours& behaviours) {
 // ---- Shared ----
 
 TGLDCECollider::TGLDCECollider()
-    : size_(std::make_unique<TGLCoordinates>(this, TVector4f{1, 1, 1, 0}, csVector)) {}
+    : size_(this, TVector4f{1, 1, 1, 0}, csVector) {}
 
 void TGLDCECollider::SetManager(TGLDCEManager* manager) {
   if (manager == manager_) return;
@@ -54,12 +54,12 @@ void TGLDCECollider::SetSize(const TVector4f& value) {
   TVector4f v = value;
   for (int i = 0; i < 3; ++i)
     if (!(v[i] > 0)) v[i] = 0.1f;
-  size_->SetAsVector(v);
+  size_.SetAsVector(v);
   ReachChanged();
 }
 
 void TGLDCECollider::PartChanged(TObject* part, TPartChange change) {
-  if (part == size_.get()) ReachChanged();
+  if (part == &size_) ReachChanged();
   TGLBehaviour::PartChanged(part, change);
 }
 
@@ -90,7 +90,7 @@ void TGLDCECollider::AssignShared(const TGLDCECollider& source) {
   SetManager(source.manager_);
   layer_ = source.layer_;
   solid_ = source.solid_;
-  size_->Assign(source.size_.get());
+  size_.Assign(&source.size_);
   friction_ = source.friction_;
   bounceFactor_ = source.bounceFactor_;
   ReachChanged();  // the copy of Size is silent

@@ -8,6 +8,7 @@
 #include "collision/dce_broad_phase.h"
 #include "collision/dce_gathering.h"
 #include "collision/dce_manager.h"
+#include "core/persist/coordinates.h"
 #include "core/scene/behaviours.h"
 
 namespace kv {
@@ -35,7 +36,7 @@ public:
   void SetBounceFactor(float value);
   // Radii of an ellipsoid or edge lengths of a box; SetSize turns every component not above 0
   // (or not a number) into 0.1.
-  TGLCoordinates* Size() const { return size_.get(); }
+  TGLCoordinates* Size() const { return &size_; }
   void SetSize(const TVector4f& value);
   TDCEObjectCollisionEvent OnCollision;
   // OwnerObject, read from the collider's own filing while it is registered (a behaviour keeps its
@@ -71,7 +72,7 @@ private:
   bool solid_ = true;
   float friction_ = 1;
   float bounceFactor_ = 0;
-  std::unique_ptr<TGLCoordinates> size_;
+  mutable TGLCoordinates size_;  // inline: made and freed with the collider; changed through Size()
   std::string loadedManagerName_;
   TDCEBroadEntry broadEntry_;  // its Index is the place in the manager's register
 };

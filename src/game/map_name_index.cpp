@@ -13,6 +13,11 @@ std::string TSceneNameIndex::Folded(std::string_view name) {
 }
 
 TSceneNameIndex::TSceneNameIndex(TGLBaseSceneObject* root) : root_(root) {
+  // Room for the first two levels at once (a map's objects are the children of the root's child
+  // Scene), so that the table does not grow and rehash a dozen times on the way.
+  size_t count = 0;
+  for (int i = 0; i < root->ChildCount(); ++i) count += 1 + size_t(root->ChildAt(i)->ChildCount());
+  names_.Reserve(count);
   for (int i = 0; i < root->ChildCount(); ++i) AddSubtree(root->ChildAt(i));
 }
 

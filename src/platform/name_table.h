@@ -37,6 +37,8 @@ public:
     return found;
   }
 
+  // Room for `count` objects without growing again.
+  void Reserve(size_t count) { table_.Reserve(count); }
   // Adds `object` under its name (an unnamed object is not added).
   void Add(T* object) {
     if (!object->Name().empty()) table_.Insert({HashOf(object->Name()), object});

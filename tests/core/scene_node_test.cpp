@@ -127,6 +127,23 @@ TEST_F(SceneNode, DestroyingANodeFreesItsSubtreeAndLeavesItsParent) {
   EXPECT_EQ(owner.FindComponent("Leaf"), nullptr);
 }
 
+// Enough nodes for the pick-name table to grow several times, freed out of order, so that names
+// moved back into freed slots must still find their nodes.
+TEST_F(SceneNode, PickNamesFindTheLivingNodesOnlyAfterScatteredFrees) {
+  std::vector<Node*> nodes;
+  for (int i = 0; i < 500; ++i) nodes.push_back(new Node(&owner));
+  std::vector<unsigned> freedNames;
+  for (size_t i = 0; i < nodes.size(); i += (i % 7) + 1) {
+    freedNames.push_back(nodes[i]->PickName());
+    nodes[i]->Free();
+    nodes[i] = nullptr;
+  }
+  for (Node* node : nodes)
+    if (node) EXPECT_EQ(Node::NodeOfPickName(node->PickName()), node);
+  for (unsigned name : freedNames) EXPECT_EQ(Node::NodeOfPickName(name), nullptr);
+  EXPECT_EQ(Node::NodeOfPickName(0), nullptr);  // never given
+}
+
 TEST_F(SceneNode, AngleWritesRotateByTheDifferenceAndStoreTheWrappedAngle) {
   Node* node = Make(nullptr, "N");
   node->SetPitchAngle(30);

@@ -17,10 +17,10 @@ int PolygonModeToGLEnum(TPolygonMode mode) {
 
 TGLFaceProperties::TGLFaceProperties(TPersistent* owner)
     : TGLUpdateAbleObject(owner),
-      ambient_(std::make_unique<TGLColor>(this, TVector4f{0.2f, 0.2f, 0.2f, 1})),
-      diffuse_(std::make_unique<TGLColor>(this, TVector4f{0.8f, 0.8f, 0.8f, 1})),
-      specular_(std::make_unique<TGLColor>(this)),
-      emission_(std::make_unique<TGLColor>(this)) {}
+      ambient_(this, TVector4f{0.2f, 0.2f, 0.2f, 1}),
+      diffuse_(this, TVector4f{0.8f, 0.8f, 0.8f, 1}),
+      specular_(this),
+      emission_(this) {}
 
 void TGLFaceProperties::SetPolygonMode(TPolygonMode mode) {
   if (mode == polygonMode_) return;
@@ -38,10 +38,10 @@ void TGLFaceProperties::SetShininess(int shininess) {
 void TGLFaceProperties::Assign(const TPersistent* source) {
   auto* other = dynamic_cast<const TGLFaceProperties*>(source);
   if (!other) return;
-  ambient_->SetInitialColor(other->ambient_->Color());
-  diffuse_->SetInitialColor(other->diffuse_->Color());
-  specular_->SetInitialColor(other->specular_->Color());
-  emission_->SetInitialColor(other->emission_->Color());
+  ambient_.SetInitialColor(other->ambient_.Color());
+  diffuse_.SetInitialColor(other->diffuse_.Color());
+  specular_.SetInitialColor(other->specular_.Color());
+  emission_.SetInitialColor(other->emission_.Color());
   shininess_ = other->shininess_;
   polygonMode_ = other->polygonMode_;
   SignalChange(this);

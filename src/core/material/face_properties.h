@@ -21,15 +21,15 @@ class TGLFaceProperties : public TGLUpdateAbleObject {
 public:
   explicit TGLFaceProperties(TPersistent* owner);
 
-  TGLColor* Ambient() const { return ambient_.get(); }    // (0.2, 0.2, 0.2, 1)
-  TGLColor* Diffuse() const { return diffuse_.get(); }    // (0.8, 0.8, 0.8, 1)
-  TGLColor* Specular() const { return specular_.get(); }  // (0, 0, 0, 1)
-  TGLColor* Emission() const { return emission_.get(); }  // (0, 0, 0, 1)
+  TGLColor* Ambient() const { return &ambient_; }    // (0.2, 0.2, 0.2, 1)
+  TGLColor* Diffuse() const { return &diffuse_; }    // (0.8, 0.8, 0.8, 1)
+  TGLColor* Specular() const { return &specular_; }  // (0, 0, 0, 1)
+  TGLColor* Emission() const { return &emission_; }  // (0, 0, 0, 1)
   // Copy the given colour's value, then signal.
-  void SetAmbient(const TGLColor* color) { ambient_->Assign(color); }
-  void SetDiffuse(const TGLColor* color) { diffuse_->Assign(color); }
-  void SetSpecular(const TGLColor* color) { specular_->Assign(color); }
-  void SetEmission(const TGLColor* color) { emission_->Assign(color); }
+  void SetAmbient(const TGLColor* color) { ambient_.Assign(color); }
+  void SetDiffuse(const TGLColor* color) { diffuse_.Assign(color); }
+  void SetSpecular(const TGLColor* color) { specular_.Assign(color); }
+  void SetEmission(const TGLColor* color) { emission_.Assign(color); }
 
   TPolygonMode PolygonMode() const { return polygonMode_; }
   void SetPolygonMode(TPolygonMode mode);
@@ -46,7 +46,9 @@ public:
   void Assign(const TPersistent* source) override;
 
 private:
-  std::unique_ptr<TGLColor> ambient_, diffuse_, specular_, emission_;
+  // Held inline: the colours live exactly as long as the face. Mutable because the const
+  // accessors hand them out for change, as parts of the face.
+  mutable TGLColor ambient_, diffuse_, specular_, emission_;
   TPolygonMode polygonMode_ = pmFill;
   TShininess shininess_ = 0;
 };

@@ -23,7 +23,7 @@ TGLLibMaterial* NextLink(const TGLLibMaterial* link) {
 }  // namespace
 
 TGLMaterial::TGLMaterial(TPersistent* owner)
-    : TGLUpdateAbleObject(owner), front_(std::make_unique<TGLFaceProperties>(this)) {}
+    : TGLUpdateAbleObject(owner), front_(this) {}
 
 TGLMaterial::~TGLMaterial() {
   if (currentLibMaterial_) currentLibMaterial_->RemoveUser(this);
@@ -107,7 +107,7 @@ void TGLMaterial::Assign(const TPersistent* source) {
   } else {
     back_.reset();
   }
-  front_->Assign(other->front_.get());
+  front_.Assign(&other->front_);
   blendingMode_ = other->blendingMode_;
   materialOptions_ = other->materialOptions_;
   SetTexture(other->texture_.get());

@@ -30,8 +30,8 @@ public:
   // Leaves the library material it links to.
   ~TGLMaterial() override;
 
-  TGLFaceProperties* FrontProperties() const { return front_.get(); }
-  void SetFrontProperties(const TGLFaceProperties* properties) { front_->Assign(properties); }
+  TGLFaceProperties* FrontProperties() const { return &front_; }
+  void SetFrontProperties(const TGLFaceProperties* properties) { front_.Assign(properties); }
   // Made on first access.
   TGLFaceProperties* BackProperties();
   bool HasBackProperties() const { return back_ != nullptr; }
@@ -92,7 +92,9 @@ public:
 private:
   void ApplyBlending(TGLStateCache& states);
 
-  std::unique_ptr<TGLFaceProperties> front_, back_;
+  // The front face is always there and held inline; the back face is made when first asked for.
+  mutable TGLFaceProperties front_;
+  std::unique_ptr<TGLFaceProperties> back_;
   TBlendingMode blendingMode_ = bmOpaque;
   std::unique_ptr<TGLTexture> texture_;
   std::unique_ptr<TGLTextureEx> textureEx_;

@@ -20,13 +20,13 @@ bool IsOn(const TGLStateCache& states, TGLState state) { return (states.States()
 // ---- Face properties
 
 void TGLFaceProperties::ApplyToState(TRenderContextInfo& rci, unsigned face) {
-  rci.glStates->ApplyMaterialColors(face, emission_->Color(), ambient_->Color(), diffuse_->Color(),
-                                    specular_->Color(), shininess_);
+  rci.glStates->ApplyMaterialColors(face, emission_.Color(), ambient_.Color(), diffuse_.Color(),
+                                    specular_.Color(), shininess_);
   rci.glStates->ApplyPolygonMode(face, PolygonModeToGLEnum(polygonMode_));
 }
 
 void TGLFaceProperties::ApplyAsColor(TRenderContextInfo& rci, unsigned face) {
-  GL->glColor4fv(diffuse_->ColorAddress());
+  GL->glColor4fv(diffuse_.ColorAddress());
   rci.glStates->ApplyPolygonMode(face, PolygonModeToGLEnum(polygonMode_));
 }
 
@@ -40,9 +40,9 @@ void TGLMaterial::PrepareRender(TRenderContextInfo& rci) {
     ++rci.lightingOffCount;
   }
   if (IsOn(states, stLighting)) {
-    front_->ApplyToState(rci, GL_FRONT);
+    front_.ApplyToState(rci, GL_FRONT);
   } else {
-    front_->ApplyAsColor(rci, GL_FRONT);
+    front_.ApplyAsColor(rci, GL_FRONT);
   }
   bool applyBack = false;
   if (IsOn(states, stCullFace)) {

@@ -46,11 +46,11 @@ TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
       localMatrix_(IdentityHmgMatrix),
       absoluteMatrix_(IdentityHmgMatrix),
       invAbsoluteMatrix_(IdentityHmgMatrix),
-      position_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 0, 1}, csPoint)),
-      direction_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 1, 0}, csVector)),
-      up_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 1, 0, 0}, csVector)),
-      scale_(std::make_unique<TGLCoordinates>(this, TVector4f{1, 1, 1, 0}, csVector)),
-      rotation_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 0, 0}, csVector)) {
+      position_(this, TVector4f{0, 0, 0, 1}, csPoint),
+      direction_(this, TVector4f{0, 0, 1, 0}, csVector),
+      up_(this, TVector4f{0, 1, 0, 0}, csVector),
+      scale_(this, TVector4f{1, 1, 1, 0}, csVector),
+      rotation_(this, TVector4f{0, 0, 0, 0}, csVector) {
   RegisterPickName(this, pickName_);
 }
 
@@ -199,6 +199,7 @@ void TGLBaseSceneObject::FreeChildren() {
 }
 
 void TGLBaseSceneObject::FreeDescendantCameras() {
+  if (children_.empty()) return;  // a leaf, as most nodes of a map are
   std::vector<TGLBaseSceneObject*> cameras;
   std::function<void(TGLBaseSceneObject*)> collect = [&](TGLBaseSceneObject* node) {
     for (TGLBaseSceneObject* child : node->children_) {
@@ -238,21 +239,21 @@ void TGLBaseSceneObject::AttachToScene(TGLSceneGraph* scene) {
 // ---- Transform ----
 
 void TGLBaseSceneObject::SetDirection(const TVector4f& v) {
-  if (!IsNullXYZ(v)) direction_->SetAsVector(v);
+  if (!IsNullXYZ(v)) direction_.SetAsVector(v);
 }
 
 void TGLBaseSceneObject::SetUp(const TVector4f& v) {
-  if (!IsNullXYZ(v)) up_->SetAsVector(v);
+  if (!IsNullXYZ(v)) up_.SetAsVector(v);
 }
 
-void TGLBaseSceneObject::Move(float distance) { position_->AddScaledVector(direction_->AsVector(), distance); }
+void TGLBaseSceneObject::Move(float distance) { position_.AddScaledVector(direction_.AsVector(), distance); }
 
 void TGLBaseSceneObject::RotateAxes(const TVector4f& axis, float angle) {
-  TVector4f up = up_->AsVector(), direction = direction_->AsVector();
+  TVector4f up = up_.AsVector(), direction = direction_.AsVector();
   VectorRotateAroundVectorAxisInPlace(up, axis, angle);
   VectorRotateAroundVectorAxisInPlace(direction, axis, angle);
-  up_->Initialize(VectorNormalize(up));
-  direction_->Initialize(VectorNormalize(direction));
+  up_.Initialize(VectorNormalize(up));
+  direction_.Initialize(VectorNormalize(direction));
 }
 
 float TGLBaseSceneObject::AngleFromAxis(float a, float b, float c) {
@@ -265,11 +266,11 @@ void TGLBaseSceneObject::Pitch(float angle) {
   {
     TRestoreOnExit calculating(isCalculating_, true);
     RotateAxes(DirectionCrossUp(), -DegreesToRadians(angle));
-    const TVector4f d = direction_->AsVector();
+    const TVector4f d = direction_.AsVector();
     // Pitch derives from the direction's elevation: x decides the quadrant, y the sign.
-    TVector4f r = rotation_->AsVector();
+    TVector4f r = rotation_.AsVector();
     r.x = AngleFromAxis(d.x, d.y, d.z);
-    rotation_->Initialize(r);
+    rotation_.Initialize(r);
   }
   TransformationChanged();
 }
@@ -277,13 +278,13 @@ void TGLBaseSceneObject::Pitch(float angle) {
 void TGLBaseSceneObject::Turn(float angle) {
   {
     TRestoreOnExit calculating(isCalculating_, true);
-    RotateAxes(up_->AsVector(), DegreesToRadians(angle));
-    const TVector4f d = direction_->AsVector();
-    TVector4f r = rotation_->AsVector();
+    RotateAxes(up_.AsVector(), DegreesToRadians(angle));
+    const TVector4f d = direction_.AsVector();
+    TVector4f r = rotation_.AsVector();
     float turn = -RadiansToDegrees(std::atan2(d.x, std::sqrt(d.y * d.y + d.z * d.z)));
     if (d.x < 0) turn = d.y >= 0 ? -180 - turn : 180 - turn;
     r.y = turn;
-    rotation_->Initialize(r);
+    rotation_.Initialize(r);
   }
   TransformationChanged();
 }
@@ -291,43 +292,43 @@ void TGLBaseSceneObject::Turn(float angle) {
 void TGLBaseSceneObject::Roll(float angle) {
   {
     TRestoreOnExit calculating(isCalculating_, true);
-    RotateAxes(direction_->AsVector(), DegreesToRadians(angle));
+    RotateAxes(direction_.AsVector(), DegreesToRadians(angle));
     const TVector4f s = DirectionCrossUp();
-    TVector4f r = rotation_->AsVector();
+    TVector4f r = rotation_.AsVector();
     r.z = AngleFromAxis(s.x, s.y, s.z);
-    rotation_->Initialize(r);
+    rotation_.Initialize(r);
   }
   TransformationChanged();
 }
 
 void TGLBaseSceneObject::SetAngle(int index, const TVector4f& axis, float angle) {
-  TVector4f r = rotation_->AsVector();
+  TVector4f r = rotation_.AsVector();
   if (r[index] == angle) return;
   if (!IsLoading()) {
     TRestoreOnExit calculating(isCalculating_, true);
     const TMatrix m = CreateRotationMatrix(axis, DegreesToRadians(r[index] - angle));
-    up_->Initialize(VectorNormalize(VectorTransform(up_->AsVector(), m)));
-    direction_->Initialize(VectorNormalize(VectorTransform(direction_->AsVector(), m)));
+    up_.Initialize(VectorNormalize(VectorTransform(up_.AsVector(), m)));
+    direction_.Initialize(VectorNormalize(VectorTransform(direction_.AsVector(), m)));
   }
   if (!IsLoading()) TransformationChanged();
   r[index] = WrapAngleDegrees(angle);
-  rotation_->Initialize(r);
+  rotation_.Initialize(r);
 }
 
 void TGLBaseSceneObject::SetPitchAngle(float angle) { SetAngle(0, DirectionCrossUp(), angle); }
-void TGLBaseSceneObject::SetTurnAngle(float angle) { SetAngle(1, up_->AsVector(), angle); }
-void TGLBaseSceneObject::SetRollAngle(float angle) { SetAngle(2, direction_->AsVector(), angle); }
+void TGLBaseSceneObject::SetTurnAngle(float angle) { SetAngle(1, up_.AsVector(), angle); }
+void TGLBaseSceneObject::SetRollAngle(float angle) { SetAngle(2, direction_.AsVector(), angle); }
 
 void TGLBaseSceneObject::ResetRotations() {
-  const TVector4f s = scale_->AsVector();
+  const TVector4f s = scale_.AsVector();
   localMatrix_ = IdentityHmgMatrix;
   localMatrix_[0] = {s.x, 0, 0, 0};
   localMatrix_[1] = {0, s.y, 0, 0};
   localMatrix_[2] = {0, 0, s.z, 0};
-  localMatrix_[3] = position_->AsVector();
-  rotation_->Initialize({0, 0, 0, 1});
-  direction_->Initialize({0, 0, 1, 0});
-  up_->Initialize({0, 1, 0, 0});
+  localMatrix_[3] = position_.AsVector();
+  rotation_.Initialize({0, 0, 0, 1});
+  direction_.Initialize({0, 0, 1, 0});
+  up_.Initialize({0, 1, 0, 0});
   TransformationChanged();
   changes_ &= TGLObjectChanges(~ocTransformation);  // this matrix stands
 }
@@ -336,14 +337,14 @@ void TGLBaseSceneObject::ResetAndPitchTurnRoll(float pitch, float turn, float ro
   ResetRotations();
   {
     TRestoreOnExit calculating(isCalculating_, true);
-    TVector4f r = rotation_->AsVector();
+    TVector4f r = rotation_.AsVector();
     RotateAxes(DirectionCrossUp(), DegreesToRadians(pitch));
     r.x = WrapAngleDegrees(pitch);
-    RotateAxes(up_->AsVector(), DegreesToRadians(turn));
+    RotateAxes(up_.AsVector(), DegreesToRadians(turn));
     r.y = WrapAngleDegrees(turn);
-    RotateAxes(direction_->AsVector(), DegreesToRadians(roll));
+    RotateAxes(direction_.AsVector(), DegreesToRadians(roll));
     r.z = WrapAngleDegrees(roll);
-    rotation_->Initialize(r);
+    rotation_.Initialize(r);
   }
   TransformationChanged();
   SignalChange(this);
@@ -376,11 +377,11 @@ void TGLBaseSceneObject::OrbitAround(const TGLBaseSceneObject* object, float pit
 void TGLBaseSceneObject::RebuildMatrix() {
   if (!(changes_ & ocTransformation)) return;
   const TVector4f side = UpCrossDirection();
-  const TVector4f s = scale_->AsVector();
+  const TVector4f s = scale_.AsVector();
   localMatrix_[0] = VectorScale(side, s.x);
-  localMatrix_[1] = VectorScale(up_->AsVector(), s.y);
-  localMatrix_[2] = VectorScale(direction_->AsVector(), s.z);
-  localMatrix_[3] = position_->AsVector();
+  localMatrix_[1] = VectorScale(up_.AsVector(), s.y);
+  localMatrix_[2] = VectorScale(direction_.AsVector(), s.z);
+  localMatrix_[3] = position_.AsVector();
   changes_ = TGLObjectChanges((changes_ & ~ocTransformation) | ocAbsoluteMatrix | ocInvAbsoluteMatrix);
 }
 
@@ -391,10 +392,10 @@ const TMatrix& TGLBaseSceneObject::Matrix() {
 
 void TGLBaseSceneObject::SetMatrix(const TMatrix& m) {
   localMatrix_ = m;
-  direction_->Initialize(VectorNormalize(m[2]));
-  up_->Initialize(VectorNormalize(m[1]));
-  position_->Initialize(m[3]);
-  scale_->SetAsVector({VectorMagnitudeXYZ(m[0]), VectorMagnitudeXYZ(m[1]), VectorMagnitudeXYZ(m[2]), 0});
+  direction_.Initialize(VectorNormalize(m[2]));
+  up_.Initialize(VectorNormalize(m[1]));
+  position_.Initialize(m[3]);
+  scale_.SetAsVector({VectorMagnitudeXYZ(m[0]), VectorMagnitudeXYZ(m[1]), VectorMagnitudeXYZ(m[2]), 0});
 }
 
 const TMatrix& TGLBaseSceneObject::ParentAbsoluteMatrix() {
@@ -424,7 +425,7 @@ TMatrix TGLBaseSceneObject::AbsoluteMatrix() { return AbsoluteMatrixRef(); }
 TMatrix TGLBaseSceneObject::InvAbsoluteMatrix() {
   AbsoluteMatrixRef();
   if (changes_ & ocInvAbsoluteMatrix) {
-    if (scale_->Equals({1, 1, 1, 0})) {
+    if (scale_.Equals({1, 1, 1, 0})) {
       TMatrix localInverse;
       MatrixInvertAnglePreserving(localMatrix_, localInverse);
       invAbsoluteMatrix_ = MatrixMultiply(ParentInvAbsoluteMatrix(), localInverse);
@@ -449,7 +450,7 @@ TVector4f TGLBaseSceneObject::AbsoluteUp() { return VectorNormalize(AxisOf(1)); 
 void TGLBaseSceneObject::SetAbsolutePosition(const TVector4f& v) {
   TVector4f p = v;
   p.w = 1;
-  position_->SetAsVector(parent_ ? VectorTransform(p, ParentInvAbsoluteMatrix()) : p);
+  position_.SetAsVector(parent_ ? VectorTransform(p, ParentInvAbsoluteMatrix()) : p);
 }
 
 void TGLBaseSceneObject::SetAbsoluteDirection(const TVector4f& v) {
@@ -475,11 +476,11 @@ TAffineVector3f TGLBaseSceneObject::WorldToLocalAffine(const TAffineVector3f& v)
 }
 
 TVector4f TGLBaseSceneObject::DirectionCrossUp() const {
-  return VectorCrossProduct(direction_->AsVector(), up_->AsVector());
+  return VectorCrossProduct(direction_.AsVector(), up_.AsVector());
 }
 
 TVector4f TGLBaseSceneObject::UpCrossDirection() const {
-  return VectorCrossProduct(up_->AsVector(), direction_->AsVector());
+  return VectorCrossProduct(up_.AsVector(), direction_.AsVector());
 }
 
 // ---- Measures and ray tests ----
@@ -494,7 +495,7 @@ float TGLBaseSceneObject::DistanceToPoint(const TVector4f& point) {
 }
 
 TVector4f TGLBaseSceneObject::HalfExtents() {
-  const TVector4f h = HalfExtentsUnscaled(), s = scale_->AsVector();
+  const TVector4f h = HalfExtentsUnscaled(), s = scale_.AsVector();
   return {h.x * s.x, h.y * s.y, h.z * s.z, 0};
 }
 
@@ -514,12 +515,12 @@ TAABB TGLBaseSceneObject::UnscaledBoxWithChildren() {
 
 TAABB TGLBaseSceneObject::BoundingBoxWithChildren() {
   TAABB box = UnscaledBoxWithChildren();
-  AABBScaleInPlace(box, scale_->AsAffineVector());
+  AABBScaleInPlace(box, scale_.AsAffineVector());
   return box;
 }
 
 bool TGLBaseSceneObject::ContainsPoint(const TVector4f& point) {
-  const TVector4f local = WorldToLocal(point), h = HalfExtents(), s = scale_->AsVector();
+  const TVector4f local = WorldToLocal(point), h = HalfExtents(), s = scale_.AsVector();
   return !(std::abs(local.x * s.x) > h.x || std::abs(local.y * s.y) > h.y || std::abs(local.z * s.z) > h.z);
 }
 
@@ -619,18 +620,18 @@ void TGLBaseSceneObject::CoordinateVectorChanged(TGLCoordinates* coordinates) {
   if (isCalculating_) return;
   {
     TRestoreOnExit calculating(isCalculating_, true);
-    if (coordinates == direction_.get()) {
-      if (direction_->Magnitude() == 0) direction_->Initialize({0, 0, 1, 0});
-      direction_->Initialize(VectorNormalize(direction_->AsVector()));
-      const TVector4f s = RepairSide(direction_->AsVector(), up_->AsVector());
-      up_->Initialize(VectorNormalize(VectorCrossProduct(s, direction_->AsVector())));
-    } else if (coordinates == up_.get()) {
-      if (up_->Magnitude() == 0) up_->Initialize({0, 1, 0, 0});
-      up_->Initialize(VectorNormalize(up_->AsVector()));
-      const TVector4f s = RepairSide(direction_->AsVector(), up_->AsVector());
-      direction_->Initialize(VectorNormalize(VectorCrossProduct(up_->AsVector(), s)));
-    } else if (coordinates == rotation_.get()) {
-      const TVector4f r = rotation_->AsVector();
+    if (coordinates == &direction_) {
+      if (direction_.Magnitude() == 0) direction_.Initialize({0, 0, 1, 0});
+      direction_.Initialize(VectorNormalize(direction_.AsVector()));
+      const TVector4f s = RepairSide(direction_.AsVector(), up_.AsVector());
+      up_.Initialize(VectorNormalize(VectorCrossProduct(s, direction_.AsVector())));
+    } else if (coordinates == &up_) {
+      if (up_.Magnitude() == 0) up_.Initialize({0, 1, 0, 0});
+      up_.Initialize(VectorNormalize(up_.AsVector()));
+      const TVector4f s = RepairSide(direction_.AsVector(), up_.AsVector());
+      direction_.Initialize(VectorNormalize(VectorCrossProduct(up_.AsVector(), s)));
+    } else if (coordinates == &rotation_) {
+      const TVector4f r = rotation_.AsVector();
       ResetAndPitchTurnRoll(r.x, r.y, r.z);
     }
   }
@@ -728,7 +729,7 @@ void TGLBaseSceneObject::Assign(const TPersistent* source) {
   showAxes_ = from->showAxes_;
   objectsSorting_ = from->objectsSorting_;
   visibilityCulling_ = from->visibilityCulling_;
-  rotation_->Initialize(from->rotation_->AsVector());
+  rotation_.Initialize(from->rotation_.AsVector());
   FreeChildren();
   TGLSceneGraph* scene = from->scene_;
   AttachToScene(scene);
@@ -750,7 +751,7 @@ void TGLBaseSceneObject::Assign(const TPersistent* source) {
 
 void TGLBaseSceneObject::Loaded() {
   TGLCoordinatesUpdateAbleComponent::Loaded();
-  position_->Initialize({position_->X(), position_->Y(), position_->Z(), 1});
+  position_.Initialize({position_.X(), position_.Y(), position_.Z(), 1});
   if (behaviours_) behaviours_->FinishLoading();
   if (effects_) effects_->FinishLoading();
 }

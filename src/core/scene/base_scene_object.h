@@ -127,27 +127,27 @@ public:
   void AttachToScene(TGLSceneGraph* scene);
 
   // ---- Transform (angles in degrees) ----
-  TGLCoordinates* Position() const { return position_.get(); }
-  TGLCoordinates* Direction() const { return direction_.get(); }
-  TGLCoordinates* Up() const { return up_.get(); }
-  TGLCoordinates* Scale() const { return scale_.get(); }
-  TGLCoordinates* Rotation() const { return rotation_.get(); }
-  void SetPosition(const TVector4f& v) { position_->SetAsVector(v); }
+  TGLCoordinates* Position() const { return &position_; }
+  TGLCoordinates* Direction() const { return &direction_; }
+  TGLCoordinates* Up() const { return &up_; }
+  TGLCoordinates* Scale() const { return &scale_; }
+  TGLCoordinates* Rotation() const { return &rotation_; }
+  void SetPosition(const TVector4f& v) { position_.SetAsVector(v); }
   // A null vector is ignored.
   void SetDirection(const TVector4f& v);
   void SetUp(const TVector4f& v);
-  void SetScale(const TVector4f& v) { scale_->SetAsVector(v); }
-  void SetPositionXYZ(float x, float y, float z) { position_->SetPoint(x, y, z); }
+  void SetScale(const TVector4f& v) { scale_.SetAsVector(v); }
+  void SetPositionXYZ(float x, float y, float z) { position_.SetPoint(x, y, z); }
   // Adds (x, y, z) to Position, one change signal.
-  void TranslateXYZ(float x, float y, float z) { position_->Translate(TAffineVector3f{x, y, z}); }
+  void TranslateXYZ(float x, float y, float z) { position_.Translate(TAffineVector3f{x, y, z}); }
   // Position += Direction x distance.
   void Move(float distance);
   void Pitch(float angle);
   void Turn(float angle);
   void Roll(float angle);
-  float PitchAngle() const { return rotation_->X(); }
-  float TurnAngle() const { return rotation_->Y(); }
-  float RollAngle() const { return rotation_->Z(); }
+  float PitchAngle() const { return rotation_.X(); }
+  float TurnAngle() const { return rotation_.Y(); }
+  float RollAngle() const { return rotation_.Z(); }
   void SetPitchAngle(float angle);
   void SetTurnAngle(float angle);
   void SetRollAngle(float angle);
@@ -328,7 +328,9 @@ private:
   TMatrix invAbsoluteMatrix_;
   TGLObjectStyle objectStyle_ = 0;
   std::unique_ptr<TGLListHandle> listHandle_;
-  std::unique_ptr<TGLCoordinates> position_, direction_, up_, scale_, rotation_;
+  // Held in the node itself: they live exactly as long as it, and a node is made and freed in one
+  // heap block. Mutable because the const accessors hand them out for change, as parts of the node.
+  mutable TGLCoordinates position_, direction_, up_, scale_, rotation_;
   unsigned structureVersion_ = 0;
   TGLObjectChanges changes_ = ocTransformation | ocAbsoluteMatrix | ocInvAbsoluteMatrix | ocStructure;
   TGLBaseSceneObject* parent_ = nullptr;

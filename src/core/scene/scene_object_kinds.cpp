@@ -19,20 +19,20 @@ KV_REGISTER_CLASS(TGLDirectOpenGL, TGLImmaterialSceneObject)
 KV_REGISTER_CLASS(TGLRenderPoint, TGLImmaterialSceneObject)
 
 TGLCustomSceneObject::TGLCustomSceneObject(TComponent* owner)
-    : TGLBaseSceneObject(owner), material_(std::make_unique<TGLMaterial>(this)) {}
+    : TGLBaseSceneObject(owner), material_(this) {}
 
 TGLCustomSceneObject::~TGLCustomSceneObject() = default;
 
 void TGLCustomSceneObject::SetMaterial(const TGLMaterial* material) {
-  material_->Assign(material);
+  material_.Assign(material);
   SignalChange(this);
 }
 
-bool TGLCustomSceneObject::NeedsBlending() { return material_->NeedsBlending(); }
+bool TGLCustomSceneObject::NeedsBlending() { return material_.NeedsBlending(); }
 
 void TGLCustomSceneObject::Assign(const TPersistent* source) {
   if (auto* custom = dynamic_cast<const TGLCustomSceneObject*>(source)) {
-    material_->Assign(custom->material_.get());
+    material_.Assign(&custom->material_);
     hint_ = custom->hint_;
   }
   TGLBaseSceneObject::Assign(source);
@@ -40,12 +40,12 @@ void TGLCustomSceneObject::Assign(const TPersistent* source) {
 
 void TGLCustomSceneObject::FreeDisplayList() {
   TGLBaseSceneObject::FreeDisplayList();
-  if (material_) material_->FreeTextureHandle();
+  material_.FreeTextureHandle();
 }
 
 void TGLCustomSceneObject::Loaded() {
   TGLBaseSceneObject::Loaded();
-  material_->RecomputeTextureExMatrices();
+  material_.RecomputeTextureExMatrices();
 }
 
 void TGLCustomSceneObject::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) {
@@ -54,9 +54,9 @@ void TGLCustomSceneObject::DrawContent(TRenderContextInfo& rci, bool drawSelf, b
     if (rci.ignoreMaterials) {
       DrawGeometry(rci);
     } else {
-      material_->PrepareRender(rci);
+      material_.PrepareRender(rci);
       do DrawGeometry(rci);
-      while (material_->FinishRender(rci));
+      while (material_.FinishRender(rci));
     }
   }
   if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);

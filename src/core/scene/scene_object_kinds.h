@@ -20,7 +20,7 @@ class TGLCustomSceneObject : public TGLBaseSceneObject {
 public:
   explicit TGLCustomSceneObject(TComponent* owner = nullptr);
   ~TGLCustomSceneObject() override;
-  TGLMaterial* Material() const { return material_.get(); }
+  TGLMaterial* Material() const { return &material_; }
   // Copies the material, then signals.
   void SetMaterial(const TGLMaterial* material);
   const std::string& Hint() const { return hint_; }
@@ -37,7 +37,8 @@ public:
   void DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
 
 private:
-  std::unique_ptr<TGLMaterial> material_;
+  // Held inline: the object always has its material, for as long as it lives.
+  mutable TGLMaterial material_;
   std::string hint_;
 };
 

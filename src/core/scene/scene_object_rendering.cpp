@@ -2,7 +2,6 @@
 // step (culling, matrix, picking name, axes, effects, content) and the drawing of children in
 // their sorting order.
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,18 +16,31 @@
 #include "core/scene/scene_graph.h"
 #include "core/gl/state_cache.h"
 #include "platform/assertion.h"
+#include "platform/probe_table.h"
 #include "platform/scope_exit.h"
 
 namespace kv {
 
 namespace {
 
-// Picking names are 32-bit: each node gets a serial number, mapped back to the node here.
-std::unordered_map<unsigned, TGLBaseSceneObject*>& PickNames() {
-  static std::unordered_map<unsigned, TGLBaseSceneObject*> names;
+// Picking names are 32-bit: each node gets a serial number, mapped back to the node here. The
+// table is flat, so that making and freeing a node costs no heap block of its own.
+struct TPickSlot {
+  uint64_t Hash = 0;
+  TGLBaseSceneObject* Key = nullptr;  // the node
+  unsigned Name = 0;
+};
+TProbeTable<TPickSlot>& PickNames() {
+  static TProbeTable<TPickSlot> names;
   return names;
 }
 unsigned nextPickName = 1;
+
+// Fibonacci hashing: serial names spread over the whole table, whatever their spacing.
+uint64_t PickHash(unsigned name) { return (uint64_t(name) * 0x9E3779B97F4A7C15ull) >> 32; }
+TPickSlot* PickSlotOf(unsigned name) {
+  return PickNames().FindIf(PickHash(name), [name](const TPickSlot& slot) { return slot.Name == name; });
+}
 
 // The scene's buffer of the pass in progress (effects draw with it).
 TGLSceneBuffer* CurrentBufferOf(const TRenderContextInfo& rci) {
@@ -39,14 +51,19 @@ TGLSceneBuffer* CurrentBufferOf(const TRenderContextInfo& rci) {
 
 void RegisterPickName(TGLBaseSceneObject* node, unsigned& name) {
   name = nextPickName++;
-  PickNames()[name] = node;
+  if (TPickSlot* slot = PickSlotOf(name))  // the serial wrapped round to a living node's name
+    slot->Key = node;
+  else
+    PickNames().Insert({PickHash(name), node, name});
 }
 
-void UnregisterPickName(unsigned name) { PickNames().erase(name); }
+void UnregisterPickName(unsigned name) {
+  if (TPickSlot* slot = PickSlotOf(name)) PickNames().Remove(slot);
+}
 
 TGLBaseSceneObject* TGLBaseSceneObject::NodeOfPickName(unsigned name) {
-  const auto it = PickNames().find(name);
-  return it == PickNames().end() ? nullptr : it->second;
+  const TPickSlot* slot = PickSlotOf(name);
+  return slot ? slot->Key : nullptr;
 }
 
 bool TGLBaseSceneObject::HasValidDisplayList() const {
