@@ -141,10 +141,20 @@ void TGLDCEManager::FetchAhead(const TGLDCEDynamic* body) {
   // and the cells' table slots, then the cells' items.
   if (const int third = next(second); third >= 0) FetchLines(dynamics_[size_t(third)], sizeof(TGLDCEDynamic));
   if (second >= 0) {
-    FetchLines(dynamics_[size_t(second)]->broadEntry_.Object, sizeof(TGLBaseSceneObject));
+    if (const TGLBaseSceneObject* object = dynamics_[size_t(second)]->broadEntry_.Object)
+      FetchLines(object, sizeof(TGLBaseSceneObject));
     broadPhase_.FetchSlotsAhead(second);
   }
-  broadPhase_.FetchItemsAhead(first);
+  if (first >= 0) {
+    // The parts of the next body its step reads: they hang off its object and its collider.
+    const TGLDCEDynamic* collider = dynamics_[size_t(first)];
+    const TGLBaseSceneObject* object = collider->broadEntry_.Object;
+    FetchLines(collider->Size(), sizeof(TGLCoordinates));
+    if (object)
+      for (const TGLCoordinates* part : {object->Position(), object->Direction(), object->Up(), object->Scale()})
+        FetchLines(part, sizeof(TGLCoordinates));
+    broadPhase_.FetchItemsAhead(first);
+  }
 }
 
 void TGLDCEManager::RegisterStatic(TGLDCEStatic* item) { Enrol(statics_, item, false); }
