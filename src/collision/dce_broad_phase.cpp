@@ -133,8 +133,6 @@ void TDCEBroadPhase::Changed(TDCEBroadEntry& entry) {
   if (entry.Owner != this) return;
   ++entry.Version;
   if (entry.DirtySlot >= 0) return;
-  // The next query brings the filing up to date: its cells are fetched meanwhile.
-  for (int n = 0; n < entry.CellCount; ++n) __builtin_prefetch(&cells_[entry.Cells[size_t(n)]]);
   entry.DirtySlot = int(dirty_.size());
   dirty_.push_back(&entry);
 }

@@ -247,10 +247,7 @@ void TGLDCEManager::GatherDynamic(TECMovePack& pack, int bodyLayer, int index, c
   TECColliderInfo info;
   info.Solid = record.Has(TDCERecord::kSolid);
   info.ObjectID = -1 - index;
-  const size_t gathered = pack.Colliders.size();
   GatherEllipsoid(pack, record.Centre, record.Radii, info);
-  // A body within reach is likely met, and its event reads its collider.
-  if (pack.Colliders.size() != gathered) FetchLines(dynamics_[size_t(index)], sizeof(TGLDCEDynamic));
 }
 
 float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& displacement,

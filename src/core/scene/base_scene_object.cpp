@@ -708,7 +708,8 @@ void TGLBaseSceneObject::SetEffects(const TGLObjectEffects& effects) { Effects()
 void TGLBaseSceneObject::AdvanceTime(double deltaTime, double newTime) {
   for (int i = ChildCount() - 1; i >= 0; --i) {
     // In a large scene the next children's nodes and behaviours are fetched while this one steps.
-    if (i >= 2) __builtin_prefetch(children_[size_t(i - 2)]);
+    // (A handler may have freed children: the lookups are bounds-checked.)
+    if (TGLBaseSceneObject* later = ChildAt(i - 2)) __builtin_prefetch(later);
     if (TGLBaseSceneObject* next = ChildAt(i - 1); next && next->behaviours_) __builtin_prefetch(next->behaviours_.get());
     if (TGLBaseSceneObject* child = ChildAt(i)) child->AdvanceTime(deltaTime, newTime);
   }
