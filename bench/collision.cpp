@@ -294,7 +294,7 @@ void RunCrowd(benchmark::State& state, int bodies, int statics, float areaPerIte
   const TCrowdScene scene(bodies, statics, areaPerItem);
   TCrowdWorld world(scene);
   world.Manager.SetUseBroadPhase(broadPhase);
-  for (int f = 0; f < 3; ++f) world.Step();  // settled on the floor
+  for (int f = 0; f < 60; ++f) world.Step();  // settled on the floor
   for (auto _ : state) world.Step();
   state.counters["bodies"] = bodies;
   state.counters["statics"] = double(scene.Statics.size());

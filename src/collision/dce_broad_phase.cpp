@@ -65,6 +65,17 @@ bool ReachOf(const TDCEBroadEntry& entry, TAffineVector3f& centre, float& extent
 
 }  // namespace
 
+TDCERecord DCERecordOf(const TGLDCECollider& collider, bool isDynamic, TGLBaseSceneObject* object) {
+  TDCERecord record;
+  record.Layer = collider.Layer();
+  record.Flags = uint8_t((collider.Active() ? TDCERecord::kActive : 0) | (collider.Solid() ? TDCERecord::kSolid : 0) |
+                         (object ? TDCERecord::kHasObject : 0));
+  record.Shape = uint8_t(isDynamic ? csEllipsoid : static_cast<const TGLDCEStatic&>(collider).Shape());
+  record.Radii = DCESaneRadius(collider.Size()->AsAffineVector());
+  if (object && record.Shape == csEllipsoid) record.Centre = VectorToAffine(object->AbsoluteMatrixRef()[3]);
+  return record;
+}
+
 void TDCEBroadEntry::ObjectMoved(TGLBaseSceneObject*) {
   if (Owner) Owner->Changed(*this);
 }
@@ -96,7 +107,16 @@ void TDCEBroadPhase::Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool i
   entry.AllSlot = int(all_.size());
   all_.push_back(&entry);
   if (entry.Object) entry.Object->AddMoveListener(&entry);
+  std::vector<TDCERecord>& records = records_[isDynamic];
+  if (records.size() <= size_t(index)) records.resize(size_t(index) + 1);
+  // Its record is copied at the next query: reading its object's matrix now would make the
+  // building of a scene (each child added marking its parent's subtree) quadratic.
+  Changed(entry);
   File(entry);
+}
+
+void TDCEBroadPhase::Record(const TDCEBroadEntry& entry) {
+  records_[entry.IsDynamic][size_t(entry.Index)] = DCERecordOf(*entry.Collider, entry.IsDynamic, entry.Object);
 }
 
 void TDCEBroadPhase::Remove(TDCEBroadEntry& entry) {
@@ -200,17 +220,22 @@ void TDCEBroadPhase::Refresh() {
   refreshing_.swap(dirty_);
   for (TDCEBroadEntry* entry : refreshing_) entry->DirtySlot = -1;
   for (TDCEBroadEntry* entry : refreshing_) {
+    Record(*entry);
     TDCEPlacement now;
     const bool placed = Place(*entry, now);
     if (!placed && entry->AlwaysSlot >= 0) continue;
     if (placed && entry->AlwaysSlot < 0 && now.SameCells(entry->Placed)) {
-      // Moved within its cells: only the kept centre and reach change.
+      // Moved within its cells: only the kept centre and reach change. The items are reached
+      // through the table slots the body's own query has just read, in the order File filed them.
       entry->Placed = now;
-      for (int n = 0; n < entry->CellCount; ++n) {
-        TItem& item = cells_[entry->Cells[size_t(n)]].Items[entry->Slots[size_t(n)]];
-        item.Centre = now.Centre;
-        item.Reach = now.Reach;
-      }
+      size_t n = 0;
+      for (int32_t x = now.Low[0]; x <= now.High[0]; ++x)
+        for (int32_t y = now.Low[1]; y <= now.High[1]; ++y)
+          for (int32_t z = now.Low[2]; z <= now.High[2]; ++z) {
+            TItem& item = FindSlot(CellKey(now.Level, x, y, z))->Items[entry->Slots[n++]];
+            item.Centre = now.Centre;
+            item.Reach = now.Reach;
+          }
       continue;
     }
     Unfile(*entry);
@@ -240,14 +265,63 @@ void TDCEBroadPhase::Rebuild() {
   for (TDCEBroadEntry* entry : all_) Unfile(*entry);
   for (TDCEBroadEntry* entry : all_) {
     EraseAt(dirty_, &TDCEBroadEntry::DirtySlot, *entry);
+    Record(*entry);
     File(*entry);
   }
 }
 
 void TDCEBroadPhase::Renumber(TDCEBroadEntry& entry, int index) {
+  std::vector<TDCERecord>& records = records_[entry.IsDynamic];
+  records[size_t(index)] = records[size_t(entry.Index)];
   entry.Index = index;
   for (int n = 0; n < entry.CellCount; ++n)
     cells_[entry.Cells[size_t(n)]].Items[entry.Slots[size_t(n)]].Candidate = CandidateOf(entry);
+}
+
+int64_t TDCEBroadPhase::QueryBox(int level, const TAffineVector3f& point, double half, std::array<int32_t, 3>& low,
+                                 std::array<int32_t, 3>& high) const {
+  // No collider is filed beyond the grid's coordinates: the query's box is clipped to them.
+  const double cell = CellSize(level);
+  int64_t cells = 1;
+  for (int i = 0; i < 3; ++i) {
+    const double lo = std::floor((double(point[i]) - half) / cell), hi = std::floor((double(point[i]) + half) / cell);
+    // Cells just beyond the limits hold nothing (their keys match no filed cell).
+    low[size_t(i)] = int32_t(std::clamp(lo, -kCellLimit - 1.0, kCellLimit + 1.0));
+    high[size_t(i)] = int32_t(std::clamp(hi, -kCellLimit - 1.0, kCellLimit + 1.0));
+    cells *= std::max<int64_t>(0, int64_t(high[size_t(i)]) - low[size_t(i)] + 1);
+  }
+  // A box wider than the colliders of its level counts as many cells as there are colliders.
+  return cells > levelCount_[size_t(level)] ? cells : std::min<int64_t>(cells, kMostCellsPerLevel);
+}
+
+template <class Visit>
+void TDCEBroadPhase::ForEachCellAhead(int body, Visit visit) const {
+  if (baseCell_ <= 0 || body < 0 || size_t(body) >= records_[1].size()) return;
+  const TDCERecord& record = records_[1][size_t(body)];
+  if (!Finite(record.Centre)) return;
+  // About the reach of a move of its size: what it reads is fetched, not decided.
+  const double half = 1.5 * double(DCEEllipsoidExtent(record.Radii));
+  for (int level = 0; level < kLevels; ++level) {
+    if (levelCount_[size_t(level)] == 0) continue;
+    std::array<int32_t, 3> low{}, high{};
+    if (QueryBox(level, record.Centre, half, low, high) > 8) continue;
+    for (int32_t x = low[0]; x <= high[0]; ++x)
+      for (int32_t y = low[1]; y <= high[1]; ++y)
+        for (int32_t z = low[2]; z <= high[2]; ++z) visit(CellKey(level, x, y, z));
+  }
+}
+
+void TDCEBroadPhase::FetchSlotsAhead(int body) const {
+  if (table_.empty()) return;
+  ForEachCellAhead(body, [&](uint64_t key) { __builtin_prefetch(&table_[HomeSlot(key)]); });
+}
+
+void TDCEBroadPhase::FetchItemsAhead(int body) const {
+  ForEachCellAhead(body, [&](uint64_t key) {
+    if (const TSlot* filed = FindSlot(key))
+      for (uint32_t offset = 0; offset < filed->Count * sizeof(TItem); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(filed->Items) + offset);
+  });
 }
 
 const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& point, float range) {
@@ -261,18 +335,8 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
   bool everything = !Finite(point) || !std::isfinite(range);
   for (int level = 0; level < kLevels && !everything; ++level) {
     if (levelCount_[size_t(level)] == 0) continue;
-    // No collider is filed beyond the grid's coordinates: the query's box is clipped to them.
-    const double cell = CellSize(level);
     std::array<int32_t, 3> low{}, high{};
-    int64_t cells = 1;
-    for (int i = 0; i < 3; ++i) {
-      const double lo = std::floor((double(point[i]) - half) / cell), hi = std::floor((double(point[i]) + half) / cell);
-      // Cells just beyond the limits hold nothing (their keys match no filed cell).
-      low[size_t(i)] = int32_t(std::clamp(lo, -kCellLimit - 1.0, kCellLimit + 1.0));
-      high[size_t(i)] = int32_t(std::clamp(hi, -kCellLimit - 1.0, kCellLimit + 1.0));
-      cells *= std::max<int64_t>(0, int64_t(high[size_t(i)]) - low[size_t(i)] + 1);
-    }
-    if (cells > kMostCellsPerLevel && cells > levelCount_[size_t(level)]) {
+    if (QueryBox(level, point, half, low, high) > kMostCellsPerLevel) {
       everything = true;
       break;
     }
@@ -324,7 +388,7 @@ const TDCEBroadPhase::TSlot* TDCEBroadPhase::FindSlot(uint64_t key) const {
 }
 
 void TDCEBroadPhase::Republish(uint32_t cell) {
-  const TCell& c = cells_[cell];
+  TCell& c = cells_[cell];
   TSlot& slot = table_[c.Slot];
   slot.Count = uint32_t(c.Items.size());
   slot.Items = c.Items.data();

@@ -47,6 +47,21 @@ struct TDCEBroadEntry final : TGLMoveListener {
   std::array<uint32_t, 8> Cells{}, Slots{};
 };
 
+// What the gathering reads of a filed collider, copied out of it whenever its object moves or it
+// changes, so that a move reads the colliders near it from one dense array per register (indexed as
+// the register) rather than from the collider, its object and its coordinates spread over the heap.
+struct TDCERecord {
+  enum : uint8_t { kActive = 1, kSolid = 2, kHasObject = 4 };
+  TAffineVector3f Centre{};  // its object's world position (ellipsoids only)
+  TAffineVector3f Radii{};   // Size as DCESaneRadius makes it
+  int32_t Layer = 0;
+  uint8_t Flags = 0;
+  uint8_t Shape = 0;  // a TDCEShape; csEllipsoid for a body
+  bool Has(uint8_t flag) const { return (Flags & flag) != 0; }
+};
+// The record of a collider as it is now (`object` its owner object, or nullptr).
+TDCERecord DCERecordOf(const TGLDCECollider& collider, bool isDynamic, TGLBaseSceneObject* object);
+
 // A collider a query names: statics before dynamics, each in register order, is the order of Key.
 struct TDCECandidate {
   uint32_t Key;
@@ -76,6 +91,15 @@ public:
   // Every collider whose distance test could admit it for a body at `point` with reach `range`
   // (a superset of those the tests admit), statics before dynamics, each in register order.
   const std::vector<TDCECandidate>& Near(const TAffineVector3f& point, float range);
+  // Fetch ahead for the move of the body of dynamic register index `body`, as its record places
+  // it: the table slots of the cells its query will read, and (once those have arrived) the cells'
+  // items. They only fetch memory; an index without a record is ignored.
+  void FetchSlotsAhead(int body) const;
+  void FetchItemsAhead(int body) const;
+  // The record of a collider Near named, current as of that query.
+  const TDCERecord& RecordOf(TDCECandidate candidate) const {
+    return records_[candidate.IsDynamic()][size_t(candidate.Index())];
+  }
 
 private:
   // A cell keeps each collider's centre, reach and register place beside it, so that a query
@@ -98,16 +122,25 @@ private:
     uint64_t Key = 0;
     uint32_t Cell = UINT32_MAX;  // UINT32_MAX: a free slot
     uint32_t Count = 0;
-    const TItem* Items = nullptr;
+    TItem* Items = nullptr;
   };
   static constexpr int kLevels = 16;
 
   void Refresh();
   void Rebuild();
+  // Copies the entry's record from its collider.
+  void Record(const TDCEBroadEntry& entry);
   void File(TDCEBroadEntry& entry);
   void Unfile(TDCEBroadEntry& entry);
   // Where the entry belongs now: false when in the always list.
   bool Place(const TDCEBroadEntry& entry, TDCEPlacement& placement) const;
+  // The cells a query about `point` of half edge `half` takes on the level; returns their count
+  // (above kMostCellsPerLevel: more than the colliders of the level, which it then takes all).
+  int64_t QueryBox(int level, const TAffineVector3f& point, double half, std::array<int32_t, 3>& low,
+                   std::array<int32_t, 3>& high) const;
+  // Calls visit(cell key) for each cell the body's next query likely takes.
+  template <class Visit>
+  void ForEachCellAhead(int body, Visit visit) const;
   bool CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
                std::array<int32_t, 3>& high) const;
   static TDCECandidate CandidateOf(const TDCEBroadEntry& entry) {
@@ -131,6 +164,7 @@ private:
   std::array<double, kLevels> cellSize_{};  // the cell edge of each level
   size_t builtFor_ = 0;  // entries at the last choice of baseCell_
   std::vector<TDCEBroadEntry*> all_, always_, dirty_, refreshing_;
+  std::array<std::vector<TDCERecord>, 2> records_;  // statics, dynamics, by register index
   std::vector<TCell> cells_;
   size_t emptyCells_ = 0;
   std::vector<TSlot> table_;

@@ -46,6 +46,21 @@ void TGLDCECollider::SetManager(TGLDCEManager* manager) {
   if (manager) RegisterWith(manager);
 }
 
+void TGLDCECollider::SetActive(bool value) {
+  active_ = value;
+  FilingChanged();
+}
+
+void TGLDCECollider::SetLayer(int value) {
+  layer_ = value;
+  FilingChanged();
+}
+
+void TGLDCECollider::SetSolid(bool value) {
+  solid_ = value;
+  FilingChanged();
+}
+
 void TGLDCECollider::SetFriction(float value) { friction_ = ClampFactor(value, 100); }
 
 void TGLDCECollider::SetBounceFactor(float value) { bounceFactor_ = ClampFactor(value, 1); }
@@ -55,16 +70,16 @@ void TGLDCECollider::SetSize(const TVector4f& value) {
   for (int i = 0; i < 3; ++i)
     if (!(v[i] > 0)) v[i] = 0.1f;
   size_.SetAsVector(v);
-  ReachChanged();
+  FilingChanged();
 }
 
 void TGLDCECollider::PartChanged(TObject* part, TPartChange change) {
-  if (part == &size_) ReachChanged();
+  if (part == &size_) FilingChanged();
   TGLBehaviour::PartChanged(part, change);
 }
 
-void TGLDCECollider::ReachChanged() {
-  if (manager_) manager_->ColliderReachChanged(this);
+void TGLDCECollider::FilingChanged() {
+  if (manager_) manager_->ColliderChanged(this);
 }
 
 void TGLDCECollider::WriteHead(TVirtualWriter& writer) const {
@@ -93,14 +108,14 @@ void TGLDCECollider::AssignShared(const TGLDCECollider& source) {
   size_.Assign(&source.size_);
   friction_ = source.friction_;
   bounceFactor_ = source.bounceFactor_;
-  ReachChanged();  // the copy of Size is silent
+  FilingChanged();  // the copy of Size is silent
 }
 
 // ---- Static ----
 
 void TGLDCEStatic::SetShape(TDCEShape value) {
   shape_ = value;
-  ReachChanged();
+  FilingChanged();
 }
 
 const TDCEBoxShape& TGLDCEStatic::BoxShape() {

@@ -19,15 +19,15 @@ class TGLDCECollider : public TGLBehaviour {
   KV_XCOLLECTION_ITEM(TGLDCECollider)
 public:
   bool Active() const { return active_; }
-  void SetActive(bool value) { active_ = value; }
+  void SetActive(bool value);
   TGLDCEManager* Manager() const { return manager_; }
   // Leaves the old manager (if any) and registers with the new one (if any).
   void SetManager(TGLDCEManager* manager);
   int Layer() const { return layer_; }
-  void SetLayer(int value) { layer_ = value; }
+  void SetLayer(int value);
   // A collider that is not solid reports contacts but never blocks.
   bool Solid() const { return solid_; }
-  void SetSolid(bool value) { solid_ = value; }
+  void SetSolid(bool value);
   // Clamped to [0, 100]; negative or not a number gives 0.
   float Friction() const { return friction_; }
   void SetFriction(float value);
@@ -59,8 +59,9 @@ protected:
   void ReadHead(TVirtualReader& reader);
   // Copies the shared fields from another collider.
   void AssignShared(const TGLDCECollider& source);
-  // The collider's reach (shape or size) changed: the manager files it again.
-  void ReachChanged();
+  // Something the manager keeps of the collider (shape, size, layer, solidity, activity) changed:
+  // it files and copies it again.
+  void FilingChanged();
   // Changes whenever the registered collider's object moves or the collider changes.
   uint32_t FilingVersion() const { return broadEntry_.Version; }
 

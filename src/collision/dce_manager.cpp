@@ -14,6 +14,15 @@ namespace kv {
 
 KV_CLASS_IMPL(TGLDCEManager, TComponent)
 
+namespace {
+
+// Fetches the lines of an object of `size` bytes at `at`.
+void FetchLines(const void* at, size_t size) {
+  for (size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(static_cast<const char*>(at) + offset);
+}
+
+}  // namespace
+
 // One event of a move, resolved before any handler runs.
 struct TGLDCEManager::TDCEEvent {
   TGLDCECollider* Collider;
@@ -117,6 +126,37 @@ void TGLDCEManager::CloseGaps() const {
   CloseGapsOf(dynamics_, dynamicGaps_);
 }
 
+void TGLDCEManager::FetchAhead(const TGLDCEDynamic* body) {
+  if (body->manager_ != this || dynamicGaps_ > 0) return;
+  const int index = body->broadEntry_.Index;
+  if (successor_.size() != dynamics_.size()) {
+    successor_.assign(dynamics_.size(), -1);  // the register changed: learnt again
+    lastMoved_ = -1;
+  }
+  if (lastMoved_ >= 0) successor_[size_t(lastMoved_)] = index;
+  lastMoved_ = index;
+  const auto next = [&](int k) { return k >= 0 ? successor_[size_t(k)] : -1; };
+  const int first = next(index), second = next(first);
+  // Each stage takes what the one before fetched a move earlier: the collider, then its object
+  // and the cells' table slots, then the cells' items.
+  if (const int third = next(second); third >= 0) FetchLines(dynamics_[size_t(third)], sizeof(TGLDCEDynamic));
+  if (second >= 0) {
+    if (const TGLBaseSceneObject* object = dynamics_[size_t(second)]->broadEntry_.Object)
+      FetchLines(object, sizeof(TGLBaseSceneObject));
+    broadPhase_.FetchSlotsAhead(second);
+  }
+  if (first >= 0) {
+    // The parts of the next body its step reads: they hang off its object and its collider.
+    const TGLDCEDynamic* collider = dynamics_[size_t(first)];
+    const TGLBaseSceneObject* object = collider->broadEntry_.Object;
+    FetchLines(collider->Size(), sizeof(TGLCoordinates));
+    if (object)
+      for (const TGLCoordinates* part : {object->Position(), object->Direction(), object->Up(), object->Scale()})
+        FetchLines(part, sizeof(TGLCoordinates));
+    broadPhase_.FetchItemsAhead(first);
+  }
+}
+
 void TGLDCEManager::RegisterStatic(TGLDCEStatic* item) { Enrol(statics_, item, false); }
 void TGLDCEManager::RegisterDynamic(TGLDCEDynamic* item) { Enrol(dynamics_, item, true); }
 void TGLDCEManager::UnregisterStatic(TGLDCEStatic* item) { Withdraw(statics_, staticGaps_, item); }
@@ -132,7 +172,7 @@ TGLDCEDynamic* TGLDCEManager::DynamicAt(int index) const {
   return dynamics_[size_t(index)];
 }
 
-void TGLDCEManager::ColliderReachChanged(TGLDCECollider* item) {
+void TGLDCEManager::ColliderChanged(TGLDCECollider* item) {
   if (item && item->manager_ == this) broadPhase_.Changed(item->broadEntry_);
 }
 
@@ -152,52 +192,62 @@ TGLDCECollider* TGLDCEManager::ColliderOfID(int id) const {
 }
 
 void TGLDCEManager::GatherColliders(TECMovePack& pack, const TGLDCEDynamic* body) {
+  const int bodyLayer = body->Layer();
+  const int self = body->manager_ == this ? body->broadEntry_.Index : -1;
   if (!useBroadPhase_) {
-    for (size_t i = 0; i < statics_.size(); ++i) GatherStatic(pack, body, int(i));
-    for (size_t j = 0; j < dynamics_.size(); ++j) GatherDynamic(pack, body, int(j));
+    // Every collider, its record made afresh from it.
+    for (size_t i = 0; i < statics_.size(); ++i)
+      GatherStatic(pack, bodyLayer, int(i), DCERecordOf(*statics_[i], false, statics_[i]->ColliderObject()));
+    for (size_t j = 0; j < dynamics_.size(); ++j)
+      if (int(j) != self)
+        GatherDynamic(pack, bodyLayer, int(j), DCERecordOf(*dynamics_[j], true, dynamics_[j]->ColliderObject()));
     return;
   }
   for (const TDCECandidate candidate : broadPhase_.Near(pack.Position, pack.CollisionRange)) {
-    if (candidate.IsDynamic())
-      GatherDynamic(pack, body, candidate.Index());
-    else
-      GatherStatic(pack, body, candidate.Index());
+    const TDCERecord& record = broadPhase_.RecordOf(candidate);
+    if (!candidate.IsDynamic())
+      GatherStatic(pack, bodyLayer, candidate.Index(), record);
+    else if (candidate.Index() != self)
+      GatherDynamic(pack, bodyLayer, candidate.Index(), record);
   }
 }
 
-void TGLDCEManager::GatherStatic(TECMovePack& pack, const TGLDCEDynamic* body, int index) {
-  TGLDCEStatic* item = statics_[size_t(index)];
-  TGLBaseSceneObject* object = item->ColliderObject();
-  if (!item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer())) return;
+bool TGLDCEManager::Gathers(const TDCERecord& record, int bodyLayer) const {
+  return record.Has(TDCERecord::kActive) && record.Has(TDCERecord::kHasObject) &&
+         DCELayersCollide(layers_, record.Layer, bodyLayer);
+}
+
+void TGLDCEManager::GatherStatic(TECMovePack& pack, int bodyLayer, int index, const TDCERecord& record) {
+  if (!Gathers(record, bodyLayer)) return;
   TECColliderInfo info;
-  info.Solid = item->Solid();
+  info.Solid = record.Has(TDCERecord::kSolid);
   info.ObjectID = index;
-  const TAffineVector3f size = item->Size()->AsAffineVector();
-  switch (item->Shape()) {
+  TGLDCEStatic* item = statics_[size_t(index)];
+  switch (TDCEShape(record.Shape)) {
     case csEllipsoid:
-      GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), DCESaneRadius(size), info);
+      GatherEllipsoid(pack, record.Centre, record.Radii, info);
       break;
     case csBox:
       GatherBox(pack, item->BoxShape(), info);
       break;
     case csFreeform:
-      GatherFreeForm(pack, *object, info);
+      GatherFreeForm(pack, *item->ColliderObject(), info);
       break;
-    case csTerrain:
-      if (const TDCEHeightQuery heightAt = TerrainHeightQueryOf(*object))
-        GatherTerrain(pack, object->AbsolutePosition().y, 2 * worldScale_, heightAt, info);
+    case csTerrain: {
+      TGLBaseSceneObject& object = *item->ColliderObject();
+      if (const TDCEHeightQuery heightAt = TerrainHeightQueryOf(object))
+        GatherTerrain(pack, object.AbsolutePosition().y, 2 * worldScale_, heightAt, info);
       break;
+    }
   }
 }
 
-void TGLDCEManager::GatherDynamic(TECMovePack& pack, const TGLDCEDynamic* body, int index) {
-  TGLDCEDynamic* item = dynamics_[size_t(index)];
-  TGLBaseSceneObject* object = item->ColliderObject();
-  if (item == body || !item->Active() || !object || !DCELayersCollide(layers_, item->Layer(), body->Layer())) return;
+void TGLDCEManager::GatherDynamic(TECMovePack& pack, int bodyLayer, int index, const TDCERecord& record) {
+  if (!Gathers(record, bodyLayer)) return;
   TECColliderInfo info;
-  info.Solid = item->Solid();
+  info.Solid = record.Has(TDCERecord::kSolid);
   info.ObjectID = -1 - index;
-  GatherEllipsoid(pack, VectorToAffine(object->AbsolutePosition()), DCESaneRadius(item->Size()->AsAffineVector()), info);
+  GatherEllipsoid(pack, record.Centre, record.Radii, info);
 }
 
 float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& displacement,
@@ -206,6 +256,7 @@ float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& disp
   if (!object) return 0;
   CloseGaps();
   const TAffineVector3f move = DCEFiniteOrZero(displacement), worldMove = DCEFiniteOrZero(worldDisplacement);
+  FetchAhead(body);
   TECMovePack& pack = pack_;
   pack.Radius = DCESaneRadius(body->Size()->AsAffineVector());
   pack.Position = VectorToAffine(object->AbsolutePosition());

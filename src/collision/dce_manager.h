@@ -97,8 +97,9 @@ public:
   int DynamicCount() const { return int(dynamics_.size()) - dynamicGaps_; }
   TGLDCEStatic* StaticAt(int index) const;
   TGLDCEDynamic* DynamicAt(int index) const;
-  // A registered collider's shape or size changed (its own setters call this).
-  void ColliderReachChanged(TGLDCECollider* item);
+  // A registered collider's shape, size, layer, solidity or activity changed (its own setters call
+  // this).
+  void ColliderChanged(TGLDCECollider* item);
 
   // Whether a move gathers only the colliders the broad phase finds near it (the default) or
   // tests every registered collider; both gather the same colliders in the same order.
@@ -114,8 +115,10 @@ public:
 
 private:
   void GatherColliders(TECMovePack& pack, const TGLDCEDynamic* body);
-  void GatherStatic(TECMovePack& pack, const TGLDCEDynamic* body, int index);
-  void GatherDynamic(TECMovePack& pack, const TGLDCEDynamic* body, int index);
+  // Whether a body of layer `bodyLayer` meets the collider of that record.
+  bool Gathers(const TDCERecord& record, int bodyLayer) const;
+  void GatherStatic(TECMovePack& pack, int bodyLayer, int index, const TDCERecord& record);
+  void GatherDynamic(TECMovePack& pack, int bodyLayer, int index, const TDCERecord& record);
   // Removals leave gaps in the registers; they close (renumbering the rest) before the next use
   // of the indices, so that a run of removals costs one pass.
   void CloseGaps() const;
@@ -125,6 +128,10 @@ private:
   void Enrol(std::vector<T*>& list, T* item, bool isDynamic);
   template <class T>
   void Withdraw(std::vector<T*>& list, int& gaps, T* item);
+  // Bodies mostly move in the same order frame after frame (the order of their objects in the
+  // scene): each body's successor is remembered, and what the next bodies' moves will read is
+  // fetched while this one moves.
+  void FetchAhead(const TGLDCEDynamic* body);
   // Events of the finished move, resolved to behaviours and objects before any handler runs.
   struct TDCEEvent;
   float DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack, const TAffineVector3f& move);
@@ -144,6 +151,8 @@ private:
   mutable TDCEBroadPhase broadPhase_;  // its register indices follow CloseGaps
   bool useBroadPhase_ = true;
   TECMovePack pack_;  // reused between moves for its storage
+  std::vector<int> successor_;  // by dynamic register index: the body that moved next, or -1
+  int lastMoved_ = -1;
   int lastSubSteps_ = 0;
   int dispatchDepth_ = 0;
   std::vector<const TGLDCECollider*> removedDuringDispatch_;

@@ -178,6 +178,27 @@ private:
         for (int k = 0; k < 8; ++k) AddBody("Late" + std::to_string(k));
         Box("LateBox", Anywhere(1), {2, 2, 2});
         break;
+      case 30:  // switched off, made passable, moved to another layer: all while registered
+        for (int i = 1; i < manager_.StaticCount(); ++i) {
+          if (i % 3 == 0) manager_.StaticAt(i)->SetActive(false);
+          if (i % 4 == 0) manager_.StaticAt(i)->SetSolid(false);
+        }
+        for (int k = 0; k < 3; ++k) {
+          SomeBody()->SetLayer(1);
+          SomeBody()->SetSolid(false);
+        }
+        break;
+      case 40:  // and back, while others drop out
+        for (int i = 1; i < manager_.StaticCount(); ++i) {
+          manager_.StaticAt(i)->SetActive(true);
+          manager_.StaticAt(i)->SetSolid(true);
+          if (i % 2 == 0) manager_.StaticAt(i)->SetLayer(2);
+        }
+        for (int k = 0; k < 3; ++k) {
+          SomeBody()->SetActive(false);
+          SomeBody()->SetLayer(0);
+        }
+        break;
       case 35: {  // one body far beyond the grid, one flung hard, one moved only by its parent
         SomeBody()->OwnerObject()->SetPositionXYZ(3e9f, 0, -3e9f);
         SomeBody()->SetWorldSpeed({1e7f, 0, 0});

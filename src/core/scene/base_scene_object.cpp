@@ -707,8 +707,13 @@ void TGLBaseSceneObject::SetBehaviours(const TGLBehaviours& behaviours) { Behavi
 void TGLBaseSceneObject::SetEffects(const TGLObjectEffects& effects) { Effects().Assign(&effects); }
 
 void TGLBaseSceneObject::AdvanceTime(double deltaTime, double newTime) {
-  for (int i = ChildCount() - 1; i >= 0; --i)
+  for (int i = ChildCount() - 1; i >= 0; --i) {
+    // In a large scene the next children's nodes and behaviours are fetched while this one steps.
+    // (A handler may have freed children: the lookups are bounds-checked.)
+    if (TGLBaseSceneObject* later = ChildAt(i - 2)) __builtin_prefetch(later);
+    if (TGLBaseSceneObject* next = ChildAt(i - 1); next && next->behaviours_) __builtin_prefetch(next->behaviours_.get());
     if (TGLBaseSceneObject* child = ChildAt(i)) child->AdvanceTime(deltaTime, newTime);
+  }
   if (behaviours_) behaviours_->AdvanceTime(deltaTime, newTime);
   if (effects_) effects_->AdvanceTime(deltaTime, newTime);
   if (OnProgress) OnProgress(this, deltaTime, newTime);
