@@ -156,7 +156,7 @@ private:
     // negative index, taken as unsigned, is beyond every count.
     const size_t vertexCount = mesh.Vertices.Count;
     for (const TB3DTriangles& list : mesh.TriangleLists) {
-      if (LargestU32(list.Indices, list.IndexCount) < vertexCount) continue;
+      if (AllBelow(list.Indices, list.IndexCount, uint32_t(vertexCount))) continue;
       for (size_t i = 0; i < list.IndexCount; ++i)
         if (const int32_t index = int32_t(U32At(list.Indices + 4 * i)); index < 0 || size_t(index) >= vertexCount)
           FailB3D(Format("mesh of node '%s' names vertex %d of %d", nodeName.c_str(), index, int(vertexCount)));

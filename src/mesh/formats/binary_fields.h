@@ -45,13 +45,13 @@ inline uint32_t U32At(const uint8_t* p) {
 inline float FloatAt(const uint8_t* p) { return std::bit_cast<float>(U32At(p)); }
 inline TAffineVector3f VectorAt(const uint8_t* p) { return {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8)}; }
 
-// The largest of `n` little-endian 32-bit numbers at `p`, taken as unsigned (0 for none): one pass
-// without branches, so that a reader checks a block of indices at once and looks at them one by
-// one only to name a bad one.
-inline uint32_t LargestU32(const uint8_t* p, size_t n) {
-  uint32_t largest = 0;
-  for (size_t i = 0; i < n; ++i) largest = std::max(largest, U32At(p + 4 * i));
-  return largest;
+// Whether each of `n` little-endian 32-bit numbers at `p`, taken as unsigned (so a negative one is
+// beyond any limit), is below `limit`: one pass without branches, so that a reader checks a block of
+// indices at once and looks at them one by one only to name a bad one.
+inline bool AllBelow(const uint8_t* p, size_t n, uint32_t limit) {
+  unsigned beyond = 0;
+  for (size_t i = 0; i < n; ++i) beyond |= unsigned(U32At(p + 4 * i) >= limit);
+  return !beyond;
 }
 
 inline TAffineVector3f ReadVector(TByteReader& r) {

@@ -101,7 +101,7 @@ TMDCSurface ReadSurface(TByteReader& r, const uint8_t* bytes, size_t start, int 
   s.TriangleCount = size_t(triangles);
   s.Triangles = r.Take(s.TriangleCount * 12);
   // A negative index, taken as unsigned, is beyond every count.
-  if (LargestU32(s.Triangles, s.TriangleCount * 3) >= uint32_t(s.VertexCount))
+  if (!AllBelow(s.Triangles, s.TriangleCount * 3, uint32_t(s.VertexCount)))
     for (size_t i = 0; i < s.TriangleCount * 3; ++i)
       if (const int32_t index = int32_t(U32At(s.Triangles + 4 * i)); index < 0 || index >= s.VertexCount)
         r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));

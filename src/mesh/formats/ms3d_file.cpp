@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -166,8 +167,8 @@ private:
   }
 
   // The triangles of the groups in order, read from the file's records. Normals and texture
-  // coordinates are stored per corner, never shared, so each corner's three indices are written
-  // straight into the sized lists.
+  // coordinates are stored per corner, never shared, so their indices count up from the first new
+  // one and every list is written straight into its sized block.
   void AddGroups(TFGVertexNormalTexIndexList& faceGroup, const std::vector<const TMS3DGroup*>& groups) {
     int corners = 0;
     for (const TMS3DGroup* group : groups) corners += int(group->TriangleCount) * 3;
@@ -177,16 +178,15 @@ private:
     int* vertexIndex = AppendForFilling(faceGroup.VertexIndices(), corners);
     int* normalIndex = AppendForFilling(faceGroup.NormalIndices(), corners);
     int* texCoordIndex = AppendForFilling(faceGroup.TexCoordIndices(), corners);
-    int corner = 0;
+    std::iota(normalIndex, normalIndex + corners, firstNormal);
+    std::iota(texCoordIndex, texCoordIndex + corners, firstTexCoord);
     for (const TMS3DGroup* group : groups)
       for (size_t i = 0; i < group->TriangleCount; ++i) {
         const uint8_t* tri = triangles_ + size_t(U16At(group->TriangleIndices + 2 * i)) * kTriangleSize;
-        for (int k = 0; k < 3; ++k, ++corner) {
+        for (int k = 0; k < 3; ++k) {
           *normal++ = VectorAt(tri + 8 + 12 * k);
           *texCoord++ = {FloatAt(tri + 44 + 4 * k), -FloatAt(tri + 56 + 4 * k), 0};
           *vertexIndex++ = U16At(tri + 2 + 2 * k);
-          *normalIndex++ = firstNormal + corner;
-          *texCoordIndex++ = firstTexCoord + corner;
         }
       }
   }
