@@ -1,7 +1,6 @@
 // Fields of binary model files read from a checked byte reader: floats, vectors, fixed-width and
 // zero-terminated text, and counts checked against the bytes they claim.
 #pragma once
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>

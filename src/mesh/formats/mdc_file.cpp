@@ -27,7 +27,8 @@ constexpr uint16_t kNoCompFrame = 65535;
 // less than a byte on one (frames reusing a base frame cost four table bytes per surface, and
 // surfaces may share their blocks), so what the surfaces hold and make is bounded by the file's size
 // to keep memory a small multiple of it: morph targets count as kTargetCost vertices each, and the
-// triangle and texture-coordinate blocks each surface keeps by the bytes they take in the file.
+// triangle and texture-coordinate blocks each surface's corners are made from by the bytes they
+// take in the file.
 constexpr uint64_t kMorphVerticesPerFileByte = 2, kTargetCost = 8, kSurfaceBytesPerFileByte = 4;
 
 [[noreturn]] void FailMDC(const std::string& message) { FailModelData("MDC", message); }
