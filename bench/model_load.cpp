@@ -1,5 +1,5 @@
 // Model loading from disk: every MD2, MD3, OBJ, MD5, MS3D, SMD, MDC, B3D, 3DS, STL, ASE and LWO
-// file of the shared model folder read by our reader (an actor with a material library; MD2 frames decoded on
+// file of the shared model folder read by our reader (an actor with a material library; MD2 and MD3 frames decoded on
 // first use, and all of them at once for the eager figure), by a plain read of the file's bytes, and
 // by the independent reader whose figures the folder's expected.tsv holds (raw import, no
 // post-processing).
@@ -254,7 +254,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   RegisterAllThree("STL/generated_200000.stl", GeneratedSTL(200000));
-  RegisterAllThree("MD3/generated_grid_64x64_40_frames.md3", GeneratedMD3(64, 40));
+  const fs::path md3 = GeneratedMD3(64, 40);
+  RegisterAllThree("MD3/generated_grid_64x64_40_frames.md3", md3);
+  // MD3 frames are decoded on first use: the eager figure decodes all of them.
+  benchmark::RegisterBenchmark("OursEager/MD3/generated_grid_64x64_40_frames.md3", LoadOurs, md3, true)
+      ->Unit(benchmark::kMicrosecond);
   // The independent reader has no VRML 1.0 reader: ours against the byte read only.
   const fs::path vrml = GeneratedVRML(64);
   benchmark::RegisterBenchmark("Bytes/VRML/generated_grid_64x64.wrl", ReadBytes, vrml)->Unit(benchmark::kMicrosecond);

@@ -157,6 +157,8 @@ TEST(B3dFile, RefusesBrokenFilesNamingThem) {
       {"negative length", test::Replaced(good, std::string("NODE"), "NODE\xff\xff\xff\xff").substr(0, good.size()),
        "B3D data truncated"},
       {"vertex index", B3DFile(B3DNode("n", {}, B3DMesh(-1, tri + B3DTriangles(-1, {0, 1, 3})))), "names vertex 3 of 3"},
+      {"negative vertex index", B3DFile(B3DNode("n", {}, B3DMesh(-1, tri + B3DTriangles(-1, {0, -1, 2})))),
+       "names vertex -1 of 3"},
       {"brush id", B3DFile(B3DNode("n", {}, B3DMesh(-1, tri + B3DTriangles(2, {0, 1, 2})))), "names brush 2 of 0"},
       {"texture id", B3DFile(B3DBrushes(1, {{"b", {1, 1, 1, 1}, 0, {4}}})), "names texture 4 of 0"},
       {"cut vertex", B3DFile(B3DNode("n", {}, B3DMesh(-1, B3DVertices(0, 0, 0, {0, 0, 0, 1})))), "a vertex is cut off"},

@@ -66,6 +66,11 @@ TEST(Md3File, SurfacesBecomeMorphableObjectsWithOneTargetPerFrame) {
   TMorphableMeshObject& body = Object(form, 0);
   EXPECT_EQ(body.Name(), "body");
   EXPECT_EQ(body.Mode(), moFaceGroups);
+  // Frames are made on first use from the file's bytes, which outlive the load's stream.
+  EXPECT_EQ(body.MorphTargetCount(), 2);
+  body.MorphTo(1);
+  ExpectNear(body.Vertices()[0], {1, -2, 0.5f});
+  body.MorphTo(0);
   ASSERT_EQ(body.MorphTargets().Count(), 2);
   EXPECT_EQ(body.MorphTargets().TargetAt(1)->Name(), "body[1]");
   ExpectNear(body.MorphTargets().TargetAt(0)->Vertices()[0], {0, -2, 0.5f});

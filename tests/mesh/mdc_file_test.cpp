@@ -90,10 +90,11 @@ TEST(MdcFile, RefusesBrokenFilesNamingThem) {
     b.PatchI32(at, value);
     return b.data;
   };
-  TMDCTestModel noBase = good, noComp = good, badIndex = good, manyFrames = good;
+  TMDCTestModel noBase = good, noComp = good, badIndex = good, negativeIndex = good, manyFrames = good;
   noBase.Surfaces[0].BaseOfFrame[2] = 1;
   noComp.Surfaces[0].CompOfFrame[2] = 1;
   badIndex.Surfaces[0].Triangles[0][1] = 3;
+  negativeIndex.Surfaces[0].Triangles[0][2] = -1;
   // 1000 frames of 300 vertices all on the one base frame: a small file asking for much memory.
   test::TMDCTestSurface& many = manyFrames.Surfaces[0];
   many.VertexCount = 300;
@@ -119,6 +120,7 @@ TEST(MdcFile, RefusesBrokenFilesNamingThem) {
       {"base frame", WriteMDC(noBase), "frame 2 names base frame 1"},
       {"compressed frame", WriteMDC(noComp), "frame 2 names compressed frame 1"},
       {"triangle index", WriteMDC(badIndex), "triangle vertex index 3 outside 0..2"},
+      {"negative triangle index", WriteMDC(negativeIndex), "triangle vertex index -1 outside 0..2"},
       {"frames beyond the file", WriteMDC(manyFrames), "more than a file of"},
   };
   for (const Case& c : cases) {

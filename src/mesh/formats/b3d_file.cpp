@@ -152,12 +152,15 @@ private:
       }
       r_.Seek(chunk.End);
     }
-    // The vertex chunk may follow the triangles: indices are checked once the mesh is whole.
-    const size_t vertexCount = mesh.Vertices.Positions.size();
-    for (const TB3DTriangles& list : mesh.TriangleLists)
-      for (int32_t index : list.Indices)
-        if (index < 0 || size_t(index) >= vertexCount)
+    // The vertex chunk may follow the triangles: indices are checked once the mesh is whole. A
+    // negative index, taken as unsigned, is beyond every count.
+    const size_t vertexCount = mesh.Vertices.Count;
+    for (const TB3DTriangles& list : mesh.TriangleLists) {
+      if (AllBelow(list.Indices, list.IndexCount, uint32_t(vertexCount))) continue;
+      for (size_t i = 0; i < list.IndexCount; ++i)
+        if (const int32_t index = int32_t(U32At(list.Indices + 4 * i)); index < 0 || size_t(index) >= vertexCount)
           FailB3D(Format("mesh of node '%s' names vertex %d of %d", nodeName.c_str(), index, int(vertexCount)));
+    }
     return mesh;
   }
 
@@ -169,22 +172,10 @@ private:
     if (v.SetCount < 0 || v.SetSize < 0 || uint64_t(v.SetCount) * uint64_t(v.SetSize) * 4 > left)
       FailB3D(Format("vertex texture coordinates %d x %d exceed their chunk", v.SetCount, v.SetSize));
     const size_t coords = size_t(v.SetCount) * size_t(v.SetSize);
-    const size_t vertexSize = 12 + (v.Flags & 1 ? 12 : 0) + (v.Flags & 2 ? 16 : 0) + coords * 4;
-    if (left % vertexSize) FailB3D("B3D data truncated (a vertex is cut off)");
-    const size_t count = left / vertexSize;
-    v.Positions.resize(count);
-    if (v.Flags & 1) v.Normals.resize(count);
-    if (v.Flags & 2) v.Colors.resize(count);
-    v.TexCoords.resize(count * coords);
-    const uint8_t* p = r_.Take(count * vertexSize);
-    float* texCoord = v.TexCoords.data();
-    for (size_t i = 0; i < count; ++i) {
-      v.Positions[i] = VectorAt(p);
-      p += 12;
-      if (v.Flags & 1) v.Normals[i] = VectorAt(p), p += 12;
-      if (v.Flags & 2) v.Colors[i] = {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8), FloatAt(p + 12)}, p += 16;
-      for (size_t c = 0; c < coords; ++c, p += 4) *texCoord++ = FloatAt(p);
-    }
+    v.Stride = 12 + (v.Flags & 1 ? 12 : 0) + (v.Flags & 2 ? 16 : 0) + coords * 4;
+    if (left % v.Stride) FailB3D("B3D data truncated (a vertex is cut off)");
+    v.Count = left / v.Stride;
+    v.Records = r_.Take(v.Count * v.Stride);
     return v;
   }
 
@@ -192,9 +183,8 @@ private:
     TB3DTriangles list;
     Need(4, end);
     list.BrushId = r_.I32();
-    list.Indices.resize((end - r_.Position()) / 4);  // a remainder of 1 to 3 bytes is passed over
-    const uint8_t* p = r_.Take(list.Indices.size() * 4);
-    for (int32_t& index : list.Indices) index = int32_t(U32At(p)), p += 4;
+    list.IndexCount = (end - r_.Position()) / 4;  // a remainder of 1 to 3 bytes is passed over
+    list.Indices = r_.Take(list.IndexCount * 4);
     return list;
   }
 
@@ -343,29 +333,7 @@ private:
     auto* object = new TMeshObject(&mesh_.MeshObjects());
     object->SetName(node.Name);
     object->SetMode(moFaceGroups);
-    const TB3DVertices& v = data.Vertices;
-    const size_t count = v.Positions.size(), coords = size_t(v.SetCount) * size_t(v.SetSize);
-    object->Vertices().SetCount(int(count));
-    TAffineVector3f* vertices = object->Vertices().List();
-    TAffineVector3f* normals = nullptr;
-    if (!v.Normals.empty()) {
-      object->Normals().SetCount(int(count));
-      normals = object->Normals().List();
-    }
-    if (!v.Colors.empty()) object->Colors().SetCapacity(int(count));
-    object->TexCoords().SetCapacity(int(count));
-    if (v.SetCount == 2) object->LightmapTexCoords().SetCapacity(int(count));
-    for (size_t i = 0; i < count; ++i) {
-      const TAffineVector3f& p = v.Positions[i];
-      vertices[i] = VectorTransformAffine({p.y, p.x, p.z}, placement);
-      if (normals) normals[i] = VectorNormalizeAffine({v.Normals[i].y, v.Normals[i].x, v.Normals[i].z});
-      if (!v.Colors.empty()) object->Colors().AppendVector(v.Colors[i]);
-      const float* c = v.TexCoords.data() + i * coords;
-      if ((v.SetCount == 1 || v.SetCount == 2) && (v.SetSize == 2 || v.SetSize == 3))
-        object->TexCoords().AppendXYZ(c[0], -c[1], v.SetSize == 3 ? c[2] : 0);
-      // The light-map pair follows the first set; a set of one value holds no pair.
-      if (v.SetCount == 2 && v.SetSize >= 2) object->LightmapTexCoords().AppendST(c[v.SetSize], -c[v.SetSize + 1]);
-    }
+    AddVertices(*object, data.Vertices, placement);
     for (const TB3DTriangles& list : data.TriangleLists) {
       auto* group = new TFGVertexIndexList(&object->FaceGroups());
       if (list.BrushId >= 0) {
@@ -373,9 +341,50 @@ private:
         group->SetLightmapIndex(lightmapIndex_[size_t(list.BrushId)]);
       }
       // The whole triangles, stored last to first: their winding is reversed.
-      const size_t whole = list.Indices.size() / 3 * 3;
-      group->VertexIndices().SetCount(int(whole));
-      std::reverse_copy(list.Indices.begin(), list.Indices.begin() + ptrdiff_t(whole), group->VertexIndices().List());
+      const size_t whole = list.IndexCount / 3 * 3;
+      int* index = AppendForFilling(group->VertexIndices(), int(whole));
+      for (size_t i = whole; i-- > 0;) *index++ = int32_t(U32At(list.Indices + 4 * i));
+    }
+  }
+
+  // The vertex records into the object's lists, an attribute per pass so that no pass tests the
+  // layout per vertex: positions placed, normals normalised, colours, the first texture coordinate
+  // set and the light-map pair when the sets hold them.
+  static void AddVertices(TMeshObject& object, const TB3DVertices& v, const TMatrix& placement) {
+    const int count = int(v.Count);
+    const size_t colorsAt = 12 + (v.Flags & 1 ? 12 : 0), coordsAt = colorsAt + (v.Flags & 2 ? 16 : 0);
+    // Each field of record i sits `offset` bytes into it.
+    auto each = [&](size_t offset, auto fill) {
+      const uint8_t* p = v.Records + offset;
+      for (int i = 0; i < count; ++i, p += v.Stride) fill(i, p);
+    };
+    TAffineVector3f* vertices = AppendForFilling(object.Vertices(), count);
+    each(0, [&](int i, const uint8_t* p) {
+      const TAffineVector3f position = VectorAt(p);
+      vertices[i] = VectorTransformAffine({position.y, position.x, position.z}, placement);
+    });
+    if (v.Flags & 1) {
+      TAffineVector3f* normals = AppendForFilling(object.Normals(), count);
+      each(12, [&](int i, const uint8_t* p) {
+        const TAffineVector3f normal = VectorAt(p);
+        normals[i] = VectorNormalizeAffine({normal.y, normal.x, normal.z});
+      });
+    }
+    if (v.Flags & 2) {
+      TVector4f* colors = AppendForFilling(object.Colors(), count);
+      each(colorsAt, [&](int i, const uint8_t* p) { colors[i] = {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8), FloatAt(p + 12)}; });
+    }
+    if ((v.SetCount == 1 || v.SetCount == 2) && (v.SetSize == 2 || v.SetSize == 3)) {
+      TAffineVector3f* texCoords = AppendForFilling(object.TexCoords(), count);
+      if (v.SetSize == 3)
+        each(coordsAt, [&](int i, const uint8_t* p) { texCoords[i] = {FloatAt(p), -FloatAt(p + 4), FloatAt(p + 8)}; });
+      else
+        each(coordsAt, [&](int i, const uint8_t* p) { texCoords[i] = {FloatAt(p), -FloatAt(p + 4), 0}; });
+    }
+    // The light-map pair follows the first set; a set of one value holds no pair.
+    if (v.SetCount == 2 && v.SetSize >= 2) {
+      TTexPoint* lightmap = AppendForFilling(object.LightmapTexCoords(), count);
+      each(coordsAt + 4 * size_t(v.SetSize), [&](int i, const uint8_t* p) { lightmap[i] = {FloatAt(p), -FloatAt(p + 4)}; });
     }
   }
 
@@ -387,17 +396,17 @@ private:
 
 }  // namespace
 
-void TFileB3D::LoadFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
-  TByteReader r(bytes.Data(), bytes.Size(), FailB3D);
+void TFileB3D::Parse(const uint8_t* data, size_t size) {
+  TByteReader r(data, size, FailB3D);
   TB3DParser(*this, r).Parse();
-  bytes.Finish(r.Size());
 }
 
 void TGLB3DVectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
   TFileB3D file;
-  file.LoadFromStream(stream);
+  file.Parse(bytes.Data(), bytes.Size());
   TB3DBuilder(*this, file).Build();
+  bytes.Finish(bytes.Size());
 }
 
 }  // namespace kv

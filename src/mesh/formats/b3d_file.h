@@ -27,18 +27,21 @@ struct TB3DMaterial {
   std::vector<int32_t> TextureIds;
 };
 
-// The vertices of a mesh as stored; Normals and Colors are filled when the flags carry them, and
-// TexCoords holds SetCount x SetSize floats per vertex.
+// The vertices of a mesh, left in the parsed bytes: Count records of Stride bytes from Records,
+// each a position, a normal when Flags has bit 1, a colour (four floats) when it has bit 2, then
+// SetCount x SetSize texture coordinate floats, all little-endian.
 struct TB3DVertices {
   int32_t Flags = 0, SetCount = 0, SetSize = 0;
-  std::vector<TAffineVector3f> Positions, Normals;
-  std::vector<TVector4f> Colors;
-  std::vector<float> TexCoords;
+  const uint8_t* Records = nullptr;
+  size_t Count = 0, Stride = 0;
 };
 
+// A triangle list whose IndexCount little-endian 32-bit vertex numbers stay in the parsed bytes
+// from Indices, every one checked to name a vertex.
 struct TB3DTriangles {
   int32_t BrushId = -1;
-  std::vector<int32_t> Indices;  // every one checked to name a vertex
+  const uint8_t* Indices = nullptr;
+  size_t IndexCount = 0;
 };
 
 struct TB3DMesh {
@@ -57,10 +60,12 @@ struct TB3DNode {
 };
 
 // A parsed B3D file. Chunk lengths, counts, brush, texture and vertex ids are checked against the
-// file; bad data raises EReadError.
+// file; bad data raises EReadError. Vertices and triangle lists point into the parsed bytes.
 class TFileB3D {
 public:
-  void LoadFromStream(TStream& stream);
+  // Parses `size` bytes at `data`, which must outlive every use of the meshes' vertices and
+  // triangle lists.
+  void Parse(const uint8_t* data, size_t size);
 
   std::vector<TB3DTexture> Textures;  // position = texture id
   std::vector<TB3DMaterial> Brushes;  // position = brush id

@@ -3,6 +3,7 @@
 #pragma once
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,13 +23,35 @@ namespace kv {
 
 inline float ReadFloat(TByteReader& r) { return std::bit_cast<float>(r.U32()); }
 
-// Little-endian fields at `p`, for records whose bytes were taken from the reader as a whole.
-inline uint16_t U16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+// Little-endian fields at `p`, for records whose bytes were taken from the reader as a whole. On
+// a little-endian machine a plain load, which loops over many fields can vectorise.
+inline uint16_t U16At(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t value;
+    std::memcpy(&value, p, 2);
+    return value;
+  }
+  return uint16_t(p[0] | p[1] << 8);
+}
 inline uint32_t U32At(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+  }
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 inline float FloatAt(const uint8_t* p) { return std::bit_cast<float>(U32At(p)); }
 inline TAffineVector3f VectorAt(const uint8_t* p) { return {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8)}; }
+
+// Whether each of `n` little-endian 32-bit numbers at `p`, taken as unsigned (so a negative one is
+// beyond any limit), is below `limit`: one pass without branches, so that a reader checks a block of
+// indices at once and looks at them one by one only to name a bad one.
+inline bool AllBelow(const uint8_t* p, size_t n, uint32_t limit) {
+  unsigned beyond = 0;
+  for (size_t i = 0; i < n; ++i) beyond |= unsigned(U32At(p + 4 * i) >= limit);
+  return !beyond;
+}
 
 inline TAffineVector3f ReadVector(TByteReader& r) {
   const float x = ReadFloat(r), y = ReadFloat(r);
@@ -36,15 +59,28 @@ inline TAffineVector3f ReadVector(TByteReader& r) {
 }
 
 // `n` more items at the end of a typed list, returned for the caller to fill at once: no zeroing
-// beyond what growing the block does.
+// beyond what growing a block that holds items already does (an empty list takes a fresh block
+// of exactly `n` items as the allocator gives it).
 template <class List>
 auto* AppendForFilling(List& list, int n) {
   const int first = list.Count();
+  if (first == 0 && list.Capacity() <= n) {
+    list.SetCountForOverwrite(n);
+    return list.List();
+  }
   const bool zero = list.ZeroNewItems();
   list.SetZeroNewItems(false);
   list.SetCount(first + n);
   list.SetZeroNewItems(zero);
   return list.List() + first;
+}
+
+// Room for exactly `n` items in an empty typed list, left as the allocator gives it: the appends
+// of AppendForFilling that follow write every item and clear nothing.
+template <class List>
+void ReserveForFilling(List& list, int n) {
+  list.SetCountForOverwrite(n);
+  list.ResetCount();
 }
 
 // A zero-padded text field of `width` bytes, up to its first zero byte.

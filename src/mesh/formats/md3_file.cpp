@@ -227,27 +227,43 @@ void AddSurfaceCorners(const TMD3MeshData& surface, TFGIndexTexCoordList& group)
     }
 }
 
-// Frame `f` of the surface into a morph target, straight from the file's records.
-void DecodeSurfaceFrame(const TMD3MeshData& surface, int f, TMeshMorphTarget& target) {
-  target.Vertices().SetCountForOverwrite(surface.VertexCount);
-  target.Normals().SetCountForOverwrite(surface.VertexCount);
-  const uint8_t* p = surface.VertexRecords + size_t(f) * size_t(surface.VertexCount) * 8;
-  TAffineVector3f* vertices = target.Vertices().List();
-  TAffineVector3f* normals = target.Normals().List();
-  const TNormalAngles& angles = NormalAngles();
-  for (int i = 0; i < surface.VertexCount; ++i, p += 8) {
-    vertices[i] = {float(I16(p)) / 64, float(I16(p + 2)) / 64, float(I16(p + 4)) / 64};
-    normals[i] = DecodeNormal(angles, p[6], p[7]);
+// Makes the frames of one surface on first use, straight from the file's vertex records, which
+// the source keeps (every record was checked to lie in the file when it was parsed).
+class TMD3FrameSource : public TMorphTargetSource {
+public:
+  TMD3FrameSource(std::shared_ptr<const uint8_t[]> bytes, const TMD3MeshData& surface, int frames, std::string name)
+      : bytes_(std::move(bytes)), records_(surface.VertexRecords), vertexCount_(surface.VertexCount), frames_(frames),
+        name_(std::move(name)) {}
+  int Count() const override { return frames_; }
+  void Fill(int f, TMeshMorphTarget& target) const override {
+    target.SetName(name_ + "[" + std::to_string(f) + "]");
+    target.Vertices().SetCountForOverwrite(vertexCount_);
+    target.Normals().SetCountForOverwrite(vertexCount_);
+    const uint8_t* p = records_ + size_t(f) * size_t(vertexCount_) * 8;
+    TAffineVector3f* vertices = target.Vertices().List();
+    TAffineVector3f* normals = target.Normals().List();
+    const TNormalAngles& angles = NormalAngles();
+    for (int i = 0; i < vertexCount_; ++i, p += 8) {
+      vertices[i] = {float(I16(p)) / 64, float(I16(p + 2)) / 64, float(I16(p + 4)) / 64};
+      normals[i] = DecodeNormal(angles, p[6], p[7]);
+    }
   }
-}
+
+private:
+  std::shared_ptr<const uint8_t[]> bytes_;  // the file, holding the records
+  const uint8_t* records_;
+  int vertexCount_, frames_;
+  std::string name_;
+};
 
 }  // namespace
 
 void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
+  // Read as it is into the buffer the frame sources keep, without first clearing it.
+  const size_t size = size_t(std::max<int64_t>(stream.Size() - stream.Position(), 0));
+  std::shared_ptr<uint8_t[]> bytes = std::make_shared_for_overwrite<uint8_t[]>(size);
   TFileMD3 file;
-  file.Parse(bytes.Data(), bytes.Size());
-  bytes.Finish(bytes.Size());
+  file.Parse(bytes.get(), size_t(std::max<int64_t>(stream.Read(bytes.get(), int64_t(size)), 0)));
   TGLBaseMesh& mesh = *Owner();
   for (const TMD3MeshData& surface : file.Surfaces) {
     auto* object = new TMorphableMeshObject(&mesh.MeshObjects());
@@ -257,15 +273,11 @@ void TGLMD3VectorFile::LoadDataFromStream(TStream& stream) {
     EnsureSurfaceMaterial(mesh, object->Name());
     group->SetMaterialName(object->Name());
     AddSurfaceCorners(surface, *group);
-    // A surface holding fewer frames than the file declares gets only the frames it holds.
+    // A surface holding fewer frames than the file declares gets only the frames it holds, each
+    // made on first use.
     const int frames = std::min(file.FrameCount, surface.FrameCount);
-    object->MorphTargets().SetCapacity(frames);
-    for (int f = 0; f < frames; ++f) {
-      auto* target = new TMeshMorphTarget(&object->MorphTargets());
-      target->SetName(object->Name() + "[" + std::to_string(f) + "]");
-      DecodeSurfaceFrame(surface, f, *target);
-    }
-    if (object->MorphTargets().Count() > 0) object->MorphTo(0);
+    object->SetTargetSource(std::make_unique<TMD3FrameSource>(bytes, surface, frames, object->Name()));
+    if (object->MorphTargetCount() > 0) object->MorphTo(0);
   }
 }
 

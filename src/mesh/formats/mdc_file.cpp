@@ -27,7 +27,8 @@ constexpr uint16_t kNoCompFrame = 65535;
 // less than a byte on one (frames reusing a base frame cost four table bytes per surface, and
 // surfaces may share their blocks), so what the surfaces hold and make is bounded by the file's size
 // to keep memory a small multiple of it: morph targets count as kTargetCost vertices each, and the
-// triangle and texture-coordinate blocks each surface keeps by the bytes they take in the file.
+// triangle and texture-coordinate blocks each surface's corners are made from by the bytes they
+// take in the file.
 constexpr uint64_t kMorphVerticesPerFileByte = 2, kTargetCost = 8, kSurfaceBytesPerFileByte = 4;
 
 [[noreturn]] void FailMDC(const std::string& message) { FailModelData("MDC", message); }
@@ -37,12 +38,14 @@ struct TMDCHeader {
   int32_t FramesOffset, SurfacesOffset;
 };
 
-// The parts of one surface the conversion uses, each block checked to lie in the file.
+// The parts of one surface the conversion uses, each block checked to lie in the file's bytes,
+// where the triangles and texture coordinates stay.
 struct TMDCSurface {
   std::string Name;
   int VertexCount = 0;
-  std::vector<int32_t> Triangles;  // three checked vertex indices per triangle
-  std::vector<TTexPoint> TexCoords;
+  const uint8_t* Triangles = nullptr;  // three checked 32-bit vertex indices per triangle
+  size_t TriangleCount = 0;
+  const uint8_t* TexCoords = nullptr;  // (s, t) floats per vertex
   size_t BaseOfFrame = 0, CompOfFrame = 0;        // absolute positions of the two frame tables, an entry per file frame
   size_t BaseVertices = 0, CompVertices = 0;       // absolute positions of the two vertex blocks
   int BaseFrameCount = 0, CompFrameCount = 0;      // frames each block holds, from its size
@@ -67,6 +70,17 @@ TMDCHeader ReadHeader(TByteReader& r) {
 // Entry f of the frame table at absolute position `table` of the bytes.
 uint16_t FrameTableEntry(const uint8_t* bytes, size_t table, int f) { return U16At(bytes + table + 2 * size_t(f)); }
 
+// Whether every entry of a frame table is below `limit`, entries equal to `skipped` aside (-1 skips
+// none): one pass without branches over a table that has an entry per frame and surface.
+bool FrameTableBelow(const uint8_t* bytes, size_t table, int frameCount, int limit, int skipped) {
+  unsigned beyond = 0;
+  for (int f = 0; f < frameCount; ++f) {
+    const int entry = FrameTableEntry(bytes, table, f);
+    beyond |= unsigned(entry >= limit) & unsigned(entry != skipped);
+  }
+  return !beyond;
+}
+
 // The surface whose header starts at `start`; `bytes` are the reader's bytes, where its frame tables
 // stay.
 TMDCSurface ReadSurface(TByteReader& r, const uint8_t* bytes, size_t start, int frameCount, int32_t& endOffset) {
@@ -85,18 +99,15 @@ TMDCSurface ReadSurface(TByteReader& r, const uint8_t* bytes, size_t start, int 
   CheckedRecordCount(r, triangles, 12, r.Size(), where, "triangle block");
 
   r.Seek(CheckedBlock(r, start, trianglesOffset, uint64_t(triangles) * 12, where, "triangle block"));
-  s.Triangles.resize(size_t(triangles) * 3);
-  const uint8_t* p = r.Take(s.Triangles.size() * 4);
-  for (int32_t& index : s.Triangles) {
-    index = int32_t(U32At(p));
-    p += 4;
-    if (index < 0 || index >= s.VertexCount)
-      r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
-  }
+  s.TriangleCount = size_t(triangles);
+  s.Triangles = r.Take(s.TriangleCount * 12);
+  // A negative index, taken as unsigned, is beyond every count.
+  if (!AllBelow(s.Triangles, s.TriangleCount * 3, uint32_t(s.VertexCount)))
+    for (size_t i = 0; i < s.TriangleCount * 3; ++i)
+      if (const int32_t index = int32_t(U32At(s.Triangles + 4 * i)); index < 0 || index >= s.VertexCount)
+        r.Fail(Format("%s: triangle vertex index %d outside 0..%d", where.c_str(), index, s.VertexCount - 1));
   r.Seek(CheckedBlock(r, start, texCoordsOffset, uint64_t(s.VertexCount) * 8, where, "texture coordinate block"));
-  s.TexCoords.resize(size_t(s.VertexCount));
-  p = r.Take(s.TexCoords.size() * 8);
-  for (TTexPoint& st : s.TexCoords) st = {FloatAt(p), FloatAt(p + 4)}, p += 8;
+  s.TexCoords = r.Take(size_t(s.VertexCount) * 8);
   const uint64_t tableBytes = uint64_t(frameCount) * 2;
   s.BaseOfFrame = CheckedBlock(r, start, baseTableOffset, tableBytes, where, "base-frame table block");
   s.CompOfFrame = CheckedBlock(r, start, compTableOffset, tableBytes, where, "compressed-frame table block");
@@ -106,7 +117,9 @@ TMDCSurface ReadSurface(TByteReader& r, const uint8_t* bytes, size_t start, int 
   if (s.VertexCount > 0) {
     s.BaseFrameCount = int((r.Size() - s.BaseVertices) / (size_t(s.VertexCount) * kBaseVertexSize));
     s.CompFrameCount = int(std::min<size_t>((r.Size() - s.CompVertices) / (size_t(s.VertexCount) * kCompVertexSize), kNoCompFrame));
-    for (int f = 0; f < frameCount; ++f) {
+    const bool tablesInFile = FrameTableBelow(bytes, s.BaseOfFrame, frameCount, s.BaseFrameCount, -1) &&
+                              FrameTableBelow(bytes, s.CompOfFrame, frameCount, s.CompFrameCount, kNoCompFrame);
+    for (int f = 0; !tablesInFile && f < frameCount; ++f) {
       const uint16_t base = FrameTableEntry(bytes, s.BaseOfFrame, f), comp = FrameTableEntry(bytes, s.CompOfFrame, f);
       if (base >= s.BaseFrameCount)
         r.Fail(Format("%s: frame %d names base frame %d, beyond the end of the file", where.c_str(), f, base));
@@ -146,15 +159,13 @@ public:
     static const TMDCNormalAngles angles;
     target.SetName(name_ + "[" + std::to_string(f) + "]");
     const size_t n = size_t(surface_.VertexCount);
-    target.Vertices().SetCount(int(n));
-    target.Normals().SetCount(int(n));
+    TAffineVector3f* vertices = AppendForFilling(target.Vertices(), int(n));
+    TAffineVector3f* normals = AppendForFilling(target.Normals(), int(n));
     const uint8_t* bytes = data_->Bytes.get();
     const uint8_t* base = bytes + surface_.BaseVertices + FrameTableEntry(bytes, surface_.BaseOfFrame, f) * n * kBaseVertexSize;
     const uint16_t c = FrameTableEntry(bytes, surface_.CompOfFrame, f);
     const uint8_t* comp = c == kNoCompFrame ? nullptr : bytes + surface_.CompVertices + c * n * kCompVertexSize;
     const TAffineVector3f& origin = data_->Origins[size_t(f)];
-    TAffineVector3f* vertices = target.Vertices().List();
-    TAffineVector3f* normals = target.Normals().List();
     for (size_t i = 0; i < n; ++i, base += kBaseVertexSize) {
       const TMDCBaseFrame v{I16At(base), I16At(base + 2), I16At(base + 4), base[6], base[7]};
       TAffineVector3f p{v.X / 64.f + origin.x, v.Y / 64.f + origin.y, v.Z / 64.f + origin.z};
@@ -202,7 +213,7 @@ public:
       surfaces.push_back(ReadSurface(r_, data->Bytes.get(), start, frameCount, endOffset));
       const TMDCSurface& s = surfaces.back();
       morphVertices += uint64_t(frameCount) * (uint64_t(s.VertexCount) + kTargetCost);
-      surfaceBytes += s.Triangles.size() * 4 + s.TexCoords.size() * 8 + kSurfaceHeaderSize;
+      surfaceBytes += s.TriangleCount * 12 + size_t(s.VertexCount) * 8 + kSurfaceHeaderSize;
       if (morphVertices > kMorphVerticesPerFileByte * r_.Size() || surfaceBytes > kSurfaceBytesPerFileByte * r_.Size())
         r_.Fail(Format("the surfaces' frames and blocks are more than a file of %llu bytes can hold",
                        (unsigned long long)r_.Size()));
@@ -220,17 +231,16 @@ private:
     auto* group = new TFGIndexTexCoordList(&object->FaceGroups());
     EnsureSurfaceMaterial(mesh_, object->Name());
     group->SetMaterialName(object->Name());
-    const int corners = int(surface.Triangles.size());
+    const int corners = int(surface.TriangleCount * 3);
     int* vertexIndex = AppendForFilling(group->VertexIndices(), corners);
     TAffineVector3f* texCoord = AppendForFilling(group->TexCoords(), corners);
-    for (size_t t = 0; t < surface.Triangles.size(); t += 3)
+    for (size_t t = 0; t < size_t(corners); t += 3)
       for (size_t corner : {t, t + 2, t + 1}) {  // the winding is reversed
-        const int v = surface.Triangles[corner];
-        *vertexIndex++ = v;
-        *texCoord++ = {surface.TexCoords[size_t(v)].s, 1 - surface.TexCoords[size_t(v)].t, 0};
+        const uint32_t v = U32At(surface.Triangles + 4 * corner);
+        const uint8_t* st = surface.TexCoords + 8 * size_t(v);
+        *vertexIndex++ = int(v);
+        *texCoord++ = {FloatAt(st), 1 - FloatAt(st + 4), 0};
       }
-    surface.Triangles = {};
-    surface.TexCoords = {};
     object->SetTargetSource(std::make_unique<TMDCFrameSource>(data, std::move(surface), object->Name()));
     if (object->MorphTargetCount() > 0) object->MorphTo(0);
   }

@@ -1,9 +1,11 @@
 // Reading MilkShape 3D models.
 #include "mesh/formats/ms3d_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,17 +52,11 @@ int ReadCount(TByteReader& r, size_t recordSize, const char* what) {
   return count;
 }
 
-struct TMS3DTriangle {
-  uint16_t Vertices[3];
-  TAffineVector3f Normals[3];
-  float S[3], T[3];
-};
-
-// One group while reading.
+// One group while reading: its triangle numbers stay in the file's bytes, each checked.
 struct TMS3DGroup {
-  uint8_t Flags = 0;
   std::string Name;
-  std::vector<uint16_t> TriangleIndices;
+  const uint8_t* TriangleIndices = nullptr;  // TriangleCount little-endian 16-bit numbers
+  size_t TriangleCount = 0;
   int MaterialIndex = -1;
 };
 
@@ -112,8 +108,7 @@ private:
     const int count = ReadCount(r_, kVertexSize, "vertex");
     vertexCount_ = count;
     const uint8_t* p = r_.Take(size_t(count) * kVertexSize);
-    object_->Vertices().SetCount(count);
-    TAffineVector3f* vertices = object_->Vertices().List();
+    TAffineVector3f* vertices = AppendForFilling(object_->Vertices(), count);
     auto* skeletal = dynamic_cast<TSkeletonMeshObject*>(object_);
     // Flags (1 byte), position, bone, reference count (1 byte).
     for (int i = 0; i < count; ++i, p += kVertexSize) {
@@ -122,47 +117,43 @@ private:
     }
   }
 
+  // The triangle records stay in the file's bytes, read again by the groups naming them: flags
+  // (2 bytes), three vertices, three normals, three s, three t, smoothing group and group index (a
+  // byte each).
   void ReadTriangles() {
-    // Every field of every triangle is written below: the records need no clearing first.
     triangleCount_ = size_t(ReadCount(r_, kTriangleSize, "triangle"));
-    triangles_ = std::make_unique_for_overwrite<TMS3DTriangle[]>(triangleCount_);
-    const uint8_t* p = r_.Take(triangleCount_ * kTriangleSize);
-    // Flags (2 bytes), three vertices, three normals, three s, three t, smoothing group and group
-    // index (a byte each).
-    for (size_t t = 0; t < triangleCount_; ++t, p += kTriangleSize) {
-      TMS3DTriangle& tri = triangles_[t];
-      for (int k = 0; k < 3; ++k) {
-        tri.Vertices[k] = U16At(p + 2 + 2 * k);
-        if (tri.Vertices[k] >= vertexCount_) FailMS3D(Format("triangle %d names vertex %d of %d", int(t), tri.Vertices[k], vertexCount_));
-        tri.Normals[k] = VectorAt(p + 8 + 12 * k);
-        tri.S[k] = FloatAt(p + 44 + 4 * k);
-        tri.T[k] = FloatAt(p + 56 + 4 * k);
-      }
-    }
+    triangles_ = r_.Take(triangleCount_ * kTriangleSize);
+    // The largest vertex number first, without branches; the triangles are looked at one by one
+    // only to name a bad one.
+    uint16_t largest = 0;
+    for (size_t t = 0; t < triangleCount_; ++t)
+      for (int k = 0; k < 3; ++k) largest = std::max(largest, U16At(triangles_ + t * kTriangleSize + 2 + 2 * k));
+    if (largest < vertexCount_) return;
+    for (size_t t = 0; t < triangleCount_; ++t)
+      for (int k = 0; k < 3; ++k)
+        if (const uint16_t vertex = U16At(triangles_ + t * kTriangleSize + 2 + 2 * k); vertex >= vertexCount_)
+          FailMS3D(Format("triangle %d names vertex %d of %d", int(t), vertex, vertexCount_));
   }
 
   void ReadGroups() {
     groups_.resize(size_t(ReadCount(r_, 1 + 32 + 2 + 1, "group")));
     for (size_t g = 0; g < groups_.size(); ++g) {
       TMS3DGroup& group = groups_[g];
-      group.Flags = r_.U8();
+      r_.Skip(1);  // flags
       group.Name = ReadName(r_, 32);
-      group.TriangleIndices.resize(size_t(ReadCount(r_, 2, "group triangle")));
-      const uint8_t* indices = r_.Take(group.TriangleIndices.size() * 2);
-      for (uint16_t& index : group.TriangleIndices) {
-        index = U16At(indices);
-        indices += 2;
-        if (index >= triangleCount_)
+      group.TriangleCount = size_t(ReadCount(r_, 2, "group triangle"));
+      group.TriangleIndices = r_.Take(group.TriangleCount * 2);
+      for (size_t i = 0; i < group.TriangleCount; ++i)
+        if (const uint16_t index = U16At(group.TriangleIndices + 2 * i); index >= triangleCount_)
           FailMS3D(Format("group '%s' names triangle %d of %d", group.Name.c_str(), index, int(triangleCount_)));
-      }
       group.MaterialIndex = int8_t(r_.U8());
     }
     // Each corner adds a normal and a texture coordinate; a group's triangles take two file bytes
     // each, so this is bounded by the file.
     size_t corners = 0;
-    for (const TMS3DGroup& group : groups_) corners += group.TriangleIndices.size() * 3;
-    object_->Normals().EnsureCapacity(int(corners));
-    object_->TexCoords().EnsureCapacity(int(corners));
+    for (const TMS3DGroup& group : groups_) corners += group.TriangleCount * 3;
+    ReserveForFilling(object_->Normals(), int(corners));
+    ReserveForFilling(object_->TexCoords(), int(corners));
     std::vector<const TMS3DGroup*> unmaterialed;
     for (const TMS3DGroup& group : groups_)
       if (group.MaterialIndex == -1) unmaterialed.push_back(&group);
@@ -175,27 +166,27 @@ private:
     return *shared_;
   }
 
-  // The triangles of the groups in order. Normals and texture coordinates are stored per corner,
-  // never shared, so each corner's three indices are written straight into the sized lists.
+  // The triangles of the groups in order, read from the file's records. Normals and texture
+  // coordinates are stored per corner, never shared, so their indices count up from the first new
+  // one and every list is written straight into its sized block.
   void AddGroups(TFGVertexNormalTexIndexList& faceGroup, const std::vector<const TMS3DGroup*>& groups) {
     int corners = 0;
-    for (const TMS3DGroup* group : groups) corners += int(group->TriangleIndices.size()) * 3;
+    for (const TMS3DGroup* group : groups) corners += int(group->TriangleCount) * 3;
     const int firstNormal = object_->Normals().Count(), firstTexCoord = object_->TexCoords().Count();
     TAffineVector3f* normal = AppendForFilling(object_->Normals(), corners);
     TAffineVector3f* texCoord = AppendForFilling(object_->TexCoords(), corners);
     int* vertexIndex = AppendForFilling(faceGroup.VertexIndices(), corners);
     int* normalIndex = AppendForFilling(faceGroup.NormalIndices(), corners);
     int* texCoordIndex = AppendForFilling(faceGroup.TexCoordIndices(), corners);
-    int corner = 0;
+    std::iota(normalIndex, normalIndex + corners, firstNormal);
+    std::iota(texCoordIndex, texCoordIndex + corners, firstTexCoord);
     for (const TMS3DGroup* group : groups)
-      for (uint16_t index : group->TriangleIndices) {
-        const TMS3DTriangle& tri = triangles_[index];
-        for (int k = 0; k < 3; ++k, ++corner) {
-          *normal++ = tri.Normals[k];
-          *texCoord++ = {tri.S[k], -tri.T[k], 0};
-          *vertexIndex++ = tri.Vertices[k];
-          *normalIndex++ = firstNormal + corner;
-          *texCoordIndex++ = firstTexCoord + corner;
+      for (size_t i = 0; i < group->TriangleCount; ++i) {
+        const uint8_t* tri = triangles_ + size_t(U16At(group->TriangleIndices + 2 * i)) * kTriangleSize;
+        for (int k = 0; k < 3; ++k) {
+          *normal++ = VectorAt(tri + 8 + 12 * k);
+          *texCoord++ = {FloatAt(tri + 44 + 4 * k), -FloatAt(tri + 56 + 4 * k), 0};
+          *vertexIndex++ = U16At(tri + 2 + 2 * k);
         }
       }
   }
@@ -309,7 +300,7 @@ private:
   TGLActor* actor_;
   TMeshObject* object_ = nullptr;
   int vertexCount_ = 0;
-  std::unique_ptr<TMS3DTriangle[]> triangles_;
+  const uint8_t* triangles_ = nullptr;  // the triangle records in the file's bytes
   size_t triangleCount_ = 0;
   std::vector<TMS3DGroup> groups_;
   TFGVertexNormalTexIndexList* shared_ = nullptr;
