@@ -139,7 +139,7 @@ private:
   void ConvertMesh(const TMesh3DS& source, bool invert) {
     TGLFile3DSMeshObject* object = NewObject(source.Name);
     usesLightmap_ = false;
-    const std::vector<int> corners = BuildVertices(source, invert, *object);
+    const std::vector<int>& corners = BuildVertices(source, invert, *object);
     const size_t faceCount = source.Faces.size();
     object->Normals().NormalizeItems();
     if (source.MatArray.empty()) {
@@ -154,19 +154,22 @@ private:
         }
         group->SetMaterialName(defaultMaterial_);
       }
-      group->VertexIndices().SetCount(int(corners.size()));
+      group->VertexIndices().SetCountForOverwrite(int(corners.size()));
       std::copy(corners.begin(), corners.end(), group->VertexIndices().List());
     }
     for (const TObjMat3DS& materialGroup : source.MatArray) {
       auto* group = new TFGVertexIndexList(&object->FaceGroups());
       group->SetMaterialName(LibMaterialFor(materialGroup.Name));
       group->SetLightmapIndex(LightmapIndexFor(materialGroup.Name));
-      group->VertexIndices().SetCapacity(int(materialGroup.Faces.size()) * 3);
+      TIntegerList& indices = group->VertexIndices();
+      indices.SetCountForOverwrite(int(materialGroup.Faces.size()) * 3);
+      int32_t* out = indices.List();
       for (uint16_t f : materialGroup.Faces) {
         if (f >= faceCount)
           throw E3DSError(Format("mesh \"%s\": material \"%s\" names face %u of %u", source.Name.c_str(),
                                  materialGroup.Name.c_str(), unsigned(f), unsigned(faceCount)));
-        group->VertexIndices().AppendThree(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2]);
+        std::copy_n(corners.data() + 3 * size_t(f), 3, out);
+        out += 3;
       }
     }
     if (usesLightmap_) {
@@ -179,37 +182,42 @@ private:
   // Vertices, texture coordinates and normals: a vertex is shared by the faces whose smoothing masks
   // have the same lowest bit and copied for the others (and for every face without smoothing).
   // Returns the faces' corners (three per face) as indexes of the split vertices.
-  // The object's lists are filled in place: their block is sized for every corner becoming a vertex
-  // of its own, and only the part used is ever touched (large blocks come from fresh zero pages).
-  std::vector<int> BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
+  // Each corner adds at most one vertex: the object's lists are sized for that, written in place
+  // and cut to the count used. The work lists are kept from mesh to mesh.
+  const std::vector<int>& BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
     const std::vector<TFace3DS>& faces = source.Faces;
-    std::vector<int> corners(faces.size() * 3);
+    std::vector<int>& corners = corners_;
+    corners.resize(faces.size() * 3);
     const int given = int(source.Vertices.size()), most = given + int(corners.size());
     TAffineVectorList &positions = object.Vertices(), &normals = object.Normals(), &tex = object.TexCoords();
     const bool mapped = !source.TexCoords.empty();
     for (TAffineVectorList* list : {&positions, &normals, &tex}) {
       if (list == &tex && !mapped) break;
       list->Clear();
-      list->SetCapacity(most);
-      list->SetCount(given);
+      list->SetCountForOverwrite(most);
     }
-    std::copy(source.Vertices.begin(), source.Vertices.end(), positions.List());
-    if (mapped)  // vertices beyond the mapping keep (0, 0)
-      for (int k = 0; k < std::min(given, int(source.TexCoords.size())); ++k)
-        tex.List()[k] = {source.TexCoords[size_t(k)][0], source.TexCoords[size_t(k)][1], 0};
+    TAffineVector3f* const pos = positions.List();
+    TAffineVector3f* const nor = normals.List();
+    TAffineVector3f* const uv = mapped ? tex.List() : nullptr;
+    std::copy(source.Vertices.begin(), source.Vertices.end(), pos);
+    std::fill_n(nor, given, TAffineVector3f{0, 0, 0});  // a vertex no face uses keeps a zero normal
+    if (mapped) {  // vertices beyond the mapping keep (0, 0)
+      const int mappedCount = std::min(given, int(source.TexCoords.size()));
+      for (int k = 0; k < mappedCount; ++k) uv[k] = {source.TexCoords[size_t(k)][0], source.TexCoords[size_t(k)][1], 0};
+      std::fill(uv + mappedCount, uv + given, TAffineVector3f{0, 0, 0});
+    }
     const bool smoothing = !source.SmoothGroups.empty();
     if (smoothing && source.SmoothGroups.size() < faces.size())
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
                              unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
-    std::vector<uint8_t> used(size_t(given), 0);
-    // Per vertex, the vertices that carry it for each smoothing bit met so far: a short list each
-    // (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
-    struct TRow {
-      int bit, vertex, next;
-    };
-    std::vector<int> rowHead(size_t(given), -1);
-    std::vector<TRow> rows;
-    rows.reserve(smoothing ? size_t(given) : 0);
+    std::vector<uint8_t>& used = used_;
+    used.assign(size_t(given), 0);
+    // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short list
+    // each (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
+    std::vector<int>& rowHead = rowHead_;
+    rowHead.assign(smoothing ? size_t(given) : 0, -1);
+    std::vector<TSmoothRow>& rows = rows_;
+    rows.clear();
     auto findRow = [&](int v, int bit) {
       for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
         if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
@@ -219,14 +227,14 @@ private:
       rows.push_back({bit, vertex, rowHead[size_t(v)]});
       rowHead[size_t(v)] = int(rows.size() - 1);
     };
+    int count = given;
     auto duplicate = [&](int v, const TAffineVector3f& n) {
-      positions.AppendVector(TAffineVector3f(positions[v]));
-      normals.AppendVector(n);
-      used.push_back(1);
-      rowHead.push_back(-1);
-      if (mapped) tex.AppendVector(TAffineVector3f(tex[v]));
-      return positions.Count() - 1;
+      pos[count] = pos[v];
+      nor[count] = n;
+      if (mapped) uv[count] = uv[v];
+      return count++;
     };
+    const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
     for (size_t f = 0; f < faces.size(); ++f) {
       const TFace3DS& face = faces[f];
       const uint16_t stored[] = {face.V1, face.V2, face.V3};
@@ -236,10 +244,9 @@ private:
                                  unsigned(v), unsigned(source.Vertices.size())));
       // Component by component from the list: copies of the 12-byte vectors through the stack stall
       // the loads that read them back.
-      const TAffineVector3f *a = &positions.List()[face.V1], *b = &positions.List()[face.V2], *c = &positions.List()[face.V3];
+      const TAffineVector3f *a = &pos[face.V1], *b = &pos[face.V2], *c = &pos[face.V3];
       const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
       const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
-      const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
       const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
       const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
       const int bit = s ? std::countr_zero(s) : 0;
@@ -247,23 +254,26 @@ private:
         const int v = stored[k];
         int corner = v;
         if (!used[size_t(v)]) {
-          normals.List()[v] = n;
+          nor[v] = n;
           used[size_t(v)] = 1;
           if (s) setRow(v, bit, v);
         } else if (!s) {
           corner = duplicate(v, n);
         } else if (const int shared = findRow(v, bit); shared >= 0) {
           corner = shared;
-          normals.List()[corner] = VectorAddAffine(normals[corner], n);
+          nor[corner] = VectorAddAffine(nor[corner], n);
         } else {
           corner = duplicate(v, n);
           setRow(v, bit, corner);
-          setRow(corner, bit, corner);
         }
         corners[3 * f + size_t(k)] = corner;  // beyond 16 bits when a mesh splits many vertices
       }
     }
-    for (TAffineVectorList* list : {&positions, &normals, &tex}) list->SetCapacity(list->Count());
+    for (TAffineVectorList* list : {&positions, &normals, &tex}) {
+      if (list == &tex && !mapped) break;
+      list->SetCount(count);
+      list->SetCapacity(count);
+    }
     return corners;
   }
 
@@ -373,6 +383,13 @@ private:
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
   std::unordered_map<std::string, TMeshObject*> byName_;  // the first mesh object of each name
   std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
+  // Work lists of BuildVertices, kept from mesh to mesh.
+  struct TSmoothRow {
+    int bit, vertex, next;
+  };
+  std::vector<int> corners_, rowHead_;
+  std::vector<uint8_t> used_;
+  std::vector<TSmoothRow> rows_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // chunks' fixed parts.
 #include "mesh/formats/file_3ds_chunks.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -192,6 +193,14 @@ int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
   for (int i = chunk; i >= 0; i = NextInTree(i, chunk))
     if (nodes_[size_t(i)].Tag == tag) return i;
   return -1;
+}
+
+void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const {
+  std::fill_n(found, n, -1);
+  int missing = n;
+  for (int i = chunk; i >= 0 && missing > 0; i = NextInTree(i, chunk))
+    for (int t = 0; t < n; ++t)
+      if (found[t] < 0 && nodes_[size_t(i)].Tag == tags[t]) found[t] = i, --missing;
 }
 
 int T3DSDatabase::SearchSiblings(int chunk, uint16_t tag) const {
