@@ -159,8 +159,9 @@ private:
     }
     for (const TObjMat3DS& materialGroup : source.MatArray) {
       auto* group = new TFGVertexIndexList(&object->FaceGroups());
-      group->SetMaterialName(LibMaterialFor(materialGroup.Name));
-      group->SetLightmapIndex(LightmapIndexFor(materialGroup.Name));
+      const TMaterial3DS& material = MaterialNamed(materialGroup.Name);
+      group->SetMaterialName(LibMaterialFor(materialGroup.Name, material));
+      group->SetLightmapIndex(LightmapIndexFor(material));
       TIntegerList& indices = group->VertexIndices();
       indices.SetCountForOverwrite(int(materialGroup.Faces.size()) * 3);
       int32_t* out = indices.List();
@@ -329,8 +330,7 @@ private:
     return LoadMap(extra, fileName, label, library) ? extra.Name() : std::string();
   }
 
-  std::string LibMaterialFor(const std::string& name) {
-    const TMaterial3DS& m = MaterialNamed(name);
+  std::string LibMaterialFor(const std::string& name, const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
     if (!library) return {};
     if (libraryNames_[library].count(name)) return name;
@@ -357,8 +357,7 @@ private:
     return name;
   }
 
-  int LightmapIndexFor(const std::string& name) {
-    const TMaterial3DS& m = MaterialNamed(name);
+  int LightmapIndexFor(const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.LightmapLibrary();
     const std::string map = m.IllumMap.Map.Name;
     if (!library || Trim(map).empty()) return -1;

@@ -82,6 +82,8 @@ public:
   // The first list of the kind, or nullptr.
   const TGLFile3DSAnimationKeys* Find(T3DSKeyKind kind) const;
   void Clear() { lists_.clear(); }
+  // Room for n lists without growing.
+  void Reserve(int n) { lists_.reserve(size_t(n)); }
   void Assign(const TGLFile3DSAnimationKeyList& source);
   // The highest key frame of all lists; -1 without keys.
   int LastFrame() const;

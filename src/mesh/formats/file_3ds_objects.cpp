@@ -80,6 +80,7 @@ void TGLFile3DSDummyObject::TakeMotion(const TKFNode3DS& motion) {
   (void)motion;
   NodesChanged();
   keyList_.Clear();
+  keyList_.Reserve(5);  // the most lists a node takes (a spot light's)
 }
 
 std::atomic<uint64_t> TGLFile3DSDummyObject::nodeGeneration_{1};
@@ -108,15 +109,28 @@ TMatrix TGLFile3DSDummyObject::NodeMatrixAtFrame(double frame) const {
   auto holds = [&](const TGLFile3DSDummyObject* node) {
     return node->cachedGeneration_ == generation && node->cachedFrame_ == frame;
   };
-  std::vector<const TGLFile3DSDummyObject*> chain;
+  // The nodes up to the first that holds its matrix: on the stack for the usual shallow hierarchy.
+  constexpr int kOnStack = 16;
+  const TGLFile3DSDummyObject* onStack[kOnStack];
+  std::vector<const TGLFile3DSDummyObject*> onHeap;
+  int depth = 0;
   const TGLFile3DSDummyObject* node = this;
-  for (; node && !holds(node); node = node->parent_) chain.push_back(node);
+  for (; node && !holds(node); node = node->parent_, ++depth) {
+    if (depth < kOnStack) {
+      onStack[depth] = node;
+      continue;
+    }
+    if (depth == kOnStack) onHeap.assign(onStack, onStack + kOnStack);
+    onHeap.push_back(node);
+  }
+  const TGLFile3DSDummyObject* const* chain = depth <= kOnStack ? onStack : onHeap.data();
   TMatrix m = node ? node->cachedNode_ : IdentityHmgMatrix;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    m = MatrixMultiply((*it)->LocalMatrixAtFrame(frame), m);
-    (*it)->cachedNode_ = m;
-    (*it)->cachedFrame_ = frame;
-    (*it)->cachedGeneration_ = generation;
+  for (int i = depth - 1; i >= 0; --i) {
+    const TGLFile3DSDummyObject* below = chain[i];
+    m = MatrixMultiply(below->LocalMatrixAtFrame(frame), m);
+    below->cachedNode_ = m;
+    below->cachedFrame_ = frame;
+    below->cachedGeneration_ = generation;
   }
   return m;
 }

@@ -486,14 +486,15 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
     index.byChunk.emplace_back(entry.chunk, int(i));
     if (db_.FindChild(entry.chunk, 0xB010) >= 0) index.withHeader[entry.tag - 0xB000].push_back(int(i));
   }
-  // Stable sorts: of equal keys the first in file order comes first, and is the one a lookup finds.
-  std::stable_sort(index.byName.begin(), index.byName.end(), [&](int a, int b) {
+  // Equal keys keep file order (the entry number breaks ties), so a lookup finds the first.
+  std::sort(index.byName.begin(), index.byName.end(), [&](int a, int b) {
     const TNodeEntry &x = entries[size_t(a)], &y = entries[size_t(b)];
-    return x.tag != y.tag ? x.tag < y.tag : x.name < y.name;
+    if (x.tag != y.tag) return x.tag < y.tag;
+    const int order = x.name.compare(y.name);
+    return order != 0 ? order < 0 : a < b;
   });
-  const auto byFirst = [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; };
-  std::stable_sort(index.byId.begin(), index.byId.end(), byFirst);
-  std::stable_sort(index.byChunk.begin(), index.byChunk.end(), byFirst);
+  std::sort(index.byId.begin(), index.byId.end());
+  std::sort(index.byChunk.begin(), index.byChunk.end());
   return index;
 }
 
