@@ -235,39 +235,50 @@ private:
       if (mapped) uv[count] = uv[v];
       return count++;
     };
+    // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
+    auto flatCorner = [&](int v, const TAffineVector3f& n) {
+      if (used[size_t(v)]) return duplicate(v, n);
+      used[size_t(v)] = 1;
+      nor[v] = n;
+      return v;
+    };
+    // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
+    auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) {
+      if (!used[size_t(v)]) {
+        used[size_t(v)] = 1;
+        nor[v] = n;
+        setRow(v, bit, v);
+        return v;
+      }
+      if (const int shared = findRow(v, bit); shared >= 0) {
+        nor[shared] = VectorAddAffine(nor[shared], n);
+        return shared;
+      }
+      const int copy = duplicate(v, n);
+      setRow(v, bit, copy);
+      return copy;
+    };
     const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
     for (size_t f = 0; f < faces.size(); ++f) {
       const TFace3DS& face = faces[f];
-      const uint16_t stored[] = {face.V1, face.V2, face.V3};
-      for (uint16_t v : stored)
-        if (v >= given)
-          throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
-                                 unsigned(v), unsigned(source.Vertices.size())));
+      const int v1 = face.V1, v2 = face.V2, v3 = face.V3;
+      if (v1 >= given || v2 >= given || v3 >= given)
+        throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
+                               unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(source.Vertices.size())));
       // Component by component from the list: copies of the 12-byte vectors through the stack stall
       // the loads that read them back.
-      const TAffineVector3f *a = &pos[face.V1], *b = &pos[face.V2], *c = &pos[face.V3];
+      const TAffineVector3f *a = &pos[v1], *b = &pos[v2], *c = &pos[v3];
       const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
       const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
       const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
       const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
-      const int bit = s ? std::countr_zero(s) : 0;
-      for (int k = 0; k < 3; ++k) {
-        const int v = stored[k];
-        int corner = v;
-        if (!used[size_t(v)]) {
-          nor[v] = n;
-          used[size_t(v)] = 1;
-          if (s) setRow(v, bit, v);
-        } else if (!s) {
-          corner = duplicate(v, n);
-        } else if (const int shared = findRow(v, bit); shared >= 0) {
-          corner = shared;
-          nor[corner] = VectorAddAffine(nor[corner], n);
-        } else {
-          corner = duplicate(v, n);
-          setRow(v, bit, corner);
-        }
-        corners[3 * f + size_t(k)] = corner;  // beyond 16 bits when a mesh splits many vertices
+      // Corners go beyond 16 bits when a mesh splits many vertices.
+      int* out = corners.data() + 3 * f;
+      if (!s) {
+        out[0] = flatCorner(v1, n), out[1] = flatCorner(v2, n), out[2] = flatCorner(v3, n);
+      } else {
+        const int bit = std::countr_zero(s);
+        out[0] = smoothCorner(v1, n, bit), out[1] = smoothCorner(v2, n, bit), out[2] = smoothCorner(v3, n, bit);
       }
     }
     for (TAffineVectorList* list : {&positions, &normals, &tex}) {

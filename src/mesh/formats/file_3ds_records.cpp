@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/text_utils.h"
 
@@ -175,11 +177,19 @@ void ReadMaterial(const T3DSDatabase& db, int chunk, TMaterial3DS& m) {
 }
 
 // A 16-bit count of records that fit in the rest of the chunk, then the records, each decoded by
-// `decode` from its bytes (the whole run is checked and taken at once).
+// `decode` from its bytes (the whole run is checked and taken at once). On a little-endian machine a
+// record whose fields are the stored ones, in order and unpadded, is copied as a block.
 template <class T, class F>
 std::vector<T> ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F decode) {
   const int count = r.CheckedCount(r.Word(), recordSize);
   const uint8_t* p = r.Take(uint32_t(count) * recordSize);
+  if constexpr (std::endian::native == std::endian::little && std::is_trivially_copyable_v<T>) {
+    if (sizeof(T) == recordSize) {
+      std::vector<T> out(static_cast<size_t>(count));
+      if (count > 0) std::memcpy(out.data(), p, size_t(count) * recordSize);
+      return out;
+    }
+  }
   std::vector<T> out;
   out.reserve(size_t(count));
   for (int i = 0; i < count; ++i, p += recordSize) out.push_back(decode(p));
