@@ -57,21 +57,38 @@ public:
       ConvertMesh(file_.Mesh(i), invert);
       file_.ReleaseMeshLists(i);
     }
+    // The motions are read into the load's own records, whose tracks the objects take: every taker
+    // but a motion's last gets a copy. So the takers are all known before the first take: the
+    // objects made for motions no mesh has, then the meshes (each takes the first motion of its
+    // name in any case).
+    const int motionCount = file_.MeshMotionCount();
+    meshMotions_.resize(size_t(motionCount));
+    std::vector<int> takers(size_t(motionCount), 0);
     std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
-    for (int j = 0; j < file_.MeshMotionCount(); ++j) {
-      const TKFMesh3DS& motion = file_.MeshMotion(j);
+    std::vector<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes, meshTakes;  // (object, motion)
+    for (int j = 0; j < motionCount; ++j) {
+      TKFMesh3DS& motion = meshMotions_[size_t(j)];
+      file_.ReadMeshMotion(j, motion);
       motionByName.emplace(LowerCase(motion.Name), j);
       if (byName_.count(motion.Name)) continue;
-      TakeMotion(*NewObject(motion.Name), motion);
+      nodeTakes.emplace_back(NewObject(motion.Name), j);
+      ++takers[size_t(j)];
     }
     for (int i = 0; i < file_.MeshCount(); ++i) {
       const TMesh3DS& source = file_.Mesh(i);
       auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_[source.Name]);
+      const auto motion = object ? motionByName.find(LowerCase(source.Name)) : motionByName.end();
+      const int j = motion != motionByName.end() ? motion->second : -1;
+      if (j >= 0) ++takers[size_t(j)];
+      meshTakes.emplace_back(object, j);
+    }
+    for (auto [object, j] : nodeTakes) TakeMeshMotion(*object, j, takers);
+    for (int i = 0; i < file_.MeshCount(); ++i) {
+      auto [object, j] = meshTakes[size_t(i)];
       if (!object) continue;
-      object->InitialData().ModelMatrix = MeshLocalInverse3DS(source.LocMatrix);
+      object->InitialData().ModelMatrix = MeshLocalInverse3DS(file_.Mesh(i).LocMatrix);
       // A mesh that no motion names keeps its vertices as stored.
-      const auto motion = motionByName.find(LowerCase(source.Name));
-      if (motion != motionByName.end()) TakeMotion(*object, file_.MeshMotion(motion->second));
+      if (j >= 0) TakeMeshMotion(*object, j, takers);
     }
     AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
@@ -94,9 +111,27 @@ private:
     return object;
   }
 
-  void TakeMotion(TGLFile3DSDummyObject& object, const TKFNode3DS& motion) {
+  void TakeMotion(TGLFile3DSDummyObject& object, TKFNode3DS& motion) {
     object.TakeMotion(motion);
     moved_.emplace_back(&object, &motion);
+  }
+
+  // Mesh motion j to the object: the record's tracks to its last taker, a copy to the others.
+  void TakeMeshMotion(TGLFile3DSDummyObject& object, int j, std::vector<int>& takers) {
+    TKFMesh3DS& motion = meshMotions_[size_t(j)];
+    if (--takers[size_t(j)] == 0) return TakeMotion(object, motion);
+    TKFMesh3DS copy = motion;
+    object.TakeMotion(copy);
+    moved_.emplace_back(&object, &motion);
+  }
+
+  // The light's or camera's motion i read into the load's records (sized once, so they stay put)
+  // and taken by the object.
+  template <class T>
+  void TakeNodeMotion(TGLFile3DSDummyObject& object, std::vector<T>& records, int i, void (TFile3DS::*read)(int, T&)) {
+    T& motion = records[size_t(i)];
+    (file_.*read)(i, motion);
+    TakeMotion(object, motion);
   }
 
   // One object per light and camera, each with the motion of the same index when there is one
@@ -107,20 +142,23 @@ private:
       return object;
     };
     TMeshObjectList& objects = mesh_.MeshObjects();
+    omniMotions_.resize(size_t(std::min(file_.OmniLightCount(), file_.OmniMotionCount())));
+    spotMotions_.resize(size_t(std::min(file_.SpotLightCount(), file_.SpotMotionCount())));
+    cameraMotions_.resize(size_t(std::min(file_.CameraCount(), file_.CameraMotionCount())));
     for (int i = 0; i < file_.OmniLightCount(); ++i) {
       auto* light = static_cast<TGLFile3DSOmniLightObject*>(add(new TGLFile3DSOmniLightObject(&objects)));
       light->TakeLightRecord(&mesh_, file_.OmniLight(i));
-      if (i < file_.OmniMotionCount()) TakeMotion(*light, file_.OmniMotion(i));
+      if (i < file_.OmniMotionCount()) TakeNodeMotion(*light, omniMotions_, i, &TFile3DS::ReadOmniMotion);
     }
     for (int i = 0; i < file_.SpotLightCount(); ++i) {
       auto* light = static_cast<TGLFile3DSSpotLightObject*>(add(new TGLFile3DSSpotLightObject(&objects)));
       light->TakeLightRecord(&mesh_, file_.SpotLight(i));
-      if (i < file_.SpotMotionCount()) TakeMotion(*light, file_.SpotMotion(i));
+      if (i < file_.SpotMotionCount()) TakeNodeMotion(*light, spotMotions_, i, &TFile3DS::ReadSpotMotion);
     }
     for (int i = 0; i < file_.CameraCount(); ++i) {
       auto* camera = static_cast<TGLFile3DSCameraObject*>(add(new TGLFile3DSCameraObject(&objects)));
       camera->TakeCameraRecord(&mesh_, file_.Camera(i));
-      if (i < file_.CameraMotionCount()) TakeMotion(*camera, file_.CameraMotion(i));
+      if (i < file_.CameraMotionCount()) TakeNodeMotion(*camera, cameraMotions_, i, &TFile3DS::ReadCameraMotion);
     }
   }
 
@@ -393,6 +431,11 @@ private:
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
   std::unordered_map<std::string, TMeshObject*> byName_;  // the first mesh object of each name
   std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
+  // The motions read for the objects, sized once per load (moved_ points into them).
+  std::vector<TKFMesh3DS> meshMotions_;
+  std::vector<TKFOmni3DS> omniMotions_;
+  std::vector<TKFSpot3DS> spotMotions_;
+  std::vector<TKFCamera3DS> cameraMotions_;
   // Work lists of BuildVertices, kept from mesh to mesh.
   struct TSmoothRow {
     int bit, vertex, next;

@@ -76,7 +76,7 @@ void TGLFile3DSDummyObject::LinkParents(
   }
 }
 
-void TGLFile3DSDummyObject::TakeMotion(const TKFNode3DS& motion) {
+void TGLFile3DSDummyObject::TakeMotion(TKFNode3DS& motion) {
   (void)motion;
   NodesChanged();
   keyList_.Clear();
@@ -219,14 +219,14 @@ void TGLFile3DSDummyObject::ReadFromArchive(TVirtualReader& reader) {
   current_ = TGL3DSPoseData();  // posed on the first frame shown, when the parents are all read
 }
 
-void TGLFile3DSMeshObject::TakeMotion(const TKFNode3DS& node) {
+void TGLFile3DSMeshObject::TakeMotion(TKFNode3DS& node) {
   TGLFile3DSDummyObject::TakeMotion(node);
-  const auto& motion = static_cast<const TKFMesh3DS&>(node);
-  keyList_.Add(kkScale, motion.Scale);
-  keyList_.Add(kkRotation, motion.Rot);
-  keyList_.Add(kkPosition, motion.Pos);
-  if (motion.Hide.Count() > 0) keyList_.Add(kkHide, motion.Hide);
-  if (motion.Morph.Count() > 0) keyList_.Add(kkMorph, motion.Morph);
+  auto& motion = static_cast<TKFMesh3DS&>(node);
+  keyList_.Add(kkScale, std::move(motion.Scale));
+  keyList_.Add(kkRotation, std::move(motion.Rot));
+  keyList_.Add(kkPosition, std::move(motion.Pos));
+  if (motion.Hide.Count() > 0) keyList_.Add(kkHide, std::move(motion.Hide));
+  if (motion.Morph.Count() > 0) keyList_.Add(kkMorph, std::move(motion.Morph));
   for (int c = 0; c < 3; ++c) initial_.ModelMatrix[3][c] -= motion.Pivot[c];
   PoseAtFrame(0);
 }
@@ -379,16 +379,16 @@ void TGLFile3DSOmniLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const
   light->SetQuadraticAttenuation(0);
 }
 
-void TGLFile3DSOmniLightObject::TakeColorAndPosition(const TKFOmni3DS& motion) {
+void TGLFile3DSOmniLightObject::TakeColorAndPosition(TKFOmni3DS& motion) {
   TGLFile3DSDummyObject::TakeMotion(motion);
-  keyList_.Add(kkPosition, motion.Pos);
-  keyList_.Add(kkColor, motion.Color);
   // Position keys place the light themselves; without them it stays where the record put it.
   if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
+  keyList_.Add(kkPosition, std::move(motion.Pos));
+  keyList_.Add(kkColor, std::move(motion.Color));
 }
 
-void TGLFile3DSOmniLightObject::TakeMotion(const TKFNode3DS& motion) {
-  TakeColorAndPosition(static_cast<const TKFOmni3DS&>(motion));
+void TGLFile3DSOmniLightObject::TakeMotion(TKFNode3DS& motion) {
+  TakeColorAndPosition(static_cast<TKFOmni3DS&>(motion));
   PoseAtFrame(0);
 }
 
@@ -443,16 +443,17 @@ void TGLFile3DSSpotLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const
   }
 }
 
-void TGLFile3DSSpotLightObject::TakeMotion(const TKFNode3DS& node) {
-  const auto& motion = static_cast<const TKFSpot3DS&>(node);
+void TGLFile3DSSpotLightObject::TakeMotion(TKFNode3DS& node) {
+  auto& motion = static_cast<TKFSpot3DS&>(node);
   TKFOmni3DS omni;
   static_cast<TKFNode3DS&>(omni) = motion;
-  omni.Pos = motion.Pos;
-  omni.Color = motion.Color;
+  omni.Pos = std::move(motion.Pos);
+  omni.Color = std::move(motion.Color);
+  motion.Pos = T3DSTrack(), motion.Color = T3DSTrack();
   TakeColorAndPosition(omni);
-  keyList_.Add(kkTargetPosition, motion.TPos);
-  keyList_.Add(kkSpotCutOff, motion.Fall);
-  keyList_.Add(kkHotSpot, motion.Hot);
+  keyList_.Add(kkTargetPosition, std::move(motion.TPos));
+  keyList_.Add(kkSpotCutOff, std::move(motion.Fall));
+  keyList_.Add(kkHotSpot, std::move(motion.Hot));
   PoseAtFrame(0);
 }
 
@@ -498,13 +499,13 @@ void TGLFile3DSCameraObject::TakeCameraRecord(TGLBaseSceneObject* owner, const T
   if (TGLBaseSceneObject* target = Target()) target->Position()->SetPointFromAffine(record.Target);
 }
 
-void TGLFile3DSCameraObject::TakeMotion(const TKFNode3DS& node) {
-  const auto& motion = static_cast<const TKFCamera3DS&>(node);
+void TGLFile3DSCameraObject::TakeMotion(TKFNode3DS& node) {
+  auto& motion = static_cast<TKFCamera3DS&>(node);
   TGLFile3DSDummyObject::TakeMotion(motion);
-  keyList_.Add(kkPosition, motion.Pos);
-  keyList_.Add(kkRoll, motion.Roll);
-  keyList_.Add(kkTargetPosition, motion.TPos);
   if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
+  keyList_.Add(kkPosition, std::move(motion.Pos));
+  keyList_.Add(kkRoll, std::move(motion.Roll));
+  keyList_.Add(kkTargetPosition, std::move(motion.TPos));
   PoseAtFrame(0);
 }
 

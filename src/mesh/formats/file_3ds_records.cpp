@@ -581,54 +581,63 @@ void TFile3DS::ReadTarget(int target, T& motion) {
 }
 
 const TKFMesh3DS& TFile3DS::MeshMotion(int index) {
-  return Cached(meshMotions_, size_t(MeshMotionCount()), index, [&](TKFMesh3DS& motion) {
-    const int node = NodeAt(0xB002, index).chunk;
-    ReadNodeHeader(node, motion);
-    static constexpr uint16_t kTags[] = {0xB011, 0xB013, 0xB014, 0xB015};
-    int found[4];
-    db_.SearchChunkTreeTags(node, kTags, found, 4);
-    if (found[0] >= 0) {
-      motion.InstanceName = db_.ChunkString(found[0]);
-      motion.Name += "." + motion.InstanceName;
-    }
-    if (found[1] >= 0) motion.Pivot = db_.Read(found[1]).Point();
-    if (found[2] >= 0) {
-      T3DSDatabase::TReader r = db_.Read(found[2]);
-      motion.BoundMin = r.Point(), motion.BoundMax = r.Point();
-    }
-    if (found[3] >= 0) motion.MorphSmooth = db_.Read(found[3]).Single();
-    ReadTracks(node, {{0xB020, &motion.Pos}, {0xB021, &motion.Rot}, {0xB022, &motion.Scale}, {0xB026, &motion.Morph},
-                      {0xB029, &motion.Hide}});
-  });
+  return Cached(meshMotions_, size_t(MeshMotionCount()), index, [&](TKFMesh3DS& motion) { ReadMeshMotion(index, motion); });
 }
 
 const TKFOmni3DS& TFile3DS::OmniMotion(int index) {
-  return Cached(omniMotions_, size_t(OmniMotionCount()), index, [&](TKFOmni3DS& motion) {
-    const int node = NodeNamed(0xB005, NodeAt(0xB005, index).name);
-    ReadNodeHeader(node, motion);
-    ReadTracks(node, {{0xB020, &motion.Pos}, {0xB025, &motion.Color}});
-  });
+  return Cached(omniMotions_, size_t(OmniMotionCount()), index, [&](TKFOmni3DS& motion) { ReadOmniMotion(index, motion); });
 }
 
 const TKFSpot3DS& TFile3DS::SpotMotion(int index) {
-  return Cached(spotMotions_, size_t(SpotMotionCount()), index, [&](TKFSpot3DS& motion) {
-    const std::string name = NodeAt(0xB007, index).name;
-    const int node = NodeNamed(0xB007, name);
-    ReadNodeHeader(node, motion);
-    ReadTracks(node, {{0xB020, &motion.Pos}, {0xB025, &motion.Color}, {0xB027, &motion.Hot}, {0xB028, &motion.Fall},
-                      {0xB024, &motion.Roll}});
-    ReadTarget(NodeNamed(0xB006, name), motion);
-  });
+  return Cached(spotMotions_, size_t(SpotMotionCount()), index, [&](TKFSpot3DS& motion) { ReadSpotMotion(index, motion); });
 }
 
 const TKFCamera3DS& TFile3DS::CameraMotion(int index) {
-  return Cached(cameraMotions_, size_t(CameraMotionCount()), index, [&](TKFCamera3DS& motion) {
-    const std::string name = NodeAt(0xB003, index).name;
-    const int node = NodeNamed(0xB003, name);
-    ReadNodeHeader(node, motion);
-    ReadTracks(node, {{0xB020, &motion.Pos}, {0xB023, &motion.FOV}, {0xB024, &motion.Roll}});
-    ReadTarget(NodeNamed(0xB004, name), motion);
-  });
+  return Cached(cameraMotions_, size_t(CameraMotionCount()), index,
+                [&](TKFCamera3DS& motion) { ReadCameraMotion(index, motion); });
+}
+
+void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
+  const int node = NodeAt(0xB002, index).chunk;
+  ReadNodeHeader(node, motion);
+  static constexpr uint16_t kTags[] = {0xB011, 0xB013, 0xB014, 0xB015};
+  int found[4];
+  db_.SearchChunkTreeTags(node, kTags, found, 4);
+  if (found[0] >= 0) {
+    motion.InstanceName = db_.ChunkString(found[0]);
+    motion.Name += "." + motion.InstanceName;
+  }
+  if (found[1] >= 0) motion.Pivot = db_.Read(found[1]).Point();
+  if (found[2] >= 0) {
+    T3DSDatabase::TReader r = db_.Read(found[2]);
+    motion.BoundMin = r.Point(), motion.BoundMax = r.Point();
+  }
+  if (found[3] >= 0) motion.MorphSmooth = db_.Read(found[3]).Single();
+  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB021, &motion.Rot}, {0xB022, &motion.Scale}, {0xB026, &motion.Morph},
+                    {0xB029, &motion.Hide}});
+}
+
+void TFile3DS::ReadOmniMotion(int index, TKFOmni3DS& motion) {
+  const int node = NodeNamed(0xB005, NodeAt(0xB005, index).name);
+  ReadNodeHeader(node, motion);
+  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB025, &motion.Color}});
+}
+
+void TFile3DS::ReadSpotMotion(int index, TKFSpot3DS& motion) {
+  const std::string name = NodeAt(0xB007, index).name;
+  const int node = NodeNamed(0xB007, name);
+  ReadNodeHeader(node, motion);
+  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB025, &motion.Color}, {0xB027, &motion.Hot}, {0xB028, &motion.Fall},
+                    {0xB024, &motion.Roll}});
+  ReadTarget(NodeNamed(0xB006, name), motion);
+}
+
+void TFile3DS::ReadCameraMotion(int index, TKFCamera3DS& motion) {
+  const std::string name = NodeAt(0xB003, index).name;
+  const int node = NodeNamed(0xB003, name);
+  ReadNodeHeader(node, motion);
+  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB023, &motion.FOV}, {0xB024, &motion.Roll}});
+  ReadTarget(NodeNamed(0xB004, name), motion);
 }
 
 }  // namespace kv

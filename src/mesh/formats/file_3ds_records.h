@@ -194,6 +194,11 @@ public:
   const TKFOmni3DS& OmniMotion(int index);
   const TKFSpot3DS& SpotMotion(int index);
   const TKFCamera3DS& CameraMotion(int index);
+  // The motions extracted afresh into `motion`, not kept: for a caller that takes their tracks.
+  void ReadMeshMotion(int index, TKFMesh3DS& motion);
+  void ReadOmniMotion(int index, TKFOmni3DS& motion);
+  void ReadSpotMotion(int index, TKFSpot3DS& motion);
+  void ReadCameraMotion(int index, TKFCamera3DS& motion);
 
 private:
   // The named objects (0x4000 chunks) sorted by kind.
