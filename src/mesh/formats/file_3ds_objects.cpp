@@ -222,13 +222,16 @@ void TGLFile3DSDummyObject::ReadFromArchive(TVirtualReader& reader) {
 void TGLFile3DSMeshObject::TakeMotion(TKFNode3DS& node) {
   TGLFile3DSDummyObject::TakeMotion(node);
   auto& motion = static_cast<TKFMesh3DS&>(node);
+  const bool morphs = motion.Morph.Count() > 0;
   keyList_.Add(kkScale, std::move(motion.Scale));
   keyList_.Add(kkRotation, std::move(motion.Rot));
   keyList_.Add(kkPosition, std::move(motion.Pos));
   if (motion.Hide.Count() > 0) keyList_.Add(kkHide, std::move(motion.Hide));
-  if (motion.Morph.Count() > 0) keyList_.Add(kkMorph, std::move(motion.Morph));
+  if (morphs) keyList_.Add(kkMorph, std::move(motion.Morph));
   for (int c = 0; c < 3; ++c) initial_.ModelMatrix[3][c] -= motion.Pivot[c];
-  PoseAtFrame(0);
+  // A morph blends from the current vertices of the objects it names, so the blends are made as
+  // the motions are taken, in their order.
+  if (morphs) PoseAtFrame(0);
 }
 
 void TGLFile3DSMeshObject::WriteToArchive(TVirtualWriter& writer) const {
@@ -389,7 +392,6 @@ void TGLFile3DSOmniLightObject::TakeColorAndPosition(TKFOmni3DS& motion) {
 
 void TGLFile3DSOmniLightObject::TakeMotion(TKFNode3DS& motion) {
   TakeColorAndPosition(static_cast<TKFOmni3DS&>(motion));
-  PoseAtFrame(0);
 }
 
 void TGLFile3DSOmniLightObject::ResolvePendingLight() {
@@ -454,7 +456,6 @@ void TGLFile3DSSpotLightObject::TakeMotion(TKFNode3DS& node) {
   keyList_.Add(kkTargetPosition, std::move(motion.TPos));
   keyList_.Add(kkSpotCutOff, std::move(motion.Fall));
   keyList_.Add(kkHotSpot, std::move(motion.Hot));
-  PoseAtFrame(0);
 }
 
 void TGLFile3DSSpotLightObject::PoseAtFrame(double frame) {
@@ -506,7 +507,6 @@ void TGLFile3DSCameraObject::TakeMotion(TKFNode3DS& node) {
   keyList_.Add(kkPosition, std::move(motion.Pos));
   keyList_.Add(kkRoll, std::move(motion.Roll));
   keyList_.Add(kkTargetPosition, std::move(motion.TPos));
-  PoseAtFrame(0);
 }
 
 void TGLFile3DSCameraObject::PoseAtFrame(double frame) {

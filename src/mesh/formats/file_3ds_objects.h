@@ -47,7 +47,8 @@ public:
 
   // Clears the keys and takes the record's tracks, leaving them empty (overrides add them; the
   // record's names and settings stay). The parent the record names is linked by the caller
-  // (SetParent), which knows every node's object.
+  // (SetParent), which knows every node's object, and which then poses the object (PoseAtFrame; a
+  // mesh with morph keys is posed as it takes them).
   virtual void TakeMotion(TKFNode3DS& motion);
   // Current data := the pose at `frame` (frames between keys are interpolated).
   virtual void PoseAtFrame(double frame);

@@ -265,10 +265,13 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
     objects_.emplace();
     const int editor = db_.SearchChunkTree(0, 0x3D3D);
     for (int o = db_.SearchChunkTree(editor, 0x4000); o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
-      if (db_.SearchChunkTree(o, 0x4100) >= 0) objects_->meshes.push_back(o);
-      if (int light = db_.SearchChunkTree(o, 0x4600); light >= 0)
+      static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
+      int found[3];
+      db_.SearchChunkTreeTags(o, kKinds, found, 3);
+      if (found[0] >= 0) objects_->meshes.push_back(o);
+      if (const int light = found[1]; light >= 0)
         (db_.SearchChunkTree(light, 0x4610) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
-      if (db_.SearchChunkTree(o, 0x4700) >= 0) objects_->cameras.push_back(o);
+      if (found[2] >= 0) objects_->cameras.push_back(o);
     }
   }
   return *objects_;
@@ -464,7 +467,11 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
   std::vector<TNodeEntry>& entries = index.entries;
   bool renumber = false;
   const int kf = db_.SearchChunkTree(0, 0xB000);
-  for (int n = kf >= 0 ? db_.Node(kf).FirstChild : -1; n >= 0; n = db_.Node(n).NextSibling) {
+  const int first = kf >= 0 ? db_.Node(kf).FirstChild : -1;
+  size_t count = 0;
+  for (int n = first; n >= 0; n = db_.Node(n).NextSibling) count += db_.Node(n).Tag >= 0xB002 && db_.Node(n).Tag <= 0xB007;
+  entries.reserve(count);
+  for (int n = first; n >= 0; n = db_.Node(n).NextSibling) {
     const uint16_t tag = db_.Node(n).Tag;
     if (tag < 0xB002 || tag > 0xB007) continue;
     TNodeEntry& entry = entries.emplace_back();
