@@ -204,9 +204,11 @@ private:
       indices.SetCountForOverwrite(int(materialGroup.Faces.size()) * 3);
       int32_t* out = indices.List();
       for (uint16_t f : materialGroup.Faces) {
-        if (f >= faceCount)
+        if (f >= faceCount) {
+          indices.SetCount(int(out - indices.List()));  // only the corners written stay
           throw E3DSError(Format("mesh \"%s\": material \"%s\" names face %u of %u", source.Name.c_str(),
                                  materialGroup.Name.c_str(), unsigned(f), unsigned(faceCount)));
+        }
         std::copy_n(corners.data() + 3 * size_t(f), 3, out);
         out += 3;
       }

@@ -3,7 +3,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -194,7 +193,7 @@ public:
   const TKFOmni3DS& OmniMotion(int index);
   const TKFSpot3DS& SpotMotion(int index);
   const TKFCamera3DS& CameraMotion(int index);
-  // The motions extracted afresh into `motion`, not kept: for a caller that takes their tracks.
+  // The motion extracted into `motion`, a new record, and not kept: for a caller that takes its tracks.
   void ReadMeshMotion(int index, TKFMesh3DS& motion);
   void ReadOmniMotion(int index, TKFOmni3DS& motion);
   void ReadSpotMotion(int index, TKFSpot3DS& motion);
