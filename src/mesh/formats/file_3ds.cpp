@@ -259,6 +259,7 @@ private:
     rowHead.assign(smoothing ? size_t(given) : 0, -1);
     std::vector<TSmoothRow>& rows = rows_;
     rows.clear();
+    rows.reserve(smoothing ? size_t(given) : 0);  // one row per vertex is the usual need
     auto findRow = [&](int v, int bit) {
       for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
         if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
