@@ -224,7 +224,7 @@ private:
   // have the same lowest bit and copied for the others (and for every face without smoothing).
   // Returns the faces' corners (three per face) as indexes of the split vertices.
   // Each corner adds at most one vertex: the object's lists are sized for that, written in place
-  // and cut to the count used. The work lists are kept from mesh to mesh.
+  // and cut to the count used (see below). The work lists are kept from mesh to mesh.
   const std::vector<int>& BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
     const std::vector<TFace3DS>& faces = source.Faces;
     std::vector<int>& corners = corners_;
@@ -322,10 +322,13 @@ private:
         out[0] = smoothCorner(v1, n, bit), out[1] = smoothCorner(v2, n, bit), out[2] = smoothCorner(v3, n, bit);
       }
     }
+    // The unused tail goes back unless it is small: a shrinking realloc per list costs more than
+    // a few hundred bytes held.
+    constexpr size_t kKeptSpareBytes = 1024;
     for (TAffineVectorList* list : {&positions, &normals, &tex}) {
       if (list == &tex && !mapped) break;
       list->SetCount(count);
-      list->SetCapacity(count);
+      if (size_t(most - count) * sizeof(TAffineVector3f) > kKeptSpareBytes) list->SetCapacity(count);
     }
     return corners;
   }
