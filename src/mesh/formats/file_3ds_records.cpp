@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "platform/text_utils.h"
@@ -557,8 +558,9 @@ std::string TFile3DS::ParentName(const TNodeEntry& node) {
   return parent.instance.empty() ? parent.name : parent.name + "." + parent.instance;
 }
 
-void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) {
-  const int header = db_.SearchChunkTree(node, 0xB010);
+void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) { ReadNodeHeader(node, db_.SearchChunkTree(node, 0xB010), out); }
+
+void TFile3DS::ReadNodeHeader(int node, int header, TKFNode3DS& out) {
   if (header < 0) return;
   T3DSDatabase::TReader r = db_.Read(header);
   out.Name = r.String();
@@ -606,22 +608,25 @@ const TKFCamera3DS& TFile3DS::CameraMotion(int index) {
 
 void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
   const int node = NodeAt(0xB002, index).chunk;
-  ReadNodeHeader(node, motion);
-  static constexpr uint16_t kTags[] = {0xB011, 0xB013, 0xB014, 0xB015};
-  int found[4];
-  db_.SearchChunkTreeTags(node, kTags, found, 4);
-  if (found[0] >= 0) {
-    motion.InstanceName = db_.ChunkString(found[0]);
+  // Every chunk the motion reads, found in one walk of the node: the header, instance name, pivot,
+  // bounds, morph smoothing, then the tracks.
+  static constexpr uint16_t kTags[] = {0xB010, 0xB011, 0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
+  int found[std::size(kTags)];
+  db_.SearchChunkTreeTags(node, kTags, found, int(std::size(kTags)));
+  ReadNodeHeader(node, found[0], motion);
+  if (found[1] >= 0) {
+    motion.InstanceName = db_.ChunkString(found[1]);
     motion.Name += "." + motion.InstanceName;
   }
-  if (found[1] >= 0) motion.Pivot = db_.Read(found[1]).Point();
-  if (found[2] >= 0) {
-    T3DSDatabase::TReader r = db_.Read(found[2]);
+  if (found[2] >= 0) motion.Pivot = db_.Read(found[2]).Point();
+  if (found[3] >= 0) {
+    T3DSDatabase::TReader r = db_.Read(found[3]);
     motion.BoundMin = r.Point(), motion.BoundMax = r.Point();
   }
-  if (found[3] >= 0) motion.MorphSmooth = db_.Read(found[3]).Single();
-  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB021, &motion.Rot}, {0xB022, &motion.Scale}, {0xB026, &motion.Morph},
-                    {0xB029, &motion.Hide}});
+  if (found[4] >= 0) motion.MorphSmooth = db_.Read(found[4]).Single();
+  T3DSTrack* const tracks[] = {&motion.Pos, &motion.Rot, &motion.Scale, &motion.Morph, &motion.Hide};
+  for (size_t i = 0; i < std::size(tracks); ++i)
+    if (found[5 + i] >= 0) *tracks[i] = db_.ReadTrack(found[5 + i]);
 }
 
 void TFile3DS::ReadOmniMotion(int index, TKFOmni3DS& motion) {

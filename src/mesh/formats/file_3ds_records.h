@@ -229,6 +229,8 @@ private:
   std::string ParentName(const TNodeEntry& node);
   const std::vector<int>& MaterialChunks();
   void ReadNodeHeader(int node, TKFNode3DS& out);
+  // As above, with the node's 0xB010 chunk already found (-1 when it has none).
+  void ReadNodeHeader(int node, int header, TKFNode3DS& out);
   template <size_t N>
   void ReadTracks(int node, const std::pair<uint16_t, T3DSTrack*> (&tracks)[N]);
   template <class T>
