@@ -430,6 +430,19 @@ TEST(File3DS, ChildNodesFollowTheirParentsAndNodesWithoutMeshesBecomeEmptyObject
   ExpectNear(VectorTransformAffine({0, 0, 0}, child.CurrentData().ModelMatrix), {10, 5, 0}, "wheel at frame 5");
 }
 
+// A motion whose name matches a mesh only in letter case gives its keys to the mesh and to an
+// object of its own, so both move.
+TEST(File3DS, AMotionNamedLikeAMeshInAnotherCaseMovesTheMeshAndItsOwnObject) {
+  TGLFreeForm form;
+  Load(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "BOX", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {4, 0, 0}}})))));
+  ASSERT_EQ(form.MeshObjects().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    TGLFile3DSDummyObject& object = Object(form, i);
+    object.PoseAtFrame(10);
+    ExpectNear(VectorTransformAffine({0, 0, 0}, object.CurrentData().ModelMatrix), {4, 0, 0}, object.Name() + " at frame 10");
+  }
+}
+
 TEST(File3DS, NodesThatAreEachOthersParentsKeepOneLink) {
   const std::string nodes = Node(0xB002, 0, "A", 1, Track(0xB020, {{0, {1, 0, 0}}})) +
                             Node(0xB002, 1, "B", 0, Track(0xB020, {{0, {0, 1, 0}}}));

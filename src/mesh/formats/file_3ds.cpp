@@ -57,21 +57,38 @@ public:
       ConvertMesh(file_.Mesh(i), invert);
       file_.ReleaseMeshLists(i);
     }
+    // The motions are read into the load's own records, whose tracks the objects take: every taker
+    // but a motion's last gets a copy. So the takers are all known before the first take: the
+    // objects made for motions no mesh has, then the meshes (each takes the first motion of its
+    // name in any case).
+    const int motionCount = file_.MeshMotionCount();
+    meshMotions_.resize(size_t(motionCount));
+    std::vector<int> takers(size_t(motionCount), 0);
     std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
-    for (int j = 0; j < file_.MeshMotionCount(); ++j) {
-      const TKFMesh3DS& motion = file_.MeshMotion(j);
+    std::vector<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes, meshTakes;  // (object, motion)
+    for (int j = 0; j < motionCount; ++j) {
+      TKFMesh3DS& motion = meshMotions_[size_t(j)];
+      file_.ReadMeshMotion(j, motion);
       motionByName.emplace(LowerCase(motion.Name), j);
       if (byName_.count(motion.Name)) continue;
-      TakeMotion(*NewObject(motion.Name), motion);
+      nodeTakes.emplace_back(NewObject(motion.Name), j);
+      ++takers[size_t(j)];
     }
     for (int i = 0; i < file_.MeshCount(); ++i) {
       const TMesh3DS& source = file_.Mesh(i);
       auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_[source.Name]);
+      const auto motion = object ? motionByName.find(LowerCase(source.Name)) : motionByName.end();
+      const int j = motion != motionByName.end() ? motion->second : -1;
+      if (j >= 0) ++takers[size_t(j)];
+      meshTakes.emplace_back(object, j);
+    }
+    for (auto [object, j] : nodeTakes) TakeMeshMotion(*object, j, takers);
+    for (int i = 0; i < file_.MeshCount(); ++i) {
+      auto [object, j] = meshTakes[size_t(i)];
       if (!object) continue;
-      object->InitialData().ModelMatrix = MeshLocalInverse3DS(source.LocMatrix);
+      object->InitialData().ModelMatrix = MeshLocalInverse3DS(file_.Mesh(i).LocMatrix);
       // A mesh that no motion names keeps its vertices as stored.
-      const auto motion = motionByName.find(LowerCase(source.Name));
-      if (motion != motionByName.end()) TakeMotion(*object, file_.MeshMotion(motion->second));
+      if (j >= 0) TakeMeshMotion(*object, j, takers);
     }
     AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
@@ -94,9 +111,27 @@ private:
     return object;
   }
 
-  void TakeMotion(TGLFile3DSDummyObject& object, const TKFNode3DS& motion) {
+  void TakeMotion(TGLFile3DSDummyObject& object, TKFNode3DS& motion) {
     object.TakeMotion(motion);
     moved_.emplace_back(&object, &motion);
+  }
+
+  // Mesh motion j to the object: the record's tracks to its last taker, a copy to the others.
+  void TakeMeshMotion(TGLFile3DSDummyObject& object, int j, std::vector<int>& takers) {
+    TKFMesh3DS& motion = meshMotions_[size_t(j)];
+    if (--takers[size_t(j)] == 0) return TakeMotion(object, motion);
+    TKFMesh3DS copy = motion;
+    object.TakeMotion(copy);
+    moved_.emplace_back(&object, &motion);
+  }
+
+  // The light's or camera's motion i read into the load's records (sized once, so they stay put)
+  // and taken by the object.
+  template <class T>
+  void TakeNodeMotion(TGLFile3DSDummyObject& object, std::vector<T>& records, int i, void (TFile3DS::*read)(int, T&)) {
+    T& motion = records[size_t(i)];
+    (file_.*read)(i, motion);
+    TakeMotion(object, motion);
   }
 
   // One object per light and camera, each with the motion of the same index when there is one
@@ -107,20 +142,23 @@ private:
       return object;
     };
     TMeshObjectList& objects = mesh_.MeshObjects();
+    omniMotions_.resize(size_t(std::min(file_.OmniLightCount(), file_.OmniMotionCount())));
+    spotMotions_.resize(size_t(std::min(file_.SpotLightCount(), file_.SpotMotionCount())));
+    cameraMotions_.resize(size_t(std::min(file_.CameraCount(), file_.CameraMotionCount())));
     for (int i = 0; i < file_.OmniLightCount(); ++i) {
       auto* light = static_cast<TGLFile3DSOmniLightObject*>(add(new TGLFile3DSOmniLightObject(&objects)));
       light->TakeLightRecord(&mesh_, file_.OmniLight(i));
-      if (i < file_.OmniMotionCount()) TakeMotion(*light, file_.OmniMotion(i));
+      if (i < file_.OmniMotionCount()) TakeNodeMotion(*light, omniMotions_, i, &TFile3DS::ReadOmniMotion);
     }
     for (int i = 0; i < file_.SpotLightCount(); ++i) {
       auto* light = static_cast<TGLFile3DSSpotLightObject*>(add(new TGLFile3DSSpotLightObject(&objects)));
       light->TakeLightRecord(&mesh_, file_.SpotLight(i));
-      if (i < file_.SpotMotionCount()) TakeMotion(*light, file_.SpotMotion(i));
+      if (i < file_.SpotMotionCount()) TakeNodeMotion(*light, spotMotions_, i, &TFile3DS::ReadSpotMotion);
     }
     for (int i = 0; i < file_.CameraCount(); ++i) {
       auto* camera = static_cast<TGLFile3DSCameraObject*>(add(new TGLFile3DSCameraObject(&objects)));
       camera->TakeCameraRecord(&mesh_, file_.Camera(i));
-      if (i < file_.CameraMotionCount()) TakeMotion(*camera, file_.CameraMotion(i));
+      if (i < file_.CameraMotionCount()) TakeNodeMotion(*camera, cameraMotions_, i, &TFile3DS::ReadCameraMotion);
     }
   }
 
@@ -139,7 +177,7 @@ private:
   void ConvertMesh(const TMesh3DS& source, bool invert) {
     TGLFile3DSMeshObject* object = NewObject(source.Name);
     usesLightmap_ = false;
-    const std::vector<int> corners = BuildVertices(source, invert, *object);
+    const std::vector<int>& corners = BuildVertices(source, invert, *object);
     const size_t faceCount = source.Faces.size();
     object->Normals().NormalizeItems();
     if (source.MatArray.empty()) {
@@ -154,19 +192,25 @@ private:
         }
         group->SetMaterialName(defaultMaterial_);
       }
-      group->VertexIndices().SetCount(int(corners.size()));
+      group->VertexIndices().SetCountForOverwrite(int(corners.size()));
       std::copy(corners.begin(), corners.end(), group->VertexIndices().List());
     }
     for (const TObjMat3DS& materialGroup : source.MatArray) {
       auto* group = new TFGVertexIndexList(&object->FaceGroups());
-      group->SetMaterialName(LibMaterialFor(materialGroup.Name));
-      group->SetLightmapIndex(LightmapIndexFor(materialGroup.Name));
-      group->VertexIndices().SetCapacity(int(materialGroup.Faces.size()) * 3);
+      const TMaterial3DS& material = MaterialNamed(materialGroup.Name);
+      group->SetMaterialName(LibMaterialFor(materialGroup.Name, material));
+      group->SetLightmapIndex(LightmapIndexFor(material));
+      TIntegerList& indices = group->VertexIndices();
+      indices.SetCountForOverwrite(int(materialGroup.Faces.size()) * 3);
+      int32_t* out = indices.List();
       for (uint16_t f : materialGroup.Faces) {
-        if (f >= faceCount)
+        if (f >= faceCount) {
+          indices.SetCount(int(out - indices.List()));  // only the corners written stay
           throw E3DSError(Format("mesh \"%s\": material \"%s\" names face %u of %u", source.Name.c_str(),
                                  materialGroup.Name.c_str(), unsigned(f), unsigned(faceCount)));
-        group->VertexIndices().AppendThree(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2]);
+        }
+        std::copy_n(corners.data() + 3 * size_t(f), 3, out);
+        out += 3;
       }
     }
     if (usesLightmap_) {
@@ -179,37 +223,43 @@ private:
   // Vertices, texture coordinates and normals: a vertex is shared by the faces whose smoothing masks
   // have the same lowest bit and copied for the others (and for every face without smoothing).
   // Returns the faces' corners (three per face) as indexes of the split vertices.
-  // The object's lists are filled in place: their block is sized for every corner becoming a vertex
-  // of its own, and only the part used is ever touched (large blocks come from fresh zero pages).
-  std::vector<int> BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
+  // Each corner adds at most one vertex: the object's lists are sized for that, written in place
+  // and cut to the count used (see below). The work lists are kept from mesh to mesh.
+  const std::vector<int>& BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
     const std::vector<TFace3DS>& faces = source.Faces;
-    std::vector<int> corners(faces.size() * 3);
+    std::vector<int>& corners = corners_;
+    corners.resize(faces.size() * 3);
     const int given = int(source.Vertices.size()), most = given + int(corners.size());
     TAffineVectorList &positions = object.Vertices(), &normals = object.Normals(), &tex = object.TexCoords();
     const bool mapped = !source.TexCoords.empty();
     for (TAffineVectorList* list : {&positions, &normals, &tex}) {
       if (list == &tex && !mapped) break;
       list->Clear();
-      list->SetCapacity(most);
-      list->SetCount(given);
+      list->SetCountForOverwrite(most);
     }
-    std::copy(source.Vertices.begin(), source.Vertices.end(), positions.List());
-    if (mapped)  // vertices beyond the mapping keep (0, 0)
-      for (int k = 0; k < std::min(given, int(source.TexCoords.size())); ++k)
-        tex.List()[k] = {source.TexCoords[size_t(k)][0], source.TexCoords[size_t(k)][1], 0};
+    TAffineVector3f* const pos = positions.List();
+    TAffineVector3f* const nor = normals.List();
+    TAffineVector3f* const uv = mapped ? tex.List() : nullptr;
+    std::copy(source.Vertices.begin(), source.Vertices.end(), pos);
+    std::fill_n(nor, given, TAffineVector3f{0, 0, 0});  // a vertex no face uses keeps a zero normal
+    if (mapped) {  // vertices beyond the mapping keep (0, 0)
+      const int mappedCount = std::min(given, int(source.TexCoords.size()));
+      for (int k = 0; k < mappedCount; ++k) uv[k] = {source.TexCoords[size_t(k)][0], source.TexCoords[size_t(k)][1], 0};
+      std::fill(uv + mappedCount, uv + given, TAffineVector3f{0, 0, 0});
+    }
     const bool smoothing = !source.SmoothGroups.empty();
     if (smoothing && source.SmoothGroups.size() < faces.size())
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
                              unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
-    std::vector<uint8_t> used(size_t(given), 0);
-    // Per vertex, the vertices that carry it for each smoothing bit met so far: a short list each
-    // (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
-    struct TRow {
-      int bit, vertex, next;
-    };
-    std::vector<int> rowHead(size_t(given), -1);
-    std::vector<TRow> rows;
-    rows.reserve(smoothing ? size_t(given) : 0);
+    std::vector<uint8_t>& used = used_;
+    used.assign(size_t(given), 0);
+    // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short list
+    // each (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
+    std::vector<int>& rowHead = rowHead_;
+    rowHead.assign(smoothing ? size_t(given) : 0, -1);
+    std::vector<TSmoothRow>& rows = rows_;
+    rows.clear();
+    rows.reserve(smoothing ? size_t(given) : 0);  // one row per vertex is the usual need
     auto findRow = [&](int v, int bit) {
       for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
         if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
@@ -219,51 +269,67 @@ private:
       rows.push_back({bit, vertex, rowHead[size_t(v)]});
       rowHead[size_t(v)] = int(rows.size() - 1);
     };
+    int count = given;
     auto duplicate = [&](int v, const TAffineVector3f& n) {
-      positions.AppendVector(TAffineVector3f(positions[v]));
-      normals.AppendVector(n);
-      used.push_back(1);
-      rowHead.push_back(-1);
-      if (mapped) tex.AppendVector(TAffineVector3f(tex[v]));
-      return positions.Count() - 1;
+      pos[count] = pos[v];
+      nor[count] = n;
+      if (mapped) uv[count] = uv[v];
+      return count++;
     };
+    // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
+    auto flatCorner = [&](int v, const TAffineVector3f& n) {
+      if (used[size_t(v)]) return duplicate(v, n);
+      used[size_t(v)] = 1;
+      nor[v] = n;
+      return v;
+    };
+    // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
+    auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) {
+      if (!used[size_t(v)]) {
+        used[size_t(v)] = 1;
+        nor[v] = n;
+        setRow(v, bit, v);
+        return v;
+      }
+      if (const int shared = findRow(v, bit); shared >= 0) {
+        nor[shared] = VectorAddAffine(nor[shared], n);
+        return shared;
+      }
+      const int copy = duplicate(v, n);
+      setRow(v, bit, copy);
+      return copy;
+    };
+    const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
     for (size_t f = 0; f < faces.size(); ++f) {
       const TFace3DS& face = faces[f];
-      const uint16_t stored[] = {face.V1, face.V2, face.V3};
-      for (uint16_t v : stored)
-        if (v >= given)
-          throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
-                                 unsigned(v), unsigned(source.Vertices.size())));
+      const int v1 = face.V1, v2 = face.V2, v3 = face.V3;
+      if (v1 >= given || v2 >= given || v3 >= given)
+        throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
+                               unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(source.Vertices.size())));
       // Component by component from the list: copies of the 12-byte vectors through the stack stall
       // the loads that read them back.
-      const TAffineVector3f *a = &positions.List()[face.V1], *b = &positions.List()[face.V2], *c = &positions.List()[face.V3];
+      const TAffineVector3f *a = &pos[v1], *b = &pos[v2], *c = &pos[v3];
       const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
       const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
-      const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
       const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
       const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
-      const int bit = s ? std::countr_zero(s) : 0;
-      for (int k = 0; k < 3; ++k) {
-        const int v = stored[k];
-        int corner = v;
-        if (!used[size_t(v)]) {
-          normals.List()[v] = n;
-          used[size_t(v)] = 1;
-          if (s) setRow(v, bit, v);
-        } else if (!s) {
-          corner = duplicate(v, n);
-        } else if (const int shared = findRow(v, bit); shared >= 0) {
-          corner = shared;
-          normals.List()[corner] = VectorAddAffine(normals[corner], n);
-        } else {
-          corner = duplicate(v, n);
-          setRow(v, bit, corner);
-          setRow(corner, bit, corner);
-        }
-        corners[3 * f + size_t(k)] = corner;  // beyond 16 bits when a mesh splits many vertices
+      // Corners go beyond 16 bits when a mesh splits many vertices.
+      int* out = corners.data() + 3 * f;
+      if (!s) {
+        out[0] = flatCorner(v1, n), out[1] = flatCorner(v2, n), out[2] = flatCorner(v3, n);
+      } else {
+        const int bit = std::countr_zero(s);
+        out[0] = smoothCorner(v1, n, bit), out[1] = smoothCorner(v2, n, bit), out[2] = smoothCorner(v3, n, bit);
       }
     }
-    for (TAffineVectorList* list : {&positions, &normals, &tex}) list->SetCapacity(list->Count());
+    // The unused tail goes back unless it is small: a shrinking realloc per list costs more than
+    // a few hundred bytes held.
+    constexpr size_t kKeptSpareBytes = 1024;
+    for (TAffineVectorList* list : {&positions, &normals, &tex}) {
+      if (list == &tex && !mapped) break;
+      list->SetCount(count);
+      if (size_t(most - count) * sizeof(TAffineVector3f) > kKeptSpareBytes) list->SetCapacity(count);
+    }
     return corners;
   }
 
@@ -319,8 +385,7 @@ private:
     return LoadMap(extra, fileName, label, library) ? extra.Name() : std::string();
   }
 
-  std::string LibMaterialFor(const std::string& name) {
-    const TMaterial3DS& m = MaterialNamed(name);
+  std::string LibMaterialFor(const std::string& name, const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
     if (!library) return {};
     if (libraryNames_[library].count(name)) return name;
@@ -347,8 +412,7 @@ private:
     return name;
   }
 
-  int LightmapIndexFor(const std::string& name) {
-    const TMaterial3DS& m = MaterialNamed(name);
+  int LightmapIndexFor(const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.LightmapLibrary();
     const std::string map = m.IllumMap.Map.Name;
     if (!library || Trim(map).empty()) return -1;
@@ -373,6 +437,18 @@ private:
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
   std::unordered_map<std::string, TMeshObject*> byName_;  // the first mesh object of each name
   std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
+  // The motions read for the objects, sized once per load (moved_ points into them).
+  std::vector<TKFMesh3DS> meshMotions_;
+  std::vector<TKFOmni3DS> omniMotions_;
+  std::vector<TKFSpot3DS> spotMotions_;
+  std::vector<TKFCamera3DS> cameraMotions_;
+  // Work lists of BuildVertices, kept from mesh to mesh.
+  struct TSmoothRow {
+    int bit, vertex, next;
+  };
+  std::vector<int> corners_, rowHead_;
+  std::vector<uint8_t> used_;
+  std::vector<TSmoothRow> rows_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // chunks' fixed parts.
 #include "mesh/formats/file_3ds_chunks.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -23,22 +24,27 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 6;
 
-bool IsContainer(uint16_t tag) {
+// How a chunk's data begins, which says where its sub-chunks start: a fixed part of n bytes (n >= 0),
+// or one of the layouts below.
+enum : int8_t {
+  kContainer = -1,   // sub-chunks right after the header
+  kLeaf = -2,        // no sub-chunks
+  kString = -3,      // a zero-terminated string first
+  kFaceList = -4,    // a 16-bit face count, then 8 bytes per face (0x4120)
+  kKeyHeader = -5,   // a 16-bit revision, a string and a 32-bit length (0xB00A)
+  kNodeHeader = -6,  // a string and three 16-bit words (0xB010)
+};
+
+// One switch for every tag: the chunk walk classifies each chunk once.
+int8_t DataLayout(uint16_t tag) {
   switch (tag) {
     case 0x4D4D: case 0x3D3D: case 0x3DAA: case 0xC23D: case 0x1200: case 0x2100: case 0x3000: case 0x4100:
     case 0x8000: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA042: case 0xA050:
     case 0xA052: case 0xA053: case 0xA084: case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230:
     case 0xA33A: case 0xA33C: case 0xA33D: case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346:
-    case 0xA348: case 0xA34A: case 0xA34C: case 0xAFFF: case 0x2D2D: case 0x2D3D: case 0x3DFF:
-      return true;
-    default:
-      return tag >= 0xB000 && tag <= 0xB007;
-  }
-}
-
-// Bytes of the fixed part before the sub-chunks for the tags with a fixed-size one; -1 for others.
-int FixedSize(uint16_t tag) {
-  switch (tag) {
+    case 0xA348: case 0xA34A: case 0xA34C: case 0xAFFF: case 0x2D2D: case 0x2D3D: case 0x3DFF: case 0x8001:
+    case 0xB000: case 0xB001: case 0xB002: case 0xB003: case 0xB004: case 0xB005: case 0xB006: case 0xB007:
+      return kContainer;
     case 0x0002: case 0x3D3E: case 0xB009: case 0x0031: case 0x0100: case 0x1300: case 0x1400: case 0x1410:
     case 0xB015: case 0xD000:
       return 4;
@@ -57,14 +63,11 @@ int FixedSize(uint16_t tag) {
     case 0xA310: return 12;
     case 0xB008: return 8;
     case 0xB014: return 24;
-    default: return -1;
-  }
-}
-
-bool StartsWithString(uint16_t tag) {
-  switch (tag) {
-    case 0x1100: case 0x3080: case 0x4000: case 0x4181: case 0xA000: case 0xA300: case 0xB011: return true;
-    default: return false;
+    case 0x1100: case 0x3080: case 0x4000: case 0x4181: case 0xA000: case 0xA300: case 0xB011: return kString;
+    case 0x4120: return kFaceList;
+    case 0xB00A: return kKeyHeader;
+    case 0xB010: return kNodeHeader;
+    default: return kLeaf;
   }
 }
 
@@ -97,15 +100,14 @@ void T3DSDatabase::LoadFromStream(TStream& stream) {
   if (tag == k3DSSceneFile || tag == k3DSMaterialLibrary || tag == k3DSProjectFile) ReadSubTrees();
 }
 
-int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size) {
-  T3DSChunkNode node;
+inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size) {
+  const int index = int(nodes_.size());
+  T3DSChunkNode& node = nodes_.emplace_back();
   node.Tag = tag;
   node.Offset = offset;
   node.Size = size;
   node.Parent = parent;
-  const int index = int(nodes_.size());
-  nodes_.push_back(node);
-  nodes_.back().ChildStart = SubChunkStart(nodes_.back());
+  node.ChildStart = SubChunkStart(node);
   if (lastChild >= 0) nodes_[size_t(lastChild)].NextSibling = index;
   else if (parent >= 0) nodes_[size_t(parent)].FirstChild = index;
   return index;
@@ -115,67 +117,77 @@ int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t o
 // chunk without sub-chunks; reading that part later raises the invalid-chunk error.
 uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
   const uint32_t start = node.DataStart(), end = node.End();
-  if (IsContainer(node.Tag) || node.Tag == 0x8001) return start;
-  uint64_t skip = 0;
-  const int fixed = FixedSize(node.Tag);
+  const int8_t layout = DataLayout(node.Tag);
   auto stringEnd = [&](uint32_t from) -> uint64_t {  // one past the zero byte, or past the end
     const void* zero = from < end ? std::memchr(bytes_.get() + from, 0, end - from) : nullptr;
     return zero ? uint64_t(static_cast<const uint8_t*>(zero) - bytes_.get()) + 1 : uint64_t(end) + 1;
   };
-  if (fixed >= 0) skip = uint64_t(start) + uint32_t(fixed);
-  else if (StartsWithString(node.Tag)) skip = stringEnd(start);
-  else if (node.Tag == 0x4120) skip = start + 2 <= end ? uint64_t(start) + 2 + 8ull * U16(bytes_.get() + start) : end + 1ull;
-  else if (node.Tag == 0xB00A) skip = start + 2 <= end ? stringEnd(start + 2) + 4 : end + 1ull;
-  else if (node.Tag == 0xB010) skip = stringEnd(start) + 6;
-  else return end;
+  uint64_t skip = 0;
+  switch (layout) {
+    case kContainer: return start;
+    case kLeaf: return end;
+    case kString: skip = stringEnd(start); break;
+    case kFaceList: skip = start + 2 <= end ? uint64_t(start) + 2 + 8ull * U16(bytes_.get() + start) : end + 1ull; break;
+    case kKeyHeader: skip = start + 2 <= end ? stringEnd(start + 2) + 4 : end + 1ull; break;
+    case kNodeHeader: skip = stringEnd(start) + 6; break;
+    default: skip = uint64_t(start) + uint32_t(layout); break;
+  }
   return skip <= end ? uint32_t(skip) : end;
 }
 
-// Reads the sub-chunks of every chunk depth first (an explicit stack: nesting is bounded only by the
-// file's size), appending them in pre-order.
+// Reads the sub-chunks of every chunk depth first, appending them in pre-order. No stack: a chunk
+// whose sub-chunks are all read hands over to its parent, where reading goes on at its end (nesting
+// is bounded only by the file's size).
 void T3DSDatabase::ReadSubTrees() {
-  struct TFrame {
-    int node;
-    uint32_t pos, end;
-    int lastChild;
-    bool extension;
-  };
-  std::vector<TFrame> stack{{0, nodes_[0].ChildStart, nodes_[0].End(), -1, false}};
-  while (!stack.empty()) {
-    TFrame& f = stack.back();
-    if (f.pos >= f.end) {
-      stack.pop_back();
+  int parent = 0, lastChild = -1;
+  int extensionRoot = -1;  // the 0x8001 chunk being read, whose sub-tree keeps only extension tags
+  uint32_t pos = nodes_[0].ChildStart, end = nodes_[0].End();
+  for (;;) {
+    if (pos >= end) {
+      if (parent == 0) return;
+      if (parent == extensionRoot) extensionRoot = -1;
+      lastChild = parent;
+      pos = end;
+      parent = nodes_[size_t(parent)].Parent;
+      end = nodes_[size_t(parent)].End();
       continue;
     }
-    const uint32_t offset = f.pos;
-    if (f.end - offset < kHeaderSize) {
-      if (f.extension) {  // extension data ends at a stray tail
-        f.pos = f.end;
+    const bool extension = extensionRoot >= 0;
+    const uint32_t offset = pos;
+    if (end - offset < kHeaderSize) {
+      if (extension) {  // extension data ends at a stray tail
+        pos = end;
         continue;
       }
-      throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(f.node).c_str(),
-                             f.end - offset, offset));
+      throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(parent).c_str(),
+                             end - offset, offset));
     }
     const uint16_t tag = U16(bytes_.get() + offset);
     const uint32_t size = U32(bytes_.get() + offset + 2);
-    if (f.extension && !IsExtensionTag(tag)) {
-      f.pos = f.end;
+    if (extension && !IsExtensionTag(tag)) {
+      pos = end;
       continue;
     }
-    if (size < kHeaderSize || size > f.end - offset) {
-      if (f.extension && size >= kHeaderSize) {  // an extension chunk too long for its parent is skipped
-        f.pos = offset + kHeaderSize;
+    if (size < kHeaderSize || size > end - offset) {
+      if (extension && size >= kHeaderSize) {  // an extension chunk too long for its parent is skipped
+        pos = offset + kHeaderSize;
         continue;
       }
       throw E3DSError(Format("chunk 0x%04X at offset %u declares %u bytes, but %s ends %u bytes after its start", tag,
-                             offset, size, ChunkLabel(f.node).c_str(), f.end - offset));
+                             offset, size, ChunkLabel(parent).c_str(), end - offset));
     }
-    f.pos = offset + size;
-    const int child = AppendNode(f.node, f.lastChild, tag, offset, size);
-    f.lastChild = child;
-    const bool extension = f.extension || tag == 0x8001;
+    const int child = AppendNode(parent, lastChild, tag, offset, size);
     const T3DSChunkNode& node = nodes_[size_t(child)];
-    if (node.ChildStart < node.End()) stack.push_back({child, node.ChildStart, node.End(), -1, extension});
+    if (node.ChildStart < node.End()) {  // read its sub-chunks next
+      if (tag == 0x8001 && !extension) extensionRoot = child;
+      parent = child;
+      lastChild = -1;
+      pos = node.ChildStart;
+      end = node.End();
+    } else {
+      lastChild = child;
+      pos = offset + size;
+    }
   }
 }
 
@@ -192,6 +204,14 @@ int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
   for (int i = chunk; i >= 0; i = NextInTree(i, chunk))
     if (nodes_[size_t(i)].Tag == tag) return i;
   return -1;
+}
+
+void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const {
+  std::fill_n(found, n, -1);
+  int missing = n;
+  for (int i = chunk; i >= 0 && missing > 0; i = NextInTree(i, chunk))
+    for (int t = 0; t < n; ++t)
+      if (found[t] < 0 && nodes_[size_t(i)].Tag == tags[t]) found[t] = i, --missing;
 }
 
 int T3DSDatabase::SearchSiblings(int chunk, uint16_t tag) const {

@@ -74,6 +74,8 @@ public:
   int NodeCount() const { return int(nodes_.size()); }
   // The chunk itself when it has the tag, else its first descendant with it in file order; -1 when none.
   int SearchChunkTree(int chunk, uint16_t tag) const;
+  // SearchChunkTree for n tags in one walk: found[i] := the first chunk with tags[i], or -1.
+  void SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const;
   // The first of `chunk` and its following siblings with the tag, without descending; -1 when none.
   int SearchSiblings(int chunk, uint16_t tag) const;
   // The first direct child with the tag; -1 when none.

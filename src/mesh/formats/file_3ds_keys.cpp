@@ -53,16 +53,18 @@ int KeyValueSize(T3DSKeyKind kind) {
   }
 }
 
-void TGLFile3DSAnimationKeys::FillKeys(const T3DSTrack& track) {
-  keys_ = track.Keys;
-  const size_t n = size_t(KeyValueSize(kind_)) * keys_.size();
-  values_.assign(track.Values.begin(), track.Values.begin() + std::min(n, track.Values.size()));
-  values_.resize(n);
+void TGLFile3DSAnimationKeys::FillKeys(const T3DSTrack& track) { FillKeys(T3DSTrack(track)); }
+
+void TGLFile3DSAnimationKeys::FillKeys(T3DSTrack&& track) {
+  keys_ = std::move(track.Keys);
+  values_ = std::move(track.Values);
+  values_.resize(size_t(KeyValueSize(kind_)) * keys_.size());
   names_.clear();
   if (kind_ == kkMorph) {
-    names_.assign(track.MorphNames.begin(), track.MorphNames.begin() + std::min(keys_.size(), track.MorphNames.size()));
+    names_ = std::move(track.MorphNames);
     names_.resize(keys_.size());
   }
+  track = T3DSTrack();
   absolute_.clear();
   if (kind_ != kkRotation) return;
   for (size_t k = 0; k < keys_.size(); ++k) {
@@ -200,8 +202,12 @@ void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
 // ---- the list
 
 TGLFile3DSAnimationKeys& TGLFile3DSAnimationKeyList::Add(T3DSKeyKind kind, const T3DSTrack& track) {
+  return Add(kind, T3DSTrack(track));
+}
+
+TGLFile3DSAnimationKeys& TGLFile3DSAnimationKeyList::Add(T3DSKeyKind kind, T3DSTrack&& track) {
   auto keys = std::make_unique<TGLFile3DSAnimationKeys>(kind);
-  keys->FillKeys(track);
+  keys->FillKeys(std::move(track));
   lists_.push_back(std::move(keys));
   return *lists_.back();
 }

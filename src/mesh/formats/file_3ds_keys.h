@@ -43,6 +43,8 @@ public:
   // Copies a track's keys and values; rotations are normalised as they are copied: an axis of
   // (0, 0, 0) becomes (1, 0, 0), an angle above pi becomes 2 pi - angle about the negated axis.
   void FillKeys(const T3DSTrack& track);
+  // As above, taking the track's lists (the track is left empty).
+  void FillKeys(T3DSTrack&& track);
   // From other key lists: kind, keys and values; other sources go to the base.
   void Assign(const TPersistent* source) override;
 
@@ -78,10 +80,14 @@ public:
   TGLFile3DSAnimationKeys& At(int i) const { return *lists_[size_t(i)]; }
   // Appends a list filled from the track (empty tracks included, so archives keep every kind).
   TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, const T3DSTrack& track);
+  // As above, taking the track's lists (the track is left empty).
+  TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, T3DSTrack&& track);
   void Add(std::unique_ptr<TGLFile3DSAnimationKeys> keys) { lists_.push_back(std::move(keys)); }
   // The first list of the kind, or nullptr.
   const TGLFile3DSAnimationKeys* Find(T3DSKeyKind kind) const;
   void Clear() { lists_.clear(); }
+  // Room for n lists without growing.
+  void Reserve(int n) { lists_.reserve(size_t(n)); }
   void Assign(const TGLFile3DSAnimationKeyList& source);
   // The highest key frame of all lists; -1 without keys.
   int LastFrame() const;

@@ -76,10 +76,11 @@ void TGLFile3DSDummyObject::LinkParents(
   }
 }
 
-void TGLFile3DSDummyObject::TakeMotion(const TKFNode3DS& motion) {
+void TGLFile3DSDummyObject::TakeMotion(TKFNode3DS& motion) {
   (void)motion;
   NodesChanged();
   keyList_.Clear();
+  keyList_.Reserve(5);  // the most lists a node takes (a spot light's)
 }
 
 std::atomic<uint64_t> TGLFile3DSDummyObject::nodeGeneration_{1};
@@ -108,15 +109,28 @@ TMatrix TGLFile3DSDummyObject::NodeMatrixAtFrame(double frame) const {
   auto holds = [&](const TGLFile3DSDummyObject* node) {
     return node->cachedGeneration_ == generation && node->cachedFrame_ == frame;
   };
-  std::vector<const TGLFile3DSDummyObject*> chain;
+  // The nodes up to the first that holds its matrix: on the stack for the usual shallow hierarchy.
+  constexpr int kOnStack = 16;
+  const TGLFile3DSDummyObject* onStack[kOnStack];
+  std::vector<const TGLFile3DSDummyObject*> onHeap;
+  int depth = 0;
   const TGLFile3DSDummyObject* node = this;
-  for (; node && !holds(node); node = node->parent_) chain.push_back(node);
+  for (; node && !holds(node); node = node->parent_, ++depth) {
+    if (depth < kOnStack) {
+      onStack[depth] = node;
+      continue;
+    }
+    if (depth == kOnStack) onHeap.assign(onStack, onStack + kOnStack);
+    onHeap.push_back(node);
+  }
+  const TGLFile3DSDummyObject* const* chain = depth <= kOnStack ? onStack : onHeap.data();
   TMatrix m = node ? node->cachedNode_ : IdentityHmgMatrix;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    m = MatrixMultiply((*it)->LocalMatrixAtFrame(frame), m);
-    (*it)->cachedNode_ = m;
-    (*it)->cachedFrame_ = frame;
-    (*it)->cachedGeneration_ = generation;
+  for (int i = depth - 1; i >= 0; --i) {
+    const TGLFile3DSDummyObject* below = chain[i];
+    m = MatrixMultiply(below->LocalMatrixAtFrame(frame), m);
+    below->cachedNode_ = m;
+    below->cachedFrame_ = frame;
+    below->cachedGeneration_ = generation;
   }
   return m;
 }
@@ -205,16 +219,19 @@ void TGLFile3DSDummyObject::ReadFromArchive(TVirtualReader& reader) {
   current_ = TGL3DSPoseData();  // posed on the first frame shown, when the parents are all read
 }
 
-void TGLFile3DSMeshObject::TakeMotion(const TKFNode3DS& node) {
+void TGLFile3DSMeshObject::TakeMotion(TKFNode3DS& node) {
   TGLFile3DSDummyObject::TakeMotion(node);
-  const auto& motion = static_cast<const TKFMesh3DS&>(node);
-  keyList_.Add(kkScale, motion.Scale);
-  keyList_.Add(kkRotation, motion.Rot);
-  keyList_.Add(kkPosition, motion.Pos);
-  if (motion.Hide.Count() > 0) keyList_.Add(kkHide, motion.Hide);
-  if (motion.Morph.Count() > 0) keyList_.Add(kkMorph, motion.Morph);
+  auto& motion = static_cast<TKFMesh3DS&>(node);
+  const bool morphs = motion.Morph.Count() > 0;
+  keyList_.Add(kkScale, std::move(motion.Scale));
+  keyList_.Add(kkRotation, std::move(motion.Rot));
+  keyList_.Add(kkPosition, std::move(motion.Pos));
+  if (motion.Hide.Count() > 0) keyList_.Add(kkHide, std::move(motion.Hide));
+  if (morphs) keyList_.Add(kkMorph, std::move(motion.Morph));
   for (int c = 0; c < 3; ++c) initial_.ModelMatrix[3][c] -= motion.Pivot[c];
-  PoseAtFrame(0);
+  // A morph blends from the current vertices of the objects it names, so the blends are made as
+  // the motions are taken, in their order.
+  if (morphs) PoseAtFrame(0);
 }
 
 void TGLFile3DSMeshObject::WriteToArchive(TVirtualWriter& writer) const {
@@ -365,17 +382,16 @@ void TGLFile3DSOmniLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const
   light->SetQuadraticAttenuation(0);
 }
 
-void TGLFile3DSOmniLightObject::TakeColorAndPosition(const TKFOmni3DS& motion) {
+void TGLFile3DSOmniLightObject::TakeColorAndPosition(TKFOmni3DS& motion) {
   TGLFile3DSDummyObject::TakeMotion(motion);
-  keyList_.Add(kkPosition, motion.Pos);
-  keyList_.Add(kkColor, motion.Color);
   // Position keys place the light themselves; without them it stays where the record put it.
   if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
+  keyList_.Add(kkPosition, std::move(motion.Pos));
+  keyList_.Add(kkColor, std::move(motion.Color));
 }
 
-void TGLFile3DSOmniLightObject::TakeMotion(const TKFNode3DS& motion) {
-  TakeColorAndPosition(static_cast<const TKFOmni3DS&>(motion));
-  PoseAtFrame(0);
+void TGLFile3DSOmniLightObject::TakeMotion(TKFNode3DS& motion) {
+  TakeColorAndPosition(static_cast<TKFOmni3DS&>(motion));
 }
 
 void TGLFile3DSOmniLightObject::ResolvePendingLight() {
@@ -429,17 +445,17 @@ void TGLFile3DSSpotLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const
   }
 }
 
-void TGLFile3DSSpotLightObject::TakeMotion(const TKFNode3DS& node) {
-  const auto& motion = static_cast<const TKFSpot3DS&>(node);
+void TGLFile3DSSpotLightObject::TakeMotion(TKFNode3DS& node) {
+  auto& motion = static_cast<TKFSpot3DS&>(node);
   TKFOmni3DS omni;
   static_cast<TKFNode3DS&>(omni) = motion;
-  omni.Pos = motion.Pos;
-  omni.Color = motion.Color;
+  omni.Pos = std::move(motion.Pos);
+  omni.Color = std::move(motion.Color);
+  motion.Pos = T3DSTrack(), motion.Color = T3DSTrack();
   TakeColorAndPosition(omni);
-  keyList_.Add(kkTargetPosition, motion.TPos);
-  keyList_.Add(kkSpotCutOff, motion.Fall);
-  keyList_.Add(kkHotSpot, motion.Hot);
-  PoseAtFrame(0);
+  keyList_.Add(kkTargetPosition, std::move(motion.TPos));
+  keyList_.Add(kkSpotCutOff, std::move(motion.Fall));
+  keyList_.Add(kkHotSpot, std::move(motion.Hot));
 }
 
 void TGLFile3DSSpotLightObject::PoseAtFrame(double frame) {
@@ -484,14 +500,13 @@ void TGLFile3DSCameraObject::TakeCameraRecord(TGLBaseSceneObject* owner, const T
   if (TGLBaseSceneObject* target = Target()) target->Position()->SetPointFromAffine(record.Target);
 }
 
-void TGLFile3DSCameraObject::TakeMotion(const TKFNode3DS& node) {
-  const auto& motion = static_cast<const TKFCamera3DS&>(node);
+void TGLFile3DSCameraObject::TakeMotion(TKFNode3DS& node) {
+  auto& motion = static_cast<TKFCamera3DS&>(node);
   TGLFile3DSDummyObject::TakeMotion(motion);
-  keyList_.Add(kkPosition, motion.Pos);
-  keyList_.Add(kkRoll, motion.Roll);
-  keyList_.Add(kkTargetPosition, motion.TPos);
   if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
-  PoseAtFrame(0);
+  keyList_.Add(kkPosition, std::move(motion.Pos));
+  keyList_.Add(kkRoll, std::move(motion.Roll));
+  keyList_.Add(kkTargetPosition, std::move(motion.TPos));
 }
 
 void TGLFile3DSCameraObject::PoseAtFrame(double frame) {

@@ -45,9 +45,11 @@ public:
   // The frames the owner can show: the key-framer's length (at least every key's frame + 1).
   void SetFrameCount(int count) { frameCount_ = count; }
 
-  // Clears the keys and takes the record's tracks (overrides add them). The parent the record
-  // names is linked by the caller (SetParent), which knows every node's object.
-  virtual void TakeMotion(const TKFNode3DS& motion);
+  // Clears the keys and takes the record's tracks, leaving them empty (overrides add them; the
+  // record's names and settings stay). The parent the record names is linked by the caller
+  // (SetParent), which knows every node's object, and which then poses the object (PoseAtFrame; a
+  // mesh with morph keys is posed as it takes them).
+  virtual void TakeMotion(TKFNode3DS& motion);
   // Current data := the pose at `frame` (frames between keys are interpolated).
   virtual void PoseAtFrame(double frame);
   // The node's own transformation at `frame` (scale, rotation, position), then its parents'.
@@ -96,7 +98,7 @@ public:
   TGLFile3DSMeshObject() = default;
   explicit TGLFile3DSMeshObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {}
   // The keys of a TKFMesh3DS.
-  void TakeMotion(const TKFNode3DS& motion) override;
+  void TakeMotion(TKFNode3DS& motion) override;
   // The base pose, then the morph keys: between two keys the vertices blend from the first key's
   // mesh (another mesh object of the owner, by name) to the second's; meshes whose vertex count
   // differs from this one's are not used.
@@ -141,7 +143,7 @@ public:
   TGLFile3DSLight* Light() const;
   // Puts the light under `owner` and gives it the record's settings.
   virtual void TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& light);
-  void TakeMotion(const TKFNode3DS& motion) override;
+  void TakeMotion(TKFNode3DS& motion) override;
   // The base pose, then the light's position and colour from the current data.
   void PoseAtFrame(double frame) override;
   // Then the light's name, cut to 64 characters ("nil" for none).
@@ -151,7 +153,7 @@ public:
 protected:
   // A light named in an archive, taken from the mesh scene object's children once it is there.
   void ResolvePendingLight();
-  void TakeColorAndPosition(const TKFOmni3DS& motion);
+  void TakeColorAndPosition(TKFOmni3DS& motion);
   T3DSSceneObjectLink light_;
   std::string pendingLight_;
 };
@@ -162,7 +164,7 @@ class TGLFile3DSSpotLightObject : public TGLFile3DSOmniLightObject {
 public:
   using TGLFile3DSOmniLightObject::TGLFile3DSOmniLightObject;
   void TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& light) override;
-  void TakeMotion(const TKFNode3DS& motion) override;
+  void TakeMotion(TKFNode3DS& motion) override;
   void PoseAtFrame(double frame) override;
 };
 
@@ -175,7 +177,7 @@ public:
   TGLFile3DSCamera* Camera() const;
   TGLBaseSceneObject* Target() const { return target_.Alive(); }
   void TakeCameraRecord(TGLBaseSceneObject* owner, const TCamera3DS& camera);
-  void TakeMotion(const TKFNode3DS& motion) override;
+  void TakeMotion(TKFNode3DS& motion) override;
   void PoseAtFrame(double frame) override;
   void WriteToArchive(TVirtualWriter& writer) const override;
   void ReadFromArchive(TVirtualReader& reader) override;

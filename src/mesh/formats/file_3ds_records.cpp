@@ -2,7 +2,11 @@
 // material or key-framer node and decodes only what it needs.
 #include "mesh/formats/file_3ds_records.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "platform/text_utils.h"
 
@@ -10,13 +14,22 @@ namespace kv {
 
 namespace {
 
-// The record at `index` of a lazily filled cache, made by `extract` on first request.
+// The record at `index` of a lazily filled cache, filled in place by `extract` on first request. The
+// cache is one block sized once per load (its count does not change), so records never move.
 template <class T, class F>
-const T& Cached(std::vector<std::unique_ptr<T>>& cache, size_t count, int index, F extract) {
+const T& Cached(std::vector<std::optional<T>>& cache, size_t count, int index, F extract) {
   if (cache.size() != count) cache.resize(count);
   if (index < 0 || size_t(index) >= count) throw EListError(Format("List index out of bounds (%d)", index));
-  if (!cache[size_t(index)]) cache[size_t(index)] = std::make_unique<T>(extract());
-  return *cache[size_t(index)];
+  std::optional<T>& slot = cache[size_t(index)];
+  if (!slot) {
+    try {
+      extract(slot.emplace());
+    } catch (...) {
+      slot.reset();
+      throw;
+    }
+  }
+  return *slot;
 }
 
 // A percentage below a chunk: 0x0030 in hundredths, else 0x0031 as stored, else 0.
@@ -119,9 +132,8 @@ bool* SwitchOfTag(TMaterial3DS& m, uint16_t tag) {
   }
 }
 
-TMaterial3DS ReadMaterial(const T3DSDatabase& db, int chunk) {
+void ReadMaterial(const T3DSDatabase& db, int chunk, TMaterial3DS& m) {
   if (db.Node(chunk).Tag != 0xAFFF) throw E3DSError(k3DSInvalidChunk);
-  TMaterial3DS m;
   for (int c = db.Node(chunk).FirstChild; c >= 0; c = db.Node(c).NextSibling) {
     const uint16_t tag = db.Node(c).Tag;
     if ((tag & 0xFF00) == 0x8000 || tag == 0xA042 || tag == 0xA082) continue;
@@ -163,15 +175,22 @@ TMaterial3DS ReadMaterial(const T3DSDatabase& db, int chunk) {
       }
     }
   }
-  return m;
 }
 
 // A 16-bit count of records that fit in the rest of the chunk, then the records, each decoded by
-// `decode` from its bytes (the whole run is checked and taken at once).
+// `decode` from its bytes (the whole run is checked and taken at once). On a little-endian machine a
+// record whose fields are the stored ones, in order and unpadded, is copied as a block.
 template <class T, class F>
 std::vector<T> ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F decode) {
   const int count = r.CheckedCount(r.Word(), recordSize);
   const uint8_t* p = r.Take(uint32_t(count) * recordSize);
+  if constexpr (std::endian::native == std::endian::little && std::is_trivially_copyable_v<T>) {
+    if (sizeof(T) == recordSize) {
+      std::vector<T> out(static_cast<size_t>(count));
+      if (count > 0) std::memcpy(out.data(), p, size_t(count) * recordSize);
+      return out;
+    }
+  }
   std::vector<T> out;
   out.reserve(size_t(count));
   for (int i = 0; i < count; ++i, p += recordSize) out.push_back(decode(p));
@@ -223,7 +242,8 @@ int TFile3DS::MaterialCount() {
 const TMaterial3DS& TFile3DS::Material(int index) {
   const int count = MaterialCount();
   if (index < 0 || index >= count) throw E3DSError(Format("Invalid index %d.", index));
-  return Cached(materials_, size_t(count), index, [&] { return ReadMaterial(db_, MaterialChunks()[size_t(index)]); });
+  return Cached(materials_, size_t(count), index,
+                [&](TMaterial3DS& m) { ReadMaterial(db_, MaterialChunks()[size_t(index)], m); });
 }
 
 const TMaterial3DS* TFile3DS::MaterialByName(const std::string& name) {
@@ -246,10 +266,13 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
     objects_.emplace();
     const int editor = db_.SearchChunkTree(0, 0x3D3D);
     for (int o = db_.SearchChunkTree(editor, 0x4000); o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
-      if (db_.SearchChunkTree(o, 0x4100) >= 0) objects_->meshes.push_back(o);
-      if (int light = db_.SearchChunkTree(o, 0x4600); light >= 0)
+      static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
+      int found[3];
+      db_.SearchChunkTreeTags(o, kKinds, found, 3);
+      if (found[0] >= 0) objects_->meshes.push_back(o);
+      if (const int light = found[1]; light >= 0)
         (db_.SearchChunkTree(light, 0x4610) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
-      if (db_.SearchChunkTree(o, 0x4700) >= 0) objects_->cameras.push_back(o);
+      if (found[2] >= 0) objects_->cameras.push_back(o);
     }
   }
   return *objects_;
@@ -257,11 +280,10 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
 
 const TMesh3DS& TFile3DS::Mesh(int index) {
   const TObjectIndex& objects = Objects();
-  return Cached(meshes_, objects.meshes.size(), index, [&] {
+  return Cached(meshes_, objects.meshes.size(), index, [&](TMesh3DS& mesh) {
     const int object = objects.meshes[size_t(index)];
     const int trimesh = db_.FindChild(object, 0x4100);
     if (trimesh < 0) throw E3DSError(k3DSWrongType);
-    TMesh3DS mesh;
     mesh.Name = db_.ChunkString(object);
     for (int c = db_.Node(trimesh).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
       T3DSDatabase::TReader r = db_.Read(c);
@@ -334,7 +356,6 @@ const TMesh3DS& TFile3DS::Mesh(int index) {
         default: break;
       }
     }
-    return mesh;
   });
 }
 
@@ -392,21 +413,22 @@ TLight3DS TFile3DS::ReadLight(int object, bool spot) {
 
 const TLight3DS& TFile3DS::OmniLight(int index) {
   const TObjectIndex& objects = Objects();
-  return Cached(omnis_, objects.omnis.size(), index, [&] { return ReadLight(objects.omnis[size_t(index)], false); });
+  return Cached(omnis_, objects.omnis.size(), index,
+                [&](TLight3DS& light) { light = ReadLight(objects.omnis[size_t(index)], false); });
 }
 
 const TLight3DS& TFile3DS::SpotLight(int index) {
   const TObjectIndex& objects = Objects();
-  return Cached(spots_, objects.spots.size(), index, [&] { return ReadLight(objects.spots[size_t(index)], true); });
+  return Cached(spots_, objects.spots.size(), index,
+                [&](TLight3DS& light) { light = ReadLight(objects.spots[size_t(index)], true); });
 }
 
 const TCamera3DS& TFile3DS::Camera(int index) {
   const TObjectIndex& objects = Objects();
-  return Cached(cameras_, objects.cameras.size(), index, [&] {
+  return Cached(cameras_, objects.cameras.size(), index, [&](TCamera3DS& camera) {
     const int object = objects.cameras[size_t(index)];
     const int chunk = db_.FindChild(object, 0x4700);
     if (chunk < 0) throw E3DSError(k3DSWrongType);
-    TCamera3DS camera;
     camera.Name = db_.ChunkString(object);
     T3DSDatabase::TReader r = db_.Read(chunk);
     camera.Position = r.Point();
@@ -419,7 +441,6 @@ const TCamera3DS& TFile3DS::Camera(int index) {
       if (db_.Node(c).Tag == 0x4710) camera.ShowCone = true;
       if (db_.Node(c).Tag == 0x4720) camera.NearPlane = cr.Single(), camera.FarPlane = cr.Single();
     }
-    return camera;
   });
 }
 
@@ -447,35 +468,63 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
   std::vector<TNodeEntry>& entries = index.entries;
   bool renumber = false;
   const int kf = db_.SearchChunkTree(0, 0xB000);
-  for (int n = kf >= 0 ? db_.Node(kf).FirstChild : -1; n >= 0; n = db_.Node(n).NextSibling) {
+  const int first = kf >= 0 ? db_.Node(kf).FirstChild : -1;
+  size_t count = 0;
+  for (int n = first; n >= 0; n = db_.Node(n).NextSibling) count += db_.Node(n).Tag >= 0xB002 && db_.Node(n).Tag <= 0xB007;
+  entries.reserve(count);
+  for (int n = first; n >= 0; n = db_.Node(n).NextSibling) {
     const uint16_t tag = db_.Node(n).Tag;
     if (tag < 0xB002 || tag > 0xB007) continue;
-    TNodeEntry entry;
+    TNodeEntry& entry = entries.emplace_back();
     entry.chunk = n;
     entry.tag = tag;
-    if (int header = db_.SearchChunkTree(n, 0xB010); header >= 0) {
+    static constexpr uint16_t kTags[] = {0xB010, 0xB030, 0xB011};
+    int found[3];
+    db_.SearchChunkTreeTags(n, kTags, found, 3);
+    if (const int header = found[0]; header >= 0) {
       T3DSDatabase::TReader r = db_.Read(header);
       entry.name = r.String();
       r.Word(), r.Word();
       entry.parentId = r.Short();
-      const int id = db_.SearchChunkTree(n, 0xB030);
+      const int id = found[1];
       entry.hasId = id >= 0;
       entry.id = id >= 0 ? db_.Read(id).Short() : -1;
       renumber = renumber || entry.id == -1;
-      if (tag == 0xB002) entry.instance = db_.ChunkString(db_.SearchChunkTree(n, 0xB011));
+      if (tag == 0xB002) entry.instance = db_.ChunkString(found[2]);
     }
-    entries.push_back(std::move(entry));
   }
+  index.byName.resize(entries.size());
+  index.byId.reserve(entries.size());
+  index.byChunk.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     TNodeEntry& entry = entries[i];
     if (renumber) entry.id = int(i);
-    index.byId.emplace(entry.id, int(i));
-    index.byChunk.emplace(entry.chunk, int(i));
+    index.byName[i] = int(i);
+    index.byId.emplace_back(entry.id, int(i));
+    index.byChunk.emplace_back(entry.chunk, int(i));
     if (db_.FindChild(entry.chunk, 0xB010) >= 0) index.withHeader[entry.tag - 0xB000].push_back(int(i));
-    index.byName[entry.tag - 0xB000].emplace(entry.name, entry.chunk);
   }
+  // Equal keys keep file order (the entry number breaks ties), so a lookup finds the first.
+  std::sort(index.byName.begin(), index.byName.end(), [&](int a, int b) {
+    const TNodeEntry &x = entries[size_t(a)], &y = entries[size_t(b)];
+    if (x.tag != y.tag) return x.tag < y.tag;
+    const int order = x.name.compare(y.name);
+    return order != 0 ? order < 0 : a < b;
+  });
+  std::sort(index.byId.begin(), index.byId.end());
+  std::sort(index.byChunk.begin(), index.byChunk.end());
   return index;
 }
+
+namespace {
+
+// The entry of the first pair of `list` (sorted by key) whose key is `key`; -1 when none.
+int FindSorted(const std::vector<std::pair<int, int>>& list, int key) {
+  const auto found = std::lower_bound(list.begin(), list.end(), key, [](const std::pair<int, int>& p, int k) { return p.first < k; });
+  return found != list.end() && found->first == key ? found->second : -1;
+}
+
+}  // namespace
 
 int TFile3DS::NodeCount(uint16_t tag) {
   if (!db_.Loaded()) return 0;
@@ -489,102 +538,118 @@ const TFile3DS::TNodeEntry& TFile3DS::NodeAt(uint16_t tag, int index) {
 }
 
 int TFile3DS::NodeNamed(uint16_t tag, const std::string& name) {
-  const auto& byName = Nodes().byName[tag - 0xB000];
-  const auto found = byName.find(name);
-  return found == byName.end() ? -1 : found->second;
+  const TNodeIndex& index = Nodes();
+  const auto found = std::lower_bound(index.byName.begin(), index.byName.end(), 0, [&](int e, int) {
+    const TNodeEntry& entry = index.entries[size_t(e)];
+    return entry.tag != tag ? entry.tag < tag : entry.name < name;
+  });
+  if (found == index.byName.end()) return -1;
+  const TNodeEntry& entry = index.entries[size_t(*found)];
+  return entry.tag == tag && entry.name == name ? entry.chunk : -1;
 }
 
 // The name of the node's parent, with the parent's instance name after a dot; only nodes that carry
 // their own id have one.
 std::string TFile3DS::ParentName(const TNodeEntry& node) {
   if (!node.hasId || node.parentId == -1) return {};
-  const auto found = Nodes().byId.find(node.parentId);
-  if (found == Nodes().byId.end()) return {};
-  const TNodeEntry& parent = Nodes().entries[size_t(found->second)];
+  const int found = FindSorted(Nodes().byId, node.parentId);
+  if (found < 0) return {};
+  const TNodeEntry& parent = Nodes().entries[size_t(found)];
   return parent.instance.empty() ? parent.name : parent.name + "." + parent.instance;
 }
 
-void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) {
-  const int header = db_.SearchChunkTree(node, 0xB010);
+void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) { ReadNodeHeader(node, db_.SearchChunkTree(node, 0xB010), out); }
+
+void TFile3DS::ReadNodeHeader(int node, int header, TKFNode3DS& out) {
   if (header < 0) return;
   T3DSDatabase::TReader r = db_.Read(header);
   out.Name = r.String();
   out.Flags1 = r.Word(), out.Flags2 = r.Word();
-  if (const auto entry = Nodes().byChunk.find(node); entry != Nodes().byChunk.end())
-    out.Parent = ParentName(Nodes().entries[size_t(entry->second)]);
+  if (const int entry = FindSorted(Nodes().byChunk, node); entry >= 0) out.Parent = ParentName(Nodes().entries[size_t(entry)]);
+}
+
+// The tracks of a node: each track's chunk is the first with its tag in the node's sub-tree.
+template <size_t N>
+void TFile3DS::ReadTracks(int node, const std::pair<uint16_t, T3DSTrack*> (&tracks)[N]) {
+  uint16_t tags[N];
+  int found[N];
+  for (size_t i = 0; i < N; ++i) tags[i] = tracks[i].first;
+  db_.SearchChunkTreeTags(node, tags, found, int(N));
+  for (size_t i = 0; i < N; ++i)
+    if (found[i] >= 0) *tracks[i].second = db_.ReadTrack(found[i]);
+}
+
+// The target node's parent, flags and position track (spot lights and cameras).
+template <class T>
+void TFile3DS::ReadTarget(int target, T& motion) {
+  if (target < 0) return;
+  TKFNode3DS header;
+  ReadNodeHeader(target, header);
+  motion.TParent = header.Parent, motion.TFlags1 = header.Flags1, motion.TFlags2 = header.Flags2;
+  ReadTracks(target, {{0xB020, &motion.TPos}});
 }
 
 const TKFMesh3DS& TFile3DS::MeshMotion(int index) {
-  return Cached(meshMotions_, size_t(MeshMotionCount()), index, [&] {
-    const int node = NodeAt(0xB002, index).chunk;
-    TKFMesh3DS motion;
-    ReadNodeHeader(node, motion);
-    if (int c = db_.SearchChunkTree(node, 0xB011); c >= 0) {
-      motion.InstanceName = db_.ChunkString(c);
-      motion.Name += "." + motion.InstanceName;
-    }
-    if (int c = db_.SearchChunkTree(node, 0xB013); c >= 0) motion.Pivot = db_.Read(c).Point();
-    if (int c = db_.SearchChunkTree(node, 0xB014); c >= 0) {
-      T3DSDatabase::TReader r = db_.Read(c);
-      motion.BoundMin = r.Point(), motion.BoundMax = r.Point();
-    }
-    if (int c = db_.SearchChunkTree(node, 0xB015); c >= 0) motion.MorphSmooth = db_.Read(c).Single();
-    const std::pair<uint16_t, T3DSTrack*> tracks[] = {{0xB020, &motion.Pos}, {0xB021, &motion.Rot}, {0xB022, &motion.Scale},
-                                                      {0xB026, &motion.Morph}, {0xB029, &motion.Hide}};
-    for (auto [tag, track] : tracks)
-      if (int c = db_.SearchChunkTree(node, tag); c >= 0) *track = db_.ReadTrack(c);
-    return motion;
-  });
+  return Cached(meshMotions_, size_t(MeshMotionCount()), index, [&](TKFMesh3DS& motion) { ReadMeshMotion(index, motion); });
 }
 
 const TKFOmni3DS& TFile3DS::OmniMotion(int index) {
-  return Cached(omniMotions_, size_t(OmniMotionCount()), index, [&] {
-    const int node = NodeNamed(0xB005, NodeAt(0xB005, index).name);
-    TKFOmni3DS motion;
-    ReadNodeHeader(node, motion);
-    if (int c = db_.SearchChunkTree(node, 0xB020); c >= 0) motion.Pos = db_.ReadTrack(c);
-    if (int c = db_.SearchChunkTree(node, 0xB025); c >= 0) motion.Color = db_.ReadTrack(c);
-    return motion;
-  });
+  return Cached(omniMotions_, size_t(OmniMotionCount()), index, [&](TKFOmni3DS& motion) { ReadOmniMotion(index, motion); });
 }
 
 const TKFSpot3DS& TFile3DS::SpotMotion(int index) {
-  return Cached(spotMotions_, size_t(SpotMotionCount()), index, [&] {
-    const std::string name = NodeAt(0xB007, index).name;
-    const int node = NodeNamed(0xB007, name);
-    TKFSpot3DS motion;
-    ReadNodeHeader(node, motion);
-    const std::pair<uint16_t, T3DSTrack*> tracks[] = {
-        {0xB020, &motion.Pos}, {0xB025, &motion.Color}, {0xB027, &motion.Hot}, {0xB028, &motion.Fall}, {0xB024, &motion.Roll}};
-    for (auto [tag, track] : tracks)
-      if (int c = db_.SearchChunkTree(node, tag); c >= 0) *track = db_.ReadTrack(c);
-    if (int target = NodeNamed(0xB006, name); target >= 0) {
-      TKFNode3DS header;
-      ReadNodeHeader(target, header);
-      motion.TParent = header.Parent, motion.TFlags1 = header.Flags1, motion.TFlags2 = header.Flags2;
-      if (int c = db_.SearchChunkTree(target, 0xB020); c >= 0) motion.TPos = db_.ReadTrack(c);
-    }
-    return motion;
-  });
+  return Cached(spotMotions_, size_t(SpotMotionCount()), index, [&](TKFSpot3DS& motion) { ReadSpotMotion(index, motion); });
 }
 
 const TKFCamera3DS& TFile3DS::CameraMotion(int index) {
-  return Cached(cameraMotions_, size_t(CameraMotionCount()), index, [&] {
-    const std::string name = NodeAt(0xB003, index).name;
-    const int node = NodeNamed(0xB003, name);
-    TKFCamera3DS motion;
-    ReadNodeHeader(node, motion);
-    const std::pair<uint16_t, T3DSTrack*> tracks[] = {{0xB020, &motion.Pos}, {0xB023, &motion.FOV}, {0xB024, &motion.Roll}};
-    for (auto [tag, track] : tracks)
-      if (int c = db_.SearchChunkTree(node, tag); c >= 0) *track = db_.ReadTrack(c);
-    if (int target = NodeNamed(0xB004, name); target >= 0) {
-      TKFNode3DS header;
-      ReadNodeHeader(target, header);
-      motion.TParent = header.Parent, motion.TFlags1 = header.Flags1, motion.TFlags2 = header.Flags2;
-      if (int c = db_.SearchChunkTree(target, 0xB020); c >= 0) motion.TPos = db_.ReadTrack(c);
-    }
-    return motion;
-  });
+  return Cached(cameraMotions_, size_t(CameraMotionCount()), index,
+                [&](TKFCamera3DS& motion) { ReadCameraMotion(index, motion); });
+}
+
+void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
+  const int node = NodeAt(0xB002, index).chunk;
+  // Every chunk the motion reads, found in one walk of the node: the header, instance name, pivot,
+  // bounds, morph smoothing, then the tracks.
+  static constexpr uint16_t kTags[] = {0xB010, 0xB011, 0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
+  int found[std::size(kTags)];
+  db_.SearchChunkTreeTags(node, kTags, found, int(std::size(kTags)));
+  ReadNodeHeader(node, found[0], motion);
+  if (found[1] >= 0) {
+    motion.InstanceName = db_.ChunkString(found[1]);
+    motion.Name += "." + motion.InstanceName;
+  }
+  if (found[2] >= 0) motion.Pivot = db_.Read(found[2]).Point();
+  if (found[3] >= 0) {
+    T3DSDatabase::TReader r = db_.Read(found[3]);
+    motion.BoundMin = r.Point(), motion.BoundMax = r.Point();
+  }
+  if (found[4] >= 0) motion.MorphSmooth = db_.Read(found[4]).Single();
+  T3DSTrack* const tracks[] = {&motion.Pos, &motion.Rot, &motion.Scale, &motion.Morph, &motion.Hide};
+  for (size_t i = 0; i < std::size(tracks); ++i)
+    if (found[5 + i] >= 0) *tracks[i] = db_.ReadTrack(found[5 + i]);
+}
+
+void TFile3DS::ReadOmniMotion(int index, TKFOmni3DS& motion) {
+  const int node = NodeNamed(0xB005, NodeAt(0xB005, index).name);
+  ReadNodeHeader(node, motion);
+  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB025, &motion.Color}});
+}
+
+void TFile3DS::ReadSpotMotion(int index, TKFSpot3DS& motion) {
+  const std::string name = NodeAt(0xB007, index).name;
+  const int node = NodeNamed(0xB007, name);
+  ReadNodeHeader(node, motion);
+  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB025, &motion.Color}, {0xB027, &motion.Hot}, {0xB028, &motion.Fall},
+                    {0xB024, &motion.Roll}});
+  ReadTarget(NodeNamed(0xB006, name), motion);
+}
+
+void TFile3DS::ReadCameraMotion(int index, TKFCamera3DS& motion) {
+  const std::string name = NodeAt(0xB003, index).name;
+  const int node = NodeNamed(0xB003, name);
+  ReadNodeHeader(node, motion);
+  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB023, &motion.FOV}, {0xB024, &motion.Roll}});
+  ReadTarget(NodeNamed(0xB004, name), motion);
 }
 
 }  // namespace kv

@@ -3,7 +3,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -194,6 +193,11 @@ public:
   const TKFOmni3DS& OmniMotion(int index);
   const TKFSpot3DS& SpotMotion(int index);
   const TKFCamera3DS& CameraMotion(int index);
+  // The motion extracted into `motion`, a new record, and not kept: for a caller that takes its tracks.
+  void ReadMeshMotion(int index, TKFMesh3DS& motion);
+  void ReadOmniMotion(int index, TKFOmni3DS& motion);
+  void ReadSpotMotion(int index, TKFSpot3DS& motion);
+  void ReadCameraMotion(int index, TKFCamera3DS& motion);
 
 private:
   // The named objects (0x4000 chunks) sorted by kind.
@@ -208,12 +212,13 @@ private:
     int id = 0, parentId = 0;
     bool hasId = false;
   };
-  // The node entries, with the indexes the motion lookups need (each query then costs no search).
+  // The node entries, with the indexes the motion lookups need (sorted lists, searched by halves).
   struct TNodeIndex {
     std::vector<TNodeEntry> entries;
-    std::array<std::vector<int>, 8> withHeader;                      // by tag - 0xB000: entries with a 0xB010 child
-    std::array<std::unordered_map<std::string, int>, 8> byName;      // by tag - 0xB000: first entry of each name
-    std::unordered_map<int, int> byId, byChunk;                      // first entry of each id; entry of each chunk
+    std::array<std::vector<int>, 8> withHeader;  // by tag - 0xB000: entries with a 0xB010 child
+    std::vector<int> byName;                     // entries by tag, then name, then file order
+    std::vector<std::pair<int, int>> byId;       // (id, entry) by id, then file order
+    std::vector<std::pair<int, int>> byChunk;    // (chunk, entry) by chunk
   };
   void CheckObjectDatabase() const;
   const TObjectIndex& Objects();
@@ -224,6 +229,12 @@ private:
   std::string ParentName(const TNodeEntry& node);
   const std::vector<int>& MaterialChunks();
   void ReadNodeHeader(int node, TKFNode3DS& out);
+  // As above, with the node's 0xB010 chunk already found (-1 when it has none).
+  void ReadNodeHeader(int node, int header, TKFNode3DS& out);
+  template <size_t N>
+  void ReadTracks(int node, const std::pair<uint16_t, T3DSTrack*> (&tracks)[N]);
+  template <class T>
+  void ReadTarget(int target, T& motion);
   TLight3DS ReadLight(int object, bool spot);
 
   T3DSDatabase db_;
@@ -231,14 +242,14 @@ private:
   std::optional<TNodeIndex> nodes_;
   std::optional<std::vector<int>> materialChunks_;
   std::unordered_map<std::string, int> materialByName_;  // lower-case name -> first index
-  std::vector<std::unique_ptr<TMaterial3DS>> materials_;
-  std::vector<std::unique_ptr<TMesh3DS>> meshes_;
-  std::vector<std::unique_ptr<TLight3DS>> omnis_, spots_;
-  std::vector<std::unique_ptr<TCamera3DS>> cameras_;
-  std::vector<std::unique_ptr<TKFMesh3DS>> meshMotions_;
-  std::vector<std::unique_ptr<TKFOmni3DS>> omniMotions_;
-  std::vector<std::unique_ptr<TKFSpot3DS>> spotMotions_;
-  std::vector<std::unique_ptr<TKFCamera3DS>> cameraMotions_;
+  std::vector<std::optional<TMaterial3DS>> materials_;
+  std::vector<std::optional<TMesh3DS>> meshes_;
+  std::vector<std::optional<TLight3DS>> omnis_, spots_;
+  std::vector<std::optional<TCamera3DS>> cameras_;
+  std::vector<std::optional<TKFMesh3DS>> meshMotions_;
+  std::vector<std::optional<TKFOmni3DS>> omniMotions_;
+  std::vector<std::optional<TKFSpot3DS>> spotMotions_;
+  std::vector<std::optional<TKFCamera3DS>> cameraMotions_;
 };
 
 }  // namespace kv
