@@ -57,9 +57,20 @@ void TSkeletonMeshObject::SetBoneSlotsPerVertex(int slots) {
 }
 
 void TSkeletonMeshObject::AppendVertexBone(int boneNumber, float weight) {
+  AppendVertexBonesForFilling(1)[0] = {boneNumber, weight};
+}
+
+TVertexBoneWeight* TSkeletonMeshObject::AppendVertexBonesForFilling(int count) {
   if (boneSlotsPerVertex_ == 0) SetBoneSlotsPerVertex(1);
-  SetWeightedVertexCount(weightedVertexCount_ + 1);
-  Slots(weightedVertexCount_ - 1)[0] = {boneNumber, weight};
+  const int first = weightedVertexCount_, target = first + count;
+  // Single appends leave the capacity alone until the count passes it, then set it 16 above.
+  int capacity = weightCapacity_;
+  for (int reached = first; reached < target; reached = std::min(target, capacity))
+    if (capacity <= reached) capacity = reached + 1 + 16;
+  weights_.resize(size_t(target) * size_t(boneSlotsPerVertex_));
+  weightedVertexCount_ = target;
+  weightCapacity_ = capacity;
+  return weights_.data() + size_t(first) * size_t(boneSlotsPerVertex_);
 }
 
 void TSkeletonMeshObject::AppendVertexBones(const std::vector<TVertexBoneWeight>& entries) {

@@ -44,6 +44,10 @@ public:
 
   // One more weighted vertex with slot 0 = (boneNumber, weight); at least one slot per vertex.
   void AppendVertexBone(int boneNumber, float weight);
+  // `count` more weighted vertices, to be filled by the caller through the pointer (their slots
+  // count BoneSlotsPerVertex each, at least one, and are zero); the capacity grows as `count` single
+  // appends would grow it, since archives record it.
+  TVertexBoneWeight* AppendVertexBonesForFilling(int count);
   // One more weighted vertex whose first slots are `entries` (the slot count grows to fit them).
   void AppendVertexBones(const std::vector<TVertexBoneWeight>& entries);
   // With fewer than two slots: the first vertex bound to the bone with exactly this position and

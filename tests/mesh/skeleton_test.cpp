@@ -196,6 +196,27 @@ TEST(SkeletalMesh, WeightStorageKeepsEntriesWhenSlotsChange) {
   EXPECT_EQ(object.WeightedVertexCount() + object.BoneSlotsPerVertex() + object.Vertices().Count(), 0);
 }
 
+// Archives record the weight capacity, so a block append must leave what as many single appends leave.
+TEST(SkeletalMesh, BlockAppendGrowsLikeSingleAppends) {
+  struct TCase { int before, capacity, count; };
+  for (const TCase c : {TCase{0, 0, 1}, TCase{0, 0, 17}, TCase{0, 0, 18}, TCase{0, 0, 1000}, TCase{5, 2, 40},
+                        TCase{20, 100, 90}, TCase{3, 0, 0}}) {
+    TSkeletonMeshObject singles, block;
+    for (TSkeletonMeshObject* object : {&singles, &block}) {
+      for (int i = 0; i < c.before; ++i) object->AppendVertexBone(7, 0.5f);
+      object->SetWeightCapacity(c.capacity);
+    }
+    for (int i = 0; i < c.count; ++i) singles.AppendVertexBone(i, 1);
+    TVertexBoneWeight* filled = block.AppendVertexBonesForFilling(c.count);
+    for (int i = 0; i < c.count; ++i) filled[i] = {i, 1};
+    SCOPED_TRACE(testing::Message() << c.before << " then " << c.count << " at capacity " << c.capacity);
+    EXPECT_EQ(block.WeightedVertexCount(), singles.WeightedVertexCount());
+    EXPECT_EQ(block.WeightCapacity(), singles.WeightCapacity());
+    for (int i = 0; i < singles.WeightedVertexCount(); ++i)
+      ASSERT_EQ(block.VertexBoneWeights(i)[0], singles.VertexBoneWeights(i)[0]) << i;
+  }
+}
+
 TEST(SkeletalMesh, BonesTheSkeletonLacksLeaveTheirVerticesInPlace) {
   SkinnedMesh skinned;
   TSkeletonMeshObject& object = *skinned.object;

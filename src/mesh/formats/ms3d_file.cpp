@@ -110,10 +110,12 @@ private:
     const uint8_t* p = r_.Take(size_t(count) * kVertexSize);
     TAffineVector3f* vertices = AppendForFilling(object_->Vertices(), count);
     auto* skeletal = dynamic_cast<TSkeletonMeshObject*>(object_);
+    TVertexBoneWeight* bones = skeletal ? skeletal->AppendVertexBonesForFilling(count) : nullptr;
+    const int slots = skeletal ? skeletal->BoneSlotsPerVertex() : 0;
     // Flags (1 byte), position, bone, reference count (1 byte).
     for (int i = 0; i < count; ++i, p += kVertexSize) {
       vertices[i] = VectorAt(p + 1);
-      if (skeletal) skeletal->AppendVertexBone(int8_t(p[13]), 1);
+      if (bones) bones[size_t(i) * size_t(slots)] = {int8_t(p[13]), 1};
     }
   }
 
