@@ -2,6 +2,7 @@
 #include "mesh/formats/md5_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,17 @@ std::string BaseName(const std::string& fileName) {
   return name;
 }
 
+// What a character is to a plain line's split: part of a word, a blank (or control character), a
+// parenthesis, or one that only the general split handles (quote, comma, zero byte).
+enum TCharacterKind : uint8_t { ckWord, ckBlank, ckParenthesis, ckOther };
+constexpr std::array<uint8_t, 256> kCharacterKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (int c = 1; c <= ' '; ++c) kinds[size_t(c)] = ckBlank;
+  kinds[0] = kinds['"'] = kinds[','] = ckOther;
+  kinds['('] = kinds[')'] = ckParenthesis;
+  return kinds;
+}();
+
 struct TMD5Weight {
   int Joint = 0;
   float Bias = 0;
@@ -55,24 +67,24 @@ struct TMD5Weight {
 // One read of a mesh or animation file into the owner.
 class TMD5Reader {
 public:
-  TMD5Reader(TGLMD5VectorFile& file, std::string text)
-      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(std::move(text)) {}
+  TMD5Reader(TGLMD5VectorFile& file, std::string_view text)
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(text) {}
 
   void Read() {
     NextLine();
-    KV_ASSERT_MSG(fields_.size() >= 2 && LowerCase(fields_[0]) == "md5version" && fields_[1] == "10",
+    KV_ASSERT_MSG(fields_.size() >= 2 && SameText(fields_[0], "md5version") && fields_[1] == "10",
                   "Invalid or missing md5Version number.");
     while (NextLine()) {
       if (fields_.size() < 2) continue;
-      const std::string keyword = LowerCase(fields_[0]);
-      if (keyword == "numjoints") StartJoints(CheckedCount(FieldInt(fields_[1]), 8, "joint"));
-      else if (keyword == "joints") ReadJoints();
-      else if (keyword == "nummeshes") meshCount_ = CheckedCount(FieldInt(fields_[1]), 2, "mesh");
-      else if (keyword == "mesh") ReadOrSkipMesh();
-      else if (keyword == "hierarchy") ReadHierarchy();
-      else if (keyword == "numframes") StartFrames(CheckedCount(FieldInt(fields_[1]), 4, "frame"));
-      else if (keyword == "baseframe") ReadBaseFrame();
-      else if (keyword == "frame") ReadFrame(FieldInt(fields_[1]));
+      const std::string_view keyword = fields_[0];
+      if (SameText(keyword, "numjoints")) StartJoints(CheckedCount(FieldInt(fields_[1]), 8, "joint"));
+      else if (SameText(keyword, "joints")) ReadJoints();
+      else if (SameText(keyword, "nummeshes")) meshCount_ = CheckedCount(FieldInt(fields_[1]), 2, "mesh");
+      else if (SameText(keyword, "mesh")) ReadOrSkipMesh();
+      else if (SameText(keyword, "hierarchy")) ReadHierarchy();
+      else if (SameText(keyword, "numframes")) StartFrames(CheckedCount(FieldInt(fields_[1]), 4, "frame"));
+      else if (SameText(keyword, "baseframe")) ReadBaseFrame();
+      else if (SameText(keyword, "frame")) ReadFrame(FieldInt(fields_[1]));
     }
   }
 
@@ -82,34 +94,78 @@ private:
   bool NextLine() {
     while (at_ < text_.size()) {
       const size_t end = obj_text::FindLineEnd(text_, at_);
-      const std::string_view raw = model_text::TrimBlanks(std::string_view(text_).substr(at_, end - at_));
+      const std::string_view raw = text_.substr(at_, end - at_);
       at_ = end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
-      line_ = raw;
-      if (std::any_of(raw.begin(), raw.end(), [](char c) { return c == '(' || c == ')'; })) {
-        // Without parentheses, then without the blanks that leaves around the rest.
-        lineCopy_.clear();
-        for (size_t i = 0; i < raw.size();) {
-          size_t j = i;
-          while (j < raw.size() && raw[j] != '(' && raw[j] != ')') ++j;
-          lineCopy_.append(raw.substr(i, j - i));
-          i = j + 1;
-        }
-        line_ = model_text::TrimBlanks(lineCopy_);
-      }
-      if (line_.empty()) continue;
-      fields_.Split(line_);
-      return true;
+      if (!SplitPlainLine(raw)) SplitLineCopy(raw);
+      if (!fields_.empty()) return true;
     }
     line_ = {};
-    fields_.Split(line_);
+    fields_.clear();
     return false;
+  }
+
+  // The fields of a line of blank-separated words (the common line: no quote, comma or zero byte),
+  // taking the parentheses as blanks, in one pass over the line; false, for the general split, when
+  // the line holds another character or a parenthesis that joins two words once taken out.
+  bool SplitPlainLine(std::string_view raw) {
+    fields_.clear();
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    bool parenthesisAfterWord = false;
+    while (p != end) {
+      switch (kCharacterKinds[static_cast<unsigned char>(*p)]) {
+        case ckWord: {
+          if (parenthesisAfterWord) return false;
+          const char* const word = p;
+          while (++p != end && kCharacterKinds[static_cast<unsigned char>(*p)] == ckWord) {
+          }
+          fields_.emplace_back(word, size_t(p - word));
+          parenthesisAfterWord = p != end && kCharacterKinds[static_cast<unsigned char>(*p)] == ckParenthesis;
+          continue;
+        }
+        case ckBlank: parenthesisAfterWord = false; break;
+        case ckParenthesis: break;  // a run of them right after a word keeps the flag
+        default: return false;
+      }
+      ++p;
+    }
+    plainLine_ = raw;
+    line_ = {};
+    return true;
+  }
+
+  // The general split: the line copied without parentheses, trimmed, split as a comma text.
+  void SplitLineCopy(std::string_view raw) {
+    raw = model_text::TrimBlanks(raw);
+    lineCopy_.clear();
+    for (size_t i = 0; i < raw.size();) {
+      size_t j = i;
+      while (j < raw.size() && raw[j] != '(' && raw[j] != ')') ++j;
+      lineCopy_.append(raw.substr(i, j - i));
+      i = j + 1;
+    }
+    line_ = model_text::TrimBlanks(lineCopy_);
+    plainLine_ = {};
+    commaFields_.Split(line_);
+    fields_.clear();
+    for (size_t i = 0; i < commaFields_.size(); ++i) fields_.push_back(commaFields_[i]);
+    if (line_.empty()) fields_.clear();
+  }
+
+  // The current line as the fields were split from: without parentheses and surrounding blanks.
+  std::string LineText() const {
+    if (plainLine_.empty()) return std::string(line_);
+    std::string text;
+    for (char c : model_text::TrimBlanks(plainLine_))
+      if (c != '(' && c != ')') text += c;
+    return std::string(model_text::TrimBlanks(text));
   }
 
   // The next line of a block; false at its closing "}". The blocks end only there, so a file that
   // ends first is broken.
   bool NextBlockLine(const char* block) {
     if (!NextLine()) throw EReadError(Format("MD5: the file ends inside a %s block", block));
-    return line_ != "}";
+    return !(fields_.size() == 1 && fields_[0] == "}" && LineText() == "}");
   }
 
   // A count read from the file: every counted item takes a line of its own of at least `lineSize`
@@ -129,7 +185,7 @@ private:
 
   void NeedFields(size_t count, const char* what) const {
     if (fields_.size() < count)
-      throw EReadError(Format("MD5: %s line \"%s\" has %d fields, %d needed", what, std::string(line_).c_str(), int(fields_.size()), int(count)));
+      throw EReadError(Format("MD5: %s line \"%s\" has %d fields, %d needed", what, LineText().c_str(), int(fields_.size()), int(count)));
   }
 
   void StartJoints(int count) {
@@ -195,13 +251,13 @@ private:
     std::vector<TMD5Weight> weights;
     int slots = 0, triangleCount = 0;
     while (NextBlockLine("mesh")) {
-      const std::string keyword = LowerCase(fields_[0]);
-      if (keyword == "numverts" && fields_.size() >= 2) {
+      const std::string_view keyword = fields_[0];
+      if (SameText(keyword, "numverts") && fields_.size() >= 2) {
         const int n = CheckedCount(FieldInt(fields_[1]), 11, "vertex");
         object->TexCoords().SetCount(n);
         firstWeight.assign(size_t(n), 0);
         weightCount.assign(size_t(n), 0);
-      } else if (keyword == "vert" && fields_.size() >= 6) {
+      } else if (SameText(keyword, "vert") && fields_.size() >= 6) {
         const int i = CheckedIndex(fields_[1], firstWeight.size(), "vertex");
         object->TexCoords()[i] = {FieldFloat(fields_[2]), 1 - FieldFloat(fields_[3]), 0};
         firstWeight[size_t(i)] = FieldInt(fields_[4]);
@@ -209,15 +265,15 @@ private:
         if (firstWeight[size_t(i)] < 0 || weightCount[size_t(i)] < 0)
           throw EReadError(Format("MD5: vertex %d has a negative weight range", i));
         slots = std::max(slots, weightCount[size_t(i)]);
-      } else if (keyword == "numtris" && fields_.size() >= 2) {
+      } else if (SameText(keyword, "numtris") && fields_.size() >= 2) {
         triangleCount = CheckedCount(FieldInt(fields_[1]), 9, "triangle");
         group->VertexIndices().SetCapacity(3 * triangleCount);
-      } else if (keyword == "tri" && fields_.size() >= 5) {
+      } else if (SameText(keyword, "tri") && fields_.size() >= 5) {
         CheckedIndex(fields_[1], size_t(triangleCount), "triangle");
         group->VertexIndices().AppendThree(FieldInt(fields_[2]), FieldInt(fields_[3]), FieldInt(fields_[4]));
-      } else if (keyword == "numweights" && fields_.size() >= 2) {
+      } else if (SameText(keyword, "numweights") && fields_.size() >= 2) {
         weights.assign(size_t(CheckedCount(FieldInt(fields_[1]), 14, "weight")), {});
-      } else if (keyword == "weight" && fields_.size() >= 7) {
+      } else if (SameText(keyword, "weight") && fields_.size() >= 7) {
         TMD5Weight& w = weights[size_t(CheckedIndex(fields_[1], weights.size(), "weight"))];
         w.Joint = FieldInt(fields_[2]);
         w.Bias = FieldFloat(fields_[3]);
@@ -345,11 +401,13 @@ private:
   TGLBaseMesh& mesh_;
   TSkeleton& skeleton_;
   TSkeletonBuilder bones_;
-  std::string text_;
+  std::string_view text_;
   size_t at_ = 0;
-  std::string_view line_;  // the current line, inside text_ or lineCopy_
+  std::string_view plainLine_;  // the current line as read, when split by SplitPlainLine
+  std::string_view line_;       // else the current line inside lineCopy_
   std::string lineCopy_;
-  TCommaFields fields_;
+  TCommaFields commaFields_;
+  std::vector<std::string_view> fields_;
 
   int jointCount_ = 0;
   std::vector<TAffineVector3f> positions_;
@@ -367,6 +425,10 @@ private:
 
 }  // namespace
 
-void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) { TMD5Reader(*this, stream.ReadAll()).Read(); }
+void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
+  TMD5Reader(*this, std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size())).Read();
+  bytes.Finish(bytes.Size());
+}
 
 }  // namespace kv

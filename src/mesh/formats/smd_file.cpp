@@ -294,25 +294,21 @@ private:
   // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
   void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
     const size_t corners = triangles.size() * 3;
-    // A vertex's key: its bone slots, then position and normal.
+    // A vertex's key: its bone slots (unused ones zero), then position and normal.
     const size_t vertexWords = slots * 2 + 6;
     TKeyIndex vertices(vertexWords, corners), texCoords(2, corners);
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(corners));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(corners));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(corners));
     TFGVertexNormalTexIndexList* group = nullptr;
-    std::vector<TVertexBoneWeight> bones;
+    std::vector<TVertexBoneWeight> bones(slots);
     std::vector<uint32_t> key(vertexWords);
-    for (const TSMDTriangle& t : triangles) {
-      if (!group || group->MaterialName() != t.Material) {
-        group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
-        group->SetMode(fgTriangles);
-        group->SetMaterialName(std::string(t.Material));
-        AddMaterial(group->MaterialName());
-      }
-      for (const TSMDCorner& c : t.Corners) {
-        bones.assign(cornerBones_.begin() + c.FirstBone, cornerBones_.begin() + c.FirstBone + c.BoneCount);
-        bones.resize(slots);
+    for (size_t t = 0; t < triangles.size(); ++t) {
+      const TSMDTriangle& triangle = triangles[t];
+      if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
+      for (const TSMDCorner& c : triangle.Corners) {
+        const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
+        std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), TVertexBoneWeight{});
         std::memcpy(key.data(), bones.data(), slots * sizeof(TVertexBoneWeight));
         std::memcpy(&key[slots * 2], &c.Position, 12);
         std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
@@ -328,6 +324,20 @@ private:
         group->AddCorner(vertex, vertex, texCoord);
       }
     }
+  }
+
+  // A face group for the triangles from `first` on that share its material, sized for them.
+  TFGVertexNormalTexIndexList* NewGroup(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t first) {
+    auto* group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
+    group->SetMode(fgTriangles);
+    group->SetMaterialName(std::string(triangles[first].Material));
+    size_t last = first + 1;
+    while (last < triangles.size() && triangles[last].Material == triangles[first].Material) ++last;
+    const int corners = int(3 * (last - first));
+    for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
+      list->EnsureCapacity(corners);
+    AddMaterial(group->MaterialName());
+    return group;
   }
 
   // A texture material of that name, unless the library has one already.
@@ -420,8 +430,9 @@ void WriteTriangles(const TSkeletonMeshObject& object, std::string& out) {
 }  // namespace
 
 void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
-  const std::string text = stream.ReadAll();
-  TSMDReader(*this, text).Read();
+  TStreamBytes bytes(stream);
+  TSMDReader(*this, std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size())).Read();
+  bytes.Finish(bytes.Size());
 }
 
 void TGLSMDVectorFile::SaveDataToStream(TStream& stream) {
