@@ -56,7 +56,10 @@ public:
   std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
     const int number = int(values_.size());
     const int found = firstOf_.FindOrAdd(Hash(key), number, [&](int stored) {
-      return std::equal(key, key + words_, &keys_[size_t(stored) * words_]);
+      const uint32_t* other = &keys_[size_t(stored) * words_];
+      for (size_t i = 0; i < words_; ++i)
+        if (key[i] != other[i]) return false;
+      return true;
     });
     if (found != number) return {values_[size_t(found)], false};
     keys_.insert(keys_.end(), key, key + words_);
@@ -65,10 +68,17 @@ public:
   }
 
 private:
+  // Pairs of words as one 64-bit word each: half the multiplications in the chain.
   size_t Hash(const uint32_t* key) const {
     uint64_t h = 0;
-    for (size_t i = 0; i < words_; ++i) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
-    return size_t(h ^ (h >> 29));
+    size_t i = 0;
+    for (; i + 2 <= words_; i += 2) {
+      uint64_t pair;
+      std::memcpy(&pair, key + i, sizeof pair);
+      h = (h ^ pair) * 0x9E3779B97F4A7C15u;
+    }
+    if (i < words_) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
+    return size_t(h ^ (h >> 29) ^ (h >> 47));
   }
 
   size_t words_;
