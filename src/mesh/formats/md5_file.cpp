@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,15 +49,22 @@ std::string BaseName(const std::string& fileName) {
 }
 
 // What a character is to a plain line's split: part of a word, a blank (or control character), a
-// parenthesis, or one that only the general split handles (quote, comma, zero byte).
-enum TCharacterKind : uint8_t { ckWord, ckBlank, ckParenthesis, ckOther };
+// parenthesis, a quote, or one that only the general split handles (comma, zero byte).
+enum TCharacterKind : uint8_t { ckWord, ckBlank, ckParenthesis, ckQuote, ckLineEnd, ckOther };
 constexpr std::array<uint8_t, 256> kCharacterKinds = [] {
   std::array<uint8_t, 256> kinds{};
   for (int c = 1; c <= ' '; ++c) kinds[size_t(c)] = ckBlank;
-  kinds[0] = kinds['"'] = kinds[','] = ckOther;
+  kinds['\r'] = kinds['\n'] = ckLineEnd;
+  kinds['"'] = ckQuote;
+  kinds[0] = kinds[','] = ckOther;
   kinds['('] = kinds[')'] = ckParenthesis;
   return kinds;
 }();
+
+// Whether the field is the keyword in any letter case (most fields differ from it in length).
+bool IsKeyword(std::string_view field, std::string_view keyword) {
+  return field.size() == keyword.size() && SameText(field, keyword);
+}
 
 struct TMD5Weight {
   int Joint = 0;
@@ -72,19 +80,19 @@ public:
 
   void Read() {
     NextLine();
-    KV_ASSERT_MSG(fields_.size() >= 2 && SameText(fields_[0], "md5version") && fields_[1] == "10",
+    KV_ASSERT_MSG(fields_.size() >= 2 && IsKeyword(fields_[0], "md5version") && fields_[1] == "10",
                   "Invalid or missing md5Version number.");
     while (NextLine()) {
       if (fields_.size() < 2) continue;
       const std::string_view keyword = fields_[0];
-      if (SameText(keyword, "numjoints")) StartJoints(CheckedCount(FieldInt(fields_[1]), 8, "joint"));
-      else if (SameText(keyword, "joints")) ReadJoints();
-      else if (SameText(keyword, "nummeshes")) meshCount_ = CheckedCount(FieldInt(fields_[1]), 2, "mesh");
-      else if (SameText(keyword, "mesh")) ReadOrSkipMesh();
-      else if (SameText(keyword, "hierarchy")) ReadHierarchy();
-      else if (SameText(keyword, "numframes")) StartFrames(CheckedCount(FieldInt(fields_[1]), 4, "frame"));
-      else if (SameText(keyword, "baseframe")) ReadBaseFrame();
-      else if (SameText(keyword, "frame")) ReadFrame(FieldInt(fields_[1]));
+      if (IsKeyword(keyword, "numjoints")) StartJoints(CheckedCount(FieldInt(fields_[1]), 8, "joint"));
+      else if (IsKeyword(keyword, "joints")) ReadJoints();
+      else if (IsKeyword(keyword, "nummeshes")) meshCount_ = CheckedCount(FieldInt(fields_[1]), 2, "mesh");
+      else if (IsKeyword(keyword, "mesh")) ReadOrSkipMesh();
+      else if (IsKeyword(keyword, "hierarchy")) ReadHierarchy();
+      else if (IsKeyword(keyword, "numframes")) StartFrames(CheckedCount(FieldInt(fields_[1]), 4, "frame"));
+      else if (IsKeyword(keyword, "baseframe")) ReadBaseFrame();
+      else if (IsKeyword(keyword, "frame")) ReadFrame(FieldInt(fields_[1]));
     }
   }
 
@@ -93,10 +101,12 @@ private:
   // lines are passed over. False at the end of the text.
   bool NextLine() {
     while (at_ < text_.size()) {
-      const size_t end = obj_text::FindLineEnd(text_, at_);
-      const std::string_view raw = text_.substr(at_, end - at_);
+      size_t end = SplitPlainLine(at_);
+      if (end == std::string_view::npos) {
+        end = obj_text::FindLineEnd(text_, at_);
+        SplitLineCopy(text_.substr(at_, end - at_));
+      }
       at_ = end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
-      if (!SplitPlainLine(raw)) SplitLineCopy(raw);
       if (!fields_.empty()) return true;
     }
     line_ = {};
@@ -104,34 +114,51 @@ private:
     return false;
   }
 
-  // The fields of a line of blank-separated words (the common line: no quote, comma or zero byte),
-  // taking the parentheses as blanks, in one pass over the line; false, for the general split, when
-  // the line holds another character or a parenthesis that joins two words once taken out.
-  bool SplitPlainLine(std::string_view raw) {
+  // The fields of the line from `start`, one of blank-separated words and quoted names (the common
+  // line: no comma or zero byte), taking the parentheses as blanks, in one pass that also finds the
+  // line's end (returned); npos, for the general split, when the line holds another character, a
+  // parenthesis that joins two words once taken out, or a quote other than around a whole name free
+  // of parentheses and quotes.
+  size_t SplitPlainLine(size_t start) {
     fields_.clear();
-    const char* p = raw.data();
-    const char* const end = p + raw.size();
+    const char* p = text_.data() + start;
+    const char* const end = text_.data() + text_.size();
+    auto kind = [&](const char* at) { return at == end ? uint8_t(ckLineEnd) : kCharacterKinds[static_cast<unsigned char>(*at)]; };
+    constexpr size_t kGeneral = std::string_view::npos;
     bool parenthesisAfterWord = false;
-    while (p != end) {
-      switch (kCharacterKinds[static_cast<unsigned char>(*p)]) {
+    for (bool more = true; more;) {
+      switch (kind(p)) {
         case ckWord: {
-          if (parenthesisAfterWord) return false;
+          if (parenthesisAfterWord) return kGeneral;
           const char* const word = p;
-          while (++p != end && kCharacterKinds[static_cast<unsigned char>(*p)] == ckWord) {
+          while (++p != end && kind(p) == ckWord) {
           }
           fields_.emplace_back(word, size_t(p - word));
-          parenthesisAfterWord = p != end && kCharacterKinds[static_cast<unsigned char>(*p)] == ckParenthesis;
+          if (kind(p) == ckQuote) return kGeneral;  // a quote inside a word
+          parenthesisAfterWord = kind(p) == ckParenthesis;
+          continue;
+        }
+        case ckQuote: {
+          if (parenthesisAfterWord) return kGeneral;
+          const auto* close = static_cast<const char*>(std::memchr(p + 1, '"', size_t(end - p - 1)));
+          if (!close || kind(close + 1) == ckQuote) return kGeneral;
+          const std::string_view name(p + 1, size_t(close - p - 1));
+          if (name.find_first_of(std::string_view("()\0\r\n", 5)) != std::string_view::npos) return kGeneral;
+          fields_.push_back(name);
+          p = close + 1;
+          parenthesisAfterWord = kind(p) == ckParenthesis;
           continue;
         }
         case ckBlank: parenthesisAfterWord = false; break;
         case ckParenthesis: break;  // a run of them right after a word keeps the flag
-        default: return false;
+        case ckLineEnd: more = false; continue;
+        default: return kGeneral;
       }
       ++p;
     }
-    plainLine_ = raw;
+    plainLine_ = text_.substr(start, size_t(p - text_.data()) - start);
     line_ = {};
-    return true;
+    return size_t(p - text_.data());
   }
 
   // The general split: the line copied without parentheses, trimmed, split as a comma text.
@@ -252,12 +279,12 @@ private:
     int slots = 0, triangleCount = 0;
     while (NextBlockLine("mesh")) {
       const std::string_view keyword = fields_[0];
-      if (SameText(keyword, "numverts") && fields_.size() >= 2) {
+      if (IsKeyword(keyword, "numverts") && fields_.size() >= 2) {
         const int n = CheckedCount(FieldInt(fields_[1]), 11, "vertex");
         object->TexCoords().SetCount(n);
         firstWeight.assign(size_t(n), 0);
         weightCount.assign(size_t(n), 0);
-      } else if (SameText(keyword, "vert") && fields_.size() >= 6) {
+      } else if (IsKeyword(keyword, "vert") && fields_.size() >= 6) {
         const int i = CheckedIndex(fields_[1], firstWeight.size(), "vertex");
         object->TexCoords()[i] = {FieldFloat(fields_[2]), 1 - FieldFloat(fields_[3]), 0};
         firstWeight[size_t(i)] = FieldInt(fields_[4]);
@@ -265,15 +292,15 @@ private:
         if (firstWeight[size_t(i)] < 0 || weightCount[size_t(i)] < 0)
           throw EReadError(Format("MD5: vertex %d has a negative weight range", i));
         slots = std::max(slots, weightCount[size_t(i)]);
-      } else if (SameText(keyword, "numtris") && fields_.size() >= 2) {
+      } else if (IsKeyword(keyword, "numtris") && fields_.size() >= 2) {
         triangleCount = CheckedCount(FieldInt(fields_[1]), 9, "triangle");
         group->VertexIndices().SetCapacity(3 * triangleCount);
-      } else if (SameText(keyword, "tri") && fields_.size() >= 5) {
+      } else if (IsKeyword(keyword, "tri") && fields_.size() >= 5) {
         CheckedIndex(fields_[1], size_t(triangleCount), "triangle");
         group->VertexIndices().AppendThree(FieldInt(fields_[2]), FieldInt(fields_[3]), FieldInt(fields_[4]));
-      } else if (SameText(keyword, "numweights") && fields_.size() >= 2) {
+      } else if (IsKeyword(keyword, "numweights") && fields_.size() >= 2) {
         weights.assign(size_t(CheckedCount(FieldInt(fields_[1]), 14, "weight")), {});
-      } else if (SameText(keyword, "weight") && fields_.size() >= 7) {
+      } else if (IsKeyword(keyword, "weight") && fields_.size() >= 7) {
         TMD5Weight& w = weights[size_t(CheckedIndex(fields_[1], weights.size(), "weight"))];
         w.Joint = FieldInt(fields_[2]);
         w.Bias = FieldFloat(fields_[3]);
