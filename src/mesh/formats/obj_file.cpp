@@ -70,7 +70,7 @@ void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
 void TOBJFGVertexNormalTexIndexList::ReserveCorners(int count) {
   for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
                           static_cast<TBaseList*>(&TexCoordIndices())})
-    if (list->Count() + count > list->Capacity()) list->EnsureCapacity(std::max({list->Count() * 2, list->Count() + count, 256}));
+    if (list->Count() + count > list->Capacity()) list->EnsureCapacity(std::max({list->Count() * 2, list->Count() + count, 64}));
 }
 
 void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
