@@ -61,9 +61,12 @@ constexpr std::array<uint8_t, 256> kCharacterKinds = [] {
   return kinds;
 }();
 
-// Whether the field is the keyword in any letter case (most fields differ from it in length).
+// Whether the field is the keyword (lower case) in any letter case, compared in place.
 bool IsKeyword(std::string_view field, std::string_view keyword) {
-  return field.size() == keyword.size() && SameText(field, keyword);
+  if (field.size() != keyword.size()) return false;
+  for (size_t i = 0; i < field.size(); ++i)
+    if ((field[i] >= 'A' && field[i] <= 'Z' ? char(field[i] + 32) : field[i]) != keyword[i]) return false;
+  return true;
 }
 
 struct TMD5Weight {
@@ -131,7 +134,7 @@ private:
         case ckWord: {
           if (parenthesisAfterWord) return kGeneral;
           const char* const word = p;
-          while (++p != end && kind(p) == ckWord) {
+          while (++p != end && kCharacterKinds[static_cast<unsigned char>(*p)] == ckWord) {
           }
           fields_.emplace_back(word, size_t(p - word));
           if (kind(p) == ckQuote) return kGeneral;  // a quote inside a word
