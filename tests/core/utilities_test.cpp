@@ -39,6 +39,29 @@ TEST(Utilities, TextToFloatEitherSeparator) {
   EXPECT_EQ(TextToFloatDefault("2,5", -1), 2.5);
 }
 
+// The double nearest the decimal, bit for bit: scaling the digits by a power of ten in long double
+// and rounding again to a double misses it for these; a value below a double's smallest step reads
+// as zero, one beyond its range is refused, and a zero's exponent does not matter.
+TEST(Utilities, TextToFloatGivesTheNearestDouble) {
+  const std::pair<const char*, double> numbers[] = {
+      {"1.126953410e-17", 1.126953410e-17}, {"2.706663171e-08", 2.706663171e-08},
+      {"0,1", 0.1},                          {"1e-310", 1e-310},
+      {"1e-400", 0},                         {"-1e-400", -0.0},
+      {"0e99999", 0},                        {"1.7976931348623157e308", 1.7976931348623157e308},
+  };
+  for (auto [text, value] : numbers) {
+    double v = 42;
+    EXPECT_TRUE(TryTextToFloat(text, v)) << text;
+    EXPECT_EQ(v, value) << text;
+    EXPECT_EQ(std::signbit(v), std::signbit(value)) << text;
+  }
+  for (const char* beyond : {"1.8e308", "-1e400", "100000000000000000000e300"}) {
+    double v = 42;
+    EXPECT_FALSE(TryTextToFloat(beyond, v)) << beyond;
+    EXPECT_EQ(v, 42) << beyond;
+  }
+}
+
 TEST(Utilities, ScanIntegerAndFloatMoveTheCursor) {
   const char* text = "ab-12cd";
   const char* p = text;

@@ -137,6 +137,21 @@ TEST(Md5File, VerticesWithoutWeightsStayAtTheOrigin) {
   ExpectNear(object->Vertices()[2], {0, 0, 0}, "vertex 2");
 }
 
+// Parentheses are taken out of a line before it splits: written against a number, they change
+// nothing; inside a word or a quoted name, they join what stood around them.
+TEST(Md5File, ParenthesesAreTakenOutWhereverTheyStand) {
+  std::string mesh = Replaced(kMD5TwoJointMesh, "weight 2 1 1 ( 0 5 0 )", "weight 2 1 1 (0 5 0)");
+  mesh = Replaced(mesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 (1 0.2(5)) 1 1");
+  mesh = Replaced(mesh, "\"arm\"", "\"a(r)m\"");
+  TGLActor actor;
+  Load(actor, mesh, "hero.md5mesh");
+  ASSERT_NE(actor.Skeleton().BoneByName("arm"), nullptr);
+  auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
+  ASSERT_NE(object, nullptr);
+  ExpectNear(object->Vertices()[2], {10, 0, 5}, "vertex 2");
+  ExpectNear(object->TexCoords()[1], {1, 0.75f, 0}, "texture coordinate 1");
+}
+
 TEST(Md5File, SurplusMeshBlocksAreSkipped) {
   std::string mesh = kMD5TwoJointMesh;
   mesh += "mesh {\n\tnumverts 1\n\tvert 0 ( 0 0 ) 0 1\n}\n";

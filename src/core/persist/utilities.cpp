@@ -1,7 +1,9 @@
 // Small utilities: powers of two, number scanning, string files, the intensity table.
 #include "core/persist/utilities.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "core/persist/application_file_io.h"
 #include "platform/assertion.h"
@@ -17,29 +19,42 @@ int NextPowerOfTwo(int n) {
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-long double PowerOfTen(long long exponent) { return std::pow(10.0L, (long double)exponent); }
 }  // namespace
 
 bool TryTextToFloat(std::string_view text, double& value) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  long double mantissa = 0;
-  long long fractionDigits = 0, exponent = 0;
-  bool negative = false, separator = false, anyDigit = false;
+  // The number's characters as std::from_chars reads them (no '+', "." as separator, no blanks) go
+  // to a copy, which converts exactly to the nearest double; the form itself is checked here.
+  char local[64];
+  std::string longer;
+  char* copy = local;
+  if (text.size() + 1 > sizeof local) {
+    longer.resize(text.size() + 1);
+    copy = longer.data();
+  }
+  size_t length = 0;
+  bool separator = false, anyDigit = false, nonZero = false;
+  // Where the first significant digit stands: digits before the separator from it on, or minus the
+  // zeros after the separator before it; tells a number too small for a double from one too large.
+  long long magnitude = 0;
   size_t i = 0;
   for (; i < text.size(); ++i) {
-    char c = text[i];
+    const char c = text[i];
     if (c == ' ') {
-      if (mantissa != 0) return false;
+      if (nonZero) return false;
     } else if (c == '+' || c == '-') {
       if (i != 0) return false;
-      negative = c == '-';
+      if (c == '-') copy[length++] = '-';
     } else if (c == ',' || c == '.') {
       if (separator) return false;
       separator = true;
+      copy[length++] = '.';
     } else if (IsDigit(c)) {
-      mantissa = mantissa * 10 + (c - '0');
-      fractionDigits += separator;
+      nonZero |= c != '0';
+      if (nonZero && !separator) ++magnitude;
+      if (!nonZero && separator) --magnitude;
       anyDigit = true;
+      copy[length++] = c;
     } else if (c == 'e' || c == 'E') {
       break;
     } else {
@@ -47,20 +62,29 @@ bool TryTextToFloat(std::string_view text, double& value) {
     }
   }
   if (!anyDigit) return false;
+  long long exponent = 0;
   if (i < text.size()) {  // exponent: optional sign right after the letter, then digits to the end
+    copy[length++] = 'e';
     size_t j = i + 1;
-    bool negativeExponent = false;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) negativeExponent = text[j++] == '-';
+    const bool negativeExponent = j < text.size() && text[j] == '-';
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) copy[length++] = text[j++];
     if (j == text.size()) return false;
     for (; j < text.size(); ++j) {
       if (!IsDigit(text[j])) return false;
       if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
+      copy[length++] = text[j];
     }
     if (negativeExponent) exponent = -exponent;
   }
-  long double v = mantissa * PowerOfTen(exponent - fractionDigits);
-  if (!std::isfinite(double(v))) return false;  // out of range
-  value = double(negative ? -v : v);
+  double read;
+  const std::from_chars_result result = std::from_chars(copy, copy + length, read, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (magnitude + exponent > 0) return false;  // beyond a double's range
+    read = copy[0] == '-' ? -0.0 : 0.0;          // below its smallest step: zero
+  } else if (result.ec != std::errc() || result.ptr != copy + length) {
+    return false;
+  }
+  value = read;
   return true;
 }
 

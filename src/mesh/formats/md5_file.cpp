@@ -2,7 +2,9 @@
 #include "mesh/formats/md5_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +48,27 @@ std::string BaseName(const std::string& fileName) {
   return name;
 }
 
+// What a character is to a plain line's split: part of a word, a blank (or control character), a
+// parenthesis, a quote, or one that only the general split handles (comma, zero byte).
+enum TCharacterKind : uint8_t { ckWord, ckBlank, ckParenthesis, ckQuote, ckLineEnd, ckOther };
+constexpr std::array<uint8_t, 256> kCharacterKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (int c = 1; c <= ' '; ++c) kinds[size_t(c)] = ckBlank;
+  kinds['\r'] = kinds['\n'] = ckLineEnd;
+  kinds['"'] = ckQuote;
+  kinds[0] = kinds[','] = ckOther;
+  kinds['('] = kinds[')'] = ckParenthesis;
+  return kinds;
+}();
+
+// Whether the field is the keyword (lower case) in any letter case, compared in place.
+bool IsKeyword(std::string_view field, std::string_view keyword) {
+  if (field.size() != keyword.size()) return false;
+  for (size_t i = 0; i < field.size(); ++i)
+    if ((field[i] >= 'A' && field[i] <= 'Z' ? char(field[i] + 32) : field[i]) != keyword[i]) return false;
+  return true;
+}
+
 struct TMD5Weight {
   int Joint = 0;
   float Bias = 0;
@@ -55,24 +78,24 @@ struct TMD5Weight {
 // One read of a mesh or animation file into the owner.
 class TMD5Reader {
 public:
-  TMD5Reader(TGLMD5VectorFile& file, std::string text)
-      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(std::move(text)) {}
+  TMD5Reader(TGLMD5VectorFile& file, std::string_view text)
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(text) {}
 
   void Read() {
     NextLine();
-    KV_ASSERT_MSG(fields_.size() >= 2 && LowerCase(fields_[0]) == "md5version" && fields_[1] == "10",
+    KV_ASSERT_MSG(fields_.size() >= 2 && IsKeyword(fields_[0], "md5version") && fields_[1] == "10",
                   "Invalid or missing md5Version number.");
     while (NextLine()) {
       if (fields_.size() < 2) continue;
-      const std::string keyword = LowerCase(fields_[0]);
-      if (keyword == "numjoints") StartJoints(CheckedCount(FieldInt(fields_[1]), 8, "joint"));
-      else if (keyword == "joints") ReadJoints();
-      else if (keyword == "nummeshes") meshCount_ = CheckedCount(FieldInt(fields_[1]), 2, "mesh");
-      else if (keyword == "mesh") ReadOrSkipMesh();
-      else if (keyword == "hierarchy") ReadHierarchy();
-      else if (keyword == "numframes") StartFrames(CheckedCount(FieldInt(fields_[1]), 4, "frame"));
-      else if (keyword == "baseframe") ReadBaseFrame();
-      else if (keyword == "frame") ReadFrame(FieldInt(fields_[1]));
+      const std::string_view keyword = fields_[0];
+      if (IsKeyword(keyword, "numjoints")) StartJoints(CheckedCount(FieldInt(fields_[1]), 8, "joint"));
+      else if (IsKeyword(keyword, "joints")) ReadJoints();
+      else if (IsKeyword(keyword, "nummeshes")) meshCount_ = CheckedCount(FieldInt(fields_[1]), 2, "mesh");
+      else if (IsKeyword(keyword, "mesh")) ReadOrSkipMesh();
+      else if (IsKeyword(keyword, "hierarchy")) ReadHierarchy();
+      else if (IsKeyword(keyword, "numframes")) StartFrames(CheckedCount(FieldInt(fields_[1]), 4, "frame"));
+      else if (IsKeyword(keyword, "baseframe")) ReadBaseFrame();
+      else if (IsKeyword(keyword, "frame")) ReadFrame(FieldInt(fields_[1]));
     }
   }
 
@@ -81,35 +104,98 @@ private:
   // lines are passed over. False at the end of the text.
   bool NextLine() {
     while (at_ < text_.size()) {
-      const size_t end = obj_text::FindLineEnd(text_, at_);
-      const std::string_view raw = model_text::TrimBlanks(std::string_view(text_).substr(at_, end - at_));
-      at_ = end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
-      line_ = raw;
-      if (std::any_of(raw.begin(), raw.end(), [](char c) { return c == '(' || c == ')'; })) {
-        // Without parentheses, then without the blanks that leaves around the rest.
-        lineCopy_.clear();
-        for (size_t i = 0; i < raw.size();) {
-          size_t j = i;
-          while (j < raw.size() && raw[j] != '(' && raw[j] != ')') ++j;
-          lineCopy_.append(raw.substr(i, j - i));
-          i = j + 1;
-        }
-        line_ = model_text::TrimBlanks(lineCopy_);
+      size_t end = SplitPlainLine(at_);
+      if (end == std::string_view::npos) {
+        end = obj_text::FindLineEnd(text_, at_);
+        SplitLineCopy(text_.substr(at_, end - at_));
       }
-      if (line_.empty()) continue;
-      fields_.Split(line_);
-      return true;
+      at_ = end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
+      if (!fields_.empty()) return true;
     }
     line_ = {};
-    fields_.Split(line_);
+    fields_.clear();
     return false;
+  }
+
+  // The fields of the line from `start`, one of blank-separated words and quoted names (the common
+  // line: no comma or zero byte), taking the parentheses as blanks, in one pass that also finds the
+  // line's end (returned); npos, for the general split, when the line holds another character, a
+  // parenthesis that joins two words once taken out, or a quote other than around a whole name free
+  // of parentheses and quotes.
+  size_t SplitPlainLine(size_t start) {
+    fields_.clear();
+    const char* p = text_.data() + start;
+    const char* const end = text_.data() + text_.size();
+    auto kind = [&](const char* at) { return at == end ? uint8_t(ckLineEnd) : kCharacterKinds[static_cast<unsigned char>(*at)]; };
+    constexpr size_t kGeneral = std::string_view::npos;
+    bool parenthesisAfterWord = false;
+    for (bool more = true; more;) {
+      switch (kind(p)) {
+        case ckWord: {
+          if (parenthesisAfterWord) return kGeneral;
+          const char* const word = p;
+          while (++p != end && kCharacterKinds[static_cast<unsigned char>(*p)] == ckWord) {
+          }
+          fields_.emplace_back(word, size_t(p - word));
+          if (kind(p) == ckQuote) return kGeneral;  // a quote inside a word
+          parenthesisAfterWord = kind(p) == ckParenthesis;
+          continue;
+        }
+        case ckQuote: {
+          if (parenthesisAfterWord) return kGeneral;
+          const auto* close = static_cast<const char*>(std::memchr(p + 1, '"', size_t(end - p - 1)));
+          if (!close || kind(close + 1) == ckQuote) return kGeneral;
+          const std::string_view name(p + 1, size_t(close - p - 1));
+          if (name.find_first_of(std::string_view("()\0\r\n", 5)) != std::string_view::npos) return kGeneral;
+          fields_.push_back(name);
+          p = close + 1;
+          parenthesisAfterWord = kind(p) == ckParenthesis;
+          continue;
+        }
+        case ckBlank: parenthesisAfterWord = false; break;
+        case ckParenthesis: break;  // a run of them right after a word keeps the flag
+        case ckLineEnd: more = false; continue;
+        default: return kGeneral;
+      }
+      ++p;
+    }
+    plainLine_ = text_.substr(start, size_t(p - text_.data()) - start);
+    line_ = {};
+    return size_t(p - text_.data());
+  }
+
+  // The general split: the line copied without parentheses, trimmed, split as a comma text.
+  void SplitLineCopy(std::string_view raw) {
+    raw = model_text::TrimBlanks(raw);
+    lineCopy_.clear();
+    for (size_t i = 0; i < raw.size();) {
+      size_t j = i;
+      while (j < raw.size() && raw[j] != '(' && raw[j] != ')') ++j;
+      lineCopy_.append(raw.substr(i, j - i));
+      i = j + 1;
+    }
+    line_ = model_text::TrimBlanks(lineCopy_);
+    plainLine_ = {};
+    commaFields_.Split(line_);
+    fields_.clear();
+    for (size_t i = 0; i < commaFields_.size(); ++i) fields_.push_back(commaFields_[i]);
+    if (line_.empty()) fields_.clear();
+  }
+
+  // The current line as the fields were split from: without parentheses and surrounding blanks.
+  std::string LineText() const {
+    if (plainLine_.empty()) return std::string(line_);
+    std::string text;
+    for (char c : model_text::TrimBlanks(plainLine_))
+      if (c != '(' && c != ')') text += c;
+    return std::string(model_text::TrimBlanks(text));
   }
 
   // The next line of a block; false at its closing "}". The blocks end only there, so a file that
   // ends first is broken.
   bool NextBlockLine(const char* block) {
     if (!NextLine()) throw EReadError(Format("MD5: the file ends inside a %s block", block));
-    return line_ != "}";
+    return !(fields_.size() == 1 && fields_[0] == "}" && LineText() == "}");
   }
 
   // A count read from the file: every counted item takes a line of its own of at least `lineSize`
@@ -129,7 +215,7 @@ private:
 
   void NeedFields(size_t count, const char* what) const {
     if (fields_.size() < count)
-      throw EReadError(Format("MD5: %s line \"%s\" has %d fields, %d needed", what, std::string(line_).c_str(), int(fields_.size()), int(count)));
+      throw EReadError(Format("MD5: %s line \"%s\" has %d fields, %d needed", what, LineText().c_str(), int(fields_.size()), int(count)));
   }
 
   void StartJoints(int count) {
@@ -195,13 +281,13 @@ private:
     std::vector<TMD5Weight> weights;
     int slots = 0, triangleCount = 0;
     while (NextBlockLine("mesh")) {
-      const std::string keyword = LowerCase(fields_[0]);
-      if (keyword == "numverts" && fields_.size() >= 2) {
+      const std::string_view keyword = fields_[0];
+      if (IsKeyword(keyword, "numverts") && fields_.size() >= 2) {
         const int n = CheckedCount(FieldInt(fields_[1]), 11, "vertex");
         object->TexCoords().SetCount(n);
         firstWeight.assign(size_t(n), 0);
         weightCount.assign(size_t(n), 0);
-      } else if (keyword == "vert" && fields_.size() >= 6) {
+      } else if (IsKeyword(keyword, "vert") && fields_.size() >= 6) {
         const int i = CheckedIndex(fields_[1], firstWeight.size(), "vertex");
         object->TexCoords()[i] = {FieldFloat(fields_[2]), 1 - FieldFloat(fields_[3]), 0};
         firstWeight[size_t(i)] = FieldInt(fields_[4]);
@@ -209,15 +295,15 @@ private:
         if (firstWeight[size_t(i)] < 0 || weightCount[size_t(i)] < 0)
           throw EReadError(Format("MD5: vertex %d has a negative weight range", i));
         slots = std::max(slots, weightCount[size_t(i)]);
-      } else if (keyword == "numtris" && fields_.size() >= 2) {
+      } else if (IsKeyword(keyword, "numtris") && fields_.size() >= 2) {
         triangleCount = CheckedCount(FieldInt(fields_[1]), 9, "triangle");
         group->VertexIndices().SetCapacity(3 * triangleCount);
-      } else if (keyword == "tri" && fields_.size() >= 5) {
+      } else if (IsKeyword(keyword, "tri") && fields_.size() >= 5) {
         CheckedIndex(fields_[1], size_t(triangleCount), "triangle");
         group->VertexIndices().AppendThree(FieldInt(fields_[2]), FieldInt(fields_[3]), FieldInt(fields_[4]));
-      } else if (keyword == "numweights" && fields_.size() >= 2) {
+      } else if (IsKeyword(keyword, "numweights") && fields_.size() >= 2) {
         weights.assign(size_t(CheckedCount(FieldInt(fields_[1]), 14, "weight")), {});
-      } else if (keyword == "weight" && fields_.size() >= 7) {
+      } else if (IsKeyword(keyword, "weight") && fields_.size() >= 7) {
         TMD5Weight& w = weights[size_t(CheckedIndex(fields_[1], weights.size(), "weight"))];
         w.Joint = FieldInt(fields_[2]);
         w.Bias = FieldFloat(fields_[3]);
@@ -345,11 +431,13 @@ private:
   TGLBaseMesh& mesh_;
   TSkeleton& skeleton_;
   TSkeletonBuilder bones_;
-  std::string text_;
+  std::string_view text_;
   size_t at_ = 0;
-  std::string_view line_;  // the current line, inside text_ or lineCopy_
+  std::string_view plainLine_;  // the current line as read, when split by SplitPlainLine
+  std::string_view line_;       // else the current line inside lineCopy_
   std::string lineCopy_;
-  TCommaFields fields_;
+  TCommaFields commaFields_;
+  std::vector<std::string_view> fields_;
 
   int jointCount_ = 0;
   std::vector<TAffineVector3f> positions_;
@@ -367,6 +455,10 @@ private:
 
 }  // namespace
 
-void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) { TMD5Reader(*this, stream.ReadAll()).Read(); }
+void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
+  TMD5Reader(*this, std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size())).Read();
+  bytes.Finish(bytes.Size());
+}
 
 }  // namespace kv

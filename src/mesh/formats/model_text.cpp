@@ -102,6 +102,7 @@ bool FieldFloatInRange(std::string_view field, float& value) {
 
 int FieldInt(std::string_view field) {
   int value = 0;
+  if (obj_text::ShortDecimalInt(field, value)) return value;
   const char* first = field.data();
   const char* last = first + field.size();
   if (first != last && *first == '+') ++first;

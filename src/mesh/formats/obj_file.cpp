@@ -67,10 +67,16 @@ void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
   polygonVertexCounts_.clear();
 }
 
+// A group's lists start with room for its first face; a group that outgrows that is a long one, so
+// its lists jump to this many corners at least instead of doubling up from a face's worth (a group
+// of a few faces, the usual case in small models, keeps its small lists).
+constexpr int kGrownCorners = 64;
+
 void TOBJFGVertexNormalTexIndexList::ReserveCorners(int count) {
   for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
                           static_cast<TBaseList*>(&TexCoordIndices())})
-    if (list->Count() + count > list->Capacity()) list->EnsureCapacity(std::max(list->Count() * 2, list->Count() + count));
+    if (list->Count() + count > list->Capacity())
+      list->EnsureCapacity(std::max({list->Count() * 2, list->Count() + count, list->Count() > 0 ? kGrownCorners : 0}));
 }
 
 void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
@@ -592,7 +598,7 @@ private:
 
   void WriteVector(const char* command, const TAffineVector3f& v, int components) {
     std::string line = command;
-    for (int c = 0; c < components; ++c) line += " " + Number(v[c]);
+    for (int c = 0; c < components; ++c) (line += ' ') += Number(v[c]);
     Line(line);
   }
 
@@ -716,7 +722,10 @@ std::vector<const TGLLibMaterial*> UsedMaterials(const TMeshObjectList& objects,
 
 std::string Numbers(const TVector4f& v, int count) {
   std::string text;
-  for (int c = 0; c < count; ++c) text += (c ? " " : "") + Number(v[c]);
+  for (int c = 0; c < count; ++c) {
+    if (c) text += ' ';
+    text += Number(v[c]);
+  }
   return text;
 }
 

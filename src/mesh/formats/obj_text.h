@@ -91,16 +91,23 @@ inline const char* AccumulateDigits(const char* p, const char* end, uint64_t& va
   return p;
 }
 
+// The whole text as an integer when it is an optional minus and one to nine digits (the common
+// form, which cannot overflow); false for any other text.
+inline bool ShortDecimalInt(std::string_view text, int& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (text.size() <= size_t(negative) || text.size() - size_t(negative) > 9) return false;
+  int read = 0;
+  size_t i = negative;
+  while (i < text.size() && IsDigit(text[i])) read = read * 10 + (text[i++] - '0');
+  if (i != text.size()) return false;
+  value = negative ? -read : read;
+  return true;
+}
+
 // The whole text as a decimal integer (one leading '+' allowed), else `fallback`: an optional minus
 // and up to nine digits directly, longer or other forms by std::from_chars.
 inline int TextToIntDefault(std::string_view text, int fallback) {
-  const bool negative = !text.empty() && text[0] == '-';
-  if (text.size() > size_t(negative) && text.size() - size_t(negative) <= 9) {
-    int value = 0;
-    size_t i = negative;
-    while (i < text.size() && IsDigit(text[i])) value = value * 10 + (text[i++] - '0');
-    if (i == text.size()) return negative ? -value : value;
-  }
+  if (int value; ShortDecimalInt(text, value)) return value;
   int value = 0;
   const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
   const char* end = text.data() + text.size();

@@ -56,7 +56,10 @@ public:
   std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
     const int number = int(values_.size());
     const int found = firstOf_.FindOrAdd(Hash(key), number, [&](int stored) {
-      return std::equal(key, key + words_, &keys_[size_t(stored) * words_]);
+      const uint32_t* other = &keys_[size_t(stored) * words_];
+      for (size_t i = 0; i < words_; ++i)
+        if (key[i] != other[i]) return false;
+      return true;
     });
     if (found != number) return {values_[size_t(found)], false};
     keys_.insert(keys_.end(), key, key + words_);
@@ -65,10 +68,17 @@ public:
   }
 
 private:
+  // Pairs of words as one 64-bit word each: half the multiplications in the chain.
   size_t Hash(const uint32_t* key) const {
     uint64_t h = 0;
-    for (size_t i = 0; i < words_; ++i) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
-    return size_t(h ^ (h >> 29));
+    size_t i = 0;
+    for (; i + 2 <= words_; i += 2) {
+      uint64_t pair;
+      std::memcpy(&pair, key + i, sizeof pair);
+      h = (h ^ pair) * 0x9E3779B97F4A7C15u;
+    }
+    if (i < words_) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
+    return size_t(h ^ (h >> 29) ^ (h >> 47));
   }
 
   size_t words_;
@@ -294,25 +304,21 @@ private:
   // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
   void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
     const size_t corners = triangles.size() * 3;
-    // A vertex's key: its bone slots, then position and normal.
+    // A vertex's key: its bone slots (unused ones zero), then position and normal.
     const size_t vertexWords = slots * 2 + 6;
     TKeyIndex vertices(vertexWords, corners), texCoords(2, corners);
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(corners));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(corners));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(corners));
     TFGVertexNormalTexIndexList* group = nullptr;
-    std::vector<TVertexBoneWeight> bones;
+    std::vector<TVertexBoneWeight> bones(slots);
     std::vector<uint32_t> key(vertexWords);
-    for (const TSMDTriangle& t : triangles) {
-      if (!group || group->MaterialName() != t.Material) {
-        group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
-        group->SetMode(fgTriangles);
-        group->SetMaterialName(std::string(t.Material));
-        AddMaterial(group->MaterialName());
-      }
-      for (const TSMDCorner& c : t.Corners) {
-        bones.assign(cornerBones_.begin() + c.FirstBone, cornerBones_.begin() + c.FirstBone + c.BoneCount);
-        bones.resize(slots);
+    for (size_t t = 0; t < triangles.size(); ++t) {
+      const TSMDTriangle& triangle = triangles[t];
+      if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
+      for (const TSMDCorner& c : triangle.Corners) {
+        const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
+        std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), TVertexBoneWeight{});
         std::memcpy(key.data(), bones.data(), slots * sizeof(TVertexBoneWeight));
         std::memcpy(&key[slots * 2], &c.Position, 12);
         std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
@@ -328,6 +334,20 @@ private:
         group->AddCorner(vertex, vertex, texCoord);
       }
     }
+  }
+
+  // A face group for the triangles from `first` on that share its material, sized for them.
+  TFGVertexNormalTexIndexList* NewGroup(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t first) {
+    auto* group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
+    group->SetMode(fgTriangles);
+    group->SetMaterialName(std::string(triangles[first].Material));
+    size_t last = first + 1;
+    while (last < triangles.size() && triangles[last].Material == triangles[first].Material) ++last;
+    const int corners = int(3 * (last - first));
+    for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
+      list->EnsureCapacity(corners);
+    AddMaterial(group->MaterialName());
+    return group;
   }
 
   // A texture material of that name, unless the library has one already.
@@ -420,8 +440,9 @@ void WriteTriangles(const TSkeletonMeshObject& object, std::string& out) {
 }  // namespace
 
 void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
-  const std::string text = stream.ReadAll();
-  TSMDReader(*this, text).Read();
+  TStreamBytes bytes(stream);
+  TSMDReader(*this, std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size())).Read();
+  bytes.Finish(bytes.Size());
 }
 
 void TGLSMDVectorFile::SaveDataToStream(TStream& stream) {
