@@ -21,10 +21,11 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsSymbol(char c) { return c == '{' || c == '}' || c == '[' || c == ']'; }
 
 // What each character is to the tokenizer, looked up once per character.
-enum : uint8_t { kBlank = 1, kComma = 2, kHash = 4, kSymbol = 8, kWordEnd = kBlank | kComma | kHash };
+enum : uint8_t { kBlank = 1, kLineBreak = 2, kComma = 4, kHash = 8, kSymbol = 16, kWordEnd = kBlank | kLineBreak | kComma | kHash };
 constexpr std::array<uint8_t, 256> kCharClasses = [] {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c <= ' '; ++c) classes[size_t(c)] = kBlank;
+  classes['\n'] = classes['\r'] = kLineBreak;
   classes[','] = kComma, classes['#'] = kHash;
   for (char c : {'{', '}', '[', ']'}) classes[uint8_t(c)] = kSymbol;
   return classes;
@@ -65,19 +66,18 @@ private:
 
   void SkipBlanks() {
     while (at_ < text_.size()) {
-      const char c = text_[at_];
-      const uint8_t kind = ClassOf(c);
-      if (kind == kHash) {
+      const uint8_t kind = ClassOf(text_[at_]);
+      if (kind == kBlank) {
+        ++at_;
+      } else if (kind == kLineBreak) {
+        if (text_[at_] == '\n') ++line_;
+        else if (const size_t next = AfterComment(at_ + 1); next == text_.size() || text_[next] != '\n') ++line_;
+        ++at_;
+      } else if (kind == kHash) {
         at_ = CommentEnd(at_);
-        continue;
+      } else {
+        return;
       }
-      if (kind != kBlank) return;
-      if (c == '\n') ++line_;
-      else if (c == '\r') {
-        const size_t next = AfterComment(at_ + 1);
-        if (next == text_.size() || text_[next] != '\n') ++line_;
-      }
-      ++at_;
     }
   }
 
