@@ -16,6 +16,7 @@
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
 #include "core/material/texture_image.h"
+#include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/model_text.h"
@@ -200,11 +201,14 @@ void SetASELightMapChoice(TASEMapKind kind, int subMaterial) { lightMapChoice = 
 class TASEReader {
 public:
   TASEReader(TGLASEVectorFile& file, std::string_view text) : file_(file), mesh_(*file.Owner()) {
-    // Lines end at CR LF, CR or LF: the line runs to the first CR before the next LF, if any.
+    // Lines end at CR LF, CR or LF: the line runs to the first CR before the next LF, if any. The
+    // next CR is looked for again only once passed, as most files have none or one per line.
+    size_t nextCR = text.find('\r');
+    lines_.reserve(text.size() / 32);  // a line of an export takes about that many characters
     for (size_t at = 0; at < text.size();) {
-      size_t end = text.find('\n', at);
-      if (end == std::string_view::npos) end = text.size();
-      if (const size_t cr = text.substr(at, end - at).find('\r'); cr != std::string_view::npos) end = at + cr;
+      size_t end = std::min(text.find('\n', at), text.size());
+      if (nextCR < at) nextCR = text.find('\r', at);
+      end = std::min(end, nextCR);
       lines_.push_back(text.substr(at, end - at));
       at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
@@ -288,16 +292,21 @@ private:
   // group and material, which are not read).
   static constexpr size_t kMaxWords = 8;
   void SplitWords() {
-    words_.clear();
+    wordCount_ = 0;
     const std::string_view line = Line();
-    for (size_t i = 0; i < line.size() && words_.size() < kMaxWords;) {
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-      const size_t start = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-      if (i > start) words_.push_back(line.substr(start, i - start));
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    // Only spaces and tabs separate words; any character above a space is in one.
+    auto inWord = [](char c) { return static_cast<unsigned char>(c) > ' ' || (c != ' ' && c != '\t'); };
+    while (wordCount_ < kMaxWords) {
+      while (p != end && !inWord(*p)) ++p;
+      if (p == end) break;
+      const char* const start = p;
+      while (p != end && inWord(*p)) ++p;
+      words_[wordCount_++] = std::string_view(start, size_t(p - start));
     }
   }
-  std::string_view Word(size_t i) const { return i < words_.size() ? words_[i] : std::string_view(); }
+  std::string_view Word(size_t i) const { return i < wordCount_ ? words_[i] : std::string_view(); }
 
   // A number with "." or "," as decimal separator; a word that is no number gives 0, one beyond
   // the range of a float is an error.
@@ -460,7 +469,7 @@ private:
 
   void ReadFaceList(TASEMeshObject& ase) {
     ReadList([&] {
-      if (words_.size() < 8) Fail("a face line needs its index and corners A, B and C");
+      if (wordCount_ < 8) Fail("a face line needs its index and corners A, B and C");
       std::string_view index = words_[1];
       index.remove_suffix(1);  // the colon
       if (Integer(index) != int(ase.Faces.size())) Fail("unexpexted unsorted faces");
@@ -665,7 +674,8 @@ private:
   TGLBaseMesh& mesh_;
   std::vector<std::string_view> lines_;  // inside the file's text
   size_t at_ = 0;
-  std::vector<std::string_view> words_;  // of the current line, after SplitWords
+  std::array<std::string_view, kMaxWords> words_;  // of the current line, after SplitWords
+  size_t wordCount_ = 0;
   std::vector<TASEMaterial> materials_;
   TFGVertexIndexList* lastGroup_ = nullptr;
   TFGVertexIndexList* unmaterialed_ = nullptr;
@@ -674,21 +684,21 @@ private:
 
 namespace {
 
-// The text as single-byte characters: UTF-16 text (with its byte-order mark) narrowed, characters
-// beyond one byte becoming '?'; a UTF-8 byte-order mark dropped.
-std::string SingleByteText(std::string bytes) {
+// The text as single-byte characters: UTF-16 text (with its byte-order mark) narrowed into
+// `narrowed`, characters beyond one byte becoming '?'; a UTF-8 byte-order mark passed over. Other
+// text is read in place.
+std::string_view SingleByteText(std::string_view bytes, std::string& narrowed) {
   const bool little = bytes.starts_with("\xFF\xFE"), big = bytes.starts_with("\xFE\xFF");
   if (!little && !big) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return bytes;
   }
-  std::string text;
-  text.reserve(bytes.size() / 2);
+  narrowed.reserve(bytes.size() / 2);
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
     const unsigned unit = little ? uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8 : uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]);
-    text += unit < 256 ? char(unit) : '?';
+    narrowed += unit < 256 ? char(unit) : '?';
   }
-  return text;
+  return narrowed;
 }
 
 }  // namespace
@@ -696,7 +706,10 @@ std::string SingleByteText(std::string bytes) {
 void TGLASEVectorFile::LoadDataFromStream(TStream& stream) {
   header_.clear(), comment_.clear();
   castShadow_ = receiveShadow_ = motionBlur_ = false;
-  const std::string text = SingleByteText(stream.ReadAll());
+  TStreamBytes bytes(stream);
+  std::string narrowed;
+  const std::string_view text = SingleByteText(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), narrowed);
+  bytes.Finish(bytes.Size());
   TASEReader(*this, text).Read();
 }
 
