@@ -74,6 +74,10 @@ public:
     return text;
   }
   const uint8_t* Data() const { return data_; }
+  // The bytes from the position on, for reads the caller has checked against Left(), and the
+  // position moved to where such reads ended.
+  const uint8_t* Here() const { return data_ + pos_; }
+  void MoveTo(const uint8_t* at) { pos_ = size_t(at - data_); }
 
 private:
   const uint8_t* data_;
@@ -82,6 +86,21 @@ private:
 };
 
 namespace {
+
+// Big-endian values at `p`, which the caller has checked lie within the block; `p` moves past them.
+uint32_t TakeU4(const uint8_t*& p) {
+  const uint32_t value = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  p += 4;
+  return value;
+}
+uint16_t TakeU2(const uint8_t*& p) {
+  const uint16_t value = uint16_t(p[0] << 8 | p[1]);
+  p += 2;
+  return value;
+}
+float TakeF4(const uint8_t*& p) { return std::bit_cast<float>(TakeU4(p)); }
+// As TLWReader::VX: four bytes may follow, so four must be checked.
+uint32_t TakeVX(const uint8_t*& p) { return p[0] != 0xFF ? TakeU2(p) : TakeU4(p) & 0x00FFFFFF; }
 
 template <class T>
 std::unique_ptr<TLWChunk> Made() {
@@ -170,7 +189,7 @@ const uint8_t* SubchunkBytes(const TLWParentChunk& parent, TLWID4 id, size_t siz
   return chunk->Data.data();
 }
 
-uint32_t BigU4(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t BigU4(const uint8_t* p) { return TakeU4(p); }
 
 }  // namespace
 
@@ -199,7 +218,12 @@ uint32_t TLWParentChunk::SubchunkVX(TLWID4 id) const {
 
 void TLWPnts::ReadBody(TLWReader& r) {
   Points.resize(r.Left() / 12);
-  for (TAffineVector3f& point : Points) point = r.VEC12();
+  const uint8_t* p = r.Here();
+  for (TAffineVector3f& point : Points) {
+    const float x = TakeF4(p), y = TakeF4(p);
+    point = {x, y, TakeF4(p)};
+  }
+  r.MoveTo(p);
 }
 
 void TLWPols::ReadBody(TLWReader& r) {
@@ -211,7 +235,13 @@ void TLWPols::ReadBody(TLWReader& r) {
   while (!r.AtEnd()) {
     const uint16_t word = r.U2();
     const int count = word & 0x3FF;
-    for (int k = 0; k < count; ++k) Vertices.push_back(int(r.VX()));
+    if (r.Left() >= 4 * size_t(count)) {  // room for the longest indices: none is checked alone
+      const uint8_t* p = r.Here();
+      for (int k = 0; k < count; ++k) Vertices.push_back(int(TakeVX(p)));
+      r.MoveTo(p);
+    } else {
+      for (int k = 0; k < count; ++k) Vertices.push_back(int(r.VX()));
+    }
     PolyStarts.push_back(int(Vertices.size()));
     Flags.push_back(uint16_t(word >> 10));
   }
@@ -314,6 +344,13 @@ void TLWVMap::ReadBody(TLWReader& r) {
   PointIndices.reserve(r.Left() / entrySize);
   Values.reserve(r.Left() / entrySize * size_t(Dimension));
   while (!r.AtEnd()) {
+    if (r.Left() >= entrySize + 2) {  // room for a long index: the entry is read unchecked
+      const uint8_t* p = r.Here();
+      PointIndices.push_back(int(TakeVX(p)));
+      for (int k = 0; k < Dimension; ++k) Values.push_back(TakeF4(p));
+      r.MoveTo(p);
+      continue;
+    }
     PointIndices.push_back(int(r.VX()));
     for (int k = 0; k < Dimension; ++k) Values.push_back(r.F4());
   }
@@ -333,6 +370,13 @@ void TLWPTag::ReadBody(TLWReader& r) {
   Polygons.reserve(r.Left() / 4);
   Tags.reserve(r.Left() / 4);
   while (!r.AtEnd()) {
+    if (r.Left() >= 6) {  // room for a long index and the tag: the pair is read unchecked
+      const uint8_t* p = r.Here();
+      Polygons.push_back(int(TakeVX(p)));
+      Tags.push_back(TakeU2(p));
+      r.MoveTo(p);
+      continue;
+    }
     Polygons.push_back(int(r.VX()));
     Tags.push_back(r.U2());
   }
