@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -200,7 +202,8 @@ void SetASELightMapChoice(TASEMapKind kind, int subMaterial) { lightMapChoice = 
 
 class TASEReader {
 public:
-  TASEReader(TGLASEVectorFile& file, std::string_view text) : file_(file), mesh_(*file.Owner()) {
+  TASEReader(TGLASEVectorFile& file, std::string_view text)
+      : file_(file), mesh_(*file.Owner()), textEnd_(text.data() + text.size()) {
     // Lines end at CR LF, CR or LF: the line runs to the first CR before the next LF, if any. The
     // next CR is looked for again only once passed, as most files have none or one per line.
     size_t nextCR = text.find('\r');
@@ -296,15 +299,32 @@ private:
     const std::string_view line = Line();
     const char* p = line.data();
     const char* const end = p + line.size();
-    // Only spaces and tabs separate words; any character above a space is in one.
-    auto inWord = [](char c) { return static_cast<unsigned char>(c) > ' ' || (c != ' ' && c != '\t'); };
     while (wordCount_ < kMaxWords) {
-      while (p != end && !inWord(*p)) ++p;
+      while (p != end && IsWordBlank(*p)) ++p;
       if (p == end) break;
       const char* const start = p;
-      while (p != end && inWord(*p)) ++p;
+      p = WordEnd(p, end);
       words_[wordCount_++] = std::string_view(start, size_t(p - start));
     }
+  }
+  // Only spaces and tabs separate words.
+  static bool IsWordBlank(char c) { return c == ' ' || c == '\t'; }
+  // The first space or tab from `p` on, or `end`: eight characters at a time while the text (not
+  // only the line) holds them.
+  const char* WordEnd(const char* p, const char* end) const {
+    while (p < end && textEnd_ - p >= 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, p, sizeof bytes);
+      // A byte of each half is zero where the character is a space or a tab; the lowest flagged
+      // byte is exact (flags above a zero byte may be false).
+      auto zeroBytes = [](uint64_t v) { return (v - 0x0101010101010101) & ~v & 0x8080808080808080; };
+      if (const uint64_t blanks = zeroBytes(bytes ^ 0x2020202020202020) | zeroBytes(bytes ^ 0x0909090909090909))
+        return std::min(p + std::countr_zero(blanks) / 8, end);
+      p += 8;
+    }
+    if (p > end) return end;
+    while (p != end && !IsWordBlank(*p)) ++p;
+    return p;
   }
   std::string_view Word(size_t i) const { return i < wordCount_ ? words_[i] : std::string_view(); }
 
@@ -672,6 +692,7 @@ private:
 
   TGLASEVectorFile& file_;
   TGLBaseMesh& mesh_;
+  const char* textEnd_;
   std::vector<std::string_view> lines_;  // inside the file's text
   size_t at_ = 0;
   std::array<std::string_view, kMaxWords> words_;  // of the current line, after SplitWords
