@@ -136,8 +136,9 @@ private:
     auto* array = dynamic_cast<const TVRMLSingleArray*>(&node);
     if (!array) return;
     const size_t count = array->Values.size() / 3;
-    list.EnsureCapacity(list.Count() + int(count));
-    for (size_t i = 0; i < count; ++i) list.AppendVector({array->Values[3 * i], array->Values[3 * i + 1], array->Values[3 * i + 2]});
+    const int at = list.Count();
+    list.SetCount(at + int(count));
+    for (size_t i = 0; i < count; ++i) list[at + int(i)] = {array->Values[3 * i], array->Values[3 * i + 1], array->Values[3 * i + 2]};
   }
 
   TGLLibMaterial* ConvertMaterial(const TVRMLMaterial& node) {
@@ -245,7 +246,8 @@ private:
       if (hasTexCoords) CompactReferencedItems(texCoords, *welded);
       CompactReferencedItems(normals, *welded);
       CompactAndRemap(positions, *welded);
-      for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += allPositions.Count();
+      if (const int offset = allPositions.Count(); offset > 0)
+        for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += offset;
       auto* rebuilt = new TFGVertexIndexList();
       rebuilt->SetMode(g->Mode());
       rebuilt->SetMaterialName(g->MaterialName());
@@ -265,8 +267,9 @@ private:
   }
 
   static void Append(TAffineVectorList& to, const TAffineVectorList& from) {
-    to.EnsureCapacity(to.Count() + from.Count());
-    for (int i = 0; i < from.Count(); ++i) to.AppendVector(from[i]);
+    const int at = to.Count();
+    to.SetCount(at + from.Count());
+    std::copy(from.List(), from.List() + from.Count(), to.List() + at);
   }
 
   // source[indices[c]] for the first `corners` corners; the index list must cover them all.
