@@ -1,11 +1,11 @@
 // Reading LWO2 files into their chunk tree, and the polygon normals computed from it.
 #include "mesh/formats/lwo_chunks.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <unordered_map>
 
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
@@ -123,29 +123,39 @@ std::unique_ptr<TLWChunk> NewChunk(TLWID4 id) {
   }
 }
 
-// Reads a chunk's header (its size as U4, or U2 for a sub-chunk) and body, and moves past the body
-// and its pad byte. The body must lie within the enclosing block. The chunk knows its parent while
-// its body is read.
-std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent, bool subChunk) {
+// Reads a chunk's size (U4, or U2 for a sub-chunk) and body after its identifier, and moves past
+// the body and its pad byte. The body must lie within the enclosing block.
+void ReadSizeAndBody(TLWChunk& chunk, TLWReader& r, bool subChunk) {
+  chunk.Size = subChunk ? r.U2() : r.U4();
+  if (chunk.Size > r.Left())
+    FailLWO(Format("%s chunk at offset %llu claims %u bytes, only %llu are left (truncated file?)",
+                   LWIDText(chunk.Identifier).c_str(), (unsigned long long)(r.Position() - (subChunk ? 6 : 8)), chunk.Size,
+                   (unsigned long long)r.Left()));
+  const size_t bodyEnd = r.Position() + chunk.Size;
+  TLWReader body(r.Data(), r.Position(), bodyEnd, chunk.Identifier);
+  chunk.ReadBody(body);
+  r.SetPosition(bodyEnd + (bodyEnd & 1));
+}
+
+// Reads a chunk of the kind its identifier names. The chunk knows its parent while its body is read.
+std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent) {
   const TLWID4 id = r.ID4();
-  // Sub-chunks are raw: their identifiers may repeat those of chunks, with another layout.
-  std::unique_ptr<TLWChunk> chunk = subChunk ? std::make_unique<TLWChunk>() : NewChunk(id);
+  std::unique_ptr<TLWChunk> chunk = NewChunk(id);
   chunk->Identifier = id;
   chunk->ParentChunk = parent;
-  chunk->Size = subChunk ? r.U2() : r.U4();
-  if (chunk->Size > r.Left())
-    FailLWO(Format("%s chunk at offset %llu claims %u bytes, only %llu are left (truncated file?)", LWIDText(id).c_str(),
-                   (unsigned long long)(r.Position() - (subChunk ? 6 : 8)), chunk->Size, (unsigned long long)r.Left()));
-  const size_t bodyEnd = r.Position() + chunk->Size;
-  TLWReader body(r.Data(), r.Position(), bodyEnd, id);
-  chunk->ReadBody(body);
-  r.SetPosition(bodyEnd + (bodyEnd & 1));
+  ReadSizeAndBody(*chunk, r, false);
   return chunk;
 }
 
-// Reads sub-chunks up to the end of the body into `parent`.
+// Reads sub-chunks up to the end of the body into `parent`. Sub-chunks are raw: their identifiers
+// may repeat those of chunks, with another layout.
 void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
-  while (r.Left() >= 6) parent.Add(ReadChunk(r, &parent, true));
+  while (r.Left() >= 6) {
+    TLWChunk& chunk = parent.Subchunks.emplace_back();
+    chunk.Identifier = r.ID4();
+    chunk.ParentChunk = &parent;
+    ReadSizeAndBody(chunk, r, true);
+  }
 }
 
 TAffineVector3f Normalized(const TAffineVector3f& v) {
@@ -159,7 +169,7 @@ TAffineVector3f Normalized(const TAffineVector3f& v) {
 
 void TLWChunk::ReadBody(TLWReader& r) {
   const uint8_t* body = r.Take(r.Left());
-  Data.assign(body, body + Size);
+  Data = {body, Size};
 }
 
 void TLWParentChunk::ResolveLinks(TLWObjectFile& file) {
@@ -173,6 +183,8 @@ TLWChunk* TLWParentChunk::Add(std::unique_ptr<TLWChunk> chunk) {
 }
 
 const TLWChunk* TLWParentChunk::SubchunkData(TLWID4 id) const {
+  for (const TLWChunk& subchunk : Subchunks)
+    if (subchunk.Identifier == id) return &subchunk;
   for (const auto& item : Items)
     if (item->Identifier == id) return item.get();
   return nullptr;
@@ -387,18 +399,20 @@ void TLWPTag::ReadBody(TLWReader& r) {
 }
 
 std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
-  // Each pair's group first, counting the members, then the members in place.
+  // Each pair's group first, counting the members, then the members in place. Tags are two-byte
+  // values: a table over those used finds a tag's group.
   std::vector<std::pair<int, std::vector<int>>> groups;
   std::vector<size_t> groupOf(Polygons.size()), counts;
-  std::unordered_map<int, size_t> slots;
+  const int maxTag = Tags.empty() ? -1 : *std::max_element(Tags.begin(), Tags.end());
+  std::vector<int> slots(size_t(maxTag + 1), -1);
   for (size_t i = 0; i < Polygons.size(); ++i) {
-    // Pairs come in runs of one tag: the previous pair's group is tried before the map.
+    // Pairs come in runs of one tag: the previous pair's group is taken without the table.
     if (i > 0 && Tags[i] == Tags[i - 1]) {
       groupOf[i] = groupOf[i - 1];
     } else {
-      auto [slot, added] = slots.emplace(Tags[i], groups.size());
-      if (added) groups.emplace_back(Tags[i], std::vector<int>()), counts.push_back(0);
-      groupOf[i] = slot->second;
+      int& slot = slots[size_t(Tags[i])];
+      if (slot < 0) slot = int(groups.size()), groups.emplace_back(Tags[i], std::vector<int>()), counts.push_back(0);
+      groupOf[i] = size_t(slot);
     }
     ++counts[groupOf[i]];
   }
@@ -470,7 +484,7 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
     } else if (id == LWID("LAYR") || id == LWID("SURF") || id == LWID("TAGS") || id == LWID("CLIP")) {
       parent = current = nullptr;
     }
-    std::unique_ptr<TLWChunk> read = ReadChunk(r, parent, false);
+    std::unique_ptr<TLWChunk> read = ReadChunk(r, parent);
     TLWChunk* chunk = parent ? parent->Add(std::move(read)) : (Chunks.push_back(std::move(read)), Chunks.back().get());
     if (auto* surface = ChunkAs<TLWSurf>(chunk)) surface->SurfaceNumber = surfaceCount_++;
     if (id == LWID("LAYR")) current = static_cast<TLWLayr*>(chunk);

@@ -172,7 +172,7 @@ private:
 }  // namespace
 
 void TGLLWOVectorFile::LoadDataFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
+  TStreamBytes bytes(stream);  // viewed by the raw chunks: it outlives them
   TLWObjectFile lwo;
   lwo.ReadObject(bytes.Data(), bytes.Size());
   bytes.Finish(bytes.Size());
