@@ -208,6 +208,8 @@ public:
     // next CR is looked for again only once passed, as most files have none or one per line.
     size_t nextCR = text.find('\r');
     lines_.reserve(text.size() / 32);  // a line of an export takes about that many characters
+    opening_.Find(text, '{');
+    closing_.Find(text, '}');
     for (size_t at = 0; at < text.size();) {
       size_t end = std::min(text.find('\n', at), text.size());
       if (nextCR < at) nextCR = text.find('\r', at);
@@ -239,8 +241,9 @@ public:
 private:
   std::string_view Line() const { return lines_[at_]; }
   TASETag Tag() const { return KeywordIndex().TagOf(Line()); }
-  static bool Opens(std::string_view line) { return line.find('{') != std::string_view::npos; }
-  static bool Closes(std::string_view line) { return line.find('}') != std::string_view::npos; }
+  // Whether the current line holds a "{" or a "}".
+  bool Opens() { return opening_.Within(Line()); }
+  bool Closes() { return closing_.Within(Line()); }
 
   [[noreturn]] void Fail(const std::string& message, size_t line) const {
     throw EReadError(Format("ASE: line %d: %s", int(line) + 1, message.c_str()));
@@ -249,16 +252,15 @@ private:
 
   // Moves past the current line, and past the whole block when it opens one.
   void Skip() {
-    if (!Opens(Line())) {
+    if (!Opens()) {
       ++at_;
       return;
     }
     const size_t opened = at_;
     for (int depth = 1; depth > 0;) {
       if (++at_ >= lines_.size()) Fail("the block opened here does not end", opened);
-      const std::string_view line = Line();
-      if (Opens(line) && ++depth > kMaxBlockDepth) Fail(Format("blocks nested deeper than %d", kMaxBlockDepth));
-      if (Closes(line)) --depth;
+      if (Opens() && ++depth > kMaxBlockDepth) Fail(Format("blocks nested deeper than %d", kMaxBlockDepth));
+      if (Closes()) --depth;
     }
     ++at_;
   }
@@ -270,7 +272,7 @@ private:
     const size_t opened = at_++;
     for (;;) {
       if (at_ >= lines_.size()) Fail("the block opened here does not end", opened);
-      if (Closes(Line())) break;
+      if (Closes()) break;
       onLine(Tag());
     }
     ++at_;
@@ -282,7 +284,7 @@ private:
     const size_t opened = at_++;
     for (;; ++at_) {
       if (at_ >= lines_.size()) Fail("the block opened here does not end", opened);
-      if (Closes(Line())) break;
+      if (Closes()) break;
       SplitWords();
       onEntry();
     }
@@ -692,8 +694,29 @@ private:
 
   TGLASEVectorFile& file_;
   TGLBaseMesh& mesh_;
+  // Where one brace character stands in the text, found once: lines are asked about in file order,
+  // so whether a line holds one is a look at the next place not before it.
+  class TCharPlaces {
+  public:
+    void Find(std::string_view text, char c) {
+      start_ = text.data();
+      for (size_t at = text.find(c); at != std::string_view::npos; at = text.find(c, at + 1)) places_.push_back(at);
+    }
+    bool Within(std::string_view line) {
+      const size_t begin = size_t(line.data() - start_);
+      while (next_ < places_.size() && places_[next_] < begin) ++next_;
+      return next_ < places_.size() && places_[next_] < begin + line.size();
+    }
+
+  private:
+    const char* start_ = nullptr;
+    std::vector<size_t> places_;
+    size_t next_ = 0;
+  };
+
   const char* textEnd_;
   std::vector<std::string_view> lines_;  // inside the file's text
+  TCharPlaces opening_, closing_;
   size_t at_ = 0;
   std::array<std::string_view, kMaxWords> words_;  // of the current line, after SplitWords
   size_t wordCount_ = 0;
