@@ -307,6 +307,12 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
         angles[size_t(tags->Polygons[size_t(i)])] = angle;
       }
     }
+  // Without a smoothing angle a corner takes its polygon's normal: no polygon's neighbours are asked.
+  if (std::none_of(angles.begin(), angles.end(), [](float angle) { return angle > 0; })) {
+    for (int p = 0; p < PolyCount(); ++p)
+      std::fill(CornerNormals.begin() + PolygonStart(p), CornerNormals.begin() + PolyStarts[size_t(p) + 1], Normals[size_t(p)]);
+    return;
+  }
   // The polygons using each point, each once, in polygon order.
   const size_t pointCount = PointSource().Points.size();
   std::vector<int> firstUse(pointCount + 1, 0), users(Vertices.size());
