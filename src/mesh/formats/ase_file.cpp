@@ -23,6 +23,7 @@
 #include "mesh/face_group.h"
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
+#include "mesh/formats/plain_integer.h"
 #include "mesh/formats/skeleton_building.h"
 #include "platform/text_utils.h"
 
@@ -350,6 +351,7 @@ private:
     return int(std::lround(value));
   }
   int Integer(std::string_view word) const {
+    if (int value = 0; ReadPlainInteger(word, value)) return value;
     try {
       return FieldInt(word);
     } catch (const EConvertError& e) {

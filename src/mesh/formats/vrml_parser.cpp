@@ -8,6 +8,7 @@
 
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
+#include "mesh/formats/plain_integer.h"
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
 
@@ -328,15 +329,9 @@ private:
     const float x = Number(), y = Number();
     return {x, y, Number()};
   }
-  // An index: a minus and up to nine digits are read in place, any other form as FieldInt reads it.
+  // An index: a plain one is read in place, any other form as FieldInt reads it.
   int Integer(std::string_view token) const {
-    const bool negative = !token.empty() && token[0] == '-';
-    if (const size_t digits = token.size() - negative; digits > 0 && digits <= 9) {
-      int value = 0;
-      size_t i = negative;
-      for (; i < token.size() && unsigned(token[i] - '0') < 10; ++i) value = value * 10 + (token[i] - '0');
-      if (i == token.size()) return negative ? -value : value;
-    }
+    if (int value = 0; ReadPlainInteger(token, value)) return value;
     try {
       return FieldInt(LowerCase(token));
     } catch (const EConvertError& e) {
