@@ -244,16 +244,22 @@ void TLWPols::ReadBody(TLWReader& r) {
   Vertices.reserve(r.Left() / 2);
   PolyStarts.reserve(r.Left() / 2 + 1);
   Flags.reserve(r.Left() / 2);
+  // While there is room for a polygon's count and its longest indices, none is checked alone.
+  const uint8_t* p = r.Here();
+  for (const uint8_t* const end = p + r.Left(); end - p >= 2;) {
+    const uint16_t word = uint16_t(p[0] << 8 | p[1]);
+    const int count = word & 0x3FF;
+    if (size_t(end - p) < 2 + 4 * size_t(count)) break;
+    p += 2;
+    for (int k = 0; k < count; ++k) Vertices.push_back(int(TakeVX(p)));
+    PolyStarts.push_back(int(Vertices.size()));
+    Flags.push_back(uint16_t(word >> 10));
+  }
+  r.MoveTo(p);
   while (!r.AtEnd()) {
     const uint16_t word = r.U2();
     const int count = word & 0x3FF;
-    if (r.Left() >= 4 * size_t(count)) {  // room for the longest indices: none is checked alone
-      const uint8_t* p = r.Here();
-      for (int k = 0; k < count; ++k) Vertices.push_back(int(TakeVX(p)));
-      r.MoveTo(p);
-    } else {
-      for (int k = 0; k < count; ++k) Vertices.push_back(int(r.VX()));
-    }
+    for (int k = 0; k < count; ++k) Vertices.push_back(int(r.VX()));
     PolyStarts.push_back(int(Vertices.size()));
     Flags.push_back(uint16_t(word >> 10));
   }
@@ -361,20 +367,21 @@ void TLWVMap::ReadBody(TLWReader& r) {
   const size_t entrySize = 2 + 4 * size_t(Dimension);
   PointIndices.reserve(r.Left() / entrySize);
   Values.reserve(r.Left() / entrySize * size_t(Dimension));
+  // While there is room for an entry with a long index, entries are read unchecked.
+  const uint8_t* p = r.Here();
+  for (const uint8_t* const end = p + r.Left(); size_t(end - p) >= entrySize + 2;) {
+    PointIndices.push_back(int(TakeVX(p)));
+    for (int k = 0; k < Dimension; ++k) Values.push_back(TakeF4(p));
+  }
+  r.MoveTo(p);
   while (!r.AtEnd()) {
-    if (r.Left() >= entrySize + 2) {  // room for a long index: the entry is read unchecked
-      const uint8_t* p = r.Here();
-      PointIndices.push_back(int(TakeVX(p)));
-      for (int k = 0; k < Dimension; ++k) Values.push_back(TakeF4(p));
-      r.MoveTo(p);
-      continue;
-    }
     PointIndices.push_back(int(r.VX()));
     for (int k = 0; k < Dimension; ++k) Values.push_back(r.F4());
   }
   auto* points = ChunkAs<TLWPnts>(ParentChunk);
+  const size_t pointCount = points ? points->Points.size() : 0;
   for (int index : PointIndices)
-    if (!points || size_t(index) >= points->Points.size())
+    if (size_t(index) >= pointCount)
       FailLWO(Format("VMAP \"%s\": point %d is beyond the %d points", MapName.c_str(), index,
                      points ? int(points->Points.size()) : 0));
 }
@@ -387,20 +394,21 @@ void TLWPTag::ReadBody(TLWReader& r) {
   TagType = r.ID4();
   Polygons.reserve(r.Left() / 4);
   Tags.reserve(r.Left() / 4);
+  // While there is room for a long index and the tag, pairs are read unchecked.
+  const uint8_t* at = r.Here();
+  for (const uint8_t* const end = at + r.Left(); end - at >= 6;) {
+    Polygons.push_back(int(TakeVX(at)));
+    Tags.push_back(TakeU2(at));
+  }
+  r.MoveTo(at);
   while (!r.AtEnd()) {
-    if (r.Left() >= 6) {  // room for a long index and the tag: the pair is read unchecked
-      const uint8_t* p = r.Here();
-      Polygons.push_back(int(TakeVX(p)));
-      Tags.push_back(TakeU2(p));
-      r.MoveTo(p);
-      continue;
-    }
     Polygons.push_back(int(r.VX()));
     Tags.push_back(r.U2());
   }
   auto* polygons = ChunkAs<TLWPols>(ParentChunk);
+  const int polygonCount = polygons ? polygons->PolyCount() : 0;
   for (int p : Polygons)
-    if (!polygons || p >= polygons->PolyCount())
+    if (p >= polygonCount)
       FailLWO(Format("PTAG chunk: polygon %d is beyond the %d polygons", p, polygons ? polygons->PolyCount() : 0));
 }
 
