@@ -54,6 +54,25 @@ TEST(VrmlParser, TokensSplitAtBracesBracketsCommasAndComments) {
   EXPECT_EQ(Texts("# only a comment"), std::vector<std::string>{});
 }
 
+TEST(VrmlParser, CommentsCutQuotesAndCountLinesAsRemovedText) {
+  const struct {
+    std::string text;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"a#c\nb", {"a", "b"}},
+      {"\"x#c\ny\"", {"x\ny"}},  // a comment inside quotes is cut too; the quotes run on
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+      {"\"a{b\"", {"a", "{", "b"}},
+      {"1,#c", {"1", ""}},  // the comma ends the text once the comment is gone
+      {"1,#c\n", {"1"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Texts(c.text), c.tokens) << c.text;
+  // CR, then a comment, then LF is one line break, as CR LF is.
+  std::vector<int> lines;
+  for (const TVRMLToken& token : SplitVRMLTokens("a\r#c\nb\rc\n\"d\ne\" f")) lines.push_back(token.Line);
+  EXPECT_EQ(lines, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
 TEST(VrmlParser, NodesByContextWithDefNamesInLowerCase) {
   EXPECT_EQ(Tree("Separator{Material{diffuseColor 1 0 0}}"), Tree("Separator {\n Material { diffuseColor 1 0 0 }\n}"));
   EXPECT_EQ(Tree("DEF Red MATERIAL { } Group { Normal { vector [ 0 0 1 ] } Cube { width 2 } }"), "Root(Material:red Group)");

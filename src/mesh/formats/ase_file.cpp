@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -16,10 +18,12 @@
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
 #include "core/material/texture_image.h"
+#include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
+#include "mesh/formats/plain_integer.h"
 #include "mesh/formats/skeleton_building.h"
 #include "platform/text_utils.h"
 
@@ -199,12 +203,18 @@ void SetASELightMapChoice(TASEMapKind kind, int subMaterial) { lightMapChoice = 
 
 class TASEReader {
 public:
-  TASEReader(TGLASEVectorFile& file, std::string_view text) : file_(file), mesh_(*file.Owner()) {
-    // Lines end at CR LF, CR or LF: the line runs to the first CR before the next LF, if any.
+  TASEReader(TGLASEVectorFile& file, std::string_view text)
+      : file_(file), mesh_(*file.Owner()), textEnd_(text.data() + text.size()) {
+    // Lines end at CR LF, CR or LF: the line runs to the first CR before the next LF, if any. The
+    // next CR is looked for again only once passed, as most files have none or one per line.
+    size_t nextCR = text.find('\r');
+    lines_.reserve(text.size() / 32);  // a line of an export takes about that many characters
+    opening_.Find(text, '{');
+    closing_.Find(text, '}');
     for (size_t at = 0; at < text.size();) {
-      size_t end = text.find('\n', at);
-      if (end == std::string_view::npos) end = text.size();
-      if (const size_t cr = text.substr(at, end - at).find('\r'); cr != std::string_view::npos) end = at + cr;
+      size_t end = std::min(text.find('\n', at), text.size());
+      if (nextCR < at) nextCR = text.find('\r', at);
+      end = std::min(end, nextCR);
       lines_.push_back(text.substr(at, end - at));
       at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
@@ -232,8 +242,9 @@ public:
 private:
   std::string_view Line() const { return lines_[at_]; }
   TASETag Tag() const { return KeywordIndex().TagOf(Line()); }
-  static bool Opens(std::string_view line) { return line.find('{') != std::string_view::npos; }
-  static bool Closes(std::string_view line) { return line.find('}') != std::string_view::npos; }
+  // Whether the current line holds a "{" or a "}".
+  bool Opens() { return opening_.Within(Line()); }
+  bool Closes() { return closing_.Within(Line()); }
 
   [[noreturn]] void Fail(const std::string& message, size_t line) const {
     throw EReadError(Format("ASE: line %d: %s", int(line) + 1, message.c_str()));
@@ -242,16 +253,15 @@ private:
 
   // Moves past the current line, and past the whole block when it opens one.
   void Skip() {
-    if (!Opens(Line())) {
+    if (!Opens()) {
       ++at_;
       return;
     }
     const size_t opened = at_;
     for (int depth = 1; depth > 0;) {
       if (++at_ >= lines_.size()) Fail("the block opened here does not end", opened);
-      const std::string_view line = Line();
-      if (Opens(line) && ++depth > kMaxBlockDepth) Fail(Format("blocks nested deeper than %d", kMaxBlockDepth));
-      if (Closes(line)) --depth;
+      if (Opens() && ++depth > kMaxBlockDepth) Fail(Format("blocks nested deeper than %d", kMaxBlockDepth));
+      if (Closes()) --depth;
     }
     ++at_;
   }
@@ -263,7 +273,7 @@ private:
     const size_t opened = at_++;
     for (;;) {
       if (at_ >= lines_.size()) Fail("the block opened here does not end", opened);
-      if (Closes(Line())) break;
+      if (Closes()) break;
       onLine(Tag());
     }
     ++at_;
@@ -275,7 +285,7 @@ private:
     const size_t opened = at_++;
     for (;; ++at_) {
       if (at_ >= lines_.size()) Fail("the block opened here does not end", opened);
-      if (Closes(Line())) break;
+      if (Closes()) break;
       SplitWords();
       onEntry();
     }
@@ -288,16 +298,38 @@ private:
   // group and material, which are not read).
   static constexpr size_t kMaxWords = 8;
   void SplitWords() {
-    words_.clear();
+    wordCount_ = 0;
     const std::string_view line = Line();
-    for (size_t i = 0; i < line.size() && words_.size() < kMaxWords;) {
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-      const size_t start = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-      if (i > start) words_.push_back(line.substr(start, i - start));
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (wordCount_ < kMaxWords) {
+      while (p != end && IsWordBlank(*p)) ++p;
+      if (p == end) break;
+      const char* const start = p;
+      p = WordEnd(p, end);
+      words_[wordCount_++] = std::string_view(start, size_t(p - start));
     }
   }
-  std::string_view Word(size_t i) const { return i < words_.size() ? words_[i] : std::string_view(); }
+  // Only spaces and tabs separate words.
+  static bool IsWordBlank(char c) { return c == ' ' || c == '\t'; }
+  // The first space or tab from `p` on, or `end`: eight characters at a time while the text (not
+  // only the line) holds them.
+  const char* WordEnd(const char* p, const char* end) const {
+    while (p < end && textEnd_ - p >= 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, p, sizeof bytes);
+      // A byte of each half is zero where the character is a space or a tab; the lowest flagged
+      // byte is exact (flags above a zero byte may be false).
+      auto zeroBytes = [](uint64_t v) { return (v - 0x0101010101010101) & ~v & 0x8080808080808080; };
+      if (const uint64_t blanks = zeroBytes(bytes ^ 0x2020202020202020) | zeroBytes(bytes ^ 0x0909090909090909))
+        return std::min(p + std::countr_zero(blanks) / 8, end);
+      p += 8;
+    }
+    if (p > end) return end;
+    while (p != end && !IsWordBlank(*p)) ++p;
+    return p;
+  }
+  std::string_view Word(size_t i) const { return i < wordCount_ ? words_[i] : std::string_view(); }
 
   // A number with "." or "," as decimal separator; a word that is no number gives 0, one beyond
   // the range of a float is an error.
@@ -319,6 +351,7 @@ private:
     return int(std::lround(value));
   }
   int Integer(std::string_view word) const {
+    if (int value = 0; ReadPlainInteger(word, value)) return value;
     try {
       return FieldInt(word);
     } catch (const EConvertError& e) {
@@ -460,7 +493,7 @@ private:
 
   void ReadFaceList(TASEMeshObject& ase) {
     ReadList([&] {
-      if (words_.size() < 8) Fail("a face line needs its index and corners A, B and C");
+      if (wordCount_ < 8) Fail("a face line needs its index and corners A, B and C");
       std::string_view index = words_[1];
       index.remove_suffix(1);  // the colon
       if (Integer(index) != int(ase.Faces.size())) Fail("unexpexted unsorted faces");
@@ -663,9 +696,32 @@ private:
 
   TGLASEVectorFile& file_;
   TGLBaseMesh& mesh_;
+  // Where one brace character stands in the text, found once: lines are asked about in file order,
+  // so whether a line holds one is a look at the next place not before it.
+  class TCharPlaces {
+  public:
+    void Find(std::string_view text, char c) {
+      start_ = text.data();
+      for (size_t at = text.find(c); at != std::string_view::npos; at = text.find(c, at + 1)) places_.push_back(at);
+    }
+    bool Within(std::string_view line) {
+      const size_t begin = size_t(line.data() - start_);
+      while (next_ < places_.size() && places_[next_] < begin) ++next_;
+      return next_ < places_.size() && places_[next_] < begin + line.size();
+    }
+
+  private:
+    const char* start_ = nullptr;
+    std::vector<size_t> places_;
+    size_t next_ = 0;
+  };
+
+  const char* textEnd_;
   std::vector<std::string_view> lines_;  // inside the file's text
+  TCharPlaces opening_, closing_;
   size_t at_ = 0;
-  std::vector<std::string_view> words_;  // of the current line, after SplitWords
+  std::array<std::string_view, kMaxWords> words_;  // of the current line, after SplitWords
+  size_t wordCount_ = 0;
   std::vector<TASEMaterial> materials_;
   TFGVertexIndexList* lastGroup_ = nullptr;
   TFGVertexIndexList* unmaterialed_ = nullptr;
@@ -674,21 +730,21 @@ private:
 
 namespace {
 
-// The text as single-byte characters: UTF-16 text (with its byte-order mark) narrowed, characters
-// beyond one byte becoming '?'; a UTF-8 byte-order mark dropped.
-std::string SingleByteText(std::string bytes) {
+// The text as single-byte characters: UTF-16 text (with its byte-order mark) narrowed into
+// `narrowed`, characters beyond one byte becoming '?'; a UTF-8 byte-order mark passed over. Other
+// text is read in place.
+std::string_view SingleByteText(std::string_view bytes, std::string& narrowed) {
   const bool little = bytes.starts_with("\xFF\xFE"), big = bytes.starts_with("\xFE\xFF");
   if (!little && !big) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return bytes;
   }
-  std::string text;
-  text.reserve(bytes.size() / 2);
+  narrowed.reserve(bytes.size() / 2);
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
     const unsigned unit = little ? uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8 : uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]);
-    text += unit < 256 ? char(unit) : '?';
+    narrowed += unit < 256 ? char(unit) : '?';
   }
-  return text;
+  return narrowed;
 }
 
 }  // namespace
@@ -696,7 +752,10 @@ std::string SingleByteText(std::string bytes) {
 void TGLASEVectorFile::LoadDataFromStream(TStream& stream) {
   header_.clear(), comment_.clear();
   castShadow_ = receiveShadow_ = motionBlur_ = false;
-  const std::string text = SingleByteText(stream.ReadAll());
+  TStreamBytes bytes(stream);
+  std::string narrowed;
+  const std::string_view text = SingleByteText(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), narrowed);
+  bytes.Finish(bytes.Size());
   TASEReader(*this, text).Read();
 }
 

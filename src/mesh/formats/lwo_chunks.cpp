@@ -1,11 +1,11 @@
 // Reading LWO2 files into their chunk tree, and the polygon normals computed from it.
 #include "mesh/formats/lwo_chunks.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <unordered_map>
 
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
@@ -74,6 +74,10 @@ public:
     return text;
   }
   const uint8_t* Data() const { return data_; }
+  // The bytes from the position on, for reads the caller has checked against Left(), and the
+  // position moved to where such reads ended.
+  const uint8_t* Here() const { return data_ + pos_; }
+  void MoveTo(const uint8_t* at) { pos_ = size_t(at - data_); }
 
 private:
   const uint8_t* data_;
@@ -82,6 +86,21 @@ private:
 };
 
 namespace {
+
+// Big-endian values at `p`, which the caller has checked lie within the block; `p` moves past them.
+uint32_t TakeU4(const uint8_t*& p) {
+  const uint32_t value = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  p += 4;
+  return value;
+}
+uint16_t TakeU2(const uint8_t*& p) {
+  const uint16_t value = uint16_t(p[0] << 8 | p[1]);
+  p += 2;
+  return value;
+}
+float TakeF4(const uint8_t*& p) { return std::bit_cast<float>(TakeU4(p)); }
+// As TLWReader::VX: four bytes may follow, so four must be checked.
+uint32_t TakeVX(const uint8_t*& p) { return p[0] != 0xFF ? TakeU2(p) : TakeU4(p) & 0x00FFFFFF; }
 
 template <class T>
 std::unique_ptr<TLWChunk> Made() {
@@ -104,29 +123,39 @@ std::unique_ptr<TLWChunk> NewChunk(TLWID4 id) {
   }
 }
 
-// Reads a chunk's header (its size as U4, or U2 for a sub-chunk) and body, and moves past the body
-// and its pad byte. The body must lie within the enclosing block. The chunk knows its parent while
-// its body is read.
-std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent, bool subChunk) {
+// Reads a chunk's size (U4, or U2 for a sub-chunk) and body after its identifier, and moves past
+// the body and its pad byte. The body must lie within the enclosing block.
+void ReadSizeAndBody(TLWChunk& chunk, TLWReader& r, bool subChunk) {
+  chunk.Size = subChunk ? r.U2() : r.U4();
+  if (chunk.Size > r.Left())
+    FailLWO(Format("%s chunk at offset %llu claims %u bytes, only %llu are left (truncated file?)",
+                   LWIDText(chunk.Identifier).c_str(), (unsigned long long)(r.Position() - (subChunk ? 6 : 8)), chunk.Size,
+                   (unsigned long long)r.Left()));
+  const size_t bodyEnd = r.Position() + chunk.Size;
+  TLWReader body(r.Data(), r.Position(), bodyEnd, chunk.Identifier);
+  chunk.ReadBody(body);
+  r.SetPosition(bodyEnd + (bodyEnd & 1));
+}
+
+// Reads a chunk of the kind its identifier names. The chunk knows its parent while its body is read.
+std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent) {
   const TLWID4 id = r.ID4();
-  // Sub-chunks are raw: their identifiers may repeat those of chunks, with another layout.
-  std::unique_ptr<TLWChunk> chunk = subChunk ? std::make_unique<TLWChunk>() : NewChunk(id);
+  std::unique_ptr<TLWChunk> chunk = NewChunk(id);
   chunk->Identifier = id;
   chunk->ParentChunk = parent;
-  chunk->Size = subChunk ? r.U2() : r.U4();
-  if (chunk->Size > r.Left())
-    FailLWO(Format("%s chunk at offset %llu claims %u bytes, only %llu are left (truncated file?)", LWIDText(id).c_str(),
-                   (unsigned long long)(r.Position() - (subChunk ? 6 : 8)), chunk->Size, (unsigned long long)r.Left()));
-  const size_t bodyEnd = r.Position() + chunk->Size;
-  TLWReader body(r.Data(), r.Position(), bodyEnd, id);
-  chunk->ReadBody(body);
-  r.SetPosition(bodyEnd + (bodyEnd & 1));
+  ReadSizeAndBody(*chunk, r, false);
   return chunk;
 }
 
-// Reads sub-chunks up to the end of the body into `parent`.
+// Reads sub-chunks up to the end of the body into `parent`. Sub-chunks are raw: their identifiers
+// may repeat those of chunks, with another layout.
 void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
-  while (r.Left() >= 6) parent.Add(ReadChunk(r, &parent, true));
+  while (r.Left() >= 6) {
+    TLWChunk& chunk = parent.Subchunks.emplace_back();
+    chunk.Identifier = r.ID4();
+    chunk.ParentChunk = &parent;
+    ReadSizeAndBody(chunk, r, true);
+  }
 }
 
 TAffineVector3f Normalized(const TAffineVector3f& v) {
@@ -140,7 +169,7 @@ TAffineVector3f Normalized(const TAffineVector3f& v) {
 
 void TLWChunk::ReadBody(TLWReader& r) {
   const uint8_t* body = r.Take(r.Left());
-  Data.assign(body, body + Size);
+  Data = {body, Size};
 }
 
 void TLWParentChunk::ResolveLinks(TLWObjectFile& file) {
@@ -154,6 +183,8 @@ TLWChunk* TLWParentChunk::Add(std::unique_ptr<TLWChunk> chunk) {
 }
 
 const TLWChunk* TLWParentChunk::SubchunkData(TLWID4 id) const {
+  for (const TLWChunk& subchunk : Subchunks)
+    if (subchunk.Identifier == id) return &subchunk;
   for (const auto& item : Items)
     if (item->Identifier == id) return item.get();
   return nullptr;
@@ -170,7 +201,7 @@ const uint8_t* SubchunkBytes(const TLWParentChunk& parent, TLWID4 id, size_t siz
   return chunk->Data.data();
 }
 
-uint32_t BigU4(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t BigU4(const uint8_t* p) { return TakeU4(p); }
 
 }  // namespace
 
@@ -199,7 +230,12 @@ uint32_t TLWParentChunk::SubchunkVX(TLWID4 id) const {
 
 void TLWPnts::ReadBody(TLWReader& r) {
   Points.resize(r.Left() / 12);
-  for (TAffineVector3f& point : Points) point = r.VEC12();
+  const uint8_t* p = r.Here();
+  for (TAffineVector3f& point : Points) {
+    const float x = TakeF4(p), y = TakeF4(p);
+    point = {x, y, TakeF4(p)};
+  }
+  r.MoveTo(p);
 }
 
 void TLWPols::ReadBody(TLWReader& r) {
@@ -208,6 +244,18 @@ void TLWPols::ReadBody(TLWReader& r) {
   Vertices.reserve(r.Left() / 2);
   PolyStarts.reserve(r.Left() / 2 + 1);
   Flags.reserve(r.Left() / 2);
+  // While there is room for a polygon's count and its longest indices, none is checked alone.
+  const uint8_t* p = r.Here();
+  for (const uint8_t* const end = p + r.Left(); end - p >= 2;) {
+    const uint16_t word = uint16_t(p[0] << 8 | p[1]);
+    const int count = word & 0x3FF;
+    if (size_t(end - p) < 2 + 4 * size_t(count)) break;
+    p += 2;
+    for (int k = 0; k < count; ++k) Vertices.push_back(int(TakeVX(p)));
+    PolyStarts.push_back(int(Vertices.size()));
+    Flags.push_back(uint16_t(word >> 10));
+  }
+  r.MoveTo(p);
   while (!r.AtEnd()) {
     const uint16_t word = r.U2();
     const int count = word & 0x3FF;
@@ -265,6 +313,12 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
         angles[size_t(tags->Polygons[size_t(i)])] = angle;
       }
     }
+  // Without a smoothing angle a corner takes its polygon's normal: no polygon's neighbours are asked.
+  if (std::none_of(angles.begin(), angles.end(), [](float angle) { return angle > 0; })) {
+    for (int p = 0; p < PolyCount(); ++p)
+      std::fill(CornerNormals.begin() + PolygonStart(p), CornerNormals.begin() + PolyStarts[size_t(p) + 1], Normals[size_t(p)]);
+    return;
+  }
   // The polygons using each point, each once, in polygon order.
   const size_t pointCount = PointSource().Points.size();
   std::vector<int> firstUse(pointCount + 1, 0), users(Vertices.size());
@@ -313,13 +367,21 @@ void TLWVMap::ReadBody(TLWReader& r) {
   const size_t entrySize = 2 + 4 * size_t(Dimension);
   PointIndices.reserve(r.Left() / entrySize);
   Values.reserve(r.Left() / entrySize * size_t(Dimension));
+  // While there is room for an entry with a long index, entries are read unchecked.
+  const uint8_t* p = r.Here();
+  for (const uint8_t* const end = p + r.Left(); size_t(end - p) >= entrySize + 2;) {
+    PointIndices.push_back(int(TakeVX(p)));
+    for (int k = 0; k < Dimension; ++k) Values.push_back(TakeF4(p));
+  }
+  r.MoveTo(p);
   while (!r.AtEnd()) {
     PointIndices.push_back(int(r.VX()));
     for (int k = 0; k < Dimension; ++k) Values.push_back(r.F4());
   }
   auto* points = ChunkAs<TLWPnts>(ParentChunk);
+  const size_t pointCount = points ? points->Points.size() : 0;
   for (int index : PointIndices)
-    if (!points || size_t(index) >= points->Points.size())
+    if (size_t(index) >= pointCount)
       FailLWO(Format("VMAP \"%s\": point %d is beyond the %d points", MapName.c_str(), index,
                      points ? int(points->Points.size()) : 0));
 }
@@ -332,29 +394,39 @@ void TLWPTag::ReadBody(TLWReader& r) {
   TagType = r.ID4();
   Polygons.reserve(r.Left() / 4);
   Tags.reserve(r.Left() / 4);
+  // While there is room for a long index and the tag, pairs are read unchecked.
+  const uint8_t* at = r.Here();
+  for (const uint8_t* const end = at + r.Left(); end - at >= 6;) {
+    Polygons.push_back(int(TakeVX(at)));
+    Tags.push_back(TakeU2(at));
+  }
+  r.MoveTo(at);
   while (!r.AtEnd()) {
     Polygons.push_back(int(r.VX()));
     Tags.push_back(r.U2());
   }
   auto* polygons = ChunkAs<TLWPols>(ParentChunk);
+  const int polygonCount = polygons ? polygons->PolyCount() : 0;
   for (int p : Polygons)
-    if (!polygons || p >= polygons->PolyCount())
+    if (p >= polygonCount)
       FailLWO(Format("PTAG chunk: polygon %d is beyond the %d polygons", p, polygons ? polygons->PolyCount() : 0));
 }
 
 std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
-  // Each pair's group first, counting the members, then the members in place.
+  // Each pair's group first, counting the members, then the members in place. Tags are two-byte
+  // values: a table over those used finds a tag's group.
   std::vector<std::pair<int, std::vector<int>>> groups;
   std::vector<size_t> groupOf(Polygons.size()), counts;
-  std::unordered_map<int, size_t> slots;
+  const int maxTag = Tags.empty() ? -1 : *std::max_element(Tags.begin(), Tags.end());
+  std::vector<int> slots(size_t(maxTag + 1), -1);
   for (size_t i = 0; i < Polygons.size(); ++i) {
-    // Pairs come in runs of one tag: the previous pair's group is tried before the map.
+    // Pairs come in runs of one tag: the previous pair's group is taken without the table.
     if (i > 0 && Tags[i] == Tags[i - 1]) {
       groupOf[i] = groupOf[i - 1];
     } else {
-      auto [slot, added] = slots.emplace(Tags[i], groups.size());
-      if (added) groups.emplace_back(Tags[i], std::vector<int>()), counts.push_back(0);
-      groupOf[i] = slot->second;
+      int& slot = slots[size_t(Tags[i])];
+      if (slot < 0) slot = int(groups.size()), groups.emplace_back(Tags[i], std::vector<int>()), counts.push_back(0);
+      groupOf[i] = size_t(slot);
     }
     ++counts[groupOf[i]];
   }
@@ -426,7 +498,7 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
     } else if (id == LWID("LAYR") || id == LWID("SURF") || id == LWID("TAGS") || id == LWID("CLIP")) {
       parent = current = nullptr;
     }
-    std::unique_ptr<TLWChunk> read = ReadChunk(r, parent, false);
+    std::unique_ptr<TLWChunk> read = ReadChunk(r, parent);
     TLWChunk* chunk = parent ? parent->Add(std::move(read)) : (Chunks.push_back(std::move(read)), Chunks.back().get());
     if (auto* surface = ChunkAs<TLWSurf>(chunk)) surface->SurfaceNumber = surfaceCount_++;
     if (id == LWID("LAYR")) current = static_cast<TLWLayr*>(chunk);

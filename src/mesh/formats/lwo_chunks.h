@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,8 @@ class TLWReader;
 class TLWObjectFile;
 class TLWParentChunk;
 
-// A chunk or sub-chunk as read. Kinds that are not decoded keep their body in Data.
+// A chunk or sub-chunk as read. Kinds that are not decoded keep their body in Data, a view of the
+// file's bytes, which must outlive the chunk.
 class TLWChunk {
 public:
   virtual ~TLWChunk() = default;
@@ -38,7 +40,7 @@ public:
   TLWID4 Kind = 0;  // the identifier of the kind the chunk's class decodes; 0 for a raw chunk
   uint32_t Size = 0;
   TLWParentChunk* ParentChunk = nullptr;  // nullptr for top-level chunks
-  std::vector<uint8_t> Data;
+  std::span<const uint8_t> Data;
 };
 
 using TLWChunkList = std::vector<std::unique_ptr<TLWChunk>>;
@@ -57,7 +59,7 @@ T* ChunkAs(TLWChunk* chunk) {
 class TLWParentChunk : public TLWChunk {
 public:
   void ResolveLinks(TLWObjectFile& file) override;
-  // The raw body of the first item with that identifier; nullptr when there is none.
+  // The raw body of the first sub-chunk (or item) with that identifier; nullptr when there is none.
   virtual const TLWChunk* SubchunkData(TLWID4 id) const;
   // Typed reads of a sub-chunk's body; an absent sub-chunk gives 0, (0, 1, 2) for a vector.
   float SubchunkFloat(TLWID4 id) const;
@@ -73,7 +75,8 @@ public:
   }
   TLWChunk* Add(std::unique_ptr<TLWChunk> chunk);
 
-  TLWChunkList Items;
+  TLWChunkList Items;                // decoded chunks: a layer's points and polygons, their maps and tags
+  std::vector<TLWChunk> Subchunks;   // a surface's or clip's raw sub-chunks, in file order
 };
 
 // "PNTS": the points of a layer; its items are its vertex maps.
@@ -177,7 +180,8 @@ public:
 // A whole LWO2 file.
 class TLWObjectFile {
 public:
-  // Reads the file's bytes; raises EReadError "LWO: <what is wrong>" on bad data.
+  // Reads the file's bytes, which raw chunks view and which must outlive them; raises EReadError
+  // "LWO: <what is wrong>" on bad data.
   void ReadObject(const uint8_t* data, size_t size);
   const TLWSurf* SurfaceByName(const std::string& name) const;
   // The tag's text in the file's first TAGS chunk, "" without one; a tag beyond it raises EReadError.

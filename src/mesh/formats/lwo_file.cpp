@@ -92,6 +92,17 @@ private:
     libMaterial.SetTexture2Name("REFL_" + BareFileName(*path));
   }
 
+  // The polygons of one SURF tag of a POLS chunk, which become one face group.
+  struct TTagGroup {
+    const TLWPols* Polygons;
+    int Tag;
+    std::vector<int> Members;
+    int Corners;
+  };
+
+  // Two corners make a degenerate triangle, three one triangle, four two; other polygons are dropped.
+  static int TriangleCorners(int vertexCount) { return vertexCount == 4 ? 6 : vertexCount >= 2 && vertexCount <= 3 ? 3 : 0; }
+
   void ConvertLayer(const TLWLayr& layer) {
     auto* object = new TMeshObject(&mesh_.MeshObjects());
     object->SetName(layer.LayerName);
@@ -100,7 +111,7 @@ private:
     if (!points) throw EReadError(Format("LWO: layer \"%s\" has no points", layer.LayerName.c_str()));
     const int count = int(points->Points.size());
     object->TexCoords().AppendZeroed(count);
-    object->Vertices().SetCount(count);
+    object->Vertices().SetCountForOverwrite(count);
     std::copy(points->Points.begin(), points->Points.end(), object->Vertices().List());
     for (const auto& item : points->Items)
       if (auto* map = ChunkAs<TLWVMap>(item.get()); map && map->MapType == LWID("TXUV"))
@@ -108,41 +119,48 @@ private:
           const float* values = map->Values.data() + e * size_t(map->Dimension);
           object->TexCoords().WriteItem(map->PointIndices[e], {values[0], map->Dimension > 1 ? values[1] : 0.0f, 0});
         }
+    // The groups are known before any is filled: the layer's normals (one per corner) and each
+    // group's index lists are sized once and written in place.
+    std::vector<TTagGroup> groups;
+    int corners = 0;
     for (const auto& item : layer.Items)
-      if (auto* polygons = ChunkAs<TLWPols>(item.get())) ConvertPolygons(*object, *polygons);
-  }
-
-  void ConvertPolygons(TMeshObject& object, const TLWPols& polygons) {
-    if (polygons.PolsType != LWID("FACE")) return;
-    for (const auto& item : polygons.Items) {
-      auto* tags = ChunkAs<TLWPTag>(item.get());
-      if (!tags || tags->TagType != LWID("SURF")) continue;
-      for (const auto& [tag, members] : tags->PolygonsByTag()) {
-        auto* group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
-        group->SetMode(fgTriangles);
-        const TLWSurf* surface = lwo_.SurfaceByTag(tag);
-        group->SetMaterialName(surface ? surface->SurfaceName : std::string());
-        int corners = 0;
-        for (int p : members) corners += polygons.VertexCount(p) == 4 ? 6 : polygons.VertexCount(p) >= 2 && polygons.VertexCount(p) <= 3 ? 3 : 0;
-        for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()}) list->EnsureCapacity(corners);
-        object.Normals().EnsureCapacity(object.Normals().Count() + corners);
-        for (int p : members) AddPolygon(object, *group, polygons, p);
+      if (auto* polygons = ChunkAs<TLWPols>(item.get()); polygons && polygons->PolsType == LWID("FACE"))
+        for (const auto& polygonItem : polygons->Items)
+          if (auto* tags = ChunkAs<TLWPTag>(polygonItem.get()); tags && tags->TagType == LWID("SURF"))
+            for (auto& [tag, members] : tags->PolygonsByTag()) {
+              int groupCorners = 0;
+              for (int p : members) groupCorners += TriangleCorners(polygons->VertexCount(p));
+              corners += groupCorners;
+              groups.push_back({polygons, tag, std::move(members), groupCorners});
+            }
+    object->Normals().SetCountForOverwrite(corners);
+    TAffineVector3f* normal = object->Normals().List();
+    int normalIndex = 0;
+    for (const TTagGroup& tagGroup : groups) {
+      auto* group = new TFGVertexNormalTexIndexList(&object->FaceGroups());
+      group->SetMode(fgTriangles);
+      const TLWSurf* surface = lwo_.SurfaceByTag(tagGroup.Tag);
+      group->SetMaterialName(surface ? surface->SurfaceName : std::string());
+      for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
+        list->SetCountForOverwrite(tagGroup.Corners);
+      int *vertexIndex = group->VertexIndices().List(), *normalIndices = group->NormalIndices().List(),
+          *texCoordIndex = group->TexCoordIndices().List();
+      const TLWPols& polygons = *tagGroup.Polygons;
+      for (int p : tagGroup.Members) {
+        const int start = polygons.PolygonStart(p);
+        // A corner's vertex is its texture coordinate too; its normal is its own.
+        auto corner = [&](int k) {
+          const int vertex = polygons.Vertices[size_t(start + k)];
+          *vertexIndex++ = vertex, *texCoordIndex++ = vertex, *normalIndices++ = normalIndex++;
+          *normal++ = polygons.CornerNormals[size_t(start + k)];
+        };
+        switch (polygons.VertexCount(p)) {
+          case 2: corner(0), corner(1), corner(0); break;
+          case 3: corner(0), corner(1), corner(2); break;
+          case 4: corner(0), corner(1), corner(2), corner(0), corner(2), corner(3); break;
+          default: break;
+        }
       }
-    }
-  }
-
-  // Two corners make a degenerate triangle, three one triangle, four two; other polygons are dropped.
-  static void AddPolygon(TMeshObject& object, TFGVertexNormalTexIndexList& group, const TLWPols& polygons, int p) {
-    const int start = polygons.PolygonStart(p);
-    auto corner = [&](int k) {
-      const int vertex = polygons.Vertices[size_t(start + k)];
-      group.AddCorner(vertex, object.Normals().AppendVector(polygons.CornerNormals[size_t(start + k)]), vertex);
-    };
-    switch (polygons.VertexCount(p)) {
-      case 2: corner(0), corner(1), corner(0); break;
-      case 3: corner(0), corner(1), corner(2); break;
-      case 4: corner(0), corner(1), corner(2), corner(0), corner(2), corner(3); break;
-      default: break;
     }
   }
 
@@ -154,7 +172,7 @@ private:
 }  // namespace
 
 void TGLLWOVectorFile::LoadDataFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
+  TStreamBytes bytes(stream);  // viewed by the raw chunks: it outlives them
   TLWObjectFile lwo;
   lwo.ReadObject(bytes.Data(), bytes.Size());
   bytes.Finish(bytes.Size());

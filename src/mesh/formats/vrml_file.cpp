@@ -13,6 +13,7 @@
 #include "core/material/material_library.h"
 #include "core/math/matrix_geometry.h"
 #include "core/math/vector_geometry.h"
+#include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/vrml_parser.h"
@@ -136,8 +137,9 @@ private:
     auto* array = dynamic_cast<const TVRMLSingleArray*>(&node);
     if (!array) return;
     const size_t count = array->Values.size() / 3;
-    list.EnsureCapacity(list.Count() + int(count));
-    for (size_t i = 0; i < count; ++i) list.AppendVector({array->Values[3 * i], array->Values[3 * i + 1], array->Values[3 * i + 2]});
+    const int at = list.Count();
+    GrowForOverwrite(list, int(count));
+    for (size_t i = 0; i < count; ++i) list[at + int(i)] = {array->Values[3 * i], array->Values[3 * i + 1], array->Values[3 * i + 2]};
   }
 
   TGLLibMaterial* ConvertMaterial(const TVRMLMaterial& node) {
@@ -189,6 +191,7 @@ private:
                              : array->Name == "TextureCoordIndexArray" ? &group->TexCoordIndices()
                                                                      : nullptr;
       if (!target) continue;
+      target->EnsureCapacity(target->Count() + TriangleCorners(array->Values));
       for (int value : array->Values) {
         if (value != -1) {
           polygon.push_back(value);
@@ -198,6 +201,15 @@ private:
         polygon.clear();
       }
     }
+  }
+
+  // The triangle corners the polygons an index array ends give (a polygon it leaves open is not counted).
+  static int TriangleCorners(const std::vector<int>& values) {
+    int corners = 0, n = 0;
+    for (int value : values)
+      if (value != -1) ++n;
+      else corners += n >= 3 ? 3 * (n - 2) : 0, n = 0;
+    return corners;
   }
 
   void EmitPolygon(const std::vector<int>& polygon, TIntegerList& target, int line) {
@@ -245,7 +257,8 @@ private:
       if (hasTexCoords) CompactReferencedItems(texCoords, *welded);
       CompactReferencedItems(normals, *welded);
       CompactAndRemap(positions, *welded);
-      for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += allPositions.Count();
+      if (const int offset = allPositions.Count(); offset > 0)
+        for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += offset;
       auto* rebuilt = new TFGVertexIndexList();
       rebuilt->SetMode(g->Mode());
       rebuilt->SetMaterialName(g->MaterialName());
@@ -264,9 +277,16 @@ private:
     if (allTexCoords.Count()) object->TexCoords().Assign(&allTexCoords);
   }
 
+  // Room for `n` more items at the list's end, which the caller fills: an empty list is not cleared first.
+  static void GrowForOverwrite(TAffineVectorList& list, int n) {
+    if (list.Count() == 0) list.SetCountForOverwrite(n);
+    else list.SetCount(list.Count() + n);
+  }
+
   static void Append(TAffineVectorList& to, const TAffineVectorList& from) {
-    to.EnsureCapacity(to.Count() + from.Count());
-    for (int i = 0; i < from.Count(); ++i) to.AppendVector(from[i]);
+    const int at = to.Count();
+    GrowForOverwrite(to, from.Count());
+    std::copy(from.List(), from.List() + from.Count(), to.List() + at);
   }
 
   // source[indices[c]] for the first `corners` corners; the index list must cover them all.
@@ -274,7 +294,7 @@ private:
                      const char* what) {
     if (indices.Count() < corners)
       FailVRML(line, Format("%d %s indices for %d corners", indices.Count(), what, corners));
-    out.SetCount(corners);
+    GrowForOverwrite(out, corners);
     for (int c = 0; c < corners; ++c) {
       const int index = indices[c];
       if (index < 0 || index >= source.Count())
@@ -305,7 +325,7 @@ private:
     for (int c = 0; c < corners; ++c)
       if (const size_t v = size_t(indices[c]); std::exchange(lastUse[v], c / 3) != c / 3) users[size_t(filled[v]++)] = c / 3;
     const float limit = std::cos(creaseAngle_);
-    out.SetCount(corners);
+    GrowForOverwrite(out, corners);
     for (int c = 0; c < corners; ++c) {
       const int t = c / 3;
       const TAffineVector3f& n = faceNormals[size_t(t)];
@@ -338,11 +358,13 @@ private:
 }  // namespace
 
 void TGLVRMLVectorFile::LoadDataFromStream(TStream& stream) {
-  const std::string text = stream.ReadAll();
+  TStreamBytes bytes(stream);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+  bytes.Finish(bytes.Size());
   // A header of another VRML version would be taken for a comment; its nodes are not these.
   if (text.starts_with("#VRML") && !text.starts_with("#VRML V1.0"))
     throw EReadError(Format("VRML: only VRML 1.0 files are read; the file begins \"%s\"",
-                            text.substr(0, std::min(text.find_first_of("\r\n"), size_t(40))).c_str()));
+                            std::string(text.substr(0, std::min(text.find_first_of("\r\n"), size_t(40)))).c_str()));
   TVRMLParser parser;
   parser.ParseText(text);
   TVRMLConverter(*Owner()).Convert(parser.Root());

@@ -2,8 +2,13 @@
 #include "mesh/formats/vrml_parser.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
 
 #include "mesh/formats/model_text.h"
+#include "mesh/formats/obj_text.h"
+#include "mesh/formats/plain_integer.h"
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
 
@@ -16,72 +21,170 @@ constexpr int kMaxNodeDepth = 256;
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsSymbol(char c) { return c == '{' || c == '}' || c == '[' || c == ']'; }
 
-// Appends the token split at its braces and brackets, the pieces around them trimmed.
-void AppendSplit(std::vector<TVRMLToken>& tokens, std::string_view text, int line) {
-  size_t start = 0;
-  auto piece = [&](size_t end) {
-    std::string_view part = text.substr(start, end - start);
-    while (!part.empty() && IsBlank(part.front())) part.remove_prefix(1);
-    while (!part.empty() && IsBlank(part.back())) part.remove_suffix(1);
-    if (!part.empty()) tokens.push_back({std::string(part), line});
-  };
-  bool split = false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (IsSymbol(text[i])) {
-      piece(i);
-      tokens.push_back({std::string(1, text[i]), line});
-      start = i + 1;
-      split = true;
+// What each character is to the tokenizer, looked up once per character.
+enum : uint8_t { kBlank = 1, kLineBreak = 2, kComma = 4, kHash = 8, kSymbol = 16, kWordEnd = kBlank | kLineBreak | kComma | kHash };
+constexpr std::array<uint8_t, 256> kCharClasses = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c <= ' '; ++c) classes[size_t(c)] = kBlank;
+  classes['\n'] = classes['\r'] = kLineBreak;
+  classes[','] = kComma, classes['#'] = kHash;
+  for (char c : {'{', '}', '[', ']'}) classes[uint8_t(c)] = kSymbol;
+  return classes;
+}();
+uint8_t ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
+
+// The tokens of a text one at a time, viewing the text in place. Comments run from "#" to the
+// line's end wherever the "#" stands, inside quotes too, and count as removed from the text.
+class TVRMLTokenizer {
+public:
+  explicit TVRMLTokenizer(std::string_view text) : text_(text) { SkipBlanks(); }
+
+  // The next token and its 1-based line; false at the end of the text. The token views the text,
+  // or a copy kept as long as the tokenizer where quotes were undoubled or a comment cut out.
+  bool Next(std::string_view& token, int& line) {
+    for (;;) {
+      if (NextPiece(token)) {
+        line = wordLine_;
+        return true;
+      }
+      if (at_ >= text_.size()) {
+        if (!trailingEmpty_) return false;
+        trailingEmpty_ = false;
+        token = {}, line = emptyLine_;
+        return true;
+      }
+      ScanWord();
     }
-  if (!split) tokens.push_back({std::string(text), line});
-  else piece(text.size());
-}
+  }
+
+private:
+  // The comment starting at `i` ends at the next line break or the text's end.
+  size_t CommentEnd(size_t i) const {
+    while (i < text_.size() && text_[i] != '\n' && text_[i] != '\r') ++i;
+    return i;
+  }
+  size_t AfterComment(size_t i) const { return i < text_.size() && text_[i] == '#' ? CommentEnd(i) : i; }
+
+  void SkipBlanks() {
+    while (at_ < text_.size()) {
+      const uint8_t kind = ClassOf(text_[at_]);
+      if (kind == kBlank) {
+        ++at_;
+      } else if (kind == kLineBreak) {
+        if (text_[at_] == '\n') ++line_;
+        else if (const size_t next = AfterComment(at_ + 1); next == text_.size() || text_[next] != '\n') ++line_;
+        ++at_;
+      } else if (kind == kHash) {
+        at_ = CommentEnd(at_);
+      } else {
+        return;
+      }
+    }
+  }
+
+  // A word (a double-quoted text or a run up to a blank, comma or comment), the comma after it,
+  // and the blanks around; an empty token follows a comma that ends the text.
+  void ScanWord() {
+    wordLine_ = line_;
+    std::string_view word;
+    uint8_t kinds = 0;  // of the word's characters
+    if (text_[at_] == '"') {
+      word = ScanQuoted();
+      for (char c : word) kinds |= ClassOf(c);
+    } else {
+      const size_t start = at_;
+      for (uint8_t kind; at_ < text_.size() && !((kind = ClassOf(text_[at_])) & kWordEnd); ++at_) kinds |= kind;
+      word = text_.substr(start, at_ - start);
+    }
+    SkipBlanks();
+    if (at_ < text_.size() && text_[at_] == ',') {
+      ++at_;
+      if (AfterComment(at_) == text_.size()) trailingEmpty_ = true, emptyLine_ = line_;
+      SkipBlanks();
+    }
+    pieces_ = word;
+    whole_ = !(kinds & kSymbol);
+    splitting_ = true;
+  }
+
+  // To the closing quote; "" inside stands for one quote. Only a text that loses characters is copied.
+  std::string_view ScanQuoted() {
+    const size_t start = ++at_;
+    std::string* copy = nullptr;
+    auto copied = [&]() -> std::string& {
+      if (!copy) copy = &copies_.emplace_back(text_.substr(start, at_ - start));
+      return *copy;
+    };
+    for (; at_ < text_.size(); ++at_) {
+      const char c = text_[at_];
+      if (c == '#') {
+        copied();
+        at_ = CommentEnd(at_) - 1;
+        continue;
+      }
+      if (c == '\n') ++line_;
+      if (c != '"') {
+        if (copy) *copy += c;
+      } else if (at_ + 1 < text_.size() && text_[at_ + 1] == '"') {
+        copied() += '"';
+        ++at_;
+      } else {
+        break;
+      }
+    }
+    const std::string_view word = copy ? std::string_view(*copy) : text_.substr(start, std::min(at_, text_.size()) - start);
+    at_ = std::min(at_ + 1, text_.size());
+    return word;
+  }
+
+  // The word's next piece: the word itself when it holds no brace or bracket, else each of those
+  // alone and the non-empty pieces around them trimmed.
+  bool NextPiece(std::string_view& token) {
+    if (!splitting_) return false;
+    if (whole_) {
+      token = pieces_, splitting_ = false;
+      return true;
+    }
+    while (!pieces_.empty()) {
+      size_t symbol = 0;
+      while (symbol < pieces_.size() && !IsSymbol(pieces_[symbol])) ++symbol;
+      if (symbol == 0) {
+        token = pieces_.substr(0, 1);
+        pieces_.remove_prefix(1);
+        return true;
+      }
+      std::string_view piece = pieces_.substr(0, symbol);
+      pieces_.remove_prefix(symbol);
+      while (!piece.empty() && IsBlank(piece.front())) piece.remove_prefix(1);
+      while (!piece.empty() && IsBlank(piece.back())) piece.remove_suffix(1);
+      if (!piece.empty()) {
+        token = piece;
+        return true;
+      }
+    }
+    splitting_ = false;
+    return false;
+  }
+
+  std::string_view text_;
+  size_t at_ = 0;
+  int line_ = 1;
+  std::string_view pieces_;  // what is left of the word being split
+  int wordLine_ = 1;
+  bool splitting_ = false, whole_ = false;
+  bool trailingEmpty_ = false;
+  int emptyLine_ = 1;
+  std::deque<std::string> copies_;
+};
 
 }  // namespace
 
 std::vector<TVRMLToken> SplitVRMLTokens(std::string_view source) {
-  // Comments go first, line by line, quotes or not.
-  std::string text;
-  text.reserve(source.size());
-  for (size_t i = 0; i < source.size();) {
-    const size_t hash = std::min(source.find('#', i), source.size());
-    text.append(source, i, hash - i);
-    i = hash;
-    while (i < source.size() && source[i] != '\n' && source[i] != '\r') ++i;
-  }
   std::vector<TVRMLToken> tokens;
-  tokens.reserve(text.size() / 8);  // a number and its separators take about that many bytes
-  int line = 1;
-  size_t i = 0;
-  auto skipBlanks = [&] {
-    for (; i < text.size() && IsBlank(text[i]); ++i)
-      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
-  };
-  skipBlanks();
-  while (i < text.size()) {
-    const int tokenLine = line;
-    if (text[i] == '"') {  // to the closing quote; "" inside stands for one quote
-      std::string token;
-      for (++i; i < text.size(); ++i) {
-        if (text[i] == '\n') ++line;
-        if (text[i] != '"') token += text[i];
-        else if (i + 1 < text.size() && text[i + 1] == '"') token += '"', ++i;
-        else break;
-      }
-      ++i;
-      AppendSplit(tokens, token, tokenLine);
-    } else {
-      const size_t start = i;
-      while (i < text.size() && !IsBlank(text[i]) && text[i] != ',') ++i;
-      AppendSplit(tokens, std::string_view(text).substr(start, i - start), tokenLine);
-    }
-    skipBlanks();
-    if (i < text.size() && text[i] == ',') {
-      ++i;
-      if (i == text.size()) tokens.push_back({std::string(), line});
-      skipBlanks();
-    }
-  }
+  TVRMLTokenizer tokenizer(source);
+  std::string_view token;
+  int line = 0;
+  while (tokenizer.Next(token, line)) tokens.push_back({std::string(token), line});
   return tokens;
 }
 
@@ -97,45 +200,52 @@ enum TVRMLContext { vcTop, vcSeparator, vcGroup, vcDef };
 
 class TVRMLNodeReader {
 public:
-  explicit TVRMLNodeReader(std::vector<TVRMLToken> tokens) : tokens_(std::move(tokens)) {}
+  explicit TVRMLNodeReader(std::string_view text) : tokens_(text) {}
 
   void Read(TVRMLNode& root) {
-    while (at_ < tokens_.size()) Dispatch(root, TakeToken(), vcTop);
+    for (std::string_view token; tokens_.Next(token, line_);) Dispatch(root, token, vcTop);
   }
 
 private:
-  // The next token in lower case; "" at the end.
-  std::string TakeToken() { return at_ < tokens_.size() ? LowerCase(tokens_[at_++].Text) : std::string(); }
-  int Line() const { return at_ == 0 ? 1 : tokens_[std::min(at_, tokens_.size()) - 1].Line; }
+  // The next token, "" at the end (where the line stays the last token's). Keywords compare
+  // without regard to letter case.
+  std::string_view TakeToken() {
+    std::string_view token;
+    int line = line_;
+    if (tokens_.Next(token, line)) line_ = line;
+    return token;
+  }
+  int Line() const { return line_; }
   [[noreturn]] void Fail(const std::string& message) const {
     throw EReadError(Format("VRML: line %d: %s", Line(), message.c_str()));
   }
 
   // A node keyword in a context; false when the context does not know it.
-  bool Dispatch(TVRMLNode& parent, const std::string& token, TVRMLContext context, const std::string& defName = {}) {
+  bool Dispatch(TVRMLNode& parent, std::string_view token, TVRMLContext context, std::string_view defName = {}) {
     const bool grouping = context != vcDef;
-    if (grouping && token == "def") {
-      const std::string name = TakeToken(), kind = TakeToken();
+    if (grouping && SameText(token, "def")) {
+      const std::string name = LowerCase(TakeToken());
+      const std::string_view kind = TakeToken();
       if (!Dispatch(parent, kind, vcDef, name)) SkipUnrecognized(kind);
       return true;
     }
-    if (grouping && token == "use") {
+    if (grouping && SameText(token, "use")) {
       auto use = std::make_unique<TVRMLUse>();
       use->Name = "Use", use->Line = Line();
-      use->UsedName = TakeToken();
+      use->UsedName = LowerCase(TakeToken());
       parent.AddChild(std::move(use));
       return true;
     }
     std::unique_ptr<TVRMLNode> node;
-    if (token == "separator") node = Named<TVRMLNode>("Separator");
-    else if (token == "group" || token == "switch") node = Named<TVRMLNode>("Group");
-    else if (token == "transform") node = Named<TVRMLTransform>("Transform");
-    else if (token == "material") node = Named<TVRMLMaterial>("Material");
-    else if (token == "coordinate3") node = Named<TVRMLNode>("Coordinate3");
-    else if (token == "indexedfaceset") node = Named<TVRMLNode>("IndexedFaceSet");
-    else if (token == "shapehints" && grouping) node = Named<TVRMLShapeHints>("ShapeHints");
-    else if (token == "normal" && context == vcSeparator) node = Named<TVRMLNode>("Normal");
-    else if (token == "texturecoordinate2" && context == vcSeparator) node = Named<TVRMLNode>("TextureCoordinate2");
+    if (SameText(token, "separator")) node = Named<TVRMLNode>("Separator");
+    else if (SameText(token, "group") || SameText(token, "switch")) node = Named<TVRMLNode>("Group");
+    else if (SameText(token, "transform")) node = Named<TVRMLTransform>("Transform");
+    else if (SameText(token, "material")) node = Named<TVRMLMaterial>("Material");
+    else if (SameText(token, "coordinate3")) node = Named<TVRMLNode>("Coordinate3");
+    else if (SameText(token, "indexedfaceset")) node = Named<TVRMLNode>("IndexedFaceSet");
+    else if (SameText(token, "shapehints") && grouping) node = Named<TVRMLShapeHints>("ShapeHints");
+    else if (SameText(token, "normal") && context == vcSeparator) node = Named<TVRMLNode>("Normal");
+    else if (SameText(token, "texturecoordinate2") && context == vcSeparator) node = Named<TVRMLNode>("TextureCoordinate2");
     if (!node) {
       if (context == vcTop) SkipUnrecognized(token);
       return false;
@@ -156,9 +266,9 @@ private:
   // The node's braces and what they hold.
   void ReadNode(TVRMLNode& node) {
     if (++depth_ > kMaxNodeDepth) Fail(Format("nodes nested deeper than %d", kMaxNodeDepth));
-    for (std::string token = TakeToken(); token != "{"; token = TakeToken())
+    for (std::string_view token = TakeToken(); token != "{"; token = TakeToken())
       if (token.empty()) return;
-    for (std::string token = TakeToken(); token != "}"; token = TakeToken()) {
+    for (std::string_view token = TakeToken(); token != "}"; token = TakeToken()) {
       if (token.empty()) return;
       if (!ReadField(node, token)) SkipUnrecognized(token);
     }
@@ -166,47 +276,52 @@ private:
   }
 
   // A field or child node of `node`; false when `node` does not know the token.
-  bool ReadField(TVRMLNode& node, const std::string& token) {
+  bool ReadField(TVRMLNode& node, std::string_view token) {
     if (node.Name == "Separator") return Dispatch(node, token, vcSeparator);
     if (node.Name == "Group") return Dispatch(node, token, vcGroup);
     if (auto* material = dynamic_cast<TVRMLMaterial*>(&node)) {
       auto color = [&](TAffineVector3f& value, bool& given) { value = Vector(), given = true; };
-      if (token == "diffusecolor") color(material->DiffuseColor, material->DiffuseGiven);
-      else if (token == "ambientcolor") color(material->AmbientColor, material->AmbientGiven);
-      else if (token == "specularcolor") color(material->SpecularColor, material->SpecularGiven);
-      else if (token == "emissivecolor") color(material->EmissiveColor, material->EmissiveGiven);
-      else if (token == "transparency") material->Transparency = Number(), material->TransparencyGiven = true;
-      else if (token == "shininess") material->Shininess = Number(), material->ShininessGiven = true;
+      if (SameText(token, "diffusecolor")) color(material->DiffuseColor, material->DiffuseGiven);
+      else if (SameText(token, "ambientcolor")) color(material->AmbientColor, material->AmbientGiven);
+      else if (SameText(token, "specularcolor")) color(material->SpecularColor, material->SpecularGiven);
+      else if (SameText(token, "emissivecolor")) color(material->EmissiveColor, material->EmissiveGiven);
+      else if (SameText(token, "transparency")) material->Transparency = Number(), material->TransparencyGiven = true;
+      else if (SameText(token, "shininess")) material->Shininess = Number(), material->ShininessGiven = true;
       else return false;
       return true;
     }
     if (auto* transform = dynamic_cast<TVRMLTransform*>(&node)) {
-      if (token == "rotation") {
+      if (SameText(token, "rotation")) {
         const TAffineVector3f axis = Vector();
         transform->Rotation = {axis.x, axis.y, axis.z, Number()};
-      } else if (token == "center") transform->Center = Vector();
-      else if (token == "scalefactor") transform->ScaleFactor = Vector();
+      } else if (SameText(token, "center")) transform->Center = Vector();
+      else if (SameText(token, "scalefactor")) transform->ScaleFactor = Vector();
       else return false;
       return true;
     }
     if (auto* hints = dynamic_cast<TVRMLShapeHints*>(&node)) {
-      if (token != "creaseangle") return false;
+      if (!SameText(token, "creaseangle")) return false;
       hints->CreaseAngle = Number();
       return true;
     }
-    if ((node.Name == "Coordinate3" || node.Name == "TextureCoordinate2") && token == "point") return ReadNumbers(node), true;
-    if (node.Name == "Normal" && token == "vector") return ReadNumbers(node), true;
+    if ((node.Name == "Coordinate3" || node.Name == "TextureCoordinate2") && SameText(token, "point")) return ReadNumbers(node), true;
+    if (node.Name == "Normal" && SameText(token, "vector")) return ReadNumbers(node), true;
     if (node.Name == "IndexedFaceSet") {
-      if (token == "coordindex") return ReadIntegers(node, "CoordIndexArray"), true;
-      if (token == "normalindex") return ReadIntegers(node, "NormalIndexArray"), true;
-      if (token == "texturecoordindex") return ReadIntegers(node, "TextureCoordIndexArray"), true;
+      if (SameText(token, "coordindex")) return ReadIntegers(node, "CoordIndexArray"), true;
+      if (SameText(token, "normalindex")) return ReadIntegers(node, "NormalIndexArray"), true;
+      if (SameText(token, "texturecoordindex")) return ReadIntegers(node, "TextureCoordIndexArray"), true;
     }
     return false;
   }
 
-  float Number(const std::string& token) const {
+  // A number of the text: plain decimals are read in place; other forms, and the message for one
+  // beyond a float's range, take the token in lower case.
+  float Number(std::string_view token) const {
     float value = 0;
-    if (!FieldFloatInRange(token, value)) Fail(Format("number %s out of range", token.c_str()));
+    if (std::string_view rest = token; obj_text::CutPlainDecimal(rest, value) && rest.empty()) return value;
+    value = 0;
+    const std::string lower = LowerCase(token);
+    if (!FieldFloatInRange(lower, value)) Fail(Format("number %s out of range", lower.c_str()));
     return value;
   }
   float Number() { return Number(TakeToken()); }
@@ -214,10 +329,19 @@ private:
     const float x = Number(), y = Number();
     return {x, y, Number()};
   }
+  // An index: a plain one is read in place, any other form as FieldInt reads it.
+  int Integer(std::string_view token) const {
+    if (int value = 0; ReadPlainInteger(token, value)) return value;
+    try {
+      return FieldInt(LowerCase(token));
+    } catch (const EConvertError& e) {
+      throw EConvertError(Format("VRML: line %d: %s", Line(), e.Message().c_str()));
+    }
+  }
 
   // Moves to the array's "["; false at the end of the tokens.
   bool OpenArray() {
-    for (std::string token = TakeToken(); token != "["; token = TakeToken())
+    for (std::string_view token = TakeToken(); token != "["; token = TakeToken())
       if (token.empty()) return false;
     return true;
   }
@@ -226,28 +350,22 @@ private:
     array->Name = "PointArray", array->Line = Line();
     auto& values = static_cast<TVRMLSingleArray*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
-    for (std::string token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) values.push_back(Number(token));
+    for (std::string_view token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) values.push_back(Number(token));
   }
   void ReadIntegers(TVRMLNode& node, const char* name) {
     auto array = std::make_unique<TVRMLIntegerArray>();
     array->Name = name, array->Line = Line();
     auto& values = static_cast<TVRMLIntegerArray*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
-    for (std::string token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) {
-      try {
-        values.push_back(FieldInt(token));
-      } catch (const EConvertError& e) {
-        throw EConvertError(Format("VRML: line %d: %s", Line(), e.Message().c_str()));
-      }
-    }
+    for (std::string_view token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) values.push_back(Integer(token));
   }
 
   // A token no table names: a "{" skips its block, a "[" up to the next "]", others alone.
-  void SkipUnrecognized(const std::string& token) {
+  void SkipUnrecognized(std::string_view token) {
     if (token == "[") return SkipArray();
     if (token != "{") return;
     for (int depth = 1; depth > 0;) {
-      const std::string inner = TakeToken();
+      const std::string_view inner = TakeToken();
       if (inner.empty()) return;
       if (inner == "[") SkipArray();
       else if (inner == "{") ++depth;
@@ -255,12 +373,12 @@ private:
     }
   }
   void SkipArray() {
-    for (std::string token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) {
+    for (std::string_view token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) {
     }
   }
 
-  std::vector<TVRMLToken> tokens_;
-  size_t at_ = 0;
+  TVRMLTokenizer tokens_;
+  int line_ = 1;  // of the token taken last
   int depth_ = 0;
 };
 
@@ -268,6 +386,6 @@ private:
 
 TVRMLParser::TVRMLParser() : root_(std::make_unique<TVRMLNode>()) { root_->Name = "Root"; }
 
-void TVRMLParser::ParseText(std::string_view text) { TVRMLNodeReader(SplitVRMLTokens(text)).Read(*root_); }
+void TVRMLParser::ParseText(std::string_view text) { TVRMLNodeReader(text).Read(*root_); }
 
 }  // namespace kv
