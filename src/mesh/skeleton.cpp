@@ -59,6 +59,21 @@ const std::vector<TMatrix>& TSkeletonFrame::LocalMatrices() {
   return *localMatrices_;
 }
 
+void TSkeletonFrame::Assign(const TPersistent* source) {
+  if (!source || source->ClassType() != ClassType()) {
+    TPersistentObject::Assign(source);
+    return;
+  }
+  const auto& frame = static_cast<const TSkeletonFrame&>(*source);
+  if (&frame == this) return;
+  FlushLocalMatrices();
+  name_ = frame.name_;
+  position_.Assign(&frame.position_);
+  rotation_.Assign(&frame.rotation_);
+  quaternion_.Assign(&frame.quaternion_);
+  transformKind_ = frame.transformKind_;
+}
+
 void TSkeletonFrame::WriteToArchive(TVirtualWriter& writer) const {
   TPersistentObject::WriteToArchive(writer);
   writer.WriteInteger(1);

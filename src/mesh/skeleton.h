@@ -52,6 +52,8 @@ public:
   const std::vector<TMatrix>& LocalMatrices();
   void FlushLocalMatrices() { localMatrices_.reset(); }
 
+  // From another frame: what its archive holds (the owner stays), copied directly.
+  void Assign(const TPersistent* source) override;
   // Version 1: Name, Position, Rotation, Quaternion, TransformKind; reads versions 0 and 1.
   void WriteToArchive(TVirtualWriter& writer) const override;
   void ReadFromArchive(TVirtualReader& reader) override;

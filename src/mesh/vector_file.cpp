@@ -35,15 +35,14 @@ bool IsLexicallyNormal(std::string_view path) {
 
 // The game folder as an absolute, normal path ending in '/'. An absolute root does not depend on the
 // working folder: its form is kept for the next look-up (a model names its related files one by one).
-std::string GameFolderPrefix() {
+const std::string& GameFolderPrefix() {
   const std::string& root = GameContentPaths().Root();
   thread_local std::string lastRoot, lastPrefix;
   if (!root.starts_with('/') || root != lastRoot) {
-    std::string prefix = std::filesystem::absolute(root).lexically_normal().string();
-    if (!prefix.ends_with('/')) prefix += '/';
-    if (!root.starts_with('/')) return prefix;
-    lastRoot = root;
-    lastPrefix = std::move(prefix);
+    lastPrefix = std::filesystem::absolute(root).lexically_normal().string();
+    if (!lastPrefix.ends_with('/')) lastPrefix += '/';
+    // A relative root is made absolute again at the next look-up: the working folder may change.
+    lastRoot = root.starts_with('/') ? root : std::string();
   }
   return lastPrefix;
 }
@@ -52,14 +51,19 @@ std::string GameFolderPrefix() {
 
 std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& name,
                                                            TContentFolderListings* listings) const {
+  // The model's folder ends at its last separator (a plain loop: find_last_of looks up every byte in
+  // the separator set).
   const std::string& model = ResourceName();
-  const size_t slash = model.find_last_of("/\\");
-  std::string path = (slash == std::string::npos ? std::string() : model.substr(0, slash + 1)) + name;
+  size_t folderLength = model.size();
+  while (folderLength > 0 && model[folderLength - 1] != '/' && model[folderLength - 1] != '\\') --folderLength;
+  std::string path;
+  path.reserve(folderLength + name.size());
+  path.append(model, 0, folderLength).append(name);
   if (!path.empty() && path[0] == '/') {
     // A model opened by its file-system path inside the game folder: its path within that folder.
     std::replace(path.begin(), path.end(), '\\', '/');
     if (!IsLexicallyNormal(path)) path = std::filesystem::path(path).lexically_normal().string();
-    const std::string prefix = GameFolderPrefix();
+    const std::string& prefix = GameFolderPrefix();
     if (!path.starts_with(prefix))
       throw EInvalidContentPath(Format("Invalid path \"%s\": outside the game folder", path.c_str()));
     path.erase(0, prefix.size());
@@ -73,21 +77,23 @@ void TVectorFileFormatsList::Add(const std::string& extension, const std::string
   formats_.push_back({formatClass, LowerCase(extension), description, 0});
 }
 
-const TClassInfo* TVectorFileFormatsList::ClassForExtension(const std::string& extension) const {
-  const std::string wanted = LowerCase(extension);
+const TClassInfo* TVectorFileFormatsList::ClassForExtension(std::string_view extension) const {
   for (auto it = formats_.rbegin(); it != formats_.rend(); ++it)
-    if (it->Extension == wanted) return it->FormatClass;
+    if (SameText(it->Extension, extension)) return it->FormatClass;
   return nullptr;
 }
 
-const TClassInfo* TVectorFileFormatsList::ClassForFileName(const std::string& fileName) const {
+const TClassInfo* TVectorFileFormatsList::ClassForFileName(std::string_view fileName) const {
   // The extension follows the last dot of the name part (a dot in a folder name does not count).
-  const size_t nameStart = fileName.find_last_of("/\\:") == std::string::npos ? 0 : fileName.find_last_of("/\\:") + 1;
+  auto separator = [](char c) { return c == '/' || c == '\\' || c == ':'; };
+  size_t nameStart = fileName.size();
+  while (nameStart > 0 && !separator(fileName[nameStart - 1])) --nameStart;
   const size_t dot = fileName.rfind('.');
-  const std::string extension = dot == std::string::npos || dot < nameStart ? "" : fileName.substr(dot + 1);
+  const std::string_view extension = dot == std::string_view::npos || dot < nameStart ? "" : fileName.substr(dot + 1);
   if (const TClassInfo* cls = ClassForExtension(extension)) return cls;
+  const std::string text(extension);
   throw EInvalidVectorFile(Format("Unknown file extension (%s), maybe you forgot to add the support unit to your "
-                                  "uses? (GLFile%s?)", extension.c_str(), UpperCase(extension).c_str()));
+                                  "uses? (GLFile%s?)", text.c_str(), UpperCase(text).c_str()));
 }
 
 TVectorFileFormatsList& ModelFormatRegistry() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/persist/data_file.h"
@@ -58,11 +59,11 @@ public:
   void Add(const std::string& extension, const std::string& description, const TClassInfo* formatClass);
   const std::vector<TVectorFileFormat>& Formats() const { return formats_; }
   // The class of the last registration of `extension` (compared in lower case); nullptr if none.
-  const TClassInfo* ClassForExtension(const std::string& extension) const;
+  const TClassInfo* ClassForExtension(std::string_view extension) const;
   // The class for the file name's extension (after its last dot); raises EInvalidVectorFile
   // "Unknown file extension (<ext>), maybe you forgot to add the support unit to your uses?
   // (GLFile<EXT>?)" when none is registered.
-  const TClassInfo* ClassForFileName(const std::string& fileName) const;
+  const TClassInfo* ClassForFileName(std::string_view fileName) const;
 
 private:
   std::vector<TVectorFileFormat> formats_;

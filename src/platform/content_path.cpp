@@ -45,13 +45,13 @@ unsigned char FoldCase(unsigned char c) {
 
 // The parts of a game path, with "." and empty parts dropped and ".." applied; refuses paths that
 // are absolute, carry a drive letter or climb above the root.
-std::vector<std::string> SplitGamePath(std::string_view gamePath) {
+std::vector<std::string_view> SplitGamePath(std::string_view gamePath) {
   if (gamePath.find('\0') != std::string_view::npos) Refuse(gamePath, "it holds a NUL character");
   if (!gamePath.empty() && IsSeparator(gamePath[0]))
     Refuse(gamePath, "absolute paths are not allowed");
   if (gamePath.size() >= 2 && gamePath[1] == ':')
     Refuse(gamePath, "drive letters are not allowed");
-  std::vector<std::string> parts;
+  std::vector<std::string_view> parts;
   size_t start = 0;
   while (start <= gamePath.size()) {
     size_t end = start;
@@ -83,21 +83,57 @@ TFolderListingCache& SharedListings() {
   return listings;
 }
 
-// The entry of `folder` whose name matches `part` (Windows-1252), preferring an exact match;
-// empty when none.
-std::string FindEntry(const std::string& folder, const std::string& part, TContentFolderListings* listings) {
-  std::string wanted = Cp1252ToUtf8(part);
-  struct stat info;
-  if (stat(Join(folder, wanted).c_str(), &info) == 0) return wanted;
+// Appends `part` (Windows-1252) to `path` in UTF-8; ASCII, the common case, is copied as it is.
+void AppendUtf8Part(std::string& path, std::string_view part) {
+  if (std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    path += part;
+  else
+    path += Cp1252ToUtf8(part);
+}
+
+// The entry of `folder` whose key is that of `part` (Windows-1252); empty when none. The names are
+// sorted: the first match keeps the result stable when several entries differ only in case.
+std::string ListedEntry(const std::string& folder, std::string_view part, TContentFolderListings* listings) {
   std::shared_ptr<const TFolderListing> shared;
   if (!listings) shared = SharedListings().Listing(folder);
   const TFolderListing& entries = listings ? listings->Entries(folder) : *shared;
-  // The names are sorted: the first match keeps the result stable when several entries differ only
-  // in case.
   const std::string key = FoldedKey(part);
   for (size_t i = 0; i < entries.Keys.size(); ++i)
     if (entries.Keys[i] == key) return entries.Names[i];
   return {};
+}
+
+// How an entry appended to a path was found.
+enum class TEntryKind { Missing, Plain, Link };
+
+// Appends the entry of the folder `path` matching `part` (Windows-1252) to `path`, preferring an exact
+// match; whether it is a symbolic link is told by the entry itself (lstat), never by a listing, which
+// may be older. `path` is left unchanged when nothing matches.
+TEntryKind AppendEntry(std::string& path, std::string_view part, TContentFolderListings* listings) {
+  const size_t folderEnd = path.size();
+  if (folderEnd > 0 && path.back() != '/') path += '/';
+  const size_t nameStart = path.size();
+  AppendUtf8Part(path, part);
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) {
+    const std::string entry = ListedEntry(path.substr(0, folderEnd), part, listings);
+    path.resize(nameStart);
+    path += entry;
+    if (entry.empty() || lstat(path.c_str(), &info) != 0) {
+      path.resize(folderEnd);
+      return TEntryKind::Missing;
+    }
+  }
+  return S_ISLNK(info.st_mode) ? TEntryKind::Link : TEntryKind::Plain;
+}
+
+// The entry of `folder` whose name matches `part` (Windows-1252), preferring an exact match;
+// empty when none.
+std::string FindEntry(const std::string& folder, std::string_view part, TContentFolderListings* listings) {
+  std::string wanted = Cp1252ToUtf8(part);
+  struct stat info;
+  if (stat(Join(folder, wanted).c_str(), &info) == 0) return wanted;
+  return ListedEntry(folder, part, listings);
 }
 
 // The root with symbolic links followed; empty while it does not exist.
@@ -132,15 +168,20 @@ std::string TContentPathResolver::CurrentRealRoot() const { return realRoot_.emp
 
 std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gamePath,
                                                             TContentFolderListings* listings) const {
-  std::vector<std::string> parts = SplitGamePath(gamePath);
+  const std::vector<std::string_view> parts = SplitGamePath(gamePath);
   if (parts.empty()) return std::nullopt;
-  std::string path = root_;
-  for (const std::string& part : parts) {
-    std::string entry = FindEntry(path, part, listings);
-    if (entry.empty()) return std::nullopt;
-    path = Join(path, entry);
+  std::string path;
+  path.reserve(root_.size() + gamePath.size() + 1);  // room for the parts as written, one separator each
+  path = root_;
+  bool throughLink = false;
+  for (std::string_view part : parts) {
+    const TEntryKind kind = AppendEntry(path, part, listings);
+    if (kind == TEntryKind::Missing) return std::nullopt;
+    throughLink |= kind == TEntryKind::Link;
   }
-  if (!LiesInside(path, CurrentRealRoot())) return std::nullopt;
+  // Entries that are no links stay inside the folder holding them: only a path through a link needs
+  // its real location checked.
+  if (throughLink && !LiesInside(path, CurrentRealRoot())) return std::nullopt;
   return path;
 }
 
@@ -153,11 +194,11 @@ std::string TContentPathResolver::Resolve(std::string_view gamePath) const {
 }
 
 std::string TContentPathResolver::PathForCreate(std::string_view gamePath) const {
-  std::vector<std::string> parts = SplitGamePath(gamePath);
+  const std::vector<std::string_view> parts = SplitGamePath(gamePath);
   if (parts.empty()) Refuse(gamePath, "it names no file");
   std::string path = root_;
   bool matching = true;
-  for (const std::string& part : parts) {
+  for (std::string_view part : parts) {
     std::string entry = matching ? FindEntry(path, part, nullptr) : std::string();
     if (entry.empty()) {
       // The first missing part: what exists before it must lie inside the root.

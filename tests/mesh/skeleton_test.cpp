@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "mesh/base_mesh.h"
@@ -275,6 +276,29 @@ TEST(SkeletonArchive, BonesFramesAndCollidersRoundTrip) {
   copy.Colliders().Clear();
   const std::string plain = copy.SaveArchiveToString();
   for (size_t n = 0; n < plain.size(); ++n) EXPECT_THROW(TSkeleton().LoadArchiveFromString(plain.substr(0, n)), Exception) << n;
+}
+
+TEST(SkeletonArchive, FrameAssignCopiesWhatTheArchiveHoldsAndRebuildsMatrices) {
+  TSkeleton skeleton;
+  AddEulerFrame(skeleton, {{{1, 2, 3}, {}}, {{0, 1, 0}, {0, 0, 0.5f}}})->SetName("walk");
+  auto* quaternions = new TSkeletonFrame(&skeleton.Frames());
+  quaternions->SetTransformKind(sfkQuaternions);
+  quaternions->Position().AppendVector({4, 5, 6});
+  quaternions->Quaternion().AppendQuaternion({0, 0.6f, 0, 0.8f});
+  for (int i = 0; i < skeleton.Frames().Count(); ++i) {
+    TSkeletonFrame& source = *skeleton.Frames().FrameAt(i);
+    TSkeletonFrame copy;
+    copy.SetName("stale");
+    copy.Position().AppendVector({9, 9, 9});
+    copy.Rotation().AppendVector({1, 1, 1});
+    ASSERT_EQ(copy.LocalMatrices().size(), 1u);
+    copy.Assign(&source);
+    EXPECT_EQ(copy.SaveArchiveToString(), source.SaveArchiveToString()) << i;
+    EXPECT_EQ(copy.Owner(), nullptr);
+    ASSERT_EQ(copy.LocalMatrices().size(), source.LocalMatrices().size()) << i;
+    for (size_t m = 0; m < copy.LocalMatrices().size(); ++m)
+      EXPECT_EQ(std::memcmp(&copy.LocalMatrices()[m], &source.LocalMatrices()[m], sizeof(TMatrix)), 0) << i;
+  }
 }
 
 TEST(SkeletonArchive, SkeletalMeshObjectsRoundTripAndRefuseImpossibleCounts) {

@@ -132,7 +132,8 @@ TEST_F(ContentPath, LinksLeadingOutOfTheRootCountAsMissingAndLinksInsideAreFollo
   fs::create_directory_symlink(root_ / "data" / "Sub", root_ / "Mapas" / "Trees");
   TContentPathResolver r(root_.string());
   TContentFolderListings listings;
-  for (const char* game : {"Data\\Linked.zrd", "data\\linked.ZRD", "Data\\Elsewhere\\secret.txt", "data\\elsewhere"}) {
+  for (const char* game : {"Data\\Linked.zrd", "data\\linked.ZRD", "Data\\Elsewhere\\secret.txt", "data\\elsewhere",
+                           "DATA\\ELSEWHERE\\SECRET.TXT"}) {
     ExpectMissing(r, game);
     EXPECT_EQ(r.TryResolve(game, &listings), std::nullopt) << game;
   }
@@ -146,6 +147,16 @@ TEST_F(ContentPath, LinksLeadingOutOfTheRootCountAsMissingAndLinksInsideAreFollo
   EXPECT_TRUE(viaLink.Exists("Data\\Material.zrd"));
   EXPECT_FALSE(viaLink.Exists("Data\\Linked.zrd"));
   fs::remove(root_.parent_path() / "linked_root");
+}
+
+TEST_F(ContentPath, AnEntryReplacedByALinkOutAfterItsFolderWasListedCountsAsMissing) {
+  TContentPathResolver r(root_.string());
+  TContentFolderListings listings;
+  ASSERT_EQ(r.TryResolve("DATA\\MATERIAL.ZRD", &listings), At("data/Material.ZRD"));
+  fs::remove(root_ / "data" / "Material.ZRD");
+  fs::create_symlink(root_.parent_path() / "outside" / "secret.txt", root_ / "data" / "Material.ZRD");
+  EXPECT_EQ(r.TryResolve("DATA\\MATERIAL.ZRD", &listings), std::nullopt);
+  EXPECT_EQ(r.TryResolve("data\\Material.ZRD", &listings), std::nullopt);
 }
 
 TEST_F(ContentPath, GameFolderResolver) {

@@ -27,11 +27,11 @@ TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection)
       name_(collection ? collection->MakeUniqueName("LibMaterial") : "LibMaterial"),
       nameHash_(LibMaterialNameHash(name_)),
       material_(MakeMaterial()),
-      offset_(std::make_unique<TGLCoordinates>(this, TVector4f{0, 0, 0, 0}, csUnknown)),
-      scale_(std::make_unique<TGLCoordinates>(this, TVector4f{1, 1, 1, 0}, csUnknown)),
+      offset_(this, TVector4f{0, 0, 0, 0}, csUnknown),
+      scale_(this, TVector4f{1, 1, 1, 0}, csUnknown),
       matrix_(IdentityHmgMatrix) {
-  offset_->OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
-  scale_->OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
+  offset_.OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
+  scale_.OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
 }
 
 TGLLibMaterial::~TGLLibMaterial() {
@@ -69,12 +69,12 @@ void TGLLibMaterial::SetName(const std::string& name) {
 }
 
 void TGLLibMaterial::SetTextureOffset(const TGLCoordinates* offset) {
-  offset_->Assign(offset);
+  offset_.Assign(offset);
   RecomputeMatrix();
 }
 
 void TGLLibMaterial::SetTextureScale(const TGLCoordinates* scale) {
-  scale_->Assign(scale);
+  scale_.Assign(scale);
   RecomputeMatrix();
 }
 
@@ -113,8 +113,8 @@ void TGLLibMaterial::Assign(const TPersistent* source) {
   name_ = collection_ ? collection_->MakeUniqueName(other->name_) : other->name_;
   nameHash_ = LibMaterialNameHash(name_);
   material_->Assign(other->material_.get());
-  offset_->Assign(other->offset_.get());
-  scale_->Assign(other->scale_.get());
+  offset_.Assign(&other->offset_);
+  scale_.Assign(&other->scale_);
   texture2Name_ = other->texture2Name_;
   SetShader(other->shader_);
   RecomputeMatrix();
@@ -155,8 +155,8 @@ std::unique_ptr<TGLMaterial> TGLLibMaterial::MakeMaterial() {
 }
 
 void TGLLibMaterial::RecomputeMatrix() {
-  const TVector4f& offset = offset_->AsVector();
-  const TVector4f& scale = scale_->AsVector();
+  const TVector4f& offset = offset_.AsVector();
+  const TVector4f& scale = scale_.AsVector();
   matrixIsIdentity_ = offset == TVector4f{0, 0, 0, 0} && scale == TVector4f{1, 1, 1, 0};
   matrix_ = matrixIsIdentity_ ? IdentityHmgMatrix : CreateScaleAndTranslationMatrix(scale, offset);
   NotifyUsers();

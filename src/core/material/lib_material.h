@@ -38,8 +38,8 @@ public:
 
   TGLMaterial* Material() const { return material_.get(); }
   void SetMaterial(const TGLMaterial* material) { material_->Assign(material); }
-  TGLCoordinates* TextureOffset() const { return offset_.get(); }  // (0, 0, 0, 0)
-  TGLCoordinates* TextureScale() const { return scale_.get(); }    // (1, 1, 1, 0)
+  TGLCoordinates* TextureOffset() const { return &offset_; }  // (0, 0, 0, 0)
+  TGLCoordinates* TextureScale() const { return &scale_; }    // (1, 1, 1, 0)
   void SetTextureOffset(const TGLCoordinates* offset);
   void SetTextureScale(const TGLCoordinates* scale);
   bool TextureMatrixIsIdentity() const { return matrixIsIdentity_; }
@@ -103,7 +103,8 @@ private:
   std::string name_;
   int32_t nameHash_ = 0;
   std::unique_ptr<TGLMaterial> material_;
-  std::unique_ptr<TGLCoordinates> offset_, scale_;
+  // Held in place (no allocation each); the const accessors hand them out to be changed.
+  mutable TGLCoordinates offset_, scale_;
   bool matrixIsIdentity_ = true;
   TMatrix matrix_;
   std::string texture2Name_;
