@@ -283,11 +283,14 @@ void TFaceGroups::SortByMaterial() {
   const TGLMaterialLibrary* library = nullptr;
   if (owner_ && owner_->Owner() && owner_->Owner()->Owner()) library = owner_->Owner()->Owner()->MaterialLibrary();
   PrepareMaterialCaches(library);
-  auto blended = [](const TFaceGroup* g) { return g->MaterialCache() && g->MaterialCache()->Material()->NeedsBlending(); };
-  Sort([&](TObject* a, TObject* b) {
+  for (int i = 0; i < Count(); ++i) {
+    TFaceGroup* group = FaceGroupAt(i);
+    group->blendedForSort_ = group->MaterialCache() && group->MaterialCache()->Material()->NeedsBlending();
+  }
+  Sort([](TObject* a, TObject* b) {
     auto* ga = static_cast<TFaceGroup*>(a);
     auto* gb = static_cast<TFaceGroup*>(b);
-    if (blended(ga) != blended(gb)) return blended(ga) ? 1 : -1;
+    if (ga->blendedForSort_ != gb->blendedForSort_) return ga->blendedForSort_ ? 1 : -1;
     int byName = ga->MaterialName().compare(gb->MaterialName());
     if (byName) return byName < 0 ? -1 : 1;
     return ga->LightmapIndex() < gb->LightmapIndex() ? -1 : ga->LightmapIndex() > gb->LightmapIndex() ? 1 : 0;

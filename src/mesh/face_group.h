@@ -73,6 +73,9 @@ private:
   TGLLibMaterial* materialCache_ = nullptr;
   int lightmapIndex_ = -1;
   int renderTag_ = 0;
+  // Whether the cached material blends, worked out once per sort rather than per comparison.
+  bool blendedForSort_ = false;
+  friend class TFaceGroups;
 };
 
 // Faces as indices into the owner's vertex, normal and texture-coordinate arrays.

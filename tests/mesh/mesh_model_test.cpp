@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/material/material_library.h"
+#include "mesh/base_mesh.h"
 #include "mesh/morph_target.h"
 
 namespace kv {
@@ -102,6 +104,28 @@ TEST(FaceGroups, DestroyingAGroupTakesItOutOfItsList) {
   EXPECT_EQ(mesh->FaceGroups().Count(), 1);
   delete mesh;
   EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(FaceGroups, SortByMaterialPutsBlendingMaterialsLastThenOrdersByNameAndLightmap) {
+  TGLMaterialLibrary library;
+  for (const char* name : {"wood", "glass", "brick"}) library.Materials()->NewMaterial()->SetName(name);
+  library.Materials()->FindByName("glass")->Material()->SetBlendingMode(bmTransparency);
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  TMeshObject* mesh = MeshWithVertices(form.MeshObjects(), 3);
+  const std::pair<const char*, int> groups[] = {{"glass", 0}, {"wood", 2}, {"brick", 0}, {"wood", 1}, {"", 0}, {"none", 0}};
+  for (auto [name, lightmap] : groups) {
+    auto* group = new TFGVertexIndexList(&mesh->FaceGroups());
+    group->SetMaterialName(name);
+    group->SetLightmapIndex(lightmap);
+  }
+  mesh->FaceGroups().SortByMaterial();
+  std::vector<std::string> order;
+  for (int i = 0; i < mesh->FaceGroups().Count(); ++i) {
+    const TFaceGroup* group = mesh->FaceGroups().FaceGroupAt(i);
+    order.push_back(group->MaterialName() + "/" + std::to_string(group->LightmapIndex()));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"/0", "brick/0", "none/0", "wood/1", "wood/2", "glass/0"}));
 }
 
 TEST(MeshObjects, VertexModesCountAndCollect) {
