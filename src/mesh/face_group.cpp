@@ -26,8 +26,8 @@ namespace {
 void CheckIndexRange(const TIntegerList& indices, int limit, const char* what, const TMeshObject& mesh) {
   // Every load checks every index: one pass without branches, then the search for the message.
   const int32_t* items = indices.List();
-  bool bad = false;
-  for (int i = 0; i < indices.Count(); ++i) bad |= uint32_t(items[i]) >= uint32_t(limit);  // negatives too
+  unsigned bad = 0;  // not bool: the compiler vectorises an unsigned or-reduction, not a bool one
+  for (int i = 0; i < indices.Count(); ++i) bad |= unsigned(uint32_t(items[i]) >= uint32_t(limit));  // negatives too
   if (!bad) return;
   for (int i = 0; i < indices.Count(); ++i) {
     int v = items[i];

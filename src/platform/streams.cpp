@@ -150,6 +150,17 @@ bool TFileStream::WriteBack() {
   return !pending || WriteAt(buffer_.get(), length, bufferStart_) == length;
 }
 
+std::string TFileStream::ReadAll() {
+  // A whole small file would otherwise make the 16 KB buffer and pass through it.
+  const bool buffered = position_ >= bufferStart_ && position_ < bufferStart_ + bufferLength_;
+  if (!seekable_ || bufferDirty_ || buffered) return TStream::ReadAll();
+  const int64_t n = std::max<int64_t>(Remaining(), 0);
+  std::string bytes(size_t(n), '\0');
+  if (n != 0 && ReadAt(bytes.data(), n, position_) != n) throw EReadError("Stream read error");
+  position_ += n;
+  return bytes;
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   if (count <= 0) return 0;
   if (bufferDirty_) WriteBack();  // a failure stays for Flush to report

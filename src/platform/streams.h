@@ -36,7 +36,7 @@ public:
   // Copies `count` bytes from `source` (all of it from its start when count is 0).
   int64_t CopyFrom(TStream& source, int64_t count);
   // Everything from the position to the end as a byte string.
-  std::string ReadAll();
+  virtual std::string ReadAll();
   // Hands buffered bytes to their destination; raises EWriteError when they cannot be written.
   virtual void Flush() {}
 };
@@ -81,6 +81,8 @@ public:
   // Writers call it once done: a full disk may only show when the buffer reaches the file, and
   // the destructor cannot report it.
   void Flush() override;
+  // A regular file's rest is read straight into the string, without the buffer.
+  std::string ReadAll() override;
   const std::string& FileName() const { return fileName_; }
 
 private:

@@ -109,6 +109,28 @@ TEST(FileStream, AFullDiskShowsInFlushAndInLongWrites) {
   EXPECT_THROW(full.WriteBuffer(big.data(), int64_t(big.size())), EWriteError);
 }
 
+// ReadAll takes the rest from wherever the stream stands: at the start, inside what a small read
+// buffered, past the buffer, and after unwritten bytes.
+TEST(FileStream, ReadAllTakesTheRestFromAnyPosition) {
+  const std::string file = TempPath("rest");
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += char('a' + i % 26);
+  TMemoryStream(text).SaveToFile(file);
+  EXPECT_EQ(TFileStream(file, fmOpenRead).ReadAll(), text);
+  TFileStream stream(file, fmOpenReadWrite);
+  char head[10];
+  stream.ReadBuffer(head, 10);
+  EXPECT_EQ(stream.ReadAll(), text.substr(10));
+  EXPECT_EQ(stream.ReadAll(), "");
+  stream.Seek(17000, TSeekOrigin::soBeginning);
+  EXPECT_EQ(stream.ReadAll(), text.substr(17000));
+  stream.Seek(0, TSeekOrigin::soBeginning);
+  stream.WriteBuffer("XY", 2);
+  EXPECT_EQ(stream.ReadAll(), text.substr(2));
+  stream.Seek(0, TSeekOrigin::soBeginning);
+  EXPECT_EQ(stream.ReadAll(), "XY" + text.substr(2));
+}
+
 // Only a regular file is opened; a name that leads elsewhere gives no stream, and a FIFO without a
 // writer does not hold the caller up.
 TEST(FileStream, OnlyRegularFilesOpenAsExistingFiles) {
