@@ -277,27 +277,35 @@ void TProgram::RunBody(int timeoutSeconds) {
 
 // The deadline and a stop request still hold here: a destructor that loops ends with the run's
 // "Script was stopped.", and after a stop no destructor runs (the objects are freed all the same).
+// An end that runs no script code (no finaliser, no object of this program) has nothing a stop
+// could stop: it keeps the running state until the run is over, without a compare-exchange.
 void TProgram::EndRun() {
-  TProgramState running = psRunning;
-  state_.compare_exchange_strong(running, psEnding);
-  try {
-    if (ResultType && ResultType->OnFinalizeProgram) ResultType->OnFinalizeProgram(*this);
-    if (liveObjects_ || !heldByNodes_.empty() || destructionsPending_) {
-      EndRunWithObjects();
-    } else {
-      // No object of this program is alive, so none can be queued for its destructor: popping
-      // the slots (objects first) ends everything, and there is no cycle to look for.
-      collectionWanted_ = false;
-      collectionThreshold_ = kMinCollectionThreshold;
-      Stack.Pop(Stack.StackPointer);
+  const bool finalize = ResultType && ResultType->OnFinalizeProgram;
+  if (finalize || HoldsObjects()) {
+    TProgramState running = psRunning;
+    state_.compare_exchange_strong(running, psEnding);
+    try {
+      if (finalize) ResultType->OnFinalizeProgram(*this);
+      if (HoldsObjects()) EndRunWithObjects();
+      else EndRunWithoutObjects();
+    } catch (Exception& e) {
+      ReportFailure(e);
     }
-  } catch (Exception& e) {
-    ReportFailure(e);
+  } else {
+    EndRunWithoutObjects();
   }
   hasDeadline_ = false;
   // The run is over: a stop requested from now on has nothing to stop, so plain stores will do.
   hookWanted_.store(false, std::memory_order_release);
   state_.store(psReadyToRun, std::memory_order_release);
+}
+
+// No object of this program is alive, so none can be queued for its destructor: popping the slots
+// (objects first) ends everything, and there is no cycle to look for.
+void TProgram::EndRunWithoutObjects() {
+  collectionWanted_ = false;
+  collectionThreshold_ = kMinCollectionThreshold;
+  Stack.Pop(Stack.StackPointer);
 }
 
 void TProgram::EndRunWithObjects() {
@@ -308,14 +316,12 @@ void TProgram::EndRunWithObjects() {
   for (int i = Stack.StackPointer - 1; i >= 0; --i)
     if (Stack.Data[i].IsObject()) Stack.Data[i].Clear();
   RunPendingDestructors();
-  // No object of this program is alive: there is no cycle to look for.
   if (liveObjects_) {
     CollectCycles(true);
+    Stack.Pop(Stack.StackPointer);
   } else {
-    collectionWanted_ = false;
-    collectionThreshold_ = kMinCollectionThreshold;
+    EndRunWithoutObjects();
   }
-  Stack.Pop(Stack.StackPointer);
   RunPendingDestructors();
 }
 

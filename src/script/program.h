@@ -213,8 +213,11 @@ private:
     if (resultAsked_ || resultMadeBy_ != ResultType || !result_) [[unlikely]] ReadyRunResult();
   }
   void ReadyRunResult();
-  // The end of a run that made objects or left values with nodes or destructors to run.
+  // Objects of this program alive, values kept by nodes or destructors waiting: the run's end
+  // has script code or releases to run in order.
+  bool HoldsObjects() const { return liveObjects_ || !heldByNodes_.empty() || destructionsPending_; }
   void EndRunWithObjects();
+  void EndRunWithoutObjects();
   bool BeginRun();
   void RunBody(int timeoutSeconds);
   void EndRun();
