@@ -117,17 +117,22 @@ TFormEventos::~TFormEventos() {
 std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { return ScriptForUse.CompileShared(text); }
 
 void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent& event) {
-  if (!program || program->ProgramState() == psRunning) return;
+  if (!program) return;
+  program->PrefetchRunState();
+  if (program->ProgramState() == psRunning) return;
   ++runDepth_;
   TScopeExit leave([this] { --runDepth_; });
   if (session_.State().DebugMode) {
     program->AttachDebugger(&scrSimpleDebugger1);
     if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->LoadSource(*program);
   }
-  // A run holding the event loop looks at the window: a close stops it.
-  program->OnPoll = [this] {
-    if (session_.View().CloseAsked()) StopRuns();
-  };
+  // A run holding the event loop looks at the window: a close stops it. Set once per program.
+  if (program->OnPollOwner != this) {
+    program->OnPoll = [this] {
+      if (session_.View().CloseAsked()) StopRuns();
+    };
+    program->OnPollOwner = this;
+  }
   watch_.Enter(*program);
   TRunEnd end = TRunEnd::Returned;
   try {

@@ -30,9 +30,14 @@ void TScriptWatch::SetLimitSeconds(int seconds) {
   limitSeconds_ = seconds;
 }
 
+// The watch thread reads the run's fields after it loads innermost_: a release store publishes them.
 void TScriptWatch::Enter(TProgram& program) {
-  TRun& run = runs_.emplace_back(&program, ++serial_);
-  innermost_.store(&run);
+  if (depth_ == runs_.size()) runs_.push_back(std::make_unique<TRun>());
+  TRun& run = *runs_[depth_++];
+  run.Program = &program;
+  run.Serial = ++serial_;
+  run.End.store(TRunEnd::Returned, std::memory_order_relaxed);
+  innermost_.store(&run, std::memory_order_release);
   if (!thread_.joinable()) thread_ = std::thread([this] { Watch(); });
 }
 
@@ -40,12 +45,11 @@ void TScriptWatch::Enter(TProgram& program) {
 // it sets looking_ before it reads innermost_, and this reads looking_ after storing innermost_
 // (both sequentially consistent), so one of the two sees the other.
 TRunEnd TScriptWatch::Leave() {
-  if (runs_.empty()) return TRunEnd::Returned;
-  innermost_.store(runs_.size() > 1 ? &runs_[runs_.size() - 2] : nullptr);
+  if (depth_ == 0) return TRunEnd::Returned;
+  TRun& run = *runs_[--depth_];
+  innermost_.store(depth_ > 0 ? runs_[depth_ - 1].get() : nullptr);
   if (looking_.load()) std::lock_guard<std::mutex> wait(mutex_);
-  const TRunEnd end = runs_.back().End.load();
-  runs_.pop_back();
-  return end;
+  return run.End.load();
 }
 
 void TScriptWatch::Beat() {
@@ -54,7 +58,8 @@ void TScriptWatch::Beat() {
 }
 
 void TScriptWatch::StopAll() {
-  for (TRun& run : runs_) {
+  for (size_t i = 0; i < depth_; ++i) {
+    TRun& run = *runs_[i];
     TRunEnd returned = TRunEnd::Returned;
     run.End.compare_exchange_strong(returned, TRunEnd::StoppedByGame);
     run.Program->Stop();

@@ -10,11 +10,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kv {
 
@@ -60,9 +61,8 @@ public:
 private:
   using TClock = std::chrono::steady_clock;
   struct TRun {
-    TRun(TProgram* program, uint64_t serial) : Program(program), Serial(serial) {}
-    TProgram* Program;
-    uint64_t Serial;  // tells a run from the one before it at the same place
+    TProgram* Program = nullptr;
+    uint64_t Serial = 0;  // tells a run from the one before it at the same place
     std::atomic<TRunEnd> End{TRunEnd::Returned};
   };
   void Watch();
@@ -72,7 +72,10 @@ private:
   std::mutex mutex_;  // held by the watch thread while it looks at a run; Leave waits for it then
   std::condition_variable wake_;
   bool quit_ = false;
-  std::deque<TRun> runs_;  // the game thread's; a run's place stays put while it is under way
+  // The game thread's: one place per nesting depth, kept for the runs after it (a run's place stays
+  // put while it is under way), and the runs under way.
+  std::vector<std::unique_ptr<TRun>> runs_;
+  size_t depth_ = 0;
   uint64_t serial_ = 0;
   std::atomic<TRun*> innermost_{nullptr};
   std::atomic<bool> looking_{false};  // the watch thread is using innermost_'s run

@@ -10,6 +10,7 @@
 #include "script/classes.h"
 #include "script/expr_data.h"
 #include "script/expr_statements.h"
+#include "script/node_pool.h"
 #include "script/routine.h"
 #include "script/unit_order.h"
 
@@ -62,7 +63,8 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
 }
 
 std::shared_ptr<TProgram> TScrCompiler::CompileShared(const std::string& text, TConfiguration& config) {
-  auto program = NewProgram(config, [](auto&&... args) { return std::make_shared<TProgram>(args...); });
+  // From the node pool, as TProgram's own operator new: with its nodes and the other programs.
+  auto program = NewProgram(config, [](auto&&... args) { return std::allocate_shared<TProgram>(TNodeAllocator<TProgram>(), args...); });
   CompileInto(*program, text, config);
   return program;
 }

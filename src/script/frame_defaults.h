@@ -26,6 +26,9 @@ public:
     if (hookAt_) WriteEntries(r);
   }
 
+  // Asks for the entries' memory ahead of Write.
+  void Prefetch() const { __builtin_prefetch(entries_.data()); }
+
 private:
   struct TEntry {
     int Addr;

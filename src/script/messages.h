@@ -89,16 +89,17 @@ public:
   const TScrMsg& Msgs(int index) const { return msgs_[index]; }
   std::string AllText() const;  // bare texts, each followed by CR LF
 
+  // What every run reads and writes comes first, in one cache line.
   bool HasErrors = false;
   bool HasCompilerErrors = false;
   bool HasExecutionErrors = false;
 
 private:
   static std::string Normalise(const std::string& name);
-  std::vector<std::unique_ptr<TSourceFile>> sources_;
   std::vector<TScrMsg> msgs_;
   TScriptPos lastPos_;
   const void* lastObject_ = nullptr;
+  std::vector<std::unique_ptr<TSourceFile>> sources_;
 };
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 #include "script/program.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -17,9 +18,9 @@ namespace kv {
 
 TProgram::TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* resultType,
                    int stackChunkSize, int64_t maxDataSizeBytes)
-    : Stack(stackChunkSize, maxDataSizeBytes),
+    : ResultType(resultType),
       InitExpr(std::make_unique<TBlockExpr>(NullPos)),
-      ResultType(resultType),
+      Stack(stackChunkSize, maxDataSizeBytes),
       SystemTable(std::move(systemTable)),
       RootTable(std::make_unique<TSymbolTable>(SystemTable.get(), &AddrGenerator)),
       TypNil(std::make_unique<TNilSymbol>()) {
@@ -37,6 +38,7 @@ TProgram::~TProgram() {
   // code and symbols go with the program). Then the cycles among what is left are broken.
   state_.store(psNotReady);
   pendingDestructions_.clear();
+  destructionsPending_ = false;
   for (TVariant& slot : Stack.Data) slot.Clear();  // also what a destructor stored after the run
   Parameters.clear();
   destructorCalls_.clear();
@@ -132,6 +134,7 @@ bool TProgram::QueueDestruction(TScriptObj* obj) {
   TProgramState s = ProgramState();
   if ((s != psRunning && s != psEnding) || !DestructorCall(obj->ClassSym)) return false;
   pendingDestructions_.emplace_back(static_cast<TRefObject*>(obj));
+  destructionsPending_ = true;
   hookWanted_.store(true, std::memory_order_relaxed);
   return true;
 }
@@ -161,6 +164,7 @@ void TProgram::RunPendingDestructorsNow() {
     RunDestructor(keep);
     static_cast<TScriptObj*>(keep.RawObject())->Destroyed = true;
   }
+  destructionsPending_ = false;
   runningDestructors_ = false;
   UpdateHookWanted();
 }
@@ -178,7 +182,7 @@ void TProgram::StatementHookSlow(const TExpr& expr) {
     if (OnPoll) OnPoll();
   }
   if (!runningDestructors_) {
-    if (!pendingDestructions_.empty()) RunPendingDestructors();
+    if (destructionsPending_) RunPendingDestructors();
     if (collectionWanted_) CollectCycles(true);
   }
   // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
@@ -212,7 +216,8 @@ void TProgram::ReportFailure(const std::exception& e) {
 
 // The last run's result serves again when the same type made it: a run allocates nothing it does
 // not use.
-void TProgram::NewRunResult() {
+void TProgram::ReadyRunResult() {
+  resultAsked_ = false;
   if (result_ && resultMadeBy_ == ResultType) {
     if (!ResultType) return TScrResultType::ClearResult(*result_);
     if (ResultType->ResetResult(*result_)) return;
@@ -272,29 +277,22 @@ void TProgram::RunBody(int timeoutSeconds) {
 
 // The deadline and a stop request still hold here: a destructor that loops ends with the run's
 // "Script was stopped.", and after a stop no destructor runs (the objects are freed all the same).
+// An end that runs no script code (no finaliser, no object of this program) has nothing a stop
+// could stop: it keeps the running state until the run is over, without a compare-exchange.
 void TProgram::EndRun() {
-  TProgramState running = psRunning;
-  state_.compare_exchange_strong(running, psEnding);
-  try {
-    if (ResultType && ResultType->OnFinalizeProgram) ResultType->OnFinalizeProgram(*this);
-    for (TVariant* held : heldByNodes_) held->Clear();
-    heldByNodes_.clear();
-    // Objects end before the other globals go, so that their destructors still find those;
-    // what is left then and not held by the host is held by unreachable cycles.
-    for (int i = Stack.StackPointer - 1; i >= 0; --i)
-      if (Stack.Data[i].IsObject()) Stack.Data[i].Clear();
-    RunPendingDestructors();
-    // No object of this program is alive: there is no cycle to look for.
-    if (liveObjects_) {
-      CollectCycles(true);
-    } else {
-      collectionWanted_ = false;
-      collectionThreshold_ = kMinCollectionThreshold;
+  const bool finalize = ResultType && ResultType->OnFinalizeProgram;
+  if (finalize || HoldsObjects()) {
+    TProgramState running = psRunning;
+    state_.compare_exchange_strong(running, psEnding);
+    try {
+      if (finalize) ResultType->OnFinalizeProgram(*this);
+      if (HoldsObjects()) EndRunWithObjects();
+      else EndRunWithoutObjects();
+    } catch (Exception& e) {
+      ReportFailure(e);
     }
-    Stack.Pop(Stack.StackPointer);
-    RunPendingDestructors();
-  } catch (Exception& e) {
-    ReportFailure(e);
+  } else {
+    EndRunWithoutObjects();
   }
   hasDeadline_ = false;
   // The run is over: a stop requested from now on has nothing to stop, so plain stores will do.
@@ -302,7 +300,47 @@ void TProgram::EndRun() {
   state_.store(psReadyToRun, std::memory_order_release);
 }
 
+// No object of this program is alive, so none can be queued for its destructor: popping the slots
+// (objects first) ends everything, and there is no cycle to look for.
+void TProgram::EndRunWithoutObjects() {
+  collectionWanted_ = false;
+  collectionThreshold_ = kMinCollectionThreshold;
+  Stack.Pop(Stack.StackPointer);
+}
+
+void TProgram::EndRunWithObjects() {
+  for (TVariant* held : heldByNodes_) held->Clear();
+  heldByNodes_.clear();
+  // Objects end before the other globals go, so that their destructors still find those;
+  // what is left then and not held by the host is held by unreachable cycles.
+  for (int i = Stack.StackPointer - 1; i >= 0; --i)
+    if (Stack.Data[i].IsObject()) Stack.Data[i].Clear();
+  RunPendingDestructors();
+  if (liveObjects_) {
+    CollectCycles(true);
+    Stack.Pop(Stack.StackPointer);
+  } else {
+    EndRunWithoutObjects();
+  }
+  RunPendingDestructors();
+}
+
+// The lines from the reference counts that std::allocate_shared puts before the object to the
+// first line of Msgs.
+void TProgram::PrefetchRunState() const {
+  constexpr uintptr_t kLine = 64;
+  constexpr uintptr_t kSharedCounts = 16;
+  const uintptr_t last = reinterpret_cast<uintptr_t>(&Msgs) + kLine - 1;
+  for (uintptr_t line = (reinterpret_cast<uintptr_t>(this) - kSharedCounts) & ~(kLine - 1); line <= last; line += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 void TProgram::Execute(int timeoutSeconds) {
+  PrefetchRunState();
+  // What the state points to: the data stack, the defaults and the main block.
+  __builtin_prefetch(Stack.Data.data());
+  globalDefaults_.Prefetch();
+  __builtin_prefetch(Expr.get());
   char marker;
   // A nested Execute (a host routine running another program) measures from the outer run.
   if (ProgramState() != psRunning) nativeStackBase_ = &marker;

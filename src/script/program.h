@@ -12,6 +12,7 @@
 
 #include "script/frame_defaults.h"
 #include "script/messages.h"
+#include "script/node_pool.h"
 #include "script/stack.h"
 #include "script/symbol_dictionary.h"
 #include "script/symbols.h"
@@ -71,8 +72,9 @@ struct TClassCompleteErrorInfo {
 };
 
 class TProgram {
-  // What every run reads and writes comes first, together: a run touches few cache lines (a
-  // game runs a thousand small programs a frame).
+  // The state every run reads and writes comes first, up to Msgs' first cache line: a run asks for
+  // all of it at once when it starts (a game runs a thousand small programs a frame, each out of
+  // the nearest caches since its last run).
   std::atomic<TProgramState> state_{psNotReady};
   std::atomic<bool> hookWanted_{false};
   std::atomic<bool> pollRequested_{false};
@@ -80,27 +82,44 @@ class TProgram {
   bool stopReported_ = false;
   bool collectionWanted_ = false;
   bool runningDestructors_ = false;
-  IDebugger* debugger_ = nullptr;
+  bool resultAsked_ = false;          // Result() was called since the run's result was made ready
+  bool destructionsPending_ = false;  // pendingDestructions_ is not empty
   unsigned hookCount_ = 0;
   int liveCount_ = 0;
+  IDebugger* debugger_ = nullptr;
   TScriptObj* liveObjects_ = nullptr;
   const char* nativeStackBase_ = nullptr;
   std::unique_ptr<TScrResult> result_;
   TScrResultType* resultMadeBy_ = nullptr;  // the type that made result_
+
+public:
+  TScrResultType* ResultType;
+  std::unique_ptr<TExpr> Expr;
+  std::unique_ptr<TBlockExpr> InitExpr;
+  int Timeout = 0;
+  int CallDepth = 0;  // script calls in progress
+  TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
+  // The host that set OnPoll, which sets it once per program and not on each run; nullptr: none.
+  const void* OnPollOwner = nullptr;
+
+private:
+  int collectionThreshold_ = kMinCollectionThreshold;
+  TFrameDefaults globalDefaults_;  // InitExpr's values
   std::vector<TVariant*> heldByNodes_;
-  TFrameDefaults globalDefaults_;           // InitExpr's values
-  std::deque<TVariant> pendingDestructions_;
 
 public:
   TStack Stack;
-  std::unique_ptr<TExpr> Expr;
-  std::unique_ptr<TBlockExpr> InitExpr;
-  TScrResultType* ResultType;
-  int Timeout = 0;
-  int CallDepth = 0;  // script calls in progress
+  TMsgs Msgs;  // the part a run reads and writes comes first
 
   TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* resultType, int stackChunkSize,
            int64_t maxDataSizeBytes);
+#if KV_NODE_POOL
+  // Programs lie among the nodes, each before its own (compiled after it): a run's state and its
+  // first nodes share pages and lines, and a thousand programs do not spread over a thousand pages
+  // between the symbol tables of their compilations.
+  static void* operator new(size_t size) { return TNodePool::Allocate(size); }
+  static void operator delete(void* p, size_t size) noexcept { TNodePool::Free(p, size); }
+#endif
   ~TProgram();
 
   // Runs the program; a time-out of 0 uses Timeout (seconds; 0 or less: none).
@@ -114,6 +133,10 @@ public:
   // What the host looks at while a run holds its thread (its own window's events); may call Stop.
   std::function<void()> OnPoll;
   void MarkReadyToRun();
+  // Asks for the memory a run reads first, all at once rather than one miss after another: the run
+  // state and a shared program's reference counts before it. Execute does (and asks for what the
+  // state points to); a host that looks at the program before calling it does first.
+  void PrefetchRunState() const;
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
   // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.
   void StatementHook(const TExpr& expr) {
@@ -128,7 +151,12 @@ public:
   }
   IDebugger* Debugger() const { return debugger_; }
   int AllocGlobalData(int size) { return AddrGenerator.NextAddr(size); }
-  TScrResult* Result() { return result_.get(); }
+  // The run's result. A run that never asks for it leaves it as it was made ready: the next run
+  // readies it again only after it was asked for.
+  TScrResult* Result() {
+    resultAsked_ = true;
+    return result_.get();
+  }
   void AddClassCompleteNeed(TClassCompleteErrorInfo info) { ClassCompleteNeeds.push_back(std::move(info)); }
 
   // Script objects of this program: listed while alive, detached when the program goes.
@@ -149,18 +177,16 @@ public:
   bool QueueDestruction(TScriptObj* obj);
   // Runs the destructors of objects that lost their last reference; their errors become messages.
   void RunPendingDestructors() {
-    if (!pendingDestructions_.empty()) RunPendingDestructorsNow();
+    if (destructionsPending_) RunPendingDestructorsNow();
   }
   // A value a node keeps between its evaluations (the array block of its last access): let go
   // when the run ends, so that what it holds ends with the run like everything else.
   void ReleaseAtRunEnd(TVariant* held) { heldByNodes_.push_back(held); }
 
-  TMsgs Msgs;
   // Filled by the compiler for tools: the dictionary and the map only under their options.
   TSymbolDictionary SymbolDictionary;
   TContextMap ContextMap;
   TScriptSourceList SourceList;
-  TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
   std::shared_ptr<TSymbolTable> SystemTable;
   std::shared_ptr<const TPrelude> Prelude;  // owns the script-level classes its root table names
   std::vector<std::shared_ptr<TSymbolTable>> UnitTables;  // the units' tables (some shared) and the output table
@@ -183,7 +209,15 @@ public:
 private:
   void StatementHookSlow(const TExpr& expr);
   void RunPendingDestructorsNow();
-  void NewRunResult();
+  void NewRunResult() {
+    if (resultAsked_ || resultMadeBy_ != ResultType || !result_) [[unlikely]] ReadyRunResult();
+  }
+  void ReadyRunResult();
+  // Objects of this program alive, values kept by nodes or destructors waiting: the run's end
+  // has script code or releases to run in order.
+  bool HoldsObjects() const { return liveObjects_ || !heldByNodes_.empty() || destructionsPending_; }
+  void EndRunWithObjects();
+  void EndRunWithoutObjects();
   bool BeginRun();
   void RunBody(int timeoutSeconds);
   void EndRun();
@@ -195,7 +229,7 @@ private:
   void UpdateHookWanted();
 
   std::chrono::steady_clock::time_point deadline_;
-  int collectionThreshold_ = kMinCollectionThreshold;
+  std::deque<TVariant> pendingDestructions_;
   // Each class's destructor call, built once (none: the destructor does nothing).
   std::unordered_map<TClassSymbol*, std::unique_ptr<TScriptCallExpr>> destructorCalls_;
 };

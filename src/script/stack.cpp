@@ -8,17 +8,14 @@
 namespace kv {
 
 TStack::TStack(int chunkSize, int64_t maxDataSizeBytes)
-    : ChunkSize(chunkSize > 0 ? chunkSize : 1),
-      MaxSize(static_cast<int>(std::min<int64_t>(maxDataSizeBytes / sizeof(TVariant), INT32_MAX))) {
+    : MaxSize(static_cast<int>(std::min<int64_t>(maxDataSizeBytes / sizeof(TVariant), INT32_MAX))),
+      ChunkSize(chunkSize > 0 ? chunkSize : 1) {
   SavedBasePointers.assign(MaxLevel + 1, 0);
 }
 
-void TStack::Reset() {
-  // Size and Data stay: the slots of the last run are reused without allocating.
+// Size and Data stay: the slots of the last run are reused without allocating.
+void TStack::ClearSlots() {
   for (int i = 0; i < StackPointer; ++i) Data[i].Clear();
-  StackPointer = BasePointer = 0;
-  if (SavedBasePointers.size() == static_cast<size_t>(MaxLevel) + 1) std::fill(SavedBasePointers.begin(), SavedBasePointers.end(), 0);
-  else SavedBasePointers.assign(MaxLevel + 1, 0);
 }
 
 // Below one chunk the stack doubles, from a few slots: a program whose runs need a few slots holds

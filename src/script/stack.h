@@ -14,7 +14,13 @@ public:
   TStack(int chunkSize, int64_t maxDataSizeBytes);
 
   // Empties every slot and the frame pointers; the storage keeps its capacity for the next run.
-  void Reset();
+  // The saved frame bases are 0 already after a run (every call puts back what it changed, also
+  // when it fails): they are written only when their number changed.
+  void Reset() {
+    if (StackPointer != 0) ClearSlots();
+    StackPointer = BasePointer = 0;
+    if (SavedBasePointers.size() != static_cast<size_t>(MaxLevel) + 1) [[unlikely]] SavedBasePointers.assign(MaxLevel + 1, 0);
+  }
   // Reserves `count` slots on top; fails with "Maximal data size exceeded (%d Variants)".
   void Push(int count) {
     int newTop = StackPointer + count;
@@ -59,18 +65,20 @@ public:
   TVariant* Slot(int addr) { return &Data[addr]; }
   void CopyData(int sourceAddr, int destAddr, int count);
 
+  // What a run's start and end read come first, in one cache line.
+  int StackPointer = 0;  // first free slot
   int BasePointer = 0;
   int MainBasePointer = 0;  // frame base of the main program's variables: slots are absolute
-  std::vector<int> SavedBasePointers;
-  int ChunkSize;
+  int Size = 0;             // slots usable without growing
   int MaxLevel = 1;
   int MaxSize;
-  int Size = 0;          // slots usable without growing
-  static constexpr int kFirstSlots = 16;  // the least a stack that grows takes
-  int StackPointer = 0;  // first free slot
   std::vector<TVariant> Data;
+  std::vector<int> SavedBasePointers;
+  int ChunkSize;
+  static constexpr int kFirstSlots = 16;  // the least a stack that grows takes
 
 private:
+  void ClearSlots();
   void Grow(int newTop);
   void ReleaseHeld(int from, int to);  // clears the slots [from, to), objects first
 };

@@ -193,6 +193,35 @@ TEST(Engine, TheDebuggerSeesEveryTypedAssignment) {
   }
 }
 
+// What one run leaves for the next: a run that failed inside nested routines (their frame bases
+// kept for the nested ones) and a run whose output was never read. The host's parameters tell
+// the first run from the second.
+TEST(Engine, ARunAfterAFailedOrUnreadRunStartsClean) {
+  auto p = Compile(
+      "procedure Outer(n: Integer);\nvar x: Integer;\nbegin\n  x := n;\n"
+      "  procedure Inner;\n  begin\n"
+      "    if ParamCount > 0 then raise Exception.Create('first');\n"
+      "    Print(x);\n  end;\n"
+      "  Inner;\nend;\n"
+      "Outer(5); Outer(7);");
+  ASSERT_EQ(p->ProgramState(), psReadyToRun);
+  p->Parameters = {TVariant(1)};
+  p->Execute();
+  EXPECT_TRUE(p->Msgs.HasExecutionErrors);
+  p->Parameters.clear();
+  p->Execute();
+  EXPECT_EQ(p->Msgs.Count(), 0);
+  EXPECT_EQ(p->Result()->Text, "57");
+
+  auto quiet = Compile("if ParamCount > 0 then Print('once')");
+  quiet->Parameters = {TVariant(1)};
+  quiet->Execute();  // its output is not looked at
+  quiet->Parameters.clear();
+  quiet->Execute();
+  EXPECT_EQ(quiet->Result()->Text, "");
+}
+
+
 // The message list's flags, which kvscript's output does not show: a caught run-time error
 // withdraws its message and leaves the run clean; one handled and re-raised is recorded once.
 TEST(Engine, ACaughtRunTimeErrorLeavesNoTrace) {
