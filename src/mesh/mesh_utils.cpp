@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cmath>
-#include <vector>
+#include <memory>
 
 #include "mesh/first_index_table.h"
 #include "platform/assertion.h"
@@ -24,33 +23,73 @@ void AppendStrip(int length, TAffineVectorList& destination, VertexAt v) {
   }
 }
 
-// Marks the items the indices use; the counts must be equal and every index in range.
-std::vector<int> NewPositions(const TAffineVectorList& items, const TIntegerList& indices) {
-  KV_ASSERT_MSG(items.Count() == indices.Count(), "Items and indices must have equal counts");
-  std::vector<int> position(size_t(items.Count()), -1);
-  for (int i = 0; i < indices.Count(); ++i) {
-    KV_ASSERT_MSG(indices[i] >= 0 && indices[i] < items.Count(), "Index beyond the items");
-    position[size_t(indices[i])] = 0;
+// A single's bits with -0 read as +0 (adding +0 turns -0 into +0 and keeps every other value), as
+// the two compare equal.
+uint64_t HashBits(float value) { return std::bit_cast<uint32_t>(value + 0.0f); }
+
+// Mixes every bit of x, y, z into `hash`: grids of round values share most bits.
+uint64_t MixVector(uint64_t hash, const TAffineVector3f& v) {
+  return hash ^ (HashBits(v.x) | HashBits(v.y) << 32) * 0x9E3779B97F4A7C15ull ^ HashBits(v.z) * 0xC2B2AE3D27D4EB4Full;
+}
+
+uint64_t Fold(uint64_t hash) { return hash ^ (hash >> 32); }
+
+bool HasNaN(const TAffineVector3f& v) { return (v.x != v.x) | (v.y != v.y) | (v.z != v.z); }
+
+// Welds with the normal and texture coordinate in the hash too: the corners of a creased mesh
+// share a position but not a normal, and would otherwise crowd one run of the table.
+template <bool kNormals, bool kTexCoords>
+void Weld(int count, const TAffineVector3f* positions, const TAffineVector3f* normals,
+          const TAffineVector3f* texCoords, int* result) {
+  TFirstIndexTable firstOf{size_t(count)};
+  for (int i = 0; i < count; ++i) {
+    const TAffineVector3f& v = positions[i];
+    // A position with a NaN equals nothing, so it needs no slot.
+    if (HasNaN(v)) {
+      result[i] = i;
+      continue;
+    }
+    uint64_t hash = MixVector(0, v);
+    if constexpr (kNormals) hash = MixVector(std::rotl(hash, 21), normals[i]);
+    if constexpr (kTexCoords) hash = MixVector(std::rotl(hash, 43), texCoords[i]);
+    result[i] = firstOf.FindOrAdd(Fold(hash), i, [&](int j) {
+      if (!(positions[j] == v)) return false;
+      if constexpr (kNormals)
+        if (!(normals[j] == normals[i])) return false;
+      if constexpr (kTexCoords)
+        if (!(texCoords[j] == texCoords[i])) return false;
+      return true;
+    });
   }
-  int used = 0;
-  for (int& p : position)
-    if (p == 0) p = used++;
-  return position;
 }
 
-void MoveUsedItemsDown(TAffineVectorList& items, const std::vector<int>& position) {
-  int used = 0;
-  for (int i = 0; i < items.Count(); ++i)
-    if (position[size_t(i)] >= 0) items[used++] = items[i];
-  items.SetCount(used);
+// The checks both compactions share: equal counts, every index naming an item (one pass of
+// maxima rather than a test per index).
+void CheckIndices(const TAffineVectorList& items, const TIntegerList& indices) {
+  KV_ASSERT_MSG(items.Count() == indices.Count(), "Items and indices must have equal counts");
+  const uint32_t* index = reinterpret_cast<const uint32_t*>(indices.List());
+  uint32_t largest = 0;
+  for (int i = 0; i < indices.Count(); ++i) largest = std::max(largest, index[i]);
+  KV_ASSERT_MSG(indices.Count() == 0 || largest < uint32_t(items.Count()), "Index beyond the items");
 }
 
-// Equal positions hash alike: -0 and +0 compare equal, so both hash as +0.
-uint64_t PositionHash(const TAffineVector3f& v) {
-  auto bits = [](float value) -> uint64_t { return value == 0 ? 0 : std::bit_cast<uint32_t>(value); };
-  const uint64_t hash =
-      bits(v.x) * 0x9E3779B97F4A7C15ull ^ bits(v.y) * 0xC2B2AE3D27D4EB4Full ^ bits(v.z) * 0x165667B19E3779F9ull;
-  return hash ^ (hash >> 32);
+// Moves the used items down over the unused ones, keeping their order, and returns their count;
+// where `position` is given, item i's new position is stored there (unused items: the next one's).
+int MoveUsedItemsDown(TAffineVectorList& items, const TIntegerList& indices, int* position) {
+  CheckIndices(items, indices);
+  const int count = items.Count();
+  const auto used = std::make_unique<uint8_t[]>(size_t(count));  // zeroed
+  const int* index = indices.List();
+  for (int i = 0; i < count; ++i) used[size_t(index[i])] = 1;
+  TAffineVector3f* item = items.List();
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (position) position[i] = kept;
+    item[kept] = item[i];  // a harmless copy onto itself or onto a dropped item when unused
+    kept += used[size_t(i)];
+  }
+  items.SetCount(kept);
+  return kept;
 }
 
 }  // namespace
@@ -69,33 +108,24 @@ std::unique_ptr<TIntegerList> BuildWeldedIndices(const TAffineVectorList& vertic
   const int count = vertices.Count();
   KV_ASSERT_MSG(!normals || normals->Count() >= count, "Fewer normals than vertices");
   KV_ASSERT_MSG(!texCoords || texCoords->Count() >= count, "Fewer texture coordinates than vertices");
-  // A hash that mixes every bit of the position: grids of round values share most bits.
-  TFirstIndexTable firstOf{size_t(count)};
   auto result = std::make_unique<TIntegerList>();
-  result->EnsureCapacity(count);
-  for (int i = 0; i < count; ++i) {
-    const TAffineVector3f& v = vertices[i];
-    // A position with a NaN equals nothing, so it needs no slot (and would crowd one run).
-    if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z)) {
-      result->AppendValue(i);
-      continue;
-    }
-    result->AppendValue(firstOf.FindOrAdd(PositionHash(v), i, [&](int j) {
-      return vertices[i] == vertices[j] && (!normals || (*normals)[i] == (*normals)[j]) &&
-             (!texCoords || (*texCoords)[i] == (*texCoords)[j]);
-    }));
-  }
+  result->SetCountForOverwrite(count);
+  const TAffineVector3f* n = normals ? normals->List() : nullptr;
+  const TAffineVector3f* t = texCoords ? texCoords->List() : nullptr;
+  auto weld = n ? (t ? Weld<true, true> : Weld<true, false>) : (t ? Weld<false, true> : Weld<false, false>);
+  weld(count, vertices.List(), n, t, result->List());
   return result;
 }
 
 void CompactReferencedItems(TAffineVectorList& items, const TIntegerList& indices) {
-  MoveUsedItemsDown(items, NewPositions(items, indices));
+  MoveUsedItemsDown(items, indices, nullptr);
 }
 
 void CompactAndRemap(TAffineVectorList& items, TIntegerList& indices) {
-  const std::vector<int> position = NewPositions(items, indices);
-  MoveUsedItemsDown(items, position);
-  for (int i = 0; i < indices.Count(); ++i) indices[i] = position[size_t(indices[i])];
+  const auto position = std::make_unique_for_overwrite<int[]>(size_t(items.Count()));
+  MoveUsedItemsDown(items, indices, position.get());
+  int* index = indices.List();
+  for (int i = 0; i < indices.Count(); ++i) index[i] = position[size_t(index[i])];
 }
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 // Mesh utilities: strips to triangles, welding and compaction.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -59,6 +60,50 @@ TEST(MeshUtils, WeldingFindsTheFirstEqualVertex) {
   EXPECT_EQ(Values(*BuildWeldedIndices(odd, nullptr, nullptr)), (std::vector<int>{0, 0, 2, 3, 0}));
 }
 
+// The first earlier vertex equal in every given list, found by comparing with all of them.
+std::vector<int> PlainWeld(const TAffineVectorList& v, const TAffineVectorList* n, const TAffineVectorList* t) {
+  std::vector<int> first;
+  for (int i = 0; i < v.Count(); ++i) {
+    int j = 0;
+    while (j < i && !(v[j] == v[i] && (!n || (*n)[j] == (*n)[i]) && (!t || (*t)[j] == (*t)[i]))) ++j;
+    first.push_back(j);
+  }
+  return first;
+}
+
+// Corners of a creased grid: each position recurs with several normals and texture coordinates,
+// -0 stands for +0 here and there, and a few normals hold a NaN.
+TEST(MeshUtils, WeldingMatchesAPlainSearchOnSharedPositions) {
+  TAffineVectorList positions, normals, texCoords;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < 1500; ++i) {
+    const int p = (i * 7919) % 97;
+    positions.AppendXYZ(float(p % 10), float(p / 10) * 0.25f, p % 3 ? 0.0f : -0.0f);
+    const int k = (i * 31) % 5;
+    normals.AppendXYZ(k == 4 && i % 50 == 0 ? nan : 0.0f, k % 2 ? -0.0f : 0.0f, float(k / 2));
+    texCoords.AppendXYZ(float(i % 4 == 0), 0, 0);
+  }
+  for (const TAffineVectorList* n : {(TAffineVectorList*)nullptr, &normals})
+    for (const TAffineVectorList* t : {(TAffineVectorList*)nullptr, &texCoords})
+      EXPECT_EQ(Values(*BuildWeldedIndices(positions, n, t)), PlainWeld(positions, n, t))
+          << (n ? "normals " : "") << (t ? "texture coordinates" : "");
+  // Compaction of the welded corners keeps the first of each in order, and the indices follow.
+  auto welded = BuildWeldedIndices(positions, &normals, &texCoords);
+  TAffineVectorList compacted;
+  compacted.Assign(&normals);
+  CompactReferencedItems(compacted, *welded);
+  TAffineVectorList kept;
+  for (int i = 0; i < welded->Count(); ++i)
+    if ((*welded)[i] == i) kept.AppendXYZ(normals[i].x, normals[i].y, normals[i].z);
+  ASSERT_EQ(compacted.Count(), kept.Count());
+  EXPECT_EQ(0, std::memcmp(compacted.List(), kept.List(), size_t(kept.Count()) * sizeof(TAffineVector3f)));
+  TAffineVectorList remapped;
+  remapped.Assign(&positions);
+  CompactAndRemap(remapped, *welded);
+  for (int i = 0; i < positions.Count(); ++i)
+    ASSERT_EQ(0, std::memcmp(&remapped[(*welded)[i]], &positions[i], sizeof(TAffineVector3f))) << i;
+}
+
 TEST(MeshUtils, CompactionDropsUnusedItems) {
   TAffineVectorList& items = Points({10, 20, 30});
   TIntegerList indices;
@@ -76,6 +121,9 @@ TEST(MeshUtils, CompactionDropsUnusedItems) {
   TIntegerList beyond;
   for (int i : {0, 1, 3}) beyond.AppendValue(i);
   EXPECT_THROW(CompactAndRemap(three, beyond), EAssertionFailed);
+  beyond[2] = -1;
+  EXPECT_THROW(CompactReferencedItems(three, beyond), EAssertionFailed);
+  EXPECT_EQ(three.Count(), 3);
 }
 
 }  // namespace
