@@ -240,10 +240,16 @@ void TLWPnts::ReadBody(TLWReader& r) {
 
 void TLWPols::ReadBody(TLWReader& r) {
   PolsType = r.ID4();
-  // Each polygon takes two bytes or more, each vertex index two or four.
-  Vertices.reserve(r.Left() / 2);
-  PolyStarts.reserve(r.Left() / 2 + 1);
-  Flags.reserve(r.Left() / 2);
+  // Each polygon takes two bytes or more, each vertex index two or four: the lists are sized for
+  // the most the body can hold, filled through plain pointers (stores through a vector's members
+  // would be reloaded after every byte read) and cut to what was read.
+  const size_t most = r.Left() / 2;
+  Vertices.resize(most);
+  PolyStarts.resize(most + 1);
+  Flags.resize(most);
+  int* vertex = Vertices.data();
+  int* start = PolyStarts.data() + 1;
+  uint16_t* flags = Flags.data();
   // While there is room for a polygon's count and its longest indices, none is checked alone.
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); end - p >= 2;) {
@@ -251,18 +257,21 @@ void TLWPols::ReadBody(TLWReader& r) {
     const int count = word & 0x3FF;
     if (size_t(end - p) < 2 + 4 * size_t(count)) break;
     p += 2;
-    for (int k = 0; k < count; ++k) Vertices.push_back(int(TakeVX(p)));
-    PolyStarts.push_back(int(Vertices.size()));
-    Flags.push_back(uint16_t(word >> 10));
+    for (int k = 0; k < count; ++k) *vertex++ = int(TakeVX(p));
+    *start++ = int(vertex - Vertices.data());
+    *flags++ = uint16_t(word >> 10);
   }
   r.MoveTo(p);
   while (!r.AtEnd()) {
     const uint16_t word = r.U2();
     const int count = word & 0x3FF;
-    for (int k = 0; k < count; ++k) Vertices.push_back(int(r.VX()));
-    PolyStarts.push_back(int(Vertices.size()));
-    Flags.push_back(uint16_t(word >> 10));
+    for (int k = 0; k < count; ++k) *vertex++ = int(r.VX());
+    *start++ = int(vertex - Vertices.data());
+    *flags++ = uint16_t(word >> 10);
   }
+  Vertices.resize(size_t(vertex - Vertices.data()));
+  PolyStarts.resize(size_t(start - PolyStarts.data()));
+  Flags.resize(size_t(flags - Flags.data()));
   if (PolyCount() == 0) return;
   const std::vector<TAffineVector3f>& points = PointSource().Points;
   for (size_t i = 0; i < Vertices.size(); ++i)
@@ -365,19 +374,25 @@ void TLWVMap::ReadBody(TLWReader& r) {
   MapName = r.S0();
   if (Dimension == 0) return;
   const size_t entrySize = 2 + 4 * size_t(Dimension);
-  PointIndices.reserve(r.Left() / entrySize);
-  Values.reserve(r.Left() / entrySize * size_t(Dimension));
+  // Sized for the most entries the body holds and cut to those read, as polygons are: an index
+  // takes two bytes or more, a value four (a last entry may stop short of its values).
+  PointIndices.resize(r.Left() / 2);
+  Values.resize(r.Left() / 4);
+  int* index = PointIndices.data();
+  float* value = Values.data();
   // While there is room for an entry with a long index, entries are read unchecked.
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); size_t(end - p) >= entrySize + 2;) {
-    PointIndices.push_back(int(TakeVX(p)));
-    for (int k = 0; k < Dimension; ++k) Values.push_back(TakeF4(p));
+    *index++ = int(TakeVX(p));
+    for (int k = 0; k < Dimension; ++k) *value++ = TakeF4(p);
   }
   r.MoveTo(p);
   while (!r.AtEnd()) {
-    PointIndices.push_back(int(r.VX()));
-    for (int k = 0; k < Dimension; ++k) Values.push_back(r.F4());
+    *index++ = int(r.VX());
+    for (int k = 0; k < Dimension; ++k) *value++ = r.F4();
   }
+  PointIndices.resize(size_t(index - PointIndices.data()));
+  Values.resize(size_t(value - Values.data()));
   auto* points = ChunkAs<TLWPnts>(ParentChunk);
   const size_t pointCount = points ? points->Points.size() : 0;
   for (int index : PointIndices)
@@ -392,19 +407,25 @@ void TLWTags::ReadBody(TLWReader& r) {
 
 void TLWPTag::ReadBody(TLWReader& r) {
   TagType = r.ID4();
-  Polygons.reserve(r.Left() / 4);
-  Tags.reserve(r.Left() / 4);
+  // Sized for the most pairs the body holds and cut to those read, as polygons are: a pair takes
+  // four bytes or more, and a last one may stop short after its two-byte polygon.
+  Polygons.resize(r.Left() / 4 + 1);
+  Tags.resize(r.Left() / 4 + 1);
+  int* polygon = Polygons.data();
+  int* tag = Tags.data();
   // While there is room for a long index and the tag, pairs are read unchecked.
   const uint8_t* at = r.Here();
   for (const uint8_t* const end = at + r.Left(); end - at >= 6;) {
-    Polygons.push_back(int(TakeVX(at)));
-    Tags.push_back(TakeU2(at));
+    *polygon++ = int(TakeVX(at));
+    *tag++ = TakeU2(at);
   }
   r.MoveTo(at);
   while (!r.AtEnd()) {
-    Polygons.push_back(int(r.VX()));
-    Tags.push_back(r.U2());
+    *polygon++ = int(r.VX());
+    *tag++ = r.U2();
   }
+  Polygons.resize(size_t(polygon - Polygons.data()));
+  Tags.resize(size_t(tag - Tags.data()));
   auto* polygons = ChunkAs<TLWPols>(ParentChunk);
   const int polygonCount = polygons ? polygons->PolyCount() : 0;
   for (int p : Polygons)
