@@ -251,13 +251,20 @@ void TLWPols::ReadBody(TLWReader& r) {
   int* start = PolyStarts.data() + 1;
   uint16_t* flags = Flags.data();
   // While there is room for a polygon's count and its longest indices, none is checked alone.
+  // The highest point used is kept as the indices are read: they are gone through again only when
+  // one lies beyond the layer's points, to name it.
+  uint32_t highest = 0;
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); end - p >= 2;) {
     const uint16_t word = uint16_t(p[0] << 8 | p[1]);
     const int count = word & 0x3FF;
     if (size_t(end - p) < 2 + 4 * size_t(count)) break;
     p += 2;
-    for (int k = 0; k < count; ++k) *vertex++ = int(TakeVX(p));
+    for (int k = 0; k < count; ++k) {
+      const uint32_t index = TakeVX(p);
+      highest = std::max(highest, index);
+      *vertex++ = int(index);
+    }
     *start++ = int(vertex - Vertices.data());
     *flags++ = uint16_t(word >> 10);
   }
@@ -265,7 +272,11 @@ void TLWPols::ReadBody(TLWReader& r) {
   while (!r.AtEnd()) {
     const uint16_t word = r.U2();
     const int count = word & 0x3FF;
-    for (int k = 0; k < count; ++k) *vertex++ = int(r.VX());
+    for (int k = 0; k < count; ++k) {
+      const uint32_t index = r.VX();
+      highest = std::max(highest, index);
+      *vertex++ = int(index);
+    }
     *start++ = int(vertex - Vertices.data());
     *flags++ = uint16_t(word >> 10);
   }
@@ -274,9 +285,10 @@ void TLWPols::ReadBody(TLWReader& r) {
   Flags.resize(size_t(flags - Flags.data()));
   if (PolyCount() == 0) return;
   const std::vector<TAffineVector3f>& points = PointSource().Points;
-  for (size_t i = 0; i < Vertices.size(); ++i)
-    if (size_t(Vertices[i]) >= points.size())
-      FailLWO(Format("POLS chunk: polygon vertex %d is point %d, the layer has %d points", int(i), Vertices[i], int(points.size())));
+  if (highest >= points.size())
+    for (size_t i = 0; i < Vertices.size(); ++i)
+      if (size_t(Vertices[i]) >= points.size())
+        FailLWO(Format("POLS chunk: polygon vertex %d is point %d, the layer has %d points", int(i), Vertices[i], int(points.size())));
   Normals.resize(size_t(PolyCount()));
   for (int p = 0; p < PolyCount(); ++p) {
     const int* v = Vertices.data() + PolygonStart(p);
@@ -381,20 +393,22 @@ void TLWVMap::ReadBody(TLWReader& r) {
   int* index = PointIndices.data();
   float* value = Values.data();
   // While there is room for an entry with a long index, entries are read unchecked.
+  uint32_t highest = 0;  // the highest point, as for polygons
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); size_t(end - p) >= entrySize + 2;) {
-    *index++ = int(TakeVX(p));
+    highest = std::max(highest, uint32_t(*index++ = int(TakeVX(p))));
     for (int k = 0; k < Dimension; ++k) *value++ = TakeF4(p);
   }
   r.MoveTo(p);
   while (!r.AtEnd()) {
-    *index++ = int(r.VX());
+    highest = std::max(highest, uint32_t(*index++ = int(r.VX())));
     for (int k = 0; k < Dimension; ++k) *value++ = r.F4();
   }
   PointIndices.resize(size_t(index - PointIndices.data()));
   Values.resize(size_t(value - Values.data()));
   auto* points = ChunkAs<TLWPnts>(ParentChunk);
   const size_t pointCount = points ? points->Points.size() : 0;
+  if (PointIndices.empty() || highest < pointCount) return;
   for (int index : PointIndices)
     if (size_t(index) >= pointCount)
       FailLWO(Format("VMAP \"%s\": point %d is beyond the %d points", MapName.c_str(), index,
@@ -414,20 +428,22 @@ void TLWPTag::ReadBody(TLWReader& r) {
   int* polygon = Polygons.data();
   int* tag = Tags.data();
   // While there is room for a long index and the tag, pairs are read unchecked.
+  uint32_t highest = 0;  // the highest polygon, as for polygons' points
   const uint8_t* at = r.Here();
   for (const uint8_t* const end = at + r.Left(); end - at >= 6;) {
-    *polygon++ = int(TakeVX(at));
+    highest = std::max(highest, uint32_t(*polygon++ = int(TakeVX(at))));
     *tag++ = TakeU2(at);
   }
   r.MoveTo(at);
   while (!r.AtEnd()) {
-    *polygon++ = int(r.VX());
+    highest = std::max(highest, uint32_t(*polygon++ = int(r.VX())));
     *tag++ = r.U2();
   }
   Polygons.resize(size_t(polygon - Polygons.data()));
   Tags.resize(size_t(tag - Tags.data()));
   auto* polygons = ChunkAs<TLWPols>(ParentChunk);
   const int polygonCount = polygons ? polygons->PolyCount() : 0;
+  if (Polygons.empty() || highest < uint32_t(polygonCount)) return;
   for (int p : Polygons)
     if (p >= polygonCount)
       FailLWO(Format("PTAG chunk: polygon %d is beyond the %d polygons", p, polygons ? polygons->PolyCount() : 0));
@@ -437,6 +453,11 @@ std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
   // Each pair's group first, counting the members, then the members in place. Tags are two-byte
   // values: a table over those used finds a tag's group.
   std::vector<std::pair<int, std::vector<int>>> groups;
+  // Most chunks tag every polygon alike: one group of them all, without the tables.
+  if (!Tags.empty() && std::all_of(Tags.begin(), Tags.end(), [&](int tag) { return tag == Tags[0]; })) {
+    groups.emplace_back(Tags[0], Polygons);
+    return groups;
+  }
   std::vector<size_t> groupOf(Polygons.size()), counts;
   const int maxTag = Tags.empty() ? -1 : *std::max_element(Tags.begin(), Tags.end());
   std::vector<int> slots(size_t(maxTag + 1), -1);
