@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
@@ -150,6 +151,14 @@ std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent) {
 // Reads sub-chunks up to the end of the body into `parent`. Sub-chunks are raw: their identifiers
 // may repeat those of chunks, with another layout.
 void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
+  // The sub-chunks are counted from their headers first, so that the list is sized once.
+  size_t count = 0;
+  for (TLWReader headers = r; headers.Left() >= 6; ++count) {
+    headers.ID4();
+    const size_t size = headers.U2();
+    headers.SetPosition(headers.Position() + size + (size & 1));
+  }
+  parent.Subchunks.reserve(parent.Subchunks.size() + count);
   while (r.Left() >= 6) {
     TLWChunk& chunk = parent.Subchunks.emplace_back();
     chunk.Identifier = r.ID4();
@@ -178,6 +187,7 @@ void TLWParentChunk::ResolveLinks(TLWObjectFile& file) {
 
 TLWChunk* TLWParentChunk::Add(std::unique_ptr<TLWChunk> chunk) {
   chunk->ParentChunk = this;
+  if (Items.empty()) Items.reserve(4);  // a layer's points, box and polygons, or a few maps or tags
   Items.push_back(std::move(chunk));
   return Items.back().get();
 }
@@ -341,14 +351,18 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
     return;
   }
   // The polygons using each point, each once, in polygon order.
+  // The tables below share one block: firstUse (pointCount + 1), lastPolygon and filled
+  // (pointCount each) and users (one per corner).
   const size_t pointCount = PointSource().Points.size();
-  std::vector<int> firstUse(pointCount + 1, 0), users(Vertices.size());
-  std::vector<int> lastPolygon(pointCount, -1);
+  std::vector<int> tables(3 * pointCount + 1 + Vertices.size(), 0);
+  const std::span<int> firstUse(tables.data(), pointCount + 1), lastPolygon(firstUse.data() + firstUse.size(), pointCount),
+      filled(lastPolygon.data() + pointCount, pointCount), users(filled.data() + pointCount, Vertices.size());
+  std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
   for (int p = 0; p < PolyCount(); ++p)
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
       if (std::exchange(lastPolygon[size_t(Vertices[size_t(i)])], p) != p) ++firstUse[size_t(Vertices[size_t(i)]) + 1];
   for (size_t v = 0; v < pointCount; ++v) firstUse[v + 1] += firstUse[v];
-  std::vector<int> filled(firstUse.begin(), firstUse.end() - 1);
+  std::copy(firstUse.begin(), firstUse.end() - 1, filled.begin());
   std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
   for (int p = 0; p < PolyCount(); ++p)
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
@@ -397,6 +411,11 @@ void TLWVMap::ReadBody(TLWReader& r) {
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); size_t(end - p) >= entrySize + 2;) {
     highest = std::max(highest, uint32_t(*index++ = int(TakeVX(p))));
+    if (Dimension == 2) {  // texture coordinates, the usual map, without the inner loop
+      value[0] = TakeF4(p), value[1] = TakeF4(p);
+      value += 2;
+      continue;
+    }
     for (int k = 0; k < Dimension; ++k) *value++ = TakeF4(p);
   }
   r.MoveTo(p);
@@ -525,6 +544,14 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
   if ((r.ID4() & 0xDFDFDFDF) != LWID("FORM")) FailLWO("Invalid magic number. Not a valid Lightwave Object");
   r.U4();  // the form size: the end of the file ends the chunks
   if (r.ID4() != LWID("LWO2")) FailLWO("Only Version 6.0+ version objects are supported.");
+  // The chunks are counted from their headers first, so that the top list is sized once.
+  size_t count = 0;
+  for (TLWReader headers = r; headers.Left() >= 8; ++count) {
+    headers.ID4();
+    const size_t chunkSize = headers.U4();
+    headers.SetPosition(headers.Position() + chunkSize + (chunkSize & 1));
+  }
+  Chunks.reserve(count);
   TLWParentChunk* current = nullptr;  // the layer chunks go to; nullptr for the top level
   TLWParentChunk *points = nullptr, *polygons = nullptr;
   while (r.Left() >= 8) {
