@@ -2,7 +2,9 @@
 // channels, materials into the libraries, and refused files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/material/lib_material.h"
@@ -184,6 +186,32 @@ TEST(AseFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
   for (const auto& c : cases) {
     TGLFreeForm form;
     ExpectRefused([&] { Load(form, c.text, "broken.ase"); }, c.what, c.message, "broken.ase");
+  }
+}
+
+TEST(AseFile, SkippedBlocksAndEveryLineEndKeepTheLineCount) {
+  // Blocks the reader passes over: nested, with a brace pair on one line and braces amid a line;
+  // the lines after them must still be read, and counted, whatever the line ends.
+  const std::string skipped =
+      "*SCENE {\n\t*SCENE_FILENAME \"a.max\"\n\t*X { }\n\t*Y {\n\t\t*Z 1\n\t\t*W {\n\t\t}\n\t}\n}\n";
+  const std::string animated = "\t*TM_ANIMATION {\n\t\t*CONTROL_POS_SAMPLE 0\t1.0\t2.0\t3.0\n\t}\n";
+  const std::string good = "*3DSMAX_ASCIIEXPORT\t200\n" + skipped + Object("A", kQuadLists, animated);
+  const std::string broken = Replaced(good, "VERTEX    1", "VERTEX    2");
+  const size_t brokenLine = size_t(std::count(broken.begin(), broken.begin() + long(broken.find("VERTEX    2")), '\n')) + 1;
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    auto withEnds = [&](std::string text) {
+      for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + std::strlen(end)))
+        text.replace(at, 1, end);
+      return text;
+    };
+    TGLFreeForm form;
+    Load(form, withEnds(good));
+    ASSERT_EQ(form.MeshObjects().Count(), 1) << int(end[0]);
+    EXPECT_EQ(form.MeshObjects()[0]->Name(), "A");
+    EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 2);
+    TGLFreeForm refused;
+    ExpectRefused([&] { Load(refused, withEnds(broken), "broken.ase"); }, "unsorted vertices after skipped blocks",
+                  "line " + std::to_string(brokenLine) + ": unexpeted unsorted vertices", "broken.ase");
   }
 }
 

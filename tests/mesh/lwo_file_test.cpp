@@ -72,6 +72,11 @@ TEST(LwoFile, LayersBecomeMeshObjectsWithTrianglesGroupedBySurface) {
   }
   EXPECT_EQ(Group(form, 0, 1).MaterialName(), "Metal");
   EXPECT_EQ(Group(form, 0, 1).VertexIndices().Count(), 3);
+  // The next group's corners take the layer's next normals.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Group(form, 0, 1).NormalIndices()[i], 9 + i);
+    EXPECT_EQ(Group(form, 0, 1).TexCoordIndices()[i], Group(form, 0, 1).VertexIndices()[i]);
+  }
   EXPECT_EQ(stock.Normals()[0], (TAffineVector3f{0, 0, 1}));
   EXPECT_EQ(form.MeshObjects()[1]->TriangleCount(), 1);
   // Surfaces: converted although they follow the layers; Metal takes Wood's colour as its source.

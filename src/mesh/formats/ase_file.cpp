@@ -183,7 +183,7 @@ struct TASEFace {
   int V[3] = {0, 0, 0};
   TAffineVector3f Normal{}, CornerNormals[3]{};
   int TripleCount = 0;  // texture-channel triples given so far
-  int Line = 0;         // the face line, for messages
+  size_t Line = 0;      // where the face line starts, for messages
 };
 
 // One geometric object as read, before its conversion.
@@ -193,7 +193,8 @@ struct TASEMeshObject {
   std::vector<std::vector<TAffineVector3f>> Channels;           // (u, v, w) per texture vertex
   std::vector<std::vector<std::array<int, 3>>> ChannelTriples;  // per channel, per face
   bool HasNormals = false;
-  int MaterialID = -1, MaterialLine = 0;
+  int MaterialID = -1;
+  size_t MaterialLine = 0;
 };
 
 }  // namespace
@@ -204,32 +205,23 @@ void SetASELightMapChoice(TASEMapKind kind, int subMaterial) { lightMapChoice = 
 class TASEReader {
 public:
   TASEReader(TGLASEVectorFile& file, std::string_view text)
-      : file_(file), mesh_(*file.Owner()), textEnd_(text.data() + text.size()) {
-    // Lines end at CR LF, CR or LF: the line runs to the first CR before the next LF, if any. The
-    // next CR is looked for again only once passed, as most files have none or one per line.
-    size_t nextCR = text.find('\r');
-    lines_.reserve(text.size() / 32);  // a line of an export takes about that many characters
+      : file_(file), mesh_(*file.Owner()), text_(text), textEnd_(text.data() + text.size()) {
     opening_.Find(text, '{');
     closing_.Find(text, '}');
-    for (size_t at = 0; at < text.size();) {
-      size_t end = std::min(text.find('\n', at), text.size());
-      if (nextCR < at) nextCR = text.find('\r', at);
-      end = std::min(end, nextCR);
-      lines_.push_back(text.substr(at, end - at));
-      at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
-    }
+    nextCR_ = text.find('\r');
+    MoveTo(0);
   }
 
   void Read() {
-    while (at_ < lines_.size()) {
+    while (!AtEnd()) {
       switch (const TASETag tag = Tag()) {
-        case kComment: file_.comment_ = Quoted(), ++at_; break;
+        case kComment: file_.comment_ = Quoted(), Next(); break;
         case kGeomobject: ReadGeomObject(); break;
         case kMaterialList: ReadMaterialList(); break;
         case kPropMotionblur: case kPropCastshadow: case kPropRecvshadow: {
           const bool on = Line().find('1') != std::string_view::npos;
           (tag == kPropMotionblur ? file_.motionBlur_ : tag == kPropCastshadow ? file_.castShadow_ : file_.receiveShadow_) = on;
-          ++at_;
+          Next();
           break;
         }
         default:
@@ -240,56 +232,85 @@ public:
   }
 
 private:
-  std::string_view Line() const { return lines_[at_]; }
+  // Lines end at CR LF, CR or LF. Only the lines the reader comes to are looked for: the lines of a
+  // skipped block are passed by the places of its braces.
+  std::string_view Line() const { return line_; }
+  bool AtEnd() const { return at_ >= text_.size(); }
+  // Makes the line starting at `start` the current one.
+  void MoveTo(size_t start) {
+    at_ = start;
+    if (AtEnd()) return void(line_ = {});
+    // The next CR is looked for again only once passed, as most files have none or one per line.
+    if (nextCR_ < start) nextCR_ = text_.find('\r', start);
+    const size_t end = std::min({text_.find('\n', start), nextCR_, text_.size()});
+    line_ = text_.substr(start, end - start);
+  }
+  // Where the line after the current one starts (beyond the text after the last).
+  size_t NextStart() const { return LineEnd(text_, at_ + line_.size()); }
+  void Next() { MoveTo(NextStart()); }
+  // Past the line break at `end`: CR LF counts as one.
+  static size_t LineEnd(std::string_view text, size_t end) {
+    return end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+  }
+  // The number of the line starting at `start`, counted from 1 (for messages only).
+  size_t LineNumber(size_t start) const {
+    size_t number = 1;
+    for (size_t at = 0; at < start && at < text_.size(); ++number)
+      at = LineEnd(text_, std::min(text_.find_first_of("\r\n", at), text_.size()));
+    return number;
+  }
   TASETag Tag() const { return KeywordIndex().TagOf(Line()); }
   // Whether the current line holds a "{" or a "}".
   bool Opens() { return opening_.Within(Line()); }
   bool Closes() { return closing_.Within(Line()); }
 
-  [[noreturn]] void Fail(const std::string& message, size_t line) const {
-    throw EReadError(Format("ASE: line %d: %s", int(line) + 1, message.c_str()));
+  [[noreturn]] void Fail(const std::string& message, size_t lineStart) const {
+    throw EReadError(Format("ASE: line %d: %s", int(LineNumber(lineStart)), message.c_str()));
   }
   [[noreturn]] void Fail(const std::string& message) const { Fail(message, at_); }
 
   // Moves past the current line, and past the whole block when it opens one.
   void Skip() {
-    if (!Opens()) {
-      ++at_;
-      return;
-    }
+    if (!Opens()) return Next();
     const size_t opened = at_;
     for (int depth = 1; depth > 0;) {
-      if (++at_ >= lines_.size()) Fail("the block opened here does not end", opened);
+      // Only lines holding a brace change the depth: the next one is the line of the next brace.
+      const size_t from = NextStart();
+      const size_t brace = std::min(opening_.NextFrom(from), closing_.NextFrom(from));
+      if (brace >= text_.size()) Fail("the block opened here does not end", opened);
+      size_t start = brace;
+      while (start > from && text_[start - 1] != '\n' && text_[start - 1] != '\r') --start;
+      MoveTo(start);
       if (Opens() && ++depth > kMaxBlockDepth) Fail(Format("blocks nested deeper than %d", kMaxBlockDepth));
       if (Closes()) --depth;
     }
-    ++at_;
+    Next();
   }
 
   // Calls onLine for each line of the block the current line opens, up to the line that closes it,
   // which it passes; onLine moves on by at least one line.
   template <class OnLine>
   void ReadBlock(OnLine onLine) {
-    const size_t opened = at_++;
-    for (;;) {
-      if (at_ >= lines_.size()) Fail("the block opened here does not end", opened);
+    const size_t opened = at_;
+    for (Next();;) {
+      if (AtEnd()) Fail("the block opened here does not end", opened);
       if (Closes()) break;
       onLine(Tag());
     }
-    ++at_;
+    Next();
   }
   // A block whose every line is a list entry: the entries' keywords are not looked for, as they
   // are the bulk of a file and their meaning comes from the block.
   template <class OnEntry>
   void ReadList(OnEntry onEntry) {
-    const size_t opened = at_++;
-    for (;; ++at_) {
-      if (at_ >= lines_.size()) Fail("the block opened here does not end", opened);
+    const size_t opened = at_;
+    for (Next();; Next()) {
+      if (AtEnd()) Fail("the block opened here does not end", opened);
       if (Closes()) break;
       SplitWords();
       onEntry();
     }
-    ++at_;
+    Next();
   }
 
   // ---- values
@@ -345,7 +366,11 @@ private:
   }
   float Number(size_t word) const { return Number(Word(word)); }
   // A number rounded to the nearest integer.
+  static constexpr int kExactInFloat = 1 << 24;
   int Rounded(size_t word) const {
+    // Most such words are indices written as plain integers: one a float holds exactly is its own
+    // nearest integer, with no conversion and rounding to go through.
+    if (int plain = 0; ReadPlainInteger(Word(word), plain) && plain >= -kExactInFloat && plain <= kExactInFloat) return plain;
     const float value = Number(word);
     if (!(std::fabs(value) < 2147483520.0f)) Fail(Format("number %s out of range", std::string(Word(word)).c_str()));
     return int(std::lround(value));
@@ -410,7 +435,7 @@ private:
           material.TextureMaps.emplace_back();
           return ReadTextureMap(material.TextureMaps.back(), tag);
       }
-      ++at_;
+      Next();
     });
   }
 
@@ -436,7 +461,7 @@ private:
         case kUvwNoisePhase: map.NoisePhase = ValueNumber(); break;
         default: return Skip();
       }
-      ++at_;
+      Next();
     });
   }
 
@@ -447,12 +472,12 @@ private:
     TASEMeshObject ase;
     ReadBlock([&](TASETag tag) {
       switch (tag) {
-        case kNodeName: object->SetName(Quoted()), ++at_; break;
+        case kNodeName: object->SetName(Quoted()), Next(); break;
         case kMesh: ReadMesh(ase); break;
         case kMaterialRef:
           SplitWords();
-          ase.MaterialID = Rounded(1), ase.MaterialLine = int(at_);
-          ++at_;
+          ase.MaterialID = Rounded(1), ase.MaterialLine = at_;
+          Next();
           break;
         default: Skip();  // the node transform among them: vertices stay as written
       }
@@ -463,7 +488,7 @@ private:
   void ReadMesh(TASEMeshObject& ase) {
     ReadBlock([&](TASETag tag) {
       switch (tag) {
-        case kTimevalue: case kMeshNumvertex: case kMeshNumfaces: case kMeshNumtvertex: case kMeshNumtvfaces: ++at_; break;
+        case kTimevalue: case kMeshNumvertex: case kMeshNumfaces: case kMeshNumtvertex: case kMeshNumtvfaces: Next(); break;
         case kMeshVertexList: ReadVertexList(ase); break;
         case kMeshFaceList: ReadFaceList(ase); break;
         case kMeshNormals: ReadNormals(ase); break;
@@ -472,7 +497,7 @@ private:
         case kMeshMappingchannel:
           ReadBlock([&](TASETag inner) {
             switch (inner) {
-              case kMeshNumtvertex: case kMeshNumtvfaces: ++at_; break;
+              case kMeshNumtvertex: case kMeshNumtvfaces: Next(); break;
               case kMeshTvertlist: ReadTextureVertices(ase); break;
               case kMeshTfacelist: ReadTextureFaces(ase); break;
               default: Skip();
@@ -499,7 +524,7 @@ private:
       if (Integer(index) != int(ase.Faces.size())) Fail("unexpexted unsorted faces");
       TASEFace& face = ase.Faces.emplace_back();
       for (int k = 0; k < 3; ++k) face.V[k] = Integer(words_[size_t(3 + 2 * k)]);
-      face.Line = int(at_);
+      face.Line = at_;
     });
   }
 
@@ -569,7 +594,7 @@ private:
     for (const TASEFace& face : ase.Faces)
       for (int v : face.V)
         if (v < 0 || size_t(v) >= ase.Vertices.size())
-          Fail(Format("vertex %d is beyond the %d vertices of the object", v, int(ase.Vertices.size())), size_t(face.Line));
+          Fail(Format("vertex %d is beyond the %d vertices of the object", v, int(ase.Vertices.size())), face.Line);
     const int channels = int(ase.Channels.size());
     TIntegerList corners;  // every face's three vertex indices, for normals made from the faces
     corners.SetCapacity(3 * int(ase.Faces.size()));
@@ -590,7 +615,7 @@ private:
         if (channels > 0) {
           if (face.TripleCount != channels)
             Fail(Format("Assertion failure: the face has texture coordinates in %d channels, the object %d",
-                        face.TripleCount, channels), size_t(face.Line));
+                        face.TripleCount, channels), face.Line);
           for (int k = 0; k < 3; ++k) object.TexCoords().AppendVector(ase.Channels[0][size_t(ase.ChannelTriples[0][size_t(i)][size_t(k)])]);
         }
         if (channels > 1)
@@ -622,7 +647,7 @@ private:
       return *unmaterialed_;
     }
     if (size_t(m) >= materials_.size())
-      Fail(Format("material %d is beyond the %d materials of the file", m, int(materials_.size())), size_t(ase.MaterialLine));
+      Fail(Format("material %d is beyond the %d materials of the file", m, int(materials_.size())), ase.MaterialLine);
     const std::string label = materials_[size_t(m)].Name + std::to_string(m) + std::to_string(s);
     if (lastGroup_ && lastGroup_->MaterialName() == label) return *lastGroup_;
     if (auto found = groupsByLabel_.find(label); found != groupsByLabel_.end()) return *(lastGroup_ = found->second);
@@ -704,6 +729,11 @@ private:
       start_ = text.data();
       for (size_t at = text.find(c); at != std::string_view::npos; at = text.find(c, at + 1)) places_.push_back(at);
     }
+    // The first place at or after `at`, or npos; asked with `at` never decreasing.
+    size_t NextFrom(size_t at) {
+      while (next_ < places_.size() && places_[next_] < at) ++next_;
+      return next_ < places_.size() ? places_[next_] : std::string_view::npos;
+    }
     bool Within(std::string_view line) {
       const size_t begin = size_t(line.data() - start_);
       while (next_ < places_.size() && places_[next_] < begin) ++next_;
@@ -716,10 +746,12 @@ private:
     size_t next_ = 0;
   };
 
+  std::string_view text_;
   const char* textEnd_;
-  std::vector<std::string_view> lines_;  // inside the file's text
+  std::string_view line_;                  // the current line, inside the text
+  size_t nextCR_ = 0;                      // the first CR from the current line on, or npos
   TCharPlaces opening_, closing_;
-  size_t at_ = 0;
+  size_t at_ = 0;                          // where the current line starts
   std::array<std::string_view, kMaxWords> words_;  // of the current line, after SplitWords
   size_t wordCount_ = 0;
   std::vector<TASEMaterial> materials_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
@@ -150,6 +151,14 @@ std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent) {
 // Reads sub-chunks up to the end of the body into `parent`. Sub-chunks are raw: their identifiers
 // may repeat those of chunks, with another layout.
 void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
+  // The sub-chunks are counted from their headers first, so that the list is sized once.
+  size_t count = 0;
+  for (TLWReader headers = r; headers.Left() >= 6; ++count) {
+    headers.ID4();
+    const size_t size = headers.U2();
+    headers.SetPosition(headers.Position() + size + (size & 1));
+  }
+  parent.Subchunks.reserve(parent.Subchunks.size() + count);
   while (r.Left() >= 6) {
     TLWChunk& chunk = parent.Subchunks.emplace_back();
     chunk.Identifier = r.ID4();
@@ -178,6 +187,7 @@ void TLWParentChunk::ResolveLinks(TLWObjectFile& file) {
 
 TLWChunk* TLWParentChunk::Add(std::unique_ptr<TLWChunk> chunk) {
   chunk->ParentChunk = this;
+  if (Items.empty()) Items.reserve(4);  // a layer's points, box and polygons, or a few maps or tags
   Items.push_back(std::move(chunk));
   return Items.back().get();
 }
@@ -240,34 +250,55 @@ void TLWPnts::ReadBody(TLWReader& r) {
 
 void TLWPols::ReadBody(TLWReader& r) {
   PolsType = r.ID4();
-  // Each polygon takes two bytes or more, each vertex index two or four.
-  Vertices.reserve(r.Left() / 2);
-  PolyStarts.reserve(r.Left() / 2 + 1);
-  Flags.reserve(r.Left() / 2);
+  // Each polygon takes two bytes or more, each vertex index two or four: the lists are sized for
+  // the most the body can hold, filled through plain pointers (stores through a vector's members
+  // would be reloaded after every byte read) and cut to what was read.
+  const size_t most = r.Left() / 2;
+  Vertices.resize(most);
+  PolyStarts.resize(most + 1);
+  Flags.resize(most);
+  int* vertex = Vertices.data();
+  int* start = PolyStarts.data() + 1;
+  uint16_t* flags = Flags.data();
   // While there is room for a polygon's count and its longest indices, none is checked alone.
+  // The highest point used is kept as the indices are read: they are gone through again only when
+  // one lies beyond the layer's points, to name it.
+  uint32_t highest = 0;
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); end - p >= 2;) {
     const uint16_t word = uint16_t(p[0] << 8 | p[1]);
     const int count = word & 0x3FF;
     if (size_t(end - p) < 2 + 4 * size_t(count)) break;
     p += 2;
-    for (int k = 0; k < count; ++k) Vertices.push_back(int(TakeVX(p)));
-    PolyStarts.push_back(int(Vertices.size()));
-    Flags.push_back(uint16_t(word >> 10));
+    for (int k = 0; k < count; ++k) {
+      const uint32_t index = TakeVX(p);
+      highest = std::max(highest, index);
+      *vertex++ = int(index);
+    }
+    *start++ = int(vertex - Vertices.data());
+    *flags++ = uint16_t(word >> 10);
   }
   r.MoveTo(p);
   while (!r.AtEnd()) {
     const uint16_t word = r.U2();
     const int count = word & 0x3FF;
-    for (int k = 0; k < count; ++k) Vertices.push_back(int(r.VX()));
-    PolyStarts.push_back(int(Vertices.size()));
-    Flags.push_back(uint16_t(word >> 10));
+    for (int k = 0; k < count; ++k) {
+      const uint32_t index = r.VX();
+      highest = std::max(highest, index);
+      *vertex++ = int(index);
+    }
+    *start++ = int(vertex - Vertices.data());
+    *flags++ = uint16_t(word >> 10);
   }
+  Vertices.resize(size_t(vertex - Vertices.data()));
+  PolyStarts.resize(size_t(start - PolyStarts.data()));
+  Flags.resize(size_t(flags - Flags.data()));
   if (PolyCount() == 0) return;
   const std::vector<TAffineVector3f>& points = PointSource().Points;
-  for (size_t i = 0; i < Vertices.size(); ++i)
-    if (size_t(Vertices[i]) >= points.size())
-      FailLWO(Format("POLS chunk: polygon vertex %d is point %d, the layer has %d points", int(i), Vertices[i], int(points.size())));
+  if (highest >= points.size())
+    for (size_t i = 0; i < Vertices.size(); ++i)
+      if (size_t(Vertices[i]) >= points.size())
+        FailLWO(Format("POLS chunk: polygon vertex %d is point %d, the layer has %d points", int(i), Vertices[i], int(points.size())));
   Normals.resize(size_t(PolyCount()));
   for (int p = 0; p < PolyCount(); ++p) {
     const int* v = Vertices.data() + PolygonStart(p);
@@ -320,14 +351,18 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
     return;
   }
   // The polygons using each point, each once, in polygon order.
+  // The tables below share one block: firstUse (pointCount + 1), lastPolygon and filled
+  // (pointCount each) and users (one per corner).
   const size_t pointCount = PointSource().Points.size();
-  std::vector<int> firstUse(pointCount + 1, 0), users(Vertices.size());
-  std::vector<int> lastPolygon(pointCount, -1);
+  std::vector<int> tables(3 * pointCount + 1 + Vertices.size(), 0);
+  const std::span<int> firstUse(tables.data(), pointCount + 1), lastPolygon(firstUse.data() + firstUse.size(), pointCount),
+      filled(lastPolygon.data() + pointCount, pointCount), users(filled.data() + pointCount, Vertices.size());
+  std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
   for (int p = 0; p < PolyCount(); ++p)
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
       if (std::exchange(lastPolygon[size_t(Vertices[size_t(i)])], p) != p) ++firstUse[size_t(Vertices[size_t(i)]) + 1];
   for (size_t v = 0; v < pointCount; ++v) firstUse[v + 1] += firstUse[v];
-  std::vector<int> filled(firstUse.begin(), firstUse.end() - 1);
+  std::copy(firstUse.begin(), firstUse.end() - 1, filled.begin());
   std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
   for (int p = 0; p < PolyCount(); ++p)
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
@@ -365,21 +400,34 @@ void TLWVMap::ReadBody(TLWReader& r) {
   MapName = r.S0();
   if (Dimension == 0) return;
   const size_t entrySize = 2 + 4 * size_t(Dimension);
-  PointIndices.reserve(r.Left() / entrySize);
-  Values.reserve(r.Left() / entrySize * size_t(Dimension));
+  // Sized for the most entries the body holds and cut to those read, as polygons are: an index
+  // takes two bytes or more, a value four (a last entry may stop short of its values).
+  PointIndices.resize(r.Left() / 2);
+  Values.resize(r.Left() / 4);
+  int* index = PointIndices.data();
+  float* value = Values.data();
   // While there is room for an entry with a long index, entries are read unchecked.
+  uint32_t highest = 0;  // the highest point, as for polygons
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); size_t(end - p) >= entrySize + 2;) {
-    PointIndices.push_back(int(TakeVX(p)));
-    for (int k = 0; k < Dimension; ++k) Values.push_back(TakeF4(p));
+    highest = std::max(highest, uint32_t(*index++ = int(TakeVX(p))));
+    if (Dimension == 2) {  // texture coordinates, the usual map, without the inner loop
+      value[0] = TakeF4(p), value[1] = TakeF4(p);
+      value += 2;
+      continue;
+    }
+    for (int k = 0; k < Dimension; ++k) *value++ = TakeF4(p);
   }
   r.MoveTo(p);
   while (!r.AtEnd()) {
-    PointIndices.push_back(int(r.VX()));
-    for (int k = 0; k < Dimension; ++k) Values.push_back(r.F4());
+    highest = std::max(highest, uint32_t(*index++ = int(r.VX())));
+    for (int k = 0; k < Dimension; ++k) *value++ = r.F4();
   }
+  PointIndices.resize(size_t(index - PointIndices.data()));
+  Values.resize(size_t(value - Values.data()));
   auto* points = ChunkAs<TLWPnts>(ParentChunk);
   const size_t pointCount = points ? points->Points.size() : 0;
+  if (PointIndices.empty() || highest < pointCount) return;
   for (int index : PointIndices)
     if (size_t(index) >= pointCount)
       FailLWO(Format("VMAP \"%s\": point %d is beyond the %d points", MapName.c_str(), index,
@@ -392,21 +440,29 @@ void TLWTags::ReadBody(TLWReader& r) {
 
 void TLWPTag::ReadBody(TLWReader& r) {
   TagType = r.ID4();
-  Polygons.reserve(r.Left() / 4);
-  Tags.reserve(r.Left() / 4);
+  // Sized for the most pairs the body holds and cut to those read, as polygons are: a pair takes
+  // four bytes or more, and a last one may stop short after its two-byte polygon.
+  Polygons.resize(r.Left() / 4 + 1);
+  Tags.resize(r.Left() / 4 + 1);
+  int* polygon = Polygons.data();
+  int* tag = Tags.data();
   // While there is room for a long index and the tag, pairs are read unchecked.
+  uint32_t highest = 0;  // the highest polygon, as for polygons' points
   const uint8_t* at = r.Here();
   for (const uint8_t* const end = at + r.Left(); end - at >= 6;) {
-    Polygons.push_back(int(TakeVX(at)));
-    Tags.push_back(TakeU2(at));
+    highest = std::max(highest, uint32_t(*polygon++ = int(TakeVX(at))));
+    *tag++ = TakeU2(at);
   }
   r.MoveTo(at);
   while (!r.AtEnd()) {
-    Polygons.push_back(int(r.VX()));
-    Tags.push_back(r.U2());
+    highest = std::max(highest, uint32_t(*polygon++ = int(r.VX())));
+    *tag++ = r.U2();
   }
+  Polygons.resize(size_t(polygon - Polygons.data()));
+  Tags.resize(size_t(tag - Tags.data()));
   auto* polygons = ChunkAs<TLWPols>(ParentChunk);
   const int polygonCount = polygons ? polygons->PolyCount() : 0;
+  if (Polygons.empty() || highest < uint32_t(polygonCount)) return;
   for (int p : Polygons)
     if (p >= polygonCount)
       FailLWO(Format("PTAG chunk: polygon %d is beyond the %d polygons", p, polygons ? polygons->PolyCount() : 0));
@@ -416,6 +472,11 @@ std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
   // Each pair's group first, counting the members, then the members in place. Tags are two-byte
   // values: a table over those used finds a tag's group.
   std::vector<std::pair<int, std::vector<int>>> groups;
+  // Most chunks tag every polygon alike: one group of them all, without the tables.
+  if (!Tags.empty() && std::all_of(Tags.begin(), Tags.end(), [&](int tag) { return tag == Tags[0]; })) {
+    groups.emplace_back(Tags[0], Polygons);
+    return groups;
+  }
   std::vector<size_t> groupOf(Polygons.size()), counts;
   const int maxTag = Tags.empty() ? -1 : *std::max_element(Tags.begin(), Tags.end());
   std::vector<int> slots(size_t(maxTag + 1), -1);
@@ -483,6 +544,14 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
   if ((r.ID4() & 0xDFDFDFDF) != LWID("FORM")) FailLWO("Invalid magic number. Not a valid Lightwave Object");
   r.U4();  // the form size: the end of the file ends the chunks
   if (r.ID4() != LWID("LWO2")) FailLWO("Only Version 6.0+ version objects are supported.");
+  // The chunks are counted from their headers first, so that the top list is sized once.
+  size_t count = 0;
+  for (TLWReader headers = r; headers.Left() >= 8; ++count) {
+    headers.ID4();
+    const size_t chunkSize = headers.U4();
+    headers.SetPosition(headers.Position() + chunkSize + (chunkSize & 1));
+  }
+  Chunks.reserve(count);
   TLWParentChunk* current = nullptr;  // the layer chunks go to; nullptr for the top level
   TLWParentChunk *points = nullptr, *polygons = nullptr;
   while (r.Left() >= 8) {

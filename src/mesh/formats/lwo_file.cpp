@@ -4,6 +4,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <optional>
 
 #include "core/material/lib_material.h"
@@ -143,15 +144,15 @@ private:
       group->SetMaterialName(surface ? surface->SurfaceName : std::string());
       for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
         list->SetCountForOverwrite(tagGroup.Corners);
-      int *vertexIndex = group->VertexIndices().List(), *normalIndices = group->NormalIndices().List(),
-          *texCoordIndex = group->TexCoordIndices().List();
+      int* vertexIndex = group->VertexIndices().List();
+      // A corner's vertex is its texture coordinate too; its normal is its own, the next of the layer's.
+      std::iota(group->NormalIndices().List(), group->NormalIndices().List() + tagGroup.Corners, normalIndex);
+      normalIndex += tagGroup.Corners;
       const TLWPols& polygons = *tagGroup.Polygons;
       for (int p : tagGroup.Members) {
         const int start = polygons.PolygonStart(p);
-        // A corner's vertex is its texture coordinate too; its normal is its own.
         auto corner = [&](int k) {
-          const int vertex = polygons.Vertices[size_t(start + k)];
-          *vertexIndex++ = vertex, *texCoordIndex++ = vertex, *normalIndices++ = normalIndex++;
+          *vertexIndex++ = polygons.Vertices[size_t(start + k)];
           *normal++ = polygons.CornerNormals[size_t(start + k)];
         };
         switch (polygons.VertexCount(p)) {
@@ -161,6 +162,7 @@ private:
           default: break;
         }
       }
+      std::copy(group->VertexIndices().List(), vertexIndex, group->TexCoordIndices().List());
     }
   }
 
