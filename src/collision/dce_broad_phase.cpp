@@ -302,7 +302,9 @@ void TDCEBroadPhase::ForEachCellAhead(int body, Visit visit) const {
   // About the reach of a move of its size: what it reads is fetched, not decided.
   const double half = 1.5 * double(DCEEllipsoidExtent(record.Radii));
   for (int level = 0; level < kLevels; ++level) {
-    if (levelCount_[size_t(level)] == 0) continue;
+    // A level of few colliders (the floor's, say) has its cells read by every query: they stay
+    // in the cache without being fetched.
+    if (levelCount_[size_t(level)] < kFewestFetched) continue;
     std::array<int32_t, 3> low{}, high{};
     if (QueryBox(level, record.Centre, half, low, high) > 8) continue;
     for (int32_t x = low[0]; x <= high[0]; ++x)

@@ -125,6 +125,8 @@ private:
     TItem* Items = nullptr;
   };
   static constexpr int kLevels = 16;
+  // Levels with fewer colliders are not fetched ahead.
+  static constexpr int kFewestFetched = 64;
 
   void Refresh();
   void Rebuild();
