@@ -141,8 +141,10 @@ double TDCEBroadPhase::CellSize(int level) const { return cellSize_[size_t(level
 
 double TDCEBroadPhase::CellCoordinate(int level, double v) const {
   // The cell edges are powers of two: multiplying by the exact reciprocal rounds as dividing
-  // does, and spares the divisions of every query.
-  return std::floor(v * inverseCellSize_[size_t(level)]);
+  // does, and spares the divisions of every query. The grid is shifted by half a finest cell so
+  // that no cell border lies at 0, where floors and the bodies resting on them usually are (each
+  // would otherwise be filed in, and each query read, the cells on both sides).
+  return std::floor((v + cellShift_) * inverseCellSize_[size_t(level)]);
 }
 
 bool TDCEBroadPhase::CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
@@ -265,6 +267,7 @@ void TDCEBroadPhase::Rebuild() {
   }
   const double typical = bodies ? extents / double(bodies) : 1.0;
   baseCell_ = std::ldexp(1.0, int(std::ceil(std::log2(std::max(16 * typical, 1e-3)))));
+  cellShift_ = baseCell_ / 2;
   for (int level = 0; level < kLevels; ++level) {
     cellSize_[size_t(level)] = std::ldexp(baseCell_, level);
     inverseCellSize_[size_t(level)] = 1 / cellSize_[size_t(level)];

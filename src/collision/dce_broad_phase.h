@@ -167,6 +167,7 @@ private:
   double baseCell_ = 0;  // cell edge of level 0; 0 until the first query
   std::array<double, kLevels> cellSize_{};  // the cell edge of each level
   std::array<double, kLevels> inverseCellSize_{};
+  double cellShift_ = 0;  // added to every coordinate before it is cut into cells
   size_t builtFor_ = 0;  // entries at the last choice of baseCell_
   std::vector<TDCEBroadEntry*> all_, always_, dirty_, refreshing_;
   std::array<std::vector<TDCERecord>, 2> records_;  // statics, dynamics, by register index
