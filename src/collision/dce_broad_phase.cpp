@@ -139,11 +139,18 @@ void TDCEBroadPhase::Changed(TDCEBroadEntry& entry) {
 
 double TDCEBroadPhase::CellSize(int level) const { return cellSize_[size_t(level)]; }
 
+double TDCEBroadPhase::CellCoordinate(int level, double v) const {
+  // The cell edges are powers of two: multiplying by the exact reciprocal rounds as dividing
+  // does, and spares the divisions of every query. The grid is shifted by half a finest cell so
+  // that no cell border lies at 0, where floors and the bodies resting on them usually are (each
+  // would otherwise be filed in, and each query read, the cells on both sides).
+  return std::floor((v + cellShift_) * inverseCellSize_[size_t(level)]);
+}
+
 bool TDCEBroadPhase::CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
                              std::array<int32_t, 3>& high) const {
-  const double cell = CellSize(level);
   for (int i = 0; i < 3; ++i) {
-    const double lo = std::floor((double(centre[i]) - half) / cell), hi = std::floor((double(centre[i]) + half) / cell);
+    const double lo = CellCoordinate(level, double(centre[i]) - half), hi = CellCoordinate(level, double(centre[i]) + half);
     if (!(lo >= -kCellLimit && hi <= kCellLimit)) return false;
     low[size_t(i)] = int32_t(lo);
     high[size_t(i)] = int32_t(hi);
@@ -260,7 +267,11 @@ void TDCEBroadPhase::Rebuild() {
   }
   const double typical = bodies ? extents / double(bodies) : 1.0;
   baseCell_ = std::ldexp(1.0, int(std::ceil(std::log2(std::max(16 * typical, 1e-3)))));
-  for (int level = 0; level < kLevels; ++level) cellSize_[size_t(level)] = std::ldexp(baseCell_, level);
+  cellShift_ = baseCell_ / 2;
+  for (int level = 0; level < kLevels; ++level) {
+    cellSize_[size_t(level)] = std::ldexp(baseCell_, level);
+    inverseCellSize_[size_t(level)] = 1 / cellSize_[size_t(level)];
+  }
   builtFor_ = all_.size();
   for (TDCEBroadEntry* entry : all_) Unfile(*entry);
   for (TDCEBroadEntry* entry : all_) {
@@ -281,10 +292,9 @@ void TDCEBroadPhase::Renumber(TDCEBroadEntry& entry, int index) {
 int64_t TDCEBroadPhase::QueryBox(int level, const TAffineVector3f& point, double half, std::array<int32_t, 3>& low,
                                  std::array<int32_t, 3>& high) const {
   // No collider is filed beyond the grid's coordinates: the query's box is clipped to them.
-  const double cell = CellSize(level);
   int64_t cells = 1;
   for (int i = 0; i < 3; ++i) {
-    const double lo = std::floor((double(point[i]) - half) / cell), hi = std::floor((double(point[i]) + half) / cell);
+    const double lo = CellCoordinate(level, double(point[i]) - half), hi = CellCoordinate(level, double(point[i]) + half);
     // Cells just beyond the limits hold nothing (their keys match no filed cell).
     low[size_t(i)] = int32_t(std::clamp(lo, -kCellLimit - 1.0, kCellLimit + 1.0));
     high[size_t(i)] = int32_t(std::clamp(hi, -kCellLimit - 1.0, kCellLimit + 1.0));
@@ -302,7 +312,9 @@ void TDCEBroadPhase::ForEachCellAhead(int body, Visit visit) const {
   // About the reach of a move of its size: what it reads is fetched, not decided.
   const double half = 1.5 * double(DCEEllipsoidExtent(record.Radii));
   for (int level = 0; level < kLevels; ++level) {
-    if (levelCount_[size_t(level)] == 0) continue;
+    // A level of few colliders (the floor's, say) has its cells read by every query: they stay
+    // in the cache without being fetched.
+    if (levelCount_[size_t(level)] < kFewestFetched) continue;
     std::array<int32_t, 3> low{}, high{};
     if (QueryBox(level, record.Centre, half, low, high) > 8) continue;
     for (int32_t x = low[0]; x <= high[0]; ++x)

@@ -125,6 +125,8 @@ private:
     TItem* Items = nullptr;
   };
   static constexpr int kLevels = 16;
+  // Levels with fewer colliders are not fetched ahead.
+  static constexpr int kFewestFetched = 64;
 
   void Refresh();
   void Rebuild();
@@ -147,6 +149,8 @@ private:
     return TDCECandidate::Of(entry.IsDynamic, entry.Index);
   }
   double CellSize(int level) const;
+  // The coordinate on the level of the cell holding `v`.
+  double CellCoordinate(int level, double v) const;
 
   // The hash table of the cells (open addressing, linear probing). A cell that empties stays for
   // the bodies that come back; the empty ones are dropped together once they are many.
@@ -162,6 +166,8 @@ private:
 
   double baseCell_ = 0;  // cell edge of level 0; 0 until the first query
   std::array<double, kLevels> cellSize_{};  // the cell edge of each level
+  std::array<double, kLevels> inverseCellSize_{};
+  double cellShift_ = 0;  // added to every coordinate before it is cut into cells
   size_t builtFor_ = 0;  // entries at the last choice of baseCell_
   std::vector<TDCEBroadEntry*> all_, always_, dirty_, refreshing_;
   std::array<std::vector<TDCERecord>, 2> records_;  // statics, dynamics, by register index

@@ -138,23 +138,15 @@ void TGLDCEManager::FetchAhead(const TGLDCEDynamic* body) {
   const auto next = [&](int k) { return k >= 0 ? successor_[size_t(k)] : -1; };
   const int first = next(index), second = next(first);
   // Each stage takes what the one before fetched a move earlier: the collider, then its object
-  // and the cells' table slots, then the cells' items.
+  // and the cells' table slots, then the cells' items. The coordinates a step reads lie inside
+  // the object and the collider.
   if (const int third = next(second); third >= 0) FetchLines(dynamics_[size_t(third)], sizeof(TGLDCEDynamic));
   if (second >= 0) {
     if (const TGLBaseSceneObject* object = dynamics_[size_t(second)]->broadEntry_.Object)
       FetchLines(object, sizeof(TGLBaseSceneObject));
     broadPhase_.FetchSlotsAhead(second);
   }
-  if (first >= 0) {
-    // The parts of the next body its step reads: they hang off its object and its collider.
-    const TGLDCEDynamic* collider = dynamics_[size_t(first)];
-    const TGLBaseSceneObject* object = collider->broadEntry_.Object;
-    FetchLines(collider->Size(), sizeof(TGLCoordinates));
-    if (object)
-      for (const TGLCoordinates* part : {object->Position(), object->Direction(), object->Up(), object->Scale()})
-        FetchLines(part, sizeof(TGLCoordinates));
-    broadPhase_.FetchItemsAhead(first);
-  }
+  if (first >= 0) broadPhase_.FetchItemsAhead(first);
 }
 
 void TGLDCEManager::RegisterStatic(TGLDCEStatic* item) { Enrol(statics_, item, false); }
