@@ -221,8 +221,9 @@ inline const char* ReadPlainDecimal(const char* begin, const char* p, const char
       digits += p - fractionStart;
     }
   }
-  if (digits == 0 || digits > 19) return nullptr;
-  if (p != end && (*p == 'e' || *p == 'E')) {
+  // Up to 15 digits stay below 2^53, and without an exponent the power of ten is within 19.
+  if (size_t(digits - 1) >= 19 || (digits > 15 && mantissa > (uint64_t(1) << 53))) return nullptr;
+  if (p != end && (*p | 0x20) == 'e') {
     ++p;
     const bool negativeExponent = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+')) ++p;
@@ -231,8 +232,8 @@ inline const char* ReadPlainDecimal(const char* begin, const char* p, const char
     for (; p != end && IsDigit(*p); ++p)
       if ((written = written * 10 + (*p - '0')) > 1000) return nullptr;
     exponent += negativeExponent ? -written : written;
+    if (exponent < -22 || exponent > 22) return nullptr;
   }
-  if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return nullptr;
   // A product with the inverse power (itself rounded) lies within two units in the last place of
   // the exact quotient, and rounds to the same float unless a point halfway between two floats is
   // that close; only then is the quotient worked out exactly (a division takes many times longer).

@@ -92,6 +92,12 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 // Blanks and control characters; zero bytes too (text fields end there).
 bool IsBlank(char c) { return c >= 0 && c <= ' '; }
 
+// Whether `c` is one of the characters up to the blank whose bit is set in `mask`: a shift and a
+// test where a chain of comparisons would take several.
+constexpr bool InLowSet(char c, uint64_t mask) { return static_cast<unsigned char>(c) <= ' ' && (mask >> c) & 1; }
+constexpr uint64_t kBlanksWithinLine = ((uint64_t(1) << 33) - 1) & ~(uint64_t(1) << '\r') & ~(uint64_t(1) << '\n');
+constexpr uint64_t kFieldEnds = uint64_t(1) << ' ' | uint64_t(1) << '\t' | uint64_t(1) << '\r' | uint64_t(1) << '\n';
+
 std::string_view TrimmedRight(std::string_view line) {
   while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
   return line;
@@ -196,13 +202,13 @@ private:
   // Moves past a field ending at `p` and the blanks after it; false when no blank, tab or line
   // end follows it.
   bool EndField(const char* p) {
-    if (p != end_ && !IsLineBreak(*p) && !obj_text::IsSeparator(*p)) return false;
+    if (p != end_ && !InLowSet(*p, kFieldEnds)) return false;
     p_ = p;
     SkipBlanks();
     return true;
   }
   void SkipBlanks() {
-    while (p_ != end_ && IsBlank(*p_) && !IsLineBreak(*p_)) ++p_;
+    while (p_ != end_ && InLowSet(*p_, kBlanksWithinLine)) ++p_;
   }
 
   const char* begin_;
