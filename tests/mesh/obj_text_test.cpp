@@ -69,7 +69,7 @@ TEST(ObjText, PlainDecimalsConvertToTheBitAsTheLibraryDoes) {
       const std::string longer = "12345678 " + text;
       float within = 0;
       const char* const number = longer.data() + 9;
-      ASSERT_EQ(ReadPlainDecimal(longer.data(), number, longer.data() + longer.size(), within), number + word.size()) << word;
+      ASSERT_EQ(ReadPlainDecimal(number, longer.data() + longer.size(), within), number + word.size()) << word;
       ASSERT_EQ(std::bit_cast<uint32_t>(within), std::bit_cast<uint32_t>(library)) << word;
     }
   }

@@ -154,30 +154,14 @@ inline bool CutPlainCorner(std::string_view& line, int (&parts)[3]) {
   return true;
 }
 
-// The up to eight bytes from `p` (inside [begin, end)) as a word, the bytes past `end` zero: near
-// the end the eight bytes before it are read and shifted, so no byte outside the range is touched.
-inline uint64_t LoadUpToEight(const char* begin, const char* p, const char* end) {
-  uint64_t word = 0;
-  const size_t left = size_t(end - p);
-  if (left >= 8) {
-    std::memcpy(&word, p, sizeof word);
-  } else if (left > 0 && end - begin >= 8) {
-    std::memcpy(&word, end - 8, sizeof word);
-    word >>= 8 * (8 - left);
-  } else {
-    std::memcpy(&word, p, left);
-  }
-  return word;
-}
-
-// Reads a plain decimal from `p` (inside [begin, end)): an optional minus, digits with an optional
+// Reads a plain decimal from `p` on (up to `end`): an optional minus, digits with an optional
 // point and an optional exponent, of at most 19 digits, below 2^53 without its point and with a
 // power of ten within 22. Gives it converted to the nearest float, as std::from_chars converts it,
 // and returns the end of the number; nullptr, with `value` untouched, for any other form.
 // Mantissa and power of ten are exact doubles, so their product or quotient is the exact value
 // rounded once; rounding that double to a float gives the float nearest the exact value unless the
 // double lies exactly halfway between two floats, which the general conversion then settles.
-inline const char* ReadPlainDecimal(const char* begin, const char* p, const char* end, float& value) {
+inline const char* ReadPlainDecimal(const char* p, const char* end, float& value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   static constexpr double kInversePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
@@ -188,42 +172,17 @@ inline const char* ReadPlainDecimal(const char* begin, const char* p, const char
   uint64_t mantissa = 0;
   ptrdiff_t digits = 0;
   int exponent = 0;
-  bool read = false;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The common form, a point within the first eight bytes: without the point (the bytes above it
-    // moved down one, the top byte a zero and so no digit) up to seven digits make one word.
-    const uint64_t word = LoadUpToEight(begin, p, end);
-    const int integer = TDigitBytes(word).Leading();
-    if (integer < 8 && char(word >> (8 * integer)) == '.') {
-      const uint64_t below = (uint64_t(1) << (8 * integer)) - 1;
-      const TDigitBytes joined((word & below) | ((word >> 8) & ~below));
-      const int n = joined.Leading();
-      if (n > 0) mantissa = DigitsValue(joined.digits, n);
-      p += n + 1;
-      if (n == 7 && p != end && IsDigit(*p)) {  // the fraction goes on
-        const char* const more = p;
-        p = AccumulateDigits(p, end, mantissa);
-        digits = p - more;
-      }
-      digits += n;
-      exponent = -int(digits - integer);
-      read = true;
-    }
-  }
-  if (!read) {
-    const char* const integerStart = p;
+  const char* const integerStart = p;
+  for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
+  digits = p - integerStart;
+  if (p != end && *p == '.') {
+    const char* const fractionStart = ++p;
     p = AccumulateDigits(p, end, mantissa);
-    digits = p - integerStart;
-    if (p != end && *p == '.') {
-      const char* const fractionStart = ++p;
-      p = AccumulateDigits(p, end, mantissa);
-      exponent = -int(p - fractionStart);
-      digits += p - fractionStart;
-    }
+    exponent = -int(p - fractionStart);
+    digits += p - fractionStart;
   }
-  // Up to 15 digits stay below 2^53, and without an exponent the power of ten is within 19.
-  if (size_t(digits - 1) >= 19 || (digits > 15 && mantissa > (uint64_t(1) << 53))) return nullptr;
-  if (p != end && (*p | 0x20) == 'e') {
+  if (digits == 0 || digits > 19) return nullptr;
+  if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool negativeExponent = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+')) ++p;
@@ -232,8 +191,8 @@ inline const char* ReadPlainDecimal(const char* begin, const char* p, const char
     for (; p != end && IsDigit(*p); ++p)
       if ((written = written * 10 + (*p - '0')) > 1000) return nullptr;
     exponent += negativeExponent ? -written : written;
-    if (exponent < -22 || exponent > 22) return nullptr;
   }
+  if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return nullptr;
   // A product with the inverse power (itself rounded) lies within two units in the last place of
   // the exact quotient, and rounds to the same float unless a point halfway between two floats is
   // that close; only then is the quotient worked out exactly (a division takes many times longer).
@@ -259,7 +218,7 @@ inline const char* ReadPlainDecimal(const char* begin, const char* p, const char
 inline bool CutPlainDecimal(std::string_view& line, float& value) {
   const char* const end = line.data() + line.size();
   float read = 0;
-  const char* p = ReadPlainDecimal(line.data(), line.data(), end, read);
+  const char* p = ReadPlainDecimal(line.data(), end, read);
   if (!p || (p != end && !IsSeparator(*p))) return false;
   value = read;
   size_t at = size_t(p - line.data());

@@ -192,7 +192,7 @@ public:
   // A plain decimal, as obj_text::CutPlainDecimal reads it.
   bool Decimal(float& value) {
     float read = 0;
-    const char* p = obj_text::ReadPlainDecimal(begin_, p_, end_, read);
+    const char* p = obj_text::ReadPlainDecimal(p_, end_, read);
     if (!p || !EndField(p)) return false;
     value = read;
     return true;
