@@ -198,6 +198,7 @@ TEST(SmdFile, BrokenFilesAreRefusedNamingTheFile) {
       {"bone beyond the bones", Replaced(model, "  1 0.0 1.0", "  2000000000 0.0 1.0"), "Invalid number of bones in frame 1"},
       {"ends in a triangle", model.substr(0, model.find("0  2 0 0")), "ends inside a triangle"},
       {"ends in triangles", model.substr(0, model.rfind("end")), "ends inside the triangles section"},
+      {"ends at triangles, no line break", model.substr(0, model.find("triangles") + 9), "ends inside the triangles section"},
       {"short vertex line", Replaced(model, "0  0 0 0  0 0 1  0 0", "0  0 0 0  0 0 1  0"), "has 8 fields, 9 needed"},
       {"weights it lacks", Replaced(model, "1 1 1 1 1.0", "1 1 9 1 1.0"), "names 9 weights it does not hold"},
       {"frames listing no bones", ManyBonesNoneListed(), "leaves most of its bones unlisted"},

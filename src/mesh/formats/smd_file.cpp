@@ -128,7 +128,7 @@ public:
   }
   // Moves past the line break at `end`, the current line's end found by its reader.
   void NextFrom(size_t end) {
-    start_ = end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1);
+    start_ = std::min(text_.size(), end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1));
     ++index_;
     SkipBlankLines();
   }
