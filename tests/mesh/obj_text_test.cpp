@@ -65,6 +65,12 @@ TEST(ObjText, PlainDecimalsConvertToTheBitAsTheLibraryDoes) {
       ASSERT_TRUE(LibraryValue(word, library)) << word;
       ASSERT_EQ(std::bit_cast<uint32_t>(fast), std::bit_cast<uint32_t>(library)) << word;
       EXPECT_EQ(line, *rest ? "7" : "") << word;
+      // Read after other bytes, as a number within a longer text is: the same value and end.
+      const std::string longer = "12345678 " + text;
+      float within = 0;
+      const char* const number = longer.data() + 9;
+      ASSERT_EQ(ReadPlainDecimal(number, longer.data() + longer.size(), within), number + word.size()) << word;
+      ASSERT_EQ(std::bit_cast<uint32_t>(within), std::bit_cast<uint32_t>(library)) << word;
     }
   }
   EXPECT_GT(taken, 100000);

@@ -129,25 +129,36 @@ TEST(SmdFile, AWrittenModelReadsBackAsTheSameMesh) {
 // Corner lines in forms other than blank-separated plain numbers read as their plain form does:
 // commas and quotes split fields, "+" and exponents are numbers, and a zero byte ends the fields
 // of its line (here it hides a weight list that would move the corner to bone 1).
+// The text with each line break made `lineBreak`.
+std::string WithBreaks(const std::string& text, const std::string& lineBreak) {
+  std::string out;
+  for (char c : text) c == '\n' ? out += lineBreak : out += c;
+  return out;
+}
+
 TEST(SmdFile, CornerLinesInOtherFormsReadAsTheirPlainForm) {
   const std::string model = kSMDTwoBoneModel;
   const std::string weighted = "1  2 1 0  0 0 1  0 0 2 0 0.25 1 0.75";
   const std::string plain = "0  1 0 0  0 0 1  1 0";
   struct Case {
     const char* what;
-    std::string line, form;
+    std::string text;
   } cases[] = {
-      {"commas", weighted, "1, 2, 1, 0, 0, 0, 1, 0, 0, 2, 0, 0.25, 1, 0.75"},
-      {"quotes", weighted, "\"1\"  \"2\" 1 0  0 0 1  0 0 \"2\" 0 0.25 1 \"0.75\""},
-      {"signs and exponents", weighted, "+1  2e0 1.0 0  0 0 +1  0 0 +2 0 2.5E-1 1 75e-2"},
-      {"tabs", weighted, "1\t2\t1\t0\t0\t0\t1\t0\t0\t2\t0\t0.25\t1\t0.75"},
-      {"zero byte", plain, plain + " " + std::string(1, '\0') + " 1 1 1.0"},
+      {"commas", Replaced(model, weighted, "1, 2, 1, 0, 0, 0, 1, 0, 0, 2, 0, 0.25, 1, 0.75")},
+      {"quotes", Replaced(model, weighted, "\"1\"  \"2\" 1 0  0 0 1  0 0 \"2\" 0 0.25 1 \"0.75\"")},
+      {"signs and exponents", Replaced(model, weighted, "+1  2e0 1.0 0  0 0 +1  0 0 +2 0 2.5E-1 1 75e-2")},
+      {"tabs", Replaced(model, weighted, "1\t2\t1\t0\t0\t0\t1\t0\t0\t2\t0\t0.25\t1\t0.75")},
+      {"zero byte", Replaced(model, plain, plain + " " + std::string(1, '\0') + " 1 1 1.0")},
+      {"fields after the weights", Replaced(model, weighted, weighted + " 7 x")},
+      {"CR LF breaks", WithBreaks(model, "\r\n")},
+      {"CR breaks and blank lines", WithBreaks(model, "\r \t\r\n\n")},
+      {"blanks and control characters ending lines", WithBreaks(model, " \x01\t\n")},
   };
   TGLActor expected;
   Load(expected, model, "model.smd");
   for (const Case& c : cases) {
     TGLActor actor;
-    Load(actor, Replaced(model, c.line, c.form), "model.smd");
+    Load(actor, c.text, "model.smd");
     const TSkeletonMeshObject &a = Object(expected), &b = Object(actor);
     ASSERT_EQ(b.Vertices().Count(), a.Vertices().Count()) << c.what;
     ASSERT_EQ(b.TexCoords().Count(), a.TexCoords().Count()) << c.what;
@@ -187,6 +198,7 @@ TEST(SmdFile, BrokenFilesAreRefusedNamingTheFile) {
       {"bone beyond the bones", Replaced(model, "  1 0.0 1.0", "  2000000000 0.0 1.0"), "Invalid number of bones in frame 1"},
       {"ends in a triangle", model.substr(0, model.find("0  2 0 0")), "ends inside a triangle"},
       {"ends in triangles", model.substr(0, model.rfind("end")), "ends inside the triangles section"},
+      {"ends at triangles, no line break", model.substr(0, model.find("triangles") + 9), "ends inside the triangles section"},
       {"short vertex line", Replaced(model, "0  0 0 0  0 0 1  0 0", "0  0 0 0  0 0 1  0"), "has 8 fields, 9 needed"},
       {"weights it lacks", Replaced(model, "1 1 1 1 1.0", "1 1 9 1 1.0"), "names 9 weights it does not hold"},
       {"frames listing no bones", ManyBonesNoneListed(), "leaves most of its bones unlisted"},

@@ -61,28 +61,38 @@ inline std::string_view CutToken(std::string_view& line, char delimiter) {
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// The value of the first `n` digits of `digits` (1 to 8; each byte a digit's value, the first
+// lowest): moved to the top of the word, they are combined in three multiplications.
+inline uint32_t DigitsValue(uint64_t digits, int n) {
+  uint64_t v = digits << (8 * (8 - n));
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+  return uint32_t(v);
+}
+
+// Each byte of `word` XOR '0' (a digit's value for a digit, 10 or more for anything else), and in
+// `stops` the high bit of each byte that is no digit: adding 0x76 sets it for 10 or more.
+struct TDigitBytes {
+  uint64_t digits, stops;
+  explicit TDigitBytes(uint64_t word)
+      : digits(word ^ 0x3030303030303030), stops(((digits + 0x7676767676767676) | digits) & 0x8080808080808080) {}
+  // The count of digits before the first other byte (8 when all are digits).
+  int Leading() const { return stops ? std::countr_zero(stops) / 8 : 8; }
+};
+
 // Reads the decimal digits from `p` on into `value` (value x 10^n + the n digits; beyond 19 digits
-// the value wraps) and returns the end of the digits. While eight bytes remain they are read as one
-// word: each byte XOR '0' is its digit value for a digit and 10 or more for anything else, and a
-// byte of 10 or more gets its high bit set by adding 0x76 (or has it already); the lowest high bit
-// marks the first non-digit. The digits before it, moved to the top of the word, are combined in
-// three multiplications.
+// the value wraps) and returns the end of the digits, eight bytes at a time while eight remain.
 inline const char* AccumulateDigits(const char* p, const char* end, uint64_t& value) {
   static constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kZeros = 0x3030303030303030, kHighBits = 0x8080808080808080;
     while (end - p >= 8) {
       uint64_t word;
       std::memcpy(&word, p, sizeof word);
-      const uint64_t digits = word ^ kZeros;
-      const uint64_t stops = ((digits + 0x7676767676767676) | digits) & kHighBits;
-      const int n = stops ? std::countr_zero(stops) / 8 : 8;
+      const TDigitBytes bytes(word);
+      const int n = bytes.Leading();
       if (n == 0) return p;
-      uint64_t v = digits << (8 * (8 - n));
-      v = v * 10 + (v >> 8);
-      v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-           (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
-      value = value * kPowersOfTen[n] + uint32_t(v);
+      value = value * kPowersOfTen[n] + DigitsValue(bytes.digits, n);
       p += n;
       if (n < 8) return p;
     }
@@ -144,47 +154,45 @@ inline bool CutPlainCorner(std::string_view& line, int (&parts)[3]) {
   return true;
 }
 
-// Cuts a plain decimal from `line`: an optional minus, digits with an optional point and an
-// optional exponent, the number ending the line or followed by a blank or tab, of at most 19 digits,
-// below 2^53 without its point and with a power of ten within 22. Gives it converted to the nearest
-// float, as std::from_chars converts it, and leaves the line as CutWord leaves it; false, with the
-// line and `value` untouched, for any other word.
+// Reads a plain decimal from `p` on (up to `end`): an optional minus, digits with an optional
+// point and an optional exponent, of at most 19 digits, below 2^53 without its point and with a
+// power of ten within 22. Gives it converted to the nearest float, as std::from_chars converts it,
+// and returns the end of the number; nullptr, with `value` untouched, for any other form.
 // Mantissa and power of ten are exact doubles, so their product or quotient is the exact value
 // rounded once; rounding that double to a float gives the float nearest the exact value unless the
 // double lies exactly halfway between two floats, which the general conversion then settles.
-inline bool CutPlainDecimal(std::string_view& line, float& value) {
+inline const char* ReadPlainDecimal(const char* p, const char* end, float& value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   static constexpr double kInversePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
                                                    1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
                                                    1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-  const char* p = line.data();
-  const char* const end = p + line.size();
   const bool negative = p != end && *p == '-';
   p += negative;
   uint64_t mantissa = 0;
+  ptrdiff_t digits = 0;
+  int exponent = 0;
   const char* const integerStart = p;
   for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
-  ptrdiff_t digits = p - integerStart;
-  int exponent = 0;
+  digits = p - integerStart;
   if (p != end && *p == '.') {
     const char* const fractionStart = ++p;
     p = AccumulateDigits(p, end, mantissa);
     exponent = -int(p - fractionStart);
     digits += p - fractionStart;
   }
-  if (digits == 0 || digits > 19) return false;
+  if (digits == 0 || digits > 19) return nullptr;
   if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool negativeExponent = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+')) ++p;
-    if (p == end || !IsDigit(*p)) return false;
+    if (p == end || !IsDigit(*p)) return nullptr;
     int written = 0;
     for (; p != end && IsDigit(*p); ++p)
-      if ((written = written * 10 + (*p - '0')) > 1000) return false;
+      if ((written = written * 10 + (*p - '0')) > 1000) return nullptr;
     exponent += negativeExponent ? -written : written;
   }
-  if ((p != end && !IsSeparator(*p)) || mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return false;
+  if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return nullptr;
   // A product with the inverse power (itself rounded) lies within two units in the last place of
   // the exact quotient, and rounds to the same float unless a point halfway between two floats is
   // that close; only then is the quotient worked out exactly (a division takes many times longer).
@@ -198,9 +206,21 @@ inline bool CutPlainDecimal(std::string_view& line, float& value) {
   };
   if (fromHalfway(nearest) + 4 <= 8) {
     nearest = exponent < 0 ? m / kPowersOfTen[-exponent] : nearest;
-    if (fromHalfway(nearest) == 0) return false;
+    if (fromHalfway(nearest) == 0) return nullptr;
   }
   value = negative ? -float(nearest) : float(nearest);
+  return p;
+}
+
+// Cuts a plain decimal (as ReadPlainDecimal reads it) from `line`, the number ending the line or
+// followed by a blank or tab, and leaves the line as CutWord leaves it; false, with the line and
+// `value` untouched, for any other word.
+inline bool CutPlainDecimal(std::string_view& line, float& value) {
+  const char* const end = line.data() + line.size();
+  float read = 0;
+  const char* p = ReadPlainDecimal(line.data(), end, read);
+  if (!p || (p != end && !IsSeparator(*p))) return false;
+  value = read;
   size_t at = size_t(p - line.data());
   if (at < line.size()) SkipDelimiter(line, at);
   line.remove_prefix(at);

@@ -87,80 +87,175 @@ private:
   std::vector<int> values_;
 };
 
-bool IsBlankText(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0 && c <= ' '; });
-}
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Blanks and control characters; zero bytes too (text fields end there).
+bool IsBlank(char c) { return c >= 0 && c <= ' '; }
+
+// Whether `c` is one of the characters up to the blank whose bit is set in `mask`: a shift and a
+// test where a chain of comparisons would take several.
+constexpr bool InLowSet(char c, uint64_t mask) { return static_cast<unsigned char>(c) <= ' ' && (mask >> c) & 1; }
+constexpr uint64_t kBlanksWithinLine = ((uint64_t(1) << 33) - 1) & ~(uint64_t(1) << '\r') & ~(uint64_t(1) << '\n');
+constexpr uint64_t kFieldEnds = uint64_t(1) << ' ' | uint64_t(1) << '\t' | uint64_t(1) << '\r' | uint64_t(1) << '\n';
 
 std::string_view TrimmedRight(std::string_view line) {
-  while (!line.empty() && line.back() >= 0 && line.back() <= ' ') line.remove_suffix(1);
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
   return line;
 }
 
-// A field of a corner line as an integer: an optional minus and one to nine digits, ending the line
-// or followed by a blank or tab, with the line moved past it as CutWord moves it. False for any other
-// form, left to the general split.
-inline bool CutPlainInt(std::string_view& line, int& value) {
-  const bool negative = !line.empty() && line[0] == '-';
-  size_t at = negative;
-  int read = 0;
-  for (; at < line.size() && obj_text::IsDigit(line[at]) && at < 9 + size_t(negative); ++at) read = read * 10 + (line[at] - '0');
-  if (at == size_t(negative) || (at < line.size() && !obj_text::IsSeparator(line[at]))) return false;
-  value = negative ? -read : read;
-  if (at < line.size()) obj_text::SkipDelimiter(line, at);
-  line.remove_prefix(at);
-  return true;
+// The lines of an SMD text that carry something, one at a time: blank lines (files written by hand
+// often hold some between the sections) are passed over, and the blanks at a line's end are not
+// part of it. A line's end is searched for only when the line is asked for, so a line read in one
+// pass from its start is not scanned twice.
+class TSMDLines {
+public:
+  explicit TSMDLines(std::string_view text) : text_(text) { SkipBlankLines(); }
+  bool AtEnd() const { return start_ >= text_.size(); }
+  // The 0-based number of the current line among the lines that carry something.
+  int Index() const { return index_; }
+  // Where the current line starts in the text.
+  size_t Start() const { return start_; }
+  // The current line's first byte; 0 past the end.
+  char First() const { return AtEnd() ? '\0' : text_[start_]; }
+  // The current line without the blanks at its end; "" past the end.
+  std::string_view Line() {
+    if (AtEnd()) return {};
+    return TrimmedRight(text_.substr(start_, LineEnd() - start_));
+  }
+  // Moves to the next line that carries something.
+  void Next() {
+    if (!AtEnd()) NextFrom(LineEnd());
+  }
+  // Moves past the line break at `end`, the current line's end found by its reader.
+  void NextFrom(size_t end) {
+    start_ = std::min(text_.size(), end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1));
+    ++index_;
+    SkipBlankLines();
+  }
+
+private:
+  size_t LineEnd() {
+    if (end_ == std::string_view::npos) end_ = obj_text::FindLineEnd(text_, start_);
+    return end_;
+  }
+  void SkipBlankLines() {
+    end_ = std::string_view::npos;
+    for (size_t at = start_; start_ < text_.size(); start_ = ++at) {
+      while (at < text_.size() && IsBlank(text_[at]) && !IsLineBreak(text_[at])) ++at;
+      if (at == text_.size()) {
+        start_ = at;
+        return;
+      }
+      if (!IsLineBreak(text_[at])) return;
+      if (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n') ++at;
+    }
+  }
+
+  std::string_view text_;
+  size_t start_ = 0, end_ = std::string_view::npos;
+  int index_ = 0;
+};
+
+// Whether a line of the text is "triangles" in any letter case (a model rather than an animation).
+bool HasTrianglesLine(std::string_view text) {
+  for (char first : {'t', 'T'})
+    for (size_t at = text.find(first); at != std::string_view::npos; at = text.find(first, at + 1))
+      if ((at == 0 || IsLineBreak(text[at - 1])) &&
+          SameText(TrimmedRight(text.substr(at, obj_text::FindLineEnd(text, at) - at)), "triangles"))
+        return true;
+  return false;
 }
+
+// The fields of one line read in place from the whole text: plain numbers, each ending the line or
+// followed by a blank or tab. A field of any other form is refused, left to the general split.
+class TPlainFields {
+public:
+  TPlainFields(std::string_view text, size_t at) : begin_(text.data()), p_(begin_ + at), end_(begin_ + text.size()) {
+    SkipBlanks();
+  }
+  bool AtLineEnd() const { return p_ == end_ || IsLineBreak(*p_); }
+  // Where the line ends (its break or the text's end), past any fields not read.
+  size_t LineEnd() const {
+    return obj_text::FindLineEnd(std::string_view(begin_, size_t(end_ - begin_)), size_t(p_ - begin_));
+  }
+  // An optional minus and one to nine digits.
+  bool Int(int& value) {
+    const bool negative = p_ != end_ && *p_ == '-';
+    const char* p = p_ + negative;
+    const char* const digits = p;
+    int read = 0;
+    for (; p != end_ && obj_text::IsDigit(*p) && p - digits < 9; ++p) read = read * 10 + (*p - '0');
+    if (p == digits || !EndField(p)) return false;
+    value = negative ? -read : read;
+    return true;
+  }
+  // A plain decimal, as obj_text::CutPlainDecimal reads it.
+  bool Decimal(float& value) {
+    float read = 0;
+    const char* p = obj_text::ReadPlainDecimal(p_, end_, read);
+    if (!p || !EndField(p)) return false;
+    value = read;
+    return true;
+  }
+
+private:
+  // Moves past a field ending at `p` and the blanks after it; false when no blank, tab or line
+  // end follows it.
+  bool EndField(const char* p) {
+    if (p != end_ && !InLowSet(*p, kFieldEnds)) return false;
+    p_ = p;
+    SkipBlanks();
+    return true;
+  }
+  void SkipBlanks() {
+    while (p_ != end_ && InLowSet(*p_, kBlanksWithinLine)) ++p_;
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+};
 
 class TSMDReader {
 public:
   TSMDReader(TGLSMDVectorFile& file, std::string_view text)
-      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), byteCount_(text.size()),
-        plainCorners_(text.find('\0') == std::string_view::npos) {
-    // Blank lines carry nothing; files written by hand often hold some between the sections.
-    for (size_t at = 0; at < text.size();) {
-      const size_t end = obj_text::FindLineEnd(text, at);
-      if (const std::string_view line = text.substr(at, end - at); !IsBlankText(line)) lines_.push_back(TrimmedRight(line));
-      at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
-    }
-  }
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), text_(text), lines_(text),
+        plainCorners_(text.find('\0') == std::string_view::npos) {}
 
   void Read() {
-    if (lines_.empty() || lines_[0] != "version 1") FailSMD("SMD version 1 required");
-    if (lines_.size() < 2 || lines_[1] != "nodes") FailSMD("nodes not found");
-    const bool model = std::any_of(lines_.begin(), lines_.end(), [](std::string_view l) { return SameText(l, "triangles"); });
-    TSkeletonMeshObject* object = model ? NewMeshObject() : FirstMeshObject();
-    at_ = 2;
+    if (lines_.Line() != "version 1") FailSMD("SMD version 1 required");
+    lines_.Next();
+    if (lines_.Line() != "nodes") FailSMD("nodes not found");
+    lines_.Next();
+    TSkeletonMeshObject* object = HasTrianglesLine(text_) ? NewMeshObject() : FirstMeshObject();
     ReadBones();
-    if (Line() != "skeleton") FailSMD("skeleton not found");
-    ++at_;
+    if (lines_.Line() != "skeleton") FailSMD("skeleton not found");
+    lines_.Next();
     ReadFrames();
-    if (at_ < lines_.size() && lines_[at_] == "triangles") {
-      ++at_;
+    if (lines_.Line() == "triangles") {
+      lines_.Next();
       ReadTriangles(*object);
       PrepareSkeletalMeshes(file_, object);
     }
   }
 
 private:
-  // The current line; "" past the end.
-  std::string_view Line() const { return at_ < lines_.size() ? lines_[at_] : std::string_view(); }
-
   // Moves to the next line of a section; false at its "end" line (passed). The sections end only
   // there, so a file that ends first is broken.
   bool NextSectionLine(const char* section) {
-    if (at_ >= lines_.size()) FailSMD(Format("SMD: the file ends inside the %s section", section));
-    if (lines_[at_] == "end") {
-      ++at_;
+    if (lines_.AtEnd()) FailSMD(Format("SMD: the file ends inside the %s section", section));
+    if (lines_.Line() == "end") {
+      lines_.Next();
       return false;
     }
     return true;
   }
 
-  void Split() { fields_.Split(lines_[at_]); }
+  void Split() { fields_.Split(lines_.Line()); }
 
-  void NeedFields(size_t count) const {
+  void NeedFields(size_t count) {
     if (fields_.size() < count)
-      FailSMD(Format("SMD: line %d \"%s\" has %d fields, %d needed", int(at_) + 1, std::string(lines_[at_]).c_str(), int(fields_.size()), int(count)));
+      FailSMD(Format("SMD: line %d \"%s\" has %d fields, %d needed", lines_.Index() + 1, std::string(lines_.Line()).c_str(), int(fields_.size()), int(count)));
   }
 
   TSkeletonMeshObject* NewMeshObject() {
@@ -179,7 +274,7 @@ private:
   void ReadBones() {
     const bool keep = skeleton_.RootBones().Count() > 0;
     TSkeletonBuilder bones(skeleton_);
-    for (; NextSectionLine("nodes"); ++at_) {
+    for (; NextSectionLine("nodes"); lines_.Next()) {
       if (keep) continue;
       Split();
       NeedFields(3);
@@ -197,12 +292,12 @@ private:
     // file would size the skeleton far beyond itself.
     uint64_t entries = 0;
     while (NextSectionLine("skeleton")) {
-      if (!Line().starts_with("time ")) FailSMD("time not found, got: " + std::string(Line()));
-      if ((entries += uint64_t(boneCount)) > byteCount_)
+      if (!lines_.Line().starts_with("time ")) FailSMD("time not found, got: " + std::string(lines_.Line()));
+      if ((entries += uint64_t(boneCount)) > text_.size())
         FailSMD(Format("SMD: frame %d of %d bones leaves most of its bones unlisted", skeleton_.Frames().Count(), boneCount));
       TSkeletonFrame& frame = AppendSkeletonFrame(skeleton_, sfkEulerAngles, 0);
-      frame.SetName(file_.ResourceName() + " " + std::string(Line()));
-      for (++at_; at_ < lines_.size() && (lines_[at_][0] == ' ' || (lines_[at_][0] >= '0' && lines_[at_][0] <= '9')); ++at_) {
+      frame.SetName(file_.ResourceName() + " " + std::string(lines_.Line()));
+      for (lines_.Next(); lines_.First() == ' ' || obj_text::IsDigit(lines_.First()); lines_.Next()) {
         Split();
         NeedFields(7);
         const int id = FieldInt(fields_[0]);
@@ -226,45 +321,49 @@ private:
   }
 
   TSMDCorner ReadCorner() {
-    if (at_ >= lines_.size() || lines_[at_] == "end") FailSMD("SMD: the file ends inside a triangle");
+    if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     TSMDCorner c;
     c.FirstBone = uint32_t(cornerBones_.size());
-    if (!ReadPlainCorner(lines_[at_], c)) {
+    if (const size_t end = ReadPlainCorner(c); end != std::string_view::npos) {
+      lines_.NextFrom(end);
+    } else {
       cornerBones_.resize(c.FirstBone);
       ReadSplitCorner(c);
+      lines_.Next();
     }
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
-    ++at_;
     return c;
   }
 
-  // The corner of a line of plain numbers, read in one pass; false, perhaps with some bones
-  // appended, when a field takes another form or the line is short (the general split then reads
-  // it, or names what is wrong). A quote or comma stops a number, so such fields go to the split;
-  // a zero byte, which ends a line's fields there, is searched for once in the whole text.
-  bool ReadPlainCorner(std::string_view line, TSMDCorner& c) {
-    if (!plainCorners_) return false;
-    while (!line.empty() && static_cast<unsigned char>(line[0]) <= ' ') line.remove_prefix(1);
+  // The corner of the current line when it holds plain numbers, read in one pass from the text,
+  // giving where the line ends; npos, perhaps with some bones appended, when a field takes another
+  // form or the line is short (the general split then reads it, or names what is wrong). A quote or
+  // comma stops a number, so such fields go to the split; a zero byte, which ends a line's fields
+  // there, is searched for once in the whole text.
+  size_t ReadPlainCorner(TSMDCorner& c) {
+    constexpr size_t kNotPlain = std::string_view::npos;
+    if (!plainCorners_) return kNotPlain;
+    TPlainFields fields(text_, lines_.Start());
     int bone = 0;
     float values[8];
-    if (!CutPlainInt(line, bone)) return false;
+    if (!fields.Int(bone)) return kNotPlain;
     for (float& value : values)
-      if (!obj_text::CutPlainDecimal(line, value)) return false;
+      if (!fields.Decimal(value)) return kNotPlain;
     c.Position = {values[0], values[1], values[2]};
     c.Normal = {values[3], values[4], values[5]};
     c.U = values[6], c.V = values[7];
-    if (line.empty()) {
+    if (fields.AtLineEnd()) {
       cornerBones_.push_back({bone, 1});
-      return true;
+      return fields.LineEnd();
     }
     int n = 0;
-    if (!CutPlainInt(line, n) || n < 0) return false;
+    if (!fields.Int(n) || n < 0) return kNotPlain;
     for (int i = 0; i < n; ++i) {
       TVertexBoneWeight weight;
-      if (!CutPlainInt(line, weight.BoneID) || !obj_text::CutPlainDecimal(line, weight.Weight)) return false;
+      if (!fields.Int(weight.BoneID) || !fields.Decimal(weight.Weight)) return kNotPlain;
       cornerBones_.push_back(weight);
     }
-    return true;
+    return fields.LineEnd();
   }
 
   void ReadSplitCorner(TSMDCorner& c) {
@@ -278,7 +377,7 @@ private:
       return;
     }
     const int n = FieldInt(fields_[9]);
-    if (n < 0 || size_t(n) > (fields_.size() - 10) / 2) FailSMD(Format("SMD: line %d names %d weights it does not hold", int(at_) + 1, n));
+    if (n < 0 || size_t(n) > (fields_.size() - 10) / 2) FailSMD(Format("SMD: line %d names %d weights it does not hold", lines_.Index() + 1, n));
     for (int i = 0; i < n; ++i)
       cornerBones_.push_back({FieldInt(fields_[size_t(10 + 2 * i)]), FieldFloat(fields_[size_t(11 + 2 * i)])});
   }
@@ -286,12 +385,14 @@ private:
   void ReadTriangles(TSkeletonMeshObject& object) {
     // All triangles first: the slots per vertex are then known before any vertex is stored.
     std::vector<TSMDTriangle> triangles;
-    triangles.reserve((lines_.size() - at_) / 4);  // a material line and three corners each
+    // A triangle of a usual file takes some 300 bytes (a material line, three corners); smaller
+    // ones grow the list as it fills.
+    triangles.reserve((text_.size() - lines_.Start()) / 256);
     size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
     while (NextSectionLine("triangles")) {
       TSMDTriangle& t = triangles.emplace_back();
-      t.Material = Line();
-      ++at_;
+      t.Material = lines_.Line();
+      lines_.Next();
       for (TSMDCorner& c : t.Corners) {
         c = ReadCorner();
         slots = std::max(slots, size_t(c.BoneCount));
@@ -374,11 +475,10 @@ private:
   TGLSMDVectorFile& file_;
   TGLBaseMesh& mesh_;
   TSkeleton& skeleton_;
-  size_t byteCount_;
+  std::string_view text_;
+  TSMDLines lines_;
   bool plainCorners_;  // no zero byte in the text: corner lines may take the one-pass read
   std::vector<TVertexBoneWeight> cornerBones_;
-  std::vector<std::string_view> lines_;  // inside the file's text, without blank lines
-  size_t at_ = 0;
   TCommaFields fields_;
 };
 
