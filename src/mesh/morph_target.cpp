@@ -49,18 +49,23 @@ void TMeshMorphTargetList::ReadFromArchive(TVirtualReader& reader) {
 }
 
 void TMorphableMeshObject::CheckTargetIndex(int i) const {
-  KV_ASSERT_MSG(i >= 0 && i < morphTargets_.Count(), "Morph target index out of range");
+  KV_ASSERT_MSG(i >= 0 && i < TargetCount(), "Morph target index out of range");
 }
 
 void TMorphableMeshObject::SetTargetSource(std::unique_ptr<TMorphTargetSource> source) {
   MakeDeferredNormals();  // from the targets about to go
   morphTargets_.Clear();
   targetSource_ = std::move(source);
-  if (targetSource_) morphTargets_.SetCount(targetSource_->Count());
+  sourceCount_ = targetSource_ ? targetSource_->Count() : 0;
+}
+
+bool TMorphableMeshObject::TargetMade(int i) const {
+  return i < morphTargets_.Count() && morphTargets_.TargetAt(i);
 }
 
 const TMeshMorphTarget& TMorphableMeshObject::FilledTarget(int i) const {
-  if (const TMeshMorphTarget* made = morphTargets_.TargetAt(i)) return *made;
+  if (TargetMade(i)) return *morphTargets_.TargetAt(i);
+  if (morphTargets_.Count() == 0) morphTargets_.SetCount(sourceCount_);
   auto target = std::make_unique<TMeshMorphTarget>();
   targetSource_->Fill(i, *target);
   target->SetOwner(&morphTargets_);
@@ -70,14 +75,17 @@ const TMeshMorphTarget& TMorphableMeshObject::FilledTarget(int i) const {
 
 void TMorphableMeshObject::FillAllTargets() const {
   if (!targetSource_) return;
-  for (int i = 0; i < morphTargets_.Count(); ++i) FilledTarget(i).MakeDeferredNormals();
+  for (int i = 0; i < sourceCount_; ++i) FilledTarget(i).MakeDeferredNormals();
   MakeDeferredNormals();
   targetSource_.reset();
 }
 
 void TMorphableMeshObject::MorphTo(int i) {
-  if (i == 0 && morphTargets_.Count() == 0) return;
+  if (i == 0 && TargetCount() == 0) return;
   CheckTargetIndex(i);
+  // Deferred normals would be made from the target shown before, only to be written over.
+  if (targetSource_ && !NormalsDeferred() && !TargetMade(i) && targetSource_->FillShown(i, Vertices(), Normals()))
+    return InvalidatePreparedArrays();
   const TMeshMorphTarget& target = FilledTarget(i);
   if (target.Vertices().Count() > 0) Vertices().Assign(&target.Vertices());
   if (target.NormalsDeferred()) {

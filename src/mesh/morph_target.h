@@ -65,6 +65,13 @@ public:
   virtual void Fill(int i, TMeshMorphTarget& target) const = 0;
   // Makes the normals of a target that Fill deferred.
   virtual void MakeNormals(TMeshMorphTarget& target) const { (void)target; }
+  // Writes frame i over `vertices` and `normals` (one per vertex, made now) without making a
+  // target, and says so; a frame without vertices leaves both lists as they are. False, the lists
+  // untouched, when the source only fills whole targets.
+  virtual bool FillShown(int i, TAffineVectorList& vertices, TAffineVectorList& normals) const {
+    (void)i, (void)vertices, (void)normals;
+    return false;
+  }
 };
 
 // A mesh object with morph targets.
@@ -76,9 +83,10 @@ public:
   // Every target, filled from the target source first when there is one.
   TMeshMorphTargetList& MorphTargets() { return FillAllTargets(), morphTargets_; }
   const TMeshMorphTargetList& MorphTargets() const { return FillAllTargets(), morphTargets_; }
-  int MorphTargetCount() const override { return morphTargets_.Count(); }
-  // Replaces the targets by the source's, each made on first use (MorphTo and Lerp make the frames
-  // they show, any other access all of them); nullptr leaves no targets.
+  int MorphTargetCount() const override { return TargetCount(); }
+  // Replaces the targets by the source's, each made on first use (Lerp makes the frames it shows,
+  // MorphTo shows a frame not made yet straight from a source that can, any other access makes all
+  // of them); nullptr leaves no targets.
   void SetTargetSource(std::unique_ptr<TMorphTargetSource> source);
 
   // Copies target i's vertices (and normals, when it has them) into the object; nothing for
@@ -99,16 +107,22 @@ protected:
   void MakeNormals() override;
 
 private:
+  int TargetCount() const { return targetSource_ ? sourceCount_ : morphTargets_.Count(); }
   void CheckTargetIndex(int i) const;
+  // Whether target i is in the list, made or read.
+  bool TargetMade(int i) const;
   // Target i, made by the source when its slot is still empty.
   const TMeshMorphTarget& FilledTarget(int i) const;
   // Makes every target and every deferred normal, then drops the source.
   void FillAllTargets() const;
 
   // While a source is set, a target not made yet is an empty slot: the list caches the source.
-  // Deferred normals, the object's and its targets', exist only while the source is set.
+  // It stays empty until the first target is made, then has a slot per source frame, so a load
+  // that shows frames without keeping them sets up no slots. Deferred normals, the object's and its
+  // targets', exist only while the source is set.
   mutable TMeshMorphTargetList morphTargets_{this};
   mutable std::unique_ptr<TMorphTargetSource> targetSource_;
+  int sourceCount_ = 0;  // the source's frame count, while it is set
   int shownTarget_ = 0;  // the target MorphTo showed last
 };
 

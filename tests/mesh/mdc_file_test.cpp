@@ -80,6 +80,29 @@ TEST(MdcFile, SurfacesBecomeMorphableObjectsWithATargetPerFrame) {
   EXPECT_NE(library.Materials()->FindByName("body"), nullptr);
 }
 
+// A frame shown before the targets are reached is decoded into the object straight; it must equal
+// the target made for it later, vertices and normals, whichever frame was shown before.
+TEST(MdcFile, FramesShownBeforeTheTargetsAreMadeEqualTheirTargets) {
+  TGLMaterialLibrary library;
+  TGLActor shown, kept;
+  shown.SetMaterialLibrary(&library);
+  kept.SetMaterialLibrary(&library);
+  Load(shown, WriteMDC(Spider()));
+  Load(kept, WriteMDC(Spider()));
+  auto& object = dynamic_cast<TMorphableMeshObject&>(*shown.MeshObjects().MeshObjectAt(0));
+  const auto& targets = dynamic_cast<TMorphableMeshObject&>(*kept.MeshObjects().MeshObjectAt(0)).MorphTargets();
+  for (int frame : {1, 2, 0, 1}) {
+    object.MorphTo(frame);
+    const TMeshMorphTarget& target = *targets.TargetAt(frame);
+    ASSERT_EQ(object.Vertices().Count(), 3);
+    ASSERT_EQ(object.Normals().Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(object.Vertices()[i], target.Vertices()[i]) << "frame " << frame << " vertex " << i;
+      EXPECT_EQ(object.Normals()[i], target.Normals()[i]) << "frame " << frame << " normal " << i;
+    }
+  }
+}
+
 TEST(MdcFile, RefusesBrokenFilesNamingThem) {
   const TMDCTestModel good = Spider();
   const std::string bytes = WriteMDC(good);

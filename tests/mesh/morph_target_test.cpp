@@ -13,10 +13,12 @@ namespace {
 
 // Frame i has one vertex at (i, 0, 0) and the normal (0, 0, 1), or (i, 1, 0) when the normals are
 // deferred; every target made is noted in `made`, every deferred normal made in `normalsMade`.
+// Given `shown`, it also writes frames straight into an object, noting each there.
 class TCountingSource : public TMorphTargetSource {
 public:
-  TCountingSource(int count, std::vector<int>& made, std::vector<int>* normalsMade = nullptr)
-      : count_(count), made_(made), normalsMade_(normalsMade) {}
+  TCountingSource(int count, std::vector<int>& made, std::vector<int>* normalsMade = nullptr,
+                  std::vector<int>* shown = nullptr)
+      : count_(count), made_(made), normalsMade_(normalsMade), shown_(shown) {}
   int Count() const override { return count_; }
   void Fill(int i, TMeshMorphTarget& target) const override {
     made_.push_back(i);
@@ -30,11 +32,20 @@ public:
     normalsMade_->push_back(i);
     target.Normals().AppendVector({float(i), 1, 0});
   }
+  bool FillShown(int i, TAffineVectorList& vertices, TAffineVectorList& normals) const override {
+    if (!shown_) return false;
+    shown_->push_back(i);
+    vertices.Clear(), normals.Clear();
+    vertices.AppendVector({float(i), 0, 0});
+    normals.AppendVector({0, 0, 1});
+    return true;
+  }
 
 private:
   int count_;
   std::vector<int>& made_;
   std::vector<int>* normalsMade_;
+  std::vector<int>* shown_;
 };
 
 TMorphableMeshObject* NewObject(TMeshObjectList& list, int frames, std::vector<int>& made,
@@ -91,6 +102,33 @@ TEST(MorphTargetSource, MovingTheObjectMovesFramesNotMadeYetAndClearDropsThem) {
   EXPECT_EQ(partial->MorphTargetCount(), 0);
   EXPECT_EQ(other, (std::vector<int>{1}));
   NewObject(list, 4, other)->MorphTo(2);
+}
+
+TEST(MorphTargetSource, FramesShownStraightAreNotKeptAndMadeTargetsAreUsed) {
+  TMeshObjectList list;
+  std::vector<int> made, shown;
+  auto* object = new TMorphableMeshObject(&list);
+  object->SetTargetSource(std::make_unique<TCountingSource>(4, made, nullptr, &shown));
+  object->MorphTo(2);
+  object->MorphTo(2);
+  EXPECT_EQ(shown, (std::vector<int>{2, 2}));
+  EXPECT_TRUE(made.empty());
+  EXPECT_EQ(object->Vertices()[0], (TAffineVector3f{2, 0, 0}));
+  ASSERT_EQ(object->Normals().Count(), 1);
+  // Lerp keeps the frames it makes; showing one of them again takes the kept target.
+  object->Lerp(1, 3, 0.5f);
+  EXPECT_EQ(made, (std::vector<int>{1, 3}));
+  object->MorphTo(3);
+  EXPECT_EQ(shown, (std::vector<int>{2, 2}));
+  EXPECT_EQ(object->Vertices()[0], (TAffineVector3f{3, 0, 0}));
+  object->MorphTo(0);
+  EXPECT_EQ(object->Vertices()[0], (TAffineVector3f{0, 0, 0}));
+  // Reaching the list makes the rest, in order, and ends the straight showing.
+  ASSERT_EQ(object->MorphTargets().Count(), 4);
+  EXPECT_EQ(made, (std::vector<int>{1, 3, 0, 2}));
+  object->MorphTo(2);
+  EXPECT_EQ(shown, (std::vector<int>{2, 2, 0}));
+  EXPECT_EQ(object->Vertices()[0], (TAffineVector3f{2, 0, 0}));
 }
 
 TEST(MorphTargetSource, DeferredNormalsAreMadeOnlyForTheFrameWhoseNormalsAreRead) {

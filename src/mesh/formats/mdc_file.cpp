@@ -148,6 +148,13 @@ struct TMDCNormalAngles {
 
 int16_t I16At(const uint8_t* p) { return int16_t(U16At(p)); }
 
+// The items of `list`, its count made `n`, for the caller to write every one.
+TAffineVector3f* Overwrite(TAffineVectorList& list, int n) {
+  list.ResetCount();
+  list.SetCountForOverwrite(n);
+  return list.List();
+}
+
 // Makes the frames of one surface on first use: base vertices plus the compressed offsets, turned
 // into the mesh's axes. Every block a frame reads was checked when the file was read.
 class TMDCFrameSource : public TMorphTargetSource {
@@ -156,11 +163,21 @@ public:
       : data_(std::move(data)), surface_(std::move(surface)), name_(std::move(name)) {}
   int Count() const override { return int(data_->Origins.size()); }
   void Fill(int f, TMeshMorphTarget& target) const override {
-    static const TMDCNormalAngles angles;
     target.SetName(name_ + "[" + std::to_string(f) + "]");
+    WriteFrame(f, target.Vertices(), target.Normals());
+  }
+  bool FillShown(int f, TAffineVectorList& vertices, TAffineVectorList& normals) const override {
+    if (surface_.VertexCount > 0) WriteFrame(f, vertices, normals);
+    return true;
+  }
+
+private:
+  // Frame f's vertices and normals, written over the lists.
+  void WriteFrame(int f, TAffineVectorList& vertexList, TAffineVectorList& normalList) const {
+    static const TMDCNormalAngles angles;
     const size_t n = size_t(surface_.VertexCount);
-    TAffineVector3f* vertices = AppendForFilling(target.Vertices(), int(n));
-    TAffineVector3f* normals = AppendForFilling(target.Normals(), int(n));
+    TAffineVector3f* vertices = Overwrite(vertexList, int(n));
+    TAffineVector3f* normals = Overwrite(normalList, int(n));
     const uint8_t* bytes = data_->Bytes.get();
     const uint8_t* base = bytes + surface_.BaseVertices + FrameTableEntry(bytes, surface_.BaseOfFrame, f) * n * kBaseVertexSize;
     const uint16_t c = FrameTableEntry(bytes, surface_.CompOfFrame, f);
@@ -181,7 +198,6 @@ public:
     }
   }
 
-private:
   std::shared_ptr<const TMDCFrameData> data_;
   TMDCSurface surface_;
   std::string name_;
