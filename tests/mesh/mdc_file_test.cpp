@@ -116,6 +116,23 @@ TEST(MdcFile, RefusesBrokenFilesNamingThem) {
   TMDCTestModel noBase = good, noComp = good, badIndex = good, negativeIndex = good, manyFrames = good;
   noBase.Surfaces[0].BaseOfFrame[2] = 1;
   noComp.Surfaces[0].CompOfFrame[2] = 1;
+  // Twelve frames, tables checked eight entries at a time and then one by one: valid, with no
+  // compressed frame on every other frame, it loads; a bad entry fails wherever it sits.
+  TMDCTestModel twelve = good;
+  twelve.Origins.assign(12, {0, 0, 0});
+  twelve.Surfaces[0].BaseOfFrame.assign(12, 0);
+  twelve.Surfaces[0].CompOfFrame.clear();
+  for (int f = 0; f < 12; ++f) twelve.Surfaces[0].CompOfFrame.push_back(f % 2 ? 0 : 65535);
+  {
+    TGLActor actor;
+    Load(actor, WriteMDC(twelve));
+    EXPECT_EQ(actor.MeshObjects().MorphTargetCount(), 12);
+  }
+  TMDCTestModel baseInBlock = twelve, compInBlock = twelve, compInTail = twelve, compNearNone = twelve;
+  baseInBlock.Surfaces[0].BaseOfFrame[5] = 1;
+  compInBlock.Surfaces[0].CompOfFrame[6] = 1;
+  compInTail.Surfaces[0].CompOfFrame[10] = 1;
+  compNearNone.Surfaces[0].CompOfFrame[3] = 65534;
   badIndex.Surfaces[0].Triangles[0][1] = 3;
   negativeIndex.Surfaces[0].Triangles[0][2] = -1;
   // 1000 frames of 300 vertices all on the one base frame: a small file asking for much memory.
@@ -142,6 +159,10 @@ TEST(MdcFile, RefusesBrokenFilesNamingThem) {
       {"triangles outside", patched(surface + 92, 1 << 30), "triangle block at offset"},
       {"base frame", WriteMDC(noBase), "frame 2 names base frame 1"},
       {"compressed frame", WriteMDC(noComp), "frame 2 names compressed frame 1"},
+      {"base frame in a block of eight", WriteMDC(baseInBlock), "frame 5 names base frame 1"},
+      {"compressed frame in a block of eight", WriteMDC(compInBlock), "frame 6 names compressed frame 1"},
+      {"compressed frame after the blocks", WriteMDC(compInTail), "frame 10 names compressed frame 1"},
+      {"compressed frame 65534", WriteMDC(compNearNone), "frame 3 names compressed frame 65534"},
       {"triangle index", WriteMDC(badIndex), "triangle vertex index 3 outside 0..2"},
       {"negative triangle index", WriteMDC(negativeIndex), "triangle vertex index -1 outside 0..2"},
       {"frames beyond the file", WriteMDC(manyFrames), "more than a file of"},

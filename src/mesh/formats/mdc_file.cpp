@@ -2,7 +2,9 @@
 #include "mesh/formats/mdc_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,15 +72,33 @@ TMDCHeader ReadHeader(TByteReader& r) {
 // Entry f of the frame table at absolute position `table` of the bytes.
 uint16_t FrameTableEntry(const uint8_t* bytes, size_t table, int f) { return U16At(bytes + table + 2 * size_t(f)); }
 
-// Whether every entry of a frame table is below `limit`, entries equal to `skipped` aside (-1 skips
-// none): one pass without branches over a table that has an entry per frame and surface.
-bool FrameTableBelow(const uint8_t* bytes, size_t table, int frameCount, int limit, int skipped) {
-  unsigned beyond = 0;
-  for (int f = 0; f < frameCount; ++f) {
-    const int entry = FrameTableEntry(bytes, table, f);
-    beyond |= unsigned(entry >= limit) & unsigned(entry != skipped);
+// Whether uint16_t(entry + add) <= bound for every entry of a frame table: eight entries at a time
+// where the bytes are little-endian, for a table that has an entry per frame and surface.
+bool FrameTableAtMost(const uint8_t* bytes, size_t table, int frameCount, uint16_t add, uint16_t bound) {
+  const size_t n = size_t(frameCount);
+  size_t f = 0;
+  uint16_t beyond = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    using TU16x8 = uint16_t __attribute__((vector_size(16)));
+    TU16x8 lanes{};
+    for (; f + 8 <= n; f += 8) {
+      TU16x8 entries;
+      std::memcpy(&entries, bytes + table + 2 * f, sizeof entries);
+      lanes |= TU16x8((entries + add) > bound);
+    }
+    for (int i = 0; i < 8; ++i) beyond |= lanes[i];
   }
+  for (; f < n; ++f) beyond |= uint16_t(uint16_t(FrameTableEntry(bytes, table, int(f)) + add) > bound);
   return !beyond;
+}
+
+// Whether every base-frame entry is below `baseCount`, and every compressed-frame entry below
+// `compCount` (at most kNoCompFrame) or kNoCompFrame itself, which the added 1 turns into 0.
+bool FrameTablesInFile(const uint8_t* bytes, const TMDCSurface& s, int frameCount) {
+  if (s.BaseFrameCount == 0) return frameCount == 0;
+  const uint16_t lastBase = uint16_t(std::min(s.BaseFrameCount - 1, 65535));
+  return FrameTableAtMost(bytes, s.BaseOfFrame, frameCount, 0, lastBase) &&
+         FrameTableAtMost(bytes, s.CompOfFrame, frameCount, 1, uint16_t(s.CompFrameCount));
 }
 
 // The surface whose header starts at `start`; `bytes` are the reader's bytes, where its frame tables
@@ -117,8 +137,7 @@ TMDCSurface ReadSurface(TByteReader& r, const uint8_t* bytes, size_t start, int 
   if (s.VertexCount > 0) {
     s.BaseFrameCount = int((r.Size() - s.BaseVertices) / (size_t(s.VertexCount) * kBaseVertexSize));
     s.CompFrameCount = int(std::min<size_t>((r.Size() - s.CompVertices) / (size_t(s.VertexCount) * kCompVertexSize), kNoCompFrame));
-    const bool tablesInFile = FrameTableBelow(bytes, s.BaseOfFrame, frameCount, s.BaseFrameCount, -1) &&
-                              FrameTableBelow(bytes, s.CompOfFrame, frameCount, s.CompFrameCount, kNoCompFrame);
+    const bool tablesInFile = FrameTablesInFile(bytes, s, frameCount);
     for (int f = 0; !tablesInFile && f < frameCount; ++f) {
       const uint16_t base = FrameTableEntry(bytes, s.BaseOfFrame, f), comp = FrameTableEntry(bytes, s.CompOfFrame, f);
       if (base >= s.BaseFrameCount)
