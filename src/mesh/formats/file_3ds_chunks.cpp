@@ -84,6 +84,7 @@ uint32_t U32(const uint8_t* p) { return T3DSDatabase::TReader::LE32(p); }
 void T3DSDatabase::LoadFromStream(TStream& stream) {
   nodes_.clear();
   data_.clear();
+  asLoaded_ = false;
   const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
   if (left > int64_t(UINT32_MAX)) throw E3DSError("3DS file larger than 4 GB");
   // Not zeroed first: the read fills what is used.
@@ -98,6 +99,7 @@ void T3DSDatabase::LoadFromStream(TStream& stream) {
   nodes_.reserve(std::min<size_t>(byteCount_ / 16 + 1, 1 << 16));
   AppendNode(-1, -1, tag, 0, size);
   if (tag == k3DSSceneFile || tag == k3DSMaterialLibrary || tag == k3DSProjectFile) ReadSubTrees();
+  asLoaded_ = true;
 }
 
 inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size) {
@@ -107,6 +109,7 @@ inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uin
   node.Offset = offset;
   node.Size = size;
   node.Parent = parent;
+  node.SubtreeEnd = index + 1;
   node.ChildStart = SubChunkStart(node);
   if (lastChild >= 0) nodes_[size_t(lastChild)].NextSibling = index;
   else if (parent >= 0) nodes_[size_t(parent)].FirstChild = index;
@@ -144,6 +147,7 @@ void T3DSDatabase::ReadSubTrees() {
   uint32_t pos = nodes_[0].ChildStart, end = nodes_[0].End();
   for (;;) {
     if (pos >= end) {
+      nodes_[size_t(parent)].SubtreeEnd = int(nodes_.size());
       if (parent == 0) return;
       if (parent == extensionRoot) extensionRoot = -1;
       lastChild = parent;
@@ -201,6 +205,11 @@ int T3DSDatabase::NextInTree(int chunk, int root) const {
 }
 
 int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
+  if (asLoaded_ && chunk >= 0) {
+    for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i)
+      if (nodes_[size_t(i)].Tag == tag) return i;
+    return -1;
+  }
   for (int i = chunk; i >= 0; i = NextInTree(i, chunk))
     if (nodes_[size_t(i)].Tag == tag) return i;
   return -1;
@@ -208,10 +217,28 @@ int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
 
 void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const {
   std::fill_n(found, n, -1);
-  int missing = n;
-  for (int i = chunk; i >= 0 && missing > 0; i = NextInTree(i, chunk))
-    for (int t = 0; t < n; ++t)
-      if (found[t] < 0 && nodes_[size_t(i)].Tag == tags[t]) found[t] = i, --missing;
+  // The tags still missing within 64 of the lowest are bits of a mask, so most chunks are passed
+  // by one test; the others (rare: the lists asked for are close tags) are compared one by one.
+  const uint16_t low = n > 0 ? *std::min_element(tags, tags + n) : 0;
+  uint64_t near = 0;
+  int far = 0;
+  for (int t = 0; t < n; ++t) {
+    if (tags[t] - low < 64) near |= uint64_t(1) << (tags[t] - low);
+    else ++far;
+  }
+  const bool scan = asLoaded_ && chunk >= 0;  // the sub-tree is a run of chunks
+  const int end = scan ? nodes_[size_t(chunk)].SubtreeEnd : 0;
+  for (int i = chunk; (scan ? i < end : i >= 0) && (near || far); i = scan ? i + 1 : NextInTree(i, chunk)) {
+    const uint16_t tag = nodes_[size_t(i)].Tag;
+    const unsigned offset = unsigned(tag - low);
+    if (offset < 64 ? !(near >> offset & 1) : !far) continue;
+    for (int t = 0; t < n; ++t) {
+      if (found[t] >= 0 || tags[t] != tag) continue;
+      found[t] = i;
+      if (offset < 64) near &= ~(uint64_t(1) << offset);
+      else --far;
+    }
+  }
 }
 
 int T3DSDatabase::SearchSiblings(int chunk, uint16_t tag) const {
@@ -283,6 +310,7 @@ void T3DSDatabase::CheckLink(int parent, int child) const {
 
 int T3DSDatabase::NewChunk(uint16_t tag, std::string_view data) {
   if (!Loaded()) throw E3DSError(k3DSNoDatabase);  // chunk 0 is the loaded root
+  asLoaded_ = false;
   if (data.size() > UINT32_MAX - kHeaderSize) throw E3DSError(k3DSInvalidArg);
   T3DSChunkNode node;
   node.Tag = tag;
@@ -296,6 +324,7 @@ int T3DSDatabase::NewChunk(uint16_t tag, std::string_view data) {
 }
 
 void T3DSDatabase::LinkAfter(int parent, int previous, int child) {
+  asLoaded_ = false;
   T3DSChunkNode& node = nodes_[size_t(child)];
   int32_t& link = previous >= 0 ? nodes_[size_t(previous)].NextSibling : nodes_[size_t(parent)].FirstChild;
   node.NextSibling = link;
@@ -322,6 +351,7 @@ void T3DSDatabase::InsertSubChunkByPriority(int parent, int child) {
 
 int T3DSDatabase::DetachChunkCopy(int chunk) {
   CheckChunk(chunk);
+  asLoaded_ = false;
   // Copies in pre-order, so each copy's parent is copied before it; `copyOf` maps a source to its copy
   // and `lastChild` a copy to its last copied child.
   std::unordered_map<int, int> copyOf, lastChild;
@@ -349,6 +379,7 @@ int T3DSDatabase::DetachChunkCopy(int chunk) {
 
 void T3DSDatabase::DisposeChunkTree(int chunk) {
   CheckChunk(chunk);
+  asLoaded_ = false;
   const int parent = nodes_[size_t(chunk)].Parent;
   if (parent >= 0) {
     int32_t* link = &nodes_[size_t(parent)].FirstChild;
@@ -398,12 +429,18 @@ void T3DSDatabase::TReader::Fail(const char* what) const {
 }
 
 std::string T3DSDatabase::TReader::String() {
+  std::string out;
+  String(out);
+  return out;
+}
+
+void T3DSDatabase::TReader::String(std::string& out) {
   const uint8_t* start = base_ + pos_;
   const void* zero = std::memchr(start, 0, end_ - pos_);
   if (!zero) Fail("a string without its zero byte");
   const uint32_t length = uint32_t(static_cast<const uint8_t*>(zero) - start);
   pos_ += length + 1;
-  return std::string(reinterpret_cast<const char*>(start), length);
+  out.assign(reinterpret_cast<const char*>(start), length);
 }
 
 TAffineVector3f T3DSDatabase::TReader::ColorBytes() {

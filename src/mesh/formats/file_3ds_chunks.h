@@ -39,6 +39,8 @@ struct T3DSChunkNode {
   uint32_t Size = 0;        // header included; the chunk ends at Offset + Size
   uint32_t ChildStart = 0;  // where its sub-chunks begin (its end when it has none)
   int32_t Parent = -1, FirstChild = -1, NextSibling = -1;
+  // One past the last chunk of its sub-tree in the load's pre-order numbering (until the tree is edited).
+  int32_t SubtreeEnd = 0;
   uint32_t End() const { return Offset + Size; }
   uint32_t DataStart() const { return Offset + 6; }
 };
@@ -127,6 +129,8 @@ public:
     }
     // A zero-terminated string (the zero byte must lie inside the chunk).
     std::string String();
+    // As above, into `out` (its room kept).
+    void String(std::string& out);
     // Colour bytes as singles (byte / 255).
     TAffineVector3f ColorBytes();
     // A count of records of `recordSize` bytes that must fit in what is left of the chunk.
@@ -177,6 +181,9 @@ private:
   uint32_t byteCount_ = 0;
   std::vector<T3DSChunkNode> nodes_;
   std::unordered_map<int, std::string> data_;  // decoded fixed parts, by chunk
+  // The tree as loaded: every sub-tree is the run of chunks [chunk, SubtreeEnd), so a search of it
+  // is a scan. Cleared by the first edit.
+  bool asLoaded_ = false;
 };
 
 }  // namespace kv

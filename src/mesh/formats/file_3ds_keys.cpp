@@ -138,6 +138,11 @@ void TGLFile3DSAnimationKeys::Interpolate(double frame, float* out) const {
 TQuaternion4f TGLFile3DSAnimationKeys::RotationAt(double frame) const {
   const int n = Count();
   if (n == 0) return IdentityQuaternion;
+  if (n == 1) {  // the one key's turn, without the accumulated list
+    TQuaternion4f q = AxisAngle(Value(0));
+    QuaternionNormalizeInPlace(q);
+    return q;
+  }
   if (absolute_.size() != size_t(n)) {
     absolute_.resize(size_t(n));
     for (int k = 0; k < n; ++k) {
@@ -148,7 +153,6 @@ TQuaternion4f TGLFile3DSAnimationKeys::RotationAt(double frame) const {
   }
   float t;
   const int k = Segment(frame, t);
-  if (n == 1) return absolute_[0];
   return QuaternionInterpolateSpherical(absolute_[size_t(k)], absolute_[size_t(k) + 1], t);
 }
 
