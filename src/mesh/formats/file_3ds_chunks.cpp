@@ -3,6 +3,7 @@
 #include "mesh/formats/file_3ds_chunks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -35,8 +36,8 @@ enum : int8_t {
   kNodeHeader = -6,  // a string and three 16-bit words (0xB010)
 };
 
-// One switch for every tag: the chunk walk classifies each chunk once.
-int8_t DataLayout(uint16_t tag) {
+// One switch for every tag, turned into a table at compile time (the walk looks each chunk up once).
+constexpr int8_t DataLayoutOf(uint16_t tag) {
   switch (tag) {
     case 0x4D4D: case 0x3D3D: case 0x3DAA: case 0xC23D: case 0x1200: case 0x2100: case 0x3000: case 0x4100:
     case 0x8000: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA042: case 0xA050:
@@ -70,6 +71,14 @@ int8_t DataLayout(uint16_t tag) {
     default: return kLeaf;
   }
 }
+
+constexpr auto kDataLayouts = [] {
+  std::array<int8_t, 65536> layouts{};
+  for (size_t tag = 0; tag < layouts.size(); ++tag) layouts[tag] = DataLayoutOf(uint16_t(tag));
+  return layouts;
+}();
+
+int8_t DataLayout(uint16_t tag) { return kDataLayouts[tag]; }
 
 // Extension data (0x8001) keeps only the children of its own range of tags.
 bool IsExtensionTag(uint16_t tag) { return tag >= 0x8002 && tag <= 0x800F; }
@@ -118,7 +127,7 @@ inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uin
 
 // Where a chunk's sub-chunks begin: after its fixed part. A fixed part that does not fit leaves the
 // chunk without sub-chunks; reading that part later raises the invalid-chunk error.
-uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
+inline uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
   const uint32_t start = node.DataStart(), end = node.End();
   const int8_t layout = DataLayout(node.Tag);
   auto stringEnd = [&](uint32_t from) -> uint64_t {  // one past the zero byte, or past the end
@@ -217,28 +226,35 @@ int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
 
 void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const {
   std::fill_n(found, n, -1);
-  // The tags still missing within 64 of the lowest are bits of a mask, so most chunks are passed
-  // by one test; the others (rare: the lists asked for are close tags) are compared one by one.
-  const uint16_t low = n > 0 ? *std::min_element(tags, tags + n) : 0;
-  uint64_t near = 0;
-  int far = 0;
+  if (n <= 0 || n > 255) {
+    for (int t = 0; t < n; ++t) found[t] = SearchChunkTree(chunk, tags[t]);
+    return;
+  }
+  // A tag within 64 of the lowest asked is found through a table of the first entry asking for it
+  // (one look-up per chunk); tags further off (rare: the tags asked together are close) are
+  // compared one by one. A tag asked twice takes the first entry's chunk at the end.
+  const uint16_t low = *std::min_element(tags, tags + n);
+  uint8_t slot[64] = {};  // entry + 1, or 0 when no entry asks for the tag
+  int missing = 0, far = 0;
   for (int t = 0; t < n; ++t) {
-    if (tags[t] - low < 64) near |= uint64_t(1) << (tags[t] - low);
-    else ++far;
+    const unsigned offset = unsigned(tags[t] - low);
+    if (offset >= 64) ++far, ++missing;
+    else if (!slot[offset]) slot[offset] = uint8_t(t + 1), ++missing;
   }
   const bool scan = asLoaded_ && chunk >= 0;  // the sub-tree is a run of chunks
   const int end = scan ? nodes_[size_t(chunk)].SubtreeEnd : 0;
-  for (int i = chunk; (scan ? i < end : i >= 0) && (near || far); i = scan ? i + 1 : NextInTree(i, chunk)) {
+  for (int i = chunk; missing > 0 && (scan ? i < end : i >= 0); i = scan ? i + 1 : NextInTree(i, chunk)) {
     const uint16_t tag = nodes_[size_t(i)].Tag;
     const unsigned offset = unsigned(tag - low);
-    if (offset < 64 ? !(near >> offset & 1) : !far) continue;
-    for (int t = 0; t < n; ++t) {
-      if (found[t] >= 0 || tags[t] != tag) continue;
-      found[t] = i;
-      if (offset < 64) near &= ~(uint64_t(1) << offset);
-      else --far;
+    if (offset < 64) {
+      if (const int t = slot[offset] - 1; t >= 0 && found[t] < 0) found[t] = i, --missing;
+    } else if (far > 0) {
+      for (int t = 0; t < n; ++t)
+        if (found[t] < 0 && tags[t] == tag && unsigned(tags[t] - low) >= 64) found[t] = i, --missing, --far;
     }
   }
+  for (int t = 0; t < n; ++t)
+    if (const unsigned offset = unsigned(tags[t] - low); found[t] < 0 && offset < 64) found[t] = found[slot[offset] - 1];
 }
 
 int T3DSDatabase::SearchSiblings(int chunk, uint16_t tag) const {
@@ -412,12 +428,8 @@ std::string T3DSDatabase::ChunkString(int chunk) const { return chunk < 0 ? std:
 
 // ---- fixed parts
 
-T3DSDatabase::TReader::TReader(const T3DSDatabase& db, int chunk)
-    : db_(db), chunk_(chunk), base_(db.bytes_.get()), pos_(db.nodes_[size_t(chunk)].DataStart()),
-      end_(db.nodes_[size_t(chunk)].End()) {
-  if (db.nodes_[size_t(chunk)].InMemory) end_ = pos_;  // no bytes in the file, only its data if any
-  if (db.data_.empty()) return;
-  if (auto data = db.data_.find(chunk); data != db.data_.end()) {
+void T3DSDatabase::TReader::UseDecodedData() {
+  if (auto data = db_.data_.find(chunk_); data != db_.data_.end()) {
     base_ = reinterpret_cast<const uint8_t*>(data->second.data());
     pos_ = 0;
     end_ = uint32_t(data->second.size());

@@ -110,7 +110,12 @@ public:
   // invalid-chunk error naming it.
   class TReader {
   public:
-    TReader(const T3DSDatabase& db, int chunk);
+    TReader(const T3DSDatabase& db, int chunk)
+        : db_(db), chunk_(chunk), base_(db.bytes_.get()), pos_(db.nodes_[size_t(chunk)].DataStart()),
+          end_(db.nodes_[size_t(chunk)].End()) {
+      if (db.nodes_[size_t(chunk)].InMemory) end_ = pos_;  // no bytes in the file, only its data if any
+      if (!db.data_.empty()) UseDecodedData();
+    }
     uint8_t Byte() { return *Take(1); }
     uint16_t Word() { return LE16(Take(2)); }
     int16_t Short() { return int16_t(Word()); }
@@ -150,6 +155,8 @@ public:
     }
 
   private:
+    // Reads the chunk's decoded data instead of the file when it has some.
+    void UseDecodedData();
     const T3DSDatabase& db_;
     int chunk_;
     const uint8_t* base_;  // the file's bytes, or the chunk's decoded data

@@ -210,40 +210,36 @@ TGLFile3DSAnimationKeys& TGLFile3DSAnimationKeyList::Add(T3DSKeyKind kind, const
 }
 
 TGLFile3DSAnimationKeys& TGLFile3DSAnimationKeyList::Add(T3DSKeyKind kind, T3DSTrack&& track) {
-  auto keys = std::make_unique<TGLFile3DSAnimationKeys>(kind);
-  keys->FillKeys(std::move(track));
-  lists_.push_back(std::move(keys));
-  return *lists_.back();
+  TGLFile3DSAnimationKeys& keys = lists_.emplace_back(kind);
+  keys.FillKeys(std::move(track));
+  return keys;
 }
 
 const TGLFile3DSAnimationKeys* TGLFile3DSAnimationKeyList::Find(T3DSKeyKind kind) const {
-  for (const auto& list : lists_)
-    if (list->Kind() == kind) return list.get();
+  for (const TGLFile3DSAnimationKeys& list : lists_)
+    if (list.Kind() == kind) return &list;
   return nullptr;
 }
 
 void TGLFile3DSAnimationKeyList::Assign(const TGLFile3DSAnimationKeyList& source) {
   lists_.clear();
-  for (const auto& list : source.lists_) {
-    auto copy = std::make_unique<TGLFile3DSAnimationKeys>(list->Kind());
-    copy->Assign(list.get());
-    lists_.push_back(std::move(copy));
-  }
+  lists_.reserve(source.lists_.size());
+  for (const TGLFile3DSAnimationKeys& list : source.lists_) lists_.emplace_back(list.Kind()).Assign(&list);
 }
 
 int TGLFile3DSAnimationKeyList::LastFrame() const {
   int last = -1;
-  for (const auto& list : lists_)
-    for (const T3DSKeyHeader& key : list->Keys()) last = std::max(last, key.Time);
+  for (const TGLFile3DSAnimationKeys& list : lists_)
+    for (const T3DSKeyHeader& key : list.Keys()) last = std::max(last, key.Time);
   return last;
 }
 
 void TGLFile3DSAnimationKeyList::WriteToArchive(TVirtualWriter& writer) const {
   writer.WriteInteger(Count());
-  for (const auto& list : lists_) {
-    const uint8_t index = list->Kind();
+  for (const TGLFile3DSAnimationKeys& list : lists_) {
+    const uint8_t index = list.Kind();
     writer.Write(&index, 1);
-    list->WriteKeys(writer);
+    list.WriteKeys(writer);
   }
 }
 
@@ -257,8 +253,8 @@ void TGLFile3DSAnimationKeyList::ReadFromArchive(TVirtualReader& reader) {
     reader.Read(&index, 1);
     index &= 0x7F;
     KV_ASSERT_MSG(index < kKindCount, "Error: unknown type!");
-    auto keys = std::make_unique<TGLFile3DSAnimationKeys>(T3DSKeyKind(index));
-    keys->ReadKeys(reader);
+    TGLFile3DSAnimationKeys keys{T3DSKeyKind(index)};
+    keys.ReadKeys(reader);
     lists_.push_back(std::move(keys));
   }
 }

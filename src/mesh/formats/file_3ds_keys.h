@@ -77,12 +77,14 @@ private:
 class TGLFile3DSAnimationKeyList {
 public:
   int Count() const { return int(lists_.size()); }
-  TGLFile3DSAnimationKeys& At(int i) const { return *lists_[size_t(i)]; }
+  // A list, valid until the next list is added.
+  const TGLFile3DSAnimationKeys& At(int i) const { return lists_[size_t(i)]; }
+  TGLFile3DSAnimationKeys& At(int i) { return lists_[size_t(i)]; }
   // Appends a list filled from the track (empty tracks included, so archives keep every kind).
   TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, const T3DSTrack& track);
   // As above, taking the track's lists (the track is left empty).
   TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, T3DSTrack&& track);
-  void Add(std::unique_ptr<TGLFile3DSAnimationKeys> keys) { lists_.push_back(std::move(keys)); }
+  void Add(std::unique_ptr<TGLFile3DSAnimationKeys> keys) { lists_.push_back(std::move(*keys)); }
   // The first list of the kind, or nullptr.
   const TGLFile3DSAnimationKeys* Find(T3DSKeyKind kind) const;
   void Clear() { lists_.clear(); }
@@ -96,7 +98,8 @@ public:
   void ReadFromArchive(TVirtualReader& reader);
 
 private:
-  std::vector<std::unique_ptr<TGLFile3DSAnimationKeys>> lists_;
+  // Held in place: an object's few lists share one block.
+  std::vector<TGLFile3DSAnimationKeys> lists_;
 };
 
 }  // namespace kv

@@ -254,7 +254,10 @@ const TMaterial3DS& TFile3DS::Material(int index) {
 const TMaterial3DS* TFile3DS::MaterialByName(const std::string& name) {
   if (materialByName_.empty())  // every material is extracted once, keeping the first of each name
     for (int i = 0, n = MaterialCount(); i < n; ++i) materialByName_.emplace(LowerCase(Material(i).Name), i);
-  const auto found = materialByName_.find(LowerCase(name));
+  // The folded name goes into a kept string: a look-up per face group allocates nothing.
+  foldedName_.assign(name);
+  for (char& c : foldedName_) c = LowCase(c);
+  const auto found = materialByName_.find(foldedName_);
   return found == materialByName_.end() ? nullptr : &Material(found->second);
 }
 

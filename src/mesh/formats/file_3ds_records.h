@@ -245,6 +245,7 @@ private:
   std::optional<TNodeIndex> nodes_;
   std::optional<std::vector<int>> materialChunks_;
   std::unordered_map<std::string, int> materialByName_;  // lower-case name -> first index
+  std::string foldedName_;                               // the name MaterialByName looks up
   std::vector<std::optional<TMaterial3DS>> materials_;
   std::vector<std::optional<TMesh3DS>> meshes_;
   std::vector<std::optional<TLight3DS>> omnis_, spots_;
