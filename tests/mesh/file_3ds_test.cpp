@@ -353,14 +353,15 @@ TEST(File3DS, ThePivotMovesTheMeshBeforeTheNodeTransform) {
 TEST(File3DS, RotationKeysAreNormalisedAsTheyAreCopied) {
   T3DSTrack track;
   track.Keys.resize(2);
-  track.Values = {4.0f, 0, 0, 0, 1.0f, 0, 0, 2};
+  track.Keys[0].Value = {4.0f, 0, 0, 0};
+  track.Keys[1].Value = {1.0f, 0, 0, 2};
   TGLFile3DSAnimationKeys keys(kkRotation);
   keys.FillKeys(track);
-  EXPECT_NEAR(keys.Values()[0], 2.2831853f, 1e-6);
-  EXPECT_EQ(keys.Values()[1], -1);
-  EXPECT_EQ(keys.Values()[2], 0);
-  EXPECT_EQ(keys.Values()[4], 1.0f);  // within pi: kept
-  EXPECT_EQ(keys.Values()[7], 2);
+  EXPECT_NEAR(keys.Value(0)[0], 2.2831853f, 1e-6);
+  EXPECT_EQ(keys.Value(0)[1], -1);
+  EXPECT_EQ(keys.Value(0)[2], 0);
+  EXPECT_EQ(keys.Value(1)[0], 1.0f);  // within pi: kept
+  EXPECT_EQ(keys.Value(1)[3], 2);
 }
 
 TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {

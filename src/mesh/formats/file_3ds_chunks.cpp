@@ -478,16 +478,15 @@ T3DSTrack T3DSDatabase::ReadTrack(int chunk) const {
   const int keys = r.CheckedCount(count < 0 ? 0u : uint32_t(count), 6);
   const int floats = tag == 0xB021 ? 4 : (tag == 0xB020 || tag == 0xB022 || tag == 0xB025) ? 3 : (tag == 0xB026 || tag == 0xB029) ? 0 : 1;
   track.Keys.resize(size_t(keys));
-  track.Values.resize(size_t(keys) * size_t(floats));
   for (int k = 0; k < keys; ++k) {
-    T3DSKeyHeader& key = track.Keys[size_t(k)];
+    T3DSKey& key = track.Keys[size_t(k)];
     key.Time = r.Int();
     key.RFlags = r.Word();
     float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
     for (int bit = 0; bit < 5; ++bit)
       if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
     if (tag == 0xB026) track.MorphNames.push_back(r.String());
-    else r.Singles(track.Values.data() + size_t(k) * size_t(floats), floats);
+    else r.Singles(key.Value.data(), floats);
   }
   return track;
 }

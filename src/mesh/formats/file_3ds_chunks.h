@@ -3,6 +3,7 @@
 // extraction asks for it, straight from the file's bytes. The tree can be edited: chunks made in
 // memory, copied, inserted and disposed of.
 #pragma once
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -52,12 +53,17 @@ struct T3DSKeyHeader {
   float Tension = 0, Continuity = 0, Bias = 0, EaseTo = 0, EaseFrom = 0;
 };
 
-// The keys of one track, values as floats (a point: 3 per key; a rotation: angle, x, y, z; a single:
-// 1; a morph: none, see MorphNames; hide: none).
+// One key: its settings and value, as floats (a point: 3; a rotation: angle, x, y, z; a single: 1;
+// a morph: none, see the track's MorphNames; hide: none), the rest zero. A key and its value are
+// one record, so a track's keys are one block.
+struct T3DSKey : T3DSKeyHeader {
+  std::array<float, 4> Value{};
+};
+
+// The keys of one track.
 struct T3DSTrack {
   uint16_t Flags = 0;
-  std::vector<T3DSKeyHeader> Keys;
-  std::vector<float> Values;
+  std::vector<T3DSKey> Keys;
   std::vector<std::string> MorphNames;
   int Count() const { return int(Keys.size()); }
 };

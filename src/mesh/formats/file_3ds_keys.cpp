@@ -57,8 +57,6 @@ void TGLFile3DSAnimationKeys::FillKeys(const T3DSTrack& track) { FillKeys(T3DSTr
 
 void TGLFile3DSAnimationKeys::FillKeys(T3DSTrack&& track) {
   keys_ = std::move(track.Keys);
-  values_ = std::move(track.Values);
-  values_.resize(size_t(KeyValueSize(kind_)) * keys_.size());
   names_.clear();
   if (kind_ == kkMorph) {
     names_ = std::move(track.MorphNames);
@@ -67,8 +65,8 @@ void TGLFile3DSAnimationKeys::FillKeys(T3DSTrack&& track) {
   track = T3DSTrack();
   absolute_.clear();
   if (kind_ != kkRotation) return;
-  for (size_t k = 0; k < keys_.size(); ++k) {
-    float* v = values_.data() + 4 * k;
+  for (T3DSKey& key : keys_) {
+    float* v = key.Value.data();
     if (v[1] == 0 && v[2] == 0 && v[3] == 0) v[1] = 1;
     if (v[0] > kPi) v[0] = float(2 * kPi - v[0]), v[1] = -v[1], v[2] = -v[2], v[3] = -v[3];
   }
@@ -79,7 +77,6 @@ void TGLFile3DSAnimationKeys::Assign(const TPersistent* source) {
   if (!keys) return TPersistentObject::Assign(source);
   kind_ = keys->kind_;
   keys_ = keys->keys_;
-  values_ = keys->values_;
   names_ = keys->names_;
   absolute_.clear();
 }
@@ -168,7 +165,7 @@ bool TGLFile3DSAnimationKeys::VisibleAt(double frame) const {
 void TGLFile3DSAnimationKeys::WriteKeys(TVirtualWriter& writer) const {
   writer.WriteInteger(Count());
   if (Count() == 0) return;
-  for (const T3DSKeyHeader& key : keys_) {
+  for (const T3DSKey& key : keys_) {
     uint8_t bytes[kHeaderBytes] = {};
     std::memcpy(bytes, &key.Time, 4);
     std::memcpy(bytes + 4, &key.RFlags, 2);
@@ -176,7 +173,9 @@ void TGLFile3DSAnimationKeys::WriteKeys(TVirtualWriter& writer) const {
     std::memcpy(bytes + 8, spline, sizeof spline);
     writer.Write(bytes, kHeaderBytes);
   }
-  if (!values_.empty()) writer.Write(values_.data(), int64_t(values_.size() * sizeof(float)));
+  // Then every key's value, in key order.
+  if (const int size = KeyValueSize(kind_); size > 0)
+    for (const T3DSKey& key : keys_) writer.Write(key.Value.data(), int64_t(size * sizeof(float)));
   if (kind_ == kkMorph)
     for (const std::string& name : names_) writer.WriteString(name);
 }
@@ -186,7 +185,7 @@ void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
   const int64_t left = reader.Stream().Size() - reader.Stream().Position();
   if (count < 0 || int64_t(count) * kHeaderBytes > left) throw EReadError(Format("3DS key list of %d keys in %lld bytes", count, (long long)left));
   keys_.assign(size_t(count), {});
-  for (T3DSKeyHeader& key : keys_) {
+  for (T3DSKey& key : keys_) {
     uint8_t bytes[kHeaderBytes];
     reader.Read(bytes, kHeaderBytes);
     float spline[5];
@@ -195,8 +194,8 @@ void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
     std::memcpy(spline, bytes + 8, sizeof spline);
     key.Tension = spline[0], key.Continuity = spline[1], key.Bias = spline[2], key.EaseTo = spline[3], key.EaseFrom = spline[4];
   }
-  values_.assign(size_t(count) * size_t(KeyValueSize(kind_)), 0.0f);
-  if (!values_.empty()) reader.Read(values_.data(), int64_t(values_.size() * sizeof(float)));
+  if (const int size = KeyValueSize(kind_); size > 0)
+    for (T3DSKey& key : keys_) reader.Read(key.Value.data(), int64_t(size * sizeof(float)));
   names_.clear();
   if (kind_ == kkMorph)
     for (int k = 0; k < count; ++k) names_.push_back(reader.ReadString());

@@ -36,8 +36,9 @@ public:
   explicit TGLFile3DSAnimationKeys(T3DSKeyKind kind = kkPosition) : kind_(kind) {}
   T3DSKeyKind Kind() const { return kind_; }
   int Count() const { return int(keys_.size()); }
-  const std::vector<T3DSKeyHeader>& Keys() const { return keys_; }
-  const std::vector<float>& Values() const { return values_; }
+  const std::vector<T3DSKey>& Keys() const { return keys_; }
+  // The value of a key (KeyValueSize singles).
+  const float* Value(int key) const { return keys_[size_t(key)].Value.data(); }
   // The mesh named by each key of a morph list (empty for other kinds).
   const std::vector<std::string>& Names() const { return names_; }
   // Copies a track's keys and values; rotations are normalised as they are copied: an axis of
@@ -64,11 +65,9 @@ public:
 private:
   // The index of the segment holding `frame` and the eased position inside it (0 to 1).
   int Segment(double frame, float& t) const;
-  const float* Value(int key) const { return values_.data() + size_t(key) * size_t(KeyValueSize(kind_)); }
 
   T3DSKeyKind kind_;
-  std::vector<T3DSKeyHeader> keys_;
-  std::vector<float> values_;
+  std::vector<T3DSKey> keys_;
   std::vector<std::string> names_;
   mutable std::vector<TQuaternion4f> absolute_;  // rotations accumulated, made on first use
 };
