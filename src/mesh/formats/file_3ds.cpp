@@ -76,6 +76,7 @@ public:
     const bool invert = reader_.NormalsOrientation() != mnoDefault;
     frames_ = std::max(file_.Settings().AnimLength, 0);
     TMeshObjectList& objects = mesh_.MeshObjects();
+    byName_.reserve(size_t(objects.Count() + file_.MeshCount()));
     for (int i = 0; i < objects.Count(); ++i) byName_.emplace(objects[i]->Name(), objects[i]);
     // One mesh record serves every mesh in turn; what the motions need later is kept aside.
     const int meshCount = file_.MeshCount();
@@ -94,6 +95,11 @@ public:
     std::vector<int> takers(size_t(motionCount), 0);
     std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
     std::vector<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes, meshTakes;  // (object, motion)
+    motionByName.reserve(size_t(motionCount));
+    nodeTakes.reserve(size_t(motionCount));
+    meshTakes.reserve(meshes_.size());
+    moved_.reserve(size_t(motionCount) + meshes_.size() + size_t(file_.OmniMotionCount() + file_.SpotMotionCount() +
+                                                                  file_.CameraMotionCount()));
     for (int j = 0; j < motionCount; ++j) {
       TKFMesh3DS& motion = meshMotions_[size_t(j)];
       file_.ReadMeshMotion(j, motion);
@@ -120,6 +126,7 @@ public:
     AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
     std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links;
+    links.reserve(moved_.size());
     for (auto [object, motion] : moved_)
       if (!motion->Parent.empty())
         if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_[motion->Parent])) links.emplace_back(object, parent);

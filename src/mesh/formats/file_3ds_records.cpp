@@ -232,6 +232,9 @@ const std::vector<int>& TFile3DS::MaterialChunks() {
     int holder = db_.SearchChunkTree(0, 0x3D3D);
     if (holder < 0) holder = db_.SearchChunkTree(0, k3DSMaterialLibrary);
     const int first = db_.SearchChunkTree(holder, 0xAFFF);
+    size_t count = 0;
+    for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, 0xAFFF)) ++count;
+    materialChunks_->reserve(count);
     for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, 0xAFFF)) materialChunks_->push_back(c);
   }
   return *materialChunks_;
@@ -273,7 +276,11 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
   if (!objects_) {
     objects_.emplace();
     const int editor = db_.SearchChunkTree(0, 0x3D3D);
-    for (int o = db_.SearchChunkTree(editor, 0x4000); o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
+    const int first = db_.SearchChunkTree(editor, 0x4000);
+    size_t count = 0;  // most named objects are meshes
+    for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) ++count;
+    objects_->meshes.reserve(count);
+    for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
       static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
       int found[3];
       db_.SearchChunkTreeTags(o, kKinds, found, 3);
@@ -486,8 +493,12 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
   bool renumber = false;
   const int kf = db_.SearchChunkTree(0, 0xB000);
   const int first = kf >= 0 ? db_.Node(kf).FirstChild : -1;
+  // The lists are sized from a first count of the nodes of each kind.
+  std::array<size_t, 8> ofKind{};
+  for (int n = first; n >= 0; n = db_.Node(n).NextSibling)
+    if (const uint16_t tag = db_.Node(n).Tag; tag >= 0xB002 && tag <= 0xB007) ++ofKind[tag - 0xB000];
   size_t count = 0;
-  for (int n = first; n >= 0; n = db_.Node(n).NextSibling) count += db_.Node(n).Tag >= 0xB002 && db_.Node(n).Tag <= 0xB007;
+  for (size_t kind = 0; kind < ofKind.size(); ++kind) count += ofKind[kind], index.withHeader[kind].reserve(ofKind[kind]);
   entries.reserve(count);
   for (int n = first; n >= 0; n = db_.Node(n).NextSibling) {
     const uint16_t tag = db_.Node(n).Tag;
