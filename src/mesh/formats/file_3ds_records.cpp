@@ -333,8 +333,10 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
           }
           if (int s = db_.FindChild(c, 0x4150); s >= 0) {
             T3DSDatabase::TReader sr = db_.Read(s);
-            mesh.SmoothGroups.resize(sr.Left() / 4);
-            for (uint32_t& mask : mesh.SmoothGroups) mask = sr.DWord();
+            const uint32_t count = sr.Left() / 4;
+            const uint8_t* p = sr.Take(count * 4);
+            mesh.SmoothGroups.resize(count);
+            for (uint32_t& mask : mesh.SmoothGroups) mask = T3DSDatabase::TReader::LE32(p), p += 4;
           }
           if (int b = db_.FindChild(c, 0x4190); b >= 0) {
             T3DSDatabase::TReader br = db_.Read(b);
