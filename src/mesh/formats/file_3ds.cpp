@@ -213,7 +213,6 @@ private:
     usesLightmap_ = false;
     const std::vector<int>& corners = BuildVertices(source, invert, *object);
     const size_t faceCount = source.Faces.size();
-    object->Normals().NormalizeItems();
     if (source.MatArray.empty()) {
       auto* group = new TFGVertexIndexList(&object->FaceGroups());
       // The meshes without materials share one default library material per load (a library
@@ -243,7 +242,8 @@ private:
           throw E3DSError(Format("mesh \"%s\": material \"%s\" names face %u of %u", source.Name.c_str(),
                                  materialGroup.Name.c_str(), unsigned(f), unsigned(faceCount)));
         }
-        std::copy_n(corners.data() + 3 * size_t(f), 3, out);
+        const int* corner = corners.data() + 3 * size_t(f);
+        out[0] = corner[0], out[1] = corner[1], out[2] = corner[2];  // not a call per face
         out += 3;
       }
     }
@@ -287,6 +287,10 @@ private:
                              unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
     std::vector<uint8_t>& used = used_;
     used.assign(size_t(given), 0);
+    // The vertices of faces without smoothing, given their face's unit normal as they are made;
+    // the others (sums over a smoothing group, or unused) are made unit at the end.
+    std::vector<uint8_t>& flat = flat_;
+    flat.assign(size_t(most), 0);
     // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short list
     // each (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
     std::vector<int>& rowHead = rowHead_;
@@ -312,10 +316,11 @@ private:
     };
     // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
     auto flatCorner = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
-      if (used[size_t(v)]) return duplicate(v, n);
+      const int vertex = used[size_t(v)] ? duplicate(v, n) : v;
       used[size_t(v)] = 1;
-      nor[v] = n;
-      return v;
+      nor[vertex] = n;
+      flat[size_t(vertex)] = 1;
+      return vertex;
     };
     // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
     auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) KV_3DS_INLINE {
@@ -350,12 +355,15 @@ private:
       // Corners go beyond 16 bits when a mesh splits many vertices.
       int* out = corners.data() + 3 * f;
       if (!s) {
-        out[0] = flatCorner(v1, n), out[1] = flatCorner(v2, n), out[2] = flatCorner(v3, n);
+        const TAffineVector3f unit = VectorNormalizeAffine(n);  // once for the face's three corners
+        out[0] = flatCorner(v1, unit), out[1] = flatCorner(v2, unit), out[2] = flatCorner(v3, unit);
       } else {
         const int bit = std::countr_zero(s);
         out[0] = smoothCorner(v1, n, bit), out[1] = smoothCorner(v2, n, bit), out[2] = smoothCorner(v3, n, bit);
       }
     }
+    for (int i = 0; i < count; ++i)
+      if (!flat[size_t(i)]) nor[i] = VectorNormalizeAffine(nor[i]);
     // The unused tail goes back unless it is small: a shrinking realloc per list costs more than
     // a few hundred bytes held.
     constexpr size_t kKeptSpareBytes = 1024;
@@ -481,7 +489,7 @@ private:
     int bit, vertex, next;
   };
   std::vector<int> corners_, rowHead_;
-  std::vector<uint8_t> used_;
+  std::vector<uint8_t> used_, flat_;
   std::vector<TSmoothRow> rows_;
   // Every mesh is read into this one record in turn; its name and frame are kept for the motions.
   TMesh3DS meshWork_;
