@@ -225,7 +225,7 @@ int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
 }
 
 void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const {
-  std::fill_n(found, n, -1);
+  for (int t = 0; t < n; ++t) found[t] = -1;
   if (n <= 0 || n > 255) {
     for (int t = 0; t < n; ++t) found[t] = SearchChunkTree(chunk, tags[t]);
     return;
@@ -233,13 +233,16 @@ void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* fou
   // A tag within 64 of the lowest asked is found through a table of the first entry asking for it
   // (one look-up per chunk); tags further off (rare: the tags asked together are close) are
   // compared one by one. A tag asked twice takes the first entry's chunk at the end.
-  const uint16_t low = *std::min_element(tags, tags + n);
+  uint16_t low = tags[0];
+  for (int t = 1; t < n; ++t) low = std::min(low, tags[t]);
   uint8_t slot[64] = {};  // entry + 1, or 0 when no entry asks for the tag
   int missing = 0, far = 0;
+  bool twice = false;  // some tag is asked twice
   for (int t = 0; t < n; ++t) {
     const unsigned offset = unsigned(tags[t] - low);
     if (offset >= 64) ++far, ++missing;
     else if (!slot[offset]) slot[offset] = uint8_t(t + 1), ++missing;
+    else twice = true;
   }
   const bool scan = asLoaded_ && chunk >= 0;  // the sub-tree is a run of chunks
   const int end = scan ? nodes_[size_t(chunk)].SubtreeEnd : 0;
@@ -253,8 +256,9 @@ void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* fou
         if (found[t] < 0 && tags[t] == tag && unsigned(tags[t] - low) >= 64) found[t] = i, --missing, --far;
     }
   }
-  for (int t = 0; t < n; ++t)
-    if (const unsigned offset = unsigned(tags[t] - low); found[t] < 0 && offset < 64) found[t] = found[slot[offset] - 1];
+  if (twice)
+    for (int t = 0; t < n; ++t)
+      if (const unsigned offset = unsigned(tags[t] - low); found[t] < 0 && offset < 64) found[t] = found[slot[offset] - 1];
 }
 
 int T3DSDatabase::SearchSiblings(int chunk, uint16_t tag) const {
