@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "core/image/tga_image.h"
 #include "core/material/material_library.h"
@@ -150,6 +151,75 @@ TEST(File3DS, ADetachedCopyTakesTheDecodedDataAndCanBeLinkedAndDisposed) {
     EXPECT_EQ(EditError(edit), "The argument passed to the function is invalid.\rUsually caused by a nil pointer or an "
                                "out of range numeric argument.");
   EXPECT_EQ(ChildTags(db, editor), (std::vector<uint16_t>{0x4000}));
+}
+
+TEST(File3DS, SearchesForSeveralTagsFindWhatOneTagSearchesFindBeforeAndAfterEdits) {
+  // Tags close together and far apart, a tag asked twice and one that is not there.
+  const std::string file = Chunk(
+      0x4D4D, Chunk(0x3D3D, Chunk(0x4000, Str("A") + Chunk(0x4100, Chunk(0x4110, U16(0)) + Chunk(0x4160, Floats({1, 0, 0})))) +
+                                Chunk(0x4000, Str("B") + Chunk(0x4600, Floats({0, 0, 0})))) +
+                  Chunk(0xB000, Chunk(0xB008, U32(0) + U32(1))));
+  TStringStream stream(file);
+  T3DSDatabase db;
+  db.LoadFromStream(stream);
+  const std::vector<std::vector<uint16_t>> lists = {
+      {0x4110, 0x4160, 0x4600}, {0x4000, 0x4000, 0x4100}, {0x4600, 0x1234, 0xB008, 0x4160}, {0xB008, 0xB000, 0x4D4D}};
+  const int object = db.SearchChunkTree(0, 0x4000);
+  auto expectAgreement = [&](const char* when) {
+    for (const int root : {0, db.SearchChunkTree(0, 0x3D3D), object, db.SearchChunkTree(0, 0xB000)})
+      for (const std::vector<uint16_t>& tags : lists) {
+        std::vector<int> found(tags.size());
+        db.SearchChunkTreeTags(root, tags.data(), found.data(), int(tags.size()));
+        for (size_t t = 0; t < tags.size(); ++t)
+          EXPECT_EQ(found[t], db.SearchChunkTree(root, tags[t])) << when << ": tag " << tags[t] << " under " << root;
+      }
+  };
+  expectAgreement("as loaded");
+  // A chunk linked into the first object's sub-tree is found there, though made after every loaded chunk.
+  const int light = db.NewChunk(0x4600, Floats({1, 2, 3}));
+  db.AppendSubChunk(db.SearchChunkTree(object, 0x4100), light);
+  EXPECT_EQ(db.SearchChunkTree(object, 0x4600), light);
+  expectAgreement("after an edit");
+}
+
+TEST(File3DS, AMeshReadIntoARecordThatHeldAnotherIsTheMeshReadAfresh) {
+  TTestMesh big = UnitCube();
+  big.name = "A name longer than fifteen";
+  big.smoothing.assign(12, 1);
+  big.materials = {{"M", {0, 1, 2}}, {"N", {3, 4}}};
+  big.texCoords.assign(8, {0.5f, 0.25f});
+  big.localFrame = {0, 1, 0, -1, 0, 0, 0, 0, 1, 4, 5, 6};
+  TTestMesh small;
+  small.name = "B";
+  small.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  small.faces = {{0, 1, 2}};
+  small.materials = {{"M", {0}}};
+  TStringStream stream(Scene(big.Write() + small.Write()));
+  TFile3DS file;
+  file.LoadFromStream(stream);
+  auto expectSame = [](const TMesh3DS& got, const TMesh3DS& want) {
+    EXPECT_EQ(got.Name, want.Name);
+    EXPECT_EQ(got.Vertices.size(), want.Vertices.size());
+    EXPECT_EQ(got.TexCoords, want.TexCoords);
+    ASSERT_EQ(got.Faces.size(), want.Faces.size());
+    for (size_t f = 0; f < got.Faces.size(); ++f)
+      EXPECT_EQ(std::tie(got.Faces[f].V1, got.Faces[f].V2, got.Faces[f].V3),
+                std::tie(want.Faces[f].V1, want.Faces[f].V2, want.Faces[f].V3));
+    EXPECT_EQ(got.SmoothGroups, want.SmoothGroups);
+    ASSERT_EQ(got.MatArray.size(), want.MatArray.size());
+    for (size_t g = 0; g < got.MatArray.size(); ++g) {
+      EXPECT_EQ(got.MatArray[g].Name, want.MatArray[g].Name);
+      EXPECT_EQ(got.MatArray[g].Faces, want.MatArray[g].Faces);
+    }
+    EXPECT_EQ(got.LocMatrix, want.LocMatrix);
+  };
+  TMesh3DS record;
+  file.ReadMesh(0, record);
+  file.ReadMesh(1, record);  // fewer faces, groups and lists than the mesh before
+  expectSame(record, file.Mesh(1));
+  file.ReadMesh(0, record);  // and more again
+  expectSame(record, file.Mesh(0));
+  EXPECT_EQ(record.MatArray.size(), 2u);
 }
 
 TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
@@ -353,14 +423,15 @@ TEST(File3DS, ThePivotMovesTheMeshBeforeTheNodeTransform) {
 TEST(File3DS, RotationKeysAreNormalisedAsTheyAreCopied) {
   T3DSTrack track;
   track.Keys.resize(2);
-  track.Values = {4.0f, 0, 0, 0, 1.0f, 0, 0, 2};
+  track.Keys[0].Value = {4.0f, 0, 0, 0};
+  track.Keys[1].Value = {1.0f, 0, 0, 2};
   TGLFile3DSAnimationKeys keys(kkRotation);
   keys.FillKeys(track);
-  EXPECT_NEAR(keys.Values()[0], 2.2831853f, 1e-6);
-  EXPECT_EQ(keys.Values()[1], -1);
-  EXPECT_EQ(keys.Values()[2], 0);
-  EXPECT_EQ(keys.Values()[4], 1.0f);  // within pi: kept
-  EXPECT_EQ(keys.Values()[7], 2);
+  EXPECT_NEAR(keys.Value(0)[0], 2.2831853f, 1e-6);
+  EXPECT_EQ(keys.Value(0)[1], -1);
+  EXPECT_EQ(keys.Value(0)[2], 0);
+  EXPECT_EQ(keys.Value(1)[0], 1.0f);  // within pi: kept
+  EXPECT_EQ(keys.Value(1)[3], 2);
 }
 
 TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {

@@ -19,13 +19,37 @@
 #include "platform/content_path.h"
 #include "platform/text_utils.h"
 
+// The corner helpers of the vertex split run three times per face: inlined, their shared state
+// stays in registers.
+#define KV_3DS_INLINE __attribute__((always_inline))
+
 namespace kv {
 
 KV_CLASS_IMPL(TGL3DSVectorFile, TVectorFile)
 
+namespace {
+
+// The inverse of an affine frame (axes in rows 0 to 2, origin in row 3): the axes' inverse from their
+// cofactors and the origin taken back through it. The identity when the axes are degenerate (the
+// general 4x4 inversion's rule; its determinant is the axes' one).
+TMatrix AffineInverse(const std::array<float, 12>& l) {
+  const float a = l[0], b = l[1], c = l[2], d = l[3], e = l[4], f = l[5], g = l[6], h = l[7], i = l[8];
+  const float c00 = e * i - h * f, c01 = -(d * i - g * f), c02 = d * h - g * e;
+  const float det = a * c00 + b * c01 + c * c02;
+  if (std::fabs(det) < cTinyDeterminant) return IdentityHmgMatrix;
+  const float k = 1.0f / det;
+  TMatrix m{{{c00 * k, -(b * i - h * c) * k, (b * f - e * c) * k, 0},
+             {c01 * k, (a * i - g * c) * k, -(a * f - d * c) * k, 0},
+             {c02 * k, -(a * h - g * b) * k, (a * e - d * b) * k, 0},
+             {0, 0, 0, 1}}};
+  for (int col = 0; col < 3; ++col) m[3][col] = -(l[9] * m[0][col] + l[10] * m[1][col] + l[11] * m[2][col]);
+  return m;
+}
+
+}  // namespace
+
 TMatrix MeshLocalInverse3DS(const std::array<float, 12>& l) {
-  TMatrix m{{{l[0], l[1], l[2], 0}, {l[3], l[4], l[5], 0}, {l[6], l[7], l[8], 0}, {l[9], l[10], l[11], 1}}};
-  InvertMatrix(m);
+  TMatrix m = AffineInverse(l);
   // A mirrored frame: its third axis points against the one its first two make.
   TMatrix t = m;
   MatrixOrthonormalizeInPlace(t);
@@ -52,10 +76,15 @@ public:
     const bool invert = reader_.NormalsOrientation() != mnoDefault;
     frames_ = std::max(file_.Settings().AnimLength, 0);
     TMeshObjectList& objects = mesh_.MeshObjects();
+    byName_.reserve(size_t(objects.Count() + file_.MeshCount()));
     for (int i = 0; i < objects.Count(); ++i) byName_.emplace(objects[i]->Name(), objects[i]);
-    for (int i = 0; i < file_.MeshCount(); ++i) {
-      ConvertMesh(file_.Mesh(i), invert);
-      file_.ReleaseMeshLists(i);
+    // One mesh record serves every mesh in turn; what the motions need later is kept aside.
+    const int meshCount = file_.MeshCount();
+    meshes_.reserve(size_t(meshCount));
+    for (int i = 0; i < meshCount; ++i) {
+      file_.ReadMesh(i, meshWork_);
+      ConvertMesh(meshWork_, invert);
+      meshes_.push_back({meshWork_.Name, meshWork_.LocMatrix});
     }
     // The motions are read into the load's own records, whose tracks the objects take: every taker
     // but a motion's last gets a copy. So the takers are all known before the first take: the
@@ -66,6 +95,11 @@ public:
     std::vector<int> takers(size_t(motionCount), 0);
     std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
     std::vector<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes, meshTakes;  // (object, motion)
+    motionByName.reserve(size_t(motionCount));
+    nodeTakes.reserve(size_t(motionCount));
+    meshTakes.reserve(meshes_.size());
+    moved_.reserve(size_t(motionCount) + meshes_.size() + size_t(file_.OmniMotionCount() + file_.SpotMotionCount() +
+                                                                  file_.CameraMotionCount()));
     for (int j = 0; j < motionCount; ++j) {
       TKFMesh3DS& motion = meshMotions_[size_t(j)];
       file_.ReadMeshMotion(j, motion);
@@ -74,8 +108,7 @@ public:
       nodeTakes.emplace_back(NewObject(motion.Name), j);
       ++takers[size_t(j)];
     }
-    for (int i = 0; i < file_.MeshCount(); ++i) {
-      const TMesh3DS& source = file_.Mesh(i);
+    for (const TMeshPlace& source : meshes_) {
       auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_[source.Name]);
       const auto motion = object ? motionByName.find(LowerCase(source.Name)) : motionByName.end();
       const int j = motion != motionByName.end() ? motion->second : -1;
@@ -83,16 +116,17 @@ public:
       meshTakes.emplace_back(object, j);
     }
     for (auto [object, j] : nodeTakes) TakeMeshMotion(*object, j, takers);
-    for (int i = 0; i < file_.MeshCount(); ++i) {
-      auto [object, j] = meshTakes[size_t(i)];
+    for (size_t i = 0; i < meshes_.size(); ++i) {
+      auto [object, j] = meshTakes[i];
       if (!object) continue;
-      object->InitialData().ModelMatrix = MeshLocalInverse3DS(file_.Mesh(i).LocMatrix);
+      object->InitialData().ModelMatrix = MeshLocalInverse3DS(meshes_[i].LocMatrix);
       // A mesh that no motion names keeps its vertices as stored.
       if (j >= 0) TakeMeshMotion(*object, j, takers);
     }
     AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
     std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links;
+    links.reserve(moved_.size());
     for (auto [object, motion] : moved_)
       if (!motion->Parent.empty())
         if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_[motion->Parent])) links.emplace_back(object, parent);
@@ -179,7 +213,6 @@ private:
     usesLightmap_ = false;
     const std::vector<int>& corners = BuildVertices(source, invert, *object);
     const size_t faceCount = source.Faces.size();
-    object->Normals().NormalizeItems();
     if (source.MatArray.empty()) {
       auto* group = new TFGVertexIndexList(&object->FaceGroups());
       // The meshes without materials share one default library material per load (a library
@@ -209,7 +242,8 @@ private:
           throw E3DSError(Format("mesh \"%s\": material \"%s\" names face %u of %u", source.Name.c_str(),
                                  materialGroup.Name.c_str(), unsigned(f), unsigned(faceCount)));
         }
-        std::copy_n(corners.data() + 3 * size_t(f), 3, out);
+        const int* corner = corners.data() + 3 * size_t(f);
+        out[0] = corner[0], out[1] = corner[1], out[2] = corner[2];  // not a call per face
         out += 3;
       }
     }
@@ -253,6 +287,10 @@ private:
                              unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
     std::vector<uint8_t>& used = used_;
     used.assign(size_t(given), 0);
+    // The vertices of faces without smoothing, given their face's unit normal as they are made;
+    // the others (sums over a smoothing group, or unused) are made unit at the end.
+    std::vector<uint8_t>& flat = flat_;
+    flat.assign(size_t(most), 0);
     // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short list
     // each (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
     std::vector<int>& rowHead = rowHead_;
@@ -260,31 +298,32 @@ private:
     std::vector<TSmoothRow>& rows = rows_;
     rows.clear();
     rows.reserve(smoothing ? size_t(given) : 0);  // one row per vertex is the usual need
-    auto findRow = [&](int v, int bit) {
+    auto findRow = [&](int v, int bit) KV_3DS_INLINE {
       for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
         if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
       return -1;
     };
-    auto setRow = [&](int v, int bit, int vertex) {
+    auto setRow = [&](int v, int bit, int vertex) KV_3DS_INLINE {
       rows.push_back({bit, vertex, rowHead[size_t(v)]});
       rowHead[size_t(v)] = int(rows.size() - 1);
     };
     int count = given;
-    auto duplicate = [&](int v, const TAffineVector3f& n) {
+    auto duplicate = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
       pos[count] = pos[v];
       nor[count] = n;
       if (mapped) uv[count] = uv[v];
       return count++;
     };
     // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
-    auto flatCorner = [&](int v, const TAffineVector3f& n) {
-      if (used[size_t(v)]) return duplicate(v, n);
+    auto flatCorner = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
+      const int vertex = used[size_t(v)] ? duplicate(v, n) : v;
       used[size_t(v)] = 1;
-      nor[v] = n;
-      return v;
+      nor[vertex] = n;
+      flat[size_t(vertex)] = 1;
+      return vertex;
     };
     // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
-    auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) {
+    auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) KV_3DS_INLINE {
       if (!used[size_t(v)]) {
         used[size_t(v)] = 1;
         nor[v] = n;
@@ -316,12 +355,15 @@ private:
       // Corners go beyond 16 bits when a mesh splits many vertices.
       int* out = corners.data() + 3 * f;
       if (!s) {
-        out[0] = flatCorner(v1, n), out[1] = flatCorner(v2, n), out[2] = flatCorner(v3, n);
+        const TAffineVector3f unit = VectorNormalizeAffine(n);  // once for the face's three corners
+        out[0] = flatCorner(v1, unit), out[1] = flatCorner(v2, unit), out[2] = flatCorner(v3, unit);
       } else {
         const int bit = std::countr_zero(s);
         out[0] = smoothCorner(v1, n, bit), out[1] = smoothCorner(v2, n, bit), out[2] = smoothCorner(v3, n, bit);
       }
     }
+    for (int i = 0; i < count; ++i)
+      if (!flat[size_t(i)]) nor[i] = VectorNormalizeAffine(nor[i]);
     // The unused tail goes back unless it is small: a shrinking realloc per list costs more than
     // a few hundred bytes held.
     constexpr size_t kKeptSpareBytes = 1024;
@@ -447,8 +489,15 @@ private:
     int bit, vertex, next;
   };
   std::vector<int> corners_, rowHead_;
-  std::vector<uint8_t> used_;
+  std::vector<uint8_t> used_, flat_;
   std::vector<TSmoothRow> rows_;
+  // Every mesh is read into this one record in turn; its name and frame are kept for the motions.
+  TMesh3DS meshWork_;
+  struct TMeshPlace {
+    std::string Name;
+    std::array<float, 12> LocMatrix;
+  };
+  std::vector<TMeshPlace> meshes_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "mesh/formats/file_3ds_chunks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -35,8 +36,8 @@ enum : int8_t {
   kNodeHeader = -6,  // a string and three 16-bit words (0xB010)
 };
 
-// One switch for every tag: the chunk walk classifies each chunk once.
-int8_t DataLayout(uint16_t tag) {
+// One switch for every tag, turned into a table at compile time (the walk looks each chunk up once).
+constexpr int8_t DataLayoutOf(uint16_t tag) {
   switch (tag) {
     case 0x4D4D: case 0x3D3D: case 0x3DAA: case 0xC23D: case 0x1200: case 0x2100: case 0x3000: case 0x4100:
     case 0x8000: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA042: case 0xA050:
@@ -71,6 +72,14 @@ int8_t DataLayout(uint16_t tag) {
   }
 }
 
+constexpr auto kDataLayouts = [] {
+  std::array<int8_t, 65536> layouts{};
+  for (size_t tag = 0; tag < layouts.size(); ++tag) layouts[tag] = DataLayoutOf(uint16_t(tag));
+  return layouts;
+}();
+
+int8_t DataLayout(uint16_t tag) { return kDataLayouts[tag]; }
+
 // Extension data (0x8001) keeps only the children of its own range of tags.
 bool IsExtensionTag(uint16_t tag) { return tag >= 0x8002 && tag <= 0x800F; }
 
@@ -84,6 +93,7 @@ uint32_t U32(const uint8_t* p) { return T3DSDatabase::TReader::LE32(p); }
 void T3DSDatabase::LoadFromStream(TStream& stream) {
   nodes_.clear();
   data_.clear();
+  asLoaded_ = false;
   const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
   if (left > int64_t(UINT32_MAX)) throw E3DSError("3DS file larger than 4 GB");
   // Not zeroed first: the read fills what is used.
@@ -98,6 +108,7 @@ void T3DSDatabase::LoadFromStream(TStream& stream) {
   nodes_.reserve(std::min<size_t>(byteCount_ / 16 + 1, 1 << 16));
   AppendNode(-1, -1, tag, 0, size);
   if (tag == k3DSSceneFile || tag == k3DSMaterialLibrary || tag == k3DSProjectFile) ReadSubTrees();
+  asLoaded_ = true;
 }
 
 inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size) {
@@ -107,6 +118,7 @@ inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uin
   node.Offset = offset;
   node.Size = size;
   node.Parent = parent;
+  node.SubtreeEnd = index + 1;
   node.ChildStart = SubChunkStart(node);
   if (lastChild >= 0) nodes_[size_t(lastChild)].NextSibling = index;
   else if (parent >= 0) nodes_[size_t(parent)].FirstChild = index;
@@ -115,7 +127,7 @@ inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uin
 
 // Where a chunk's sub-chunks begin: after its fixed part. A fixed part that does not fit leaves the
 // chunk without sub-chunks; reading that part later raises the invalid-chunk error.
-uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
+inline uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
   const uint32_t start = node.DataStart(), end = node.End();
   const int8_t layout = DataLayout(node.Tag);
   auto stringEnd = [&](uint32_t from) -> uint64_t {  // one past the zero byte, or past the end
@@ -144,6 +156,7 @@ void T3DSDatabase::ReadSubTrees() {
   uint32_t pos = nodes_[0].ChildStart, end = nodes_[0].End();
   for (;;) {
     if (pos >= end) {
+      nodes_[size_t(parent)].SubtreeEnd = int(nodes_.size());
       if (parent == 0) return;
       if (parent == extensionRoot) extensionRoot = -1;
       lastChild = parent;
@@ -201,17 +214,51 @@ int T3DSDatabase::NextInTree(int chunk, int root) const {
 }
 
 int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
+  if (asLoaded_ && chunk >= 0) {
+    for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i)
+      if (nodes_[size_t(i)].Tag == tag) return i;
+    return -1;
+  }
   for (int i = chunk; i >= 0; i = NextInTree(i, chunk))
     if (nodes_[size_t(i)].Tag == tag) return i;
   return -1;
 }
 
 void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const {
-  std::fill_n(found, n, -1);
-  int missing = n;
-  for (int i = chunk; i >= 0 && missing > 0; i = NextInTree(i, chunk))
+  for (int t = 0; t < n; ++t) found[t] = -1;
+  if (n <= 0 || n > 255) {
+    for (int t = 0; t < n; ++t) found[t] = SearchChunkTree(chunk, tags[t]);
+    return;
+  }
+  // A tag within 64 of the lowest asked is found through a table of the first entry asking for it
+  // (one look-up per chunk); tags further off (rare: the tags asked together are close) are
+  // compared one by one. A tag asked twice takes the first entry's chunk at the end.
+  uint16_t low = tags[0];
+  for (int t = 1; t < n; ++t) low = std::min(low, tags[t]);
+  uint8_t slot[64] = {};  // entry + 1, or 0 when no entry asks for the tag
+  int missing = 0, far = 0;
+  bool twice = false;  // some tag is asked twice
+  for (int t = 0; t < n; ++t) {
+    const unsigned offset = unsigned(tags[t] - low);
+    if (offset >= 64) ++far, ++missing;
+    else if (!slot[offset]) slot[offset] = uint8_t(t + 1), ++missing;
+    else twice = true;
+  }
+  const bool scan = asLoaded_ && chunk >= 0;  // the sub-tree is a run of chunks
+  const int end = scan ? nodes_[size_t(chunk)].SubtreeEnd : 0;
+  for (int i = chunk; missing > 0 && (scan ? i < end : i >= 0); i = scan ? i + 1 : NextInTree(i, chunk)) {
+    const uint16_t tag = nodes_[size_t(i)].Tag;
+    const unsigned offset = unsigned(tag - low);
+    if (offset < 64) {
+      if (const int t = slot[offset] - 1; t >= 0 && found[t] < 0) found[t] = i, --missing;
+    } else if (far > 0) {
+      for (int t = 0; t < n; ++t)
+        if (found[t] < 0 && tags[t] == tag && unsigned(tags[t] - low) >= 64) found[t] = i, --missing, --far;
+    }
+  }
+  if (twice)
     for (int t = 0; t < n; ++t)
-      if (found[t] < 0 && nodes_[size_t(i)].Tag == tags[t]) found[t] = i, --missing;
+      if (const unsigned offset = unsigned(tags[t] - low); found[t] < 0 && offset < 64) found[t] = found[slot[offset] - 1];
 }
 
 int T3DSDatabase::SearchSiblings(int chunk, uint16_t tag) const {
@@ -283,6 +330,7 @@ void T3DSDatabase::CheckLink(int parent, int child) const {
 
 int T3DSDatabase::NewChunk(uint16_t tag, std::string_view data) {
   if (!Loaded()) throw E3DSError(k3DSNoDatabase);  // chunk 0 is the loaded root
+  asLoaded_ = false;
   if (data.size() > UINT32_MAX - kHeaderSize) throw E3DSError(k3DSInvalidArg);
   T3DSChunkNode node;
   node.Tag = tag;
@@ -296,6 +344,7 @@ int T3DSDatabase::NewChunk(uint16_t tag, std::string_view data) {
 }
 
 void T3DSDatabase::LinkAfter(int parent, int previous, int child) {
+  asLoaded_ = false;
   T3DSChunkNode& node = nodes_[size_t(child)];
   int32_t& link = previous >= 0 ? nodes_[size_t(previous)].NextSibling : nodes_[size_t(parent)].FirstChild;
   node.NextSibling = link;
@@ -322,6 +371,7 @@ void T3DSDatabase::InsertSubChunkByPriority(int parent, int child) {
 
 int T3DSDatabase::DetachChunkCopy(int chunk) {
   CheckChunk(chunk);
+  asLoaded_ = false;
   // Copies in pre-order, so each copy's parent is copied before it; `copyOf` maps a source to its copy
   // and `lastChild` a copy to its last copied child.
   std::unordered_map<int, int> copyOf, lastChild;
@@ -349,6 +399,7 @@ int T3DSDatabase::DetachChunkCopy(int chunk) {
 
 void T3DSDatabase::DisposeChunkTree(int chunk) {
   CheckChunk(chunk);
+  asLoaded_ = false;
   const int parent = nodes_[size_t(chunk)].Parent;
   if (parent >= 0) {
     int32_t* link = &nodes_[size_t(parent)].FirstChild;
@@ -381,12 +432,8 @@ std::string T3DSDatabase::ChunkString(int chunk) const { return chunk < 0 ? std:
 
 // ---- fixed parts
 
-T3DSDatabase::TReader::TReader(const T3DSDatabase& db, int chunk)
-    : db_(db), chunk_(chunk), base_(db.bytes_.get()), pos_(db.nodes_[size_t(chunk)].DataStart()),
-      end_(db.nodes_[size_t(chunk)].End()) {
-  if (db.nodes_[size_t(chunk)].InMemory) end_ = pos_;  // no bytes in the file, only its data if any
-  if (db.data_.empty()) return;
-  if (auto data = db.data_.find(chunk); data != db.data_.end()) {
+void T3DSDatabase::TReader::UseDecodedData() {
+  if (auto data = db_.data_.find(chunk_); data != db_.data_.end()) {
     base_ = reinterpret_cast<const uint8_t*>(data->second.data());
     pos_ = 0;
     end_ = uint32_t(data->second.size());
@@ -398,12 +445,18 @@ void T3DSDatabase::TReader::Fail(const char* what) const {
 }
 
 std::string T3DSDatabase::TReader::String() {
+  std::string out;
+  String(out);
+  return out;
+}
+
+void T3DSDatabase::TReader::String(std::string& out) {
   const uint8_t* start = base_ + pos_;
   const void* zero = std::memchr(start, 0, end_ - pos_);
   if (!zero) Fail("a string without its zero byte");
   const uint32_t length = uint32_t(static_cast<const uint8_t*>(zero) - start);
   pos_ += length + 1;
-  return std::string(reinterpret_cast<const char*>(start), length);
+  out.assign(reinterpret_cast<const char*>(start), length);
 }
 
 TAffineVector3f T3DSDatabase::TReader::ColorBytes() {
@@ -429,16 +482,15 @@ T3DSTrack T3DSDatabase::ReadTrack(int chunk) const {
   const int keys = r.CheckedCount(count < 0 ? 0u : uint32_t(count), 6);
   const int floats = tag == 0xB021 ? 4 : (tag == 0xB020 || tag == 0xB022 || tag == 0xB025) ? 3 : (tag == 0xB026 || tag == 0xB029) ? 0 : 1;
   track.Keys.resize(size_t(keys));
-  track.Values.resize(size_t(keys) * size_t(floats));
   for (int k = 0; k < keys; ++k) {
-    T3DSKeyHeader& key = track.Keys[size_t(k)];
+    T3DSKey& key = track.Keys[size_t(k)];
     key.Time = r.Int();
     key.RFlags = r.Word();
     float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
     for (int bit = 0; bit < 5; ++bit)
       if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
     if (tag == 0xB026) track.MorphNames.push_back(r.String());
-    else r.Singles(track.Values.data() + size_t(k) * size_t(floats), floats);
+    else r.Singles(key.Value.data(), floats);
   }
   return track;
 }

@@ -3,6 +3,7 @@
 // extraction asks for it, straight from the file's bytes. The tree can be edited: chunks made in
 // memory, copied, inserted and disposed of.
 #pragma once
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,8 @@ struct T3DSChunkNode {
   uint32_t Size = 0;        // header included; the chunk ends at Offset + Size
   uint32_t ChildStart = 0;  // where its sub-chunks begin (its end when it has none)
   int32_t Parent = -1, FirstChild = -1, NextSibling = -1;
+  // One past the last chunk of its sub-tree in the load's pre-order numbering (until the tree is edited).
+  int32_t SubtreeEnd = 0;
   uint32_t End() const { return Offset + Size; }
   uint32_t DataStart() const { return Offset + 6; }
 };
@@ -50,12 +53,17 @@ struct T3DSKeyHeader {
   float Tension = 0, Continuity = 0, Bias = 0, EaseTo = 0, EaseFrom = 0;
 };
 
-// The keys of one track, values as floats (a point: 3 per key; a rotation: angle, x, y, z; a single:
-// 1; a morph: none, see MorphNames; hide: none).
+// One key: its settings and value, as floats (a point: 3; a rotation: angle, x, y, z; a single: 1;
+// a morph: none, see the track's MorphNames; hide: none), the rest zero. A key and its value are
+// one record, so a track's keys are one block.
+struct T3DSKey : T3DSKeyHeader {
+  std::array<float, 4> Value{};
+};
+
+// The keys of one track.
 struct T3DSTrack {
   uint16_t Flags = 0;
-  std::vector<T3DSKeyHeader> Keys;
-  std::vector<float> Values;
+  std::vector<T3DSKey> Keys;
   std::vector<std::string> MorphNames;
   int Count() const { return int(Keys.size()); }
 };
@@ -108,7 +116,12 @@ public:
   // invalid-chunk error naming it.
   class TReader {
   public:
-    TReader(const T3DSDatabase& db, int chunk);
+    TReader(const T3DSDatabase& db, int chunk)
+        : db_(db), chunk_(chunk), base_(db.bytes_.get()), pos_(db.nodes_[size_t(chunk)].DataStart()),
+          end_(db.nodes_[size_t(chunk)].End()) {
+      if (db.nodes_[size_t(chunk)].InMemory) end_ = pos_;  // no bytes in the file, only its data if any
+      if (!db.data_.empty()) UseDecodedData();
+    }
     uint8_t Byte() { return *Take(1); }
     uint16_t Word() { return LE16(Take(2)); }
     int16_t Short() { return int16_t(Word()); }
@@ -127,6 +140,8 @@ public:
     }
     // A zero-terminated string (the zero byte must lie inside the chunk).
     std::string String();
+    // As above, into `out` (its room kept).
+    void String(std::string& out);
     // Colour bytes as singles (byte / 255).
     TAffineVector3f ColorBytes();
     // A count of records of `recordSize` bytes that must fit in what is left of the chunk.
@@ -146,6 +161,8 @@ public:
     }
 
   private:
+    // Reads the chunk's decoded data instead of the file when it has some.
+    void UseDecodedData();
     const T3DSDatabase& db_;
     int chunk_;
     const uint8_t* base_;  // the file's bytes, or the chunk's decoded data
@@ -177,6 +194,9 @@ private:
   uint32_t byteCount_ = 0;
   std::vector<T3DSChunkNode> nodes_;
   std::unordered_map<int, std::string> data_;  // decoded fixed parts, by chunk
+  // The tree as loaded: every sub-tree is the run of chunks [chunk, SubtreeEnd), so a search of it
+  // is a scan. Cleared by the first edit.
+  bool asLoaded_ = false;
 };
 
 }  // namespace kv

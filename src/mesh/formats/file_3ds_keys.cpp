@@ -57,8 +57,6 @@ void TGLFile3DSAnimationKeys::FillKeys(const T3DSTrack& track) { FillKeys(T3DSTr
 
 void TGLFile3DSAnimationKeys::FillKeys(T3DSTrack&& track) {
   keys_ = std::move(track.Keys);
-  values_ = std::move(track.Values);
-  values_.resize(size_t(KeyValueSize(kind_)) * keys_.size());
   names_.clear();
   if (kind_ == kkMorph) {
     names_ = std::move(track.MorphNames);
@@ -67,8 +65,8 @@ void TGLFile3DSAnimationKeys::FillKeys(T3DSTrack&& track) {
   track = T3DSTrack();
   absolute_.clear();
   if (kind_ != kkRotation) return;
-  for (size_t k = 0; k < keys_.size(); ++k) {
-    float* v = values_.data() + 4 * k;
+  for (T3DSKey& key : keys_) {
+    float* v = key.Value.data();
     if (v[1] == 0 && v[2] == 0 && v[3] == 0) v[1] = 1;
     if (v[0] > kPi) v[0] = float(2 * kPi - v[0]), v[1] = -v[1], v[2] = -v[2], v[3] = -v[3];
   }
@@ -79,7 +77,6 @@ void TGLFile3DSAnimationKeys::Assign(const TPersistent* source) {
   if (!keys) return TPersistentObject::Assign(source);
   kind_ = keys->kind_;
   keys_ = keys->keys_;
-  values_ = keys->values_;
   names_ = keys->names_;
   absolute_.clear();
 }
@@ -138,6 +135,11 @@ void TGLFile3DSAnimationKeys::Interpolate(double frame, float* out) const {
 TQuaternion4f TGLFile3DSAnimationKeys::RotationAt(double frame) const {
   const int n = Count();
   if (n == 0) return IdentityQuaternion;
+  if (n == 1) {  // the one key's turn, without the accumulated list
+    TQuaternion4f q = AxisAngle(Value(0));
+    QuaternionNormalizeInPlace(q);
+    return q;
+  }
   if (absolute_.size() != size_t(n)) {
     absolute_.resize(size_t(n));
     for (int k = 0; k < n; ++k) {
@@ -148,7 +150,6 @@ TQuaternion4f TGLFile3DSAnimationKeys::RotationAt(double frame) const {
   }
   float t;
   const int k = Segment(frame, t);
-  if (n == 1) return absolute_[0];
   return QuaternionInterpolateSpherical(absolute_[size_t(k)], absolute_[size_t(k) + 1], t);
 }
 
@@ -164,7 +165,7 @@ bool TGLFile3DSAnimationKeys::VisibleAt(double frame) const {
 void TGLFile3DSAnimationKeys::WriteKeys(TVirtualWriter& writer) const {
   writer.WriteInteger(Count());
   if (Count() == 0) return;
-  for (const T3DSKeyHeader& key : keys_) {
+  for (const T3DSKey& key : keys_) {
     uint8_t bytes[kHeaderBytes] = {};
     std::memcpy(bytes, &key.Time, 4);
     std::memcpy(bytes + 4, &key.RFlags, 2);
@@ -172,7 +173,9 @@ void TGLFile3DSAnimationKeys::WriteKeys(TVirtualWriter& writer) const {
     std::memcpy(bytes + 8, spline, sizeof spline);
     writer.Write(bytes, kHeaderBytes);
   }
-  if (!values_.empty()) writer.Write(values_.data(), int64_t(values_.size() * sizeof(float)));
+  // Then every key's value, in key order.
+  if (const int size = KeyValueSize(kind_); size > 0)
+    for (const T3DSKey& key : keys_) writer.Write(key.Value.data(), int64_t(size * sizeof(float)));
   if (kind_ == kkMorph)
     for (const std::string& name : names_) writer.WriteString(name);
 }
@@ -182,7 +185,7 @@ void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
   const int64_t left = reader.Stream().Size() - reader.Stream().Position();
   if (count < 0 || int64_t(count) * kHeaderBytes > left) throw EReadError(Format("3DS key list of %d keys in %lld bytes", count, (long long)left));
   keys_.assign(size_t(count), {});
-  for (T3DSKeyHeader& key : keys_) {
+  for (T3DSKey& key : keys_) {
     uint8_t bytes[kHeaderBytes];
     reader.Read(bytes, kHeaderBytes);
     float spline[5];
@@ -191,8 +194,8 @@ void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
     std::memcpy(spline, bytes + 8, sizeof spline);
     key.Tension = spline[0], key.Continuity = spline[1], key.Bias = spline[2], key.EaseTo = spline[3], key.EaseFrom = spline[4];
   }
-  values_.assign(size_t(count) * size_t(KeyValueSize(kind_)), 0.0f);
-  if (!values_.empty()) reader.Read(values_.data(), int64_t(values_.size() * sizeof(float)));
+  if (const int size = KeyValueSize(kind_); size > 0)
+    for (T3DSKey& key : keys_) reader.Read(key.Value.data(), int64_t(size * sizeof(float)));
   names_.clear();
   if (kind_ == kkMorph)
     for (int k = 0; k < count; ++k) names_.push_back(reader.ReadString());
@@ -206,40 +209,36 @@ TGLFile3DSAnimationKeys& TGLFile3DSAnimationKeyList::Add(T3DSKeyKind kind, const
 }
 
 TGLFile3DSAnimationKeys& TGLFile3DSAnimationKeyList::Add(T3DSKeyKind kind, T3DSTrack&& track) {
-  auto keys = std::make_unique<TGLFile3DSAnimationKeys>(kind);
-  keys->FillKeys(std::move(track));
-  lists_.push_back(std::move(keys));
-  return *lists_.back();
+  TGLFile3DSAnimationKeys& keys = lists_.emplace_back(kind);
+  keys.FillKeys(std::move(track));
+  return keys;
 }
 
 const TGLFile3DSAnimationKeys* TGLFile3DSAnimationKeyList::Find(T3DSKeyKind kind) const {
-  for (const auto& list : lists_)
-    if (list->Kind() == kind) return list.get();
+  for (const TGLFile3DSAnimationKeys& list : lists_)
+    if (list.Kind() == kind) return &list;
   return nullptr;
 }
 
 void TGLFile3DSAnimationKeyList::Assign(const TGLFile3DSAnimationKeyList& source) {
   lists_.clear();
-  for (const auto& list : source.lists_) {
-    auto copy = std::make_unique<TGLFile3DSAnimationKeys>(list->Kind());
-    copy->Assign(list.get());
-    lists_.push_back(std::move(copy));
-  }
+  lists_.reserve(source.lists_.size());
+  for (const TGLFile3DSAnimationKeys& list : source.lists_) lists_.emplace_back(list.Kind()).Assign(&list);
 }
 
 int TGLFile3DSAnimationKeyList::LastFrame() const {
   int last = -1;
-  for (const auto& list : lists_)
-    for (const T3DSKeyHeader& key : list->Keys()) last = std::max(last, key.Time);
+  for (const TGLFile3DSAnimationKeys& list : lists_)
+    for (const T3DSKeyHeader& key : list.Keys()) last = std::max(last, key.Time);
   return last;
 }
 
 void TGLFile3DSAnimationKeyList::WriteToArchive(TVirtualWriter& writer) const {
   writer.WriteInteger(Count());
-  for (const auto& list : lists_) {
-    const uint8_t index = list->Kind();
+  for (const TGLFile3DSAnimationKeys& list : lists_) {
+    const uint8_t index = list.Kind();
     writer.Write(&index, 1);
-    list->WriteKeys(writer);
+    list.WriteKeys(writer);
   }
 }
 
@@ -253,8 +252,8 @@ void TGLFile3DSAnimationKeyList::ReadFromArchive(TVirtualReader& reader) {
     reader.Read(&index, 1);
     index &= 0x7F;
     KV_ASSERT_MSG(index < kKindCount, "Error: unknown type!");
-    auto keys = std::make_unique<TGLFile3DSAnimationKeys>(T3DSKeyKind(index));
-    keys->ReadKeys(reader);
+    TGLFile3DSAnimationKeys keys{T3DSKeyKind(index)};
+    keys.ReadKeys(reader);
     lists_.push_back(std::move(keys));
   }
 }

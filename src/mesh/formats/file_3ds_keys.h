@@ -36,8 +36,9 @@ public:
   explicit TGLFile3DSAnimationKeys(T3DSKeyKind kind = kkPosition) : kind_(kind) {}
   T3DSKeyKind Kind() const { return kind_; }
   int Count() const { return int(keys_.size()); }
-  const std::vector<T3DSKeyHeader>& Keys() const { return keys_; }
-  const std::vector<float>& Values() const { return values_; }
+  const std::vector<T3DSKey>& Keys() const { return keys_; }
+  // The value of a key (KeyValueSize singles).
+  const float* Value(int key) const { return keys_[size_t(key)].Value.data(); }
   // The mesh named by each key of a morph list (empty for other kinds).
   const std::vector<std::string>& Names() const { return names_; }
   // Copies a track's keys and values; rotations are normalised as they are copied: an axis of
@@ -64,11 +65,9 @@ public:
 private:
   // The index of the segment holding `frame` and the eased position inside it (0 to 1).
   int Segment(double frame, float& t) const;
-  const float* Value(int key) const { return values_.data() + size_t(key) * size_t(KeyValueSize(kind_)); }
 
   T3DSKeyKind kind_;
-  std::vector<T3DSKeyHeader> keys_;
-  std::vector<float> values_;
+  std::vector<T3DSKey> keys_;
   std::vector<std::string> names_;
   mutable std::vector<TQuaternion4f> absolute_;  // rotations accumulated, made on first use
 };
@@ -77,12 +76,14 @@ private:
 class TGLFile3DSAnimationKeyList {
 public:
   int Count() const { return int(lists_.size()); }
-  TGLFile3DSAnimationKeys& At(int i) const { return *lists_[size_t(i)]; }
+  // A list, valid until the next list is added.
+  const TGLFile3DSAnimationKeys& At(int i) const { return lists_[size_t(i)]; }
+  TGLFile3DSAnimationKeys& At(int i) { return lists_[size_t(i)]; }
   // Appends a list filled from the track (empty tracks included, so archives keep every kind).
   TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, const T3DSTrack& track);
   // As above, taking the track's lists (the track is left empty).
   TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, T3DSTrack&& track);
-  void Add(std::unique_ptr<TGLFile3DSAnimationKeys> keys) { lists_.push_back(std::move(keys)); }
+  void Add(std::unique_ptr<TGLFile3DSAnimationKeys> keys) { lists_.push_back(std::move(*keys)); }
   // The first list of the kind, or nullptr.
   const TGLFile3DSAnimationKeys* Find(T3DSKeyKind kind) const;
   void Clear() { lists_.clear(); }
@@ -96,7 +97,8 @@ public:
   void ReadFromArchive(TVirtualReader& reader);
 
 private:
-  std::vector<std::unique_ptr<TGLFile3DSAnimationKeys>> lists_;
+  // Held in place: an object's few lists share one block.
+  std::vector<TGLFile3DSAnimationKeys> lists_;
 };
 
 }  // namespace kv

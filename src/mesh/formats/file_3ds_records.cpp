@@ -177,42 +177,47 @@ void ReadMaterial(const T3DSDatabase& db, int chunk, TMaterial3DS& m) {
   }
 }
 
-// A 16-bit count of records that fit in the rest of the chunk, then the records, each decoded by
-// `decode` from its bytes (the whole run is checked and taken at once). On a little-endian machine a
-// record whose fields are the stored ones, in order and unpadded, is copied as a block.
+// A 16-bit count of records that fit in the rest of the chunk, then the records into `out` (its room
+// kept), each decoded by `decode` from its bytes (the whole run is checked and taken at once). On a
+// little-endian machine a record whose fields are the stored ones, in order and unpadded, is copied
+// as a block.
 template <class T, class F>
-std::vector<T> ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F decode) {
+void ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F decode, std::vector<T>& out) {
   const int count = r.CheckedCount(r.Word(), recordSize);
   const uint8_t* p = r.Take(uint32_t(count) * recordSize);
   if constexpr (std::endian::native == std::endian::little && std::is_trivially_copyable_v<T>) {
     if (sizeof(T) == recordSize) {
-      std::vector<T> out(static_cast<size_t>(count));
+      out.resize(static_cast<size_t>(count));
       if (count > 0) std::memcpy(out.data(), p, size_t(count) * recordSize);
-      return out;
+      return;
     }
   }
-  std::vector<T> out;
+  out.clear();
   out.reserve(size_t(count));
   for (int i = 0; i < count; ++i, p += recordSize) out.push_back(decode(p));
-  return out;
+}
+
+// Empties a mesh record for another mesh, keeping the room of its lists (the face groups stay for
+// the extraction to reuse and cut).
+void ClearMesh(TMesh3DS& mesh) {
+  mesh.Name.clear();
+  mesh.IsHidden = mesh.IsVisLofter = mesh.IsNoCast = mesh.IsMatte = mesh.IsFast = mesh.IsFrozen = mesh.IsNoRcvShad = false;
+  mesh.Vertices.clear(), mesh.VertexFlags.clear(), mesh.TexCoords.clear(), mesh.Faces.clear(), mesh.SmoothGroups.clear();
+  mesh.UseMapInfo = false;
+  mesh.MapInfo = TMapInfo3DS();
+  mesh.LocMatrix = kIdentityFrame3DS;
+  mesh.UseBoxMap = false;
+  for (std::string& name : mesh.BoxMap) name.clear();
+  mesh.MeshColor = 0;
+  mesh.UseProc = false;
+  mesh.ProcName.clear();
+  mesh.ProcData.clear();
 }
 
 uint16_t Word(const uint8_t* p) { return T3DSDatabase::TReader::LE16(p); }
 float Single(const uint8_t* p) { return std::bit_cast<float>(T3DSDatabase::TReader::LE32(p)); }
 
 }  // namespace
-
-void TFile3DS::ReleaseMeshLists(int index) {
-  if (index < 0 || size_t(index) >= meshes_.size() || !meshes_[size_t(index)]) return;
-  TMesh3DS& mesh = *meshes_[size_t(index)];
-  std::vector<TAffineVector3f>().swap(mesh.Vertices);
-  std::vector<uint16_t>().swap(mesh.VertexFlags);
-  std::vector<std::array<float, 2>>().swap(mesh.TexCoords);
-  std::vector<TFace3DS>().swap(mesh.Faces);
-  std::vector<uint32_t>().swap(mesh.SmoothGroups);
-  for (TObjMat3DS& group : mesh.MatArray) std::vector<uint16_t>().swap(group.Faces);
-  std::vector<uint8_t>().swap(mesh.ProcData);
-}
 
 void TFile3DS::LoadFromStream(TStream& stream) {
   *this = TFile3DS();
@@ -227,6 +232,9 @@ const std::vector<int>& TFile3DS::MaterialChunks() {
     int holder = db_.SearchChunkTree(0, 0x3D3D);
     if (holder < 0) holder = db_.SearchChunkTree(0, k3DSMaterialLibrary);
     const int first = db_.SearchChunkTree(holder, 0xAFFF);
+    size_t count = 0;
+    for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, 0xAFFF)) ++count;
+    materialChunks_->reserve(count);
     for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, 0xAFFF)) materialChunks_->push_back(c);
   }
   return *materialChunks_;
@@ -249,7 +257,10 @@ const TMaterial3DS& TFile3DS::Material(int index) {
 const TMaterial3DS* TFile3DS::MaterialByName(const std::string& name) {
   if (materialByName_.empty())  // every material is extracted once, keeping the first of each name
     for (int i = 0, n = MaterialCount(); i < n; ++i) materialByName_.emplace(LowerCase(Material(i).Name), i);
-  const auto found = materialByName_.find(LowerCase(name));
+  // The folded name goes into a kept string: a look-up per face group allocates nothing.
+  foldedName_.assign(name);
+  for (char& c : foldedName_) c = LowCase(c);
+  const auto found = materialByName_.find(foldedName_);
   return found == materialByName_.end() ? nullptr : &Material(found->second);
 }
 
@@ -265,7 +276,11 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
   if (!objects_) {
     objects_.emplace();
     const int editor = db_.SearchChunkTree(0, 0x3D3D);
-    for (int o = db_.SearchChunkTree(editor, 0x4000); o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
+    const int first = db_.SearchChunkTree(editor, 0x4000);
+    size_t count = 0;  // most named objects are meshes
+    for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) ++count;
+    objects_->meshes.reserve(count);
+    for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
       static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
       int found[3];
       db_.SearchChunkTreeTags(o, kKinds, found, 3);
@@ -279,8 +294,15 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
 }
 
 const TMesh3DS& TFile3DS::Mesh(int index) {
+  return Cached(meshes_, Objects().meshes.size(), index, [&](TMesh3DS& mesh) { ReadMesh(index, mesh); });
+}
+
+void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
   const TObjectIndex& objects = Objects();
-  return Cached(meshes_, objects.meshes.size(), index, [&](TMesh3DS& mesh) {
+  if (index < 0 || size_t(index) >= objects.meshes.size()) throw EListError(Format("List index out of bounds (%d)", index));
+  ClearMesh(mesh);
+  size_t groups = 0;  // the face groups read so far (the record's list is reused)
+  {
     const int object = objects.meshes[size_t(index)];
     const int trimesh = db_.FindChild(object, 0x4100);
     if (trimesh < 0) throw E3DSError(k3DSWrongType);
@@ -289,29 +311,32 @@ const TMesh3DS& TFile3DS::Mesh(int index) {
       T3DSDatabase::TReader r = db_.Read(c);
       switch (db_.Node(c).Tag) {
         case 0x4110:
-          mesh.Vertices = ReadArray<TAffineVector3f>(
-              r, 12, [](const uint8_t* p) { return TAffineVector3f{Single(p), Single(p + 4), Single(p + 8)}; });
+          ReadArray(
+              r, 12, [](const uint8_t* p) { return TAffineVector3f{Single(p), Single(p + 4), Single(p + 8)}; },
+              mesh.Vertices);
           break;
-        case 0x4111: mesh.VertexFlags = ReadArray<uint16_t>(r, 2, Word); break;
+        case 0x4111: ReadArray(r, 2, Word, mesh.VertexFlags); break;
         case 0x4140:
-          mesh.TexCoords = ReadArray<std::array<float, 2>>(
-              r, 8, [](const uint8_t* p) { return std::array<float, 2>{Single(p), Single(p + 4)}; });
+          ReadArray(
+              r, 8, [](const uint8_t* p) { return std::array<float, 2>{Single(p), Single(p + 4)}; }, mesh.TexCoords);
           break;
         case 0x4120: {
-          mesh.Faces = ReadArray<TFace3DS>(r, 8, [](const uint8_t* p) {
-            return TFace3DS{Word(p), Word(p + 2), Word(p + 4), Word(p + 6)};
-          });
+          ReadArray(
+              r, 8, [](const uint8_t* p) { return TFace3DS{Word(p), Word(p + 2), Word(p + 4), Word(p + 6)}; },
+              mesh.Faces);
           for (int g = db_.SearchChunkTree(c, 0x4130); g >= 0; g = db_.SearchSiblings(db_.Node(g).NextSibling, 0x4130)) {
             T3DSDatabase::TReader gr = db_.Read(g);
-            TObjMat3DS group;
-            group.Name = gr.String();
-            group.Faces = ReadArray<uint16_t>(gr, 2, Word);
-            mesh.MatArray.push_back(std::move(group));
+            if (groups == mesh.MatArray.size()) mesh.MatArray.emplace_back();
+            TObjMat3DS& group = mesh.MatArray[groups++];
+            gr.String(group.Name);
+            ReadArray(gr, 2, Word, group.Faces);
           }
           if (int s = db_.FindChild(c, 0x4150); s >= 0) {
             T3DSDatabase::TReader sr = db_.Read(s);
-            mesh.SmoothGroups.resize(sr.Left() / 4);
-            for (uint32_t& mask : mesh.SmoothGroups) mask = sr.DWord();
+            const uint32_t count = sr.Left() / 4;
+            const uint8_t* p = sr.Take(count * 4);
+            mesh.SmoothGroups.resize(count);
+            for (uint32_t& mask : mesh.SmoothGroups) mask = T3DSDatabase::TReader::LE32(p), p += 4;
           }
           if (int b = db_.FindChild(c, 0x4190); b >= 0) {
             T3DSDatabase::TReader br = db_.Read(b);
@@ -356,7 +381,8 @@ const TMesh3DS& TFile3DS::Mesh(int index) {
         default: break;
       }
     }
-  });
+  }
+  mesh.MatArray.resize(groups);
 }
 
 TLight3DS TFile3DS::ReadLight(int object, bool spot) {
@@ -469,8 +495,12 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
   bool renumber = false;
   const int kf = db_.SearchChunkTree(0, 0xB000);
   const int first = kf >= 0 ? db_.Node(kf).FirstChild : -1;
+  // The lists are sized from a first count of the nodes of each kind.
+  std::array<size_t, 8> ofKind{};
+  for (int n = first; n >= 0; n = db_.Node(n).NextSibling)
+    if (const uint16_t tag = db_.Node(n).Tag; tag >= 0xB002 && tag <= 0xB007) ++ofKind[tag - 0xB000];
   size_t count = 0;
-  for (int n = first; n >= 0; n = db_.Node(n).NextSibling) count += db_.Node(n).Tag >= 0xB002 && db_.Node(n).Tag <= 0xB007;
+  for (size_t kind = 0; kind < ofKind.size(); ++kind) count += ofKind[kind], index.withHeader[kind].reserve(ofKind[kind]);
   entries.reserve(count);
   for (int n = first; n >= 0; n = db_.Node(n).NextSibling) {
     const uint16_t tag = db_.Node(n).Tag;

@@ -71,6 +71,9 @@ struct TMapInfo3DS {
   float PlaneWidth = 1, PlaneHeight = 1, CylinderHeight = 1;
 };
 
+// A mesh frame that leaves the vertices as stored.
+inline constexpr std::array<float, 12> kIdentityFrame3DS{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
 struct TMesh3DS {
   std::string Name;
   bool IsHidden = false, IsVisLofter = false, IsNoCast = false, IsMatte = false, IsFast = false, IsFrozen = false,
@@ -80,7 +83,7 @@ struct TMesh3DS {
   std::vector<std::array<float, 2>> TexCoords;
   bool UseMapInfo = false;
   TMapInfo3DS MapInfo;
-  std::array<float, 12> LocMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};  // X, Y, Z axes, origin
+  std::array<float, 12> LocMatrix = kIdentityFrame3DS;  // X, Y, Z axes, origin
   std::vector<TFace3DS> Faces;
   std::vector<uint32_t> SmoothGroups;  // one per face, or empty
   bool UseBoxMap = false;
@@ -174,9 +177,9 @@ public:
 
   int MeshCount() { return int(Objects().meshes.size()); }
   const TMesh3DS& Mesh(int index);
-  // Frees the lists of an extracted mesh (vertices, faces, mapping, smoothing, face numbers), keeping
-  // its name, flags and frame: a loader that has copied a mesh out holds one mesh's lists at a time.
-  void ReleaseMeshLists(int index);
+  // The mesh extracted into `mesh`, whose lists are reused (their room kept), and not kept: for a
+  // loader that converts one mesh at a time.
+  void ReadMesh(int index, TMesh3DS& mesh);
   int OmniLightCount() { return int(Objects().omnis.size()); }
   int SpotLightCount() { return int(Objects().spots.size()); }
   const TLight3DS& OmniLight(int index);
@@ -242,6 +245,7 @@ private:
   std::optional<TNodeIndex> nodes_;
   std::optional<std::vector<int>> materialChunks_;
   std::unordered_map<std::string, int> materialByName_;  // lower-case name -> first index
+  std::string foldedName_;                               // the name MaterialByName looks up
   std::vector<std::optional<TMaterial3DS>> materials_;
   std::vector<std::optional<TMesh3DS>> meshes_;
   std::vector<std::optional<TLight3DS>> omnis_, spots_;
