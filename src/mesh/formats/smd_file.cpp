@@ -324,7 +324,12 @@ private:
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     TSMDCorner c;
     c.FirstBone = uint32_t(cornerBones_.size());
-    if (const size_t end = ReadPlainCorner(c); end != std::string_view::npos) {
+    size_t end = ReadShortCorner(c);
+    if (end == std::string_view::npos) {
+      cornerBones_.resize(c.FirstBone);
+      end = ReadPlainCorner(c);
+    }
+    if (end != std::string_view::npos) {
       lines_.NextFrom(end);
     } else {
       cornerBones_.resize(c.FirstBone);
@@ -333,6 +338,62 @@ private:
     }
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
     return c;
+  }
+
+  // The corner of the current line when its numbers take the short forms files are written in,
+  // giving where the line ends: the fields and points are found first, all at once, and then
+  // converted side by side. npos, perhaps with some bones appended, for any other line, and for
+  // the lines too near either end of the text for the masks' window and the words either side of
+  // a point (ReadPlainCorner reads those, to the same values).
+  size_t ReadShortCorner(TSMDCorner& c) {
+    constexpr size_t kNotShort = std::string_view::npos;
+    using model_text::TLineFields;
+    const size_t start = lines_.Start();
+    if (start < 8 || text_.size() - start < size_t(TLineFields::kWindow + 16)) return kNotShort;
+    const char* const line = text_.data() + start;
+    TLineFields& fields = lineFields_;
+    if (!fields.Scan(line) || fields.Count() < 9 || fields.Points() < 8) return kNotShort;
+    // Decimal k takes the line's point k: a field given another's point, or a field without one
+    // or with two, leaves bytes that are no digits where its digits are read.
+    auto integer = [&](int i, int& value) {
+      const bool negative = line[fields.Start(i)] == '-';
+      const int digits = fields.End(i) - fields.Start(i) - negative;
+      uint64_t text;
+      std::memcpy(&text, line + fields.End(i) - 8, sizeof text);
+      uint32_t read = 0;
+      if (digits < 1 || digits > 8 || !obj_text::TopDigitsValue(text, digits, read)) return false;
+      value = negative ? -int(read) : int(read);
+      return true;
+    };
+    auto decimal = [&](int i, int k, float& value) {
+      const bool negative = line[fields.Start(i)] == '-';
+      const int point = fields.Point(k);
+      return obj_text::ReadDecimalAroundPoint(line + point, point - fields.Start(i) - negative, fields.End(i) - point - 1, negative, value);
+    };
+    int bone = 0;
+    float values[8];
+    // One test for all nine: the fields of usual lines all pass.
+    const bool read = integer(0, bone) & decimal(1, 0, values[0]) & decimal(2, 1, values[1]) & decimal(3, 2, values[2]) &
+                      decimal(4, 3, values[3]) & decimal(5, 4, values[4]) & decimal(6, 5, values[5]) &
+                      decimal(7, 6, values[6]) & decimal(8, 7, values[7]);
+    if (!read) return kNotShort;
+    c.Position = {values[0], values[1], values[2]};
+    c.Normal = {values[3], values[4], values[5]};
+    c.U = values[6], c.V = values[7];
+    const size_t end = start + size_t(fields.LineEnd());
+    if (fields.Count() == 9) {
+      cornerBones_.push_back({bone, 1});
+      return end;
+    }
+    // Fields after the weights the line names are not read, as ReadPlainCorner leaves them.
+    int n = 0;
+    if (!integer(9, n) || n < 0 || n > (fields.Count() - 10) / 2 || n > fields.Points() - 8) return kNotShort;
+    for (int i = 0; i < n; ++i) {
+      TVertexBoneWeight weight;
+      if (!integer(10 + 2 * i, weight.BoneID) || !decimal(11 + 2 * i, 8 + i, weight.Weight)) return kNotShort;
+      cornerBones_.push_back(weight);
+    }
+    return end;
   }
 
   // The corner of the current line when it holds plain numbers, read in one pass from the text,
@@ -478,6 +539,7 @@ private:
   std::string_view text_;
   TSMDLines lines_;
   bool plainCorners_;  // no zero byte in the text: corner lines may take the one-pass read
+  model_text::TLineFields lineFields_;
   std::vector<TVertexBoneWeight> cornerBones_;
   TCommaFields fields_;
 };
