@@ -2,6 +2,8 @@
 // model files use (plain decimals, short integers) take a short inline path; every other form goes
 // to the general conversion, which decides alone what it accepts.
 #pragma once
+#include <emmintrin.h>
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -181,8 +183,10 @@ inline bool ScaledToFloat(uint64_t mantissa, int exponent, bool negative, float&
     nearest = exponent < 0 ? m / kPowersOfTen[-exponent] : nearest;
     if (fromHalfway(nearest) == 0) return false;
   }
-  // The sign set as a bit: numbers of either sign come mixed, and a branch on it guesses wrong.
-  value = std::bit_cast<float>(std::bit_cast<uint32_t>(float(nearest)) | uint32_t(negative) << 31);
+  // The sign bit set in the vector register, from a mask made without a branch: numbers of either
+  // sign come mixed, so a branch on it guesses wrong (compilers make one of a plain negation).
+  const __m128 sign = _mm_castsi128_ps(_mm_cvtsi32_si128(int(uint32_t(negative) << 31)));
+  value = _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(float(nearest)), sign));
   return true;
 }
 

@@ -56,10 +56,11 @@ public:
   std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
     const int number = int(values_.size());
     const int found = firstOf_.FindOrAdd(Hash(key), number, [&](int stored) {
+      // Every word compared, without a branch on each: where keys first differ varies.
       const uint32_t* other = &keys_[size_t(stored) * words_];
-      for (size_t i = 0; i < words_; ++i)
-        if (key[i] != other[i]) return false;
-      return true;
+      uint32_t differ = 0;
+      for (size_t i = 0; i < words_; ++i) differ |= key[i] ^ other[i];
+      return differ == 0;
     });
     if (found != number) return {values_[size_t(found)], false};
     keys_.insert(keys_.end(), key, key + words_);
@@ -128,7 +129,8 @@ public:
   }
   // Moves past the line break at `end`, the current line's end found by its reader.
   void NextFrom(size_t end) {
-    start_ = std::min(text_.size(), end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1));
+    // CR LF counted as a sum: files keep one kind of break, yet a branch on it guessed wrong.
+    start_ = std::min(text_.size(), end + 1 + size_t(end + 1 < text_.size() && (text_[end] == '\r') & (text_[end + 1] == '\n')));
     ++index_;
     SkipBlankLines();
   }
@@ -355,7 +357,8 @@ private:
     if (!fields.Scan(line) || fields.Count() < 9 || fields.Points() < 8) return kNotShort;
     // Decimal k takes the line's point k: a field given another's point, or a field without one
     // or with two, leaves bytes that are no digits where its digits are read.
-    auto integer = [&](int i, int& value) {
+    // Inlined, as the compiler would not for nine calls: the numbers of a line then overlap.
+    auto integer = [&](int i, int& value) __attribute__((always_inline)) {
       const bool negative = line[fields.Start(i)] == '-';
       const int digits = fields.End(i) - fields.Start(i) - negative;
       uint64_t text;
@@ -365,13 +368,13 @@ private:
       value = negative ? -int(read) : int(read);
       return true;
     };
-    auto decimal = [&](int i, int k, float& value) {
+    auto decimal = [&](int i, int k, float& value) __attribute__((always_inline)) {
       const bool negative = line[fields.Start(i)] == '-';
       const int point = fields.Point(k);
       return obj_text::ReadDecimalAroundPoint(line + point, point - fields.Start(i) - negative, fields.End(i) - point - 1, negative, value);
     };
     int bone = 0;
-    float values[8];
+    float values[8] = {};
     // One test for all nine: the fields of usual lines all pass.
     const bool read = integer(0, bone) & decimal(1, 0, values[0]) & decimal(2, 1, values[1]) & decimal(3, 2, values[2]) &
                       decimal(4, 3, values[3]) & decimal(5, 4, values[4]) & decimal(6, 5, values[5]) &
