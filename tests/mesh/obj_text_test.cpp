@@ -148,17 +148,9 @@ TEST(ObjText, PlainCornersReadAsTheGeneralPathReadsThem) {
   EXPECT_GT(taken, 10000);
 }
 
-// Whether the decimal lies exactly halfway between two floats.
-bool HalfwayBetweenFloats(const std::string& number) {
-  double exact = 0;
-  std::from_chars(number.data(), number.data() + number.size(), exact);
-  const float nearest = float(exact);
-  const float other = std::nextafter(nearest, exact > nearest ? INFINITY : -INFINITY);
-  return (double(nearest) + double(other)) / 2 == exact;
-}
-
 // Decimals read around their point take exactly the forms of one to eight digits with at least one
-// on each side, and give them as std::from_chars does, to the bit; bytes beyond the number's own
+// on each side, and give them as std::from_chars does, to the bit, values halfway between two
+// floats (such as 9896253.5) included; bytes beyond the number's own
 // (here random, often digits) change nothing. Random numbers over every count of digits on either
 // side, some with a byte that is no digit, placed between random bytes.
 TEST(ObjText, DecimalsAroundAPointTakeShortFormsAsTheLibraryDoes) {
@@ -185,8 +177,7 @@ TEST(ObjText, DecimalsAroundAPointTakeShortFormsAsTheLibraryDoes) {
     for (int i = 0; i < 12; ++i) text += junk[size_t(pick(int(junk.size())))];
 
     const std::string number = (negative ? "-" : "") + digits[0] + "." + digits[1];
-    // Values exactly halfway between two floats (such as 9896253.5) are left to the library.
-    const bool shortForm = !spoiled && whole >= 1 && fraction >= 1 && whole + fraction <= 8 && !HalfwayBetweenFloats(number);
+    const bool shortForm = !spoiled && whole >= 1 && fraction >= 1 && whole + fraction <= 8;
     float value = 7;
     const bool read = ReadDecimalAroundPoint(text.data() + point, whole, fraction, negative, value);
     ASSERT_EQ(read, shortForm) << text;
@@ -200,6 +191,17 @@ TEST(ObjText, DecimalsAroundAPointTakeShortFormsAsTheLibraryDoes) {
     ASSERT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << number;
   }
   EXPECT_GT(taken, 40000);
+  // Halfway between two floats: rounded to the even one, as the general path rounds them (the
+  // last one is exact).
+  for (const char* tie : {"9896253.5", "-8388609.5", "1677721.5"}) {
+    const std::string text = "        " + std::string(tie) + "        ";
+    const size_t point = text.find('.');
+    const bool negative = tie[0] == '-';
+    float value = 0, library = 0;
+    ASSERT_TRUE(ReadDecimalAroundPoint(text.data() + point, int(point - 8 - negative), int(text.find(' ', point) - point - 1), negative, value)) << tie;
+    ASSERT_TRUE(LibraryValue(tie, library));
+    EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << tie;
+  }
 }
 
 TEST(ObjText, IntegersTakeOneLeadingPlusAndFallBackOtherwise) {

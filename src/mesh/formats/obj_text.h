@@ -156,6 +156,14 @@ inline bool CutPlainCorner(std::string_view& line, int (&parts)[3]) {
   return true;
 }
 
+// `value` = `magnitude`, negated when `negative`. The sign bit is set in the vector register, from
+// a mask made without a branch: numbers of either sign come mixed, so a branch on it guesses wrong
+// (compilers make one of a plain negation).
+inline void SetFloatSign(float magnitude, bool negative, float& value) {
+  const __m128 sign = _mm_castsi128_ps(_mm_cvtsi32_si128(int(uint32_t(negative) << 31)));
+  value = _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(magnitude), sign));
+}
+
 // The float nearest mantissa x 10^exponent (mantissa at most 2^53, exponent within 22), as
 // std::from_chars converts its decimal; false, with `value` untouched, when the double nearest
 // it lies exactly halfway between two floats (only the general conversion settles those).
@@ -183,10 +191,7 @@ inline bool ScaledToFloat(uint64_t mantissa, int exponent, bool negative, float&
     nearest = exponent < 0 ? m / kPowersOfTen[-exponent] : nearest;
     if (fromHalfway(nearest) == 0) return false;
   }
-  // The sign bit set in the vector register, from a mask made without a branch: numbers of either
-  // sign come mixed, so a branch on it guesses wrong (compilers make one of a plain negation).
-  const __m128 sign = _mm_castsi128_ps(_mm_cvtsi32_si128(int(uint32_t(negative) << 31)));
-  value = _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(float(nearest)), sign));
+  SetFloatSign(float(nearest), negative, value);
   return true;
 }
 
@@ -249,7 +254,13 @@ inline bool ReadDecimalAroundPoint(const char* point, int whole, int fraction, b
   // The whole digits (the top of `before`) moved below the fraction's (the bottom of `after`).
   uint32_t mantissa;
   if (!TopDigitsValue((before >> (8 * fraction)) | (after << (8 * (8 - fraction))), n, mantissa)) return false;
-  return ScaledToFloat(mantissa, -fraction, negative, value);
+  // One correctly rounded division, then the float: of at most eight digits with a power of ten
+  // within 7, a value between two floats lies at least 2^-42 of itself from the point halfway
+  // between them, far beyond a double's rounding, so the double rounds to the float nearest the
+  // value; a value at that point is exact as a double and rounds to even, as from_chars does.
+  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+  return true;
 }
 
 // Cuts a plain decimal (as ReadPlainDecimal reads it) from `line`, the number ending the line or
