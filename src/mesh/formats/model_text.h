@@ -86,7 +86,7 @@ private:
 // it, so a reader can convert them side by side.
 class TLineFields {
 public:
-  // The bytes a line is looked for in; Scan reads them all.
+  // The bytes a line is looked for in; Scan may read them all.
   static constexpr int kWindow = 128;
 
   // Finds the fields of the line at `line`, which must have kWindow readable bytes, up to its
@@ -102,6 +102,9 @@ public:
       separators[chunk / 4] |= mask(' ', '\t');
       breaks[chunk / 4] |= mask('\r', '\n');
       points[chunk / 4] |= mask('.', '.');
+      // Lines of a file run to much the same length, so this test guesses right: no chunk past
+      // the pair holding the line's end is looked at.
+      if (chunk % 2 == 1 && breaks[chunk / 4]) break;
     }
     if (breaks[0]) {
       lineEnd_ = std::countr_zero(breaks[0]);

@@ -478,17 +478,20 @@ private:
     TFGVertexNormalTexIndexList* group = nullptr;
     std::vector<TVertexBoneWeight> bones(slots);
     std::vector<uint32_t> key(vertexWords);
+    static constexpr TVertexBoneWeight kNoBone{};
     for (size_t t = 0; t < triangles.size(); ++t) {
       const TSMDTriangle& triangle = triangles[t];
       if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
       for (const TSMDCorner& c : triangle.Corners) {
+        // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
+        // copy of a size known only at run time is a library call.
         const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
-        std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), TVertexBoneWeight{});
-        std::memcpy(key.data(), bones.data(), slots * sizeof(TVertexBoneWeight));
+        for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
         std::memcpy(&key[slots * 2], &c.Position, 12);
         std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
         const auto [vertex, added] = vertices.FindOrAdd(key.data(), object.Vertices().Count());
         if (added) {
+          std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), kNoBone);
           object.AppendVertexBones(bones);
           object.Vertices().AppendVector(c.Position);
           object.Normals().AppendVector(c.Normal);
