@@ -150,9 +150,9 @@ TEST(ObjText, PlainCornersReadAsTheGeneralPathReadsThem) {
 
 // Decimals read around their point take exactly the forms of one to eight digits with at least one
 // on each side, and give them as std::from_chars does, to the bit, values halfway between two
-// floats (such as 9896253.5) included; bytes beyond the number's own
-// (here random, often digits) change nothing. Random numbers over every count of digits on either
-// side, some with a byte that is no digit, placed between random bytes.
+// floats (such as 9896253.5) included; bytes beyond the number's own (here random, often digits)
+// change nothing. Random numbers over every count of digits on either side, some with a byte that
+// is no digit, placed between random bytes.
 TEST(ObjText, DecimalsAroundAPointTakeShortFormsAsTheLibraryDoes) {
   std::mt19937 random(5);
   auto pick = [&](int n) { return int(random() % unsigned(n)); };
