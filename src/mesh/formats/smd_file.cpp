@@ -20,6 +20,7 @@
 #include "mesh/formats/obj_text.h"
 #include "mesh/formats/skeleton_building.h"
 #include "mesh/skeleton_mesh_object.h"
+#include "platform/assertion.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -44,11 +45,14 @@ struct TSMDTriangle {
 
 // Finds equal keys of a fixed number of 32-bit words, bit for bit: each key stored gets the next
 // number, so a load compares a corner with the few keys of its hash's run instead of building a
-// string per corner.
+// string per corner. `kWords` is that number when known at compile time (hashing and comparing
+// then unroll), 0 when it is given at run time.
+template <size_t kWords>
 class TKeyIndex {
 public:
   // Room for `maxKeys` keys of `words` words each.
   TKeyIndex(size_t words, size_t maxKeys) : words_(words), firstOf_(maxKeys) {
+    KV_ASSERT(kWords == 0 || kWords == words);
     keys_.reserve(maxKeys * words);
     values_.reserve(maxKeys);
   }
@@ -57,28 +61,29 @@ public:
     const int number = int(values_.size());
     const int found = firstOf_.FindOrAdd(Hash(key), number, [&](int stored) {
       // Every word compared, without a branch on each: where keys first differ varies.
-      const uint32_t* other = &keys_[size_t(stored) * words_];
+      const uint32_t* other = &keys_[size_t(stored) * Words()];
       uint32_t differ = 0;
-      for (size_t i = 0; i < words_; ++i) differ |= key[i] ^ other[i];
+      for (size_t i = 0; i < Words(); ++i) differ |= key[i] ^ other[i];
       return differ == 0;
     });
     if (found != number) return {values_[size_t(found)], false};
-    keys_.insert(keys_.end(), key, key + words_);
+    keys_.insert(keys_.end(), key, key + Words());
     values_.push_back(next);
     return {next, true};
   }
 
 private:
+  size_t Words() const { return kWords ? kWords : words_; }
   // Pairs of words as one 64-bit word each: half the multiplications in the chain.
   size_t Hash(const uint32_t* key) const {
     uint64_t h = 0;
     size_t i = 0;
-    for (; i + 2 <= words_; i += 2) {
+    for (; i + 2 <= Words(); i += 2) {
       uint64_t pair;
       std::memcpy(&pair, key + i, sizeof pair);
       h = (h ^ pair) * 0x9E3779B97F4A7C15u;
     }
-    if (i < words_) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
+    if (i < Words()) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
     return size_t(h ^ (h >> 29) ^ (h >> 47));
   }
 
@@ -468,10 +473,22 @@ private:
 
   // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
   void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
-    const size_t corners = triangles.size() * 3;
-    // A vertex's key: its bone slots (unused ones zero), then position and normal.
-    const size_t vertexWords = slots * 2 + 6;
-    TKeyIndex vertices(vertexWords, corners), texCoords(2, corners);
+    // A vertex's key: its bone slots (unused ones zero), then position and normal; of a size known
+    // at compile time for one slot, the usual case.
+    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6;
+    if (slots == 1) {
+      TKeyIndex<8> vertices(vertexWords, corners);
+      AddCorners(object, triangles, slots, vertices);
+    } else {
+      TKeyIndex<0> vertices(vertexWords, corners);
+      AddCorners(object, triangles, slots, vertices);
+    }
+  }
+
+  template <class TVertexKeys>
+  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, TVertexKeys& vertices) {
+    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6;
+    TKeyIndex<2> texCoords(2, corners);
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(corners));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(corners));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(corners));
