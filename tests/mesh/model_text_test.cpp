@@ -1,6 +1,7 @@
 // Numbers scanned within a line, and line breaks, of the text model formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -46,6 +47,40 @@ TEST(ModelText, FieldsWithinAFloatsRangeAndBeyondIt) {
     EXPECT_EQ(FieldFloatInRange(c.field, value), c.inRange) << c.field;
     EXPECT_EQ(value, c.value) << c.field;
   }
+}
+
+// The fields, points and end of a line as its masks give them, against the line cut by hand:
+// separators of either kind and length, a field across the two halves of the window, a point in
+// the last field, breaks of each kind; and no line end within the window.
+TEST(ModelText, LineFieldsAndPointsComeFromTheMasks) {
+  const std::string across = std::string(60, ' ') + "12.5678";  // from byte 60 to 67
+  for (const std::string line : {std::string("0  4.642112 -0.000006\t0.1 7\r\nnext 1.5 line"), std::string("\t\t-3 .5 x. \n"),
+                                 across + " 1\r", std::string("single\n"), std::string("\n"),
+                                 std::string(100, 'y') + " 2.5\n"}) {
+    std::string window = line + std::string(TLineFields::kWindow, 'z');
+    TLineFields fields;
+    ASSERT_TRUE(fields.Scan(window.data())) << line;
+    const size_t end = line.find_first_of("\r\n");
+    EXPECT_EQ(fields.LineEnd(), int(end)) << line;
+    std::vector<std::string> expected, got;
+    std::vector<int> expectedPoints, points;
+    for (size_t at = 0; at < end;) {
+      const size_t start = line.find_first_not_of(" \t", at);
+      if (start >= end) break;
+      const size_t stop = std::min(end, line.find_first_of(" \t\r\n", start));
+      expected.push_back(line.substr(start, stop - start));
+      at = stop;
+    }
+    for (size_t at = 0; at < end; ++at)
+      if (line[at] == '.') expectedPoints.push_back(int(at));
+    for (int i = 0; i < fields.Count(); ++i) got.push_back(window.substr(size_t(fields.Start(i)), size_t(fields.End(i) - fields.Start(i))));
+    for (int i = 0; i < fields.Points(); ++i) points.push_back(fields.Point(i));
+    EXPECT_EQ(got, expected) << line;
+    EXPECT_EQ(points, expectedPoints) << line;
+  }
+  const std::string endless(TLineFields::kWindow, '1');
+  TLineFields fields;
+  EXPECT_FALSE(fields.Scan(endless.data()));
 }
 
 }  // namespace

@@ -148,6 +148,62 @@ TEST(ObjText, PlainCornersReadAsTheGeneralPathReadsThem) {
   EXPECT_GT(taken, 10000);
 }
 
+// Decimals read around their point take exactly the forms of one to eight digits with at least one
+// on each side, and give them as std::from_chars does, to the bit, values halfway between two
+// floats (such as 9896253.5) included; bytes beyond the number's own (here random, often digits)
+// change nothing. Random numbers over every count of digits on either side, some with a byte that
+// is no digit, placed between random bytes.
+TEST(ObjText, DecimalsAroundAPointTakeShortFormsAsTheLibraryDoes) {
+  std::mt19937 random(5);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const std::string junk = "0123456789.- \t\r\n+ex\xb0";
+  int taken = 0;
+  for (int round = 0; round < 200000; ++round) {
+    const bool negative = pick(2);
+    const int whole = pick(10), fraction = pick(10);
+    std::string digits[2];
+    for (int side = 0; side < 2; ++side)
+      for (int n = side ? fraction : whole; n > 0; --n) digits[side] += char('0' + pick(10));
+    const bool spoiled = pick(8) == 0 && whole + fraction > 0;
+    if (spoiled) {
+      std::string& side = digits[whole > 0 && (fraction == 0 || pick(2)) ? 0 : 1];
+      side[size_t(pick(int(side.size())))] = "x. -e"[pick(5)];
+    }
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += junk[size_t(pick(int(junk.size())))];
+    text += (negative ? "-" : "") + digits[0];
+    const size_t point = text.size();
+    text += "." + digits[1];
+    for (int i = 0; i < 12; ++i) text += junk[size_t(pick(int(junk.size())))];
+
+    const std::string number = (negative ? "-" : "") + digits[0] + "." + digits[1];
+    const bool shortForm = !spoiled && whole >= 1 && fraction >= 1 && whole + fraction <= 8;
+    float value = 7;
+    const bool read = ReadDecimalAroundPoint(text.data() + point, whole, fraction, negative, value);
+    ASSERT_EQ(read, shortForm) << text;
+    if (!read) {
+      EXPECT_EQ(value, 7) << text;
+      continue;
+    }
+    ++taken;
+    float library = 0;
+    ASSERT_TRUE(LibraryValue(number, library)) << number;
+    ASSERT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << number;
+  }
+  EXPECT_GT(taken, 40000);
+  // Halfway between two floats: rounded to the even one, as the general path rounds them (the
+  // last one is exact).
+  for (const char* tie : {"9896253.5", "-8388609.5", "1677721.5"}) {
+    const std::string text = "        " + std::string(tie) + "        ";
+    const size_t point = text.find('.');
+    const bool negative = tie[0] == '-';
+    float value = 0, library = 0;
+    ASSERT_TRUE(ReadDecimalAroundPoint(text.data() + point, int(point - 8 - negative), int(text.find(' ', point) - point - 1), negative, value)) << tie;
+    ASSERT_TRUE(LibraryValue(tie, library));
+    EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << tie;
+  }
+}
+
 TEST(ObjText, IntegersTakeOneLeadingPlusAndFallBackOtherwise) {
   const struct {
     const char* text;

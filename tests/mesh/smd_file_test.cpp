@@ -2,7 +2,10 @@
 // a written file read back, material groups, and refused files.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/material/lib_material.h"
 #include "core/material/material_library.h"
@@ -170,6 +173,103 @@ TEST(SmdFile, CornerLinesInOtherFormsReadAsTheirPlainForm) {
         EXPECT_EQ(b.VertexBoneWeights(i)[s], a.VertexBoneWeights(i)[s]) << c.what << " " << i << " " << s;
     }
     for (int i = 0; i < a.TexCoords().Count(); ++i) EXPECT_EQ(b.TexCoords()[i], a.TexCoords()[i]) << c.what << " " << i;
+  }
+}
+
+// A model of many random corner lines, and what each corner should read as: its fields converted
+// one by one by the library. Most numbers take the short forms files are written in, the rest
+// every other form a number may take; separators, weights, trailing fields and breaks vary too.
+struct TRandomCorners {
+  std::string Text;
+  struct TCorner {
+    TAffineVector3f Position, Normal;
+    float U = 0, V = 0;
+    std::vector<TVertexBoneWeight> Bones;
+  };
+  std::vector<TCorner> Corners;
+};
+
+TRandomCorners RandomCorners(unsigned seed, int triangles) {
+  std::mt19937 random(seed);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  auto digits = [&](int n) {
+    std::string out;
+    while (n-- > 0) out += char('0' + pick(10));
+    return out;
+  };
+  auto number = [&]() -> std::string {
+    const std::string sign = pick(3) == 0 ? "-" : "";
+    switch (pick(12)) {
+      case 0: return sign + digits(1 + pick(12)) + "." + digits(1 + pick(12));  // long or short
+      case 1: return sign + digits(1 + pick(3));                                // an integer
+      case 2: return sign + digits(1 + pick(2)) + "." + digits(1 + pick(3)) + (pick(2) ? "e-" : "E") + digits(1);
+      case 3: return sign + (pick(2) ? "." + digits(1 + pick(4)) : digits(1 + pick(3)) + ".");
+      default: return sign + digits(1 + pick(2)) + "." + digits(6);  // as files are written
+    }
+  };
+  auto separator = [&] { return std::string(pick(4) == 0 ? "\t" : pick(3) == 0 ? "  " : " ") + (pick(9) == 0 ? " \t" : ""); };
+  auto value = [](const std::string& text) {
+    float read = 0;
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    EXPECT_EQ(std::from_chars(begin, text.data() + text.size(), read).ec, std::errc()) << text;
+    return read;
+  };
+  TRandomCorners model;
+  model.Text = "version 1\nnodes\n0 \"root\" -1\n1 \"arm\" 0\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n1 0 1 0 0 0 0\nend\ntriangles\n";
+  for (int t = 0; t < triangles; ++t) {
+    model.Text += "skin.bmp\n";
+    for (int k = 0; k < 3; ++k) {
+      TRandomCorners::TCorner corner;
+      const std::string bone = pick(2) ? "1" : pick(8) ? "0" : "+1";
+      std::string line = (pick(10) == 0 ? " " : "") + bone;
+      float values[8];
+      for (float& v : values) {
+        const std::string text = number();
+        line += separator() + text;
+        v = value(text);
+      }
+      corner.Position = {values[0], values[1], values[2]};
+      corner.Normal = {values[3], values[4], values[5]};
+      corner.U = values[6], corner.V = values[7];
+      if (pick(3) == 0) {
+        const int n = 1 + pick(2);
+        line += separator() + std::to_string(n);
+        for (int i = 0; i < n; ++i) {
+          const int id = pick(2);
+          const std::string weight = "0." + digits(6);
+          line += separator() + std::to_string(id) + separator() + weight;
+          corner.Bones.push_back({id, value(weight)});
+        }
+        if (pick(5) == 0) line += " 7 x";  // fields after the weights are not read
+      } else {
+        corner.Bones.push_back({std::stoi(bone), 1});
+      }
+      model.Text += line + (pick(6) == 0 ? " " : "") + (pick(2) ? "\r\n" : "\n");
+      model.Corners.push_back(corner);
+    }
+  }
+  model.Text += "end\n";
+  return model;
+}
+
+TEST(SmdFile, EveryCornerReadsAsItsFieldsConvertedOneByOne) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const TRandomCorners model = RandomCorners(seed, 300);
+    TGLActor actor;
+    Load(actor, model.Text, "random.smd");
+    const TSkeletonMeshObject& object = Object(actor);
+    const TFGVertexNormalTexIndexList& group = Group(actor, 0);
+    ASSERT_EQ(group.VertexIndices().Count(), int(model.Corners.size()));
+    for (size_t c = 0; c < model.Corners.size(); ++c) {
+      const TRandomCorners::TCorner& corner = model.Corners[c];
+      const int v = group.VertexIndices()[int(c)];
+      EXPECT_EQ(object.Vertices()[v], corner.Position) << seed << " corner " << c;
+      EXPECT_EQ(object.Normals()[group.NormalIndices()[int(c)]], corner.Normal) << seed << " corner " << c;
+      EXPECT_EQ(object.TexCoords()[group.TexCoordIndices()[int(c)]], (TAffineVector3f{corner.U, corner.V, 0})) << seed << " corner " << c;
+      for (int s = 0; s < object.BoneSlotsPerVertex(); ++s)
+        EXPECT_EQ(object.VertexBoneWeights(v)[s], size_t(s) < corner.Bones.size() ? corner.Bones[size_t(s)] : TVertexBoneWeight{})
+            << seed << " corner " << c << " slot " << s;
+    }
   }
 }
 

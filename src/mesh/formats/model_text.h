@@ -2,6 +2,10 @@
 // configuration): lines break as a string list breaks them, fields split like a comma text, numbers
 // read with either decimal separator or scanned within one line.
 #pragma once
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,6 +79,76 @@ private:
   std::string_view text_;
   size_t at_ = 0;
   int number_ = 0;
+};
+
+// The fields of one line, separated by blanks and tabs, and its points, found from masks of 16
+// bytes at a time: where each field starts and ends no longer hangs on reading the field before
+// it, so a reader can convert them side by side.
+class TLineFields {
+public:
+  // The bytes a line is looked for in; Scan may read them all.
+  static constexpr int kWindow = 128;
+
+  // Finds the fields of the line at `line`, which must have kWindow readable bytes, up to its
+  // first CR or LF; false when there is none within kWindow bytes.
+  bool Scan(const char* line) {
+    uint64_t separators[2] = {0, 0}, breaks[2] = {0, 0}, points[2] = {0, 0};
+    for (int chunk = 0; chunk < kWindow / 16; ++chunk) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * chunk));
+      auto mask = [&](char a, char b) {
+        const __m128i equal = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+        return uint64_t(unsigned(_mm_movemask_epi8(equal))) << (16 * (chunk % 4));
+      };
+      separators[chunk / 4] |= mask(' ', '\t');
+      breaks[chunk / 4] |= mask('\r', '\n');
+      points[chunk / 4] |= mask('.', '.');
+      // Lines of a file run to much the same length, so this test guesses right: no chunk past
+      // the pair holding the line's end is looked at.
+      if (chunk % 2 == 1 && breaks[chunk / 4]) break;
+    }
+    if (breaks[0]) {
+      lineEnd_ = std::countr_zero(breaks[0]);
+    } else if (breaks[1]) {
+      lineEnd_ = 64 + std::countr_zero(breaks[1]);
+    } else {
+      return false;
+    }
+    // Field bytes: neither separator nor break, before the line's end.
+    uint64_t fields[2];
+    for (int k = 0; k < 2; ++k) {
+      const int below = std::clamp(lineEnd_ - 64 * k, 0, 64);
+      const uint64_t within = below == 64 ? ~uint64_t(0) : (uint64_t(1) << below) - 1;
+      fields[k] = ~(separators[k] | breaks[k]) & within;
+      points[k] &= within;
+    }
+    // A field starts at a field byte after none, and ends at a byte that is none after one.
+    const uint64_t follows[2] = {fields[0] << 1, (fields[1] << 1) | (fields[0] >> 63)};
+    count_ = Positions(fields[0] & ~follows[0], fields[1] & ~follows[1], start_);
+    Positions(~fields[0] & follows[0], ~fields[1] & follows[1], end_);
+    points_ = Positions(points[0], points[1], point_);
+    return true;
+  }
+  int Count() const { return count_; }
+  // Where field i starts and ends (the byte after it), counted from the line's start.
+  int Start(int i) const { return start_[i]; }
+  int End(int i) const { return end_[i]; }
+  // The count of points in the line, and where point i is.
+  int Points() const { return points_; }
+  int Point(int i) const { return point_[i]; }
+  // Where the line's CR or LF is.
+  int LineEnd() const { return lineEnd_; }
+
+private:
+  // Lists the positions of the bits set in low, then high, in order; gives their count.
+  static int Positions(uint64_t low, uint64_t high, uint8_t* out) {
+    int n = 0;
+    for (; low; low &= low - 1) out[n++] = uint8_t(std::countr_zero(low));
+    for (; high; high &= high - 1) out[n++] = uint8_t(64 + std::countr_zero(high));
+    return n;
+  }
+
+  int count_ = 0, points_ = 0, lineEnd_ = 0;
+  uint8_t start_[kWindow / 2], end_[kWindow / 2], point_[kWindow];
 };
 
 // The text without the blanks and control characters around it.

@@ -2,6 +2,8 @@
 // model files use (plain decimals, short integers) take a short inline path; every other form goes
 // to the general conversion, which decides alone what it accepts.
 #pragma once
+#include <emmintrin.h>
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -154,19 +156,50 @@ inline bool CutPlainCorner(std::string_view& line, int (&parts)[3]) {
   return true;
 }
 
-// Reads a plain decimal from `p` on (up to `end`): an optional minus, digits with an optional
-// point and an optional exponent, of at most 19 digits, below 2^53 without its point and with a
-// power of ten within 22. Gives it converted to the nearest float, as std::from_chars converts it,
-// and returns the end of the number; nullptr, with `value` untouched, for any other form.
+// `value` = `magnitude`, negated when `negative`. The sign bit is set in the vector register, from
+// a mask made without a branch: numbers of either sign come mixed, so a branch on it guesses wrong
+// (compilers make one of a plain negation).
+inline void SetFloatSign(float magnitude, bool negative, float& value) {
+  const __m128 sign = _mm_castsi128_ps(_mm_cvtsi32_si128(int(uint32_t(negative) << 31)));
+  value = _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(magnitude), sign));
+}
+
+// The float nearest mantissa x 10^exponent (mantissa at most 2^53, exponent within 22), as
+// std::from_chars converts its decimal; false, with `value` untouched, when the double nearest
+// it lies exactly halfway between two floats (only the general conversion settles those).
 // Mantissa and power of ten are exact doubles, so their product or quotient is the exact value
 // rounded once; rounding that double to a float gives the float nearest the exact value unless the
-// double lies exactly halfway between two floats, which the general conversion then settles.
-inline const char* ReadPlainDecimal(const char* p, const char* end, float& value) {
+// double lies exactly halfway between two floats.
+inline bool ScaledToFloat(uint64_t mantissa, int exponent, bool negative, float& value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   static constexpr double kInversePowersOfTen[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
                                                    1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
                                                    1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+  // A product with the inverse power (itself rounded) lies within two units in the last place of
+  // the exact quotient, and rounds to the same float unless a point halfway between two floats is
+  // that close; only then is the quotient worked out exactly (a division takes many times longer).
+  const double m = double(mantissa);
+  double nearest = exponent < 0 ? m * kInversePowersOfTen[-exponent] : m * kPowersOfTen[exponent];
+  constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1, kHalfway = uint64_t(1) << 28;
+  auto fromHalfway = [](double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits & kBelowFloat) - kHalfway;  // wraps below it
+  };
+  if (fromHalfway(nearest) + 4 <= 8) {
+    nearest = exponent < 0 ? m / kPowersOfTen[-exponent] : nearest;
+    if (fromHalfway(nearest) == 0) return false;
+  }
+  SetFloatSign(float(nearest), negative, value);
+  return true;
+}
+
+// Reads a plain decimal from `p` on (up to `end`): an optional minus, digits with an optional
+// point and an optional exponent, of at most 19 digits, below 2^53 without its point and with a
+// power of ten within 22. Gives it converted as ScaledToFloat converts it and returns the end of
+// the number; nullptr, with `value` untouched, for any other form or a value ScaledToFloat leaves.
+inline const char* ReadPlainDecimal(const char* p, const char* end, float& value) {
   const bool negative = p != end && *p == '-';
   p += negative;
   uint64_t mantissa = 0;
@@ -193,23 +226,41 @@ inline const char* ReadPlainDecimal(const char* p, const char* end, float& value
     exponent += negativeExponent ? -written : written;
   }
   if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22) return nullptr;
-  // A product with the inverse power (itself rounded) lies within two units in the last place of
-  // the exact quotient, and rounds to the same float unless a point halfway between two floats is
-  // that close; only then is the quotient worked out exactly (a division takes many times longer).
-  const double m = double(mantissa);
-  double nearest = exponent < 0 ? m * kInversePowersOfTen[-exponent] : m * kPowersOfTen[exponent];
-  constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1, kHalfway = uint64_t(1) << 28;
-  auto fromHalfway = [](double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return (bits & kBelowFloat) - kHalfway;  // wraps below it
-  };
-  if (fromHalfway(nearest) + 4 <= 8) {
-    nearest = exponent < 0 ? m / kPowersOfTen[-exponent] : nearest;
-    if (fromHalfway(nearest) == 0) return nullptr;
-  }
-  value = negative ? -float(nearest) : float(nearest);
-  return p;
+  return ScaledToFloat(mantissa, exponent, negative, value) ? p : nullptr;
+}
+
+// The value of the digits in the top bytes of `text`, eight bytes of text read from memory: the
+// top `n` bytes (1 to 8), each a digit; false, with `value` untouched, when one is not.
+inline bool TopDigitsValue(uint64_t text, int n, uint32_t& value) {
+  // Each byte XOR '0' (below 10 for a digit), the bytes below the top n zero: as digits, leading
+  // zeros. Adding 0x76 sets the high bit of a byte of 10 or more, as TDigitBytes marks them.
+  const uint64_t digits = (text ^ 0x3030303030303030) & (~uint64_t(0) << (8 * (8 - n)));
+  if (((digits + 0x7676767676767676) | digits) & 0x8080808080808080) return false;
+  value = DigitsValue(digits, 8);
+  return true;
+}
+
+// Reads the decimal around the point at `point`: `whole` digits before it and `fraction` after
+// it (each at least one, together at most eight), as ReadPlainDecimal reads them, the eight bytes
+// either side of the point read whatever they hold. Where the number's bytes are known, the digits
+// come from two words with no branch on their count (which varies from number to number); false,
+// with `value` untouched, when a byte is no digit or the counts are out of that range.
+inline bool ReadDecimalAroundPoint(const char* point, int whole, int fraction, bool negative, float& value) {
+  const int n = whole + fraction;
+  if (whole < 1 || fraction < 1 || n > 8) return false;
+  uint64_t before, after;
+  std::memcpy(&before, point - 8, sizeof before);
+  std::memcpy(&after, point + 1, sizeof after);
+  // The whole digits (the top of `before`) moved below the fraction's (the bottom of `after`).
+  uint32_t mantissa;
+  if (!TopDigitsValue((before >> (8 * fraction)) | (after << (8 * (8 - fraction))), n, mantissa)) return false;
+  // One correctly rounded division, then the float: of at most eight digits with a power of ten
+  // within 7, a value between two floats lies at least 2^-42 of itself from the point halfway
+  // between them, far beyond a double's rounding, so the double rounds to the float nearest the
+  // value; a value at that point is exact as a double and rounds to even, as from_chars does.
+  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+  return true;
 }
 
 // Cuts a plain decimal (as ReadPlainDecimal reads it) from `line`, the number ending the line or

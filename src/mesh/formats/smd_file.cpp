@@ -20,6 +20,7 @@
 #include "mesh/formats/obj_text.h"
 #include "mesh/formats/skeleton_building.h"
 #include "mesh/skeleton_mesh_object.h"
+#include "platform/assertion.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -44,11 +45,14 @@ struct TSMDTriangle {
 
 // Finds equal keys of a fixed number of 32-bit words, bit for bit: each key stored gets the next
 // number, so a load compares a corner with the few keys of its hash's run instead of building a
-// string per corner.
+// string per corner. `kWords` is that number when known at compile time (hashing and comparing
+// then unroll), 0 when it is given at run time.
+template <size_t kWords>
 class TKeyIndex {
 public:
   // Room for `maxKeys` keys of `words` words each.
   TKeyIndex(size_t words, size_t maxKeys) : words_(words), firstOf_(maxKeys) {
+    KV_ASSERT(kWords == 0 || kWords == words);
     keys_.reserve(maxKeys * words);
     values_.reserve(maxKeys);
   }
@@ -56,28 +60,30 @@ public:
   std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
     const int number = int(values_.size());
     const int found = firstOf_.FindOrAdd(Hash(key), number, [&](int stored) {
-      const uint32_t* other = &keys_[size_t(stored) * words_];
-      for (size_t i = 0; i < words_; ++i)
-        if (key[i] != other[i]) return false;
-      return true;
+      // Every word compared, without a branch on each: where keys first differ varies.
+      const uint32_t* other = &keys_[size_t(stored) * Words()];
+      uint32_t differ = 0;
+      for (size_t i = 0; i < Words(); ++i) differ |= key[i] ^ other[i];
+      return differ == 0;
     });
     if (found != number) return {values_[size_t(found)], false};
-    keys_.insert(keys_.end(), key, key + words_);
+    keys_.insert(keys_.end(), key, key + Words());
     values_.push_back(next);
     return {next, true};
   }
 
 private:
+  size_t Words() const { return kWords ? kWords : words_; }
   // Pairs of words as one 64-bit word each: half the multiplications in the chain.
   size_t Hash(const uint32_t* key) const {
     uint64_t h = 0;
     size_t i = 0;
-    for (; i + 2 <= words_; i += 2) {
+    for (; i + 2 <= Words(); i += 2) {
       uint64_t pair;
       std::memcpy(&pair, key + i, sizeof pair);
       h = (h ^ pair) * 0x9E3779B97F4A7C15u;
     }
-    if (i < words_) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
+    if (i < Words()) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
     return size_t(h ^ (h >> 29) ^ (h >> 47));
   }
 
@@ -128,7 +134,8 @@ public:
   }
   // Moves past the line break at `end`, the current line's end found by its reader.
   void NextFrom(size_t end) {
-    start_ = std::min(text_.size(), end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1));
+    // CR LF counted as a sum: files keep one kind of break, yet a branch on it guessed wrong.
+    start_ = std::min(text_.size(), end + 1 + size_t(end + 1 < text_.size() && (text_[end] == '\r') & (text_[end + 1] == '\n')));
     ++index_;
     SkipBlankLines();
   }
@@ -324,7 +331,12 @@ private:
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     TSMDCorner c;
     c.FirstBone = uint32_t(cornerBones_.size());
-    if (const size_t end = ReadPlainCorner(c); end != std::string_view::npos) {
+    size_t end = ReadShortCorner(c);
+    if (end == std::string_view::npos) {
+      cornerBones_.resize(c.FirstBone);
+      end = ReadPlainCorner(c);
+    }
+    if (end != std::string_view::npos) {
       lines_.NextFrom(end);
     } else {
       cornerBones_.resize(c.FirstBone);
@@ -333,6 +345,63 @@ private:
     }
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
     return c;
+  }
+
+  // The corner of the current line when its numbers take the short forms files are written in,
+  // giving where the line ends: the fields and points are found first, all at once, and then
+  // converted side by side. npos, perhaps with some bones appended, for any other line, and for
+  // the lines too near either end of the text for the masks' window and the words either side of
+  // a point (ReadPlainCorner reads those, to the same values).
+  size_t ReadShortCorner(TSMDCorner& c) {
+    constexpr size_t kNotShort = std::string_view::npos;
+    using model_text::TLineFields;
+    const size_t start = lines_.Start();
+    if (start < 8 || text_.size() - start < size_t(TLineFields::kWindow + 16)) return kNotShort;
+    const char* const line = text_.data() + start;
+    TLineFields& fields = lineFields_;
+    if (!fields.Scan(line) || fields.Count() < 9 || fields.Points() < 8) return kNotShort;
+    // Decimal k takes the line's point k: a field given another's point, or a field without one
+    // or with two, leaves bytes that are no digits where its digits are read.
+    // Inlined, as the compiler would not for nine calls: the numbers of a line then overlap.
+    auto integer = [&](int i, int& value) __attribute__((always_inline)) {
+      const bool negative = line[fields.Start(i)] == '-';
+      const int digits = fields.End(i) - fields.Start(i) - negative;
+      uint64_t text;
+      std::memcpy(&text, line + fields.End(i) - 8, sizeof text);
+      uint32_t read = 0;
+      if (digits < 1 || digits > 8 || !obj_text::TopDigitsValue(text, digits, read)) return false;
+      value = negative ? -int(read) : int(read);
+      return true;
+    };
+    auto decimal = [&](int i, int k, float& value) __attribute__((always_inline)) {
+      const bool negative = line[fields.Start(i)] == '-';
+      const int point = fields.Point(k);
+      return obj_text::ReadDecimalAroundPoint(line + point, point - fields.Start(i) - negative, fields.End(i) - point - 1, negative, value);
+    };
+    int bone = 0;
+    float values[8] = {};
+    // One test for all nine: the fields of usual lines all pass.
+    const bool read = integer(0, bone) & decimal(1, 0, values[0]) & decimal(2, 1, values[1]) & decimal(3, 2, values[2]) &
+                      decimal(4, 3, values[3]) & decimal(5, 4, values[4]) & decimal(6, 5, values[5]) &
+                      decimal(7, 6, values[6]) & decimal(8, 7, values[7]);
+    if (!read) return kNotShort;
+    c.Position = {values[0], values[1], values[2]};
+    c.Normal = {values[3], values[4], values[5]};
+    c.U = values[6], c.V = values[7];
+    const size_t end = start + size_t(fields.LineEnd());
+    if (fields.Count() == 9) {
+      cornerBones_.push_back({bone, 1});
+      return end;
+    }
+    // Fields after the weights the line names are not read, as ReadPlainCorner leaves them.
+    int n = 0;
+    if (!integer(9, n) || n < 0 || n > (fields.Count() - 10) / 2 || n > fields.Points() - 8) return kNotShort;
+    for (int i = 0; i < n; ++i) {
+      TVertexBoneWeight weight;
+      if (!integer(10 + 2 * i, weight.BoneID) || !decimal(11 + 2 * i, 8 + i, weight.Weight)) return kNotShort;
+      cornerBones_.push_back(weight);
+    }
+    return end;
   }
 
   // The corner of the current line when it holds plain numbers, read in one pass from the text,
@@ -404,27 +473,42 @@ private:
 
   // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
   void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
-    const size_t corners = triangles.size() * 3;
-    // A vertex's key: its bone slots (unused ones zero), then position and normal.
-    const size_t vertexWords = slots * 2 + 6;
-    TKeyIndex vertices(vertexWords, corners), texCoords(2, corners);
+    // A vertex's key: its bone slots (unused ones zero), then position and normal; of a size known
+    // at compile time for one slot, the usual case.
+    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6;
+    if (slots == 1) {
+      TKeyIndex<8> vertices(vertexWords, corners);
+      AddCorners(object, triangles, slots, vertices);
+    } else {
+      TKeyIndex<0> vertices(vertexWords, corners);
+      AddCorners(object, triangles, slots, vertices);
+    }
+  }
+
+  template <class TVertexKeys>
+  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, TVertexKeys& vertices) {
+    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6;
+    TKeyIndex<2> texCoords(2, corners);
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(corners));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(corners));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(corners));
     TFGVertexNormalTexIndexList* group = nullptr;
     std::vector<TVertexBoneWeight> bones(slots);
     std::vector<uint32_t> key(vertexWords);
+    static constexpr TVertexBoneWeight kNoBone{};
     for (size_t t = 0; t < triangles.size(); ++t) {
       const TSMDTriangle& triangle = triangles[t];
       if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
       for (const TSMDCorner& c : triangle.Corners) {
+        // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
+        // copy of a size known only at run time is a library call.
         const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
-        std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), TVertexBoneWeight{});
-        std::memcpy(key.data(), bones.data(), slots * sizeof(TVertexBoneWeight));
+        for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
         std::memcpy(&key[slots * 2], &c.Position, 12);
         std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
         const auto [vertex, added] = vertices.FindOrAdd(key.data(), object.Vertices().Count());
         if (added) {
+          std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), kNoBone);
           object.AppendVertexBones(bones);
           object.Vertices().AppendVector(c.Position);
           object.Normals().AppendVector(c.Normal);
@@ -478,6 +562,7 @@ private:
   std::string_view text_;
   TSMDLines lines_;
   bool plainCorners_;  // no zero byte in the text: corner lines may take the one-pass read
+  model_text::TLineFields lineFields_;
   std::vector<TVertexBoneWeight> cornerBones_;
   TCommaFields fields_;
 };
