@@ -95,7 +95,7 @@ std::unique_ptr<TFileStream> TFileStream::OpenRegularFile(const std::string& fil
     close(fd);
     return nullptr;
   }
-  return std::unique_ptr<TFileStream>(new TFileStream(fileName, TOpenDescriptor{fd}));
+  return std::unique_ptr<TFileStream>(new TFileStream(fileName, TOpenDescriptor{fd}, int64_t(status.st_size)));
 }
 
 TFileStream::~TFileStream() {
@@ -154,6 +154,19 @@ std::string TFileStream::ReadAll() {
   // A whole small file would otherwise make the 16 KB buffer and pass through it.
   const bool buffered = position_ >= bufferStart_ && position_ < bufferStart_ + bufferLength_;
   if (!seekable_ || bufferDirty_ || buffered) return TStream::ReadAll();
+  if (openedSize_ >= 0) {
+    // The size seen at opening, and one byte more: a short read of a regular file ends at its end,
+    // so a file that has not grown since is read whole without asking its size again.
+    const int64_t expected = std::max<int64_t>(openedSize_ - position_, 0);
+    std::string bytes(size_t(expected) + 1, '\0');
+    const int64_t n = ReadAt(bytes.data(), expected + 1, position_);
+    if (n < 0) throw EReadError("Stream read error");
+    position_ += n;
+    bytes.resize(size_t(n));
+    if (n <= expected) return bytes;
+    openedSize_ = -1;  // it has grown: the rest by its size now
+    return bytes + ReadAll();
+  }
   const int64_t n = std::max<int64_t>(Remaining(), 0);
   std::string bytes(size_t(n), '\0');
   if (n != 0 && ReadAt(bytes.data(), n, position_) != n) throw EReadError("Stream read error");

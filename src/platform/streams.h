@@ -81,7 +81,8 @@ public:
   // Writers call it once done: a full disk may only show when the buffer reaches the file, and
   // the destructor cannot report it.
   void Flush() override;
-  // A regular file's rest is read straight into the string, without the buffer.
+  // A regular file's rest is read straight into the string, without the buffer; a file opened by
+  // OpenRegularFile is read up to its end without asking its size again.
   std::string ReadAll() override;
   const std::string& FileName() const { return fileName_; }
 
@@ -89,7 +90,8 @@ private:
   struct TOpenDescriptor {
     int fd;
   };
-  TFileStream(const std::string& fileName, TOpenDescriptor opened) : fileName_(fileName), fd_(opened.fd) {}
+  TFileStream(const std::string& fileName, TOpenDescriptor opened, int64_t openedSize)
+      : fileName_(fileName), fd_(opened.fd), openedSize_(openedSize) {}
   // Hands the unwritten bytes to the file; false (errno kept in writeError_) when that fails.
   bool WriteBack();
   // One read or write call at `offset` (plain read and write once the file shows it cannot seek),
@@ -109,6 +111,7 @@ private:
   bool bufferDirty_ = false;        // held bytes are unwritten, not read ahead
   bool seekable_ = true;            // false for pipes and terminals: plain read and write
   int writeError_ = 0;              // errno of a failed write, reported by Flush
+  int64_t openedSize_ = -1;         // the size the file had when opened, -1 when not known
 };
 
 // A growable block of memory.

@@ -4,9 +4,6 @@
 
 namespace kv {
 
-char UpCase(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-char LowCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
 std::string UpperCase(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = UpCase(c);

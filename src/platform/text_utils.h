@@ -8,8 +8,8 @@
 namespace kv {
 
 // ASCII letter case, as the platform's non-locale routines do.
-char UpCase(char c);
-char LowCase(char c);
+inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+inline char LowCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 // Equality and ordering without regard to ASCII letter case.

@@ -131,6 +131,20 @@ TEST(ObjFile, AGroupSplitByMaterialsIsNamedAfterItsGroupLineAndEachMaterial) {
   EXPECT_EQ(named, (std::vector<std::string>{"a-blue:blue", "a-green:green", "a-red:red", "b-red:red", "b:green"}));
 }
 
+// A group line finds the earlier group of its name in any letter case: the split by material takes
+// the new line's spelling.
+TEST(ObjFile, GroupLinesFindEarlierGroupsInAnyLetterCase) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  Load(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nusemtl red\nf 1 2 3\ng A\nf 1 2 3\n");
+  std::vector<std::string> named;
+  for (int i = 0; i < form.MeshObjects()[0]->FaceGroups().Count(); ++i)
+    if (Group(form, i)->TriangleCount()) named.push_back(Group(form, i)->Name());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, (std::vector<std::string>{"A-red", "a-red"}));
+}
+
 TEST(ObjFile, ThousandsOfGroupsAndMaterialsEachKeepTheirFaces) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
@@ -253,6 +267,13 @@ protected:
     fs::remove_all(root);
   }
   static void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  // The library's material `material` after `text` was loaded as `model` into `form` with `library`.
+  static TGLLibMaterial* LoadedMaterial(TGLMaterialLibrary& library, TGLFreeForm& form, const std::string& text,
+                                        const std::string& model, const std::string& material) {
+    form.SetMaterialLibrary(&library);
+    Load(form, text, model);
+    return library.Materials()->FindByName(material);
+  }
 
   fs::path root;
 };
@@ -260,9 +281,8 @@ protected:
 TEST_F(ObjGameFolder, MaterialsComeFromTheMtlFileBesideTheModel) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
-  form.SetMaterialLibrary(&library);
-  Load(form, "mtllib crate.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n", "Models\\Crate.obj");
-  TGLLibMaterial* wood = library.Materials()->FindByName("Wood");
+  TGLLibMaterial* wood = LoadedMaterial(library, form, "mtllib crate.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n",
+                                        "Models\\Crate.obj", "Wood");
   ASSERT_NE(wood, nullptr);
   TGLFaceProperties& front = *wood->Material()->FrontProperties();
   EXPECT_EQ(front.Diffuse()->Color(), (TVector4f{1, 0.5f, 0.25f, 0.5f}));
@@ -272,6 +292,20 @@ TEST_F(ObjGameFolder, MaterialsComeFromTheMtlFileBesideTheModel) {
   EXPECT_EQ(wood->Material()->BlendingMode(), bmTransparency);
   EXPECT_FALSE(wood->Material()->Texture()->Disabled());
   EXPECT_EQ(wood->Material()->Texture()->Image()->ImageWidth(), 1);
+}
+
+// Colour numbers are separated by blanks or commas; quotes around or inside them are dropped, an
+// item of quotes only counts for nothing, and a fifth number is ignored.
+TEST_F(ObjGameFolder, MtlColoursTakeCommasBlanksAndQuotes) {
+  Write(root / "Models" / "Quoted.mtl", "newmtl Q\nKa \"0.5\",0.25 ,\"\" 1\t2 3\nKd 0\".7\"5\n");
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  TGLLibMaterial* material = LoadedMaterial(library, form, "mtllib quoted.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Q\nf 1 2 3\n",
+                                            "Models\\Quoted.obj", "Q");
+  ASSERT_NE(material, nullptr);
+  TGLFaceProperties& front = *material->Material()->FrontProperties();
+  EXPECT_EQ(front.Ambient()->Color(), (TVector4f{0.5f, 0.25f, 1, 2}));
+  EXPECT_EQ(front.Diffuse()->Color(), (TVector4f{0.75f, 0, 0, 1}));
 }
 
 TEST_F(ObjGameFolder, ASavedModelNamesTheTextureFilesItsMaterialsWereReadFrom) {

@@ -131,6 +131,35 @@ TEST(FileStream, ReadAllTakesTheRestFromAnyPosition) {
   EXPECT_EQ(stream.ReadAll(), "XY" + text.substr(2));
 }
 
+// A file opened as a regular file is read to its end as it is when read, not as it was when opened:
+// grown by one byte (the edge of the size seen at opening), grown by more than a buffer, cut short,
+// and from a position past the size seen at opening.
+TEST(FileStream, ReadAllOfAnOpenedFileFollowsItsSizeSinceOpening) {
+  const std::string file = TempPath("kv_file_stream_changed");
+  const std::string start = "0123456789";
+  struct TCase {
+    const char* Name;
+    std::string Now;  // the file's bytes after it was opened
+    int64_t From;     // where ReadAll starts
+  };
+  const TCase cases[] = {{"unchanged", start, 0},
+                         {"one byte more", start + "a", 0},
+                         {"much more", start + std::string(40000, 'b'), 3},
+                         {"shorter", "0123", 0},
+                         {"more, read from past the old end", start + "cdef", 12}};
+  for (const TCase& c : cases) {
+    TMemoryStream(start).SaveToFile(file);
+    std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(file, fmOpenRead);
+    ASSERT_NE(stream, nullptr);
+    TMemoryStream(c.Now).SaveToFile(file);
+    stream->Seek(c.From, TSeekOrigin::soBeginning);
+    EXPECT_EQ(stream->ReadAll(), c.Now.substr(size_t(c.From))) << c.Name;
+    EXPECT_EQ(stream->Position(), int64_t(c.Now.size())) << c.Name;
+    EXPECT_EQ(stream->ReadAll(), "") << c.Name;
+  }
+  unlink(file.c_str());
+}
+
 // Only a regular file is opened; a name that leads elsewhere gives no stream, and a FIFO without a
 // writer does not hold the caller up.
 TEST(FileStream, OnlyRegularFilesOpenAsExistingFiles) {

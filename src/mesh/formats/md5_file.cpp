@@ -78,7 +78,8 @@ struct TMD5Weight {
 // One read of a mesh or animation file into the owner.
 class TMD5Reader {
 public:
-  TMD5Reader(TGLMD5VectorFile& file, std::string_view text)
+  // The text ends in the string's terminating zero byte, which the line split stops at.
+  TMD5Reader(TGLMD5VectorFile& file, const std::string& text)
       : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(text) {}
 
   void Read() {
@@ -126,7 +127,11 @@ private:
     fields_.clear();
     const char* p = text_.data() + start;
     const char* const end = text_.data() + text_.size();
-    auto kind = [&](const char* at) { return at == end ? uint8_t(ckLineEnd) : kCharacterKinds[static_cast<unsigned char>(*at)]; };
+    // The zero byte after the text is of kind ckOther: only that kind needs the test for the end.
+    auto kind = [&](const char* at) {
+      const uint8_t k = kCharacterKinds[static_cast<unsigned char>(*at)];
+      return k == ckOther && at == end ? uint8_t(ckLineEnd) : k;
+    };
     constexpr size_t kGeneral = std::string_view::npos;
     bool parenthesisAfterWord = false;
     for (bool more = true; more;) {
@@ -134,7 +139,7 @@ private:
         case ckWord: {
           if (parenthesisAfterWord) return kGeneral;
           const char* const word = p;
-          while (++p != end && kCharacterKinds[static_cast<unsigned char>(*p)] == ckWord) {
+          while (kCharacterKinds[static_cast<unsigned char>(*++p)] == ckWord) {
           }
           fields_.emplace_back(word, size_t(p - word));
           if (kind(p) == ckQuote) return kGeneral;  // a quote inside a word
@@ -152,7 +157,11 @@ private:
           parenthesisAfterWord = kind(p) == ckParenthesis;
           continue;
         }
-        case ckBlank: parenthesisAfterWord = false; break;
+        case ckBlank:
+          parenthesisAfterWord = false;
+          while (kCharacterKinds[static_cast<unsigned char>(*++p)] == ckBlank) {
+          }
+          continue;
         case ckParenthesis: break;  // a run of them right after a word keeps the flag
         case ckLineEnd: more = false; continue;
         default: return kGeneral;
@@ -456,9 +465,8 @@ private:
 }  // namespace
 
 void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) {
-  TStreamBytes bytes(stream);
-  TMD5Reader(*this, std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size())).Read();
-  bytes.Finish(bytes.Size());
+  const std::string text = stream.ReadAll();
+  TMD5Reader(*this, text).Read();
 }
 
 }  // namespace kv

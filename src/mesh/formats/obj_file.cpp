@@ -24,6 +24,7 @@
 #include "platform/assertion.h"
 #include "platform/content_path.h"
 #include "platform/scope_exit.h"
+#include "platform/streams.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -185,10 +186,13 @@ public:
     while (start <= text.size()) {
       size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = text.size();
-      std::string line = UpperCase(Trim(std::string_view(text).substr(start, end - start)));
-      if (!line.empty() && line[0] != '#' && line[0] != '$') {
+      std::string_view trimmed = std::string_view(text).substr(start, end - start);
+      while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
+      while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
+      if (!trimmed.empty() && trimmed[0] != '#' && trimmed[0] != '$') {
+        std::string& line = lines_.emplace_back(trimmed);
+        for (char& c : line) c = UpCase(c);
         if (size_t tab = line.find('\t'); tab != std::string::npos) line[tab] = ' ';
-        lines_.push_back(std::move(line));
       }
       start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
@@ -220,17 +224,22 @@ public:
     const std::string_view text = PropertyText(section, property);
     TVector4f result;
     int count = 0;
-    std::string item;
-    for (size_t i = 0; i <= text.size(); ++i) {
-      const char c = i < text.size() ? text[i] : ' ';
-      if (c == ',' || static_cast<unsigned char>(c) <= ' ') {
-        if (item.empty()) continue;
-        if (count < 4) result[count] = float(TextToFloatDefault(item, 0));
-        ++count;
-        item.clear();
-      } else if (c != '"') {
-        item += c;
+    auto separator = [](char c) { return c == ',' || static_cast<unsigned char>(c) <= ' '; };
+    for (size_t i = 0; i < text.size();) {
+      size_t end = i;
+      bool quoted = false;
+      while (end < text.size() && !separator(text[end])) quoted |= text[end++] == '"';
+      std::string_view item = text.substr(i, end - i);
+      i = end + 1;
+      std::string unquoted;
+      if (quoted) {
+        for (char c : item)
+          if (c != '"') unquoted += c;
+        item = unquoted;
       }
+      if (item.empty()) continue;
+      if (count < 4) result[count] = float(TextToFloatDefault(item, 0));
+      ++count;
     }
     return count ? result : fallback;
   }
@@ -246,9 +255,8 @@ public:
   TOBJReader(TGLOBJVectorFile& file, TGLBaseMesh& mesh) : file_(file), mesh_(mesh) {}
 
   void Read(TStream& stream) {
-    const int64_t size = std::max<int64_t>(stream.Size() - stream.Position(), 0);
-    const std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size_t(size));
-    const std::string_view text(bytes.get(), size_t(stream.Read(bytes.get(), size)));
+    const std::string bytes = stream.ReadAll();
+    const std::string_view text(bytes);
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
     for (size_t at = 0; at < text.size() || lineNumber_ == 0;) {
@@ -395,8 +403,8 @@ private:
   }
 
   // The last group made under `name`, without regard to case.
-  TOBJFGVertexNormalTexIndexList* FindGroup(const std::string& name) const {
-    const auto found = groupsByName_.find(LowerCase(name));
+  TOBJFGVertexNormalTexIndexList* FindGroup(std::string_view name) const {
+    const auto found = groupsByName_.find(name);
     return found == groupsByName_.end() ? nullptr : found->second;
   }
 
@@ -420,7 +428,7 @@ private:
     current_->SetName(name);
     current_->SetGroupMode(objfgmmPolygons);
     current_->SetMaterialName(material);
-    groupsByName_[LowerCase(name)] = current_;
+    groupsByName_.insert_or_assign(std::move(name), current_);
   }
 
   std::string AllocateMaterial(const std::string& name) {
@@ -432,7 +440,8 @@ private:
     if (!mtl_) {
       std::string text;
       if (!libraryFileName_.empty())
-        if (std::optional<std::string> path = file_.ResolveRelatedFile(libraryFileName_, &listings_)) text = LoadStringFromFile(*path);
+        if (std::optional<std::string> path = file_.ResolveRelatedFile(libraryFileName_, &listings_))
+          if (const std::unique_ptr<TFileStream> mtl = TFileStream::OpenRegularFile(*path, fmOpenRead)) text = mtl->ReadAll();
       mtl_ = std::make_unique<TGLMTLFile>(text);
     }
     ApplyMaterial(*material, name);
@@ -505,23 +514,41 @@ private:
     }
   }
 
-  // Gives back the room the lists grew into beyond what they hold.
+  // Gives back the room the lists grew into beyond what they hold, where it is worth a copy: a few
+  // hundred bytes spare (a face's reserve in a small group) stay.
+  static void Trim(TBaseList& list) {
+    constexpr int kKeptSpareBytes = 1024;
+    if ((list.Capacity() - list.Count()) * list.ItemSize() >= kKeptSpareBytes) list.SetCapacity(list.Count());
+  }
   void TrimLists() {
     for (TBaseList* list : {static_cast<TBaseList*>(&object_->Vertices()), static_cast<TBaseList*>(&object_->Normals()),
                             static_cast<TBaseList*>(&object_->TexCoords())})
-      list->SetCapacity(list->Count());
+      Trim(*list);
     for (int g = 0; g < object_->FaceGroups().Count(); ++g)
       if (auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(object_->FaceGroups().FaceGroupAt(g)))
         for (TBaseList* list : {static_cast<TBaseList*>(&group->VertexIndices()), static_cast<TBaseList*>(&group->NormalIndices()),
                                 static_cast<TBaseList*>(&group->TexCoordIndices())})
-          list->SetCapacity(list->Count());
+          Trim(*list);
   }
 
   TGLOBJVectorFile& file_;
   TGLBaseMesh& mesh_;
   TMeshObject* object_ = nullptr;
   TOBJFGVertexNormalTexIndexList* current_ = nullptr;
-  std::unordered_map<std::string, TOBJFGVertexNormalTexIndexList*> groupsByName_;  // lower-case names
+  // Group names without regard to case, looked up in place.
+  struct TFoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const {
+      size_t hash = 14695981039346656037ull;
+      for (char c : name) hash = (hash ^ static_cast<unsigned char>(LowCase(c))) * 1099511628211ull;
+      return hash;
+    }
+  };
+  struct TSameText {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+  };
+  std::unordered_map<std::string, TOBJFGVertexNormalTexIndexList*, TFoldedHash, TSameText> groupsByName_;
   std::string groupName_;  // of the last g-line: a material change names its group after it
   std::string materialName_, libraryFileName_;
   std::unique_ptr<TGLMTLFile> mtl_;
