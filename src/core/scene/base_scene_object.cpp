@@ -735,8 +735,9 @@ void TGLBaseSceneObject::SetEffects(const TGLObjectEffects& effects) { Effects()
 
 void TGLBaseSceneObject::AdvanceTime(double deltaTime, double newTime) {
   for (int i = ChildCount() - 1; i >= 0; --i) {
-    // In a large scene the next children's nodes and behaviours are fetched while this one steps.
-    // (A handler may have freed children: the lookups are bounds-checked.)
+    // In a large scene what the next children's steps read is fetched while this one steps, each
+    // link a child before it is followed: the node's head and links, then its behaviour list, then
+    // the list's storage. (A handler may have freed children: the lookups are bounds-checked.)
     if (TGLBaseSceneObject* later = ChildAt(i - 3)) {
       __builtin_prefetch(later);
       __builtin_prefetch(&later->behaviours_);
