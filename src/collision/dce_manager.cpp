@@ -142,8 +142,7 @@ void TGLDCEManager::FetchAhead(const TGLDCEDynamic* body) {
   // the object and the collider.
   if (const int third = next(second); third >= 0) FetchLines(dynamics_[size_t(third)], sizeof(TGLDCEDynamic));
   if (second >= 0) {
-    if (const TGLBaseSceneObject* object = dynamics_[size_t(second)]->broadEntry_.Object)
-      FetchLines(object, sizeof(TGLBaseSceneObject));
+    if (const TGLBaseSceneObject* object = dynamics_[size_t(second)]->broadEntry_.Object) object->FetchForStep();
     broadPhase_.FetchSlotsAhead(second);
   }
   if (first >= 0) broadPhase_.FetchItemsAhead(first);

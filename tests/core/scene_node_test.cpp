@@ -255,6 +255,90 @@ TEST_F(SceneNode, MatrixWriteTakesAxesAndScaleFromTheRows) {
   for (int i = 0; i < 4; ++i) ExpectVectorNear(rebuilt[i], m[i]);
 }
 
+// The local matrix a fresh node builds from the same direction, up, scale and position.
+TMatrix FreshMatrixOf(Node& node) {
+  Node fresh;
+  fresh.Direction()->Initialize(node.Direction()->AsVector());
+  fresh.Up()->Initialize(node.Up()->AsVector());
+  fresh.Scale()->Initialize(node.Scale()->AsVector());
+  fresh.Position()->Initialize(node.Position()->AsVector());
+  return fresh.Matrix();
+}
+
+TEST_F(SceneNode, AMoveAfterAnyChangeOfTheAxesRebuildsThemAsAFreshNodeWould) {
+  const struct {
+    const char* name;
+    void (*change)(Node&);
+  } changes[] = {
+      {"None", [](Node&) {}},
+      {"Direction", [](Node& n) { n.SetDirection({1, 0.5f, 0, 0}); }},
+      {"Up", [](Node& n) { n.SetUp({0.3f, 1, 0.2f, 0}); }},
+      {"Scale", [](Node& n) { n.SetScale({2, -1, 0.5f, 0}); }},
+      {"Pitch", [](Node& n) { n.Pitch(20); }},
+      {"Turn", [](Node& n) { n.Turn(-35); }},
+      {"Roll", [](Node& n) { n.Roll(50); }},
+      {"TurnAngle", [](Node& n) { n.SetTurnAngle(70); }},
+      {"Rotation", [](Node& n) { n.Rotation()->SetAsVector({10, 20, 30, 0}); }},
+      {"ResetRotations", [](Node& n) { n.ResetRotations(); }},
+      {"Matrix", [](Node& n) {
+         TMatrix m = CreateRotationMatrix(TVector4f{0, 1, 0, 0}, 0.7f);
+         m[0] = VectorScale(m[0], 3);
+         m[3] = {1, 2, 3, 1};
+         n.SetMatrix(m);
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    Node* node = Make(nullptr, c.name);
+    node->SetDirection({0.2f, 0, 1, 0});
+    node->SetScale({1.5f, 1, 1, 0});
+    node->Matrix();
+    c.change(*node);
+    node->Matrix();  // built once with the new axes, or not at all
+    c.change(*node);
+    node->SetPositionXYZ(4, -2, 9);
+    node->TranslateXYZ(0.25f, 0, 0);
+    const TMatrix built = node->Matrix(), expected = FreshMatrixOf(*node);
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(built[i][k], expected[i][k]) << "row " << i << " column " << k;
+  }
+}
+
+TEST_F(SceneNode, MoveListenersAreToldInTheOrderAddedAfterRemovals) {
+  struct TLog final : TGLMoveListener {
+    TLog(std::vector<std::string>& lines, const char* name) : Lines(&lines), Name(name) {}
+    std::vector<std::string>* Lines;
+    std::string Name;
+    void ObjectMoved(TGLBaseSceneObject* object) override { Lines->push_back(Name + " " + object->Name()); }
+  };
+  std::vector<std::string> lines;
+  TLog a(lines, "a"), b(lines, "b"), c(lines, "c"), d(lines, "d");
+  Node* parent = Make(nullptr, "P");
+  Node* child = Make(parent, "C");
+  parent->AddMoveListener(&a);
+  parent->AddMoveListener(&b);
+  parent->AddMoveListener(&c);
+  child->AddMoveListener(&d);
+  auto move = [&] {
+    lines.clear();
+    parent->Matrix();
+    child->AbsoluteMatrixRef();
+    parent->TranslateXYZ(1, 0, 0);
+    return lines;
+  };
+  EXPECT_EQ(move(), (std::vector<std::string>{"a P", "b P", "c P", "d C"}));
+  parent->RemoveMoveListener(&a);
+  parent->RemoveMoveListener(&d);  // not one of the parent's: nothing
+  EXPECT_EQ(move(), (std::vector<std::string>{"b P", "c P", "d C"}));
+  parent->RemoveMoveListener(&c);
+  parent->AddMoveListener(&a);
+  EXPECT_EQ(move(), (std::vector<std::string>{"b P", "a P", "d C"}));
+  parent->RemoveMoveListener(&b);
+  parent->RemoveMoveListener(&a);
+  child->RemoveMoveListener(&d);
+  EXPECT_EQ(move(), std::vector<std::string>{});
+}
+
 TEST_F(SceneNode, MeasuresAndRayTest) {
   Node* a = Make(nullptr, "A");
   a->SetPositionXYZ(0, 0, -10);

@@ -110,6 +110,8 @@ public:
   int Count() const { return int(items_.size()); }
   TXCollectionItem* ItemAt(int index) const { return items_[size_t(index)]; }
   TXCollectionItem* operator[](int index) const { return ItemAt(index); }
+  // Where the items are stored (valid until the next change of the collection), for fetching ahead.
+  TXCollectionItem* const* ItemStorage() const { return items_.data(); }
   TPersistent* GetOwner() const override { return owner_; }
   // "<owner name path>.XCollection" when the owner has a name path, else the class name.
   std::string GetNamePath() const override;

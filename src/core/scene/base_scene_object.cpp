@@ -45,12 +45,12 @@ TGLBaseSceneObject::TGLBaseSceneObject(TComponent* owner)
     : TGLCoordinatesUpdateAbleComponent(owner),
       localMatrix_(IdentityHmgMatrix),
       absoluteMatrix_(IdentityHmgMatrix),
-      invAbsoluteMatrix_(IdentityHmgMatrix),
       position_(this, TVector4f{0, 0, 0, 1}, csPoint),
       direction_(this, TVector4f{0, 0, 1, 0}, csVector),
       up_(this, TVector4f{0, 1, 0, 0}, csVector),
       scale_(this, TVector4f{1, 1, 1, 0}, csVector),
-      rotation_(this, TVector4f{0, 0, 0, 0}, csVector) {
+      rotation_(this, TVector4f{0, 0, 0, 0}, csVector),
+      invAbsoluteMatrix_(IdentityHmgMatrix) {
   RegisterPickName(this, pickName_);
 }
 
@@ -376,11 +376,14 @@ void TGLBaseSceneObject::OrbitAround(const TGLBaseSceneObject* object, float pit
 
 void TGLBaseSceneObject::RebuildMatrix() {
   if (!(changes_ & ocTransformation)) return;
-  const TVector4f side = UpCrossDirection();
-  const TVector4f s = scale_.AsVector();
-  localMatrix_[0] = VectorScale(side, s.x);
-  localMatrix_[1] = VectorScale(up_.AsVector(), s.y);
-  localMatrix_[2] = VectorScale(direction_.AsVector(), s.z);
+  if (!axesCurrent_) {
+    const TVector4f side = UpCrossDirection();
+    const TVector4f s = scale_.AsVector();
+    localMatrix_[0] = VectorScale(side, s.x);
+    localMatrix_[1] = VectorScale(up_.AsVector(), s.y);
+    localMatrix_[2] = VectorScale(direction_.AsVector(), s.z);
+    axesCurrent_ = true;
+  }
   localMatrix_[3] = position_.AsVector();
   changes_ = TGLObjectChanges((changes_ & ~ocTransformation) | ocAbsoluteMatrix | ocInvAbsoluteMatrix);
 }
@@ -588,18 +591,39 @@ void TGLBaseSceneObject::PartChanged(TObject* part, TPartChange change) {
 void TGLBaseSceneObject::MarkAbsoluteStale() {
   constexpr TGLObjectChanges both = ocAbsoluteMatrix | ocInvAbsoluteMatrix;
   changes_ |= both;
-  for (TGLMoveListener* listener : moveListeners_) listener->ObjectMoved(this);
+  if (firstMoveListener_) {
+    firstMoveListener_->ObjectMoved(this);
+    for (TGLMoveListener* listener : moreMoveListeners_) listener->ObjectMoved(this);
+  }
   // A descendant already stale on both counts was marked with its subtree before.
   for (TGLBaseSceneObject* child : children_)
     if ((child->changes_ & both) != both) child->MarkAbsoluteStale();
 }
 
+void TGLBaseSceneObject::AddMoveListener(TGLMoveListener* listener) {
+  if (!firstMoveListener_)
+    firstMoveListener_ = listener;
+  else
+    moreMoveListeners_.push_back(listener);
+}
+
 void TGLBaseSceneObject::RemoveMoveListener(TGLMoveListener* listener) {
-  const auto it = std::find(moveListeners_.begin(), moveListeners_.end(), listener);
-  if (it != moveListeners_.end()) moveListeners_.erase(it);
+  if (listener && listener == firstMoveListener_) {
+    // The next one takes its place, so that the order of telling stays the order of adding.
+    firstMoveListener_ = moreMoveListeners_.empty() ? nullptr : moreMoveListeners_.front();
+    if (firstMoveListener_) moreMoveListeners_.erase(moreMoveListeners_.begin());
+    return;
+  }
+  const auto it = std::find(moreMoveListeners_.begin(), moreMoveListeners_.end(), listener);
+  if (it != moreMoveListeners_.end()) moreMoveListeners_.erase(it);
 }
 
 void TGLBaseSceneObject::TransformationChanged() {
+  axesCurrent_ = false;
+  PositionChanged();
+}
+
+void TGLBaseSceneObject::PositionChanged() {
   if (changes_ & ocTransformation) return;
   changes_ |= ocTransformation;
   MarkAbsoluteStale();
@@ -635,7 +659,10 @@ void TGLBaseSceneObject::CoordinateVectorChanged(TGLCoordinates* coordinates) {
       ResetAndPitchTurnRoll(r.x, r.y, r.z);
     }
   }
-  TransformationChanged();
+  if (coordinates == &position_)
+    PositionChanged();
+  else
+    TransformationChanged();
 }
 
 void TGLBaseSceneObject::SetVisible(bool visible) {
@@ -708,10 +735,15 @@ void TGLBaseSceneObject::SetEffects(const TGLObjectEffects& effects) { Effects()
 
 void TGLBaseSceneObject::AdvanceTime(double deltaTime, double newTime) {
   for (int i = ChildCount() - 1; i >= 0; --i) {
-    // In a large scene the next children's nodes and behaviours are fetched while this one steps.
-    // (A handler may have freed children: the lookups are bounds-checked.)
-    if (TGLBaseSceneObject* later = ChildAt(i - 2)) __builtin_prefetch(later);
-    if (TGLBaseSceneObject* next = ChildAt(i - 1); next && next->behaviours_) __builtin_prefetch(next->behaviours_.get());
+    // In a large scene what the next children's steps read is fetched while this one steps, each
+    // link a child before it is followed: the node's head and links, then its behaviour list, then
+    // the list's storage. (A handler may have freed children: the lookups are bounds-checked.)
+    if (TGLBaseSceneObject* later = ChildAt(i - 3)) {
+      __builtin_prefetch(later);
+      __builtin_prefetch(&later->behaviours_);
+    }
+    if (TGLBaseSceneObject* later = ChildAt(i - 2); later && later->behaviours_) __builtin_prefetch(later->behaviours_.get());
+    if (TGLBaseSceneObject* next = ChildAt(i - 1); next && next->behaviours_) __builtin_prefetch(next->behaviours_->ItemStorage());
     if (TGLBaseSceneObject* child = ChildAt(i)) child->AdvanceTime(deltaTime, newTime);
   }
   if (behaviours_) behaviours_->AdvanceTime(deltaTime, newTime);

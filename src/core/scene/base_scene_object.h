@@ -226,8 +226,15 @@ public:
   void PartChanged(TObject* part, TPartChange change) override;
   TGLObjectChanges Changes() const { return changes_; }
   // A listener is told from inside the change and must not read or change the scene there.
-  void AddMoveListener(TGLMoveListener* listener) { moveListeners_.push_back(listener); }
+  void AddMoveListener(TGLMoveListener* listener);
   void RemoveMoveListener(TGLMoveListener* listener);
+  // Fetches ahead the cache lines a frame's step of the node reads: its head, change state, tree
+  // links, behaviours, matrices and position. It only fetches memory.
+  void FetchForStep() const {
+    __builtin_prefetch(this);
+    for (const char* at = reinterpret_cast<const char*>(&changes_); at < reinterpret_cast<const char*>(&position_ + 1); at += 64)
+      __builtin_prefetch(at);
+  }
   // Counts the geometry changes (every StructureChanged), so that data derived from the geometry
   // (cached shadow silhouettes) can tell it is stale.
   unsigned StructureVersion() const { return structureVersion_; }
@@ -320,31 +327,43 @@ private:
   void DrawAxes(TRenderContextInfo& rci);
   void DrawContentWithDepthRule(TRenderContextInfo& rci, bool drawSelf, bool drawChildren);
   void MarkAbsoluteStale();
+  // TransformationChanged for a change of the position only: the axes of the local matrix stand.
+  void PositionChanged();
   void RotateAxes(const TVector4f& axis, float angle);
   void SetAngle(int index, const TVector4f& axis, float angle);
 
+  // What a frame's step of a moving node reads (its change state, place in the tree, listeners,
+  // behaviours, local and world matrices and position) comes first, together, so that a step
+  // touches few cache lines of the node; FetchForStep names them.
+  TGLObjectChanges changes_ = ocTransformation | ocAbsoluteMatrix | ocInvAbsoluteMatrix | ocStructure;
+  // Rows 0-2 of localMatrix_ were made by RebuildMatrix from the direction, up and scale as they
+  // are now: a change of the position alone then rebuilds row 3 only.
+  bool axesCurrent_ = false;
+  bool isCalculating_ = false;
+  bool visible_ = true;
+  int updateCount_ = 0;
+  TGLBaseSceneObject* parent_ = nullptr;
+  TGLSceneGraph* scene_ = nullptr;
+  // The first listener is held in the node, the rest beside it: most moving nodes have one (their
+  // collider's filing), which is then told without reading another block of memory.
+  TGLMoveListener* firstMoveListener_ = nullptr;
+  std::vector<TGLMoveListener*> moreMoveListeners_;
+  TIndexedList<TGLBaseSceneObject> children_;
+  std::unique_ptr<TGLBehaviours> behaviours_;
+  std::unique_ptr<TGLObjectEffects> effects_;
   TMatrix localMatrix_;
   TMatrix absoluteMatrix_;
+  // Held in the node itself: they live exactly as long as it, and a node is made and freed in one
+  // heap block. Mutable because the const accessors hand them out for change, as parts of the node.
+  mutable TGLCoordinates position_;
+  mutable TGLCoordinates direction_, up_, scale_, rotation_;
   TMatrix invAbsoluteMatrix_;
   TGLObjectStyle objectStyle_ = 0;
   std::unique_ptr<TGLListHandle> listHandle_;
-  // Held in the node itself: they live exactly as long as it, and a node is made and freed in one
-  // heap block. Mutable because the const accessors hand them out for change, as parts of the node.
-  mutable TGLCoordinates position_, direction_, up_, scale_, rotation_;
   unsigned structureVersion_ = 0;
-  TGLObjectChanges changes_ = ocTransformation | ocAbsoluteMatrix | ocInvAbsoluteMatrix | ocStructure;
-  TGLBaseSceneObject* parent_ = nullptr;
-  TGLSceneGraph* scene_ = nullptr;
-  TIndexedList<TGLBaseSceneObject> children_;
-  std::vector<TGLMoveListener*> moveListeners_;
-  bool visible_ = true;
-  int updateCount_ = 0;
   bool showAxes_ = false;
-  bool isCalculating_ = false;
   TGLObjectsSorting objectsSorting_ = osInherited;
   TGLVisibilityCulling visibilityCulling_ = vcInherited;
-  std::unique_ptr<TGLBehaviours> behaviours_;
-  std::unique_ptr<TGLObjectEffects> effects_;
   TObject* tagObject_ = nullptr;
   float tagFloat_ = 0;
   unsigned pickName_ = 0;
