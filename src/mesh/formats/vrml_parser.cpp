@@ -96,17 +96,58 @@ private:
       for (uint8_t kind; at_ < text_.size() && !((kind = ClassOf(text_[at_])) & kWordEnd); ++at_) kinds |= kind;
       word = text_.substr(start, at_ - start);
     }
+    EndWord();
+    pieces_ = word;
+    whole_ = !(kinds & kSymbol);
+    splitting_ = true;
+  }
+
+  // Past the blanks after a word, a comma and the blanks after that.
+  void EndWord() {
     SkipBlanks();
     if (at_ < text_.size() && text_[at_] == ',') {
       ++at_;
       if (AfterComment(at_) == text_.size()) trailingEmpty_ = true, emptyLine_ = line_;
       SkipBlanks();
     }
-    pieces_ = word;
-    whole_ = !(kinds & kSymbol);
-    splitting_ = true;
   }
 
+  // The next word read by `read` (the text's end given; the end of what it read, or nullptr) when
+  // that reads all of it, as the entries of number arrays nearly always are: the word is not looked
+  // for first. False, with nothing taken, when the word holds more (a bracket, a comment) or other.
+  template <class Read>
+  bool NextWordAs(Read read, int& line) {
+    if (splitting_ || at_ >= text_.size()) return false;
+    const char* const end = text_.data() + text_.size();
+    const char* const after = read(text_.data() + at_, end);
+    if (!after || (after != end && !(ClassOf(*after) & (kBlank | kLineBreak | kComma)))) return false;
+    at_ = size_t(after - text_.data());
+    line = wordLine_ = line_;
+    EndWord();
+    return true;
+  }
+
+public:
+  // The next token as a plain decimal (as ReadPlainDecimal reads it) or a plain integer (as
+  // ReadPlainInteger does) when it is one; false, with nothing taken, for any other token.
+  bool NextPlainDecimal(float& value, int& line) {
+    return NextWordAs([&](const char* p, const char* end) { return obj_text::ReadPlainDecimal(p, end, value); }, line);
+  }
+  bool NextPlainInteger(int& value, int& line) {
+    return NextWordAs(
+        [&](const char* p, const char* end) -> const char* {
+          const bool negative = *p == '-';
+          const char *const first = p + negative, *digit = first;
+          int read = 0;
+          for (; digit != end && digit - first < 9 && obj_text::IsDigit(*digit); ++digit) read = read * 10 + (*digit - '0');
+          if (digit == first || (digit != end && obj_text::IsDigit(*digit))) return nullptr;
+          value = negative ? -read : read;
+          return digit;
+        },
+        line);
+  }
+
+private:
   // To the closing quote; "" inside stands for one quote. Only a text that loses characters is copied.
   std::string_view ScanQuoted() {
     const size_t start = ++at_;
@@ -350,14 +391,30 @@ private:
     array->Name = "PointArray", array->Line = Line();
     auto& values = static_cast<TVRMLSingleArray*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
-    for (std::string_view token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) values.push_back(Number(token));
+    for (float value = 0;;) {
+      if (tokens_.NextPlainDecimal(value, line_)) {
+        values.push_back(value);
+        continue;
+      }
+      const std::string_view token = TakeToken();
+      if (token == "]" || token.empty()) return;
+      values.push_back(Number(token));
+    }
   }
   void ReadIntegers(TVRMLNode& node, const char* name) {
     auto array = std::make_unique<TVRMLIntegerArray>();
     array->Name = name, array->Line = Line();
     auto& values = static_cast<TVRMLIntegerArray*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
-    for (std::string_view token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) values.push_back(Integer(token));
+    for (int value = 0;;) {
+      if (tokens_.NextPlainInteger(value, line_)) {
+        values.push_back(value);
+        continue;
+      }
+      const std::string_view token = TakeToken();
+      if (token == "]" || token.empty()) return;
+      values.push_back(Integer(token));
+    }
   }
 
   // A token no table names: a "{" skips its block, a "[" up to the next "]", others alone.
