@@ -300,14 +300,14 @@ private:
     Next();
   }
   // A block whose every line is a list entry: the entries' keywords are not looked for, as they
-  // are the bulk of a file and their meaning comes from the block.
+  // are the bulk of a file and their meaning comes from the block. onEntry splits the line's words
+  // where it needs them.
   template <class OnEntry>
   void ReadList(OnEntry onEntry) {
     const size_t opened = at_;
     for (Next();; Next()) {
       if (AtEnd()) Fail("the block opened here does not end", opened);
       if (Closes()) break;
-      SplitWords();
       onEntry();
     }
     Next();
@@ -384,6 +384,44 @@ private:
     }
   }
   TAffineVector3f Vector(size_t first) const { return {Number(first), Number(first + 1), Number(first + 2)}; }
+  // The vector of a list line "<keyword> <index> <x> <y> <z>"; the index goes to checkIndex first.
+  template <class CheckIndex>
+  TAffineVector3f IndexedVector(CheckIndex checkIndex) {
+    TAffineVector3f vector;
+    if (int index = 0; PlainIndexedVector(index, vector)) {
+      checkIndex(index);
+      return vector;
+    }
+    SplitWords();
+    checkIndex(Rounded(1));
+    return Vector(2);
+  }
+  // The same read in place, without splitting the words first, when the index is a plain integer
+  // and the numbers plain decimals, as nearly always; false, with nothing taken, for any other line.
+  bool PlainIndexedVector(int& index, TAffineVector3f& vector) const {
+    const char* p = line_.data();
+    const char* const end = p + line_.size();
+    auto skipBlanks = [&] {
+      while (p != end && IsWordBlank(*p)) ++p;
+    };
+    skipBlanks();
+    p = WordEnd(p, end);  // past the keyword
+    skipBlanks();
+    const char* const indexEnd = WordEnd(p, end);
+    int plain = 0;
+    if (!ReadPlainInteger(std::string_view(p, size_t(indexEnd - p)), plain) || plain < -kExactInFloat || plain > kExactInFloat)
+      return false;
+    p = indexEnd;
+    float xyz[3];
+    for (float& value : xyz) {
+      skipBlanks();
+      const char* const after = obj_text::ReadPlainDecimal(p, end, value);
+      if (!after || (after != end && !IsWordBlank(*after)) || !std::isfinite(value)) return false;
+      p = after;
+    }
+    index = plain, vector = {xyz[0], xyz[1], xyz[2]};
+    return true;
+  }
   float ValueNumber() {
     SplitWords();
     return Number(1);
@@ -511,13 +549,15 @@ private:
 
   void ReadVertexList(TASEMeshObject& ase) {
     ReadList([&] {
-      if (Rounded(1) != int(ase.Vertices.size())) Fail("unexpeted unsorted vertices");
-      ase.Vertices.push_back(Vector(2));
+      ase.Vertices.push_back(IndexedVector([&](int index) {
+        if (index != int(ase.Vertices.size())) Fail("unexpeted unsorted vertices");
+      }));
     });
   }
 
   void ReadFaceList(TASEMeshObject& ase) {
     ReadList([&] {
+      SplitWords();
       if (wordCount_ < 8) Fail("a face line needs its index and corners A, B and C");
       std::string_view index = words_[1];
       index.remove_suffix(1);  // the colon
@@ -542,15 +582,16 @@ private:
     ReadList([&] {
       const int corner = position++ % 4;
       if (corner == 0) {
-        face = &FaceAt(ase, Rounded(1));
-        face->Normal = Vector(2);
+        const TAffineVector3f normal = IndexedVector([&](int index) { face = &FaceAt(ase, index); });
+        face->Normal = normal;
         return;
       }
-      const int vertex = Rounded(1);
-      if (vertex != face->V[corner - 1])
-        Fail(Format("Assertion failure: the normal of vertex %d is given for corner %d of a face on vertex %d", vertex,
-                    corner - 1, face->V[corner - 1]));
-      face->CornerNormals[corner - 1] = Vector(2);
+      const TAffineVector3f normal = IndexedVector([&](int vertex) {
+        if (vertex != face->V[corner - 1])
+          Fail(Format("Assertion failure: the normal of vertex %d is given for corner %d of a face on vertex %d", vertex,
+                      corner - 1, face->V[corner - 1]));
+      });
+      face->CornerNormals[corner - 1] = normal;
     });
   }
 
@@ -559,14 +600,16 @@ private:
     std::vector<TAffineVector3f>& channel = ase.Channels.emplace_back();
     ase.ChannelTriples.emplace_back();
     ReadList([&] {
-      if (Rounded(1) != int(channel.size())) Fail("unexpected unsorted texture coordinates");
-      channel.push_back(Vector(2));
+      channel.push_back(IndexedVector([&](int index) {
+        if (index != int(channel.size())) Fail("unexpected unsorted texture coordinates");
+      }));
     });
   }
 
   // Each line gives its face the triple of the next channel: texture vertices of that channel.
   void ReadTextureFaces(TASEMeshObject& ase) {
     ReadList([&] {
+      SplitWords();
       const int f = Rounded(1);
       TASEFace& face = FaceAt(ase, f);
       const int channel = face.TripleCount;
