@@ -104,6 +104,13 @@ private:
 
   // Past the blanks after a word, a comma and the blanks after that.
   void EndWord() {
+    // Entries of arrays are mostly parted by one space, or a comma and one space, before a word
+    // character: those are passed without the general look at what follows.
+    if (text_.size() - at_ >= 3) {
+      const char* const p = text_.data() + at_;
+      if (p[0] == ' ' && ClassOf(p[1]) == 0) return void(++at_);
+      if (p[0] == ',' && p[1] == ' ' && ClassOf(p[2]) == 0) return void(at_ += 2);
+    }
     SkipBlanks();
     if (at_ < text_.size() && text_[at_] == ',') {
       ++at_;
@@ -136,13 +143,12 @@ public:
   bool NextPlainInteger(int& value, int& line) {
     return NextWordAs(
         [&](const char* p, const char* end) -> const char* {
-          const bool negative = *p == '-';
-          const char *const first = p + negative, *digit = first;
-          int read = 0;
-          for (; digit != end && digit - first < 9 && obj_text::IsDigit(*digit); ++digit) read = read * 10 + (*digit - '0');
-          if (digit == first || (digit != end && obj_text::IsDigit(*digit))) return nullptr;
-          value = negative ? -read : read;
-          return digit;
+          const char* const first = p + (*p == '-');
+          uint64_t read = 0;
+          const char* const digits = obj_text::AccumulateDigits(first, end, read);
+          if (digits == first || digits - first > 9) return nullptr;
+          value = first != p ? -int(read) : int(read);
+          return digits;
         },
         line);
   }
