@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/material/lib_material.h"
@@ -192,6 +193,7 @@ struct TASEMeshObject {
   std::vector<TAffineVector3f> Vertices;
   std::vector<std::vector<TAffineVector3f>> Channels;           // (u, v, w) per texture vertex
   std::vector<std::vector<std::array<int, 3>>> ChannelTriples;  // per channel, per face
+  size_t AnnouncedTextureVertices = 0;  // by the count line before the next texture vertex list
   bool HasNormals = false;
   int MaterialID = -1;
   size_t MaterialLine = 0;
@@ -526,7 +528,10 @@ private:
   void ReadMesh(TASEMeshObject& ase) {
     ReadBlock([&](TASETag tag) {
       switch (tag) {
-        case kTimevalue: case kMeshNumvertex: case kMeshNumfaces: case kMeshNumtvertex: case kMeshNumtvfaces: Next(); break;
+        case kTimevalue: case kMeshNumtvfaces: Next(); break;
+        case kMeshNumvertex: ase.Vertices.reserve(AnnouncedCount()), Next(); break;
+        case kMeshNumfaces: ase.Faces.reserve(AnnouncedCount()), Next(); break;
+        case kMeshNumtvertex: ase.AnnouncedTextureVertices = AnnouncedCount(), Next(); break;
         case kMeshVertexList: ReadVertexList(ase); break;
         case kMeshFaceList: ReadFaceList(ase); break;
         case kMeshNormals: ReadNormals(ase); break;
@@ -535,7 +540,8 @@ private:
         case kMeshMappingchannel:
           ReadBlock([&](TASETag inner) {
             switch (inner) {
-              case kMeshNumtvertex: case kMeshNumtvfaces: Next(); break;
+              case kMeshNumtvfaces: Next(); break;
+              case kMeshNumtvertex: ase.AnnouncedTextureVertices = AnnouncedCount(), Next(); break;
               case kMeshTvertlist: ReadTextureVertices(ase); break;
               case kMeshTfacelist: ReadTextureFaces(ase); break;
               default: Skip();
@@ -545,6 +551,15 @@ private:
         default: Skip();
       }
     });
+  }
+
+  // The count of a "*MESH_NUM..." line, for sizing the list it announces: a plain integer, and no
+  // more than one entry per eight bytes left (an entry's line is longer); 0 for any other.
+  size_t AnnouncedCount() {
+    SplitWords();
+    int count = 0;
+    if (!ReadPlainInteger(Word(1), count) || count < 0) return 0;
+    return std::min(size_t(count), (text_.size() - at_) / 8);
   }
 
   void ReadVertexList(TASEMeshObject& ase) {
@@ -598,6 +613,7 @@ private:
   void ReadTextureVertices(TASEMeshObject& ase) {
     if (ase.Channels.size() >= size_t(kMaxTextureChannels)) Fail("texture channels count maximum reached");
     std::vector<TAffineVector3f>& channel = ase.Channels.emplace_back();
+    channel.reserve(std::exchange(ase.AnnouncedTextureVertices, 0));
     ase.ChannelTriples.emplace_back();
     ReadList([&] {
       channel.push_back(IndexedVector([&](int index) {
