@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <type_traits>
 
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
@@ -392,35 +393,33 @@ private:
       if (token.empty()) return false;
     return true;
   }
-  void ReadNumbers(TVRMLNode& node) {
-    auto array = std::make_unique<TVRMLSingleArray>();
-    array->Name = "PointArray", array->Line = Line();
-    auto& values = static_cast<TVRMLSingleArray*>(node.AddChild(std::move(array)))->Values;
+  // An array node of `name` under `node`, with the values of the array that follows: plain ones
+  // read in place by nextPlain, any other from its token by convert.
+  template <class Array, class NextPlain, class Convert>
+  void ReadArray(TVRMLNode& node, const char* name, NextPlain nextPlain, Convert convert) {
+    auto array = std::make_unique<Array>();
+    array->Name = name, array->Line = Line();
+    auto& values = static_cast<Array*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
-    for (float value = 0;;) {
-      if (tokens_.NextPlainDecimal(value, line_)) {
+    for (typename std::remove_reference_t<decltype(values)>::value_type value{};;) {
+      if (nextPlain(value)) {
         values.push_back(value);
         continue;
       }
       const std::string_view token = TakeToken();
       if (token == "]" || token.empty()) return;
-      values.push_back(Number(token));
+      values.push_back(convert(token));
     }
   }
+  void ReadNumbers(TVRMLNode& node) {
+    ReadArray<TVRMLSingleArray>(
+        node, "PointArray", [&](float& value) { return tokens_.NextPlainDecimal(value, line_); },
+        [&](std::string_view token) { return Number(token); });
+  }
   void ReadIntegers(TVRMLNode& node, const char* name) {
-    auto array = std::make_unique<TVRMLIntegerArray>();
-    array->Name = name, array->Line = Line();
-    auto& values = static_cast<TVRMLIntegerArray*>(node.AddChild(std::move(array)))->Values;
-    if (!OpenArray()) return;
-    for (int value = 0;;) {
-      if (tokens_.NextPlainInteger(value, line_)) {
-        values.push_back(value);
-        continue;
-      }
-      const std::string_view token = TakeToken();
-      if (token == "]" || token.empty()) return;
-      values.push_back(Integer(token));
-    }
+    ReadArray<TVRMLIntegerArray>(
+        node, name, [&](int& value) { return tokens_.NextPlainInteger(value, line_); },
+        [&](std::string_view token) { return Integer(token); });
   }
 
   // A token no table names: a "{" skips its block, a "[" up to the next "]", others alone.
