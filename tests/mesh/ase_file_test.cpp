@@ -163,6 +163,14 @@ TEST(AseFile, NormalsAndChannelsGiveEveryFaceItsOwnCornersAndMaterialGroups) {
   EXPECT_TRUE(library.Materials()->MaterialAt(0)->Material()->Texture()->Disabled());
 }
 
+TEST(AseFile, FacesOfAMaterialShareOneGroupWithoutAMaterialLibrary) {
+  TGLFreeForm form;
+  Load(form, kMaterials + Object("A", kQuadLists + kNormals, "\t*MATERIAL_REF 0\n"));
+  ASSERT_EQ(form.MeshObjects()[0]->FaceGroups().Count(), 1);
+  EXPECT_EQ(Group(form, 0, 0).VertexIndices().Count(), 6);
+  EXPECT_EQ(Group(form, 0, 0).MaterialName(), "");
+}
+
 TEST(AseFile, ATextureChoiceOfASubMaterialNeedsItsImage) {
   TGLMaterialLibrary library;
   TGLFreeForm form;

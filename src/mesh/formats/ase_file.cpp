@@ -10,7 +10,6 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -663,11 +662,10 @@ private:
       if (ase.HasNormals) object.Normals().SetCapacity(3 * n);
       if (channels > 0) object.TexCoords().SetCapacity(3 * n);
       if (channels > 1) object.LightmapTexCoords().SetCapacity(3 * n);
-      lastGroup_ = unmaterialed_ = nullptr;
-      groupsByLabel_.clear();
+      // Every face takes the object's material: one group holds them all.
+      TFGVertexIndexList* const group = n > 0 ? &NewGroupFor(object, ase, 0) : nullptr;
       for (int i = 0; i < n; ++i) {
         const TASEFace& face = ase.Faces[size_t(i)];
-        TFGVertexIndexList& group = GroupFor(object, ase, 0);
         for (int k = 0; k < 3; ++k) object.Vertices().AppendVector(ase.Vertices[size_t(face.V[k])]);
         if (ase.HasNormals)
           for (const TAffineVector3f& normal : face.CornerNormals) object.Normals().AppendVector(normal);
@@ -683,7 +681,7 @@ private:
             object.LightmapTexCoords().AppendST(uv.x, uv.y);
           }
         for (int k = 0; k < 3; ++k) {
-          group.VertexIndices().AppendValue(3 * i + k);
+          group->VertexIndices().AppendValue(3 * i + k);
           corners.AppendValue(3 * i + k);
         }
       }
@@ -698,23 +696,18 @@ private:
     if (object.Normals().Count() == 0) object.GenerateNormals(corners, moTriangles, nullptr);
   }
 
-  // The face group of material m's sub-material s for the next face.
-  TFGVertexIndexList& GroupFor(TMeshObject& object, const TASEMeshObject& ase, int s) {
+  // A new face group of the object for its material's sub-material s (with no material, an
+  // unnamed one).
+  TFGVertexIndexList& NewGroupFor(TMeshObject& object, const TASEMeshObject& ase, int s) {
     const int m = ase.MaterialID;
-    if (m < 0) {
-      if (!unmaterialed_) unmaterialed_ = new TFGVertexIndexList(&object.FaceGroups());
-      return *unmaterialed_;
-    }
-    if (size_t(m) >= materials_.size())
+    if (m >= 0 && size_t(m) >= materials_.size())
       Fail(Format("material %d is beyond the %d materials of the file", m, int(materials_.size())), ase.MaterialLine);
-    const std::string label = materials_[size_t(m)].Name + std::to_string(m) + std::to_string(s);
-    if (lastGroup_ && lastGroup_->MaterialName() == label) return *lastGroup_;
-    if (auto found = groupsByLabel_.find(label); found != groupsByLabel_.end()) return *(lastGroup_ = found->second);
     auto* group = new TFGVertexIndexList(&object.FaceGroups());
+    if (m < 0) return *group;
+    const std::string label = materials_[size_t(m)].Name + std::to_string(m) + std::to_string(s);
     group->SetMaterialName(MaterialFor(m, s, label));
     group->SetLightmapIndex(LightMapFor(m, s, label));
-    if (group->MaterialName() == label) groupsByLabel_.emplace(label, group);
-    return *(lastGroup_ = group);
+    return *group;
   }
 
   // The first map of the chosen kind of the material itself or of its sub-material; nullptr if none.
@@ -814,9 +807,6 @@ private:
   std::array<std::string_view, kMaxWords> words_;  // of the current line, after SplitWords
   size_t wordCount_ = 0;
   std::vector<TASEMaterial> materials_;
-  TFGVertexIndexList* lastGroup_ = nullptr;
-  TFGVertexIndexList* unmaterialed_ = nullptr;
-  std::unordered_map<std::string, TFGVertexIndexList*> groupsByLabel_;  // of the object being converted
 };
 
 namespace {
