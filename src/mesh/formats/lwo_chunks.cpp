@@ -350,14 +350,14 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
       std::fill(CornerNormals.begin() + PolygonStart(p), CornerNormals.begin() + PolyStarts[size_t(p) + 1], Normals[size_t(p)]);
     return;
   }
-  // The polygons using each point, each once, in polygon order: users[firstUse[v] .. firstUse[v + 1])
-  // for point v; corner i's polygon stands at users[slots[i]]. The tables share one block.
+  // The polygons using each point, each once, in polygon order.
+  // The tables below share one block: firstUse (pointCount + 1), lastPolygon and filled
+  // (pointCount each) and users (one per corner).
   const size_t pointCount = PointSource().Points.size();
-  TLWList<int> tables(3 * pointCount + 1 + 2 * Vertices.size());
+  TLWList<int> tables(3 * pointCount + 1 + Vertices.size());
   std::fill_n(tables.begin(), pointCount + 1, 0);  // the counts; the other tables are filled before use
   const std::span<int> firstUse(tables.data(), pointCount + 1), lastPolygon(firstUse.data() + firstUse.size(), pointCount),
-      filled(lastPolygon.data() + pointCount, pointCount), users(filled.data() + pointCount, Vertices.size()),
-      slots(users.data() + users.size(), Vertices.size());
+      filled(lastPolygon.data() + pointCount, pointCount), users(filled.data() + pointCount, Vertices.size());
   std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
   for (int p = 0; p < PolyCount(); ++p)
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
@@ -366,49 +366,33 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
   std::copy(firstUse.begin(), firstUse.end() - 1, filled.begin());
   std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
   for (int p = 0; p < PolyCount(); ++p)
-    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i) {
-      const size_t v = size_t(Vertices[size_t(i)]);
-      if (std::exchange(lastPolygon[v], p) != p) users[size_t(filled[v]++)] = p;
-      slots[size_t(i)] = filled[v] - 1;  // a polygon coming back to a point is its latest user
-    }
-  // arccos(dot) <= angle is dot >= cos(angle) for angles up to a half turn; beyond, any dot is within.
-  TLWList<float> minDots(static_cast<size_t>(PolyCount()));
-  for (int p = 0; p < PolyCount(); ++p) {
-    const float angle = angles[size_t(p)];
-    minDots[size_t(p)] = p > 0 && angle == angles[size_t(p) - 1] ? minDots[size_t(p) - 1]
-                         : angle >= std::numbers::pi_v<float>    ? -2.0f
-                                                                 : std::cos(angle);
-  }
-  const TLWList<TAffineVector3f> sums = UserNormalSums(firstUse, users, minDots);
-  for (int p = 0; p < PolyCount(); ++p)
     for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
-      CornerNormals[size_t(i)] = angles[size_t(p)] > 0 ? Normalized(sums[size_t(slots[size_t(i)])]) : Normals[size_t(p)];
-}
+      if (const size_t v = size_t(Vertices[size_t(i)]); std::exchange(lastPolygon[v], p) != p) users[size_t(filled[v]++)] = p;
 
-TLWList<TAffineVector3f> TLWPols::UserNormalSums(std::span<const int> firstUse, std::span<const int> users,
-                                                 const TLWList<float>& minDots) const {
-  // Each user's sum starts at its own normal and adds those of the point's other users within its
-  // angle, in polygon order. The users' pairs are taken in that order, each dot product once for
-  // both: a user receives the users before it while they lead, then the users after it while it
-  // leads.
-  TLWList<TAffineVector3f> sums(users.size());
-  for (size_t v = 0; v + 1 < firstUse.size(); ++v) {
-    const size_t first = size_t(firstUse[v]), end = size_t(firstUse[v + 1]);
-    for (size_t j = first; j < end; ++j) sums[j] = Normals[size_t(users[j])];
-    for (size_t l = first; l < end; ++l) {
-      const TAffineVector3f& m = Normals[size_t(users[l])];
-      const float leaderMinDot = minDots[size_t(users[l])];
-      for (size_t j = l + 1; j < end; ++j) {
-        const TAffineVector3f& n = Normals[size_t(users[j])];
-        const float dot = n.x * m.x + n.y * m.y + n.z * m.z;
-        // A dot product just beyond +-1 by rounding gives no angle; it counts as within.
-        const bool beyond = !(dot >= -1 && dot <= 1);
-        if (beyond || dot >= minDots[size_t(users[j])]) sums[j] = {sums[j].x + m.x, sums[j].y + m.y, sums[j].z + m.z};
-        if (beyond || dot >= leaderMinDot) sums[l] = {sums[l].x + n.x, sums[l].y + n.y, sums[l].z + n.z};
+  float lastAngle = 0, minDot = 1;
+  for (int p = 0; p < PolyCount(); ++p) {
+    const TAffineVector3f n = Normals[size_t(p)];
+    const float maxAngle = angles[size_t(p)];
+    // arccos(dot) <= angle is dot >= cos(angle) for angles up to a half turn; beyond, any dot is within.
+    if (p == 0 || maxAngle != lastAngle)
+      minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle), lastAngle = maxAngle;
+    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i) {
+      TAffineVector3f sum = n;
+      if (maxAngle > 0) {
+        const size_t v = size_t(Vertices[size_t(i)]);
+        for (int u = firstUse[v]; u < firstUse[v + 1]; ++u) {
+          const int g = users[size_t(u)];
+          if (g == p) continue;
+          const TAffineVector3f& m = Normals[size_t(g)];
+          const float dot = n.x * m.x + n.y * m.y + n.z * m.z;
+          // A dot product just beyond +-1 by rounding gives no angle; it counts as within.
+          if (!(dot >= -1 && dot <= 1) || dot >= minDot) sum = {sum.x + m.x, sum.y + m.y, sum.z + m.z};
+        }
+        sum = Normalized(sum);
       }
+      CornerNormals[size_t(i)] = sum;
     }
   }
-  return sums;
 }
 
 void TLWVMap::ReadBody(TLWReader& r) {

@@ -125,11 +125,6 @@ public:
 
 private:
   const TLWPnts& PointSource() const;
-  // Per entry of users (the polygons of each point, users[firstUse[v] .. firstUse[v + 1]) for
-  // point v), the sum of its polygon's normal and those of the point's other polygons within its
-  // smoothing angle (dot products of at least minDots[polygon]).
-  TLWList<TAffineVector3f> UserNormalSums(std::span<const int> firstUse, std::span<const int> users,
-                                          const TLWList<float>& minDots) const;
 };
 
 // "VMAP" (and "VMAD" kept raw): values per point.
