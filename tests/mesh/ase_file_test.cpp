@@ -116,6 +116,21 @@ TEST(AseFile, AnObjectWithOnlyListsSharesItsVerticesAndAveragesNormals) {
   EXPECT_EQ(mesh.Normals()[3], (TAffineVector3f{0, 0, 1}));
 }
 
+TEST(AseFile, ListLinesReadAlikeHoweverTheirNumbersAreWritten) {
+  // Plain lines, and lines with an index written as a decimal, exponents, blanks in runs and
+  // words after the numbers.
+  std::string other = Replaced(kQuadLists, "VERTEX    1\t2,0000\t0.0000\t0.0000", "VERTEX 1.0  2e0 \t0 -0.0 extra");
+  other = Replaced(other, "VERTEX    3\t0.0000\t1.0000\t0.0000", "VERTEX 3\t0\t100E-2\t0.0000\t");
+  for (const std::string& lists : {kQuadLists, other}) {
+    TGLFreeForm form;
+    Load(form, Object("Plate", lists));
+    const TAffineVectorList& vertices = form.MeshObjects()[0]->Vertices();
+    ASSERT_EQ(vertices.Count(), 4);
+    const std::vector<TAffineVector3f> expected{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(vertices[i], expected[size_t(i)]) << i;
+  }
+}
+
 TEST(AseFile, NormalsAndChannelsGiveEveryFaceItsOwnCornersAndMaterialGroups) {
   TGLMaterialLibrary library, lightmaps;
   TGLFreeForm form;
@@ -146,6 +161,14 @@ TEST(AseFile, NormalsAndChannelsGiveEveryFaceItsOwnCornersAndMaterialGroups) {
   EXPECT_EQ(front.Specular()->Color(), (TVector4f{0.75f, 0.75f, 0.75f, 0.75f}));
   EXPECT_EQ(front.Shininess(), 64);
   EXPECT_TRUE(library.Materials()->MaterialAt(0)->Material()->Texture()->Disabled());
+}
+
+TEST(AseFile, FacesOfAMaterialShareOneGroupWithoutAMaterialLibrary) {
+  TGLFreeForm form;
+  Load(form, kMaterials + Object("A", kQuadLists + kNormals, "\t*MATERIAL_REF 0\n"));
+  ASSERT_EQ(form.MeshObjects()[0]->FaceGroups().Count(), 1);
+  EXPECT_EQ(Group(form, 0, 0).VertexIndices().Count(), 6);
+  EXPECT_EQ(Group(form, 0, 0).MaterialName(), "");
 }
 
 TEST(AseFile, ATextureChoiceOfASubMaterialNeedsItsImage) {

@@ -108,6 +108,21 @@ TEST(LwoFile, CornerNormalsAreSmoothedWithinTheSurfaceAngle) {
   }
 }
 
+TEST(LwoFile, EachPolygonSmoothsWithinItsOwnSurfaceAngle) {
+  // The fold above with each triangle on a surface of its own: only the one whose angle takes the
+  // other in bends towards it.
+  for (auto [first, second] : {std::pair{1.6f, 0.0f}, std::pair{0.0f, 1.6f}}) {
+    TGLFreeForm form;
+    Load(form, Form(Tags({"S", "T"}) + Surface("S", SubChunk("SMAN", F4(first))) + Surface("T", SubChunk("SMAN", F4(second))) +
+                    Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) + Faces({{0, 1, 2}, {1, 0, 3}}) +
+                    SurfTags({0, 1})));
+    const TMeshObject& mesh = *form.MeshObjects()[0];
+    const TAffineVector3f firstShared = mesh.Normals()[0], secondShared = mesh.Normals()[3];  // both at a shared point
+    EXPECT_NEAR(firstShared.z, first > 0 ? std::sqrt(0.5f) : 1, 1e-6) << first;
+    EXPECT_NEAR(secondShared.y, second > 0 ? std::sqrt(0.5f) : 1, 1e-6) << second;
+  }
+}
+
 TEST(LwoFile, OddChunksPadAndLongIndicesAndFlagsRead) {
   // An unknown chunk of odd size, a polygon with flag bits and four-byte point indices.
   const std::string pols = Chunk("POLS", std::string("FACE") + U2(0x4003) + U4(0xFF000000) + U2(1) + U2(2));

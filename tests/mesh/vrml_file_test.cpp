@@ -82,6 +82,26 @@ TEST(VrmlParser, NodesByContextWithDefNamesInLowerCase) {
             "Root(IndexedFaceSet(CoordIndexArray NormalIndexArray))");
 }
 
+// The values of the first array of the first node.
+template <class Array>
+auto FirstArrayValues(const std::string& text) {
+  TVRMLParser parser;
+  parser.ParseText(text);
+  return dynamic_cast<const Array&>(*parser.Root().Child(0)->Child(0)).Values;
+}
+
+TEST(VrmlParser, ArrayEntriesReadAlikeHoweverTheyAreWrittenAndEnd) {
+  // Entries ending at a blank, comma or line break, or at a bracket, a comment or the text's end.
+  for (const char* entries : {"1 2.5 -3 10 0.5 4", "1,2.5,-3,10,0.5,4", "1\n2.5\r\n-3 1e1#c\n.5 +4", "1 2.5 -3 10 0.5 4]"})
+    EXPECT_EQ(FirstArrayValues<TVRMLSingleArray>(std::string("Coordinate3 { point [") + entries + "] }"),
+              (std::vector<float>{1, 2.5f, -3, 10, 0.5f, 4}))
+        << entries;
+  for (const char* entries : {"0 1 -1 7 1234567890 -1", "0,1,-1,007,1234567890,-1", "0#c\n1 -1\n7 1234567890 -1]"})
+    EXPECT_EQ(FirstArrayValues<TVRMLIntegerArray>(std::string("IndexedFaceSet { coordIndex [") + entries + "] }"),
+              (std::vector<int>{0, 1, -1, 7, 1234567890, -1}))
+        << entries;
+}
+
 const std::string kSquare =
     "Separator {\n"
     "  Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
@@ -174,6 +194,8 @@ TEST(VrmlFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
       {"faces without points", "Coordinate3 { point [ 1 2 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 -1 ] }",
        "line 2: coordinate index 0 is beyond the 0 given"},
       {"number out of range", "Coordinate3 {\n point [ 0 0 1e999 ] }", "line 2: number 1e999 out of range"},
+      {"number out of range after lines of numbers", "Coordinate3 { point [ 0 0 0,\n 1 1 1,\r\n 2 2 1e999 ] }",
+       "line 3: number 1e999 out of range"},
       {"nesting too deep", deep, "nodes nested deeper than 256"},
       {"too many corners", manyCorners + " -1 ] }", "a polygon of 300 corners"},
       {"corners too far apart", "Coordinate3 { point [ 0 0 0, 20000 0 0, 30000 10000 0, 10000 20000 0, -10000 10000 0 ] }\n"

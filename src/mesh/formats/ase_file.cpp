@@ -10,7 +10,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/material/lib_material.h"
@@ -192,6 +192,7 @@ struct TASEMeshObject {
   std::vector<TAffineVector3f> Vertices;
   std::vector<std::vector<TAffineVector3f>> Channels;           // (u, v, w) per texture vertex
   std::vector<std::vector<std::array<int, 3>>> ChannelTriples;  // per channel, per face
+  size_t AnnouncedTextureVertices = 0;  // by the count line before the next texture vertex list
   bool HasNormals = false;
   int MaterialID = -1;
   size_t MaterialLine = 0;
@@ -300,14 +301,14 @@ private:
     Next();
   }
   // A block whose every line is a list entry: the entries' keywords are not looked for, as they
-  // are the bulk of a file and their meaning comes from the block.
+  // are the bulk of a file and their meaning comes from the block. onEntry splits the line's words
+  // where it needs them.
   template <class OnEntry>
   void ReadList(OnEntry onEntry) {
     const size_t opened = at_;
     for (Next();; Next()) {
       if (AtEnd()) Fail("the block opened here does not end", opened);
       if (Closes()) break;
-      SplitWords();
       onEntry();
     }
     Next();
@@ -384,6 +385,44 @@ private:
     }
   }
   TAffineVector3f Vector(size_t first) const { return {Number(first), Number(first + 1), Number(first + 2)}; }
+  // The vector of a list line "<keyword> <index> <x> <y> <z>"; the index goes to checkIndex first.
+  template <class CheckIndex>
+  TAffineVector3f IndexedVector(CheckIndex checkIndex) {
+    TAffineVector3f vector;
+    if (int index = 0; PlainIndexedVector(index, vector)) {
+      checkIndex(index);
+      return vector;
+    }
+    SplitWords();
+    checkIndex(Rounded(1));
+    return Vector(2);
+  }
+  // The same read in place, without splitting the words first, when the index is a plain integer
+  // and the numbers plain decimals, as nearly always; false, with nothing taken, for any other line.
+  bool PlainIndexedVector(int& index, TAffineVector3f& vector) const {
+    const char* p = line_.data();
+    const char* const end = p + line_.size();
+    auto skipBlanks = [&] {
+      while (p != end && IsWordBlank(*p)) ++p;
+    };
+    skipBlanks();
+    p = WordEnd(p, end);  // past the keyword
+    skipBlanks();
+    const char* const indexEnd = WordEnd(p, end);
+    int plain = 0;
+    if (!ReadPlainInteger(std::string_view(p, size_t(indexEnd - p)), plain) || plain < -kExactInFloat || plain > kExactInFloat)
+      return false;
+    p = indexEnd;
+    float xyz[3];
+    for (float& value : xyz) {
+      skipBlanks();
+      const char* const after = obj_text::ReadPlainDecimal(p, end, value);
+      if (!after || (after != end && !IsWordBlank(*after)) || !std::isfinite(value)) return false;
+      p = after;
+    }
+    index = plain, vector = {xyz[0], xyz[1], xyz[2]};
+    return true;
+  }
   float ValueNumber() {
     SplitWords();
     return Number(1);
@@ -488,7 +527,10 @@ private:
   void ReadMesh(TASEMeshObject& ase) {
     ReadBlock([&](TASETag tag) {
       switch (tag) {
-        case kTimevalue: case kMeshNumvertex: case kMeshNumfaces: case kMeshNumtvertex: case kMeshNumtvfaces: Next(); break;
+        case kTimevalue: case kMeshNumtvfaces: Next(); break;
+        case kMeshNumvertex: ase.Vertices.reserve(AnnouncedCount()), Next(); break;
+        case kMeshNumfaces: ase.Faces.reserve(AnnouncedCount()), Next(); break;
+        case kMeshNumtvertex: ase.AnnouncedTextureVertices = AnnouncedCount(), Next(); break;
         case kMeshVertexList: ReadVertexList(ase); break;
         case kMeshFaceList: ReadFaceList(ase); break;
         case kMeshNormals: ReadNormals(ase); break;
@@ -497,7 +539,8 @@ private:
         case kMeshMappingchannel:
           ReadBlock([&](TASETag inner) {
             switch (inner) {
-              case kMeshNumtvertex: case kMeshNumtvfaces: Next(); break;
+              case kMeshNumtvfaces: Next(); break;
+              case kMeshNumtvertex: ase.AnnouncedTextureVertices = AnnouncedCount(), Next(); break;
               case kMeshTvertlist: ReadTextureVertices(ase); break;
               case kMeshTfacelist: ReadTextureFaces(ase); break;
               default: Skip();
@@ -509,15 +552,26 @@ private:
     });
   }
 
+  // The count of a "*MESH_NUM..." line, for sizing the list it announces: a plain integer, and no
+  // more than one entry per eight bytes left (an entry's line is longer); 0 for any other.
+  size_t AnnouncedCount() {
+    SplitWords();
+    int count = 0;
+    if (!ReadPlainInteger(Word(1), count) || count < 0) return 0;
+    return std::min(size_t(count), (text_.size() - at_) / 8);
+  }
+
   void ReadVertexList(TASEMeshObject& ase) {
     ReadList([&] {
-      if (Rounded(1) != int(ase.Vertices.size())) Fail("unexpeted unsorted vertices");
-      ase.Vertices.push_back(Vector(2));
+      ase.Vertices.push_back(IndexedVector([&](int index) {
+        if (index != int(ase.Vertices.size())) Fail("unexpeted unsorted vertices");
+      }));
     });
   }
 
   void ReadFaceList(TASEMeshObject& ase) {
     ReadList([&] {
+      SplitWords();
       if (wordCount_ < 8) Fail("a face line needs its index and corners A, B and C");
       std::string_view index = words_[1];
       index.remove_suffix(1);  // the colon
@@ -542,31 +596,35 @@ private:
     ReadList([&] {
       const int corner = position++ % 4;
       if (corner == 0) {
-        face = &FaceAt(ase, Rounded(1));
-        face->Normal = Vector(2);
+        const TAffineVector3f normal = IndexedVector([&](int index) { face = &FaceAt(ase, index); });
+        face->Normal = normal;
         return;
       }
-      const int vertex = Rounded(1);
-      if (vertex != face->V[corner - 1])
-        Fail(Format("Assertion failure: the normal of vertex %d is given for corner %d of a face on vertex %d", vertex,
-                    corner - 1, face->V[corner - 1]));
-      face->CornerNormals[corner - 1] = Vector(2);
+      const TAffineVector3f normal = IndexedVector([&](int vertex) {
+        if (vertex != face->V[corner - 1])
+          Fail(Format("Assertion failure: the normal of vertex %d is given for corner %d of a face on vertex %d", vertex,
+                      corner - 1, face->V[corner - 1]));
+      });
+      face->CornerNormals[corner - 1] = normal;
     });
   }
 
   void ReadTextureVertices(TASEMeshObject& ase) {
     if (ase.Channels.size() >= size_t(kMaxTextureChannels)) Fail("texture channels count maximum reached");
     std::vector<TAffineVector3f>& channel = ase.Channels.emplace_back();
+    channel.reserve(std::exchange(ase.AnnouncedTextureVertices, 0));
     ase.ChannelTriples.emplace_back();
     ReadList([&] {
-      if (Rounded(1) != int(channel.size())) Fail("unexpected unsorted texture coordinates");
-      channel.push_back(Vector(2));
+      channel.push_back(IndexedVector([&](int index) {
+        if (index != int(channel.size())) Fail("unexpected unsorted texture coordinates");
+      }));
     });
   }
 
   // Each line gives its face the triple of the next channel: texture vertices of that channel.
   void ReadTextureFaces(TASEMeshObject& ase) {
     ReadList([&] {
+      SplitWords();
       const int f = Rounded(1);
       TASEFace& face = FaceAt(ase, f);
       const int channel = face.TripleCount;
@@ -604,11 +662,10 @@ private:
       if (ase.HasNormals) object.Normals().SetCapacity(3 * n);
       if (channels > 0) object.TexCoords().SetCapacity(3 * n);
       if (channels > 1) object.LightmapTexCoords().SetCapacity(3 * n);
-      lastGroup_ = unmaterialed_ = nullptr;
-      groupsByLabel_.clear();
+      // Every face takes the object's material: one group holds them all.
+      TFGVertexIndexList* const group = n > 0 ? &NewGroupFor(object, ase, 0) : nullptr;
       for (int i = 0; i < n; ++i) {
         const TASEFace& face = ase.Faces[size_t(i)];
-        TFGVertexIndexList& group = GroupFor(object, ase, 0);
         for (int k = 0; k < 3; ++k) object.Vertices().AppendVector(ase.Vertices[size_t(face.V[k])]);
         if (ase.HasNormals)
           for (const TAffineVector3f& normal : face.CornerNormals) object.Normals().AppendVector(normal);
@@ -624,7 +681,7 @@ private:
             object.LightmapTexCoords().AppendST(uv.x, uv.y);
           }
         for (int k = 0; k < 3; ++k) {
-          group.VertexIndices().AppendValue(3 * i + k);
+          group->VertexIndices().AppendValue(3 * i + k);
           corners.AppendValue(3 * i + k);
         }
       }
@@ -639,23 +696,18 @@ private:
     if (object.Normals().Count() == 0) object.GenerateNormals(corners, moTriangles, nullptr);
   }
 
-  // The face group of material m's sub-material s for the next face.
-  TFGVertexIndexList& GroupFor(TMeshObject& object, const TASEMeshObject& ase, int s) {
+  // A new face group of the object for its material's sub-material s (with no material, an
+  // unnamed one).
+  TFGVertexIndexList& NewGroupFor(TMeshObject& object, const TASEMeshObject& ase, int s) {
     const int m = ase.MaterialID;
-    if (m < 0) {
-      if (!unmaterialed_) unmaterialed_ = new TFGVertexIndexList(&object.FaceGroups());
-      return *unmaterialed_;
-    }
-    if (size_t(m) >= materials_.size())
+    if (m >= 0 && size_t(m) >= materials_.size())
       Fail(Format("material %d is beyond the %d materials of the file", m, int(materials_.size())), ase.MaterialLine);
-    const std::string label = materials_[size_t(m)].Name + std::to_string(m) + std::to_string(s);
-    if (lastGroup_ && lastGroup_->MaterialName() == label) return *lastGroup_;
-    if (auto found = groupsByLabel_.find(label); found != groupsByLabel_.end()) return *(lastGroup_ = found->second);
     auto* group = new TFGVertexIndexList(&object.FaceGroups());
+    if (m < 0) return *group;
+    const std::string label = materials_[size_t(m)].Name + std::to_string(m) + std::to_string(s);
     group->SetMaterialName(MaterialFor(m, s, label));
     group->SetLightmapIndex(LightMapFor(m, s, label));
-    if (group->MaterialName() == label) groupsByLabel_.emplace(label, group);
-    return *(lastGroup_ = group);
+    return *group;
   }
 
   // The first map of the chosen kind of the material itself or of its sub-material; nullptr if none.
@@ -755,9 +807,6 @@ private:
   std::array<std::string_view, kMaxWords> words_;  // of the current line, after SplitWords
   size_t wordCount_ = 0;
   std::vector<TASEMaterial> materials_;
-  TFGVertexIndexList* lastGroup_ = nullptr;
-  TFGVertexIndexList* unmaterialed_ = nullptr;
-  std::unordered_map<std::string, TFGVertexIndexList*> groupsByLabel_;  // of the object being converted
 };
 
 namespace {

@@ -354,7 +354,8 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
   // The tables below share one block: firstUse (pointCount + 1), lastPolygon and filled
   // (pointCount each) and users (one per corner).
   const size_t pointCount = PointSource().Points.size();
-  std::vector<int> tables(3 * pointCount + 1 + Vertices.size(), 0);
+  TLWList<int> tables(3 * pointCount + 1 + Vertices.size());
+  std::fill_n(tables.begin(), pointCount + 1, 0);  // the counts; the other tables are filled before use
   const std::span<int> firstUse(tables.data(), pointCount + 1), lastPolygon(firstUse.data() + firstUse.size(), pointCount),
       filled(lastPolygon.data() + pointCount, pointCount), users(filled.data() + pointCount, Vertices.size());
   std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
@@ -474,7 +475,7 @@ std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
   std::vector<std::pair<int, std::vector<int>>> groups;
   // Most chunks tag every polygon alike: one group of them all, without the tables.
   if (!Tags.empty() && std::all_of(Tags.begin(), Tags.end(), [&](int tag) { return tag == Tags[0]; })) {
-    groups.emplace_back(Tags[0], Polygons);
+    groups.emplace_back(Tags[0], std::vector<int>(Polygons.begin(), Polygons.end()));
     return groups;
   }
   std::vector<size_t> groupOf(Polygons.size()), counts;

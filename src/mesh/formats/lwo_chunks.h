@@ -14,6 +14,23 @@
 
 namespace kv {
 
+// Lists a chunk's reader sizes for the most the body can hold, fills and cuts: their items are
+// left as they are when the list grows, not cleared first.
+template <class T>
+struct TLWUnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TLWUnclearedAllocator<U>;
+  };
+  template <class U, class... Args>
+  void construct(U* item, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(item)) U;
+    else ::new (static_cast<void*>(item)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using TLWList = std::vector<T, TLWUnclearedAllocator<T>>;
+
 // Four identifier characters, the first in the high byte.
 using TLWID4 = uint32_t;
 constexpr TLWID4 LWID(const char (&id)[5]) {
@@ -100,9 +117,9 @@ public:
   int PolygonStart(int p) const { return PolyStarts[size_t(p)]; }
 
   TLWID4 PolsType = 0;
-  std::vector<int> Vertices;         // every polygon's vertex indices, one polygon after another
-  std::vector<int> PolyStarts{0};    // polygon p's vertices are Vertices[PolyStarts[p] .. PolyStarts[p + 1])
-  std::vector<uint16_t> Flags;       // the top six bits of each polygon's count word
+  TLWList<int> Vertices;         // every polygon's vertex indices, one polygon after another
+  TLWList<int> PolyStarts{0};    // polygon p's vertices are Vertices[PolyStarts[p] .. PolyStarts[p + 1])
+  TLWList<uint16_t> Flags;       // the top six bits of each polygon's count word
   std::vector<TAffineVector3f> Normals;        // one per polygon
   std::vector<TAffineVector3f> CornerNormals;  // one per entry of Vertices
 
@@ -118,8 +135,8 @@ public:
   TLWID4 MapType = 0;
   int Dimension = 0;
   std::string MapName;
-  std::vector<int> PointIndices;  // one per entry
-  std::vector<float> Values;      // Dimension per entry
+  TLWList<int> PointIndices;  // one per entry
+  TLWList<float> Values;      // Dimension per entry
 };
 
 // "TAGS": the tag texts polygon tags refer to by index.
@@ -140,7 +157,7 @@ public:
   std::vector<std::pair<int, std::vector<int>>> PolygonsByTag() const;
 
   TLWID4 TagType = 0;
-  std::vector<int> Polygons, Tags;  // pair i is (Polygons[i], Tags[i])
+  TLWList<int> Polygons, Tags;  // pair i is (Polygons[i], Tags[i])
 };
 
 // "SURF": a surface's name, the surface it inherits missing sub-chunks from, and its sub-chunks.

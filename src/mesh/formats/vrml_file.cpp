@@ -254,9 +254,7 @@ private:
         Gather(object->TexCoords(), g->TexCoordIndices().Count() ? g->TexCoordIndices() : vertexIndices, corners, texCoords, line,
                "texture coordinate");
       std::unique_ptr<TIntegerList> welded = BuildWeldedIndices(positions, &normals, hasTexCoords ? &texCoords : nullptr);
-      if (hasTexCoords) CompactReferencedItems(texCoords, *welded);
-      CompactReferencedItems(normals, *welded);
-      CompactAndRemap(positions, *welded);
+      CompactWelded(*welded, positions, normals, hasTexCoords ? &texCoords : nullptr);
       if (const int offset = allPositions.Count(); offset > 0)
         for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += offset;
       auto* rebuilt = new TFGVertexIndexList();
@@ -275,6 +273,27 @@ private:
     if (allPositions.Count()) object->Vertices().Assign(&allPositions);
     if (allNormals.Count()) object->AssignNormals(allNormals);
     if (allTexCoords.Count()) object->TexCoords().Assign(&allTexCoords);
+  }
+
+  // Keeps the corners the welding kept, in order, and points every corner at its kept corner's new
+  // place. Welding points each corner at the first corner equal to it, so the kept ones point at
+  // themselves and any other's comes before it: one pass does it all.
+  static void CompactWelded(TIntegerList& welded, TAffineVectorList& positions, TAffineVectorList& normals,
+                            TAffineVectorList* texCoords) {
+    int* index = welded.List();
+    TAffineVector3f *position = positions.List(), *normal = normals.List(), *texCoord = texCoords ? texCoords->List() : nullptr;
+    int kept = 0;
+    for (int i = 0; i < welded.Count(); ++i) {
+      if (index[i] != i) {
+        index[i] = index[index[i]];
+        continue;
+      }
+      position[kept] = position[i], normal[kept] = normal[i];
+      if (texCoord) texCoord[kept] = texCoord[i];
+      index[i] = kept++;
+    }
+    for (TAffineVectorList* list : {&positions, &normals, texCoords})
+      if (list) list->SetCount(kept);
   }
 
   // Room for `n` more items at the list's end, which the caller fills: an empty list is not cleared first.

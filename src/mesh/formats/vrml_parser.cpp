@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <type_traits>
 
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
@@ -96,17 +97,64 @@ private:
       for (uint8_t kind; at_ < text_.size() && !((kind = ClassOf(text_[at_])) & kWordEnd); ++at_) kinds |= kind;
       word = text_.substr(start, at_ - start);
     }
+    EndWord();
+    pieces_ = word;
+    whole_ = !(kinds & kSymbol);
+    splitting_ = true;
+  }
+
+  // Past the blanks after a word, a comma and the blanks after that.
+  void EndWord() {
+    // Entries of arrays are mostly parted by one space, or a comma and one space, before a word
+    // character: those are passed without the general look at what follows.
+    if (text_.size() - at_ >= 3) {
+      const char* const p = text_.data() + at_;
+      if (p[0] == ' ' && ClassOf(p[1]) == 0) return void(++at_);
+      if (p[0] == ',' && p[1] == ' ' && ClassOf(p[2]) == 0) return void(at_ += 2);
+    }
     SkipBlanks();
     if (at_ < text_.size() && text_[at_] == ',') {
       ++at_;
       if (AfterComment(at_) == text_.size()) trailingEmpty_ = true, emptyLine_ = line_;
       SkipBlanks();
     }
-    pieces_ = word;
-    whole_ = !(kinds & kSymbol);
-    splitting_ = true;
   }
 
+  // The next word read by `read` (the text's end given; the end of what it read, or nullptr) when
+  // that reads all of it, as the entries of number arrays nearly always are: the word is not looked
+  // for first. False, with nothing taken, when the word holds more (a bracket, a comment) or other.
+  template <class Read>
+  bool NextWordAs(Read read, int& line) {
+    if (splitting_ || at_ >= text_.size()) return false;
+    const char* const end = text_.data() + text_.size();
+    const char* const after = read(text_.data() + at_, end);
+    if (!after || (after != end && !(ClassOf(*after) & (kBlank | kLineBreak | kComma)))) return false;
+    at_ = size_t(after - text_.data());
+    line = wordLine_ = line_;
+    EndWord();
+    return true;
+  }
+
+public:
+  // The next token as a plain decimal (as ReadPlainDecimal reads it) or a plain integer (as
+  // ReadPlainInteger does) when it is one; false, with nothing taken, for any other token.
+  bool NextPlainDecimal(float& value, int& line) {
+    return NextWordAs([&](const char* p, const char* end) { return obj_text::ReadPlainDecimal(p, end, value); }, line);
+  }
+  bool NextPlainInteger(int& value, int& line) {
+    return NextWordAs(
+        [&](const char* p, const char* end) -> const char* {
+          const char* const first = p + (*p == '-');
+          uint64_t read = 0;
+          const char* const digits = obj_text::AccumulateDigits(first, end, read);
+          if (digits == first || digits - first > 9) return nullptr;
+          value = first != p ? -int(read) : int(read);
+          return digits;
+        },
+        line);
+  }
+
+private:
   // To the closing quote; "" inside stands for one quote. Only a text that loses characters is copied.
   std::string_view ScanQuoted() {
     const size_t start = ++at_;
@@ -345,19 +393,33 @@ private:
       if (token.empty()) return false;
     return true;
   }
-  void ReadNumbers(TVRMLNode& node) {
-    auto array = std::make_unique<TVRMLSingleArray>();
-    array->Name = "PointArray", array->Line = Line();
-    auto& values = static_cast<TVRMLSingleArray*>(node.AddChild(std::move(array)))->Values;
+  // An array node of `name` under `node`, with the values of the array that follows: plain ones
+  // read in place by nextPlain, any other from its token by convert.
+  template <class Array, class NextPlain, class Convert>
+  void ReadArray(TVRMLNode& node, const char* name, NextPlain nextPlain, Convert convert) {
+    auto array = std::make_unique<Array>();
+    array->Name = name, array->Line = Line();
+    auto& values = static_cast<Array*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
-    for (std::string_view token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) values.push_back(Number(token));
+    for (typename std::remove_reference_t<decltype(values)>::value_type value{};;) {
+      if (nextPlain(value)) {
+        values.push_back(value);
+        continue;
+      }
+      const std::string_view token = TakeToken();
+      if (token == "]" || token.empty()) return;
+      values.push_back(convert(token));
+    }
+  }
+  void ReadNumbers(TVRMLNode& node) {
+    ReadArray<TVRMLSingleArray>(
+        node, "PointArray", [&](float& value) { return tokens_.NextPlainDecimal(value, line_); },
+        [&](std::string_view token) { return Number(token); });
   }
   void ReadIntegers(TVRMLNode& node, const char* name) {
-    auto array = std::make_unique<TVRMLIntegerArray>();
-    array->Name = name, array->Line = Line();
-    auto& values = static_cast<TVRMLIntegerArray*>(node.AddChild(std::move(array)))->Values;
-    if (!OpenArray()) return;
-    for (std::string_view token = TakeToken(); token != "]" && !token.empty(); token = TakeToken()) values.push_back(Integer(token));
+    ReadArray<TVRMLIntegerArray>(
+        node, name, [&](int& value) { return tokens_.NextPlainInteger(value, line_); },
+        [&](std::string_view token) { return Integer(token); });
   }
 
   // A token no table names: a "{" skips its block, a "[" up to the next "]", others alone.
