@@ -36,45 +36,50 @@ enum : int8_t {
   kNodeHeader = -6,  // a string and three 16-bit words (0xB010)
 };
 
-// One switch for every tag, turned into a table at compile time (the walk looks each chunk up once).
-constexpr int8_t DataLayoutOf(uint16_t tag) {
-  switch (tag) {
-    case 0x4D4D: case 0x3D3D: case 0x3DAA: case 0xC23D: case 0x1200: case 0x2100: case 0x3000: case 0x4100:
-    case 0x8000: case 0xA010: case 0xA020: case 0xA030: case 0xA040: case 0xA041: case 0xA042: case 0xA050:
-    case 0xA052: case 0xA053: case 0xA084: case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230:
-    case 0xA33A: case 0xA33C: case 0xA33D: case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346:
-    case 0xA348: case 0xA34A: case 0xA34C: case 0xAFFF: case 0x2D2D: case 0x2D3D: case 0x3DFF: case 0x8001:
-    case 0xB000: case 0xB001: case 0xB002: case 0xB003: case 0xB004: case 0xB005: case 0xB006: case 0xB007:
-      return kContainer;
-    case 0x0002: case 0x3D3E: case 0xB009: case 0x0031: case 0x0100: case 0x1300: case 0x1400: case 0x1410:
-    case 0xB015: case 0xD000:
-      return 4;
-    case 0x0010: case 0x1500: case 0x4600: case 0xB013: return 12;
-    case 0x0011: return 3;
-    case 0x0030: case 0x1420: case 0x1430: case 0xB030: return 2;
-    case 0x2200: case 0x2300: case 0x2302: case 0x3010: case 0x3020: case 0x3030: case 0x3040: case 0x3050:
-    case 0x3060:
-      return 16;
-    case 0x3070: return 28;
-    case 0x4160: return 48;
-    case 0x4610: return 20;
-    case 0x4641: return 10;
-    case 0x4700: return 32;
-    case 0x7001: return 14;
-    case 0xA310: return 12;
-    case 0xB008: return 8;
-    case 0xB014: return 24;
-    case 0x1100: case 0x3080: case 0x4000: case 0x4181: case 0xA000: case 0xA300: case 0xB011: return kString;
-    case 0x4120: return kFaceList;
-    case 0xB00A: return kKeyHeader;
-    case 0xB010: return kNodeHeader;
-    default: return kLeaf;
-  }
-}
+// The layout of every tag with sub-chunks or a fixed part; any other tag is a leaf. Turned into a table at
+// compile time: the walk looks each chunk up once.
+struct TTagLayout {
+  uint16_t Tag;
+  int8_t Layout;
+};
+
+constexpr TTagLayout kTagLayouts[] = {
+    {0x4D4D, kContainer}, {0x3D3D, kContainer}, {0x3DAA, kContainer}, {0xC23D, kContainer}, {0x1200, kContainer},
+    {0x2100, kContainer}, {0x3000, kContainer}, {0x4100, kContainer}, {0x8000, kContainer}, {0xA010, kContainer},
+    {0xA020, kContainer}, {0xA030, kContainer}, {0xA040, kContainer}, {0xA041, kContainer}, {0xA042, kContainer},
+    {0xA050, kContainer}, {0xA052, kContainer}, {0xA053, kContainer}, {0xA084, kContainer}, {0xA200, kContainer},
+    {0xA204, kContainer}, {0xA210, kContainer}, {0xA220, kContainer}, {0xA230, kContainer}, {0xA33A, kContainer},
+    {0xA33C, kContainer}, {0xA33D, kContainer}, {0xA33E, kContainer}, {0xA340, kContainer}, {0xA342, kContainer},
+    {0xA344, kContainer}, {0xA346, kContainer}, {0xA348, kContainer}, {0xA34A, kContainer}, {0xA34C, kContainer},
+    {0xAFFF, kContainer}, {0x2D2D, kContainer}, {0x2D3D, kContainer}, {0x3DFF, kContainer}, {0x8001, kContainer},
+    {0xB000, kContainer}, {0xB001, kContainer}, {0xB002, kContainer}, {0xB003, kContainer}, {0xB004, kContainer},
+    {0xB005, kContainer}, {0xB006, kContainer}, {0xB007, kContainer},
+    {0x0002, 4}, {0x3D3E, 4}, {0xB009, 4}, {0x0031, 4}, {0x0100, 4}, {0x1300, 4}, {0x1400, 4}, {0x1410, 4},
+    {0xB015, 4}, {0xD000, 4},
+    {0x0010, 12}, {0x1500, 12}, {0x4600, 12}, {0xB013, 12}, {0xA310, 12},
+    {0x0011, 3},
+    {0x0030, 2}, {0x1420, 2}, {0x1430, 2}, {0xB030, 2},
+    {0x2200, 16}, {0x2300, 16}, {0x2302, 16}, {0x3010, 16}, {0x3020, 16}, {0x3030, 16}, {0x3040, 16}, {0x3050, 16},
+    {0x3060, 16},
+    {0x3070, 28},
+    {0x4160, 48},
+    {0x4610, 20},
+    {0x4641, 10},
+    {0x4700, 32},
+    {0x7001, 14},
+    {0xB008, 8},
+    {0xB014, 24},
+    {0x1100, kString}, {0x3080, kString}, {0x4000, kString}, {0x4181, kString}, {0xA000, kString}, {0xA300, kString},
+    {0xB011, kString},
+    {0x4120, kFaceList},
+    {0xB00A, kKeyHeader},
+    {0xB010, kNodeHeader},
+};
 
 constexpr auto kDataLayouts = [] {
   std::array<int8_t, 65536> layouts{};
-  for (size_t tag = 0; tag < layouts.size(); ++tag) layouts[tag] = DataLayoutOf(uint16_t(tag));
+  layouts.fill(kLeaf);
+  for (const TTagLayout& entry : kTagLayouts) layouts[entry.Tag] = entry.Layout;
   return layouts;
 }();
 
