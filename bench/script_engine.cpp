@@ -145,6 +145,17 @@ void BM_LuaRunOneStatement(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaRunOneStatement);
 
+// One of those programs run again and again: the cost of a run whose memory is at hand, beside
+// the thousand below whose memory is not.
+void BM_RunOnLoopProgramAgain(benchmark::State& state) {
+  kv::TConfiguration config;
+  config.CompilerOptions = kv::coOptimize | kv::coSymbolDictionary | kv::coContextMap;
+  auto program = kv::TScrCompiler().Compile(kOnLoopScript, config);
+  if (program->ProgramState() != kv::psReadyToRun) state.SkipWithError("script did not compile");
+  for (auto _ : state) program->Execute();
+}
+BENCHMARK(BM_RunOnLoopProgramAgain);
+
 // A thousand separately compiled three-statement programs run in a row, as a game's objects run
 // their OnLoop scripts each frame (the options are the game's), beside Lua calling a thousand
 // compiled chunks. Each program has run once before: its data stack is sized.

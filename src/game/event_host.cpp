@@ -116,38 +116,41 @@ TFormEventos::~TFormEventos() {
 
 std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { return ScriptForUse.CompileShared(text); }
 
-void TFormEventos::ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent& event) {
-  if (!program) return;
-  program->PrefetchRunState();
-  if (program->ProgramState() == psRunning) return;
+void TFormEventos::ExecuteProgram(const std::shared_ptr<TProgram>& shared, const TScriptEvent& event) {
+  if (!shared) return;
+  shared->PrefetchRunState();
+  if (shared->ProgramState() == psRunning) return;
+  // From here on the script may free what `shared` lies in: the run uses the program held.
+  const TRunHold hold(shared);
+  TProgram& program = hold.Program();
   ++runDepth_;
   TScopeExit leave([this] { --runDepth_; });
   if (session_.State().DebugMode) {
-    program->AttachDebugger(&scrSimpleDebugger1);
-    if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->LoadSource(*program);
+    program.AttachDebugger(&scrSimpleDebugger1);
+    if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->LoadSource(program);
   }
   // A run holding the event loop looks at the window: a close stops it. Set once per program.
-  if (program->OnPollOwner != this) {
-    program->OnPoll = [this] {
+  if (program.OnPollOwner != this) {
+    program.OnPoll = [this] {
       if (session_.View().CloseAsked()) StopRuns();
     };
-    program->OnPollOwner = this;
+    program.OnPollOwner = this;
   }
-  watch_.Enter(*program);
+  watch_.Enter(program);
   TRunEnd end = TRunEnd::Returned;
   try {
     // A program that did not compile is refused at its first run, which adds the refusal to its
     // messages; later runs show the same messages again instead of adding it once more.
-    if (program->ProgramState() != psNotReady || !program->Msgs.HasErrors) program->Execute();
+    if (program.ProgramState() != psNotReady || !program.Msgs.HasErrors) program.Execute();
   } catch (...) {
     end = watch_.Leave();
-    AppendPrintLog(PrintLogFile, *program);
-    ReportRun(*program, end, event);
+    AppendPrintLog(PrintLogFile, program);
+    ReportRun(program, end, event);
     throw;
   }
   end = watch_.Leave();
-  AppendPrintLog(PrintLogFile, *program);
-  ReportRun(*program, end, event);
+  AppendPrintLog(PrintLogFile, program);
+  ReportRun(program, end, event);
 }
 
 void TFormEventos::ReportRun(TProgram& program, TRunEnd end, const TScriptEvent& event) {

@@ -37,15 +37,15 @@ public:
 
   // Runs one compiled game script: attaches the debugger in debug mode, executes, reports the
   // errors (ShowProgramErrors) and appends the run's Print output to the KV_PRINTLOG file. The
-  // program is held for the run, so a script that replaces or frees the program running it ends
-  // safely. A program that is already running (an event nested in its own run, e.g. from a
+  // program is held for the run (TRunHold), so a script that replaces or frees the program running
+  // it ends safely. A program that is already running (an event nested in its own run, e.g. from a
   // message box's loop) is not started again.
   // A run that holds the game past the time limit (TScriptWatch, KV_SCRIPT_SECONDS) is stopped and
   // shows the "Script Error" box naming `event` in place of the "ERROR" box; a run the game
   // stopped (StopRuns) shows no box.
-  void ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent& event) override;
+  void ExecuteProgram(const std::shared_ptr<TProgram>& shared, const TScriptEvent& event) override;
   // A run of no event (tests and nested runs).
-  void ExecuteProgram(std::shared_ptr<TProgram> program) { ExecuteProgram(std::move(program), {}); }
+  void ExecuteProgram(const std::shared_ptr<TProgram>& program) { ExecuteProgram(program, {}); }
   // Stops every run under way without a box.
   void StopRuns() override { watch_.StopAll(); }
   // The time limit of one run in seconds (0: none); KV_SCRIPT_SECONDS or 10 until set.

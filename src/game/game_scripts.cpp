@@ -28,7 +28,7 @@ void TGameScripts::StopRuns() {
   if (host_) host_->StopRuns();
 }
 
-void TGameScripts::Run(const std::string& source, std::shared_ptr<TProgram> program, const TScriptEvent& event) {
+void TGameScripts::Run(const std::string& source, const std::shared_ptr<TProgram>& program, const TScriptEvent& event) {
   if (!source.empty()) Run(program, event);
 }
 

@@ -22,8 +22,9 @@ public:
   virtual ~IGameScriptHost() = default;
   // A compiled program for a script text (errors stay in its messages).
   virtual std::shared_ptr<TProgram> Compile(const std::string& text) = 0;
-  // Runs the program (held for the run) for `event` and reports its errors.
-  virtual void ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent& event) = 0;
+  // Runs the program for `event` and reports its errors. The program is held for the run: the
+  // script may replace or free what owns it.
+  virtual void ExecuteProgram(const std::shared_ptr<TProgram>& program, const TScriptEvent& event) = 0;
   // Shows the program's errors in the "ERROR" box, if it has any.
   virtual void ShowProgramErrors(TProgram& program) = 0;
   // The "Script Error" box for misuse by a script.
@@ -54,9 +55,9 @@ public:
   // Stops every run under way at its next statement, without a box: closing waits for them.
   void StopRuns();
 
-  // An event: runs `program` when its source text is not empty. The program is held by value:
-  // the script may replace or free what holds it.
-  void Run(const std::string& source, std::shared_ptr<TProgram> program, const TScriptEvent& event);
+  // An event: runs `program` when its source text is not empty. The host holds the program for
+  // the run: the script may replace or free what owns it.
+  void Run(const std::string& source, const std::shared_ptr<TProgram>& program, const TScriptEvent& event);
   // An event whose source was checked: runs `program` (nothing for none) through Runner when set,
   // else through the host.
   void Run(const std::shared_ptr<TProgram>& program, const TScriptEvent& event);

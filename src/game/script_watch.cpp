@@ -1,6 +1,10 @@
 // The time limit of game script runs.
 #include "game/script_watch.h"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "script/program.h"
@@ -12,6 +16,19 @@ namespace {
 constexpr std::chrono::milliseconds kWatchStep{100};
 // A run holding the game this long polls at every watch step.
 constexpr std::chrono::milliseconds kPollAfter{200};
+
+// A full memory barrier on every thread of the process, for the watch thread's side of the hand-over
+// with Leave (the kernel's membarrier, registered once); false where the kernel has none.
+bool CanFenceAllThreads() {
+  static const bool registered = [] {
+    const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
+           syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  }();
+  return registered;
+}
+
+void FenceAllThreads() { syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); }
 }  // namespace
 
 TScriptWatch::TScriptWatch(int limitSeconds) : limitSeconds_(limitSeconds) {}
@@ -38,16 +55,28 @@ void TScriptWatch::Enter(TProgram& program) {
   run.Serial = ++serial_;
   run.End.store(TRunEnd::Returned, std::memory_order_relaxed);
   innermost_.store(&run, std::memory_order_release);
-  if (!thread_.joinable()) thread_ = std::thread([this] { Watch(); });
+  if (!thread_.joinable()) {
+    fenceAll_ = CanFenceAllThreads();
+    thread_ = std::thread([this] { Watch(); });
+  }
 }
 
 // The watch thread may have taken the run just before it left; then this waits for it to let go:
-// it sets looking_ before it reads innermost_, and this reads looking_ after storing innermost_
-// (both sequentially consistent), so one of the two sees the other.
+// it sets looking_ before it reads innermost_, and this reads looking_ after storing innermost_, so
+// one of the two sees the other. Either both sides order their store before their load with a full
+// fence (sequentially consistent), or, where the kernel can, the watch thread's rare look fences
+// this thread too (membarrier) and this side, taken a thousand times a frame, only keeps the
+// compiler from swapping the two.
 TRunEnd TScriptWatch::Leave() {
   if (depth_ == 0) return TRunEnd::Returned;
   TRun& run = *runs_[--depth_];
-  innermost_.store(depth_ > 0 ? runs_[depth_ - 1].get() : nullptr);
+  TRun* outer = depth_ > 0 ? runs_[depth_ - 1].get() : nullptr;
+  if (fenceAll_) {
+    innermost_.store(outer, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    innermost_.store(outer);
+  }
   if (looking_.load()) std::lock_guard<std::mutex> wait(mutex_);
   return run.End.load();
 }
@@ -72,6 +101,7 @@ void TScriptWatch::Watch() {
     wake_.wait_for(lock, kWatchStep);
     if (quit_) break;
     looking_.store(true);
+    if (fenceAll_) FenceAllThreads();
     StopIfOverdue();
     looking_.store(false);
   }

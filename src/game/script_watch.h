@@ -79,6 +79,7 @@ private:
   uint64_t serial_ = 0;
   std::atomic<TRun*> innermost_{nullptr};
   std::atomic<bool> looking_{false};  // the watch thread is using innermost_'s run
+  bool fenceAll_ = false;  // the watch thread fences the game's thread too (see Leave); set before it starts
   // The watch thread's: the run it saw last and when it first saw it; the event loop's last beat.
   uint64_t seenSerial_ = 0;
   TClock::time_point seenAt_;

@@ -63,8 +63,11 @@ std::unique_ptr<TProgram> TScrCompiler::Compile(const std::string& text, TConfig
 }
 
 std::shared_ptr<TProgram> TScrCompiler::CompileShared(const std::string& text, TConfiguration& config) {
-  // From the node pool, as TProgram's own operator new: with its nodes and the other programs.
-  auto program = NewProgram(config, [](auto&&... args) { return std::allocate_shared<TProgram>(TNodeAllocator<TProgram>(), args...); });
+  // From the node pool (TProgram's own operator new), before its nodes; the owners' counts follow
+  // it there. A run reads neither: the host holds a program by a count of its own (TRunHold).
+  std::shared_ptr<TProgram> program(NewProgram(config, [](auto&&... args) { return new TProgram(args...); }),
+                                    TProgramDeleter(), TNodeAllocator<TProgram>());
+  program->freedByHolds_ = true;
   CompileInto(*program, text, config);
   return program;
 }

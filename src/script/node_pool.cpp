@@ -1,6 +1,8 @@
 // Node memory in blocks: bump allocation, a count of the nodes alive in each block.
 #include "script/node_pool.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -28,6 +30,7 @@ constexpr size_t kAlign = 16;
 TNodePool::TBlock* TNodePool::NewBlock() {
   void* memory = std::aligned_alloc(kBlockSize, kBlockSize);
   if (!memory) throw std::bad_alloc();
+  madvise(memory, kBlockSize, MADV_HUGEPAGE);  // a hint: without it the block has small pages
   liveBlocks_.fetch_add(1, std::memory_order_relaxed);
   return new (memory) TBlock;
 }

@@ -24,8 +24,10 @@ namespace kv {
 
 class TNodePool {
 public:
-  // Blocks are this size and aligned to it: a node finds its block from its own address.
-  static constexpr size_t kBlockSize = 64 * 1024;
+  // Blocks are this size and aligned to it: a node finds its block from its own address. One huge
+  // page each: a game's thousand small programs run every frame with their nodes on a few pages
+  // rather than on a thousand, each a miss of the address translation caches.
+  static constexpr size_t kBlockSize = 2 * 1024 * 1024;
   // Larger nodes come from the general heap.
   static constexpr size_t kLargest = 1024;
 

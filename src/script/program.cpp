@@ -54,6 +54,11 @@ TProgram::~TProgram() {
   UnitTables.clear();
 }
 
+void TProgramDeleter::operator()(TProgram* program) const {
+  if (program->runHolds_ > 0) program->freeAfterRuns_ = true;
+  else delete program;
+}
+
 void TProgram::MarkReadyToRun() {
   TProgramState expected = psNotReady;
   state_.compare_exchange_strong(expected, psReadyToRun);
@@ -325,13 +330,11 @@ void TProgram::EndRunWithObjects() {
   RunPendingDestructors();
 }
 
-// The lines from the reference counts that std::allocate_shared puts before the object to the
-// first line of Msgs.
+// The lines from the program's start to the first line of Msgs.
 void TProgram::PrefetchRunState() const {
   constexpr uintptr_t kLine = 64;
-  constexpr uintptr_t kSharedCounts = 16;
   const uintptr_t last = reinterpret_cast<uintptr_t>(&Msgs) + kLine - 1;
-  for (uintptr_t line = (reinterpret_cast<uintptr_t>(this) - kSharedCounts) & ~(kLine - 1); line <= last; line += kLine)
+  for (uintptr_t line = reinterpret_cast<uintptr_t>(this) & ~(kLine - 1); line <= last; line += kLine)
     __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 

@@ -71,6 +71,12 @@ struct TClassCompleteErrorInfo {
   std::string Suggestion;  // the accessor's suggested declaration; empty for a method
 };
 
+// Frees a program that CompileShared made once its last owner lets go of it; while a host run
+// holds it (TRunHold), the last hold frees it instead.
+struct TProgramDeleter {
+  void operator()(TProgram* program) const;
+};
+
 class TProgram {
   // The state every run reads and writes comes first, up to Msgs' first cache line: a run asks for
   // all of it at once when it starts (a game runs a thousand small programs a frame, each out of
@@ -91,6 +97,11 @@ class TProgram {
   const char* nativeStackBase_ = nullptr;
   std::unique_ptr<TScrResult> result_;
   TScrResultType* resultMadeBy_ = nullptr;  // the type that made result_
+  // Host runs holding the program (TRunHold); a shared program that lost its last owner meanwhile
+  // is freed when the last of them ends.
+  int runHolds_ = 0;
+  bool freedByHolds_ = false;  // made by CompileShared: its owners let go through TProgramDeleter
+  bool freeAfterRuns_ = false;
 
 public:
   TScrResultType* ResultType;
@@ -134,8 +145,8 @@ public:
   std::function<void()> OnPoll;
   void MarkReadyToRun();
   // Asks for the memory a run reads first, all at once rather than one miss after another: the run
-  // state and a shared program's reference counts before it. Execute does (and asks for what the
-  // state points to); a host that looks at the program before calling it does first.
+  // state. Execute does (and asks for what the state points to); a host that looks at the program
+  // before calling it does first.
   void PrefetchRunState() const;
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
   // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.
@@ -207,6 +218,9 @@ public:
   TTypeSymbol *TypBoolean, *TypDateTime, *TypFloat, *TypInteger, *TypString, *TypVariant;
 
 private:
+  friend struct TProgramDeleter;
+  friend class TRunHold;
+  friend class TScrCompiler;
   void StatementHookSlow(const TExpr& expr);
   void RunPendingDestructorsNow();
   void NewRunResult() {
@@ -232,6 +246,27 @@ private:
   std::deque<TVariant> pendingDestructions_;
   // Each class's destructor call, built once (none: the destructor does nothing).
   std::unordered_map<TClassSymbol*, std::unique_ptr<TScriptCallExpr>> destructorCalls_;
+};
+
+// Keeps a program alive for a host's run of it, so that the script may replace or free what owns
+// it: a program of CompileShared is held by a plain count in the program (no atomic operation on
+// its owners' counts), any other by a copy of the owner.
+class TRunHold {
+public:
+  explicit TRunHold(const std::shared_ptr<TProgram>& program) : program_(program.get()) {
+    if (program_->freedByHolds_) ++program_->runHolds_;
+    else copy_ = program;
+  }
+  ~TRunHold() {
+    if (!copy_ && --program_->runHolds_ == 0 && program_->freeAfterRuns_) delete program_;
+  }
+  TRunHold(const TRunHold&) = delete;
+  TRunHold& operator=(const TRunHold&) = delete;
+  TProgram& Program() const { return *program_; }
+
+private:
+  TProgram* program_;
+  std::shared_ptr<TProgram> copy_;
 };
 
 }  // namespace kv

@@ -236,6 +236,32 @@ TEST_F(ScriptHost, ScriptFreeingItsOwnObjectEndsSafely) {
   EXPECT_EQ(Boxes(), "");
 }
 
+// The run goes on from a program that lost its last owner to its own script, whether the host
+// compiled it (held by a count in the program) or it came from elsewhere (held by a copy); it goes
+// after the run. The checked build sees any use after it went, and a program that never went.
+TEST_F(ScriptHost, ProgramWhoseScriptDropsItsLastOwnerFinishesItsRunFirst) {
+  struct TCase {
+    const char* Source;
+    bool HostCompiled;
+  };
+  for (const TCase& c : {TCase{"FreeBox; Tick; Tick;", true}, TCase{"FreeBox; Tick; Tick;", false},
+                         TCase{"Replace('box1', 'OnLoop', 'Tick;'); Tick; Tick;", true},
+                         TCase{"Replace('box1', 'OnLoop', 'Tick;'); Tick; Tick;", false}}) {
+    SCOPED_TRACE(std::string(c.Source) + (c.HostCompiled ? " (host)" : " (engine)"));
+    if (!box_) {
+      box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Scene);
+      box_->SetName("box1");
+    }
+    ticks_ = 0;
+    box_->Block.OnLoopSource = c.Source;
+    box_->Block.OnLoopProgram = c.HostCompiled ? host_->Compile(c.Source) : Compile(c.Source);
+    Frame();
+    EXPECT_EQ(ticks_, 2);
+    EXPECT_EQ(host_->RunDepth(), 0);
+  }
+  EXPECT_EQ(Boxes(), "");
+}
+
 TEST_F(ScriptHost, ProgramAlreadyRunningIsNotStartedAgainByANestedEvent) {
   box_->Block.OnLoopSource = "Tick; RunBoxLoopAgain; Tick;";
   box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);

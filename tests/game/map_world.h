@@ -33,8 +33,10 @@ void WriteTable(const std::filesystem::path& file, const std::string& component,
 class TScriptHostCalls : public IGameScriptHost {
 public:
   std::shared_ptr<TProgram> Compile(const std::string& text) override { return OnCompile ? OnCompile(text) : nullptr; }
-  void ExecuteProgram(std::shared_ptr<TProgram> program, const TScriptEvent&) override {
-    if (OnExecute) OnExecute(program);
+  // Holds the program for the call, as a host holds it for a run.
+  void ExecuteProgram(const std::shared_ptr<TProgram>& program, const TScriptEvent&) override {
+    const std::shared_ptr<TProgram> held = program;
+    if (OnExecute) OnExecute(held);
   }
   void ShowProgramErrors(TProgram& program) override {
     if (OnShowProgramErrors) OnShowProgramErrors(program);
