@@ -53,7 +53,8 @@ class TRecordIndex {
 public:
   // Room for `maxRecords` records of `words` words each.
   TRecordIndex(size_t words, size_t maxRecords)
-      : words_(words), mask_(std::bit_ceil(std::max<size_t>(maxRecords * 2, 16)) - 1), slots_(new uint32_t[mask_ + 1]()),
+      : words_(words), mask_(std::bit_ceil(std::max<size_t>(maxRecords * 2, 16)) - 1), shift_(64 - std::bit_width(mask_)),
+        slots_(new uint32_t[mask_ + 1]()),
         records_(new uint32_t[maxRecords * words]), room_(maxRecords) {
     KV_ASSERT(kWords == 0 || kWords == words);
   }
@@ -88,7 +89,8 @@ private:
     for (size_t i = 0; i < Words(); ++i) differ |= key[i] ^ other[i];
     return differ == 0;
   }
-  // Pairs of words as one 64-bit word each: half the multiplications in the chain.
+  // Pairs of words as one 64-bit word each: half the multiplications in the chain. The slot comes
+  // from the top bits of the last product, where every bit of the key has a say.
   size_t Hash(const uint32_t* key) const {
     uint64_t h = 0;
     size_t i = 0;
@@ -98,10 +100,11 @@ private:
       h = (h ^ pair) * 0x9E3779B97F4A7C15u;
     }
     if (i < Words()) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
-    return size_t(h ^ (h >> 29) ^ (h >> 47));
+    return size_t(h >> shift_);
   }
 
   size_t words_, mask_;
+  int shift_;
   std::unique_ptr<uint32_t[]> slots_, records_;
   size_t count_ = 0, room_;
 };
