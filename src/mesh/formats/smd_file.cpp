@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "core/material/texture_image.h"
 #include "mesh/actor.h"
 #include "mesh/face_group.h"
+#include "mesh/first_index_table.h"
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
 #include "mesh/formats/skeleton_building.h"
@@ -43,54 +43,38 @@ struct TSMDTriangle {
   TSMDCorner Corners[3];
 };
 
-// Numbers equal records of a fixed number of 32-bit words, bit for bit, in the order they are first
-// stored: one flat array of open addressing, at most half full and sized once for the most records
-// a load may store, probed linearly from a record's hash. Neither array is cleared word by word
-// beyond the slots: records are written as they are stored. `kWords` is the word count when known
-// at compile time (hashing and comparing then unroll), 0 when it is given at run time.
+// Finds equal keys of a fixed number of 32-bit words, bit for bit: each key stored gets the next
+// number, so a load compares a corner with the few keys of its hash's run instead of building a
+// string per corner. `kWords` is that number when known at compile time (hashing and comparing
+// then unroll), 0 when it is given at run time.
 template <size_t kWords>
-class TRecordIndex {
+class TKeyIndex {
 public:
-  // Room for `maxRecords` records of `words` words each.
-  TRecordIndex(size_t words, size_t maxRecords)
-      : words_(words), mask_(std::bit_ceil(std::max<size_t>(maxRecords * 2, 16)) - 1), shift_(64 - std::bit_width(mask_)),
-        slots_(new uint32_t[mask_ + 1]()),
-        records_(new uint32_t[maxRecords * words]), room_(maxRecords) {
+  // Room for `maxKeys` keys of `words` words each.
+  TKeyIndex(size_t words, size_t maxKeys) : words_(words), firstOf_(maxKeys) {
     KV_ASSERT(kWords == 0 || kWords == words);
+    keys_.reserve(maxKeys * words);
+    values_.reserve(maxKeys);
   }
-  // The number of the stored record equal to `key`; a new key is stored under the next number.
-  // True when stored.
-  std::pair<uint32_t, bool> FindOrAdd(const uint32_t* key) {
-    for (size_t slot = Hash(key) & mask_;; slot = (slot + 1) & mask_) {
-      const uint32_t stored = slots_[slot];
-      if (stored == kFree) return {Add(key, slot), true};
-      if (Equal(key, stored - 1)) return {stored - 1, false};
-    }
+  // The index stored under `key`, or `next` stored under it when there is none; true when stored.
+  std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
+    const int number = int(values_.size());
+    const int found = firstOf_.FindOrAdd(Hash(key), number, [&](int stored) {
+      // Every word compared, without a branch on each: where keys first differ varies.
+      const uint32_t* other = &keys_[size_t(stored) * Words()];
+      uint32_t differ = 0;
+      for (size_t i = 0; i < Words(); ++i) differ |= key[i] ^ other[i];
+      return differ == 0;
+    });
+    if (found != number) return {values_[size_t(found)], false};
+    keys_.insert(keys_.end(), key, key + Words());
+    values_.push_back(next);
+    return {next, true};
   }
 
 private:
-  static constexpr uint32_t kFree = 0;  // else a record's number + 1
-
   size_t Words() const { return kWords ? kWords : words_; }
-  const uint32_t* Record(uint32_t number) const { return &records_[size_t(number) * Words()]; }
-
-  uint32_t Add(const uint32_t* key, size_t slot) {
-    KV_ASSERT_MSG(room_ > 0, "More records than the index was made for");
-    const uint32_t number = uint32_t(count_++);
-    --room_;
-    std::memcpy(&records_[size_t(number) * Words()], key, Words() * sizeof(uint32_t));
-    slots_[slot] = number + 1;
-    return number;
-  }
-  // Every word compared, without a branch on each: where records first differ varies.
-  bool Equal(const uint32_t* key, uint32_t number) const {
-    const uint32_t* other = Record(number);
-    uint32_t differ = 0;
-    for (size_t i = 0; i < Words(); ++i) differ |= key[i] ^ other[i];
-    return differ == 0;
-  }
-  // Pairs of words as one 64-bit word each: half the multiplications in the chain. The slot comes
-  // from the top bits of the last product, where every bit of the key has a say.
+  // Pairs of words as one 64-bit word each: half the multiplications in the chain.
   size_t Hash(const uint32_t* key) const {
     uint64_t h = 0;
     size_t i = 0;
@@ -100,13 +84,13 @@ private:
       h = (h ^ pair) * 0x9E3779B97F4A7C15u;
     }
     if (i < Words()) h = (h ^ key[i]) * 0x9E3779B97F4A7C15u;
-    return size_t(h >> shift_);
+    return size_t(h ^ (h >> 29) ^ (h >> 47));
   }
 
-  size_t words_, mask_;
-  int shift_;
-  std::unique_ptr<uint32_t[]> slots_, records_;
-  size_t count_ = 0, room_;
+  size_t words_;
+  TFirstIndexTable firstOf_;
+  std::vector<uint32_t> keys_;
+  std::vector<int> values_;
 };
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
@@ -487,93 +471,68 @@ private:
     AddTriangles(object, triangles, slots);
   }
 
-  // Equal corners share one vertex, equal texture coordinates one entry (the first of each). A
-  // corner's record holds its bone slots (unused ones zero), position, normal and texture
-  // coordinates, in that order: the vertex is the record without its last two words. Most corners
-  // repeat a whole record seen before and take one look-up; only a new record looks up its vertex
-  // and its coordinates. The record's size is known at compile time for one slot, the usual case.
+  // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
   void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
+    // A vertex's key: its bone slots (unused ones zero), then position and normal; of a size known
+    // at compile time for one slot, the usual case.
+    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6;
     if (slots == 1) {
-      AddCorners<1>(object, triangles, slots);
+      TKeyIndex<8> vertices(vertexWords, corners);
+      AddCorners(object, triangles, slots, vertices);
     } else {
-      AddCorners<0>(object, triangles, slots);
+      TKeyIndex<0> vertices(vertexWords, corners);
+      AddCorners(object, triangles, slots, vertices);
     }
   }
 
-  // `kSlots` is the slot count when known at compile time, 0 when given at run time.
-  template <size_t kSlots>
-  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slotsGiven) {
-    constexpr size_t kRecordWords = kSlots ? kSlots * 2 + 8 : 0, kVertexWords = kSlots ? kSlots * 2 + 6 : 0;
-    const size_t slots = kSlots ? kSlots : slotsGiven;
-    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6, recordWords = vertexWords + 2;
-    TRecordIndex<kRecordWords> records(recordWords, corners);
-    TRecordIndex<kVertexWords> vertices(vertexWords, corners);
-    TRecordIndex<2> texCoords(2, corners);
-    // The vertex and texture coordinates of each record, by its number.
-    const std::unique_ptr<std::pair<int, int>[]> recordIndices(new std::pair<int, int>[corners]);
+  template <class TVertexKeys>
+  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, TVertexKeys& vertices) {
+    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6;
+    TKeyIndex<2> texCoords(2, corners);
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(corners));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(corners));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(corners));
-    const int firstVertex = object.Vertices().Count(), firstTexCoord = object.TexCoords().Count();
+    TFGVertexNormalTexIndexList* group = nullptr;
     std::vector<TVertexBoneWeight> bones(slots);
-    std::vector<uint32_t> key(recordWords);
+    std::vector<uint32_t> key(vertexWords);
     static constexpr TVertexBoneWeight kNoBone{};
-    for (size_t first = 0; first < triangles.size();) {
-      const size_t last = GroupEnd(triangles, first);
-      TFGVertexNormalTexIndexList& group = NewGroup(object, triangles[first].Material, int(3 * (last - first)));
-      int* vertexIndex = group.VertexIndices().List();
-      int* normalIndex = group.NormalIndices().List();
-      int* texCoordIndex = group.TexCoordIndices().List();
-      for (size_t t = first; t < last; ++t)
-        for (const TSMDCorner& c : triangles[t].Corners) {
-          // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
-          // copy of a size known only at run time is a library call.
-          const TVertexBoneWeight* bone = cornerBones_.data() + c.FirstBone;
-          for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &bone[s] : &kNoBone, sizeof kNoBone);
-          std::memcpy(&key[slots * 2], &c.Position, 12);
-          std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
-          std::memcpy(&key[slots * 2 + 6], &c.U, 4);
-          std::memcpy(&key[slots * 2 + 7], &c.V, 4);
-          const auto [record, newRecord] = records.FindOrAdd(key.data());
-          std::pair<int, int>& indices = recordIndices[record];
-          if (newRecord) {
-            const auto [vertex, newVertex] = vertices.FindOrAdd(key.data());
-            if (newVertex) {
-              std::fill(std::copy(bone, bone + c.BoneCount, bones.begin()), bones.end(), kNoBone);
-              object.AppendVertexBones(bones);
-              object.Vertices().AppendVector(c.Position);
-              object.Normals().AppendVector(c.Normal);
-            }
-            const auto [texCoord, newTexCoord] = texCoords.FindOrAdd(&key[slots * 2 + 6]);
-            if (newTexCoord) object.TexCoords().AppendXYZ(c.U, c.V, 0);
-            indices = {firstVertex + int(vertex), firstTexCoord + int(texCoord)};
-          }
-          *vertexIndex++ = indices.first;
-          *normalIndex++ = indices.first;
-          *texCoordIndex++ = indices.second;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+      const TSMDTriangle& triangle = triangles[t];
+      if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
+      for (const TSMDCorner& c : triangle.Corners) {
+        // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
+        // copy of a size known only at run time is a library call.
+        const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
+        for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
+        std::memcpy(&key[slots * 2], &c.Position, 12);
+        std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
+        const auto [vertex, added] = vertices.FindOrAdd(key.data(), object.Vertices().Count());
+        if (added) {
+          std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), kNoBone);
+          object.AppendVertexBones(bones);
+          object.Vertices().AppendVector(c.Position);
+          object.Normals().AppendVector(c.Normal);
         }
-      first = last;
+        const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
+        const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
+        if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
+        group->AddCorner(vertex, vertex, texCoord);
+      }
     }
   }
 
-  // The end of the run of triangles from `first` on that share its material.
-  static size_t GroupEnd(const std::vector<TSMDTriangle>& triangles, size_t first) {
-    size_t last = first + 1;
-    while (last < triangles.size() && triangles[last].Material == triangles[first].Material) ++last;
-    return last;
-  }
-
-  // A face group of that material holding `corners` corners, their indexes to be written.
-  TFGVertexNormalTexIndexList& NewGroup(TSkeletonMeshObject& object, std::string_view material, int corners) {
+  // A face group for the triangles from `first` on that share its material, sized for them.
+  TFGVertexNormalTexIndexList* NewGroup(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t first) {
     auto* group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
     group->SetMode(fgTriangles);
-    group->SetMaterialName(std::string(material));
-    for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()}) {
+    group->SetMaterialName(std::string(triangles[first].Material));
+    size_t last = first + 1;
+    while (last < triangles.size() && triangles[last].Material == triangles[first].Material) ++last;
+    const int corners = int(3 * (last - first));
+    for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
       list->EnsureCapacity(corners);
-      list->SetCount(corners);
-    }
     AddMaterial(group->MaterialName());
-    return *group;
+    return group;
   }
 
   // A texture material of that name, unless the library has one already.
