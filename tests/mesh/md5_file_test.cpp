@@ -152,6 +152,25 @@ TEST(Md5File, ParenthesesAreTakenOutWhereverTheyStand) {
   ExpectNear(object->TexCoords()[1], {1, 0.75f, 0}, "texture coordinate 1");
 }
 
+// Numbers in every form a field may take read to the float nearest them: the long decimals of
+// exported files, whole numbers, and forms only the general conversion takes (an exponent, no
+// whole digits, more digits than fit a double exactly).
+TEST(Md5File, NumbersOfEveryFormReadToTheNearestFloat) {
+  const struct {
+    const char* text;
+    float value;
+  } cases[] = {{"0.7386021614", 0.7386021614f}, {"-31.9750022888", -31.9750022888f}, {"12345678", 12345678.0f},
+               {"-7", -7.0f}, {"1.5e2", 150.0f}, {".5", 0.5f}, {"9007199.254740993", 9007199.254740993f},
+               {"-0.0000000001", -0.0000000001f}, {"123456789.5", 123456789.5f}};
+  for (const auto& c : cases) {
+    TGLActor actor;
+    Load(actor, Replaced(kMD5TwoJointMesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 ( " + std::string(c.text) + " 0.25 ) 1 1"), "hero.md5mesh");
+    auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->TexCoords()[1].x, c.value) << c.text;
+  }
+}
+
 TEST(Md5File, SurplusMeshBlocksAreSkipped) {
   std::string mesh = kMD5TwoJointMesh;
   mesh += "mesh {\n\tnumverts 1\n\tvert 0 ( 0 0 ) 0 1\n}\n";

@@ -148,6 +148,38 @@ TEST(ObjText, PlainCornersReadAsTheGeneralPathReadsThem) {
   EXPECT_GT(taken, 10000);
 }
 
+// A random decimal of up to `maxWhole` - 1 digits before its point and `maxFraction` - 1 after it,
+// negative or not, one in eight with a byte that is no digit, between twelve random bytes and
+// `after` random bytes (often digits, points, signs).
+struct TNumberAroundPoint {
+  std::string text, number, digits[2];
+  size_t point = 0;
+  bool negative = false, spoiled = false;
+  int whole = 0, fraction = 0;
+};
+
+TNumberAroundPoint RandomNumberAroundPoint(std::mt19937& random, int maxWhole, int maxFraction, int after) {
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const std::string junk = "0123456789.- \t\r\n+ex\xb0";
+  TNumberAroundPoint n;
+  n.negative = pick(2);
+  n.whole = pick(maxWhole), n.fraction = pick(maxFraction);
+  for (int side = 0; side < 2; ++side)
+    for (int k = side ? n.fraction : n.whole; k > 0; --k) n.digits[side] += char('0' + pick(10));
+  n.spoiled = pick(8) == 0 && n.whole + n.fraction > 0;
+  if (n.spoiled) {
+    std::string& side = n.digits[n.whole > 0 && (n.fraction == 0 || pick(2)) ? 0 : 1];
+    side[size_t(pick(int(side.size())))] = "x. -e"[pick(5)];
+  }
+  for (int i = 0; i < 12; ++i) n.text += junk[size_t(pick(int(junk.size())))];
+  n.text += (n.negative ? "-" : "") + n.digits[0];
+  n.point = n.text.size();
+  n.text += "." + n.digits[1];
+  for (int i = 0; i < after; ++i) n.text += junk[size_t(pick(int(junk.size())))];
+  n.number = (n.negative ? "-" : "") + n.digits[0] + "." + n.digits[1];
+  return n;
+}
+
 // Decimals read around their point take exactly the forms of one to eight digits with at least one
 // on each side, and give them as std::from_chars does, to the bit, values halfway between two
 // floats (such as 9896253.5) included; bytes beyond the number's own (here random, often digits)
@@ -155,28 +187,10 @@ TEST(ObjText, PlainCornersReadAsTheGeneralPathReadsThem) {
 // is no digit, placed between random bytes.
 TEST(ObjText, DecimalsAroundAPointTakeShortFormsAsTheLibraryDoes) {
   std::mt19937 random(5);
-  auto pick = [&](int n) { return int(random() % unsigned(n)); };
-  const std::string junk = "0123456789.- \t\r\n+ex\xb0";
   int taken = 0;
   for (int round = 0; round < 200000; ++round) {
-    const bool negative = pick(2);
-    const int whole = pick(10), fraction = pick(10);
-    std::string digits[2];
-    for (int side = 0; side < 2; ++side)
-      for (int n = side ? fraction : whole; n > 0; --n) digits[side] += char('0' + pick(10));
-    const bool spoiled = pick(8) == 0 && whole + fraction > 0;
-    if (spoiled) {
-      std::string& side = digits[whole > 0 && (fraction == 0 || pick(2)) ? 0 : 1];
-      side[size_t(pick(int(side.size())))] = "x. -e"[pick(5)];
-    }
-    std::string text;
-    for (int i = 0; i < 12; ++i) text += junk[size_t(pick(int(junk.size())))];
-    text += (negative ? "-" : "") + digits[0];
-    const size_t point = text.size();
-    text += "." + digits[1];
-    for (int i = 0; i < 12; ++i) text += junk[size_t(pick(int(junk.size())))];
-
-    const std::string number = (negative ? "-" : "") + digits[0] + "." + digits[1];
+    const TNumberAroundPoint n = RandomNumberAroundPoint(random, 10, 10, 12);
+    const auto& [text, number, digits, point, negative, spoiled, whole, fraction] = n;
     const bool shortForm = !spoiled && whole >= 1 && fraction >= 1 && whole + fraction <= 8;
     float value = 7;
     const bool read = ReadDecimalAroundPoint(text.data() + point, whole, fraction, negative, value);
@@ -201,6 +215,45 @@ TEST(ObjText, DecimalsAroundAPointTakeShortFormsAsTheLibraryDoes) {
     ASSERT_TRUE(ReadDecimalAroundPoint(text.data() + point, int(point - 8 - negative), int(text.find(' ', point) - point - 1), negative, value)) << tie;
     ASSERT_TRUE(LibraryValue(tie, library));
     EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << tie;
+  }
+}
+
+// Decimals of up to sixteen digits read around their point take every form of one to eight whole
+// digits and at least one fraction digit, below 2^53 as one integer, and give them as
+// std::from_chars does, to the bit; other forms (and the rare value exactly halfway between two
+// floats as a double) are left to the general conversion. Bytes beyond the number change nothing.
+TEST(ObjText, LongDecimalsAroundAPointConvertAsTheLibraryDoes) {
+  std::mt19937 random(9);
+  int taken = 0;
+  for (int round = 0; round < 200000; ++round) {
+    const TNumberAroundPoint n = RandomNumberAroundPoint(random, 11, 18, 20);
+    const auto& [text, number, digits, point, negative, spoiled, whole, fraction] = n;
+    bool fits = !spoiled && whole >= 1 && whole <= 8 && fraction >= 1 && whole + fraction <= 16;
+    if (fits && whole + fraction > 8) fits = std::stoull(digits[0] + digits[1]) <= (uint64_t(1) << 53);
+    float value = 7;
+    const bool read = ReadLongDecimalAroundPoint(text.data() + point, whole, fraction, negative, value);
+    if (!fits) {
+      ASSERT_FALSE(read) << text;
+      EXPECT_EQ(value, 7) << text;
+      continue;
+    }
+    if (!read) continue;  // halfway as a double: the general conversion's case
+    ++taken;
+    float library = 0;
+    ASSERT_TRUE(LibraryValue(number, library)) << number;
+    ASSERT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << number;
+  }
+  EXPECT_GT(taken, 50000);
+  // Ten fraction digits as MD5 files write them, and the largest and smallest taken.
+  for (const char* text : {"        -0.7071067691                ", "        31.9803333282                ",
+                           "        9007199.254740992                ", "        1.000000000000001                "}) {
+    const std::string_view number = std::string_view(text + 8).substr(0, std::string_view(text + 8).find(' '));
+    const size_t point = number.find('.');
+    const bool negative = number[0] == '-';
+    float value = 0, library = 0;
+    ASSERT_TRUE(ReadLongDecimalAroundPoint(number.data() + point, int(point) - negative, int(number.size() - point - 1), negative, value)) << text;
+    ASSERT_TRUE(LibraryValue(number, library));
+    EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << number;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,6 +270,58 @@ TEST(SmdFile, EveryCornerReadsAsItsFieldsConvertedOneByOne) {
       for (int s = 0; s < object.BoneSlotsPerVertex(); ++s)
         EXPECT_EQ(object.VertexBoneWeights(v)[s], size_t(s) < corner.Bones.size() ? corner.Bones[size_t(s)] : TVertexBoneWeight{})
             << seed << " corner " << c << " slot " << s;
+    }
+  }
+}
+
+// Corners drawn from a few positions, normals, coordinates and bones, so that whole corners, their
+// vertex alone, or their coordinates alone repeat in every mix, over runs of two materials. Each
+// corner's vertex and coordinates are the first equal ones, numbered as they first appear (a map
+// of the fields as written stands in for the reader here); with weighted corners the vertex
+// includes every weight.
+TEST(SmdFile, EqualCornersWeldToTheFirstVertexAndCoordinatesAcrossGroups) {
+  for (const bool weighted : {false, true}) {
+    std::mt19937 random(weighted ? 11 : 7);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const char* positions[] = {"1.5 0 2", "1.5 0 2.25", "-3 4.125 0", "0 0 0"};
+    const char* normals[] = {"0 0 1", "0 1 0"};
+    const char* coordinates[] = {"0.25 0.5", "0.75 0.5", "0 0"};
+    const char* weights[] = {" 2 0 0.25 1 0.75", " 2 0 0.5 1 0.5", " 1 1 1"};
+    std::string text = "version 1\nnodes\n0 \"root\" -1\n1 \"arm\" 0\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n1 0 1 0 0 0 0\nend\ntriangles\n";
+    std::map<std::string, int> vertexOf, texCoordOf;
+    std::vector<int> vertices, texCoords, groupCorners;
+    std::string material;
+    for (int t = 0; t < 200; ++t) {
+      if (t == 0 || pick(8) == 0) material = material == "a.bmp" ? "b.bmp" : "a.bmp", groupCorners.push_back(0);
+      text += material + "\n";
+      for (int k = 0; k < 3; ++k) {
+        const std::string bone = std::to_string(pick(2)), position = positions[pick(4)], normal = normals[pick(2)];
+        const std::string uv = coordinates[pick(3)], weight = weighted ? weights[pick(3)] : "";
+        text += bone + " " + position + " " + normal + " " + uv + weight + "\n";
+        const std::string vertex = (weighted ? weight : bone) + "|" + position + "|" + normal;
+        vertices.push_back(vertexOf.emplace(vertex, int(vertexOf.size())).first->second);
+        texCoords.push_back(texCoordOf.emplace(uv, int(texCoordOf.size())).first->second);
+        ++groupCorners.back();
+      }
+    }
+    text += "end\n";
+    TGLActor actor;
+    Load(actor, text, "welded.smd");
+    const TSkeletonMeshObject& object = Object(actor);
+    EXPECT_EQ(object.Vertices().Count(), int(vertexOf.size()));
+    EXPECT_EQ(object.Normals().Count(), int(vertexOf.size()));
+    EXPECT_EQ(object.TexCoords().Count(), int(texCoordOf.size()));
+    EXPECT_EQ(object.BoneSlotsPerVertex(), weighted ? 2 : 1);
+    ASSERT_EQ(object.FaceGroups().Count(), int(groupCorners.size()));
+    size_t corner = 0;
+    for (int g = 0; g < int(groupCorners.size()); ++g) {
+      const TFGVertexNormalTexIndexList& group = Group(actor, g);
+      ASSERT_EQ(group.VertexIndices().Count(), groupCorners[size_t(g)]) << "group " << g;
+      for (int c = 0; c < groupCorners[size_t(g)]; ++c, ++corner) {
+        EXPECT_EQ(group.VertexIndices()[c], vertices[corner]) << weighted << " corner " << corner;
+        EXPECT_EQ(group.NormalIndices()[c], vertices[corner]) << weighted << " corner " << corner;
+        EXPECT_EQ(group.TexCoordIndices()[c], texCoords[corner]) << weighted << " corner " << corner;
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -191,6 +192,30 @@ private:
     if (line_.empty()) fields_.clear();
   }
 
+  // The field as FieldFloat reads it. Fields in the file's text with at least eight bytes before
+  // them and sixteen after them, of the forms MD5 files are written in (up to eight digits before a
+  // point and sixteen in all, or up to eight without one), are converted there from whole words.
+  float Number(std::string_view field) const {
+    const uintptr_t begin = uintptr_t(text_.data()), at = uintptr_t(field.data());
+    if (field.empty() || at < begin + 8 || at + field.size() + 16 > begin + text_.size()) return FieldFloat(field);
+    const bool negative = field[0] == '-';
+    const char* const end = field.data() + field.size();
+    float value;
+    if (const auto* point = static_cast<const char*>(std::memchr(field.data(), '.', field.size()))) {
+      const int whole = int(point - field.data()) - negative;
+      if (obj_text::ReadLongDecimalAroundPoint(point, whole, int(end - point) - 1, negative, value)) return value;
+    } else if (const int digits = int(field.size()) - negative; digits >= 1 && digits <= 8) {
+      uint64_t word;
+      std::memcpy(&word, end - 8, sizeof word);
+      // A whole number of up to eight digits converts exactly to a double, rounded once to the float.
+      if (uint32_t read; obj_text::TopDigitsValue(word, digits, read)) {
+        obj_text::SetFloatSign(float(read), negative, value);
+        return value;
+      }
+    }
+    return FieldFloat(field);
+  }
+
   // The current line as the fields were split from: without parentheses and surrounding blanks.
   std::string LineText() const {
     if (plainLine_.empty()) return std::string(line_);
@@ -246,8 +271,8 @@ private:
       NeedFields(8, "joint");
       if (i >= jointCount_ || i >= bindFrame_->Position().Count())
         throw EReadError(Format("MD5: more joints than the %d announced", jointCount_));
-      TAffineVector3f p = Exchanged(FieldFloat(fields_[2]), FieldFloat(fields_[3]), FieldFloat(fields_[4]));
-      TQuaternion4f q = UnitQuaternion(Exchanged(FieldFloat(fields_[5]), FieldFloat(fields_[6]), FieldFloat(fields_[7])));
+      TAffineVector3f p = Exchanged(Number(fields_[2]), Number(fields_[3]), Number(fields_[4]));
+      TQuaternion4f q = UnitQuaternion(Exchanged(Number(fields_[5]), Number(fields_[6]), Number(fields_[7])));
       positions_.push_back(p);
       quaternions_.push_back(q);
       if (!fields_[0].empty()) {
@@ -298,7 +323,7 @@ private:
         weightCount.assign(size_t(n), 0);
       } else if (IsKeyword(keyword, "vert") && fields_.size() >= 6) {
         const int i = CheckedIndex(fields_[1], firstWeight.size(), "vertex");
-        object->TexCoords()[i] = {FieldFloat(fields_[2]), 1 - FieldFloat(fields_[3]), 0};
+        object->TexCoords()[i] = {Number(fields_[2]), 1 - Number(fields_[3]), 0};
         firstWeight[size_t(i)] = FieldInt(fields_[4]);
         weightCount[size_t(i)] = FieldInt(fields_[5]);
         if (firstWeight[size_t(i)] < 0 || weightCount[size_t(i)] < 0)
@@ -315,8 +340,8 @@ private:
       } else if (IsKeyword(keyword, "weight") && fields_.size() >= 7) {
         TMD5Weight& w = weights[size_t(CheckedIndex(fields_[1], weights.size(), "weight"))];
         w.Joint = FieldInt(fields_[2]);
-        w.Bias = FieldFloat(fields_[3]);
-        w.Position = Exchanged(FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6]));
+        w.Bias = Number(fields_[3]);
+        w.Position = Exchanged(Number(fields_[4]), Number(fields_[5]), Number(fields_[6]));
       }
     }
     const int vertexCount = int(firstWeight.size());
@@ -400,8 +425,8 @@ private:
     baseRotations_.clear();
     while (NextBlockLine("baseframe")) {
       if (fields_.size() < 6) continue;
-      basePositions_.push_back({FieldFloat(fields_[0]), FieldFloat(fields_[1]), FieldFloat(fields_[2])});
-      baseRotations_.push_back({FieldFloat(fields_[3]), FieldFloat(fields_[4]), FieldFloat(fields_[5])});
+      basePositions_.push_back({Number(fields_[0]), Number(fields_[1]), Number(fields_[2])});
+      baseRotations_.push_back({Number(fields_[3]), Number(fields_[4]), Number(fields_[5])});
     }
   }
 
@@ -427,7 +452,7 @@ private:
         for (int c = 0; c < 6; ++c)
           if (flags_[i] & (1 << c)) {
             if (field >= fields_.size()) throw EReadError(Format("MD5: frame %d lacks values of joint %d", k, int(i)));
-            values[c] = FieldFloat(fields_[field++]);
+            values[c] = Number(fields_[field++]);
           }
       }
       frame.Position()[int(i)] = Exchanged(values[0], values[1], values[2]);

@@ -263,6 +263,40 @@ inline bool ReadDecimalAroundPoint(const char* point, int whole, int fraction, b
   return true;
 }
 
+// Reads the decimal around the point at `point` as ReadDecimalAroundPoint does, for up to 16
+// digits: `whole` (1 to 8) before the point and `fraction` (at least one) after it, the eight bytes
+// before the point and the sixteen after it read whatever they hold. The digits as one integer
+// below 2^53 and the power of ten (within 15) are exact doubles, so one division gives the double
+// nearest the decimal, rounded to the float as ScaledToFloat rounds it; false, with `value`
+// untouched, when a byte is no digit, the counts are out of range, the integer is too large, or
+// that double lies exactly halfway between two floats (the general conversion settles those).
+inline bool ReadLongDecimalAroundPoint(const char* point, int whole, int fraction, bool negative, float& value) {
+  if (whole + fraction <= 8) return ReadDecimalAroundPoint(point, whole, fraction, negative, value);
+  if (whole < 1 || whole > 8 || fraction < 1 || whole + fraction > 16) return false;
+  static constexpr uint64_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  static constexpr double kPowersOfTen[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t before, after, later;
+  std::memcpy(&before, point - 8, sizeof before);
+  std::memcpy(&after, point + 1, sizeof after);
+  std::memcpy(&later, point + 9, sizeof later);
+  // The fraction's first digits (up to eight) from `after`, the rest from `later`: each moved to
+  // the top of its word, as TopDigitsValue reads them.
+  const int first = fraction < 8 ? fraction : 8, second = fraction - first;
+  uint32_t w = 0, f1 = 0, f2 = 0;
+  if (!TopDigitsValue(before, whole, w) || !TopDigitsValue(after << (8 * (8 - first)), first, f1)) return false;
+  if (second > 0 && !TopDigitsValue(later << (8 * (8 - second)), second, f2)) return false;
+  const uint64_t mantissa = (uint64_t(w) * kScales[first] + f1) * kScales[second] + f2;
+  if (mantissa > (uint64_t(1) << 53)) return false;
+  const double nearest = double(mantissa) / kPowersOfTen[fraction];
+  // Exactly halfway between two floats: the 29 bits below a float's mantissa are 1 then zeros.
+  uint64_t bits;
+  std::memcpy(&bits, &nearest, sizeof bits);
+  if ((bits & ((uint64_t(1) << 29) - 1)) == uint64_t(1) << 28) return false;
+  SetFloatSign(float(nearest), negative, value);
+  return true;
+}
+
 // Cuts a plain decimal (as ReadPlainDecimal reads it) from `line`, the number ending the line or
 // followed by a blank or tab, and leaves the line as CutWord leaves it; false, with the line and
 // `value` untouched, for any other word.
