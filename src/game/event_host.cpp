@@ -150,7 +150,8 @@ void TFormEventos::ExecuteProgram(const std::shared_ptr<TProgram>& shared, const
   }
   end = watch_.Leave();
   AppendPrintLog(PrintLogFile, program);
-  ReportRun(program, end, event);
+  // Most runs return without a message: they skip the report's call.
+  if (end != TRunEnd::Returned || program.Msgs.HasErrors || program.Msgs.HasExecutionErrors) ReportRun(program, end, event);
 }
 
 void TFormEventos::ReportRun(TProgram& program, TRunEnd end, const TScriptEvent& event) {
