@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/persist/byte_reader.h"
 #include "core/persist/utilities.h"
@@ -23,29 +24,29 @@ std::string_view View(const TStreamBytes& bytes) {
 
 // A file stream gives the rest of the file whether the position was set by a seek, by a read that
 // left bytes in the stream's buffer, or is the start; Finish leaves it after the bytes consumed.
+// Both a short file and one longer than the stream's buffer.
 TEST(StreamBytes, FileStreamFromAnyPosition) {
   const fs::path file = fs::temp_directory_path() / ("kv_stream_bytes_" + std::to_string(::getpid()) + ".bin");
-  SaveStringToFile(file.string(), "headBODYtail");
-  struct TCase {
-    const char* how;
-    int64_t position;
-    std::string_view rest;
-  };
-  for (const TCase& c : {TCase{"start", 0, "headBODYtail"}, TCase{"seek", 4, "BODYtail"},
-                         TCase{"read", 4, "BODYtail"}, TCase{"end", 12, ""}}) {
-    SCOPED_TRACE(c.how);
-    std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(file.string(), fmOpenRead);
-    ASSERT_TRUE(stream);
-    if (std::string_view(c.how) == "read") {
-      char head[4];
-      stream->ReadBuffer(head, 4);
-    } else {
-      stream->SetPosition(c.position);
+  for (const std::string& content : {std::string("headBODYtail"), "head" + std::string(40000, 'x') + "tail"}) {
+    SaveStringToFile(file.string(), content);
+    const int64_t size = int64_t(content.size());
+    for (const auto& [how, position] : {std::pair{"start", int64_t(0)}, std::pair{"seek", int64_t(4)},
+                                        std::pair{"read", int64_t(4)}, std::pair{"end", size}}) {
+      SCOPED_TRACE(std::string(how) + " of " + std::to_string(size));
+      std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(file.string(), fmOpenRead);
+      ASSERT_TRUE(stream);
+      if (std::string_view(how) == "read") {
+        char head[4];
+        stream->ReadBuffer(head, 4);
+      } else {
+        stream->SetPosition(position);
+      }
+      TStreamBytes bytes(*stream);
+      EXPECT_EQ(View(bytes), std::string_view(content).substr(size_t(position)));
+      const size_t consumed = std::min<size_t>(2, bytes.Size());
+      bytes.Finish(consumed);
+      EXPECT_EQ(stream->Position(), position + int64_t(consumed));
     }
-    TStreamBytes bytes(*stream);
-    EXPECT_EQ(View(bytes), c.rest);
-    bytes.Finish(std::min<size_t>(2, bytes.Size()));
-    EXPECT_EQ(stream->Position(), c.position + std::min<int64_t>(2, int64_t(c.rest.size())));
   }
   fs::remove(file);
 }

@@ -78,16 +78,13 @@ public:
       data_ = reinterpret_cast<const uint8_t*>(bytes.data()) + start;
       size_ = bytes.size() - start;
     } else {
-      // The stream's own whole read: a file opened for reading comes straight into the string, by
-      // the size seen at opening (no second size query, no pass through the stream's buffer).
-      owned_ = stream.ReadAll();
-      data_ = reinterpret_cast<const uint8_t*>(owned_.data());
-      size_ = owned_.size();
+      // Read as it is, without first clearing the buffer: a model file is most of a load's memory.
+      size_ = size_t(std::max<int64_t>(stream.Remaining(), 0));
+      owned_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
+      stream.ReadBuffer(owned_.get(), int64_t(size_));
+      data_ = owned_.get();
     }
   }
-  // Not copied or moved: data_ may point into owned_.
-  TStreamBytes(const TStreamBytes&) = delete;
-  TStreamBytes& operator=(const TStreamBytes&) = delete;
   const uint8_t* Data() const { return data_; }
   size_t Size() const { return size_; }
   void Finish(size_t consumed) { stream_.SetPosition(start_ + int64_t(consumed)); }
@@ -95,7 +92,7 @@ public:
 private:
   TStream& stream_;
   int64_t start_;
-  std::string owned_;
+  std::unique_ptr<uint8_t[]> owned_;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };
