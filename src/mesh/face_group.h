@@ -171,7 +171,10 @@ class TFaceGroups : public TPersistentObjectList {
 public:
   TFaceGroups() = default;
   explicit TFaceGroups(TMeshObject* owner) : owner_(owner) {}
-  ~TFaceGroups() override { Clear(); }
+  // An empty list has nothing to free (its storage goes with it).
+  ~TFaceGroups() override {
+    if (Count() > 0) Clear();
+  }
   TMeshObject* Owner() const { return owner_; }
   void SetOwner(TMeshObject* owner) { owner_ = owner; }
   // Item i, unchecked.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/persist/binary_archive.h"
 #include "core/material/material_library.h"
@@ -47,6 +49,45 @@ TEST(MaterialLibrary, NamesAreUniqueAndCaseSensitive) {
     FAIL();
   } catch (const ETexture& e) {
     EXPECT_EQ(e.Message(), "Error: Material Library not defined!");
+  }
+}
+
+// NewMaterial(name) names the material exactly as NewMaterial() then SetName(name) does, whatever
+// the library already holds and whether or not it is loading.
+TEST(MaterialLibrary, NamedNewMaterialMatchesTheTwoSteps) {
+  struct TCase {
+    std::vector<std::string> existing;
+    std::string name;
+    bool loading;
+  };
+  const TCase cases[] = {
+      {{}, "Stone", false},
+      {{"Stone"}, "Stone", false},
+      {{"Stone", "Stone1"}, "Stone", false},
+      {{"Stone"}, "Stone", true},
+      {{}, "", false},
+      {{""}, "", false},
+      {{}, "LibMaterial", false},
+      {{"LibMaterial"}, "LibMaterial", false},
+      {{"LibMaterial"}, "LibMaterial1", false},  // the default name being made counts as taken
+      {{"LibMaterial1"}, "LibMaterial", false},
+      {{"LibMaterial", "LibMaterial1"}, "LibMaterial1", true},
+      {{"LibMaterialX"}, "LibMaterialX", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("\"" + c.name + "\" after " + std::to_string(c.existing.size()) + (c.loading ? " (loading)" : ""));
+    TGLMaterialLibrary twoSteps, named;
+    for (TGLMaterialLibrary* library : {&twoSteps, &named}) {
+      for (const std::string& name : c.existing) library->Materials()->NewMaterial()->SetName(name);
+      if (c.loading) library->Loading();
+    }
+    TGLLibMaterial* expected = twoSteps.Materials()->NewMaterial();
+    expected->SetName(c.name);
+    TGLLibMaterial* made = named.Materials()->NewMaterial(c.name);
+    EXPECT_EQ(made->Name(), expected->Name());
+    EXPECT_EQ(made->NameHashKey(), LibMaterialNameHash(made->Name()));
+    EXPECT_EQ(made->Index(), int(c.existing.size()));
+    EXPECT_EQ(made->Collection(), named.Materials());
   }
 }
 

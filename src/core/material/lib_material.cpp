@@ -22,9 +22,20 @@ int32_t LibMaterialNameHash(const std::string& name) {
 
 // ---- TGLLibMaterial
 
+namespace {
+
+// The name every library material starts with.
+constexpr std::string_view kDefaultName = "LibMaterial";
+
+}  // namespace
+
 TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection)
+    : TGLLibMaterial(collection, collection ? collection->MakeUniqueName(std::string(kDefaultName))
+                                            : std::string(kDefaultName)) {}
+
+TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection, std::string name)
     : collection_(collection),
-      name_(collection ? collection->MakeUniqueName("LibMaterial") : "LibMaterial"),
+      name_(std::move(name)),
       nameHash_(LibMaterialNameHash(name_)),
       material_(MakeMaterial()),
       offset_(this, TVector4f{0, 0, 0, 0}, csUnknown),
@@ -189,8 +200,23 @@ TGLLibMaterials::~TGLLibMaterials() { Clear(); }
 
 TPersistent* TGLLibMaterials::GetOwner() const { return owner_; }
 
-TGLLibMaterial* TGLLibMaterials::NewMaterial() {
-  items_.push_back(std::make_unique<TGLLibMaterial>(this));
+TGLLibMaterial* TGLLibMaterials::NewMaterial() { return Append(std::make_unique<TGLLibMaterial>(this)); }
+
+TGLLibMaterial* TGLLibMaterials::NewMaterial(const std::string& name) {
+  // The default name takes part only when `name` or a unique name made from it could equal it, and
+  // then the two steps run as they are. Otherwise SetName keeps `name` while the library loads and
+  // else makes it unique among the others.
+  if (name.starts_with(kDefaultName)) {
+    TGLLibMaterial* material = NewMaterial();
+    material->SetName(name);
+    return material;
+  }
+  const bool loading = owner_ && owner_->InState(csLoading);
+  return Append(std::unique_ptr<TGLLibMaterial>(new TGLLibMaterial(this, loading ? name : MakeUniqueName(name))));
+}
+
+TGLLibMaterial* TGLLibMaterials::Append(std::unique_ptr<TGLLibMaterial> material) {
+  items_.push_back(std::move(material));
   return items_.back().get();
 }
 

@@ -92,6 +92,9 @@ public:
 
 private:
   friend class TGLMaterial;
+  friend class TGLLibMaterials;
+  // Named exactly `name` (the collection has chosen it).
+  TGLLibMaterial(TGLLibMaterials* collection, std::string name);
   std::unique_ptr<TGLMaterial> MakeMaterial();
   void TellUsers(TPartChange change);
   void ForgetTexture2() { texture2_ = nullptr; }
@@ -126,6 +129,9 @@ public:
   TGLMaterialLibrary* Library() const { return owner_; }
 
   TGLLibMaterial* NewMaterial();
+  // The name NewMaterial() followed by SetName(name) gives, without making the default name first
+  // when it cannot matter.
+  TGLLibMaterial* NewMaterial(const std::string& name);
   int Count() const { return int(items_.size()); }
   TGLLibMaterial* MaterialAt(int index) const { return items_.at(size_t(index)).get(); }
   int IndexOf(const TGLLibMaterial* material) const;
@@ -146,6 +152,8 @@ public:
   void FreeTextureHandles();
 
 private:
+  TGLLibMaterial* Append(std::unique_ptr<TGLLibMaterial> material);
+
   TGLMaterialLibrary* owner_;
   std::vector<std::unique_ptr<TGLLibMaterial>> items_;
 };

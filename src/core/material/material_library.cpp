@@ -71,8 +71,7 @@ TGLTexture* SetUpTextureMaterial(TGLLibMaterial* material) {
 
 TGLLibMaterial* TGLMaterialLibrary::NewTextureMaterialFromFile(const std::string& name, const std::string& fileName,
                                                                bool persistent) {
-  TGLLibMaterial* material = materials_->NewMaterial();
-  material->SetName(name);
+  TGLLibMaterial* material = materials_->NewMaterial(name);
   TGLTexture* texture = SetUpTextureMaterial(material);
   if (persistent) {
     texture->SetImageClassName("TGLPersistentImage");
@@ -85,8 +84,7 @@ TGLLibMaterial* TGLMaterialLibrary::NewTextureMaterialFromFile(const std::string
 }
 
 TGLLibMaterial* TGLMaterialLibrary::NewTextureMaterialFromGraphic(const std::string& name, const TGraphic* graphic) {
-  TGLLibMaterial* material = materials_->NewMaterial();
-  material->SetName(name);
+  TGLLibMaterial* material = materials_->NewMaterial(name);
   SetUpTextureMaterial(material)->AssignObject(graphic);
   return material;
 }

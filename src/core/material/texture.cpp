@@ -42,7 +42,7 @@ TGLTextureFormat DefaultTextureFormat() { return tfRGBA; }
 TGLTextureCompression DefaultTextureCompression() { return tcNone; }
 
 TGLTexture::TGLTexture(TPersistent* owner)
-    : TGLUpdateAbleObject(owner), envColor_(std::make_unique<TGLColor>(this, TVector4f{0, 0, 0, 0})) {
+    : TGLUpdateAbleObject(owner), envColor_(this, TVector4f{0, 0, 0, 0}) {
   ReplaceImage(std::make_unique<TGLPersistentImage>(this));
 }
 
@@ -75,7 +75,7 @@ void TGLTexture::Assign(const TPersistent* source) {
     imageBrightness_ = other->imageBrightness_;
     imageGamma_ = other->imageGamma_;
     filteringQuality_ = other->filteringQuality_;
-    envColor_->Assign(other->envColor_.get());
+    envColor_.Assign(&other->envColor_);
     normalMapScale_ = other->normalMapScale_;
   } else if (!source) {
     disabled_ = true;
@@ -164,7 +164,7 @@ TGLCoordinates* TGLTexture::MappingTCoordinates() {
 }
 
 void TGLTexture::SetEnvColor(const TGLColor* color) {
-  envColor_->Assign(color);
+  envColor_.Assign(color);
   MarkParamsChanged();
 }
 

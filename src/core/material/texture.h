@@ -94,7 +94,7 @@ public:
   TGLCoordinates* MappingSCoordinates();
   TGLCoordinates* MappingTCoordinates();
 
-  TGLColor* EnvColor() const { return envColor_.get(); }
+  TGLColor* EnvColor() const { return &envColor_; }
   void SetEnvColor(const TGLColor* color);
 
   // The image resolver (set by library materials).
@@ -114,8 +114,8 @@ public:
   int OpenGLInternalFormat() const;
   // Releases the GL name; everything is rebuilt at the next use.
   void FreeHandle();
-  bool HasHandle() const { return handle_->Handle() != 0; }
-  unsigned Handle() const { return handle_->Handle(); }
+  bool HasHandle() const { return handle_.Handle() != 0; }
+  unsigned Handle() const { return handle_.Handle(); }
 
   // Binds the texture for drawing on the main unit (or turns texturing off when disabled), with its
   // environment and coordinate generation; FinishRender undoes it.
@@ -169,13 +169,15 @@ protected:
   TGLTextureImageAlpha imageAlpha_ = tiaDefault;
   float imageBrightness_ = 1.0f, imageGamma_ = 1.0f;
   TGLTextureMappingMode mappingMode_ = tmmUser;
-  std::unique_ptr<TGLTextureHandle> handle_ = std::make_unique<TGLTextureHandle>();
+  // Held in place, as the colour below: every texture has them for its whole life. Mutable because
+  // the const accessors hand them out to be changed.
+  mutable TGLTextureHandle handle_;
   int texWidth_ = 0, texHeight_ = 0;
   TGLTextureCompression compression_ = tcDefault;
   int requiredMemorySize_ = -1;
   TGLTextureFilteringQuality filteringQuality_ = tfIsotropic;
   std::unique_ptr<TGLCoordinates> mappingS_, mappingT_;
-  std::unique_ptr<TGLColor> envColor_;
+  mutable TGLColor envColor_;
   float normalMapScale_ = 0.125f;
 };
 

@@ -95,7 +95,7 @@ void TGLTexture::SetupCoordinateGeneration(TRenderContextInfo& rci) {
 
 void TGLTexture::ApplyEnvironment(TRenderContextInfo& rci) {
   GL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, TextureModeToGLEnum(textureMode_));
-  GL->glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColor_->ColorAddress());
+  GL->glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColor_.ColorAddress());
   SetupCoordinateGeneration(rci);
 }
 

@@ -21,7 +21,7 @@ bool CubeFacesMatch(const TGLCubeMapImage& cube) {
 }  // namespace
 
 unsigned TGLTexture::EnsureUploaded() {
-  if (handle_->Handle() == 0 || changes_ != 0) {
+  if (handle_.Handle() == 0 || changes_ != 0) {
     BindAndApplyParams();
     if (auto* cube = dynamic_cast<TGLCubeMapImage*>(image_.get())) {
       if (GLCaps.ARB_texture_cube_map && CubeFacesMatch(*cube))
@@ -31,15 +31,15 @@ unsigned TGLTexture::EnsureUploaded() {
       UploadImage(image_->NativeTextureTarget());
     }
   }
-  return handle_->Handle();
+  return handle_.Handle();
 }
 
 void TGLTexture::BindAndApplyParams() {
-  if (handle_->Handle() == 0) handle_->AllocateHandle(false);
-  KV_ASSERT_MSG(handle_->Handle() != 0, "No texture name");
+  if (handle_.Handle() == 0) handle_.AllocateHandle(false);
+  KV_ASSERT_MSG(handle_.Handle() != 0, "No texture name");
   unsigned target = image_->NativeTextureTarget();
   if (target != GL_TEXTURE_CUBE_MAP || GLCaps.ARB_texture_cube_map) {
-    GL->glBindTexture(target, handle_->Handle());
+    GL->glBindTexture(target, handle_.Handle());
     ApplyTexParameters(target);
   }
   changes_ = 0;
@@ -138,7 +138,7 @@ void TGLTexture::UploadImage(unsigned target) {
 }
 
 void TGLTexture::FreeHandle() {
-  handle_->ReleaseHandle();
+  handle_.ReleaseHandle();
   changes_ = tcImage | tcParams;
   requiredMemorySize_ = -1;
 }

@@ -411,11 +411,10 @@ private:
   }
 
   TGLLibMaterial& NewLibMaterial(TGLMaterialLibrary& library, const std::string& name) {
-    TGLLibMaterial* material = library.Materials()->NewMaterial();
     std::unordered_set<std::string>& names = libraryNames_[&library];
     std::string unique = name;
     for (int n = 1; names.count(unique); ++n) unique = name + std::to_string(n);
-    material->SetName(unique);
+    TGLLibMaterial* material = library.Materials()->NewMaterial(unique);
     names.insert(material->Name());
     return *material;
   }
