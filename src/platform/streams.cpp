@@ -190,7 +190,10 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     const int64_t left = count - done;
     // A regular file fills the buffer short only at its end; a pipe may have more to come.
     if (left == 0 || (filled && seekable_ && bufferLength_ < kFileBufferSize)) break;
-    if (left >= kFileBufferSize) {
+    // A large read, or one that takes the rest of the file as it was when opened (a reader taking a
+    // small file whole), goes straight to the caller's memory: the buffer would serve no later read.
+    const bool takesTheRest = seekable_ && openedSize_ >= 0 && position_ + left >= openedSize_;
+    if (left >= kFileBufferSize || takesTheRest) {
       const int64_t n = std::max<int64_t>(ReadAt(to + done, left, position_), 0);
       done += n;
       position_ += n;

@@ -160,6 +160,34 @@ TEST(FileStream, ReadAllOfAnOpenedFileFollowsItsSizeSinceOpening) {
   unlink(file.c_str());
 }
 
+// A read of the rest of a file as it was when opened goes straight to the caller; what the file
+// holds by then is what the reads give, whether it grew or shrank, and after a buffered first read.
+TEST(FileStream, ReadsOfTheRestGiveTheFileAsItIsNow) {
+  const std::string file = TempPath("kv_file_stream_rest");
+  const std::string start = "0123456789";
+  struct TCase {
+    const char* Name;
+    std::string Now;  // the file's bytes after it was opened
+    int64_t First;    // a first, buffered read of this many bytes (0: none)
+  };
+  const TCase cases[] = {{"unchanged", start, 0},       {"unchanged, after a peek", start, 3},
+                         {"grown", start + "abc", 0},   {"grown, after a peek", start + "abc", 4},
+                         {"shorter", "0123", 0},        {"shorter, after a peek", "0123", 2}};
+  for (const TCase& c : cases) {
+    TMemoryStream(start).SaveToFile(file);
+    std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(file, fmOpenRead);
+    ASSERT_NE(stream, nullptr);
+    TMemoryStream(c.Now).SaveToFile(file);
+    std::string got(64, '\0');
+    int64_t n = c.First ? stream->Read(got.data(), c.First) : 0;
+    n += stream->Read(got.data() + n, int64_t(start.size()) - n);
+    n += stream->Read(got.data() + n, int64_t(got.size()) - n);
+    EXPECT_EQ(got.substr(0, size_t(n)), c.Now) << c.Name;
+    EXPECT_EQ(stream->Position(), int64_t(c.Now.size())) << c.Name;
+  }
+  unlink(file.c_str());
+}
+
 // Only a regular file is opened; a name that leads elsewhere gives no stream, and a FIFO without a
 // writer does not hold the caller up.
 TEST(FileStream, OnlyRegularFilesOpenAsExistingFiles) {
