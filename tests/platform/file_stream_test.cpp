@@ -131,6 +131,14 @@ TEST(FileStream, ReadAllTakesTheRestFromAnyPosition) {
   EXPECT_EQ(stream.ReadAll(), "XY" + text.substr(2));
 }
 
+// Opens a file holding `before` as a regular file, then gives the file `after`'s bytes.
+std::unique_ptr<TFileStream> OpenThenReplace(const std::string& file, const std::string& before, const std::string& after) {
+  TMemoryStream(before).SaveToFile(file);
+  std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(file, fmOpenRead);
+  TMemoryStream(after).SaveToFile(file);
+  return stream;
+}
+
 // A file opened as a regular file is read to its end as it is when read, not as it was when opened:
 // grown by one byte (the edge of the size seen at opening), grown by more than a buffer, cut short,
 // and from a position past the size seen at opening.
@@ -148,10 +156,8 @@ TEST(FileStream, ReadAllOfAnOpenedFileFollowsItsSizeSinceOpening) {
                          {"shorter", "0123", 0},
                          {"more, read from past the old end", start + "cdef", 12}};
   for (const TCase& c : cases) {
-    TMemoryStream(start).SaveToFile(file);
-    std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(file, fmOpenRead);
+    std::unique_ptr<TFileStream> stream = OpenThenReplace(file, start, c.Now);
     ASSERT_NE(stream, nullptr);
-    TMemoryStream(c.Now).SaveToFile(file);
     stream->Seek(c.From, TSeekOrigin::soBeginning);
     EXPECT_EQ(stream->ReadAll(), c.Now.substr(size_t(c.From))) << c.Name;
     EXPECT_EQ(stream->Position(), int64_t(c.Now.size())) << c.Name;
@@ -174,10 +180,8 @@ TEST(FileStream, ReadsOfTheRestGiveTheFileAsItIsNow) {
                          {"grown", start + "abc", 0},   {"grown, after a peek", start + "abc", 4},
                          {"shorter", "0123", 0},        {"shorter, after a peek", "0123", 2}};
   for (const TCase& c : cases) {
-    TMemoryStream(start).SaveToFile(file);
-    std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(file, fmOpenRead);
+    std::unique_ptr<TFileStream> stream = OpenThenReplace(file, start, c.Now);
     ASSERT_NE(stream, nullptr);
-    TMemoryStream(c.Now).SaveToFile(file);
     std::string got(64, '\0');
     int64_t n = c.First ? stream->Read(got.data(), c.First) : 0;
     n += stream->Read(got.data() + n, int64_t(start.size()) - n);
