@@ -118,7 +118,6 @@ std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { retur
 
 void TFormEventos::ExecuteProgram(const std::shared_ptr<TProgram>& shared, const TScriptEvent& event) {
   if (!shared) return;
-  shared->PrefetchRunState();
   if (shared->ProgramState() == psRunning) return;
   // From here on the script may free what `shared` lies in: the run uses the program held.
   const TRunHold hold(shared);
