@@ -18,6 +18,7 @@
 #include "core/view/keyboard.h"
 #include "game/table_presets.h"
 #include "platform/content_path.h"
+#include "platform/x_error_trap.h"
 #include "platform/client_dataset.h"
 
 // After the project's headers: Xlib's macros (None, Bool, Status) would clash with their names.
@@ -218,14 +219,15 @@ std::vector<std::string> DumpLines(const std::string& dump, const std::string& p
   return lines;
 }
 
-unsigned long WaitForWindow(const std::string& title, int seconds) {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return 0;
+namespace {
+
+// The first viewable top-level window named `title` that shows within `seconds`; 0 when none.
+Window PollForViewableWindow(Display* d, const std::string& title, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  Window found = 0;
-  while (!found && std::chrono::steady_clock::now() < end) {
+  while (std::chrono::steady_clock::now() < end) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
+    Window found = 0;
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
       for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
@@ -237,7 +239,23 @@ unsigned long WaitForWindow(const std::string& title, int seconds) {
       }
       if (children) XFree(children);
     }
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+}  // namespace
+
+unsigned long WaitForWindow(const std::string& title, int seconds) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  Window found = 0;
+  {
+    // Other tests' windows come and go on the same display: one gone between the listing and the
+    // query of its name must not end this process (Xlib's default handler would).
+    TXErrorTrap trap(d);
+    found = PollForViewableWindow(d, title, seconds);
   }
   XCloseDisplay(d);
   return found;
@@ -253,8 +271,11 @@ void SendCloseRequest(unsigned long window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, window, False, NoEventMask, &event);
-  XSync(d, False);
+  {
+    TXErrorTrap trap(d);  // the window may have gone meanwhile
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
+  }
   XCloseDisplay(d);
 }
 
