@@ -14,6 +14,7 @@
 #include "core/math/matrix_geometry.h"
 #include "mesh/actor_animation.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/file_3ds_name_index.h"
 #include "mesh/formats/file_3ds_objects.h"
 #include "mesh/formats/file_3ds_records.h"
 #include "platform/content_path.h"
@@ -76,8 +77,8 @@ public:
     const bool invert = reader_.NormalsOrientation() != mnoDefault;
     frames_ = std::max(file_.Settings().AnimLength, 0);
     TMeshObjectList& objects = mesh_.MeshObjects();
-    byName_.reserve(size_t(objects.Count() + file_.MeshCount()));
-    for (int i = 0; i < objects.Count(); ++i) byName_.emplace(objects[i]->Name(), objects[i]);
+    byName_.Reserve(size_t(objects.Count() + file_.MeshCount() + file_.MeshMotionCount()));
+    for (int i = 0; i < objects.Count(); ++i) byName_.Add(objects[i]->Name(), objects[i]);
     // One mesh record serves every mesh in turn; what the motions need later is kept aside.
     const int meshCount = file_.MeshCount();
     meshes_.reserve(size_t(meshCount));
@@ -93,9 +94,9 @@ public:
     const int motionCount = file_.MeshMotionCount();
     meshMotions_.resize(size_t(motionCount));
     std::vector<int> takers(size_t(motionCount), 0);
-    std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
+    T3DSNameIndex<int> motionByName(true);  // name in any case -> first motion
     std::vector<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes, meshTakes;  // (object, motion)
-    motionByName.reserve(size_t(motionCount));
+    motionByName.Reserve(size_t(motionCount));
     nodeTakes.reserve(size_t(motionCount));
     meshTakes.reserve(meshes_.size());
     moved_.reserve(size_t(motionCount) + meshes_.size() + size_t(file_.OmniMotionCount() + file_.SpotMotionCount() +
@@ -103,15 +104,14 @@ public:
     for (int j = 0; j < motionCount; ++j) {
       TKFMesh3DS& motion = meshMotions_[size_t(j)];
       file_.ReadMeshMotion(j, motion);
-      motionByName.emplace(LowerCase(motion.Name), j);
-      if (byName_.count(motion.Name)) continue;
+      motionByName.Add(motion.Name, j);
+      if (byName_.Find(motion.Name, nullptr)) continue;
       nodeTakes.emplace_back(NewObject(motion.Name), j);
       ++takers[size_t(j)];
     }
     for (const TMeshPlace& source : meshes_) {
-      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_[source.Name]);
-      const auto motion = object ? motionByName.find(LowerCase(source.Name)) : motionByName.end();
-      const int j = motion != motionByName.end() ? motion->second : -1;
+      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_.Find(source.Name, nullptr));
+      const int j = object ? motionByName.Find(source.Name, -1) : -1;
       if (j >= 0) ++takers[size_t(j)];
       meshTakes.emplace_back(object, j);
     }
@@ -129,7 +129,8 @@ public:
     links.reserve(moved_.size());
     for (auto [object, motion] : moved_)
       if (!motion->Parent.empty())
-        if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_[motion->Parent])) links.emplace_back(object, parent);
+        if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_.Find(motion->Parent, nullptr)))
+          links.emplace_back(object, parent);
     TGLFile3DSDummyObject::LinkParents(links);
     for (auto [object, motion] : moved_) object->PoseAtFrame(0);
     if (TActorAnimations* animations = reader_.Animations(); animations && !moved_.empty()) AddAnimation(*animations);
@@ -141,7 +142,7 @@ private:
     object->SetName(name);
     object->SetFrameCount(frames_);
     object->SetMode(moFaceGroups);
-    byName_.emplace(name, object);
+    byName_.Add(object->Name(), object);
     return object;
   }
 
@@ -476,7 +477,7 @@ private:
   TContentFolderListings listings_;  // the folders the maps are looked up in, listed once per load
   std::string defaultMaterial_;  // the library material of the meshes without materials
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
-  std::unordered_map<std::string, TMeshObject*> byName_;  // the first mesh object of each name
+  T3DSNameIndex<TMeshObject*> byName_{false};  // the first mesh object of each name
   std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
   // The motions read for the objects, sized once per load (moved_ points into them).
   std::vector<TKFMesh3DS> meshMotions_;

@@ -231,6 +231,20 @@ int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
 
 void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const {
   for (int t = 0; t < n; ++t) found[t] = -1;
+  // A few tags over a loaded sub-tree (a named object's kinds, a node's header): compared directly,
+  // without the table's set-up.
+  if (asLoaded_ && chunk >= 0 && n > 0 && n <= 4) {
+    int missing = n;
+    for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i) {
+      const uint16_t tag = nodes_[size_t(i)].Tag;
+      for (int t = 0; t < n; ++t)
+        if (tags[t] == tag && found[t] < 0) {
+          found[t] = i;
+          if (--missing == 0) return;
+        }
+    }
+    return;
+  }
   if (n <= 0 || n > 255) {
     for (int t = 0; t < n; ++t) found[t] = SearchChunkTree(chunk, tags[t]);
     return;
@@ -475,6 +489,37 @@ int T3DSDatabase::TReader::CheckedCount(uint32_t count, uint32_t recordSize) {
 }
 
 // ---- tracks
+
+void T3DSKeyArray::resize(size_t n) {
+  const size_t kept = std::min(n, count_);
+  if (n > 1) {
+    std::unique_ptr<T3DSKey[]> keys = std::make_unique<T3DSKey[]>(n);
+    std::copy_n(data(), kept, keys.get());
+    many_ = std::move(keys);
+  } else {
+    if (kept == 1 && many_) one_ = many_[0];
+    if (kept == 0) one_ = T3DSKey();
+    many_.reset();
+  }
+  count_ = n;
+}
+
+T3DSKeyArray& T3DSKeyArray::operator=(const T3DSKeyArray& other) {
+  if (this == &other) return *this;
+  clear();
+  resize(other.count_);
+  std::copy(other.begin(), other.end(), begin());
+  return *this;
+}
+
+T3DSKeyArray& T3DSKeyArray::operator=(T3DSKeyArray&& other) noexcept {
+  if (this == &other) return *this;
+  one_ = other.one_;
+  many_ = std::move(other.many_);
+  count_ = other.count_;
+  other.count_ = 0;
+  return *this;
+}
 
 T3DSTrack T3DSDatabase::ReadTrack(int chunk) const {
   const uint16_t tag = nodes_[size_t(chunk)].Tag;

@@ -60,10 +60,40 @@ struct T3DSKey : T3DSKeyHeader {
   std::array<float, 4> Value{};
 };
 
+// The keys of a track in file order. A single key (a node that holds still: most tracks) is kept in
+// place; more share one block.
+class T3DSKeyArray {
+public:
+  T3DSKeyArray() = default;
+  T3DSKeyArray(const T3DSKeyArray& other) { *this = other; }
+  T3DSKeyArray(T3DSKeyArray&& other) noexcept { *this = std::move(other); }
+  T3DSKeyArray& operator=(const T3DSKeyArray& other);
+  T3DSKeyArray& operator=(T3DSKeyArray&& other) noexcept;
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  T3DSKey* data() { return many_ ? many_.get() : &one_; }
+  const T3DSKey* data() const { return many_ ? many_.get() : &one_; }
+  T3DSKey* begin() { return data(); }
+  T3DSKey* end() { return data() + count_; }
+  const T3DSKey* begin() const { return data(); }
+  const T3DSKey* end() const { return data() + count_; }
+  T3DSKey& operator[](size_t i) { return data()[i]; }
+  const T3DSKey& operator[](size_t i) const { return data()[i]; }
+  // n keys: the first ones kept, the new ones zero.
+  void resize(size_t n);
+  void clear() { resize(0); }
+
+private:
+  T3DSKey one_;
+  std::unique_ptr<T3DSKey[]> many_;  // when there are two keys or more
+  size_t count_ = 0;
+};
+
 // The keys of one track.
 struct T3DSTrack {
   uint16_t Flags = 0;
-  std::vector<T3DSKey> Keys;
+  T3DSKeyArray Keys;
   std::vector<std::string> MorphNames;
   int Count() const { return int(Keys.size()); }
 };

@@ -255,13 +255,14 @@ const TMaterial3DS& TFile3DS::Material(int index) {
 }
 
 const TMaterial3DS* TFile3DS::MaterialByName(const std::string& name) {
-  if (materialByName_.empty())  // every material is extracted once, keeping the first of each name
-    for (int i = 0, n = MaterialCount(); i < n; ++i) materialByName_.emplace(LowerCase(Material(i).Name), i);
-  // The folded name goes into a kept string: a look-up per face group allocates nothing.
-  foldedName_.assign(name);
-  for (char& c : foldedName_) c = LowCase(c);
-  const auto found = materialByName_.find(foldedName_);
-  return found == materialByName_.end() ? nullptr : &Material(found->second);
+  if (!materialsIndexed_) {  // every material is extracted once, keeping the first of each name
+    const int count = MaterialCount();
+    materialByName_.Reserve(size_t(count));
+    for (int i = 0; i < count; ++i) materialByName_.Add(Material(i).Name, i);
+    materialsIndexed_ = true;
+  }
+  const int found = materialByName_.Find(name, -1);
+  return found < 0 ? nullptr : &Material(found);
 }
 
 // ---- named objects

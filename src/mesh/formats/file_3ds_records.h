@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "mesh/formats/file_3ds_chunks.h"
+#include "mesh/formats/file_3ds_name_index.h"
 
 namespace kv {
 
@@ -244,8 +244,9 @@ private:
   std::optional<TObjectIndex> objects_;
   std::optional<TNodeIndex> nodes_;
   std::optional<std::vector<int>> materialChunks_;
-  std::unordered_map<std::string, int> materialByName_;  // lower-case name -> first index
-  std::string foldedName_;                               // the name MaterialByName looks up
+  // Name in any case -> first index (of the names in materials_, which stay put).
+  T3DSNameIndex<int> materialByName_{true};
+  bool materialsIndexed_ = false;
   std::vector<std::optional<TMaterial3DS>> materials_;
   std::vector<std::optional<TMesh3DS>> meshes_;
   std::vector<std::optional<TLight3DS>> omnis_, spots_;
