@@ -200,8 +200,8 @@ public:
   };
   TReader Read(int chunk) const { return TReader(*this, chunk); }
 
-  // The track of a 0xB020..0xB029 chunk.
-  T3DSTrack ReadTrack(int chunk) const;
+  // The track of a 0xB020..0xB029 chunk, into `track` (its room kept).
+  void ReadTrack(int chunk, T3DSTrack& track) const;
   // The string at the start of a chunk's data ("" for a chunk of -1).
   std::string ChunkString(int chunk) const;
   // "chunk 0x4120 at offset 1234".
@@ -209,7 +209,8 @@ public:
 
 private:
   void ReadSubTrees();
-  uint32_t SubChunkStart(const T3DSChunkNode& node) const;
+  // Where the sub-chunks of a chunk with the tag, from `offset` to `end`, begin.
+  uint32_t SubChunkStart(uint16_t tag, uint32_t offset, uint32_t end) const;
   int AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size);
   // The chunk after `chunk` in a pre-order walk of `root`'s sub-tree; -1 at its end.
   int NextInTree(int chunk, int root) const;

@@ -34,18 +34,24 @@ const T& Cached(std::vector<std::optional<T>>& cache, size_t count, int index, F
 
 // A percentage below a chunk: 0x0030 in hundredths, else 0x0031 as stored, else 0.
 float Percentage(const T3DSDatabase& db, int chunk) {
-  if (int c = db.SearchChunkTree(chunk, 0x0030); c >= 0) return db.Read(c).Short() / 100.0f;
-  if (int c = db.SearchChunkTree(chunk, 0x0031); c >= 0) return db.Read(c).Single();
+  static constexpr uint16_t kTags[] = {0x0030, 0x0031};
+  int found[2];
+  db.SearchChunkTreeTags(chunk, kTags, found, 2);
+  if (found[0] >= 0) return db.Read(found[0]).Short() / 100.0f;
+  if (found[1] >= 0) return db.Read(found[1]).Single();
   return 0;
 }
 
 // A colour below a chunk: bytes (0x0011), overridden by singles (0x0010), overridden by gamma-corrected
 // bytes (0x0012).
 TAffineVector3f Color(const T3DSDatabase& db, int chunk) {
+  static constexpr uint16_t kTags[] = {0x0011, 0x0010, 0x0012};
+  int found[3];
+  db.SearchChunkTreeTags(chunk, kTags, found, 3);
   TAffineVector3f color{0, 0, 0};
-  if (int c = db.SearchChunkTree(chunk, 0x0011); c >= 0) color = db.Read(c).ColorBytes();
-  if (int c = db.SearchChunkTree(chunk, 0x0010); c >= 0) color = db.Read(c).Point();
-  if (int c = db.SearchChunkTree(chunk, 0x0012); c >= 0) color = db.Read(c).ColorBytes();
+  if (found[0] >= 0) color = db.Read(found[0]).ColorBytes();
+  if (found[1] >= 0) color = db.Read(found[1]).Point();
+  if (found[2] >= 0) color = db.Read(found[2]).ColorBytes();
   return color;
 }
 
@@ -153,7 +159,7 @@ void ReadMaterial(const T3DSDatabase& db, int chunk, TMaterial3DS& m) {
     } else {
       T3DSDatabase::TReader r = db.Read(c);
       switch (tag) {
-        case 0xA000: m.Name = r.String(); break;
+        case 0xA000: r.String(m.Name); break;
         case 0xA010: m.Ambient = Color(db, c); break;
         case 0xA020: m.Diffuse = Color(db, c); break;
         case 0xA030: m.Specular = Color(db, c); break;
@@ -262,7 +268,7 @@ const TMaterial3DS* TFile3DS::MaterialByName(const std::string& name) {
     materialsIndexed_ = true;
   }
   const int found = materialByName_.Find(name, -1);
-  return found < 0 ? nullptr : &Material(found);
+  return found < 0 ? nullptr : &*materials_[size_t(found)];  // extracted above
 }
 
 // ---- named objects
@@ -524,24 +530,16 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
       if (tag == 0xB002) entry.instance = db_.ChunkString(found[2]);
     }
   }
-  index.byName.resize(entries.size());
   index.byId.reserve(entries.size());
   index.byChunk.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     TNodeEntry& entry = entries[i];
     if (renumber) entry.id = int(i);
-    index.byName[i] = int(i);
     index.byId.emplace_back(entry.id, int(i));
     index.byChunk.emplace_back(entry.chunk, int(i));
     if (db_.FindChild(entry.chunk, 0xB010) >= 0) index.withHeader[entry.tag - 0xB000].push_back(int(i));
   }
-  // Equal keys keep file order (the entry number breaks ties), so a lookup finds the first.
-  std::sort(index.byName.begin(), index.byName.end(), [&](int a, int b) {
-    const TNodeEntry &x = entries[size_t(a)], &y = entries[size_t(b)];
-    if (x.tag != y.tag) return x.tag < y.tag;
-    const int order = x.name.compare(y.name);
-    return order != 0 ? order < 0 : a < b;
-  });
+  // Equal ids keep file order (the entry number breaks ties), so a look-up finds the first.
   std::sort(index.byId.begin(), index.byId.end());
   std::sort(index.byChunk.begin(), index.byChunk.end());
   return index;
@@ -569,7 +567,19 @@ const TFile3DS::TNodeEntry& TFile3DS::NodeAt(uint16_t tag, int index) {
 }
 
 int TFile3DS::NodeNamed(uint16_t tag, const std::string& name) {
-  const TNodeIndex& index = Nodes();
+  Nodes();
+  TNodeIndex& index = *nodes_;
+  if (index.byName.size() != index.entries.size()) {  // sorted on the first look-up by name
+    index.byName.resize(index.entries.size());
+    for (size_t i = 0; i < index.byName.size(); ++i) index.byName[i] = int(i);
+    // Equal keys keep file order (the entry number breaks ties), so a look-up finds the first.
+    std::sort(index.byName.begin(), index.byName.end(), [&](int a, int b) {
+      const TNodeEntry &x = index.entries[size_t(a)], &y = index.entries[size_t(b)];
+      if (x.tag != y.tag) return x.tag < y.tag;
+      const int order = x.name.compare(y.name);
+      return order != 0 ? order < 0 : a < b;
+    });
+  }
   const auto found = std::lower_bound(index.byName.begin(), index.byName.end(), 0, [&](int e, int) {
     const TNodeEntry& entry = index.entries[size_t(e)];
     return entry.tag != tag ? entry.tag < tag : entry.name < name;
@@ -607,7 +617,7 @@ void TFile3DS::ReadTracks(int node, const std::pair<uint16_t, T3DSTrack*> (&trac
   for (size_t i = 0; i < N; ++i) tags[i] = tracks[i].first;
   db_.SearchChunkTreeTags(node, tags, found, int(N));
   for (size_t i = 0; i < N; ++i)
-    if (found[i] >= 0) *tracks[i].second = db_.ReadTrack(found[i]);
+    if (found[i] >= 0) db_.ReadTrack(found[i], *tracks[i].second);
 }
 
 // The target node's parent, flags and position track (spot lights and cameras).
@@ -657,7 +667,7 @@ void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
   if (found[4] >= 0) motion.MorphSmooth = db_.Read(found[4]).Single();
   T3DSTrack* const tracks[] = {&motion.Pos, &motion.Rot, &motion.Scale, &motion.Morph, &motion.Hide};
   for (size_t i = 0; i < std::size(tracks); ++i)
-    if (found[5 + i] >= 0) *tracks[i] = db_.ReadTrack(found[5 + i]);
+    if (found[5 + i] >= 0) db_.ReadTrack(found[5 + i], *tracks[i]);
 }
 
 void TFile3DS::ReadOmniMotion(int index, TKFOmni3DS& motion) {

@@ -219,7 +219,7 @@ private:
   struct TNodeIndex {
     std::vector<TNodeEntry> entries;
     std::array<std::vector<int>, 8> withHeader;  // by tag - 0xB000: entries with a 0xB010 child
-    std::vector<int> byName;                     // entries by tag, then name, then file order
+    std::vector<int> byName;                     // entries by tag, then name, then file order (made when first asked)
     std::vector<std::pair<int, int>> byId;       // (id, entry) by id, then file order
     std::vector<std::pair<int, int>> byChunk;    // (chunk, entry) by chunk
   };
