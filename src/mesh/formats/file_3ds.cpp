@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
@@ -68,9 +67,15 @@ namespace {
 class T3DSLoad {
 public:
   T3DSLoad(TGL3DSVectorFile& reader, TFile3DS& file) : reader_(reader), file_(file), mesh_(*reader.Owner()) {
-    for (TGLMaterialLibrary* library : {mesh_.MaterialLibrary(), mesh_.LightmapLibrary()})
-      if (library)
-        for (int i = 0; i < library->Materials()->Count(); ++i) libraryNames_[library].insert(library->Materials()->MaterialAt(i)->Name());
+    size_t used = 0;
+    for (TGLMaterialLibrary* library : {mesh_.MaterialLibrary(), mesh_.LightmapLibrary()}) {
+      if (!library || (used == 1 && libraryNames_[0].Library == library)) continue;
+      TLibraryNames& entry = libraryNames_[used++];
+      entry.Library = library;
+      const TGLLibMaterials& materials = *library->Materials();
+      entry.Names.Reserve(size_t(materials.Count()));
+      for (int i = 0; i < materials.Count(); ++i) entry.Names.Add(materials.MaterialAt(i)->Name(), true);
+    }
   }
 
   void Run() {
@@ -221,7 +226,7 @@ private:
       if (TGLMaterialLibrary* library = mesh_.MaterialLibrary()) {
         if (defaultMaterial_.empty()) {
           TGLLibMaterial* material = library->Materials()->NewMaterial();
-          libraryNames_[library].insert(material->Name());
+          NamesOf(library).Add(material->Name(), true);
           defaultMaterial_ = material->Name();
         }
         group->SetMaterialName(defaultMaterial_);
@@ -412,11 +417,11 @@ private:
   }
 
   TGLLibMaterial& NewLibMaterial(TGLMaterialLibrary& library, const std::string& name) {
-    std::unordered_set<std::string>& names = libraryNames_[&library];
+    T3DSNameIndex<bool>& names = NamesOf(&library);
     std::string unique = name;
-    for (int n = 1; names.count(unique); ++n) unique = name + std::to_string(n);
+    for (int n = 1; names.Find(unique, false); ++n) unique = name + std::to_string(n);
     TGLLibMaterial* material = library.Materials()->NewMaterial(unique);
-    names.insert(material->Name());
+    names.Add(material->Name(), true);
     return *material;
   }
 
@@ -430,7 +435,7 @@ private:
   std::string LibMaterialFor(const std::string& name, const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
     if (!library) return {};
-    if (libraryNames_[library].count(name)) return name;
+    if (NamesOf(library).Find(name, false)) return name;
     TGLLibMaterial& lib = NewLibMaterial(*library, name);
     TGLMaterial& material = *lib.Material();
     material.Texture()->SetDisabled(false);
@@ -460,7 +465,7 @@ private:
     if (!library || Trim(map).empty()) return -1;
     usesLightmap_ = true;
     if (const auto known = lightmapIndex_.find(map); known != lightmapIndex_.end()) return known->second;
-    TGLLibMaterial* lightmap = libraryNames_[library].count(map) ? library->Materials()->FindByName(map) : nullptr;
+    TGLLibMaterial* lightmap = NamesOf(library).Find(map, false) ? library->Materials()->FindByName(map) : nullptr;
     if (!lightmap) {
       lightmap = &NewLibMaterial(*library, map);
       LoadMap(*lightmap, map, "Error loading light map texture\r\r", *library);
@@ -473,7 +478,16 @@ private:
   TGLBaseMesh& mesh_;
   int frames_ = 0;
   bool usesLightmap_ = false;
-  std::unordered_map<const TGLMaterialLibrary*, std::unordered_set<std::string>> libraryNames_;
+  // The material names of each of the owner's libraries (the two may be one), views of the names
+  // the materials hold: new materials are named apart from them.
+  struct TLibraryNames {
+    const TGLMaterialLibrary* Library = nullptr;
+    T3DSNameIndex<bool> Names{false};
+  };
+  std::array<TLibraryNames, 2> libraryNames_;
+  T3DSNameIndex<bool>& NamesOf(const TGLMaterialLibrary* library) {
+    return libraryNames_[libraryNames_[0].Library == library ? 0 : 1].Names;
+  }
   TContentFolderListings listings_;  // the folders the maps are looked up in, listed once per load
   std::string defaultMaterial_;  // the library material of the meshes without materials
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap

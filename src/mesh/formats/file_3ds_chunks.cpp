@@ -230,20 +230,6 @@ int T3DSDatabase::SearchChunkTree(int chunk, uint16_t tag) const {
 
 void T3DSDatabase::SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const {
   for (int t = 0; t < n; ++t) found[t] = -1;
-  // A few tags over a loaded sub-tree (a named object's kinds, a node's header): compared directly,
-  // without the table's set-up.
-  if (asLoaded_ && chunk >= 0 && n > 0 && n <= 4) {
-    int missing = n;
-    for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i) {
-      const uint16_t tag = nodes_[size_t(i)].Tag;
-      for (int t = 0; t < n; ++t)
-        if (tags[t] == tag && found[t] < 0) {
-          found[t] = i;
-          if (--missing == 0) return;
-        }
-    }
-    return;
-  }
   if (n <= 0 || n > 255) {
     for (int t = 0; t < n; ++t) found[t] = SearchChunkTree(chunk, tags[t]);
     return;

@@ -114,6 +114,25 @@ public:
   int SearchChunkTree(int chunk, uint16_t tag) const;
   // SearchChunkTree for n tags in one walk: found[i] := the first chunk with tags[i], or -1.
   void SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const;
+  // As above for a count known when compiling: a few tags over a loaded sub-tree (a named object's
+  // kinds, a colour's forms) are compared in place, without a call or a table.
+  template <int N>
+  void SearchChunkTreeTags(int chunk, const uint16_t (&tags)[N], int (&found)[N]) const {
+    if constexpr (N <= 4) {
+      if (asLoaded_ && chunk >= 0) {
+        for (int t = 0; t < N; ++t) found[t] = -1;
+        int missing = N;
+        for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i)
+          for (int t = 0; t < N; ++t)
+            if (nodes_[size_t(i)].Tag == tags[t] && found[t] < 0) {
+              found[t] = i;
+              if (--missing == 0) return;
+            }
+        return;
+      }
+    }
+    SearchChunkTreeTags(chunk, tags, found, N);
+  }
   // The first of `chunk` and its following siblings with the tag, without descending; -1 when none.
   int SearchSiblings(int chunk, uint16_t tag) const;
   // The first direct child with the tag; -1 when none.

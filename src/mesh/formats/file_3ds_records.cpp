@@ -36,7 +36,7 @@ const T& Cached(std::vector<std::optional<T>>& cache, size_t count, int index, F
 float Percentage(const T3DSDatabase& db, int chunk) {
   static constexpr uint16_t kTags[] = {0x0030, 0x0031};
   int found[2];
-  db.SearchChunkTreeTags(chunk, kTags, found, 2);
+  db.SearchChunkTreeTags(chunk, kTags, found);
   if (found[0] >= 0) return db.Read(found[0]).Short() / 100.0f;
   if (found[1] >= 0) return db.Read(found[1]).Single();
   return 0;
@@ -47,7 +47,7 @@ float Percentage(const T3DSDatabase& db, int chunk) {
 TAffineVector3f Color(const T3DSDatabase& db, int chunk) {
   static constexpr uint16_t kTags[] = {0x0011, 0x0010, 0x0012};
   int found[3];
-  db.SearchChunkTreeTags(chunk, kTags, found, 3);
+  db.SearchChunkTreeTags(chunk, kTags, found);
   TAffineVector3f color{0, 0, 0};
   if (found[0] >= 0) color = db.Read(found[0]).ColorBytes();
   if (found[1] >= 0) color = db.Read(found[1]).Point();
@@ -290,7 +290,7 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
     for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
       static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
       int found[3];
-      db_.SearchChunkTreeTags(o, kKinds, found, 3);
+      db_.SearchChunkTreeTags(o, kKinds, found);
       if (found[0] >= 0) objects_->meshes.push_back(o);
       if (const int light = found[1]; light >= 0)
         (db_.SearchChunkTree(light, 0x4610) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
@@ -517,7 +517,7 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
     entry.tag = tag;
     static constexpr uint16_t kTags[] = {0xB010, 0xB030, 0xB011};
     int found[3];
-    db_.SearchChunkTreeTags(n, kTags, found, 3);
+    db_.SearchChunkTreeTags(n, kTags, found);
     if (const int header = found[0]; header >= 0) {
       T3DSDatabase::TReader r = db_.Read(header);
       entry.name = r.String();
@@ -615,7 +615,7 @@ void TFile3DS::ReadTracks(int node, const std::pair<uint16_t, T3DSTrack*> (&trac
   uint16_t tags[N];
   int found[N];
   for (size_t i = 0; i < N; ++i) tags[i] = tracks[i].first;
-  db_.SearchChunkTreeTags(node, tags, found, int(N));
+  db_.SearchChunkTreeTags(node, tags, found);
   for (size_t i = 0; i < N; ++i)
     if (found[i] >= 0) db_.ReadTrack(found[i], *tracks[i].second);
 }
@@ -653,7 +653,7 @@ void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
   // bounds, morph smoothing, then the tracks.
   static constexpr uint16_t kTags[] = {0xB010, 0xB011, 0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
   int found[std::size(kTags)];
-  db_.SearchChunkTreeTags(node, kTags, found, int(std::size(kTags)));
+  db_.SearchChunkTreeTags(node, kTags, found);
   ReadNodeHeader(node, found[0], motion);
   if (found[1] >= 0) {
     motion.InstanceName = db_.ChunkString(found[1]);
