@@ -291,27 +291,28 @@ private:
     if (smoothing && source.SmoothGroups.size() < faces.size())
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
                              unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
-    std::vector<uint8_t>& used = used_;
-    used.assign(size_t(given), 0);
+    used_.assign(size_t(given), kUnmarked);
+    TMark* const used = used_.data();
     // The vertices of faces without smoothing, given their face's unit normal as they are made;
     // the others (sums over a smoothing group, or unused) are made unit at the end.
-    std::vector<uint8_t>& flat = flat_;
-    flat.assign(size_t(most), 0);
+    flat_.assign(size_t(most), kUnmarked);
+    TMark* const flat = flat_.data();
     // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short list
     // each (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
-    std::vector<int>& rowHead = rowHead_;
-    rowHead.assign(smoothing ? size_t(given) : 0, -1);
-    std::vector<TSmoothRow>& rows = rows_;
-    rows.clear();
-    rows.reserve(smoothing ? size_t(given) : 0);  // one row per vertex is the usual need
+    rowHead_.assign(smoothing ? size_t(given) : 0, -1);
+    int* const rowHead = rowHead_.data();
+    // A row per smoothed corner at most; the list only grows, from mesh to mesh.
+    if (smoothing && rows_.size() < corners.size()) rows_.resize(corners.size());
+    TSmoothRow* const rows = rows_.data();
+    int rowCount = 0;
     auto findRow = [&](int v, int bit) KV_3DS_INLINE {
-      for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
-        if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
+      for (int r = rowHead[v]; r >= 0; r = rows[r].next)
+        if (rows[r].bit == bit) return rows[r].vertex;
       return -1;
     };
     auto setRow = [&](int v, int bit, int vertex) KV_3DS_INLINE {
-      rows.push_back({bit, vertex, rowHead[size_t(v)]});
-      rowHead[size_t(v)] = int(rows.size() - 1);
+      rows[rowCount] = {bit, vertex, rowHead[v]};
+      rowHead[v] = rowCount++;
     };
     int count = given;
     auto duplicate = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
@@ -322,16 +323,16 @@ private:
     };
     // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
     auto flatCorner = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
-      const int vertex = used[size_t(v)] ? duplicate(v, n) : v;
-      used[size_t(v)] = 1;
+      const int vertex = used[v] ? duplicate(v, n) : v;
+      used[v] = kMarked;
       nor[vertex] = n;
-      flat[size_t(vertex)] = 1;
+      flat[vertex] = kMarked;
       return vertex;
     };
     // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
     auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) KV_3DS_INLINE {
-      if (!used[size_t(v)]) {
-        used[size_t(v)] = 1;
+      if (!used[v]) {
+        used[v] = kMarked;
         nor[v] = n;
         setRow(v, bit, v);
         return v;
@@ -345,6 +346,7 @@ private:
       return copy;
     };
     const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
+    int* const cornerOut = corners.data();
     for (size_t f = 0; f < faces.size(); ++f) {
       const TFace3DS& face = faces[f];
       const int v1 = face.V1, v2 = face.V2, v3 = face.V3;
@@ -359,7 +361,7 @@ private:
       const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
       const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
       // Corners go beyond 16 bits when a mesh splits many vertices.
-      int* out = corners.data() + 3 * f;
+      int* out = cornerOut + 3 * f;
       if (!s) {
         const TAffineVector3f unit = VectorNormalizeAffine(n);  // once for the face's three corners
         out[0] = flatCorner(v1, unit), out[1] = flatCorner(v2, unit), out[2] = flatCorner(v3, unit);
@@ -369,7 +371,7 @@ private:
       }
     }
     for (int i = 0; i < count; ++i)
-      if (!flat[size_t(i)]) nor[i] = VectorNormalizeAffine(nor[i]);
+      if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
     // The unused tail goes back unless it is small: a shrinking realloc per list costs more than
     // a few hundred bytes held.
     constexpr size_t kKeptSpareBytes = 1024;
@@ -502,8 +504,11 @@ private:
   struct TSmoothRow {
     int bit, vertex, next;
   };
+  // A vertex's mark: a type of its own, not a character type, whose stores the compiler must take
+  // to change any memory (the positions and normals being written included).
+  enum TMark : uint8_t { kUnmarked, kMarked };
   std::vector<int> corners_, rowHead_;
-  std::vector<uint8_t> used_, flat_;
+  std::vector<TMark> used_, flat_;
   std::vector<TSmoothRow> rows_;
   // Every mesh is read into this one record in turn; its name and frame are kept for the motions.
   TMesh3DS meshWork_;
