@@ -520,14 +520,15 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
     db_.SearchChunkTreeTags(n, kTags, found);
     if (const int header = found[0]; header >= 0) {
       T3DSDatabase::TReader r = db_.Read(header);
-      entry.name = r.String();
-      r.Word(), r.Word();
+      entry.header = header;
+      r.String(entry.name);
+      entry.flags1 = r.Word(), entry.flags2 = r.Word();
       entry.parentId = r.Short();
       const int id = found[1];
       entry.hasId = id >= 0;
       entry.id = id >= 0 ? db_.Read(id).Short() : -1;
       renumber = renumber || entry.id == -1;
-      if (tag == 0xB002) entry.instance = db_.ChunkString(found[2]);
+      if (tag == 0xB002 && found[2] >= 0) entry.hasInstance = true, db_.Read(found[2]).String(entry.instance);
     }
   }
   index.byId.reserve(entries.size());
@@ -599,6 +600,13 @@ std::string TFile3DS::ParentName(const TNodeEntry& node) {
   return parent.instance.empty() ? parent.name : parent.name + "." + parent.instance;
 }
 
+void TFile3DS::NodeHeader(const TNodeEntry& entry, TKFNode3DS& out) {
+  if (entry.header < 0) return;
+  out.Name = entry.name;
+  out.Flags1 = entry.flags1, out.Flags2 = entry.flags2;
+  out.Parent = ParentName(entry);
+}
+
 void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) { ReadNodeHeader(node, db_.SearchChunkTree(node, 0xB010), out); }
 
 void TFile3DS::ReadNodeHeader(int node, int header, TKFNode3DS& out) {
@@ -648,26 +656,26 @@ const TKFCamera3DS& TFile3DS::CameraMotion(int index) {
 }
 
 void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
-  const int node = NodeAt(0xB002, index).chunk;
-  // Every chunk the motion reads, found in one walk of the node: the header, instance name, pivot,
-  // bounds, morph smoothing, then the tracks.
-  static constexpr uint16_t kTags[] = {0xB010, 0xB011, 0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
+  const TNodeEntry& entry = NodeAt(0xB002, index);
+  // The header and instance name as the index read them; every other chunk the motion reads found
+  // in one walk of the node: pivot, bounds, morph smoothing, then the tracks.
+  static constexpr uint16_t kTags[] = {0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
   int found[std::size(kTags)];
-  db_.SearchChunkTreeTags(node, kTags, found);
-  ReadNodeHeader(node, found[0], motion);
-  if (found[1] >= 0) {
-    motion.InstanceName = db_.ChunkString(found[1]);
-    motion.Name += "." + motion.InstanceName;
+  db_.SearchChunkTreeTags(entry.chunk, kTags, found);
+  NodeHeader(entry, motion);
+  if (entry.hasInstance) {
+    motion.InstanceName = entry.instance;
+    motion.Name.append(1, '.').append(entry.instance);
   }
-  if (found[2] >= 0) motion.Pivot = db_.Read(found[2]).Point();
-  if (found[3] >= 0) {
-    T3DSDatabase::TReader r = db_.Read(found[3]);
+  if (found[0] >= 0) motion.Pivot = db_.Read(found[0]).Point();
+  if (found[1] >= 0) {
+    T3DSDatabase::TReader r = db_.Read(found[1]);
     motion.BoundMin = r.Point(), motion.BoundMax = r.Point();
   }
-  if (found[4] >= 0) motion.MorphSmooth = db_.Read(found[4]).Single();
+  if (found[2] >= 0) motion.MorphSmooth = db_.Read(found[2]).Single();
   T3DSTrack* const tracks[] = {&motion.Pos, &motion.Rot, &motion.Scale, &motion.Morph, &motion.Hide};
   for (size_t i = 0; i < std::size(tracks); ++i)
-    if (found[5 + i] >= 0) db_.ReadTrack(found[5 + i], *tracks[i]);
+    if (found[3 + i] >= 0) db_.ReadTrack(found[3 + i], *tracks[i]);
 }
 
 void TFile3DS::ReadOmniMotion(int index, TKFOmni3DS& motion) {

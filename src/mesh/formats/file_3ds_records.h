@@ -207,11 +207,13 @@ private:
   struct TObjectIndex {
     std::vector<int> meshes, omnis, spots, cameras;
   };
-  // A key-framer node: its chunk, header name and instance name, id and parent id.
+  // A key-framer node: its chunk, header chunk (-1 for none) with the name and flags it holds,
+  // instance name, id and parent id.
   struct TNodeEntry {
-    int chunk = -1;
-    uint16_t tag = 0;
+    int chunk = -1, header = -1;
+    uint16_t tag = 0, flags1 = 0, flags2 = 0;
     std::string name, instance;
+    bool hasInstance = false;
     int id = 0, parentId = 0;
     bool hasId = false;
   };
@@ -232,6 +234,8 @@ private:
   std::string ParentName(const TNodeEntry& node);
   const std::vector<int>& MaterialChunks();
   void ReadNodeHeader(int node, TKFNode3DS& out);
+  // The header of an indexed node: as read when the index was made.
+  void NodeHeader(const TNodeEntry& entry, TKFNode3DS& out);
   // As above, with the node's 0xB010 chunk already found (-1 when it has none).
   void ReadNodeHeader(int node, int header, TKFNode3DS& out);
   template <size_t N>
