@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/image/tga_image.h"
 #include "core/material/material_library.h"
@@ -17,6 +18,7 @@
 #include "mesh/file_3ds_scene_objects.h"
 #include "mesh/formats/file_3ds.h"
 #include "mesh/formats/file_3ds_objects.h"
+#include "mesh/formats/file_3ds_name_index.h"
 #include "mesh/formats/file_3ds_records.h"
 #include "platform/binary_properties.h"
 #include "platform/content_path.h"
@@ -432,6 +434,51 @@ TEST(File3DS, RotationKeysAreNormalisedAsTheyAreCopied) {
   EXPECT_EQ(keys.Value(0)[2], 0);
   EXPECT_EQ(keys.Value(1)[0], 1.0f);  // within pi: kept
   EXPECT_EQ(keys.Value(1)[3], 2);
+}
+
+TEST(File3DS, KeyArraysKeepTheirKeysThroughResizesCopiesAndMoves) {
+  auto times = [](const T3DSKeyArray& keys) {
+    std::vector<int> out;
+    for (const T3DSKey& key : keys) out.push_back(key.Time);
+    return out;
+  };
+  T3DSKeyArray keys;
+  keys.resize(1);  // held in place
+  keys[0].Time = 5;
+  keys.resize(3);  // moves to a block, the first key kept, the new ones zero
+  keys[2].Time = 7;
+  EXPECT_EQ(times(keys), (std::vector<int>{5, 0, 7}));
+  T3DSKeyArray copy = keys;
+  copy[0].Time = 9;  // a copy has keys of its own
+  EXPECT_EQ(times(keys), (std::vector<int>{5, 0, 7}));
+  T3DSKeyArray moved = std::move(copy);
+  EXPECT_EQ(times(moved), (std::vector<int>{9, 0, 7}));
+  EXPECT_TRUE(copy.empty());
+  keys.resize(1);  // back in place
+  EXPECT_EQ(times(keys), (std::vector<int>{5}));
+  T3DSKeyArray one = keys;
+  one[0].Time = 6;
+  EXPECT_EQ(times(keys), (std::vector<int>{5}));
+  keys.clear();
+  EXPECT_TRUE(keys.empty());
+}
+
+TEST(File3DS, NameIndexesKeepTheFirstValueOfEachName) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i) names.push_back("Box" + std::to_string(i));  // past its first block
+  T3DSNameIndex<int> folded(true), exact(false);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_TRUE(folded.Add(names[size_t(i)], i));
+    EXPECT_TRUE(exact.Add(names[size_t(i)], i));
+  }
+  const std::string upper = "BOX7";
+  EXPECT_FALSE(folded.Add(upper, 1000));  // the same name in another case
+  EXPECT_TRUE(exact.Add(upper, 1000));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(folded.Find(names[size_t(i)], -1), i) << names[size_t(i)];
+  EXPECT_EQ(folded.Find("box7", -1), 7);
+  EXPECT_EQ(exact.Find("box7", -1), -1);
+  EXPECT_EQ(exact.Find(upper, -1), 1000);
+  EXPECT_EQ(T3DSNameIndex<int>(true).Find("Box1", -1), -1);  // empty
 }
 
 TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {

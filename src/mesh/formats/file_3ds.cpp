@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
@@ -14,6 +13,7 @@
 #include "core/math/matrix_geometry.h"
 #include "mesh/actor_animation.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/file_3ds_name_index.h"
 #include "mesh/formats/file_3ds_objects.h"
 #include "mesh/formats/file_3ds_records.h"
 #include "platform/content_path.h"
@@ -67,17 +67,23 @@ namespace {
 class T3DSLoad {
 public:
   T3DSLoad(TGL3DSVectorFile& reader, TFile3DS& file) : reader_(reader), file_(file), mesh_(*reader.Owner()) {
-    for (TGLMaterialLibrary* library : {mesh_.MaterialLibrary(), mesh_.LightmapLibrary()})
-      if (library)
-        for (int i = 0; i < library->Materials()->Count(); ++i) libraryNames_[library].insert(library->Materials()->MaterialAt(i)->Name());
+    size_t used = 0;
+    for (TGLMaterialLibrary* library : {mesh_.MaterialLibrary(), mesh_.LightmapLibrary()}) {
+      if (!library || (used == 1 && libraryNames_[0].Library == library)) continue;
+      TLibraryNames& entry = libraryNames_[used++];
+      entry.Library = library;
+      const TGLLibMaterials& materials = *library->Materials();
+      entry.Names.Reserve(size_t(materials.Count()));
+      for (int i = 0; i < materials.Count(); ++i) entry.Names.Add(materials.MaterialAt(i)->Name(), true);
+    }
   }
 
   void Run() {
     const bool invert = reader_.NormalsOrientation() != mnoDefault;
     frames_ = std::max(file_.Settings().AnimLength, 0);
     TMeshObjectList& objects = mesh_.MeshObjects();
-    byName_.reserve(size_t(objects.Count() + file_.MeshCount()));
-    for (int i = 0; i < objects.Count(); ++i) byName_.emplace(objects[i]->Name(), objects[i]);
+    byName_.Reserve(size_t(objects.Count() + file_.MeshCount() + file_.MeshMotionCount()));
+    for (int i = 0; i < objects.Count(); ++i) byName_.Add(objects[i]->Name(), objects[i]);
     // One mesh record serves every mesh in turn; what the motions need later is kept aside.
     const int meshCount = file_.MeshCount();
     meshes_.reserve(size_t(meshCount));
@@ -93,9 +99,9 @@ public:
     const int motionCount = file_.MeshMotionCount();
     meshMotions_.resize(size_t(motionCount));
     std::vector<int> takers(size_t(motionCount), 0);
-    std::unordered_map<std::string, int> motionByName;  // lower-case name -> first motion
+    T3DSNameIndex<int> motionByName(true);  // name in any case -> first motion
     std::vector<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes, meshTakes;  // (object, motion)
-    motionByName.reserve(size_t(motionCount));
+    motionByName.Reserve(size_t(motionCount));
     nodeTakes.reserve(size_t(motionCount));
     meshTakes.reserve(meshes_.size());
     moved_.reserve(size_t(motionCount) + meshes_.size() + size_t(file_.OmniMotionCount() + file_.SpotMotionCount() +
@@ -103,15 +109,14 @@ public:
     for (int j = 0; j < motionCount; ++j) {
       TKFMesh3DS& motion = meshMotions_[size_t(j)];
       file_.ReadMeshMotion(j, motion);
-      motionByName.emplace(LowerCase(motion.Name), j);
-      if (byName_.count(motion.Name)) continue;
+      motionByName.Add(motion.Name, j);
+      if (byName_.Find(motion.Name, nullptr)) continue;
       nodeTakes.emplace_back(NewObject(motion.Name), j);
       ++takers[size_t(j)];
     }
     for (const TMeshPlace& source : meshes_) {
-      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_[source.Name]);
-      const auto motion = object ? motionByName.find(LowerCase(source.Name)) : motionByName.end();
-      const int j = motion != motionByName.end() ? motion->second : -1;
+      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_.Find(source.Name, nullptr));
+      const int j = object ? motionByName.Find(source.Name, -1) : -1;
       if (j >= 0) ++takers[size_t(j)];
       meshTakes.emplace_back(object, j);
     }
@@ -129,7 +134,8 @@ public:
     links.reserve(moved_.size());
     for (auto [object, motion] : moved_)
       if (!motion->Parent.empty())
-        if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_[motion->Parent])) links.emplace_back(object, parent);
+        if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_.Find(motion->Parent, nullptr)))
+          links.emplace_back(object, parent);
     TGLFile3DSDummyObject::LinkParents(links);
     for (auto [object, motion] : moved_) object->PoseAtFrame(0);
     if (TActorAnimations* animations = reader_.Animations(); animations && !moved_.empty()) AddAnimation(*animations);
@@ -141,7 +147,7 @@ private:
     object->SetName(name);
     object->SetFrameCount(frames_);
     object->SetMode(moFaceGroups);
-    byName_.emplace(name, object);
+    byName_.Add(object->Name(), object);
     return object;
   }
 
@@ -220,7 +226,7 @@ private:
       if (TGLMaterialLibrary* library = mesh_.MaterialLibrary()) {
         if (defaultMaterial_.empty()) {
           TGLLibMaterial* material = library->Materials()->NewMaterial();
-          libraryNames_[library].insert(material->Name());
+          NamesOf(library).Add(material->Name(), true);
           defaultMaterial_ = material->Name();
         }
         group->SetMaterialName(defaultMaterial_);
@@ -285,27 +291,28 @@ private:
     if (smoothing && source.SmoothGroups.size() < faces.size())
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
                              unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
-    std::vector<uint8_t>& used = used_;
-    used.assign(size_t(given), 0);
+    used_.assign(size_t(given), kUnmarked);
+    TMark* const used = used_.data();
     // The vertices of faces without smoothing, given their face's unit normal as they are made;
     // the others (sums over a smoothing group, or unused) are made unit at the end.
-    std::vector<uint8_t>& flat = flat_;
-    flat.assign(size_t(most), 0);
+    flat_.assign(size_t(most), kUnmarked);
+    TMark* const flat = flat_.data();
     // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short list
     // each (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
-    std::vector<int>& rowHead = rowHead_;
-    rowHead.assign(smoothing ? size_t(given) : 0, -1);
-    std::vector<TSmoothRow>& rows = rows_;
-    rows.clear();
-    rows.reserve(smoothing ? size_t(given) : 0);  // one row per vertex is the usual need
+    rowHead_.assign(smoothing ? size_t(given) : 0, -1);
+    int* const rowHead = rowHead_.data();
+    // A row per smoothed corner at most; the list only grows, from mesh to mesh.
+    if (smoothing && rows_.size() < corners.size()) rows_.resize(corners.size());
+    TSmoothRow* const rows = rows_.data();
+    int rowCount = 0;
     auto findRow = [&](int v, int bit) KV_3DS_INLINE {
-      for (int r = rowHead[size_t(v)]; r >= 0; r = rows[size_t(r)].next)
-        if (rows[size_t(r)].bit == bit) return rows[size_t(r)].vertex;
+      for (int r = rowHead[v]; r >= 0; r = rows[r].next)
+        if (rows[r].bit == bit) return rows[r].vertex;
       return -1;
     };
     auto setRow = [&](int v, int bit, int vertex) KV_3DS_INLINE {
-      rows.push_back({bit, vertex, rowHead[size_t(v)]});
-      rowHead[size_t(v)] = int(rows.size() - 1);
+      rows[rowCount] = {bit, vertex, rowHead[v]};
+      rowHead[v] = rowCount++;
     };
     int count = given;
     auto duplicate = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
@@ -316,16 +323,16 @@ private:
     };
     // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
     auto flatCorner = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
-      const int vertex = used[size_t(v)] ? duplicate(v, n) : v;
-      used[size_t(v)] = 1;
+      const int vertex = used[v] ? duplicate(v, n) : v;
+      used[v] = kMarked;
       nor[vertex] = n;
-      flat[size_t(vertex)] = 1;
+      flat[vertex] = kMarked;
       return vertex;
     };
     // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
     auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) KV_3DS_INLINE {
-      if (!used[size_t(v)]) {
-        used[size_t(v)] = 1;
+      if (!used[v]) {
+        used[v] = kMarked;
         nor[v] = n;
         setRow(v, bit, v);
         return v;
@@ -339,6 +346,7 @@ private:
       return copy;
     };
     const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
+    int* const cornerOut = corners.data();
     for (size_t f = 0; f < faces.size(); ++f) {
       const TFace3DS& face = faces[f];
       const int v1 = face.V1, v2 = face.V2, v3 = face.V3;
@@ -353,7 +361,7 @@ private:
       const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
       const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
       // Corners go beyond 16 bits when a mesh splits many vertices.
-      int* out = corners.data() + 3 * f;
+      int* out = cornerOut + 3 * f;
       if (!s) {
         const TAffineVector3f unit = VectorNormalizeAffine(n);  // once for the face's three corners
         out[0] = flatCorner(v1, unit), out[1] = flatCorner(v2, unit), out[2] = flatCorner(v3, unit);
@@ -363,7 +371,7 @@ private:
       }
     }
     for (int i = 0; i < count; ++i)
-      if (!flat[size_t(i)]) nor[i] = VectorNormalizeAffine(nor[i]);
+      if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
     // The unused tail goes back unless it is small: a shrinking realloc per list costs more than
     // a few hundred bytes held.
     constexpr size_t kKeptSpareBytes = 1024;
@@ -411,11 +419,11 @@ private:
   }
 
   TGLLibMaterial& NewLibMaterial(TGLMaterialLibrary& library, const std::string& name) {
-    std::unordered_set<std::string>& names = libraryNames_[&library];
+    T3DSNameIndex<bool>& names = NamesOf(&library);
     std::string unique = name;
-    for (int n = 1; names.count(unique); ++n) unique = name + std::to_string(n);
+    for (int n = 1; names.Find(unique, false); ++n) unique = name + std::to_string(n);
     TGLLibMaterial* material = library.Materials()->NewMaterial(unique);
-    names.insert(material->Name());
+    names.Add(material->Name(), true);
     return *material;
   }
 
@@ -429,7 +437,7 @@ private:
   std::string LibMaterialFor(const std::string& name, const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
     if (!library) return {};
-    if (libraryNames_[library].count(name)) return name;
+    if (NamesOf(library).Find(name, false)) return name;
     TGLLibMaterial& lib = NewLibMaterial(*library, name);
     TGLMaterial& material = *lib.Material();
     material.Texture()->SetDisabled(false);
@@ -459,7 +467,7 @@ private:
     if (!library || Trim(map).empty()) return -1;
     usesLightmap_ = true;
     if (const auto known = lightmapIndex_.find(map); known != lightmapIndex_.end()) return known->second;
-    TGLLibMaterial* lightmap = libraryNames_[library].count(map) ? library->Materials()->FindByName(map) : nullptr;
+    TGLLibMaterial* lightmap = NamesOf(library).Find(map, false) ? library->Materials()->FindByName(map) : nullptr;
     if (!lightmap) {
       lightmap = &NewLibMaterial(*library, map);
       LoadMap(*lightmap, map, "Error loading light map texture\r\r", *library);
@@ -472,11 +480,20 @@ private:
   TGLBaseMesh& mesh_;
   int frames_ = 0;
   bool usesLightmap_ = false;
-  std::unordered_map<const TGLMaterialLibrary*, std::unordered_set<std::string>> libraryNames_;
+  // The material names of each of the owner's libraries (the two may be one), views of the names
+  // the materials hold: new materials are named apart from them.
+  struct TLibraryNames {
+    const TGLMaterialLibrary* Library = nullptr;
+    T3DSNameIndex<bool> Names{false};
+  };
+  std::array<TLibraryNames, 2> libraryNames_;
+  T3DSNameIndex<bool>& NamesOf(const TGLMaterialLibrary* library) {
+    return libraryNames_[libraryNames_[0].Library == library ? 0 : 1].Names;
+  }
   TContentFolderListings listings_;  // the folders the maps are looked up in, listed once per load
   std::string defaultMaterial_;  // the library material of the meshes without materials
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
-  std::unordered_map<std::string, TMeshObject*> byName_;  // the first mesh object of each name
+  T3DSNameIndex<TMeshObject*> byName_{false};  // the first mesh object of each name
   std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
   // The motions read for the objects, sized once per load (moved_ points into them).
   std::vector<TKFMesh3DS> meshMotions_;
@@ -487,8 +504,11 @@ private:
   struct TSmoothRow {
     int bit, vertex, next;
   };
+  // A vertex's mark: a type of its own, not a character type, whose stores the compiler must take
+  // to change any memory (the positions and normals being written included).
+  enum TMark : uint8_t { kUnmarked, kMarked };
   std::vector<int> corners_, rowHead_;
-  std::vector<uint8_t> used_, flat_;
+  std::vector<TMark> used_, flat_;
   std::vector<TSmoothRow> rows_;
   // Every mesh is read into this one record in turn; its name and frame are kept for the motions.
   TMesh3DS meshWork_;

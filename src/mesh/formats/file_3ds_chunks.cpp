@@ -118,13 +118,12 @@ void T3DSDatabase::LoadFromStream(TStream& stream) {
 
 inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size) {
   const int index = int(nodes_.size());
-  T3DSChunkNode& node = nodes_.emplace_back();
-  node.Tag = tag;
-  node.Offset = offset;
-  node.Size = size;
-  node.Parent = parent;
-  node.SubtreeEnd = index + 1;
-  node.ChildStart = SubChunkStart(node);
+  nodes_.push_back({.Tag = tag,
+                    .Offset = offset,
+                    .Size = size,
+                    .ChildStart = SubChunkStart(tag, offset, offset + size),
+                    .Parent = parent,
+                    .SubtreeEnd = index + 1});
   if (lastChild >= 0) nodes_[size_t(lastChild)].NextSibling = index;
   else if (parent >= 0) nodes_[size_t(parent)].FirstChild = index;
   return index;
@@ -132,9 +131,9 @@ inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uin
 
 // Where a chunk's sub-chunks begin: after its fixed part. A fixed part that does not fit leaves the
 // chunk without sub-chunks; reading that part later raises the invalid-chunk error.
-inline uint32_t T3DSDatabase::SubChunkStart(const T3DSChunkNode& node) const {
-  const uint32_t start = node.DataStart(), end = node.End();
-  const int8_t layout = DataLayout(node.Tag);
+inline uint32_t T3DSDatabase::SubChunkStart(uint16_t tag, uint32_t offset, uint32_t end) const {
+  const uint32_t start = offset + kHeaderSize;
+  const int8_t layout = DataLayout(tag);
   auto stringEnd = [&](uint32_t from) -> uint64_t {  // one past the zero byte, or past the end
     const void* zero = from < end ? std::memchr(bytes_.get() + from, 0, end - from) : nullptr;
     return zero ? uint64_t(static_cast<const uint8_t*>(zero) - bytes_.get()) + 1 : uint64_t(end) + 1;
@@ -476,28 +475,61 @@ int T3DSDatabase::TReader::CheckedCount(uint32_t count, uint32_t recordSize) {
 
 // ---- tracks
 
-T3DSTrack T3DSDatabase::ReadTrack(int chunk) const {
+void T3DSKeyArray::resize(size_t n) {
+  const size_t kept = std::min(n, count_);
+  if (n > 1) {
+    std::unique_ptr<T3DSKey[]> keys = std::make_unique<T3DSKey[]>(n);
+    std::copy_n(data(), kept, keys.get());
+    many_ = std::move(keys);
+  } else {
+    if (kept == 1 && many_) one_ = many_[0];
+    if (kept == 0) one_ = T3DSKey();
+    many_.reset();
+  }
+  count_ = n;
+}
+
+T3DSKeyArray& T3DSKeyArray::operator=(const T3DSKeyArray& other) {
+  if (this == &other) return *this;
+  clear();
+  resize(other.count_);
+  std::copy(other.begin(), other.end(), begin());
+  return *this;
+}
+
+T3DSKeyArray& T3DSKeyArray::operator=(T3DSKeyArray&& other) noexcept {
+  if (this == &other) return *this;
+  one_ = other.one_;
+  many_ = std::move(other.many_);
+  count_ = other.count_;
+  other.count_ = 0;
+  return *this;
+}
+
+void T3DSDatabase::ReadTrack(int chunk, T3DSTrack& track) const {
   const uint16_t tag = nodes_[size_t(chunk)].Tag;
   TReader r = Read(chunk);
-  T3DSTrack track;
+  track.MorphNames.clear();
   track.Flags = r.Word();
   r.Take(8);  // reserved
   const int32_t count = r.Int();
   // Each key is at least its 6-byte header; the values are checked as they are read.
   const int keys = r.CheckedCount(count < 0 ? 0u : uint32_t(count), 6);
   const int floats = tag == 0xB021 ? 4 : (tag == 0xB020 || tag == 0xB022 || tag == 0xB025) ? 3 : (tag == 0xB026 || tag == 0xB029) ? 0 : 1;
+  track.Keys.clear();
   track.Keys.resize(size_t(keys));
-  for (int k = 0; k < keys; ++k) {
-    T3DSKey& key = track.Keys[size_t(k)];
-    key.Time = r.Int();
-    key.RFlags = r.Word();
-    float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
-    for (int bit = 0; bit < 5; ++bit)
-      if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
+  for (T3DSKey& key : track.Keys) {
+    const uint8_t* header = r.Take(6);
+    key.Time = int32_t(TReader::LE32(header));
+    key.RFlags = TReader::LE16(header + 4);
+    if (key.RFlags & 0x1F) {  // the spline settings the flags name, in order
+      float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
+      for (int bit = 0; bit < 5; ++bit)
+        if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
+    }
     if (tag == 0xB026) track.MorphNames.push_back(r.String());
     else r.Singles(key.Value.data(), floats);
   }
-  return track;
 }
 
 }  // namespace kv

@@ -60,10 +60,40 @@ struct T3DSKey : T3DSKeyHeader {
   std::array<float, 4> Value{};
 };
 
+// The keys of a track in file order. A single key (a node that holds still: most tracks) is kept in
+// place; more share one block.
+class T3DSKeyArray {
+public:
+  T3DSKeyArray() = default;
+  T3DSKeyArray(const T3DSKeyArray& other) { *this = other; }
+  T3DSKeyArray(T3DSKeyArray&& other) noexcept { *this = std::move(other); }
+  T3DSKeyArray& operator=(const T3DSKeyArray& other);
+  T3DSKeyArray& operator=(T3DSKeyArray&& other) noexcept;
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  T3DSKey* data() { return many_ ? many_.get() : &one_; }
+  const T3DSKey* data() const { return many_ ? many_.get() : &one_; }
+  T3DSKey* begin() { return data(); }
+  T3DSKey* end() { return data() + count_; }
+  const T3DSKey* begin() const { return data(); }
+  const T3DSKey* end() const { return data() + count_; }
+  T3DSKey& operator[](size_t i) { return data()[i]; }
+  const T3DSKey& operator[](size_t i) const { return data()[i]; }
+  // n keys: the first ones kept, the new ones zero.
+  void resize(size_t n);
+  void clear() { resize(0); }
+
+private:
+  T3DSKey one_;
+  std::unique_ptr<T3DSKey[]> many_;  // when there are two keys or more
+  size_t count_ = 0;
+};
+
 // The keys of one track.
 struct T3DSTrack {
   uint16_t Flags = 0;
-  std::vector<T3DSKey> Keys;
+  T3DSKeyArray Keys;
   std::vector<std::string> MorphNames;
   int Count() const { return int(Keys.size()); }
 };
@@ -84,6 +114,25 @@ public:
   int SearchChunkTree(int chunk, uint16_t tag) const;
   // SearchChunkTree for n tags in one walk: found[i] := the first chunk with tags[i], or -1.
   void SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const;
+  // As above for a count known when compiling: a few tags over a loaded sub-tree (a named object's
+  // kinds, a colour's forms) are compared in place, without a call or a table.
+  template <int N>
+  void SearchChunkTreeTags(int chunk, const uint16_t (&tags)[N], int (&found)[N]) const {
+    if constexpr (N <= 4) {
+      if (asLoaded_ && chunk >= 0) {
+        for (int t = 0; t < N; ++t) found[t] = -1;
+        int missing = N;
+        for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i)
+          for (int t = 0; t < N; ++t)
+            if (nodes_[size_t(i)].Tag == tags[t] && found[t] < 0) {
+              found[t] = i;
+              if (--missing == 0) return;
+            }
+        return;
+      }
+    }
+    SearchChunkTreeTags(chunk, tags, found, N);
+  }
   // The first of `chunk` and its following siblings with the tag, without descending; -1 when none.
   int SearchSiblings(int chunk, uint16_t tag) const;
   // The first direct child with the tag; -1 when none.
@@ -170,8 +219,8 @@ public:
   };
   TReader Read(int chunk) const { return TReader(*this, chunk); }
 
-  // The track of a 0xB020..0xB029 chunk.
-  T3DSTrack ReadTrack(int chunk) const;
+  // The track of a 0xB020..0xB029 chunk, into `track` (its room kept).
+  void ReadTrack(int chunk, T3DSTrack& track) const;
   // The string at the start of a chunk's data ("" for a chunk of -1).
   std::string ChunkString(int chunk) const;
   // "chunk 0x4120 at offset 1234".
@@ -179,7 +228,8 @@ public:
 
 private:
   void ReadSubTrees();
-  uint32_t SubChunkStart(const T3DSChunkNode& node) const;
+  // Where the sub-chunks of a chunk with the tag, from `offset` to `end`, begin.
+  uint32_t SubChunkStart(uint16_t tag, uint32_t offset, uint32_t end) const;
   int AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size);
   // The chunk after `chunk` in a pre-order walk of `root`'s sub-tree; -1 at its end.
   int NextInTree(int chunk, int root) const;

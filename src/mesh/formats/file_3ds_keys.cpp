@@ -184,7 +184,8 @@ void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
   const int32_t count = reader.ReadInteger();
   const int64_t left = reader.Stream().Size() - reader.Stream().Position();
   if (count < 0 || int64_t(count) * kHeaderBytes > left) throw EReadError(Format("3DS key list of %d keys in %lld bytes", count, (long long)left));
-  keys_.assign(size_t(count), {});
+  keys_.clear();
+  keys_.resize(size_t(count));
   for (T3DSKey& key : keys_) {
     uint8_t bytes[kHeaderBytes];
     reader.Read(bytes, kHeaderBytes);

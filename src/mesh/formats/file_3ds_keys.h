@@ -36,7 +36,7 @@ public:
   explicit TGLFile3DSAnimationKeys(T3DSKeyKind kind = kkPosition) : kind_(kind) {}
   T3DSKeyKind Kind() const { return kind_; }
   int Count() const { return int(keys_.size()); }
-  const std::vector<T3DSKey>& Keys() const { return keys_; }
+  const T3DSKeyArray& Keys() const { return keys_; }
   // The value of a key (KeyValueSize singles).
   const float* Value(int key) const { return keys_[size_t(key)].Value.data(); }
   // The mesh named by each key of a morph list (empty for other kinds).
@@ -67,7 +67,7 @@ private:
   int Segment(double frame, float& t) const;
 
   T3DSKeyKind kind_;
-  std::vector<T3DSKey> keys_;
+  T3DSKeyArray keys_;
   std::vector<std::string> names_;
   mutable std::vector<TQuaternion4f> absolute_;  // rotations accumulated, made on first use
 };

@@ -261,7 +261,7 @@ void TGLFile3DSMeshObject::PoseAtFrame(double frame) {
   TGLFile3DSDummyObject::PoseAtFrame(frame);
   const TGLFile3DSAnimationKeys* morph = keyList_.Find(kkMorph);
   if (!morph || morph->Count() == 0) return;
-  const std::vector<T3DSKey>& keys = morph->Keys();
+  const T3DSKeyArray& keys = morph->Keys();
   const size_t n = keys.size();
   // The key at or before the frame and the one after it (the first before every key, the last after).
   size_t k = 0;

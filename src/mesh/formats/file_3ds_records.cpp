@@ -34,18 +34,24 @@ const T& Cached(std::vector<std::optional<T>>& cache, size_t count, int index, F
 
 // A percentage below a chunk: 0x0030 in hundredths, else 0x0031 as stored, else 0.
 float Percentage(const T3DSDatabase& db, int chunk) {
-  if (int c = db.SearchChunkTree(chunk, 0x0030); c >= 0) return db.Read(c).Short() / 100.0f;
-  if (int c = db.SearchChunkTree(chunk, 0x0031); c >= 0) return db.Read(c).Single();
+  static constexpr uint16_t kTags[] = {0x0030, 0x0031};
+  int found[2];
+  db.SearchChunkTreeTags(chunk, kTags, found);
+  if (found[0] >= 0) return db.Read(found[0]).Short() / 100.0f;
+  if (found[1] >= 0) return db.Read(found[1]).Single();
   return 0;
 }
 
 // A colour below a chunk: bytes (0x0011), overridden by singles (0x0010), overridden by gamma-corrected
 // bytes (0x0012).
 TAffineVector3f Color(const T3DSDatabase& db, int chunk) {
+  static constexpr uint16_t kTags[] = {0x0011, 0x0010, 0x0012};
+  int found[3];
+  db.SearchChunkTreeTags(chunk, kTags, found);
   TAffineVector3f color{0, 0, 0};
-  if (int c = db.SearchChunkTree(chunk, 0x0011); c >= 0) color = db.Read(c).ColorBytes();
-  if (int c = db.SearchChunkTree(chunk, 0x0010); c >= 0) color = db.Read(c).Point();
-  if (int c = db.SearchChunkTree(chunk, 0x0012); c >= 0) color = db.Read(c).ColorBytes();
+  if (found[0] >= 0) color = db.Read(found[0]).ColorBytes();
+  if (found[1] >= 0) color = db.Read(found[1]).Point();
+  if (found[2] >= 0) color = db.Read(found[2]).ColorBytes();
   return color;
 }
 
@@ -153,7 +159,7 @@ void ReadMaterial(const T3DSDatabase& db, int chunk, TMaterial3DS& m) {
     } else {
       T3DSDatabase::TReader r = db.Read(c);
       switch (tag) {
-        case 0xA000: m.Name = r.String(); break;
+        case 0xA000: r.String(m.Name); break;
         case 0xA010: m.Ambient = Color(db, c); break;
         case 0xA020: m.Diffuse = Color(db, c); break;
         case 0xA030: m.Specular = Color(db, c); break;
@@ -255,13 +261,14 @@ const TMaterial3DS& TFile3DS::Material(int index) {
 }
 
 const TMaterial3DS* TFile3DS::MaterialByName(const std::string& name) {
-  if (materialByName_.empty())  // every material is extracted once, keeping the first of each name
-    for (int i = 0, n = MaterialCount(); i < n; ++i) materialByName_.emplace(LowerCase(Material(i).Name), i);
-  // The folded name goes into a kept string: a look-up per face group allocates nothing.
-  foldedName_.assign(name);
-  for (char& c : foldedName_) c = LowCase(c);
-  const auto found = materialByName_.find(foldedName_);
-  return found == materialByName_.end() ? nullptr : &Material(found->second);
+  if (!materialsIndexed_) {  // every material is extracted once, keeping the first of each name
+    const int count = MaterialCount();
+    materialByName_.Reserve(size_t(count));
+    for (int i = 0; i < count; ++i) materialByName_.Add(Material(i).Name, i);
+    materialsIndexed_ = true;
+  }
+  const int found = materialByName_.Find(name, -1);
+  return found < 0 ? nullptr : &*materials_[size_t(found)];  // extracted above
 }
 
 // ---- named objects
@@ -283,7 +290,7 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
     for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
       static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
       int found[3];
-      db_.SearchChunkTreeTags(o, kKinds, found, 3);
+      db_.SearchChunkTreeTags(o, kKinds, found);
       if (found[0] >= 0) objects_->meshes.push_back(o);
       if (const int light = found[1]; light >= 0)
         (db_.SearchChunkTree(light, 0x4610) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
@@ -510,37 +517,30 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
     entry.tag = tag;
     static constexpr uint16_t kTags[] = {0xB010, 0xB030, 0xB011};
     int found[3];
-    db_.SearchChunkTreeTags(n, kTags, found, 3);
+    db_.SearchChunkTreeTags(n, kTags, found);
     if (const int header = found[0]; header >= 0) {
       T3DSDatabase::TReader r = db_.Read(header);
-      entry.name = r.String();
-      r.Word(), r.Word();
+      entry.header = header;
+      r.String(entry.name);
+      entry.flags1 = r.Word(), entry.flags2 = r.Word();
       entry.parentId = r.Short();
       const int id = found[1];
       entry.hasId = id >= 0;
       entry.id = id >= 0 ? db_.Read(id).Short() : -1;
       renumber = renumber || entry.id == -1;
-      if (tag == 0xB002) entry.instance = db_.ChunkString(found[2]);
+      if (tag == 0xB002 && found[2] >= 0) entry.hasInstance = true, db_.Read(found[2]).String(entry.instance);
     }
   }
-  index.byName.resize(entries.size());
   index.byId.reserve(entries.size());
   index.byChunk.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     TNodeEntry& entry = entries[i];
     if (renumber) entry.id = int(i);
-    index.byName[i] = int(i);
     index.byId.emplace_back(entry.id, int(i));
     index.byChunk.emplace_back(entry.chunk, int(i));
     if (db_.FindChild(entry.chunk, 0xB010) >= 0) index.withHeader[entry.tag - 0xB000].push_back(int(i));
   }
-  // Equal keys keep file order (the entry number breaks ties), so a lookup finds the first.
-  std::sort(index.byName.begin(), index.byName.end(), [&](int a, int b) {
-    const TNodeEntry &x = entries[size_t(a)], &y = entries[size_t(b)];
-    if (x.tag != y.tag) return x.tag < y.tag;
-    const int order = x.name.compare(y.name);
-    return order != 0 ? order < 0 : a < b;
-  });
+  // Equal ids keep file order (the entry number breaks ties), so a look-up finds the first.
   std::sort(index.byId.begin(), index.byId.end());
   std::sort(index.byChunk.begin(), index.byChunk.end());
   return index;
@@ -568,7 +568,19 @@ const TFile3DS::TNodeEntry& TFile3DS::NodeAt(uint16_t tag, int index) {
 }
 
 int TFile3DS::NodeNamed(uint16_t tag, const std::string& name) {
-  const TNodeIndex& index = Nodes();
+  Nodes();
+  TNodeIndex& index = *nodes_;
+  if (index.byName.size() != index.entries.size()) {  // sorted on the first look-up by name
+    index.byName.resize(index.entries.size());
+    for (size_t i = 0; i < index.byName.size(); ++i) index.byName[i] = int(i);
+    // Equal keys keep file order (the entry number breaks ties), so a look-up finds the first.
+    std::sort(index.byName.begin(), index.byName.end(), [&](int a, int b) {
+      const TNodeEntry &x = index.entries[size_t(a)], &y = index.entries[size_t(b)];
+      if (x.tag != y.tag) return x.tag < y.tag;
+      const int order = x.name.compare(y.name);
+      return order != 0 ? order < 0 : a < b;
+    });
+  }
   const auto found = std::lower_bound(index.byName.begin(), index.byName.end(), 0, [&](int e, int) {
     const TNodeEntry& entry = index.entries[size_t(e)];
     return entry.tag != tag ? entry.tag < tag : entry.name < name;
@@ -588,6 +600,13 @@ std::string TFile3DS::ParentName(const TNodeEntry& node) {
   return parent.instance.empty() ? parent.name : parent.name + "." + parent.instance;
 }
 
+void TFile3DS::NodeHeader(const TNodeEntry& entry, TKFNode3DS& out) {
+  if (entry.header < 0) return;
+  out.Name = entry.name;
+  out.Flags1 = entry.flags1, out.Flags2 = entry.flags2;
+  out.Parent = ParentName(entry);
+}
+
 void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) { ReadNodeHeader(node, db_.SearchChunkTree(node, 0xB010), out); }
 
 void TFile3DS::ReadNodeHeader(int node, int header, TKFNode3DS& out) {
@@ -604,9 +623,9 @@ void TFile3DS::ReadTracks(int node, const std::pair<uint16_t, T3DSTrack*> (&trac
   uint16_t tags[N];
   int found[N];
   for (size_t i = 0; i < N; ++i) tags[i] = tracks[i].first;
-  db_.SearchChunkTreeTags(node, tags, found, int(N));
+  db_.SearchChunkTreeTags(node, tags, found);
   for (size_t i = 0; i < N; ++i)
-    if (found[i] >= 0) *tracks[i].second = db_.ReadTrack(found[i]);
+    if (found[i] >= 0) db_.ReadTrack(found[i], *tracks[i].second);
 }
 
 // The target node's parent, flags and position track (spot lights and cameras).
@@ -637,26 +656,26 @@ const TKFCamera3DS& TFile3DS::CameraMotion(int index) {
 }
 
 void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
-  const int node = NodeAt(0xB002, index).chunk;
-  // Every chunk the motion reads, found in one walk of the node: the header, instance name, pivot,
-  // bounds, morph smoothing, then the tracks.
-  static constexpr uint16_t kTags[] = {0xB010, 0xB011, 0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
+  const TNodeEntry& entry = NodeAt(0xB002, index);
+  // The header and instance name as the index read them; every other chunk the motion reads found
+  // in one walk of the node: pivot, bounds, morph smoothing, then the tracks.
+  static constexpr uint16_t kTags[] = {0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
   int found[std::size(kTags)];
-  db_.SearchChunkTreeTags(node, kTags, found, int(std::size(kTags)));
-  ReadNodeHeader(node, found[0], motion);
-  if (found[1] >= 0) {
-    motion.InstanceName = db_.ChunkString(found[1]);
-    motion.Name += "." + motion.InstanceName;
+  db_.SearchChunkTreeTags(entry.chunk, kTags, found);
+  NodeHeader(entry, motion);
+  if (entry.hasInstance) {
+    motion.InstanceName = entry.instance;
+    motion.Name.append(1, '.').append(entry.instance);
   }
-  if (found[2] >= 0) motion.Pivot = db_.Read(found[2]).Point();
-  if (found[3] >= 0) {
-    T3DSDatabase::TReader r = db_.Read(found[3]);
+  if (found[0] >= 0) motion.Pivot = db_.Read(found[0]).Point();
+  if (found[1] >= 0) {
+    T3DSDatabase::TReader r = db_.Read(found[1]);
     motion.BoundMin = r.Point(), motion.BoundMax = r.Point();
   }
-  if (found[4] >= 0) motion.MorphSmooth = db_.Read(found[4]).Single();
+  if (found[2] >= 0) motion.MorphSmooth = db_.Read(found[2]).Single();
   T3DSTrack* const tracks[] = {&motion.Pos, &motion.Rot, &motion.Scale, &motion.Morph, &motion.Hide};
   for (size_t i = 0; i < std::size(tracks); ++i)
-    if (found[5 + i] >= 0) *tracks[i] = db_.ReadTrack(found[5 + i]);
+    if (found[3 + i] >= 0) db_.ReadTrack(found[3 + i], *tracks[i]);
 }
 
 void TFile3DS::ReadOmniMotion(int index, TKFOmni3DS& motion) {

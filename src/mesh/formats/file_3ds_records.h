@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "mesh/formats/file_3ds_chunks.h"
+#include "mesh/formats/file_3ds_name_index.h"
 
 namespace kv {
 
@@ -207,11 +207,13 @@ private:
   struct TObjectIndex {
     std::vector<int> meshes, omnis, spots, cameras;
   };
-  // A key-framer node: its chunk, header name and instance name, id and parent id.
+  // A key-framer node: its chunk, header chunk (-1 for none) with the name and flags it holds,
+  // instance name, id and parent id.
   struct TNodeEntry {
-    int chunk = -1;
-    uint16_t tag = 0;
+    int chunk = -1, header = -1;
+    uint16_t tag = 0, flags1 = 0, flags2 = 0;
     std::string name, instance;
+    bool hasInstance = false;
     int id = 0, parentId = 0;
     bool hasId = false;
   };
@@ -219,7 +221,7 @@ private:
   struct TNodeIndex {
     std::vector<TNodeEntry> entries;
     std::array<std::vector<int>, 8> withHeader;  // by tag - 0xB000: entries with a 0xB010 child
-    std::vector<int> byName;                     // entries by tag, then name, then file order
+    std::vector<int> byName;                     // entries by tag, then name, then file order (made when first asked)
     std::vector<std::pair<int, int>> byId;       // (id, entry) by id, then file order
     std::vector<std::pair<int, int>> byChunk;    // (chunk, entry) by chunk
   };
@@ -232,6 +234,8 @@ private:
   std::string ParentName(const TNodeEntry& node);
   const std::vector<int>& MaterialChunks();
   void ReadNodeHeader(int node, TKFNode3DS& out);
+  // The header of an indexed node: as read when the index was made.
+  void NodeHeader(const TNodeEntry& entry, TKFNode3DS& out);
   // As above, with the node's 0xB010 chunk already found (-1 when it has none).
   void ReadNodeHeader(int node, int header, TKFNode3DS& out);
   template <size_t N>
@@ -244,8 +248,9 @@ private:
   std::optional<TObjectIndex> objects_;
   std::optional<TNodeIndex> nodes_;
   std::optional<std::vector<int>> materialChunks_;
-  std::unordered_map<std::string, int> materialByName_;  // lower-case name -> first index
-  std::string foldedName_;                               // the name MaterialByName looks up
+  // Name in any case -> first index (of the names in materials_, which stay put).
+  T3DSNameIndex<int> materialByName_{true};
+  bool materialsIndexed_ = false;
   std::vector<std::optional<TMaterial3DS>> materials_;
   std::vector<std::optional<TMesh3DS>> meshes_;
   std::vector<std::optional<TLight3DS>> omnis_, spots_;
