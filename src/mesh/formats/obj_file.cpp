@@ -41,6 +41,10 @@ using obj_text::CutWord;
 using obj_text::FindLineEnd;
 using obj_text::IsDigit;
 using obj_text::IsSeparator;
+using obj_text::kPaddingAfter;
+using obj_text::kPaddingBefore;
+using obj_text::ReadPaddedCorner;
+using obj_text::ReadPaddedDecimal;
 using obj_text::TextToIntDefault;
 
 // Lists grow by a fixed step of items; a model's lists double instead, or a long model would be
@@ -78,6 +82,15 @@ void TOBJFGVertexNormalTexIndexList::ReserveCorners(int count) {
                           static_cast<TBaseList*>(&TexCoordIndices())})
     if (list->Count() + count > list->Capacity())
       list->EnsureCapacity(std::max({list->Count() * 2, list->Count() + count, list->Count() > 0 ? kGrownCorners : 0}));
+}
+
+void TOBJFGVertexNormalTexIndexList::DropCornersFrom(int count) {
+  const int dropped = VertexIndices().Count() - count;
+  KV_ASSERT_MSG(dropped >= 0 && dropped <= openPolygonVertexCount_, "Only corners of the open polygon can be dropped.");
+  for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
+                          static_cast<TBaseList*>(&TexCoordIndices())})
+    list->SetCount(count);
+  openPolygonVertexCount_ -= dropped;
 }
 
 void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
@@ -259,7 +272,16 @@ public:
     const std::string_view text(bytes);
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
+    // Lines of the common forms are read in place wherever the padded reads stay within the text.
+    const size_t paddedEnd = text.size() > kPaddingAfter ? text.size() - kPaddingAfter : 0;
+    paddedLimit_ = text.data() + paddedEnd;
     for (size_t at = 0; at < text.size() || lineNumber_ == 0;) {
+      if (at >= kPaddingBefore && at < paddedEnd)
+        if (const char* next = ReadCommonLine(text.data() + at)) {
+          at = size_t(next - text.data());
+          ++lineNumber_;
+          continue;
+        }
       const std::string_view line = NextLine(text, at);
       ++lineNumber_;
       // A line of blanks only counts as empty (a line that starts with blanks before a command does not).
@@ -286,6 +308,67 @@ private:
       if (at < text.size() && (text[at] == '\r' || text[at] == '\n') && text[at] != c) ++at;
     }
     return line;
+  }
+
+  static bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+  static const char* SkipBlanks(const char* p) {
+    while (IsSeparator(*p)) ++p;
+    return p;
+  }
+  // Past the line break at `p` as NextLine moves past it; nullptr when `p` is at none.
+  static const char* PastLineBreak(const char* p) {
+    if (!IsLineBreak(*p)) return nullptr;
+    return p + 1 + (IsLineBreak(p[1]) && p[1] != p[0]);
+  }
+
+  // A line of the forms model files are made of, read in place from its start `p`: "v" and "vn"
+  // with three plain decimals, "vt" with two or three, "f" with plain corners. Returns the start of
+  // the next line, or nullptr, with nothing read, for a line of any other form: the general path
+  // reads those, and reads these as this does.
+  const char* ReadCommonLine(const char* p) {
+    if (p[0] == 'v') {
+      if (p[1] == ' ') return ReadCommonVector(p + 2, object_->Vertices(), 3);
+      if (p[1] == 'n' && p[2] == ' ') return ReadCommonVector(p + 3, object_->Normals(), 3);
+      if (p[1] == 't' && p[2] == ' ') return ReadCommonVector(p + 3, object_->TexCoords(), 2);
+    } else if (p[0] == 'f' && p[1] == ' ') {
+      return ReadCommonFace(p + 2);
+    }
+    return nullptr;
+  }
+
+  // `kept` (2 or 3) numbers, or for two kept ones a third, dropped (a texture coordinate's).
+  const char* ReadCommonVector(const char* p, TAffineVectorList& list, int kept) {
+    float v[3] = {0, 0, 0};
+    int n = 0;
+    for (p = SkipBlanks(p); n < 3 && p < paddedLimit_ && !IsLineBreak(*p); p = SkipBlanks(p))
+      if (!(p = ReadPaddedDecimal(p, v[n++]))) return nullptr;
+    const char* const next = n >= kept ? PastLineBreak(p) : nullptr;
+    if (next) AppendGrowing(list, {v[0], v[1], kept == 3 ? v[2] : 0});
+    return next;
+  }
+
+  // Corners of positive or empty references only; a face without corners is left to the general path.
+  const char* ReadCommonFace(const char* p) {
+    p = SkipBlanks(p);
+    if (p >= paddedLimit_ || IsLineBreak(*p)) return nullptr;
+    if (!current_) SelectFaceGroup("", materialName_);
+    TOBJFGVertexNormalTexIndexList& group = *current_;
+    const int first = group.VertexIndices().Count();
+    constexpr int kCornerRoom = 16;
+    for (int parts[3];;) {
+      if (!group.HasRoomForCorner()) group.ReserveCorners(kCornerRoom);
+      const char* const end = ReadPaddedCorner(p, parts);
+      if (!end) break;
+      group.AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
+      p = SkipBlanks(end);
+      if (const char* next = PastLineBreak(p)) {
+        group.PolygonComplete();
+        return next;
+      }
+      if (p >= paddedLimit_) break;
+    }
+    group.DropCornersFrom(first);
+    return nullptr;
   }
 
   // Commands of one or two letters as one key for a switch (0 for longer or empty ones).
@@ -553,6 +636,7 @@ private:
   std::string materialName_, libraryFileName_;
   std::unique_ptr<TGLMTLFile> mtl_;
   TContentFolderListings listings_;  // for the material file and its textures, which share folders
+  const char* paddedLimit_ = nullptr;  // where the padded reads of common lines stop
   int lineNumber_ = 0;
 };
 

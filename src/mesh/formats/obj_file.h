@@ -51,6 +51,13 @@ public:
     TexCoordIndices().AppendValue(texCoordIndex);
     ++openPolygonVertexCount_;
   }
+  // Whether the next corner finds room in all three lists without growing them.
+  bool HasRoomForCorner() {
+    return VertexIndices().Count() < VertexIndices().Capacity() && NormalIndices().Count() < NormalIndices().Capacity() &&
+           TexCoordIndices().Count() < TexCoordIndices().Capacity();
+  }
+  // Removes the open polygon's corners from corner `count` on (a corner list read in part).
+  void DropCornersFrom(int count);
   // Closes the open polygon (polygon mode only: asserts "PolygonComplete may only be called for
   // Facegroups with Mode=objfgmmPolygons.").
   void PolygonComplete();

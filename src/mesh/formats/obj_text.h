@@ -297,6 +297,72 @@ inline bool ReadLongDecimalAroundPoint(const char* point, int whole, int fractio
   return true;
 }
 
+// Bytes that may end a number or corner of a line: a blank, a tab or a line break.
+inline bool IsWordEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The bytes of the sixteen from `p` that are decimal digits, bit i for byte i. Moved down by
+// '0' + 128, the digits are the only bytes below -118 as signed bytes.
+inline unsigned DigitMask16(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i moved = _mm_sub_epi8(bytes, _mm_set1_epi8(char('0' + 128)));
+  return unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(moved, _mm_set1_epi8(char(-128 + 10)))));
+}
+
+// The value of the `n` digits (0 to 8) at `p`, eight bytes read whatever they hold.
+inline uint32_t PaddedDigitsValue(const char* p, int n) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return n ? DigitsValue(word ^ 0x3030303030303030, n) : 0;
+}
+
+// Bytes a padded read may touch before a number's first byte and from it on.
+constexpr size_t kPaddingBefore = 8, kPaddingAfter = 64;
+
+// Reads the decimal at `p` in a text readable from kPaddingBefore bytes before `p` to
+// kPaddingAfter bytes from it: an optional minus, one to eight whole digits and optionally a point
+// and fraction digits (sixteen bytes at most after the minus), ended by a blank, tab, CR or LF. Gives the float
+// nearest it, as ReadPlainDecimal does, and returns its end; nullptr, with `value` untouched, for
+// any other form or where ReadLongDecimalAroundPoint leaves the value to the general conversion.
+// The digits are found in one sixteen-byte step, with no branch on their count.
+inline const char* ReadPaddedDecimal(const char* p, float& value) {
+  const bool negative = *p == '-';
+  p += negative;
+  const unsigned digits = DigitMask16(p);
+  const int whole = std::countr_one(digits);
+  if (whole == 0 || whole > 8) return nullptr;
+  if (p[whole] != '.') {
+    if (!IsWordEnd(p[whole])) return nullptr;
+    SetFloatSign(float(PaddedDigitsValue(p, whole)), negative, value);
+    return p + whole;
+  }
+  const int fraction = std::countr_one(digits >> (whole + 1));
+  const char* const end = p + whole + 1 + fraction;
+  if (!IsWordEnd(*end)) return nullptr;
+  return ReadLongDecimalAroundPoint(p + whole, whole, fraction, negative, value) ? end : nullptr;
+}
+
+// Reads the corner at `p` (padded as for ReadPaddedDecimal): up to three parts separated by '/',
+// each empty or one to eight digits, ended by a blank, tab, CR or LF. Gives the parts' numbers as
+// CutPlainCorner does (0 for an empty or missing part) and returns the corner's end; nullptr for
+// any other form (a minus sign among them), `parts` then undefined.
+inline const char* ReadPaddedCorner(const char* p, int (&parts)[3]) {
+  const unsigned digits = DigitMask16(p);
+  int at = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int n = std::countr_one(digits >> at);
+    if (n > 8) return nullptr;
+    parts[k] = int(PaddedDigitsValue(p + at, n));
+    at += n;
+    if (p[at] != '/') {
+      if (!IsWordEnd(p[at])) return nullptr;
+      while (++k < 3) parts[k] = 0;
+      return p + at;
+    }
+    ++at;
+  }
+  return nullptr;
+}
+
 // Cuts a plain decimal (as ReadPlainDecimal reads it) from `line`, the number ending the line or
 // followed by a blank or tab, and leaves the line as CutWord leaves it; false, with the line and
 // `value` untouched, for any other word.
