@@ -279,9 +279,9 @@ std::string LoadOutcome(const std::string& text) {
   }
 }
 
-// Lines of the common forms in the body of a file are read in place; the same lines with their
-// commands in capitals take the general path. Random lines of numbers and corners in every form
-// (some bad), blanks, tabs and every kind of line break give the same lists, groups and errors.
+// Lines of the common forms are read in place; the same lines with their commands in capitals take
+// the general path. Random lines of numbers and corners in every form (some bad), blanks, tabs and
+// every kind of line break, up to the end of the text, give the same lists, groups and errors.
 TEST(ObjFile, CommonLinesReadInPlaceAsTheGeneralPathReadsThem) {
   std::mt19937 random(21);
   auto pick = [&](int n) { return int(random() % unsigned(n)); };
@@ -313,11 +313,13 @@ TEST(ObjFile, CommonLinesReadInPlaceAsTheGeneralPathReadsThem) {
       static const char* const commands[] = {"v", "vn", "vt", "f", "f"};
       const std::string command = commands[pick(5)];
       std::string line = command;
-      for (int k = (command == "f" ? 1 + pick(6) : 2 + pick(3)); k > 0; --k)
+      for (int k = (command == "f" ? 1 + pick(i == 29 ? 60 : 6) : 2 + pick(3)); k > 0; --k)
         line += blanks[pick(4)] + (command == "f" ? corner() : number());
       lines.push_back(line + breaks[pick(5)]);
     }
-    lines.push_back("# " + std::string(80, '-') + "\n");
+    // Without a last comment, long lines run into the end of the text (some without a line break).
+    if (pick(2)) lines.push_back("# " + std::string(80, '-') + "\n");
+    else if (pick(2)) lines.back().erase(lines.back().find_last_not_of(" \r\n") + 1);
     std::string common, general;
     for (const std::string& line : lines) {
       common += line;

@@ -191,48 +191,64 @@ void TOBJFGVertexNormalTexIndexList::DrawGroup(TRenderContextInfo&) {
 
 namespace {
 
-// The lines of an MTL file, trimmed, upper-cased, without blank and comment lines.
+// The lines of an MTL file, trimmed, upper-cased, without blank and comment lines; they lie in one
+// upper-cased copy of the text.
 class TGLMTLFile {
 public:
-  explicit TGLMTLFile(const std::string& text) {
+  explicit TGLMTLFile(std::string text) : text_(std::move(text)) {
+    for (char& c : text_) c = UpCase(c);
     size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      std::string_view trimmed = std::string_view(text).substr(start, end - start);
-      while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
-      while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
-      if (!trimmed.empty() && trimmed[0] != '#' && trimmed[0] != '$') {
-        std::string& line = lines_.emplace_back(trimmed);
-        for (char& c : line) c = UpCase(c);
-        if (size_t tab = line.find('\t'); tab != std::string::npos) line[tab] = ' ';
+    while (start <= text_.size()) {
+      size_t end = text_.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text_.size();
+      size_t first = start, last = end;
+      while (first < last && static_cast<unsigned char>(text_[first]) <= ' ') ++first;
+      while (last > first && static_cast<unsigned char>(text_[last - 1]) <= ' ') --last;
+      if (first < last && text_[first] != '#' && text_[first] != '$') {
+        const std::string_view line(text_.data() + first, last - first);
+        if (size_t tab = line.find('\t'); tab != std::string_view::npos) text_[first + tab] = ' ';
+        lines_.push_back(line);
       }
-      start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+      start = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
   }
+  TGLMTLFile(const TGLMTLFile&) = delete;
+  TGLMTLFile& operator=(const TGLMTLFile&) = delete;
 
   // The lines of `material`'s section: those after the first "newmtl" line naming it, up to the
   // next "newmtl" line; empty when there is none.
-  std::span<const std::string> Section(const std::string& material) const {
-    const std::string header = "NEWMTL " + UpperCase(material);
+  std::span<const std::string_view> Section(std::string_view material) const {
+    constexpr std::string_view kHeader = "NEWMTL ";
+    auto names = [&](std::string_view line) {
+      return line.size() == kHeader.size() + material.size() && line.starts_with(kHeader) &&
+             SameText(line.substr(kHeader.size()), material);
+    };
     size_t i = 0;
-    while (i < lines_.size() && !SameText(lines_[i], header)) ++i;
+    while (i < lines_.size() && !names(lines_[i])) ++i;
     const size_t first = std::min(i + 1, lines_.size());
     size_t last = first;
-    while (last < lines_.size() && lines_[last].compare(0, 7, "NEWMTL ") != 0) ++last;
-    return std::span<const std::string>(lines_).subspan(first, last - first);
+    while (last < lines_.size() && !lines_[last].starts_with(kHeader)) ++last;
+    return std::span<const std::string_view>(lines_).subspan(first, last - first);
   }
 
   // The rest of the section's first line that starts with the property and a blank.
-  static std::string_view PropertyText(std::span<const std::string> section, std::string_view property) {
-    for (const std::string& line : section)
+  static std::string_view PropertyText(std::span<const std::string_view> section, std::string_view property) {
+    for (std::string_view line : section)
       if (line.size() > property.size() && line[property.size()] == ' ' && SameText(line.substr(0, property.size()), property))
-        return std::string_view(line).substr(property.size() + 1);
+        return line.substr(property.size() + 1);
     return {};
   }
 
+  // The whole text as a number as TextToFloatDefault reads it, a plain decimal directly.
+  static float Number(std::string_view text, double fallback) {
+    float value = 0;
+    const char* const end = text.data() + text.size();
+    if (!text.empty() && obj_text::ReadPlainDecimal(text.data(), end, value) == end) return value;
+    return float(TextToFloatDefault(text, fallback));
+  }
+
   // Up to four numbers separated by commas or blanks (quotes dropped); `fallback` when there are none.
-  static TVector4f PropertyVector(std::span<const std::string> section, std::string_view property,
+  static TVector4f PropertyVector(std::span<const std::string_view> section, std::string_view property,
                                   const TVector4f& fallback) {
     const std::string_view text = PropertyText(section, property);
     TVector4f result;
@@ -251,14 +267,15 @@ public:
         item = unquoted;
       }
       if (item.empty()) continue;
-      if (count < 4) result[count] = float(TextToFloatDefault(item, 0));
+      if (count < 4) result[count] = Number(item, 0);
       ++count;
     }
     return count ? result : fallback;
   }
 
 private:
-  std::vector<std::string> lines_;
+  std::string text_;
+  std::vector<std::string_view> lines_;
 };
 
 // ---- the reader
@@ -270,6 +287,7 @@ public:
   void Read(TStream& stream) {
     const std::string bytes = stream.ReadAll();
     const std::string_view text(bytes);
+    text_ = text;
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
     // Lines of the common forms are read in place wherever the padded reads stay within the text.
@@ -365,10 +383,20 @@ private:
         group.PolygonComplete();
         return next;
       }
-      if (p >= paddedLimit_) break;
+      if (p >= paddedLimit_) return FinishFace(p);
     }
     group.DropCornersFrom(first);
     return nullptr;
+  }
+
+  // The rest of a face line from `p` on, near the end of the text, by the general path; returns
+  // the start of the next line (the end of the text after the last line).
+  const char* FinishFace(const char* p) {
+    const size_t lineEnd = FindLineEnd(text_, size_t(p - text_.data()));
+    ReadCorners(text_.substr(size_t(p - text_.data()), lineEnd - size_t(p - text_.data())));
+    current_->PolygonComplete();
+    const char* const end = text_.data() + lineEnd;
+    return lineEnd == text_.size() ? end : PastLineBreak(end);
   }
 
   // Commands of one or two letters as one key for a switch (0 for longer or empty ones).
@@ -420,7 +448,8 @@ private:
     if (SameText(command, "MTLLIB")) {
       libraryFileName_ = CutWord(line);
     } else if (SameText(command, "USEMTL")) {
-      materialName_ = AllocateMaterial(std::string(CutWord(line)));
+      materialName_.assign(CutWord(line));
+      if (!AllocateMaterial(materialName_)) materialName_.clear();
       SelectFaceGroup(groupName_, materialName_);
     } else {
       Fail("Unsupported Command '" + UpperCase(command) + "'");
@@ -493,10 +522,11 @@ private:
 
   // Faces go on into the group `name` when it has `material`; a group of that name with another
   // material gives way to "<name>-<material>".
-  void SelectFaceGroup(std::string name, const std::string& material) {
+  void SelectFaceGroup(std::string_view name, std::string_view material) {
     TOBJFGVertexNormalTexIndexList* candidate = FindGroup(name);
     if (candidate && candidate->MaterialName() != material) {
-      name += "-" + material;
+      extendedName_.assign(name).append("-").append(material);
+      name = extendedName_;
       if (TOBJFGVertexNormalTexIndexList* extended = FindGroup(name))
         candidate = extended->MaterialName() == material ? extended : nullptr;
     } else if (!candidate) {
@@ -508,16 +538,18 @@ private:
       return;
     }
     current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
-    current_->SetName(name);
+    current_->SetName(std::string(name));
     current_->SetGroupMode(objfgmmPolygons);
-    current_->SetMaterialName(material);
-    groupsByName_.insert_or_assign(std::move(name), current_);
+    current_->SetMaterialName(std::string(material));
+    groupsByName_.insert_or_assign(std::string(name), current_);
   }
 
-  std::string AllocateMaterial(const std::string& name) {
+  // Makes the library material `name` from the MTL file unless the library has it; false when the
+  // mesh has no library.
+  bool AllocateMaterial(const std::string& name) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
-    if (!library) return {};
-    if (library->Materials()->FindByName(name)) return name;
+    if (!library) return false;
+    if (library->Materials()->FindByName(name)) return true;
     TGLLibMaterial* material = library->Materials()->NewMaterial();
     material->SetName(name);
     if (!mtl_) {
@@ -525,14 +557,14 @@ private:
       if (!libraryFileName_.empty())
         if (std::optional<std::string> path = file_.ResolveRelatedFile(libraryFileName_, &listings_))
           if (const std::unique_ptr<TFileStream> mtl = TFileStream::OpenRegularFile(*path, fmOpenRead)) text = mtl->ReadAll();
-      mtl_ = std::make_unique<TGLMTLFile>(text);
+      mtl_ = std::make_unique<TGLMTLFile>(std::move(text));
     }
     ApplyMaterial(*material, name);
-    return name;
+    return true;
   }
 
   void ApplyMaterial(TGLLibMaterial& libMaterial, const std::string& name) {
-    const std::span<const std::string> section = mtl_->Section(name);
+    const std::span<const std::string_view> section = mtl_->Section(name);
     auto text = [&](std::string_view property) { return TGLMTLFile::PropertyText(section, property); };
     auto vector = [&](std::string_view property, const TVector4f& fallback) {
       return TGLMTLFile::PropertyVector(section, property, fallback);
@@ -541,7 +573,7 @@ private:
     TGLFaceProperties& front = *material.FrontProperties();
     front.Ambient()->SetColorVector(vector("Ka", {0.2f, 0.2f, 0.2f, 1}));
     TVector4f diffuse = vector("Kd", {0.8f, 0.8f, 0.8f, 1});
-    diffuse.w = float(TextToFloatDefault(text("d"), 1));
+    diffuse.w = TGLMTLFile::Number(text("d"), 1);
     front.Diffuse()->SetColorVector(diffuse);
     if (diffuse.w < 1) material.SetBlendingMode(bmTransparency);
     switch (TextToIntDefault(text("illum"), 1)) {
@@ -634,8 +666,10 @@ private:
   std::unordered_map<std::string, TOBJFGVertexNormalTexIndexList*, TFoldedHash, TSameText> groupsByName_;
   std::string groupName_;  // of the last g-line: a material change names its group after it
   std::string materialName_, libraryFileName_;
+  std::string extendedName_;  // "<group>-<material>", built in place
   std::unique_ptr<TGLMTLFile> mtl_;
   TContentFolderListings listings_;  // for the material file and its textures, which share folders
+  std::string_view text_;              // the file's text, while it is read
   const char* paddedLimit_ = nullptr;  // where the padded reads of common lines stop
   int lineNumber_ = 0;
 };
