@@ -147,6 +147,13 @@ void TOBJFGVertexNormalTexIndexList::ValidateIndices(const TMeshObject& mesh) co
   TFGVertexIndexList::ValidateIndices(mesh);
   const int corners = VertexIndices().Count();
   auto check = [&](const TIntegerList& indices, int limit, const char* what) {
+    // The range first, in a loop without branches; the bad index is looked for only when there is one.
+    int low = -1, high = -1;
+    for (int i = 0; i < indices.Count(); ++i) {
+      low = std::min(low, indices[i]);
+      high = std::max(high, indices[i]);
+    }
+    if (low >= -1 && high < limit) return;
     for (int i = 0; i < indices.Count(); ++i)
       if (indices[i] < -1 || indices[i] >= limit)
         throw EReadError(Format("Mesh object \"%s\": %s index %d is %d, beyond the %d items", mesh.Name().c_str(),

@@ -338,7 +338,18 @@ inline const char* ReadPaddedDecimal(const char* p, float& value) {
   const int fraction = std::countr_one(digits >> (whole + 1));
   const char* const end = p + whole + 1 + fraction;
   if (!IsWordEnd(*end)) return nullptr;
-  return ReadLongDecimalAroundPoint(p + whole, whole, fraction, negative, value) ? end : nullptr;
+  if (fraction == 0 || whole + fraction > 8)
+    return ReadLongDecimalAroundPoint(p + whole, whole, fraction, negative, value) ? end : nullptr;
+  // Up to eight digits, all known to be digits: joined and converted as ReadDecimalAroundPoint
+  // does, without checking them again.
+  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  uint64_t before, after;
+  std::memcpy(&before, p + whole - 8, sizeof before);
+  std::memcpy(&after, p + whole + 1, sizeof after);
+  const uint64_t joined = ((before >> (8 * fraction)) | (after << (8 * (8 - fraction)))) ^ 0x3030303030303030;
+  const uint32_t mantissa = DigitsValue(joined & (~uint64_t(0) << (8 * (8 - whole - fraction))), 8);
+  SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+  return end;
 }
 
 // Reads the corner at `p` (padded as for ReadPaddedDecimal): up to three parts separated by '/',
