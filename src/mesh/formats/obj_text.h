@@ -324,7 +324,13 @@ constexpr size_t kPaddingBefore = 8, kPaddingAfter = 64;
 // nearest it, as ReadPlainDecimal does, and returns its end; nullptr, with `value` untouched, for
 // any other form or where ReadLongDecimalAroundPoint leaves the value to the general conversion.
 // The digits are found in one sixteen-byte step, with no branch on their count.
-inline const char* ReadPaddedDecimal(const char* p, float& value) {
+// The long forms of ReadPaddedDecimal, apart so that its short path stays small enough to inline.
+[[gnu::noinline]] inline const char* ReadPaddedLongDecimal(const char* point, int whole, int fraction, bool negative,
+                                                           const char* end, float& value) {
+  return ReadLongDecimalAroundPoint(point, whole, fraction, negative, value) ? end : nullptr;
+}
+
+[[gnu::always_inline]] inline const char* ReadPaddedDecimal(const char* p, float& value) {
   const bool negative = *p == '-';
   p += negative;
   const unsigned digits = DigitMask16(p);
@@ -338,8 +344,7 @@ inline const char* ReadPaddedDecimal(const char* p, float& value) {
   const int fraction = std::countr_one(digits >> (whole + 1));
   const char* const end = p + whole + 1 + fraction;
   if (!IsWordEnd(*end)) return nullptr;
-  if (fraction == 0 || whole + fraction > 8)
-    return ReadLongDecimalAroundPoint(p + whole, whole, fraction, negative, value) ? end : nullptr;
+  if (fraction == 0 || whole + fraction > 8) return ReadPaddedLongDecimal(p + whole, whole, fraction, negative, end, value);
   // Up to eight digits, all known to be digits: joined and converted as ReadDecimalAroundPoint
   // does, without checking them again.
   static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
