@@ -35,24 +35,32 @@ bool LibraryValue(std::string_view word, float& value) {
   return error == std::errc() && end == word.data() + word.size();
 }
 
+// A random word for round `round`: in odd rounds one to `letters` characters of `alphabet`, in even
+// rounds a plain decimal of up to `digits` digits, one in three with an exponent when `exponents`.
+std::string RandomWord(std::mt19937& random, int round, const std::string& alphabet, int letters, int digits,
+                       bool exponents) {
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  std::string word;
+  if (round % 2) {
+    for (int n = 1 + pick(letters); n > 0; --n) word += alphabet[size_t(pick(int(alphabet.size())))];
+    return word;
+  }
+  if (pick(2)) word += '-';
+  const int count = 1 + pick(digits), point = pick(count + 2);
+  for (int d = 0; d < count; ++d) word += (d == point ? "." : "") + std::to_string(pick(10));
+  if (exponents && pick(3) == 0) word += (pick(2) ? "e" : "E") + std::to_string(pick(60) - 30);
+  return word;
+}
+
 // Whatever the plain path takes, it takes as std::from_chars does, to the bit; it leaves the line
 // as CutWord does. Random words over the characters of numbers, and plain decimals of every length
 // and exponent.
 TEST(ObjText, PlainDecimalsConvertToTheBitAsTheLibraryDoes) {
   std::mt19937 random(7);
-  auto pick = [&](int n) { return int(random() % unsigned(n)); };
   const std::string alphabet = "0123456789.-+eE,x/:\xb0\xb9";
   int taken = 0;
   for (int round = 0; round < 200000; ++round) {
-    std::string word;
-    if (round % 2) {
-      for (int n = 1 + pick(14); n > 0; --n) word += alphabet[size_t(pick(int(alphabet.size())))];
-    } else {
-      if (pick(2)) word += '-';
-      const int digits = 1 + pick(20), point = pick(digits + 2);
-      for (int d = 0; d < digits; ++d) word += (d == point ? "." : "") + std::to_string(pick(10));
-      if (pick(3) == 0) word += (pick(2) ? "e" : "E") + std::to_string(pick(60) - 30);
-    }
+    const std::string word = RandomWord(random, round, alphabet, 14, 20, true);
     for (const char* rest : {"", " 7", "\t\x01 7"}) {
       const std::string text = word + rest;
       std::string_view line = text;
@@ -132,8 +140,7 @@ TEST(ObjText, PlainCornersReadAsTheGeneralPathReadsThem) {
   const std::string alphabet = "0123456789/-+ \t\x01x";
   int taken = 0;
   for (int round = 0; round < 100000; ++round) {
-    std::string text;
-    for (int n = 1 + int(random() % 14); n > 0; --n) text += alphabet[random() % alphabet.size()];
+    const std::string text = RandomWord(random, 1, alphabet, 14, 0, false);
     if (text[0] == ' ' || text[0] == '\t') continue;  // a line never starts with a separator here
     std::string_view plain = text, general = text;
     int fast[3] = {9, 9, 9}, expected[3];
@@ -278,14 +285,7 @@ TEST(ObjText, PaddedDecimalsReadAsPlainDecimalsDo) {
   const std::string alphabet = "0123456789.-+eE,x";
   int taken = 0;
   for (int round = 0; round < 200000; ++round) {
-    std::string word;
-    if (round % 2) {
-      for (int n = 1 + pick(12); n > 0; --n) word += alphabet[size_t(pick(int(alphabet.size())))];
-    } else {
-      if (pick(2)) word += '-';
-      const int digits = 1 + pick(18), point = pick(digits + 2);
-      for (int d = 0; d < digits; ++d) word += (d == point ? "." : "") + std::to_string(pick(10));
-    }
+    const std::string word = RandomWord(random, round, alphabet, 12, 18, false);
     const char* const ends[] = {" ", "\t", "\r", "\n", "/", "x"};
     const std::string end = ends[pick(6)];
     const std::string text = Padded(random, word, end);
@@ -320,8 +320,7 @@ TEST(ObjText, PaddedCornersReadAsTheGeneralPathReadsThem) {
   const std::string alphabet = "0123456789//-+x";
   int taken = 0;
   for (int round = 0; round < 100000; ++round) {
-    std::string word;
-    for (int n = 1 + int(random() % 14); n > 0; --n) word += alphabet[random() % alphabet.size()];
+    const std::string word = RandomWord(random, 1, alphabet, 14, 0, false);
     const std::string text = Padded(random, word, random() % 2 ? " 7" : "\r\n");
     int parts[3], expected[3];
     const char* const stop = ReadPaddedCorner(text.data() + kPaddingBefore, parts);
