@@ -93,13 +93,6 @@ void TOBJFGVertexNormalTexIndexList::DropCornersFrom(int count) {
   openPolygonVertexCount_ -= dropped;
 }
 
-void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
-  KV_ASSERT_MSG(groupMode_ == objfgmmPolygons,
-                "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
-  polygonVertexCounts_.push_back(openPolygonVertexCount_);
-  openPolygonVertexCount_ = 0;
-}
-
 namespace {
 
 // Appends source[index] for each corner index given, or a zero vector for index -1 or an empty source.

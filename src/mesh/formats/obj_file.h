@@ -7,6 +7,7 @@
 
 #include "mesh/face_group.h"
 #include "mesh/vector_file.h"
+#include "platform/assertion.h"
 
 namespace kv {
 
@@ -60,7 +61,12 @@ public:
   void DropCornersFrom(int count);
   // Closes the open polygon (polygon mode only: asserts "PolygonComplete may only be called for
   // Facegroups with Mode=objfgmmPolygons.").
-  void PolygonComplete();
+  void PolygonComplete() {
+    KV_ASSERT_MSG(groupMode_ == objfgmmPolygons,
+                  "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
+    polygonVertexCounts_.push_back(openPolygonVertexCount_);
+    openPolygonVertexCount_ = 0;
+  }
 
   // Polygons as fans from their first corner; strips by the strip rule. A corner without texture
   // coordinate or normal gives a zero entry, so the lists stay aligned.

@@ -308,11 +308,20 @@ inline unsigned DigitMask16(const char* p) {
   return unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(moved, _mm_set1_epi8(char(-128 + 10)))));
 }
 
-// The value of the `n` digits (0 to 8) at `p`, eight bytes read whatever they hold.
+// The value of the `n` digits (0 to 8) at `p`, eight bytes read whatever they hold. Up to four
+// digits (indices mostly) take two multiplications in a 32-bit word, as DigitsValue takes its pairs.
 inline uint32_t PaddedDigitsValue(const char* p, int n) {
+  if (n <= 4) {
+    if (n == 0) return 0;
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    uint32_t v = (word ^ 0x30303030) << (8 * (4 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF;
+    return (v * 100 + (v >> 16)) & 0xFFFF;
+  }
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  return n ? DigitsValue(word ^ 0x3030303030303030, n) : 0;
+  return DigitsValue(word ^ 0x3030303030303030, n);
 }
 
 // Bytes a padded read may touch before a number's first byte and from it on.
