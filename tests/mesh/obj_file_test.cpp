@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,92 @@ TEST(ObjFile, ReferencesBeyondTheListsAreRefused) {
     EXPECT_THROW(Load(form, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + face, "broken.obj"), EReadError) << face;
     EXPECT_EQ(form.MeshObjects().Count(), 0);
   }
+}
+
+// The lists of a loaded model as bytes, and its groups' corners and polygons, for comparing loads.
+std::string Contents(TGLFreeForm& form) {
+  const TMeshObject& mesh = *form.MeshObjects()[0];
+  std::string out;
+  auto add = [&](const void* data, size_t size) { out.append(static_cast<const char*>(data), size) += '|'; };
+  for (const TAffineVectorList* list : {&mesh.Vertices(), &mesh.Normals(), &mesh.TexCoords()})
+    add(list->List(), size_t(list->Count()) * sizeof(TAffineVector3f));
+  for (int g = 0; g < mesh.FaceGroups().Count(); ++g) {
+    const TOBJFGVertexNormalTexIndexList& group = *Group(form, g);
+    out += group.Name() + "|" + group.MaterialName() + "|";
+    for (const TIntegerList* list : {&group.VertexIndices(), &group.NormalIndices(), &group.TexCoordIndices()})
+      add(list->List(), size_t(list->Count()) * sizeof(int));
+    add(group.PolygonVertexCounts().data(), group.PolygonVertexCounts().size() * sizeof(int));
+  }
+  return out;
+}
+
+// The outcome of loading `text`: the contents, or the error and its line.
+std::string LoadOutcome(const std::string& text) {
+  TGLFreeForm form;
+  try {
+    Load(form, text);
+    return Contents(form);
+  } catch (const EGLOBJFileError& e) {
+    return "line " + std::to_string(e.LineNumber()) + ": " + e.what();
+  } catch (const EReadError& e) {
+    return e.what();
+  }
+}
+
+// Lines of the common forms are read in place; the same lines with their commands in capitals take
+// the general path. Random lines of numbers and corners in every form (some bad), blanks, tabs and
+// every kind of line break, up to the end of the text, give the same lists, groups and errors.
+TEST(ObjFile, CommonLinesReadInPlaceAsTheGeneralPathReadsThem) {
+  std::mt19937 random(21);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  auto number = [&] {
+    static const char* const odd[] = {"-0", ".5", "5.", "+1.5", "1e3", "1,5", "x", "123456789", "-0.000", "3.4e39"};
+    if (pick(8) == 0) return std::string(odd[pick(10)]);
+    std::string text = pick(2) ? "-" : "";
+    const int digits = 1 + pick(17), point = pick(digits + 1);
+    for (int d = 0; d < digits; ++d) text += (d == point && d ? "." : "") + std::to_string(pick(10));
+    return text;
+  };
+  auto corner = [&] {
+    if (pick(30) == 0) return std::string(pick(2) ? "-1/1" : "1/2/3/4");
+    const int form = pick(4);
+    std::string text = std::to_string(1 + pick(20));
+    if (form) text += "/" + (form != 2 ? std::to_string(1 + pick(20)) : "");
+    if (form >= 2) text += "/" + std::to_string(1 + pick(20));
+    return text;
+  };
+  const char* const blanks[] = {" ", "  ", "\t", " \t "};
+  const char* const breaks[] = {"\n", "\r\n", "\r", "\n\r", " \n"};
+  int differentOutcomes = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> lines = {"# a model\n"};
+    for (const char* command : {"v", "vt", "vn"})
+      for (int i = 0; i < 20; ++i) lines.push_back(std::string(command) + " 0.5 1 0.25\n");
+    lines.push_back(pick(2) ? "g part\n" : "usemtl m\n");
+    for (int i = 0; i < 30; ++i) {
+      static const char* const commands[] = {"v", "vn", "vt", "f", "f"};
+      const std::string command = commands[pick(5)];
+      std::string line = command;
+      for (int k = (command == "f" ? 1 + pick(i == 29 ? 60 : 6) : 2 + pick(3)); k > 0; --k)
+        line += blanks[pick(4)] + (command == "f" ? corner() : number());
+      lines.push_back(line + breaks[pick(5)]);
+    }
+    // Without a last comment, long lines run into the end of the text (some without a line break).
+    if (pick(2)) lines.push_back("# " + std::string(80, '-') + "\n");
+    else if (pick(2)) lines.back().erase(lines.back().find_last_not_of(" \r\n") + 1);
+    std::string common, general;
+    for (const std::string& line : lines) {
+      common += line;
+      std::string capitals = line;
+      for (size_t i = 0; i < capitals.size() && std::isalpha(static_cast<unsigned char>(capitals[i])); ++i)
+        capitals[i] = char(std::toupper(static_cast<unsigned char>(capitals[i])));
+      general += capitals;
+    }
+    const std::string expected = LoadOutcome(general);
+    ASSERT_EQ(LoadOutcome(common), expected) << common;
+    differentOutcomes += expected.starts_with("line ");
+  }
+  EXPECT_GT(differentOutcomes, 30);  // bad lines met after lines read in place name their own line
 }
 
 // A game folder with a model in Models/, its MTL file and a texture, names in other letter cases.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -34,24 +35,32 @@ bool LibraryValue(std::string_view word, float& value) {
   return error == std::errc() && end == word.data() + word.size();
 }
 
+// A random word for round `round`: in odd rounds one to `letters` characters of `alphabet`, in even
+// rounds a plain decimal of up to `digits` digits, one in three with an exponent when `exponents`.
+std::string RandomWord(std::mt19937& random, int round, const std::string& alphabet, int letters, int digits,
+                       bool exponents) {
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  std::string word;
+  if (round % 2) {
+    for (int n = 1 + pick(letters); n > 0; --n) word += alphabet[size_t(pick(int(alphabet.size())))];
+    return word;
+  }
+  if (pick(2)) word += '-';
+  const int count = 1 + pick(digits), point = pick(count + 2);
+  for (int d = 0; d < count; ++d) word += (d == point ? "." : "") + std::to_string(pick(10));
+  if (exponents && pick(3) == 0) word += (pick(2) ? "e" : "E") + std::to_string(pick(60) - 30);
+  return word;
+}
+
 // Whatever the plain path takes, it takes as std::from_chars does, to the bit; it leaves the line
 // as CutWord does. Random words over the characters of numbers, and plain decimals of every length
 // and exponent.
 TEST(ObjText, PlainDecimalsConvertToTheBitAsTheLibraryDoes) {
   std::mt19937 random(7);
-  auto pick = [&](int n) { return int(random() % unsigned(n)); };
   const std::string alphabet = "0123456789.-+eE,x/:\xb0\xb9";
   int taken = 0;
   for (int round = 0; round < 200000; ++round) {
-    std::string word;
-    if (round % 2) {
-      for (int n = 1 + pick(14); n > 0; --n) word += alphabet[size_t(pick(int(alphabet.size())))];
-    } else {
-      if (pick(2)) word += '-';
-      const int digits = 1 + pick(20), point = pick(digits + 2);
-      for (int d = 0; d < digits; ++d) word += (d == point ? "." : "") + std::to_string(pick(10));
-      if (pick(3) == 0) word += (pick(2) ? "e" : "E") + std::to_string(pick(60) - 30);
-    }
+    const std::string word = RandomWord(random, round, alphabet, 14, 20, true);
     for (const char* rest : {"", " 7", "\t\x01 7"}) {
       const std::string text = word + rest;
       std::string_view line = text;
@@ -131,8 +140,7 @@ TEST(ObjText, PlainCornersReadAsTheGeneralPathReadsThem) {
   const std::string alphabet = "0123456789/-+ \t\x01x";
   int taken = 0;
   for (int round = 0; round < 100000; ++round) {
-    std::string text;
-    for (int n = 1 + int(random() % 14); n > 0; --n) text += alphabet[random() % alphabet.size()];
+    const std::string text = RandomWord(random, 1, alphabet, 14, 0, false);
     if (text[0] == ' ' || text[0] == '\t') continue;  // a line never starts with a separator here
     std::string_view plain = text, general = text;
     int fast[3] = {9, 9, 9}, expected[3];
@@ -254,6 +262,79 @@ TEST(ObjText, LongDecimalsAroundAPointConvertAsTheLibraryDoes) {
     ASSERT_TRUE(ReadLongDecimalAroundPoint(number.data() + point, int(point) - negative, int(number.size() - point - 1), negative, value)) << text;
     ASSERT_TRUE(LibraryValue(number, library));
     EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << number;
+  }
+}
+
+// Text with the padding the padded reads need: eight random bytes before `word`, then `after` and
+// random bytes up to kPaddingAfter.
+std::string Padded(std::mt19937& random, const std::string& word, const std::string& after) {
+  const std::string junk = "0123456789./- \t\r\n+ex\xb0";
+  std::string text;
+  for (size_t i = 0; i < kPaddingBefore; ++i) text += junk[random() % junk.size()];
+  text += word + after;
+  while (text.size() < kPaddingBefore + kPaddingAfter) text += junk[random() % junk.size()];
+  return text;
+}
+
+// A padded decimal is read as std::from_chars reads the same word, to the bit (values halfway
+// between two floats included), or left to the general conversion; a number the padded read takes
+// ends at a blank, tab or line break, whatever follows.
+TEST(ObjText, PaddedDecimalsReadAsPlainDecimalsDo) {
+  std::mt19937 random(13);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const std::string alphabet = "0123456789.-+eE,x";
+  int taken = 0;
+  for (int round = 0; round < 200000; ++round) {
+    const std::string word = RandomWord(random, round, alphabet, 12, 18, false);
+    const char* const ends[] = {" ", "\t", "\r", "\n", "/", "x"};
+    const std::string end = ends[pick(6)];
+    const std::string text = Padded(random, word, end);
+    const char* const start = text.data() + kPaddingBefore;
+    float padded = 7;
+    const char* const stop = ReadPaddedDecimal(start, padded);
+    if (!stop) {
+      EXPECT_EQ(padded, 7) << word;
+      continue;
+    }
+    ++taken;
+    float library = 0;
+    ASSERT_TRUE(LibraryValue(word, library) && end != "/" && end != "x") << word << " then " << end;
+    ASSERT_EQ(stop, start + word.size()) << word;
+    ASSERT_EQ(std::bit_cast<uint32_t>(padded), std::bit_cast<uint32_t>(library)) << word;
+  }
+  EXPECT_GT(taken, 40000);
+  // The short forms model files use are all taken.
+  for (const char* word : {"1", "-0", "0.5", "-22.656172", "12345678", "1.00000000000001", "99999999.999999"}) {
+    const std::string text = Padded(random, word, " ");
+    float value = 0, library = 0;
+    EXPECT_EQ(ReadPaddedDecimal(text.data() + kPaddingBefore, value), text.data() + kPaddingBefore + strlen(word)) << word;
+    ASSERT_TRUE(LibraryValue(word, library));
+    EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << word;
+  }
+}
+
+// A padded corner is read as the general path reads the same word, or left to it; minus signs,
+// parts of nine digits and a fourth part are left to it.
+TEST(ObjText, PaddedCornersReadAsTheGeneralPathReadsThem) {
+  std::mt19937 random(17);
+  const std::string alphabet = "0123456789//-+x";
+  int taken = 0;
+  for (int round = 0; round < 100000; ++round) {
+    const std::string word = RandomWord(random, 1, alphabet, 14, 0, false);
+    const std::string text = Padded(random, word, random() % 2 ? " 7" : "\r\n");
+    int parts[3], expected[3];
+    const char* const stop = ReadPaddedCorner(text.data() + kPaddingBefore, parts);
+    if (!stop) continue;
+    ++taken;
+    ASSERT_EQ(stop, text.data() + kPaddingBefore + word.size()) << word;
+    std::string_view general = word;
+    GeneralCorner(general, expected);
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(parts[k], expected[k]) << word << " part " << k;
+  }
+  EXPECT_GT(taken, 5000);
+  for (const char* word : {"-1", "1/-2", "123456789", "1/2/3/4", "1/2x"}) {
+    int parts[3];
+    EXPECT_EQ(ReadPaddedCorner(Padded(random, word, " ").data() + kPaddingBefore, parts), nullptr) << word;
   }
 }
 

@@ -41,6 +41,10 @@ using obj_text::CutWord;
 using obj_text::FindLineEnd;
 using obj_text::IsDigit;
 using obj_text::IsSeparator;
+using obj_text::kPaddingAfter;
+using obj_text::kPaddingBefore;
+using obj_text::ReadPaddedCorner;
+using obj_text::ReadPaddedDecimal;
 using obj_text::TextToIntDefault;
 
 // Lists grow by a fixed step of items; a model's lists double instead, or a long model would be
@@ -80,11 +84,13 @@ void TOBJFGVertexNormalTexIndexList::ReserveCorners(int count) {
       list->EnsureCapacity(std::max({list->Count() * 2, list->Count() + count, list->Count() > 0 ? kGrownCorners : 0}));
 }
 
-void TOBJFGVertexNormalTexIndexList::PolygonComplete() {
-  KV_ASSERT_MSG(groupMode_ == objfgmmPolygons,
-                "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
-  polygonVertexCounts_.push_back(openPolygonVertexCount_);
-  openPolygonVertexCount_ = 0;
+void TOBJFGVertexNormalTexIndexList::DropCornersFrom(int count) {
+  const int dropped = VertexIndices().Count() - count;
+  KV_ASSERT_MSG(dropped >= 0 && dropped <= openPolygonVertexCount_, "Only corners of the open polygon can be dropped.");
+  for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
+                          static_cast<TBaseList*>(&TexCoordIndices())})
+    list->SetCount(count);
+  openPolygonVertexCount_ -= dropped;
 }
 
 namespace {
@@ -134,6 +140,13 @@ void TOBJFGVertexNormalTexIndexList::ValidateIndices(const TMeshObject& mesh) co
   TFGVertexIndexList::ValidateIndices(mesh);
   const int corners = VertexIndices().Count();
   auto check = [&](const TIntegerList& indices, int limit, const char* what) {
+    // The range first, in a loop without branches; the bad index is looked for only when there is one.
+    int low = -1, high = -1;
+    for (int i = 0; i < indices.Count(); ++i) {
+      low = std::min(low, indices[i]);
+      high = std::max(high, indices[i]);
+    }
+    if (low >= -1 && high < limit) return;
     for (int i = 0; i < indices.Count(); ++i)
       if (indices[i] < -1 || indices[i] >= limit)
         throw EReadError(Format("Mesh object \"%s\": %s index %d is %d, beyond the %d items", mesh.Name().c_str(),
@@ -178,48 +191,64 @@ void TOBJFGVertexNormalTexIndexList::DrawGroup(TRenderContextInfo&) {
 
 namespace {
 
-// The lines of an MTL file, trimmed, upper-cased, without blank and comment lines.
+// The lines of an MTL file, trimmed, upper-cased, without blank and comment lines; they lie in one
+// upper-cased copy of the text.
 class TGLMTLFile {
 public:
-  explicit TGLMTLFile(const std::string& text) {
+  explicit TGLMTLFile(std::string text) : text_(std::move(text)) {
+    for (char& c : text_) c = UpCase(c);
     size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      std::string_view trimmed = std::string_view(text).substr(start, end - start);
-      while (!trimmed.empty() && static_cast<unsigned char>(trimmed.front()) <= ' ') trimmed.remove_prefix(1);
-      while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.remove_suffix(1);
-      if (!trimmed.empty() && trimmed[0] != '#' && trimmed[0] != '$') {
-        std::string& line = lines_.emplace_back(trimmed);
-        for (char& c : line) c = UpCase(c);
-        if (size_t tab = line.find('\t'); tab != std::string::npos) line[tab] = ' ';
+    while (start <= text_.size()) {
+      size_t end = text_.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text_.size();
+      size_t first = start, last = end;
+      while (first < last && static_cast<unsigned char>(text_[first]) <= ' ') ++first;
+      while (last > first && static_cast<unsigned char>(text_[last - 1]) <= ' ') --last;
+      if (first < last && text_[first] != '#' && text_[first] != '$') {
+        const std::string_view line(text_.data() + first, last - first);
+        if (size_t tab = line.find('\t'); tab != std::string_view::npos) text_[first + tab] = ' ';
+        lines_.push_back(line);
       }
-      start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+      start = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
   }
+  TGLMTLFile(const TGLMTLFile&) = delete;
+  TGLMTLFile& operator=(const TGLMTLFile&) = delete;
 
   // The lines of `material`'s section: those after the first "newmtl" line naming it, up to the
   // next "newmtl" line; empty when there is none.
-  std::span<const std::string> Section(const std::string& material) const {
-    const std::string header = "NEWMTL " + UpperCase(material);
+  std::span<const std::string_view> Section(std::string_view material) const {
+    constexpr std::string_view kHeader = "NEWMTL ";
+    auto names = [&](std::string_view line) {
+      return line.size() == kHeader.size() + material.size() && line.starts_with(kHeader) &&
+             SameText(line.substr(kHeader.size()), material);
+    };
     size_t i = 0;
-    while (i < lines_.size() && !SameText(lines_[i], header)) ++i;
+    while (i < lines_.size() && !names(lines_[i])) ++i;
     const size_t first = std::min(i + 1, lines_.size());
     size_t last = first;
-    while (last < lines_.size() && lines_[last].compare(0, 7, "NEWMTL ") != 0) ++last;
-    return std::span<const std::string>(lines_).subspan(first, last - first);
+    while (last < lines_.size() && !lines_[last].starts_with(kHeader)) ++last;
+    return std::span<const std::string_view>(lines_).subspan(first, last - first);
   }
 
   // The rest of the section's first line that starts with the property and a blank.
-  static std::string_view PropertyText(std::span<const std::string> section, std::string_view property) {
-    for (const std::string& line : section)
+  static std::string_view PropertyText(std::span<const std::string_view> section, std::string_view property) {
+    for (std::string_view line : section)
       if (line.size() > property.size() && line[property.size()] == ' ' && SameText(line.substr(0, property.size()), property))
-        return std::string_view(line).substr(property.size() + 1);
+        return line.substr(property.size() + 1);
     return {};
   }
 
+  // The whole text as a number as TextToFloatDefault reads it, a plain decimal directly.
+  static float Number(std::string_view text, double fallback) {
+    float value = 0;
+    const char* const end = text.data() + text.size();
+    if (!text.empty() && obj_text::ReadPlainDecimal(text.data(), end, value) == end) return value;
+    return float(TextToFloatDefault(text, fallback));
+  }
+
   // Up to four numbers separated by commas or blanks (quotes dropped); `fallback` when there are none.
-  static TVector4f PropertyVector(std::span<const std::string> section, std::string_view property,
+  static TVector4f PropertyVector(std::span<const std::string_view> section, std::string_view property,
                                   const TVector4f& fallback) {
     const std::string_view text = PropertyText(section, property);
     TVector4f result;
@@ -238,14 +267,15 @@ public:
         item = unquoted;
       }
       if (item.empty()) continue;
-      if (count < 4) result[count] = float(TextToFloatDefault(item, 0));
+      if (count < 4) result[count] = Number(item, 0);
       ++count;
     }
     return count ? result : fallback;
   }
 
 private:
-  std::vector<std::string> lines_;
+  std::string text_;
+  std::vector<std::string_view> lines_;
 };
 
 // ---- the reader
@@ -257,9 +287,19 @@ public:
   void Read(TStream& stream) {
     const std::string bytes = stream.ReadAll();
     const std::string_view text(bytes);
+    text_ = text;
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
+    // Lines of the common forms are read in place wherever the padded reads stay within the text.
+    const size_t paddedEnd = text.size() > kPaddingAfter ? text.size() - kPaddingAfter : 0;
+    paddedLimit_ = text.data() + paddedEnd;
     for (size_t at = 0; at < text.size() || lineNumber_ == 0;) {
+      if (at >= kPaddingBefore && at < paddedEnd)
+        if (const char* next = ReadCommonLine(text.data() + at)) {
+          at = size_t(next - text.data());
+          ++lineNumber_;
+          continue;
+        }
       const std::string_view line = NextLine(text, at);
       ++lineNumber_;
       // A line of blanks only counts as empty (a line that starts with blanks before a command does not).
@@ -286,6 +326,77 @@ private:
       if (at < text.size() && (text[at] == '\r' || text[at] == '\n') && text[at] != c) ++at;
     }
     return line;
+  }
+
+  static bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+  static const char* SkipBlanks(const char* p) {
+    while (IsSeparator(*p)) ++p;
+    return p;
+  }
+  // Past the line break at `p` as NextLine moves past it; nullptr when `p` is at none.
+  static const char* PastLineBreak(const char* p) {
+    if (!IsLineBreak(*p)) return nullptr;
+    return p + 1 + (IsLineBreak(p[1]) && p[1] != p[0]);
+  }
+
+  // A line of the forms model files are made of, read in place from its start `p`: "v" and "vn"
+  // with three plain decimals, "vt" with two or three, "f" with plain corners. Returns the start of
+  // the next line, or nullptr, with nothing read, for a line of any other form: the general path
+  // reads those, and reads these as this does.
+  const char* ReadCommonLine(const char* p) {
+    if (p[0] == 'v') {
+      if (p[1] == ' ') return ReadCommonVector(p + 2, object_->Vertices(), 3);
+      if (p[1] == 'n' && p[2] == ' ') return ReadCommonVector(p + 3, object_->Normals(), 3);
+      if (p[1] == 't' && p[2] == ' ') return ReadCommonVector(p + 3, object_->TexCoords(), 2);
+    } else if (p[0] == 'f' && p[1] == ' ') {
+      return ReadCommonFace(p + 2);
+    }
+    return nullptr;
+  }
+
+  // `kept` (2 or 3) numbers, or for two kept ones a third, dropped (a texture coordinate's).
+  const char* ReadCommonVector(const char* p, TAffineVectorList& list, int kept) {
+    float v[3] = {0, 0, 0};
+    int n = 0;
+    for (p = SkipBlanks(p); n < 3 && p < paddedLimit_ && !IsLineBreak(*p); p = SkipBlanks(p))
+      if (!(p = ReadPaddedDecimal(p, v[n++]))) return nullptr;
+    const char* const next = n >= kept ? PastLineBreak(p) : nullptr;
+    if (next) AppendGrowing(list, {v[0], v[1], kept == 3 ? v[2] : 0});
+    return next;
+  }
+
+  // Corners of positive or empty references only; a face without corners is left to the general path.
+  const char* ReadCommonFace(const char* p) {
+    p = SkipBlanks(p);
+    if (p >= paddedLimit_ || IsLineBreak(*p)) return nullptr;
+    if (!current_) SelectFaceGroup("", materialName_);
+    TOBJFGVertexNormalTexIndexList& group = *current_;
+    const int first = group.VertexIndices().Count();
+    constexpr int kCornerRoom = 16;
+    for (int parts[3];;) {
+      if (!group.HasRoomForCorner()) group.ReserveCorners(kCornerRoom);
+      const char* const end = ReadPaddedCorner(p, parts);
+      if (!end) break;
+      group.AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
+      p = SkipBlanks(end);
+      if (const char* next = PastLineBreak(p)) {
+        group.PolygonComplete();
+        return next;
+      }
+      if (p >= paddedLimit_) return FinishFace(p);
+    }
+    group.DropCornersFrom(first);
+    return nullptr;
+  }
+
+  // The rest of a face line from `p` on, near the end of the text, by the general path; returns
+  // the start of the next line (the end of the text after the last line).
+  const char* FinishFace(const char* p) {
+    const size_t lineEnd = FindLineEnd(text_, size_t(p - text_.data()));
+    ReadCorners(text_.substr(size_t(p - text_.data()), lineEnd - size_t(p - text_.data())));
+    current_->PolygonComplete();
+    const char* const end = text_.data() + lineEnd;
+    return lineEnd == text_.size() ? end : PastLineBreak(end);
   }
 
   // Commands of one or two letters as one key for a switch (0 for longer or empty ones).
@@ -337,7 +448,8 @@ private:
     if (SameText(command, "MTLLIB")) {
       libraryFileName_ = CutWord(line);
     } else if (SameText(command, "USEMTL")) {
-      materialName_ = AllocateMaterial(std::string(CutWord(line)));
+      materialName_.assign(CutWord(line));
+      if (!AllocateMaterial(materialName_)) materialName_.clear();
       SelectFaceGroup(groupName_, materialName_);
     } else {
       Fail("Unsupported Command '" + UpperCase(command) + "'");
@@ -410,10 +522,11 @@ private:
 
   // Faces go on into the group `name` when it has `material`; a group of that name with another
   // material gives way to "<name>-<material>".
-  void SelectFaceGroup(std::string name, const std::string& material) {
+  void SelectFaceGroup(std::string_view name, std::string_view material) {
     TOBJFGVertexNormalTexIndexList* candidate = FindGroup(name);
     if (candidate && candidate->MaterialName() != material) {
-      name += "-" + material;
+      extendedName_.assign(name).append("-").append(material);
+      name = extendedName_;
       if (TOBJFGVertexNormalTexIndexList* extended = FindGroup(name))
         candidate = extended->MaterialName() == material ? extended : nullptr;
     } else if (!candidate) {
@@ -425,16 +538,18 @@ private:
       return;
     }
     current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
-    current_->SetName(name);
+    current_->SetName(std::string(name));
     current_->SetGroupMode(objfgmmPolygons);
-    current_->SetMaterialName(material);
-    groupsByName_.insert_or_assign(std::move(name), current_);
+    current_->SetMaterialName(std::string(material));
+    groupsByName_.insert_or_assign(std::string(name), current_);
   }
 
-  std::string AllocateMaterial(const std::string& name) {
+  // Makes the library material `name` from the MTL file unless the library has it; false when the
+  // mesh has no library.
+  bool AllocateMaterial(const std::string& name) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
-    if (!library) return {};
-    if (library->Materials()->FindByName(name)) return name;
+    if (!library) return false;
+    if (library->Materials()->FindByName(name)) return true;
     TGLLibMaterial* material = library->Materials()->NewMaterial();
     material->SetName(name);
     if (!mtl_) {
@@ -442,14 +557,14 @@ private:
       if (!libraryFileName_.empty())
         if (std::optional<std::string> path = file_.ResolveRelatedFile(libraryFileName_, &listings_))
           if (const std::unique_ptr<TFileStream> mtl = TFileStream::OpenRegularFile(*path, fmOpenRead)) text = mtl->ReadAll();
-      mtl_ = std::make_unique<TGLMTLFile>(text);
+      mtl_ = std::make_unique<TGLMTLFile>(std::move(text));
     }
     ApplyMaterial(*material, name);
-    return name;
+    return true;
   }
 
   void ApplyMaterial(TGLLibMaterial& libMaterial, const std::string& name) {
-    const std::span<const std::string> section = mtl_->Section(name);
+    const std::span<const std::string_view> section = mtl_->Section(name);
     auto text = [&](std::string_view property) { return TGLMTLFile::PropertyText(section, property); };
     auto vector = [&](std::string_view property, const TVector4f& fallback) {
       return TGLMTLFile::PropertyVector(section, property, fallback);
@@ -458,7 +573,7 @@ private:
     TGLFaceProperties& front = *material.FrontProperties();
     front.Ambient()->SetColorVector(vector("Ka", {0.2f, 0.2f, 0.2f, 1}));
     TVector4f diffuse = vector("Kd", {0.8f, 0.8f, 0.8f, 1});
-    diffuse.w = float(TextToFloatDefault(text("d"), 1));
+    diffuse.w = TGLMTLFile::Number(text("d"), 1);
     front.Diffuse()->SetColorVector(diffuse);
     if (diffuse.w < 1) material.SetBlendingMode(bmTransparency);
     switch (TextToIntDefault(text("illum"), 1)) {
@@ -551,8 +666,11 @@ private:
   std::unordered_map<std::string, TOBJFGVertexNormalTexIndexList*, TFoldedHash, TSameText> groupsByName_;
   std::string groupName_;  // of the last g-line: a material change names its group after it
   std::string materialName_, libraryFileName_;
+  std::string extendedName_;  // "<group>-<material>", built in place
   std::unique_ptr<TGLMTLFile> mtl_;
   TContentFolderListings listings_;  // for the material file and its textures, which share folders
+  std::string_view text_;              // the file's text, while it is read
+  const char* paddedLimit_ = nullptr;  // where the padded reads of common lines stop
   int lineNumber_ = 0;
 };
 

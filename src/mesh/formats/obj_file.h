@@ -7,6 +7,7 @@
 
 #include "mesh/face_group.h"
 #include "mesh/vector_file.h"
+#include "platform/assertion.h"
 
 namespace kv {
 
@@ -51,9 +52,21 @@ public:
     TexCoordIndices().AppendValue(texCoordIndex);
     ++openPolygonVertexCount_;
   }
+  // Whether the next corner finds room in all three lists without growing them.
+  bool HasRoomForCorner() {
+    return VertexIndices().Count() < VertexIndices().Capacity() && NormalIndices().Count() < NormalIndices().Capacity() &&
+           TexCoordIndices().Count() < TexCoordIndices().Capacity();
+  }
+  // Removes the open polygon's corners from corner `count` on (a corner list read in part).
+  void DropCornersFrom(int count);
   // Closes the open polygon (polygon mode only: asserts "PolygonComplete may only be called for
   // Facegroups with Mode=objfgmmPolygons.").
-  void PolygonComplete();
+  void PolygonComplete() {
+    KV_ASSERT_MSG(groupMode_ == objfgmmPolygons,
+                  "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
+    polygonVertexCounts_.push_back(openPolygonVertexCount_);
+    openPolygonVertexCount_ = 0;
+  }
 
   // Polygons as fans from their first corner; strips by the strip rule. A corner without texture
   // coordinate or normal gives a zero entry, so the lists stay aligned.

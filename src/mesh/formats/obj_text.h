@@ -297,6 +297,97 @@ inline bool ReadLongDecimalAroundPoint(const char* point, int whole, int fractio
   return true;
 }
 
+// Bytes that may end a number or corner of a line: a blank, a tab or a line break.
+inline bool IsWordEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The bytes of the sixteen from `p` that are decimal digits, bit i for byte i. Moved down by
+// '0' + 128, the digits are the only bytes below -118 as signed bytes.
+inline unsigned DigitMask16(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i moved = _mm_sub_epi8(bytes, _mm_set1_epi8(char('0' + 128)));
+  return unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(moved, _mm_set1_epi8(char(-128 + 10)))));
+}
+
+// The value of the `n` digits (0 to 8) at `p`, eight bytes read whatever they hold. Up to four
+// digits (indices mostly) take two multiplications in a 32-bit word, as DigitsValue takes its pairs.
+inline uint32_t PaddedDigitsValue(const char* p, int n) {
+  if (n <= 4) {
+    if (n == 0) return 0;
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    uint32_t v = (word ^ 0x30303030) << (8 * (4 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF;
+    return (v * 100 + (v >> 16)) & 0xFFFF;
+  }
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return DigitsValue(word ^ 0x3030303030303030, n);
+}
+
+// Bytes a padded read may touch before a number's first byte and from it on.
+constexpr size_t kPaddingBefore = 8, kPaddingAfter = 64;
+
+// Reads the decimal at `p` in a text readable from kPaddingBefore bytes before `p` to
+// kPaddingAfter bytes from it: an optional minus, one to eight whole digits and optionally a point
+// and fraction digits (sixteen bytes at most after the minus), ended by a blank, tab, CR or LF. Gives the float
+// nearest it, as ReadPlainDecimal does, and returns its end; nullptr, with `value` untouched, for
+// any other form or where ReadLongDecimalAroundPoint leaves the value to the general conversion.
+// The digits are found in one sixteen-byte step, with no branch on their count.
+// The long forms of ReadPaddedDecimal, apart so that its short path stays small enough to inline.
+[[gnu::noinline]] inline const char* ReadPaddedLongDecimal(const char* point, int whole, int fraction, bool negative,
+                                                           const char* end, float& value) {
+  return ReadLongDecimalAroundPoint(point, whole, fraction, negative, value) ? end : nullptr;
+}
+
+[[gnu::always_inline]] inline const char* ReadPaddedDecimal(const char* p, float& value) {
+  const bool negative = *p == '-';
+  p += negative;
+  const unsigned digits = DigitMask16(p);
+  const int whole = std::countr_one(digits);
+  if (whole == 0 || whole > 8) return nullptr;
+  if (p[whole] != '.') {
+    if (!IsWordEnd(p[whole])) return nullptr;
+    SetFloatSign(float(PaddedDigitsValue(p, whole)), negative, value);
+    return p + whole;
+  }
+  const int fraction = std::countr_one(digits >> (whole + 1));
+  const char* const end = p + whole + 1 + fraction;
+  if (!IsWordEnd(*end)) return nullptr;
+  if (fraction == 0 || whole + fraction > 8) return ReadPaddedLongDecimal(p + whole, whole, fraction, negative, end, value);
+  // Up to eight digits, all known to be digits: joined and converted as ReadDecimalAroundPoint
+  // does, without checking them again.
+  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  uint64_t before, after;
+  std::memcpy(&before, p + whole - 8, sizeof before);
+  std::memcpy(&after, p + whole + 1, sizeof after);
+  const uint64_t joined = ((before >> (8 * fraction)) | (after << (8 * (8 - fraction)))) ^ 0x3030303030303030;
+  const uint32_t mantissa = DigitsValue(joined & (~uint64_t(0) << (8 * (8 - whole - fraction))), 8);
+  SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+  return end;
+}
+
+// Reads the corner at `p` (padded as for ReadPaddedDecimal): up to three parts separated by '/',
+// each empty or one to eight digits, ended by a blank, tab, CR or LF. Gives the parts' numbers as
+// CutPlainCorner does (0 for an empty or missing part) and returns the corner's end; nullptr for
+// any other form (a minus sign among them), `parts` then undefined.
+inline const char* ReadPaddedCorner(const char* p, int (&parts)[3]) {
+  const unsigned digits = DigitMask16(p);
+  int at = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int n = std::countr_one(digits >> at);
+    if (n > 8) return nullptr;
+    parts[k] = int(PaddedDigitsValue(p + at, n));
+    at += n;
+    if (p[at] != '/') {
+      if (!IsWordEnd(p[at])) return nullptr;
+      while (++k < 3) parts[k] = 0;
+      return p + at;
+    }
+    ++at;
+  }
+  return nullptr;
+}
+
 // Cuts a plain decimal (as ReadPlainDecimal reads it) from `line`, the number ending the line or
 // followed by a blank or tab, and leaves the line as CutWord leaves it; false, with the line and
 // `value` untouched, for any other word.
