@@ -8,6 +8,7 @@
 #include <numbers>
 #include <span>
 
+#include "mesh/formats/lwo_corner_normals.h"
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
 
@@ -350,49 +351,7 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
       std::fill(CornerNormals.begin() + PolygonStart(p), CornerNormals.begin() + PolyStarts[size_t(p) + 1], Normals[size_t(p)]);
     return;
   }
-  // The polygons using each point, each once, in polygon order.
-  // The tables below share one block: firstUse (pointCount + 1), lastPolygon and filled
-  // (pointCount each) and users (one per corner).
-  const size_t pointCount = PointSource().Points.size();
-  TLWList<int> tables(3 * pointCount + 1 + Vertices.size());
-  std::fill_n(tables.begin(), pointCount + 1, 0);  // the counts; the other tables are filled before use
-  const std::span<int> firstUse(tables.data(), pointCount + 1), lastPolygon(firstUse.data() + firstUse.size(), pointCount),
-      filled(lastPolygon.data() + pointCount, pointCount), users(filled.data() + pointCount, Vertices.size());
-  std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
-  for (int p = 0; p < PolyCount(); ++p)
-    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
-      if (std::exchange(lastPolygon[size_t(Vertices[size_t(i)])], p) != p) ++firstUse[size_t(Vertices[size_t(i)]) + 1];
-  for (size_t v = 0; v < pointCount; ++v) firstUse[v + 1] += firstUse[v];
-  std::copy(firstUse.begin(), firstUse.end() - 1, filled.begin());
-  std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
-  for (int p = 0; p < PolyCount(); ++p)
-    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
-      if (const size_t v = size_t(Vertices[size_t(i)]); std::exchange(lastPolygon[v], p) != p) users[size_t(filled[v]++)] = p;
-
-  float lastAngle = 0, minDot = 1;
-  for (int p = 0; p < PolyCount(); ++p) {
-    const TAffineVector3f n = Normals[size_t(p)];
-    const float maxAngle = angles[size_t(p)];
-    // arccos(dot) <= angle is dot >= cos(angle) for angles up to a half turn; beyond, any dot is within.
-    if (p == 0 || maxAngle != lastAngle)
-      minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle), lastAngle = maxAngle;
-    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i) {
-      TAffineVector3f sum = n;
-      if (maxAngle > 0) {
-        const size_t v = size_t(Vertices[size_t(i)]);
-        for (int u = firstUse[v]; u < firstUse[v + 1]; ++u) {
-          const int g = users[size_t(u)];
-          if (g == p) continue;
-          const TAffineVector3f& m = Normals[size_t(g)];
-          const float dot = n.x * m.x + n.y * m.y + n.z * m.z;
-          // A dot product just beyond +-1 by rounding gives no angle; it counts as within.
-          if (!(dot >= -1 && dot <= 1) || dot >= minDot) sum = {sum.x + m.x, sum.y + m.y, sum.z + m.z};
-        }
-        sum = Normalized(sum);
-      }
-      CornerNormals[size_t(i)] = sum;
-    }
-  }
+  SmoothCornerNormals({Vertices, PolyStarts, Normals, angles, PointSource().Points.size()}, CornerNormals);
 }
 
 void TLWVMap::ReadBody(TLWReader& r) {

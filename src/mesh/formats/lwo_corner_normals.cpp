@@ -1,0 +1,139 @@
+// Corner smoothing over the polygons of each point, four polygons at a time.
+//
+// The polygons using a point ("slots", each polygon once per point, in polygon order) are laid out
+// row after row, one row per point, as separate x, y, z arrays. A corner's normal depends only on
+// its polygon and its point, so it is worked out once per slot; the sums of a row's slots are
+// formed side by side in SSE lanes, each adding the row's normals in row order exactly as one
+// corner at a time would, so that every bit of the result stays the same.
+#include "mesh/formats/lwo_corner_normals.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+
+namespace kv {
+
+namespace {
+
+// The slots' normals, smoothing thresholds and sums, each array padded by a lane group so that
+// the last row's group can be loaded and stored whole.
+struct TSlotTable {
+  explicit TSlotTable(size_t count) : Stride(count + 4), Block(new float[7 * Stride]) {
+    for (int a = 0; a < 7; ++a) std::fill_n(Block.get() + size_t(a) * Stride + count, 4, 0.0f);
+  }
+  float* Array(int a) const { return Block.get() + size_t(a) * Stride; }
+  size_t Stride;
+  std::unique_ptr<float[]> Block;  // not cleared: every slot is written before it is read
+};
+
+enum : int { kNX, kNY, kNZ, kMinDot, kSX, kSY, kSZ };
+
+// The least dot product with a neighbour's normal that smooths towards it: arccos(dot) <= angle
+// is dot >= cos(angle) for angles up to a half turn, and beyond, every dot is within. NaN marks a
+// polygon that does not smooth.
+float MinDot(float angle) {
+  if (!(angle > 0)) return std::numeric_limits<float>::quiet_NaN();
+  return angle >= std::numbers::pi_v<float> ? -2.0f : std::cos(angle);
+}
+
+// The sums of slots [begin, end), one point's row: for slot j, its normal plus every other slot's
+// normal i of the row, in row order, where the dot product d of the two is not below j's threshold
+// or lies outside [-1, 1]. Lanes past the row hold later rows' slots: their sums are written
+// again, rightly, when their own rows are worked out.
+void SumRow(const TSlotTable& table, int begin, int end) {
+  const float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
+  const __m128 minusOne = _mm_set1_ps(-1.0f);
+  for (int j = begin; j < end; j += 4) {
+    const __m128 jx = _mm_loadu_ps(nx + j), jy = _mm_loadu_ps(ny + j), jz = _mm_loadu_ps(nz + j);
+    const __m128 threshold = _mm_loadu_ps(minDot + j);
+    const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(j), _mm_setr_epi32(0, 1, 2, 3));
+    __m128 sx = jx, sy = jy, sz = jz;
+    for (int i = begin; i < end; ++i) {
+      const __m128 mx = _mm_set1_ps(nx[i]), my = _mm_set1_ps(ny[i]), mz = _mm_set1_ps(nz[i]);
+      const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(jx, mx), _mm_mul_ps(jy, my)), _mm_mul_ps(jz, mz));
+      const __m128 beyond = _mm_and_ps(_mm_cmplt_ps(dot, threshold), _mm_cmpge_ps(dot, minusOne));
+      const __m128 keep = _mm_or_ps(beyond, _mm_castsi128_ps(_mm_cmpeq_epi32(lanes, _mm_set1_epi32(i))));
+      // A lane that does not take the normal keeps its sum untouched (not plus zero: that would
+      // change a signalling NaN's bits).
+      sx = _mm_or_ps(_mm_and_ps(keep, sx), _mm_andnot_ps(keep, _mm_add_ps(sx, mx)));
+      sy = _mm_or_ps(_mm_and_ps(keep, sy), _mm_andnot_ps(keep, _mm_add_ps(sy, my)));
+      sz = _mm_or_ps(_mm_and_ps(keep, sz), _mm_andnot_ps(keep, _mm_add_ps(sz, mz)));
+    }
+    _mm_storeu_ps(table.Array(kSX) + j, sx);
+    _mm_storeu_ps(table.Array(kSY) + j, sy);
+    _mm_storeu_ps(table.Array(kSZ) + j, sz);
+  }
+}
+
+// Every slot's sum made unit length (a zero or NaN length leaves it as it is); a slot of a polygon
+// that does not smooth takes the polygon's normal unchanged.
+void FinishSums(const TSlotTable& table, size_t count) {
+  float *sx = table.Array(kSX), *sy = table.Array(kSY), *sz = table.Array(kSZ);
+  const float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
+  for (size_t j = 0; j < count; j += 4) {
+    const __m128 x = _mm_loadu_ps(sx + j), y = _mm_loadu_ps(sy + j), z = _mm_loadu_ps(sz + j);
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 divide = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    const __m128 smooths = _mm_cmpord_ps(_mm_loadu_ps(minDot + j), _mm_loadu_ps(minDot + j));
+    auto finish = [&](const __m128 sum, const float* normal) {
+      const __m128 unit = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(sum, length)), _mm_andnot_ps(divide, sum));
+      return _mm_or_ps(_mm_and_ps(smooths, unit), _mm_andnot_ps(smooths, _mm_loadu_ps(normal + j)));
+    };
+    const __m128 ux = finish(x, nx), uy = finish(y, ny), uz = finish(z, nz);
+    _mm_storeu_ps(sx + j, ux);
+    _mm_storeu_ps(sy + j, uy);
+    _mm_storeu_ps(sz + j, uz);
+  }
+}
+
+}  // namespace
+
+void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3f> corners) {
+  const size_t pointCount = polygons.PointCount;
+  const int polygonCount = int(polygons.Starts.size()) - 1;
+  const int *vertices = polygons.Vertices.data(), *starts = polygons.Starts.data();
+  // rows[v] .. rows[v + 1] are point v's slots once they are filled (counted two places on, so
+  // that filling moves each row's start into place); lastPolygon takes each polygon once per point.
+  std::unique_ptr<int[]> ints(new int[2 * pointCount + 2 + corners.size()]);
+  int *rows = ints.get(), *lastPolygon = rows + pointCount + 2, *cornerSlot = lastPolygon + pointCount;
+  std::fill_n(rows, pointCount + 2, 0);
+  std::fill_n(lastPolygon, pointCount, -1);
+  for (int p = 0; p < polygonCount; ++p)
+    for (int i = starts[p]; i < starts[p + 1]; ++i)
+      if (const int v = vertices[i]; lastPolygon[v] != p) lastPolygon[v] = p, ++rows[v + 2];
+  for (size_t v = 2; v < pointCount + 2; ++v) rows[v] += rows[v - 1];
+  const size_t slotCount = size_t(rows[pointCount + 1]);
+
+  TSlotTable table(slotCount);
+  float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
+  std::fill_n(lastPolygon, pointCount, -1);
+  float lastAngle = 0, threshold = MinDot(0);
+  for (int p = 0; p < polygonCount; ++p) {
+    const TAffineVector3f n = polygons.Normals[size_t(p)];
+    if (const float angle = polygons.Angles[size_t(p)]; angle != lastAngle) threshold = MinDot(angle), lastAngle = angle;
+    for (int i = starts[p]; i < starts[p + 1]; ++i) {
+      const int v = vertices[i];
+      if (lastPolygon[v] != p) {
+        lastPolygon[v] = p;
+        const int slot = rows[v + 1]++;
+        nx[slot] = n.x, ny[slot] = n.y, nz[slot] = n.z, minDot[slot] = threshold;
+      }
+      cornerSlot[i] = rows[v + 1] - 1;  // this polygon's slot: the last one filled in the row
+    }
+  }
+  for (size_t v = 0; v < pointCount; ++v)
+    if (rows[v] < rows[v + 1]) SumRow(table, rows[v], rows[v + 1]);
+  FinishSums(table, slotCount);
+
+  const float *sx = table.Array(kSX), *sy = table.Array(kSY), *sz = table.Array(kSZ);
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const int slot = cornerSlot[i];
+    corners[i] = {sx[slot], sy[slot], sz[slot]};
+  }
+}
+
+}  // namespace kv
