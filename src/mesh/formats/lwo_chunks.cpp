@@ -5,8 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numbers>
-#include <span>
+#include <emmintrin.h>
 
 #include "mesh/formats/lwo_corner_normals.h"
 #include "platform/exceptions.h"
@@ -103,6 +102,37 @@ uint16_t TakeU2(const uint8_t*& p) {
 float TakeF4(const uint8_t*& p) { return std::bit_cast<float>(TakeU4(p)); }
 // As TLWReader::VX: four bytes may follow, so four must be checked.
 uint32_t TakeVX(const uint8_t*& p) { return p[0] != 0xFF ? TakeU2(p) : TakeU4(p) & 0x00FFFFFF; }
+
+// Polygons of up to four corners whose indices all take two bytes, the usual ones, read four
+// indices at once; the highest index read is kept as the indices' maximum in 16-bit lanes (biased
+// by 0x8000 for the signed comparison SSE2 has).
+class TShortPolygonReader {
+public:
+  // Reads the `count` (0 .. 4) indices at `at`, where eight bytes can be read, into `out`, where
+  // four can be written; false, with nothing counted, when one of them takes four bytes.
+  bool Read(const uint8_t* at, int count, int* out) {
+    const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8(char(0xFF)))) & kLeadBytes[count]) return false;
+    const __m128i indices = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(raw, 8), _mm_srli_epi16(raw, 8)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[count])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(indices, _mm_setzero_si128()));
+    highest_ = _mm_max_epi16(highest_, _mm_xor_si128(indices, _mm_set1_epi16(short(0x8000))));
+    return true;
+  }
+  uint32_t Highest() const {
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(highest_, _mm_set1_epi16(short(0x8000))));
+    return *std::max_element(lanes, lanes + 8);
+  }
+
+private:
+  // The lead byte of each of the first `count` indices, as _mm_movemask_epi8 bits.
+  static constexpr int kLeadBytes[5] = {0x00, 0x01, 0x05, 0x15, 0x55};
+  // The first `count` 16-bit lanes.
+  alignas(16) static constexpr uint16_t kLanes[5][8] = {
+      {0}, {0xFFFF}, {0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+  __m128i highest_ = _mm_set1_epi16(short(0x8000));  // index 0
+};
 
 template <class T>
 std::unique_ptr<TLWChunk> Made() {
@@ -265,10 +295,20 @@ void TLWPols::ReadBody(TLWReader& r) {
   // The highest point used is kept as the indices are read: they are gone through again only when
   // one lies beyond the layer's points, to name it.
   uint32_t highest = 0;
+  TShortPolygonReader shortPolygons;
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); end - p >= 2;) {
     const uint16_t word = uint16_t(p[0] << 8 | p[1]);
     const int count = word & 0x3FF;
+    // Four indices are written whatever the count: the lists hold at least four entries more
+    // than those read whenever ten bytes are left (each entry took two bytes or more).
+    if (count <= 4 && end - p >= 10 && shortPolygons.Read(p + 2, count, vertex)) {
+      p += 2 + 2 * count;
+      vertex += count;
+      *start++ = int(vertex - Vertices.data());
+      *flags++ = uint16_t(word >> 10);
+      continue;
+    }
     if (size_t(end - p) < 2 + 4 * size_t(count)) break;
     p += 2;
     for (int k = 0; k < count; ++k) {
@@ -291,6 +331,7 @@ void TLWPols::ReadBody(TLWReader& r) {
     *start++ = int(vertex - Vertices.data());
     *flags++ = uint16_t(word >> 10);
   }
+  highest = std::max(highest, shortPolygons.Highest());
   Vertices.resize(size_t(vertex - Vertices.data()));
   PolyStarts.resize(size_t(start - PolyStarts.data()));
   Flags.resize(size_t(flags - Flags.data()));
