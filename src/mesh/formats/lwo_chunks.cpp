@@ -103,27 +103,46 @@ float TakeF4(const uint8_t*& p) { return std::bit_cast<float>(TakeU4(p)); }
 // As TLWReader::VX: four bytes may follow, so four must be checked.
 uint32_t TakeVX(const uint8_t*& p) { return p[0] != 0xFF ? TakeU2(p) : TakeU4(p) & 0x00FFFFFF; }
 
+// Big-endian 16-bit lanes to native ones.
+__m128i SwapBytes16(__m128i lanes) { return _mm_or_si128(_mm_slli_epi16(lanes, 8), _mm_srli_epi16(lanes, 8)); }
+
+// The highest of the indices read in 16-bit lanes, kept in lanes (biased by 0x8000 for the signed
+// comparison SSE2 has); lanes of zero count for nothing.
+class TIndexMaximum {
+public:
+  void Add(__m128i indices) { biased_ = _mm_max_epi16(biased_, _mm_xor_si128(indices, _mm_set1_epi16(short(0x8000)))); }
+  uint32_t Value() const {
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(biased_, _mm_set1_epi16(short(0x8000))));
+    return *std::max_element(lanes, lanes + 8);
+  }
+
+private:
+  __m128i biased_ = _mm_set1_epi16(short(0x8000));  // index 0
+};
+
+// True when one of the bytes `leadBytes` picks (as _mm_movemask_epi8 bits) is 0xFF, the lead
+// byte of a four-byte index.
+bool HasLongIndex(__m128i raw, int leadBytes) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8(char(0xFF)))) & leadBytes;
+}
+
 // Polygons of up to four corners whose indices all take two bytes, the usual ones, read four
-// indices at once; the highest index read is kept as the indices' maximum in 16-bit lanes (biased
-// by 0x8000 for the signed comparison SSE2 has).
+// indices at once.
 class TShortPolygonReader {
 public:
   // Reads the `count` (0 .. 4) indices at `at`, where eight bytes can be read, into `out`, where
   // four can be written; false, with nothing counted, when one of them takes four bytes.
   bool Read(const uint8_t* at, int count, int* out) {
     const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8(char(0xFF)))) & kLeadBytes[count]) return false;
-    const __m128i indices = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(raw, 8), _mm_srli_epi16(raw, 8)),
-                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[count])));
+    if (HasLongIndex(raw, kLeadBytes[count])) return false;
+    const __m128i indices = _mm_and_si128(SwapBytes16(raw), _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[count])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(indices, _mm_setzero_si128()));
-    highest_ = _mm_max_epi16(highest_, _mm_xor_si128(indices, _mm_set1_epi16(short(0x8000))));
+    Highest.Add(indices);
     return true;
   }
-  uint32_t Highest() const {
-    alignas(16) uint16_t lanes[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(highest_, _mm_set1_epi16(short(0x8000))));
-    return *std::max_element(lanes, lanes + 8);
-  }
+
+  TIndexMaximum Highest;
 
 private:
   // The lead byte of each of the first `count` indices, as _mm_movemask_epi8 bits.
@@ -131,8 +150,44 @@ private:
   // The first `count` 16-bit lanes.
   alignas(16) static constexpr uint16_t kLanes[5][8] = {
       {0}, {0xFFFF}, {0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
-  __m128i highest_ = _mm_set1_epi16(short(0x8000));  // index 0
 };
+
+// Reads (polygon, tag) pairs four at a time while their polygons take two bytes each.
+class TTagPairReader {
+public:
+  // Reads four pairs at `at`, where sixteen bytes can be read, into `polygons` and `tags`, where
+  // four can be written; false, with nothing counted, when a polygon takes four bytes.
+  bool Read(const uint8_t* at, int* polygons, int* tags) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (HasLongIndex(raw, 0x1111)) return false;
+    const __m128i pairs = SwapBytes16(raw);  // polygon in the low half of each 32-bit lane, tag in the high
+    const __m128i polygon = _mm_and_si128(pairs, _mm_set1_epi32(0xFFFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(polygons), polygon);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tags), _mm_srli_epi32(pairs, 16));
+    Highest.Add(polygon);
+    return true;
+  }
+
+  TIndexMaximum Highest;
+};
+
+// Reads vertex map entries of `dimension` values (kDimension of them when it is not 0, so that
+// their loop unrolls) while there is room for an entry with a long index; returns where it stopped.
+template <int kDimension>
+const uint8_t* ReadMapEntries(const uint8_t* p, const uint8_t* end, int dimension, int*& index, float*& value,
+                              uint32_t& highest) {
+  const int count = kDimension ? kDimension : dimension;
+  const size_t entrySize = 2 + 4 * size_t(count);
+  int* i = index;
+  float* v = value;
+  uint32_t most = highest;
+  while (size_t(end - p) >= entrySize + 2) {
+    most = std::max(most, uint32_t(*i++ = int(TakeVX(p))));
+    for (int k = 0; k < count; ++k) *v++ = TakeF4(p);
+  }
+  index = i, value = v, highest = most;
+  return p;
+}
 
 template <class T>
 std::unique_ptr<TLWChunk> Made() {
@@ -331,7 +386,7 @@ void TLWPols::ReadBody(TLWReader& r) {
     *start++ = int(vertex - Vertices.data());
     *flags++ = uint16_t(word >> 10);
   }
-  highest = std::max(highest, shortPolygons.Highest());
+  highest = std::max(highest, shortPolygons.Highest.Value());
   Vertices.resize(size_t(vertex - Vertices.data()));
   PolyStarts.resize(size_t(start - PolyStarts.data()));
   Flags.resize(size_t(flags - Flags.data()));
@@ -400,26 +455,19 @@ void TLWVMap::ReadBody(TLWReader& r) {
   Dimension = r.U2();
   MapName = r.S0();
   if (Dimension == 0) return;
-  const size_t entrySize = 2 + 4 * size_t(Dimension);
   // Sized for the most entries the body holds and cut to those read, as polygons are: an index
   // takes two bytes or more, a value four (a last entry may stop short of its values).
   PointIndices.resize(r.Left() / 2);
   Values.resize(r.Left() / 4);
   int* index = PointIndices.data();
   float* value = Values.data();
-  // While there is room for an entry with a long index, entries are read unchecked.
+  // While there is room for an entry with a long index, entries are read unchecked; weights and
+  // texture coordinates, the usual maps, without an inner loop.
   uint32_t highest = 0;  // the highest point, as for polygons
-  const uint8_t* p = r.Here();
-  for (const uint8_t* const end = p + r.Left(); size_t(end - p) >= entrySize + 2;) {
-    highest = std::max(highest, uint32_t(*index++ = int(TakeVX(p))));
-    if (Dimension == 2) {  // texture coordinates, the usual map, without the inner loop
-      value[0] = TakeF4(p), value[1] = TakeF4(p);
-      value += 2;
-      continue;
-    }
-    for (int k = 0; k < Dimension; ++k) *value++ = TakeF4(p);
-  }
-  r.MoveTo(p);
+  const uint8_t *const begin = r.Here(), *const end = begin + r.Left();
+  r.MoveTo(Dimension == 1   ? ReadMapEntries<1>(begin, end, Dimension, index, value, highest)
+           : Dimension == 2 ? ReadMapEntries<2>(begin, end, Dimension, index, value, highest)
+                            : ReadMapEntries<0>(begin, end, Dimension, index, value, highest));
   while (!r.AtEnd()) {
     highest = std::max(highest, uint32_t(*index++ = int(r.VX())));
     for (int k = 0; k < Dimension; ++k) *value++ = r.F4();
@@ -447,13 +495,20 @@ void TLWPTag::ReadBody(TLWReader& r) {
   Tags.resize(r.Left() / 4 + 1);
   int* polygon = Polygons.data();
   int* tag = Tags.data();
-  // While there is room for a long index and the tag, pairs are read unchecked.
+  // While there is room for a long index and the tag, pairs are read unchecked, four at a time
+  // where sixteen bytes are left (four more pairs than read then fit the lists).
   uint32_t highest = 0;  // the highest polygon, as for polygons' points
+  TTagPairReader pairs;
   const uint8_t* at = r.Here();
   for (const uint8_t* const end = at + r.Left(); end - at >= 6;) {
+    if (end - at >= 16 && pairs.Read(at, polygon, tag)) {
+      at += 16, polygon += 4, tag += 4;
+      continue;
+    }
     highest = std::max(highest, uint32_t(*polygon++ = int(TakeVX(at))));
     *tag++ = TakeU2(at);
   }
+  highest = std::max(highest, pairs.Highest.Value());
   r.MoveTo(at);
   while (!r.AtEnd()) {
     highest = std::max(highest, uint32_t(*polygon++ = int(r.VX())));
