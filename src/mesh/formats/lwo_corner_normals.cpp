@@ -40,9 +40,9 @@ float MinDot(float angle) {
   return angle >= std::numbers::pi_v<float> ? -2.0f : std::cos(angle);
 }
 
-// The sums of slots [begin, end), one point's row: for slot j, its normal plus every other slot's
-// normal i of the row, in row order, where the dot product d of the two is not below j's threshold
-// or lies outside [-1, 1]. Lanes past the row hold later rows' slots: their sums are written
+// The corner normals of slots [begin, end), one point's row: for slot j, its normal plus every
+// other slot's normal i of the row, in row order, where the dot product d of the two is not below
+// j's threshold or lies outside [-1, 1], made unit length. Lanes past the row hold later rows' slots: their sums are written
 // again, rightly, when their own rows are worked out.
 void SumRow(const TSlotTable& table, int begin, int end) {
   const float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
@@ -63,30 +63,17 @@ void SumRow(const TSlotTable& table, int begin, int end) {
       sy = _mm_or_ps(_mm_and_ps(keep, sy), _mm_andnot_ps(keep, _mm_add_ps(sy, my)));
       sz = _mm_or_ps(_mm_and_ps(keep, sz), _mm_andnot_ps(keep, _mm_add_ps(sz, mz)));
     }
-    _mm_storeu_ps(table.Array(kSX) + j, sx);
-    _mm_storeu_ps(table.Array(kSY) + j, sy);
-    _mm_storeu_ps(table.Array(kSZ) + j, sz);
-  }
-}
-
-// Every slot's sum made unit length (a zero or NaN length leaves it as it is); a slot of a polygon
-// that does not smooth takes the polygon's normal unchanged.
-void FinishSums(const TSlotTable& table, size_t count) {
-  float *sx = table.Array(kSX), *sy = table.Array(kSY), *sz = table.Array(kSZ);
-  const float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
-  for (size_t j = 0; j < count; j += 4) {
-    const __m128 x = _mm_loadu_ps(sx + j), y = _mm_loadu_ps(sy + j), z = _mm_loadu_ps(sz + j);
-    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
-    const __m128 divide = _mm_cmpgt_ps(length, _mm_setzero_ps());
-    const __m128 smooths = _mm_cmpord_ps(_mm_loadu_ps(minDot + j), _mm_loadu_ps(minDot + j));
-    auto finish = [&](const __m128 sum, const float* normal) {
+    // The sums made unit length (a zero or NaN length leaves them as they are); a polygon that
+    // does not smooth keeps its own normal unchanged.
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
+    const __m128 divide = _mm_cmpgt_ps(length, _mm_setzero_ps()), smooths = _mm_cmpord_ps(threshold, threshold);
+    auto finish = [&](const __m128 sum, const __m128 normal) {
       const __m128 unit = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(sum, length)), _mm_andnot_ps(divide, sum));
-      return _mm_or_ps(_mm_and_ps(smooths, unit), _mm_andnot_ps(smooths, _mm_loadu_ps(normal + j)));
+      return _mm_or_ps(_mm_and_ps(smooths, unit), _mm_andnot_ps(smooths, normal));
     };
-    const __m128 ux = finish(x, nx), uy = finish(y, ny), uz = finish(z, nz);
-    _mm_storeu_ps(sx + j, ux);
-    _mm_storeu_ps(sy + j, uy);
-    _mm_storeu_ps(sz + j, uz);
+    _mm_storeu_ps(table.Array(kSX) + j, finish(sx, jx));
+    _mm_storeu_ps(table.Array(kSY) + j, finish(sy, jy));
+    _mm_storeu_ps(table.Array(kSZ) + j, finish(sz, jz));
   }
 }
 
@@ -127,7 +114,6 @@ void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3
   }
   for (size_t v = 0; v < pointCount; ++v)
     if (rows[v] < rows[v + 1]) SumRow(table, rows[v], rows[v + 1]);
-  FinishSums(table, slotCount);
 
   const float *sx = table.Array(kSX), *sy = table.Array(kSY), *sz = table.Array(kSZ);
   for (size_t i = 0; i < corners.size(); ++i) {
