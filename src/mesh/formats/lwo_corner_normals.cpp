@@ -83,21 +83,19 @@ void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3
   const size_t pointCount = polygons.PointCount;
   const int polygonCount = int(polygons.Starts.size()) - 1;
   const int *vertices = polygons.Vertices.data(), *starts = polygons.Starts.data();
-  // rows[v] .. rows[v + 1] are point v's slots once they are filled (counted two places on, so
-  // that filling moves each row's start into place); lastPolygon takes each polygon once per point.
-  std::unique_ptr<int[]> ints(new int[2 * pointCount + 2 + corners.size()]);
-  int *rows = ints.get(), *lastPolygon = rows + pointCount + 2, *cornerSlot = lastPolygon + pointCount;
-  std::fill_n(rows, pointCount + 2, 0);
+  // Point v's row has room for a slot per corner using the point, from rowStart[v] on; its slots
+  // filled end at rowEnd[v]. A polygon using a point twice has one slot there: the last one filled
+  // when the polygon comes to the point again (lastPolygon), so that rows may end short.
+  std::unique_ptr<int[]> ints(new int[3 * pointCount + 1 + corners.size()]);
+  int *rowStart = ints.get(), *rowEnd = rowStart + pointCount + 1, *lastPolygon = rowEnd + pointCount,
+      *cornerSlot = lastPolygon + pointCount;
+  std::fill_n(rowStart, pointCount + 1, 0);
+  for (size_t i = 0; i < corners.size(); ++i) ++rowStart[vertices[i] + 1];
+  for (size_t v = 0; v < pointCount; ++v) rowStart[v + 1] += rowStart[v], rowEnd[v] = rowStart[v];
   std::fill_n(lastPolygon, pointCount, -1);
-  for (int p = 0; p < polygonCount; ++p)
-    for (int i = starts[p]; i < starts[p + 1]; ++i)
-      if (const int v = vertices[i]; lastPolygon[v] != p) lastPolygon[v] = p, ++rows[v + 2];
-  for (size_t v = 2; v < pointCount + 2; ++v) rows[v] += rows[v - 1];
-  const size_t slotCount = size_t(rows[pointCount + 1]);
 
-  TSlotTable table(slotCount);
+  TSlotTable table(corners.size());
   float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
-  std::fill_n(lastPolygon, pointCount, -1);
   float lastAngle = 0, threshold = MinDot(0);
   for (int p = 0; p < polygonCount; ++p) {
     const TAffineVector3f n = polygons.Normals[size_t(p)];
@@ -106,14 +104,18 @@ void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3
       const int v = vertices[i];
       if (lastPolygon[v] != p) {
         lastPolygon[v] = p;
-        const int slot = rows[v + 1]++;
+        const int slot = rowEnd[v]++;
         nx[slot] = n.x, ny[slot] = n.y, nz[slot] = n.z, minDot[slot] = threshold;
       }
-      cornerSlot[i] = rows[v + 1] - 1;  // this polygon's slot: the last one filled in the row
+      cornerSlot[i] = rowEnd[v] - 1;  // this polygon's slot: the last one filled in the row
     }
   }
-  for (size_t v = 0; v < pointCount; ++v)
-    if (rows[v] < rows[v + 1]) SumRow(table, rows[v], rows[v + 1]);
+  for (size_t v = 0; v < pointCount; ++v) {
+    // The room a row did not use is read as lanes past its end: it holds zero normals.
+    if (rowEnd[v] < rowStart[v + 1])
+      for (const int a : {kNX, kNY, kNZ, kMinDot}) std::fill(table.Array(a) + rowEnd[v], table.Array(a) + rowStart[v + 1], 0.0f);
+    if (rowStart[v] < rowEnd[v]) SumRow(table, rowStart[v], rowEnd[v]);
+  }
 
   const float *sx = table.Array(kSX), *sy = table.Array(kSY), *sz = table.Array(kSZ);
   for (size_t i = 0; i < corners.size(); ++i) {
