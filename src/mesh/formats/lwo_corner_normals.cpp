@@ -42,8 +42,9 @@ float MinDot(float angle) {
 
 // The corner normals of slots [begin, end), one point's row: for slot j, its normal plus every
 // other slot's normal i of the row, in row order, where the dot product d of the two is not below
-// j's threshold or lies outside [-1, 1], made unit length. Lanes past the row hold later rows' slots: their sums are written
-// again, rightly, when their own rows are worked out.
+// j's threshold or lies outside [-1, 1], made unit length. Lanes past the row hold room the row
+// left unused or later rows' slots: their sums are written again, rightly, when their own rows
+// are worked out.
 void SumRow(const TSlotTable& table, int begin, int end) {
   const float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
   const __m128 minusOne = _mm_set1_ps(-1.0f);
