@@ -111,12 +111,12 @@ void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3
       cornerSlot[i] = rowEnd[v] - 1;  // this polygon's slot: the last one filled in the row
     }
   }
-  for (size_t v = 0; v < pointCount; ++v) {
-    // The room a row did not use is read as lanes past its end: it holds zero normals.
+  // The room a row did not use is read as lanes past the end of rows before: it holds zero normals.
+  for (size_t v = 0; v < pointCount; ++v)
     if (rowEnd[v] < rowStart[v + 1])
       for (const int a : {kNX, kNY, kNZ, kMinDot}) std::fill(table.Array(a) + rowEnd[v], table.Array(a) + rowStart[v + 1], 0.0f);
+  for (size_t v = 0; v < pointCount; ++v)
     if (rowStart[v] < rowEnd[v]) SumRow(table, rowStart[v], rowEnd[v]);
-  }
 
   const float *sx = table.Array(kSX), *sy = table.Array(kSY), *sz = table.Array(kSZ);
   for (size_t i = 0; i < corners.size(); ++i) {
