@@ -11,6 +11,7 @@
 #include "core/material/material_library.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
+#include "mesh/formats/lwo_chunks.h"
 #include "platform/streams.h"
 #include "support/expect_refused.h"
 #include "support/load_model_bytes.h"
@@ -131,10 +132,42 @@ TEST(LwoFile, OddChunksPadAndLongIndicesAndFlagsRead) {
                   Chunk("PTAG", std::string("SURF") + U4(0xFF000000) + U2(0))));
   EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 1);
   EXPECT_EQ(Group(form, 0, 0).VertexIndices()[0], 0);
+  // Polygon tags with a long polygon index among short ones: each pair keeps its tag.
+  TGLFreeForm tagged;
+  const std::string pairs = std::string("SURF") + U2(0) + U2(0) + U4(0xFF000001) + U2(1) + U2(2) + U2(0) + U2(3) + U2(1) +
+                            U2(4) + U2(1) + U2(5) + U2(0);
+  Load(tagged, Form(Tags({"A", "B"}) + Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                    Faces({{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1}}) + Chunk("PTAG", pairs)));
+  const std::vector<int> a{0, 1, 2, 2, 1, 0, 2, 0, 1}, b{1, 0, 2, 0, 2, 1, 1, 2, 0};
+  for (int group = 0; group < 2; ++group) {
+    const TIntegerList& corners = Group(tagged, 0, group).VertexIndices();
+    ASSERT_EQ(corners.Count(), 9) << group;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(corners[i], (group == 0 ? a : b)[size_t(i)]) << group << " " << i;
+  }
   // A layer whose points chunk is empty is an empty mesh object.
   TGLFreeForm empty;
   Load(empty, Form(Layer("L") + Chunk("PNTS", "")));
   EXPECT_EQ(empty.MeshObjects()[0]->Vertices().Count(), 0);
+}
+
+TEST(LwoFile, VertexMapsOfEveryDimensionRead) {
+  // Three entries a map, the second with a long point index; the last stops short of room for a
+  // long index, so that the entries are read both in bulk and one by one.
+  const std::vector<float> values{0.5f, -1, 2, 3.25f, 4, 5, 6, 7, 8};
+  for (int dimension : {1, 2, 3, 4}) {
+    std::string body = std::string("WGHT") + U2(uint16_t(dimension)) + S0("map");
+    for (int entry = 0; entry < 3; ++entry) {
+      body += entry == 1 ? U4(0xFF000003) : U2(uint16_t(entry));
+      for (int k = 0; k < dimension; ++k) body += F4(values[size_t(entry * dimension + k) % values.size()]);
+    }
+    const std::string bytes = Form(Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) + Chunk("VMAP", body));
+    TLWObjectFile file;
+    file.ReadObject(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const auto& map = *ChunkAs<TLWVMap>(ChunkAs<TLWLayr>(file.Chunks[0].get())->FirstItem<TLWPnts>()->Items[0].get());
+    EXPECT_EQ(std::vector<int>(map.PointIndices.begin(), map.PointIndices.end()), (std::vector<int>{0, 3, 2})) << dimension;
+    ASSERT_EQ(map.Values.size(), size_t(3 * dimension)) << dimension;
+    for (int i = 0; i < 3 * dimension; ++i) EXPECT_EQ(map.Values[size_t(i)], values[size_t(i) % values.size()]) << dimension;
+  }
 }
 
 TEST(LwoFile, BrokenFilesAreRefusedNamingTheFileAndTheFault) {
@@ -150,8 +183,14 @@ TEST(LwoFile, BrokenFilesAreRefusedNamingTheFileAndTheFault) {
       {"truncated chunk", good.substr(0, good.size() - 3), "claims"},
       {"cut in a chunk header", good + "PNT", "inside a chunk header"},
       {"point beyond the layer", Form(layer + Faces({{0, 1, 3}})), "point 3, the layer has 3 points"},
+      {"point beyond the layer, polygons following", Form(layer + Faces({{0, 1, 2}, {0, 1, 3}, {0, 1, 2}})),
+       "point 3, the layer has 3 points"},
+      {"high point beyond the layer", Form(layer + Faces({{0, 0x9000, 2}, {0, 1, 2}})), "point 36864, the layer has 3"},
       {"polygon tag beyond the polygons", Form(Tags({"S"}) + layer + Faces({{0, 1, 2}}) + SurfTags({0, 0})),
        "polygon 1 is beyond the 1 polygons"},
+      {"polygon tag beyond the polygons, pairs following",
+       Form(Tags({"S"}) + layer + Faces({{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}) + SurfTags({0, 0, 0, 0, 0})),
+       "polygon 3 is beyond the 3 polygons"},
       {"tag beyond the tag list", Form(Tags({"S"}) + layer + Faces({{0, 1, 2}}) + SurfTags({4})), "tag 4 is beyond"},
       {"polygon tags before polygons", Form(layer + SurfTags({0})), "PTAG chunk before any POLS"},
       {"vertex map before points", Form(Layer("L") + Chunk("VMAP", std::string("TXUV") + U2(2) + S0("uv"))),

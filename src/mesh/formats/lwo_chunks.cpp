@@ -5,9 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numbers>
-#include <span>
+#include <emmintrin.h>
 
+#include "mesh/formats/lwo_corner_normals.h"
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
 
@@ -102,6 +102,92 @@ uint16_t TakeU2(const uint8_t*& p) {
 float TakeF4(const uint8_t*& p) { return std::bit_cast<float>(TakeU4(p)); }
 // As TLWReader::VX: four bytes may follow, so four must be checked.
 uint32_t TakeVX(const uint8_t*& p) { return p[0] != 0xFF ? TakeU2(p) : TakeU4(p) & 0x00FFFFFF; }
+
+// Big-endian 16-bit lanes to native ones.
+__m128i SwapBytes16(__m128i lanes) { return _mm_or_si128(_mm_slli_epi16(lanes, 8), _mm_srli_epi16(lanes, 8)); }
+
+// The highest of the indices read in 16-bit lanes, kept in lanes (biased by 0x8000 for the signed
+// comparison SSE2 has); lanes of zero count for nothing.
+class TIndexMaximum {
+public:
+  void Add(__m128i indices) { biased_ = _mm_max_epi16(biased_, _mm_xor_si128(indices, _mm_set1_epi16(short(0x8000)))); }
+  uint32_t Value() const {
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(biased_, _mm_set1_epi16(short(0x8000))));
+    return *std::max_element(lanes, lanes + 8);
+  }
+
+private:
+  __m128i biased_ = _mm_set1_epi16(short(0x8000));  // index 0
+};
+
+// True when one of the bytes `leadBytes` picks (as _mm_movemask_epi8 bits) is 0xFF, the lead
+// byte of a four-byte index.
+bool HasLongIndex(__m128i raw, int leadBytes) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8(char(0xFF)))) & leadBytes;
+}
+
+// Polygons of up to four corners whose indices all take two bytes, the usual ones, read four
+// indices at once.
+class TShortPolygonReader {
+public:
+  // Reads the `count` (0 .. 4) indices at `at`, where eight bytes can be read, into `out`, where
+  // four can be written; false, with nothing counted, when one of them takes four bytes.
+  bool Read(const uint8_t* at, int count, int* out) {
+    const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    if (HasLongIndex(raw, kLeadBytes[count])) return false;
+    const __m128i indices = _mm_and_si128(SwapBytes16(raw), _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[count])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(indices, _mm_setzero_si128()));
+    Highest.Add(indices);
+    return true;
+  }
+
+  TIndexMaximum Highest;
+
+private:
+  // The lead byte of each of the first `count` indices, as _mm_movemask_epi8 bits.
+  static constexpr int kLeadBytes[5] = {0x00, 0x01, 0x05, 0x15, 0x55};
+  // The first `count` 16-bit lanes.
+  alignas(16) static constexpr uint16_t kLanes[5][8] = {
+      {0}, {0xFFFF}, {0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+};
+
+// Reads (polygon, tag) pairs four at a time while their polygons take two bytes each.
+class TTagPairReader {
+public:
+  // Reads four pairs at `at`, where sixteen bytes can be read, into `polygons` and `tags`, where
+  // four can be written; false, with nothing counted, when a polygon takes four bytes.
+  bool Read(const uint8_t* at, int* polygons, int* tags) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (HasLongIndex(raw, 0x1111)) return false;
+    const __m128i pairs = SwapBytes16(raw);  // polygon in the low half of each 32-bit lane, tag in the high
+    const __m128i polygon = _mm_and_si128(pairs, _mm_set1_epi32(0xFFFF));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(polygons), polygon);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tags), _mm_srli_epi32(pairs, 16));
+    Highest.Add(polygon);
+    return true;
+  }
+
+  TIndexMaximum Highest;
+};
+
+// Reads vertex map entries of `dimension` values (kDimension of them when it is not 0, so that
+// their loop unrolls) while there is room for an entry with a long index; returns where it stopped.
+template <int kDimension>
+const uint8_t* ReadMapEntries(const uint8_t* p, const uint8_t* end, int dimension, int*& index, float*& value,
+                              uint32_t& highest) {
+  const int count = kDimension ? kDimension : dimension;
+  const size_t entrySize = 2 + 4 * size_t(count);
+  int* i = index;
+  float* v = value;
+  uint32_t most = highest;
+  while (size_t(end - p) >= entrySize + 2) {
+    most = std::max(most, uint32_t(*i++ = int(TakeVX(p))));
+    for (int k = 0; k < count; ++k) *v++ = TakeF4(p);
+  }
+  index = i, value = v, highest = most;
+  return p;
+}
 
 template <class T>
 std::unique_ptr<TLWChunk> Made() {
@@ -264,10 +350,20 @@ void TLWPols::ReadBody(TLWReader& r) {
   // The highest point used is kept as the indices are read: they are gone through again only when
   // one lies beyond the layer's points, to name it.
   uint32_t highest = 0;
+  TShortPolygonReader shortPolygons;
   const uint8_t* p = r.Here();
   for (const uint8_t* const end = p + r.Left(); end - p >= 2;) {
     const uint16_t word = uint16_t(p[0] << 8 | p[1]);
     const int count = word & 0x3FF;
+    // Four indices are written whatever the count: the lists hold at least four entries more
+    // than those read whenever ten bytes are left (each entry took two bytes or more).
+    if (count <= 4 && end - p >= 10 && shortPolygons.Read(p + 2, count, vertex)) {
+      p += 2 + 2 * count;
+      vertex += count;
+      *start++ = int(vertex - Vertices.data());
+      *flags++ = uint16_t(word >> 10);
+      continue;
+    }
     if (size_t(end - p) < 2 + 4 * size_t(count)) break;
     p += 2;
     for (int k = 0; k < count; ++k) {
@@ -290,6 +386,7 @@ void TLWPols::ReadBody(TLWReader& r) {
     *start++ = int(vertex - Vertices.data());
     *flags++ = uint16_t(word >> 10);
   }
+  highest = std::max(highest, shortPolygons.Highest.Value());
   Vertices.resize(size_t(vertex - Vertices.data()));
   PolyStarts.resize(size_t(start - PolyStarts.data()));
   Flags.resize(size_t(flags - Flags.data()));
@@ -350,49 +447,7 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
       std::fill(CornerNormals.begin() + PolygonStart(p), CornerNormals.begin() + PolyStarts[size_t(p) + 1], Normals[size_t(p)]);
     return;
   }
-  // The polygons using each point, each once, in polygon order.
-  // The tables below share one block: firstUse (pointCount + 1), lastPolygon and filled
-  // (pointCount each) and users (one per corner).
-  const size_t pointCount = PointSource().Points.size();
-  TLWList<int> tables(3 * pointCount + 1 + Vertices.size());
-  std::fill_n(tables.begin(), pointCount + 1, 0);  // the counts; the other tables are filled before use
-  const std::span<int> firstUse(tables.data(), pointCount + 1), lastPolygon(firstUse.data() + firstUse.size(), pointCount),
-      filled(lastPolygon.data() + pointCount, pointCount), users(filled.data() + pointCount, Vertices.size());
-  std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
-  for (int p = 0; p < PolyCount(); ++p)
-    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
-      if (std::exchange(lastPolygon[size_t(Vertices[size_t(i)])], p) != p) ++firstUse[size_t(Vertices[size_t(i)]) + 1];
-  for (size_t v = 0; v < pointCount; ++v) firstUse[v + 1] += firstUse[v];
-  std::copy(firstUse.begin(), firstUse.end() - 1, filled.begin());
-  std::fill(lastPolygon.begin(), lastPolygon.end(), -1);
-  for (int p = 0; p < PolyCount(); ++p)
-    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i)
-      if (const size_t v = size_t(Vertices[size_t(i)]); std::exchange(lastPolygon[v], p) != p) users[size_t(filled[v]++)] = p;
-
-  float lastAngle = 0, minDot = 1;
-  for (int p = 0; p < PolyCount(); ++p) {
-    const TAffineVector3f n = Normals[size_t(p)];
-    const float maxAngle = angles[size_t(p)];
-    // arccos(dot) <= angle is dot >= cos(angle) for angles up to a half turn; beyond, any dot is within.
-    if (p == 0 || maxAngle != lastAngle)
-      minDot = maxAngle >= std::numbers::pi_v<float> ? -2.0f : std::cos(maxAngle), lastAngle = maxAngle;
-    for (int i = PolygonStart(p); i < PolyStarts[size_t(p) + 1]; ++i) {
-      TAffineVector3f sum = n;
-      if (maxAngle > 0) {
-        const size_t v = size_t(Vertices[size_t(i)]);
-        for (int u = firstUse[v]; u < firstUse[v + 1]; ++u) {
-          const int g = users[size_t(u)];
-          if (g == p) continue;
-          const TAffineVector3f& m = Normals[size_t(g)];
-          const float dot = n.x * m.x + n.y * m.y + n.z * m.z;
-          // A dot product just beyond +-1 by rounding gives no angle; it counts as within.
-          if (!(dot >= -1 && dot <= 1) || dot >= minDot) sum = {sum.x + m.x, sum.y + m.y, sum.z + m.z};
-        }
-        sum = Normalized(sum);
-      }
-      CornerNormals[size_t(i)] = sum;
-    }
-  }
+  SmoothCornerNormals({Vertices, PolyStarts, Normals, angles, PointSource().Points.size()}, CornerNormals);
 }
 
 void TLWVMap::ReadBody(TLWReader& r) {
@@ -400,26 +455,19 @@ void TLWVMap::ReadBody(TLWReader& r) {
   Dimension = r.U2();
   MapName = r.S0();
   if (Dimension == 0) return;
-  const size_t entrySize = 2 + 4 * size_t(Dimension);
   // Sized for the most entries the body holds and cut to those read, as polygons are: an index
   // takes two bytes or more, a value four (a last entry may stop short of its values).
   PointIndices.resize(r.Left() / 2);
   Values.resize(r.Left() / 4);
   int* index = PointIndices.data();
   float* value = Values.data();
-  // While there is room for an entry with a long index, entries are read unchecked.
+  // While there is room for an entry with a long index, entries are read unchecked; weights and
+  // texture coordinates, the usual maps, without an inner loop.
   uint32_t highest = 0;  // the highest point, as for polygons
-  const uint8_t* p = r.Here();
-  for (const uint8_t* const end = p + r.Left(); size_t(end - p) >= entrySize + 2;) {
-    highest = std::max(highest, uint32_t(*index++ = int(TakeVX(p))));
-    if (Dimension == 2) {  // texture coordinates, the usual map, without the inner loop
-      value[0] = TakeF4(p), value[1] = TakeF4(p);
-      value += 2;
-      continue;
-    }
-    for (int k = 0; k < Dimension; ++k) *value++ = TakeF4(p);
-  }
-  r.MoveTo(p);
+  const uint8_t *const begin = r.Here(), *const end = begin + r.Left();
+  r.MoveTo(Dimension == 1   ? ReadMapEntries<1>(begin, end, Dimension, index, value, highest)
+           : Dimension == 2 ? ReadMapEntries<2>(begin, end, Dimension, index, value, highest)
+                            : ReadMapEntries<0>(begin, end, Dimension, index, value, highest));
   while (!r.AtEnd()) {
     highest = std::max(highest, uint32_t(*index++ = int(r.VX())));
     for (int k = 0; k < Dimension; ++k) *value++ = r.F4();
@@ -447,13 +495,20 @@ void TLWPTag::ReadBody(TLWReader& r) {
   Tags.resize(r.Left() / 4 + 1);
   int* polygon = Polygons.data();
   int* tag = Tags.data();
-  // While there is room for a long index and the tag, pairs are read unchecked.
+  // While there is room for a long index and the tag, pairs are read unchecked, four at a time
+  // where sixteen bytes are left (four more pairs than read then fit the lists).
   uint32_t highest = 0;  // the highest polygon, as for polygons' points
+  TTagPairReader pairs;
   const uint8_t* at = r.Here();
   for (const uint8_t* const end = at + r.Left(); end - at >= 6;) {
+    if (end - at >= 16 && pairs.Read(at, polygon, tag)) {
+      at += 16, polygon += 4, tag += 4;
+      continue;
+    }
     highest = std::max(highest, uint32_t(*polygon++ = int(TakeVX(at))));
     *tag++ = TakeU2(at);
   }
+  highest = std::max(highest, pairs.Highest.Value());
   r.MoveTo(at);
   while (!r.AtEnd()) {
     highest = std::max(highest, uint32_t(*polygon++ = int(r.VX())));
