@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -307,6 +308,10 @@ private:
   std::vector<TSMDCorner> corners_;
 };
 
+// Triangles of fewer bytes than this gain less from looking up repeated lines than the look-ups
+// cost to set up.
+constexpr size_t kFewTrianglesBytes = 4096;
+
 class TSMDReader {
 public:
   TSMDReader(TGLSMDVectorFile& file, std::string_view text)
@@ -416,7 +421,7 @@ private:
     const size_t start = lines_.Start();
     const auto [lineEnd, hash] = HashLine(text_, start);
     const int number = cornersRead_++;
-    if (const TSMDCorner* same = repeats_.Find(text_.substr(start, lineEnd - start), hash)) {
+    if (const TSMDCorner* same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash) : nullptr) {
       lines_.NextFrom(lineEnd);
       return *same;
     }
@@ -433,7 +438,7 @@ private:
     }
     lines_.NextFrom(lineEnd);
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
-    repeats_.Keep(c, number);
+    if (repeats_) repeats_->Keep(c, number);
     return c;
   }
 
@@ -547,6 +552,7 @@ private:
     // A triangle of a usual file takes some 300 bytes (a material line, three corners); smaller
     // ones grow the list as it fills.
     triangles.reserve((text_.size() - lines_.Start()) / 256);
+    if (text_.size() - lines_.Start() > kFewTrianglesBytes) repeats_.emplace();
     size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1)), firsts = 0;
     while (NextSectionLine("triangles")) {
       TSMDTriangle& t = triangles.emplace_back();
@@ -588,17 +594,16 @@ private:
     TFGVertexNormalTexIndexList* group = nullptr;
     std::vector<TVertexBoneWeight> bones(slots);
     std::vector<uint32_t> key(vertexWords);
-    // The vertex and coordinates of every corner, for the lines repeating it.
-    std::vector<std::pair<int, int>> placed(triangles.size() * 3);
+    // The vertex and coordinates of every corner, for the lines repeating it, if any do.
+    std::vector<std::pair<int, int>> placed(firsts < triangles.size() * 3 ? triangles.size() * 3 : 0);
     static constexpr TVertexBoneWeight kNoBone{};
     for (size_t t = 0; t < triangles.size(); ++t) {
       const TSMDTriangle& triangle = triangles[t];
       if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
       for (int k = 0; k < 3; ++k) {
         const TSMDCorner& c = triangle.Corners[k];
-        std::pair<int, int>& at = placed[3 * t + size_t(k)];
         if (c.Same >= 0) {
-          at = placed[size_t(c.Same)];
+          const std::pair<int, int> at = placed[3 * t + size_t(k)] = placed[size_t(c.Same)];
           group->AddCorner(at.first, at.first, at.second);
           continue;
         }
@@ -618,7 +623,7 @@ private:
         const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
         const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
         if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
-        at = {vertex, texCoord};
+        if (!placed.empty()) placed[3 * t + size_t(k)] = {vertex, texCoord};
         group->AddCorner(vertex, vertex, texCoord);
       }
     }
@@ -667,7 +672,7 @@ private:
   bool plainCorners_;  // no zero byte in the text: corner lines may take the one-pass read
   model_text::TLineFields lineFields_;
   std::vector<TVertexBoneWeight> cornerBones_;
-  TRepeatedCorners repeats_;
+  std::optional<TRepeatedCorners> repeats_;  // for files of more than a few triangles
   int cornersRead_ = 0;
   TCommaFields fields_;
 };
