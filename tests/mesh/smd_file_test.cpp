@@ -177,6 +177,21 @@ TEST(SmdFile, CornerLinesInOtherFormsReadAsTheirPlainForm) {
   }
 }
 
+TEST(SmdFile, BoneLinesInOtherFormsReadAsTheirPlainForm) {
+  const std::string model = kSMDTwoBoneModel;
+  const std::string line = "  1 0.0 1.0 0.0 0.0 0.0 1.5";
+  const std::string others[] = {"1, 0.0, 1.0, 0, 0, 0, 1.5", " \"1\" 0 \"1\" 0 0 0 1.5", " +1 0 1e0 0 0 -0.0 15E-1",
+                                "1\t0\t1\t0\t0\t0\t1.5", "1 0.0 1.0 0.0 0.0 0.0 1.5 7 x",
+                                "1 0 1 0 0 0 1.5" + std::string(1, '\0') + "x"};
+  for (const std::string& other : others) {
+    TGLActor actor;
+    Load(actor, Replaced(model, line, other), "model.smd");
+    const TSkeletonFrame& frame = *actor.Skeleton().Frames().FrameAt(0);
+    EXPECT_EQ(frame.Position()[1], (TAffineVector3f{0, 1, 0})) << other;
+    EXPECT_EQ(frame.Rotation()[1], (TAffineVector3f{0, 0, 1.5f})) << other;
+  }
+}
+
 // A model of many random corner lines, and what each corner should read as: its fields converted
 // one by one by the library. Most numbers take the short forms files are written in, the rest
 // every other form a number may take; separators, weights, trailing fields and breaks vary too.

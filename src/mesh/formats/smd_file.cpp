@@ -228,12 +228,13 @@ private:
 };
 
 // Where the line from `start` ends (its CR or LF, or the text's end), and a hash of its bytes:
-// 16 bytes at a time while 16 are left in the text, the last bytes one by one.
+// 16 bytes at a time while 16 can be read (the text's first `readable` bytes and those after it),
+// the last bytes one by one.
 struct TLineHash {
   size_t End;
   uint64_t Hash;
 };
-TLineHash HashLine(std::string_view text, size_t start) {
+TLineHash HashLine(std::string_view text, size_t readable, size_t start) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u, kOther = 0xC2B2AE3D27D4EB4Fu;
   // From byte 16 - n on: n bytes kept, then the rest cleared.
   alignas(16) static constexpr uint8_t kKeepFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -245,7 +246,7 @@ TLineHash HashLine(std::string_view text, size_t start) {
     h = (h ^ low) * kMultiplier + high * kOther;
   };
   size_t at = start;
-  for (; at + 16 <= text.size(); at += 16) {
+  for (; at + 16 <= readable; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
     if (const unsigned found = unsigned(_mm_movemask_epi8(breaks))) {
@@ -311,11 +312,16 @@ private:
 // Triangles of fewer bytes than this gain less from looking up repeated lines than the look-ups
 // cost to set up.
 constexpr size_t kFewTrianglesBytes = 4096;
+// Texts of fewer bytes than this are read from a copy with kPadding line breaks after it.
+constexpr size_t kPaddedCopyBytes = 4096;
+constexpr size_t kPadding = model_text::TLineFields::kWindow + 16;
 
 class TSMDReader {
 public:
-  TSMDReader(TGLSMDVectorFile& file, std::string_view text)
-      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), text_(text), lines_(text),
+  // `readable` bytes from the text's start may be read: the text and, in a padded copy, line
+  // breaks after it.
+  TSMDReader(TGLSMDVectorFile& file, std::string_view text, size_t readable)
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), text_(text), readable_(readable), lines_(text),
         plainCorners_(text.find('\0') == std::string_view::npos) {}
 
   void Read() {
@@ -394,17 +400,22 @@ private:
       TSkeletonFrame& frame = AppendSkeletonFrame(skeleton_, sfkEulerAngles, 0);
       frame.SetName(file_.ResourceName() + " " + std::string(lines_.Line()));
       for (lines_.Next(); lines_.First() == ' ' || obj_text::IsDigit(lines_.First()); lines_.Next()) {
-        Split();
-        NeedFields(7);
-        const int id = FieldInt(fields_[0]);
+        int id = 0;
+        float values[6];
+        if (!ReadPlainBoneLine(id, values)) {
+          Split();
+          NeedFields(7);
+          id = FieldInt(fields_[0]);
+          for (int k = 0; k < 6; ++k) values[k] = FieldFloat(fields_[size_t(k + 1)]);
+        }
         // Entries are padded up to the bone's id: an id beyond the bones would make too many.
         if (id >= boneCount) FailSMD(Format("Invalid number of bones in frame %d", skeleton_.Frames().Count()));
         while (frame.Position().Count() < id) {
           frame.Position().AppendXYZ(0, 0, 0);
           frame.Rotation().AppendXYZ(0, 0, 0);
         }
-        frame.Position().AppendXYZ(FieldFloat(fields_[1]), FieldFloat(fields_[2]), FieldFloat(fields_[3]));
-        frame.Rotation().AppendXYZ(FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6]));
+        frame.Position().AppendXYZ(values[0], values[1], values[2]);
+        frame.Rotation().AppendXYZ(values[3], values[4], values[5]);
       }
       if (frame.Position().Count() > boneCount) FailSMD(Format("Invalid number of bones in frame %d", skeleton_.Frames().Count()));
       while (frame.Position().Count() < boneCount) {
@@ -416,10 +427,22 @@ private:
     AddSkeletonAnimation(file_, name.substr(0, name.find('.')), firstFrame, skeleton_.Frames().Count() - 1);
   }
 
+  // The bone id, position and rotation of the current line when its first seven fields are plain
+  // numbers, read in place as the general split and conversion would read them; false for any
+  // other line. Fields after them are not read.
+  bool ReadPlainBoneLine(int& id, float (&values)[6]) {
+    if (!plainCorners_) return false;
+    TPlainFields fields(text_, lines_.Start());
+    if (!fields.Int(id)) return false;
+    for (float& value : values)
+      if (!fields.Decimal(value)) return false;
+    return true;
+  }
+
   TSMDCorner ReadCorner() {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     const size_t start = lines_.Start();
-    const auto [lineEnd, hash] = HashLine(text_, start);
+    const auto [lineEnd, hash] = HashLine(text_, readable_, start);
     const int number = cornersRead_++;
     if (const TSMDCorner* same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash) : nullptr) {
       lines_.NextFrom(lineEnd);
@@ -451,7 +474,7 @@ private:
     constexpr size_t kNotShort = std::string_view::npos;
     using model_text::TLineFields;
     const size_t start = lines_.Start();
-    if (start < 8 || text_.size() - start < size_t(TLineFields::kWindow + 16)) return kNotShort;
+    if (start < 8 || readable_ - start < size_t(TLineFields::kWindow + 16)) return kNotShort;
     const char* const line = text_.data() + start;
     TLineFields& fields = lineFields_;
     if (!fields.Scan(line) || fields.Count() < 9 || fields.Points() < 8) return kNotShort;
@@ -668,8 +691,9 @@ private:
   TGLBaseMesh& mesh_;
   TSkeleton& skeleton_;
   std::string_view text_;
+  size_t readable_;
   TSMDLines lines_;
-  bool plainCorners_;  // no zero byte in the text: corner lines may take the one-pass read
+  bool plainCorners_;  // no zero byte in the text: corner and bone lines may take the one-pass read
   model_text::TLineFields lineFields_;
   std::vector<TVertexBoneWeight> cornerBones_;
   std::optional<TRepeatedCorners> repeats_;  // for files of more than a few triangles
@@ -736,7 +760,17 @@ void WriteTriangles(const TSkeletonMeshObject& object, std::string& out) {
 
 void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
   TStreamBytes bytes(stream);
-  TSMDReader(*this, std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size())).Read();
+  const std::string_view text(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+  if (text.size() >= kPaddedCopyBytes) {
+    TSMDReader(*this, text, text.size()).Read();
+  } else {
+    // A small text is read from a copy followed by line breaks, so that its last lines too can be
+    // read in windows of bytes: copying it costs less than reading them one byte at a time.
+    std::string copy;
+    copy.reserve(text.size() + kPadding);
+    copy.append(text).append(kPadding, '\n');
+    TSMDReader(*this, std::string_view(copy.data(), text.size()), copy.size()).Read();
+  }
   bytes.Finish(bytes.Size());
 }
 
