@@ -469,8 +469,9 @@ private:
   // giving where the line ends: the fields and points are found first, all at once, and then
   // converted side by side. npos, perhaps with some bones appended, for any other line, and for
   // the lines too near either end of the text for the masks' window and the words either side of
-  // a point (ReadPlainCorner reads those, to the same values).
-  size_t ReadShortCorner(TSMDCorner& c) {
+  // a point (ReadPlainCorner reads those, to the same values). Everything it calls is inlined,
+  // the conversions above all: the compiler's own choice varies with the code around.
+  __attribute__((flatten)) size_t ReadShortCorner(TSMDCorner& c) {
     constexpr size_t kNotShort = std::string_view::npos;
     using model_text::TLineFields;
     const size_t start = lines_.Start();
