@@ -398,7 +398,10 @@ private:
       if ((entries += uint64_t(boneCount)) > text_.size())
         FailSMD(Format("SMD: frame %d of %d bones leaves most of its bones unlisted", skeleton_.Frames().Count(), boneCount));
       TSkeletonFrame& frame = AppendSkeletonFrame(skeleton_, sfkEulerAngles, 0);
-      frame.SetName(file_.ResourceName() + " " + std::string(lines_.Line()));
+      const std::string_view time = lines_.Line();
+      std::string name;
+      name.reserve(file_.ResourceName().size() + 1 + time.size());
+      frame.SetName(name.append(file_.ResourceName()).append(1, ' ').append(time));
       for (lines_.Next(); lines_.First() == ' ' || obj_text::IsDigit(lines_.First()); lines_.Next()) {
         int id = 0;
         float values[6];
@@ -576,6 +579,8 @@ private:
     // A triangle of a usual file takes some 300 bytes (a material line, three corners); smaller
     // ones grow the list as it fills.
     triangles.reserve((text_.size() - lines_.Start()) / 256);
+    // A bone per corner, as most corners have; those of more grow the list.
+    cornerBones_.reserve(3 * std::max<size_t>(triangles.capacity(), 4));
     if (text_.size() - lines_.Start() > kFewTrianglesBytes) repeats_.emplace();
     size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1)), firsts = 0;
     while (NextSectionLine("triangles")) {
