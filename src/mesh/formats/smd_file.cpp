@@ -228,8 +228,8 @@ private:
 };
 
 // Where the line from `start` ends (its CR or LF, or the text's end), and a hash of its bytes:
-// 16 bytes at a time while 16 can be read (the text's first `readable` bytes and those after it),
-// the last bytes one by one.
+// 16 bytes at a time while 16 of the `readable` bytes from the text's start are left, the last
+// bytes one by one.
 struct TLineHash {
   size_t End;
   uint64_t Hash;
