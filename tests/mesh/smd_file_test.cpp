@@ -177,6 +177,21 @@ TEST(SmdFile, CornerLinesInOtherFormsReadAsTheirPlainForm) {
   }
 }
 
+TEST(SmdFile, BoneLinesInOtherFormsReadAsTheirPlainForm) {
+  const std::string model = kSMDTwoBoneModel;
+  const std::string line = "  1 0.0 1.0 0.0 0.0 0.0 1.5";
+  const std::string others[] = {"1, 0.0, 1.0, 0, 0, 0, 1.5", " \"1\" 0 \"1\" 0 0 0 1.5", " +1 0 1e0 0 0 -0.0 15E-1",
+                                "1\t0\t1\t0\t0\t0\t1.5", "1 0.0 1.0 0.0 0.0 0.0 1.5 7 x",
+                                "1 0 1 0 0 0 1.5" + std::string(1, '\0') + "x"};
+  for (const std::string& other : others) {
+    TGLActor actor;
+    Load(actor, Replaced(model, line, other), "model.smd");
+    const TSkeletonFrame& frame = *actor.Skeleton().Frames().FrameAt(0);
+    EXPECT_EQ(frame.Position()[1], (TAffineVector3f{0, 1, 0})) << other;
+    EXPECT_EQ(frame.Rotation()[1], (TAffineVector3f{0, 0, 1.5f})) << other;
+  }
+}
+
 // A model of many random corner lines, and what each corner should read as: its fields converted
 // one by one by the library. Most numbers take the short forms files are written in, the rest
 // every other form a number may take; separators, weights, trailing fields and breaks vary too.
@@ -323,6 +338,37 @@ TEST(SmdFile, EqualCornersWeldToTheFirstVertexAndCoordinatesAcrossGroups) {
         EXPECT_EQ(group.TexCoordIndices()[c], texCoords[corner]) << weighted << " corner " << corner;
       }
     }
+  }
+}
+
+// Over a thousand corner lines none of which repeats, then lines repeating earlier ones byte for
+// byte, and lines equal to earlier ones in value only: each later corner takes the vertex and
+// coordinates of the first equal one, whether its line is looked up among earlier lines or not.
+TEST(SmdFile, RepeatedCornerLinesWeldAfterManyDistinctOnes) {
+  std::string text = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\ntriangles\n";
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1200; ++i) lines.push_back("0  " + std::to_string(i) + ".500000 0.250000 -1.000000  0.000000 0.000000 1.000000  0.125000 " + std::to_string(i % 7) + ".000000");
+  std::vector<int> corners(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) corners[i] = int(i);
+  std::mt19937 random(5);
+  for (int i = 0; i < 300; ++i) {
+    const int first = int(random() % 1200);
+    lines.push_back(i % 3 == 0 ? lines[size_t(first)] + " " : lines[size_t(first)]);  // a trailing blank: equal in value only
+    corners.push_back(first);
+  }
+  for (size_t i = 0; i < lines.size(); ++i) text += (i % 3 == 0 ? "skin.bmp\n" : "") + lines[i] + "\n";
+  text += "end\n";
+  TGLActor actor;
+  Load(actor, text, "repeats.smd");
+  const TSkeletonMeshObject& object = Object(actor);
+  const TFGVertexNormalTexIndexList& group = Group(actor, 0);
+  EXPECT_EQ(object.Vertices().Count(), 1200);
+  ASSERT_EQ(group.VertexIndices().Count(), int(corners.size()));
+  for (size_t c = 0; c < corners.size(); ++c) {
+    const int first = corners[c];
+    EXPECT_EQ(group.VertexIndices()[int(c)], first) << c;
+    EXPECT_EQ(group.TexCoordIndices()[int(c)], group.TexCoordIndices()[first]) << c;
+    EXPECT_EQ(object.Vertices()[first], (TAffineVector3f{float(first) + 0.5f, 0.25f, -1})) << c;
   }
 }
 

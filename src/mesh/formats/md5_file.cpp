@@ -1,8 +1,11 @@
 // Reading MD5 mesh and animation files.
 #include "mesh/formats/md5_file.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -201,7 +204,7 @@ private:
     const bool negative = field[0] == '-';
     const char* const end = field.data() + field.size();
     float value;
-    if (const auto* point = static_cast<const char*>(std::memchr(field.data(), '.', field.size()))) {
+    if (const char* point = FindPoint(field)) {
       const int whole = int(point - field.data()) - negative;
       if (obj_text::ReadLongDecimalAroundPoint(point, whole, int(end - point) - 1, negative, value)) return value;
     } else if (const int digits = int(field.size()) - negative; digits >= 1 && digits <= 8) {
@@ -214,6 +217,15 @@ private:
       }
     }
     return FieldFloat(field);
+  }
+
+  // The field's first point, or nullptr; a field of up to 16 bytes, with 16 readable bytes from
+  // its start, is searched for it in one compare of them all.
+  static const char* FindPoint(std::string_view field) {
+    if (field.size() > 16) return static_cast<const char*>(std::memchr(field.data(), '.', field.size()));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
+    const unsigned points = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & ((1u << field.size()) - 1);
+    return points ? field.data() + std::countr_zero(points) : nullptr;
   }
 
   // The current line as the fields were split from: without parentheses and surrounding blanks.

@@ -1,9 +1,12 @@
 // Reading and writing SMD files.
 #include "mesh/formats/smd_file.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +39,7 @@ struct TSMDCorner {
   uint32_t FirstBone = 0, BoneCount = 0;  // in the reader's list of corner bones
   TAffineVector3f Position, Normal;
   float U = 0, V = 0;
+  int Same = -1;  // an earlier corner read from an equal line, numbered from the file's first
 };
 
 struct TSMDTriangle {
@@ -223,10 +227,101 @@ private:
   const char* end_;
 };
 
+// Where the line from `start` ends (its CR or LF, or the text's end), and a hash of its bytes:
+// 16 bytes at a time while 16 of the `readable` bytes from the text's start are left, the last
+// bytes one by one.
+struct TLineHash {
+  size_t End;
+  uint64_t Hash;
+};
+TLineHash HashLine(std::string_view text, size_t readable, size_t start) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u, kOther = 0xC2B2AE3D27D4EB4Fu;
+  // From byte 16 - n on: n bytes kept, then the rest cleared.
+  alignas(16) static constexpr uint8_t kKeepFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  uint64_t h = 0;
+  // Both halves of a chunk multiplied apart: one multiplication in the chain per chunk.
+  auto mix = [&](__m128i chunk) {
+    const auto low = uint64_t(_mm_cvtsi128_si64(chunk)), high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chunk, chunk)));
+    h = (h ^ low) * kMultiplier + high * kOther;
+  };
+  size_t at = start;
+  for (; at + 16 <= readable; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    if (const unsigned found = unsigned(_mm_movemask_epi8(breaks))) {
+      const int n = std::countr_zero(found);
+      mix(_mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepFirst + 16 - n))));
+      return {at + size_t(n), h};
+    }
+    mix(bytes);
+  }
+  const size_t end = obj_text::FindLineEnd(text, at);
+  for (; at < end; ++at) h = (h ^ static_cast<unsigned char>(text[at])) * kMultiplier;
+  return {end, h};
+}
+
+// The corner lines read so far, by their text: a model file restates a vertex in every triangle
+// that shares it, so most corner lines repeat an earlier one byte for byte, and then read as it
+// read (its bones included: they stay where the first one put them). A file whose lines seldom
+// repeat soon stops being looked up, so that it pays the look-ups of its first lines only.
+class TRepeatedCorners {
+public:
+  // The corner read from a line equal to `line` (of hash `hash`) with Same set to its number, or
+  // nullptr when there is none; then the next Keep gives the corner of `line`.
+  const TSMDCorner* Find(std::string_view line, uint64_t hash) {
+    if (!active_) return nullptr;
+    if (corners_.size() == room_) Grow();
+    const int next = int(corners_.size());
+    const int found = index_.FindOrAdd(hash, next, [&](int stored) { return lines_[size_t(stored)] == line; });
+    if (found != next) {
+      ++repeats_;
+      return &corners_[size_t(found)];
+    }
+    lines_.push_back(line);
+    hashes_.push_back(hash);
+    // A file with few repeats among its first lines is unlikely to have many later on.
+    if (lines_.size() == kTrialLines && repeats_ < kTrialLines / 8) active_ = false;
+    return nullptr;
+  }
+  // Stores the corner read from the line Find found none for, as corner `number` of the file.
+  void Keep(const TSMDCorner& corner, int number) {
+    if (corners_.size() == lines_.size()) return;
+    corners_.push_back(corner);
+    corners_.back().Same = number;
+  }
+
+private:
+  static constexpr size_t kTrialLines = 1024;
+
+  // Twice the room, the lines kept so far stored again.
+  void Grow() {
+    room_ *= 2;
+    index_ = TFirstIndexTable(room_);
+    for (size_t i = 0; i < hashes_.size(); ++i) index_.FindOrAdd(hashes_[i], int(i), [](int) { return false; });
+  }
+
+  bool active_ = true;
+  size_t room_ = 256, repeats_ = 0;
+  TFirstIndexTable index_{256};
+  std::vector<std::string_view> lines_;  // inside the file's text
+  std::vector<uint64_t> hashes_;
+  std::vector<TSMDCorner> corners_;
+};
+
+// Triangles of fewer bytes than this gain less from looking up repeated lines than the look-ups
+// cost to set up.
+constexpr size_t kFewTrianglesBytes = 4096;
+// Texts of fewer bytes than this are read from a copy with kPadding line breaks after it.
+constexpr size_t kPaddedCopyBytes = 4096;
+constexpr size_t kPadding = model_text::TLineFields::kWindow + 16;
+
 class TSMDReader {
 public:
-  TSMDReader(TGLSMDVectorFile& file, std::string_view text)
-      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), text_(text), lines_(text),
+  // `readable` bytes from the text's start may be read: the text and, in a padded copy, line
+  // breaks after it.
+  TSMDReader(TGLSMDVectorFile& file, std::string_view text, size_t readable)
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), text_(text), readable_(readable), lines_(text),
         plainCorners_(text.find('\0') == std::string_view::npos) {}
 
   void Read() {
@@ -303,19 +398,27 @@ private:
       if ((entries += uint64_t(boneCount)) > text_.size())
         FailSMD(Format("SMD: frame %d of %d bones leaves most of its bones unlisted", skeleton_.Frames().Count(), boneCount));
       TSkeletonFrame& frame = AppendSkeletonFrame(skeleton_, sfkEulerAngles, 0);
-      frame.SetName(file_.ResourceName() + " " + std::string(lines_.Line()));
+      const std::string_view time = lines_.Line();
+      std::string name;
+      name.reserve(file_.ResourceName().size() + 1 + time.size());
+      frame.SetName(name.append(file_.ResourceName()).append(1, ' ').append(time));
       for (lines_.Next(); lines_.First() == ' ' || obj_text::IsDigit(lines_.First()); lines_.Next()) {
-        Split();
-        NeedFields(7);
-        const int id = FieldInt(fields_[0]);
+        int id = 0;
+        float values[6];
+        if (!ReadPlainBoneLine(id, values)) {
+          Split();
+          NeedFields(7);
+          id = FieldInt(fields_[0]);
+          for (int k = 0; k < 6; ++k) values[k] = FieldFloat(fields_[size_t(k + 1)]);
+        }
         // Entries are padded up to the bone's id: an id beyond the bones would make too many.
         if (id >= boneCount) FailSMD(Format("Invalid number of bones in frame %d", skeleton_.Frames().Count()));
         while (frame.Position().Count() < id) {
           frame.Position().AppendXYZ(0, 0, 0);
           frame.Rotation().AppendXYZ(0, 0, 0);
         }
-        frame.Position().AppendXYZ(FieldFloat(fields_[1]), FieldFloat(fields_[2]), FieldFloat(fields_[3]));
-        frame.Rotation().AppendXYZ(FieldFloat(fields_[4]), FieldFloat(fields_[5]), FieldFloat(fields_[6]));
+        frame.Position().AppendXYZ(values[0], values[1], values[2]);
+        frame.Rotation().AppendXYZ(values[3], values[4], values[5]);
       }
       if (frame.Position().Count() > boneCount) FailSMD(Format("Invalid number of bones in frame %d", skeleton_.Frames().Count()));
       while (frame.Position().Count() < boneCount) {
@@ -327,8 +430,27 @@ private:
     AddSkeletonAnimation(file_, name.substr(0, name.find('.')), firstFrame, skeleton_.Frames().Count() - 1);
   }
 
+  // The bone id, position and rotation of the current line when its first seven fields are plain
+  // numbers, read in place as the general split and conversion would read them; false for any
+  // other line. Fields after them are not read.
+  bool ReadPlainBoneLine(int& id, float (&values)[6]) {
+    if (!plainCorners_) return false;
+    TPlainFields fields(text_, lines_.Start());
+    if (!fields.Int(id)) return false;
+    for (float& value : values)
+      if (!fields.Decimal(value)) return false;
+    return true;
+  }
+
   TSMDCorner ReadCorner() {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
+    const size_t start = lines_.Start();
+    const auto [lineEnd, hash] = HashLine(text_, readable_, start);
+    const int number = cornersRead_++;
+    if (const TSMDCorner* same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash) : nullptr) {
+      lines_.NextFrom(lineEnd);
+      return *same;
+    }
     TSMDCorner c;
     c.FirstBone = uint32_t(cornerBones_.size());
     size_t end = ReadShortCorner(c);
@@ -336,14 +458,13 @@ private:
       cornerBones_.resize(c.FirstBone);
       end = ReadPlainCorner(c);
     }
-    if (end != std::string_view::npos) {
-      lines_.NextFrom(end);
-    } else {
+    if (end == std::string_view::npos) {
       cornerBones_.resize(c.FirstBone);
       ReadSplitCorner(c);
-      lines_.Next();
     }
+    lines_.NextFrom(lineEnd);
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
+    if (repeats_) repeats_->Keep(c, number);
     return c;
   }
 
@@ -351,12 +472,13 @@ private:
   // giving where the line ends: the fields and points are found first, all at once, and then
   // converted side by side. npos, perhaps with some bones appended, for any other line, and for
   // the lines too near either end of the text for the masks' window and the words either side of
-  // a point (ReadPlainCorner reads those, to the same values).
-  size_t ReadShortCorner(TSMDCorner& c) {
+  // a point (ReadPlainCorner reads those, to the same values). Everything it calls is inlined,
+  // the conversions above all: the compiler's own choice varies with the code around.
+  __attribute__((flatten)) size_t ReadShortCorner(TSMDCorner& c) {
     constexpr size_t kNotShort = std::string_view::npos;
     using model_text::TLineFields;
     const size_t start = lines_.Start();
-    if (start < 8 || text_.size() - start < size_t(TLineFields::kWindow + 16)) return kNotShort;
+    if (start < 8 || readable_ - start < size_t(TLineFields::kWindow + 16)) return kNotShort;
     const char* const line = text_.data() + start;
     TLineFields& fields = lineFields_;
     if (!fields.Scan(line) || fields.Count() < 9 || fields.Points() < 8) return kNotShort;
@@ -457,7 +579,10 @@ private:
     // A triangle of a usual file takes some 300 bytes (a material line, three corners); smaller
     // ones grow the list as it fills.
     triangles.reserve((text_.size() - lines_.Start()) / 256);
-    size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
+    // A bone per corner, as most corners have; those of more grow the list.
+    cornerBones_.reserve(3 * std::max<size_t>(triangles.capacity(), 4));
+    if (text_.size() - lines_.Start() > kFewTrianglesBytes) repeats_.emplace();
+    size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1)), firsts = 0;
     while (NextSectionLine("triangles")) {
       TSMDTriangle& t = triangles.emplace_back();
       t.Material = lines_.Line();
@@ -465,41 +590,52 @@ private:
       for (TSMDCorner& c : t.Corners) {
         c = ReadCorner();
         slots = std::max(slots, size_t(c.BoneCount));
+        firsts += c.Same < 0;
       }
     }
     object.SetBoneSlotsPerVertex(int(slots));
-    AddTriangles(object, triangles, slots);
+    AddTriangles(object, triangles, slots, firsts);
   }
 
   // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
-  void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
+  // `firsts` corners are no repeat of an earlier line: no more vertices or coordinates are made.
+  void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts) {
     // A vertex's key: its bone slots (unused ones zero), then position and normal; of a size known
     // at compile time for one slot, the usual case.
-    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6;
+    const size_t vertexWords = slots * 2 + 6;
     if (slots == 1) {
-      TKeyIndex<8> vertices(vertexWords, corners);
-      AddCorners(object, triangles, slots, vertices);
+      TKeyIndex<8> vertices(vertexWords, firsts);
+      AddCorners(object, triangles, slots, firsts, vertices);
     } else {
-      TKeyIndex<0> vertices(vertexWords, corners);
-      AddCorners(object, triangles, slots, vertices);
+      TKeyIndex<0> vertices(vertexWords, firsts);
+      AddCorners(object, triangles, slots, firsts, vertices);
     }
   }
 
   template <class TVertexKeys>
-  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, TVertexKeys& vertices) {
-    const size_t corners = triangles.size() * 3, vertexWords = slots * 2 + 6;
-    TKeyIndex<2> texCoords(2, corners);
-    object.Vertices().EnsureCapacity(object.Vertices().Count() + int(corners));
-    object.Normals().EnsureCapacity(object.Normals().Count() + int(corners));
-    object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(corners));
+  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts,
+                  TVertexKeys& vertices) {
+    const size_t vertexWords = slots * 2 + 6;
+    TKeyIndex<2> texCoords(2, firsts);
+    object.Vertices().EnsureCapacity(object.Vertices().Count() + int(firsts));
+    object.Normals().EnsureCapacity(object.Normals().Count() + int(firsts));
+    object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(firsts));
     TFGVertexNormalTexIndexList* group = nullptr;
     std::vector<TVertexBoneWeight> bones(slots);
     std::vector<uint32_t> key(vertexWords);
+    // The vertex and coordinates of every corner, for the lines repeating it, if any do.
+    std::vector<std::pair<int, int>> placed(firsts < triangles.size() * 3 ? triangles.size() * 3 : 0);
     static constexpr TVertexBoneWeight kNoBone{};
     for (size_t t = 0; t < triangles.size(); ++t) {
       const TSMDTriangle& triangle = triangles[t];
       if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
-      for (const TSMDCorner& c : triangle.Corners) {
+      for (int k = 0; k < 3; ++k) {
+        const TSMDCorner& c = triangle.Corners[k];
+        if (c.Same >= 0) {
+          const std::pair<int, int> at = placed[3 * t + size_t(k)] = placed[size_t(c.Same)];
+          group->AddCorner(at.first, at.first, at.second);
+          continue;
+        }
         // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
         // copy of a size known only at run time is a library call.
         const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
@@ -516,6 +652,7 @@ private:
         const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
         const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
         if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
+        if (!placed.empty()) placed[3 * t + size_t(k)] = {vertex, texCoord};
         group->AddCorner(vertex, vertex, texCoord);
       }
     }
@@ -560,10 +697,13 @@ private:
   TGLBaseMesh& mesh_;
   TSkeleton& skeleton_;
   std::string_view text_;
+  size_t readable_;
   TSMDLines lines_;
-  bool plainCorners_;  // no zero byte in the text: corner lines may take the one-pass read
+  bool plainCorners_;  // no zero byte in the text: corner and bone lines may take the one-pass read
   model_text::TLineFields lineFields_;
   std::vector<TVertexBoneWeight> cornerBones_;
+  std::optional<TRepeatedCorners> repeats_;  // for files of more than a few triangles
+  int cornersRead_ = 0;
   TCommaFields fields_;
 };
 
@@ -626,7 +766,17 @@ void WriteTriangles(const TSkeletonMeshObject& object, std::string& out) {
 
 void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
   TStreamBytes bytes(stream);
-  TSMDReader(*this, std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size())).Read();
+  const std::string_view text(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+  if (text.size() >= kPaddedCopyBytes) {
+    TSMDReader(*this, text, text.size()).Read();
+  } else {
+    // A small text is read from a copy followed by line breaks, so that its last lines too can be
+    // read in windows of bytes: copying it costs less than reading them one byte at a time.
+    std::string copy;
+    copy.reserve(text.size() + kPadding);
+    copy.append(text).append(kPadding, '\n');
+    TSMDReader(*this, std::string_view(copy.data(), text.size()), copy.size()).Read();
+  }
   bytes.Finish(bytes.Size());
 }
 
