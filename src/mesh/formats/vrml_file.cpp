@@ -278,7 +278,8 @@ private:
       auto* rebuilt = new TFGVertexIndexList();
       rebuilt->SetMode(g->Mode());
       rebuilt->SetMaterialName(g->MaterialName());
-      rebuilt->VertexIndices().Assign(welded.get());
+      rebuilt->VertexIndices().SetCountForOverwrite(welded->Count());
+      std::copy(welded->List(), welded->List() + welded->Count(), rebuilt->VertexIndices().List());
       rebuilt->SetOwner(&groups);
       groups.WriteItem(k, rebuilt);
       g->SetOwner(nullptr);
@@ -290,9 +291,9 @@ private:
         Append(allTexCoords, texCoords);
       }
     }
-    if (allPositions.Count()) object->Vertices().Assign(&allPositions);
-    if (allNormals.Count()) object->AssignNormals(allNormals);
-    if (allTexCoords.Count()) object->TexCoords().Assign(&allTexCoords);
+    if (allPositions.Count()) Replace(object->Vertices(), allPositions);
+    if (allNormals.Count()) Replace(object->Normals(), allNormals);
+    if (allTexCoords.Count()) Replace(object->TexCoords(), allTexCoords);
   }
 
   // Keeps the corners the welding kept, in order, and points every corner at its kept corner's new
@@ -320,6 +321,12 @@ private:
   static void GrowForOverwrite(TAffineVectorList& list, int n) {
     if (list.Count() == 0) list.SetCountForOverwrite(n);
     else list.SetCount(list.Count() + n);
+  }
+
+  // The list's items dropped for a copy of `from`'s, its room not cleared first as an assignment clears it.
+  static void Replace(TAffineVectorList& list, const TAffineVectorList& from) {
+    list.SetCount(0);
+    Append(list, from);
   }
 
   static void Append(TAffineVectorList& to, const TAffineVectorList& from) {
