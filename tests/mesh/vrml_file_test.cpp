@@ -206,6 +206,8 @@ TEST(VrmlFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
       {"VRML 2.0", "#VRML V2.0 utf8\nShape { }\n", "only VRML 1.0 files are read"},
       {"index not an integer", "Coordinate3 { point [ 0 0 0 ] }\nIndexedFaceSet {\n coordIndex [ 0, 1.5, 2, -1 ] }",
        "line 3: '1.5' is not a valid integer value"},
+      {"index beyond an integer", "Coordinate3 { point [ 0 0 0 ] }\nIndexedFaceSet { coordIndex [ 0, 4666666666 ] }",
+       "line 2: '4666666666' is not a valid integer value"},
       {"index beyond the points", "Coordinate3 { point [ 0 0 0, 1 0 0 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 -1 ] }",
        "line 2: coordinate index 2 is beyond the 2 given"},
       {"normal indices short", "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nNormal { vector [ 0 0 1 ] }\n"

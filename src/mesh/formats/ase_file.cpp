@@ -450,10 +450,10 @@ private:
     const bool negative = p != end && *p == '-';
     const char* const first = p + negative;
     const char* const limit = first + std::min<ptrdiff_t>(end - first, 10);
-    int plain = 0;
-    for (p = first; p != limit && obj_text::IsDigit(*p); ++p) plain = plain * 10 + (*p - '0');
-    if (p == first || p - first > 9 || (p != end && !IsWordBlank(*p)) || plain > kExactInFloat) return false;
-    if (negative) plain = -plain;
+    int64_t read = 0;  // ten digits, one beyond the nine taken, overflow an int
+    for (p = first; p != limit && obj_text::IsDigit(*p); ++p) read = read * 10 + (*p - '0');
+    if (p == first || p - first > 9 || (p != end && !IsWordBlank(*p)) || read > kExactInFloat) return false;
+    const int plain = negative ? -int(read) : int(read);
     float xyz[3];
     for (float& value : xyz) {
       skipBlanks();

@@ -148,10 +148,10 @@ public:
           const char* const first = p + (*p == '-');
           const char* const limit = first + std::min<ptrdiff_t>(end - first, 10);
           const char* digits = first;
-          int read = 0;
+          int64_t read = 0;  // ten digits, one beyond the nine taken, overflow an int
           for (; digits != limit && obj_text::IsDigit(*digits); ++digits) read = read * 10 + (*digits - '0');
           if (digits == first || digits - first > 9) return nullptr;
-          value = first != p ? -read : read;
+          value = first != p ? -int(read) : int(read);
           return digits;
         },
         line);
