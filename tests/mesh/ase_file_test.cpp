@@ -188,6 +188,8 @@ TEST(AseFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
     std::string text, message;
   } cases[] = {
       {"unsorted vertices", Replaced(good, "VERTEX    1", "VERTEX    2"), "line 12: unexpeted unsorted vertices"},
+      {"vertex index beyond an integer", Replaced(good, "VERTEX    1", "VERTEX    3333333333"),
+       "line 12: number 3333333333 out of range"},
       {"unsorted faces", Replaced(good, "FACE    1:", "FACE    0:"), "line 18: unexpexted unsorted faces"},
       {"unsorted texture vertices", Replaced(good, "TVERT 1", "TVERT 0"), "unexpected unsorted texture coordinates"},
       {"corner not an integer", Replaced(good, "B:    1", "B:    x"), "'x' is not a valid integer value"},

@@ -127,6 +127,29 @@ TEST(VrmlFile, APentagonIsSplitIntoThreeTriangles) {
   EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 3);
 }
 
+TEST(VrmlFile, FaceSetsOfOnePointListEachKeepTheirCornersAfterTheOnesBefore) {
+  // The second face set's triangle is begun in one index array and ended in the next.
+  TGLFreeForm form;
+  Load(form, "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+             "IndexedFaceSet { coordIndex [ 0 1 2 -1 ] }\n"
+             "IndexedFaceSet { coordIndex [ 0 2 ] coordIndex [ 3 -1 ] }\n");
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  const TMeshObject& mesh = *form.MeshObjects()[0];
+  ASSERT_EQ(mesh.FaceGroups().Count(), 2);
+  EXPECT_EQ(mesh.Vertices().Count(), 6);
+  EXPECT_EQ(mesh.Normals().Count(), 6);
+  const std::vector<TAffineVector3f> expected[] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
+  for (int k = 0; k < 2; ++k) {
+    auto& group = *dynamic_cast<TFGVertexIndexList*>(mesh.FaceGroups().FaceGroupAt(k));
+    ASSERT_EQ(group.VertexIndices().Count(), 3) << k;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(group.VertexIndices()[c], 3 * k + c) << k;
+      EXPECT_EQ(mesh.Vertices()[group.VertexIndices()[c]], expected[k][size_t(c)]) << k;
+      EXPECT_NEAR(mesh.Normals()[group.VertexIndices()[c]].z, 1, 1e-6) << k;
+    }
+  }
+}
+
 TEST(VrmlFile, TransformsMoveByTheCentreAndTurnAQuarterWithAnyRotation) {
   const std::string points = "Coordinate3 { point [ 1 0 0 ] }";
   auto first = [&](const std::string& transform) {
@@ -183,6 +206,8 @@ TEST(VrmlFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
       {"VRML 2.0", "#VRML V2.0 utf8\nShape { }\n", "only VRML 1.0 files are read"},
       {"index not an integer", "Coordinate3 { point [ 0 0 0 ] }\nIndexedFaceSet {\n coordIndex [ 0, 1.5, 2, -1 ] }",
        "line 3: '1.5' is not a valid integer value"},
+      {"index beyond an integer", "Coordinate3 { point [ 0 0 0 ] }\nIndexedFaceSet { coordIndex [ 0, 4666666666 ] }",
+       "line 2: '4666666666' is not a valid integer value"},
       {"index beyond the points", "Coordinate3 { point [ 0 0 0, 1 0 0 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 -1 ] }",
        "line 2: coordinate index 2 is beyond the 2 given"},
       {"normal indices short", "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\nNormal { vector [ 0 0 1 ] }\n"

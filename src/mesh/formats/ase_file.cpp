@@ -72,7 +72,7 @@ constexpr int kMaxBlockDepth = 256;
 
 // The keywords as one automaton over a line's characters (Aho-Corasick): each state is the longest
 // keyword beginning the text just read ends with, and knows the latest keyword (in table order)
-// ending there. A line gets the latest keyword it holds anywhere, found in one pass.
+// ending there. A line gets the latest keyword it holds anywhere.
 class TASEKeywordIndex {
 public:
   TASEKeywordIndex() {
@@ -112,11 +112,26 @@ public:
         }
       }
     }
+    for (std::string_view keyword : kKeywords) AddWord(keyword);
   }
+  // The latest keyword the line holds. A keyword lies within a run of its own characters, so the
+  // line's words are taken apart: its first word (its keyword, nearly always) is looked up whole,
+  // and only the rest is followed through the states.
   TASETag TagOf(std::string_view line) const {
+    size_t start = 0;
+    while (start < line.size() && symbols_[uint8_t(line[start])] == kNone) ++start;
+    size_t stop = start;
+    while (stop < line.size() && symbols_[uint8_t(line[stop])] != kNone) ++stop;
+    const int first = WordTag(line.substr(start, stop - start));
+    return TASETag(std::max(first, Follow(line.substr(stop))));
+  }
+
+private:
+  // The latest keyword within `text`, following the states character by character.
+  int Follow(std::string_view text) const {
     int best = kUnknown;
     size_t state = 0;
-    for (char c : line) {
+    for (char c : text) {
       // Outside a keyword only a capital can begin one: the rest of the line is passed over
       // without following the states.
       if (state == 0 && (c < 'A' || c > 'Z')) continue;
@@ -124,10 +139,33 @@ public:
       state = symbol == kNone ? 0 : states_[state].Next[symbol];
       best = std::max(best, int(states_[state].Latest));
     }
-    return TASETag(best);
+    return best;
   }
+  // The latest keyword within a run of keyword characters: known at once for a keyword itself.
+  int WordTag(std::string_view word) const {
+    if (word.empty()) return kUnknown;
+    for (size_t slot = WordSlot(word);; slot = (slot + 1) % kWordSlots) {
+      const TWordEntry& entry = words_[slot];
+      if (entry.Word.empty()) return Follow(word);
+      if (entry.Word == word) return entry.Tag;
+    }
+  }
+  static constexpr size_t kWordSlots = 256;  // more than twice the keywords: short probes
+  static size_t WordSlot(std::string_view word) {
+    return (word.size() * 0x9E3779B1u ^ uint8_t(word[0]) * 31u ^ uint8_t(word.back()) * 131u ^ uint8_t(word[word.size() / 2]) * 7u) %
+           kWordSlots;
+  }
+  void AddWord(std::string_view word) {
+    size_t slot = WordSlot(word);
+    while (!words_[slot].Word.empty()) slot = (slot + 1) % kWordSlots;
+    words_[slot] = {word, int16_t(Follow(word))};
+  }
+  struct TWordEntry {
+    std::string_view Word;
+    int16_t Tag = kUnknown;
+  };
+  std::array<TWordEntry, kWordSlots> words_{};
 
-private:
   // Keywords are written in capitals, digits and underscores: 37 symbols; kNone for any other
   // character, which no keyword spans.
   static constexpr size_t kSymbols = 37;
@@ -408,11 +446,14 @@ private:
     skipBlanks();
     p = WordEnd(p, end);  // past the keyword
     skipBlanks();
-    const char* const indexEnd = WordEnd(p, end);
-    int plain = 0;
-    if (!ReadPlainInteger(std::string_view(p, size_t(indexEnd - p)), plain) || plain < -kExactInFloat || plain > kExactInFloat)
-      return false;
-    p = indexEnd;
+    // The index as ReadPlainInteger reads a word, a digit at a time: indices are short.
+    const bool negative = p != end && *p == '-';
+    const char* const first = p + negative;
+    const char* const limit = first + std::min<ptrdiff_t>(end - first, 10);
+    int64_t read = 0;  // ten digits, one beyond the nine taken, overflow an int
+    for (p = first; p != limit && obj_text::IsDigit(*p); ++p) read = read * 10 + (*p - '0');
+    if (p == first || p - first > 9 || (p != end && !IsWordBlank(*p)) || read > kExactInFloat) return false;
+    const int plain = negative ? -int(read) : int(read);
     float xyz[3];
     for (float& value : xyz) {
       skipBlanks();

@@ -39,16 +39,15 @@ float Det(const TAffineVector3f& a, const TAffineVector3f& b, const TAffineVecto
 
 // Splits a polygon of more than four corners into triangles by ear clipping, the shortest
 // diagonal first; appends their corners to `out`.
-void TessellatePolygon(const TAffineVectorList& positions, const std::vector<int>& polygon, TIntegerList& out, int line) {
-  const int n = int(polygon.size());
+void TessellatePolygon(const TAffineVectorList& positions, const int* polygon, int n, TIntegerList& out, int line) {
   if (n > kMaxTessellatedCorners)
     FailVRML(line, Format("a polygon of %d corners; at most %d are split into triangles", n, kMaxTessellatedCorners));
   auto p = [&](int index) -> const TAffineVector3f& { return positions[index]; };
   float turn = 0;
-  for (int k = 0; k < n; ++k) turn += Det(p(polygon[size_t(k)]), p(polygon[size_t((k + 1) % n)]), p(polygon[size_t((k + 2) % n)]));
+  for (int k = 0; k < n; ++k) turn += Det(p(polygon[k]), p(polygon[(k + 1) % n]), p(polygon[(k + 2) % n]));
   const bool orientation = turn < 0;
   auto negative = [](const TAffineVector3f& a, const TAffineVector3f& b, const TAffineVector3f& c) { return Det(a, b, c) < 0; };
-  std::vector<int> work = polygon;
+  std::vector<int> work(polygon, polygon + n);
   while (work.size() > 3) {
     const int m = int(work.size());
     int best = -1;
@@ -191,14 +190,28 @@ private:
                              : array->Name == "TextureCoordIndexArray" ? &group->TexCoordIndices()
                                                                      : nullptr;
       if (!target) continue;
-      target->EnsureCapacity(target->Count() + TriangleCorners(array->Values));
-      for (int value : array->Values) {
-        if (value != -1) {
-          polygon.push_back(value);
-          continue;
-        }
-        EmitPolygon(polygon, *target, array->Line);
+      const std::vector<int>& values = array->Values;
+      target->EnsureCapacity(target->Count() + TriangleCorners(values));
+      const size_t count = values.size();
+      size_t at = 0;
+      // A polygon the array before left open ends at this array's first -1.
+      if (!polygon.empty()) {
+        for (; at < count && values[at] != -1; ++at) polygon.push_back(values[at]);
+        if (at == count) continue;
+        EmitPolygon(polygon.data(), int(polygon.size()), *target, array->Line);
         polygon.clear();
+        ++at;
+      }
+      // The rest straight from the array: each polygon up to its -1, the open one after the last kept.
+      while (at < count) {
+        size_t stop = at;
+        while (stop < count && values[stop] != -1) ++stop;
+        if (stop == count) {
+          polygon.assign(values.begin() + ptrdiff_t(at), values.end());
+          break;
+        }
+        EmitPolygon(values.data() + at, int(stop - at), *target, array->Line);
+        at = stop + 1;
       }
     }
   }
@@ -212,13 +225,12 @@ private:
     return corners;
   }
 
-  void EmitPolygon(const std::vector<int>& polygon, TIntegerList& target, int line) {
-    const size_t n = polygon.size();
+  void EmitPolygon(const int* polygon, int n, TIntegerList& target, int line) {
     if (n > 4) {
-      for (int index : polygon)
-        if (index < 0 || index >= object_->Vertices().Count())
-          FailVRML(line, Format("polygon corner %d is beyond the %d points", index, object_->Vertices().Count()));
-      TessellatePolygon(object_->Vertices(), polygon, target, line);
+      for (int k = 0; k < n; ++k)
+        if (polygon[k] < 0 || polygon[k] >= object_->Vertices().Count())
+          FailVRML(line, Format("polygon corner %d is beyond the %d points", polygon[k], object_->Vertices().Count()));
+      TessellatePolygon(object_->Vertices(), polygon, n, target, line);
     } else if (n >= 3) {
       // Lists grow by a fixed step: doubled here, or a long face set would be copied over and over.
       if (target.Count() + 6 > target.Capacity()) target.EnsureCapacity(std::max(16, target.Count() * 2 + 6));
@@ -240,13 +252,19 @@ private:
     const bool hasNormals = object->Normals().Count() > 0, hasTexCoords = object->TexCoords().Count() > 0;
     TAffineVectorList allPositions, allNormals, allTexCoords;
     TFaceGroups& groups = object->FaceGroups();
+    // The corners of a lone group are made in the lists the object takes, not copied there from lists of their own.
+    const bool single = groups.Count() == 1;
     for (int k = 0; k < groups.Count(); ++k) {
       auto* g = dynamic_cast<TFGVertexNormalTexIndexList*>(groups.FaceGroupAt(k));
       if (!g) continue;
       const int line = groupLines_[g];
       const TIntegerList& vertexIndices = g->VertexIndices();
       const int corners = vertexIndices.Count() / 3 * 3;
-      TAffineVectorList positions, normals, texCoords;
+      const int offset = allPositions.Count();
+      TAffineVectorList groupPositions, groupNormals, groupTexCoords;
+      TAffineVectorList& positions = single ? allPositions : groupPositions;
+      TAffineVectorList& normals = single ? allNormals : groupNormals;
+      TAffineVectorList& texCoords = single ? allTexCoords : groupTexCoords;
       Gather(object->Vertices(), vertexIndices, corners, positions, line, "coordinate");
       if (hasNormals) Gather(object->Normals(), g->NormalIndices().Count() ? g->NormalIndices() : vertexIndices, corners, normals, line, "normal");
       else CreasedNormals(object->Vertices(), vertexIndices, corners, normals);
@@ -255,24 +273,27 @@ private:
                "texture coordinate");
       std::unique_ptr<TIntegerList> welded = BuildWeldedIndices(positions, &normals, hasTexCoords ? &texCoords : nullptr);
       CompactWelded(*welded, positions, normals, hasTexCoords ? &texCoords : nullptr);
-      if (const int offset = allPositions.Count(); offset > 0)
+      if (offset > 0)
         for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += offset;
       auto* rebuilt = new TFGVertexIndexList();
       rebuilt->SetMode(g->Mode());
       rebuilt->SetMaterialName(g->MaterialName());
-      rebuilt->VertexIndices().Assign(welded.get());
+      rebuilt->VertexIndices().SetCountForOverwrite(welded->Count());
+      std::copy(welded->List(), welded->List() + welded->Count(), rebuilt->VertexIndices().List());
       rebuilt->SetOwner(&groups);
       groups.WriteItem(k, rebuilt);
       g->SetOwner(nullptr);
       groupLines_.erase(g);
       delete g;
-      Append(allPositions, positions);
-      Append(allNormals, normals);
-      Append(allTexCoords, texCoords);
+      if (!single) {
+        Append(allPositions, positions);
+        Append(allNormals, normals);
+        Append(allTexCoords, texCoords);
+      }
     }
-    if (allPositions.Count()) object->Vertices().Assign(&allPositions);
-    if (allNormals.Count()) object->AssignNormals(allNormals);
-    if (allTexCoords.Count()) object->TexCoords().Assign(&allTexCoords);
+    if (allPositions.Count()) Replace(object->Vertices(), allPositions);
+    if (allNormals.Count()) Replace(object->Normals(), allNormals);
+    if (allTexCoords.Count()) Replace(object->TexCoords(), allTexCoords);
   }
 
   // Keeps the corners the welding kept, in order, and points every corner at its kept corner's new
@@ -300,6 +321,12 @@ private:
   static void GrowForOverwrite(TAffineVectorList& list, int n) {
     if (list.Count() == 0) list.SetCountForOverwrite(n);
     else list.SetCount(list.Count() + n);
+  }
+
+  // The list's items dropped for a copy of `from`'s, its room not cleared first as an assignment clears it.
+  static void Replace(TAffineVectorList& list, const TAffineVectorList& from) {
+    list.SetCount(0);
+    Append(list, from);
   }
 
   static void Append(TAffineVectorList& to, const TAffineVectorList& from) {

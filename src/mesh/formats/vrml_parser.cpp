@@ -144,9 +144,12 @@ public:
   bool NextPlainInteger(int& value, int& line) {
     return NextWordAs(
         [&](const char* p, const char* end) -> const char* {
+          // Indices are short: a digit at a time costs less than finding where eight bytes' digits end.
           const char* const first = p + (*p == '-');
-          uint64_t read = 0;
-          const char* const digits = obj_text::AccumulateDigits(first, end, read);
+          const char* const limit = first + std::min<ptrdiff_t>(end - first, 10);
+          const char* digits = first;
+          int64_t read = 0;  // ten digits, one beyond the nine taken, overflow an int
+          for (; digits != limit && obj_text::IsDigit(*digits); ++digits) read = read * 10 + (*digits - '0');
           if (digits == first || digits - first > 9) return nullptr;
           value = first != p ? -int(read) : int(read);
           return digits;
