@@ -5,9 +5,9 @@
 // post-processing).
 // Texture images are left out of both readers: the files are read from a copy of the folder without
 // images, with missing textures ignored.
-// A generated binary STL file of 200,000 facets and a generated MD3 file (the shared folder has none)
-// are read the same three ways, and a generated VRML 1.0 grid (the shared folder has no VRML model) by
-// ours and the byte read.
+// Generated binary STL files of 200,000 facets and of one (the fixed cost of a load) and a generated
+// MD3 file (the shared folder has none) are read the same three ways, and a generated VRML 1.0 grid
+// (the shared folder has no VRML model) by ours and the byte read.
 //
 // The shared folder (the one holding testdata/models) is the argument --shared=DIR, else the
 // environment's KV_SHARED_DIR, else the folder beside the source tree; the program stops with a
@@ -108,12 +108,13 @@ fs::path ImageFreeCopy(const fs::path& models) {
 void LoadOurs(benchmark::State& state, const fs::path& file, bool eager) {
   RegisterBuiltInModelFormats();
   SetGameFolder(file.parent_path().string());
+  const std::string name = file.string();  // a game holds the name as text already
   for (auto _ : state) {
     TGLMaterialLibrary library;
     TGLActor actor;
     actor.SetMaterialLibrary(&library);
     actor.SetIgnoreMissingTextures(true);
-    actor.LoadModelFile(file.string());
+    actor.LoadModelFile(name);
     if (eager)
       for (int i = 0; i < actor.MeshObjects().Count(); ++i)
         if (auto* morph = dynamic_cast<TMorphableMeshObject*>(actor.MeshObjects()[i]))
@@ -124,13 +125,15 @@ void LoadOurs(benchmark::State& state, const fs::path& file, bool eager) {
 
 // The floor a reader is measured against: the file's bytes read into memory.
 void ReadBytes(benchmark::State& state, const fs::path& file) {
-  for (auto _ : state) benchmark::DoNotOptimize(LoadStringFromFile(file.string()));
+  const std::string name = file.string();
+  for (auto _ : state) benchmark::DoNotOptimize(LoadStringFromFile(name));
 }
 
 void LoadIndependent(benchmark::State& state, const fs::path& file) {
+  const std::string name = file.string();
   for (auto _ : state) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(file.string(), 0);
+    const aiScene* scene = importer.ReadFile(name, 0);
     if (!scene) state.SkipWithError(importer.GetErrorString());
     benchmark::DoNotOptimize(scene);
   }
@@ -138,7 +141,7 @@ void LoadIndependent(benchmark::State& state, const fs::path& file) {
 
 // A binary STL file of `facets` facets of a strip of triangles, written once into the temp folder.
 fs::path GeneratedSTL(int facets) {
-  const fs::path path = RunFolder() / "generated.stl";
+  const fs::path path = RunFolder() / ("generated_" + std::to_string(facets) + ".stl");
   std::string bytes(84 + size_t(facets) * 50, '\0');
   std::memcpy(bytes.data() + 80, &facets, 4);
   for (int i = 0; i < facets; ++i) {
@@ -254,6 +257,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   RegisterAllThree("STL/generated_200000.stl", GeneratedSTL(200000));
+  // One facet: next to nothing to read, so the figure is the fixed cost of a load (the actor, its
+  // mesh object and library, the format look-up, opening and closing the file).
+  RegisterAllThree("STL/generated_1.stl", GeneratedSTL(1));
   const fs::path md3 = GeneratedMD3(64, 40);
   RegisterAllThree("MD3/generated_grid_64x64_40_frames.md3", md3);
   // MD3 frames are decoded on first use: the eager figure decodes all of them.

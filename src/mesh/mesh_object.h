@@ -10,6 +10,7 @@
 #include "core/persist/persistent_object_list.h"
 #include "core/persist/vector_lists.h"
 #include "mesh/face_group.h"
+#include "mesh/list_copy.h"
 
 namespace kv {
 
@@ -52,10 +53,10 @@ public:
   // normalised: into Normals (one per vertex) without normalIndices; else appended as new normals,
   // one per distinct vertex used, whose indices go to normalIndices corner by corner.
   void GenerateNormals(const TIntegerList& vertexIndices, uint8_t mode, TIntegerList* normalIndices);
-  void AssignVertices(const TAffineVectorList& list) { vertices_.Assign(&list); }
+  void AssignVertices(const TAffineVectorList& list) { CopyListItems(vertices_, list); }
   void AssignNormals(const TAffineVectorList& list) {
     normalsDeferred_ = false;
-    normals_.Assign(&list);
+    CopyListItems(normals_, list);
   }
 
   // Version 1: Name, Vertices, Normals, Visible (version 0 has no Visible).

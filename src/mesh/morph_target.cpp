@@ -87,7 +87,7 @@ void TMorphableMeshObject::MorphTo(int i) {
   if (targetSource_ && !NormalsDeferred() && !TargetMade(i) && targetSource_->FillShown(i, Vertices(), Normals()))
     return InvalidatePreparedArrays();
   const TMeshMorphTarget& target = FilledTarget(i);
-  if (target.Vertices().Count() > 0) Vertices().Assign(&target.Vertices());
+  if (target.Vertices().Count() > 0) CopyListItems(Vertices(), target.Vertices());
   if (target.NormalsDeferred()) {
     shownTarget_ = i;
     DeferNormals();

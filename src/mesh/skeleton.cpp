@@ -6,6 +6,7 @@
 #include "core/gl/gl_binding.h"
 #include "core/math/quaternion.h"
 #include "mesh/base_mesh.h"
+#include "mesh/list_copy.h"
 #include "mesh/owned_items.h"
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/assertion.h"
@@ -68,9 +69,9 @@ void TSkeletonFrame::Assign(const TPersistent* source) {
   if (&frame == this) return;
   FlushLocalMatrices();
   name_ = frame.name_;
-  position_.Assign(&frame.position_);
-  rotation_.Assign(&frame.rotation_);
-  quaternion_.Assign(&frame.quaternion_);
+  CopyListItems(position_, frame.position_);
+  CopyListItems(rotation_, frame.rotation_);
+  CopyListItems(quaternion_, frame.quaternion_);
   transformKind_ = frame.transformKind_;
 }
 

@@ -128,8 +128,17 @@ void TSkeletonMeshObject::PrepareReferenceMeshes() {
     auto reference = std::make_unique<TBaseMeshObject>();
     reference->AssignVertices(Vertices());
     reference->AssignNormals(Normals());
+    // Vertices of one bone mostly follow each other: the last bone's inverse is kept at hand
+    // (the map's values stay in place as it grows).
+    int lastBone = 0;
+    const std::optional<TMatrix>* lastInverse = nullptr;
     for (int i = 0; i < weighted; ++i) {
-      const std::optional<TMatrix>& inverse = inverseOf(VertexBoneWeights(i)[slot].BoneID);
+      const int bone = VertexBoneWeights(i)[slot].BoneID;
+      if (!lastInverse || bone != lastBone) {
+        lastInverse = &inverseOf(bone);
+        lastBone = bone;
+      }
+      const std::optional<TMatrix>& inverse = *lastInverse;
       if (!inverse) continue;
       reference->Vertices()[i] = TransformPoint(Vertices()[i], *inverse);
       if (i < Normals().Count()) reference->Normals()[i] = TransformDirection(Normals()[i], *inverse);

@@ -71,25 +71,45 @@ std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& na
   return GameContentPaths().TryResolve(path, listings);
 }
 
+namespace {
+
+// An extension of up to 7 bytes in lower case, packed in a word with its length (so that no two
+// extensions share one); 0 for longer ones, which are compared as text.
+uint64_t ExtensionKey(std::string_view extension) {
+  if (extension.size() > 7) return 0;
+  uint64_t key = uint64_t(extension.size() + 1) << 56;
+  for (size_t i = 0; i < extension.size(); ++i) key |= uint64_t(uint8_t(LowCase(extension[i]))) << (8 * i);
+  return key;
+}
+
+}  // namespace
+
 void TVectorFileFormatsList::Add(const std::string& extension, const std::string& description,
                                  const TClassInfo* formatClass) {
   RegisterClass(formatClass);
   formats_.push_back({formatClass, LowerCase(extension), description, 0});
+  keys_.push_back(ExtensionKey(extension));
 }
 
 const TClassInfo* TVectorFileFormatsList::ClassForExtension(std::string_view extension) const {
+  // Every load looks its extension up: a short one is one word compared with each registration's.
+  if (const uint64_t key = ExtensionKey(extension)) {
+    for (size_t i = keys_.size(); i-- > 0;)
+      if (keys_[i] == key) return formats_[i].FormatClass;
+    return nullptr;
+  }
   for (auto it = formats_.rbegin(); it != formats_.rend(); ++it)
     if (SameText(it->Extension, extension)) return it->FormatClass;
   return nullptr;
 }
 
 const TClassInfo* TVectorFileFormatsList::ClassForFileName(std::string_view fileName) const {
-  // The extension follows the last dot of the name part (a dot in a folder name does not count).
+  // The extension follows the last dot of the name part (a dot in a folder name does not count):
+  // the name is read back from its end only as far as that dot or a separator.
   auto separator = [](char c) { return c == '/' || c == '\\' || c == ':'; };
-  size_t nameStart = fileName.size();
-  while (nameStart > 0 && !separator(fileName[nameStart - 1])) --nameStart;
-  const size_t dot = fileName.rfind('.');
-  const std::string_view extension = dot == std::string_view::npos || dot < nameStart ? "" : fileName.substr(dot + 1);
+  size_t start = fileName.size();
+  while (start > 0 && fileName[start - 1] != '.' && !separator(fileName[start - 1])) --start;
+  const std::string_view extension = start > 0 && fileName[start - 1] == '.' ? fileName.substr(start) : "";
   if (const TClassInfo* cls = ClassForExtension(extension)) return cls;
   const std::string text(extension);
   throw EInvalidVectorFile(Format("Unknown file extension (%s), maybe you forgot to add the support unit to your "

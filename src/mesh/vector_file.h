@@ -1,6 +1,7 @@
 // The model-format registry and the base of model-format classes: each format class reads (and
 // perhaps writes) the mesh objects of a mesh scene object, chosen by the file name's extension.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,7 @@ public:
 
 private:
   std::vector<TVectorFileFormat> formats_;
+  std::vector<uint64_t> keys_;  // keys_[i]: the look-up key of formats_[i].Extension
 };
 
 // The registry, empty until formats register (programs call RegisterBuiltInModelFormats of

@@ -43,28 +43,43 @@ unsigned char FoldCase(unsigned char c) {
       Format("Invalid path \"%s\": %s", std::string(gamePath).c_str(), why));
 }
 
-// The parts of a game path, with "." and empty parts dropped and ".." applied; refuses paths that
-// are absolute, carry a drive letter or climb above the root.
-std::vector<std::string_view> SplitGamePath(std::string_view gamePath) {
+// Refuses game paths that hold a NUL byte, are absolute or carry a drive letter.
+void RefuseRootedPath(std::string_view gamePath) {
   if (gamePath.find('\0') != std::string_view::npos) Refuse(gamePath, "it holds a NUL character");
   if (!gamePath.empty() && IsSeparator(gamePath[0]))
     Refuse(gamePath, "absolute paths are not allowed");
   if (gamePath.size() >= 2 && gamePath[1] == ':')
     Refuse(gamePath, "drive letters are not allowed");
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= gamePath.size()) {
+}
+
+// Calls `step` with each part of a game path between separators, empty and "." parts left out,
+// until it returns false; whether none did.
+template <class TStep>
+bool ForEachPart(std::string_view gamePath, TStep&& step) {
+  for (size_t start = 0; start <= gamePath.size();) {
     size_t end = start;
     while (end < gamePath.size() && !IsSeparator(gamePath[end])) ++end;
-    std::string_view part = gamePath.substr(start, end - start);
-    if (part == "..") {
-      if (parts.empty()) Refuse(gamePath, "it leads outside the game folder");
-      parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
-    }
+    const std::string_view part = gamePath.substr(start, end - start);
+    if (!part.empty() && part != "." && !step(part)) return false;
     start = end + 1;
   }
+  return true;
+}
+
+// The parts of a game path, with "." and empty parts dropped and ".." applied; refuses paths that
+// are absolute, carry a drive letter or climb above the root.
+std::vector<std::string_view> SplitGamePath(std::string_view gamePath) {
+  RefuseRootedPath(gamePath);
+  std::vector<std::string_view> parts;
+  ForEachPart(gamePath, [&](std::string_view part) {
+    if (part != "..") {
+      parts.emplace_back(part);
+    } else {
+      if (parts.empty()) Refuse(gamePath, "it leads outside the game folder");
+      parts.pop_back();
+    }
+    return true;
+  });
   return parts;
 }
 
@@ -91,16 +106,42 @@ void AppendUtf8Part(std::string& path, std::string_view part) {
     path += Cp1252ToUtf8(part);
 }
 
-// The entry of `folder` whose key is that of `part` (Windows-1252); empty when none. The names are
-// sorted: the first match keeps the result stable when several entries differ only in case.
+// Whether `key` is the match key of `part` (Windows-1252), folded as it is compared.
+bool IsKeyOf(const std::string& key, std::string_view part) {
+  if (key.size() != part.size()) return false;
+  for (size_t i = 0; i < part.size(); ++i)
+    if (static_cast<unsigned char>(key[i]) != FoldCase(static_cast<unsigned char>(part[i]))) return false;
+  return true;
+}
+
+// The index in `entries` of the entry whose key is that of `part` (Windows-1252); -1 when none. The
+// names are sorted: the first match keeps the result stable when several entries differ only in case.
+ptrdiff_t ListedIndex(const TFolderListing& entries, std::string_view part) {
+  for (size_t i = 0; i < entries.Keys.size(); ++i)
+    if (IsKeyOf(entries.Keys[i], part)) return ptrdiff_t(i);
+  return -1;
+}
+
+// The entry of `folder` whose key is that of `part` (Windows-1252); empty when none.
 std::string ListedEntry(const std::string& folder, std::string_view part, TContentFolderListings* listings) {
   std::shared_ptr<const TFolderListing> shared;
   if (!listings) shared = SharedListings().Listing(folder);
   const TFolderListing& entries = listings ? listings->Entries(folder) : *shared;
-  const std::string key = FoldedKey(part);
-  for (size_t i = 0; i < entries.Keys.size(); ++i)
-    if (entries.Keys[i] == key) return entries.Names[i];
-  return {};
+  const ptrdiff_t i = ListedIndex(entries, part);
+  return i < 0 ? std::string() : entries.Names[size_t(i)];
+}
+
+// Appends to the folder `path` a separator and its entry whose key is that of `part`
+// (Windows-1252); false, `path` unchanged, when there is none.
+bool AppendListedEntry(std::string& path, std::string_view part, TContentFolderListings* listings) {
+  std::shared_ptr<const TFolderListing> shared;
+  if (!listings) shared = SharedListings().Listing(path);
+  const TFolderListing& entries = listings ? listings->Entries(path) : *shared;
+  const ptrdiff_t i = ListedIndex(entries, part);
+  if (i < 0) return false;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += entries.Names[size_t(i)];
+  return true;
 }
 
 // How an entry appended to a path was found.
@@ -112,14 +153,11 @@ enum class TEntryKind { Missing, Plain, Link };
 TEntryKind AppendEntry(std::string& path, std::string_view part, TContentFolderListings* listings) {
   const size_t folderEnd = path.size();
   if (folderEnd > 0 && path.back() != '/') path += '/';
-  const size_t nameStart = path.size();
   AppendUtf8Part(path, part);
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) {
-    const std::string entry = ListedEntry(path.substr(0, folderEnd), part, listings);
-    path.resize(nameStart);
-    path += entry;
-    if (entry.empty() || lstat(path.c_str(), &info) != 0) {
+    path.resize(folderEnd);
+    if (!AppendListedEntry(path, part, listings) || lstat(path.c_str(), &info) != 0) {
       path.resize(folderEnd);
       return TEntryKind::Missing;
     }
@@ -168,17 +206,29 @@ std::string TContentPathResolver::CurrentRealRoot() const { return realRoot_.emp
 
 std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gamePath,
                                                             TContentFolderListings* listings) const {
-  const std::vector<std::string_view> parts = SplitGamePath(gamePath);
-  if (parts.empty()) return std::nullopt;
   std::string path;
-  path.reserve(root_.size() + gamePath.size() + 1);  // room for the parts as written, one separator each
-  path = root_;
-  bool throughLink = false;
-  for (std::string_view part : parts) {
+  bool throughLink = false, any = false;
+  // Appends the entry matching `part` to `path`; false when none does.
+  auto follow = [&](std::string_view part) {
+    if (!any) {
+      path.reserve(root_.size() + gamePath.size() + 1);  // room for the parts as written, one separator each
+      path = root_;
+      any = true;
+    }
     const TEntryKind kind = AppendEntry(path, part, listings);
-    if (kind == TEntryKind::Missing) return std::nullopt;
     throughLink |= kind == TEntryKind::Link;
+    return kind != TEntryKind::Missing;
+  };
+  bool found = true;
+  if (gamePath.find("..") == std::string_view::npos) {
+    // No part steps back (names in model files rarely do): the parts are followed as they are split.
+    RefuseRootedPath(gamePath);
+    found = ForEachPart(gamePath, follow);
+  } else {
+    for (std::string_view part : SplitGamePath(gamePath))
+      if (!(found = follow(part))) break;
   }
+  if (!found || !any) return std::nullopt;
   // Entries that are no links stay inside the folder holding them: only a path through a link needs
   // its real location checked.
   if (throughLink && !LiesInside(path, CurrentRealRoot())) return std::nullopt;

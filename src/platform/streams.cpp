@@ -103,8 +103,16 @@ TFileStream::~TFileStream() {
   close(fd_);
 }
 
-char* TFileStream::Buffer() {
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(size_t(kFileBufferSize));
+char* TFileStream::Buffer(bool writing) {
+  // A file read whole within the buffer needs no more than its size and one byte (which tells a file
+  // grown since opening): a small model file then costs a small block, not the whole 16 KB.
+  constexpr int64_t kSmallestBuffer = 1024;
+  const int64_t wanted = writing || openedSize_ < 0 ? kFileBufferSize
+                                                    : std::clamp(openedSize_ + 1, kSmallestBuffer, kFileBufferSize);
+  if (bufferCapacity_ < wanted) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(size_t(wanted));
+    bufferCapacity_ = wanted;
+  }
   return buffer_.get();
 }
 
@@ -189,7 +197,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     }
     const int64_t left = count - done;
     // A regular file fills the buffer short only at its end; a pipe may have more to come.
-    if (left == 0 || (filled && seekable_ && bufferLength_ < kFileBufferSize)) break;
+    if (left == 0 || (filled && seekable_ && bufferLength_ < bufferCapacity_)) break;
     // A large read, or one that takes the rest of the file as it was when opened (a reader taking a
     // small file whole), goes straight to the caller's memory: the buffer would serve no later read.
     const bool takesTheRest = seekable_ && openedSize_ >= 0 && position_ + left >= openedSize_;
@@ -201,7 +209,8 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     }
     // One call: a pipe gives what it has, without waiting for a whole buffer.
     bufferStart_ = position_;
-    bufferLength_ = std::max<int64_t>(Transfer(false, Buffer(), kFileBufferSize, bufferStart_), 0);
+    char* buffer = Buffer(false);
+    bufferLength_ = std::max<int64_t>(Transfer(false, buffer, bufferCapacity_, bufferStart_), 0);
     if (bufferLength_ == 0) break;
     filled = true;
   }
@@ -224,7 +233,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     bufferDirty_ = true;
     bufferStart_ = position_;
   }
-  std::memcpy(Buffer() + bufferLength_, from, size_t(count));
+  std::memcpy(Buffer(true) + bufferLength_, from, size_t(count));
   bufferLength_ += count;
   position_ += count;
   return count;

@@ -100,12 +100,15 @@ private:
   // Whole reads and writes at `offset`, repeated over short counts; the count done, or -1.
   int64_t ReadAt(char* to, int64_t count, int64_t offset);
   int64_t WriteAt(const char* from, int64_t count, int64_t offset);
-  char* Buffer();
+  // The buffer, made or enlarged (only while it holds no bytes) on first use; reading a file of
+  // known size needs less than writing.
+  char* Buffer(bool writing);
 
   std::string fileName_;
   int fd_ = -1;
   int64_t position_ = 0;
   std::unique_ptr<char[]> buffer_;  // made on first buffered use
+  int64_t bufferCapacity_ = 0;      // bytes buffer_ holds room for
   int64_t bufferStart_ = 0;         // the file offset of buffer_[0]
   int64_t bufferLength_ = 0;        // bytes held
   bool bufferDirty_ = false;        // held bytes are unwritten, not read ahead

@@ -47,6 +47,11 @@ TEST(ModelFormatRegistry, FindsClassesByExtensionOrNamesWhatIsMissing) {
   TVectorFileFormatsList& registry = ModelFormatRegistry();
   EXPECT_EQ(registry.ClassForFileName("data\\model.GLSM"), TGLGLSMVectorFile::StaticClass());
   EXPECT_EQ(registry.ClassForFileName("model.glsm"), TGLGLSMVectorFile::StaticClass());
+  EXPECT_EQ(registry.ClassForFileName("model.gLsM"), TGLGLSMVectorFile::StaticClass());
+  EXPECT_EQ(registry.ClassForFileName("dir.obj/sub.x\\model.tar.glsm"), TGLGLSMVectorFile::StaticClass());
+  // Extensions that only begin or end like a registered one, or are as long with other letters.
+  for (const char* other : {"gls", "glsmx", "lsm", "glsn", "glsm\xA0", "glsm\x01"})
+    EXPECT_EQ(registry.ClassForExtension(other), nullptr) << other;
   const struct {
     const char* fileName;
     const char* message;
@@ -70,6 +75,9 @@ TEST(ModelFormatRegistry, ALaterRegistrationOfAnExtensionWins) {
   RegisterModelFormat("kvregistrytest", "second", TReadOnlyTestFormat::StaticClass());
   EXPECT_EQ(ModelFormatRegistry().ClassForExtension("KVREGISTRYTEST"), TReadOnlyTestFormat::StaticClass());
   EXPECT_EQ(ModelFormatRegistry().Formats().back().Extension, "kvregistrytest");
+  RegisterModelFormat("KvT", "first", TReadOnlyTestFormat::StaticClass());
+  RegisterModelFormat("kvt", "second", TGLGLSMVectorFile::StaticClass());
+  EXPECT_EQ(ModelFormatRegistry().ClassForExtension("kVT"), TGLGLSMVectorFile::StaticClass());
 }
 
 TEST(MeshFile, WritesTheExactArchiveBytes) {

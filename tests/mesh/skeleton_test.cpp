@@ -184,6 +184,26 @@ TEST(SkeletalMesh, WeightedSlotsBlendTheirBones) {
   ExpectNear(object.Vertices()[1], {0, 3, 0});
 }
 
+// A frame copied over one with longer lists (and from an empty list) holds the source's lists
+// exactly: no item of the frame it was before is left, and the block is sized to the items.
+TEST(SkeletonFrame, CopiedOverAnotherItTakesTheSourceListsWhole) {
+  TSkeletonFrame source, copy;
+  source.Position().AppendXYZ(1, 2, 3);
+  source.Quaternion().AppendQuaternion({0, 0, 1, 0});
+  source.Quaternion().AppendQuaternion({1, 0, 0, 0});
+  source.Position().SetGrowthDelta(7);
+  for (int i = 0; i < 5; ++i) copy.Position().AppendXYZ(9, 9, float(i));
+  copy.Rotation().AppendXYZ(4, 5, 6);
+  copy.Assign(&source);
+  ASSERT_EQ(copy.Position().Count(), 1);
+  EXPECT_EQ(copy.Position()[0], (TAffineVector3f{1, 2, 3}));
+  EXPECT_EQ(copy.Position().Capacity(), 1);
+  EXPECT_EQ(copy.Position().GrowthDelta(), 7);
+  EXPECT_EQ(copy.Rotation().Count(), 0);
+  ASSERT_EQ(copy.Quaternion().Count(), 2);
+  EXPECT_EQ(copy.Quaternion()[1], (TQuaternion4f{1, 0, 0, 0}));
+}
+
 TEST(SkeletalMesh, WeightStorageKeepsEntriesWhenSlotsChange) {
   TSkeletonMeshObject object;
   object.FindOrAddVertex(3, {1, 1, 1}, {0, 0, 1});

@@ -23,6 +23,7 @@ protected:
     Touch("data/Sub/Tree.bmp");
     Touch("Mapas/Start.zrm");
     Touch("data/\xc3\x81rvore.bmp");  // "Árvore.bmp" in UTF-8 on disk
+    Touch("data/Two..Dots.txt");
     fs::create_directories(root_.parent_path() / "outside");
     Touch("../outside/secret.txt");
   }
@@ -44,6 +45,7 @@ TEST_F(ContentPath, FindsFilesWhateverTheCaseAndSeparators) {
       {"mapas\\start.ZRM", "Mapas/Start.zrm"},
       {"Data\\\xe1rvore.BMP", "data/\xc3\x81rvore.bmp"},  // Windows-1252 "árvore"
       {"data\\", "data"},
+      {"Data\\two..dots.TXT", "data/Two..Dots.txt"},  // two dots inside a name do not step back
   };
   TContentFolderListings listings;  // one for all: each folder is read once, the results are the same
   for (auto [game, disk] : cases) {

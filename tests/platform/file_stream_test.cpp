@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
@@ -189,6 +190,37 @@ TEST(FileStream, ReadsOfTheRestGiveTheFileAsItIsNow) {
     EXPECT_EQ(got.substr(0, size_t(n)), c.Now) << c.Name;
     EXPECT_EQ(stream->Position(), int64_t(c.Now.size())) << c.Name;
   }
+  unlink(file.c_str());
+}
+
+// A small file's read buffer fits the file as opened: short reads still give all of a file grown
+// well past it since, and buffered writes after a short read reach the file whole.
+TEST(FileStream, ShortReadsAndWritesOfASmallFileOutgrowItsSize) {
+  const std::string file = TempPath("kv_file_stream_small");
+  const std::string start = "0123456789";
+  std::string grown = start;
+  while (grown.size() < 5000) grown += char('a' + grown.size() % 26);
+  std::unique_ptr<TFileStream> stream = OpenThenReplace(file, start, grown);
+  ASSERT_NE(stream, nullptr);
+  std::string got;
+  char piece[100];
+  for (int64_t n; (n = stream->Read(piece, 3 + int64_t(got.size() % 97))) > 0;) got.append(piece, size_t(n));
+  EXPECT_EQ(got, grown);
+
+  TMemoryStream(start).SaveToFile(file);
+  stream = TFileStream::OpenRegularFile(file, fmOpenReadWrite);
+  ASSERT_NE(stream, nullptr);
+  char first[2];
+  stream->ReadBuffer(first, 2);
+  std::string written;
+  for (int i = 0; written.size() < 3000; ++i) written += "<" + std::to_string(i) + ">";
+  for (size_t at = 0; at < written.size(); at += 10)
+    stream->WriteBuffer(written.data() + at, int64_t(std::min<size_t>(10, written.size() - at)));
+  stream->Flush();
+  stream.reset();
+  TMemoryStream result;
+  result.LoadFromFile(file);
+  EXPECT_EQ(result.Bytes(), "01" + written);
   unlink(file.c_str());
 }
 
