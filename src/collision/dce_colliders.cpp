@@ -163,8 +163,29 @@ void TGLDCEStatic::LoadFromReader(TVirtualReader& reader) {
 
 // ---- Dynamic ----
 
+class TGLDCEDynamic::TStepInProgress {
+public:
+  explicit TStepInProgress(const TGLDCEDynamic* body) : body_(body), outer_(stepsInProgress_) { stepsInProgress_ = this; }
+  ~TStepInProgress() { stepsInProgress_ = outer_; }
+  TStepInProgress(const TStepInProgress&) = delete;
+  TStepInProgress& operator=(const TStepInProgress&) = delete;
+  bool BodyDestroyed() const { return destroyed_; }
+  // Marks every step of `body` under way.
+  static void Destroyed(const TGLDCEDynamic* body) {
+    for (TStepInProgress* step = stepsInProgress_; step; step = step->outer_)
+      if (step->body_ == body) step->destroyed_ = true;
+  }
+
+private:
+  const TGLDCEDynamic* body_;
+  TStepInProgress* outer_;
+  bool destroyed_ = false;
+};
+
+thread_local TGLDCEDynamic::TStepInProgress* TGLDCEDynamic::stepsInProgress_ = nullptr;
+
 TGLDCEDynamic::~TGLDCEDynamic() {
-  *alive_ = false;
+  TStepInProgress::Destroyed(this);
   SetManager(nullptr);
 }
 
@@ -278,9 +299,9 @@ void TGLDCEDynamic::StepMotion(double deltaTime) {
   const TAffineVector3f displacement =
       VectorScaleAffine(Combine(VectorAddAffine(local, worldSpeed_), 1, up, jumpSpeed_), dt);
   const TAffineVector3f worldDisplacement = VectorScaleAffine(gravitySpeed_, dt);
-  const std::shared_ptr<const bool> alive = alive_;
+  const TStepInProgress step(this);
   const float frictionMet = Manager()->MoveBodyBy(this, displacement, worldDisplacement);
-  if (!*alive) return;
+  if (step.BodyDestroyed()) return;
   frictionMet_ = frictionMet;
   relativePush_ = absolutePush_ = {};
 }

@@ -183,8 +183,11 @@ private:
   float jumpHeightLeft_ = 0, jumpForce_ = 0, jumpSpeed_ = 0;
   bool jumping_ = false;
   bool reportedNoManager_ = false;
-  // False once the body is destroyed: a collision handler may free it during its own move.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The steps under way on this thread, innermost first. A collision handler may free the body
+  // during its own step: its destructor marks the step, which then leaves the body alone. Kept
+  // on the stack rather than in a shared flag, so that a step touches no memory outside the body.
+  class TStepInProgress;
+  static thread_local TStepInProgress* stepsInProgress_;
 };
 
 // The first static (dynamic) behaviour of the collection, or a new one with the defaults.

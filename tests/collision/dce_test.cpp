@@ -310,6 +310,37 @@ TEST_F(DCE, HandlerFreeingTheMovingBodyEndsTheDispatch) {
   EXPECT_EQ(manager_->DynamicCount(), 0);
 }
 
+TEST_F(DCE, BodyFreedDuringAnotherBodysNestedStepIsLeftAloneByItsOwnStep) {
+  // The mover's event steps a second body, whose event frees the mover: the mover's step, still
+  // under way beneath, must not touch it again (ASan reports any use after the free).
+  Box("WallA", {2, 0, 0}, {1, 10, 10});
+  Box("WallB", {2, 0, 20}, {1, 10, 10});
+  TGLDCEDynamic* mover = Body("Mover", {0, 0, 0});
+  TGLDCEDynamic* other = Body("Other", {0, 0, 20});
+  for (TGLDCEDynamic* body : {mover, other}) {
+    body->SetUseGravity(false);
+    body->SetWorldSpeed({30, 0, 0});
+  }
+  TGLBaseSceneObject* moverObject = mover->OwnerObject();
+  TGLBaseSceneObject* otherObject = other->OwnerObject();
+  bool nested = false, freed = false;
+  manager_->OnCollision = [&](TObject*, TGLBaseSceneObject* body, TGLBaseSceneObject*, const TDCECollision&) {
+    if (body == moverObject && !nested) {
+      nested = true;
+      other->StepMotion(0.1);
+    } else if (body == otherObject && !freed) {
+      freed = true;
+      delete moverObject;
+    }
+  };
+  mover->StepMotion(0.1);
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(root_->FindChildNamed("Mover"), nullptr);
+  ASSERT_EQ(manager_->DynamicCount(), 1);
+  EXPECT_EQ(manager_->DynamicAt(0), other);
+  EXPECT_GT(other->FrictionMet(), 0);  // the surviving body's step finished
+}
+
 TEST_F(DCE, BodyWithoutManagerIsSkipped) {
   TGLDCEDynamic* body = Body("Ball", {0, 3, 0});
   body->SetManager(nullptr);
