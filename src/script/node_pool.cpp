@@ -38,10 +38,22 @@ void TNodePool::Release(TBlock* block) noexcept {
   liveBlocks_.fetch_sub(1, std::memory_order_relaxed);
 }
 
+// The block this thread takes nodes from.
+TNodePool::TCurrent& TNodePool::Current() {
+  thread_local TCurrent current;
+  return current;
+}
+
 void* TNodePool::Allocate(size_t size, size_t align) {
   if (size > kLargest) return align <= kAlign ? ::operator new(size) : ::operator new(size, std::align_val_t(align));
-  thread_local TCurrent current;
-  return Take(current, size, align);
+  return Take(Current(), size, align);
+}
+
+void* TNodePool::AllocateStaggered(size_t size, size_t align, uintptr_t& last) {
+  if (size > kLargest) return Allocate(size, align);
+  void* p = Take(Current(), size, align, &last);
+  last = reinterpret_cast<uintptr_t>(p);
+  return p;
 }
 
 void* TNodePool::AllocateAside(size_t size) {
@@ -50,10 +62,15 @@ void* TNodePool::AllocateAside(size_t size) {
   return Take(aside, size, kAlign);
 }
 
-void* TNodePool::Take(TCurrent& current, size_t size, size_t align) {
+void* TNodePool::Take(TCurrent& current, size_t size, size_t align, const uintptr_t* last) {
   size = (size + kAlign - 1) & ~(kAlign - 1);
-  // The padding before an aligned node: none for the usual 16 bytes.
-  auto padding = [&] { return (align - reinterpret_cast<uintptr_t>(current.Next)) & (align - 1); };
+  // The padding before an aligned node (none for the usual 16 bytes), and one step more when an
+  // even number of steps would follow `last`.
+  auto padding = [&] {
+    const uintptr_t next = reinterpret_cast<uintptr_t>(current.Next);
+    const uintptr_t pad = (align - next) & (align - 1);
+    return last && ((next + pad - *last) / align) % 2 == 0 ? pad + align : pad;
+  };
   if (!current.Block || static_cast<size_t>(current.End - current.Next) < padding() + size) {
     TBlock* block = NewBlock();
     if (current.Block) Release(current.Block);  // this thread no longer takes from it

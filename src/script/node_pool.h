@@ -33,9 +33,13 @@ public:
 
   // Memory for a node of `size` bytes, 16-byte aligned, from this thread's current block.
   static void* Allocate(size_t size) { return Allocate(size, kAlign); }
-  // The same, aligned to `align` (a power of two, at most 4096): an object that starts on a cache
-  // line keeps the fields a run reads on as few lines as they fill.
+  // The same, aligned to `align` (a power of two): an object that starts on a cache line keeps the
+  // fields a run reads on as few lines as they fill.
   static void* Allocate(size_t size, size_t align);
+  // The same, an odd number of `align` steps after `last` (which it then updates): objects made in
+  // a row with the same nodes between them lie the same distance apart, and a distance that is a
+  // multiple of a large power of two would put them all on the same few sets of the caches.
+  static void* AllocateStaggered(size_t size, size_t align, uintptr_t& last);
   // Memory for a node that a run seldom reads (a leaf whose parent copies its value), from a
   // second block of this thread: the nodes a run walks lie together rather than among these.
   static void* AllocateAside(size_t size);
@@ -51,7 +55,8 @@ private:
   static constexpr size_t kAlign = 16;
   struct TBlock;
   struct TCurrent;
-  static void* Take(TCurrent& current, size_t size, size_t align);
+  static TCurrent& Current();
+  static void* Take(TCurrent& current, size_t size, size_t align, const uintptr_t* last = nullptr);
   static TBlock* NewBlock();
   static void Release(TBlock* block) noexcept;
   static inline std::atomic<int64_t> liveBlocks_{0};

@@ -138,8 +138,11 @@ public:
   // Programs lie among the nodes, each before its own (compiled after it): a run's state and its
   // first nodes share pages and lines, and a thousand programs do not spread over a thousand pages
   // between the symbol tables of their compilations.
+  // Programs compiled in a row from one script lie the same distance apart; were it a multiple
+  // of a large power of two, they would all share a few cache sets: each is staggered.
   static void* operator new(size_t size, std::align_val_t align) {
-    return TNodePool::Allocate(size, static_cast<size_t>(align));
+    thread_local uintptr_t last = 0;
+    return TNodePool::AllocateStaggered(size, static_cast<size_t>(align), last);
   }
   static void operator delete(void* p, size_t size, std::align_val_t align) noexcept {
     TNodePool::Free(p, size, static_cast<size_t>(align));

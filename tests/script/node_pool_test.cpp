@@ -1,6 +1,6 @@
-// Node memory: nodes made in a row lie together, aligned ones on their boundary and seldom-read ones
-// apart, a block goes back to the heap once its last node is gone (also when another thread frees
-// it), and large nodes come from the heap.
+// Node memory: nodes made in a row lie together, aligned ones on their boundary (staggered ones an
+// odd number of steps apart) and seldom-read ones apart; a block goes back to the heap once its
+// last node is gone (also when another thread frees it), and large nodes come from the heap.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,6 +64,25 @@ TEST(NodePool, AlignedAndAsideNodesKeepTheirPlacesAndGiveTheirBlocksBack) {
   }
   for (const TAllocation& a : made) TNodePool::Free(a.P, a.Size, a.Size == 200 ? 64 : 16);
   EXPECT_EQ(TNodePool::LiveBlocks(), before);
+}
+
+// Objects of one size with the same nodes between them: each lies an odd number of lines after
+// the one before, never the even stride the nodes alone would give.
+TEST(NodePool, StaggeredObjectsLieAnOddNumberOfLinesApart) {
+  std::vector<TAllocation> made;
+  std::thread([&] {
+    uintptr_t last = 0;
+    for (int i = 0; i < 6; ++i) {
+      made.push_back({TNodePool::AllocateStaggered(192, 64, last), 192});
+      EXPECT_EQ(last, reinterpret_cast<uintptr_t>(made.back().P));
+      made.push_back({TNodePool::Allocate(64), 64});  // 192 + 64 bytes: four lines
+    }
+  }).join();
+  for (size_t i = 2; i < made.size(); i += 2) {
+    const uintptr_t step = reinterpret_cast<uintptr_t>(made[i].P) - reinterpret_cast<uintptr_t>(made[i - 2].P);
+    EXPECT_EQ(step, 5u * 64);
+  }
+  for (const TAllocation& a : made) TNodePool::Free(a.P, a.Size, a.Size == 192 ? 64 : 16);
 }
 
 TEST(NodePool, LargeNodesComeFromTheHeap) {
