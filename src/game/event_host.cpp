@@ -43,10 +43,15 @@ TLinkScriptUnits& GameScriptUnits() {
   return link;
 }
 
-void AppendPrintLog(const std::string& log, TProgram& program) {
-  if (log.empty() || !program.Result() || program.Result()->Text.empty()) return;
+[[gnu::noinline]] void WritePrintLog(const std::string& log, TProgram& program) {
+  if (!program.Result() || program.Result()->Text.empty()) return;
   std::ofstream out(log, std::ios::binary | std::ios::app);
   out << program.Result()->Text;
+}
+
+// Most games keep no log: a run then costs no call for it.
+void AppendPrintLog(const std::string& log, TProgram& program) {
+  if (!log.empty()) WritePrintLog(log, program);
 }
 
 bool RanOutOfMemory(const TProgram& program) {

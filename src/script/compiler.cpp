@@ -85,6 +85,7 @@ void TScrCompiler::CompileInto(TProgram& program, const std::string& text, TConf
     prog_->Expr = ReadScript(tokenizer);
     if (Optimize()) SimplifyExpr(prog_->Expr, *prog_);
     prog_->RootTable->PrepareAll();
+    prog_->globalDefaults_.Ready(*prog_->InitExpr);
     stopped = false;
   } catch (EScriptError&) {
   } catch (EClassMethodImplIncompleteError& e) {

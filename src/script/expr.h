@@ -59,6 +59,17 @@ private:
   TExprKind kind_;
 };
 
+// Memory for a node a run seldom reads: a leaf (a constant, a variable) whose parent copies what
+// it holds. Such classes take their memory here (their operator new), apart from the nodes a run
+// walks, which then lie on fewer cache lines.
+inline void* NewAsideNode(size_t size) {
+#if KV_NODE_POOL
+  return TNodePool::AllocateAside(size);
+#else
+  return ::operator new(size);
+#endif
+}
+
 using TExprPtr = std::unique_ptr<TExpr>;
 using TExprList = std::vector<TExprPtr>;
 

@@ -8,6 +8,7 @@ namespace kv {
 class TConstExpr : public TDataExpr {
 public:
   static constexpr TKindRange<TExprKind, TConstExpr> Kinds{TExprKind::Const};
+  static void* operator new(size_t size) { return NewAsideNode(size); }
 
   TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, TVariant value);
   TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, std::vector<TVariant> data);
@@ -28,6 +29,7 @@ public:
 class TGlobalVarExpr : public TDataExpr {
 public:
   static constexpr TKindRange<TExprKind, TGlobalVarExpr> Kinds{TExprKind::GlobalVar};
+  static void* operator new(size_t size) { return NewAsideNode(size); }
   TGlobalVarExpr(const TScriptPos& pos, TDataSymbol* sym)
       : TDataExpr(pos, sym->Typ, true, TExprKind::GlobalVar), DataSym(sym), Addr(sym->StackAddr) {}
   TVariant* Ref(TProgram& r) override { return &r.Stack.Data[Addr]; }
@@ -47,6 +49,7 @@ public:
 class TVarExpr : public TDataExpr {
 public:
   static constexpr TKindRange<TExprKind, TVarExpr> Kinds{TExprKind::Var};
+  static void* operator new(size_t size) { return NewAsideNode(size); }
   TVarExpr(const TScriptPos& pos, TDataSymbol* sym)
       : TDataExpr(pos, sym->Typ, true, TExprKind::Var), DataSym(sym), Addr(sym->StackAddr) {}
   TVariant* Ref(TProgram& r) override { return &r.Stack.Data[r.Stack.BasePointer + Addr]; }

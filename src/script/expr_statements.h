@@ -174,9 +174,12 @@ private:
   [[gnu::noinline, gnu::cold]] TCompletion ExecSlow(TProgram& r) { return ExecChecked(r); }
 };
 
-// Writes the default values of the target's type into its storage.
+// Writes the default values of the target's type into its storage. Runs seldom: a scope's
+// defaults are written from a list taken from these (TFrameDefaults) unless a target is more
+// than a variable.
 class TInitDataExpr : public TStatementExpr {
 public:
+  static void* operator new(size_t size) { return NewAsideNode(size); }
   TInitDataExpr(const TScriptPos& pos, TExprPtr target)
       : TStatementExpr(pos), Target(std::move(target)) {}
   TCompletion Exec(TProgram& r) override;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "script/node_pool.h"
 #include "script/stack.h"
 
 namespace kv {
@@ -26,6 +27,12 @@ public:
     if (hookAt_) WriteEntries(r);
   }
 
+  // Takes the defaults from `init` now rather than at the first Write: made right after the
+  // program's nodes, they lie beside them.
+  void Ready(TBlockExpr& init) {
+    if (builtFor_ != &init) Build(init);
+  }
+
   // Asks for the entries' memory ahead of Write.
   void Prefetch() const { __builtin_prefetch(entries_.data()); }
 
@@ -43,7 +50,7 @@ private:
   const TBlockExpr* builtFor_ = nullptr;
   const TExpr* hookAt_ = nullptr;  // the first statement, for the statement hook; none: nothing to write
   bool general_ = false;
-  std::vector<TEntry> entries_;
+  std::vector<TEntry, TNodeAllocator<TEntry>> entries_;
 };
 
 }  // namespace kv

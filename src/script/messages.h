@@ -77,7 +77,8 @@ public:
   void AddRuntimeError(const std::string& text, const void* failure);
   // Keeps the innermost position at which one exception object was seen.
   void SetLastScriptError(const TScriptPos& pos, const void* failure);
-  void ResetLastScriptError() { lastPos_ = NullPos; lastObject_ = nullptr; }
+  // The position is read only beside its object: forgetting the object forgets both.
+  void ResetLastScriptError() { lastObject_ = nullptr; }
   // Every run starts with this: inline, and nothing to destroy when the last run had no message.
   void Clear() {
     if (!msgs_.empty()) msgs_.clear();
@@ -89,16 +90,16 @@ public:
   const TScrMsg& Msgs(int index) const { return msgs_[index]; }
   std::string AllText() const;  // bare texts, each followed by CR LF
 
-  // What every run reads and writes comes first, in one cache line.
+  // What every run reads and writes comes first, in the first 32 bytes.
   bool HasErrors = false;
   bool HasCompilerErrors = false;
   bool HasExecutionErrors = false;
 
 private:
   static std::string Normalise(const std::string& name);
-  std::vector<TScrMsg> msgs_;
-  TScriptPos lastPos_;
   const void* lastObject_ = nullptr;
+  std::vector<TScrMsg> msgs_;
+  TScriptPos lastPos_;  // where lastObject_ was last seen; meaningless while it is none
   std::vector<std::unique_ptr<TSourceFile>> sources_;
 };
 

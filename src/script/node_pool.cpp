@@ -23,10 +23,6 @@ struct TNodePool::TCurrent {
   }
 };
 
-namespace {
-constexpr size_t kAlign = 16;
-}  // namespace
-
 TNodePool::TBlock* TNodePool::NewBlock() {
   void* memory = std::aligned_alloc(kBlockSize, kBlockSize);
   if (!memory) throw std::bad_alloc();
@@ -42,26 +38,56 @@ void TNodePool::Release(TBlock* block) noexcept {
   liveBlocks_.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void* TNodePool::Allocate(size_t size) {
-  if (size > kLargest) return ::operator new(size);
+// The block this thread takes nodes from.
+TNodePool::TCurrent& TNodePool::Current() {
   thread_local TCurrent current;
+  return current;
+}
+
+void* TNodePool::Allocate(size_t size, size_t align) {
+  if (size > kLargest) return align <= kAlign ? ::operator new(size) : ::operator new(size, std::align_val_t(align));
+  return Take(Current(), size, align);
+}
+
+void* TNodePool::AllocateStaggered(size_t size, size_t align, uintptr_t& last) {
+  if (size > kLargest) return Allocate(size, align);
+  void* p = Take(Current(), size, align, &last);
+  last = reinterpret_cast<uintptr_t>(p);
+  return p;
+}
+
+void* TNodePool::AllocateAside(size_t size) {
+  if (size > kLargest) return ::operator new(size);
+  thread_local TCurrent aside;
+  return Take(aside, size, kAlign);
+}
+
+void* TNodePool::Take(TCurrent& current, size_t size, size_t align, const uintptr_t* last) {
   size = (size + kAlign - 1) & ~(kAlign - 1);
-  if (static_cast<size_t>(current.End - current.Next) < size) {
+  // The padding before an aligned node (none for the usual 16 bytes), and one step more when an
+  // even number of steps would follow `last`.
+  auto padding = [&] {
+    const uintptr_t next = reinterpret_cast<uintptr_t>(current.Next);
+    const uintptr_t pad = (align - next) & (align - 1);
+    return last && ((next + pad - *last) / align) % 2 == 0 ? pad + align : pad;
+  };
+  if (!current.Block || static_cast<size_t>(current.End - current.Next) < padding() + size) {
     TBlock* block = NewBlock();
     if (current.Block) Release(current.Block);  // this thread no longer takes from it
     current.Block = block;
     current.Next = reinterpret_cast<char*>(block) + sizeof(TBlock);
     current.End = reinterpret_cast<char*>(block) + kBlockSize;
   }
+  current.Next += padding();
   void* p = current.Next;
   current.Next += size;
   current.Block->Holds.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
-void TNodePool::Free(void* p, size_t size) noexcept {
+void TNodePool::Free(void* p, size_t size, size_t align) noexcept {
   if (!p) return;
-  if (size > kLargest) return ::operator delete(p);
+  if (size > kLargest) return align <= kAlign ? ::operator delete(p) : ::operator delete(p, std::align_val_t(align));
   Release(reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(p) & ~(kBlockSize - 1)));
 }
 

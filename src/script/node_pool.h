@@ -32,17 +32,31 @@ public:
   static constexpr size_t kLargest = 1024;
 
   // Memory for a node of `size` bytes, 16-byte aligned, from this thread's current block.
-  static void* Allocate(size_t size);
-  // Gives back what Allocate gave for the same `size` (from any thread). A block goes back to the
-  // heap once every node in it is gone and no thread takes from it any more.
-  static void Free(void* p, size_t size) noexcept;
+  static void* Allocate(size_t size) { return Allocate(size, kAlign); }
+  // The same, aligned to `align` (a power of two): an object that starts on a cache line keeps the
+  // fields a run reads on as few lines as they fill.
+  static void* Allocate(size_t size, size_t align);
+  // The same, an odd number of `align` steps after `last` (which it then updates): objects made in
+  // a row with the same nodes between them lie the same distance apart, and a distance that is a
+  // multiple of a large power of two would put them all on the same few sets of the caches.
+  static void* AllocateStaggered(size_t size, size_t align, uintptr_t& last);
+  // Memory for a node that a run seldom reads (a leaf whose parent copies its value), from a
+  // second block of this thread: the nodes a run walks lie together rather than among these.
+  static void* AllocateAside(size_t size);
+  // Gives back what Allocate gave for the same `size` and `align` (from any thread). A block goes
+  // back to the heap once every node in it is gone and no thread takes from it any more.
+  static void Free(void* p, size_t size) noexcept { Free(p, size, kAlign); }
+  static void Free(void* p, size_t size, size_t align) noexcept;
 
   // Blocks taken from the heap and not given back (for tests).
   static int64_t LiveBlocks() { return liveBlocks_.load(std::memory_order_relaxed); }
 
 private:
+  static constexpr size_t kAlign = 16;
   struct TBlock;
   struct TCurrent;
+  static TCurrent& Current();
+  static void* Take(TCurrent& current, size_t size, size_t align, const uintptr_t* last = nullptr);
   static TBlock* NewBlock();
   static void Release(TBlock* block) noexcept;
   static inline std::atomic<int64_t> liveBlocks_{0};

@@ -316,6 +316,7 @@ void TProgram::EndRunWithoutObjects() {
 void TProgram::EndRunWithObjects() {
   for (TVariant* held : heldByNodes_) held->Clear();
   heldByNodes_.clear();
+  holdsNodeValues_ = false;
   // Objects end before the other globals go, so that their destructors still find those;
   // what is left then and not held by the host is held by unreachable cycles.
   for (int i = Stack.StackPointer - 1; i >= 0; --i)
@@ -330,10 +331,10 @@ void TProgram::EndRunWithObjects() {
   RunPendingDestructors();
 }
 
-// The lines from the program's start to the first line of Msgs.
+// The lines from the program's start through the first fields of Msgs.
 void TProgram::PrefetchRunState() const {
   constexpr uintptr_t kLine = 64;
-  const uintptr_t last = reinterpret_cast<uintptr_t>(&Msgs) + kLine - 1;
+  const uintptr_t last = reinterpret_cast<uintptr_t>(&Msgs) + 31;
   for (uintptr_t line = reinterpret_cast<uintptr_t>(this) & ~(kLine - 1); line <= last; line += kLine)
     __builtin_prefetch(reinterpret_cast<const void*>(line));
 }

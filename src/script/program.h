@@ -77,10 +77,11 @@ struct TProgramDeleter {
   void operator()(TProgram* program) const;
 };
 
-class TProgram {
-  // The state every run reads and writes comes first, up to Msgs' first cache line: a run asks for
+// Aligned to a cache line: the state a run reads and writes fills the object's first five lines.
+class alignas(64) TProgram {
+  // The state every run reads and writes comes first, through Msgs' first fields: a run asks for
   // all of it at once when it starts (a game runs a thousand small programs a frame, each out of
-  // the nearest caches since its last run).
+  // the nearest caches since its last run, so every line a run touches counts).
   std::atomic<TProgramState> state_{psNotReady};
   std::atomic<bool> hookWanted_{false};
   std::atomic<bool> pollRequested_{false};
@@ -90,46 +91,62 @@ class TProgram {
   bool runningDestructors_ = false;
   bool resultAsked_ = false;          // Result() was called since the run's result was made ready
   bool destructionsPending_ = false;  // pendingDestructions_ is not empty
-  unsigned hookCount_ = 0;
-  int liveCount_ = 0;
+  bool holdsNodeValues_ = false;      // heldByNodes_ is not empty
+  bool freedByHolds_ = false;         // made by CompileShared: its owners let go through TProgramDeleter
+  bool freeAfterRuns_ = false;
+  // Host runs holding the program (TRunHold); a shared program that lost its last owner meanwhile
+  // is freed when the last of them ends.
+  int runHolds_ = 0;
+  int collectionThreshold_ = kMinCollectionThreshold;
+
+public:
+  int Timeout = 0;
+
+private:
   IDebugger* debugger_ = nullptr;
   TScriptObj* liveObjects_ = nullptr;
   const char* nativeStackBase_ = nullptr;
   std::unique_ptr<TScrResult> result_;
   TScrResultType* resultMadeBy_ = nullptr;  // the type that made result_
-  // Host runs holding the program (TRunHold); a shared program that lost its last owner meanwhile
-  // is freed when the last of them ends.
-  int runHolds_ = 0;
-  bool freedByHolds_ = false;  // made by CompileShared: its owners let go through TProgramDeleter
-  bool freeAfterRuns_ = false;
 
 public:
   TScrResultType* ResultType;
   std::unique_ptr<TExpr> Expr;
   std::unique_ptr<TBlockExpr> InitExpr;
-  int Timeout = 0;
-  int CallDepth = 0;  // script calls in progress
-  TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
   // The host that set OnPoll, which sets it once per program and not on each run; nullptr: none.
   const void* OnPollOwner = nullptr;
+  TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
+  int CallDepth = 0;  // script calls in progress
 
 private:
-  int collectionThreshold_ = kMinCollectionThreshold;
+  unsigned hookCount_ = 0;
+  int liveCount_ = 0;
   TFrameDefaults globalDefaults_;  // InitExpr's values
+
+public:
+  // On a line of its own: the part a run reads fills it.
+  alignas(64) TStack Stack;
+  TMsgs Msgs;  // the part a run reads and writes comes first
+
+private:
   std::vector<TVariant*> heldByNodes_;
 
 public:
-  TStack Stack;
-  TMsgs Msgs;  // the part a run reads and writes comes first
-
   TProgram(std::shared_ptr<TSymbolTable> systemTable, TScrResultType* resultType, int stackChunkSize,
            int64_t maxDataSizeBytes);
 #if KV_NODE_POOL
   // Programs lie among the nodes, each before its own (compiled after it): a run's state and its
   // first nodes share pages and lines, and a thousand programs do not spread over a thousand pages
   // between the symbol tables of their compilations.
-  static void* operator new(size_t size) { return TNodePool::Allocate(size); }
-  static void operator delete(void* p, size_t size) noexcept { TNodePool::Free(p, size); }
+  // Programs compiled in a row from one script lie the same distance apart; were it a multiple
+  // of a large power of two, they would all share a few cache sets: each is staggered.
+  static void* operator new(size_t size, std::align_val_t align) {
+    thread_local uintptr_t last = 0;
+    return TNodePool::AllocateStaggered(size, static_cast<size_t>(align), last);
+  }
+  static void operator delete(void* p, size_t size, std::align_val_t align) noexcept {
+    TNodePool::Free(p, size, static_cast<size_t>(align));
+  }
 #endif
   ~TProgram();
 
@@ -192,7 +209,10 @@ public:
   }
   // A value a node keeps between its evaluations (the array block of its last access): let go
   // when the run ends, so that what it holds ends with the run like everything else.
-  void ReleaseAtRunEnd(TVariant* held) { heldByNodes_.push_back(held); }
+  void ReleaseAtRunEnd(TVariant* held) {
+    heldByNodes_.push_back(held);
+    holdsNodeValues_ = true;
+  }
 
   // Filled by the compiler for tools: the dictionary and the map only under their options.
   TSymbolDictionary SymbolDictionary;
@@ -229,7 +249,7 @@ private:
   void ReadyRunResult();
   // Objects of this program alive, values kept by nodes or destructors waiting: the run's end
   // has script code or releases to run in order.
-  bool HoldsObjects() const { return liveObjects_ || !heldByNodes_.empty() || destructionsPending_; }
+  bool HoldsObjects() const { return liveObjects_ || holdsNodeValues_ || destructionsPending_; }
   void EndRunWithObjects();
   void EndRunWithoutObjects();
   bool BeginRun();

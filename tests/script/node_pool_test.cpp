@@ -1,5 +1,6 @@
-// Node memory: nodes made in a row lie together, a block goes back to the heap once its last node
-// is gone (also when another thread frees it), and large nodes come from the heap.
+// Node memory: nodes made in a row lie together, aligned ones on their boundary (staggered ones an
+// odd number of steps apart) and seldom-read ones apart; a block goes back to the heap once its
+// last node is gone (also when another thread frees it), and large nodes come from the heap.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,11 +40,60 @@ TEST(NodePool, NodesLieTogetherAndEachBlockGoesBackWithItsLastNode) {
   EXPECT_EQ(TNodePool::LiveBlocks(), before);
 }
 
+// Aligned nodes start on their boundary after the padding they need; nodes made aside come from a
+// block of their own, so the nodes between them still lie together; every block goes back.
+TEST(NodePool, AlignedAndAsideNodesKeepTheirPlacesAndGiveTheirBlocksBack) {
+  const int64_t before = TNodePool::LiveBlocks();
+  std::vector<TAllocation> made;
+  std::thread([&] {
+    made.push_back({TNodePool::Allocate(48), 48});
+    for (int i = 0; i < 3; ++i) {
+      made.push_back({TNodePool::Allocate(200, 64), 200});
+      made.push_back({TNodePool::AllocateAside(64), 64});
+      made.push_back({TNodePool::Allocate(32), 32});
+    }
+    EXPECT_EQ(TNodePool::LiveBlocks(), before + 2);
+  }).join();
+  auto at = [&](size_t i) { return reinterpret_cast<uintptr_t>(made[i].P); };
+  auto block = [&](size_t i) { return at(i) & ~(TNodePool::kBlockSize - 1); };
+  for (size_t i = 1; i < made.size(); i += 3) {
+    EXPECT_EQ(at(i) % 64, 0u);
+    EXPECT_NE(block(i + 1), block(i));    // aside: another block
+    EXPECT_EQ(at(i + 2), at(i) + 208);    // right after the aligned node, not after the aside one
+    if (i > 1) EXPECT_EQ(at(i + 1), at(i - 2) + 64);  // aside nodes lie together too
+  }
+  for (const TAllocation& a : made) TNodePool::Free(a.P, a.Size, a.Size == 200 ? 64 : 16);
+  EXPECT_EQ(TNodePool::LiveBlocks(), before);
+}
+
+// Objects of one size with the same nodes between them: each lies an odd number of lines after
+// the one before, never the even stride the nodes alone would give.
+TEST(NodePool, StaggeredObjectsLieAnOddNumberOfLinesApart) {
+  std::vector<TAllocation> made;
+  std::thread([&] {
+    uintptr_t last = 0;
+    for (int i = 0; i < 6; ++i) {
+      made.push_back({TNodePool::AllocateStaggered(192, 64, last), 192});
+      EXPECT_EQ(last, reinterpret_cast<uintptr_t>(made.back().P));
+      made.push_back({TNodePool::Allocate(64), 64});  // 192 + 64 bytes: four lines
+    }
+  }).join();
+  for (size_t i = 2; i < made.size(); i += 2) {
+    const uintptr_t step = reinterpret_cast<uintptr_t>(made[i].P) - reinterpret_cast<uintptr_t>(made[i - 2].P);
+    EXPECT_EQ(step, 5u * 64);
+  }
+  for (const TAllocation& a : made) TNodePool::Free(a.P, a.Size, a.Size == 192 ? 64 : 16);
+}
+
 TEST(NodePool, LargeNodesComeFromTheHeap) {
   const int64_t before = TNodePool::LiveBlocks();
   std::vector<TAllocation> made = FillOnNewThread(TNodePool::kLargest + 1, 3);
   EXPECT_EQ(TNodePool::LiveBlocks(), before);
   for (const TAllocation& a : made) TNodePool::Free(a.P, a.Size);
+  void* aligned = TNodePool::Allocate(TNodePool::kLargest + 1, 64);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+  EXPECT_EQ(TNodePool::LiveBlocks(), before);
+  TNodePool::Free(aligned, TNodePool::kLargest + 1, 64);
 }
 
 }  // namespace
