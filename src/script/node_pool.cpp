@@ -87,8 +87,11 @@ void* TNodePool::Take(TCurrent& current, size_t size, size_t align, const uintpt
 
 void TNodePool::Free(void* p, size_t size, size_t align) noexcept {
   if (!p) return;
-  if (size > kLargest) return align <= kAlign ? ::operator delete(p) : ::operator delete(p, std::align_val_t(align));
-  Release(reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(p) & ~(kBlockSize - 1)));
+  if (size <= kLargest) return Release(reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(p) & ~(kBlockSize - 1)));
+  if (align <= kAlign)
+    ::operator delete(p);
+  else
+    ::operator delete(p, std::align_val_t(align));
 }
 
 }  // namespace kv
