@@ -37,10 +37,13 @@ TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection, std::string name)
     : collection_(collection),
       name_(std::move(name)),
       nameHash_(LibMaterialNameHash(name_)),
-      material_(MakeMaterial()),
       offset_(this, TVector4f{0, 0, 0, 0}, csUnknown),
       scale_(this, TVector4f{1, 1, 1, 0}, csUnknown),
-      matrix_(IdentityHmgMatrix) {
+      matrix_(IdentityHmgMatrix),
+      material_(this) {
+  material_.OnTextureNeeded = [this](TGLTextureImage* image, std::string& name) {
+    ResolveTextureFileName(image, name);
+  };
   offset_.OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
   scale_.OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
 }
@@ -58,7 +61,6 @@ TGLLibMaterial::~TGLLibMaterial() {
       libMaterial->texture2Name_.clear();
     }
   }
-  material_.reset();
 }
 
 TPersistent* TGLLibMaterial::GetOwner() const { return collection_; }
@@ -70,11 +72,13 @@ int TGLLibMaterial::Index() const { return collection_ ? collection_->IndexOf(th
 void TGLLibMaterial::SetName(const std::string& name) {
   if (name == name_) return;
   TGLMaterialLibrary* library = MaterialLibrary();
-  if ((library && library->InState(csLoading)) || !collection_ || collection_->FindByName(name) == this) {
+  if ((library && library->InState(csLoading)) || !collection_) {
     name_ = name;
   } else {
-    // The current name still counts as taken while the unique name is sought.
-    name_ = collection_->MakeUniqueName(name);
+    // A free name is taken as it is (what MakeUniqueName would give) without a second search; the
+    // current name still counts as taken while a unique name is sought.
+    const TGLLibMaterial* holder = collection_->FindByName(name);
+    name_ = holder == nullptr || holder == this ? name : collection_->MakeUniqueName(name);
   }
   nameHash_ = LibMaterialNameHash(name_);
 }
@@ -123,7 +127,7 @@ void TGLLibMaterial::Assign(const TPersistent* source) {
   if (other == this) return;
   name_ = collection_ ? collection_->MakeUniqueName(other->name_) : other->name_;
   nameHash_ = LibMaterialNameHash(name_);
-  material_->Assign(other->material_.get());
+  material_.Assign(&other->material_);
   offset_.Assign(&other->offset_);
   scale_.Assign(&other->scale_);
   texture2Name_ = other->texture2Name_;
@@ -146,7 +150,7 @@ void TGLLibMaterial::NotifyUsers() { TellUsers(TPartChange::Content); }
 
 void TGLLibMaterial::NotifyUsersOfMappingChange() { TellUsers(TPartChange::Mapping); }
 
-void TGLLibMaterial::TellUsers(TPartChange change) {
+void TGLLibMaterial::TellEachUser(TPartChange change) {
   // A user that comes back here while being told (a cycle of second textures) is told once.
   if (notifying_) return;
   TRestoreOnExit restore(notifying_, true);
@@ -155,14 +159,6 @@ void TGLLibMaterial::TellUsers(TPartChange change) {
 
 void TGLLibMaterial::PartChanged(TObject*, TPartChange change) {
   if (change != TPartChange::Coordinates) TellUsers(change);
-}
-
-std::unique_ptr<TGLMaterial> TGLLibMaterial::MakeMaterial() {
-  auto material = std::make_unique<TGLMaterial>(this);
-  material->OnTextureNeeded = [this](TGLTextureImage* image, std::string& name) {
-    ResolveTextureFileName(image, name);
-  };
-  return material;
 }
 
 void TGLLibMaterial::RecomputeMatrix() {
@@ -175,7 +171,7 @@ void TGLLibMaterial::RecomputeMatrix() {
 
 void TGLLibMaterial::RecomputeAllMatrices() {
   RecomputeMatrix();
-  material_->RecomputeTextureExMatrices();
+  material_.RecomputeTextureExMatrices();
 }
 
 void TGLLibMaterial::ResolveTextureFileName(TGLTextureImage* image, std::string& fileName) {

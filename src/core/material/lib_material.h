@@ -36,8 +36,8 @@ public:
   void SetName(const std::string& name);
   int32_t NameHashKey() const { return nameHash_; }
 
-  TGLMaterial* Material() const { return material_.get(); }
-  void SetMaterial(const TGLMaterial* material) { material_->Assign(material); }
+  TGLMaterial* Material() const { return &material_; }
+  void SetMaterial(const TGLMaterial* material) { material_.Assign(material); }
   TGLCoordinates* TextureOffset() const { return &offset_; }  // (0, 0, 0, 0)
   TGLCoordinates* TextureScale() const { return &scale_; }    // (1, 1, 1, 0)
   void SetTextureOffset(const TGLCoordinates* offset);
@@ -95,8 +95,11 @@ private:
   friend class TGLLibMaterials;
   // Named exactly `name` (the collection has chosen it).
   TGLLibMaterial(TGLLibMaterials* collection, std::string name);
-  std::unique_ptr<TGLMaterial> MakeMaterial();
-  void TellUsers(TPartChange change);
+  // Tells every user of a change; nothing when nobody uses it, as while a model is loaded.
+  void TellUsers(TPartChange change) {
+    if (!users_.empty()) TellEachUser(change);
+  }
+  void TellEachUser(TPartChange change);
   void ForgetTexture2() { texture2_ = nullptr; }
   // A second texture is named, multitexturing exists and the second unit is not forbidden.
   bool SecondTextureUsable();
@@ -105,7 +108,6 @@ private:
   TIndexedList<TPersistent> users_;  // a library material may have as many users as a map has objects
   std::string name_;
   int32_t nameHash_ = 0;
-  std::unique_ptr<TGLMaterial> material_;
   // Held in place (no allocation each); the const accessors hand them out to be changed.
   mutable TGLCoordinates offset_, scale_;
   bool matrixIsIdentity_ = true;
@@ -115,6 +117,9 @@ private:
   bool notifying_ = false;
   TGLLibMaterial* texture2_ = nullptr;
   int32_t tag_ = 0;
+  // Held in place as well, and declared last: made once the rest is set up, and destroyed first,
+  // while the library material is still whole.
+  mutable TGLMaterial material_;
 };
 
 // The name hash of library materials: the length, then k := 2k + byte for each byte (wrapping).
