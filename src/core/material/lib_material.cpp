@@ -14,24 +14,24 @@ namespace kv {
 KV_CLASS_IMPL(TGLLibMaterial, TPersistent)
 KV_CLASS_IMPL(TGLLibMaterials, TPersistent)
 
-int32_t LibMaterialNameHash(const std::string& name) {
-  uint32_t key = uint32_t(name.size());
-  for (unsigned char byte : name) key = 2 * key + byte;
-  return int32_t(key);
-}
-
 // ---- TGLLibMaterial
 
 namespace {
 
 // The name every library material starts with.
 constexpr std::string_view kDefaultName = "LibMaterial";
+constexpr int32_t kDefaultNameHash = LibMaterialNameHash(kDefaultName);
+
+// The default name when it is free (the common case: materials are renamed once made), else a
+// unique name made from it.
+std::string DefaultNameIn(const TGLLibMaterials* collection) {
+  if (!collection || !collection->FindByName(kDefaultName, kDefaultNameHash)) return std::string(kDefaultName);
+  return collection->MakeUniqueName(std::string(kDefaultName));
+}
 
 }  // namespace
 
-TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection)
-    : TGLLibMaterial(collection, collection ? collection->MakeUniqueName(std::string(kDefaultName))
-                                            : std::string(kDefaultName)) {}
+TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection) : TGLLibMaterial(collection, DefaultNameIn(collection)) {}
 
 TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection, std::string name)
     : collection_(collection),
@@ -77,8 +77,14 @@ void TGLLibMaterial::SetName(const std::string& name) {
   } else {
     // A free name is taken as it is (what MakeUniqueName would give) without a second search; the
     // current name still counts as taken while a unique name is sought.
-    const TGLLibMaterial* holder = collection_->FindByName(name);
-    name_ = holder == nullptr || holder == this ? name : collection_->MakeUniqueName(name);
+    const int32_t key = LibMaterialNameHash(name);
+    const TGLLibMaterial* holder = collection_->FindByName(name, key);
+    if (holder == nullptr || holder == this) {
+      name_ = name;
+      nameHash_ = key;
+      return;
+    }
+    name_ = collection_->MakeUniqueName(name);
   }
   nameHash_ = LibMaterialNameHash(name_);
 }
@@ -240,8 +246,7 @@ void TGLLibMaterials::Assign(const TPersistent* source) {
   for (const auto& item : other->items_) NewMaterial()->Assign(item.get());
 }
 
-TGLLibMaterial* TGLLibMaterials::FindByName(const std::string& name) const {
-  int32_t key = LibMaterialNameHash(name);
+TGLLibMaterial* TGLLibMaterials::FindByName(std::string_view name, int32_t key) const {
   for (const auto& item : items_)
     if (item->NameHashKey() == key && item->Name() == name) return item.get();
   return nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/material/material.h"
@@ -64,6 +65,8 @@ public:
   void AddUser(TPersistent* user);
   void RemoveUser(TPersistent* user);
   bool IsUsedBy(const TPersistent* user) const;
+  // Whether anything uses it.
+  bool HasUsers() const { return !users_.empty(); }
   // Every user hears of a change (PartChanged, as Content; library-material users pass it on).
   void NotifyUsers();
   // Every user hears of a mapping change (TPartChange::Mapping): materials call
@@ -97,7 +100,7 @@ private:
   TGLLibMaterial(TGLLibMaterials* collection, std::string name);
   // Tells every user of a change; nothing when nobody uses it, as while a model is loaded.
   void TellUsers(TPartChange change) {
-    if (!users_.empty()) TellEachUser(change);
+    if (HasUsers()) TellEachUser(change);
   }
   void TellEachUser(TPartChange change);
   void ForgetTexture2() { texture2_ = nullptr; }
@@ -123,7 +126,11 @@ private:
 };
 
 // The name hash of library materials: the length, then k := 2k + byte for each byte (wrapping).
-int32_t LibMaterialNameHash(const std::string& name);
+constexpr int32_t LibMaterialNameHash(std::string_view name) {
+  uint32_t key = uint32_t(name.size());
+  for (char byte : name) key = 2 * key + uint32_t(static_cast<unsigned char>(byte));
+  return int32_t(key);
+}
 
 class TGLLibMaterials : public TPersistent {
   KV_CLASS(TGLLibMaterials)
@@ -146,7 +153,9 @@ public:
   void Assign(const TPersistent* source) override;
 
   // The first material of exactly that name (case-sensitive); nullptr when none.
-  TGLLibMaterial* FindByName(const std::string& name) const;
+  TGLLibMaterial* FindByName(const std::string& name) const { return FindByName(name, LibMaterialNameHash(name)); }
+  // The same, for a name whose hash the caller has already.
+  TGLLibMaterial* FindByName(std::string_view name, int32_t key) const;
   // The name itself when free, else name + "1", name + "2", ...
   std::string MakeUniqueName(const std::string& name) const;
   // The first material whose material's texture is that object (-1 / "" when none).
