@@ -85,6 +85,39 @@ TEST(BaseList, SetCountZeroFillsResetKeepsClearFrees) {
   EXPECT_THROW(list.SetCount(-1), EAssertionFailed);
 }
 
+// However a list grew (appends by the delta, a shrink and a regrowth, several zeroed appends), every
+// item beyond what was written reads zero, also where the list does not clear new items itself.
+TEST(BaseList, ItemsAddedAfterAnyGrowthReadZero) {
+  struct TCase {
+    int appended;  // items appended one at a time, all nonzero
+    int shrinkTo;  // capacity set after the appends (0: none)
+    int countTo;   // count set afterwards with ZeroNewItems off
+  };
+  for (const TCase& c : {TCase{17, 0, 32}, TCase{81, 0, 96}, TCase{81, 0, 300}, TCase{200, 40, 200},
+                         TCase{200, 150, 190}}) {
+    TSingleList list;
+    for (int i = 0; i < c.appended; ++i) list.AppendValue(float(i + 1));
+    EXPECT_EQ(list.Capacity(), (c.appended + 15) / 16 * 16);
+    int written = c.appended;
+    if (c.shrinkTo > 0) {
+      list.SetCapacity(c.shrinkTo);
+      written = c.shrinkTo;
+    }
+    list.SetZeroNewItems(false);
+    list.SetCount(c.countTo);
+    for (int i = 0; i < written; ++i) ASSERT_EQ(list[i], float(i + 1)) << c.appended << " " << i;
+    for (int i = written; i < c.countTo; ++i) ASSERT_EQ(list[i], 0.f) << c.appended << " " << i;
+  }
+
+  TIntegerList ints;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 40; ++i) ints.AppendValue(7);
+    ints.ResetCount();  // the old items stay in the block
+    ints.AppendZeroed(25 + 30 * round);
+    for (int i = 0; i < ints.Count(); ++i) ASSERT_EQ(ints[i], 0) << round << " " << i;
+  }
+}
+
 // A list sized for overwriting holds exactly its count, keeps working as a list afterwards, and is
 // only for an empty list (items it already holds would be lost unseen).
 TEST(BaseList, SetCountForOverwriteSizesAnEmptyListExactly) {

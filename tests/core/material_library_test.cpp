@@ -91,6 +91,31 @@ TEST(MaterialLibrary, NamedNewMaterialMatchesTheTwoSteps) {
   }
 }
 
+// A library material changed while nobody uses it tells no one; a user that links later hears each
+// later change once, and no more once it has left.
+TEST(MaterialLibrary, OnlyCurrentUsersHearOfChanges) {
+  TGLMaterialLibrary library;
+  TGLLibMaterial* stone = library.Materials()->NewMaterial("Stone");
+  TGLFaceProperties* front = stone->Material()->FrontProperties();
+  front->Diffuse()->SetColorVector({1, 0, 0, 1});
+  front->SetShininess(20);
+
+  TRecordingOwner owner;
+  TGLMaterial material(&owner);
+  int changes = 0;
+  material.OnNotifyChange = [&](TObject*) { ++changes; };
+  material.SetMaterialLibrary(&library);
+  material.SetLibMaterialName("Stone");
+  EXPECT_EQ(changes, 0);
+  front->Diffuse()->SetColorVector({0, 1, 0, 1});
+  front->Specular()->SetRed(0.5f);
+  front->SetShininess(30);
+  EXPECT_EQ(changes, 3);
+  material.SetLibMaterialName("");
+  front->Ambient()->SetColorVector({0, 0, 1, 1});
+  EXPECT_EQ(changes, 3);
+}
+
 TEST(MaterialLibrary, LinksFollowTheLibraryAndRefuseCycles) {
   TGLMaterialLibrary library;
   TGLLibMaterial* a = library.Materials()->NewMaterial();

@@ -11,8 +11,10 @@ class TGLColor : public TGLUpdateAbleObject {
 public:
   // (0, 0, 0, 1).
   explicit TGLColor(TPersistent* owner) : TGLUpdateAbleObject(owner) {}
+  // The given colour, stored without signalling.
+  TGLColor(TPersistent* owner, const TVector4f& color) : TGLUpdateAbleObject(owner), color_(color) {}
   // The given colour, stored without signalling, and the change handler.
-  TGLColor(TPersistent* owner, const TVector4f& color, TNotifyEvent onChange = {});
+  TGLColor(TPersistent* owner, const TVector4f& color, TNotifyEvent onChange);
 
   float Red() const { return color_.x; }
   float Green() const { return color_.y; }

@@ -14,33 +14,36 @@ namespace kv {
 KV_CLASS_IMPL(TGLLibMaterial, TPersistent)
 KV_CLASS_IMPL(TGLLibMaterials, TPersistent)
 
-int32_t LibMaterialNameHash(const std::string& name) {
-  uint32_t key = uint32_t(name.size());
-  for (unsigned char byte : name) key = 2 * key + byte;
-  return int32_t(key);
-}
-
 // ---- TGLLibMaterial
 
 namespace {
 
 // The name every library material starts with.
 constexpr std::string_view kDefaultName = "LibMaterial";
+constexpr int32_t kDefaultNameHash = LibMaterialNameHash(kDefaultName);
+
+// The default name when it is free (the common case: materials are renamed once made), else a
+// unique name made from it.
+std::string DefaultNameIn(const TGLLibMaterials* collection) {
+  if (!collection || !collection->FindByName(kDefaultName, kDefaultNameHash)) return std::string(kDefaultName);
+  return collection->MakeUniqueName(std::string(kDefaultName));
+}
 
 }  // namespace
 
-TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection)
-    : TGLLibMaterial(collection, collection ? collection->MakeUniqueName(std::string(kDefaultName))
-                                            : std::string(kDefaultName)) {}
+TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection) : TGLLibMaterial(collection, DefaultNameIn(collection)) {}
 
 TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection, std::string name)
     : collection_(collection),
       name_(std::move(name)),
       nameHash_(LibMaterialNameHash(name_)),
-      material_(MakeMaterial()),
       offset_(this, TVector4f{0, 0, 0, 0}, csUnknown),
       scale_(this, TVector4f{1, 1, 1, 0}, csUnknown),
-      matrix_(IdentityHmgMatrix) {
+      matrix_(IdentityHmgMatrix),
+      material_(this) {
+  material_.OnTextureNeeded = [this](TGLTextureImage* image, std::string& name) {
+    ResolveTextureFileName(image, name);
+  };
   offset_.OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
   scale_.OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
 }
@@ -58,7 +61,6 @@ TGLLibMaterial::~TGLLibMaterial() {
       libMaterial->texture2Name_.clear();
     }
   }
-  material_.reset();
 }
 
 TPersistent* TGLLibMaterial::GetOwner() const { return collection_; }
@@ -70,10 +72,18 @@ int TGLLibMaterial::Index() const { return collection_ ? collection_->IndexOf(th
 void TGLLibMaterial::SetName(const std::string& name) {
   if (name == name_) return;
   TGLMaterialLibrary* library = MaterialLibrary();
-  if ((library && library->InState(csLoading)) || !collection_ || collection_->FindByName(name) == this) {
+  if ((library && library->InState(csLoading)) || !collection_) {
     name_ = name;
   } else {
-    // The current name still counts as taken while the unique name is sought.
+    // A free name is taken as it is (what MakeUniqueName would give) without a second search; the
+    // current name still counts as taken while a unique name is sought.
+    const int32_t key = LibMaterialNameHash(name);
+    const TGLLibMaterial* holder = collection_->FindByName(name, key);
+    if (holder == nullptr || holder == this) {
+      name_ = name;
+      nameHash_ = key;
+      return;
+    }
     name_ = collection_->MakeUniqueName(name);
   }
   nameHash_ = LibMaterialNameHash(name_);
@@ -123,7 +133,7 @@ void TGLLibMaterial::Assign(const TPersistent* source) {
   if (other == this) return;
   name_ = collection_ ? collection_->MakeUniqueName(other->name_) : other->name_;
   nameHash_ = LibMaterialNameHash(name_);
-  material_->Assign(other->material_.get());
+  material_.Assign(&other->material_);
   offset_.Assign(&other->offset_);
   scale_.Assign(&other->scale_);
   texture2Name_ = other->texture2Name_;
@@ -146,7 +156,7 @@ void TGLLibMaterial::NotifyUsers() { TellUsers(TPartChange::Content); }
 
 void TGLLibMaterial::NotifyUsersOfMappingChange() { TellUsers(TPartChange::Mapping); }
 
-void TGLLibMaterial::TellUsers(TPartChange change) {
+void TGLLibMaterial::TellEachUser(TPartChange change) {
   // A user that comes back here while being told (a cycle of second textures) is told once.
   if (notifying_) return;
   TRestoreOnExit restore(notifying_, true);
@@ -155,14 +165,6 @@ void TGLLibMaterial::TellUsers(TPartChange change) {
 
 void TGLLibMaterial::PartChanged(TObject*, TPartChange change) {
   if (change != TPartChange::Coordinates) TellUsers(change);
-}
-
-std::unique_ptr<TGLMaterial> TGLLibMaterial::MakeMaterial() {
-  auto material = std::make_unique<TGLMaterial>(this);
-  material->OnTextureNeeded = [this](TGLTextureImage* image, std::string& name) {
-    ResolveTextureFileName(image, name);
-  };
-  return material;
 }
 
 void TGLLibMaterial::RecomputeMatrix() {
@@ -175,7 +177,7 @@ void TGLLibMaterial::RecomputeMatrix() {
 
 void TGLLibMaterial::RecomputeAllMatrices() {
   RecomputeMatrix();
-  material_->RecomputeTextureExMatrices();
+  material_.RecomputeTextureExMatrices();
 }
 
 void TGLLibMaterial::ResolveTextureFileName(TGLTextureImage* image, std::string& fileName) {
@@ -244,8 +246,7 @@ void TGLLibMaterials::Assign(const TPersistent* source) {
   for (const auto& item : other->items_) NewMaterial()->Assign(item.get());
 }
 
-TGLLibMaterial* TGLLibMaterials::FindByName(const std::string& name) const {
-  int32_t key = LibMaterialNameHash(name);
+TGLLibMaterial* TGLLibMaterials::FindByName(std::string_view name, int32_t key) const {
   for (const auto& item : items_)
     if (item->NameHashKey() == key && item->Name() == name) return item.get();
   return nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/material/material.h"
@@ -36,8 +37,8 @@ public:
   void SetName(const std::string& name);
   int32_t NameHashKey() const { return nameHash_; }
 
-  TGLMaterial* Material() const { return material_.get(); }
-  void SetMaterial(const TGLMaterial* material) { material_->Assign(material); }
+  TGLMaterial* Material() const { return &material_; }
+  void SetMaterial(const TGLMaterial* material) { material_.Assign(material); }
   TGLCoordinates* TextureOffset() const { return &offset_; }  // (0, 0, 0, 0)
   TGLCoordinates* TextureScale() const { return &scale_; }    // (1, 1, 1, 0)
   void SetTextureOffset(const TGLCoordinates* offset);
@@ -64,6 +65,8 @@ public:
   void AddUser(TPersistent* user);
   void RemoveUser(TPersistent* user);
   bool IsUsedBy(const TPersistent* user) const;
+  // Whether anything uses it.
+  bool HasUsers() const { return !users_.empty(); }
   // Every user hears of a change (PartChanged, as Content; library-material users pass it on).
   void NotifyUsers();
   // Every user hears of a mapping change (TPartChange::Mapping): materials call
@@ -95,8 +98,11 @@ private:
   friend class TGLLibMaterials;
   // Named exactly `name` (the collection has chosen it).
   TGLLibMaterial(TGLLibMaterials* collection, std::string name);
-  std::unique_ptr<TGLMaterial> MakeMaterial();
-  void TellUsers(TPartChange change);
+  // Tells every user of a change; nothing when nobody uses it, as while a model is loaded.
+  void TellUsers(TPartChange change) {
+    if (HasUsers()) TellEachUser(change);
+  }
+  void TellEachUser(TPartChange change);
   void ForgetTexture2() { texture2_ = nullptr; }
   // A second texture is named, multitexturing exists and the second unit is not forbidden.
   bool SecondTextureUsable();
@@ -105,7 +111,6 @@ private:
   TIndexedList<TPersistent> users_;  // a library material may have as many users as a map has objects
   std::string name_;
   int32_t nameHash_ = 0;
-  std::unique_ptr<TGLMaterial> material_;
   // Held in place (no allocation each); the const accessors hand them out to be changed.
   mutable TGLCoordinates offset_, scale_;
   bool matrixIsIdentity_ = true;
@@ -115,10 +120,17 @@ private:
   bool notifying_ = false;
   TGLLibMaterial* texture2_ = nullptr;
   int32_t tag_ = 0;
+  // Held in place as well, and declared last: made once the rest is set up, and destroyed first,
+  // while the library material is still whole.
+  mutable TGLMaterial material_;
 };
 
 // The name hash of library materials: the length, then k := 2k + byte for each byte (wrapping).
-int32_t LibMaterialNameHash(const std::string& name);
+constexpr int32_t LibMaterialNameHash(std::string_view name) {
+  uint32_t key = uint32_t(name.size());
+  for (char byte : name) key = 2 * key + uint32_t(static_cast<unsigned char>(byte));
+  return int32_t(key);
+}
 
 class TGLLibMaterials : public TPersistent {
   KV_CLASS(TGLLibMaterials)
@@ -141,7 +153,9 @@ public:
   void Assign(const TPersistent* source) override;
 
   // The first material of exactly that name (case-sensitive); nullptr when none.
-  TGLLibMaterial* FindByName(const std::string& name) const;
+  TGLLibMaterial* FindByName(const std::string& name) const { return FindByName(name, LibMaterialNameHash(name)); }
+  // The same, for a name whose hash the caller has already.
+  TGLLibMaterial* FindByName(std::string_view name, int32_t key) const;
   // The name itself when free, else name + "1", name + "2", ...
   std::string MakeUniqueName(const std::string& name) const;
   // The first material whose material's texture is that object (-1 / "" when none).

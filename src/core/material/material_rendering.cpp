@@ -132,11 +132,11 @@ void TGLLibMaterial::PrepareRender(TRenderContextInfo& rci) {
     if (shader_ && shader_->ShaderStyle() == ssReplace) return shader_->BeginUse(rci, this);
     TGLLibMaterial* second = SecondTextureUsable() ? Texture2LibMaterial() : nullptr;
     if (second && !second->Material()->Texture()->Enabled()) second = nullptr;
-    TGLTexture* own = material_->HasTexture() ? material_->Texture() : nullptr;
+    TGLTexture* own = material_.HasTexture() ? material_.Texture() : nullptr;
     bool ownEnabled = own && own->Enabled();
     if (second) {
       if (!matrixIsIdentity_) rci.glStates->SetTextureMatrix(matrix_);
-      material_->PrepareRender(rci);
+      material_.PrepareRender(rci);
       TGLTexture* secondTexture = second->Material()->Texture();
       secondTexture->PrepareRenderSecondUnit(rci, second);
       bool secondUser = secondTexture->MappingMode() == tmmUser;
@@ -147,7 +147,7 @@ void TGLLibMaterial::PrepareRender(TRenderContextInfo& rci) {
       }
     } else {
       if (ownEnabled && !matrixIsIdentity_) rci.glStates->SetTextureMatrix(matrix_);
-      material_->PrepareRender(rci);
+      material_.PrepareRender(rci);
     }
     if (shader_ && shader_->ShaderStyle() == ssLowLevel) shader_->BeginUse(rci, this);
   };
@@ -171,17 +171,17 @@ bool TGLLibMaterial::FinishRender(TRenderContextInfo& rci) {
     second->Material()->Texture()->FinishRenderSecondUnit(rci, second);
     RouteTexCoordsToMainUnit();
   }
-  material_->FinishRender(rci);
-  if (material_->HasTexture() && material_->Texture()->Enabled() && !matrixIsIdentity_)
+  material_.FinishRender(rci);
+  if (material_.HasTexture() && material_.Texture()->Enabled() && !matrixIsIdentity_)
     rci.glStates->ResetTextureMatrix();
   if (shader_ && shader_->ShaderStyle() == ssHighLevel) return shader_->EndUse(rci);
   return again;
 }
 
-void TGLLibMaterial::PrepareTexture() { material_->UploadTextureIfEnabled(); }
+void TGLLibMaterial::PrepareTexture() { material_.UploadTextureIfEnabled(); }
 
 void TGLLibMaterial::FreeTextureHandles() {
-  material_->FreeTextureHandle();
+  material_.FreeTextureHandle();
   if (TGLLibMaterial* second = TGLMaterialLibrary::FindMaterial(MaterialLibrary(), texture2Name_))
     second->Material()->FreeTextureHandle();
 }

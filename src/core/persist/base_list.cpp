@@ -53,24 +53,41 @@ void TBaseList::SetCount(int count) {
 void TBaseList::SetCapacity(int capacity) {
   KV_ASSERT_MSG(capacity >= 0, "List capacity must not be negative");
   if (capacity == capacity_) return;
+  if (capacity > capacity_ && capacity <= blockItems_) {
+    // The block has room already: the items it adds start zeroed, as after a reallocation.
+    std::memset(ItemBytes(capacity_), 0, size_t(capacity - capacity_) * size_t(itemSize_));
+    capacity_ = capacity;
+    return;
+  }
   if (capacity == 0) {
     std::free(block_);
     block_ = nullptr;
+    blockItems_ = 0;
   } else if (!block_) {
     // A first block comes zeroed from calloc, which skips the clearing where the system's fresh pages
     // are zero already (large blocks): a reader that fills a large list at once touches it only once.
     block_ = static_cast<std::byte*>(std::calloc(size_t(capacity), size_t(itemSize_)));
     if (!block_) throw std::bad_alloc();
+    blockItems_ = capacity;
   } else {
-    void* grown = std::realloc(block_, size_t(capacity) * size_t(itemSize_));
+    // Growing in small steps (appends by the delta) reallocates a growing share ahead, so n appends
+    // cost O(n) copies; the capacity stays what was asked. A shrink or a large step is exact.
+    const int blockItems = capacity < blockItems_ ? capacity : std::max(capacity, BlockGrowth());
+    void* grown = std::realloc(block_, size_t(blockItems) * size_t(itemSize_));
     if (!grown) throw std::bad_alloc();
     block_ = static_cast<std::byte*>(grown);
+    blockItems_ = blockItems;
     // Memory beyond the old capacity starts zeroed, so no read ever sees uninitialised bytes.
     if (capacity > capacity_)
       std::memset(ItemBytes(capacity_), 0, size_t(capacity - capacity_) * size_t(itemSize_));
   }
   capacity_ = capacity;
   count_ = std::min(count_, capacity_);
+}
+
+// Half the block again, kept within what an int count can address.
+int TBaseList::BlockGrowth() const {
+  return int(std::min<int64_t>(int64_t(blockItems_) + blockItems_ / 2, std::numeric_limits<int>::max()));
 }
 
 // A growth delta set to zero or below still grows by one item, so appends never outrun the block.
@@ -92,11 +109,11 @@ void TBaseList::SetCountForOverwrite(int count) {
   if (count != capacity_) {
     std::free(block_);
     block_ = nullptr;
-    capacity_ = 0;
+    capacity_ = blockItems_ = 0;
     if (count > 0) {
       block_ = static_cast<std::byte*>(std::malloc(size_t(count) * size_t(itemSize_)));
       if (!block_) throw std::bad_alloc();
-      capacity_ = count;
+      capacity_ = blockItems_ = count;
     }
   }
   count_ = count;
@@ -104,8 +121,10 @@ void TBaseList::SetCountForOverwrite(int count) {
 
 void TBaseList::AppendZeroed(int n) {
   if (n <= 0) return;
+  // Items beyond the old capacity come zeroed from SetCapacity: only those below it are cleared.
+  const int cleared = std::min(count_ + n, capacity_) - count_;
+  if (cleared > 0) std::memset(ItemBytes(count_), 0, size_t(cleared) * size_t(itemSize_));
   EnsureCapacity(count_ + n);
-  std::memset(ItemBytes(count_), 0, size_t(n) * size_t(itemSize_));
   count_ += n;
 }
 
@@ -124,7 +143,7 @@ void* TBaseList::ScratchItem() {
 void TBaseList::Clear() {
   std::free(block_);
   block_ = nullptr;
-  count_ = capacity_ = 0;
+  count_ = capacity_ = blockItems_ = 0;
 }
 
 void TBaseList::Delete(int index) {

@@ -87,11 +87,14 @@ protected:
 
 private:
   void GrowByOneStep();
+  // The block size a growth beyond the block asks at least.
+  int BlockGrowth() const;
 
   std::byte* block_ = nullptr;
   std::byte* scratch_ = nullptr;
   int count_ = 0;
   int capacity_ = 0;
+  int blockItems_ = 0;  // items the block has room for, at least the capacity (zeroed only up to it)
   int growthDelta_ = 16;
   int itemSize_;
   bool zeroNewItems_ = true;
