@@ -15,12 +15,12 @@ KV_REGISTER_CLASS(TSkeletonMeshObject, TMorphableMeshObject)
 
 namespace {
 
-TAffineVector3f TransformPoint(const TAffineVector3f& v, const TMatrix& m) {
+inline TAffineVector3f TransformPoint(const TAffineVector3f& v, const TMatrix& m) {
   const TVector4f r = VectorTransform({v.x, v.y, v.z, 1}, m);
   return {r.x, r.y, r.z};
 }
 
-TAffineVector3f TransformDirection(const TAffineVector3f& v, const TMatrix& m) {
+inline TAffineVector3f TransformDirection(const TAffineVector3f& v, const TMatrix& m) {
   const TVector4f r = VectorTransform({v.x, v.y, v.z, 0}, m);
   return {r.x, r.y, r.z};
 }
@@ -171,20 +171,26 @@ void TSkeletonMeshObject::PrepareReferenceMeshes() {
     auto reference = std::make_unique<TBaseMeshObject>();
     reference->AssignVertices(Vertices());
     reference->AssignNormals(Normals());
+    // Plain pointers: the items are written through, which would otherwise make every access
+    // fetch the lists' storage again.
+    const TAffineVector3f* vertices = Vertices().List();
+    const TAffineVector3f* normalsIn = Normals().List();
+    TAffineVector3f* referenceVertices = reference->Vertices().List();
+    TAffineVector3f* referenceNormals = reference->Normals().List();
+    const TVertexBoneWeight* weight = weights_.data() + slot;
     // Vertices of one bone mostly follow each other: the last bone's inverse is kept at hand.
     int lastBone = 0;
     const TMatrix* inverse = nullptr;
     bool looked = false;
-    for (int i = 0; i < weighted; ++i) {
-      const int bone = VertexBoneWeights(i)[slot].BoneID;
-      if (!looked || bone != lastBone) {
-        inverse = inverses.Of(bone);
-        lastBone = bone;
+    for (int i = 0; i < weighted; ++i, weight += boneSlotsPerVertex_) {
+      if (!looked || weight->BoneID != lastBone) {
+        inverse = inverses.Of(weight->BoneID);
+        lastBone = weight->BoneID;
         looked = true;
       }
       if (!inverse) continue;
-      reference->Vertices()[i] = TransformPoint(Vertices()[i], *inverse);
-      if (i < normals) reference->Normals()[i] = TransformDirection(Normals()[i], *inverse);
+      referenceVertices[i] = TransformPoint(vertices[i], *inverse);
+      if (i < normals) referenceNormals[i] = TransformDirection(normalsIn[i], *inverse);
     }
     referenceMeshes_.push_back(std::move(reference));
   }
