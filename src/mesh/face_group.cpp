@@ -287,7 +287,7 @@ void TFaceGroups::SortByMaterial() {
     TFaceGroup* group = FaceGroupAt(i);
     group->blendedForSort_ = group->MaterialCache() && group->MaterialCache()->Material()->NeedsBlending();
   }
-  Sort([](TObject* a, TObject* b) {
+  SortWith([](TObject* a, TObject* b) {
     auto* ga = static_cast<TFaceGroup*>(a);
     auto* gb = static_cast<TFaceGroup*>(b);
     if (ga->blendedForSort_ != gb->blendedForSort_) return ga->blendedForSort_ ? 1 : -1;

@@ -2,7 +2,6 @@
 #include "mesh/skeleton_mesh_object.h"
 
 #include <algorithm>
-#include <optional>
 #include <unordered_map>
 
 #include "mesh/base_mesh.h"
@@ -16,15 +15,69 @@ KV_REGISTER_CLASS(TSkeletonMeshObject, TMorphableMeshObject)
 
 namespace {
 
-TAffineVector3f TransformPoint(const TAffineVector3f& v, const TMatrix& m) {
+inline TAffineVector3f TransformPoint(const TAffineVector3f& v, const TMatrix& m) {
   const TVector4f r = VectorTransform({v.x, v.y, v.z, 1}, m);
   return {r.x, r.y, r.z};
 }
 
-TAffineVector3f TransformDirection(const TAffineVector3f& v, const TMatrix& m) {
+inline TAffineVector3f TransformDirection(const TAffineVector3f& v, const TMatrix& m) {
   const TVector4f r = VectorTransform({v.x, v.y, v.z, 0}, m);
   return {r.x, r.y, r.z};
 }
+
+
+// The inverse global matrix of each bone that weights name, worked out once per bone (a mesh has
+// many vertices per bone). Bones numbered below the skeleton's bone count sit in a table filled by
+// one walk of the skeleton; other numbers (sparse numbering) are looked up and kept in a map.
+class TBoneInverses {
+public:
+  explicit TBoneInverses(TSkeleton* skeleton) : skeleton_(skeleton) {
+    if (!skeleton) return;
+    table_.resize(size_t(skeleton->RootBones().BoneCount()));
+    AddBones(skeleton->RootBones());
+  }
+
+  // The inverse of bone `boneNumber`'s global matrix; nullptr when the skeleton has no such bone.
+  const TMatrix* Of(int boneNumber) {
+    if (boneNumber >= 0 && size_t(boneNumber) < table_.size()) {
+      TEntry& entry = table_[size_t(boneNumber)];
+      if (entry.Bone && !entry.Inverted) Invert(entry);
+      return entry.Bone ? &entry.Inverse : nullptr;
+    }
+    auto [found, added] = others_.try_emplace(boneNumber);
+    if (added && skeleton_) found->second.Bone = skeleton_->RootBones().BoneByNumber(boneNumber);
+    if (found->second.Bone && !found->second.Inverted) Invert(found->second);
+    return found->second.Bone ? &found->second.Inverse : nullptr;
+  }
+
+private:
+  struct TEntry {
+    const TSkeletonBone* Bone = nullptr;
+    bool Inverted = false;
+    TMatrix Inverse;
+  };
+
+  static void Invert(TEntry& entry) {
+    entry.Inverse = entry.Bone->GlobalMatrix();
+    InvertMatrix(entry.Inverse);
+    entry.Inverted = true;
+  }
+
+  // Depth first, the bone before its children, so that the first bone of a number is kept as a
+  // search by number finds it.
+  void AddBones(const TSkeletonBoneList& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+      const TSkeletonBone* bone = list.BoneAt(i);
+      const int number = bone->BoneNumber();
+      if (number >= 0 && size_t(number) < table_.size() && !table_[size_t(number)].Bone) table_[size_t(number)].Bone = bone;
+      AddBones(*bone);
+    }
+  }
+
+  TSkeleton* skeleton_;
+  std::vector<TEntry> table_;
+  std::unordered_map<int, TEntry> others_;
+};
 
 }  // namespace
 
@@ -111,37 +164,33 @@ int TSkeletonMeshObject::FindOrAddVertexWeighted(const std::vector<TVertexBoneWe
 
 void TSkeletonMeshObject::PrepareReferenceMeshes() {
   referenceMeshes_.clear();
-  TSkeleton* skeleton = Skeleton();
+  TBoneInverses inverses(Skeleton());
   const int weighted = std::min(weightedVertexCount_, Vertices().Count());
-  // Each bone's inverse is worked out once: a mesh has many vertices per bone.
-  std::unordered_map<int, std::optional<TMatrix>> inverses;
-  auto inverseOf = [&](int boneNumber) -> const std::optional<TMatrix>& {
-    auto [found, added] = inverses.try_emplace(boneNumber);
-    TSkeletonBone* bone = added && skeleton ? skeleton->RootBones().BoneByNumber(boneNumber) : nullptr;
-    if (bone) {
-      found->second = bone->GlobalMatrix();
-      InvertMatrix(*found->second);
-    }
-    return found->second;
-  };
+  const int normals = std::min(weighted, Normals().Count());
   for (int slot = 0; slot < boneSlotsPerVertex_; ++slot) {
     auto reference = std::make_unique<TBaseMeshObject>();
     reference->AssignVertices(Vertices());
     reference->AssignNormals(Normals());
-    // Vertices of one bone mostly follow each other: the last bone's inverse is kept at hand
-    // (the map's values stay in place as it grows).
+    // Plain pointers: the items are written through, which would otherwise make every access
+    // fetch the lists' storage again.
+    const TAffineVector3f* vertices = Vertices().List();
+    const TAffineVector3f* normalsIn = Normals().List();
+    TAffineVector3f* referenceVertices = reference->Vertices().List();
+    TAffineVector3f* referenceNormals = reference->Normals().List();
+    const TVertexBoneWeight* weight = weights_.data() + slot;
+    // Vertices of one bone mostly follow each other: the last bone's inverse is kept at hand.
     int lastBone = 0;
-    const std::optional<TMatrix>* lastInverse = nullptr;
-    for (int i = 0; i < weighted; ++i) {
-      const int bone = VertexBoneWeights(i)[slot].BoneID;
-      if (!lastInverse || bone != lastBone) {
-        lastInverse = &inverseOf(bone);
-        lastBone = bone;
+    const TMatrix* inverse = nullptr;
+    bool looked = false;
+    for (int i = 0; i < weighted; ++i, weight += boneSlotsPerVertex_) {
+      if (!looked || weight->BoneID != lastBone) {
+        inverse = inverses.Of(weight->BoneID);
+        lastBone = weight->BoneID;
+        looked = true;
       }
-      const std::optional<TMatrix>& inverse = *lastInverse;
       if (!inverse) continue;
-      reference->Vertices()[i] = TransformPoint(Vertices()[i], *inverse);
-      if (i < Normals().Count()) reference->Normals()[i] = TransformDirection(Normals()[i], *inverse);
+      referenceVertices[i] = TransformPoint(vertices[i], *inverse);
+      if (i < normals) referenceNormals[i] = TransformDirection(normalsIn[i], *inverse);
     }
     referenceMeshes_.push_back(std::move(reference));
   }

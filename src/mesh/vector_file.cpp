@@ -59,16 +59,15 @@ std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& na
   std::string path;
   path.reserve(folderLength + name.size());
   path.append(model, 0, folderLength).append(name);
-  if (!path.empty() && path[0] == '/') {
-    // A model opened by its file-system path inside the game folder: its path within that folder.
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (!IsLexicallyNormal(path)) path = std::filesystem::path(path).lexically_normal().string();
-    const std::string& prefix = GameFolderPrefix();
-    if (!path.starts_with(prefix))
-      throw EInvalidContentPath(Format("Invalid path \"%s\": outside the game folder", path.c_str()));
-    path.erase(0, prefix.size());
-  }
-  return GameContentPaths().TryResolve(path, listings);
+  if (path.empty() || path[0] != '/') return GameContentPaths().TryResolve(path, listings);
+  // A model opened by its file-system path inside the game folder: its path within that folder
+  // (looked up in place after the folder, which the resolver puts back as its own root).
+  if (path.find('\\') != std::string::npos) std::replace(path.begin(), path.end(), '\\', '/');
+  if (!IsLexicallyNormal(path)) path = std::filesystem::path(path).lexically_normal().string();
+  const std::string& prefix = GameFolderPrefix();
+  if (!path.starts_with(prefix))
+    throw EInvalidContentPath(Format("Invalid path \"%s\": outside the game folder", path.c_str()));
+  return GameContentPaths().TryResolve(std::string_view(path).substr(prefix.size()), listings);
 }
 
 namespace {

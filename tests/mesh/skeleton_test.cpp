@@ -255,6 +255,33 @@ TEST(SkeletalMesh, BonesTheSkeletonLacksLeaveTheirVerticesInPlace) {
   ExpectNear(object.Vertices()[2], {7, 7, 7});
 }
 
+// Bones numbered far past the bone count, numbers that repeat (the first bone depth first counts) and
+// negative numbers all find the bone a search by number finds.
+TEST(SkeletalMesh, ReferenceMeshesFindBonesOfAnyNumbering) {
+  TGLFreeForm mesh;
+  TSkeleton& skeleton = mesh.Skeleton();
+  TSkeletonBone* base = AddBone(skeleton.RootBones(), 0, "base");
+  AddBone(*base, 50, "far");  // beyond the frame: posed as its parent
+  AddBone(*base, 1, "tip");
+  AddBone(skeleton.RootBones(), 1, "twin");  // a second bone 1, after the first depth first
+  AddEulerFrame(skeleton, {{{0, 2, 0}, {}}, {{0, 3, 0}, {}}});
+  skeleton.RootBones().PrepareGlobalMatrices();
+  auto* object = new TSkeletonMeshObject(&mesh.MeshObjects());
+  object->FindOrAddVertex(50, {1, 2, 0}, {0, 0, 1});
+  object->FindOrAddVertex(1, {1, 5, 0}, {0, 0, 1});
+  object->FindOrAddVertex(-3, {4, 4, 4}, {0, 0, 1});
+  object->FindOrAddVertex(0, {0, 2, 1}, {0, 0, 1});
+  object->FindOrAddVertex(50, {2, 2, 0}, {0, 0, 1});
+  object->PrepareReferenceMeshes();
+  const TBaseMeshObject& reference = object->ReferenceMesh(0);
+  ExpectNear(reference.Vertices()[0], {1, 0, 0});
+  ExpectNear(reference.Vertices()[1], {1, 0, 0});  // the tip at (0, 5, 0), not the twin at (0, 3, 0)
+  ExpectNear(reference.Vertices()[2], {4, 4, 4});  // no such bone
+  ExpectNear(reference.Vertices()[3], {0, 0, 1});
+  ExpectNear(reference.Vertices()[4], {2, 0, 0});
+  ExpectNear(reference.Normals()[3], {0, 0, 1});
+}
+
 TEST(SkeletonArchive, BonesFramesAndCollidersRoundTrip) {
   TSkeleton skeleton;
   TSkeletonBone* arm = AddBone(skeleton.RootBones(), 0, "arm");

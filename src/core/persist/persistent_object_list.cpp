@@ -101,25 +101,6 @@ TObject* TPersistentObjectList::PopLast() {
   return list_[size_t(--count_)];
 }
 
-void TPersistentObjectList::Sort(const TObjectListCompare& compare) {
-  if (count_ < 2) return;
-  // Quicksort on the middle element: recursion on the left part, iteration on the right.
-  auto sortRange = [&](auto& self, int first, int last) -> void {
-    while (first < last) {
-      int i = first, j = last;
-      TObject* pivot = list_[size_t((first + last) / 2)];
-      do {
-        while (compare(list_[size_t(i)], pivot) < 0) ++i;
-        while (compare(list_[size_t(j)], pivot) > 0) --j;
-        if (i <= j) std::swap(list_[size_t(i++)], list_[size_t(j--)]);
-      } while (i <= j);
-      if (first < j) self(self, first, j);
-      first = i;
-    }
-  };
-  sortRange(sortRange, 0, count_ - 1);
-}
-
 void TPersistentObjectList::RaiseListIndexError(int) {
   throw EListError("Invalid list index");
 }

@@ -1,6 +1,7 @@
 // A growable list of object pointers that archives its persistent items by class name.
 #pragma once
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/persist/persistent_object.h"
@@ -52,7 +53,12 @@ public:
   // The last item, removed; nullptr when empty.
   TObject* PopLast();
   // Quicksort by `compare` (negative, zero, positive like strcmp).
-  void Sort(const TObjectListCompare& compare);
+  void Sort(const TObjectListCompare& compare) { SortWith(compare); }
+  // The same quicksort with any callable comparison, called directly (not through std::function).
+  template <class Compare>
+  void SortWith(const Compare& compare) {
+    if (count_ >= 2) SortRange(compare, 0, count_ - 1);
+  }
   // Raises EListError "Invalid list index".
   [[noreturn]] static void RaiseListIndexError(int index);
 
@@ -71,6 +77,21 @@ protected:
 
 private:
   void Grow();
+  // Quicksort on the middle element: recursion on the left part, iteration on the right.
+  template <class Compare>
+  void SortRange(const Compare& compare, int first, int last) {
+    while (first < last) {
+      int i = first, j = last;
+      TObject* pivot = list_[size_t((first + last) / 2)];
+      do {
+        while (compare(list_[size_t(i)], pivot) < 0) ++i;
+        while (compare(list_[size_t(j)], pivot) > 0) --j;
+        if (i <= j) std::swap(list_[size_t(i++)], list_[size_t(j--)]);
+      } while (i <= j);
+      if (first < j) SortRange(compare, first, j);
+      first = i;
+    }
+  }
   TObject* ReadArchivedItem(TVirtualReader& reader, std::vector<const TClassInfo*>& classes,
                             const TItemCreatedEvent& onItemCreated);
 
