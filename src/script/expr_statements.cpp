@@ -100,7 +100,10 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   switch (left->KindTag()) {
     case TExprKind::GlobalVar: return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::Var: return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
-    case TExprKind::StaticArray: return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
+    case TExprKind::StaticArray:
+      if (static_cast<TStaticArrayExpr*>(left.get())->Direct().IndexAddr >= 0)
+        return MakeTypedAssign<TDirectElementOperand>(l, pos, std::move(left), std::move(right));
+      return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
     default: return MakeTypedAssign<TDataOperand>(l, pos, std::move(left), std::move(right));
   }
 }
@@ -201,6 +204,8 @@ void TCondition::Set(TExpr* cond) {
   auto* both = dynamic_cast<TBoolOpExpr<TOp::And>*>(cond);
   first_ = both ? both->Left.get() : cond;
   second_ = both ? both->Right.get() : nullptr;
+  auto* element = both ? nullptr : TryAs<TStaticArrayExpr>(cond);
+  element_ = element && StaticBaseId(*element) == btBoolean ? element->Direct() : TStaticArrayExpr::TDirect();
 }
 
 TCompletion TIfExpr::Exec(TProgram& r) {
@@ -251,28 +256,31 @@ std::unique_ptr<TExpr> TCaseExpr::Simplify(std::unique_ptr<TExpr> self, TProgram
 
 // Loops ---------------------------------------------------------------------------------------
 
-// A loop's body: a block's statements are run one after another without the block's own call
-// on each step.
-class TLoopBody {
-public:
-  explicit TLoopBody(TExprPtr& body) {
-    TExpr& statement = *body;
-    if (auto* block = TryAs<TBlockExpr>(&statement)) list_ = block->Statements;
-    else single_ = &statement;
-  }
+// A loop's body of one statement.
+struct TSingleBody {
+  [[gnu::always_inline]] TCompletion Run(TProgram& r) const { return RunStatement(*Statement, r); }
+  TExpr* Statement;
+};
+
+// A loop's body that is a block: its statements are run one after another without the block's
+// own call on each step.
+struct TListBody {
   [[gnu::always_inline]] TCompletion Run(TProgram& r) const {
-    if (single_) return RunStatement(*single_, r);
-    for (TExprPtr& s : list_) {
+    for (TExprPtr& s : List) {
       TCompletion c = RunStatement(*s, r);
       if (c != TCompletion::Normal) return c;
     }
     return TCompletion::Normal;
   }
-
-private:
-  TExpr* single_ = nullptr;
-  std::span<TExprPtr> list_;
+  std::span<TExprPtr> List;
 };
+
+// Calls `steps` with the body in its form, so that each form gets its own loop.
+template <class F>
+[[gnu::always_inline]] static inline TCompletion WithLoopBody(TExprPtr& body, const F& steps) {
+  if (auto* block = TryAs<TBlockExpr>(body.get())) return steps(TListBody{block->Statements});
+  return steps(TSingleBody{body.get()});
+}
 
 // The counter of a for loop in a plain variable: written by index (the body may move the stack's
 // storage).
@@ -294,12 +302,12 @@ struct TStorageCounter {
 };
 
 // The steps of a for loop counting by `step` (1 or -1) from `counter` to `stop`.
-template <int step, class Counter>
-static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop, const Counter var) {
+template <int step, class Counter, class Body>
+static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop, const Counter var,
+                          const Body body) {
   auto past = [stop](int64_t value) { return step > 0 ? value > stop : value < stop; };
   if (past(counter)) return TCompletion::Normal;
   var.Store(r, static_cast<int32_t>(counter));
-  const TLoopBody body(loop.DoExpr);
   for (;;) {
     r.StatementHook(loop);
     TCompletion c = body.Run(r);
@@ -318,7 +326,9 @@ static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const in
 
 template <class Counter>
 static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t from, const int64_t stop, const Counter var) {
-  return loop.IsUpward ? RunFor<1>(loop, r, from, stop, var) : RunFor<-1>(loop, r, from, stop, var);
+  return WithLoopBody(loop.DoExpr, [&](auto body) {
+    return loop.IsUpward ? RunFor<1>(loop, r, from, stop, var, body) : RunFor<-1>(loop, r, from, stop, var, body);
+  });
 }
 
 TCompletion TForExpr::Exec(TProgram& r) {
@@ -336,33 +346,76 @@ std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&
   return self;
 }
 
-TCompletion TWhileExpr::Exec(TProgram& r) {
-  const TLoopBody body(LoopExpr);
-  while (Condition.Eval(r)) {
-    r.StatementHook(*this);
-    TCompletion c = body.Run(r);
-    if (c == TCompletion::Break) break;
-    if (c == TCompletion::Exit) return c;
+// The steps of a while loop while `holds` gives true.
+template <class Test>
+[[gnu::always_inline]] static inline TCompletion RunWhile(TWhileExpr& loop, TProgram& r, const Test& holds) {
+  return WithLoopBody(loop.LoopExpr, [&](auto body) {
+    while (holds(r)) {
+      r.StatementHook(loop);
+      TCompletion c = body.Run(r);
+      if (c == TCompletion::Break) break;
+      if (c == TCompletion::Exit) return c;
+    }
+    return TCompletion::Normal;
+  });
+}
+
+static TCompletion RunAnyWhile(TWhileExpr& loop, TProgram& r) {
+  const TCondition& condition = loop.Condition;
+  return RunWhile(loop, r, [&condition](TProgram& r) { return condition.Eval(r); });
+}
+
+// The comparison read inline; a slot that is not an Integer leaves the test to the node, which
+// converts or fails.
+template <TRelOp op, bool constant>
+static TCompletion RunIntWhile(TWhileExpr& loop, TProgram& r) {
+  const TIntComparison c = loop.Comparison;
+  TExpr& node = *loop.CondExpr;
+  return RunWhile(loop, r, [&c, &node](TProgram& r) {
+    int32_t a, b = c.Constant;
+    if (c.Left.TryInt(r, a) && (constant || c.Right.TryInt(r, b))) [[likely]]
+      return RelHolds<op>(a, b);
+    return node.EvalBool(r);
+  });
+}
+
+template <bool constant>
+static TWhileExpr::TRunner IntWhileRunner(TRelOp op) {
+  switch (op) {
+    case TRelOp::Eq: return RunIntWhile<TRelOp::Eq, constant>;
+    case TRelOp::NotEq: return RunIntWhile<TRelOp::NotEq, constant>;
+    case TRelOp::Less: return RunIntWhile<TRelOp::Less, constant>;
+    case TRelOp::LessEq: return RunIntWhile<TRelOp::LessEq, constant>;
+    case TRelOp::Gtr: return RunIntWhile<TRelOp::Gtr, constant>;
+    default: return RunIntWhile<TRelOp::GtrEq, constant>;
   }
-  return TCompletion::Normal;
+}
+
+void TWhileExpr::ChooseRunner() {
+  auto* comparison = TryAs<TBinaryOpExpr>(CondExpr.get());
+  if (!comparison || !comparison->ReadAsIntComparison(Comparison)) run_ = RunAnyWhile;
+  else if (Comparison.RightConstant) run_ = IntWhileRunner<true>(Comparison.Op);
+  else run_ = IntWhileRunner<false>(Comparison.Op);
 }
 
 std::unique_ptr<TExpr> TWhileExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(CondExpr, r);
   SimplifyExpr(LoopExpr, r);
   Condition.Set(CondExpr.get());
+  ChooseRunner();
   return self;
 }
 
 TCompletion TRepeatExpr::Exec(TProgram& r) {
-  const TLoopBody body(LoopExpr);
-  do {
-    r.StatementHook(*this);
-    TCompletion c = body.Run(r);
-    if (c == TCompletion::Break) break;
-    if (c == TCompletion::Exit) return c;
-  } while (!Condition.Eval(r));
-  return TCompletion::Normal;
+  return WithLoopBody(LoopExpr, [&](auto body) {
+    do {
+      r.StatementHook(*this);
+      TCompletion c = body.Run(r);
+      if (c == TCompletion::Break) break;
+      if (c == TCompletion::Exit) return c;
+    } while (!Condition.Eval(r));
+    return TCompletion::Normal;
+  });
 }
 
 // Character assignment ------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Statement nodes: blocks, assignments, conditionals, loops and the flow-control statements.
 #pragma once
 #include "script/expr.h"
+#include "script/expr_operands.h"
 #include "script/expr_ops.h"
 
 namespace kv {
@@ -131,9 +132,12 @@ template <TBaseTypeId id, class T, class V>
 std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   const TExpr* oldRight = Right.get();
   std::unique_ptr<TExpr> simplified = TAssignExpr::Simplify(std::move(self), r);
-  // A replaced right side invalidates what the value policy holds: the node is built again.
-  if (simplified.get() == this && Right.get() != oldRight) return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
-  // The target's parts may have changed (an index folded to a variable): its policy is taken again.
+  // A replaced right side invalidates what the value policy holds, and an element's index may
+  // have changed (folded to a variable, or from one), which decides whether the element is
+  // reached directly: the node is built again.
+  constexpr bool element = std::is_base_of_v<TElementOperand, T>;
+  if (simplified.get() == this && (Right.get() != oldRight || element))
+    return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
   if (simplified.get() == this) Target_ = T(Left.get());
   return simplified;
 }
@@ -187,18 +191,25 @@ public:
 };
 
 // The condition of a conditional or a loop: the two sides of a Boolean `a and b` are evaluated
-// here, the second only when the first holds, without a call of the and node.
+// here, the second only when the first holds, without a call of the and node. A Boolean array
+// element the array node reaches directly is read here; an index out of range or a slot of
+// another type leaves it to the node, which fails or converts.
 class TCondition {
 public:
   explicit TCondition(TExpr* cond) { Set(cond); }
   void Set(TExpr* cond);
   [[gnu::always_inline]] bool Eval(TProgram& r) const {
+    if (element_.IndexAddr >= 0) {
+      const TVariant* slot = element_.Slot(r.Stack);
+      if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
+    }
     return first_->EvalBool(r) && (!second_ || second_->EvalBool(r));
   }
 
 private:
   TExpr* first_ = nullptr;
   TExpr* second_ = nullptr;
+  TStaticArrayExpr::TDirect element_;  // IndexAddr -1: not such an element
 };
 
 class TIfExpr : public TStatementExpr {
@@ -245,14 +256,24 @@ public:
   bool IsUpward;
 };
 
+// A while loop; a condition that compares an Integer variable with a variable or a constant is
+// tested inline on each step (Comparison), any other through its node.
 class TWhileExpr : public TStatementExpr {
 public:
   TWhileExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr body)
-      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)), Condition(CondExpr.get()) {}
-  TCompletion Exec(TProgram& r) override;
+      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)), Condition(CondExpr.get()) {
+    ChooseRunner();
+  }
+  TCompletion Exec(TProgram& r) override { return run_(*this, r); }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, LoopExpr;
-  TCondition Condition;  // reads CondExpr
+  TCondition Condition;       // reads CondExpr
+  TIntComparison Comparison;  // CondExpr's, when it is such a comparison
+  using TRunner = TCompletion (*)(TWhileExpr& loop, TProgram& r);
+
+private:
+  void ChooseRunner();  // after CondExpr changed
+  TRunner run_ = nullptr;
 };
 
 class TRepeatExpr : public TWhileExpr {
