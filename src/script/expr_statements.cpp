@@ -204,14 +204,79 @@ void TCondition::Set(TExpr* cond) {
   auto* both = dynamic_cast<TBoolOpExpr<TOp::And>*>(cond);
   first_ = both ? both->Left.get() : cond;
   second_ = both ? both->Right.get() : nullptr;
-  auto* element = both ? nullptr : TryAs<TStaticArrayExpr>(cond);
-  element_ = element && StaticBaseId(*element) == btBoolean ? element->Direct() : TStaticArrayExpr::TDirect();
 }
 
-TCompletion TIfExpr::Exec(TProgram& r) {
-  r.StatementHook(*this);
-  if (Condition.Eval(r)) return RunStatement(*ThenExpr, r);
-  return ElseExpr ? RunStatement(*ElseExpr, r) : TCompletion::Normal;
+// An Integer comparison read inline; a slot that is not an Integer leaves the test to the
+// comparison's node, which converts or fails.
+template <TRelOp op, bool constant>
+struct TIntTest {
+  [[gnu::always_inline]] bool operator()(TProgram& r) const {
+    int32_t a, b = C.Constant;
+    if (C.Left.TryInt(r, a) && (constant || C.Right.TryInt(r, b))) [[likely]]
+      return RelHolds<op>(a, b);
+    return Node.EvalBool(r);
+  }
+  const TIntComparison C;
+  TExpr& Node;
+};
+
+// The runner of `Runs::Run<op, constant>` for a comparison with the operator `op`.
+template <class Runs, bool constant>
+static typename Runs::TRunner IntTestRunner(TRelOp op) {
+  switch (op) {
+    case TRelOp::Eq: return Runs::template Run<TRelOp::Eq, constant>;
+    case TRelOp::NotEq: return Runs::template Run<TRelOp::NotEq, constant>;
+    case TRelOp::Less: return Runs::template Run<TRelOp::Less, constant>;
+    case TRelOp::LessEq: return Runs::template Run<TRelOp::LessEq, constant>;
+    case TRelOp::Gtr: return Runs::template Run<TRelOp::Gtr, constant>;
+    default: return Runs::template Run<TRelOp::GtrEq, constant>;
+  }
+}
+
+// The runner that tests `cond` inline when it is an Integer comparison (described in
+// `comparison`); none otherwise.
+template <class Runs>
+static typename Runs::TRunner IntTestRunner(TExpr* cond, TIntComparison& comparison) {
+  auto* rel = TryAs<TBinaryOpExpr>(cond);
+  if (!rel || !rel->ReadAsIntComparison(comparison)) return nullptr;
+  return comparison.RightConstant ? IntTestRunner<Runs, true>(comparison.Op)
+                                  : IntTestRunner<Runs, false>(comparison.Op);
+}
+
+template <class Test>
+[[gnu::always_inline]] static inline TCompletion RunIf(TIfExpr& s, TProgram& r, const Test& holds) {
+  r.StatementHook(s);
+  if (holds(r)) return RunStatement(*s.ThenExpr, r);
+  return s.ElseExpr ? RunStatement(*s.ElseExpr, r) : TCompletion::Normal;
+}
+
+struct TIfRuns {
+  using TRunner = TIfExpr::TRunner;
+  static TCompletion Any(TIfExpr& s, TProgram& r) {
+    const TCondition& condition = s.Condition;
+    return RunIf(s, r, [&condition](TProgram& r) { return condition.Eval(r); });
+  }
+  // An index out of range or a slot of another type leaves the test to the element's node.
+  static TCompletion Element(TIfExpr& s, TProgram& r) {
+    return RunIf(s, r, [&s](TProgram& r) {
+      const TVariant* slot = s.Element.Slot(r.Stack);
+      if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
+      return s.CondExpr->EvalBool(r);
+    });
+  }
+  template <TRelOp op, bool constant>
+  static TCompletion Run(TIfExpr& s, TProgram& r) {
+    return RunIf(s, r, TIntTest<op, constant>{s.Comparison, *s.CondExpr});
+  }
+};
+
+void TIfExpr::ChooseRunner() {
+  Element = TStaticArrayExpr::TDirect();
+  run_ = IntTestRunner<TIfRuns>(CondExpr.get(), Comparison);
+  if (run_) return;
+  auto* element = TryAs<TStaticArrayExpr>(CondExpr.get());
+  if (element && StaticBaseId(*element) == btBoolean) Element = element->Direct();
+  run_ = Element.IndexAddr >= 0 ? TIfRuns::Element : TIfRuns::Any;
 }
 
 std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
@@ -219,6 +284,7 @@ std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& 
   SimplifyExpr(ThenExpr, r);
   SimplifyExpr(ElseExpr, r);
   Condition.Set(CondExpr.get());
+  ChooseRunner();
   if (!CondExpr->IsConstant()) return self;
   if (CondExpr->EvalBool(r)) return std::move(ThenExpr);
   return ElseExpr ? std::move(ElseExpr) : std::make_unique<TNullExpr>(Pos);
@@ -360,42 +426,21 @@ template <class Test>
   });
 }
 
-static TCompletion RunAnyWhile(TWhileExpr& loop, TProgram& r) {
-  const TCondition& condition = loop.Condition;
-  return RunWhile(loop, r, [&condition](TProgram& r) { return condition.Eval(r); });
-}
-
-// The comparison read inline; a slot that is not an Integer leaves the test to the node, which
-// converts or fails.
-template <TRelOp op, bool constant>
-static TCompletion RunIntWhile(TWhileExpr& loop, TProgram& r) {
-  const TIntComparison c = loop.Comparison;
-  TExpr& node = *loop.CondExpr;
-  return RunWhile(loop, r, [&c, &node](TProgram& r) {
-    int32_t a, b = c.Constant;
-    if (c.Left.TryInt(r, a) && (constant || c.Right.TryInt(r, b))) [[likely]]
-      return RelHolds<op>(a, b);
-    return node.EvalBool(r);
-  });
-}
-
-template <bool constant>
-static TWhileExpr::TRunner IntWhileRunner(TRelOp op) {
-  switch (op) {
-    case TRelOp::Eq: return RunIntWhile<TRelOp::Eq, constant>;
-    case TRelOp::NotEq: return RunIntWhile<TRelOp::NotEq, constant>;
-    case TRelOp::Less: return RunIntWhile<TRelOp::Less, constant>;
-    case TRelOp::LessEq: return RunIntWhile<TRelOp::LessEq, constant>;
-    case TRelOp::Gtr: return RunIntWhile<TRelOp::Gtr, constant>;
-    default: return RunIntWhile<TRelOp::GtrEq, constant>;
+struct TWhileRuns {
+  using TRunner = TWhileExpr::TRunner;
+  static TCompletion Any(TWhileExpr& loop, TProgram& r) {
+    const TCondition& condition = loop.Condition;
+    return RunWhile(loop, r, [&condition](TProgram& r) { return condition.Eval(r); });
   }
-}
+  template <TRelOp op, bool constant>
+  static TCompletion Run(TWhileExpr& loop, TProgram& r) {
+    return RunWhile(loop, r, TIntTest<op, constant>{loop.Comparison, *loop.CondExpr});
+  }
+};
 
 void TWhileExpr::ChooseRunner() {
-  auto* comparison = TryAs<TBinaryOpExpr>(CondExpr.get());
-  if (!comparison || !comparison->ReadAsIntComparison(Comparison)) run_ = RunAnyWhile;
-  else if (Comparison.RightConstant) run_ = IntWhileRunner<true>(Comparison.Op);
-  else run_ = IntWhileRunner<false>(Comparison.Op);
+  run_ = IntTestRunner<TWhileRuns>(CondExpr.get(), Comparison);
+  if (!run_) run_ = TWhileRuns::Any;
 }
 
 std::unique_ptr<TExpr> TWhileExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {

@@ -191,36 +191,41 @@ public:
 };
 
 // The condition of a conditional or a loop: the two sides of a Boolean `a and b` are evaluated
-// here, the second only when the first holds, without a call of the and node. A Boolean array
-// element the array node reaches directly is read here; an index out of range or a slot of
-// another type leaves it to the node, which fails or converts.
+// here, the second only when the first holds, without a call of the and node.
 class TCondition {
 public:
   explicit TCondition(TExpr* cond) { Set(cond); }
   void Set(TExpr* cond);
   [[gnu::always_inline]] bool Eval(TProgram& r) const {
-    if (element_.IndexAddr >= 0) {
-      const TVariant* slot = element_.Slot(r.Stack);
-      if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
-    }
     return first_->EvalBool(r) && (!second_ || second_->EvalBool(r));
   }
 
 private:
   TExpr* first_ = nullptr;
   TExpr* second_ = nullptr;
-  TStaticArrayExpr::TDirect element_;  // IndexAddr -1: not such an element
 };
 
+// A conditional; a condition that compares an Integer variable with a variable or a constant
+// (Comparison), or that is a Boolean array element the array node reaches directly (Element), is
+// tested inline, any other through its node.
 class TIfExpr : public TStatementExpr {
 public:
   TIfExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr thenExpr, TExprPtr elseExpr)
       : TStatementExpr(pos), CondExpr(std::move(cond)), ThenExpr(std::move(thenExpr)),
-        ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {}
-  TCompletion Exec(TProgram& r) override;
+        ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {
+    ChooseRunner();
+  }
+  TCompletion Exec(TProgram& r) override { return run_(*this, r); }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, ThenExpr, ElseExpr;
   TCondition Condition;  // reads CondExpr
+  TIntComparison Comparison;
+  TStaticArrayExpr::TDirect Element;
+  using TRunner = TCompletion (*)(TIfExpr& s, TProgram& r);
+
+private:
+  void ChooseRunner();  // after CondExpr changed
+  TRunner run_ = nullptr;
 };
 
 // One label of a case arm: a value or a range.
