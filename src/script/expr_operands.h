@@ -103,6 +103,27 @@ struct TVarOperand {
   int TStack::*Base = &TStack::MainBasePointer;
 };
 
+// `Left op Right` of two Integer variables, or `Left op Constant`: what a loop tests inline (from
+// TBinaryOpExpr::ReadAsIntComparison). The reads are the comparison node's own, so a slot of
+// another type leaves the test to that node.
+struct TIntComparison {
+  TRelOp Op = TRelOp::Eq;
+  TVarOperand Left, Right;  // Right: when not RightConstant
+  int32_t Constant = 0;
+  bool RightConstant = false;
+};
+
+// The operator that holds for (b, a) where `op` holds for (a, b).
+constexpr TRelOp SwappedRelOp(TRelOp op) {
+  switch (op) {
+    case TRelOp::Less: return TRelOp::Gtr;
+    case TRelOp::LessEq: return TRelOp::GtrEq;
+    case TRelOp::Gtr: return TRelOp::Less;
+    case TRelOp::GtrEq: return TRelOp::LessEq;
+    default: return op;
+  }
+}
+
 // Any storage: a virtual call.
 struct TDataOperand {
   explicit TDataOperand(TExpr* e) : D(e->AsData()) {}
@@ -110,14 +131,19 @@ struct TDataOperand {
   TDataExpr* D;
 };
 
-// An element of a static array: its slot without a virtual call; an element the array node
-// reaches directly (TStaticArrayExpr::TDirect) is reached from the copy kept here.
+// An element of a static array: its slot without a virtual call.
 struct TElementOperand {
-  explicit TElementOperand(TExpr* e) : E(static_cast<TStaticArrayExpr*>(e)), Direct(E->Direct()) {}
+  explicit TElementOperand(TExpr* e) : E(static_cast<TStaticArrayExpr*>(e)) {}
   TVariant* Ref(TProgram& r) const { return E->ElementRef(r); }
-  // The slot, or none when reaching it needs the general path (which converts or fails).
-  TVariant* TryRef(TProgram& r) const { return Direct.IndexAddr >= 0 ? Direct.Slot(r.Stack) : nullptr; }
   TStaticArrayExpr* E;
+};
+
+// An element the array node reaches directly (TStaticArrayExpr::TDirect), from the copy kept
+// here: one bound check.
+struct TDirectElementOperand : TElementOperand {
+  explicit TDirectElementOperand(TExpr* e) : TElementOperand(e), Direct(E->Direct()) {}
+  // The slot, or none when reaching it needs the general path (which converts or fails).
+  TVariant* TryRef(TProgram& r) const { return Direct.Slot(r.Stack); }
   TStaticArrayExpr::TDirect Direct;
 };
 

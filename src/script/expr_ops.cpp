@@ -199,26 +199,33 @@ bool TRelOpExpr::EvalBool(TProgram& r) {
   return RelResult(RelOp, VarCompare(a, b));
 }
 
-template <TRelOp op, typename T>
-static bool Compare(T a, T b) {
-  if constexpr (op == TRelOp::Eq) return a == b;
-  else if constexpr (op == TRelOp::NotEq) return a != b;
-  else if constexpr (op == TRelOp::Less) return a < b;
-  else if constexpr (op == TRelOp::LessEq) return a <= b;
-  else if constexpr (op == TRelOp::Gtr) return a > b;
-  else return a >= b;
-}
-
 template <TRelOp op, class L, class R>
 bool TIntRelExpr<op, L, R>::EvalBool(TProgram& r) {
   int32_t a = this->L_.Int(r);
-  return Compare<op>(a, this->R_.Int(r));
+  return RelHolds<op>(a, this->R_.Int(r));
+}
+
+// The comparison with a variable on the left: a constant on the left swaps the sides.
+template <TRelOp op, class L, class R>
+bool TIntRelExpr<op, L, R>::ReadAsIntComparison(TIntComparison& out) const {
+  if constexpr (std::is_same_v<L, TVarOperand> && std::is_same_v<R, TConstOperand>) {
+    out = TIntComparison{op, this->L_, {}, this->R_.I, true};
+    return true;
+  } else if constexpr (std::is_same_v<L, TVarOperand> && std::is_same_v<R, TVarOperand>) {
+    out = TIntComparison{op, this->L_, this->R_, 0, false};
+    return true;
+  } else if constexpr (std::is_same_v<L, TConstOperand> && std::is_same_v<R, TVarOperand>) {
+    out = TIntComparison{SwappedRelOp(op), this->R_, {}, this->L_.I, true};
+    return true;
+  } else {
+    return false;
+  }
 }
 
 template <TRelOp op, class L, class R>
 bool TFloatRelExpr<op, L, R>::EvalBool(TProgram& r) {
   double a = this->L_.Float(r);
-  return Compare<op>(a, this->R_.Float(r));
+  return RelHolds<op>(a, this->R_.Float(r));
 }
 
 template <TOp op, class L, class R>

@@ -10,6 +10,19 @@ namespace kv {
 enum class TOp : uint8_t { Add, Sub, Mul, Divide, IntDiv, Mod, And, Or, Xor };
 enum class TRelOp : uint8_t { Eq = 0, NotEq = 1, Less = 2, LessEq = 3, Gtr = 4, GtrEq = 5 };
 
+// Whether `a op b` holds.
+template <TRelOp op, typename T>
+inline bool RelHolds(T a, T b) {
+  if constexpr (op == TRelOp::Eq) return a == b;
+  else if constexpr (op == TRelOp::NotEq) return a != b;
+  else if constexpr (op == TRelOp::Less) return a < b;
+  else if constexpr (op == TRelOp::LessEq) return a <= b;
+  else if constexpr (op == TRelOp::Gtr) return a > b;
+  else return a >= b;
+}
+
+struct TIntComparison;
+
 // Operand policies (expr_operands.h) that read without calling out also offer TryInt / TryFloat:
 // false, with nothing else done, when the slot holds another type or the value needs a check that
 // would fail. A node whose operands all read this way runs as a leaf (no registers to save) and
@@ -43,6 +56,9 @@ public:
   // one (typed arithmetic into a plain variable); none otherwise. The pointers are moved from only
   // when a node is returned.
   virtual TExprPtr AssignTo(const TScriptPos& /*pos*/, TExprPtr& /*target*/, TExprPtr& /*self*/) { return nullptr; }
+  // An Integer comparison of a variable with a variable or a constant describes itself, so that a
+  // loop can test it inline; false for every other form.
+  virtual bool ReadAsIntComparison(TIntComparison& /*out*/) const { return false; }
   TExprPtr Left, Right;
 };
 
@@ -131,6 +147,7 @@ public:
   bool EvalBool(TProgram& r) override;
   TVariant Eval(TProgram& r) override { return EvalBool(r); }
   std::unique_ptr<TExpr> Respecialize(std::unique_ptr<TExpr> self) override;
+  bool ReadAsIntComparison(TIntComparison& out) const override;
 };
 template <TRelOp op, class L, class R>
 class TFloatRelExpr final : public TSpecialisedOpExpr<L, R> {

@@ -100,7 +100,10 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   switch (left->KindTag()) {
     case TExprKind::GlobalVar: return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::Var: return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
-    case TExprKind::StaticArray: return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
+    case TExprKind::StaticArray:
+      if (static_cast<TStaticArrayExpr*>(left.get())->Direct().IndexAddr >= 0)
+        return MakeTypedAssign<TDirectElementOperand>(l, pos, std::move(left), std::move(right));
+      return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
     default: return MakeTypedAssign<TDataOperand>(l, pos, std::move(left), std::move(right));
   }
 }
@@ -203,10 +206,77 @@ void TCondition::Set(TExpr* cond) {
   second_ = both ? both->Right.get() : nullptr;
 }
 
-TCompletion TIfExpr::Exec(TProgram& r) {
-  r.StatementHook(*this);
-  if (Condition.Eval(r)) return RunStatement(*ThenExpr, r);
-  return ElseExpr ? RunStatement(*ElseExpr, r) : TCompletion::Normal;
+// An Integer comparison read inline; a slot that is not an Integer leaves the test to the
+// comparison's node, which converts or fails.
+template <TRelOp op, bool constant>
+struct TIntTest {
+  [[gnu::always_inline]] bool operator()(TProgram& r) const {
+    int32_t a, b = C.Constant;
+    if (C.Left.TryInt(r, a) && (constant || C.Right.TryInt(r, b))) [[likely]]
+      return RelHolds<op>(a, b);
+    return Node.EvalBool(r);
+  }
+  const TIntComparison C;
+  TExpr& Node;
+};
+
+// The runner of `Runs::Run<op, constant>` for a comparison with the operator `op`.
+template <class Runs, bool constant>
+static typename Runs::TRunner IntTestRunner(TRelOp op) {
+  switch (op) {
+    case TRelOp::Eq: return Runs::template Run<TRelOp::Eq, constant>;
+    case TRelOp::NotEq: return Runs::template Run<TRelOp::NotEq, constant>;
+    case TRelOp::Less: return Runs::template Run<TRelOp::Less, constant>;
+    case TRelOp::LessEq: return Runs::template Run<TRelOp::LessEq, constant>;
+    case TRelOp::Gtr: return Runs::template Run<TRelOp::Gtr, constant>;
+    default: return Runs::template Run<TRelOp::GtrEq, constant>;
+  }
+}
+
+// The runner that tests `cond` inline when it is an Integer comparison (described in
+// `comparison`); none otherwise.
+template <class Runs>
+static typename Runs::TRunner IntTestRunner(TExpr* cond, TIntComparison& comparison) {
+  auto* rel = TryAs<TBinaryOpExpr>(cond);
+  if (!rel || !rel->ReadAsIntComparison(comparison)) return nullptr;
+  return comparison.RightConstant ? IntTestRunner<Runs, true>(comparison.Op)
+                                  : IntTestRunner<Runs, false>(comparison.Op);
+}
+
+template <class Test>
+[[gnu::always_inline]] static inline TCompletion RunIf(TIfExpr& s, TProgram& r, const Test& holds) {
+  r.StatementHook(s);
+  if (holds(r)) return RunStatement(*s.ThenExpr, r);
+  return s.ElseExpr ? RunStatement(*s.ElseExpr, r) : TCompletion::Normal;
+}
+
+struct TIfRuns {
+  using TRunner = TIfExpr::TRunner;
+  static TCompletion Any(TIfExpr& s, TProgram& r) {
+    const TCondition& condition = s.Condition;
+    return RunIf(s, r, [&condition](TProgram& r) { return condition.Eval(r); });
+  }
+  // An index out of range or a slot of another type leaves the test to the element's node.
+  static TCompletion Element(TIfExpr& s, TProgram& r) {
+    return RunIf(s, r, [&s](TProgram& r) {
+      const TVariant* slot = s.Element.Slot(r.Stack);
+      if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
+      return s.CondExpr->EvalBool(r);
+    });
+  }
+  template <TRelOp op, bool constant>
+  static TCompletion Run(TIfExpr& s, TProgram& r) {
+    return RunIf(s, r, TIntTest<op, constant>{s.Comparison, *s.CondExpr});
+  }
+};
+
+void TIfExpr::ChooseRunner() {
+  Element = TStaticArrayExpr::TDirect();
+  run_ = IntTestRunner<TIfRuns>(CondExpr.get(), Comparison);
+  if (run_) return;
+  auto* element = TryAs<TStaticArrayExpr>(CondExpr.get());
+  if (element && StaticBaseId(*element) == btBoolean) Element = element->Direct();
+  run_ = Element.IndexAddr >= 0 ? TIfRuns::Element : TIfRuns::Any;
 }
 
 std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
@@ -214,6 +284,7 @@ std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& 
   SimplifyExpr(ThenExpr, r);
   SimplifyExpr(ElseExpr, r);
   Condition.Set(CondExpr.get());
+  ChooseRunner();
   if (!CondExpr->IsConstant()) return self;
   if (CondExpr->EvalBool(r)) return std::move(ThenExpr);
   return ElseExpr ? std::move(ElseExpr) : std::make_unique<TNullExpr>(Pos);
@@ -251,28 +322,31 @@ std::unique_ptr<TExpr> TCaseExpr::Simplify(std::unique_ptr<TExpr> self, TProgram
 
 // Loops ---------------------------------------------------------------------------------------
 
-// A loop's body: a block's statements are run one after another without the block's own call
-// on each step.
-class TLoopBody {
-public:
-  explicit TLoopBody(TExprPtr& body) {
-    TExpr& statement = *body;
-    if (auto* block = TryAs<TBlockExpr>(&statement)) list_ = block->Statements;
-    else single_ = &statement;
-  }
+// A loop's body of one statement.
+struct TSingleBody {
+  [[gnu::always_inline]] TCompletion Run(TProgram& r) const { return RunStatement(*Statement, r); }
+  TExpr* Statement;
+};
+
+// A loop's body that is a block: its statements are run one after another without the block's
+// own call on each step.
+struct TListBody {
   [[gnu::always_inline]] TCompletion Run(TProgram& r) const {
-    if (single_) return RunStatement(*single_, r);
-    for (TExprPtr& s : list_) {
+    for (TExprPtr& s : List) {
       TCompletion c = RunStatement(*s, r);
       if (c != TCompletion::Normal) return c;
     }
     return TCompletion::Normal;
   }
-
-private:
-  TExpr* single_ = nullptr;
-  std::span<TExprPtr> list_;
+  std::span<TExprPtr> List;
 };
+
+// Calls `steps` with the body in its form, so that each form gets its own loop.
+template <class F>
+[[gnu::always_inline]] static inline TCompletion WithLoopBody(TExprPtr& body, const F& steps) {
+  if (auto* block = TryAs<TBlockExpr>(body.get())) return steps(TListBody{block->Statements});
+  return steps(TSingleBody{body.get()});
+}
 
 // The counter of a for loop in a plain variable: written by index (the body may move the stack's
 // storage).
@@ -294,12 +368,12 @@ struct TStorageCounter {
 };
 
 // The steps of a for loop counting by `step` (1 or -1) from `counter` to `stop`.
-template <int step, class Counter>
-static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop, const Counter var) {
+template <int step, class Counter, class Body>
+static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const int64_t stop, const Counter var,
+                          const Body body) {
   auto past = [stop](int64_t value) { return step > 0 ? value > stop : value < stop; };
   if (past(counter)) return TCompletion::Normal;
   var.Store(r, static_cast<int32_t>(counter));
-  const TLoopBody body(loop.DoExpr);
   for (;;) {
     r.StatementHook(loop);
     TCompletion c = body.Run(r);
@@ -318,7 +392,9 @@ static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const in
 
 template <class Counter>
 static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t from, const int64_t stop, const Counter var) {
-  return loop.IsUpward ? RunFor<1>(loop, r, from, stop, var) : RunFor<-1>(loop, r, from, stop, var);
+  return WithLoopBody(loop.DoExpr, [&](auto body) {
+    return loop.IsUpward ? RunFor<1>(loop, r, from, stop, var, body) : RunFor<-1>(loop, r, from, stop, var, body);
+  });
 }
 
 TCompletion TForExpr::Exec(TProgram& r) {
@@ -336,33 +412,55 @@ std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&
   return self;
 }
 
-TCompletion TWhileExpr::Exec(TProgram& r) {
-  const TLoopBody body(LoopExpr);
-  while (Condition.Eval(r)) {
-    r.StatementHook(*this);
-    TCompletion c = body.Run(r);
-    if (c == TCompletion::Break) break;
-    if (c == TCompletion::Exit) return c;
+// The steps of a while loop while `holds` gives true.
+template <class Test>
+[[gnu::always_inline]] static inline TCompletion RunWhile(TWhileExpr& loop, TProgram& r, const Test& holds) {
+  return WithLoopBody(loop.LoopExpr, [&](auto body) {
+    while (holds(r)) {
+      r.StatementHook(loop);
+      TCompletion c = body.Run(r);
+      if (c == TCompletion::Break) break;
+      if (c == TCompletion::Exit) return c;
+    }
+    return TCompletion::Normal;
+  });
+}
+
+struct TWhileRuns {
+  using TRunner = TWhileExpr::TRunner;
+  static TCompletion Any(TWhileExpr& loop, TProgram& r) {
+    const TCondition& condition = loop.Condition;
+    return RunWhile(loop, r, [&condition](TProgram& r) { return condition.Eval(r); });
   }
-  return TCompletion::Normal;
+  template <TRelOp op, bool constant>
+  static TCompletion Run(TWhileExpr& loop, TProgram& r) {
+    return RunWhile(loop, r, TIntTest<op, constant>{loop.Comparison, *loop.CondExpr});
+  }
+};
+
+void TWhileExpr::ChooseRunner() {
+  run_ = IntTestRunner<TWhileRuns>(CondExpr.get(), Comparison);
+  if (!run_) run_ = TWhileRuns::Any;
 }
 
 std::unique_ptr<TExpr> TWhileExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(CondExpr, r);
   SimplifyExpr(LoopExpr, r);
   Condition.Set(CondExpr.get());
+  ChooseRunner();
   return self;
 }
 
 TCompletion TRepeatExpr::Exec(TProgram& r) {
-  const TLoopBody body(LoopExpr);
-  do {
-    r.StatementHook(*this);
-    TCompletion c = body.Run(r);
-    if (c == TCompletion::Break) break;
-    if (c == TCompletion::Exit) return c;
-  } while (!Condition.Eval(r));
-  return TCompletion::Normal;
+  return WithLoopBody(LoopExpr, [&](auto body) {
+    do {
+      r.StatementHook(*this);
+      TCompletion c = body.Run(r);
+      if (c == TCompletion::Break) break;
+      if (c == TCompletion::Exit) return c;
+    } while (!Condition.Eval(r));
+    return TCompletion::Normal;
+  });
 }
 
 // Character assignment ------------------------------------------------------------------------

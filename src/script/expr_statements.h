@@ -1,6 +1,7 @@
 // Statement nodes: blocks, assignments, conditionals, loops and the flow-control statements.
 #pragma once
 #include "script/expr.h"
+#include "script/expr_operands.h"
 #include "script/expr_ops.h"
 
 namespace kv {
@@ -131,9 +132,12 @@ template <TBaseTypeId id, class T, class V>
 std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   const TExpr* oldRight = Right.get();
   std::unique_ptr<TExpr> simplified = TAssignExpr::Simplify(std::move(self), r);
-  // A replaced right side invalidates what the value policy holds: the node is built again.
-  if (simplified.get() == this && Right.get() != oldRight) return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
-  // The target's parts may have changed (an index folded to a variable): its policy is taken again.
+  // A replaced right side invalidates what the value policy holds, and an element's index may
+  // have changed (folded to a variable, or from one), which decides whether the element is
+  // reached directly: the node is built again.
+  constexpr bool element = std::is_base_of_v<TElementOperand, T>;
+  if (simplified.get() == this && (Right.get() != oldRight || element))
+    return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
   if (simplified.get() == this) Target_ = T(Left.get());
   return simplified;
 }
@@ -201,15 +205,27 @@ private:
   TExpr* second_ = nullptr;
 };
 
+// A conditional; a condition that compares an Integer variable with a variable or a constant
+// (Comparison), or that is a Boolean array element the array node reaches directly (Element), is
+// tested inline, any other through its node.
 class TIfExpr : public TStatementExpr {
 public:
   TIfExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr thenExpr, TExprPtr elseExpr)
       : TStatementExpr(pos), CondExpr(std::move(cond)), ThenExpr(std::move(thenExpr)),
-        ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {}
-  TCompletion Exec(TProgram& r) override;
+        ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {
+    ChooseRunner();
+  }
+  TCompletion Exec(TProgram& r) override { return run_(*this, r); }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, ThenExpr, ElseExpr;
   TCondition Condition;  // reads CondExpr
+  TIntComparison Comparison;
+  TStaticArrayExpr::TDirect Element;
+  using TRunner = TCompletion (*)(TIfExpr& s, TProgram& r);
+
+private:
+  void ChooseRunner();  // after CondExpr changed
+  TRunner run_ = nullptr;
 };
 
 // One label of a case arm: a value or a range.
@@ -245,14 +261,24 @@ public:
   bool IsUpward;
 };
 
+// A while loop; a condition that compares an Integer variable with a variable or a constant is
+// tested inline on each step (Comparison), any other through its node.
 class TWhileExpr : public TStatementExpr {
 public:
   TWhileExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr body)
-      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)), Condition(CondExpr.get()) {}
-  TCompletion Exec(TProgram& r) override;
+      : TStatementExpr(pos), CondExpr(std::move(cond)), LoopExpr(std::move(body)), Condition(CondExpr.get()) {
+    ChooseRunner();
+  }
+  TCompletion Exec(TProgram& r) override { return run_(*this, r); }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, LoopExpr;
-  TCondition Condition;  // reads CondExpr
+  TCondition Condition;       // reads CondExpr
+  TIntComparison Comparison;  // CondExpr's, when it is such a comparison
+  using TRunner = TCompletion (*)(TWhileExpr& loop, TProgram& r);
+
+private:
+  void ChooseRunner();  // after CondExpr changed
+  TRunner run_ = nullptr;
 };
 
 class TRepeatExpr : public TWhileExpr {
