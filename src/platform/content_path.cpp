@@ -207,14 +207,12 @@ std::string TContentPathResolver::CurrentRealRoot() const { return realRoot_.emp
 std::optional<std::string> TContentPathResolver::TryResolve(std::string_view gamePath,
                                                             TContentFolderListings* listings) const {
   std::string path;
+  path.reserve(root_.size() + gamePath.size() + 1);  // room for the parts as written, one separator each
+  path = root_;
   bool throughLink = false, any = false;
   // Appends the entry matching `part` to `path`; false when none does.
   auto follow = [&](std::string_view part) {
-    if (!any) {
-      path.reserve(root_.size() + gamePath.size() + 1);  // room for the parts as written, one separator each
-      path = root_;
-      any = true;
-    }
+    any = true;
     const TEntryKind kind = AppendEntry(path, part, listings);
     throughLink |= kind == TEntryKind::Link;
     return kind != TEntryKind::Missing;
