@@ -11,15 +11,6 @@ namespace {
 
 #define KV_SONAME(library, major) "lib" #library ".so." AV_STRINGIFY(major)
 
-// The libraries' handles; on failure the ones opened so far are closed again.
-struct THandles {
-  std::array<void*, alFileCount> open{};
-  ~THandles() {
-    for (void* handle : open)
-      if (handle) dlclose(handle);
-  }
-};
-
 std::string LoaderError() {
   const char* text = dlerror();
   return text ? text : "unknown error";
@@ -36,18 +27,19 @@ const TAvLibraryNames& AvLibraryNames() {
 }
 
 bool LoadAvLibrary(const TAvLibraryNames& names, TAvLibrary& table, std::string& reason) {
-  THandles handles;
+  // Never closed, not even after a failure: FFmpeg's libraries and those they load are not made to
+  // be unloaded (the memory their initialisation took would be left without its owner).
+  std::array<void*, alFileCount> handles{};
   for (size_t i = 0; i < names.size(); ++i) {
-    handles.open[i] = dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handles.open[i]) {
+    handles[i] = dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handles[i]) {
       reason = "the library " + names[i] + " does not load: " + LoaderError();
       return false;
     }
   }
   TAvLibrary loaded;
   auto resolve = [&](TAvLibraryFile file, const char* name, auto& pointer) {
-    dlerror();
-    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(handles.open[file], name));
+    pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(handles[file], name));
     if (pointer) return true;
     reason = "the library " + names[file] + " has no function " + name;
     return false;
@@ -56,7 +48,6 @@ bool LoadAvLibrary(const TAvLibraryNames& names, TAvLibrary& table, std::string&
   if (!resolve(file, #name, loaded.name)) return false;
   KV_AV_FUNCTIONS(KV_AV_RESOLVE)
 #undef KV_AV_RESOLVE
-  handles.open = {};  // the table's functions live in them now
   table = loaded;
   return true;
 }

@@ -50,8 +50,8 @@ using TAvLibraryNames = std::array<std::string, alFileCount>;
 const TAvLibraryNames& AvLibraryNames();
 
 // Loads `names` and fills `table`; false when a library does not load or lacks a function, with
-// `reason` naming that library (and function) and what the loader said. Loaded libraries stay
-// loaded (their functions are in `table`); after a failure none is kept.
+// `reason` naming that library (and function) and what the loader said, and `table` untouched.
+// The libraries that loaded stay loaded, also after a failure.
 bool LoadAvLibrary(const TAvLibraryNames& names, TAvLibrary& table, std::string& reason);
 
 // The process's table, loaded from AvLibraryNames on the first call (from any thread), with
