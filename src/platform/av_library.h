@@ -22,18 +22,18 @@ namespace kv {
 enum TAvLibraryFile { alUtil, alCodec, alFormat, alScale, alResample, alFileCount };
 
 // Every function the table holds, with the library that defines it.
-#define KV_AV_FUNCTIONS(X)                                                                              \
-  X(alUtil, av_strerror) X(alUtil, av_log_set_level) X(alUtil, av_frame_alloc) X(alUtil, av_frame_free)   \
-  X(alUtil, av_frame_unref) X(alUtil, av_channel_layout_default) X(alUtil, av_channel_layout_copy)        \
-  X(alUtil, av_channel_layout_uninit)                                                                   \
-  X(alCodec, avcodec_alloc_context3) X(alCodec, avcodec_free_context)                                   \
-  X(alCodec, avcodec_parameters_to_context) X(alCodec, avcodec_open2) X(alCodec, avcodec_receive_frame)  \
-  X(alCodec, avcodec_send_packet) X(alCodec, av_packet_alloc) X(alCodec, av_packet_free)                 \
-  X(alCodec, av_packet_unref)                                                                           \
-  X(alFormat, avformat_open_input) X(alFormat, avformat_find_stream_info) X(alFormat, av_find_best_stream) \
-  X(alFormat, avformat_close_input) X(alFormat, av_read_frame) X(alFormat, av_guess_frame_rate)          \
-  X(alScale, sws_getCachedContext) X(alScale, sws_scale) X(alScale, sws_freeContext)                     \
-  X(alResample, swr_alloc_set_opts2) X(alResample, swr_init) X(alResample, swr_get_out_samples)          \
+#define KV_AV_FUNCTIONS(X)                                                                                   \
+  X(alUtil, av_strerror) X(alUtil, av_log_set_level) X(alUtil, av_frame_alloc) X(alUtil, av_frame_free)      \
+  X(alUtil, av_frame_unref) X(alUtil, av_channel_layout_default) X(alUtil, av_channel_layout_copy)           \
+  X(alUtil, av_channel_layout_uninit)                                                                        \
+  X(alCodec, avcodec_alloc_context3) X(alCodec, avcodec_free_context)                                        \
+  X(alCodec, avcodec_parameters_to_context) X(alCodec, avcodec_open2) X(alCodec, avcodec_receive_frame)      \
+  X(alCodec, avcodec_send_packet) X(alCodec, av_packet_alloc) X(alCodec, av_packet_free)                     \
+  X(alCodec, av_packet_unref)                                                                                \
+  X(alFormat, avformat_open_input) X(alFormat, avformat_find_stream_info) X(alFormat, av_find_best_stream)   \
+  X(alFormat, avformat_close_input) X(alFormat, av_read_frame) X(alFormat, av_guess_frame_rate)              \
+  X(alScale, sws_getCachedContext) X(alScale, sws_scale) X(alScale, sws_freeContext)                         \
+  X(alResample, swr_alloc_set_opts2) X(alResample, swr_init) X(alResample, swr_get_out_samples)              \
   X(alResample, swr_convert) X(alResample, swr_free)
 
 // One pointer per function, named and typed as FFmpeg declares it.

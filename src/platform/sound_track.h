@@ -1,5 +1,6 @@
 // The sound track of a media file, decoded whole into 16-bit stereo PCM (FFmpeg's libavcodec and
-// libswresample, loaded on first use), and handed to the sound output as an in-memory WAV file from any position.
+// libswresample, loaded on first use), and handed to the sound output as an in-memory WAV file from
+// any position.
 #pragma once
 #include <atomic>
 #include <cstdint>
