@@ -1,5 +1,6 @@
 // The sound track of a media file, decoded whole into 16-bit stereo PCM (FFmpeg's libavcodec and
-// libswresample), and handed to the sound output as an in-memory WAV file from any position.
+// libswresample, loaded on first use), and handed to the sound output as an in-memory WAV file from
+// any position.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -17,7 +18,8 @@ struct TSoundTrack {
 constexpr double kMaxSoundTrackSeconds = 600;
 
 // Decodes the first sound track of `fileName` into `track`. False when there is none, when it
-// cannot be decoded (the reason goes to stderr, naming the file) or when `cancel` was set.
+// cannot be decoded or FFmpeg's libraries do not load (the reason goes to stderr, naming the file)
+// or when `cancel` was set.
 bool DecodeSoundTrack(const std::string& fileName, const std::atomic<bool>& cancel, TSoundTrack& track);
 
 // A RIFF WAVE file (PCM, 16 bits, stereo) holding `track` from `fromSeconds` on; empty when

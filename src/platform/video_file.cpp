@@ -1,37 +1,16 @@
 // The video track of a media file through FFmpeg.
 #include "platform/video_file.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
+
+#include "platform/av_library.h"
 
 namespace kv {
 
-namespace {
-
-std::string AvErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-// FFmpeg's own log would repeat on stderr, without the file name, what our errors say.
-void QuietLibraryLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
-}  // namespace
-
 struct TVideoFile::TCodecState {
+  explicit TCodecState(const TAvLibrary& library) : av(library) {}
+  const TAvLibrary& av;
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVFrame* frame = nullptr;
@@ -43,33 +22,42 @@ struct TVideoFile::TCodecState {
   std::string lastError;  // of the last packet the decoder refused
 
   ~TCodecState() {
-    sws_freeContext(scaler);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    av.sws_freeContext(scaler);
+    av.av_packet_free(&packet);
+    av.av_frame_free(&frame);
+    av.avcodec_free_context(&codec);
+    av.avformat_close_input(&format);
+  }
+
+  std::string ErrorText(int code) const {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av.av_strerror(code, text, sizeof text);
+    return text;
   }
 };
 
-TVideoFile::TVideoFile(const std::string& fileName) : fileName_(fileName), state_(std::make_unique<TCodecState>()) {
-  QuietLibraryLog();
+TVideoFile::TVideoFile(const std::string& fileName) : fileName_(fileName) {
+  std::string missing;
+  const TAvLibrary* library = AvLibrary(missing);
+  if (!library) Fail(missing);
+  state_ = std::make_unique<TCodecState>(*library);
   TCodecState& s = *state_;
-  if (int r = avformat_open_input(&s.format, fileName.c_str(), nullptr, nullptr); r < 0) Fail(AvErrorText(r));
-  if (int r = avformat_find_stream_info(s.format, nullptr); r < 0) Fail(AvErrorText(r));
+  if (int r = s.av.avformat_open_input(&s.format, fileName.c_str(), nullptr, nullptr); r < 0) Fail(s.ErrorText(r));
+  if (int r = s.av.avformat_find_stream_info(s.format, nullptr); r < 0) Fail(s.ErrorText(r));
   const AVCodec* decoder = nullptr;
-  s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  s.stream = s.av.av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (s.stream == AVERROR_DECODER_NOT_FOUND) Fail("no decoder for its video track");
   if (s.stream < 0) Fail("no video track");
   AVStream* stream = s.format->streams[s.stream];
-  s.codec = avcodec_alloc_context3(decoder);
-  s.frame = av_frame_alloc();
-  s.packet = av_packet_alloc();
+  s.codec = s.av.avcodec_alloc_context3(decoder);
+  s.frame = s.av.av_frame_alloc();
+  s.packet = s.av.av_packet_alloc();
   if (!s.codec || !s.frame || !s.packet) Fail("out of memory");
-  if (int r = avcodec_parameters_to_context(s.codec, stream->codecpar); r < 0) Fail(AvErrorText(r));
-  if (int r = avcodec_open2(s.codec, decoder, nullptr); r < 0) Fail(AvErrorText(r));
+  if (int r = s.av.avcodec_parameters_to_context(s.codec, stream->codecpar); r < 0) Fail(s.ErrorText(r));
+  if (int r = s.av.avcodec_open2(s.codec, decoder, nullptr); r < 0) Fail(s.ErrorText(r));
   s.timeBase = av_q2d(stream->time_base);
   s.startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : double(stream->start_time) * s.timeBase;
-  const AVRational rate = av_guess_frame_rate(s.format, stream, nullptr);
+  const AVRational rate = s.av.av_guess_frame_rate(s.format, stream, nullptr);
   if (rate.num > 0 && rate.den > 0) frameDuration_ = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 1.0);
   if (!DecodeNext()) Fail(s.lastError.empty() ? "no video frame" : s.lastError);
   width_ = s.frame->width;
@@ -91,21 +79,22 @@ void TVideoFile::Fail(const std::string& reason) const {
 bool TVideoFile::DecodeNext() {
   TCodecState& s = *state_;
   for (;;) {
-    const int received = avcodec_receive_frame(s.codec, s.frame);
+    const int received = s.av.avcodec_receive_frame(s.codec, s.frame);
     if (received == 0) return true;
     if (received == AVERROR_EOF) return false;
-    if (received != AVERROR(EAGAIN)) Fail(AvErrorText(received));
+    if (received != AVERROR(EAGAIN)) Fail(s.ErrorText(received));
     if (s.draining) return false;
-    if (av_read_frame(s.format, s.packet) < 0) {
+    if (s.av.av_read_frame(s.format, s.packet) < 0) {
       // The end of the file, or data that stops: what the decoder holds still comes out.
       s.draining = true;
-      avcodec_send_packet(s.codec, nullptr);
+      s.av.avcodec_send_packet(s.codec, nullptr);
       continue;
     }
     if (s.packet->stream_index == s.stream) {
-      if (int r = avcodec_send_packet(s.codec, s.packet); r < 0 && r != AVERROR(EAGAIN)) s.lastError = AvErrorText(r);
+      const int r = s.av.avcodec_send_packet(s.codec, s.packet);
+      if (r < 0 && r != AVERROR(EAGAIN)) s.lastError = s.ErrorText(r);
     }
-    av_packet_unref(s.packet);
+    s.av.av_packet_unref(s.packet);
   }
 }
 
@@ -123,8 +112,8 @@ bool TVideoFile::NextFrame(TVideoFrame& out, int width, int height) {
   TCodecState& s = *state_;
   AVFrame* f = s.frame;
   if (width <= 0 || height <= 0) width = f->width, height = f->height;
-  s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, AVPixelFormat(f->format), width, height,
-                                  AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  s.scaler = s.av.sws_getCachedContext(s.scaler, f->width, f->height, AVPixelFormat(f->format), width, height,
+                                       AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) {
     std::fprintf(stderr, "Cannot play \"%s\": no conversion of its pictures\n", fileName_.c_str());
     return ended_ = true, false;
@@ -134,12 +123,12 @@ bool TVideoFile::NextFrame(TVideoFrame& out, int width, int height) {
   out.Rgb.resize(size_t(width) * size_t(height) * 3);
   uint8_t* planes[4] = {out.Rgb.data(), nullptr, nullptr, nullptr};
   int strides[4] = {width * 3, 0, 0, 0};
-  sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides);
+  s.av.sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides);
   const int64_t stamp = f->best_effort_timestamp;
   double time = stamp == AV_NOPTS_VALUE ? lastTime_ + frameDuration_ : double(stamp) * s.timeBase - s.startTime;
   if (lastTime_ >= 0 && time < lastTime_) time = lastTime_ + frameDuration_;
   out.Time = lastTime_ = std::max(time, 0.0);
-  av_frame_unref(f);
+  s.av.av_frame_unref(f);
   return true;
 }
 

@@ -1,5 +1,6 @@
 // TVideoFile: the video track of a media file, decoded frame by frame into RGB pictures of a
-// requested size (FFmpeg's libavformat, libavcodec and libswscale). One thread at a time.
+// requested size (FFmpeg's libavformat, libavcodec and libswscale, loaded when the first file opens).
+// One thread at a time.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,8 @@ public:
   // Opens `fileName` and its first video track and decodes its first frame (kept for the first
   // NextFrame). Raises EMCIDeviceError "Cannot play \"<file>\": <reason>" for a missing file,
   // one of no known format, one without a video track, one whose first frame does not decode and
-  // one whose pictures are larger than kMaxVideoPixels.
+  // one whose pictures are larger than kMaxVideoPixels, and when FFmpeg's libraries do not load
+  // (the reason names the library).
   explicit TVideoFile(const std::string& fileName);
   ~TVideoFile();
   TVideoFile(const TVideoFile&) = delete;
