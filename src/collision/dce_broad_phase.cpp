@@ -362,13 +362,20 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
             __builtin_prefetch(filed->Items);
             visited_.push_back(filed);
           }
-    for (const TSlot* filed : visited_)
+    for (const TSlot* filed : visited_) {
+      // Only what lies within the reach its distance test could admit (both slacks added). Which
+      // items pass follows no pattern a branch predictor could learn in a large scene: each is
+      // written, and kept by counting it.
+      size_t kept = found_.size();
+      found_.resize(kept + filed->Count);
       for (const TItem& item : std::span(filed->Items, filed->Count)) {
-        // Only what lies within the reach its distance test could admit (both slacks added).
         const double dx = px - item.Centre.x, dy = py - item.Centre.y, dz = pz - item.Centre.z;
         const double reach = half + item.Reach;
-        if (dx * dx + dy * dy + dz * dz <= reach * reach) found_.push_back(item.Candidate);
+        found_[kept] = item.Candidate;
+        kept += dx * dx + dy * dy + dz * dz <= reach * reach;
       }
+      found_.resize(kept);
+    }
   }
   if (everything) found_.clear();
   for (const TDCEBroadEntry* entry : everything ? all_ : always_) found_.push_back(CandidateOf(*entry));
