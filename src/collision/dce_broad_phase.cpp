@@ -109,6 +109,9 @@ void TDCEBroadPhase::Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool i
   if (entry.Object) entry.Object->AddMoveListener(&entry);
   std::vector<TDCERecord>& records = records_[isDynamic];
   if (records.size() <= size_t(index)) records.resize(size_t(index) + 1);
+  std::vector<float>& frictions = frictions_[isDynamic];
+  if (frictions.size() <= size_t(index)) frictions.resize(size_t(index) + 1);
+  frictions[size_t(index)] = collider->Friction();
   // Its record is copied at the next query: reading its object's matrix now would make the
   // building of a scene (each child added marking its parent's subtree) quadratic.
   Changed(entry);
@@ -284,6 +287,8 @@ void TDCEBroadPhase::Rebuild() {
 void TDCEBroadPhase::Renumber(TDCEBroadEntry& entry, int index) {
   std::vector<TDCERecord>& records = records_[entry.IsDynamic];
   records[size_t(index)] = records[size_t(entry.Index)];
+  std::vector<float>& frictions = frictions_[entry.IsDynamic];
+  frictions[size_t(index)] = frictions[size_t(entry.Index)];
   entry.Index = index;
   for (int n = 0; n < entry.CellCount; ++n)
     cells_[entry.Cells[size_t(n)]].Items[entry.Slots[size_t(n)]].Candidate = CandidateOf(entry);
