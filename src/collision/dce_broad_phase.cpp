@@ -363,7 +363,7 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
     for (int32_t x = low[0]; x <= high[0]; ++x)
       for (int32_t y = low[1]; y <= high[1]; ++y)
         for (int32_t z = low[2]; z <= high[2]; ++z)
-          if (const TSlot* filed = FindSlot(CellKey(level, x, y, z)); filed && filed->Count > 0) {
+          if (const TSlot* filed = FindSlot(CellKey(level, x, y, z))) {
             __builtin_prefetch(filed->Items);
             visited_.push_back(filed);
           }
