@@ -109,6 +109,9 @@ void TDCEBroadPhase::Add(TGLDCECollider* collider, TDCEBroadEntry& entry, bool i
   if (entry.Object) entry.Object->AddMoveListener(&entry);
   std::vector<TDCERecord>& records = records_[isDynamic];
   if (records.size() <= size_t(index)) records.resize(size_t(index) + 1);
+  std::vector<float>& frictions = frictions_[isDynamic];
+  if (frictions.size() <= size_t(index)) frictions.resize(size_t(index) + 1);
+  frictions[size_t(index)] = collider->Friction();
   // Its record is copied at the next query: reading its object's matrix now would make the
   // building of a scene (each child added marking its parent's subtree) quadratic.
   Changed(entry);
@@ -284,6 +287,8 @@ void TDCEBroadPhase::Rebuild() {
 void TDCEBroadPhase::Renumber(TDCEBroadEntry& entry, int index) {
   std::vector<TDCERecord>& records = records_[entry.IsDynamic];
   records[size_t(index)] = records[size_t(entry.Index)];
+  std::vector<float>& frictions = frictions_[entry.IsDynamic];
+  frictions[size_t(index)] = frictions[size_t(entry.Index)];
   entry.Index = index;
   for (int n = 0; n < entry.CellCount; ++n)
     cells_[entry.Cells[size_t(n)]].Items[entry.Slots[size_t(n)]].Candidate = CandidateOf(entry);
@@ -358,17 +363,24 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
     for (int32_t x = low[0]; x <= high[0]; ++x)
       for (int32_t y = low[1]; y <= high[1]; ++y)
         for (int32_t z = low[2]; z <= high[2]; ++z)
-          if (const TSlot* filed = FindSlot(CellKey(level, x, y, z)); filed && filed->Count > 0) {
+          if (const TSlot* filed = FindSlot(CellKey(level, x, y, z))) {
             __builtin_prefetch(filed->Items);
             visited_.push_back(filed);
           }
-    for (const TSlot* filed : visited_)
+    for (const TSlot* filed : visited_) {
+      // Only what lies within the reach its distance test could admit (both slacks added). Which
+      // items pass follows no pattern a branch predictor could learn in a large scene: each is
+      // written, and kept by counting it.
+      size_t kept = found_.size();
+      found_.resize(kept + filed->Count);
       for (const TItem& item : std::span(filed->Items, filed->Count)) {
-        // Only what lies within the reach its distance test could admit (both slacks added).
         const double dx = px - item.Centre.x, dy = py - item.Centre.y, dz = pz - item.Centre.z;
         const double reach = half + item.Reach;
-        if (dx * dx + dy * dy + dz * dz <= reach * reach) found_.push_back(item.Candidate);
+        found_[kept] = item.Candidate;
+        kept += dx * dx + dy * dy + dz * dz <= reach * reach;
       }
+      found_.resize(kept);
+    }
   }
   if (everything) found_.clear();
   for (const TDCEBroadEntry* entry : everything ? all_ : always_) found_.push_back(CandidateOf(*entry));

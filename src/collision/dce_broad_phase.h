@@ -100,6 +100,12 @@ public:
   const TDCERecord& RecordOf(TDCECandidate candidate) const {
     return records_[candidate.IsDynamic()][size_t(candidate.Index())];
   }
+  // A filed collider's friction, always current (its setter tells), so that the events of a move
+  // sum the friction met without reading the colliders met.
+  void FrictionChanged(const TDCEBroadEntry& entry, float friction) {
+    frictions_[entry.IsDynamic][size_t(entry.Index)] = friction;
+  }
+  float FrictionOf(bool isDynamic, int index) const { return frictions_[isDynamic][size_t(index)]; }
 
 private:
   // A cell keeps each collider's centre, reach and register place beside it, so that a query
@@ -171,6 +177,7 @@ private:
   size_t builtFor_ = 0;  // entries at the last choice of baseCell_
   std::vector<TDCEBroadEntry*> all_, always_, dirty_, refreshing_;
   std::array<std::vector<TDCERecord>, 2> records_;  // statics, dynamics, by register index
+  std::array<std::vector<float>, 2> frictions_;      // the same
   std::vector<TCell> cells_;
   size_t emptyCells_ = 0;
   std::vector<TSlot> table_;

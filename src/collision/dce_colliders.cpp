@@ -61,7 +61,10 @@ void TGLDCECollider::SetSolid(bool value) {
   FilingChanged();
 }
 
-void TGLDCECollider::SetFriction(float value) { friction_ = ClampFactor(value, 100); }
+void TGLDCECollider::SetFriction(float value) {
+  friction_ = ClampFactor(value, 100);
+  if (manager_) manager_->FrictionChanged(this);
+}
 
 void TGLDCECollider::SetBounceFactor(float value) { bounceFactor_ = ClampFactor(value, 1); }
 
@@ -106,7 +109,7 @@ void TGLDCECollider::AssignShared(const TGLDCECollider& source) {
   layer_ = source.layer_;
   solid_ = source.solid_;
   size_.Assign(&source.size_);
-  friction_ = source.friction_;
+  SetFriction(source.friction_);
   bounceFactor_ = source.bounceFactor_;
   FilingChanged();  // the copy of Size is silent
 }

@@ -26,7 +26,6 @@ void FetchLines(const void* at, size_t size) {
 // One event of a move, resolved before any handler runs.
 struct TGLDCEManager::TDCEEvent {
   TGLDCECollider* Collider;
-  TGLBaseSceneObject* Object;
   bool IsStatic;
   TDCECollision Info;
 };
@@ -167,6 +166,10 @@ void TGLDCEManager::ColliderChanged(TGLDCECollider* item) {
   if (item && item->manager_ == this) broadPhase_.Changed(item->broadEntry_);
 }
 
+void TGLDCEManager::FrictionChanged(TGLDCECollider* item) {
+  if (item && item->manager_ == this) broadPhase_.FrictionChanged(item->broadEntry_, item->Friction());
+}
+
 void TGLDCEManager::NoteRemoved(const TGLDCECollider* item) {
   if (dispatchDepth_ > 0) removedDuringDispatch_.push_back(item);
 }
@@ -288,7 +291,7 @@ float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& disp
 float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack, const TAffineVector3f& move) {
   float friction = body->Friction();
   const TAffineVector3f moveDirection = VectorIsZeroAffine(move) ? move : VectorNormalizeAffine(move);
-  // Resolve every contact to its behaviour and object first: handlers may free colliders, which
+  // Resolve every contact to its behaviour first: handlers may free colliders, which
   // shifts the register indices the contacts carry.
   std::vector<TDCEEvent> nestedEvents;
   std::vector<TDCEEvent>& events = dispatchDepth_ == 0 ? events_ : nestedEvents;
@@ -301,8 +304,10 @@ float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack
     handled_.push_back(id);
     TGLDCECollider* collider = ColliderOfID(id);
     if (!collider) continue;
-    friction += collider->Friction();
-    TDCEEvent& event = events.emplace_back(TDCEEvent{collider, collider->ColliderObject(), id >= 0, {}});
+    // Read from the dense copies: in a large scene the collider met lies anywhere in memory, and
+    // is read below only when a handler needs it.
+    friction += id >= 0 ? broadPhase_.FrictionOf(false, id) : broadPhase_.FrictionOf(true, int(-1LL - id));
+    TDCEEvent& event = events.emplace_back(TDCEEvent{collider, id >= 0, {}});
     TDCECollision& info = event.Info;
     info.ContactPoint = contact.Position;
     info.ContactNormal = contact.SurfaceNormal;
@@ -323,8 +328,9 @@ float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack
     auto alive = [&] { return !RemovedDuringDispatch(body) && !RemovedDuringDispatch(event.Collider); };
     if (body->SlideOrBounce() == csbBounce && event.Info.IsNearest)
       body->Bounce(event.Info.ContactNormal, event.Collider->BounceFactor());
-    if (OnCollision) OnCollision(this, bodyObject, event.Object, event.Info);
-    if (alive() && body->OnCollision) body->OnCollision(this, event.Object, event.Info);
+    // A collider not removed is registered here, and its object is the one it had when met.
+    if (OnCollision) OnCollision(this, bodyObject, event.Collider->ColliderObject(), event.Info);
+    if (alive() && body->OnCollision) body->OnCollision(this, event.Collider->ColliderObject(), event.Info);
     if (alive() && event.IsStatic && event.Collider->OnCollision)
       event.Collider->OnCollision(this, bodyObject, event.Info);
   }

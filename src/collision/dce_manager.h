@@ -100,6 +100,8 @@ public:
   // A registered collider's shape, size, layer, solidity or activity changed (its own setters call
   // this).
   void ColliderChanged(TGLDCECollider* item);
+  // A registered collider's friction changed (its setter calls this).
+  void FrictionChanged(TGLDCECollider* item);
 
   // Whether a move gathers only the colliders the broad phase finds near it (the default) or
   // tests every registered collider; both gather the same colliders in the same order.

@@ -259,6 +259,25 @@ TEST_F(DCE, NonSolidStaticIsPassedButRaisesItsEventAndFriction) {
   EXPECT_FLOAT_EQ(friction, 1 + 7);
 }
 
+TEST_F(DCE, FrictionMetIsTheCollidersCurrentFriction) {
+  // Friction changed after registering, while an earlier collider's removal leaves the register
+  // to be renumbered, counts in the next move, for a static and for a body met.
+  TGLDCEStatic* gone = Box("Gone", {0, 0, 50}, {1, 1, 1});
+  TGLDCEStatic* wall = Box("Wall", {2, 0, 0}, {1, 10, 10});
+  TGLDCEDynamic* lost = Body("Lost", {0, 0, -50});
+  TGLDCEDynamic* mate = Body("Mate", {2, 0, 20});
+  TGLDCEDynamic* ball = Body("Ball", {0, 0, 0});
+  TGLDCEDynamic* other = Body("Other", {0, 0, 20});
+  gone->SetManager(nullptr);
+  lost->SetManager(nullptr);
+  wall->SetFriction(6);
+  mate->SetFriction(4);
+  EXPECT_FLOAT_EQ(manager_->MoveBodyBy(ball, {3, 0, 0}, {}), 1 + 6);
+  EXPECT_FLOAT_EQ(manager_->MoveBodyBy(other, {3, 0, 0}, {}), 1 + 4);
+  wall->SetFriction(0.5f);
+  EXPECT_FLOAT_EQ(manager_->MoveBodyBy(ball, {1, 0, 0}, {}), 1 + 0.5f);
+}
+
 TEST_F(DCE, BounceModeReflectsTheSpeedOffTheNearestCollider) {
   Box("Wall", {2, 0, 0}, {1, 10, 10});
   TGLDCEDynamic* body = Body("Ball", {0, 0, 0});
