@@ -266,10 +266,9 @@ private:
   // Each corner adds at most one vertex: the object's lists are sized for that, written in place
   // and cut to the count used (see below). The work lists are kept from mesh to mesh.
   const std::vector<int>& BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
-    const std::vector<TFace3DS>& faces = source.Faces;
-    std::vector<int>& corners = corners_;
-    corners.resize(faces.size() * 3);
-    const int given = int(source.Vertices.size()), most = given + int(corners.size());
+    const size_t faceCount = source.Faces.size();
+    corners_.resize(faceCount * 3);
+    const int given = int(source.Vertices.size()), most = given + int(corners_.size());
     TAffineVectorList &positions = object.Vertices(), &normals = object.Normals(), &tex = object.TexCoords();
     const bool mapped = !source.TexCoords.empty();
     for (TAffineVectorList* list : {&positions, &normals, &tex}) {
@@ -277,101 +276,41 @@ private:
       list->Clear();
       list->SetCountForOverwrite(most);
     }
-    TAffineVector3f* const pos = positions.List();
-    TAffineVector3f* const nor = normals.List();
-    TAffineVector3f* const uv = mapped ? tex.List() : nullptr;
-    std::copy(source.Vertices.begin(), source.Vertices.end(), pos);
-    std::fill_n(nor, given, TAffineVector3f{0, 0, 0});  // a vertex no face uses keeps a zero normal
+    TSplit split{positions.List(), normals.List(), mapped ? tex.List() : nullptr, nullptr, nullptr, nullptr, nullptr,
+                 corners_.data(), given};
+    std::copy(source.Vertices.begin(), source.Vertices.end(), split.pos);
+    std::fill_n(split.nor, given, TAffineVector3f{0, 0, 0});  // a vertex no face uses keeps a zero normal
     if (mapped) {  // vertices beyond the mapping keep (0, 0)
       const int mappedCount = std::min(given, int(source.TexCoords.size()));
-      for (int k = 0; k < mappedCount; ++k) uv[k] = {source.TexCoords[size_t(k)][0], source.TexCoords[size_t(k)][1], 0};
-      std::fill(uv + mappedCount, uv + given, TAffineVector3f{0, 0, 0});
+      const std::array<float, 2>* from = source.TexCoords.data();
+      for (int k = 0; k < mappedCount; ++k) split.uv[k] = {from[k][0], from[k][1], 0};
+      std::fill(split.uv + mappedCount, split.uv + given, TAffineVector3f{0, 0, 0});
     }
     const bool smoothing = !source.SmoothGroups.empty();
-    if (smoothing && source.SmoothGroups.size() < faces.size())
+    if (smoothing && source.SmoothGroups.size() < faceCount)
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
-                             unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
+                             unsigned(source.SmoothGroups.size()), unsigned(faceCount)));
     used_.assign(size_t(given), kUnmarked);
-    TMark* const used = used_.data();
-    // The vertices of faces without smoothing, given their face's unit normal as they are made;
-    // the others (sums over a smoothing group, or unused) are made unit at the end.
-    flat_.assign(size_t(most), kUnmarked);
-    TMark* const flat = flat_.data();
-    // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short list
-    // each (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
-    rowHead_.assign(smoothing ? size_t(given) : 0, -1);
-    int* const rowHead = rowHead_.data();
-    // A row per smoothed corner at most; the list only grows, from mesh to mesh.
-    if (smoothing && rows_.size() < corners.size()) rows_.resize(corners.size());
-    TSmoothRow* const rows = rows_.data();
-    int rowCount = 0;
-    auto findRow = [&](int v, int bit) KV_3DS_INLINE {
-      for (int r = rowHead[v]; r >= 0; r = rows[r].next)
-        if (rows[r].bit == bit) return rows[r].vertex;
-      return -1;
-    };
-    auto setRow = [&](int v, int bit, int vertex) KV_3DS_INLINE {
-      rows[rowCount] = {bit, vertex, rowHead[v]};
-      rowHead[v] = rowCount++;
-    };
-    int count = given;
-    auto duplicate = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
-      pos[count] = pos[v];
-      nor[count] = n;
-      if (mapped) uv[count] = uv[v];
-      return count++;
-    };
-    // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
-    auto flatCorner = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
-      const int vertex = used[v] ? duplicate(v, n) : v;
-      used[v] = kMarked;
-      nor[vertex] = n;
-      flat[vertex] = kMarked;
-      return vertex;
-    };
-    // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
-    auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) KV_3DS_INLINE {
-      if (!used[v]) {
-        used[v] = kMarked;
-        nor[v] = n;
-        setRow(v, bit, v);
-        return v;
-      }
-      if (const int shared = findRow(v, bit); shared >= 0) {
-        nor[shared] = VectorAddAffine(nor[shared], n);
-        return shared;
-      }
-      const int copy = duplicate(v, n);
-      setRow(v, bit, copy);
-      return copy;
-    };
-    const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
-    int* const cornerOut = corners.data();
-    for (size_t f = 0; f < faces.size(); ++f) {
-      const TFace3DS& face = faces[f];
-      const int v1 = face.V1, v2 = face.V2, v3 = face.V3;
-      if (v1 >= given || v2 >= given || v3 >= given)
-        throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
-                               unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(source.Vertices.size())));
-      // Component by component from the list: copies of the 12-byte vectors through the stack stall
-      // the loads that read them back.
-      const TAffineVector3f *a = &pos[v1], *b = &pos[v2], *c = &pos[v3];
-      const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
-      const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
-      const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
-      const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
-      // Corners go beyond 16 bits when a mesh splits many vertices.
-      int* out = cornerOut + 3 * f;
-      if (!s) {
-        const TAffineVector3f unit = VectorNormalizeAffine(n);  // once for the face's three corners
-        out[0] = flatCorner(v1, unit), out[1] = flatCorner(v2, unit), out[2] = flatCorner(v3, unit);
-      } else {
-        const int bit = std::countr_zero(s);
-        out[0] = smoothCorner(v1, n, bit), out[1] = smoothCorner(v2, n, bit), out[2] = smoothCorner(v3, n, bit);
-      }
+    split.used = used_.data();
+    if (smoothing) {
+      // The vertices of faces without smoothing, given their face's unit normal as they are made;
+      // the others (sums over a smoothing group, or unused) are made unit at the end.
+      flat_.assign(size_t(most), kUnmarked);
+      split.flat = flat_.data();
+      // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short
+      // list each (most vertices meet one bit, so the rows grow with the vertices rather than the
+      // corners). A row per corner at most; the list only grows, from mesh to mesh.
+      rowHead_.assign(size_t(given), -1);
+      split.rowHead = rowHead_.data();
+      if (rows_.size() < corners_.size()) rows_.resize(corners_.size());
+      split.rows = rows_.data();
     }
-    for (int i = 0; i < count; ++i)
-      if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
+    const float sign = invert ? -1.0f : 1.0f;
+    const uint32_t* groups = source.SmoothGroups.data();
+    const int count = smoothing ? (mapped ? Split<true, true>(source, groups, sign, split)
+                                          : Split<true, false>(source, groups, sign, split))
+                                : (mapped ? Split<false, true>(source, groups, sign, split)
+                                          : Split<false, false>(source, groups, sign, split));
     // The unused tail goes back unless it is small: a shrinking realloc per list costs more than
     // a few hundred bytes held.
     constexpr size_t kKeptSpareBytes = 1024;
@@ -380,7 +319,113 @@ private:
       list->SetCount(count);
       if (size_t(most - count) * sizeof(TAffineVector3f) > kKeptSpareBytes) list->SetCapacity(count);
     }
-    return corners;
+    return corners_;
+  }
+
+  // The lists the vertex split writes, none of which overlaps another.
+  struct TSmoothRow {
+    int bit, vertex, next;
+  };
+  // A vertex's mark: a type of its own, not a character type, whose stores the compiler must take
+  // to change any memory (the positions and normals being written included).
+  enum TMark : uint8_t { kUnmarked, kMarked };
+  struct TSplit {
+    TAffineVector3f *__restrict pos, *__restrict nor, *__restrict uv;
+    TMark *__restrict used, *__restrict flat;  // flat: with smoothing groups only
+    int *__restrict rowHead;
+    TSmoothRow* __restrict rows;
+    int* __restrict corners;
+    int given;
+  };
+
+  // The split proper, for meshes with or without smoothing groups and mapping: the vertex count made.
+  // Without smoothing groups every used vertex is given its face's unit normal as it is made, so
+  // only the unused ones are made unit at the end (as the mixed case does).
+  template <bool kSmoothing, bool kMapped>
+  __attribute__((noinline)) static int Split(const TMesh3DS& source, const uint32_t* groups, float sign, const TSplit& split) {
+    TAffineVector3f* __restrict const pos = split.pos;
+    TAffineVector3f* __restrict const nor = split.nor;
+    TAffineVector3f* __restrict const uv = split.uv;
+    TMark* __restrict const used = split.used;
+    TMark* __restrict const flat = split.flat;
+    int* __restrict const rowHead = split.rowHead;
+    TSmoothRow* __restrict const rows = split.rows;
+    const int given = split.given;
+    int count = given, rowCount = 0;
+    // Vectors go component by component: as 12-byte records they pass through the stack.
+    auto put = [](TAffineVector3f& to, float x, float y, float z) KV_3DS_INLINE { to.x = x, to.y = y, to.z = z; };
+    auto duplicate = [&](int v, float nx, float ny, float nz) KV_3DS_INLINE {
+      put(pos[count], pos[v].x, pos[v].y, pos[v].z);
+      put(nor[count], nx, ny, nz);
+      if constexpr (kMapped) put(uv[count], uv[v].x, uv[v].y, uv[v].z);
+      return count++;
+    };
+    // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
+    auto flatCorner = [&](int v, float nx, float ny, float nz) KV_3DS_INLINE {
+      if (used[v]) {
+        const int copy = duplicate(v, nx, ny, nz);
+        if constexpr (kSmoothing) flat[copy] = kMarked;
+        return copy;
+      }
+      used[v] = kMarked;
+      put(nor[v], nx, ny, nz);
+      if constexpr (kSmoothing) flat[v] = kMarked;
+      return v;
+    };
+    // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
+    auto smoothCorner = [&](int v, float nx, float ny, float nz, int bit) KV_3DS_INLINE {
+      if (!used[v]) {
+        used[v] = kMarked;
+        put(nor[v], nx, ny, nz);
+        rows[rowCount] = {bit, v, rowHead[v]};
+        rowHead[v] = rowCount++;
+        return v;
+      }
+      for (int r = rowHead[v]; r >= 0; r = rows[r].next)
+        if (rows[r].bit == bit) {
+          TAffineVector3f& sum = nor[rows[r].vertex];
+          put(sum, sum.x + nx, sum.y + ny, sum.z + nz);
+          return rows[r].vertex;
+        }
+      const int copy = duplicate(v, nx, ny, nz);
+      rows[rowCount] = {bit, copy, rowHead[v]};
+      rowHead[v] = rowCount++;
+      return copy;
+    };
+    const TFace3DS* const faces = source.Faces.data();
+    const size_t faceCount = source.Faces.size();
+    int* __restrict out = split.corners;
+    for (size_t f = 0; f < faceCount; ++f, out += 3) {
+      const int v1 = faces[f].V1, v2 = faces[f].V2, v3 = faces[f].V3;
+      if (std::max({v1, v2, v3}) >= given)
+        throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
+                               unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(given)));
+      const TAffineVector3f *a = &pos[v1], *b = &pos[v2], *c = &pos[v3];
+      const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
+      const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
+      // q x p, or p x q when inverted
+      const float nx = sign * (qy * pz - qz * py), ny = sign * (qz * px - qx * pz), nz = sign * (qx * py - qy * px);
+      const uint32_t s = kSmoothing ? groups[f] : 0;
+      // Corners go beyond 16 bits when a mesh splits many vertices.
+      if (!s) {
+        // Made unit once for the face's three corners (as VectorNormalizeAffine does).
+        const float k = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
+        const float ux = nx * k, uy = ny * k, uz = nz * k;
+        out[0] = flatCorner(v1, ux, uy, uz), out[1] = flatCorner(v2, ux, uy, uz), out[2] = flatCorner(v3, ux, uy, uz);
+      } else {
+        const int bit = std::countr_zero(s);
+        out[0] = smoothCorner(v1, nx, ny, nz, bit), out[1] = smoothCorner(v2, nx, ny, nz, bit),
+        out[2] = smoothCorner(v3, nx, ny, nz, bit);
+      }
+    }
+    if constexpr (kSmoothing) {
+      for (int i = 0; i < count; ++i)
+        if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
+    } else {
+      for (int i = 0; i < given; ++i)
+        if (!used[i]) nor[i] = VectorNormalizeAffine(nor[i]);
+    }
+    return count;
   }
 
   // ---- materials
@@ -501,12 +546,6 @@ private:
   std::vector<TKFSpot3DS> spotMotions_;
   std::vector<TKFCamera3DS> cameraMotions_;
   // Work lists of BuildVertices, kept from mesh to mesh.
-  struct TSmoothRow {
-    int bit, vertex, next;
-  };
-  // A vertex's mark: a type of its own, not a character type, whose stores the compiler must take
-  // to change any memory (the positions and normals being written included).
-  enum TMark : uint8_t { kUnmarked, kMarked };
   std::vector<int> corners_, rowHead_;
   std::vector<TMark> used_, flat_;
   std::vector<TSmoothRow> rows_;
