@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <memory_resource>
 #include <unordered_map>
 
 #include "core/material/material_library.h"
@@ -65,6 +67,16 @@ namespace {
 
 // One conversion: the file, the owner and what the load has made so far.
 class T3DSLoad {
+  // The load's own lists come from one block inside the load (and from the heap past it): a small
+  // file's load allocates them nothing. Lists that grow mesh by mesh grow by half at least, so
+  // what they leave behind stays within a multiple of the largest.
+  template <class T>
+  using TList = std::pmr::vector<T>;
+  template <class T>
+  static void GrowTo(TList<T>& list, size_t n) {
+    if (n > list.capacity()) list.reserve(std::max(n, list.capacity() + list.capacity() / 2));
+  }
+
 public:
   T3DSLoad(TGL3DSVectorFile& reader, TFile3DS& file) : reader_(reader), file_(file), mesh_(*reader.Owner()) {
     size_t used = 0;
@@ -98,9 +110,9 @@ public:
     // name in any case).
     const int motionCount = file_.MeshMotionCount();
     meshMotions_.resize(size_t(motionCount));
-    std::vector<int> takers(size_t(motionCount), 0);
+    TList<int> takers(size_t(motionCount), 0, &arena_);
     T3DSNameIndex<int> motionByName(true);  // name in any case -> first motion
-    std::vector<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes, meshTakes;  // (object, motion)
+    TList<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes(&arena_), meshTakes(&arena_);  // (object, motion)
     motionByName.Reserve(size_t(motionCount));
     nodeTakes.reserve(size_t(motionCount));
     meshTakes.reserve(meshes_.size());
@@ -130,7 +142,7 @@ public:
     }
     AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
-    std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links;
+    TList<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links(&arena_);
     links.reserve(moved_.size());
     for (auto [object, motion] : moved_)
       if (!motion->Parent.empty())
@@ -157,7 +169,7 @@ private:
   }
 
   // Mesh motion j to the object: the record's tracks to its last taker, a copy to the others.
-  void TakeMeshMotion(TGLFile3DSDummyObject& object, int j, std::vector<int>& takers) {
+  void TakeMeshMotion(TGLFile3DSDummyObject& object, int j, TList<int>& takers) {
     TKFMesh3DS& motion = meshMotions_[size_t(j)];
     if (--takers[size_t(j)] == 0) return TakeMotion(object, motion);
     TKFMesh3DS copy = motion;
@@ -168,7 +180,7 @@ private:
   // The light's or camera's motion i read into the load's records (sized once, so they stay put)
   // and taken by the object.
   template <class T>
-  void TakeNodeMotion(TGLFile3DSDummyObject& object, std::vector<T>& records, int i, void (TFile3DS::*read)(int, T&)) {
+  void TakeNodeMotion(TGLFile3DSDummyObject& object, TList<T>& records, int i, void (TFile3DS::*read)(int, T&)) {
     T& motion = records[size_t(i)];
     (file_.*read)(i, motion);
     TakeMotion(object, motion);
@@ -217,7 +229,7 @@ private:
   void ConvertMesh(const TMesh3DS& source, bool invert) {
     TGLFile3DSMeshObject* object = NewObject(source.Name);
     usesLightmap_ = false;
-    const std::vector<int>& corners = BuildVertices(source, invert, *object);
+    const TList<int>& corners = BuildVertices(source, invert, *object);
     const size_t faceCount = source.Faces.size();
     if (source.MatArray.empty()) {
       auto* group = new TFGVertexIndexList(&object->FaceGroups());
@@ -265,8 +277,9 @@ private:
   // Returns the faces' corners (three per face) as indexes of the split vertices.
   // Each corner adds at most one vertex: the object's lists are sized for that, written in place
   // and cut to the count used (see below). The work lists are kept from mesh to mesh.
-  const std::vector<int>& BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
+  const TList<int>& BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
     const size_t faceCount = source.Faces.size();
+    GrowTo(corners_, faceCount * 3);
     corners_.resize(faceCount * 3);
     const int given = int(source.Vertices.size()), most = given + int(corners_.size());
     TAffineVectorList &positions = object.Vertices(), &normals = object.Normals(), &tex = object.TexCoords();
@@ -290,19 +303,22 @@ private:
     if (smoothing && source.SmoothGroups.size() < faceCount)
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
                              unsigned(source.SmoothGroups.size()), unsigned(faceCount)));
+    GrowTo(used_, size_t(given));
     used_.assign(size_t(given), kUnmarked);
     split.used = used_.data();
     if (smoothing) {
       // The vertices of faces without smoothing, given their face's unit normal as they are made;
       // the others (sums over a smoothing group, or unused) are made unit at the end.
+      GrowTo(flat_, size_t(most));
       flat_.assign(size_t(most), kUnmarked);
       split.flat = flat_.data();
       // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short
       // list each (most vertices meet one bit, so the rows grow with the vertices rather than the
       // corners). A row per corner at most; the list only grows, from mesh to mesh.
+      GrowTo(rowHead_, size_t(given));
       rowHead_.assign(size_t(given), -1);
       split.rowHead = rowHead_.data();
-      if (rows_.size() < corners_.size()) rows_.resize(corners_.size());
+      if (rows_.size() < corners_.size()) GrowTo(rows_, corners_.size()), rows_.resize(corners_.size());
       split.rows = rows_.data();
     }
     const float sign = invert ? -1.0f : 1.0f;
@@ -520,6 +536,10 @@ private:
     return lightmapIndex_[map] = library->Materials()->IndexOf(lightmap);
   }
 
+  static constexpr size_t kArenaBytes = 4096;
+  alignas(std::max_align_t) std::byte arenaBlock_[kArenaBytes];
+  std::pmr::monotonic_buffer_resource arena_{arenaBlock_, kArenaBytes};
+
   TGL3DSVectorFile& reader_;
   TFile3DS& file_;
   TGLBaseMesh& mesh_;
@@ -539,23 +559,23 @@ private:
   std::string defaultMaterial_;  // the library material of the meshes without materials
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
   T3DSNameIndex<TMeshObject*> byName_{false};  // the first mesh object of each name
-  std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
+  TList<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_{&arena_};  // the objects given a motion
   // The motions read for the objects, sized once per load (moved_ points into them).
-  std::vector<TKFMesh3DS> meshMotions_;
-  std::vector<TKFOmni3DS> omniMotions_;
-  std::vector<TKFSpot3DS> spotMotions_;
-  std::vector<TKFCamera3DS> cameraMotions_;
+  TList<TKFMesh3DS> meshMotions_{&arena_};
+  TList<TKFOmni3DS> omniMotions_{&arena_};
+  TList<TKFSpot3DS> spotMotions_{&arena_};
+  TList<TKFCamera3DS> cameraMotions_{&arena_};
   // Work lists of BuildVertices, kept from mesh to mesh.
-  std::vector<int> corners_, rowHead_;
-  std::vector<TMark> used_, flat_;
-  std::vector<TSmoothRow> rows_;
+  TList<int> corners_{&arena_}, rowHead_{&arena_};
+  TList<TMark> used_{&arena_}, flat_{&arena_};
+  TList<TSmoothRow> rows_{&arena_};
   // Every mesh is read into this one record in turn; its name and frame are kept for the motions.
   TMesh3DS meshWork_;
   struct TMeshPlace {
     std::string Name;
     std::array<float, 12> LocMatrix;
   };
-  std::vector<TMeshPlace> meshes_;
+  TList<TMeshPlace> meshes_{&arena_};
 };
 
 }  // namespace
