@@ -229,10 +229,21 @@ private:
   void ConvertMesh(const TMesh3DS& source, bool invert) {
     TGLFile3DSMeshObject* object = NewObject(source.Name);
     usesLightmap_ = false;
-    const TList<int>& corners = BuildVertices(source, invert, *object);
     const size_t faceCount = source.Faces.size();
+    // The corners go straight into the face group that takes every face in order, when there is
+    // one (a mesh without materials, or with one material on all its faces); otherwise they are
+    // gathered into each material's group below.
+    TFGVertexIndexList* whole = nullptr;
+    const bool oneGroup = source.MatArray.empty() || (source.MatArray.size() == 1 && TakesEveryFace(source.MatArray[0], faceCount));
+    if (oneGroup) {
+      whole = new TFGVertexIndexList(&object->FaceGroups());
+      whole->VertexIndices().SetCountForOverwrite(int(faceCount) * 3);
+    } else {
+      GrowTo(corners_, faceCount * 3);
+      corners_.resize(faceCount * 3);
+    }
+    const int* corners = BuildVertices(source, invert, *object, whole ? whole->VertexIndices().List() : corners_.data());
     if (source.MatArray.empty()) {
-      auto* group = new TFGVertexIndexList(&object->FaceGroups());
       // The meshes without materials share one default library material per load (a library
       // names each new material by searching its names, so one per mesh would cost the square).
       if (TGLMaterialLibrary* library = mesh_.MaterialLibrary()) {
@@ -241,16 +252,15 @@ private:
           NamesOf(library).Add(material->Name(), true);
           defaultMaterial_ = material->Name();
         }
-        group->SetMaterialName(defaultMaterial_);
+        whole->SetMaterialName(defaultMaterial_);
       }
-      group->VertexIndices().SetCountForOverwrite(int(corners.size()));
-      std::copy(corners.begin(), corners.end(), group->VertexIndices().List());
     }
     for (const TObjMat3DS& materialGroup : source.MatArray) {
-      auto* group = new TFGVertexIndexList(&object->FaceGroups());
+      auto* group = whole ? whole : new TFGVertexIndexList(&object->FaceGroups());
       const TMaterial3DS& material = MaterialNamed(materialGroup.Name);
       group->SetMaterialName(LibMaterialFor(materialGroup.Name, material));
       group->SetLightmapIndex(LightmapIndexFor(material));
+      if (whole) continue;
       TIntegerList& indices = group->VertexIndices();
       indices.SetCountForOverwrite(int(materialGroup.Faces.size()) * 3);
       int32_t* out = indices.List();
@@ -260,7 +270,7 @@ private:
           throw E3DSError(Format("mesh \"%s\": material \"%s\" names face %u of %u", source.Name.c_str(),
                                  materialGroup.Name.c_str(), unsigned(f), unsigned(faceCount)));
         }
-        const int* corner = corners.data() + 3 * size_t(f);
+        const int* corner = corners + 3 * size_t(f);
         out[0] = corner[0], out[1] = corner[1], out[2] = corner[2];  // not a call per face
         out += 3;
       }
@@ -272,16 +282,23 @@ private:
     }
   }
 
+  // Whether the group lists every face of the mesh once, in order.
+  static bool TakesEveryFace(const TObjMat3DS& group, size_t faceCount) {
+    if (group.Faces.size() != faceCount) return false;
+    for (size_t f = 0; f < faceCount; ++f)
+      if (group.Faces[f] != f) return false;
+    return true;
+  }
+
   // Vertices, texture coordinates and normals: a vertex is shared by the faces whose smoothing masks
   // have the same lowest bit and copied for the others (and for every face without smoothing).
-  // Returns the faces' corners (three per face) as indexes of the split vertices.
+  // Writes the faces' corners (three per face) as indexes of the split vertices to `corners`, which
+  // has room for them, and returns it.
   // Each corner adds at most one vertex: the object's lists are sized for that, written in place
   // and cut to the count used (see below). The work lists are kept from mesh to mesh.
-  const TList<int>& BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
+  const int* BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object, int* corners) {
     const size_t faceCount = source.Faces.size();
-    GrowTo(corners_, faceCount * 3);
-    corners_.resize(faceCount * 3);
-    const int given = int(source.Vertices.size()), most = given + int(corners_.size());
+    const int given = int(source.Vertices.size()), most = given + int(faceCount * 3);
     TAffineVectorList &positions = object.Vertices(), &normals = object.Normals(), &tex = object.TexCoords();
     const bool mapped = !source.TexCoords.empty();
     for (TAffineVectorList* list : {&positions, &normals, &tex}) {
@@ -290,7 +307,7 @@ private:
       list->SetCountForOverwrite(most);
     }
     TSplit split{positions.List(), normals.List(), mapped ? tex.List() : nullptr, nullptr, nullptr, nullptr, nullptr,
-                 corners_.data(), given};
+                 corners, given};
     std::copy(source.Vertices.begin(), source.Vertices.end(), split.pos);
     std::fill_n(split.nor, given, TAffineVector3f{0, 0, 0});  // a vertex no face uses keeps a zero normal
     if (mapped) {  // vertices beyond the mapping keep (0, 0)
@@ -318,7 +335,7 @@ private:
       GrowTo(rowHead_, size_t(given));
       rowHead_.assign(size_t(given), -1);
       split.rowHead = rowHead_.data();
-      if (rows_.size() < corners_.size()) GrowTo(rows_, corners_.size()), rows_.resize(corners_.size());
+      if (rows_.size() < faceCount * 3) GrowTo(rows_, faceCount * 3), rows_.resize(faceCount * 3);
       split.rows = rows_.data();
     }
     const float sign = invert ? -1.0f : 1.0f;
@@ -335,7 +352,7 @@ private:
       list->SetCount(count);
       if (size_t(most - count) * sizeof(TAffineVector3f) > kKeptSpareBytes) list->SetCapacity(count);
     }
-    return corners_;
+    return corners;
   }
 
   // The lists the vertex split writes, none of which overlaps another.
