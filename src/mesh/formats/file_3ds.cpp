@@ -234,7 +234,8 @@ private:
     // one (a mesh without materials, or with one material on all its faces); otherwise they are
     // gathered into each material's group below.
     TFGVertexIndexList* whole = nullptr;
-    const bool oneGroup = source.MatArray.empty() || (source.MatArray.size() == 1 && TakesEveryFace(source.MatArray[0], faceCount));
+    const bool oneGroup =
+        source.MatArray.empty() || (source.MatArray.size() == 1 && TakesEveryFace(source.MatArray[0], faceCount));
     if (oneGroup) {
       whole = new TFGVertexIndexList(&object->FaceGroups());
       whole->VertexIndices().SetCountForOverwrite(int(faceCount) * 3);
@@ -242,7 +243,8 @@ private:
       GrowTo(corners_, faceCount * 3);
       corners_.resize(faceCount * 3);
     }
-    const int* corners = BuildVertices(source, invert, *object, whole ? whole->VertexIndices().List() : corners_.data());
+    int* const cornersOut = whole ? whole->VertexIndices().List() : corners_.data();
+    const int* corners = BuildVertices(source, invert, *object, cornersOut);
     if (source.MatArray.empty()) {
       // The meshes without materials share one default library material per load (a library
       // names each new material by searching its names, so one per mesh would cost the square).
@@ -355,13 +357,15 @@ private:
     return corners;
   }
 
-  // The lists the vertex split writes, none of which overlaps another.
+  // A smoothing bit met at a stored vertex, the vertex that carries it and the next row of that
+  // stored vertex (-1 at the end).
   struct TSmoothRow {
     int bit, vertex, next;
   };
   // A vertex's mark: a type of its own, not a character type, whose stores the compiler must take
   // to change any memory (the positions and normals being written included).
   enum TMark : uint8_t { kUnmarked, kMarked };
+  // The lists the vertex split writes, none of which overlaps another.
   struct TSplit {
     TAffineVector3f *__restrict pos, *__restrict nor, *__restrict uv;
     TMark *__restrict used, *__restrict flat;  // flat: with smoothing groups only
@@ -374,8 +378,10 @@ private:
   // The split proper, for meshes with or without smoothing groups and mapping: the vertex count made.
   // Without smoothing groups every used vertex is given its face's unit normal as it is made, so
   // only the unused ones are made unit at the end (as the mixed case does).
+  // Out of line, so that the loop has the registers to itself.
   template <bool kSmoothing, bool kMapped>
-  __attribute__((noinline)) static int Split(const TMesh3DS& source, const uint32_t* groups, float sign, const TSplit& split) {
+  __attribute__((noinline)) static int Split(const TMesh3DS& source, const uint32_t* groups, float sign,
+                                             const TSplit& split) {
     TAffineVector3f* __restrict const pos = split.pos;
     TAffineVector3f* __restrict const nor = split.nor;
     TAffineVector3f* __restrict const uv = split.uv;
