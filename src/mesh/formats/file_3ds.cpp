@@ -284,12 +284,14 @@ private:
     }
   }
 
-  // Whether the group lists every face of the mesh once, in order.
+  // Whether the group lists every face of the mesh once, in order (compared without an early exit,
+  // so that the loop goes several faces at a time).
   static bool TakesEveryFace(const TObjMat3DS& group, size_t faceCount) {
     if (group.Faces.size() != faceCount) return false;
-    for (size_t f = 0; f < faceCount; ++f)
-      if (group.Faces[f] != f) return false;
-    return true;
+    const uint16_t* faces = group.Faces.data();
+    unsigned differ = 0;
+    for (size_t f = 0; f < faceCount; ++f) differ |= unsigned(faces[f] ^ uint16_t(f));
+    return differ == 0;
   }
 
   // Vertices, texture coordinates and normals: a vertex is shared by the faces whose smoothing masks
