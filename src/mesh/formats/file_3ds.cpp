@@ -92,7 +92,8 @@ public:
 
   void Run() {
     const bool invert = reader_.NormalsOrientation() != mnoDefault;
-    frames_ = std::max(file_.Settings().AnimLength, 0);
+    settings_ = file_.Settings();
+    frames_ = std::max(settings_.AnimLength, 0);
     TMeshObjectList& objects = mesh_.MeshObjects();
     byName_.Reserve(size_t(objects.Count() + file_.MeshCount() + file_.MeshMotionCount()));
     for (int i = 0; i < objects.Count(); ++i) byName_.Add(objects[i]->Name(), objects[i]);
@@ -216,7 +217,7 @@ private:
 
   // The key-framer's frames as one animation.
   void AddAnimation(TActorAnimations& animations) {
-    const T3DSKeyFramerSettings settings = file_.Settings();
+    const T3DSKeyFramerSettings& settings = settings_;
     animations.Clear();
     TActorAnimation* animation = animations.AddAnimation();
     animation->SetName("Animation");
@@ -568,6 +569,7 @@ private:
   TGL3DSVectorFile& reader_;
   TFile3DS& file_;
   TGLBaseMesh& mesh_;
+  T3DSKeyFramerSettings settings_;  // the key-framer's, read once
   int frames_ = 0;
   bool usesLightmap_ = false;
   // The material names of each of the owner's libraries (the two may be one), views of the names
