@@ -301,6 +301,49 @@ TEST(File3DS, FacesOfOneSmoothingGroupShareVerticesAndSumTheirNormals) {
   ExpectNear(inverted.MeshObjects()[0]->Normals()[0], {third, 2 * third, 2 * third}, "inverted corner 0");
 }
 
+TEST(File3DS, FaceGroupsHoldTheSplitCornersOfTheirFaces) {
+  // Flat faces beside two smoothing groups, and a mapping that stops short of the last two vertices.
+  TTestMesh cube = UnitCube();
+  cube.smoothing = {0, 0, 1, 1, 2, 2, 0, 1, 2, 0, 1, 2};
+  for (int v = 0; v < 6; ++v) cube.texCoords.push_back({0.1f * float(v), 1 - 0.1f * float(v)});
+  TGLFreeForm plain;
+  Load(plain, Scene(cube.Write()));
+  const TMeshObject& reference = *plain.MeshObjects()[0];
+  auto groupIndices = [](const TMeshObject& object, int g) -> const TIntegerList& {
+    return dynamic_cast<const TFGVertexIndexList&>(*object.FaceGroups().FaceGroupAt(g)).VertexIndices();
+  };
+  const TIntegerList& corners = groupIndices(reference, 0);
+  ASSERT_EQ(corners.Count(), 36);
+  for (int v : {6, 7}) EXPECT_EQ(reference.TexCoords()[v].x, 0) << "unmapped vertex " << v;
+  EXPECT_FLOAT_EQ(reference.TexCoords()[5].x, 0.5f);
+
+  std::vector<uint16_t> reversed;
+  for (int f = 11; f >= 0; --f) reversed.push_back(uint16_t(f));
+  const std::vector<std::vector<std::pair<std::string, std::vector<uint16_t>>>> cases = {
+      {{"M", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}},
+      {{"M", reversed}},
+      {{"M", {1, 3, 5, 7, 9, 11}}, {"N", {0, 2, 4, 6, 8, 10}}},
+      {{"M", {4}}},
+  };
+  for (const auto& materials : cases) {
+    TTestMesh grouped = cube;
+    grouped.materials = materials;
+    TGLFreeForm form;
+    Load(form, Scene(Material("M") + Material("N") + grouped.Write()));
+    const TMeshObject& object = *form.MeshObjects()[0];
+    EXPECT_EQ(object.Vertices().Count(), reference.Vertices().Count());
+    ASSERT_EQ(object.FaceGroups().Count(), int(materials.size()));
+    for (size_t g = 0; g < materials.size(); ++g) {
+      const TIntegerList& indices = groupIndices(object, int(g));
+      const std::vector<uint16_t>& faces = materials[g].second;
+      ASSERT_EQ(indices.Count(), int(faces.size()) * 3);
+      for (size_t i = 0; i < faces.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(indices[int(3 * i) + k], corners[3 * faces[i] + k]) << "group " << g << " face " << faces[i];
+    }
+  }
+}
+
 TEST(File3DS, MaterialsGoToTheLibraryOncePerName) {
   TTestMesh a = UnitCube(), b = UnitCube();
   b.name = "Other";

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <memory_resource>
 #include <unordered_map>
 
 #include "core/material/material_library.h"
@@ -65,6 +67,16 @@ namespace {
 
 // One conversion: the file, the owner and what the load has made so far.
 class T3DSLoad {
+  // The load's own lists come from one block inside the load (and from the heap past it): a small
+  // file's load allocates them nothing. Lists that grow mesh by mesh grow by half at least, so
+  // what they leave behind stays within a multiple of the largest.
+  template <class T>
+  using TList = std::pmr::vector<T>;
+  template <class T>
+  static void GrowTo(TList<T>& list, size_t n) {
+    if (n > list.capacity()) list.reserve(std::max(n, list.capacity() + list.capacity() / 2));
+  }
+
 public:
   T3DSLoad(TGL3DSVectorFile& reader, TFile3DS& file) : reader_(reader), file_(file), mesh_(*reader.Owner()) {
     size_t used = 0;
@@ -80,7 +92,8 @@ public:
 
   void Run() {
     const bool invert = reader_.NormalsOrientation() != mnoDefault;
-    frames_ = std::max(file_.Settings().AnimLength, 0);
+    settings_ = file_.Settings();
+    frames_ = std::max(settings_.AnimLength, 0);
     TMeshObjectList& objects = mesh_.MeshObjects();
     byName_.Reserve(size_t(objects.Count() + file_.MeshCount() + file_.MeshMotionCount()));
     for (int i = 0; i < objects.Count(); ++i) byName_.Add(objects[i]->Name(), objects[i]);
@@ -98,9 +111,9 @@ public:
     // name in any case).
     const int motionCount = file_.MeshMotionCount();
     meshMotions_.resize(size_t(motionCount));
-    std::vector<int> takers(size_t(motionCount), 0);
+    TList<int> takers(size_t(motionCount), 0, &arena_);
     T3DSNameIndex<int> motionByName(true);  // name in any case -> first motion
-    std::vector<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes, meshTakes;  // (object, motion)
+    TList<std::pair<TGLFile3DSMeshObject*, int>> nodeTakes(&arena_), meshTakes(&arena_);  // (object, motion)
     motionByName.Reserve(size_t(motionCount));
     nodeTakes.reserve(size_t(motionCount));
     meshTakes.reserve(meshes_.size());
@@ -130,7 +143,7 @@ public:
     }
     AddLightsAndCameras();
     // Parents are linked once every node has its object, then each is posed at the first frame.
-    std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links;
+    TList<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links(&arena_);
     links.reserve(moved_.size());
     for (auto [object, motion] : moved_)
       if (!motion->Parent.empty())
@@ -157,7 +170,7 @@ private:
   }
 
   // Mesh motion j to the object: the record's tracks to its last taker, a copy to the others.
-  void TakeMeshMotion(TGLFile3DSDummyObject& object, int j, std::vector<int>& takers) {
+  void TakeMeshMotion(TGLFile3DSDummyObject& object, int j, TList<int>& takers) {
     TKFMesh3DS& motion = meshMotions_[size_t(j)];
     if (--takers[size_t(j)] == 0) return TakeMotion(object, motion);
     TKFMesh3DS copy = motion;
@@ -168,7 +181,7 @@ private:
   // The light's or camera's motion i read into the load's records (sized once, so they stay put)
   // and taken by the object.
   template <class T>
-  void TakeNodeMotion(TGLFile3DSDummyObject& object, std::vector<T>& records, int i, void (TFile3DS::*read)(int, T&)) {
+  void TakeNodeMotion(TGLFile3DSDummyObject& object, TList<T>& records, int i, void (TFile3DS::*read)(int, T&)) {
     T& motion = records[size_t(i)];
     (file_.*read)(i, motion);
     TakeMotion(object, motion);
@@ -204,7 +217,7 @@ private:
 
   // The key-framer's frames as one animation.
   void AddAnimation(TActorAnimations& animations) {
-    const T3DSKeyFramerSettings settings = file_.Settings();
+    const T3DSKeyFramerSettings& settings = settings_;
     animations.Clear();
     TActorAnimation* animation = animations.AddAnimation();
     animation->SetName("Animation");
@@ -217,10 +230,23 @@ private:
   void ConvertMesh(const TMesh3DS& source, bool invert) {
     TGLFile3DSMeshObject* object = NewObject(source.Name);
     usesLightmap_ = false;
-    const std::vector<int>& corners = BuildVertices(source, invert, *object);
     const size_t faceCount = source.Faces.size();
+    // The corners go straight into the face group that takes every face in order, when there is
+    // one (a mesh without materials, or with one material on all its faces); otherwise they are
+    // gathered into each material's group below.
+    TFGVertexIndexList* whole = nullptr;
+    const bool oneGroup =
+        source.MatArray.empty() || (source.MatArray.size() == 1 && TakesEveryFace(source.MatArray[0], faceCount));
+    if (oneGroup) {
+      whole = new TFGVertexIndexList(&object->FaceGroups());
+      whole->VertexIndices().SetCountForOverwrite(int(faceCount) * 3);
+    } else {
+      GrowTo(corners_, faceCount * 3);
+      corners_.resize(faceCount * 3);
+    }
+    int* const cornersOut = whole ? whole->VertexIndices().List() : corners_.data();
+    const int* corners = BuildVertices(source, invert, *object, cornersOut);
     if (source.MatArray.empty()) {
-      auto* group = new TFGVertexIndexList(&object->FaceGroups());
       // The meshes without materials share one default library material per load (a library
       // names each new material by searching its names, so one per mesh would cost the square).
       if (TGLMaterialLibrary* library = mesh_.MaterialLibrary()) {
@@ -229,16 +255,15 @@ private:
           NamesOf(library).Add(material->Name(), true);
           defaultMaterial_ = material->Name();
         }
-        group->SetMaterialName(defaultMaterial_);
+        whole->SetMaterialName(defaultMaterial_);
       }
-      group->VertexIndices().SetCountForOverwrite(int(corners.size()));
-      std::copy(corners.begin(), corners.end(), group->VertexIndices().List());
     }
     for (const TObjMat3DS& materialGroup : source.MatArray) {
-      auto* group = new TFGVertexIndexList(&object->FaceGroups());
+      auto* group = whole ? whole : new TFGVertexIndexList(&object->FaceGroups());
       const TMaterial3DS& material = MaterialNamed(materialGroup.Name);
       group->SetMaterialName(LibMaterialFor(materialGroup.Name, material));
       group->SetLightmapIndex(LightmapIndexFor(material));
+      if (whole) continue;
       TIntegerList& indices = group->VertexIndices();
       indices.SetCountForOverwrite(int(materialGroup.Faces.size()) * 3);
       int32_t* out = indices.List();
@@ -248,7 +273,7 @@ private:
           throw E3DSError(Format("mesh \"%s\": material \"%s\" names face %u of %u", source.Name.c_str(),
                                  materialGroup.Name.c_str(), unsigned(f), unsigned(faceCount)));
         }
-        const int* corner = corners.data() + 3 * size_t(f);
+        const int* corner = corners + 3 * size_t(f);
         out[0] = corner[0], out[1] = corner[1], out[2] = corner[2];  // not a call per face
         out += 3;
       }
@@ -260,16 +285,25 @@ private:
     }
   }
 
+  // Whether the group lists every face of the mesh once, in order (compared without an early exit,
+  // so that the loop goes several faces at a time).
+  static bool TakesEveryFace(const TObjMat3DS& group, size_t faceCount) {
+    if (group.Faces.size() != faceCount) return false;
+    const uint16_t* faces = group.Faces.data();
+    unsigned differ = 0;
+    for (size_t f = 0; f < faceCount; ++f) differ |= unsigned(faces[f] ^ uint16_t(f));
+    return differ == 0;
+  }
+
   // Vertices, texture coordinates and normals: a vertex is shared by the faces whose smoothing masks
   // have the same lowest bit and copied for the others (and for every face without smoothing).
-  // Returns the faces' corners (three per face) as indexes of the split vertices.
+  // Writes the faces' corners (three per face) as indexes of the split vertices to `corners`, which
+  // has room for them, and returns it.
   // Each corner adds at most one vertex: the object's lists are sized for that, written in place
   // and cut to the count used (see below). The work lists are kept from mesh to mesh.
-  const std::vector<int>& BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object) {
-    const std::vector<TFace3DS>& faces = source.Faces;
-    std::vector<int>& corners = corners_;
-    corners.resize(faces.size() * 3);
-    const int given = int(source.Vertices.size()), most = given + int(corners.size());
+  const int* BuildVertices(const TMesh3DS& source, bool invert, TMeshObject& object, int* corners) {
+    const size_t faceCount = source.Faces.size();
+    const int given = int(source.Vertices.size()), most = given + int(faceCount * 3);
     TAffineVectorList &positions = object.Vertices(), &normals = object.Normals(), &tex = object.TexCoords();
     const bool mapped = !source.TexCoords.empty();
     for (TAffineVectorList* list : {&positions, &normals, &tex}) {
@@ -277,101 +311,44 @@ private:
       list->Clear();
       list->SetCountForOverwrite(most);
     }
-    TAffineVector3f* const pos = positions.List();
-    TAffineVector3f* const nor = normals.List();
-    TAffineVector3f* const uv = mapped ? tex.List() : nullptr;
-    std::copy(source.Vertices.begin(), source.Vertices.end(), pos);
-    std::fill_n(nor, given, TAffineVector3f{0, 0, 0});  // a vertex no face uses keeps a zero normal
+    TSplit split{positions.List(), normals.List(), mapped ? tex.List() : nullptr, nullptr, nullptr, nullptr, nullptr,
+                 corners, given};
+    std::copy(source.Vertices.begin(), source.Vertices.end(), split.pos);
+    std::fill_n(split.nor, given, TAffineVector3f{0, 0, 0});  // a vertex no face uses keeps a zero normal
     if (mapped) {  // vertices beyond the mapping keep (0, 0)
       const int mappedCount = std::min(given, int(source.TexCoords.size()));
-      for (int k = 0; k < mappedCount; ++k) uv[k] = {source.TexCoords[size_t(k)][0], source.TexCoords[size_t(k)][1], 0};
-      std::fill(uv + mappedCount, uv + given, TAffineVector3f{0, 0, 0});
+      const std::array<float, 2>* from = source.TexCoords.data();
+      for (int k = 0; k < mappedCount; ++k) split.uv[k] = {from[k][0], from[k][1], 0};
+      std::fill(split.uv + mappedCount, split.uv + given, TAffineVector3f{0, 0, 0});
     }
     const bool smoothing = !source.SmoothGroups.empty();
-    if (smoothing && source.SmoothGroups.size() < faces.size())
+    if (smoothing && source.SmoothGroups.size() < faceCount)
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
-                             unsigned(source.SmoothGroups.size()), unsigned(faces.size())));
+                             unsigned(source.SmoothGroups.size()), unsigned(faceCount)));
+    GrowTo(used_, size_t(given));
     used_.assign(size_t(given), kUnmarked);
-    TMark* const used = used_.data();
-    // The vertices of faces without smoothing, given their face's unit normal as they are made;
-    // the others (sums over a smoothing group, or unused) are made unit at the end.
-    flat_.assign(size_t(most), kUnmarked);
-    TMark* const flat = flat_.data();
-    // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short list
-    // each (most vertices meet one bit, so the rows grow with the vertices rather than the corners).
-    rowHead_.assign(smoothing ? size_t(given) : 0, -1);
-    int* const rowHead = rowHead_.data();
-    // A row per smoothed corner at most; the list only grows, from mesh to mesh.
-    if (smoothing && rows_.size() < corners.size()) rows_.resize(corners.size());
-    TSmoothRow* const rows = rows_.data();
-    int rowCount = 0;
-    auto findRow = [&](int v, int bit) KV_3DS_INLINE {
-      for (int r = rowHead[v]; r >= 0; r = rows[r].next)
-        if (rows[r].bit == bit) return rows[r].vertex;
-      return -1;
-    };
-    auto setRow = [&](int v, int bit, int vertex) KV_3DS_INLINE {
-      rows[rowCount] = {bit, vertex, rowHead[v]};
-      rowHead[v] = rowCount++;
-    };
-    int count = given;
-    auto duplicate = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
-      pos[count] = pos[v];
-      nor[count] = n;
-      if (mapped) uv[count] = uv[v];
-      return count++;
-    };
-    // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
-    auto flatCorner = [&](int v, const TAffineVector3f& n) KV_3DS_INLINE {
-      const int vertex = used[v] ? duplicate(v, n) : v;
-      used[v] = kMarked;
-      nor[vertex] = n;
-      flat[vertex] = kMarked;
-      return vertex;
-    };
-    // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
-    auto smoothCorner = [&](int v, const TAffineVector3f& n, int bit) KV_3DS_INLINE {
-      if (!used[v]) {
-        used[v] = kMarked;
-        nor[v] = n;
-        setRow(v, bit, v);
-        return v;
-      }
-      if (const int shared = findRow(v, bit); shared >= 0) {
-        nor[shared] = VectorAddAffine(nor[shared], n);
-        return shared;
-      }
-      const int copy = duplicate(v, n);
-      setRow(v, bit, copy);
-      return copy;
-    };
-    const float sign = invert ? -1.0f : 1.0f;  // q x p, or p x q when inverted
-    int* const cornerOut = corners.data();
-    for (size_t f = 0; f < faces.size(); ++f) {
-      const TFace3DS& face = faces[f];
-      const int v1 = face.V1, v2 = face.V2, v3 = face.V3;
-      if (v1 >= given || v2 >= given || v3 >= given)
-        throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
-                               unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(source.Vertices.size())));
-      // Component by component from the list: copies of the 12-byte vectors through the stack stall
-      // the loads that read them back.
-      const TAffineVector3f *a = &pos[v1], *b = &pos[v2], *c = &pos[v3];
-      const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
-      const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
-      const TAffineVector3f n{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
-      const uint32_t s = smoothing ? source.SmoothGroups[f] : 0;
-      // Corners go beyond 16 bits when a mesh splits many vertices.
-      int* out = cornerOut + 3 * f;
-      if (!s) {
-        const TAffineVector3f unit = VectorNormalizeAffine(n);  // once for the face's three corners
-        out[0] = flatCorner(v1, unit), out[1] = flatCorner(v2, unit), out[2] = flatCorner(v3, unit);
-      } else {
-        const int bit = std::countr_zero(s);
-        out[0] = smoothCorner(v1, n, bit), out[1] = smoothCorner(v2, n, bit), out[2] = smoothCorner(v3, n, bit);
-      }
+    split.used = used_.data();
+    if (smoothing) {
+      // The vertices of faces without smoothing, given their face's unit normal as they are made;
+      // the others (sums over a smoothing group, or unused) are made unit at the end.
+      GrowTo(flat_, size_t(most));
+      flat_.assign(size_t(most), kUnmarked);
+      split.flat = flat_.data();
+      // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short
+      // list each (most vertices meet one bit, so the rows grow with the vertices rather than the
+      // corners). A row per corner at most; the list only grows, from mesh to mesh.
+      GrowTo(rowHead_, size_t(given));
+      rowHead_.assign(size_t(given), -1);
+      split.rowHead = rowHead_.data();
+      if (rows_.size() < faceCount * 3) GrowTo(rows_, faceCount * 3), rows_.resize(faceCount * 3);
+      split.rows = rows_.data();
     }
-    for (int i = 0; i < count; ++i)
-      if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
+    const float sign = invert ? -1.0f : 1.0f;
+    const uint32_t* groups = source.SmoothGroups.data();
+    const int count = smoothing ? (mapped ? Split<true, true>(source, groups, sign, split)
+                                          : Split<true, false>(source, groups, sign, split))
+                                : (mapped ? Split<false, true>(source, groups, sign, split)
+                                          : Split<false, false>(source, groups, sign, split));
     // The unused tail goes back unless it is small: a shrinking realloc per list costs more than
     // a few hundred bytes held.
     constexpr size_t kKeptSpareBytes = 1024;
@@ -381,6 +358,116 @@ private:
       if (size_t(most - count) * sizeof(TAffineVector3f) > kKeptSpareBytes) list->SetCapacity(count);
     }
     return corners;
+  }
+
+  // A smoothing bit met at a stored vertex, the vertex that carries it and the next row of that
+  // stored vertex (-1 at the end).
+  struct TSmoothRow {
+    int bit, vertex, next;
+  };
+  // A vertex's mark: a type of its own, not a character type, whose stores the compiler must take
+  // to change any memory (the positions and normals being written included).
+  enum TMark : uint8_t { kUnmarked, kMarked };
+  // The lists the vertex split writes, none of which overlaps another.
+  struct TSplit {
+    TAffineVector3f *__restrict pos, *__restrict nor, *__restrict uv;
+    TMark *__restrict used, *__restrict flat;  // flat: with smoothing groups only
+    int *__restrict rowHead;
+    TSmoothRow* __restrict rows;
+    int* __restrict corners;
+    int given;
+  };
+
+  // The split proper, for meshes with or without smoothing groups and mapping: the vertex count made.
+  // Without smoothing groups every used vertex is given its face's unit normal as it is made, so
+  // only the unused ones are made unit at the end (as the mixed case does).
+  // Out of line, so that the loop has the registers to itself.
+  template <bool kSmoothing, bool kMapped>
+  __attribute__((noinline)) static int Split(const TMesh3DS& source, const uint32_t* groups, float sign,
+                                             const TSplit& split) {
+    TAffineVector3f* __restrict const pos = split.pos;
+    TAffineVector3f* __restrict const nor = split.nor;
+    TAffineVector3f* __restrict const uv = split.uv;
+    TMark* __restrict const used = split.used;
+    TMark* __restrict const flat = split.flat;
+    int* __restrict const rowHead = split.rowHead;
+    TSmoothRow* __restrict const rows = split.rows;
+    const int given = split.given;
+    int count = given, rowCount = 0;
+    // Vectors go component by component: as 12-byte records they pass through the stack.
+    auto put = [](TAffineVector3f& to, float x, float y, float z) KV_3DS_INLINE { to.x = x, to.y = y, to.z = z; };
+    auto duplicate = [&](int v, float nx, float ny, float nz) KV_3DS_INLINE {
+      put(pos[count], pos[v].x, pos[v].y, pos[v].z);
+      put(nor[count], nx, ny, nz);
+      if constexpr (kMapped) put(uv[count], uv[v].x, uv[v].y, uv[v].z);
+      return count++;
+    };
+    // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
+    auto flatCorner = [&](int v, float nx, float ny, float nz) KV_3DS_INLINE {
+      if (used[v]) {
+        const int copy = duplicate(v, nx, ny, nz);
+        if constexpr (kSmoothing) flat[copy] = kMarked;
+        return copy;
+      }
+      used[v] = kMarked;
+      put(nor[v], nx, ny, nz);
+      if constexpr (kSmoothing) flat[v] = kMarked;
+      return v;
+    };
+    // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
+    auto smoothCorner = [&](int v, float nx, float ny, float nz, int bit) KV_3DS_INLINE {
+      if (!used[v]) {
+        used[v] = kMarked;
+        put(nor[v], nx, ny, nz);
+        rows[rowCount] = {bit, v, rowHead[v]};
+        rowHead[v] = rowCount++;
+        return v;
+      }
+      for (int r = rowHead[v]; r >= 0; r = rows[r].next)
+        if (rows[r].bit == bit) {
+          TAffineVector3f& sum = nor[rows[r].vertex];
+          put(sum, sum.x + nx, sum.y + ny, sum.z + nz);
+          return rows[r].vertex;
+        }
+      const int copy = duplicate(v, nx, ny, nz);
+      rows[rowCount] = {bit, copy, rowHead[v]};
+      rowHead[v] = rowCount++;
+      return copy;
+    };
+    const TFace3DS* const faces = source.Faces.data();
+    const size_t faceCount = source.Faces.size();
+    int* __restrict out = split.corners;
+    for (size_t f = 0; f < faceCount; ++f, out += 3) {
+      const int v1 = faces[f].V1, v2 = faces[f].V2, v3 = faces[f].V3;
+      if (std::max({v1, v2, v3}) >= given)
+        throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
+                               unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(given)));
+      const TAffineVector3f *a = &pos[v1], *b = &pos[v2], *c = &pos[v3];
+      const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
+      const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
+      // q x p, or p x q when inverted
+      const float nx = sign * (qy * pz - qz * py), ny = sign * (qz * px - qx * pz), nz = sign * (qx * py - qy * px);
+      const uint32_t s = kSmoothing ? groups[f] : 0;
+      // Corners go beyond 16 bits when a mesh splits many vertices.
+      if (!s) {
+        // Made unit once for the face's three corners (as VectorNormalizeAffine does).
+        const float k = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
+        const float ux = nx * k, uy = ny * k, uz = nz * k;
+        out[0] = flatCorner(v1, ux, uy, uz), out[1] = flatCorner(v2, ux, uy, uz), out[2] = flatCorner(v3, ux, uy, uz);
+      } else {
+        const int bit = std::countr_zero(s);
+        out[0] = smoothCorner(v1, nx, ny, nz, bit), out[1] = smoothCorner(v2, nx, ny, nz, bit),
+        out[2] = smoothCorner(v3, nx, ny, nz, bit);
+      }
+    }
+    if constexpr (kSmoothing) {
+      for (int i = 0; i < count; ++i)
+        if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
+    } else {
+      for (int i = 0; i < given; ++i)
+        if (!used[i]) nor[i] = VectorNormalizeAffine(nor[i]);
+    }
+    return count;
   }
 
   // ---- materials
@@ -475,9 +562,14 @@ private:
     return lightmapIndex_[map] = library->Materials()->IndexOf(lightmap);
   }
 
+  static constexpr size_t kArenaBytes = 4096;
+  alignas(std::max_align_t) std::byte arenaBlock_[kArenaBytes];
+  std::pmr::monotonic_buffer_resource arena_{arenaBlock_, kArenaBytes};
+
   TGL3DSVectorFile& reader_;
   TFile3DS& file_;
   TGLBaseMesh& mesh_;
+  T3DSKeyFramerSettings settings_;  // the key-framer's, read once
   int frames_ = 0;
   bool usesLightmap_ = false;
   // The material names of each of the owner's libraries (the two may be one), views of the names
@@ -494,29 +586,23 @@ private:
   std::string defaultMaterial_;  // the library material of the meshes without materials
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
   T3DSNameIndex<TMeshObject*> byName_{false};  // the first mesh object of each name
-  std::vector<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_;  // the objects given a motion
+  TList<std::pair<TGLFile3DSDummyObject*, const TKFNode3DS*>> moved_{&arena_};  // the objects given a motion
   // The motions read for the objects, sized once per load (moved_ points into them).
-  std::vector<TKFMesh3DS> meshMotions_;
-  std::vector<TKFOmni3DS> omniMotions_;
-  std::vector<TKFSpot3DS> spotMotions_;
-  std::vector<TKFCamera3DS> cameraMotions_;
+  TList<TKFMesh3DS> meshMotions_{&arena_};
+  TList<TKFOmni3DS> omniMotions_{&arena_};
+  TList<TKFSpot3DS> spotMotions_{&arena_};
+  TList<TKFCamera3DS> cameraMotions_{&arena_};
   // Work lists of BuildVertices, kept from mesh to mesh.
-  struct TSmoothRow {
-    int bit, vertex, next;
-  };
-  // A vertex's mark: a type of its own, not a character type, whose stores the compiler must take
-  // to change any memory (the positions and normals being written included).
-  enum TMark : uint8_t { kUnmarked, kMarked };
-  std::vector<int> corners_, rowHead_;
-  std::vector<TMark> used_, flat_;
-  std::vector<TSmoothRow> rows_;
+  TList<int> corners_{&arena_}, rowHead_{&arena_};
+  TList<TMark> used_{&arena_}, flat_{&arena_};
+  TList<TSmoothRow> rows_{&arena_};
   // Every mesh is read into this one record in turn; its name and frame are kept for the motions.
   TMesh3DS meshWork_;
   struct TMeshPlace {
     std::string Name;
     std::array<float, 12> LocMatrix;
   };
-  std::vector<TMeshPlace> meshes_;
+  TList<TMeshPlace> meshes_{&arena_};
 };
 
 }  // namespace

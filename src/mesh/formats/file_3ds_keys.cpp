@@ -62,7 +62,9 @@ void TGLFile3DSAnimationKeys::FillKeys(T3DSTrack&& track) {
     names_ = std::move(track.MorphNames);
     names_.resize(keys_.size());
   }
-  track = T3DSTrack();
+  track.Flags = 0;
+  track.Keys.clear();
+  track.MorphNames.clear();
   absolute_.clear();
   if (kind_ != kkRotation) return;
   for (T3DSKey& key : keys_) {

@@ -44,16 +44,20 @@ private:
     V value{};
     bool used = false;
   };
-  char Fold(char c) const { return fold_ ? LowCase(c) : c; }
   size_t Hash(std::string_view name) const {  // FNV-1a
     uint64_t h = 14695981039346656037ull;
-    for (char c : name) h = (h ^ uint8_t(Fold(c))) * 1099511628211ull;
+    if (fold_)
+      for (char c : name) h = (h ^ uint8_t(LowCase(c))) * 1099511628211ull;
+    else
+      for (char c : name) h = (h ^ uint8_t(c)) * 1099511628211ull;
     return size_t(h ^ (h >> 29));
   }
+  // Names found are most often spelt alike: the bytes are compared first.
   bool Same(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return false;
+    if (a == b) return true;
+    if (!fold_ || a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-      if (Fold(a[i]) != Fold(b[i])) return false;
+      if (LowCase(a[i]) != LowCase(b[i])) return false;
     return true;
   }
   // The name's slot, or the free slot where it would go.

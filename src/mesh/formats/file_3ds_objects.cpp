@@ -55,7 +55,7 @@ void TGLFile3DSDummyObject::SetParent(TGLFile3DSDummyObject* parent) {
 }
 
 void TGLFile3DSDummyObject::LinkParents(
-    const std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>>& links) {
+    std::span<const std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links) {
   NodesChanged();
   for (auto [child, parent] : links) child->parent_ = parent;
   // Walk up from each node until a node already known to lead to a root; meeting a node of the

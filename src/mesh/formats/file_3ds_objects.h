@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +42,7 @@ public:
   void SetParent(TGLFile3DSDummyObject* parent);
   // Links many (child, parent) pairs at once, in time linear in their number: a link that would
   // close a loop is dropped.
-  static void LinkParents(const std::vector<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>>& links);
+  static void LinkParents(std::span<const std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links);
   // The frames the owner can show: the key-framer's length (at least every key's frame + 1).
   void SetFrameCount(int count) { frameCount_ = count; }
 

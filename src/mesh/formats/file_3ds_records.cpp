@@ -538,7 +538,11 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
     if (renumber) entry.id = int(i);
     index.byId.emplace_back(entry.id, int(i));
     index.byChunk.emplace_back(entry.chunk, int(i));
-    if (db_.FindChild(entry.chunk, 0xB010) >= 0) index.withHeader[entry.tag - 0xB000].push_back(int(i));
+    // A header that is a child of the node is its first child of that tag; one found deeper may
+    // still have a child of the tag after it.
+    const bool headerChild = entry.header >= 0 && (db_.Node(entry.header).Parent == entry.chunk ||
+                                                   db_.FindChild(entry.chunk, 0xB010) >= 0);
+    if (headerChild) index.withHeader[entry.tag - 0xB000].push_back(int(i));
   }
   // Equal ids keep file order (the entry number breaks ties), so a look-up finds the first.
   std::sort(index.byId.begin(), index.byId.end());
