@@ -442,16 +442,18 @@ private:
     return true;
   }
 
-  TSMDCorner ReadCorner() {
+  // Reads the corner of the current line into `c`, a corner as newly made (in place: corners are
+  // many, and each copy of one costs as much as a look-up of its line).
+  void ReadCorner(TSMDCorner& c) {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     const size_t start = lines_.Start();
     const auto [lineEnd, hash] = HashLine(text_, readable_, start);
     const int number = cornersRead_++;
     if (const TSMDCorner* same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash) : nullptr) {
       lines_.NextFrom(lineEnd);
-      return *same;
+      c = *same;
+      return;
     }
-    TSMDCorner c;
     c.FirstBone = uint32_t(cornerBones_.size());
     size_t end = ReadShortCorner(c);
     if (end == std::string_view::npos) {
@@ -465,7 +467,6 @@ private:
     lines_.NextFrom(lineEnd);
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
     if (repeats_) repeats_->Keep(c, number);
-    return c;
   }
 
   // The corner of the current line when its numbers take the short forms files are written in,
@@ -588,7 +589,7 @@ private:
       t.Material = lines_.Line();
       lines_.Next();
       for (TSMDCorner& c : t.Corners) {
-        c = ReadCorner();
+        ReadCorner(c);
         slots = std::max(slots, size_t(c.BoneCount));
         firsts += c.Same < 0;
       }
