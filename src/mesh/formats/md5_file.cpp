@@ -44,6 +44,17 @@ TMatrix PoseMatrix(const TQuaternion4f& q, const TAffineVector3f& p) {
   return m;
 }
 
+// The inverse of PoseMatrix(q, p) for a unit quaternion: the rotation's inverse is its transpose,
+// and the position is turned back by it and negated (a general inversion costs ten times as much).
+TMatrix InversePose(const TQuaternion4f& q, const TAffineVector3f& p) {
+  const TMatrix m = QuaternionToRotationMatrix(q);
+  TMatrix inverse;
+  for (int i = 0; i < 3; ++i) inverse[i] = {m[0][i], m[1][i], m[2][i], 0};
+  for (int j = 0; j < 3; ++j) inverse[3][j] = -(p.x * m[j][0] + p.y * m[j][1] + p.z * m[j][2]);
+  inverse[3][3] = 1;
+  return inverse;
+}
+
 // The file name without folder (either separator) and extension.
 std::string BaseName(const std::string& fileName) {
   const size_t slash = fileName.find_last_of("/\\");
@@ -301,9 +312,8 @@ private:
         jointBones_[size_t(i)] = &bones_.AddBone(i, parent, std::string(fields_[0]), "MD5: joint");
         if (parent != -1) {
           // Joints are stored in object space; bones keep their pose relative to their parent.
-          TMatrix parentPose = PoseMatrix(quaternions_[size_t(parent)], positions_[size_t(parent)]);
-          InvertMatrix(parentPose);
-          const TMatrix relative = MatrixMultiply(PoseMatrix(q, p), parentPose);
+          const TMatrix relative =
+              MatrixMultiply(PoseMatrix(q, p), InversePose(quaternions_[size_t(parent)], positions_[size_t(parent)]));
           p = {relative[3].x, relative[3].y, relative[3].z};
           q = MatrixToQuaternion(relative);
         }

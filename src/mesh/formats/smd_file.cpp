@@ -621,7 +621,7 @@ private:
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(firsts));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(firsts));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(firsts));
-    TFGVertexNormalTexIndexList* group = nullptr;
+    TGroupCorners corners;
     std::vector<TVertexBoneWeight> bones(slots);
     std::vector<uint32_t> key(vertexWords);
     // The vertex and coordinates of every corner, for the lines repeating it, if any do.
@@ -629,12 +629,12 @@ private:
     static constexpr TVertexBoneWeight kNoBone{};
     for (size_t t = 0; t < triangles.size(); ++t) {
       const TSMDTriangle& triangle = triangles[t];
-      if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
+      if (t == corners.RunEnd) corners = NewGroup(object, triangles, t);
       for (int k = 0; k < 3; ++k) {
         const TSMDCorner& c = triangle.Corners[k];
         if (c.Same >= 0) {
           const std::pair<int, int> at = placed[3 * t + size_t(k)] = placed[size_t(c.Same)];
-          group->AddCorner(at.first, at.first, at.second);
+          corners.Add(at.first, at.second);
           continue;
         }
         // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
@@ -654,23 +654,41 @@ private:
         const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
         if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
         if (!placed.empty()) placed[3 * t + size_t(k)] = {vertex, texCoord};
-        group->AddCorner(vertex, vertex, texCoord);
+        corners.Add(vertex, texCoord);
       }
     }
   }
 
-  // A face group for the triangles from `first` on that share its material, sized for them.
-  TFGVertexNormalTexIndexList* NewGroup(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t first) {
+  // The index lists of a face group, written in place: they are sized for the group's triangles
+  // when it is made, so a corner is three stores rather than three appends.
+  struct TGroupCorners {
+    size_t RunEnd = 0;  // the first triangle after the group's
+    int* Vertices = nullptr;
+    int* Normals = nullptr;
+    int* TexCoords = nullptr;
+    int At = 0;
+    // The next corner: its vertex (which is also its normal's index) and texture coordinates.
+    void Add(int vertex, int texCoord) {
+      Vertices[At] = vertex;
+      Normals[At] = vertex;
+      TexCoords[At] = texCoord;
+      ++At;
+    }
+  };
+
+  // A face group for the triangles from `first` on that share its material, its lists sized for
+  // them.
+  TGroupCorners NewGroup(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t first) {
     auto* group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
     group->SetMode(fgTriangles);
     group->SetMaterialName(std::string(triangles[first].Material));
     size_t last = first + 1;
     while (last < triangles.size() && triangles[last].Material == triangles[first].Material) ++last;
-    const int corners = int(3 * (last - first));
+    const int count = int(3 * (last - first));
     for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
-      list->EnsureCapacity(corners);
+      list->SetCountForOverwrite(count);
     AddMaterial(group->MaterialName());
-    return group;
+    return {last, group->VertexIndices().List(), group->NormalIndices().List(), group->TexCoordIndices().List()};
   }
 
   // A texture material of that name, unless the library has one already.
