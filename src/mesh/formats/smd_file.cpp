@@ -97,6 +97,28 @@ private:
   std::vector<int> values_;
 };
 
+// The keys TKeyIndex finds, when there are at most kFewKeys of them: kept in place and compared
+// one by one.
+constexpr size_t kFewKeys = 8;
+template <size_t kWords>
+class TFewKeys {
+public:
+  // As TKeyIndex::FindOrAdd.
+  std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
+    for (size_t k = 0; k < count_; ++k)
+      if (std::memcmp(keys_[k], key, sizeof keys_[k]) == 0) return {values_[k], false};
+    KV_ASSERT_MSG(count_ < kFewKeys, "More keys than the index was made for");
+    std::memcpy(keys_[count_], key, sizeof keys_[count_]);
+    values_[count_++] = next;
+    return {next, true};
+  }
+
+private:
+  uint32_t keys_[kFewKeys][kWords];
+  int values_[kFewKeys];
+  size_t count_ = 0;
+};
+
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Blanks and control characters; zero bytes too (text fields end there).
@@ -603,21 +625,27 @@ private:
   void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts) {
     // A vertex's key: its bone slots (unused ones zero), then position and normal; of a size known
     // at compile time for one slot, the usual case.
+    // A few keys are compared one by one, with no table to set up and free.
     const size_t vertexWords = slots * 2 + 6;
-    if (slots == 1) {
+    if (slots == 1 && firsts <= kFewKeys) {
+      TFewKeys<8> vertices;
+      TFewKeys<2> texCoords;
+      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
+    } else if (slots == 1) {
       TKeyIndex<8> vertices(vertexWords, firsts);
-      AddCorners(object, triangles, slots, firsts, vertices);
+      TKeyIndex<2> texCoords(2, firsts);
+      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
     } else {
       TKeyIndex<0> vertices(vertexWords, firsts);
-      AddCorners(object, triangles, slots, firsts, vertices);
+      TKeyIndex<2> texCoords(2, firsts);
+      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
     }
   }
 
-  template <class TVertexKeys>
+  template <class TVertexKeys, class TTexCoordKeys>
   void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts,
-                  TVertexKeys& vertices) {
+                  TVertexKeys& vertices, TTexCoordKeys& texCoords) {
     const size_t vertexWords = slots * 2 + 6;
-    TKeyIndex<2> texCoords(2, firsts);
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(firsts));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(firsts));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(firsts));
