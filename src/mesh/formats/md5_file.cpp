@@ -416,16 +416,7 @@ private:
     TLineFields& f = lineFields_;
     if (!f.Scan(line) || f.Count() < 5) return false;
     auto field = [&](int i) { return std::string_view(line + f.Start(i), size_t(f.End(i) - f.Start(i))); };
-    auto integer = [&](int i, int& value) {
-      const bool negative = line[f.Start(i)] == '-';
-      const int digits = f.End(i) - f.Start(i) - negative;
-      uint64_t text;
-      std::memcpy(&text, line + f.End(i) - 8, sizeof text);
-      uint32_t read = 0;
-      if (digits < 1 || digits > 8 || !obj_text::TopDigitsValue(text, digits, read)) return false;
-      value = negative ? -int(read) : int(read);
-      return true;
-    };
+    auto integer = [&](int i, int& value) { return f.Integer(line, i, value); };
     const std::string_view keyword = field(0);
     int index = 0;
     if (keyword == "vert") {

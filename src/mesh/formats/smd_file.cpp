@@ -508,16 +508,7 @@ private:
     // Decimal k takes the line's point k: a field given another's point, or a field without one
     // or with two, leaves bytes that are no digits where its digits are read.
     // Inlined, as the compiler would not for nine calls: the numbers of a line then overlap.
-    auto integer = [&](int i, int& value) __attribute__((always_inline)) {
-      const bool negative = line[fields.Start(i)] == '-';
-      const int digits = fields.End(i) - fields.Start(i) - negative;
-      uint64_t text;
-      std::memcpy(&text, line + fields.End(i) - 8, sizeof text);
-      uint32_t read = 0;
-      if (digits < 1 || digits > 8 || !obj_text::TopDigitsValue(text, digits, read)) return false;
-      value = negative ? -int(read) : int(read);
-      return true;
-    };
+    auto integer = [&](int i, int& value) __attribute__((always_inline)) { return fields.Integer(line, i, value); };
     auto decimal = [&](int i, int k, float& value) __attribute__((always_inline)) {
       const bool negative = line[fields.Start(i)] == '-';
       const int point = fields.Point(k);
