@@ -221,6 +221,18 @@ TEST(Md5File, MeshLinesReadAlikeWhateverTheirLayout) {
   }
 }
 
+// A vertex line restated takes the place of the first: a weight count the file later replaces
+// sizes nothing (it once gave every vertex that many bone slots, a two-kilobyte file gigabytes).
+TEST(Md5File, ARestatedVertexLineReplacesTheFirst) {
+  TGLActor actor;
+  Load(actor, Replaced(kMD5TwoJointMesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 ( 1 0.25 ) 1 900000\n\tvert 1 ( 1 0.25 ) 1 1"),
+       "hero.md5mesh");
+  auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->BoneSlotsPerVertex(), 1);
+  EXPECT_EQ(object->VertexBoneWeights(1)[0], (TVertexBoneWeight{1, 1}));
+}
+
 TEST(Md5File, SurplusMeshBlocksAreSkipped) {
   std::string mesh = kMD5TwoJointMesh;
   mesh += "mesh {\n\tnumverts 1\n\tvert 0 ( 0 0 ) 0 1\n}\n";

@@ -353,7 +353,7 @@ private:
     for (int i = 0; i < block.Indices.Count(); ++i)
       if (const int v = block.Indices[i]; v < 0 || v >= vertexCount)
         throw EReadError(Format("MD5: triangle %d names vertex %d outside 0..%d", i / 3, v, vertexCount - 1));
-    SkinVertices(*object, block.FirstWeight, block.WeightCount, block.Weights, block.Slots);
+    SkinVertices(*object, block.FirstWeight, block.WeightCount, block.Weights);
     object->GenerateNormals(block.Indices, moTriangles, nullptr);
   }
 
@@ -363,7 +363,7 @@ private:
     TIntegerList& Indices;
     std::vector<int> FirstWeight, WeightCount;
     std::vector<TMD5Weight> Weights;
-    int Slots = 0, TriangleCount = 0;
+    int TriangleCount = 0;
   };
 
   // A line of a mesh block split into fields (the general reading).
@@ -401,7 +401,6 @@ private:
     block.FirstWeight[size_t(i)] = first;
     block.WeightCount[size_t(i)] = count;
     if (first < 0 || count < 0) throw EReadError(Format("MD5: vertex %d has a negative weight range", i));
-    block.Slots = std::max(block.Slots, count);
   }
 
   // Reads the line at the current position when it is a "vert", "tri" or "weight" line (keyword
@@ -449,14 +448,19 @@ private:
   }
 
   // Every vertex is the bias-weighted sum of its weights' positions moved by their joints' bones.
+  // The bone slots per vertex are the most weights a vertex has as its last line gives them (a
+  // line restating a vertex replaces its weights: an earlier count must not size every vertex).
   void SkinVertices(TSkeletonMeshObject& object, const std::vector<int>& firstWeight, const std::vector<int>& weightCount,
-                    const std::vector<TMD5Weight>& weights, int slots) {
+                    const std::vector<TMD5Weight>& weights) {
     const int vertexCount = int(firstWeight.size());
-    for (int i = 0; i < vertexCount; ++i)
+    int slots = 0;
+    for (int i = 0; i < vertexCount; ++i) {
       // The range's end in 64 bits: a first weight and a count near the int limit overflow an int.
       if (const int64_t end = int64_t(firstWeight[size_t(i)]) + weightCount[size_t(i)]; end > int64_t(weights.size()))
         throw EReadError(Format("MD5: vertex %d uses weights %d..%lld of %d", i, firstWeight[size_t(i)],
                                 static_cast<long long>(end - 1), int(weights.size())));
+      slots = std::max(slots, weightCount[size_t(i)]);
+    }
     object.SetBoneSlotsPerVertex(slots);
     object.Vertices().SetCount(vertexCount);
     std::vector<TVertexBoneWeight> entries;
