@@ -96,7 +96,9 @@ public:
   // `readable` bytes from the text's start may be read: the text, then line breaks (the line
   // split stops at the first).
   TMD5Reader(TGLMD5VectorFile& file, std::string_view text, size_t readable)
-      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(text), readable_(readable) {}
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(text), readable_(readable) {
+    fields_.reserve(16);  // the fields of most lines, so that the list is not grown line by line
+  }
 
   void Read() {
     NextLine();
@@ -288,6 +290,8 @@ private:
     jointCount_ = count;
     positions_.clear();
     quaternions_.clear();
+    positions_.reserve(size_t(count));
+    quaternions_.reserve(size_t(count));
     if (skeleton_.Frames().Count() > 0) {
       bindFrame_ = skeleton_.Frames().FrameAt(0);
     } else {
@@ -464,6 +468,7 @@ private:
     object.SetBoneSlotsPerVertex(slots);
     object.Vertices().SetCount(vertexCount);
     std::vector<TVertexBoneWeight> entries;
+    entries.reserve(size_t(slots));
     for (int i = 0; i < vertexCount; ++i) {
       TAffineVector3f v{};
       entries.clear();

@@ -642,7 +642,10 @@ private:
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(firsts));
     TGroupCorners corners;
     std::vector<TVertexBoneWeight> bones(slots);
-    std::vector<uint32_t> key(vertexWords);
+    // A key of the usual few slots in place, of more on the heap.
+    uint32_t keyInPlace[32];
+    std::vector<uint32_t> keyOnHeap(vertexWords > std::size(keyInPlace) ? vertexWords : 0);
+    uint32_t* const key = keyOnHeap.empty() ? keyInPlace : keyOnHeap.data();
     // The vertex and coordinates of every corner, for the lines repeating it, if any do.
     std::vector<std::pair<int, int>> placed(firsts < triangles.size() * 3 ? triangles.size() * 3 : 0);
     static constexpr TVertexBoneWeight kNoBone{};
@@ -662,7 +665,7 @@ private:
         for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
         std::memcpy(&key[slots * 2], &c.Position, 12);
         std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
-        const auto [vertex, added] = vertices.FindOrAdd(key.data(), object.Vertices().Count());
+        const auto [vertex, added] = vertices.FindOrAdd(key, object.Vertices().Count());
         if (added) {
           std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), kNoBone);
           object.AppendVertexBones(bones);
