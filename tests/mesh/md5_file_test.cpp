@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mesh/actor.h"
 #include "mesh/face_group.h"
@@ -169,6 +171,66 @@ TEST(Md5File, NumbersOfEveryFormReadToTheNearestFloat) {
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->TexCoords()[1].x, c.value) << c.text;
   }
+}
+
+// Vertex, triangle and weight lines as exporters write them are read in place; every other layout
+// of the same fields reads to the very same mesh.
+TEST(Md5File, MeshLinesReadAlikeWhateverTheirLayout) {
+  const struct {
+    const char* what;
+    const char* line;
+    const char* layout;
+  } cases[] = {
+      {"keyword case", "vert 1 ( 1 0.25 ) 1 1", "VERT 1 ( 1 0.25 ) 1 1"},
+      {"trailing comment", "vert 1 ( 1 0.25 ) 1 1", "vert 1 ( 1 0.25 ) 1 1 // seam, (left) \"x\""},
+      {"parentheses against numbers", "vert 1 ( 1 0.25 ) 1 1", "vert 1 (1 0.25) 1 1"},
+      {"no parentheses", "weight 2 1 1 ( 0 5 0 )", "weight 2 1 1 0 5 0"},
+      {"tabs", "weight 2 1 1 ( 0 5 0 )", "weight\t2\t1\t1\t(\t0\t5\t0\t)"},
+      {"numbers for the general conversion", "weight 2 1 1 ( 0 5 0 )", "weight 2 1 1.0e0 ( 0 5.000000000000000000001 0 )"},
+      {"nine-digit integers", "tri 0 0 1 2", "tri 000000000 000000000 000000001 000000002"},
+      {"control character", "tri 0 0 1 2", "tri 0 0 1\v2"},
+  };
+  const std::string canonical = kMD5TwoJointMesh;
+  auto objectOf = [](const TGLActor& actor) {
+    return dynamic_cast<const TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
+  };
+  TGLActor expected;
+  Load(expected, canonical, "hero.md5mesh");
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& c : cases) texts.emplace_back(c.what, Replaced(canonical, c.line, c.layout));
+  std::string crlf;
+  for (char c : canonical) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  texts.emplace_back("CR LF", crlf);
+  for (const auto& [what, text] : texts) {
+    TGLActor actor;
+    Load(actor, text, "hero.md5mesh");
+    const TSkeletonMeshObject* want = objectOf(expected);
+    const TSkeletonMeshObject* got = objectOf(actor);
+    ASSERT_NE(got, nullptr) << what;
+    ASSERT_EQ(got->Vertices().Count(), want->Vertices().Count()) << what;
+    for (int i = 0; i < want->Vertices().Count(); ++i) {
+      EXPECT_EQ(got->Vertices()[i], want->Vertices()[i]) << what << ", vertex " << i;
+      EXPECT_EQ(got->TexCoords()[i], want->TexCoords()[i]) << what << ", texture coordinate " << i;
+    }
+    const auto* wantGroup = dynamic_cast<const TFGVertexIndexList*>(want->FaceGroups().FaceGroupAt(0));
+    const auto* gotGroup = dynamic_cast<const TFGVertexIndexList*>(got->FaceGroups().FaceGroupAt(0));
+    ASSERT_NE(gotGroup, nullptr) << what;
+    ASSERT_EQ(gotGroup->VertexIndices().Count(), wantGroup->VertexIndices().Count()) << what;
+    for (int i = 0; i < wantGroup->VertexIndices().Count(); ++i)
+      EXPECT_EQ(gotGroup->VertexIndices()[i], wantGroup->VertexIndices()[i]) << what << ", corner " << i;
+  }
+}
+
+// A vertex line restated takes the place of the first: a weight count the file later replaces
+// sizes nothing (it once gave every vertex that many bone slots, a two-kilobyte file gigabytes).
+TEST(Md5File, ARestatedVertexLineReplacesTheFirst) {
+  TGLActor actor;
+  Load(actor, Replaced(kMD5TwoJointMesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 ( 1 0.25 ) 1 900000\n\tvert 1 ( 1 0.25 ) 1 1"),
+       "hero.md5mesh");
+  auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->BoneSlotsPerVertex(), 1);
+  EXPECT_EQ(object->VertexBoneWeights(1)[0], (TVertexBoneWeight{1, 1}));
 }
 
 TEST(Md5File, SurplusMeshBlocksAreSkipped) {

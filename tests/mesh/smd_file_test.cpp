@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/material/lib_material.h"
@@ -293,9 +294,10 @@ TEST(SmdFile, EveryCornerReadsAsItsFieldsConvertedOneByOne) {
 // vertex alone, or their coordinates alone repeat in every mix, over runs of two materials. Each
 // corner's vertex and coordinates are the first equal ones, numbered as they first appear (a map
 // of the fields as written stands in for the reader here); with weighted corners the vertex
-// includes every weight.
+// includes every weight. Two triangles (the few corners compared one by one) and two hundred.
 TEST(SmdFile, EqualCornersWeldToTheFirstVertexAndCoordinatesAcrossGroups) {
-  for (const bool weighted : {false, true}) {
+  const std::pair<int, bool> cases[] = {{2, false}, {2, true}, {200, false}, {200, true}};
+  for (const auto& [triangles, weighted] : cases) {
     std::mt19937 random(weighted ? 11 : 7);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const char* positions[] = {"1.5 0 2", "1.5 0 2.25", "-3 4.125 0", "0 0 0"};
@@ -306,7 +308,7 @@ TEST(SmdFile, EqualCornersWeldToTheFirstVertexAndCoordinatesAcrossGroups) {
     std::map<std::string, int> vertexOf, texCoordOf;
     std::vector<int> vertices, texCoords, groupCorners;
     std::string material;
-    for (int t = 0; t < 200; ++t) {
+    for (int t = 0; t < triangles; ++t) {
       if (t == 0 || pick(8) == 0) material = material == "a.bmp" ? "b.bmp" : "a.bmp", groupCorners.push_back(0);
       text += material + "\n";
       for (int k = 0; k < 3; ++k) {
@@ -333,9 +335,9 @@ TEST(SmdFile, EqualCornersWeldToTheFirstVertexAndCoordinatesAcrossGroups) {
       const TFGVertexNormalTexIndexList& group = Group(actor, g);
       ASSERT_EQ(group.VertexIndices().Count(), groupCorners[size_t(g)]) << "group " << g;
       for (int c = 0; c < groupCorners[size_t(g)]; ++c, ++corner) {
-        EXPECT_EQ(group.VertexIndices()[c], vertices[corner]) << weighted << " corner " << corner;
-        EXPECT_EQ(group.NormalIndices()[c], vertices[corner]) << weighted << " corner " << corner;
-        EXPECT_EQ(group.TexCoordIndices()[c], texCoords[corner]) << weighted << " corner " << corner;
+        EXPECT_EQ(group.VertexIndices()[c], vertices[corner]) << triangles << (weighted ? " weighted" : "") << " corner " << corner;
+        EXPECT_EQ(group.NormalIndices()[c], vertices[corner]) << triangles << (weighted ? " weighted" : "") << " corner " << corner;
+        EXPECT_EQ(group.TexCoordIndices()[c], texCoords[corner]) << triangles << (weighted ? " weighted" : "") << " corner " << corner;
       }
     }
   }

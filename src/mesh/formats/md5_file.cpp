@@ -44,6 +44,17 @@ TMatrix PoseMatrix(const TQuaternion4f& q, const TAffineVector3f& p) {
   return m;
 }
 
+// The inverse of PoseMatrix(q, p) for a unit quaternion: the rotation's inverse is its transpose,
+// and the position is turned back by it and negated (a general inversion costs ten times as much).
+TMatrix InversePose(const TQuaternion4f& q, const TAffineVector3f& p) {
+  const TMatrix m = QuaternionToRotationMatrix(q);
+  TMatrix inverse;
+  for (int i = 0; i < 3; ++i) inverse[i] = {m[0][i], m[1][i], m[2][i], 0};
+  for (int j = 0; j < 3; ++j) inverse[3][j] = -(p.x * m[j][0] + p.y * m[j][1] + p.z * m[j][2]);
+  inverse[3][3] = 1;
+  return inverse;
+}
+
 // The file name without folder (either separator) and extension.
 std::string BaseName(const std::string& fileName) {
   const size_t slash = fileName.find_last_of("/\\");
@@ -82,9 +93,12 @@ struct TMD5Weight {
 // One read of a mesh or animation file into the owner.
 class TMD5Reader {
 public:
-  // The text ends in the string's terminating zero byte, which the line split stops at.
-  TMD5Reader(TGLMD5VectorFile& file, const std::string& text)
-      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(text) {}
+  // `readable` bytes from the text's start may be read: the text, then line breaks (the line
+  // split stops at the first).
+  TMD5Reader(TGLMD5VectorFile& file, std::string_view text, size_t readable)
+      : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(text), readable_(readable) {
+    fields_.reserve(16);  // the fields of most lines, so that the list is not grown line by line
+  }
 
   void Read() {
     NextLine();
@@ -131,7 +145,8 @@ private:
     fields_.clear();
     const char* p = text_.data() + start;
     const char* const end = text_.data() + text_.size();
-    // The zero byte after the text is of kind ckOther: only that kind needs the test for the end.
+    // The byte after the text ends the line: a line break, or a zero byte (of kind ckOther, the
+    // only kind that needs the test for the end).
     auto kind = [&](const char* at) {
       const uint8_t k = kCharacterKinds[static_cast<unsigned char>(*at)];
       return k == ckOther && at == end ? uint8_t(ckLineEnd) : k;
@@ -195,28 +210,33 @@ private:
     if (line_.empty()) fields_.clear();
   }
 
-  // The field as FieldFloat reads it. Fields in the file's text with at least eight bytes before
-  // them and sixteen after them, of the forms MD5 files are written in (up to eight digits before a
-  // point and sixteen in all, or up to eight without one), are converted there from whole words.
+  // The field as FieldFloat reads it.
   float Number(std::string_view field) const {
+    float value;
+    return NumberInPlace(field, value) ? value : FieldFloat(field);
+  }
+
+  // The field read in place, as FieldFloat reads it, when it lies in the file's text with at least
+  // eight bytes before it and sixteen readable after it, and takes a form MD5 files are written in
+  // (an optional minus, up to eight digits before a point and sixteen in all, or up to eight
+  // without one); false, with `value` untouched, for any other.
+  bool NumberInPlace(std::string_view field, float& value) const {
     const uintptr_t begin = uintptr_t(text_.data()), at = uintptr_t(field.data());
-    if (field.empty() || at < begin + 8 || at + field.size() + 16 > begin + text_.size()) return FieldFloat(field);
+    if (field.empty() || at < begin + 8 || at + field.size() + 16 > begin + readable_) return false;
     const bool negative = field[0] == '-';
     const char* const end = field.data() + field.size();
-    float value;
     if (const char* point = FindPoint(field)) {
       const int whole = int(point - field.data()) - negative;
-      if (obj_text::ReadLongDecimalAroundPoint(point, whole, int(end - point) - 1, negative, value)) return value;
-    } else if (const int digits = int(field.size()) - negative; digits >= 1 && digits <= 8) {
-      uint64_t word;
-      std::memcpy(&word, end - 8, sizeof word);
-      // A whole number of up to eight digits converts exactly to a double, rounded once to the float.
-      if (uint32_t read; obj_text::TopDigitsValue(word, digits, read)) {
-        obj_text::SetFloatSign(float(read), negative, value);
-        return value;
-      }
+      return obj_text::ReadLongDecimalAroundPoint(point, whole, int(end - point) - 1, negative, value);
     }
-    return FieldFloat(field);
+    const int digits = int(field.size()) - negative;
+    uint64_t word;
+    std::memcpy(&word, end - 8, sizeof word);
+    // A whole number of up to eight digits converts exactly to a double, rounded once to the float.
+    uint32_t read;
+    if (digits < 1 || digits > 8 || !obj_text::TopDigitsValue(word, digits, read)) return false;
+    obj_text::SetFloatSign(float(read), negative, value);
+    return true;
   }
 
   // The field's first point, or nullptr; a field of up to 16 bytes, with 16 readable bytes from
@@ -253,7 +273,9 @@ private:
   }
 
   int CheckedIndex(std::string_view field, size_t count, const char* what) const {
-    const int index = FieldInt(field);
+    return CheckedIndex(FieldInt(field), count, what);
+  }
+  int CheckedIndex(int index, size_t count, const char* what) const {
     if (index < 0 || size_t(index) >= count)
       throw EReadError(Format("MD5: %s index %d outside 0..%d", what, index, int(count) - 1));
     return index;
@@ -268,6 +290,8 @@ private:
     jointCount_ = count;
     positions_.clear();
     quaternions_.clear();
+    positions_.reserve(size_t(count));
+    quaternions_.reserve(size_t(count));
     if (skeleton_.Frames().Count() > 0) {
       bindFrame_ = skeleton_.Frames().FrameAt(0);
     } else {
@@ -292,9 +316,8 @@ private:
         jointBones_[size_t(i)] = &bones_.AddBone(i, parent, std::string(fields_[0]), "MD5: joint");
         if (parent != -1) {
           // Joints are stored in object space; bones keep their pose relative to their parent.
-          TMatrix parentPose = PoseMatrix(quaternions_[size_t(parent)], positions_[size_t(parent)]);
-          InvertMatrix(parentPose);
-          const TMatrix relative = MatrixMultiply(PoseMatrix(q, p), parentPose);
+          const TMatrix relative =
+              MatrixMultiply(PoseMatrix(q, p), InversePose(quaternions_[size_t(parent)], positions_[size_t(parent)]));
           p = {relative[3].x, relative[3].y, relative[3].z};
           q = MatrixToQuaternion(relative);
         }
@@ -323,59 +346,129 @@ private:
     object->SetMode(moFaceGroups);
     auto* group = new TFGVertexIndexList(&object->FaceGroups());
     group->SetMode(fgTriangles);
-    std::vector<int> firstWeight, weightCount;
-    std::vector<TMD5Weight> weights;
-    int slots = 0, triangleCount = 0;
-    while (NextBlockLine("mesh")) {
-      const std::string_view keyword = fields_[0];
-      if (IsKeyword(keyword, "numverts") && fields_.size() >= 2) {
-        const int n = CheckedCount(FieldInt(fields_[1]), 11, "vertex");
-        object->TexCoords().SetCount(n);
-        firstWeight.assign(size_t(n), 0);
-        weightCount.assign(size_t(n), 0);
-      } else if (IsKeyword(keyword, "vert") && fields_.size() >= 6) {
-        const int i = CheckedIndex(fields_[1], firstWeight.size(), "vertex");
-        object->TexCoords()[i] = {Number(fields_[2]), 1 - Number(fields_[3]), 0};
-        firstWeight[size_t(i)] = FieldInt(fields_[4]);
-        weightCount[size_t(i)] = FieldInt(fields_[5]);
-        if (firstWeight[size_t(i)] < 0 || weightCount[size_t(i)] < 0)
-          throw EReadError(Format("MD5: vertex %d has a negative weight range", i));
-        slots = std::max(slots, weightCount[size_t(i)]);
-      } else if (IsKeyword(keyword, "numtris") && fields_.size() >= 2) {
-        triangleCount = CheckedCount(FieldInt(fields_[1]), 9, "triangle");
-        group->VertexIndices().SetCapacity(3 * triangleCount);
-      } else if (IsKeyword(keyword, "tri") && fields_.size() >= 5) {
-        CheckedIndex(fields_[1], size_t(triangleCount), "triangle");
-        group->VertexIndices().AppendThree(FieldInt(fields_[2]), FieldInt(fields_[3]), FieldInt(fields_[4]));
-      } else if (IsKeyword(keyword, "numweights") && fields_.size() >= 2) {
-        weights.assign(size_t(CheckedCount(FieldInt(fields_[1]), 14, "weight")), {});
-      } else if (IsKeyword(keyword, "weight") && fields_.size() >= 7) {
-        TMD5Weight& w = weights[size_t(CheckedIndex(fields_[1], weights.size(), "weight"))];
-        w.Joint = FieldInt(fields_[2]);
-        w.Bias = Number(fields_[3]);
-        w.Position = Exchanged(Number(fields_[4]), Number(fields_[5]), Number(fields_[6]));
-      }
+    TMeshBlock block{*object, group->VertexIndices()};
+    for (;;) {
+      // Vertex, triangle and weight lines, nearly all of a mesh block, are read in place.
+      if (ReadPlainMeshLine(block)) continue;
+      if (!NextBlockLine("mesh")) break;
+      ReadSplitMeshLine(block);
     }
-    const int vertexCount = int(firstWeight.size());
-    for (int i = 0; i < group->VertexIndices().Count(); ++i)
-      if (const int v = group->VertexIndices()[i]; v < 0 || v >= vertexCount)
+    const int vertexCount = int(block.FirstWeight.size());
+    for (int i = 0; i < block.Indices.Count(); ++i)
+      if (const int v = block.Indices[i]; v < 0 || v >= vertexCount)
         throw EReadError(Format("MD5: triangle %d names vertex %d outside 0..%d", i / 3, v, vertexCount - 1));
-    SkinVertices(*object, firstWeight, weightCount, weights, slots);
-    object->GenerateNormals(group->VertexIndices(), moTriangles, nullptr);
+    SkinVertices(*object, block.FirstWeight, block.WeightCount, block.Weights);
+    object->GenerateNormals(block.Indices, moTriangles, nullptr);
+  }
+
+  // What a mesh block's lines give, gathered for the skinning after its end.
+  struct TMeshBlock {
+    TSkeletonMeshObject& Object;
+    TIntegerList& Indices;
+    std::vector<int> FirstWeight, WeightCount;
+    std::vector<TMD5Weight> Weights;
+    int TriangleCount = 0;
+  };
+
+  // A line of a mesh block split into fields (the general reading).
+  void ReadSplitMeshLine(TMeshBlock& block) {
+    const std::string_view keyword = fields_[0];
+    if (IsKeyword(keyword, "numverts") && fields_.size() >= 2) {
+      const int n = CheckedCount(FieldInt(fields_[1]), 11, "vertex");
+      block.Object.TexCoords().SetCount(n);
+      block.FirstWeight.assign(size_t(n), 0);
+      block.WeightCount.assign(size_t(n), 0);
+    } else if (IsKeyword(keyword, "vert") && fields_.size() >= 6) {
+      const int i = CheckedIndex(fields_[1], block.FirstWeight.size(), "vertex");
+      const float u = Number(fields_[2]), v = Number(fields_[3]);
+      const int first = FieldInt(fields_[4]);
+      SetVertex(block, i, u, v, first, FieldInt(fields_[5]));
+    } else if (IsKeyword(keyword, "numtris") && fields_.size() >= 2) {
+      block.TriangleCount = CheckedCount(FieldInt(fields_[1]), 9, "triangle");
+      block.Indices.SetCapacity(3 * block.TriangleCount);
+    } else if (IsKeyword(keyword, "tri") && fields_.size() >= 5) {
+      CheckedIndex(fields_[1], size_t(block.TriangleCount), "triangle");
+      const int a = FieldInt(fields_[2]), b = FieldInt(fields_[3]);
+      block.Indices.AppendThree(a, b, FieldInt(fields_[4]));
+    } else if (IsKeyword(keyword, "numweights") && fields_.size() >= 2) {
+      block.Weights.assign(size_t(CheckedCount(FieldInt(fields_[1]), 14, "weight")), {});
+    } else if (IsKeyword(keyword, "weight") && fields_.size() >= 7) {
+      TMD5Weight& w = block.Weights[size_t(CheckedIndex(fields_[1], block.Weights.size(), "weight"))];
+      w.Joint = FieldInt(fields_[2]);
+      w.Bias = Number(fields_[3]);
+      w.Position = Exchanged(Number(fields_[4]), Number(fields_[5]), Number(fields_[6]));
+    }
+  }
+
+  void SetVertex(TMeshBlock& block, int i, float u, float v, int first, int count) {
+    block.Object.TexCoords()[i] = {u, 1 - v, 0};
+    block.FirstWeight[size_t(i)] = first;
+    block.WeightCount[size_t(i)] = count;
+    if (first < 0 || count < 0) throw EReadError(Format("MD5: vertex %d has a negative weight range", i));
+  }
+
+  // Reads the line at the current position when it is a "vert", "tri" or "weight" line (keyword
+  // in lower case) written as files write them: fields separated by blanks and tabs, the
+  // parentheses fields of their own, the integers of up to eight digits. Passes it; false, with
+  // nothing read or changed, for any other line, which the general reading then takes (and names
+  // what is wrong with it). Fields after those read are not looked at.
+  bool ReadPlainMeshLine(TMeshBlock& block) {
+    using model_text::TLineFields;
+    if (at_ < 8 || at_ >= text_.size() || readable_ - at_ < size_t(TLineFields::kWindow + 16)) return false;
+    const char* const line = text_.data() + at_;
+    TLineFields& f = lineFields_;
+    if (!f.Scan(line) || f.Count() < 5) return false;
+    auto field = [&](int i) { return std::string_view(line + f.Start(i), size_t(f.End(i) - f.Start(i))); };
+    auto integer = [&](int i, int& value) { return f.Integer(line, i, value); };
+    const std::string_view keyword = field(0);
+    int index = 0;
+    if (keyword == "vert") {
+      int first = 0, count = 0;
+      float u = 0, v = 0;
+      if (f.Count() < 8 || field(2) != "(" || field(5) != ")" || !integer(1, index) || !NumberInPlace(field(3), u) ||
+          !NumberInPlace(field(4), v) || !integer(6, first) || !integer(7, count))
+        return false;
+      SetVertex(block, CheckedIndex(index, block.FirstWeight.size(), "vertex"), u, v, first, count);
+    } else if (keyword == "tri") {
+      int a = 0, b = 0, c = 0;
+      if (!integer(1, index) || !integer(2, a) || !integer(3, b) || !integer(4, c)) return false;
+      CheckedIndex(index, size_t(block.TriangleCount), "triangle");
+      block.Indices.AppendThree(a, b, c);
+    } else if (keyword == "weight") {
+      TMD5Weight w;
+      float x = 0, y = 0, z = 0;
+      if (f.Count() < 9 || field(4) != "(" || field(8) != ")" || !integer(1, index) || !integer(2, w.Joint) ||
+          !NumberInPlace(field(3), w.Bias) || !NumberInPlace(field(5), x) || !NumberInPlace(field(6), y) ||
+          !NumberInPlace(field(7), z))
+        return false;
+      w.Position = Exchanged(x, y, z);
+      block.Weights[size_t(CheckedIndex(index, block.Weights.size(), "weight"))] = w;
+    } else {
+      return false;
+    }
+    const size_t end = at_ + size_t(f.LineEnd());
+    at_ = end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? end + 2 : end + 1;
+    return true;
   }
 
   // Every vertex is the bias-weighted sum of its weights' positions moved by their joints' bones.
+  // The bone slots per vertex are the most weights a vertex has as its last line gives them (a
+  // line restating a vertex replaces its weights: an earlier count must not size every vertex).
   void SkinVertices(TSkeletonMeshObject& object, const std::vector<int>& firstWeight, const std::vector<int>& weightCount,
-                    const std::vector<TMD5Weight>& weights, int slots) {
+                    const std::vector<TMD5Weight>& weights) {
     const int vertexCount = int(firstWeight.size());
-    for (int i = 0; i < vertexCount; ++i)
+    int slots = 0;
+    for (int i = 0; i < vertexCount; ++i) {
       // The range's end in 64 bits: a first weight and a count near the int limit overflow an int.
       if (const int64_t end = int64_t(firstWeight[size_t(i)]) + weightCount[size_t(i)]; end > int64_t(weights.size()))
         throw EReadError(Format("MD5: vertex %d uses weights %d..%lld of %d", i, firstWeight[size_t(i)],
                                 static_cast<long long>(end - 1), int(weights.size())));
+      slots = std::max(slots, weightCount[size_t(i)]);
+    }
     object.SetBoneSlotsPerVertex(slots);
     object.Vertices().SetCount(vertexCount);
     std::vector<TVertexBoneWeight> entries;
+    entries.reserve(size_t(slots));
     for (int i = 0; i < vertexCount; ++i) {
       TAffineVector3f v{};
       entries.clear();
@@ -478,7 +571,9 @@ private:
   TSkeleton& skeleton_;
   TSkeletonBuilder bones_;
   std::string_view text_;
+  size_t readable_;
   size_t at_ = 0;
+  model_text::TLineFields lineFields_;
   std::string_view plainLine_;  // the current line as read, when split by SplitPlainLine
   std::string_view line_;       // else the current line inside lineCopy_
   std::string lineCopy_;
@@ -502,8 +597,11 @@ private:
 }  // namespace
 
 void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) {
-  const std::string text = stream.ReadAll();
-  TMD5Reader(*this, text).Read();
+  // Line breaks after the text let its last lines too be read in windows of bytes.
+  std::string text = stream.ReadAll();
+  const size_t size = text.size();
+  text.append(model_text::TLineFields::kWindow + 16, '\n');
+  TMD5Reader(*this, std::string_view(text.data(), size), text.size()).Read();
 }
 
 }  // namespace kv

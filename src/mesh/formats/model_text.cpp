@@ -25,6 +25,9 @@ bool IsBlank(char c) { return c >= 1 && c <= ' '; }
 
 void TCommaFields::Split(std::string_view text) {
   fields_.clear();
+  // Room for the fields of most lines at once: a list grown from nothing to a line's few fields
+  // would be allocated three times over.
+  if (fields_.capacity() == 0) fields_.reserve(16);
   undoubled_.clear();
   size_t p = 0;
   const size_t end = std::min(text.size(), text.find('\0'));

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -137,6 +138,19 @@ public:
   int Point(int i) const { return point_[i]; }
   // Where the line's CR or LF is.
   int LineEnd() const { return lineEnd_; }
+  // Field i of `line` (the line scanned) as an optional minus and one to eight digits, read from
+  // the eight bytes ending with it, which must be readable whatever they hold; false for a field of
+  // any other form. Always inlined: readers convert several fields of a line side by side.
+  __attribute__((always_inline)) bool Integer(const char* line, int i, int& value) const {
+    const bool negative = line[start_[i]] == '-';
+    const int digits = end_[i] - start_[i] - negative;
+    uint64_t text;
+    std::memcpy(&text, line + end_[i] - 8, sizeof text);
+    uint32_t read = 0;
+    if (digits < 1 || digits > 8 || !obj_text::TopDigitsValue(text, digits, read)) return false;
+    value = negative ? -int(read) : int(read);
+    return true;
+  }
 
 private:
   // Lists the positions of the bits set in low, then high, in order; gives their count.

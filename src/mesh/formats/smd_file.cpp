@@ -97,6 +97,28 @@ private:
   std::vector<int> values_;
 };
 
+// The keys TKeyIndex finds, when there are at most kFewKeys of them: kept in place and compared
+// one by one.
+constexpr size_t kFewKeys = 8;
+template <size_t kWords>
+class TFewKeys {
+public:
+  // As TKeyIndex::FindOrAdd.
+  std::pair<int, bool> FindOrAdd(const uint32_t* key, int next) {
+    for (size_t k = 0; k < count_; ++k)
+      if (std::memcmp(keys_[k], key, sizeof keys_[k]) == 0) return {values_[k], false};
+    KV_ASSERT_MSG(count_ < kFewKeys, "More keys than the index was made for");
+    std::memcpy(keys_[count_], key, sizeof keys_[count_]);
+    values_[count_++] = next;
+    return {next, true};
+  }
+
+private:
+  uint32_t keys_[kFewKeys][kWords];
+  int values_[kFewKeys];
+  size_t count_ = 0;
+};
+
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Blanks and control characters; zero bytes too (text fields end there).
@@ -442,16 +464,18 @@ private:
     return true;
   }
 
-  TSMDCorner ReadCorner() {
+  // Reads the corner of the current line into `c`, a corner as newly made (in place: corners are
+  // many, and each copy of one costs as much as a look-up of its line).
+  void ReadCorner(TSMDCorner& c) {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     const size_t start = lines_.Start();
     const auto [lineEnd, hash] = HashLine(text_, readable_, start);
     const int number = cornersRead_++;
     if (const TSMDCorner* same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash) : nullptr) {
       lines_.NextFrom(lineEnd);
-      return *same;
+      c = *same;
+      return;
     }
-    TSMDCorner c;
     c.FirstBone = uint32_t(cornerBones_.size());
     size_t end = ReadShortCorner(c);
     if (end == std::string_view::npos) {
@@ -465,7 +489,6 @@ private:
     lines_.NextFrom(lineEnd);
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
     if (repeats_) repeats_->Keep(c, number);
-    return c;
   }
 
   // The corner of the current line when its numbers take the short forms files are written in,
@@ -485,16 +508,7 @@ private:
     // Decimal k takes the line's point k: a field given another's point, or a field without one
     // or with two, leaves bytes that are no digits where its digits are read.
     // Inlined, as the compiler would not for nine calls: the numbers of a line then overlap.
-    auto integer = [&](int i, int& value) __attribute__((always_inline)) {
-      const bool negative = line[fields.Start(i)] == '-';
-      const int digits = fields.End(i) - fields.Start(i) - negative;
-      uint64_t text;
-      std::memcpy(&text, line + fields.End(i) - 8, sizeof text);
-      uint32_t read = 0;
-      if (digits < 1 || digits > 8 || !obj_text::TopDigitsValue(text, digits, read)) return false;
-      value = negative ? -int(read) : int(read);
-      return true;
-    };
+    auto integer = [&](int i, int& value) __attribute__((always_inline)) { return fields.Integer(line, i, value); };
     auto decimal = [&](int i, int k, float& value) __attribute__((always_inline)) {
       const bool negative = line[fields.Start(i)] == '-';
       const int point = fields.Point(k);
@@ -588,7 +602,7 @@ private:
       t.Material = lines_.Line();
       lines_.Next();
       for (TSMDCorner& c : t.Corners) {
-        c = ReadCorner();
+        ReadCorner(c);
         slots = std::max(slots, size_t(c.BoneCount));
         firsts += c.Same < 0;
       }
@@ -602,38 +616,47 @@ private:
   void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts) {
     // A vertex's key: its bone slots (unused ones zero), then position and normal; of a size known
     // at compile time for one slot, the usual case.
+    // A few keys are compared one by one, with no table to set up and free.
     const size_t vertexWords = slots * 2 + 6;
-    if (slots == 1) {
+    if (slots == 1 && firsts <= kFewKeys) {
+      TFewKeys<8> vertices;
+      TFewKeys<2> texCoords;
+      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
+    } else if (slots == 1) {
       TKeyIndex<8> vertices(vertexWords, firsts);
-      AddCorners(object, triangles, slots, firsts, vertices);
+      TKeyIndex<2> texCoords(2, firsts);
+      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
     } else {
       TKeyIndex<0> vertices(vertexWords, firsts);
-      AddCorners(object, triangles, slots, firsts, vertices);
+      TKeyIndex<2> texCoords(2, firsts);
+      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
     }
   }
 
-  template <class TVertexKeys>
+  template <class TVertexKeys, class TTexCoordKeys>
   void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts,
-                  TVertexKeys& vertices) {
+                  TVertexKeys& vertices, TTexCoordKeys& texCoords) {
     const size_t vertexWords = slots * 2 + 6;
-    TKeyIndex<2> texCoords(2, firsts);
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(firsts));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(firsts));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(firsts));
-    TFGVertexNormalTexIndexList* group = nullptr;
+    TGroupCorners corners;
     std::vector<TVertexBoneWeight> bones(slots);
-    std::vector<uint32_t> key(vertexWords);
+    // A key of the usual few slots in place, of more on the heap.
+    uint32_t keyInPlace[32];
+    std::vector<uint32_t> keyOnHeap(vertexWords > std::size(keyInPlace) ? vertexWords : 0);
+    uint32_t* const key = keyOnHeap.empty() ? keyInPlace : keyOnHeap.data();
     // The vertex and coordinates of every corner, for the lines repeating it, if any do.
     std::vector<std::pair<int, int>> placed(firsts < triangles.size() * 3 ? triangles.size() * 3 : 0);
     static constexpr TVertexBoneWeight kNoBone{};
     for (size_t t = 0; t < triangles.size(); ++t) {
       const TSMDTriangle& triangle = triangles[t];
-      if (!group || group->MaterialName() != triangle.Material) group = NewGroup(object, triangles, t);
+      if (t == corners.RunEnd) corners = NewGroup(object, triangles, t);
       for (int k = 0; k < 3; ++k) {
         const TSMDCorner& c = triangle.Corners[k];
         if (c.Same >= 0) {
           const std::pair<int, int> at = placed[3 * t + size_t(k)] = placed[size_t(c.Same)];
-          group->AddCorner(at.first, at.first, at.second);
+          corners.Add(at.first, at.second);
           continue;
         }
         // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
@@ -642,7 +665,7 @@ private:
         for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
         std::memcpy(&key[slots * 2], &c.Position, 12);
         std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
-        const auto [vertex, added] = vertices.FindOrAdd(key.data(), object.Vertices().Count());
+        const auto [vertex, added] = vertices.FindOrAdd(key, object.Vertices().Count());
         if (added) {
           std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), kNoBone);
           object.AppendVertexBones(bones);
@@ -653,23 +676,41 @@ private:
         const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
         if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
         if (!placed.empty()) placed[3 * t + size_t(k)] = {vertex, texCoord};
-        group->AddCorner(vertex, vertex, texCoord);
+        corners.Add(vertex, texCoord);
       }
     }
   }
 
-  // A face group for the triangles from `first` on that share its material, sized for them.
-  TFGVertexNormalTexIndexList* NewGroup(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t first) {
+  // The index lists of a face group, written in place: they are sized for the group's triangles
+  // when it is made, so a corner is three stores rather than three appends.
+  struct TGroupCorners {
+    size_t RunEnd = 0;  // the first triangle after the group's
+    int* Vertices = nullptr;
+    int* Normals = nullptr;
+    int* TexCoords = nullptr;
+    int At = 0;
+    // The next corner: its vertex (which is also its normal's index) and texture coordinates.
+    void Add(int vertex, int texCoord) {
+      Vertices[At] = vertex;
+      Normals[At] = vertex;
+      TexCoords[At] = texCoord;
+      ++At;
+    }
+  };
+
+  // A face group for the triangles from `first` on that share its material, its lists sized for
+  // them.
+  TGroupCorners NewGroup(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t first) {
     auto* group = new TFGVertexNormalTexIndexList(&object.FaceGroups());
     group->SetMode(fgTriangles);
     group->SetMaterialName(std::string(triangles[first].Material));
     size_t last = first + 1;
     while (last < triangles.size() && triangles[last].Material == triangles[first].Material) ++last;
-    const int corners = int(3 * (last - first));
+    const int count = int(3 * (last - first));
     for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
-      list->EnsureCapacity(corners);
+      list->SetCountForOverwrite(count);
     AddMaterial(group->MaterialName());
-    return group;
+    return {last, group->VertexIndices().List(), group->NormalIndices().List(), group->TexCoordIndices().List()};
   }
 
   // A texture material of that name, unless the library has one already.
