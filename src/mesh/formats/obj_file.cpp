@@ -140,13 +140,13 @@ void TOBJFGVertexNormalTexIndexList::ValidateIndices(const TMeshObject& mesh) co
   TFGVertexIndexList::ValidateIndices(mesh);
   const int corners = VertexIndices().Count();
   auto check = [&](const TIntegerList& indices, int limit, const char* what) {
-    // The range first, in a loop without branches; the bad index is looked for only when there is one.
-    int low = -1, high = -1;
-    for (int i = 0; i < indices.Count(); ++i) {
-      low = std::min(low, indices[i]);
-      high = std::max(high, indices[i]);
-    }
-    if (low >= -1 && high < limit) return;
+    // One pass without branches (-1 moved to 0, the other negatives far beyond any limit); the bad
+    // index is looked for only when there is one. Not bool: the compiler vectorises an unsigned
+    // or-reduction, not a bool one.
+    const int32_t* items = indices.List();
+    unsigned bad = 0;
+    for (int i = 0; i < indices.Count(); ++i) bad |= unsigned(uint32_t(items[i]) + 1 > uint32_t(limit));
+    if (!bad) return;
     for (int i = 0; i < indices.Count(); ++i)
       if (indices[i] < -1 || indices[i] >= limit)
         throw EReadError(Format("Mesh object \"%s\": %s index %d is %d, beyond the %d items", mesh.Name().c_str(),
@@ -199,8 +199,7 @@ public:
     for (char& c : text_) c = UpCase(c);
     size_t start = 0;
     while (start <= text_.size()) {
-      size_t end = text_.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = text_.size();
+      const size_t end = FindLineEnd(text_, start);
       size_t first = start, last = end;
       while (first < last && static_cast<unsigned char>(text_[first]) <= ' ') ++first;
       while (last > first && static_cast<unsigned char>(text_[last - 1]) <= ' ') --last;
@@ -209,7 +208,7 @@ public:
         if (size_t tab = line.find('\t'); tab != std::string_view::npos) text_[first + tab] = ' ';
         lines_.push_back(line);
       }
-      start = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+      start = end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1);
     }
   }
   TGLMTLFile(const TGLMTLFile&) = delete;
@@ -308,7 +307,7 @@ public:
       if (at >= text.size()) break;
     }
     object_->FaceGroups().SortByMaterial();
-    FillMissingNormals();
+    if (cornerWithoutNormal_) FillMissingNormals();
     TrimLists();
   }
 
@@ -378,6 +377,7 @@ private:
       const char* const end = ReadPaddedCorner(p, parts);
       if (!end) break;
       group.AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
+      cornerWithoutNormal_ |= parts[2] == 0;
       p = SkipBlanks(end);
       if (const char* next = PastLineBreak(p)) {
         group.PolygonComplete();
@@ -510,7 +510,9 @@ private:
         std::string_view corner = CutWord(line);
         for (int& part : parts) part = TextToIntDefault(CutToken(corner, '/'), 0);
       }
-      current_->AddCorner(index(parts[0], 0), index(parts[2], 2), index(parts[1], 1));
+      const int normal = index(parts[2], 2);
+      cornerWithoutNormal_ |= normal < 0;
+      current_->AddCorner(index(parts[0], 0), normal, index(parts[1], 1));
     }
   }
 
@@ -538,10 +540,11 @@ private:
       return;
     }
     current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
-    current_->SetName(std::string(name));
+    current_->SetName(name);
     current_->SetGroupMode(objfgmmPolygons);
-    current_->SetMaterialName(std::string(material));
-    groupsByName_.insert_or_assign(std::string(name), current_);
+    current_->SetMaterialName(material);
+    // The key is the group's own name: groups outlive the reader.
+    groupsByName_.insert_or_assign(std::string_view(current_->Name()), current_);
   }
 
   // Makes the library material `name` from the MTL file unless the library has it; false when the
@@ -663,7 +666,7 @@ private:
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
   };
-  std::unordered_map<std::string, TOBJFGVertexNormalTexIndexList*, TFoldedHash, TSameText> groupsByName_;
+  std::unordered_map<std::string_view, TOBJFGVertexNormalTexIndexList*, TFoldedHash, TSameText> groupsByName_;
   std::string groupName_;  // of the last g-line: a material change names its group after it
   std::string materialName_, libraryFileName_;
   std::string extendedName_;  // "<group>-<material>", built in place
@@ -672,6 +675,7 @@ private:
   std::string_view text_;              // the file's text, while it is read
   const char* paddedLimit_ = nullptr;  // where the padded reads of common lines stop
   int lineNumber_ = 0;
+  bool cornerWithoutNormal_ = false;  // whether any corner read lacks a normal index
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // materials the file names are created in the mesh's material library from the MTL file.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mesh/face_group.h"
@@ -39,7 +40,7 @@ public:
   // Asserts "Decide on the mode before adding vertices." once corners exist.
   void SetGroupMode(TOBJFaceGroupMode mode);
   const std::string& Name() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
+  void SetName(std::string_view name) { name_.assign(name); }
   const std::vector<int>& PolygonVertexCounts() const { return polygonVertexCounts_; }
   int OpenPolygonVertexCount() const { return openPolygonVertexCount_; }
 
