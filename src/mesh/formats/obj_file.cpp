@@ -72,31 +72,32 @@ void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
   polygonVertexCounts_.clear();
 }
 
-// A group's lists start with room for its first face; a group that outgrows that is a long one, so
-// its lists jump to this many corners at least instead of doubling up from a face's worth (a group
-// of a few faces, the usual case in small models, keeps its small lists).
-constexpr int kGrownCorners = 64;
-
-void TOBJFGVertexNormalTexIndexList::ReserveCorners(int count) {
-  for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
-                          static_cast<TBaseList*>(&TexCoordIndices())})
-    if (list->Count() + count > list->Capacity())
-      list->EnsureCapacity(std::max({list->Count() * 2, list->Count() + count, list->Count() > 0 ? kGrownCorners : 0}));
-}
-
-void TOBJFGVertexNormalTexIndexList::DropCornersFrom(int count) {
-  const int dropped = VertexIndices().Count() - count;
-  KV_ASSERT_MSG(dropped >= 0 && dropped <= openPolygonVertexCount_, "Only corners of the open polygon can be dropped.");
-  for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
-                          static_cast<TBaseList*>(&TexCoordIndices())})
-    list->SetCount(count);
-  openPolygonVertexCount_ -= dropped;
+void TOBJFGVertexNormalTexIndexList::AppendCorners(std::span<const std::array<int32_t, 3>> corners,
+                                                   std::span<const int> polygonSizes, int openCorners) {
+  const int first = VertexIndices().Count(), count = first + int(corners.size());
+  TIntegerList* const lists[3] = {&VertexIndices(), &NormalIndices(), &TexCoordIndices()};
+  if (!corners.empty())
+    for (TIntegerList* list : lists) {
+      // Every new item is written below: an empty list takes a block without clearing it first.
+      if (list->Count() == 0) list->SetCountForOverwrite(count);
+      else list->SetCount(count);
+    }
+  int32_t* const vertices = VertexIndices().List() + first;
+  int32_t* const normals = NormalIndices().List() + first;
+  int32_t* const texCoords = TexCoordIndices().List() + first;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    vertices[i] = corners[i][0];
+    normals[i] = corners[i][1];
+    texCoords[i] = corners[i][2];
+  }
+  polygonVertexCounts_.insert(polygonVertexCounts_.end(), polygonSizes.begin(), polygonSizes.end());
+  openPolygonVertexCount_ = openCorners;
 }
 
 namespace {
 
 // Appends source[index] for each corner index given, or a zero vector for index -1 or an empty source.
-void AppendCorners(const TAffineVectorList& source, TAffineVectorList* destination, const TIntegerList& indices,
+void AppendIndexedCorners(const TAffineVectorList& source, TAffineVectorList* destination, const TIntegerList& indices,
                    std::initializer_list<int> corners) {
   if (!destination) return;
   for (int corner : corners) {
@@ -111,9 +112,9 @@ void TOBJFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* triangle
                                                      TAffineVectorList* normals) const {
   const TMeshObject& mesh = *OwnerMeshObject();
   auto triangle = [&](int a, int b, int c) {
-    AppendCorners(mesh.Vertices(), triangles, VertexIndices(), {a, b, c});
-    AppendCorners(mesh.TexCoords(), texCoords, TexCoordIndices(), {a, b, c});
-    AppendCorners(mesh.Normals(), normals, NormalIndices(), {a, b, c});
+    AppendIndexedCorners(mesh.Vertices(), triangles, VertexIndices(), {a, b, c});
+    AppendIndexedCorners(mesh.TexCoords(), texCoords, TexCoordIndices(), {a, b, c});
+    AppendIndexedCorners(mesh.Normals(), normals, NormalIndices(), {a, b, c});
   };
   if (groupMode_ == objfgmmStrip) {
     for (int i = 0; i + 2 < VertexIndices().Count(); ++i) {
@@ -289,6 +290,20 @@ public:
     text_ = text;
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
+    try {
+      ReadLines(text);
+    } catch (...) {
+      FlushCorners();  // the groups keep what was read, as they would have without the buffer
+      throw;
+    }
+    FlushCorners();
+    object_->FaceGroups().SortByMaterial();
+    if (cornerWithoutNormal_) FillMissingNormals();
+    TrimLists();
+  }
+
+private:
+  void ReadLines(std::string_view text) {
     // Lines of the common forms are read in place wherever the padded reads stay within the text.
     const size_t paddedEnd = text.size() > kPaddingAfter ? text.size() - kPaddingAfter : 0;
     paddedLimit_ = text.data() + paddedEnd;
@@ -306,12 +321,8 @@ public:
       if (!blank && line[0] != '#' && line[0] != '$') ReadLine(line);
       if (at >= text.size()) break;
     }
-    object_->FaceGroups().SortByMaterial();
-    if (cornerWithoutNormal_) FillMissingNormals();
-    TrimLists();
   }
 
-private:
   [[noreturn]] void Fail(const std::string& message) const { throw EGLOBJFileError(message, lineNumber_); }
 
   // The line from `at`, moving `at` past its end: CR, LF, CR LF and LF CR each end one line (two
@@ -369,23 +380,23 @@ private:
     p = SkipBlanks(p);
     if (p >= paddedLimit_ || IsLineBreak(*p)) return nullptr;
     if (!current_) SelectFaceGroup("", materialName_);
-    TOBJFGVertexNormalTexIndexList& group = *current_;
-    const int first = group.VertexIndices().Count();
-    constexpr int kCornerRoom = 16;
+    const size_t first = corners_.size();
+    const int open = openCorners_;
     for (int parts[3];;) {
-      if (!group.HasRoomForCorner()) group.ReserveCorners(kCornerRoom);
       const char* const end = ReadPaddedCorner(p, parts);
       if (!end) break;
-      group.AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
+      AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
       cornerWithoutNormal_ |= parts[2] == 0;
       p = SkipBlanks(end);
       if (const char* next = PastLineBreak(p)) {
-        group.PolygonComplete();
+        PolygonComplete();
         return next;
       }
       if (p >= paddedLimit_) return FinishFace(p);
     }
-    group.DropCornersFrom(first);
+    // A corner of another form: the general path reads the whole line again.
+    corners_.resize(first);
+    openCorners_ = open;
     return nullptr;
   }
 
@@ -394,7 +405,7 @@ private:
   const char* FinishFace(const char* p) {
     const size_t lineEnd = FindLineEnd(text_, size_t(p - text_.data()));
     ReadCorners(text_.substr(size_t(p - text_.data()), lineEnd - size_t(p - text_.data())));
-    current_->PolygonComplete();
+    PolygonComplete();
     const char* const end = text_.data() + lineEnd;
     return lineEnd == text_.size() ? end : PastLineBreak(end);
   }
@@ -434,7 +445,7 @@ private:
         return;
       case 'T':
         groupName_.clear();
-        current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
+        MakeCurrent(new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups()));
         ReadCorners(line);
         return;
       case 'Q':
@@ -490,10 +501,10 @@ private:
     try {
       ReadCorners(line);
     } catch (...) {
-      current_->PolygonComplete();
+      PolygonComplete();
       throw;
     }
-    current_->PolygonComplete();
+    PolygonComplete();
   }
 
   // Corners v, v/t, v/t/n or v//n: 0 is none, negative counts back from the last element read.
@@ -503,8 +514,6 @@ private:
       return reference == 0 ? -1 : reference < 0 ? counts[list] + reference : reference - 1;
     };
     int parts[3];
-    // A corner takes at least two bytes of the line (its digit and a blank, or a '/' of an empty one).
-    current_->ReserveCorners(int(line.size() / 2) + 1);
     while (!line.empty()) {
       if (!CutPlainCorner(line, parts)) {
         std::string_view corner = CutWord(line);
@@ -512,8 +521,34 @@ private:
       }
       const int normal = index(parts[2], 2);
       cornerWithoutNormal_ |= normal < 0;
-      current_->AddCorner(index(parts[0], 0), normal, index(parts[1], 1));
+      AddCorner(index(parts[0], 0), normal, index(parts[1], 1));
     }
+  }
+
+  // The corners read go to the current group; they are kept here and handed over in one go when the
+  // group changes or the reading ends (a group's corners are read in one run, as a group that has
+  // faces is never taken up again): appended one by one to the group's three lists, each would
+  // check and grow each list.
+  void AddCorner(int vertexIndex, int normalIndex, int texCoordIndex) {
+    corners_.push_back({vertexIndex, normalIndex, texCoordIndex});
+    ++openCorners_;
+  }
+  void PolygonComplete() {
+    current_->CheckPolygonMode();
+    polygons_.push_back(openCorners_);
+    openCorners_ = 0;
+  }
+  void FlushCorners() {
+    if (!current_ || (corners_.empty() && polygons_.empty())) return;
+    current_->AppendCorners(corners_, polygons_, openCorners_);
+    corners_.clear();
+    polygons_.clear();
+  }
+  // Hands the corners read so far to their group, then reads on into `group`.
+  void MakeCurrent(TOBJFGVertexNormalTexIndexList* group) {
+    FlushCorners();
+    current_ = group;
+    openCorners_ = group->OpenPolygonVertexCount();
   }
 
   // The last group made under `name`, without regard to case.
@@ -525,6 +560,7 @@ private:
   // Faces go on into the group `name` when it has `material`; a group of that name with another
   // material gives way to "<name>-<material>".
   void SelectFaceGroup(std::string_view name, std::string_view material) {
+    FlushCorners();  // the groups' state decides
     TOBJFGVertexNormalTexIndexList* candidate = FindGroup(name);
     if (candidate && candidate->MaterialName() != material) {
       extendedName_.assign(name).append("-").append(material);
@@ -536,10 +572,10 @@ private:
     }
     if (candidate && candidate->Name() == name && candidate->GroupMode() == objfgmmPolygons &&
         candidate->PolygonVertexCounts().empty() && candidate->MaterialName() == material) {
-      current_ = candidate;
+      MakeCurrent(candidate);
       return;
     }
-    current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
+    MakeCurrent(new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups()));
     current_->SetName(name);
     current_->SetGroupMode(objfgmmPolygons);
     current_->SetMaterialName(material);
@@ -638,21 +674,20 @@ private:
     constexpr int kKeptSpareBytes = 1024;
     if ((list.Capacity() - list.Count()) * list.ItemSize() >= kKeptSpareBytes) list.SetCapacity(list.Count());
   }
+  // (The groups' lists are made to size when their corners are handed over.)
   void TrimLists() {
     for (TBaseList* list : {static_cast<TBaseList*>(&object_->Vertices()), static_cast<TBaseList*>(&object_->Normals()),
                             static_cast<TBaseList*>(&object_->TexCoords())})
       Trim(*list);
-    for (int g = 0; g < object_->FaceGroups().Count(); ++g)
-      if (auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(object_->FaceGroups().FaceGroupAt(g)))
-        for (TBaseList* list : {static_cast<TBaseList*>(&group->VertexIndices()), static_cast<TBaseList*>(&group->NormalIndices()),
-                                static_cast<TBaseList*>(&group->TexCoordIndices())})
-          Trim(*list);
   }
 
   TGLOBJVectorFile& file_;
   TGLBaseMesh& mesh_;
   TMeshObject* object_ = nullptr;
   TOBJFGVertexNormalTexIndexList* current_ = nullptr;
+  std::vector<std::array<int32_t, 3>> corners_;  // read for current_ and not yet handed over
+  std::vector<int> polygons_;                    // the sizes of the polygons they close
+  int openCorners_ = 0;                          // corners of current_'s open polygon, handed over or not
   // Group names without regard to case, looked up in place.
   struct TFoldedHash {
     using is_transparent = void;
