@@ -290,6 +290,10 @@ public:
     text_ = text;
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
+    // Room for the corners and faces of a small model's group, so that the buffers do not double up
+    // from one item; larger ones grow from there.
+    corners_.reserve(64);
+    polygons_.reserve(32);
     try {
       ReadLines(text);
     } catch (...) {
@@ -303,7 +307,8 @@ public:
   }
 
 private:
-  void ReadLines(std::string_view text) {
+  // Apart from Read: inlined there, the line loop comes out slower.
+  [[gnu::noinline]] void ReadLines(std::string_view text) {
     // Lines of the common forms are read in place wherever the padded reads stay within the text.
     const size_t paddedEnd = text.size() > kPaddingAfter ? text.size() - kPaddingAfter : 0;
     paddedLimit_ = text.data() + paddedEnd;
