@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "core/persist/persistent_object_list.h"
 #include "core/persist/value_lists.h"
@@ -36,7 +35,7 @@ public:
   // The mesh object of the owner list, or nullptr.
   TMeshObject* OwnerMeshObject() const;
   const std::string& MaterialName() const { return materialName_; }
-  void SetMaterialName(std::string_view name) { materialName_.assign(name); }
+  void SetMaterialName(const std::string& name) { materialName_ = name; }
   int LightmapIndex() const { return lightmapIndex_; }
   void SetLightmapIndex(int index) { lightmapIndex_ = index; }
   TGLLibMaterial* MaterialCache() const { return materialCache_; }

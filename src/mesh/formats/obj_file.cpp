@@ -583,7 +583,7 @@ private:
     MakeCurrent(new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups()));
     current_->SetName(name);
     current_->SetGroupMode(objfgmmPolygons);
-    current_->SetMaterialName(material);
+    current_->SetMaterialName(std::string(material));
     // The key is the group's own name: groups outlive the reader.
     groupsByName_.insert_or_assign(std::string_view(current_->Name()), current_);
   }
