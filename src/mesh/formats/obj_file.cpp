@@ -74,21 +74,23 @@ void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
 
 void TOBJFGVertexNormalTexIndexList::AppendCorners(std::span<const std::array<int32_t, 3>> corners,
                                                    std::span<const int> polygonSizes, int openCorners) {
-  const int first = VertexIndices().Count(), count = first + int(corners.size());
-  TIntegerList* const lists[3] = {&VertexIndices(), &NormalIndices(), &TexCoordIndices()};
-  if (!corners.empty())
-    for (TIntegerList* list : lists) {
-      // Every new item is written below: an empty list takes a block without clearing it first.
-      if (list->Count() == 0) list->SetCountForOverwrite(count);
-      else list->SetCount(count);
+  // Each list gets its part of every corner at its end; every new item is written, so an empty list
+  // takes a block without clearing it first.
+  auto room = [&](TIntegerList& list) {
+    const int first = list.Count(), added = int(corners.size());
+    if (first == 0) list.SetCountForOverwrite(added);
+    else list.SetCount(first + added);
+    return list.List() + first;
+  };
+  if (!corners.empty()) {
+    int32_t* const vertices = room(VertexIndices());
+    int32_t* const normals = room(NormalIndices());
+    int32_t* const texCoords = room(TexCoordIndices());
+    for (size_t i = 0; i < corners.size(); ++i) {
+      vertices[i] = corners[i][0];
+      normals[i] = corners[i][1];
+      texCoords[i] = corners[i][2];
     }
-  int32_t* const vertices = VertexIndices().List() + first;
-  int32_t* const normals = NormalIndices().List() + first;
-  int32_t* const texCoords = TexCoordIndices().List() + first;
-  for (size_t i = 0; i < corners.size(); ++i) {
-    vertices[i] = corners[i][0];
-    normals[i] = corners[i][1];
-    texCoords[i] = corners[i][2];
   }
   polygonVertexCounts_.insert(polygonVertexCounts_.end(), polygonSizes.begin(), polygonSizes.end());
   openPolygonVertexCount_ = openCorners;
@@ -98,7 +100,7 @@ namespace {
 
 // Appends source[index] for each corner index given, or a zero vector for index -1 or an empty source.
 void AppendIndexedCorners(const TAffineVectorList& source, TAffineVectorList* destination, const TIntegerList& indices,
-                   std::initializer_list<int> corners) {
+                          std::initializer_list<int> corners) {
   if (!destination) return;
   for (int corner : corners) {
     const int index = indices.Count() ? indices[corner] : corner;
@@ -679,7 +681,7 @@ private:
     constexpr int kKeptSpareBytes = 1024;
     if ((list.Capacity() - list.Count()) * list.ItemSize() >= kKeptSpareBytes) list.SetCapacity(list.Count());
   }
-  // (The groups' lists are made to size when their corners are handed over.)
+  // The mesh object's lists (the groups' are made to size when their corners are handed over).
   void TrimLists() {
     for (TBaseList* list : {static_cast<TBaseList*>(&object_->Vertices()), static_cast<TBaseList*>(&object_->Normals()),
                             static_cast<TBaseList*>(&object_->TexCoords())})
