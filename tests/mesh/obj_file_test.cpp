@@ -98,6 +98,34 @@ TEST(ObjFile, GroupsComeBackAsNewGroupsOnceTheyHaveFaces) {
   EXPECT_EQ(named, 2);
 }
 
+// q-lines add corners to the current group's open polygon, whatever its mode; a group taken up
+// again keeps its open corners, and its next face closes them with its own. Read once near the end
+// of the text and once with room after it (where the common lines are read in place).
+TEST(ObjFile, OpenCornersStayWithTheirGroupAcrossGroupChanges) {
+  const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nq 4\nt 1 2 3\nq 4\n"
+                           "g a\nq 1 2\ng b\ng a\nf 3 4\nf 2 3 4\n";
+  for (const std::string& file : {text, text + "#" + std::string(100, ' ') + "\n"}) {
+    TGLFreeForm form;
+    Load(form, file);
+    const TFaceGroups& groups = form.MeshObjects()[0]->FaceGroups();
+    ASSERT_EQ(groups.Count(), 4);
+    std::vector<std::string> seen;
+    for (int g = 0; g < groups.Count(); ++g) {
+      const TOBJFGVertexNormalTexIndexList& group = *Group(form, g);
+      const std::vector<int> vertices(group.VertexIndices().List(), group.VertexIndices().List() + group.VertexIndices().Count());
+      std::string line = group.Name() + (group.GroupMode() == objfgmmStrip ? " strip:" : " polygons:");
+      for (int v : vertices) line += " " + std::to_string(v);
+      line += " |";
+      for (int n : group.PolygonVertexCounts()) line += " " + std::to_string(n);
+      line += " open " + std::to_string(group.OpenPolygonVertexCount());
+      seen.push_back(line);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{" polygons: 0 1 2 3 | 3 open 1", " strip: 0 1 2 3 | open 4",
+                                              "a polygons: 0 1 2 3 1 2 3 | 4 3 open 0", "b polygons: | open 0"}));
+  }
+}
+
 TEST(ObjFile, AMaterialAfterAGroupLineSplitsTheGroupOnlyWithALibrary) {
   const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nusemtl red\nf 1 2 3\n";
   TGLFreeForm plain;

@@ -72,32 +72,35 @@ void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
   polygonVertexCounts_.clear();
 }
 
-// A group's lists start with room for its first face; a group that outgrows that is a long one, so
-// its lists jump to this many corners at least instead of doubling up from a face's worth (a group
-// of a few faces, the usual case in small models, keeps its small lists).
-constexpr int kGrownCorners = 64;
-
-void TOBJFGVertexNormalTexIndexList::ReserveCorners(int count) {
-  for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
-                          static_cast<TBaseList*>(&TexCoordIndices())})
-    if (list->Count() + count > list->Capacity())
-      list->EnsureCapacity(std::max({list->Count() * 2, list->Count() + count, list->Count() > 0 ? kGrownCorners : 0}));
-}
-
-void TOBJFGVertexNormalTexIndexList::DropCornersFrom(int count) {
-  const int dropped = VertexIndices().Count() - count;
-  KV_ASSERT_MSG(dropped >= 0 && dropped <= openPolygonVertexCount_, "Only corners of the open polygon can be dropped.");
-  for (TBaseList* list : {static_cast<TBaseList*>(&VertexIndices()), static_cast<TBaseList*>(&NormalIndices()),
-                          static_cast<TBaseList*>(&TexCoordIndices())})
-    list->SetCount(count);
-  openPolygonVertexCount_ -= dropped;
+void TOBJFGVertexNormalTexIndexList::AppendCorners(std::span<const std::array<int32_t, 3>> corners,
+                                                   std::span<const int> polygonSizes, int openCorners) {
+  // Each list gets its part of every corner at its end; every new item is written, so an empty list
+  // takes a block without clearing it first.
+  auto room = [&](TIntegerList& list) {
+    const int first = list.Count(), added = int(corners.size());
+    if (first == 0) list.SetCountForOverwrite(added);
+    else list.SetCount(first + added);
+    return list.List() + first;
+  };
+  if (!corners.empty()) {
+    int32_t* const vertices = room(VertexIndices());
+    int32_t* const normals = room(NormalIndices());
+    int32_t* const texCoords = room(TexCoordIndices());
+    for (size_t i = 0; i < corners.size(); ++i) {
+      vertices[i] = corners[i][0];
+      normals[i] = corners[i][1];
+      texCoords[i] = corners[i][2];
+    }
+  }
+  polygonVertexCounts_.insert(polygonVertexCounts_.end(), polygonSizes.begin(), polygonSizes.end());
+  openPolygonVertexCount_ = openCorners;
 }
 
 namespace {
 
 // Appends source[index] for each corner index given, or a zero vector for index -1 or an empty source.
-void AppendCorners(const TAffineVectorList& source, TAffineVectorList* destination, const TIntegerList& indices,
-                   std::initializer_list<int> corners) {
+void AppendIndexedCorners(const TAffineVectorList& source, TAffineVectorList* destination, const TIntegerList& indices,
+                          std::initializer_list<int> corners) {
   if (!destination) return;
   for (int corner : corners) {
     const int index = indices.Count() ? indices[corner] : corner;
@@ -111,9 +114,9 @@ void TOBJFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* triangle
                                                      TAffineVectorList* normals) const {
   const TMeshObject& mesh = *OwnerMeshObject();
   auto triangle = [&](int a, int b, int c) {
-    AppendCorners(mesh.Vertices(), triangles, VertexIndices(), {a, b, c});
-    AppendCorners(mesh.TexCoords(), texCoords, TexCoordIndices(), {a, b, c});
-    AppendCorners(mesh.Normals(), normals, NormalIndices(), {a, b, c});
+    AppendIndexedCorners(mesh.Vertices(), triangles, VertexIndices(), {a, b, c});
+    AppendIndexedCorners(mesh.TexCoords(), texCoords, TexCoordIndices(), {a, b, c});
+    AppendIndexedCorners(mesh.Normals(), normals, NormalIndices(), {a, b, c});
   };
   if (groupMode_ == objfgmmStrip) {
     for (int i = 0; i + 2 < VertexIndices().Count(); ++i) {
@@ -140,13 +143,13 @@ void TOBJFGVertexNormalTexIndexList::ValidateIndices(const TMeshObject& mesh) co
   TFGVertexIndexList::ValidateIndices(mesh);
   const int corners = VertexIndices().Count();
   auto check = [&](const TIntegerList& indices, int limit, const char* what) {
-    // The range first, in a loop without branches; the bad index is looked for only when there is one.
-    int low = -1, high = -1;
-    for (int i = 0; i < indices.Count(); ++i) {
-      low = std::min(low, indices[i]);
-      high = std::max(high, indices[i]);
-    }
-    if (low >= -1 && high < limit) return;
+    // One pass without branches (-1 moved to 0, the other negatives far beyond any limit); the bad
+    // index is looked for only when there is one. Not bool: the compiler vectorises an unsigned
+    // or-reduction, not a bool one.
+    const int32_t* items = indices.List();
+    unsigned bad = 0;
+    for (int i = 0; i < indices.Count(); ++i) bad |= unsigned(uint32_t(items[i]) + 1 > uint32_t(limit));
+    if (!bad) return;
     for (int i = 0; i < indices.Count(); ++i)
       if (indices[i] < -1 || indices[i] >= limit)
         throw EReadError(Format("Mesh object \"%s\": %s index %d is %d, beyond the %d items", mesh.Name().c_str(),
@@ -199,8 +202,7 @@ public:
     for (char& c : text_) c = UpCase(c);
     size_t start = 0;
     while (start <= text_.size()) {
-      size_t end = text_.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = text_.size();
+      const size_t end = FindLineEnd(text_, start);
       size_t first = start, last = end;
       while (first < last && static_cast<unsigned char>(text_[first]) <= ' ') ++first;
       while (last > first && static_cast<unsigned char>(text_[last - 1]) <= ' ') --last;
@@ -209,7 +211,7 @@ public:
         if (size_t tab = line.find('\t'); tab != std::string_view::npos) text_[first + tab] = ' ';
         lines_.push_back(line);
       }
-      start = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+      start = end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1);
     }
   }
   TGLMTLFile(const TGLMTLFile&) = delete;
@@ -290,6 +292,25 @@ public:
     text_ = text;
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
+    // Room for the corners and faces of a small model's group, so that the buffers do not double up
+    // from one item; larger ones grow from there.
+    corners_.reserve(64);
+    polygons_.reserve(32);
+    try {
+      ReadLines(text);
+    } catch (...) {
+      FlushCorners();  // the groups keep what was read, as they would have without the buffer
+      throw;
+    }
+    FlushCorners();
+    object_->FaceGroups().SortByMaterial();
+    if (cornerWithoutNormal_) FillMissingNormals();
+    TrimLists();
+  }
+
+private:
+  // Apart from Read: inlined there, the line loop comes out slower.
+  [[gnu::noinline]] void ReadLines(std::string_view text) {
     // Lines of the common forms are read in place wherever the padded reads stay within the text.
     const size_t paddedEnd = text.size() > kPaddingAfter ? text.size() - kPaddingAfter : 0;
     paddedLimit_ = text.data() + paddedEnd;
@@ -307,12 +328,8 @@ public:
       if (!blank && line[0] != '#' && line[0] != '$') ReadLine(line);
       if (at >= text.size()) break;
     }
-    object_->FaceGroups().SortByMaterial();
-    FillMissingNormals();
-    TrimLists();
   }
 
-private:
   [[noreturn]] void Fail(const std::string& message) const { throw EGLOBJFileError(message, lineNumber_); }
 
   // The line from `at`, moving `at` past its end: CR, LF, CR LF and LF CR each end one line (two
@@ -370,22 +387,23 @@ private:
     p = SkipBlanks(p);
     if (p >= paddedLimit_ || IsLineBreak(*p)) return nullptr;
     if (!current_) SelectFaceGroup("", materialName_);
-    TOBJFGVertexNormalTexIndexList& group = *current_;
-    const int first = group.VertexIndices().Count();
-    constexpr int kCornerRoom = 16;
+    const size_t first = corners_.size();
+    const int open = openCorners_;
     for (int parts[3];;) {
-      if (!group.HasRoomForCorner()) group.ReserveCorners(kCornerRoom);
       const char* const end = ReadPaddedCorner(p, parts);
       if (!end) break;
-      group.AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
+      AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
+      cornerWithoutNormal_ |= parts[2] == 0;
       p = SkipBlanks(end);
       if (const char* next = PastLineBreak(p)) {
-        group.PolygonComplete();
+        PolygonComplete();
         return next;
       }
       if (p >= paddedLimit_) return FinishFace(p);
     }
-    group.DropCornersFrom(first);
+    // A corner of another form: the general path reads the whole line again.
+    corners_.resize(first);
+    openCorners_ = open;
     return nullptr;
   }
 
@@ -394,7 +412,7 @@ private:
   const char* FinishFace(const char* p) {
     const size_t lineEnd = FindLineEnd(text_, size_t(p - text_.data()));
     ReadCorners(text_.substr(size_t(p - text_.data()), lineEnd - size_t(p - text_.data())));
-    current_->PolygonComplete();
+    PolygonComplete();
     const char* const end = text_.data() + lineEnd;
     return lineEnd == text_.size() ? end : PastLineBreak(end);
   }
@@ -434,7 +452,7 @@ private:
         return;
       case 'T':
         groupName_.clear();
-        current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
+        MakeCurrent(new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups()));
         ReadCorners(line);
         return;
       case 'Q':
@@ -490,10 +508,10 @@ private:
     try {
       ReadCorners(line);
     } catch (...) {
-      current_->PolygonComplete();
+      PolygonComplete();
       throw;
     }
-    current_->PolygonComplete();
+    PolygonComplete();
   }
 
   // Corners v, v/t, v/t/n or v//n: 0 is none, negative counts back from the last element read.
@@ -503,15 +521,41 @@ private:
       return reference == 0 ? -1 : reference < 0 ? counts[list] + reference : reference - 1;
     };
     int parts[3];
-    // A corner takes at least two bytes of the line (its digit and a blank, or a '/' of an empty one).
-    current_->ReserveCorners(int(line.size() / 2) + 1);
     while (!line.empty()) {
       if (!CutPlainCorner(line, parts)) {
         std::string_view corner = CutWord(line);
         for (int& part : parts) part = TextToIntDefault(CutToken(corner, '/'), 0);
       }
-      current_->AddCorner(index(parts[0], 0), index(parts[2], 2), index(parts[1], 1));
+      const int normal = index(parts[2], 2);
+      cornerWithoutNormal_ |= normal < 0;
+      AddCorner(index(parts[0], 0), normal, index(parts[1], 1));
     }
+  }
+
+  // The corners read go to the current group; they are kept here and handed over in one go when the
+  // group changes or the reading ends (a group's corners are read in one run, as a group that has
+  // faces is never taken up again): appended one by one to the group's three lists, each would
+  // check and grow each list.
+  void AddCorner(int vertexIndex, int normalIndex, int texCoordIndex) {
+    corners_.push_back({vertexIndex, normalIndex, texCoordIndex});
+    ++openCorners_;
+  }
+  void PolygonComplete() {
+    current_->CheckPolygonMode();
+    polygons_.push_back(openCorners_);
+    openCorners_ = 0;
+  }
+  void FlushCorners() {
+    if (!current_ || (corners_.empty() && polygons_.empty())) return;
+    current_->AppendCorners(corners_, polygons_, openCorners_);
+    corners_.clear();
+    polygons_.clear();
+  }
+  // Hands the corners read so far to their group, then reads on into `group`.
+  void MakeCurrent(TOBJFGVertexNormalTexIndexList* group) {
+    FlushCorners();
+    current_ = group;
+    openCorners_ = group->OpenPolygonVertexCount();
   }
 
   // The last group made under `name`, without regard to case.
@@ -523,6 +567,7 @@ private:
   // Faces go on into the group `name` when it has `material`; a group of that name with another
   // material gives way to "<name>-<material>".
   void SelectFaceGroup(std::string_view name, std::string_view material) {
+    FlushCorners();  // the groups' state decides
     TOBJFGVertexNormalTexIndexList* candidate = FindGroup(name);
     if (candidate && candidate->MaterialName() != material) {
       extendedName_.assign(name).append("-").append(material);
@@ -534,14 +579,15 @@ private:
     }
     if (candidate && candidate->Name() == name && candidate->GroupMode() == objfgmmPolygons &&
         candidate->PolygonVertexCounts().empty() && candidate->MaterialName() == material) {
-      current_ = candidate;
+      MakeCurrent(candidate);
       return;
     }
-    current_ = new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups());
-    current_->SetName(std::string(name));
+    MakeCurrent(new TOBJFGVertexNormalTexIndexList(&object_->FaceGroups()));
+    current_->SetName(name);
     current_->SetGroupMode(objfgmmPolygons);
     current_->SetMaterialName(std::string(material));
-    groupsByName_.insert_or_assign(std::string(name), current_);
+    // The key is the group's own name: groups outlive the reader.
+    groupsByName_.insert_or_assign(std::string_view(current_->Name()), current_);
   }
 
   // Makes the library material `name` from the MTL file unless the library has it; false when the
@@ -635,21 +681,20 @@ private:
     constexpr int kKeptSpareBytes = 1024;
     if ((list.Capacity() - list.Count()) * list.ItemSize() >= kKeptSpareBytes) list.SetCapacity(list.Count());
   }
+  // The mesh object's lists (the groups' are made to size when their corners are handed over).
   void TrimLists() {
     for (TBaseList* list : {static_cast<TBaseList*>(&object_->Vertices()), static_cast<TBaseList*>(&object_->Normals()),
                             static_cast<TBaseList*>(&object_->TexCoords())})
       Trim(*list);
-    for (int g = 0; g < object_->FaceGroups().Count(); ++g)
-      if (auto* group = dynamic_cast<TOBJFGVertexNormalTexIndexList*>(object_->FaceGroups().FaceGroupAt(g)))
-        for (TBaseList* list : {static_cast<TBaseList*>(&group->VertexIndices()), static_cast<TBaseList*>(&group->NormalIndices()),
-                                static_cast<TBaseList*>(&group->TexCoordIndices())})
-          Trim(*list);
   }
 
   TGLOBJVectorFile& file_;
   TGLBaseMesh& mesh_;
   TMeshObject* object_ = nullptr;
   TOBJFGVertexNormalTexIndexList* current_ = nullptr;
+  std::vector<std::array<int32_t, 3>> corners_;  // read for current_ and not yet handed over
+  std::vector<int> polygons_;                    // the sizes of the polygons they close
+  int openCorners_ = 0;                          // corners of current_'s open polygon, handed over or not
   // Group names without regard to case, looked up in place.
   struct TFoldedHash {
     using is_transparent = void;
@@ -663,7 +708,7 @@ private:
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
   };
-  std::unordered_map<std::string, TOBJFGVertexNormalTexIndexList*, TFoldedHash, TSameText> groupsByName_;
+  std::unordered_map<std::string_view, TOBJFGVertexNormalTexIndexList*, TFoldedHash, TSameText> groupsByName_;
   std::string groupName_;  // of the last g-line: a material change names its group after it
   std::string materialName_, libraryFileName_;
   std::string extendedName_;  // "<group>-<material>", built in place
@@ -672,6 +717,7 @@ private:
   std::string_view text_;              // the file's text, while it is read
   const char* paddedLimit_ = nullptr;  // where the padded reads of common lines stop
   int lineNumber_ = 0;
+  bool cornerWithoutNormal_ = false;  // whether any corner read lacks a normal index
 };
 
 }  // namespace

@@ -2,7 +2,11 @@
 // files. A load adds one mesh object whose faces stay polygons, in named per-material face groups;
 // materials the file names are created in the mesh's material library from the MTL file.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mesh/face_group.h"
@@ -39,12 +43,10 @@ public:
   // Asserts "Decide on the mode before adding vertices." once corners exist.
   void SetGroupMode(TOBJFaceGroupMode mode);
   const std::string& Name() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
+  void SetName(std::string_view name) { name_.assign(name); }
   const std::vector<int>& PolygonVertexCounts() const { return polygonVertexCounts_; }
   int OpenPolygonVertexCount() const { return openPolygonVertexCount_; }
 
-  // Room for `count` more corners, the lists growing geometrically (a model adds thousands).
-  void ReserveCorners(int count);
   // One corner (indices, -1 for none) of the open polygon.
   void AddCorner(int vertexIndex, int normalIndex, int texCoordIndex) {
     VertexIndices().AppendValue(vertexIndex);
@@ -52,21 +54,24 @@ public:
     TexCoordIndices().AppendValue(texCoordIndex);
     ++openPolygonVertexCount_;
   }
-  // Whether the next corner finds room in all three lists without growing them.
-  bool HasRoomForCorner() {
-    return VertexIndices().Count() < VertexIndices().Capacity() && NormalIndices().Count() < NormalIndices().Capacity() &&
-           TexCoordIndices().Count() < TexCoordIndices().Capacity();
-  }
-  // Removes the open polygon's corners from corner `count` on (a corner list read in part).
-  void DropCornersFrom(int count);
-  // Closes the open polygon (polygon mode only: asserts "PolygonComplete may only be called for
-  // Facegroups with Mode=objfgmmPolygons.").
+  // Closes the open polygon (polygon mode only, as CheckPolygonMode asserts).
   void PolygonComplete() {
-    KV_ASSERT_MSG(groupMode_ == objfgmmPolygons,
-                  "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
+    CheckPolygonMode();
     polygonVertexCounts_.push_back(openPolygonVertexCount_);
     openPolygonVertexCount_ = 0;
   }
+  // Asserts "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons." unless
+  // the group is in polygon mode.
+  void CheckPolygonMode() const {
+    KV_ASSERT_MSG(groupMode_ == objfgmmPolygons,
+                  "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
+  }
+  // Many corners at once, as AddCorner and PolygonComplete in turn would add them: `corners` as
+  // (vertex, normal, texture coordinate) indices, then the sizes of the polygons closed (each
+  // counting the open polygon's corners before it); `openCorners` corners are left open. The
+  // lists grow to exactly their new size.
+  void AppendCorners(std::span<const std::array<int32_t, 3>> corners, std::span<const int> polygonSizes,
+                     int openCorners);
 
   // Polygons as fans from their first corner; strips by the strip rule. A corner without texture
   // coordinate or normal gives a zero entry, so the lists stay aligned.
