@@ -78,10 +78,9 @@ public:
       data_ = reinterpret_cast<const uint8_t*>(bytes.data()) + start;
       size_ = bytes.size() - start;
     } else {
-      // Read as it is, without first clearing the buffer: a model file is most of a load's memory.
-      size_ = size_t(std::max<int64_t>(stream.Remaining(), 0));
-      owned_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
-      stream.ReadBuffer(owned_.get(), int64_t(size_));
+      // Read as it is, without first clearing the block (a model file is most of a load's memory),
+      // and from a file opened as a regular file without asking its size again.
+      size_ = stream.ReadRest(owned_);
       data_ = owned_.get();
     }
   }
