@@ -94,7 +94,16 @@ void TSkeletonMeshObject::SetWeightedVertexCount(int count) {
   if (count == weightedVertexCount_) return;
   weightedVertexCount_ = count;
   if (weightCapacity_ < count) weightCapacity_ = count + 16;
-  weights_.resize(size_t(count) * size_t(boneSlotsPerVertex_));
+  ResizeWeights(count);
+}
+
+void TSkeletonMeshObject::ResizeWeights(int count) {
+  // Readers append vertices one by one: the storage starts at room for 16 of them instead of
+  // doubling up from one.
+  const size_t wanted = size_t(count) * size_t(boneSlotsPerVertex_);
+  if (wanted > weights_.capacity())
+    weights_.reserve(std::max({wanted, 2 * weights_.capacity(), size_t(16) * size_t(boneSlotsPerVertex_)}));
+  weights_.resize(wanted);
 }
 
 void TSkeletonMeshObject::SetWeightCapacity(int capacity) { weightCapacity_ = capacity; }
@@ -120,7 +129,7 @@ TVertexBoneWeight* TSkeletonMeshObject::AppendVertexBonesForFilling(int count) {
   int capacity = weightCapacity_;
   for (int reached = first; reached < target; reached = std::min(target, capacity))
     if (capacity <= reached) capacity = reached + 1 + 16;
-  weights_.resize(size_t(target) * size_t(boneSlotsPerVertex_));
+  ResizeWeights(target);
   weightedVertexCount_ = target;
   weightCapacity_ = capacity;
   return weights_.data() + size_t(first) * size_t(boneSlotsPerVertex_);
