@@ -2,6 +2,8 @@
 #include "mesh/skeleton_mesh_object.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <unordered_map>
 
 #include "mesh/base_mesh.h"
@@ -33,7 +35,14 @@ class TBoneInverses {
 public:
   explicit TBoneInverses(TSkeleton* skeleton) : skeleton_(skeleton) {
     if (!skeleton) return;
-    table_.resize(size_t(skeleton->RootBones().BoneCount()));
+    // A small skeleton's table lies here: most meshes are prepared once, right after their load.
+    const size_t count = size_t(skeleton->RootBones().BoneCount());
+    if (count <= small_.size()) {
+      table_ = std::span<TEntry>(small_.data(), count);
+    } else {
+      large_.resize(count);
+      table_ = large_;
+    }
     AddBones(skeleton->RootBones());
   }
 
@@ -75,7 +84,9 @@ private:
   }
 
   TSkeleton* skeleton_;
-  std::vector<TEntry> table_;
+  std::array<TEntry, 8> small_;
+  std::vector<TEntry> large_;
+  std::span<TEntry> table_;
   std::unordered_map<int, TEntry> others_;
 };
 
