@@ -24,9 +24,9 @@ KV_REGISTER_CLASS(TGLFreeForm, TGLBaseMesh)
 
 TGLBaseMesh::TGLBaseMesh(TComponent* owner)
     : TGLCustomSceneObject(owner),
-      meshObjects_(std::make_unique<TMeshObjectList>(this)),
-      skeleton_(std::make_unique<TSkeleton>(this)),
-      autoScaling_(std::make_unique<TGLCoordinates>(this, TVector4f{1, 1, 1, 0}, csPoint)) {
+      meshObjects_(this),
+      skeleton_(this),
+      autoScaling_(this, TVector4f{1, 1, 1, 0}, csPoint) {
   SetObjectStyle(ObjectStyle() | osResetsStateCache);
 }
 
@@ -53,10 +53,10 @@ void TGLBaseMesh::ConfigureReader(TVectorFile& file) { file.SetNormalsOrientatio
 void TGLBaseMesh::ReadModel(const std::string& fileName, TStream& stream, bool replace) {
   std::unique_ptr<TVectorFile> file = NewFormatObject(fileName);  // an unknown extension changes nothing
   if (replace) {
-    meshObjects_->Clear();
-    skeleton_->Clear();
+    meshObjects_.Clear();
+    skeleton_.Clear();
   }
-  const int firstNew = meshObjects_->Count();
+  const int firstNew = meshObjects_.Count();
   TGLSceneGraph* scene = Scene();
   if (scene) scene->SuspendUpdates();
   TScopeExit resume([&] {
@@ -64,10 +64,10 @@ void TGLBaseMesh::ReadModel(const std::string& fileName, TStream& stream, bool r
   });
   try {
     file->LoadDataFromStream(stream);
-    for (int i = firstNew; i < meshObjects_->Count(); ++i) meshObjects_->MeshObjectAt(i)->ValidateIndices();
+    for (int i = firstNew; i < meshObjects_.Count(); ++i) meshObjects_.MeshObjectAt(i)->ValidateIndices();
   } catch (...) {
     // What a failed reader left is incomplete and unchecked: it goes, so nothing draws it.
-    while (meshObjects_->Count() > firstNew) delete meshObjects_->MeshObjectAt(meshObjects_->Count() - 1);
+    while (meshObjects_.Count() > firstNew) delete meshObjects_.MeshObjectAt(meshObjects_.Count() - 1);
     StructureChanged();
     RethrowNamingFile(fileName);
   }
@@ -116,9 +116,9 @@ void TGLBaseMesh::SaveModelStream(const std::string& fileName, TStream& stream) 
 void TGLBaseMesh::MeshLoaded() { StructureChanged(); }
 
 void TGLBaseMesh::ApplyAutoScaling() {
-  const TAffineVector3f factors = autoScaling_->AsAffineVector();
+  const TAffineVector3f factors = autoScaling_.AsAffineVector();
   if (factors == TAffineVector3f{1, 1, 1}) return;
-  for (int i = 0; i < meshObjects_->Count(); ++i) meshObjects_->MeshObjectAt(i)->Vertices().MultiplyByVector(factors);
+  for (int i = 0; i < meshObjects_.Count(); ++i) meshObjects_.MeshObjectAt(i)->Vertices().MultiplyByVector(factors);
 }
 
 void TGLBaseMesh::ApplyAutoCentering() {
@@ -133,7 +133,7 @@ void TGLBaseMesh::ApplyAutoCentering() {
     for (int k = 0; k < 3; ++k)
       if (autoCentering_ & axisFlags[k]) offset[k] = -(min[k] + max[k]) / 2;
   }
-  meshObjects_->TranslateAll(offset);
+  meshObjects_.TranslateAll(offset);
 }
 
 // ---- settings
@@ -197,13 +197,13 @@ void TGLBaseMesh::Assign(const TPersistent* source) {
     overlaySkeleton_ = mesh->overlaySkeleton_;
     ignoreMissingTextures_ = mesh->ignoreMissingTextures_;
     autoCentering_ = mesh->autoCentering_;
-    autoScaling_->Assign(mesh->autoScaling_.get());
+    autoScaling_.Assign(&mesh->autoScaling_);
     // The skeleton first: the skeletal mesh objects build their rest space against its bones, posed
     // as the source's are (its vertices are in that pose; the archive holds no current frame).
-    skeleton_->Assign(mesh->skeleton_.get());
-    if (const TSkeletonFrame* pose = mesh->skeleton_->PoseFrame()) skeleton_->SetCurrentFrame(*pose);
-    skeleton_->RootBones().PrepareGlobalMatrices();
-    meshObjects_->LoadArchiveFromString(mesh->meshObjects_->SaveArchiveToString());
+    skeleton_.Assign(&mesh->skeleton_);
+    if (const TSkeletonFrame* pose = mesh->skeleton_.PoseFrame()) skeleton_.SetCurrentFrame(*pose);
+    skeleton_.RootBones().PrepareGlobalMatrices();
+    meshObjects_.LoadArchiveFromString(mesh->meshObjects_.SaveArchiveToString());
     StructureChanged();
   }
   TGLCustomSceneObject::Assign(source);
@@ -215,9 +215,9 @@ void TGLBaseMesh::MeshExtents(TAffineVector3f& min, TAffineVector3f& max) const 
   const float inf = std::numeric_limits<float>::infinity();
   min = {inf, inf, inf};
   max = {-inf, -inf, -inf};
-  for (int i = 0; i < meshObjects_->Count(); ++i) {
+  for (int i = 0; i < meshObjects_.Count(); ++i) {
     TAffineVector3f lo, hi;
-    meshObjects_->MeshObjectAt(i)->Extents(lo, hi);
+    meshObjects_.MeshObjectAt(i)->Extents(lo, hi);
     for (int k = 0; k < 3; ++k) {
       min[k] = std::min(min[k], lo[k]);
       max[k] = std::max(max[k], hi[k]);
@@ -228,7 +228,7 @@ void TGLBaseMesh::MeshExtents(TAffineVector3f& min, TAffineVector3f& max) const 
 TAffineVector3f TGLBaseMesh::MeshBarycenter() const {
   TAffineVector3f sum;
   int count = 0;
-  for (int i = 0; i < meshObjects_->Count(); ++i) meshObjects_->MeshObjectAt(i)->AddToBarycenterSum(sum, count);
+  for (int i = 0; i < meshObjects_.Count(); ++i) meshObjects_.MeshObjectAt(i)->AddToBarycenterSum(sum, count);
   if (count == 0) return {};
   return VectorScaleAffine(sum, 1.0f / float(count));
 }
@@ -236,7 +236,7 @@ TAffineVector3f TGLBaseMesh::MeshBarycenter() const {
 TVector4f TGLBaseMesh::HalfExtentsUnscaled() {
   if (halfExtentsCache_.x < 0) {
     TAffineVector3f min, max;
-    meshObjects_->Extents(min, max);
+    meshObjects_.Extents(min, max);
     halfExtentsCache_ = {(max.x - min.x) / 2, (max.y - min.y) / 2, (max.z - min.z) / 2, 0};
   }
   return halfExtentsCache_;
@@ -244,13 +244,13 @@ TVector4f TGLBaseMesh::HalfExtentsUnscaled() {
 
 TVector4f TGLBaseMesh::CenterAbsolutePosition() {
   TAffineVector3f min, max;
-  meshObjects_->Extents(min, max);
+  meshObjects_.Extents(min, max);
   return LocalToWorld({(min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2, 1});
 }
 
 bool TGLBaseMesh::IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,
                                TVector4f* intersectNormal) {
-  std::unique_ptr<TAffineVectorList> triangles = meshObjects_->CollectTriangles();
+  std::unique_ptr<TAffineVectorList> triangles = meshObjects_.CollectTriangles();
   const TMatrix toLocal = InvAbsoluteMatrix();
   const TVector4f localStart = VectorTransform(rayStart, toLocal);
   const TVector4f localVector = VectorTransform(rayVector, toLocal);
@@ -292,31 +292,29 @@ std::unique_ptr<TGLSilhouette> TGLBaseMesh::BuildSilhouette(const TGLSilhouetteP
 void TGLBaseMesh::StructureChanged() {
   halfExtentsCache_.x = -1;
   connectivity_.reset();
-  if (meshObjects_) {
-    DropMaterialCaches();
-    meshObjects_->InvalidatePreparedArrays();
-  }
+  DropMaterialCaches();
+  meshObjects_.InvalidatePreparedArrays();
   TGLCustomSceneObject::StructureChanged();
 }
 
 void TGLBaseMesh::PrepareMaterialCaches() {
   DropMaterialCaches();
-  meshObjects_->PrepareMaterialCaches(materialLibrary_);
+  meshObjects_.PrepareMaterialCaches(materialLibrary_);
   materialCachesPrepared_ = true;
 }
 
 void TGLBaseMesh::DropMaterialCaches() {
   if (!materialCachesPrepared_) return;
-  meshObjects_->DropMaterialCaches();
+  meshObjects_.DropMaterialCaches();
   materialCachesPrepared_ = false;
 }
 
 void TGLBaseMesh::PrepareMaterials(TRenderContextInfo& rci) {
-  meshObjects_->PrepareMaterials(rci);
+  meshObjects_.PrepareMaterials(rci);
   if (lightmapLibrary_) lightmapLibrary_->Materials()->PrepareTextures();
 }
 
-void TGLBaseMesh::EmitGeometry(TRenderContextInfo& rci) { meshObjects_->DrawMeshes(rci); }
+void TGLBaseMesh::EmitGeometry(TRenderContextInfo& rci) { meshObjects_.DrawMeshes(rci); }
 
 void TGLBaseMesh::FreeDisplayList() {
   if (materialLibrary_) materialLibrary_->FreeTextureHandles();

@@ -10,13 +10,13 @@
 #include "core/persist/coordinates.h"
 #include "core/scene/scene_object_kinds.h"
 #include "mesh/mesh_object.h"
+#include "mesh/skeleton.h"
 #include "mesh/vector_file.h"
 
 namespace kv {
 
 class TGLBaseMeshConnectivity;
 class TOctree;
-class TSkeleton;
 
 enum TMeshAutoCentering : uint8_t { macCenterX = 1, macCenterY = 2, macCenterZ = 4, macUseBarycenter = 8 };
 using TMeshAutoCenterings = uint8_t;
@@ -27,11 +27,11 @@ public:
   explicit TGLBaseMesh(TComponent* owner = nullptr);
   ~TGLBaseMesh() override;
 
-  TMeshObjectList& MeshObjects() { return *meshObjects_; }
-  const TMeshObjectList& MeshObjects() const { return *meshObjects_; }
+  TMeshObjectList& MeshObjects() { return meshObjects_; }
+  const TMeshObjectList& MeshObjects() const { return meshObjects_; }
   // The bones and frames that pose the skeletal mesh objects; emptied before every load.
-  TSkeleton& Skeleton() { return *skeleton_; }
-  const TSkeleton& Skeleton() const { return *skeleton_; }
+  TSkeleton& Skeleton() { return skeleton_; }
+  const TSkeleton& Skeleton() const { return skeleton_; }
 
   // ---- Loading and saving (the format is chosen by the file name's extension) ----
   // Opens the file and loads it; LastLoadedFilename := name on success. Nothing for an empty name.
@@ -64,7 +64,7 @@ public:
   TMeshAutoCenterings AutoCentering() const { return autoCentering_; }
   void SetAutoCentering(TMeshAutoCenterings centering) { autoCentering_ = centering; }
   // Factors applied to the vertices after each load; (1, 1, 1) by default.
-  TGLCoordinates& AutoScaling() { return *autoScaling_; }
+  TGLCoordinates& AutoScaling() { return autoScaling_; }
 
   // ---- Queries (object space) ----
   // Bounds of all mesh objects, visible or not (+inf / -inf when empty).
@@ -113,9 +113,10 @@ private:
   void ReadModel(const std::string& fileName, TStream& stream, bool replace);
   std::unique_ptr<TVectorFile> NewFormatObject(const std::string& fileName);
 
-  std::unique_ptr<TMeshObjectList> meshObjects_;
-  std::unique_ptr<TSkeleton> skeleton_;
-  std::unique_ptr<TGLCoordinates> autoScaling_;
+  // Held in place: every mesh has them, and each load makes and frees a mesh.
+  TMeshObjectList meshObjects_;
+  TSkeleton skeleton_;
+  TGLCoordinates autoScaling_;
   std::unique_ptr<TGLBaseMeshConnectivity> connectivity_;
   TMeshNormalsOrientation normalsOrientation_ = mnoDefault;
   TGLMaterialLibrary* materialLibrary_ = nullptr;

@@ -37,10 +37,10 @@ TSkeletonFrame::~TSkeletonFrame() {
 
 const std::vector<TMatrix>& TSkeletonFrame::LocalMatrices() {
   if (localMatrices_) return *localMatrices_;
-  auto matrices = std::make_unique<std::vector<TMatrix>>();
+  std::vector<TMatrix> matrices;
   const bool euler = transformKind_ == sfkEulerAngles;
   const int n = euler ? rotation_.Count() : quaternion_.Count();
-  matrices->reserve(size_t(n));
+  matrices.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {
     TMatrix m = IdentityHmgMatrix;
     if (euler) {
@@ -54,7 +54,7 @@ const std::vector<TMatrix>& TSkeletonFrame::LocalMatrices() {
     // A bone the positions do not reach stays at the origin of its parent.
     const TAffineVector3f p = i < position_.Count() ? position_[i] : TAffineVector3f{};
     m[3] = {p.x, p.y, p.z, 1};
-    matrices->push_back(m);
+    matrices.push_back(m);
   }
   localMatrices_ = std::move(matrices);
   return *localMatrices_;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ private:
   TAffineVectorList rotation_;
   TQuaternionList quaternion_;
   TSkeletonFrameKind transformKind_ = sfkEulerAngles;
-  std::unique_ptr<std::vector<TMatrix>> localMatrices_;
+  std::optional<std::vector<TMatrix>> localMatrices_;
 };
 
 // The owning list of a skeleton's frames.

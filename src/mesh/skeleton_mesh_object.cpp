@@ -2,6 +2,8 @@
 #include "mesh/skeleton_mesh_object.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <unordered_map>
 
 #include "mesh/base_mesh.h"
@@ -33,7 +35,14 @@ class TBoneInverses {
 public:
   explicit TBoneInverses(TSkeleton* skeleton) : skeleton_(skeleton) {
     if (!skeleton) return;
-    table_.resize(size_t(skeleton->RootBones().BoneCount()));
+    // A small skeleton's table lies here: most meshes are prepared once, right after their load.
+    const size_t count = size_t(skeleton->RootBones().BoneCount());
+    if (count <= small_.size()) {
+      table_ = std::span<TEntry>(small_.data(), count);
+    } else {
+      large_.resize(count);
+      table_ = large_;
+    }
     AddBones(skeleton->RootBones());
   }
 
@@ -75,7 +84,9 @@ private:
   }
 
   TSkeleton* skeleton_;
-  std::vector<TEntry> table_;
+  std::array<TEntry, 8> small_;
+  std::vector<TEntry> large_;
+  std::span<TEntry> table_;
   std::unordered_map<int, TEntry> others_;
 };
 
@@ -94,7 +105,16 @@ void TSkeletonMeshObject::SetWeightedVertexCount(int count) {
   if (count == weightedVertexCount_) return;
   weightedVertexCount_ = count;
   if (weightCapacity_ < count) weightCapacity_ = count + 16;
-  weights_.resize(size_t(count) * size_t(boneSlotsPerVertex_));
+  ResizeWeights(count);
+}
+
+void TSkeletonMeshObject::ResizeWeights(int count) {
+  // Readers append vertices one by one: the storage starts at room for 16 of them instead of
+  // doubling up from one.
+  const size_t wanted = size_t(count) * size_t(boneSlotsPerVertex_);
+  if (wanted > weights_.capacity())
+    weights_.reserve(std::max({wanted, 2 * weights_.capacity(), size_t(16) * size_t(boneSlotsPerVertex_)}));
+  weights_.resize(wanted);
 }
 
 void TSkeletonMeshObject::SetWeightCapacity(int capacity) { weightCapacity_ = capacity; }
@@ -120,7 +140,7 @@ TVertexBoneWeight* TSkeletonMeshObject::AppendVertexBonesForFilling(int count) {
   int capacity = weightCapacity_;
   for (int reached = first; reached < target; reached = std::min(target, capacity))
     if (capacity <= reached) capacity = reached + 1 + 16;
-  weights_.resize(size_t(target) * size_t(boneSlotsPerVertex_));
+  ResizeWeights(target);
   weightedVertexCount_ = target;
   weightCapacity_ = capacity;
   return weights_.data() + size_t(first) * size_t(boneSlotsPerVertex_);

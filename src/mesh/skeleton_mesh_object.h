@@ -77,6 +77,8 @@ public:
   void ReadFromArchive(TVirtualReader& reader) override;
 
 private:
+  // The weights of `count` vertices of BoneSlotsPerVertex slots each, new ones zero.
+  void ResizeWeights(int count);
   TVertexBoneWeight* Slots(int i) { return &weights_[size_t(i) * size_t(boneSlotsPerVertex_)]; }
   bool SameVertex(int i, const TAffineVector3f& vertex, const TAffineVector3f& normal) const;
   int AppendVertexAndNormal(const TAffineVector3f& vertex, const TAffineVector3f& normal);

@@ -55,6 +55,13 @@ std::string TStream::ReadAll() {
   return bytes;
 }
 
+size_t TStream::ReadRest(std::unique_ptr<uint8_t[]>& block) {
+  const int64_t n = std::max<int64_t>(Remaining(), 0);
+  block = std::make_unique_for_overwrite<uint8_t[]>(size_t(n));
+  ReadBuffer(block.get(), n);
+  return size_t(n);
+}
+
 // ---- TFileStream
 
 namespace {
@@ -160,8 +167,7 @@ bool TFileStream::WriteBack() {
 
 std::string TFileStream::ReadAll() {
   // A whole small file would otherwise make the 16 KB buffer and pass through it.
-  const bool buffered = position_ >= bufferStart_ && position_ < bufferStart_ + bufferLength_;
-  if (!seekable_ || bufferDirty_ || buffered) return TStream::ReadAll();
+  if (!ReadsRestStraight()) return TStream::ReadAll();
   if (openedSize_ >= 0) {
     // The size seen at opening, and one byte more: a short read of a regular file ends at its end,
     // so a file that has not grown since is read whole without asking its size again.
@@ -180,6 +186,25 @@ std::string TFileStream::ReadAll() {
   if (n != 0 && ReadAt(bytes.data(), n, position_) != n) throw EReadError("Stream read error");
   position_ += n;
   return bytes;
+}
+
+size_t TFileStream::ReadRest(std::unique_ptr<uint8_t[]>& block) {
+  if (!ReadsRestStraight() || openedSize_ < 0) return TStream::ReadRest(block);
+  // As ReadAll: the size seen at opening and one byte more, which tells a file grown since.
+  const int64_t expected = std::max<int64_t>(openedSize_ - position_, 0);
+  block = std::make_unique_for_overwrite<uint8_t[]>(size_t(expected) + 1);
+  const int64_t n = ReadAt(reinterpret_cast<char*>(block.get()), expected + 1, position_);
+  if (n < 0) throw EReadError("Stream read error");
+  position_ += n;
+  if (n <= expected) return size_t(n);
+  openedSize_ = -1;  // it has grown: the rest by its size now
+  std::unique_ptr<uint8_t[]> rest;
+  const size_t more = ReadRest(rest);
+  auto whole = std::make_unique_for_overwrite<uint8_t[]>(size_t(n) + more);
+  std::memcpy(whole.get(), block.get(), size_t(n));
+  if (more) std::memcpy(whole.get() + n, rest.get(), more);
+  block = std::move(whole);
+  return size_t(n) + more;
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {

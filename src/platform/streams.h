@@ -37,6 +37,9 @@ public:
   int64_t CopyFrom(TStream& source, int64_t count);
   // Everything from the position to the end as a byte string.
   virtual std::string ReadAll();
+  // Everything from the position to the end into a new block that is not cleared first (`block`);
+  // returns its length.
+  virtual size_t ReadRest(std::unique_ptr<uint8_t[]>& block);
   // Hands buffered bytes to their destination; raises EWriteError when they cannot be written.
   virtual void Flush() {}
 };
@@ -84,6 +87,9 @@ public:
   // A regular file's rest is read straight into the string, without the buffer; a file opened by
   // OpenRegularFile is read up to its end without asking its size again.
   std::string ReadAll() override;
+  // As ReadAll, into a block that is not cleared first: a file opened by OpenRegularFile is read
+  // without asking its size.
+  size_t ReadRest(std::unique_ptr<uint8_t[]>& block) override;
   const std::string& FileName() const { return fileName_; }
 
 private:
@@ -92,6 +98,11 @@ private:
   };
   TFileStream(const std::string& fileName, TOpenDescriptor opened, int64_t openedSize)
       : fileName_(fileName), fd_(opened.fd), openedSize_(openedSize) {}
+  // Whether the rest is read straight from the file, not through the buffer or the base class.
+  bool ReadsRestStraight() const {
+    const bool buffered = position_ >= bufferStart_ && position_ < bufferStart_ + bufferLength_;
+    return seekable_ && !bufferDirty_ && !buffered;
+  }
   // Hands the unwritten bytes to the file; false (errno kept in writeError_) when that fails.
   bool WriteBack();
   // One read or write call at `offset` (plain read and write once the file shows it cannot seek),

@@ -428,6 +428,39 @@ TEST(PersistentObjectList, EditsGrowsPacksAndSorts) {
   EXPECT_THROW(TPersistentObjectList::RaiseListIndexError(3), EListError);
 }
 
+// Capacities moving across the slots a list holds in itself and back keep the items below the new
+// capacity, and slots a list gains read nil, whatever the slots held before.
+TEST(PersistentObjectList, CapacityChangesKeepItemsAndGiveNilSlots) {
+  std::vector<TArchivedTag> tags(60);
+  struct TCase {
+    int Appended;
+    std::vector<int> Capacities;  // set one after another
+  };
+  const TCase cases[] = {{5, {16, 17, 3, 20}}, {16, {40, 16, 2, 33}}, {40, {17, 16, 15, 0, 16}},
+                         {40, {50, 59, 45}},  {0, {58, 1}}};
+  for (const TCase& c : cases) {
+    TPersistentObjectList list;
+    for (int i = 0; i < c.Appended; ++i) list.AppendItem(&tags[size_t(i)]);
+    int kept = c.Appended;
+    for (int capacity : c.Capacities) {
+      list.SetCapacity(capacity);
+      kept = std::min(kept, capacity);
+      ASSERT_EQ(list.Capacity(), capacity);
+      ASSERT_EQ(list.Count(), kept);
+      list.SetCount(capacity);
+      for (int i = 0; i < capacity; ++i)
+        ASSERT_EQ(list[i], i < kept ? &tags[size_t(i)] : nullptr) << c.Appended << " " << capacity << " " << i;
+      // Every slot holds an item before the next change: a stale one would show as not nil.
+      for (int i = kept; i < capacity; ++i) list.WriteItem(i, &tags[size_t(i)]);
+      kept = capacity;
+    }
+    // Appends after the changes land after the kept items.
+    list.AppendItem(&tags[59]);
+    EXPECT_EQ(list[kept], &tags[59]) << c.Appended;
+    EXPECT_EQ(list.IndexOf(&tags[59]), kept) << c.Appended;
+  }
+}
+
 // ---- data files
 
 class TLineFile : public TDataFile {

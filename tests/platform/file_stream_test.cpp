@@ -16,6 +16,13 @@ namespace {
 
 std::string TempPath(const char* name) { return ::testing::TempDir() + name + std::to_string(getpid()); }
 
+// The rest of a stream through ReadRest, as text.
+std::string ReadRestText(TStream& stream) {
+  std::unique_ptr<uint8_t[]> block;
+  const size_t n = stream.ReadRest(block);
+  return std::string(reinterpret_cast<const char*>(block.get()), n);
+}
+
 // Random reads, writes and seeks of sizes around and beyond the buffer give what a memory stream
 // gives, and the file holds the memory stream's bytes at the end.
 TEST(FileStream, MixedReadsWritesAndSeeksMatchAMemoryStream) {
@@ -110,8 +117,8 @@ TEST(FileStream, AFullDiskShowsInFlushAndInLongWrites) {
   EXPECT_THROW(full.WriteBuffer(big.data(), int64_t(big.size())), EWriteError);
 }
 
-// ReadAll takes the rest from wherever the stream stands: at the start, inside what a small read
-// buffered, past the buffer, and after unwritten bytes.
+// ReadAll (and ReadRest) take the rest from wherever the stream stands: at the start, inside what
+// a small read buffered, past the buffer, and after unwritten bytes.
 TEST(FileStream, ReadAllTakesTheRestFromAnyPosition) {
   const std::string file = TempPath("rest");
   std::string text;
@@ -130,6 +137,16 @@ TEST(FileStream, ReadAllTakesTheRestFromAnyPosition) {
   EXPECT_EQ(stream.ReadAll(), text.substr(2));
   stream.Seek(0, TSeekOrigin::soBeginning);
   EXPECT_EQ(stream.ReadAll(), "XY" + text.substr(2));
+  // ReadRest from inside what a small read buffered, and after unwritten bytes.
+  stream.Seek(3, TSeekOrigin::soBeginning);
+  stream.ReadBuffer(head, 2);
+  EXPECT_EQ(ReadRestText(stream), text.substr(5));
+  stream.Seek(0, TSeekOrigin::soBeginning);
+  stream.WriteBuffer("Z", 1);
+  EXPECT_EQ(ReadRestText(stream), "Y" + text.substr(2));
+  TStringStream memory("abcdef");
+  memory.Seek(2, TSeekOrigin::soBeginning);
+  EXPECT_EQ(ReadRestText(memory), "cdef");
 }
 
 // Opens a file holding `before` as a regular file, then gives the file `after`'s bytes.
@@ -140,9 +157,9 @@ std::unique_ptr<TFileStream> OpenThenReplace(const std::string& file, const std:
   return stream;
 }
 
-// A file opened as a regular file is read to its end as it is when read, not as it was when opened:
-// grown by one byte (the edge of the size seen at opening), grown by more than a buffer, cut short,
-// and from a position past the size seen at opening.
+// A file opened as a regular file is read to its end (ReadAll and ReadRest) as it is when read, not
+// as it was when opened: grown by one byte (the edge of the size seen at opening), grown by more than
+// a buffer, cut short, and from a position past the size seen at opening.
 TEST(FileStream, ReadAllOfAnOpenedFileFollowsItsSizeSinceOpening) {
   const std::string file = TempPath("kv_file_stream_changed");
   const std::string start = "0123456789";
@@ -156,14 +173,16 @@ TEST(FileStream, ReadAllOfAnOpenedFileFollowsItsSizeSinceOpening) {
                          {"much more", start + std::string(40000, 'b'), 3},
                          {"shorter", "0123", 0},
                          {"more, read from past the old end", start + "cdef", 12}};
-  for (const TCase& c : cases) {
-    std::unique_ptr<TFileStream> stream = OpenThenReplace(file, start, c.Now);
-    ASSERT_NE(stream, nullptr);
-    stream->Seek(c.From, TSeekOrigin::soBeginning);
-    EXPECT_EQ(stream->ReadAll(), c.Now.substr(size_t(c.From))) << c.Name;
-    EXPECT_EQ(stream->Position(), int64_t(c.Now.size())) << c.Name;
-    EXPECT_EQ(stream->ReadAll(), "") << c.Name;
-  }
+  for (const TCase& c : cases)
+    for (const bool rest : {false, true}) {
+      std::unique_ptr<TFileStream> stream = OpenThenReplace(file, start, c.Now);
+      ASSERT_NE(stream, nullptr);
+      auto readToEnd = [&] { return rest ? ReadRestText(*stream) : stream->ReadAll(); };
+      stream->Seek(c.From, TSeekOrigin::soBeginning);
+      EXPECT_EQ(readToEnd(), c.Now.substr(size_t(c.From))) << c.Name << rest;
+      EXPECT_EQ(stream->Position(), int64_t(c.Now.size())) << c.Name << rest;
+      EXPECT_EQ(readToEnd(), "") << c.Name << rest;
+    }
   unlink(file.c_str());
 }
 

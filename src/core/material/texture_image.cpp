@@ -52,8 +52,9 @@ std::string LocateImageFile(const std::string& fileName) {
 
 TGLTextureImage::TGLTextureImage(TPersistent* owner) : TGLUpdateAbleObject(owner) {
   if (owner) {
-    texture_ = dynamic_cast<TGLTexture*>(owner);
-    if (!texture_) throw EConvertError("Invalid class typecast");
+    // The class registry answers at once what dynamic_cast searches for (one image per material).
+    if (!owner->Is<TGLTexture>()) throw EConvertError("Invalid class typecast");
+    texture_ = static_cast<TGLTexture*>(owner);
   }
 }
 

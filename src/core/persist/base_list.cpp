@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -15,6 +16,24 @@ KV_CLASS_IMPL(TBaseList, TPersistentObject)
 KV_CLASS_IMPL(TBaseVectorList, TBaseList)
 
 // ---- TBaseList
+
+namespace {
+
+// A zeroed block of `count` items of `size` bytes, nullptr when there is no memory. A large one comes
+// from calloc, which skips the clearing where the system's fresh pages are zero already (a reader
+// that fills a large list at once touches it only once); a small one is cleared here, as the C
+// library's calloc bypasses its per-thread cache of small blocks and costs more than the clearing.
+void* AllocateZeroed(size_t count, size_t size) {
+  constexpr size_t kClearedHere = 16384;
+  if (size == 0 || count > kClearedHere / size) return std::calloc(count, size);
+  void* block = std::malloc(count * size);
+  // The compiler would fold the two calls back into calloc: the empty statement hides the block.
+  asm volatile("" : "+r"(block));
+  if (block) std::memset(block, 0, count * size);
+  return block;
+}
+
+}  // namespace
 
 TBaseList::~TBaseList() {
   std::free(block_);
@@ -64,9 +83,8 @@ void TBaseList::SetCapacity(int capacity) {
     block_ = nullptr;
     blockItems_ = 0;
   } else if (!block_) {
-    // A first block comes zeroed from calloc, which skips the clearing where the system's fresh pages
-    // are zero already (large blocks): a reader that fills a large list at once touches it only once.
-    block_ = static_cast<std::byte*>(std::calloc(size_t(capacity), size_t(itemSize_)));
+    // A first block comes zeroed.
+    block_ = static_cast<std::byte*>(AllocateZeroed(size_t(capacity), size_t(itemSize_)));
     if (!block_) throw std::bad_alloc();
     blockItems_ = capacity;
   } else {
@@ -134,7 +152,7 @@ void TBaseList::EnsureCapacity(int n) {
 
 void* TBaseList::ScratchItem() {
   if (!scratch_) {
-    scratch_ = static_cast<std::byte*>(std::calloc(1, size_t(itemSize_)));
+    scratch_ = static_cast<std::byte*>(AllocateZeroed(1, size_t(itemSize_)));
     if (!scratch_) throw std::bad_alloc();
   }
   return scratch_;

@@ -69,19 +69,20 @@ namespace kv {
 class TStreamBytes {
 public:
   explicit TStreamBytes(TStream& stream) : stream_(stream), start_(stream.Position()) {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    // The class registry tells the kinds apart at once, where a failing dynamic_cast searches.
+    if (stream.Is<TMemoryStream>()) {
+      auto* memory = static_cast<TMemoryStream*>(&stream);
       data_ = reinterpret_cast<const uint8_t*>(memory->Memory()) + start_;
       size_ = size_t(std::max<int64_t>(memory->Size() - start_, 0));
-    } else if (auto* view = dynamic_cast<TByteViewStream*>(&stream)) {
-      const std::string_view bytes = view->Bytes();
+    } else if (stream.Is<TByteViewStream>()) {
+      const std::string_view bytes = static_cast<TByteViewStream&>(stream).Bytes();
       const size_t start = std::min(size_t(std::max<int64_t>(start_, 0)), bytes.size());
       data_ = reinterpret_cast<const uint8_t*>(bytes.data()) + start;
       size_ = bytes.size() - start;
     } else {
-      // Read as it is, without first clearing the buffer: a model file is most of a load's memory.
-      size_ = size_t(std::max<int64_t>(stream.Remaining(), 0));
-      owned_ = std::make_unique_for_overwrite<uint8_t[]>(size_);
-      stream.ReadBuffer(owned_.get(), int64_t(size_));
+      // Read as it is, without first clearing the block (a model file is most of a load's memory),
+      // and from a file opened as a regular file without asking its size again.
+      size_ = stream.ReadRest(owned_);
       data_ = owned_.get();
     }
   }

@@ -24,13 +24,27 @@ namespace {
 void TPersistentObjectList::SetCount(int count) {
   KV_ASSERT_MSG(count >= 0, "List count must not be negative");
   if (count > Capacity()) SetCapacity(count);
-  for (int i = count_; i < count; ++i) list_[size_t(i)] = nullptr;
+  std::fill(slots_ + count_, slots_ + count, nullptr);
   count_ = count;
 }
 
 void TPersistentObjectList::SetCapacity(int capacity) {
-  list_.resize(size_t(std::max(capacity, 0)), nullptr);
-  count_ = std::min(count_, Capacity());
+  capacity = std::max(capacity, 0);
+  if (capacity == capacity_) return;
+  const int kept = std::min(capacity_, capacity);
+  if (capacity > kInlineSlots) {
+    auto block = std::make_unique_for_overwrite<TObject*[]>(size_t(capacity));
+    std::copy(slots_, slots_ + kept, block.get());
+    block_ = std::move(block);
+    slots_ = block_.get();
+  } else if (slots_ != inline_) {
+    std::copy(slots_, slots_ + kept, inline_);
+    slots_ = inline_;
+    block_.reset();
+  }
+  std::fill(slots_ + kept, slots_ + capacity, nullptr);
+  capacity_ = capacity;
+  count_ = std::min(count_, capacity_);
 }
 
 // A growth delta set to zero or below still makes room for the next item.
@@ -38,25 +52,25 @@ void TPersistentObjectList::Grow() { SetCapacity(Capacity() + std::max(growthDel
 
 int TPersistentObjectList::AppendItem(TObject* item) {
   if (count_ == Capacity()) Grow();
-  list_[size_t(count_)] = item;
+  slots_[count_] = item;
   return count_++;
 }
 
 void TPersistentObjectList::Insert(int index, TObject* item) {
   if (count_ == Capacity()) Grow();
-  std::copy_backward(list_.begin() + index, list_.begin() + count_, list_.begin() + count_ + 1);
-  list_[size_t(index)] = item;
+  std::copy_backward(slots_ + index, slots_ + count_, slots_ + count_ + 1);
+  slots_[index] = item;
   ++count_;
 }
 
 void TPersistentObjectList::Delete(int index) {
-  std::copy(list_.begin() + index + 1, list_.begin() + count_, list_.begin() + index);
+  std::copy(slots_ + index + 1, slots_ + count_, slots_ + index);
   --count_;
 }
 
 int TPersistentObjectList::IndexOf(const TObject* item) const {
   for (int i = 0; i < count_; ++i)
-    if (list_[size_t(i)] == item) return i;
+    if (slots_[i] == item) return i;
   return -1;
 }
 
@@ -71,18 +85,17 @@ void TPersistentObjectList::RemoveAndFree(TObject* item) {
 }
 
 void TPersistentObjectList::Pack() {
-  auto end = std::remove(list_.begin(), list_.begin() + count_, nullptr);
-  count_ = int(end - list_.begin());
+  count_ = int(std::remove(slots_, slots_ + count_, nullptr) - slots_);
 }
 
 void TPersistentObjectList::Clear() {
-  list_.clear();
-  list_.shrink_to_fit();
-  count_ = 0;
+  block_.reset();
+  slots_ = inline_;
+  capacity_ = count_ = 0;
 }
 
 void TPersistentObjectList::FreeItems() {
-  for (int i = count_ - 1; i >= 0; --i) delete list_[size_t(i)];
+  for (int i = count_ - 1; i >= 0; --i) delete slots_[i];
 }
 
 void TPersistentObjectList::ClearAndFreeItems() {
@@ -98,7 +111,7 @@ void TPersistentObjectList::FreeWithItems(TPersistentObjectList* list) {
 
 TObject* TPersistentObjectList::PopLast() {
   if (count_ == 0) return nullptr;
-  return list_[size_t(--count_)];
+  return slots_[--count_];
 }
 
 void TPersistentObjectList::RaiseListIndexError(int) {
@@ -113,7 +126,7 @@ void TPersistentObjectList::WriteToArchive(TVirtualWriter& writer) const {
   writer.WriteListBegin();
   std::vector<const TClassInfo*> classes;  // named so far, by order of first appearance
   for (int i = 0; i < count_; ++i) {
-    TObject* item = list_[size_t(i)];
+    TObject* item = slots_[i];
     if (!item) {
       writer.WriteBoolean(false);
       writer.WriteInteger(0);

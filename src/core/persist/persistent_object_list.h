@@ -1,6 +1,7 @@
 // A growable list of object pointers that archives its persistent items by class name.
 #pragma once
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,18 +18,21 @@ public:
   using TObjectListCompare = std::function<int(TObject* a, TObject* b)>;
 
   TPersistentObjectList() = default;
+  // The slots may lie in the object itself: a list is neither copied nor moved.
+  TPersistentObjectList(const TPersistentObjectList&) = delete;
+  TPersistentObjectList& operator=(const TPersistentObjectList&) = delete;
   int Count() const { return count_; }
-  int Capacity() const { return int(list_.size()); }
+  int Capacity() const { return capacity_; }
   int GrowthDelta() const { return growthDelta_; }
   void SetGrowthDelta(int delta) { growthDelta_ = delta; }
   // New slots are nil; grows the capacity as needed.
   void SetCount(int count);
   // A capacity below the count cuts the count.
   void SetCapacity(int capacity);
-  TObject* const* List() const { return list_.data(); }
+  TObject* const* List() const { return slots_; }
 
-  TObject* ReadItem(int index) const { return list_[size_t(index)]; }
-  void WriteItem(int index, TObject* item) { list_[size_t(index)] = item; }
+  TObject* ReadItem(int index) const { return slots_[index]; }
+  void WriteItem(int index, TObject* item) { slots_[index] = item; }
   TObject* operator[](int index) const { return ReadItem(index); }
   // Appends and returns the new index; grows by the growth delta (16) when full.
   int AppendItem(TObject* item);
@@ -82,11 +86,11 @@ private:
   void SortRange(const Compare& compare, int first, int last) {
     while (first < last) {
       int i = first, j = last;
-      TObject* pivot = list_[size_t((first + last) / 2)];
+      TObject* pivot = slots_[(first + last) / 2];
       do {
-        while (compare(list_[size_t(i)], pivot) < 0) ++i;
-        while (compare(list_[size_t(j)], pivot) > 0) --j;
-        if (i <= j) std::swap(list_[size_t(i++)], list_[size_t(j--)]);
+        while (compare(slots_[i], pivot) < 0) ++i;
+        while (compare(slots_[j], pivot) > 0) --j;
+        if (i <= j) std::swap(slots_[i++], slots_[j--]);
       } while (i <= j);
       if (first < j) SortRange(compare, first, j);
       first = i;
@@ -95,9 +99,16 @@ private:
   TObject* ReadArchivedItem(TVirtualReader& reader, std::vector<const TClassInfo*>& classes,
                             const TItemCreatedEvent& onItemCreated);
 
-  std::vector<TObject*> list_;  // capacity slots, the first count_ in use
+  // Up to this many slots (the first growth step) lie in the object: most lists (a mesh's objects,
+  // an object's face groups, a bone's children) never need a block of their own, which a load
+  // would make and free for each of them.
+  static constexpr int kInlineSlots = 16;
+  TObject** slots_ = inline_;  // capacity_ slots, the first count_ in use: inline_ or block_
+  int capacity_ = 0;
   int count_ = 0;
   int growthDelta_ = 16;
+  std::unique_ptr<TObject*[]> block_;
+  TObject* inline_[kInlineSlots];
 };
 
 }  // namespace kv

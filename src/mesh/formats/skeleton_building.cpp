@@ -1,6 +1,8 @@
 // Bones, frames and animations of the skeletal model readers.
 #include "mesh/formats/skeleton_building.h"
 
+#include <algorithm>
+
 #include "core/math/quaternion.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
@@ -21,13 +23,22 @@ TSkeletonBone& TSkeletonBuilder::AddBone(int number, int parent, const std::stri
   auto* bone = new TSkeletonBone(owner);
   bone->SetBoneNumber(number);
   bone->SetName(name);
-  bones_.emplace(number, bone);
+  ++added_;
+  if (Bone(number)) return *bone;  // the first bone of a number is the one found
+  if (number >= 0 && number < std::max(64, 4 * added_)) {
+    if (size_t(number) >= numbered_.size()) numbered_.resize(size_t(number) + 1);
+    numbered_[size_t(number)] = bone;
+  } else {
+    others_.emplace(number, bone);
+  }
   return *bone;
 }
 
 TSkeletonBone* TSkeletonBuilder::Bone(int number) const {
-  const auto found = bones_.find(number);
-  return found == bones_.end() ? nullptr : found->second;
+  if (number >= 0 && size_t(number) < numbered_.size() && numbered_[size_t(number)]) return numbered_[size_t(number)];
+  if (others_.empty()) return nullptr;
+  const auto found = others_.find(number);
+  return found == others_.end() ? nullptr : found->second;
 }
 
 TSkeletonFrame& AppendSkeletonFrame(TSkeleton& skeleton, TSkeletonFrameKind kind, int entries) {
@@ -43,7 +54,10 @@ TSkeletonFrame& AppendSkeletonFrame(TSkeleton& skeleton, TSkeletonFrameKind kind
   return *frame;
 }
 
-TGLActor* OwnerActor(const TVectorFile& file) { return dynamic_cast<TGLActor*>(file.Owner()); }
+TGLActor* OwnerActor(const TVectorFile& file) {
+  TGLBaseMesh* mesh = file.Owner();
+  return mesh && mesh->Is<TGLActor>() ? static_cast<TGLActor*>(mesh) : nullptr;
+}
 
 void AddSkeletonAnimation(const TVectorFile& file, const std::string& name, int startFrame, int endFrame) {
   TActorAnimations* animations = file.Animations();
@@ -65,8 +79,8 @@ void PrepareSkeletalMeshes(const TVectorFile& file, TSkeletonMeshObject* object)
     return;
   }
   for (int i = 0; i < mesh.MeshObjects().Count(); ++i)
-    if (auto* object = dynamic_cast<TSkeletonMeshObject*>(mesh.MeshObjects().MeshObjectAt(i)))
-      object->PrepareReferenceMeshes();
+    if (TMeshObject* object = mesh.MeshObjects().MeshObjectAt(i); object->Is<TSkeletonMeshObject>())
+      static_cast<TSkeletonMeshObject*>(object)->PrepareReferenceMeshes();
 }
 
 std::optional<std::string> ModelTextureFile(const TVectorFile& file, const std::string& name) {

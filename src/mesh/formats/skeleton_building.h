@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "mesh/actor_animation.h"
 #include "mesh/skeleton.h"
@@ -30,7 +31,11 @@ public:
 
 private:
   TSkeleton& skeleton_;
-  std::unordered_map<int, TSkeletonBone*> bones_;
+  // Files number their bones 0, 1, 2...: such numbers index a table (kept within a small multiple
+  // of the bones added, so that a stray large number costs no memory); others are looked up in a map.
+  std::vector<TSkeletonBone*> numbered_;
+  std::unordered_map<int, TSkeletonBone*> others_;
+  int added_ = 0;
 };
 
 // A new frame at the end of the skeleton's frames, of that kind, with `entries` zero positions and
