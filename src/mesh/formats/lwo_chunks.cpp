@@ -258,6 +258,61 @@ TAffineVector3f Normalized(const TAffineVector3f& v) {
   return length > 0 ? TAffineVector3f{v.x / length, v.y / length, v.z / length} : v;
 }
 
+// A polygon's normal: the unit cross product of its first two edges from its first corner; one or
+// two corners give the first point's direction, none leaves `normal` as it is.
+void PolygonNormal(const int* v, int corners, const TAffineVector3f* points, TAffineVector3f& normal) {
+  if (corners == 0) return;
+  if (corners < 3) {
+    normal = Normalized(points[v[0]]);
+    return;
+  }
+  const TAffineVector3f &a = points[v[0]], &b = points[v[1]], &c = points[v[2]];
+  const TAffineVector3f u{b.x - a.x, b.y - a.y, b.z - a.z}, w{c.x - a.x, c.y - a.y, c.z - a.z};
+  normal = Normalized({u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
+}
+
+// The normals of four polygons of three corners or more, starting at polygon `p`, side by side:
+// each lane takes the operations PolygonNormal takes, in the same order, so the bits are the same.
+void FourPolygonNormals(const int* vertices, const int* starts, int p, const TAffineVector3f* points,
+                        TAffineVector3f* normals) {
+  __m128 x[3], y[3], z[3];
+  for (int corner = 0; corner < 3; ++corner) {
+    const TAffineVector3f &q0 = points[vertices[starts[p] + corner]], &q1 = points[vertices[starts[p + 1] + corner]],
+                          &q2 = points[vertices[starts[p + 2] + corner]], &q3 = points[vertices[starts[p + 3] + corner]];
+    x[corner] = _mm_setr_ps(q0.x, q1.x, q2.x, q3.x);
+    y[corner] = _mm_setr_ps(q0.y, q1.y, q2.y, q3.y);
+    z[corner] = _mm_setr_ps(q0.z, q1.z, q2.z, q3.z);
+  }
+  const __m128 ux = _mm_sub_ps(x[1], x[0]), uy = _mm_sub_ps(y[1], y[0]), uz = _mm_sub_ps(z[1], z[0]);
+  const __m128 wx = _mm_sub_ps(x[2], x[0]), wy = _mm_sub_ps(y[2], y[0]), wz = _mm_sub_ps(z[2], z[0]);
+  const __m128 nx = _mm_sub_ps(_mm_mul_ps(uy, wz), _mm_mul_ps(uz, wy));
+  const __m128 ny = _mm_sub_ps(_mm_mul_ps(uz, wx), _mm_mul_ps(ux, wz));
+  const __m128 nz = _mm_sub_ps(_mm_mul_ps(ux, wy), _mm_mul_ps(uy, wx));
+  const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+  const __m128 divide = _mm_cmpgt_ps(length, _mm_setzero_ps());  // a zero or NaN length leaves the vector
+  auto unit = [&](__m128 n) { return _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(n, length)), _mm_andnot_ps(divide, n)); };
+  alignas(16) float lanes[3][4];
+  _mm_store_ps(lanes[0], unit(nx));
+  _mm_store_ps(lanes[1], unit(ny));
+  _mm_store_ps(lanes[2], unit(nz));
+  for (int k = 0; k < 4; ++k) normals[p + k] = {lanes[0][k], lanes[1][k], lanes[2][k]};
+}
+
+// Every polygon's normal, four at a time where four polygons in a row have three corners or more.
+void PolygonNormals(const int* vertices, const int* starts, int count, const TAffineVector3f* points,
+                    TAffineVector3f* normals) {
+  for (int p = 0; p < count;) {
+    if (p + 4 <= count && starts[p + 1] - starts[p] >= 3 && starts[p + 2] - starts[p + 1] >= 3 &&
+        starts[p + 3] - starts[p + 2] >= 3 && starts[p + 4] - starts[p + 3] >= 3) {
+      FourPolygonNormals(vertices, starts, p, points, normals);
+      p += 4;
+      continue;
+    }
+    PolygonNormal(vertices + starts[p], starts[p + 1] - starts[p], points, normals[p]);
+    ++p;
+  }
+}
+
 }  // namespace
 
 // ---- chunks
@@ -397,17 +452,7 @@ void TLWPols::ReadBody(TLWReader& r) {
       if (size_t(Vertices[i]) >= points.size())
         FailLWO(Format("POLS chunk: polygon vertex %d is point %d, the layer has %d points", int(i), Vertices[i], int(points.size())));
   Normals.resize(size_t(PolyCount()));
-  for (int p = 0; p < PolyCount(); ++p) {
-    const int* v = Vertices.data() + PolygonStart(p);
-    if (VertexCount(p) == 0) continue;
-    if (VertexCount(p) < 3) {
-      Normals[size_t(p)] = Normalized(points[size_t(v[0])]);
-      continue;
-    }
-    const TAffineVector3f &a = points[size_t(v[0])], &b = points[size_t(v[1])], &c = points[size_t(v[2])];
-    const TAffineVector3f u{b.x - a.x, b.y - a.y, b.z - a.z}, w{c.x - a.x, c.y - a.y, c.z - a.z};
-    Normals[size_t(p)] = Normalized({u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
-  }
+  PolygonNormals(Vertices.data(), PolyStarts.data(), PolyCount(), points.data(), Normals.data());
 }
 
 const TLWPnts& TLWPols::PointSource() const {
@@ -524,31 +569,38 @@ void TLWPTag::ReadBody(TLWReader& r) {
       FailLWO(Format("PTAG chunk: polygon %d is beyond the %d polygons", p, polygons ? polygons->PolyCount() : 0));
 }
 
-std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
-  // Each pair's group first, counting the members, then the members in place. Tags are two-byte
-  // values: a table over those used finds a tag's group.
-  std::vector<std::pair<int, std::vector<int>>> groups;
-  // Most chunks tag every polygon alike: one group of them all, without the tables.
-  if (!Tags.empty() && std::all_of(Tags.begin(), Tags.end(), [&](int tag) { return tag == Tags[0]; })) {
-    groups.emplace_back(Tags[0], std::vector<int>(Polygons.begin(), Polygons.end()));
+TLWTagGroups TLWPTag::PolygonsByTag() const {
+  TLWTagGroups groups;
+  // Most chunks tag every polygon alike: one group, viewing the pairs' polygons.
+  if (Tags.empty() || std::all_of(Tags.begin(), Tags.end(), [&](int tag) { return tag == Tags[0]; })) {
+    if (!Tags.empty()) groups.Tags = {Tags[0]}, groups.Starts = {0, int(Polygons.size())};
+    groups.Members = {Polygons.data(), Polygons.size()};
     return groups;
   }
-  std::vector<size_t> groupOf(Polygons.size()), counts;
-  const int maxTag = Tags.empty() ? -1 : *std::max_element(Tags.begin(), Tags.end());
-  std::vector<int> slots(size_t(maxTag + 1), -1);
+  // Each pair's group first, counting the members, then the members in place. Tags are two-byte
+  // values: a table over those used finds a tag's group.
+  TLWList<int> groupOf(Polygons.size());
+  std::vector<int> slots(size_t(*std::max_element(Tags.begin(), Tags.end()) + 1), -1);
+  std::vector<int>& starts = groups.Starts;  // each group's count, then its end, then its start
+  const size_t most = std::min(slots.size(), Polygons.size());
+  groups.Tags.reserve(most), starts.reserve(most + 1);
   for (size_t i = 0; i < Polygons.size(); ++i) {
     // Pairs come in runs of one tag: the previous pair's group is taken without the table.
     if (i > 0 && Tags[i] == Tags[i - 1]) {
       groupOf[i] = groupOf[i - 1];
     } else {
       int& slot = slots[size_t(Tags[i])];
-      if (slot < 0) slot = int(groups.size()), groups.emplace_back(Tags[i], std::vector<int>()), counts.push_back(0);
-      groupOf[i] = size_t(slot);
+      if (slot < 0) slot = groups.Count(), groups.Tags.push_back(Tags[i]), starts.push_back(0);
+      groupOf[i] = slot;
     }
-    ++counts[groupOf[i]];
+    ++starts[size_t(groupOf[i])];
   }
-  for (size_t g = 0; g < groups.size(); ++g) groups[g].second.reserve(counts[g]);
-  for (size_t i = 0; i < Polygons.size(); ++i) groups[groupOf[i]].second.push_back(Polygons[i]);
+  for (size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+  // Filled from the last pair back, each group from its end: its end moves back to its start.
+  groups.Grouped.resize(Polygons.size());
+  for (size_t i = Polygons.size(); i-- > 0;) groups.Grouped[size_t(--starts[size_t(groupOf[i])])] = Polygons[i];
+  starts.push_back(int(Polygons.size()));
+  groups.Members = {groups.Grouped.data(), groups.Grouped.size()};
   return groups;
 }
 

@@ -147,14 +147,28 @@ public:
   std::vector<std::string> TagNames;
 };
 
+// The polygons of a PTAG chunk grouped by tag: each distinct tag in order of first appearance, with
+// its polygons in pair order. The groups view the chunk's own list when it holds one tag only.
+struct TLWTagGroups {
+  int Count() const { return int(Tags.size()); }
+  std::span<const int> Polygons(int group) const {
+    return Members.subspan(size_t(Starts[size_t(group)]), size_t(Starts[size_t(group) + 1] - Starts[size_t(group)]));
+  }
+
+  std::vector<int> Tags;           // one per group
+  std::vector<int> Starts;         // group g's polygons are Members[Starts[g] .. Starts[g + 1])
+  std::span<const int> Members;    // every group's polygons, one group after another
+  TLWList<int> Grouped;            // the storage Members views when the chunk holds several tags
+};
+
 // "PTAG": (polygon, tag) pairs of one kind.
 class TLWPTag : public TLWChunk {
 public:
   static constexpr TLWID4 kKind = LWID("PTAG");
   void ReadBody(TLWReader& r) override;
   int TagCount() const { return int(Polygons.size()); }
-  // Each distinct tag in order of first appearance, with its polygons in pair order.
-  std::vector<std::pair<int, std::vector<int>>> PolygonsByTag() const;
+  // The polygons grouped by tag; the result may view this chunk, which must outlive it.
+  TLWTagGroups PolygonsByTag() const;
 
   TLWID4 TagType = 0;
   TLWList<int> Polygons, Tags;  // pair i is (Polygons[i], Tags[i])

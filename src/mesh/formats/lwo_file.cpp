@@ -6,6 +6,9 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "core/material/lib_material.h"
 #include "core/material/material_library.h"
@@ -97,7 +100,7 @@ private:
   struct TTagGroup {
     const TLWPols* Polygons;
     int Tag;
-    std::vector<int> Members;
+    std::span<const int> Members;
     int Corners;
   };
 
@@ -122,22 +125,25 @@ private:
         }
     // The groups are known before any is filled: the layer's normals (one per corner) and each
     // group's index lists are sized once and written in place.
-    std::vector<TTagGroup> groups;
-    int corners = 0;
+    groupings_.clear();
     for (const auto& item : layer.Items)
       if (auto* polygons = ChunkAs<TLWPols>(item.get()); polygons && polygons->PolsType == LWID("FACE"))
         for (const auto& polygonItem : polygons->Items)
           if (auto* tags = ChunkAs<TLWPTag>(polygonItem.get()); tags && tags->TagType == LWID("SURF"))
-            for (auto& [tag, members] : tags->PolygonsByTag()) {
-              int groupCorners = 0;
-              for (int p : members) groupCorners += TriangleCorners(polygons->VertexCount(p));
-              corners += groupCorners;
-              groups.push_back({polygons, tag, std::move(members), groupCorners});
-            }
+            groupings_.emplace_back(polygons, tags->PolygonsByTag());
+    groups_.clear();
+    int corners = 0;
+    for (const auto& [polygons, grouping] : groupings_)
+      for (int g = 0; g < grouping.Count(); ++g) {
+        int groupCorners = 0;
+        for (int p : grouping.Polygons(g)) groupCorners += TriangleCorners(polygons->VertexCount(p));
+        corners += groupCorners;
+        groups_.push_back({polygons, grouping.Tags[size_t(g)], grouping.Polygons(g), groupCorners});
+      }
     object->Normals().SetCountForOverwrite(corners);
     TAffineVector3f* normal = object->Normals().List();
     int normalIndex = 0;
-    for (const TTagGroup& tagGroup : groups) {
+    for (const TTagGroup& tagGroup : groups_) {
       auto* group = new TFGVertexNormalTexIndexList(&object->FaceGroups());
       group->SetMode(fgTriangles);
       const TLWSurf* surface = lwo_.SurfaceByTag(tagGroup.Tag);
@@ -169,6 +175,10 @@ private:
   TGLLWOVectorFile& file_;
   TGLBaseMesh& mesh_;
   const TLWObjectFile& lwo_;
+  // The layer being converted: its tag chunks' groupings and the face groups they make, kept from
+  // layer to layer so that their room is taken once.
+  std::vector<std::pair<const TLWPols*, TLWTagGroups>> groupings_;
+  std::vector<TTagGroup> groups_;
 };
 
 }  // namespace
