@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ TAffineVector3f Unit(const TAffineVector3f& v) {
 
 // A polygon's normal: the unit cross product of its first two edges from its first corner; a
 // polygon of one or two corners takes its first point's direction, an empty one nothing.
-TAffineVector3f PolygonNormal(const TLWPols& pols, int p, const std::vector<TAffineVector3f>& points) {
+TAffineVector3f PolygonNormal(const TLWPols& pols, int p, std::span<const TAffineVector3f> points) {
   const int* v = pols.Vertices.data() + pols.PolygonStart(p);
   if (pols.VertexCount(p) == 0) return {};
   if (pols.VertexCount(p) < 3) return Unit(points[size_t(v[0])]);
@@ -48,7 +49,7 @@ bool UsesPoint(const TLWPols& pols, int p, int point) {
 // surface (a dot product rounded beyond +-1 counts as within), made unit length. A polygon whose
 // surface has no smoothing angle keeps its own normal as it is.
 std::vector<TAffineVector3f> ReferenceCornerNormals(const TLWObjectFile& file, const TLWPols& pols) {
-  const std::vector<TAffineVector3f>& points = ChunkAs<TLWLayr>(pols.ParentChunk)->FirstItem<TLWPnts>()->Points;
+  const std::span<const TAffineVector3f> points = ChunkAs<TLWLayr>(pols.ParentChunk)->FirstItem<TLWPnts>()->Points;
   const int count = pols.PolyCount();
   std::vector<TAffineVector3f> normals;
   for (int p = 0; p < count; ++p) normals.push_back(PolygonNormal(pols, p, points));

@@ -28,7 +28,15 @@ std::string LWIDText(TLWID4 id) {
 // chunk being read.
 class TLWReader {
 public:
-  TLWReader(const uint8_t* data, size_t begin, size_t end, TLWID4 chunk) : data_(data), pos_(begin), end_(end), chunk_(chunk) {}
+  TLWReader(const uint8_t* data, size_t begin, size_t end, TLWID4 chunk, std::pmr::memory_resource* arena)
+      : data_(data), pos_(begin), end_(end), chunk_(chunk), arena_(arena) {}
+  // A block of the file within this one, read into lists of the same arena.
+  TLWReader Block(size_t begin, size_t end, TLWID4 chunk) const { return {data_, begin, end, chunk, arena_}; }
+  // An empty list whose room comes from the file's arena.
+  template <class T>
+  TLWList<T> NewList() const {
+    return TLWList<T>(TLWUnclearedAllocator<T>(arena_));
+  }
   size_t Position() const { return pos_; }
   size_t End() const { return end_; }
   size_t Left() const { return end_ - pos_; }
@@ -84,6 +92,7 @@ private:
   const uint8_t* data_;
   size_t pos_, end_;
   TLWID4 chunk_;
+  std::pmr::memory_resource* arena_;
 };
 
 namespace {
@@ -219,7 +228,7 @@ void ReadSizeAndBody(TLWChunk& chunk, TLWReader& r, bool subChunk) {
                    LWIDText(chunk.Identifier).c_str(), (unsigned long long)(r.Position() - (subChunk ? 6 : 8)), chunk.Size,
                    (unsigned long long)r.Left()));
   const size_t bodyEnd = r.Position() + chunk.Size;
-  TLWReader body(r.Data(), r.Position(), bodyEnd, chunk.Identifier);
+  TLWReader body = r.Block(r.Position(), bodyEnd, chunk.Identifier);
   chunk.ReadBody(body);
   r.SetPosition(bodyEnd + (bodyEnd & 1));
 }
@@ -380,6 +389,7 @@ uint32_t TLWParentChunk::SubchunkVX(TLWID4 id) const {
 }
 
 void TLWPnts::ReadBody(TLWReader& r) {
+  Points = r.NewList<TAffineVector3f>();
   Points.resize(r.Left() / 12);
   const uint8_t* p = r.Here();
   for (TAffineVector3f& point : Points) {
@@ -395,8 +405,11 @@ void TLWPols::ReadBody(TLWReader& r) {
   // the most the body can hold, filled through plain pointers (stores through a vector's members
   // would be reloaded after every byte read) and cut to what was read.
   const size_t most = r.Left() / 2;
+  Vertices = r.NewList<int>(), PolyStarts = r.NewList<int>(), Flags = r.NewList<uint16_t>();
+  Normals = r.NewList<TAffineVector3f>(), CornerNormals = r.NewList<TAffineVector3f>();
   Vertices.resize(most);
   PolyStarts.resize(most + 1);
+  PolyStarts[0] = 0;
   Flags.resize(most);
   int* vertex = Vertices.data();
   int* start = PolyStarts.data() + 1;
@@ -446,7 +459,7 @@ void TLWPols::ReadBody(TLWReader& r) {
   PolyStarts.resize(size_t(start - PolyStarts.data()));
   Flags.resize(size_t(flags - Flags.data()));
   if (PolyCount() == 0) return;
-  const std::vector<TAffineVector3f>& points = PointSource().Points;
+  const TLWList<TAffineVector3f>& points = PointSource().Points;
   if (highest >= points.size())
     for (size_t i = 0; i < Vertices.size(); ++i)
       if (size_t(Vertices[i]) >= points.size())
@@ -471,7 +484,7 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
   // file's first surface.
   const TLWSurf* first = file.FirstSurface();
   const float firstAngle = first ? first->SubchunkFloat(LWID("SMAN")) : 0.0f;
-  std::vector<float> angles(size_t(PolyCount()), firstAngle);
+  TLWList<float> angles(size_t(PolyCount()), firstAngle, TLWUnclearedAllocator<float>(file.Arena()));
   for (const auto& item : Items)
     if (auto* tags = ChunkAs<TLWPTag>(item.get()); tags && tags->TagType == LWID("SURF")) {
       // Pairs come in runs of one tag: its surface's angle is looked up once per run.
@@ -488,8 +501,11 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
     }
   // Without a smoothing angle a corner takes its polygon's normal: no polygon's neighbours are asked.
   if (std::none_of(angles.begin(), angles.end(), [](float angle) { return angle > 0; })) {
-    for (int p = 0; p < PolyCount(); ++p)
-      std::fill(CornerNormals.begin() + PolygonStart(p), CornerNormals.begin() + PolyStarts[size_t(p) + 1], Normals[size_t(p)]);
+    TAffineVector3f* corner = CornerNormals.data();
+    for (int p = 0; p < PolyCount(); ++p) {
+      const TAffineVector3f normal = Normals[size_t(p)];
+      for (const TAffineVector3f* const end = corner + VertexCount(p); corner != end;) *corner++ = normal;
+    }
     return;
   }
   SmoothCornerNormals({Vertices, PolyStarts, Normals, angles, PointSource().Points.size()}, CornerNormals);
@@ -502,6 +518,7 @@ void TLWVMap::ReadBody(TLWReader& r) {
   if (Dimension == 0) return;
   // Sized for the most entries the body holds and cut to those read, as polygons are: an index
   // takes two bytes or more, a value four (a last entry may stop short of its values).
+  PointIndices = r.NewList<int>(), Values = r.NewList<float>();
   PointIndices.resize(r.Left() / 2);
   Values.resize(r.Left() / 4);
   int* index = PointIndices.data();
@@ -536,6 +553,7 @@ void TLWPTag::ReadBody(TLWReader& r) {
   TagType = r.ID4();
   // Sized for the most pairs the body holds and cut to those read, as polygons are: a pair takes
   // four bytes or more, and a last one may stop short after its two-byte polygon.
+  Polygons = r.NewList<int>(), Tags = r.NewList<int>();
   Polygons.resize(r.Left() / 4 + 1);
   Tags.resize(r.Left() / 4 + 1);
   int* polygon = Polygons.data();
@@ -648,7 +666,10 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
   tags_ = nullptr;
   tagSurfaces_.clear();
   if (size < 12) FailLWO(Format("the file holds %d bytes, too few for the FORM header", int(size)));
-  TLWReader r(data, 0, size, LWID("FORM"));
+  // The chunks' lists take a few times the file's bytes at most (polygons' lists are sized for the
+  // most their bodies can hold): one block of the heap for most files.
+  arena_.emplace(std::min<size_t>(size_t(1) << 26, 4 * size + 4096));
+  TLWReader r(data, 0, size, LWID("FORM"), Arena());
   if ((r.ID4() & 0xDFDFDFDF) != LWID("FORM")) FailLWO("Invalid magic number. Not a valid Lightwave Object");
   r.U4();  // the form size: the end of the file ends the chunks
   if (r.ID4() != LWID("LWO2")) FailLWO("Only Version 6.0+ version objects are supported.");

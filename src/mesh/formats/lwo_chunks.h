@@ -5,8 +5,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,18 +18,36 @@
 namespace kv {
 
 // Lists a chunk's reader sizes for the most the body can hold, fills and cuts: their items are
-// left as they are when the list grows, not cleared first.
+// left as they are when the list grows, not cleared first. Their room comes from the file's arena
+// when they are made with it (the file lets it all go at once), else from the heap.
 template <class T>
-struct TLWUnclearedAllocator : std::allocator<T> {
+struct TLWUnclearedAllocator {
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  TLWUnclearedAllocator() = default;
+  explicit TLWUnclearedAllocator(std::pmr::memory_resource* arena) : Arena(arena) {}
   template <class U>
-  struct rebind {
-    using other = TLWUnclearedAllocator<U>;
-  };
+  TLWUnclearedAllocator(const TLWUnclearedAllocator<U>& other) : Arena(other.Arena) {}
+
+  T* allocate(size_t n) {
+    return Arena ? static_cast<T*>(Arena->allocate(n * sizeof(T), alignof(T))) : std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* items, size_t n) {
+    if (Arena) Arena->deallocate(items, n * sizeof(T), alignof(T));
+    else std::allocator<T>().deallocate(items, n);
+  }
   template <class U, class... Args>
   void construct(U* item, Args&&... args) {
     if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(item)) U;
     else ::new (static_cast<void*>(item)) U(std::forward<Args>(args)...);
   }
+  template <class U>
+  bool operator==(const TLWUnclearedAllocator<U>& other) const { return Arena == other.Arena; }
+
+  std::pmr::memory_resource* Arena = nullptr;  // nullptr for the heap
 };
 template <class T>
 using TLWList = std::vector<T, TLWUnclearedAllocator<T>>;
@@ -101,7 +122,7 @@ class TLWPnts : public TLWParentChunk {
 public:
   static constexpr TLWID4 kKind = LWID("PNTS");
   void ReadBody(TLWReader& r) override;
-  std::vector<TAffineVector3f> Points;
+  TLWList<TAffineVector3f> Points;
 };
 
 // "POLS": polygons as vertex-index runs, with their normals; its items are its polygon tags.
@@ -120,8 +141,8 @@ public:
   TLWList<int> Vertices;         // every polygon's vertex indices, one polygon after another
   TLWList<int> PolyStarts{0};    // polygon p's vertices are Vertices[PolyStarts[p] .. PolyStarts[p + 1])
   TLWList<uint16_t> Flags;       // the top six bits of each polygon's count word
-  std::vector<TAffineVector3f> Normals;        // one per polygon
-  std::vector<TAffineVector3f> CornerNormals;  // one per entry of Vertices
+  TLWList<TAffineVector3f> Normals;        // one per polygon
+  TLWList<TAffineVector3f> CornerNormals;  // one per entry of Vertices
 
 private:
   const TLWPnts& PointSource() const;
@@ -221,10 +242,19 @@ public:
   const TLWClip* ClipByIndex(uint32_t index) const;
   const TLWSurf* FirstSurface() const;
   int SurfaceCount() const { return surfaceCount_; }
+  // The room the chunks' lists take (the heap before a file is read), let go when the file is
+  // read again or destroyed.
+  std::pmr::memory_resource* Arena() { return arena_ ? &*arena_ : nullptr; }
+
+  TLWObjectFile() = default;
+  TLWObjectFile(const TLWObjectFile&) = delete;
+  TLWObjectFile& operator=(const TLWObjectFile&) = delete;
+  ~TLWObjectFile() { Chunks.clear(); }  // the chunks go before the arena their lists lie in
 
   TLWChunkList Chunks;
 
 private:
+  std::optional<std::pmr::monotonic_buffer_resource> arena_;
   int surfaceCount_ = 0;
   const TLWTags* tags_ = nullptr;             // the first TAGS chunk
   std::vector<const TLWSurf*> tagSurfaces_;  // the surface each of its tags names, nullptr for none
