@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <string>
@@ -137,6 +138,16 @@ TEST(LwoSmoothing, FixturesMatchTheDefinitionBitForBit) {
   ExpectReferenceNormals(Form(Surface("Wide", SubChunk("SMAN", F4(1.6f))) + Layer("L") +
                               Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) + Faces({{0, 1, 2}, {1, 0, 3}, {0, 2, 3}})),
                          "untagged");
+  // Normals holding -0 (a point of one polygon keeps it: no sum may turn it into +0) and points
+  // that are NaN, one of them signalling, or infinite: polygons of one or two corners take such a
+  // point as their normal, which its own corner keeps bit for bit, and others add it in.
+  const float signalling = std::bit_cast<float>(0x7FA00001u), quiet = std::numeric_limits<float>::quiet_NaN();
+  ExpectReferenceNormals(
+      Form(Surface("Wide", SubChunk("SMAN", F4(1.6f))) + Layer("Odd") +
+           Points({{0, 0, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {signalling, 1, 0}, {quiet, 0, 0}, {INFINITY, 0, 1},
+                   {0, 0, -1}}) +
+           Faces({{0, 1, 2}, {0, 2, 3}, {4}, {4, 0}, {5, 0, 2}, {6}, {6, 3, 7}, {4, 5}, {3, 7, 0}})),
+      "signed zeros and NaN");
   // Many polygons over few points, some of them repeated, on surfaces of random angles: points
   // shared by dozens of polygons, equal and opposite normals.
   uint32_t seed = 12345;
