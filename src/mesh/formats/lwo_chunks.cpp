@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
+
 #include <emmintrin.h>
 
 #include "mesh/formats/lwo_corner_normals.h"
@@ -32,6 +35,7 @@ public:
       : data_(data), pos_(begin), end_(end), chunk_(chunk), arena_(arena) {}
   // A block of the file within this one, read into lists of the same arena.
   TLWReader Block(size_t begin, size_t end, TLWID4 chunk) const { return {data_, begin, end, chunk, arena_}; }
+  std::pmr::memory_resource* Arena() const { return arena_; }
   // An empty list whose room comes from the file's arena.
   template <class T>
   TLWList<T> NewList() const {
@@ -76,12 +80,11 @@ public:
   // Text up to a zero byte, padded to an even length; a text running to the block's end is taken whole.
   std::string S0() {
     const uint8_t* start = data_ + pos_;
-    const void* zero = std::memchr(start, 0, Left());
-    const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - start) : Left();
-    std::string text(reinterpret_cast<const char*>(start), length);
+    const size_t length = TextLength();
     SetPosition(pos_ + ((length + 2) & ~size_t(1)));
-    return text;
+    return std::string(reinterpret_cast<const char*>(start), length);
   }
+  void SkipS0() { SetPosition(pos_ + ((TextLength() + 2) & ~size_t(1))); }
   const uint8_t* Data() const { return data_; }
   // The bytes from the position on, for reads the caller has checked against Left(), and the
   // position moved to where such reads ended.
@@ -89,6 +92,12 @@ public:
   void MoveTo(const uint8_t* at) { pos_ = size_t(at - data_); }
 
 private:
+  // The length of the text at the position: up to a zero byte or the block's end.
+  size_t TextLength() const {
+    const void* zero = std::memchr(data_ + pos_, 0, Left());
+    return zero ? size_t(static_cast<const uint8_t*>(zero) - (data_ + pos_)) : Left();
+  }
+
   const uint8_t* data_;
   size_t pos_, end_;
   TLWID4 chunk_;
@@ -198,24 +207,30 @@ const uint8_t* ReadMapEntries(const uint8_t* p, const uint8_t* end, int dimensio
   return p;
 }
 
+// A chunk of class T made in the arena, its lists too.
 template <class T>
-std::unique_ptr<TLWChunk> Made() {
-  auto chunk = std::make_unique<T>();
-  chunk->Kind = T::kKind;
+TLWChunkPtr Made(std::pmr::memory_resource* arena) {
+  TLWChunkPtr chunk(::new (arena->allocate(sizeof(T), alignof(T))) T);
+  if constexpr (!std::is_same_v<T, TLWChunk>) chunk->Kind = T::kKind;
+  if constexpr (std::is_base_of_v<TLWParentChunk, T>) {
+    auto* parent = static_cast<T*>(chunk.get());
+    parent->Items = TLWChunkList(TLWUnclearedAllocator<TLWChunkPtr>(arena));
+    parent->Subchunks = TLWList<TLWChunk>(TLWUnclearedAllocator<TLWChunk>(arena));
+  }
   return chunk;
 }
 
-std::unique_ptr<TLWChunk> NewChunk(TLWID4 id) {
+TLWChunkPtr NewChunk(TLWID4 id, std::pmr::memory_resource* arena) {
   switch (id) {
-    case TLWPnts::kKind: return Made<TLWPnts>();
-    case TLWPols::kKind: return Made<TLWPols>();
-    case TLWVMap::kKind: return Made<TLWVMap>();
-    case TLWTags::kKind: return Made<TLWTags>();
-    case TLWPTag::kKind: return Made<TLWPTag>();
-    case TLWSurf::kKind: return Made<TLWSurf>();
-    case TLWLayr::kKind: return Made<TLWLayr>();
-    case TLWClip::kKind: return Made<TLWClip>();
-    default: return std::make_unique<TLWChunk>();
+    case TLWPnts::kKind: return Made<TLWPnts>(arena);
+    case TLWPols::kKind: return Made<TLWPols>(arena);
+    case TLWVMap::kKind: return Made<TLWVMap>(arena);
+    case TLWTags::kKind: return Made<TLWTags>(arena);
+    case TLWPTag::kKind: return Made<TLWPTag>(arena);
+    case TLWSurf::kKind: return Made<TLWSurf>(arena);
+    case TLWLayr::kKind: return Made<TLWLayr>(arena);
+    case TLWClip::kKind: return Made<TLWClip>(arena);
+    default: return Made<TLWChunk>(arena);
   }
 }
 
@@ -234,9 +249,9 @@ void ReadSizeAndBody(TLWChunk& chunk, TLWReader& r, bool subChunk) {
 }
 
 // Reads a chunk of the kind its identifier names. The chunk knows its parent while its body is read.
-std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent) {
+TLWChunkPtr ReadChunk(TLWReader& r, TLWParentChunk* parent) {
   const TLWID4 id = r.ID4();
-  std::unique_ptr<TLWChunk> chunk = NewChunk(id);
+  TLWChunkPtr chunk = NewChunk(id, r.Arena());
   chunk->Identifier = id;
   chunk->ParentChunk = parent;
   ReadSizeAndBody(*chunk, r, false);
@@ -335,7 +350,7 @@ void TLWParentChunk::ResolveLinks(TLWObjectFile& file) {
   for (auto& item : Items) item->ResolveLinks(file);
 }
 
-TLWChunk* TLWParentChunk::Add(std::unique_ptr<TLWChunk> chunk) {
+TLWChunk* TLWParentChunk::Add(TLWChunkPtr chunk) {
   chunk->ParentChunk = this;
   if (Items.empty()) Items.reserve(4);  // a layer's points, box and polygons, or a few maps or tags
   Items.push_back(std::move(chunk));
@@ -546,6 +561,11 @@ void TLWVMap::ReadBody(TLWReader& r) {
 }
 
 void TLWTags::ReadBody(TLWReader& r) {
+  // The texts are counted first, so that the list is sized once.
+  size_t count = 0;
+  for (TLWReader texts = r; !texts.AtEnd(); ++count) texts.SkipS0();
+  TagNames = r.NewList<std::string>();
+  TagNames.reserve(count);
   while (!r.AtEnd()) TagNames.push_back(r.S0());
 }
 
@@ -661,14 +681,16 @@ void TLWClip::ReadBody(TLWReader& r) {
 namespace kv {
 
 void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
-  Chunks.clear();
+  Chunks = TLWChunkList();  // the chunks of a file read before go before their arena
   surfaceCount_ = 0;
   tags_ = nullptr;
-  tagSurfaces_.clear();
+  tagSurfaces_ = TLWList<const TLWSurf*>();  // as the chunks
   if (size < 12) FailLWO(Format("the file holds %d bytes, too few for the FORM header", int(size)));
-  // The chunks' lists take a few times the file's bytes at most (polygons' lists are sized for the
-  // most their bodies can hold): one block of the heap for most files.
-  arena_.emplace(std::min<size_t>(size_t(1) << 26, 4 * size + 4096));
+  // The chunks and their lists take a few times the file's bytes (polygons' lists are sized for the
+  // most their bodies can hold, a sub-chunk of six bytes takes a chunk): one block of the heap for
+  // most files, the arena grows for the others.
+  arena_.emplace(std::min<size_t>(size_t(1) << 26, 8 * size + 8192));
+  Chunks = TLWChunkList(TLWUnclearedAllocator<TLWChunkPtr>(Arena()));
   TLWReader r(data, 0, size, LWID("FORM"), Arena());
   if ((r.ID4() & 0xDFDFDFDF) != LWID("FORM")) FailLWO("Invalid magic number. Not a valid Lightwave Object");
   r.U4();  // the form size: the end of the file ends the chunks
@@ -696,7 +718,7 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
     } else if (id == LWID("LAYR") || id == LWID("SURF") || id == LWID("TAGS") || id == LWID("CLIP")) {
       parent = current = nullptr;
     }
-    std::unique_ptr<TLWChunk> read = ReadChunk(r, parent);
+    TLWChunkPtr read = ReadChunk(r, parent);
     TLWChunk* chunk = parent ? parent->Add(std::move(read)) : (Chunks.push_back(std::move(read)), Chunks.back().get());
     if (auto* surface = ChunkAs<TLWSurf>(chunk)) surface->SurfaceNumber = surfaceCount_++;
     if (id == LWID("LAYR")) current = static_cast<TLWLayr*>(chunk);
@@ -706,8 +728,11 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
   if (r.Left() > 1) FailLWO(Format("the file ends inside a chunk header at offset %d", int(r.Position())));
   for (const auto& chunk : Chunks)
     if ((tags_ = ChunkAs<TLWTags>(chunk.get()))) break;
-  if (tags_)
+  if (tags_) {
+    tagSurfaces_ = TLWList<const TLWSurf*>(TLWUnclearedAllocator<const TLWSurf*>(Arena()));
+    tagSurfaces_.reserve(tags_->TagNames.size());
     for (const std::string& name : tags_->TagNames) tagSurfaces_.push_back(SurfaceByName(name));
+  }
   // Surfaces first: the smoothing of the polygons reads them through their source surfaces.
   for (auto& chunk : Chunks)
     if (ChunkAs<TLWSurf>(chunk.get())) chunk->ResolveLinks(*this);

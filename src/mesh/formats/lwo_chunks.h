@@ -81,7 +81,12 @@ public:
   std::span<const uint8_t> Data;
 };
 
-using TLWChunkList = std::vector<std::unique_ptr<TLWChunk>>;
+// Chunks lie in their file's arena: letting one go runs its destructor, its room goes with the arena.
+struct TLWChunkDeleter {
+  void operator()(TLWChunk* chunk) const { chunk->~TLWChunk(); }
+};
+using TLWChunkPtr = std::unique_ptr<TLWChunk, TLWChunkDeleter>;
+using TLWChunkList = TLWList<TLWChunkPtr>;
 
 // The chunk as the class decoding its kind (T::kKind); nullptr for a chunk of another kind or a raw one.
 template <class T>
@@ -111,10 +116,10 @@ public:
       if (auto* found = ChunkAs<Kind>(item.get())) return found;
     return nullptr;
   }
-  TLWChunk* Add(std::unique_ptr<TLWChunk> chunk);
+  TLWChunk* Add(TLWChunkPtr chunk);
 
   TLWChunkList Items;                // decoded chunks: a layer's points and polygons, their maps and tags
-  std::vector<TLWChunk> Subchunks;   // a surface's or clip's raw sub-chunks, in file order
+  TLWList<TLWChunk> Subchunks;       // a surface's or clip's raw sub-chunks, in file order
 };
 
 // "PNTS": the points of a layer; its items are its vertex maps.
@@ -165,7 +170,7 @@ class TLWTags : public TLWChunk {
 public:
   static constexpr TLWID4 kKind = LWID("TAGS");
   void ReadBody(TLWReader& r) override;
-  std::vector<std::string> TagNames;
+  TLWList<std::string> TagNames;
 };
 
 // The polygons of a PTAG chunk grouped by tag: each distinct tag in order of first appearance, with
@@ -242,22 +247,22 @@ public:
   const TLWClip* ClipByIndex(uint32_t index) const;
   const TLWSurf* FirstSurface() const;
   int SurfaceCount() const { return surfaceCount_; }
-  // The room the chunks' lists take (the heap before a file is read), let go when the file is
-  // read again or destroyed.
+  // The room the chunks and their lists take (the heap before a file is read), let go when the
+  // file is read again or destroyed.
   std::pmr::memory_resource* Arena() { return arena_ ? &*arena_ : nullptr; }
 
   TLWObjectFile() = default;
   TLWObjectFile(const TLWObjectFile&) = delete;
   TLWObjectFile& operator=(const TLWObjectFile&) = delete;
-  ~TLWObjectFile() { Chunks.clear(); }  // the chunks go before the arena their lists lie in
+  ~TLWObjectFile() { Chunks = TLWChunkList(); }  // the chunks go before the arena they lie in
 
   TLWChunkList Chunks;
 
 private:
   std::optional<std::pmr::monotonic_buffer_resource> arena_;
   int surfaceCount_ = 0;
-  const TLWTags* tags_ = nullptr;             // the first TAGS chunk
-  std::vector<const TLWSurf*> tagSurfaces_;  // the surface each of its tags names, nullptr for none
+  const TLWTags* tags_ = nullptr;         // the first TAGS chunk
+  TLWList<const TLWSurf*> tagSurfaces_;  // the surface each of its tags names, nullptr for none
 };
 
 }  // namespace kv
