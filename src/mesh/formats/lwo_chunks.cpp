@@ -315,11 +315,13 @@ void FourPolygonNormals(const int* vertices, const int* starts, int p, const TAf
   const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
   const __m128 divide = _mm_cmpgt_ps(length, _mm_setzero_ps());  // a zero or NaN length leaves the vector
   auto unit = [&](__m128 n) { return _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(n, length)), _mm_andnot_ps(divide, n)); };
-  alignas(16) float lanes[3][4];
-  _mm_store_ps(lanes[0], unit(nx));
-  _mm_store_ps(lanes[1], unit(ny));
-  _mm_store_ps(lanes[2], unit(nz));
-  for (int k = 0; k < 4; ++k) normals[p + k] = {lanes[0][k], lanes[1][k], lanes[2][k]};
+  // The four normals, twelve floats in a row, as three stores.
+  __m128 r0 = unit(nx), r1 = unit(ny), r2 = unit(nz), r3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // r0 = (x0, y0, z0, 0), ...
+  float* out = &normals[p].x;
+  _mm_storeu_ps(out, _mm_shuffle_ps(r0, _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0)));
+  _mm_storeu_ps(out + 4, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 0, 2, 1)));
+  _mm_storeu_ps(out + 8, _mm_shuffle_ps(_mm_shuffle_ps(r2, r3, _MM_SHUFFLE(0, 0, 2, 2)), r3, _MM_SHUFFLE(2, 1, 2, 0)));
 }
 
 // Every polygon's normal, four at a time where four polygons in a row have three corners or more.
@@ -494,7 +496,7 @@ const TLWPnts& TLWPols::PointSource() const {
 void TLWPols::ResolveLinks(TLWObjectFile& file) {
   TLWParentChunk::ResolveLinks(file);
   CornerNormals.resize(Vertices.size());
-  if (PolyCount() == 0) return;
+  if (CornerNormals.empty()) return;
   // Each polygon's smoothing angle is its own surface's: the one its SURF tag names, else the
   // file's first surface.
   const TLWSurf* first = file.FirstSurface();
@@ -516,14 +518,23 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
     }
   // Without a smoothing angle a corner takes its polygon's normal: no polygon's neighbours are asked.
   if (std::none_of(angles.begin(), angles.end(), [](float angle) { return angle > 0; })) {
-    TAffineVector3f* corner = CornerNormals.data();
-    for (int p = 0; p < PolyCount(); ++p) {
-      const TAffineVector3f normal = Normals[size_t(p)];
-      for (const TAffineVector3f* const end = corner + VertexCount(p); corner != end;) *corner++ = normal;
+    // Each corner but the last is stored as four floats, the fourth landing on the next corner's
+    // x, which that corner's store writes again.
+    // (The lists are reached through plain pointers: stores through their members would make
+    // every member be read again.)
+    float* corner = &CornerNormals.data()->x;
+    const float* const last = corner + 3 * (CornerNormals.size() - 1);
+    const TAffineVector3f* normal = Normals.data();
+    const int* const starts = PolyStarts.data();
+    for (int p = 0, count = PolyCount(); p < count; ++p, ++normal) {
+      const __m128 four = _mm_setr_ps(normal->x, normal->y, normal->z, 0);
+      for (const float* const end = corner + 3 * (starts[p + 1] - starts[p]); corner != end; corner += 3)
+        if (corner != last) _mm_storeu_ps(corner, four);
+        else corner[0] = normal->x, corner[1] = normal->y, corner[2] = normal->z;
     }
     return;
   }
-  SmoothCornerNormals({Vertices, PolyStarts, Normals, angles, PointSource().Points.size()}, CornerNormals);
+  SmoothCornerNormals({Vertices, PolyStarts, Normals, angles, PointSource().Points.size(), file.Arena()}, CornerNormals);
 }
 
 void TLWVMap::ReadBody(TLWReader& r) {

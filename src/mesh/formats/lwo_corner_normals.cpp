@@ -14,9 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <numbers>
 #include <type_traits>
+
+#include "mesh/formats/lwo_chunks.h"
 
 namespace kv {
 
@@ -25,12 +26,13 @@ namespace {
 // The slots' normals and smoothing thresholds, each array padded by a lane group so that the last
 // row's group can be loaded whole.
 struct TSlotTable {
-  explicit TSlotTable(size_t count) : Stride(count + 4), Block(new float[4 * Stride]) {
-    for (int a = 0; a < 4; ++a) std::fill_n(Block.get() + size_t(a) * Stride + count, 4, 0.0f);
+  TSlotTable(size_t count, std::pmr::memory_resource* arena)
+      : Stride(count + 4), Block(4 * Stride, TLWUnclearedAllocator<float>(arena)) {
+    for (int a = 0; a < 4; ++a) std::fill_n(Array(a) + count, 4, 0.0f);
   }
-  float* Array(int a) const { return Block.get() + size_t(a) * Stride; }
+  float* Array(int a) { return Block.data() + size_t(a) * Stride; }
   size_t Stride;
-  std::unique_ptr<float[]> Block;  // not cleared: every slot is written before it is read
+  TLWList<float> Block;  // not cleared: every slot is written before it is read
 };
 
 enum : int { kNX, kNY, kNZ, kMinDot };
@@ -154,15 +156,15 @@ void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3
   // filled end at rowEnd[v]. A polygon using a point twice has one slot there, made at its first
   // corner there (lastPolygon), so that rows may end short; its later corners at the point are
   // repeats, (corner, slot) pairs, which take the slot's normal once it is known.
-  std::unique_ptr<int[]> ints(new int[3 * pointCount + 1 + 3 * corners.size()]);
-  int *rowStart = ints.get(), *rowEnd = rowStart + pointCount + 1, *lastPolygon = rowEnd + pointCount,
+  TLWList<int> ints(3 * pointCount + 1 + 3 * corners.size(), TLWUnclearedAllocator<int>(polygons.Arena));
+  int *rowStart = ints.data(), *rowEnd = rowStart + pointCount + 1, *lastPolygon = rowEnd + pointCount,
       *slotCorner = lastPolygon + pointCount, *repeats = slotCorner + corners.size(), *repeatsEnd = repeats;
   std::fill_n(rowStart, pointCount + 1, 0);
   for (size_t i = 0; i < corners.size(); ++i) ++rowStart[vertices[i] + 1];
   for (size_t v = 0; v < pointCount; ++v) rowStart[v + 1] += rowStart[v], rowEnd[v] = rowStart[v];
   std::fill_n(lastPolygon, pointCount, -1);
 
-  TSlotTable table(corners.size());
+  TSlotTable table(corners.size(), polygons.Arena);
   float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
   float lastAngle = 0, threshold = MinDot(0);
   for (int p = 0; p < polygonCount; ++p) {

@@ -2,6 +2,7 @@
 // the other polygons using the corner's point that lie within the polygon's smoothing angle.
 #pragma once
 #include <cstddef>
+#include <memory_resource>
 #include <span>
 
 #include "core/math/vector_types.h"
@@ -15,6 +16,7 @@ struct TLWPolygonSet {
   std::span<const TAffineVector3f> Normals;
   std::span<const float> Angles;
   size_t PointCount = 0;
+  std::pmr::memory_resource* Arena = nullptr;  // where the working lists lie; nullptr for the heap
 };
 
 // Writes one normal per entry of Vertices into `corners`: the polygon's normal, plus, in polygon
