@@ -154,14 +154,17 @@ private:
       // A corner's vertex is its texture coordinate too; its normal is its own, the next of the layer's.
       std::iota(group->NormalIndices().List(), group->NormalIndices().List() + tagGroup.Corners, normalIndex);
       normalIndex += tagGroup.Corners;
-      const TLWPols& polygons = *tagGroup.Polygons;
+      // The polygons' lists through plain pointers: stores through the lists' members would make
+      // every member be read again.
+      const int *vertices = tagGroup.Polygons->Vertices.data(), *starts = tagGroup.Polygons->PolyStarts.data();
+      const TAffineVector3f* cornerNormals = tagGroup.Polygons->CornerNormals.data();
       for (int p : tagGroup.Members) {
-        const int start = polygons.PolygonStart(p);
+        const int start = starts[p];
         auto corner = [&](int k) {
-          *vertexIndex++ = polygons.Vertices[size_t(start + k)];
-          *normal++ = polygons.CornerNormals[size_t(start + k)];
+          *vertexIndex++ = vertices[start + k];
+          *normal++ = cornerNormals[start + k];
         };
-        switch (polygons.VertexCount(p)) {
+        switch (starts[p + 1] - start) {
           case 2: corner(0), corner(1), corner(0); break;
           case 3: corner(0), corner(1), corner(2); break;
           case 4: corner(0), corner(1), corner(2), corner(0), corner(2), corner(3); break;
