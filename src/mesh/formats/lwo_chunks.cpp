@@ -31,15 +31,15 @@ std::string LWIDText(TLWID4 id) {
 // chunk being read.
 class TLWReader {
 public:
-  TLWReader(const uint8_t* data, size_t begin, size_t end, TLWID4 chunk, std::pmr::memory_resource* arena)
+  TLWReader(const uint8_t* data, size_t begin, size_t end, TLWID4 chunk, TLWArena* arena)
       : data_(data), pos_(begin), end_(end), chunk_(chunk), arena_(arena) {}
   // A block of the file within this one, read into lists of the same arena.
   TLWReader Block(size_t begin, size_t end, TLWID4 chunk) const { return {data_, begin, end, chunk, arena_}; }
-  std::pmr::memory_resource* Arena() const { return arena_; }
+  TLWArena* Arena() const { return arena_; }
   // An empty list whose room comes from the file's arena.
   template <class T>
   TLWList<T> NewList() const {
-    return TLWList<T>(TLWUnclearedAllocator<T>(arena_));
+    return NewLWList<T>(arena_);
   }
   size_t Position() const { return pos_; }
   size_t End() const { return end_; }
@@ -101,7 +101,7 @@ private:
   const uint8_t* data_;
   size_t pos_, end_;
   TLWID4 chunk_;
-  std::pmr::memory_resource* arena_;
+  TLWArena* arena_;
 };
 
 namespace {
@@ -209,18 +209,18 @@ const uint8_t* ReadMapEntries(const uint8_t* p, const uint8_t* end, int dimensio
 
 // A chunk of class T made in the arena, its lists too.
 template <class T>
-TLWChunkPtr Made(std::pmr::memory_resource* arena) {
-  TLWChunkPtr chunk(::new (arena->allocate(sizeof(T), alignof(T))) T);
+TLWChunkPtr Made(TLWArena* arena) {
+  TLWChunkPtr chunk(::new (arena->Allocate(sizeof(T), alignof(T))) T);
   if constexpr (!std::is_same_v<T, TLWChunk>) chunk->Kind = T::kKind;
   if constexpr (std::is_base_of_v<TLWParentChunk, T>) {
     auto* parent = static_cast<T*>(chunk.get());
-    parent->Items = TLWChunkList(TLWUnclearedAllocator<TLWChunkPtr>(arena));
-    parent->Subchunks = TLWList<TLWChunk>(TLWUnclearedAllocator<TLWChunk>(arena));
+    parent->Items = NewLWList<TLWChunkPtr>(arena);
+    parent->Subchunks = NewLWList<TLWChunk>(arena);
   }
   return chunk;
 }
 
-TLWChunkPtr NewChunk(TLWID4 id, std::pmr::memory_resource* arena) {
+TLWChunkPtr NewChunk(TLWID4 id, TLWArena* arena) {
   switch (id) {
     case TLWPnts::kKind: return Made<TLWPnts>(arena);
     case TLWPols::kKind: return Made<TLWPols>(arena);
@@ -234,19 +234,19 @@ TLWChunkPtr NewChunk(TLWID4 id, std::pmr::memory_resource* arena) {
   }
 }
 
-// Reads a chunk's size (U4, or U2 for a sub-chunk) and body after its identifier, and moves past
-// the body and its pad byte. The body must lie within the enclosing block.
-void ReadSizeAndBody(TLWChunk& chunk, TLWReader& r, bool subChunk) {
+// Reads a chunk's size (U4, or U2 for a sub-chunk) after its identifier; returns where its body
+// ends, which must lie within the enclosing block.
+size_t ReadSize(TLWChunk& chunk, TLWReader& r, bool subChunk) {
   chunk.Size = subChunk ? r.U2() : r.U4();
   if (chunk.Size > r.Left())
     FailLWO(Format("%s chunk at offset %llu claims %u bytes, only %llu are left (truncated file?)",
                    LWIDText(chunk.Identifier).c_str(), (unsigned long long)(r.Position() - (subChunk ? 6 : 8)), chunk.Size,
                    (unsigned long long)r.Left()));
-  const size_t bodyEnd = r.Position() + chunk.Size;
-  TLWReader body = r.Block(r.Position(), bodyEnd, chunk.Identifier);
-  chunk.ReadBody(body);
-  r.SetPosition(bodyEnd + (bodyEnd & 1));
+  return r.Position() + chunk.Size;
 }
+
+// Moves past a body ending at `bodyEnd` and its pad byte.
+void SkipBody(TLWReader& r, size_t bodyEnd) { r.SetPosition(bodyEnd + (bodyEnd & 1)); }
 
 // Reads a chunk of the kind its identifier names. The chunk knows its parent while its body is read.
 TLWChunkPtr ReadChunk(TLWReader& r, TLWParentChunk* parent) {
@@ -254,12 +254,15 @@ TLWChunkPtr ReadChunk(TLWReader& r, TLWParentChunk* parent) {
   TLWChunkPtr chunk = NewChunk(id, r.Arena());
   chunk->Identifier = id;
   chunk->ParentChunk = parent;
-  ReadSizeAndBody(*chunk, r, false);
+  const size_t bodyEnd = ReadSize(*chunk, r, false);
+  TLWReader body = r.Block(r.Position(), bodyEnd, id);
+  chunk->ReadBody(body);
+  SkipBody(r, bodyEnd);
   return chunk;
 }
 
-// Reads sub-chunks up to the end of the body into `parent`. Sub-chunks are raw: their identifiers
-// may repeat those of chunks, with another layout.
+// Reads sub-chunks up to the end of the body into `parent`. Sub-chunks are raw, their bodies
+// viewed where they lie: their identifiers may repeat those of chunks, with another layout.
 void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
   // The sub-chunks are counted from their headers first, so that the list is sized once.
   size_t count = 0;
@@ -273,8 +276,17 @@ void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
     TLWChunk& chunk = parent.Subchunks.emplace_back();
     chunk.Identifier = r.ID4();
     chunk.ParentChunk = &parent;
-    ReadSizeAndBody(chunk, r, true);
+    const size_t bodyEnd = ReadSize(chunk, r, true);
+    chunk.Data = {r.Here(), chunk.Size};
+    SkipBody(r, bodyEnd);
   }
+}
+
+// A name's FNV-1a hash.
+uint64_t NameHash(const std::string& name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+  return hash;
 }
 
 TAffineVector3f Normalized(const TAffineVector3f& v) {
@@ -340,6 +352,27 @@ void PolygonNormals(const int* vertices, const int* starts, int count, const TAf
 }
 
 }  // namespace
+
+// ---- the arena
+
+TLWArena::~TLWArena() {
+  while (block_) {
+    std::byte* before;
+    std::memcpy(&before, block_, sizeof before);
+    ::operator delete(block_);
+    block_ = before;
+  }
+}
+
+void* TLWArena::AllocateInNewBlock(size_t bytes) {
+  // The block's first kAlign bytes hold the address of the block before.
+  const size_t size = std::max(nextBlock_, kAlign + bytes);
+  auto* block = static_cast<std::byte*>(::operator new(size));
+  std::memcpy(block, &block_, sizeof block_);
+  block_ = block, size_ = size, used_ = kAlign + bytes;
+  nextBlock_ = size * 2;
+  return block + kAlign;
+}
 
 // ---- chunks
 
@@ -696,12 +729,13 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
   surfaceCount_ = 0;
   tags_ = nullptr;
   tagSurfaces_ = TLWList<const TLWSurf*>();  // as the chunks
+  surfacesByName_ = decltype(surfacesByName_)();
   if (size < 12) FailLWO(Format("the file holds %d bytes, too few for the FORM header", int(size)));
   // The chunks and their lists take a few times the file's bytes (polygons' lists are sized for the
   // most their bodies can hold, a sub-chunk of six bytes takes a chunk): one block of the heap for
   // most files, the arena grows for the others.
   arena_.emplace(std::min<size_t>(size_t(1) << 26, 8 * size + 8192));
-  Chunks = TLWChunkList(TLWUnclearedAllocator<TLWChunkPtr>(Arena()));
+  Chunks = NewLWList<TLWChunkPtr>(Arena());
   TLWReader r(data, 0, size, LWID("FORM"), Arena());
   if ((r.ID4() & 0xDFDFDFDF) != LWID("FORM")) FailLWO("Invalid magic number. Not a valid Lightwave Object");
   r.U4();  // the form size: the end of the file ends the chunks
@@ -737,10 +771,19 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
     else if (id == LWID("PNTS")) points = static_cast<TLWPnts*>(chunk);
   }
   if (r.Left() > 1) FailLWO(Format("the file ends inside a chunk header at offset %d", int(r.Position())));
+  surfacesByName_ = NewLWList<std::pair<uint64_t, const TLWSurf*>>(Arena());
+  surfacesByName_.reserve(size_t(surfaceCount_));
+  for (const auto& chunk : Chunks)
+    if (auto* surface = ChunkAs<TLWSurf>(chunk.get())) surfacesByName_.emplace_back(NameHash(surface->SurfaceName), surface);
+  std::sort(surfacesByName_.begin(), surfacesByName_.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const int order = a.second->SurfaceName.compare(b.second->SurfaceName);
+    return order != 0 ? order < 0 : a.second->SurfaceNumber < b.second->SurfaceNumber;
+  });
   for (const auto& chunk : Chunks)
     if ((tags_ = ChunkAs<TLWTags>(chunk.get()))) break;
   if (tags_) {
-    tagSurfaces_ = TLWList<const TLWSurf*>(TLWUnclearedAllocator<const TLWSurf*>(Arena()));
+    tagSurfaces_ = NewLWList<const TLWSurf*>(Arena());
     tagSurfaces_.reserve(tags_->TagNames.size());
     for (const std::string& name : tags_->TagNames) tagSurfaces_.push_back(SurfaceByName(name));
   }
@@ -752,8 +795,11 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
 }
 
 const TLWSurf* TLWObjectFile::SurfaceByName(const std::string& name) const {
-  for (const auto& chunk : Chunks)
-    if (auto* surface = ChunkAs<TLWSurf>(chunk.get()); surface && surface->SurfaceName == name) return surface;
+  const uint64_t hash = NameHash(name);
+  auto found = std::lower_bound(surfacesByName_.begin(), surfacesByName_.end(), hash,
+                                [](const auto& entry, uint64_t key) { return entry.first < key; });
+  for (; found != surfacesByName_.end() && found->first == hash; ++found)
+    if (found->second->SurfaceName == name) return found->second;
   return nullptr;
 }
 

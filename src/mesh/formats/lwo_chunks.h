@@ -3,9 +3,9 @@
 // sub-chunks. Eight chunk kinds are decoded; every other chunk keeps its raw body. Every count,
 // size and index is checked against the file before use; bad data raises EReadError.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +16,30 @@
 #include "core/math/vector_types.h"
 
 namespace kv {
+
+// Room for a file's chunks and their lists, cut from blocks of the heap in turn, each block twice
+// the last, and let go all at once when the arena goes: room given back stays taken till then.
+class TLWArena {
+public:
+  explicit TLWArena(size_t firstBlock) : nextBlock_(firstBlock) {}
+  TLWArena(const TLWArena&) = delete;
+  TLWArena& operator=(const TLWArena&) = delete;
+  ~TLWArena();
+  // `bytes` of room aligned to `align`, a power of two up to kAlign.
+  void* Allocate(size_t bytes, size_t align) {
+    const size_t at = (used_ + align - 1) & ~(align - 1);
+    if (at > size_ || bytes > size_ - at) return AllocateInNewBlock(bytes);
+    used_ = at + bytes;
+    return block_ + at;
+  }
+  static constexpr size_t kAlign = 16;
+
+private:
+  void* AllocateInNewBlock(size_t bytes);
+
+  std::byte* block_ = nullptr;  // the latest block; each starts with the address of the one before
+  size_t size_ = 0, used_ = 0, nextBlock_;
+};
 
 // Lists a chunk's reader sizes for the most the body can hold, fills and cuts: their items are
 // left as they are when the list grows, not cleared first. Their room comes from the file's arena
@@ -28,16 +52,16 @@ struct TLWUnclearedAllocator {
   using propagate_on_container_swap = std::true_type;
 
   TLWUnclearedAllocator() = default;
-  explicit TLWUnclearedAllocator(std::pmr::memory_resource* arena) : Arena(arena) {}
+  explicit TLWUnclearedAllocator(TLWArena* arena) : Arena(arena) {}
   template <class U>
   TLWUnclearedAllocator(const TLWUnclearedAllocator<U>& other) : Arena(other.Arena) {}
 
   T* allocate(size_t n) {
-    return Arena ? static_cast<T*>(Arena->allocate(n * sizeof(T), alignof(T))) : std::allocator<T>().allocate(n);
+    static_assert(alignof(T) <= TLWArena::kAlign);
+    return Arena ? static_cast<T*>(Arena->Allocate(n * sizeof(T), alignof(T))) : std::allocator<T>().allocate(n);
   }
   void deallocate(T* items, size_t n) {
-    if (Arena) Arena->deallocate(items, n * sizeof(T), alignof(T));
-    else std::allocator<T>().deallocate(items, n);
+    if (!Arena) std::allocator<T>().deallocate(items, n);
   }
   template <class U, class... Args>
   void construct(U* item, Args&&... args) {
@@ -47,10 +71,15 @@ struct TLWUnclearedAllocator {
   template <class U>
   bool operator==(const TLWUnclearedAllocator<U>& other) const { return Arena == other.Arena; }
 
-  std::pmr::memory_resource* Arena = nullptr;  // nullptr for the heap
+  TLWArena* Arena = nullptr;  // nullptr for the heap
 };
 template <class T>
 using TLWList = std::vector<T, TLWUnclearedAllocator<T>>;
+// An empty list whose room comes from `arena` (the heap for nullptr).
+template <class T>
+TLWList<T> NewLWList(TLWArena* arena) {
+  return TLWList<T>(TLWUnclearedAllocator<T>(arena));
+}
 
 // Four identifier characters, the first in the high byte.
 using TLWID4 = uint32_t;
@@ -249,7 +278,7 @@ public:
   int SurfaceCount() const { return surfaceCount_; }
   // The room the chunks and their lists take (the heap before a file is read), let go when the
   // file is read again or destroyed.
-  std::pmr::memory_resource* Arena() { return arena_ ? &*arena_ : nullptr; }
+  TLWArena* Arena() { return arena_ ? &*arena_ : nullptr; }
 
   TLWObjectFile() = default;
   TLWObjectFile(const TLWObjectFile&) = delete;
@@ -259,10 +288,13 @@ public:
   TLWChunkList Chunks;
 
 private:
-  std::optional<std::pmr::monotonic_buffer_resource> arena_;
+  std::optional<TLWArena> arena_;
   int surfaceCount_ = 0;
   const TLWTags* tags_ = nullptr;         // the first TAGS chunk
   TLWList<const TLWSurf*> tagSurfaces_;  // the surface each of its tags names, nullptr for none
+  // The surfaces by the hash of their name, then by name, those of one name in file order: a name
+  // is found without going through them all.
+  TLWList<std::pair<uint64_t, const TLWSurf*>> surfacesByName_;
 };
 
 }  // namespace kv

@@ -26,7 +26,7 @@ namespace {
 // The slots' normals and smoothing thresholds, each array padded by a lane group so that the last
 // row's group can be loaded whole.
 struct TSlotTable {
-  TSlotTable(size_t count, std::pmr::memory_resource* arena)
+  TSlotTable(size_t count, TLWArena* arena)
       : Stride(count + 4), Block(4 * Stride, TLWUnclearedAllocator<float>(arena)) {
     for (int a = 0; a < 4; ++a) std::fill_n(Array(a) + count, 4, 0.0f);
   }

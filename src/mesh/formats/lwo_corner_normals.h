@@ -2,12 +2,13 @@
 // the other polygons using the corner's point that lie within the polygon's smoothing angle.
 #pragma once
 #include <cstddef>
-#include <memory_resource>
 #include <span>
 
 #include "core/math/vector_types.h"
 
 namespace kv {
+
+class TLWArena;
 
 // The polygons: polygon p's points are Vertices[Starts[p] .. Starts[p + 1]), all below PointCount;
 // Normals and Angles (the smoothing angle in radians, none when not above 0) hold one per polygon.
@@ -16,7 +17,7 @@ struct TLWPolygonSet {
   std::span<const TAffineVector3f> Normals;
   std::span<const float> Angles;
   size_t PointCount = 0;
-  std::pmr::memory_resource* Arena = nullptr;  // where the working lists lie; nullptr for the heap
+  TLWArena* Arena = nullptr;  // where the working lists lie; nullptr for the heap
 };
 
 // Writes one normal per entry of Vertices into `corners`: the polygon's normal, plus, in polygon
