@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/material/lib_material.h"
 #include "core/material/material.h"
@@ -12,6 +13,7 @@
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/lwo_chunks.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "support/expect_refused.h"
 #include "support/load_model_bytes.h"
@@ -205,6 +207,30 @@ TEST(LwoFile, BrokenFilesAreRefusedNamingTheFileAndTheFault) {
     TGLFreeForm form;
     ExpectRefused([&] { Load(form, c.bytes, "broken.lwo"); }, c.what, c.message, "broken.lwo");
   }
+}
+
+TEST(LwoFile, TagsNameTheFilesFirstSurfaceOfTheirNameAndAFileReadAgainHoldsOnlyItsOwnChunks) {
+  // Tags over many surfaces, one name twice: a tag names the first surface of its name.
+  std::vector<std::string> names;
+  std::string surfaces;
+  for (int i = 0; i < 40; ++i) names.push_back("S" + std::to_string(i * 7 % 40)), surfaces += Surface(names.back(), "");
+  names.push_back("Twice");
+  surfaces += Surface("Twice", SubChunk("SMAN", F4(0.5f))) + Surface("Twice", SubChunk("SMAN", F4(1.5f)));
+  const std::string many = Form(Tags(names) + surfaces + Layer("L") + Points({{0, 0, 0}}));
+  TLWObjectFile file;
+  auto read = [&](const std::string& bytes) { file.ReadObject(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); };
+  read(many);
+  for (int tag = 0; tag < 40; ++tag) EXPECT_EQ(file.SurfaceByTag(tag)->SurfaceName, names[size_t(tag)]);
+  EXPECT_EQ(file.SurfaceByTag(40)->SubchunkFloat(LWID("SMAN")), 0.5f);
+  EXPECT_EQ(file.SurfaceByName("S41"), nullptr);
+  // A broken file read in between leaves nothing of the first behind; the next file is read whole.
+  EXPECT_THROW(read(many.substr(0, many.size() - 5)), EReadError);
+  read(TwoLayerModel());
+  int layers = 0;
+  for (const auto& chunk : file.Chunks) layers += ChunkAs<TLWLayr>(chunk.get()) != nullptr;
+  EXPECT_EQ(layers, 2);
+  EXPECT_EQ(file.SurfaceByTag(1)->SurfaceName, "Metal");
+  EXPECT_EQ(file.SurfaceByName("Twice"), nullptr);
 }
 
 TEST(LwoFile, SourceSurfacesThatLoopEndTheLookUp) {

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ TAffineVector3f Unit(const TAffineVector3f& v) {
 
 // A polygon's normal: the unit cross product of its first two edges from its first corner; a
 // polygon of one or two corners takes its first point's direction, an empty one nothing.
-TAffineVector3f PolygonNormal(const TLWPols& pols, int p, const std::vector<TAffineVector3f>& points) {
+TAffineVector3f PolygonNormal(const TLWPols& pols, int p, std::span<const TAffineVector3f> points) {
   const int* v = pols.Vertices.data() + pols.PolygonStart(p);
   if (pols.VertexCount(p) == 0) return {};
   if (pols.VertexCount(p) < 3) return Unit(points[size_t(v[0])]);
@@ -48,7 +50,7 @@ bool UsesPoint(const TLWPols& pols, int p, int point) {
 // surface (a dot product rounded beyond +-1 counts as within), made unit length. A polygon whose
 // surface has no smoothing angle keeps its own normal as it is.
 std::vector<TAffineVector3f> ReferenceCornerNormals(const TLWObjectFile& file, const TLWPols& pols) {
-  const std::vector<TAffineVector3f>& points = ChunkAs<TLWLayr>(pols.ParentChunk)->FirstItem<TLWPnts>()->Points;
+  const std::span<const TAffineVector3f> points = ChunkAs<TLWLayr>(pols.ParentChunk)->FirstItem<TLWPnts>()->Points;
   const int count = pols.PolyCount();
   std::vector<TAffineVector3f> normals;
   for (int p = 0; p < count; ++p) normals.push_back(PolygonNormal(pols, p, points));
@@ -136,6 +138,16 @@ TEST(LwoSmoothing, FixturesMatchTheDefinitionBitForBit) {
   ExpectReferenceNormals(Form(Surface("Wide", SubChunk("SMAN", F4(1.6f))) + Layer("L") +
                               Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) + Faces({{0, 1, 2}, {1, 0, 3}, {0, 2, 3}})),
                          "untagged");
+  // Normals holding -0 (a point of one polygon keeps it: no sum may turn it into +0) and points
+  // that are NaN, one of them signalling, or infinite: polygons of one or two corners take such a
+  // point as their normal, which its own corner keeps bit for bit, and others add it in.
+  const float signalling = std::bit_cast<float>(0x7FA00001u), quiet = std::numeric_limits<float>::quiet_NaN();
+  ExpectReferenceNormals(
+      Form(Surface("Wide", SubChunk("SMAN", F4(1.6f))) + Layer("Odd") +
+           Points({{0, 0, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {signalling, 1, 0}, {quiet, 0, 0}, {INFINITY, 0, 1},
+                   {0, 0, -1}}) +
+           Faces({{0, 1, 2}, {0, 2, 3}, {4}, {4, 0}, {5, 0, 2}, {6}, {6, 3, 7}, {4, 5}, {3, 7, 0}})),
+      "signed zeros and NaN");
   // Many polygons over few points, some of them repeated, on surfaces of random angles: points
   // shared by dozens of polygons, equal and opposite normals.
   uint32_t seed = 12345;

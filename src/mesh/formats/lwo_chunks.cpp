@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
+
 #include <emmintrin.h>
 
 #include "mesh/formats/lwo_corner_normals.h"
@@ -28,7 +31,16 @@ std::string LWIDText(TLWID4 id) {
 // chunk being read.
 class TLWReader {
 public:
-  TLWReader(const uint8_t* data, size_t begin, size_t end, TLWID4 chunk) : data_(data), pos_(begin), end_(end), chunk_(chunk) {}
+  TLWReader(const uint8_t* data, size_t begin, size_t end, TLWID4 chunk, TLWArena* arena)
+      : data_(data), pos_(begin), end_(end), chunk_(chunk), arena_(arena) {}
+  // A block of the file within this one, read into lists of the same arena.
+  TLWReader Block(size_t begin, size_t end, TLWID4 chunk) const { return {data_, begin, end, chunk, arena_}; }
+  TLWArena* Arena() const { return arena_; }
+  // An empty list whose room comes from the file's arena.
+  template <class T>
+  TLWList<T> NewList() const {
+    return NewLWList<T>(arena_);
+  }
   size_t Position() const { return pos_; }
   size_t End() const { return end_; }
   size_t Left() const { return end_ - pos_; }
@@ -68,12 +80,11 @@ public:
   // Text up to a zero byte, padded to an even length; a text running to the block's end is taken whole.
   std::string S0() {
     const uint8_t* start = data_ + pos_;
-    const void* zero = std::memchr(start, 0, Left());
-    const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - start) : Left();
-    std::string text(reinterpret_cast<const char*>(start), length);
+    const size_t length = TextLength();
     SetPosition(pos_ + ((length + 2) & ~size_t(1)));
-    return text;
+    return std::string(reinterpret_cast<const char*>(start), length);
   }
+  void SkipS0() { SetPosition(pos_ + ((TextLength() + 2) & ~size_t(1))); }
   const uint8_t* Data() const { return data_; }
   // The bytes from the position on, for reads the caller has checked against Left(), and the
   // position moved to where such reads ended.
@@ -81,9 +92,16 @@ public:
   void MoveTo(const uint8_t* at) { pos_ = size_t(at - data_); }
 
 private:
+  // The length of the text at the position: up to a zero byte or the block's end.
+  size_t TextLength() const {
+    const void* zero = std::memchr(data_ + pos_, 0, Left());
+    return zero ? size_t(static_cast<const uint8_t*>(zero) - (data_ + pos_)) : Left();
+  }
+
   const uint8_t* data_;
   size_t pos_, end_;
   TLWID4 chunk_;
+  TLWArena* arena_;
 };
 
 namespace {
@@ -189,53 +207,62 @@ const uint8_t* ReadMapEntries(const uint8_t* p, const uint8_t* end, int dimensio
   return p;
 }
 
+// A chunk of class T made in the arena, its lists too.
 template <class T>
-std::unique_ptr<TLWChunk> Made() {
-  auto chunk = std::make_unique<T>();
-  chunk->Kind = T::kKind;
+TLWChunkPtr Made(TLWArena* arena) {
+  TLWChunkPtr chunk(::new (arena->Allocate(sizeof(T), alignof(T))) T);
+  if constexpr (!std::is_same_v<T, TLWChunk>) chunk->Kind = T::kKind;
+  if constexpr (std::is_base_of_v<TLWParentChunk, T>) {
+    auto* parent = static_cast<T*>(chunk.get());
+    parent->Items = NewLWList<TLWChunkPtr>(arena);
+    parent->Subchunks = NewLWList<TLWChunk>(arena);
+  }
   return chunk;
 }
 
-std::unique_ptr<TLWChunk> NewChunk(TLWID4 id) {
+TLWChunkPtr NewChunk(TLWID4 id, TLWArena* arena) {
   switch (id) {
-    case TLWPnts::kKind: return Made<TLWPnts>();
-    case TLWPols::kKind: return Made<TLWPols>();
-    case TLWVMap::kKind: return Made<TLWVMap>();
-    case TLWTags::kKind: return Made<TLWTags>();
-    case TLWPTag::kKind: return Made<TLWPTag>();
-    case TLWSurf::kKind: return Made<TLWSurf>();
-    case TLWLayr::kKind: return Made<TLWLayr>();
-    case TLWClip::kKind: return Made<TLWClip>();
-    default: return std::make_unique<TLWChunk>();
+    case TLWPnts::kKind: return Made<TLWPnts>(arena);
+    case TLWPols::kKind: return Made<TLWPols>(arena);
+    case TLWVMap::kKind: return Made<TLWVMap>(arena);
+    case TLWTags::kKind: return Made<TLWTags>(arena);
+    case TLWPTag::kKind: return Made<TLWPTag>(arena);
+    case TLWSurf::kKind: return Made<TLWSurf>(arena);
+    case TLWLayr::kKind: return Made<TLWLayr>(arena);
+    case TLWClip::kKind: return Made<TLWClip>(arena);
+    default: return Made<TLWChunk>(arena);
   }
 }
 
-// Reads a chunk's size (U4, or U2 for a sub-chunk) and body after its identifier, and moves past
-// the body and its pad byte. The body must lie within the enclosing block.
-void ReadSizeAndBody(TLWChunk& chunk, TLWReader& r, bool subChunk) {
+// Reads a chunk's size (U4, or U2 for a sub-chunk) after its identifier; returns where its body
+// ends, which must lie within the enclosing block.
+size_t ReadSize(TLWChunk& chunk, TLWReader& r, bool subChunk) {
   chunk.Size = subChunk ? r.U2() : r.U4();
   if (chunk.Size > r.Left())
     FailLWO(Format("%s chunk at offset %llu claims %u bytes, only %llu are left (truncated file?)",
                    LWIDText(chunk.Identifier).c_str(), (unsigned long long)(r.Position() - (subChunk ? 6 : 8)), chunk.Size,
                    (unsigned long long)r.Left()));
-  const size_t bodyEnd = r.Position() + chunk.Size;
-  TLWReader body(r.Data(), r.Position(), bodyEnd, chunk.Identifier);
-  chunk.ReadBody(body);
-  r.SetPosition(bodyEnd + (bodyEnd & 1));
+  return r.Position() + chunk.Size;
 }
 
+// Moves past a body ending at `bodyEnd` and its pad byte.
+void SkipBody(TLWReader& r, size_t bodyEnd) { r.SetPosition(bodyEnd + (bodyEnd & 1)); }
+
 // Reads a chunk of the kind its identifier names. The chunk knows its parent while its body is read.
-std::unique_ptr<TLWChunk> ReadChunk(TLWReader& r, TLWParentChunk* parent) {
+TLWChunkPtr ReadChunk(TLWReader& r, TLWParentChunk* parent) {
   const TLWID4 id = r.ID4();
-  std::unique_ptr<TLWChunk> chunk = NewChunk(id);
+  TLWChunkPtr chunk = NewChunk(id, r.Arena());
   chunk->Identifier = id;
   chunk->ParentChunk = parent;
-  ReadSizeAndBody(*chunk, r, false);
+  const size_t bodyEnd = ReadSize(*chunk, r, false);
+  TLWReader body = r.Block(r.Position(), bodyEnd, id);
+  chunk->ReadBody(body);
+  SkipBody(r, bodyEnd);
   return chunk;
 }
 
-// Reads sub-chunks up to the end of the body into `parent`. Sub-chunks are raw: their identifiers
-// may repeat those of chunks, with another layout.
+// Reads sub-chunks up to the end of the body into `parent`. Sub-chunks are raw, their bodies
+// viewed where they lie: their identifiers may repeat those of chunks, with another layout.
 void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
   // The sub-chunks are counted from their headers first, so that the list is sized once.
   size_t count = 0;
@@ -249,8 +276,17 @@ void ReadSubChunks(TLWParentChunk& parent, TLWReader& r) {
     TLWChunk& chunk = parent.Subchunks.emplace_back();
     chunk.Identifier = r.ID4();
     chunk.ParentChunk = &parent;
-    ReadSizeAndBody(chunk, r, true);
+    const size_t bodyEnd = ReadSize(chunk, r, true);
+    chunk.Data = {r.Here(), chunk.Size};
+    SkipBody(r, bodyEnd);
   }
+}
+
+// A name's FNV-1a hash.
+uint64_t NameHash(const std::string& name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+  return hash;
 }
 
 TAffineVector3f Normalized(const TAffineVector3f& v) {
@@ -258,7 +294,85 @@ TAffineVector3f Normalized(const TAffineVector3f& v) {
   return length > 0 ? TAffineVector3f{v.x / length, v.y / length, v.z / length} : v;
 }
 
+// A polygon's normal: the unit cross product of its first two edges from its first corner; one or
+// two corners give the first point's direction, none leaves `normal` as it is.
+void PolygonNormal(const int* v, int corners, const TAffineVector3f* points, TAffineVector3f& normal) {
+  if (corners == 0) return;
+  if (corners < 3) {
+    normal = Normalized(points[v[0]]);
+    return;
+  }
+  const TAffineVector3f &a = points[v[0]], &b = points[v[1]], &c = points[v[2]];
+  const TAffineVector3f u{b.x - a.x, b.y - a.y, b.z - a.z}, w{c.x - a.x, c.y - a.y, c.z - a.z};
+  normal = Normalized({u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
+}
+
+// The normals of four polygons of three corners or more, starting at polygon `p`, side by side:
+// each lane takes the operations PolygonNormal takes, in the same order, so the bits are the same.
+void FourPolygonNormals(const int* vertices, const int* starts, int p, const TAffineVector3f* points,
+                        TAffineVector3f* normals) {
+  __m128 x[3], y[3], z[3];
+  for (int corner = 0; corner < 3; ++corner) {
+    const TAffineVector3f &q0 = points[vertices[starts[p] + corner]], &q1 = points[vertices[starts[p + 1] + corner]],
+                          &q2 = points[vertices[starts[p + 2] + corner]], &q3 = points[vertices[starts[p + 3] + corner]];
+    x[corner] = _mm_setr_ps(q0.x, q1.x, q2.x, q3.x);
+    y[corner] = _mm_setr_ps(q0.y, q1.y, q2.y, q3.y);
+    z[corner] = _mm_setr_ps(q0.z, q1.z, q2.z, q3.z);
+  }
+  const __m128 ux = _mm_sub_ps(x[1], x[0]), uy = _mm_sub_ps(y[1], y[0]), uz = _mm_sub_ps(z[1], z[0]);
+  const __m128 wx = _mm_sub_ps(x[2], x[0]), wy = _mm_sub_ps(y[2], y[0]), wz = _mm_sub_ps(z[2], z[0]);
+  const __m128 nx = _mm_sub_ps(_mm_mul_ps(uy, wz), _mm_mul_ps(uz, wy));
+  const __m128 ny = _mm_sub_ps(_mm_mul_ps(uz, wx), _mm_mul_ps(ux, wz));
+  const __m128 nz = _mm_sub_ps(_mm_mul_ps(ux, wy), _mm_mul_ps(uy, wx));
+  const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+  const __m128 divide = _mm_cmpgt_ps(length, _mm_setzero_ps());  // a zero or NaN length leaves the vector
+  auto unit = [&](__m128 n) { return _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(n, length)), _mm_andnot_ps(divide, n)); };
+  // The four normals, twelve floats in a row, as three stores.
+  __m128 r0 = unit(nx), r1 = unit(ny), r2 = unit(nz), r3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // r0 = (x0, y0, z0, 0), ...
+  float* out = &normals[p].x;
+  _mm_storeu_ps(out, _mm_shuffle_ps(r0, _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0)));
+  _mm_storeu_ps(out + 4, _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(1, 0, 2, 1)));
+  _mm_storeu_ps(out + 8, _mm_shuffle_ps(_mm_shuffle_ps(r2, r3, _MM_SHUFFLE(0, 0, 2, 2)), r3, _MM_SHUFFLE(2, 1, 2, 0)));
+}
+
+// Every polygon's normal, four at a time where four polygons in a row have three corners or more.
+void PolygonNormals(const int* vertices, const int* starts, int count, const TAffineVector3f* points,
+                    TAffineVector3f* normals) {
+  for (int p = 0; p < count;) {
+    if (p + 4 <= count && starts[p + 1] - starts[p] >= 3 && starts[p + 2] - starts[p + 1] >= 3 &&
+        starts[p + 3] - starts[p + 2] >= 3 && starts[p + 4] - starts[p + 3] >= 3) {
+      FourPolygonNormals(vertices, starts, p, points, normals);
+      p += 4;
+      continue;
+    }
+    PolygonNormal(vertices + starts[p], starts[p + 1] - starts[p], points, normals[p]);
+    ++p;
+  }
+}
+
 }  // namespace
+
+// ---- the arena
+
+TLWArena::~TLWArena() {
+  while (block_) {
+    std::byte* before;
+    std::memcpy(&before, block_, sizeof before);
+    ::operator delete(block_);
+    block_ = before;
+  }
+}
+
+void* TLWArena::AllocateInNewBlock(size_t bytes) {
+  // The block's first kAlign bytes hold the address of the block before.
+  const size_t size = std::max(nextBlock_, kAlign + bytes);
+  auto* block = static_cast<std::byte*>(::operator new(size));
+  std::memcpy(block, &block_, sizeof block_);
+  block_ = block, size_ = size, used_ = kAlign + bytes;
+  nextBlock_ = size * 2;
+  return block + kAlign;
+}
 
 // ---- chunks
 
@@ -271,7 +385,7 @@ void TLWParentChunk::ResolveLinks(TLWObjectFile& file) {
   for (auto& item : Items) item->ResolveLinks(file);
 }
 
-TLWChunk* TLWParentChunk::Add(std::unique_ptr<TLWChunk> chunk) {
+TLWChunk* TLWParentChunk::Add(TLWChunkPtr chunk) {
   chunk->ParentChunk = this;
   if (Items.empty()) Items.reserve(4);  // a layer's points, box and polygons, or a few maps or tags
   Items.push_back(std::move(chunk));
@@ -325,6 +439,7 @@ uint32_t TLWParentChunk::SubchunkVX(TLWID4 id) const {
 }
 
 void TLWPnts::ReadBody(TLWReader& r) {
+  Points = r.NewList<TAffineVector3f>();
   Points.resize(r.Left() / 12);
   const uint8_t* p = r.Here();
   for (TAffineVector3f& point : Points) {
@@ -340,8 +455,11 @@ void TLWPols::ReadBody(TLWReader& r) {
   // the most the body can hold, filled through plain pointers (stores through a vector's members
   // would be reloaded after every byte read) and cut to what was read.
   const size_t most = r.Left() / 2;
+  Vertices = r.NewList<int>(), PolyStarts = r.NewList<int>(), Flags = r.NewList<uint16_t>();
+  Normals = r.NewList<TAffineVector3f>(), CornerNormals = r.NewList<TAffineVector3f>();
   Vertices.resize(most);
   PolyStarts.resize(most + 1);
+  PolyStarts[0] = 0;
   Flags.resize(most);
   int* vertex = Vertices.data();
   int* start = PolyStarts.data() + 1;
@@ -391,23 +509,13 @@ void TLWPols::ReadBody(TLWReader& r) {
   PolyStarts.resize(size_t(start - PolyStarts.data()));
   Flags.resize(size_t(flags - Flags.data()));
   if (PolyCount() == 0) return;
-  const std::vector<TAffineVector3f>& points = PointSource().Points;
+  const TLWList<TAffineVector3f>& points = PointSource().Points;
   if (highest >= points.size())
     for (size_t i = 0; i < Vertices.size(); ++i)
       if (size_t(Vertices[i]) >= points.size())
         FailLWO(Format("POLS chunk: polygon vertex %d is point %d, the layer has %d points", int(i), Vertices[i], int(points.size())));
   Normals.resize(size_t(PolyCount()));
-  for (int p = 0; p < PolyCount(); ++p) {
-    const int* v = Vertices.data() + PolygonStart(p);
-    if (VertexCount(p) == 0) continue;
-    if (VertexCount(p) < 3) {
-      Normals[size_t(p)] = Normalized(points[size_t(v[0])]);
-      continue;
-    }
-    const TAffineVector3f &a = points[size_t(v[0])], &b = points[size_t(v[1])], &c = points[size_t(v[2])];
-    const TAffineVector3f u{b.x - a.x, b.y - a.y, b.z - a.z}, w{c.x - a.x, c.y - a.y, c.z - a.z};
-    Normals[size_t(p)] = Normalized({u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x});
-  }
+  PolygonNormals(Vertices.data(), PolyStarts.data(), PolyCount(), points.data(), Normals.data());
 }
 
 const TLWPnts& TLWPols::PointSource() const {
@@ -421,12 +529,12 @@ const TLWPnts& TLWPols::PointSource() const {
 void TLWPols::ResolveLinks(TLWObjectFile& file) {
   TLWParentChunk::ResolveLinks(file);
   CornerNormals.resize(Vertices.size());
-  if (PolyCount() == 0) return;
+  if (CornerNormals.empty()) return;
   // Each polygon's smoothing angle is its own surface's: the one its SURF tag names, else the
   // file's first surface.
   const TLWSurf* first = file.FirstSurface();
   const float firstAngle = first ? first->SubchunkFloat(LWID("SMAN")) : 0.0f;
-  std::vector<float> angles(size_t(PolyCount()), firstAngle);
+  TLWList<float> angles(size_t(PolyCount()), firstAngle, TLWUnclearedAllocator<float>(file.Arena()));
   for (const auto& item : Items)
     if (auto* tags = ChunkAs<TLWPTag>(item.get()); tags && tags->TagType == LWID("SURF")) {
       // Pairs come in runs of one tag: its surface's angle is looked up once per run.
@@ -443,11 +551,23 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
     }
   // Without a smoothing angle a corner takes its polygon's normal: no polygon's neighbours are asked.
   if (std::none_of(angles.begin(), angles.end(), [](float angle) { return angle > 0; })) {
-    for (int p = 0; p < PolyCount(); ++p)
-      std::fill(CornerNormals.begin() + PolygonStart(p), CornerNormals.begin() + PolyStarts[size_t(p) + 1], Normals[size_t(p)]);
+    // Each corner but the last is stored as four floats, the fourth landing on the next corner's
+    // x, which that corner's store writes again.
+    // (The lists are reached through plain pointers: stores through their members would make
+    // every member be read again.)
+    float* corner = &CornerNormals.data()->x;
+    const float* const last = corner + 3 * (CornerNormals.size() - 1);
+    const TAffineVector3f* normal = Normals.data();
+    const int* const starts = PolyStarts.data();
+    for (int p = 0, count = PolyCount(); p < count; ++p, ++normal) {
+      const __m128 four = _mm_setr_ps(normal->x, normal->y, normal->z, 0);
+      for (const float* const end = corner + 3 * (starts[p + 1] - starts[p]); corner != end; corner += 3)
+        if (corner != last) _mm_storeu_ps(corner, four);
+        else corner[0] = normal->x, corner[1] = normal->y, corner[2] = normal->z;
+    }
     return;
   }
-  SmoothCornerNormals({Vertices, PolyStarts, Normals, angles, PointSource().Points.size()}, CornerNormals);
+  SmoothCornerNormals({Vertices, PolyStarts, Normals, angles, PointSource().Points.size(), file.Arena()}, CornerNormals);
 }
 
 void TLWVMap::ReadBody(TLWReader& r) {
@@ -457,6 +577,7 @@ void TLWVMap::ReadBody(TLWReader& r) {
   if (Dimension == 0) return;
   // Sized for the most entries the body holds and cut to those read, as polygons are: an index
   // takes two bytes or more, a value four (a last entry may stop short of its values).
+  PointIndices = r.NewList<int>(), Values = r.NewList<float>();
   PointIndices.resize(r.Left() / 2);
   Values.resize(r.Left() / 4);
   int* index = PointIndices.data();
@@ -484,6 +605,11 @@ void TLWVMap::ReadBody(TLWReader& r) {
 }
 
 void TLWTags::ReadBody(TLWReader& r) {
+  // The texts are counted first, so that the list is sized once.
+  size_t count = 0;
+  for (TLWReader texts = r; !texts.AtEnd(); ++count) texts.SkipS0();
+  TagNames = r.NewList<std::string>();
+  TagNames.reserve(count);
   while (!r.AtEnd()) TagNames.push_back(r.S0());
 }
 
@@ -491,6 +617,7 @@ void TLWPTag::ReadBody(TLWReader& r) {
   TagType = r.ID4();
   // Sized for the most pairs the body holds and cut to those read, as polygons are: a pair takes
   // four bytes or more, and a last one may stop short after its two-byte polygon.
+  Polygons = r.NewList<int>(), Tags = r.NewList<int>();
   Polygons.resize(r.Left() / 4 + 1);
   Tags.resize(r.Left() / 4 + 1);
   int* polygon = Polygons.data();
@@ -524,31 +651,38 @@ void TLWPTag::ReadBody(TLWReader& r) {
       FailLWO(Format("PTAG chunk: polygon %d is beyond the %d polygons", p, polygons ? polygons->PolyCount() : 0));
 }
 
-std::vector<std::pair<int, std::vector<int>>> TLWPTag::PolygonsByTag() const {
-  // Each pair's group first, counting the members, then the members in place. Tags are two-byte
-  // values: a table over those used finds a tag's group.
-  std::vector<std::pair<int, std::vector<int>>> groups;
-  // Most chunks tag every polygon alike: one group of them all, without the tables.
-  if (!Tags.empty() && std::all_of(Tags.begin(), Tags.end(), [&](int tag) { return tag == Tags[0]; })) {
-    groups.emplace_back(Tags[0], std::vector<int>(Polygons.begin(), Polygons.end()));
+TLWTagGroups TLWPTag::PolygonsByTag() const {
+  TLWTagGroups groups;
+  // Most chunks tag every polygon alike: one group, viewing the pairs' polygons.
+  if (Tags.empty() || std::all_of(Tags.begin(), Tags.end(), [&](int tag) { return tag == Tags[0]; })) {
+    if (!Tags.empty()) groups.Tags = {Tags[0]}, groups.Starts = {0, int(Polygons.size())};
+    groups.Members = {Polygons.data(), Polygons.size()};
     return groups;
   }
-  std::vector<size_t> groupOf(Polygons.size()), counts;
-  const int maxTag = Tags.empty() ? -1 : *std::max_element(Tags.begin(), Tags.end());
-  std::vector<int> slots(size_t(maxTag + 1), -1);
+  // Each pair's group first, counting the members, then the members in place. Tags are two-byte
+  // values: a table over those used finds a tag's group.
+  TLWList<int> groupOf(Polygons.size());
+  std::vector<int> slots(size_t(*std::max_element(Tags.begin(), Tags.end()) + 1), -1);
+  std::vector<int>& starts = groups.Starts;  // each group's count, then its end, then its start
+  const size_t most = std::min(slots.size(), Polygons.size());
+  groups.Tags.reserve(most), starts.reserve(most + 1);
   for (size_t i = 0; i < Polygons.size(); ++i) {
     // Pairs come in runs of one tag: the previous pair's group is taken without the table.
     if (i > 0 && Tags[i] == Tags[i - 1]) {
       groupOf[i] = groupOf[i - 1];
     } else {
       int& slot = slots[size_t(Tags[i])];
-      if (slot < 0) slot = int(groups.size()), groups.emplace_back(Tags[i], std::vector<int>()), counts.push_back(0);
-      groupOf[i] = size_t(slot);
+      if (slot < 0) slot = groups.Count(), groups.Tags.push_back(Tags[i]), starts.push_back(0);
+      groupOf[i] = slot;
     }
-    ++counts[groupOf[i]];
+    ++starts[size_t(groupOf[i])];
   }
-  for (size_t g = 0; g < groups.size(); ++g) groups[g].second.reserve(counts[g]);
-  for (size_t i = 0; i < Polygons.size(); ++i) groups[groupOf[i]].second.push_back(Polygons[i]);
+  for (size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+  // Filled from the last pair back, each group from its end: its end moves back to its start.
+  groups.Grouped.resize(Polygons.size());
+  for (size_t i = Polygons.size(); i-- > 0;) groups.Grouped[size_t(--starts[size_t(groupOf[i])])] = Polygons[i];
+  starts.push_back(int(Polygons.size()));
+  groups.Members = {groups.Grouped.data(), groups.Grouped.size()};
   return groups;
 }
 
@@ -591,12 +725,18 @@ void TLWClip::ReadBody(TLWReader& r) {
 namespace kv {
 
 void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
-  Chunks.clear();
+  Chunks = TLWChunkList();  // the chunks of a file read before go before their arena
   surfaceCount_ = 0;
   tags_ = nullptr;
-  tagSurfaces_.clear();
+  tagSurfaces_ = TLWList<const TLWSurf*>();  // as the chunks
+  surfacesByName_ = decltype(surfacesByName_)();
   if (size < 12) FailLWO(Format("the file holds %d bytes, too few for the FORM header", int(size)));
-  TLWReader r(data, 0, size, LWID("FORM"));
+  // The chunks and their lists take a few times the file's bytes (polygons' lists are sized for the
+  // most their bodies can hold, a sub-chunk of six bytes takes a chunk): one block of the heap for
+  // most files, the arena grows for the others.
+  arena_.emplace(std::min<size_t>(size_t(1) << 26, 8 * size + 8192));
+  Chunks = NewLWList<TLWChunkPtr>(Arena());
+  TLWReader r(data, 0, size, LWID("FORM"), Arena());
   if ((r.ID4() & 0xDFDFDFDF) != LWID("FORM")) FailLWO("Invalid magic number. Not a valid Lightwave Object");
   r.U4();  // the form size: the end of the file ends the chunks
   if (r.ID4() != LWID("LWO2")) FailLWO("Only Version 6.0+ version objects are supported.");
@@ -623,7 +763,7 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
     } else if (id == LWID("LAYR") || id == LWID("SURF") || id == LWID("TAGS") || id == LWID("CLIP")) {
       parent = current = nullptr;
     }
-    std::unique_ptr<TLWChunk> read = ReadChunk(r, parent);
+    TLWChunkPtr read = ReadChunk(r, parent);
     TLWChunk* chunk = parent ? parent->Add(std::move(read)) : (Chunks.push_back(std::move(read)), Chunks.back().get());
     if (auto* surface = ChunkAs<TLWSurf>(chunk)) surface->SurfaceNumber = surfaceCount_++;
     if (id == LWID("LAYR")) current = static_cast<TLWLayr*>(chunk);
@@ -631,10 +771,22 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
     else if (id == LWID("PNTS")) points = static_cast<TLWPnts*>(chunk);
   }
   if (r.Left() > 1) FailLWO(Format("the file ends inside a chunk header at offset %d", int(r.Position())));
+  surfacesByName_ = NewLWList<std::pair<uint64_t, const TLWSurf*>>(Arena());
+  surfacesByName_.reserve(size_t(surfaceCount_));
+  for (const auto& chunk : Chunks)
+    if (auto* surface = ChunkAs<TLWSurf>(chunk.get())) surfacesByName_.emplace_back(NameHash(surface->SurfaceName), surface);
+  std::sort(surfacesByName_.begin(), surfacesByName_.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const int order = a.second->SurfaceName.compare(b.second->SurfaceName);
+    return order != 0 ? order < 0 : a.second->SurfaceNumber < b.second->SurfaceNumber;
+  });
   for (const auto& chunk : Chunks)
     if ((tags_ = ChunkAs<TLWTags>(chunk.get()))) break;
-  if (tags_)
+  if (tags_) {
+    tagSurfaces_ = NewLWList<const TLWSurf*>(Arena());
+    tagSurfaces_.reserve(tags_->TagNames.size());
     for (const std::string& name : tags_->TagNames) tagSurfaces_.push_back(SurfaceByName(name));
+  }
   // Surfaces first: the smoothing of the polygons reads them through their source surfaces.
   for (auto& chunk : Chunks)
     if (ChunkAs<TLWSurf>(chunk.get())) chunk->ResolveLinks(*this);
@@ -643,8 +795,11 @@ void TLWObjectFile::ReadObject(const uint8_t* data, size_t size) {
 }
 
 const TLWSurf* TLWObjectFile::SurfaceByName(const std::string& name) const {
-  for (const auto& chunk : Chunks)
-    if (auto* surface = ChunkAs<TLWSurf>(chunk.get()); surface && surface->SurfaceName == name) return surface;
+  const uint64_t hash = NameHash(name);
+  auto found = std::lower_bound(surfacesByName_.begin(), surfacesByName_.end(), hash,
+                                [](const auto& entry, uint64_t key) { return entry.first < key; });
+  for (; found != surfacesByName_.end() && found->first == hash; ++found)
+    if (found->second->SurfaceName == name) return found->second;
   return nullptr;
 }
 

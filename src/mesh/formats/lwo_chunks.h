@@ -3,10 +3,13 @@
 // sub-chunks. Eight chunk kinds are decoded; every other chunk keeps its raw body. Every count,
 // size and index is checked against the file before use; bad data raises EReadError.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,22 +17,69 @@
 
 namespace kv {
 
+// Room for a file's chunks and their lists, cut from blocks of the heap in turn, each block twice
+// the last, and let go all at once when the arena goes: room given back stays taken till then.
+class TLWArena {
+public:
+  explicit TLWArena(size_t firstBlock) : nextBlock_(firstBlock) {}
+  TLWArena(const TLWArena&) = delete;
+  TLWArena& operator=(const TLWArena&) = delete;
+  ~TLWArena();
+  // `bytes` of room aligned to `align`, a power of two up to kAlign.
+  void* Allocate(size_t bytes, size_t align) {
+    const size_t at = (used_ + align - 1) & ~(align - 1);
+    if (at > size_ || bytes > size_ - at) return AllocateInNewBlock(bytes);
+    used_ = at + bytes;
+    return block_ + at;
+  }
+  static constexpr size_t kAlign = 16;
+
+private:
+  void* AllocateInNewBlock(size_t bytes);
+
+  std::byte* block_ = nullptr;  // the latest block; each starts with the address of the one before
+  size_t size_ = 0, used_ = 0, nextBlock_;
+};
+
 // Lists a chunk's reader sizes for the most the body can hold, fills and cuts: their items are
-// left as they are when the list grows, not cleared first.
+// left as they are when the list grows, not cleared first. Their room comes from the file's arena
+// when they are made with it (the file lets it all go at once), else from the heap.
 template <class T>
-struct TLWUnclearedAllocator : std::allocator<T> {
+struct TLWUnclearedAllocator {
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  TLWUnclearedAllocator() = default;
+  explicit TLWUnclearedAllocator(TLWArena* arena) : Arena(arena) {}
   template <class U>
-  struct rebind {
-    using other = TLWUnclearedAllocator<U>;
-  };
+  TLWUnclearedAllocator(const TLWUnclearedAllocator<U>& other) : Arena(other.Arena) {}
+
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= TLWArena::kAlign);
+    return Arena ? static_cast<T*>(Arena->Allocate(n * sizeof(T), alignof(T))) : std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* items, size_t n) {
+    if (!Arena) std::allocator<T>().deallocate(items, n);
+  }
   template <class U, class... Args>
   void construct(U* item, Args&&... args) {
     if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(item)) U;
     else ::new (static_cast<void*>(item)) U(std::forward<Args>(args)...);
   }
+  template <class U>
+  bool operator==(const TLWUnclearedAllocator<U>& other) const { return Arena == other.Arena; }
+
+  TLWArena* Arena = nullptr;  // nullptr for the heap
 };
 template <class T>
 using TLWList = std::vector<T, TLWUnclearedAllocator<T>>;
+// An empty list whose room comes from `arena` (the heap for nullptr).
+template <class T>
+TLWList<T> NewLWList(TLWArena* arena) {
+  return TLWList<T>(TLWUnclearedAllocator<T>(arena));
+}
 
 // Four identifier characters, the first in the high byte.
 using TLWID4 = uint32_t;
@@ -60,7 +110,12 @@ public:
   std::span<const uint8_t> Data;
 };
 
-using TLWChunkList = std::vector<std::unique_ptr<TLWChunk>>;
+// Chunks lie in their file's arena: letting one go runs its destructor, its room goes with the arena.
+struct TLWChunkDeleter {
+  void operator()(TLWChunk* chunk) const { chunk->~TLWChunk(); }
+};
+using TLWChunkPtr = std::unique_ptr<TLWChunk, TLWChunkDeleter>;
+using TLWChunkList = TLWList<TLWChunkPtr>;
 
 // The chunk as the class decoding its kind (T::kKind); nullptr for a chunk of another kind or a raw one.
 template <class T>
@@ -90,10 +145,10 @@ public:
       if (auto* found = ChunkAs<Kind>(item.get())) return found;
     return nullptr;
   }
-  TLWChunk* Add(std::unique_ptr<TLWChunk> chunk);
+  TLWChunk* Add(TLWChunkPtr chunk);
 
   TLWChunkList Items;                // decoded chunks: a layer's points and polygons, their maps and tags
-  std::vector<TLWChunk> Subchunks;   // a surface's or clip's raw sub-chunks, in file order
+  TLWList<TLWChunk> Subchunks;       // a surface's or clip's raw sub-chunks, in file order
 };
 
 // "PNTS": the points of a layer; its items are its vertex maps.
@@ -101,7 +156,7 @@ class TLWPnts : public TLWParentChunk {
 public:
   static constexpr TLWID4 kKind = LWID("PNTS");
   void ReadBody(TLWReader& r) override;
-  std::vector<TAffineVector3f> Points;
+  TLWList<TAffineVector3f> Points;
 };
 
 // "POLS": polygons as vertex-index runs, with their normals; its items are its polygon tags.
@@ -120,8 +175,8 @@ public:
   TLWList<int> Vertices;         // every polygon's vertex indices, one polygon after another
   TLWList<int> PolyStarts{0};    // polygon p's vertices are Vertices[PolyStarts[p] .. PolyStarts[p + 1])
   TLWList<uint16_t> Flags;       // the top six bits of each polygon's count word
-  std::vector<TAffineVector3f> Normals;        // one per polygon
-  std::vector<TAffineVector3f> CornerNormals;  // one per entry of Vertices
+  TLWList<TAffineVector3f> Normals;        // one per polygon
+  TLWList<TAffineVector3f> CornerNormals;  // one per entry of Vertices
 
 private:
   const TLWPnts& PointSource() const;
@@ -144,7 +199,21 @@ class TLWTags : public TLWChunk {
 public:
   static constexpr TLWID4 kKind = LWID("TAGS");
   void ReadBody(TLWReader& r) override;
-  std::vector<std::string> TagNames;
+  TLWList<std::string> TagNames;
+};
+
+// The polygons of a PTAG chunk grouped by tag: each distinct tag in order of first appearance, with
+// its polygons in pair order. The groups view the chunk's own list when it holds one tag only.
+struct TLWTagGroups {
+  int Count() const { return int(Tags.size()); }
+  std::span<const int> Polygons(int group) const {
+    return Members.subspan(size_t(Starts[size_t(group)]), size_t(Starts[size_t(group) + 1] - Starts[size_t(group)]));
+  }
+
+  std::vector<int> Tags;           // one per group
+  std::vector<int> Starts;         // group g's polygons are Members[Starts[g] .. Starts[g + 1])
+  std::span<const int> Members;    // every group's polygons, one group after another
+  TLWList<int> Grouped;            // the storage Members views when the chunk holds several tags
 };
 
 // "PTAG": (polygon, tag) pairs of one kind.
@@ -153,8 +222,8 @@ public:
   static constexpr TLWID4 kKind = LWID("PTAG");
   void ReadBody(TLWReader& r) override;
   int TagCount() const { return int(Polygons.size()); }
-  // Each distinct tag in order of first appearance, with its polygons in pair order.
-  std::vector<std::pair<int, std::vector<int>>> PolygonsByTag() const;
+  // The polygons grouped by tag; the result may view this chunk, which must outlive it.
+  TLWTagGroups PolygonsByTag() const;
 
   TLWID4 TagType = 0;
   TLWList<int> Polygons, Tags;  // pair i is (Polygons[i], Tags[i])
@@ -207,13 +276,25 @@ public:
   const TLWClip* ClipByIndex(uint32_t index) const;
   const TLWSurf* FirstSurface() const;
   int SurfaceCount() const { return surfaceCount_; }
+  // The room the chunks and their lists take (the heap before a file is read), let go when the
+  // file is read again or destroyed.
+  TLWArena* Arena() { return arena_ ? &*arena_ : nullptr; }
+
+  TLWObjectFile() = default;
+  TLWObjectFile(const TLWObjectFile&) = delete;
+  TLWObjectFile& operator=(const TLWObjectFile&) = delete;
+  ~TLWObjectFile() { Chunks = TLWChunkList(); }  // the chunks go before the arena they lie in
 
   TLWChunkList Chunks;
 
 private:
+  std::optional<TLWArena> arena_;
   int surfaceCount_ = 0;
-  const TLWTags* tags_ = nullptr;             // the first TAGS chunk
-  std::vector<const TLWSurf*> tagSurfaces_;  // the surface each of its tags names, nullptr for none
+  const TLWTags* tags_ = nullptr;         // the first TAGS chunk
+  TLWList<const TLWSurf*> tagSurfaces_;  // the surface each of its tags names, nullptr for none
+  // The surfaces by the hash of their name, then by name, those of one name in file order: a name
+  // is found without going through them all.
+  TLWList<std::pair<uint64_t, const TLWSurf*>> surfacesByName_;
 };
 
 }  // namespace kv

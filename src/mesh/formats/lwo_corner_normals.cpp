@@ -11,26 +11,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
-#include <memory>
 #include <numbers>
+#include <type_traits>
+
+#include "mesh/formats/lwo_chunks.h"
 
 namespace kv {
 
 namespace {
 
-// The slots' normals, smoothing thresholds and sums, each array padded by a lane group so that
-// the last row's group can be loaded and stored whole.
+// The slots' normals and smoothing thresholds, each array padded by a lane group so that the last
+// row's group can be loaded whole.
 struct TSlotTable {
-  explicit TSlotTable(size_t count) : Stride(count + 4), Block(new float[7 * Stride]) {
-    for (int a = 0; a < 7; ++a) std::fill_n(Block.get() + size_t(a) * Stride + count, 4, 0.0f);
+  TSlotTable(size_t count, TLWArena* arena)
+      : Stride(count + 4), Block(4 * Stride, TLWUnclearedAllocator<float>(arena)) {
+    for (int a = 0; a < 4; ++a) std::fill_n(Array(a) + count, 4, 0.0f);
   }
-  float* Array(int a) const { return Block.get() + size_t(a) * Stride; }
+  float* Array(int a) { return Block.data() + size_t(a) * Stride; }
   size_t Stride;
-  std::unique_ptr<float[]> Block;  // not cleared: every slot is written before it is read
+  TLWList<float> Block;  // not cleared: every slot is written before it is read
 };
 
-enum : int { kNX, kNY, kNZ, kMinDot, kSX, kSY, kSZ };
+enum : int { kNX, kNY, kNZ, kMinDot };
 
 // The least dot product with a neighbour's normal that smooths towards it: arccos(dot) <= angle
 // is dot >= cos(angle) for angles up to a half turn, and beyond, every dot is within. NaN marks a
@@ -40,41 +45,104 @@ float MinDot(float angle) {
   return angle >= std::numbers::pi_v<float> ? -2.0f : std::cos(angle);
 }
 
+// A lane group of a row: the normals and thresholds of its four slots, and their sums so far.
+struct TLaneGroup {
+  __m128 jx, jy, jz, threshold, sx, sy, sz;
+};
+
+// Each lane mask of one lane, for the slot that is the lane's own.
+alignas(16) constexpr uint32_t kOwnLane[4][4] = {
+    {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {0, 0, ~0u, 0}, {0, 0, 0, ~0u}};
+
+// Adds slot i's normal (mx, my, mz) to the sums of the lanes that take it: those whose dot product
+// d with it is not below their threshold or lies outside [-1, 1], other than the lane `own` marks
+// (kOwn) as slot i itself. A lane that does not take it keeps its sum as it is: with kPlainAdd,
+// where no sum can be -0 or a signalling NaN, by adding +0; else by choosing the old sum (adding
+// zero would turn -0 into +0 and quieten a signalling NaN).
+template <bool kOwn, bool kPlainAdd>
+inline void TakeSlot(TLaneGroup& g, __m128 mx, __m128 my, __m128 mz, __m128 own) {
+  const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(g.jx, mx), _mm_mul_ps(g.jy, my)), _mm_mul_ps(g.jz, mz));
+  __m128 keep = _mm_and_ps(_mm_cmplt_ps(dot, g.threshold), _mm_cmpge_ps(dot, _mm_set1_ps(-1.0f)));
+  if constexpr (kOwn) keep = _mm_or_ps(keep, own);
+  if constexpr (kPlainAdd) {
+    g.sx = _mm_add_ps(g.sx, _mm_andnot_ps(keep, mx));
+    g.sy = _mm_add_ps(g.sy, _mm_andnot_ps(keep, my));
+    g.sz = _mm_add_ps(g.sz, _mm_andnot_ps(keep, mz));
+  } else {
+    g.sx = _mm_or_ps(_mm_and_ps(keep, g.sx), _mm_andnot_ps(keep, _mm_add_ps(g.sx, mx)));
+    g.sy = _mm_or_ps(_mm_and_ps(keep, g.sy), _mm_andnot_ps(keep, _mm_add_ps(g.sy, my)));
+    g.sz = _mm_or_ps(_mm_and_ps(keep, g.sz), _mm_andnot_ps(keep, _mm_add_ps(g.sz, mz)));
+  }
+}
+
+// The table's arrays, and where each slot's sum goes: the first corner of the slot's polygon at
+// the row's point.
+struct TRowWork {
+  const float *nx, *ny, *nz, *minDot;
+  const int* slotCorner;
+  TAffineVector3f* corners;
+};
+
+// Adds the normals of slots [begin, end) of the row, in row order, to the sums of group `j`.
+template <bool kPlainAdd>
+void TakeRow(TLaneGroup& g, const TRowWork& w, int begin, int end, int j) {
+  auto take = [&](int i, auto own) {
+    constexpr bool kOwn = !std::is_same_v<decltype(own), std::nullptr_t>;
+    __m128 ownMask{};
+    if constexpr (kOwn) ownMask = _mm_load_ps(reinterpret_cast<const float*>(kOwnLane[i - j]));
+    TakeSlot<kOwn, kPlainAdd>(g, _mm_set1_ps(w.nx[i]), _mm_set1_ps(w.ny[i]), _mm_set1_ps(w.nz[i]), ownMask);
+  };
+  // The group's own slots lie in [j, j + 4): only those need a lane left out.
+  const int ownEnd = std::min(j + 4, end);
+  for (int i = begin; i < j; ++i) take(i, nullptr);
+  for (int i = j; i < ownEnd; ++i) take(i, true);
+  for (int i = ownEnd; i < end; ++i) take(i, nullptr);
+}
+
+// True when a lane holds -0 or a NaN.
+__m128 ZeroSignOrNaN(__m128 v) {
+  return _mm_or_ps(_mm_cmpunord_ps(v, v), _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(v), _mm_set1_epi32(INT32_MIN))));
+}
+
+// `mask` ? a : b, lane by lane.
+__m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
 // The corner normals of slots [begin, end), one point's row: for slot j, its normal plus every
 // other slot's normal i of the row, in row order, where the dot product d of the two is not below
-// j's threshold or lies outside [-1, 1], made unit length. Lanes past the row hold room the row
-// left unused or later rows' slots: their sums are written again, rightly, when their own rows
-// are worked out.
-void SumRow(const TSlotTable& table, int begin, int end) {
-  const float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
-  const __m128 minusOne = _mm_set1_ps(-1.0f);
+// j's threshold or lies outside [-1, 1], made unit length, written to the slot's corner. Lanes
+// past the row hold room the row left unused or later rows' slots: they are worked out alongside
+// and not written.
+void SumRow(const TRowWork& w, int begin, int end) {
   for (int j = begin; j < end; j += 4) {
-    const __m128 jx = _mm_loadu_ps(nx + j), jy = _mm_loadu_ps(ny + j), jz = _mm_loadu_ps(nz + j);
-    const __m128 threshold = _mm_loadu_ps(minDot + j);
-    const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(j), _mm_setr_epi32(0, 1, 2, 3));
-    __m128 sx = jx, sy = jy, sz = jz;
-    for (int i = begin; i < end; ++i) {
-      const __m128 mx = _mm_set1_ps(nx[i]), my = _mm_set1_ps(ny[i]), mz = _mm_set1_ps(nz[i]);
-      const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(jx, mx), _mm_mul_ps(jy, my)), _mm_mul_ps(jz, mz));
-      const __m128 beyond = _mm_and_ps(_mm_cmplt_ps(dot, threshold), _mm_cmpge_ps(dot, minusOne));
-      const __m128 keep = _mm_or_ps(beyond, _mm_castsi128_ps(_mm_cmpeq_epi32(lanes, _mm_set1_epi32(i))));
-      // A lane that does not take the normal keeps its sum untouched (not plus zero: that would
-      // change a signalling NaN's bits).
-      sx = _mm_or_ps(_mm_and_ps(keep, sx), _mm_andnot_ps(keep, _mm_add_ps(sx, mx)));
-      sy = _mm_or_ps(_mm_and_ps(keep, sy), _mm_andnot_ps(keep, _mm_add_ps(sy, my)));
-      sz = _mm_or_ps(_mm_and_ps(keep, sz), _mm_andnot_ps(keep, _mm_add_ps(sz, mz)));
-    }
+    const int lanes = std::min(4, end - j);
+    TLaneGroup g;
+    g.sx = g.jx = _mm_loadu_ps(w.nx + j), g.sy = g.jy = _mm_loadu_ps(w.ny + j), g.sz = g.jz = _mm_loadu_ps(w.nz + j);
+    g.threshold = _mm_loadu_ps(w.minDot + j);
+    // A sum that starts neither at -0 nor at a NaN never becomes -0 (only -0 + -0 is) nor a
+    // signalling NaN, so that adding +0 leaves it as it is.
+    const int risky = _mm_movemask_ps(_mm_or_ps(_mm_or_ps(ZeroSignOrNaN(g.jx), ZeroSignOrNaN(g.jy)), ZeroSignOrNaN(g.jz)));
+    if ((risky & ((1 << lanes) - 1)) == 0)
+      TakeRow<true>(g, w, begin, end, j);
+    else
+      TakeRow<false>(g, w, begin, end, j);
     // The sums made unit length (a zero or NaN length leaves them as they are); a polygon that
     // does not smooth keeps its own normal unchanged.
-    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy)), _mm_mul_ps(sz, sz)));
-    const __m128 divide = _mm_cmpgt_ps(length, _mm_setzero_ps()), smooths = _mm_cmpord_ps(threshold, threshold);
-    auto finish = [&](const __m128 sum, const __m128 normal) {
-      const __m128 unit = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(sum, length)), _mm_andnot_ps(divide, sum));
-      return _mm_or_ps(_mm_and_ps(smooths, unit), _mm_andnot_ps(smooths, normal));
-    };
-    _mm_storeu_ps(table.Array(kSX) + j, finish(sx, jx));
-    _mm_storeu_ps(table.Array(kSY) + j, finish(sy, jy));
-    _mm_storeu_ps(table.Array(kSZ) + j, finish(sz, jz));
+    const __m128 length =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(g.sx, g.sx), _mm_mul_ps(g.sy, g.sy)), _mm_mul_ps(g.sz, g.sz)));
+    __m128 ux = _mm_div_ps(g.sx, length), uy = _mm_div_ps(g.sy, length), uz = _mm_div_ps(g.sz, length);
+    if (const __m128 divide = _mm_cmpgt_ps(length, _mm_setzero_ps()); _mm_movemask_ps(divide) != 0xF)
+      ux = Select(divide, ux, g.sx), uy = Select(divide, uy, g.sy), uz = Select(divide, uz, g.sz);
+    if (const __m128 smooths = _mm_cmpord_ps(g.threshold, g.threshold); _mm_movemask_ps(smooths) != 0xF)
+      ux = Select(smooths, ux, g.jx), uy = Select(smooths, uy, g.jy), uz = Select(smooths, uz, g.jz);
+    // Lane by lane to the slots' corners.
+    __m128 row3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(ux, uy, uz, row3);
+    const __m128 rows[4] = {ux, uy, uz, row3};
+    for (int k = 0; k < lanes; ++k) {
+      float* corner = &w.corners[w.slotCorner[j + k]].x;
+      _mm_storel_pi(reinterpret_cast<__m64*>(corner), rows[k]);
+      _mm_store_ss(corner + 2, _mm_movehl_ps(rows[k], rows[k]));
+    }
   }
 }
 
@@ -85,17 +153,18 @@ void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3
   const int polygonCount = int(polygons.Starts.size()) - 1;
   const int *vertices = polygons.Vertices.data(), *starts = polygons.Starts.data();
   // Point v's row has room for a slot per corner using the point, from rowStart[v] on; its slots
-  // filled end at rowEnd[v]. A polygon using a point twice has one slot there: the last one filled
-  // when the polygon comes to the point again (lastPolygon), so that rows may end short.
-  std::unique_ptr<int[]> ints(new int[3 * pointCount + 1 + corners.size()]);
-  int *rowStart = ints.get(), *rowEnd = rowStart + pointCount + 1, *lastPolygon = rowEnd + pointCount,
-      *cornerSlot = lastPolygon + pointCount;
+  // filled end at rowEnd[v]. A polygon using a point twice has one slot there, made at its first
+  // corner there (lastPolygon), so that rows may end short; its later corners at the point are
+  // repeats, (corner, slot) pairs, which take the slot's normal once it is known.
+  TLWList<int> ints(3 * pointCount + 1 + 3 * corners.size(), TLWUnclearedAllocator<int>(polygons.Arena));
+  int *rowStart = ints.data(), *rowEnd = rowStart + pointCount + 1, *lastPolygon = rowEnd + pointCount,
+      *slotCorner = lastPolygon + pointCount, *repeats = slotCorner + corners.size(), *repeatsEnd = repeats;
   std::fill_n(rowStart, pointCount + 1, 0);
   for (size_t i = 0; i < corners.size(); ++i) ++rowStart[vertices[i] + 1];
   for (size_t v = 0; v < pointCount; ++v) rowStart[v + 1] += rowStart[v], rowEnd[v] = rowStart[v];
   std::fill_n(lastPolygon, pointCount, -1);
 
-  TSlotTable table(corners.size());
+  TSlotTable table(corners.size(), polygons.Arena);
   float *nx = table.Array(kNX), *ny = table.Array(kNY), *nz = table.Array(kNZ), *minDot = table.Array(kMinDot);
   float lastAngle = 0, threshold = MinDot(0);
   for (int p = 0; p < polygonCount; ++p) {
@@ -103,26 +172,25 @@ void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3
     if (const float angle = polygons.Angles[size_t(p)]; angle != lastAngle) threshold = MinDot(angle), lastAngle = angle;
     for (int i = starts[p]; i < starts[p + 1]; ++i) {
       const int v = vertices[i];
-      if (lastPolygon[v] != p) {
-        lastPolygon[v] = p;
-        const int slot = rowEnd[v]++;
-        nx[slot] = n.x, ny[slot] = n.y, nz[slot] = n.z, minDot[slot] = threshold;
+      if (lastPolygon[v] == p) {
+        *repeatsEnd++ = i, *repeatsEnd++ = rowEnd[v] - 1;  // this polygon's slot: the last one made in the row
+        continue;
       }
-      cornerSlot[i] = rowEnd[v] - 1;  // this polygon's slot: the last one filled in the row
+      lastPolygon[v] = p;
+      const int slot = rowEnd[v]++;
+      nx[slot] = n.x, ny[slot] = n.y, nz[slot] = n.z, minDot[slot] = threshold;
+      slotCorner[slot] = i;
     }
   }
   // The room a row did not use is read as lanes past the end of rows before: it holds zero normals.
+  if (repeatsEnd != repeats)
+    for (size_t v = 0; v < pointCount; ++v)
+      if (rowEnd[v] < rowStart[v + 1])
+        for (const int a : {kNX, kNY, kNZ, kMinDot}) std::fill(table.Array(a) + rowEnd[v], table.Array(a) + rowStart[v + 1], 0.0f);
+  const TRowWork work{nx, ny, nz, minDot, slotCorner, corners.data()};
   for (size_t v = 0; v < pointCount; ++v)
-    if (rowEnd[v] < rowStart[v + 1])
-      for (const int a : {kNX, kNY, kNZ, kMinDot}) std::fill(table.Array(a) + rowEnd[v], table.Array(a) + rowStart[v + 1], 0.0f);
-  for (size_t v = 0; v < pointCount; ++v)
-    if (rowStart[v] < rowEnd[v]) SumRow(table, rowStart[v], rowEnd[v]);
-
-  const float *sx = table.Array(kSX), *sy = table.Array(kSY), *sz = table.Array(kSZ);
-  for (size_t i = 0; i < corners.size(); ++i) {
-    const int slot = cornerSlot[i];
-    corners[i] = {sx[slot], sy[slot], sz[slot]};
-  }
+    if (rowStart[v] < rowEnd[v]) SumRow(work, rowStart[v], rowEnd[v]);
+  for (const int* repeat = repeats; repeat != repeatsEnd; repeat += 2) corners[size_t(repeat[0])] = corners[size_t(slotCorner[repeat[1]])];
 }
 
 }  // namespace kv

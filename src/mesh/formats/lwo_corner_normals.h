@@ -8,6 +8,8 @@
 
 namespace kv {
 
+class TLWArena;
+
 // The polygons: polygon p's points are Vertices[Starts[p] .. Starts[p + 1]), all below PointCount;
 // Normals and Angles (the smoothing angle in radians, none when not above 0) hold one per polygon.
 struct TLWPolygonSet {
@@ -15,6 +17,7 @@ struct TLWPolygonSet {
   std::span<const TAffineVector3f> Normals;
   std::span<const float> Angles;
   size_t PointCount = 0;
+  TLWArena* Arena = nullptr;  // where the working lists lie; nullptr for the heap
 };
 
 // Writes one normal per entry of Vertices into `corners`: the polygon's normal, plus, in polygon

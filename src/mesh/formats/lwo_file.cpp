@@ -6,6 +6,9 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "core/material/lib_material.h"
 #include "core/material/material_library.h"
@@ -97,7 +100,7 @@ private:
   struct TTagGroup {
     const TLWPols* Polygons;
     int Tag;
-    std::vector<int> Members;
+    std::span<const int> Members;
     int Corners;
   };
 
@@ -122,22 +125,25 @@ private:
         }
     // The groups are known before any is filled: the layer's normals (one per corner) and each
     // group's index lists are sized once and written in place.
-    std::vector<TTagGroup> groups;
-    int corners = 0;
+    groupings_.clear();
     for (const auto& item : layer.Items)
       if (auto* polygons = ChunkAs<TLWPols>(item.get()); polygons && polygons->PolsType == LWID("FACE"))
         for (const auto& polygonItem : polygons->Items)
           if (auto* tags = ChunkAs<TLWPTag>(polygonItem.get()); tags && tags->TagType == LWID("SURF"))
-            for (auto& [tag, members] : tags->PolygonsByTag()) {
-              int groupCorners = 0;
-              for (int p : members) groupCorners += TriangleCorners(polygons->VertexCount(p));
-              corners += groupCorners;
-              groups.push_back({polygons, tag, std::move(members), groupCorners});
-            }
+            groupings_.emplace_back(polygons, tags->PolygonsByTag());
+    groups_.clear();
+    int corners = 0;
+    for (const auto& [polygons, grouping] : groupings_)
+      for (int g = 0; g < grouping.Count(); ++g) {
+        int groupCorners = 0;
+        for (int p : grouping.Polygons(g)) groupCorners += TriangleCorners(polygons->VertexCount(p));
+        corners += groupCorners;
+        groups_.push_back({polygons, grouping.Tags[size_t(g)], grouping.Polygons(g), groupCorners});
+      }
     object->Normals().SetCountForOverwrite(corners);
     TAffineVector3f* normal = object->Normals().List();
     int normalIndex = 0;
-    for (const TTagGroup& tagGroup : groups) {
+    for (const TTagGroup& tagGroup : groups_) {
       auto* group = new TFGVertexNormalTexIndexList(&object->FaceGroups());
       group->SetMode(fgTriangles);
       const TLWSurf* surface = lwo_.SurfaceByTag(tagGroup.Tag);
@@ -148,14 +154,17 @@ private:
       // A corner's vertex is its texture coordinate too; its normal is its own, the next of the layer's.
       std::iota(group->NormalIndices().List(), group->NormalIndices().List() + tagGroup.Corners, normalIndex);
       normalIndex += tagGroup.Corners;
-      const TLWPols& polygons = *tagGroup.Polygons;
+      // The polygons' lists through plain pointers: stores through the lists' members would make
+      // every member be read again.
+      const int *vertices = tagGroup.Polygons->Vertices.data(), *starts = tagGroup.Polygons->PolyStarts.data();
+      const TAffineVector3f* cornerNormals = tagGroup.Polygons->CornerNormals.data();
       for (int p : tagGroup.Members) {
-        const int start = polygons.PolygonStart(p);
+        const int start = starts[p];
         auto corner = [&](int k) {
-          *vertexIndex++ = polygons.Vertices[size_t(start + k)];
-          *normal++ = polygons.CornerNormals[size_t(start + k)];
+          *vertexIndex++ = vertices[start + k];
+          *normal++ = cornerNormals[start + k];
         };
-        switch (polygons.VertexCount(p)) {
+        switch (starts[p + 1] - start) {
           case 2: corner(0), corner(1), corner(0); break;
           case 3: corner(0), corner(1), corner(2); break;
           case 4: corner(0), corner(1), corner(2), corner(0), corner(2), corner(3); break;
@@ -169,6 +178,10 @@ private:
   TGLLWOVectorFile& file_;
   TGLBaseMesh& mesh_;
   const TLWObjectFile& lwo_;
+  // The layer being converted: its tag chunks' groupings and the face groups they make, kept from
+  // layer to layer so that their room is taken once.
+  std::vector<std::pair<const TLWPols*, TLWTagGroups>> groupings_;
+  std::vector<TTagGroup> groups_;
 };
 
 }  // namespace
