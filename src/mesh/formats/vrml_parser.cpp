@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <type_traits>
@@ -144,8 +145,18 @@ public:
   bool NextPlainInteger(int& value, int& line) {
     return NextWordAs(
         [&](const char* p, const char* end) -> const char* {
-          // Indices are short: a digit at a time costs less than finding where eight bytes' digits end.
           const char* const first = p + (*p == '-');
+          // Away from the text's ends, up to eight digits are found and read in one step.
+          if (first - text_.data() >= ptrdiff_t(obj_text::kPaddingBefore) && end - first >= ptrdiff_t(obj_text::kPaddingAfter)) {
+            const int n = std::countr_one(obj_text::DigitMask16(first));
+            if (n == 0) return nullptr;
+            if (n <= 8) {
+              const int read = int(obj_text::PaddedDigitsValue(first, n));
+              value = first != p ? -read : read;
+              return first + n;
+            }
+          }
+          // Near them, a digit at a time.
           const char* const limit = first + std::min<ptrdiff_t>(end - first, 10);
           const char* digits = first;
           int64_t read = 0;  // ten digits, one beyond the nine taken, overflow an int
