@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -128,6 +131,27 @@ TEST(AseFile, ListLinesReadAlikeHoweverTheirNumbersAreWritten) {
     ASSERT_EQ(vertices.Count(), 4);
     const std::vector<TAffineVector3f> expected{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(vertices[i], expected[size_t(i)]) << i;
+  }
+}
+
+TEST(AseFile, NumbersReadTheSameNearTheTextsEndAndAwayFromIt) {
+  // Vertex numbers are read in place with some bytes either side; near the text's end they take
+  // another path. Each form must give the float nearest it on both.
+  const char* const numbers[] = {"0.1",       "-0.0000",        "123456.78",           "16777217",
+                                 "0.3333333", "12345678.5",     "0.000000059604645",   "1.00000005960464477539",
+                                 "7.0e-3",    "-99999999.125"};
+  const std::string tail = "\t*PROP_RECVSHADOW 0\n\t*PROP_MOTIONBLUR 0\n\t*WIREFRAME_COLOR 0.5000\t0.5000\t0.5000\n";
+  for (const char* number : numbers) {
+    const std::string line = std::string("\t\t\t*MESH_VERTEX    0\t") + number + "\t" + number + "\t" + number + "\n";
+    const float expected = std::strtof(number, nullptr);
+    for (const std::string& after : {std::string(), tail}) {
+      TGLFreeForm form;
+      Load(form, Object("N", "\t\t*MESH_VERTEX_LIST {\n" + line + "\t\t}\n", after));
+      ASSERT_EQ(form.MeshObjects()[0]->Vertices().Count(), 1) << number;
+      const TAffineVector3f v = form.MeshObjects()[0]->Vertices()[0];
+      for (float read : {v.x, v.y, v.z})
+        EXPECT_EQ(std::bit_cast<uint32_t>(read), std::bit_cast<uint32_t>(expected)) << number << (after.empty() ? " at the end" : "");
+    }
   }
 }
 

@@ -2,7 +2,10 @@
 // materials made from them, and refused files.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,29 @@ TEST(VrmlParser, ArrayEntriesReadAlikeHoweverTheyAreWrittenAndEnd) {
     EXPECT_EQ(FirstArrayValues<TVRMLIntegerArray>(std::string("IndexedFaceSet { coordIndex [") + entries + "] }"),
               (std::vector<int>{0, 1, -1, 7, 1234567890, -1}))
         << entries;
+}
+
+TEST(VrmlParser, NumbersReadTheSameNearTheTextsEndAndAwayFromIt) {
+  // Numbers and indices are read in place with some bytes either side; near the text's end, or
+  // before a comma, they take another path. Each form must read alike on every path.
+  const char* const numbers[] = {"0.1",       "-0.0000",    "123456.78",         "16777217",
+                                 "0.3333333", "12345678.5", "0.000000059604645", "-99999999.125"};
+  const std::string tail = "\nSeparator { Info { string \"a node of no interest, only there to be passed over\" } }\n";
+  for (const char* number : numbers) {
+    const float expected = std::strtof(number, nullptr);
+    for (const std::string& after : {std::string(), tail}) {
+      const std::string text = std::string("Coordinate3 { point [ ") + number + " " + number + ", " + number + " ] }" + after;
+      const std::vector<float> values = FirstArrayValues<TVRMLSingleArray>(text);
+      ASSERT_EQ(values.size(), 3u) << number;
+      for (float read : values)
+        EXPECT_EQ(std::bit_cast<uint32_t>(read), std::bit_cast<uint32_t>(expected)) << number << (after.empty() ? " at the end" : "");
+    }
+  }
+  const std::string indices = "0 -1 12345678, -12345678 123456789 -007 42";
+  for (const std::string& after : {std::string(), tail})
+    EXPECT_EQ(FirstArrayValues<TVRMLIntegerArray>("IndexedFaceSet { coordIndex [ " + indices + " ] }" + after),
+              (std::vector<int>{0, -1, 12345678, -12345678, 123456789, -7, 42}))
+        << (after.empty() ? "at the end" : "");
 }
 
 const std::string kSquare =

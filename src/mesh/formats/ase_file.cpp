@@ -457,12 +457,20 @@ private:
     float xyz[3];
     for (float& value : xyz) {
       skipBlanks();
-      const char* const after = obj_text::ReadPlainDecimal(p, end, value);
-      if (!after || (after != end && !IsWordBlank(*after)) || !std::isfinite(value)) return false;
-      p = after;
+      if (!(p = ReadLineDecimal(p, end, value))) return false;
     }
     index = plain, vector = {xyz[0], xyz[1], xyz[2]};
     return true;
+  }
+  // A plain decimal at `p` that ends the line (at `end`) or comes before a blank or tab; returns
+  // its end, or nullptr for any other word. Away from the text's ends, the padded read takes it in
+  // one step; the plain read takes the forms that read leaves (and both give the same float).
+  const char* ReadLineDecimal(const char* p, const char* end, float& value) const {
+    if (p - text_.data() >= ptrdiff_t(obj_text::kPaddingBefore) && textEnd_ - p >= ptrdiff_t(obj_text::kPaddingAfter))
+      if (const char* const after = obj_text::ReadPaddedDecimal(p, value)) return after;
+    const char* const after = obj_text::ReadPlainDecimal(p, end, value);
+    if (!after || (after != end && !IsWordBlank(*after)) || !std::isfinite(value)) return nullptr;
+    return after;
   }
   float ValueNumber() {
     SplitWords();

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <type_traits>
+#include <vector>
 
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
@@ -120,41 +122,73 @@ private:
     }
   }
 
-  // The next word read by `read` (the text's end given; the end of what it read, or nullptr) when
-  // that reads all of it, as the entries of number arrays nearly always are: the word is not looked
-  // for first. False, with nothing taken, when the word holds more (a bracket, a comment) or other.
-  template <class Read>
-  bool NextWordAs(Read read, int& line) {
-    if (splitting_ || at_ >= text_.size()) return false;
-    const char* const end = text_.data() + text_.size();
-    const char* const after = read(text_.data() + at_, end);
-    if (!after || (after != end && !(ClassOf(*after) & (kBlank | kLineBreak | kComma)))) return false;
-    at_ = size_t(after - text_.data());
-    line = wordLine_ = line_;
-    EndWord();
-    return true;
+  // Appends to `values` the next words `read` reads whole (given the text's end; it returns the end
+  // of what it read, or nullptr), as the entries of number arrays nearly always are: the words are
+  // not looked for first. Stops, with nothing of it taken, at a word that holds more (a bracket, a
+  // comment) or other; `line` becomes the line of the last word taken. The place is kept in a
+  // register while the words are read: each append could otherwise overwrite the tokenizer's own.
+  template <class Value, class Read>
+  void TakeWordsAs(std::vector<Value>& values, Read read, int& line) {
+    if (splitting_) return;
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    const char* p = begin + at_;
+    bool taken = false;
+    for (Value value; p != end;) {
+      const char* const after = read(p, end, value);
+      if (!after || (after != end && !(ClassOf(*after) & (kBlank | kLineBreak | kComma)))) break;
+      values.push_back(value);
+      taken = true;
+      wordLine_ = line_;
+      p = after;
+      // The separators EndWord passes first, passed here without leaving the loop.
+      if (end - p >= 3 && p[0] == ' ' && ClassOf(p[1]) == 0) {
+        ++p;
+      } else if (end - p >= 3 && p[0] == ',' && p[1] == ' ' && ClassOf(p[2]) == 0) {
+        p += 2;
+      } else {
+        at_ = size_t(p - begin);
+        EndWord();
+        p = begin + at_;
+      }
+    }
+    at_ = size_t(p - begin);
+    if (taken) line = wordLine_;
+  }
+
+  // A plain integer (as ReadPlainInteger reads a word) from `p` on; its end, or nullptr.
+  const char* ReadPlainIndex(const char* p, const char* end, int& value) const {
+    const char* const first = p + (*p == '-');
+    // Away from the text's ends, up to eight digits are found and read in one step.
+    if (first - text_.data() >= ptrdiff_t(obj_text::kPaddingBefore) && end - first >= ptrdiff_t(obj_text::kPaddingAfter)) {
+      const int n = std::countr_one(obj_text::DigitMask16(first));
+      if (n == 0) return nullptr;
+      if (n <= 8) {
+        const int read = int(obj_text::PaddedDigitsValue(first, n));
+        value = first != p ? -read : read;
+        return first + n;
+      }
+    }
+    // Near them, a digit at a time.
+    const char* const limit = first + std::min<ptrdiff_t>(end - first, 10);
+    const char* digits = first;
+    int64_t read = 0;  // ten digits, one beyond the nine taken, overflow an int
+    for (; digits != limit && obj_text::IsDigit(*digits); ++digits) read = read * 10 + (*digits - '0');
+    if (digits == first || digits - first > 9) return nullptr;
+    value = first != p ? -int(read) : int(read);
+    return digits;
   }
 
 public:
-  // The next token as a plain decimal (as ReadPlainDecimal reads it) or a plain integer (as
-  // ReadPlainInteger does) when it is one; false, with nothing taken, for any other token.
-  bool NextPlainDecimal(float& value, int& line) {
-    return NextWordAs([&](const char* p, const char* end) { return obj_text::ReadPlainDecimal(p, end, value); }, line);
+  // The next tokens for as long as they are plain decimals (as ReadPlainDecimal reads them) or
+  // plain integers (as ReadPlainInteger does), appended to `values`; nothing of the first token of
+  // another form is taken.
+  void TakePlainDecimals(std::vector<float>& values, int& line) {
+    TakeWordsAs(values, [](const char* p, const char* end, float& value) { return obj_text::ReadPlainDecimal(p, end, value); },
+                line);
   }
-  bool NextPlainInteger(int& value, int& line) {
-    return NextWordAs(
-        [&](const char* p, const char* end) -> const char* {
-          // Indices are short: a digit at a time costs less than finding where eight bytes' digits end.
-          const char* const first = p + (*p == '-');
-          const char* const limit = first + std::min<ptrdiff_t>(end - first, 10);
-          const char* digits = first;
-          int64_t read = 0;  // ten digits, one beyond the nine taken, overflow an int
-          for (; digits != limit && obj_text::IsDigit(*digits); ++digits) read = read * 10 + (*digits - '0');
-          if (digits == first || digits - first > 9) return nullptr;
-          value = first != p ? -int(read) : int(read);
-          return digits;
-        },
-        line);
+  void TakePlainIntegers(std::vector<int>& values, int& line) {
+    TakeWordsAs(values, [this](const char* p, const char* end, int& value) { return ReadPlainIndex(p, end, value); }, line);
   }
 
 private:
@@ -396,19 +430,16 @@ private:
       if (token.empty()) return false;
     return true;
   }
-  // An array node of `name` under `node`, with the values of the array that follows: plain ones
-  // read in place by nextPlain, any other from its token by convert.
-  template <class Array, class NextPlain, class Convert>
-  void ReadArray(TVRMLNode& node, const char* name, NextPlain nextPlain, Convert convert) {
+  // An array node of `name` under `node`, with the values of the array that follows: runs of plain
+  // ones read in place by takePlain, any other from its token by convert.
+  template <class Array, class TakePlain, class Convert>
+  void ReadArray(TVRMLNode& node, const char* name, TakePlain takePlain, Convert convert) {
     auto array = std::make_unique<Array>();
     array->Name = name, array->Line = Line();
     auto& values = static_cast<Array*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
-    for (typename std::remove_reference_t<decltype(values)>::value_type value{};;) {
-      if (nextPlain(value)) {
-        values.push_back(value);
-        continue;
-      }
+    for (;;) {
+      takePlain(values);
       const std::string_view token = TakeToken();
       if (token == "]" || token.empty()) return;
       values.push_back(convert(token));
@@ -416,12 +447,12 @@ private:
   }
   void ReadNumbers(TVRMLNode& node) {
     ReadArray<TVRMLSingleArray>(
-        node, "PointArray", [&](float& value) { return tokens_.NextPlainDecimal(value, line_); },
+        node, "PointArray", [&](std::vector<float>& values) { tokens_.TakePlainDecimals(values, line_); },
         [&](std::string_view token) { return Number(token); });
   }
   void ReadIntegers(TVRMLNode& node, const char* name) {
     ReadArray<TVRMLIntegerArray>(
-        node, name, [&](int& value) { return tokens_.NextPlainInteger(value, line_); },
+        node, name, [&](std::vector<int>& values) { tokens_.TakePlainIntegers(values, line_); },
         [&](std::string_view token) { return Integer(token); });
   }
 
