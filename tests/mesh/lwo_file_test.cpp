@@ -233,6 +233,26 @@ TEST(LwoFile, TagsNameTheFilesFirstSurfaceOfTheirNameAndAFileReadAgainHoldsOnlyI
   EXPECT_EQ(file.SurfaceByName("Twice"), nullptr);
 }
 
+TEST(LwoFile, MaterialsTakeASurfacesFirstSubchunkElseItsSourcesAndRefuseAShortOne) {
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  // Top repeats DIFF (the first counts) and takes its colour and transparency from Base.
+  const std::string base = Surface("Base", SubChunk("COLR", Vec(1, 1, 1)) + SubChunk("DIFF", F4(0.25f)) + SubChunk("TRAN", F4(0.5f)));
+  Load(form, Form(base + Surface("Top", SubChunk("DIFF", F4(0.5f)) + SubChunk("DIFF", F4(0.75f)) + SubChunk("SIDE", U2(2)), "Base") +
+                  Layer("L") + Points({{0, 0, 0}})));
+  const TGLMaterial& top = *library.Materials()->FindByName("Top")->Material();
+  EXPECT_EQ(top.FrontProperties()->Diffuse()->Color(), (TVector4f{0.5f, 0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(top.BlendingMode(), bmTransparency);
+  EXPECT_EQ(top.FaceCulling(), fcNoCull);
+  // A colour too short for its three values, met through the source, is refused.
+  TGLMaterialLibrary otherLibrary;
+  TGLFreeForm other;
+  other.SetMaterialLibrary(&otherLibrary);
+  ExpectRefused([&] { Load(other, Form(Surface("Top", "", "Base") + Surface("Base", SubChunk("COLR", F4(1)))), "short.lwo"); },
+                "short colour", "COLR sub-chunk holds 4 bytes, 12 needed", "short.lwo");
+}
+
 TEST(LwoFile, SourceSurfacesThatLoopEndTheLookUp) {
   TGLMaterialLibrary library;
   TGLFreeForm form;

@@ -138,6 +138,13 @@ TEST(LwoSmoothing, FixturesMatchTheDefinitionBitForBit) {
   ExpectReferenceNormals(Form(Surface("Wide", SubChunk("SMAN", F4(1.6f))) + Layer("L") +
                               Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) + Faces({{0, 1, 2}, {1, 0, 3}, {0, 2, 3}})),
                          "untagged");
+  // No smoothing angle at all: every corner takes its polygon's normal, whatever the polygon's size,
+  // also where empty polygons follow the one holding the last corner.
+  const std::string flat = Surface("Flat", SubChunk("COLR", Vec(1, 1, 1))) + Layer("Flat") +
+                           Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {2, 0, 1}, {0, 2, 3}});
+  ExpectReferenceNormals(Form(flat + Faces({{0, 1, 2}, {1}, {0, 1, 2, 3, 4}, {3, 4}, {}, {0, 1, 2, 3}, {2, 3, 4}, {5, 4, 3, 2}})),
+                         "flat");
+  ExpectReferenceNormals(Form(flat + Faces({{0, 1, 2, 3}, {4, 5}, {}, {}})), "flat, empty polygons last");
   // Normals holding -0 (a point of one polygon keeps it: no sum may turn it into +0) and points
   // that are NaN, one of them signalling, or infinite: polygons of one or two corners take such a
   // point as their normal, which its own corner keeps bit for bit, and others add it in.

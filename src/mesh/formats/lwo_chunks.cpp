@@ -403,11 +403,11 @@ const TLWChunk* TLWParentChunk::SubchunkData(TLWID4 id) const {
 namespace {
 
 // The sub-chunk's body when it holds at least `size` bytes; nullptr when it is absent.
-const uint8_t* SubchunkBytes(const TLWParentChunk& parent, TLWID4 id, size_t size) {
-  const TLWChunk* chunk = parent.SubchunkData(id);
+const uint8_t* SubchunkBytes(const TLWChunk* chunk, size_t size) {
   if (!chunk) return nullptr;
   if (chunk->Data.size() < size)
-    FailLWO(Format("%s sub-chunk holds %d bytes, %d needed", LWIDText(id).c_str(), int(chunk->Data.size()), int(size)));
+    FailLWO(Format("%s sub-chunk holds %d bytes, %d needed", LWIDText(chunk->Identifier).c_str(), int(chunk->Data.size()),
+                   int(size)));
   return chunk->Data.data();
 }
 
@@ -415,28 +415,33 @@ uint32_t BigU4(const uint8_t* p) { return TakeU4(p); }
 
 }  // namespace
 
-float TLWParentChunk::SubchunkFloat(TLWID4 id) const {
-  const uint8_t* p = SubchunkBytes(*this, id, 4);
+float LWChunkFloat(const TLWChunk* chunk) {
+  const uint8_t* p = SubchunkBytes(chunk, 4);
   return p ? std::bit_cast<float>(BigU4(p)) : 0.0f;
 }
 
-TAffineVector3f TLWParentChunk::SubchunkVector(TLWID4 id) const {
-  const uint8_t* p = SubchunkBytes(*this, id, 12);
+TAffineVector3f LWChunkVector(const TLWChunk* chunk) {
+  const uint8_t* p = SubchunkBytes(chunk, 12);
   if (!p) return {0, 1, 2};
   return {std::bit_cast<float>(BigU4(p)), std::bit_cast<float>(BigU4(p + 4)), std::bit_cast<float>(BigU4(p + 8))};
 }
 
-uint16_t TLWParentChunk::SubchunkWord(TLWID4 id) const {
-  const uint8_t* p = SubchunkBytes(*this, id, 2);
+uint16_t LWChunkWord(const TLWChunk* chunk) {
+  const uint8_t* p = SubchunkBytes(chunk, 2);
   return p ? uint16_t(p[0] << 8 | p[1]) : 0;
 }
 
-uint32_t TLWParentChunk::SubchunkVX(TLWID4 id) const {
-  const uint8_t* p = SubchunkBytes(*this, id, 2);
+uint32_t LWChunkVX(const TLWChunk* chunk) {
+  const uint8_t* p = SubchunkBytes(chunk, 2);
   if (!p) return 0;
   if (p[0] != 0xFF) return uint32_t(p[0] << 8 | p[1]);
-  return BigU4(SubchunkBytes(*this, id, 4)) & 0x00FFFFFF;
+  return BigU4(SubchunkBytes(chunk, 4)) & 0x00FFFFFF;
 }
+
+float TLWParentChunk::SubchunkFloat(TLWID4 id) const { return LWChunkFloat(SubchunkData(id)); }
+TAffineVector3f TLWParentChunk::SubchunkVector(TLWID4 id) const { return LWChunkVector(SubchunkData(id)); }
+uint16_t TLWParentChunk::SubchunkWord(TLWID4 id) const { return LWChunkWord(SubchunkData(id)); }
+uint32_t TLWParentChunk::SubchunkVX(TLWID4 id) const { return LWChunkVX(SubchunkData(id)); }
 
 void TLWPnts::ReadBody(TLWReader& r) {
   Points = r.NewList<TAffineVector3f>();
@@ -552,7 +557,8 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
   // Without a smoothing angle a corner takes its polygon's normal: no polygon's neighbours are asked.
   if (std::none_of(angles.begin(), angles.end(), [](float angle) { return angle > 0; })) {
     // Each corner but the last is stored as four floats, the fourth landing on the next corner's
-    // x, which that corner's store writes again.
+    // x, which that corner's store writes again: a polygon ending before the last corner is
+    // stored without a check per corner.
     // (The lists are reached through plain pointers: stores through their members would make
     // every member be read again.)
     float* corner = &CornerNormals.data()->x;
@@ -561,7 +567,19 @@ void TLWPols::ResolveLinks(TLWObjectFile& file) {
     const int* const starts = PolyStarts.data();
     for (int p = 0, count = PolyCount(); p < count; ++p, ++normal) {
       const __m128 four = _mm_setr_ps(normal->x, normal->y, normal->z, 0);
-      for (const float* const end = corner + 3 * (starts[p + 1] - starts[p]); corner != end; corner += 3)
+      float* const end = corner + 3 * (starts[p + 1] - starts[p]);
+      if (end <= last) {
+        // Triangles and quads, the usual polygons, without a loop.
+        if (end - corner == 9 || end - corner == 12) {
+          _mm_storeu_ps(corner, four), _mm_storeu_ps(corner + 3, four), _mm_storeu_ps(corner + 6, four);
+          if (end - corner == 12) _mm_storeu_ps(corner + 9, four);
+        } else {
+          for (float* at = corner; at != end; at += 3) _mm_storeu_ps(at, four);
+        }
+        corner = end;
+        continue;
+      }
+      for (; corner != end; corner += 3)
         if (corner != last) _mm_storeu_ps(corner, four);
         else corner[0] = normal->x, corner[1] = normal->y, corner[2] = normal->z;
     }
@@ -703,6 +721,28 @@ const TLWChunk* TLWSurf::SubchunkData(TLWID4 id) const {
   for (int step = 0; surface && step <= SourceChainLimit; ++step, surface = surface->Source)
     if (const TLWChunk* found = surface->TLWParentChunk::SubchunkData(id)) return found;
   return nullptr;
+}
+
+void TLWSurf::FindSubchunks(std::span<const TLWID4> ids, std::span<const TLWChunk*> found) const {
+  std::fill(found.begin(), found.end(), nullptr);
+  // The first of each identifier in the order SubchunkData looks: a surface's sub-chunks, its
+  // items, then its source's, as far as SubchunkData follows the sources.
+  const TLWID4* const idList = ids.data();
+  const TLWChunk** const foundList = found.data();
+  const size_t count = ids.size();
+  auto take = [&](const TLWChunk& chunk) {
+    const TLWID4 id = chunk.Identifier;
+    for (size_t k = 0; k < count; ++k)
+      if (id == idList[k]) {
+        if (!foundList[k]) foundList[k] = &chunk;
+        return;
+      }
+  };
+  const TLWSurf* surface = this;
+  for (int step = 0; surface && step <= SourceChainLimit; ++step, surface = surface->Source) {
+    for (const TLWChunk& subchunk : surface->Subchunks) take(subchunk);
+    for (const auto& item : surface->Items) take(*item);
+  }
 }
 
 void TLWLayr::ReadBody(TLWReader& r) {

@@ -110,6 +110,13 @@ public:
   std::span<const uint8_t> Data;
 };
 
+// Typed reads of a sub-chunk's body, as the Subchunk* reads of TLWParentChunk make them: an
+// absent sub-chunk (nullptr) gives 0, (0, 1, 2) for a vector; a body too short raises EReadError.
+float LWChunkFloat(const TLWChunk* chunk);
+TAffineVector3f LWChunkVector(const TLWChunk* chunk);
+uint16_t LWChunkWord(const TLWChunk* chunk);
+uint32_t LWChunkVX(const TLWChunk* chunk);
+
 // Chunks lie in their file's arena: letting one go runs its destructor, its room goes with the arena.
 struct TLWChunkDeleter {
   void operator()(TLWChunk* chunk) const { chunk->~TLWChunk(); }
@@ -238,6 +245,8 @@ public:
   // An absent item is looked up in the source surface, and in its source, as long as the chain
   // does not come back to a surface already asked.
   const TLWChunk* SubchunkData(TLWID4 id) const override;
+  // SubchunkData of each of `ids` (distinct) into `found`, in one walk over the surface and its sources.
+  void FindSubchunks(std::span<const TLWID4> ids, std::span<const TLWChunk*> found) const;
 
   std::string SurfaceName, SourceName;
   int SurfaceNumber = 0;  // the SURF chunks before this one in the file

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -47,34 +48,41 @@ public:
   }
 
 private:
+  // The sub-chunks a material is made from, found in one walk over the surface and its sources.
+  enum TSurfaceField { kTRAN, kCOLR, kDIFF, kLUMI, kSPEC, kGLOS, kSIDE, kREFL, kRFOP, kRIMG, kFieldCount };
+  static constexpr TLWID4 kFieldIDs[kFieldCount] = {LWID("TRAN"), LWID("COLR"), LWID("DIFF"), LWID("LUMI"), LWID("SPEC"),
+                                                   LWID("GLOS"), LWID("SIDE"), LWID("REFL"), LWID("RFOP"), LWID("RIMG")};
+  using TSurfaceFields = std::array<const TLWChunk*, kFieldCount>;
+
   void ConvertSurface(const TLWSurf& surface) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
     if (!library || library->Materials()->FindByName(surface.SurfaceName)) return;
-    TGLLibMaterial* libMaterial = library->Materials()->NewMaterial();
-    libMaterial->SetName(surface.SurfaceName);
+    TSurfaceFields fields;
+    surface.FindSubchunks(kFieldIDs, fields);
+    TGLLibMaterial* libMaterial = library->Materials()->NewMaterial(surface.SurfaceName);
     TGLMaterial& material = *libMaterial->Material();
     TGLFaceProperties& front = *material.FrontProperties();
-    const float transparency = surface.SubchunkFloat(LWID("TRAN"));
+    const float transparency = LWChunkFloat(fields[kTRAN]);
     if (transparency != 0) material.SetBlendingMode(bmTransparency);
-    const TAffineVector3f color = surface.SubchunkVector(LWID("COLR"));
+    const TAffineVector3f color = LWChunkVector(fields[kCOLR]);
     front.Ambient()->SetColorVector({0, 0, 0, 1});
     // The alpha is the transparency as written.
-    front.Diffuse()->SetColorVector(Color(color, surface.SubchunkFloat(LWID("DIFF")), transparency));
-    front.Emission()->SetColorVector(Color(color, surface.SubchunkFloat(LWID("LUMI")), 1));
-    front.Specular()->SetColorVector(Color(color, surface.SubchunkFloat(LWID("SPEC")), 1));
-    const double shininess = std::round(std::pow(2.0, 7.0 * double(surface.SubchunkFloat(LWID("GLOS")))));
+    front.Diffuse()->SetColorVector(Color(color, LWChunkFloat(fields[kDIFF]), transparency));
+    front.Emission()->SetColorVector(Color(color, LWChunkFloat(fields[kLUMI]), 1));
+    front.Specular()->SetColorVector(Color(color, LWChunkFloat(fields[kSPEC]), 1));
+    const double shininess = std::round(std::pow(2.0, 7.0 * double(LWChunkFloat(fields[kGLOS]))));
     front.SetShininess(std::isfinite(shininess) ? int(uint8_t(int64_t(std::fmin(std::fmax(shininess, 0.0), 1e9)))) : 0);
-    if (surface.SubchunkWord(LWID("SIDE")) & 2) {  // double-sided: the back looks like the front
+    if (LWChunkWord(fields[kSIDE]) & 2) {  // double-sided: the back looks like the front
       material.SetBackProperties(&front);
       material.SetFaceCulling(fcNoCull);
     }
-    ApplyReflectionImage(surface, *libMaterial);
+    ApplyReflectionImage(fields, *libMaterial);
   }
 
-  void ApplyReflectionImage(const TLWSurf& surface, TGLLibMaterial& libMaterial) {
-    const float reflection = surface.SubchunkFloat(LWID("REFL"));
-    if (!(reflection > 0) || surface.SubchunkWord(LWID("RFOP")) <= 1) return;
-    const TLWClip* clip = lwo_.ClipByIndex(surface.SubchunkVX(LWID("RIMG")));
+  void ApplyReflectionImage(const TSurfaceFields& fields, TGLLibMaterial& libMaterial) {
+    const float reflection = LWChunkFloat(fields[kREFL]);
+    if (!(reflection > 0) || LWChunkWord(fields[kRFOP]) <= 1) return;
+    const TLWClip* clip = lwo_.ClipByIndex(LWChunkVX(fields[kRIMG]));
     const TLWChunk* still = clip ? clip->SubchunkData(LWID("STIL")) : nullptr;
     if (!still) return;
     const char* text = reinterpret_cast<const char*>(still->Data.data());
