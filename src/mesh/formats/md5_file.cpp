@@ -466,6 +466,7 @@ private:
       slots = std::max(slots, weightCount[size_t(i)]);
     }
     object.SetBoneSlotsPerVertex(slots);
+    object.ReserveWeightedVertices(object.WeightedVertexCount() + vertexCount);
     object.Vertices().SetCount(vertexCount);
     std::vector<TVertexBoneWeight> entries;
     entries.reserve(size_t(slots));
