@@ -36,8 +36,9 @@ TSkeletonFrame::~TSkeletonFrame() {
 }
 
 const std::vector<TMatrix>& TSkeletonFrame::LocalMatrices() {
-  if (localMatrices_) return *localMatrices_;
-  std::vector<TMatrix> matrices;
+  if (localMatricesValid_) return localMatrices_;
+  std::vector<TMatrix>& matrices = localMatrices_;
+  matrices.clear();
   const bool euler = transformKind_ == sfkEulerAngles;
   const int n = euler ? rotation_.Count() : quaternion_.Count();
   matrices.reserve(size_t(n));
@@ -56,8 +57,8 @@ const std::vector<TMatrix>& TSkeletonFrame::LocalMatrices() {
     m[3] = {p.x, p.y, p.z, 1};
     matrices.push_back(m);
   }
-  localMatrices_ = std::move(matrices);
-  return *localMatrices_;
+  localMatricesValid_ = true;
+  return localMatrices_;
 }
 
 void TSkeletonFrame::Assign(const TPersistent* source) {
@@ -314,9 +315,20 @@ TSkeletonFrame* TSkeleton::CurrentFrame() {
 }
 
 void TSkeleton::SetCurrentFrame(const TSkeletonFrame& frame) {
-  auto copy = std::make_unique<TSkeletonFrame>();
-  copy->Assign(&frame);
-  currentFrame_ = std::move(copy);
+  if (!currentFrame_) currentFrame_ = std::make_unique<TSkeletonFrame>();
+  currentFrame_->Assign(&frame);
+}
+
+TSkeletonFrame& TSkeleton::BlankSpareFrame() {
+  if (!spareFrame_) return *(spareFrame_ = std::make_unique<TSkeletonFrame>());
+  TSkeletonFrame& frame = *spareFrame_;
+  frame.FlushLocalMatrices();
+  frame.SetName({});
+  frame.SetTransformKind(sfkEulerAngles);
+  frame.Position().ResetCount();
+  frame.Rotation().ResetCount();
+  frame.Quaternion().ResetCount();
+  return frame;
 }
 
 void TSkeleton::BuildBoneCache() {
@@ -367,9 +379,8 @@ void InterpolateFrames(const TSkeletonFrame& a, const TSkeletonFrame& b, float t
 void TSkeleton::LerpFrames(int i1, int i2, float t) {
   FrameIndexCheck(i1);
   FrameIndexCheck(i2);
-  auto frame = std::make_unique<TSkeletonFrame>();
-  InterpolateFrames(*frames_.FrameAt(i1), *frames_.FrameAt(i2), t, *frame);
-  currentFrame_ = std::move(frame);
+  InterpolateFrames(*frames_.FrameAt(i1), *frames_.FrameAt(i2), t, BlankSpareFrame());
+  TakeSpareFrame();
 }
 
 void TSkeleton::BlendFrames(const std::vector<TFrameBlendEntry>& entries) {
@@ -380,19 +391,22 @@ void TSkeleton::BlendFrames(const std::vector<TFrameBlendEntry>& entries) {
     FrameIndexCheck(entry.Frame1);
     FrameIndexCheck(entry.Frame2);
   }
-  auto blended = std::make_unique<TSkeletonFrame>();
-  InterpolateFrames(*frames_.FrameAt(first.Frame1), *frames_.FrameAt(first.Frame2), first.Factor, *blended);
-  blended->Position().MultiplyAll(first.Weight);
-  const bool euler = blended->TransformKind() == sfkEulerAngles;
+  TSkeletonFrame& blended = BlankSpareFrame();
+  InterpolateFrames(*frames_.FrameAt(first.Frame1), *frames_.FrameAt(first.Frame2), first.Factor, blended);
+  blended.Position().MultiplyAll(first.Weight);
+  const bool euler = blended.TransformKind() == sfkEulerAngles;
+  TSkeletonFrame own;  // each further entry's interpolation, in storage reused from one to the next
   for (size_t i = 1; i < entries.size(); ++i) {
     const TFrameBlendEntry& entry = entries[i];
-    TSkeletonFrame own;
+    own.Position().ResetCount();
+    own.Rotation().ResetCount();
+    own.Quaternion().ResetCount();
     InterpolateFrames(*frames_.FrameAt(entry.Frame1), *frames_.FrameAt(entry.Frame2), entry.Factor, own);
-    blended->Position().TranslateItemsByList(entry.ExtraPositions ? *entry.ExtraPositions : own.Position());
-    if (euler) blended->Rotation().CombineAngles(entry.ExtraRotations ? *entry.ExtraRotations : own.Rotation(), 1);
-    else blended->Quaternion().CombineItems(entry.ExtraQuaternions ? *entry.ExtraQuaternions : own.Quaternion(), 1);
+    blended.Position().TranslateItemsByList(entry.ExtraPositions ? *entry.ExtraPositions : own.Position());
+    if (euler) blended.Rotation().CombineAngles(entry.ExtraRotations ? *entry.ExtraRotations : own.Rotation(), 1);
+    else blended.Quaternion().CombineItems(entry.ExtraQuaternions ? *entry.ExtraQuaternions : own.Quaternion(), 1);
   }
-  currentFrame_ = std::move(blended);
+  TakeSpareFrame();
 }
 
 void TSkeleton::DeformMeshes(bool normalizeNormals) {
@@ -419,6 +433,7 @@ void TSkeleton::Clear() {
   rootBones_.Clear();
   frames_.Clear();
   currentFrame_.reset();
+  spareFrame_.reset();
   colliders_.Clear();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/math/matrix_geometry.h"
@@ -51,7 +52,7 @@ public:
   // One local matrix per Rotation (Euler) or Quaternion entry, its translation row the Position
   // entry; built on first use and kept until FlushLocalMatrices (call it after changing the lists).
   const std::vector<TMatrix>& LocalMatrices();
-  void FlushLocalMatrices() { localMatrices_.reset(); }
+  void FlushLocalMatrices() { localMatricesValid_ = false; }
 
   // From another frame: what its archive holds (the owner stays), copied directly.
   void Assign(const TPersistent* source) override;
@@ -66,7 +67,9 @@ private:
   TAffineVectorList rotation_;
   TQuaternionList quaternion_;
   TSkeletonFrameKind transformKind_ = sfkEulerAngles;
-  std::optional<std::vector<TMatrix>> localMatrices_;
+  // Kept when flushed: a frame posed again and again rebuilds its matrices in the same storage.
+  std::vector<TMatrix> localMatrices_;
+  bool localMatricesValid_ = false;
 };
 
 // The owning list of a skeleton's frames.
@@ -298,12 +301,19 @@ public:
 private:
   void FrameIndexCheck(int i) const;
   void BuildBoneCache();
+  // A frame to build the next pose in, empty as a new frame is (no name, no entries, Euler kind);
+  // TakeSpareFrame makes it the current frame, and the current one the next spare. Poses are
+  // built once per drawn frame: their storage is reused, and a pose that fails leaves the current
+  // frame as it was.
+  TSkeletonFrame& BlankSpareFrame();
+  void TakeSpareFrame() { std::swap(currentFrame_, spareFrame_); }
 
   TGLBaseMesh* owner_;
   TSkeletonRootBoneList rootBones_{this};
   TSkeletonFrameList frames_{this};
   TSkeletonColliderList colliders_{this};
   std::unique_ptr<TSkeletonFrame> currentFrame_;
+  std::unique_ptr<TSkeletonFrame> spareFrame_;
   std::vector<TSkeletonBone*> boneCache_;
   bool boneCacheBuilt_ = false;
 };

@@ -146,7 +146,11 @@ TVertexBoneWeight* TSkeletonMeshObject::AppendVertexBonesForFilling(int count) {
   return weights_.data() + size_t(first) * size_t(boneSlotsPerVertex_);
 }
 
-void TSkeletonMeshObject::AppendVertexBones(const std::vector<TVertexBoneWeight>& entries) {
+void TSkeletonMeshObject::ReserveWeightedVertices(int count) {
+  weights_.reserve(size_t(std::max(count, 0)) * size_t(std::max(boneSlotsPerVertex_, 1)));
+}
+
+void TSkeletonMeshObject::AppendVertexBones(std::span<const TVertexBoneWeight> entries) {
   if (boneSlotsPerVertex_ < int(entries.size())) SetBoneSlotsPerVertex(int(entries.size()));
   SetWeightedVertexCount(weightedVertexCount_ + 1);
   // Without slots there is no storage to address.

@@ -3,6 +3,7 @@
 // and rebuilds the posed vertices and normals from them whenever the skeleton's frame changes.
 #pragma once
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "mesh/morph_target.h"
@@ -42,6 +43,9 @@ public:
   // The BoneSlotsPerVertex slots of weighted vertex i (unchecked).
   const TVertexBoneWeight* VertexBoneWeights(int i) const { return &weights_[size_t(i) * size_t(boneSlotsPerVertex_)]; }
 
+  // Room for the weights of `count` weighted vertices in all, so that appends up to it do not
+  // grow the storage (the counts, WeightCapacity included, stay as they are).
+  void ReserveWeightedVertices(int count);
   // One more weighted vertex with slot 0 = (boneNumber, weight); at least one slot per vertex.
   void AppendVertexBone(int boneNumber, float weight);
   // `count` more weighted vertices, to be filled by the caller through the pointer (their slots
@@ -49,7 +53,7 @@ public:
   // appends would grow it, since archives record it.
   TVertexBoneWeight* AppendVertexBonesForFilling(int count);
   // One more weighted vertex whose first slots are `entries` (the slot count grows to fit them).
-  void AppendVertexBones(const std::vector<TVertexBoneWeight>& entries);
+  void AppendVertexBones(std::span<const TVertexBoneWeight> entries);
   // With fewer than two slots: the first vertex bound to the bone with exactly this position and
   // normal, else a new one (weight 1). With more: FindOrAddVertexWeighted with (boneNumber, 1).
   int FindOrAddVertex(int boneNumber, const TAffineVector3f& vertex, const TAffineVector3f& normal);

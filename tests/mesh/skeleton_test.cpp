@@ -116,6 +116,48 @@ TEST(Skeleton, LerpAndBlendFrames) {
   EXPECT_THROW(skeleton.LerpFrames(0, 3, 0.5f), EListError);
 }
 
+// The current frame is rebuilt in place pose after pose: each pose must still replace the last
+// one whole (name, kind, lists and matrices), and a pose that fails must leave the last one.
+TEST(Skeleton, EachPoseReplacesTheLastWholeAndAFailedOneNone) {
+  TSkeleton skeleton;
+  const float quarter = std::numbers::pi_v<float> / 2;
+  AddEulerFrame(skeleton, {{{1, 0, 0}, {}}})->SetName("rest");
+  AddEulerFrame(skeleton, {{{3, 0, 0}, {0, 0, quarter}}});
+  const float s = std::sin(quarter / 2), c = std::cos(quarter / 2);
+  for (const TQuaternion4f& q : {TQuaternion4f{0, 0, 0, 1}, TQuaternion4f{0, 0, s, c}}) {
+    auto* frame = new TSkeletonFrame(&skeleton.Frames());
+    frame->SetTransformKind(sfkQuaternions);
+    frame->Position().AppendXYZ(0, 5, 0);
+    frame->Quaternion().AppendQuaternion(q);
+  }
+  AddEulerFrame(skeleton, {{{}, {}}, {{}, {}}});  // of two entries: interpolating towards it fails
+  auto xAxis = [&] {
+    const TMatrix& m = skeleton.CurrentFrame()->LocalMatrices().at(0);
+    return TAffineVector3f{m[0].x, m[0].y, m[0].z};
+  };
+  for (int round = 0; round < 2; ++round) {
+    skeleton.SetCurrentFrame(*skeleton.Frames().FrameAt(0));
+    EXPECT_EQ(skeleton.CurrentFrame()->Name(), "rest");
+    ExpectNear(xAxis(), {1, 0, 0});
+    skeleton.LerpFrames(2, 3, 1);
+    const TSkeletonFrame& quaternions = *skeleton.CurrentFrame();
+    EXPECT_EQ(quaternions.Name(), "");
+    EXPECT_EQ(quaternions.TransformKind(), sfkQuaternions);
+    EXPECT_EQ(quaternions.Rotation().Count(), 0);
+    ExpectNear(quaternions.Position()[0], {0, 5, 0});
+    ExpectNear(xAxis(), {0, 1, 0});
+    skeleton.BlendFrames({{0, 1, 0.5f, 1}, {0, 0, 0, 1}});
+    const TSkeletonFrame& blended = *skeleton.CurrentFrame();
+    EXPECT_EQ(blended.TransformKind(), sfkEulerAngles);
+    EXPECT_EQ(blended.Quaternion().Count(), 0);
+    ExpectNear(blended.Position()[0], {3, 0, 0});
+    ExpectNear(xAxis(), {std::cos(quarter / 2), std::sin(quarter / 2), 0});
+    EXPECT_THROW(skeleton.LerpFrames(0, 4, 0.5f), EAssertionFailed);
+    ExpectNear(skeleton.CurrentFrame()->Position()[0], {3, 0, 0});
+    ExpectNear(xAxis(), {std::cos(quarter / 2), std::sin(quarter / 2), 0});
+  }
+}
+
 TEST(Skeleton, QuaternionFramesBlendByProduct) {
   TSkeleton skeleton;
   const float s = std::sin(std::numbers::pi_v<float> / 8), c = std::cos(std::numbers::pi_v<float> / 8);

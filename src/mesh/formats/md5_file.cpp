@@ -466,6 +466,7 @@ private:
       slots = std::max(slots, weightCount[size_t(i)]);
     }
     object.SetBoneSlotsPerVertex(slots);
+    object.ReserveWeightedVertices(object.WeightedVertexCount() + vertexCount);
     object.Vertices().SetCount(vertexCount);
     std::vector<TVertexBoneWeight> entries;
     entries.reserve(size_t(slots));
@@ -597,10 +598,14 @@ private:
 }  // namespace
 
 void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) {
-  // Line breaks after the text let its last lines too be read in windows of bytes.
-  std::string text = stream.ReadAll();
-  const size_t size = text.size();
-  text.append(model_text::TLineFields::kWindow + 16, '\n');
+  // Line breaks after the text let its last lines too be read in windows of bytes. The bytes are
+  // copied once, into a block with room for them: neither cleared first nor moved to grow.
+  TStreamBytes bytes(stream);
+  const size_t size = bytes.Size();
+  std::string text;
+  text.reserve(size + model_text::TLineFields::kWindow + 16);
+  text.append(reinterpret_cast<const char*>(bytes.Data()), size).append(model_text::TLineFields::kWindow + 16, '\n');
+  bytes.Finish(size);
   TMD5Reader(*this, std::string_view(text.data(), size), text.size()).Read();
 }
 

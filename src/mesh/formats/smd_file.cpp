@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -640,8 +641,8 @@ private:
     object.Vertices().EnsureCapacity(object.Vertices().Count() + int(firsts));
     object.Normals().EnsureCapacity(object.Normals().Count() + int(firsts));
     object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(firsts));
+    object.ReserveWeightedVertices(object.WeightedVertexCount() + int(firsts));
     TGroupCorners corners;
-    std::vector<TVertexBoneWeight> bones(slots);
     // A key of the usual few slots in place, of more on the heap.
     uint32_t keyInPlace[32];
     std::vector<uint32_t> keyOnHeap(vertexWords > std::size(keyInPlace) ? vertexWords : 0);
@@ -667,8 +668,8 @@ private:
         std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
         const auto [vertex, added] = vertices.FindOrAdd(key, object.Vertices().Count());
         if (added) {
-          std::fill(std::copy(first, first + c.BoneCount, bones.begin()), bones.end(), kNoBone);
-          object.AppendVertexBones(bones);
+          // The slots after the corner's bones start zero.
+          object.AppendVertexBones(std::span(first, c.BoneCount));
           object.Vertices().AppendVector(c.Position);
           object.Normals().AppendVector(c.Normal);
         }
