@@ -373,6 +373,28 @@ TEST(File3DS, MaterialsGoToTheLibraryOncePerName) {
   EXPECT_EQ(single.MeshObjects()[0]->FaceGroups().FaceGroupAt(0)->MaterialName(), plain.Materials()->MaterialAt(0)->Name());
 }
 
+TEST(File3DS, APercentageIsItsFirstHundredthsChunkElseItsFirstSingleElseZero) {
+  const std::string hundredths = Chunk(0x0030, U16(40)), single = Chunk(0x0031, F32(0.25f));
+  const struct {
+    std::string body;  // of the shininess chunk
+    float shininess;
+  } cases[] = {
+      {hundredths, 0.40f},
+      {single, 0.25f},
+      {single + hundredths, 0.40f},                             // hundredths win wherever they are
+      {Chunk(0x0031, F32(0.5f) + hundredths), 0.40f},           // even below the single
+      {Chunk(0x0030, U16(70) + hundredths) + hundredths, 0.70f},  // the first one met, not its child
+      {Chunk(0x0002, U32(3)), 0.0f},
+  };
+  for (const auto& c : cases) {
+    TStringStream stream(Scene(Chunk(0xAFFF, Chunk(0xA000, Str("m")) + Chunk(0xA040, c.body))));
+    TFile3DS file;
+    file.LoadFromStream(stream);
+    ASSERT_EQ(file.MaterialCount(), 1);
+    EXPECT_FLOAT_EQ(file.Material(0).Shininess, c.shininess) << c.body.size() << "-byte body";
+  }
+}
+
 TEST(File3DS, AMissingTextureFailsTheLoadUnlessIgnored) {
   TTestMesh cube = UnitCube();
   cube.materials = {{"M", {0}}};

@@ -99,11 +99,11 @@ void T3DSDatabase::LoadFromStream(TStream& stream) {
   nodes_.clear();
   data_.clear();
   asLoaded_ = false;
-  const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
-  if (left > int64_t(UINT32_MAX)) throw E3DSError("3DS file larger than 4 GB");
-  // Not zeroed first: the read fills what is used.
-  bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size_t(left));
-  byteCount_ = uint32_t(std::max<int64_t>(stream.Read(bytes_.get(), left), 0));
+  // The rest of the stream in one block, not cleared first; a file opened as a regular file is read
+  // without asking its size again.
+  const size_t left = stream.ReadRest(bytes_);
+  if (left > UINT32_MAX) throw E3DSError("3DS file larger than 4 GB");
+  byteCount_ = uint32_t(left);
   if (byteCount_ < kHeaderSize)
     throw E3DSError(Format("3DS file of %u bytes is too short for its first chunk header", unsigned(byteCount_)));
   const uint16_t tag = U16(bytes_.get());

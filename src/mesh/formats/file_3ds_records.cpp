@@ -34,6 +34,11 @@ const T& Cached(std::vector<std::optional<T>>& cache, size_t count, int index, F
 
 // A percentage below a chunk: 0x0030 in hundredths, else 0x0031 as stored, else 0.
 float Percentage(const T3DSDatabase& db, int chunk) {
+  // Most often the chunk is a 0x0030 itself or its first sub-chunk is one: the first the search
+  // below would find, read without the search.
+  if (db.Node(chunk).Tag == 0x0030) return db.Read(chunk).Short() / 100.0f;
+  if (const int first = db.Node(chunk).FirstChild; first >= 0 && db.Node(first).Tag == 0x0030)
+    return db.Read(first).Short() / 100.0f;
   static constexpr uint16_t kTags[] = {0x0030, 0x0031};
   int found[2];
   db.SearchChunkTreeTags(chunk, kTags, found);
