@@ -158,6 +158,7 @@ TEST(ObjFile, AGroupSplitByMaterialsIsNamedAfterItsGroupLineAndEachMaterial) {
     if (Group(form, i)->TriangleCount()) named.push_back(Group(form, i)->Name() + ":" + Group(form, i)->MaterialName());
   std::sort(named.begin(), named.end());
   EXPECT_EQ(named, (std::vector<std::string>{"a-blue:blue", "a-green:green", "a-red:red", "b-red:red", "b:green"}));
+  EXPECT_EQ(library.Materials()->Count(), 3);  // a material named again is found, not made twice
 }
 
 // A group line finds the earlier group of its name in any letter case: the split by material takes

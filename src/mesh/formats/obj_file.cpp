@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "core/gl/gl_binding.h"
@@ -281,6 +280,61 @@ private:
 };
 
 // ---- the reader
+
+// The last group made under each name, found without regard to case. One block of slots, open
+// addressing: a model makes a group per material change, and a node per group would cost more than
+// the group's own lists. The names are the groups' own, which outlive the reader.
+class TGroupsByName {
+public:
+  TOBJFGVertexNormalTexIndexList* Find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    return slots_[SlotOf(name, FoldedHash(name))].group;
+  }
+  // Enters `group` under its name, in place of the group entered under it before.
+  void Set(TOBJFGVertexNormalTexIndexList* group) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    const size_t hash = FoldedHash(group->Name());
+    TSlot& slot = slots_[SlotOf(group->Name(), hash)];
+    used_ += slot.group == nullptr;
+    slot = {hash, group};
+  }
+
+private:
+  struct TSlot {
+    size_t hash = 0;
+    TOBJFGVertexNormalTexIndexList* group = nullptr;  // nullptr: free
+  };
+  static size_t FoldedHash(std::string_view name) {
+    size_t hash = 14695981039346656037ull;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(LowCase(c))) * 1099511628211ull;
+    return hash;
+  }
+  // The slot holding `name`, else the free slot where it would go.
+  size_t SlotOf(std::string_view name, size_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i].group && !(slots_[i].hash == hash && Names(slots_[i].group->Name(), name))) i = (i + 1) & mask;
+    return i;
+  }
+  // Names are mostly written the same way each time: the bytes are compared before the letters.
+  static bool Names(std::string_view groupName, std::string_view name) {
+    return groupName == name || SameText(groupName, name);
+  }
+  void Grow() {
+    std::vector<TSlot> old(std::max<size_t>(16, 2 * slots_.size()));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const TSlot& slot : old) {
+      if (!slot.group) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].group) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<TSlot> slots_;  // a power of two, at most half of them used
+  size_t used_ = 0;
+};
 
 class TOBJReader {
 public:
@@ -559,10 +613,7 @@ private:
   }
 
   // The last group made under `name`, without regard to case.
-  TOBJFGVertexNormalTexIndexList* FindGroup(std::string_view name) const {
-    const auto found = groupsByName_.find(name);
-    return found == groupsByName_.end() ? nullptr : found->second;
-  }
+  TOBJFGVertexNormalTexIndexList* FindGroup(std::string_view name) const { return groupsByName_.Find(name); }
 
   // Faces go on into the group `name` when it has `material`; a group of that name with another
   // material gives way to "<name>-<material>".
@@ -586,8 +637,7 @@ private:
     current_->SetName(name);
     current_->SetGroupMode(objfgmmPolygons);
     current_->SetMaterialName(std::string(material));
-    // The key is the group's own name: groups outlive the reader.
-    groupsByName_.insert_or_assign(std::string_view(current_->Name()), current_);
+    groupsByName_.Set(current_);
   }
 
   // Makes the library material `name` from the MTL file unless the library has it; false when the
@@ -595,9 +645,18 @@ private:
   bool AllocateMaterial(const std::string& name) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
     if (!library) return false;
-    if (library->Materials()->FindByName(name)) return true;
-    TGLLibMaterial* material = library->Materials()->NewMaterial();
-    material->SetName(name);
+    // A material named again (models switch back and forth between a few) is in the library
+    // already: nothing else adds or removes materials while the file is read.
+    if (materialAllocated_ && name == allocatedMaterialName_) return true;
+    materialAllocated_ = false;
+    allocatedMaterialName_ = name;
+    if (library->Materials()->FindByName(name)) {
+      materialAllocated_ = true;
+      return true;
+    }
+    // Made under its name at once: a material made under the default name and then renamed would
+    // look both names up.
+    TGLLibMaterial* material = library->Materials()->NewMaterial(name);
     if (!mtl_) {
       std::string text;
       if (!libraryFileName_.empty())
@@ -606,6 +665,7 @@ private:
       mtl_ = std::make_unique<TGLMTLFile>(std::move(text));
     }
     ApplyMaterial(*material, name);
+    materialAllocated_ = true;
     return true;
   }
 
@@ -695,23 +755,12 @@ private:
   std::vector<std::array<int32_t, 3>> corners_;  // read for current_ and not yet handed over
   std::vector<int> polygons_;                    // the sizes of the polygons they close
   int openCorners_ = 0;                          // corners of current_'s open polygon, handed over or not
-  // Group names without regard to case, looked up in place.
-  struct TFoldedHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const {
-      size_t hash = 14695981039346656037ull;
-      for (char c : name) hash = (hash ^ static_cast<unsigned char>(LowCase(c))) * 1099511628211ull;
-      return hash;
-    }
-  };
-  struct TSameText {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-  };
-  std::unordered_map<std::string_view, TOBJFGVertexNormalTexIndexList*, TFoldedHash, TSameText> groupsByName_;
+  TGroupsByName groupsByName_;
   std::string groupName_;  // of the last g-line: a material change names its group after it
   std::string materialName_, libraryFileName_;
   std::string extendedName_;  // "<group>-<material>", built in place
+  std::string allocatedMaterialName_;  // the material the last usemtl line found or made
+  bool materialAllocated_ = false;     // whether it is in the library
   std::unique_ptr<TGLMTLFile> mtl_;
   TContentFolderListings listings_;  // for the material file and its textures, which share folders
   std::string_view text_;              // the file's text, while it is read
