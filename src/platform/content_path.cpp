@@ -167,7 +167,8 @@ std::optional<TEntryKind> AppendFromKeptListing(std::string& path, std::string_v
   const std::shared_ptr<const TFolderListing> kept = SharedListings().CurrentKeptListing(path);
   if (!kept) return std::nullopt;
   const bool ascii = std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  const ptrdiff_t i = ascii ? ExactOrListedIndex(*kept, part, part) : ExactOrListedIndex(*kept, part, Cp1252ToUtf8(part));
+  const ptrdiff_t i =
+      ascii ? ExactOrListedIndex(*kept, part, part) : ExactOrListedIndex(*kept, part, Cp1252ToUtf8(part));
   if (i < 0) return TEntryKind::Missing;
   const unsigned char type = kept->Types[size_t(i)];
   if (type == DT_UNKNOWN) return std::nullopt;

@@ -16,8 +16,8 @@ namespace kv {
 // kind.
 struct TFolderListing {
   std::vector<std::string> Names;
-  std::vector<std::string> Keys;            // Keys[i] is the key of Names[i]
-  std::vector<unsigned char> Types;         // Types[i] is the DT_ kind of Names[i] (DT_UNKNOWN when not told)
+  std::vector<std::string> Keys;     // Keys[i] is the key of Names[i]
+  std::vector<unsigned char> Types;  // Types[i] is the DT_ kind of Names[i] (DT_UNKNOWN when not told)
 };
 
 // Listings of folders, each kept while the folder's device, inode, modification and change times

@@ -259,7 +259,8 @@ TEST(Matrices, AdjointDeterminantAndInverseAreTheCofactorsBitForBit) {
   // Uneven values, so that any other order of the products rounds differently.
   TMatrix m;
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) m[i][j] = 0.1f * float((i * 7 + j * 13) % 11) - 0.37f * float(i == j) + 0.013f * float(j);
+    for (int j = 0; j < 4; ++j)
+      m[i][j] = 0.1f * float((i * 7 + j * 13) % 11) - 0.37f * float(i == j) + 0.013f * float(j);
   TMatrix expected;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) expected[j][i] = ReferenceCofactor(m, i, j);
