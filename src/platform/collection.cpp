@@ -76,8 +76,9 @@ TCollectionItem* TCollection::Add() { return Insert(Count()); }
 
 TCollectionItem* TCollection::Insert(int index) {
   std::unique_ptr<TObject> made(itemClass_->Create(nullptr));
-  auto* item = dynamic_cast<TCollectionItem*>(made.get());
-  KV_ASSERT_MSG(item, "Collection item class must be a creatable TCollectionItem");
+  // The class registry answers at once what dynamic_cast searches for.
+  KV_ASSERT_MSG(made && made->Is<TCollectionItem>(), "Collection item class must be a creatable TCollectionItem");
+  auto* item = static_cast<TCollectionItem*>(made.get());
   made.release();
   InsertItem(item, std::clamp(index, 0, Count()));
   return item;

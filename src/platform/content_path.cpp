@@ -1,6 +1,7 @@
 // Game content paths: splitting, refusal of escaping paths and case-insensitive matching.
 #include "platform/content_path.h"
 
+#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -147,10 +148,40 @@ bool AppendListedEntry(std::string& path, std::string_view part, TContentFolderL
 // How an entry appended to a path was found.
 enum class TEntryKind { Missing, Plain, Link };
 
+// The index in `entries` of the entry named `utf8` exactly, else of the first whose key is that of
+// `part` (its Windows-1252 form); -1 when none.
+ptrdiff_t ExactOrListedIndex(const TFolderListing& entries, std::string_view part, std::string_view utf8) {
+  ptrdiff_t listed = -1;
+  for (size_t i = 0; i < entries.Keys.size(); ++i)
+    if (IsKeyOf(entries.Keys[i], part)) {
+      if (entries.Names[i] == utf8) return ptrdiff_t(i);
+      if (listed < 0) listed = ptrdiff_t(i);
+    }
+  return listed;
+}
+
+// AppendEntry answered by the folder's kept listing while the folder is unchanged since it was read
+// (one status call, of the folder, whether the entry is there or not); nullopt, `path` unchanged,
+// when no listing is kept, the folder changed or the listing does not tell the entry's kind.
+std::optional<TEntryKind> AppendFromKeptListing(std::string& path, std::string_view part) {
+  const std::shared_ptr<const TFolderListing> kept = SharedListings().CurrentKeptListing(path);
+  if (!kept) return std::nullopt;
+  const bool ascii = std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const ptrdiff_t i =
+      ascii ? ExactOrListedIndex(*kept, part, part) : ExactOrListedIndex(*kept, part, Cp1252ToUtf8(part));
+  if (i < 0) return TEntryKind::Missing;
+  const unsigned char type = kept->Types[size_t(i)];
+  if (type == DT_UNKNOWN) return std::nullopt;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += kept->Names[size_t(i)];
+  return type == DT_LNK ? TEntryKind::Link : TEntryKind::Plain;
+}
+
 // Appends the entry of the folder `path` matching `part` (Windows-1252) to `path`, preferring an exact
 // match; whether it is a symbolic link is told by the entry itself (lstat), never by a listing, which
 // may be older. `path` is left unchanged when nothing matches.
 TEntryKind AppendEntry(std::string& path, std::string_view part, TContentFolderListings* listings) {
+  if (const std::optional<TEntryKind> kind = AppendFromKeptListing(path, part)) return *kind;
   const size_t folderEnd = path.size();
   if (folderEnd > 0 && path.back() != '/') path += '/';
   AppendUtf8Part(path, part);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kv {
 
@@ -20,23 +21,50 @@ TFolderListingCache::TFolderListingCache(TKeyOf keyOf, std::chrono::nanoseconds 
     : keyOf_(keyOf), settleTime_(settleTime), maxFolders_(maxFolders) {}
 
 std::shared_ptr<const TFolderListing> TFolderListingCache::Read(const std::string& folder) const {
-  auto listing = std::make_shared<TFolderListing>();
+  std::vector<std::pair<std::string, unsigned char>> entries;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir))
       if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-        listing->Names.emplace_back(entry->d_name);
+        entries.emplace_back(entry->d_name, entry->d_type);
     closedir(dir);
   }
-  std::sort(listing->Names.begin(), listing->Names.end());
-  listing->Keys.reserve(listing->Names.size());
-  for (const std::string& name : listing->Names) listing->Keys.push_back(keyOf_(name));
+  std::sort(entries.begin(), entries.end());
+  auto listing = std::make_shared<TFolderListing>();
+  listing->Names.reserve(entries.size());
+  listing->Keys.reserve(entries.size());
+  listing->Types.reserve(entries.size());
+  for (auto& [name, type] : entries) {
+    listing->Keys.push_back(keyOf_(name));
+    listing->Names.push_back(std::move(name));
+    listing->Types.push_back(type);
+  }
   return listing;
 }
 
-std::shared_ptr<const TFolderListing> TFolderListingCache::Listing(const std::string& folder) {
+bool TFolderListingCache::FolderStamp(const std::string& folder, TStamp& stamp) {
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Read(folder);
-  const TStamp stamp{info.st_dev, info.st_ino, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  stamp = {info.st_dev, info.st_ino, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+  return true;
+}
+
+std::shared_ptr<const TFolderListing> TFolderListingCache::CurrentKeptListing(const std::string& folder) {
+  std::shared_ptr<const TFolderListing> kept;
+  TStamp keptStamp;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = kept_.find(folder);
+    if (found == kept_.end()) return nullptr;
+    kept = found->second.Listing;
+    keptStamp = found->second.Stamp;
+  }
+  TStamp now;
+  return FolderStamp(folder, now) && now == keptStamp ? kept : nullptr;
+}
+
+std::shared_ptr<const TFolderListing> TFolderListingCache::Listing(const std::string& folder) {
+  TStamp stamp;
+  if (!FolderStamp(folder, stamp)) return Read(folder);
   {
     std::lock_guard lock(mutex_);
     if (auto kept = kept_.find(folder); kept != kept_.end() && kept->second.Stamp == stamp) return kept->second.Listing;

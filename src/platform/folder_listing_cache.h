@@ -12,10 +12,12 @@
 
 namespace kv {
 
-// The entries of one folder as read at one moment: names (UTF-8, sorted) and each one's match key.
+// The entries of one folder as read at one moment: names (UTF-8, sorted), each one's match key and
+// kind.
 struct TFolderListing {
   std::vector<std::string> Names;
-  std::vector<std::string> Keys;  // Keys[i] is the key of Names[i]
+  std::vector<std::string> Keys;     // Keys[i] is the key of Names[i]
+  std::vector<unsigned char> Types;  // Types[i] is the DT_ kind of Names[i] (DT_UNKNOWN when not told)
 };
 
 // Listings of folders, each kept while the folder's device, inode, modification and change times
@@ -31,6 +33,10 @@ public:
                                size_t maxFolders = 256);
   // The entries of `folder` as they are now (none when it cannot be read).
   std::shared_ptr<const TFolderListing> Listing(const std::string& folder);
+  // The kept listing of `folder` while the folder's stamps show it holds the folder's entries and
+  // their kinds as they are now (one status call); nullptr, without a call, when none is kept, and
+  // nullptr when the folder changed since.
+  std::shared_ptr<const TFolderListing> CurrentKeptListing(const std::string& folder);
 
 private:
   struct TStamp {
@@ -43,6 +49,8 @@ private:
     std::shared_ptr<const TFolderListing> Listing;
   };
   std::shared_ptr<const TFolderListing> Read(const std::string& folder) const;
+  // The stamp of an existing folder; false for anything else.
+  static bool FolderStamp(const std::string& folder, TStamp& stamp);
 
   TKeyOf keyOf_;
   std::chrono::nanoseconds settleTime_;

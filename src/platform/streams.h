@@ -91,6 +91,10 @@ public:
   // without asking its size.
   size_t ReadRest(std::unique_ptr<uint8_t[]>& block) override;
   const std::string& FileName() const { return fileName_; }
+  // The file's size when OpenRegularFile opened it, -1 when not known (other constructors, or the
+  // file has since been seen to grow): a reader of a file it does not write may take it for Size()
+  // without asking the file again.
+  int64_t SizeWhenOpened() const { return openedSize_; }
 
 private:
   struct TOpenDescriptor {

@@ -1,6 +1,9 @@
 // Scalar helpers, vectors, matrices and quaternions: fixed values and identities between them.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -239,6 +242,38 @@ TEST(Matrices, InverseDeterminantAndAnglePreservingInverse) {
   ExpectNear(fast, general);
   MatrixInvertAnglePreserving(EmptyHmgMatrix, fast);
   EXPECT_EQ(fast, IdentityHmgMatrix);
+}
+
+// The cofactor of m at (row, col) as the textbook writes it: the 3x3 left when the row and column
+// are struck out, in order, through Determinant3x3.
+float ReferenceCofactor(const TMatrix& m, int row, int col) {
+  float e[9];
+  int n = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (i != row && j != col) e[n++] = m[i][j];
+  return ((row + col) % 2 ? -1.0f : 1.0f) * Determinant3x3(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]);
+}
+
+TEST(Matrices, AdjointDeterminantAndInverseAreTheCofactorsBitForBit) {
+  // Uneven values, so that any other order of the products rounds differently.
+  TMatrix m;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      m[i][j] = 0.1f * float((i * 7 + j * 13) % 11) - 0.37f * float(i == j) + 0.013f * float(j);
+  TMatrix expected;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) expected[j][i] = ReferenceCofactor(m, i, j);
+  TMatrix adjoint = m;
+  MatrixAdjointInPlace(adjoint);
+  EXPECT_EQ(0, std::memcmp(&adjoint, &expected, sizeof expected));
+  const float det = m[0].x * ReferenceCofactor(m, 0, 0) + m[0].y * ReferenceCofactor(m, 0, 1) +
+                    m[0].z * ReferenceCofactor(m, 0, 2) + m[0].w * ReferenceCofactor(m, 0, 3);
+  EXPECT_EQ(std::bit_cast<uint32_t>(MatrixDeterminant4(m)), std::bit_cast<uint32_t>(det));
+  TMatrix inverse = m;
+  InvertMatrix(inverse);
+  MatrixScaleInPlace(expected, 1.0f / det);
+  EXPECT_EQ(0, std::memcmp(&inverse, &expected, sizeof expected));
 }
 
 TEST(Matrices, TransposeOrthonormalizeAndRoll) {

@@ -1,6 +1,7 @@
 // STL files: facet order and normals in both forms, telling the forms apart, several solids, bad
 // and truncated files, and the binary writer's round trips.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -120,6 +121,20 @@ TEST(StlFile, BadAndTruncatedFilesFailNamingTheFileAndTheFault) {
       {"", "the file has 0 bytes"},
   };
   test::ExpectLoadFailures(cases, "bad.stl");
+}
+
+// Read from disk, the form and the facets the size allows follow the file's size as opened.
+TEST(StlFile, FilesOnDiskAreSizedAsTheBytesAre) {
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_sized.stl";
+  const std::string two = BinarySTL({{V{}, A, B, C}, {V{}, A, C, B}});
+  TMemoryStream(two).SaveToFile(path);
+  TGLFreeForm form;
+  form.LoadModelFile(path);
+  EXPECT_EQ(form.MeshObjects().TriangleCount(), 2);
+  TMemoryStream(two.substr(0, two.size() - 1)).SaveToFile(path);
+  test::ExpectRefused([&] { TGLFreeForm().LoadModelFile(path); }, "truncated",
+                      "2 facets need 100 bytes after the header, the file has 99", path);
+  unlink(path.c_str());
 }
 
 // A mesh of two objects in face-group and strip modes, with a triangle without area.

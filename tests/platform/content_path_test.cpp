@@ -1,8 +1,10 @@
 // Game content paths: case, separators, refusal of escaping paths, missing files, creation.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/content_path.h"
 
@@ -159,6 +161,30 @@ TEST_F(ContentPath, AnEntryReplacedByALinkOutAfterItsFolderWasListedCountsAsMiss
   fs::create_symlink(root_.parent_path() / "outside" / "secret.txt", root_ / "data" / "Material.ZRD");
   EXPECT_EQ(r.TryResolve("DATA\\MATERIAL.ZRD", &listings), std::nullopt);
   EXPECT_EQ(r.TryResolve("data\\Material.ZRD", &listings), std::nullopt);
+}
+
+// Once a folder has settled, its kept listing answers look-ups, found or not, in any case and
+// preferring the exact name; links are followed only inside the root, and an entry replaced by a
+// link out of it after the listing was kept counts as missing.
+TEST_F(ContentPath, SettledFoldersAnswerFromTheirKeptListingAndStillRefuseLinksOut) {
+  Touch("data/material.zrd");  // differs from Material.ZRD only in case
+  fs::create_symlink(root_.parent_path() / "outside" / "secret.txt", root_ / "data" / "Out.txt");
+  fs::create_symlink(root_ / "data" / "Sub" / "Tree.bmp", root_ / "data" / "In.bmp");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // past the shared listings' settle time
+  TContentPathResolver r(root_.string());
+  for (int pass = 0; pass < 2; ++pass) {  // the first reads and keeps the listings, the second uses them
+    EXPECT_EQ(r.TryResolve("DATA\\NONE.BMP"), std::nullopt) << pass;
+    EXPECT_EQ(r.TryResolve("Data\\material.zrd"), At("data/material.zrd")) << pass;
+    EXPECT_EQ(r.TryResolve("Data\\Material.ZRD"), At("data/Material.ZRD")) << pass;
+    EXPECT_EQ(r.TryResolve("Data\\MATERIAL.zrd"), At("data/Material.ZRD")) << pass;  // the first in name order
+    EXPECT_EQ(r.TryResolve("DATA\\SUB\\tree.BMP"), At("data/Sub/Tree.bmp")) << pass;
+    EXPECT_EQ(r.TryResolve("data\\\xc1RVORE.BMP"), At("data/\xc3\x81rvore.bmp")) << pass;
+    EXPECT_EQ(r.TryResolve("data\\out.txt"), std::nullopt) << pass;
+    EXPECT_EQ(r.TryResolve("data\\in.BMP"), At("data/In.bmp")) << pass;
+  }
+  fs::remove(root_ / "data" / "Material.ZRD");
+  fs::create_symlink(root_.parent_path() / "outside" / "secret.txt", root_ / "data" / "Material.ZRD");
+  EXPECT_EQ(r.TryResolve("data\\Material.ZRD"), std::nullopt);
 }
 
 TEST_F(ContentPath, GameFolderResolver) {

@@ -243,6 +243,21 @@ TEST(FileStream, ShortReadsAndWritesOfASmallFileOutgrowItsSize) {
   unlink(file.c_str());
 }
 
+// The size seen at opening is kept for readers of a file nobody writes; a file opened by name alone,
+// or seen to have grown since, has none.
+TEST(FileStream, TheSizeWhenOpenedIsThatOfOpeningAndUnknownOnceTheFileGrew) {
+  const std::string file = TempPath("kv_file_stream_opened_size");
+  TMemoryStream("abcdef").SaveToFile(file);
+  EXPECT_EQ(TFileStream(file, fmOpenRead).SizeWhenOpened(), -1);
+  std::unique_ptr<TFileStream> stream = TFileStream::OpenRegularFile(file, fmOpenRead);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->SizeWhenOpened(), 6);
+  TMemoryStream("abcdefgh").SaveToFile(file);
+  EXPECT_EQ(stream->ReadAll(), "abcdefgh");
+  EXPECT_EQ(stream->SizeWhenOpened(), -1);
+  unlink(file.c_str());
+}
+
 // Only a regular file is opened; a name that leads elsewhere gives no stream, and a FIFO without a
 // writer does not hold the caller up.
 TEST(FileStream, OnlyRegularFilesOpenAsExistingFiles) {

@@ -1,5 +1,6 @@
 // Folder listings kept between look-ups: reused while the folder is unchanged, read again after any
 // change, never kept while a change could hide within the file system's clock tick.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +76,23 @@ TEST_F(FolderListingCache, KeepsAListingUntilTheFolderChanges) {
     EXPECT_EQ(cache.Listing(Folder())->Names, now) << what;
     EXPECT_NE(cache.Listing(Folder()), before) << what;
   }
+}
+
+// A kept listing is handed out, with each entry's kind, only while the folder is as it was read.
+TEST_F(FolderListingCache, TheCurrentKeptListingTellsKindsUntilTheFolderChanges) {
+  TFolderListingCache cache(Key, 0ns);
+  fs::create_directories(folder_ / "c");
+  fs::create_symlink(folder_ / "b.txt", folder_ / "d.lnk");
+  EXPECT_EQ(cache.CurrentKeptListing(Folder()), nullptr);  // never listed
+  NextTick();
+  auto listed = cache.Listing(Folder());
+  auto kept = cache.CurrentKeptListing(Folder());
+  ASSERT_EQ(kept, listed);
+  EXPECT_EQ(kept->Names, (std::vector<std::string>{"A.txt", "b.txt", "c", "d.lnk"}));
+  EXPECT_EQ(kept->Types, (std::vector<unsigned char>{DT_REG, DT_REG, DT_DIR, DT_LNK}));
+  Touch("e.txt");
+  EXPECT_EQ(cache.CurrentKeptListing(Folder()), nullptr);
+  EXPECT_EQ(cache.CurrentKeptListing(Folder() + "/A.txt"), nullptr);  // no folder
 }
 
 TEST_F(FolderListingCache, DoesNotKeepTheListingOfAFolderChangedWithinTheSettleTime) {

@@ -3,21 +3,26 @@
 #include "core/math/matrix_geometry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
 namespace {
 
-// Determinant of m without row `row` and column `col`.
-float Minor(const TMatrix& m, int row, int col) {
-  float e[9];
-  int n = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (i == row) continue;
-    for (int j = 0; j < 4; ++j)
-      if (j != col) e[n++] = m[i][j];
-  }
-  return Determinant3x3(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]);
+// Determinant of m without row R and column C, the rows and columns kept in order; unrolled, as
+// inverting a bone's matrix takes all sixteen.
+template <int R, int C>
+float Minor(const TMatrix& m) {
+  constexpr int r0 = R == 0 ? 1 : 0, r1 = R <= 1 ? 2 : 1, r2 = R <= 2 ? 3 : 2;
+  constexpr int c0 = C == 0 ? 1 : 0, c1 = C <= 1 ? 2 : 1, c2 = C <= 2 ? 3 : 2;
+  return Determinant3x3(m[r0][c0], m[r0][c1], m[r0][c2], m[r1][c0], m[r1][c1], m[r1][c2], m[r2][c0], m[r2][c1],
+                        m[r2][c2]);
+}
+
+// adjoint[J][I] := the signed minor of m at row I, column J, for every K = 4 I + J given.
+template <int... K>
+void SetCofactors(const TMatrix& m, TMatrix& adjoint, std::integer_sequence<int, K...>) {
+  ((adjoint[K % 4][K / 4] = ((K / 4 + K % 4) % 2 ? -1.0f : 1.0f) * Minor<K / 4, K % 4>(m)), ...);
 }
 
 // x, y, z of a row as an affine vector with w cleared.
@@ -38,13 +43,12 @@ TMatrix CreateRotationMatrixAffine(const TAffineVector3f& axis, float angle) {
 }
 
 float MatrixDeterminant4(const TMatrix& m) {
-  return m[0].x * Minor(m, 0, 0) - m[0].y * Minor(m, 0, 1) + m[0].z * Minor(m, 0, 2) - m[0].w * Minor(m, 0, 3);
+  return m[0].x * Minor<0, 0>(m) - m[0].y * Minor<0, 1>(m) + m[0].z * Minor<0, 2>(m) - m[0].w * Minor<0, 3>(m);
 }
 
 void MatrixAdjointInPlace(TMatrix& m) {
   TMatrix adjoint;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) adjoint[j][i] = ((i + j) % 2 ? -1.0f : 1.0f) * Minor(m, i, j);
+  SetCofactors(m, adjoint, std::make_integer_sequence<int, 16>());
   m = adjoint;
 }
 

@@ -179,11 +179,18 @@ private:
   TMeshObject& object_;
 };
 
+// The stream's size: a file opened for the load was sized then, and is not asked again.
+int64_t StreamSize(TStream& stream) {
+  if (stream.Is<TFileStream>())
+    if (const int64_t opened = static_cast<TFileStream&>(stream).SizeWhenOpened(); opened >= 0) return opened;
+  return stream.Size();
+}
+
 }  // namespace
 
 void TGLSTLVectorFile::LoadDataFromStream(TStream& stream) {
   const int64_t start = stream.Position();
-  const uint64_t size = uint64_t(std::max<int64_t>(stream.Size() - start, 0));
+  const uint64_t size = uint64_t(std::max<int64_t>(StreamSize(stream) - start, 0));
   uint8_t head[kSTLHeaderSize];
   const size_t headSize = size_t(std::max<int64_t>(stream.Read(head, kSTLHeaderSize), 0));
   stream.SetPosition(start);
