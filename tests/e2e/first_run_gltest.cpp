@@ -194,7 +194,9 @@ TEST(FirstRun, AGameThatCannotStartSaysWhyOnStderrAndEndsAtOnceAsValidateForesaw
   for (const TStartFault& fault : faults) {
     SCOPED_TRACE(fault.Name);
     const fs::path game = SpoiledGame(fault.Name, fault.Spoil);
-    const TGameRun run = RunProgram(game / "Game", {(game / "Game").string()}, {{"KV_FRAMES", "5"}}, 5.0);
+    // The limit only catches a game that hangs instead of ending: a sanitized start on a loaded
+    // machine has taken over 5 s.
+    const TGameRun run = RunProgram(game / "Game", {(game / "Game").string()}, {{"KV_FRAMES", "5"}}, 30.0);
     EXPECT_EQ(run.Status, 1) << run.Stderr;
     EXPECT_EQ(DumpLines(run.Dump, "game\tStarted\t"), std::vector<std::string>{"game\tStarted\t0"});
     const std::string firstError = FirstLineWith(Validate(game), "error: ");
