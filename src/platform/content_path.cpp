@@ -178,8 +178,9 @@ std::optional<TEntryKind> AppendFromKeptListing(std::string& path, std::string_v
 }
 
 // Appends the entry of the folder `path` matching `part` (Windows-1252) to `path`, preferring an exact
-// match; whether it is a symbolic link is told by the entry itself (lstat), never by a listing, which
-// may be older. `path` is left unchanged when nothing matches.
+// match. Whether it is a symbolic link comes from a listing only while the folder's stamps show the
+// listing current; otherwise from the entry itself (lstat), as a listing may be older. `path` is left
+// unchanged when nothing matches.
 TEntryKind AppendEntry(std::string& path, std::string_view part, TContentFolderListings* listings) {
   if (const std::optional<TEntryKind> kind = AppendFromKeptListing(path, part)) return *kind;
   const size_t folderEnd = path.size();
