@@ -482,22 +482,31 @@ private:
     if (p >= paddedLimit_ || IsLineBreak(*p)) return nullptr;
     if (!current_) SelectFaceGroup("", materialName_);
     const size_t first = corners_.Count();
-    const int open = openCorners_;
+    // Counted here and added once the line is read: the members would be written back with
+    // every corner stored (an index may alias them).
+    bool withoutNormal = false;
+    auto keep = [&] {
+      openCorners_ += int(corners_.Count() - first);
+      cornerWithoutNormal_ |= withoutNormal;
+    };
     for (int parts[3];;) {
       const char* const end = ReadPaddedCorner(p, parts);
       if (!end) break;
-      AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
-      cornerWithoutNormal_ |= parts[2] == 0;
+      corners_.Add(parts[0] - 1, parts[2] - 1, parts[1] - 1);
+      withoutNormal |= parts[2] == 0;
       p = SkipBlanks(end);
       if (const char* next = PastLineBreak(p)) {
+        keep();
         PolygonComplete();
         return next;
       }
-      if (p >= paddedLimit_) return FinishFace(p);
+      if (p >= paddedLimit_) {
+        keep();
+        return FinishFace(p);
+      }
     }
     // A corner of another form: the general path reads the whole line again.
     corners_.Truncate(first);
-    openCorners_ = open;
     return nullptr;
   }
 
