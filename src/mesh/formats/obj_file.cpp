@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -71,26 +72,24 @@ void TOBJFGVertexNormalTexIndexList::SetGroupMode(TOBJFaceGroupMode mode) {
   polygonVertexCounts_.clear();
 }
 
-void TOBJFGVertexNormalTexIndexList::AppendCorners(std::span<const std::array<int32_t, 3>> corners,
+void TOBJFGVertexNormalTexIndexList::AppendCorners(std::span<const int32_t> vertexIndices,
+                                                   std::span<const int32_t> normalIndices,
+                                                   std::span<const int32_t> texCoordIndices,
                                                    std::span<const int> polygonSizes, int openCorners) {
+  KV_ASSERT_MSG(normalIndices.size() == vertexIndices.size() && texCoordIndices.size() == vertexIndices.size(),
+                "AppendCorners: index spans of different lengths");
   // Each list gets its part of every corner at its end; every new item is written, so an empty list
   // takes a block without clearing it first.
-  auto room = [&](TIntegerList& list) {
-    const int first = list.Count(), added = int(corners.size());
+  auto append = [](TIntegerList& list, std::span<const int32_t> indices) {
+    if (indices.empty()) return;
+    const int first = list.Count(), added = int(indices.size());
     if (first == 0) list.SetCountForOverwrite(added);
     else list.SetCount(first + added);
-    return list.List() + first;
+    std::memcpy(list.List() + first, indices.data(), indices.size_bytes());
   };
-  if (!corners.empty()) {
-    int32_t* const vertices = room(VertexIndices());
-    int32_t* const normals = room(NormalIndices());
-    int32_t* const texCoords = room(TexCoordIndices());
-    for (size_t i = 0; i < corners.size(); ++i) {
-      vertices[i] = corners[i][0];
-      normals[i] = corners[i][1];
-      texCoords[i] = corners[i][2];
-    }
-  }
+  append(VertexIndices(), vertexIndices);
+  append(NormalIndices(), normalIndices);
+  append(TexCoordIndices(), texCoordIndices);
   polygonVertexCounts_.insert(polygonVertexCounts_.end(), polygonSizes.begin(), polygonSizes.end());
   openPolygonVertexCount_ = openCorners;
 }
@@ -336,19 +335,60 @@ private:
   size_t used_ = 0;
 };
 
+// The corners read for a face group and not yet handed over, one column per index kind, so that
+// each column goes to its list in one copy. Capacity doubles; Truncate only shortens.
+class TCornerColumns {
+public:
+  explicit TCornerColumns(size_t capacity) { Reallocate(capacity); }
+  void Add(int32_t vertexIndex, int32_t normalIndex, int32_t texCoordIndex) {
+    if (count_ == capacity_) Reallocate(2 * capacity_);
+    vertices_[count_] = vertexIndex;
+    normals_[count_] = normalIndex;
+    texCoords_[count_] = texCoordIndex;
+    ++count_;
+  }
+  size_t Count() const { return count_; }
+  void Truncate(size_t count) { count_ = std::min(count, count_); }
+  std::span<const int32_t> Vertices() const { return {vertices_, count_}; }
+  std::span<const int32_t> Normals() const { return {normals_, count_}; }
+  std::span<const int32_t> TexCoords() const { return {texCoords_, count_}; }
+
+private:
+  // One block of three columns of `capacity` items, the corners held copied over.
+  void Reallocate(size_t capacity) {
+    auto block = std::make_unique_for_overwrite<int32_t[]>(3 * capacity);
+    int32_t* const columns[3] = {block.get(), block.get() + capacity, block.get() + 2 * capacity};
+    if (count_) {
+      std::memcpy(columns[0], vertices_, count_ * sizeof(int32_t));
+      std::memcpy(columns[1], normals_, count_ * sizeof(int32_t));
+      std::memcpy(columns[2], texCoords_, count_ * sizeof(int32_t));
+    }
+    block_ = std::move(block);
+    vertices_ = columns[0];
+    normals_ = columns[1];
+    texCoords_ = columns[2];
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<int32_t[]> block_;
+  int32_t *vertices_ = nullptr, *normals_ = nullptr, *texCoords_ = nullptr;
+  size_t count_ = 0, capacity_ = 0;
+};
+
 class TOBJReader {
 public:
   TOBJReader(TGLOBJVectorFile& file, TGLBaseMesh& mesh) : file_(file), mesh_(mesh) {}
 
   void Read(TStream& stream) {
-    const std::string bytes = stream.ReadAll();
-    const std::string_view text(bytes);
+    // Every byte is read over, so the block is not cleared first.
+    std::unique_ptr<uint8_t[]> bytes;
+    const size_t size = stream.ReadRest(bytes);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.get()), size);
     text_ = text;
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
-    // Room for the corners and faces of a small model's group, so that the buffers do not double up
-    // from one item; larger ones grow from there.
-    corners_.reserve(64);
+    // Room for the faces of a small model's group, so that the buffer does not double up from one
+    // item (the corners' buffer starts with room for a small group too); larger ones grow from there.
     polygons_.reserve(32);
     try {
       ReadLines(text);
@@ -441,23 +481,32 @@ private:
     p = SkipBlanks(p);
     if (p >= paddedLimit_ || IsLineBreak(*p)) return nullptr;
     if (!current_) SelectFaceGroup("", materialName_);
-    const size_t first = corners_.size();
-    const int open = openCorners_;
+    const size_t first = corners_.Count();
+    // Counted here and added once the line is read: the members would be written back with
+    // every corner stored (an index may alias them).
+    bool withoutNormal = false;
+    auto keep = [&] {
+      openCorners_ += int(corners_.Count() - first);
+      cornerWithoutNormal_ |= withoutNormal;
+    };
     for (int parts[3];;) {
       const char* const end = ReadPaddedCorner(p, parts);
       if (!end) break;
-      AddCorner(parts[0] - 1, parts[2] - 1, parts[1] - 1);
-      cornerWithoutNormal_ |= parts[2] == 0;
+      corners_.Add(parts[0] - 1, parts[2] - 1, parts[1] - 1);
+      withoutNormal |= parts[2] == 0;
       p = SkipBlanks(end);
       if (const char* next = PastLineBreak(p)) {
+        keep();
         PolygonComplete();
         return next;
       }
-      if (p >= paddedLimit_) return FinishFace(p);
+      if (p >= paddedLimit_) {
+        keep();
+        return FinishFace(p);
+      }
     }
     // A corner of another form: the general path reads the whole line again.
-    corners_.resize(first);
-    openCorners_ = open;
+    corners_.Truncate(first);
     return nullptr;
   }
 
@@ -591,7 +640,7 @@ private:
   // faces is never taken up again): appended one by one to the group's three lists, each would
   // check and grow each list.
   void AddCorner(int vertexIndex, int normalIndex, int texCoordIndex) {
-    corners_.push_back({vertexIndex, normalIndex, texCoordIndex});
+    corners_.Add(vertexIndex, normalIndex, texCoordIndex);
     ++openCorners_;
   }
   void PolygonComplete() {
@@ -600,9 +649,9 @@ private:
     openCorners_ = 0;
   }
   void FlushCorners() {
-    if (!current_ || (corners_.empty() && polygons_.empty())) return;
-    current_->AppendCorners(corners_, polygons_, openCorners_);
-    corners_.clear();
+    if (!current_ || (corners_.Count() == 0 && polygons_.empty())) return;
+    current_->AppendCorners(corners_.Vertices(), corners_.Normals(), corners_.TexCoords(), polygons_, openCorners_);
+    corners_.Truncate(0);
     polygons_.clear();
   }
   // Hands the corners read so far to their group, then reads on into `group`.
@@ -752,7 +801,7 @@ private:
   TGLBaseMesh& mesh_;
   TMeshObject* object_ = nullptr;
   TOBJFGVertexNormalTexIndexList* current_ = nullptr;
-  std::vector<std::array<int32_t, 3>> corners_;  // read for current_ and not yet handed over
+  TCornerColumns corners_{64};  // read for current_ and not yet handed over
   std::vector<int> polygons_;                    // the sizes of the polygons they close
   int openCorners_ = 0;                          // corners of current_'s open polygon, handed over or not
   TGroupsByName groupsByName_;

@@ -66,12 +66,12 @@ public:
     KV_ASSERT_MSG(groupMode_ == objfgmmPolygons,
                   "PolygonComplete may only be called for Facegroups with Mode=objfgmmPolygons.");
   }
-  // Many corners at once, as AddCorner and PolygonComplete in turn would add them: `corners` as
-  // (vertex, normal, texture coordinate) indices, then the sizes of the polygons closed (each
-  // counting the open polygon's corners before it); `openCorners` corners are left open. The
-  // lists grow to exactly their new size.
-  void AppendCorners(std::span<const std::array<int32_t, 3>> corners, std::span<const int> polygonSizes,
-                     int openCorners);
+  // Many corners at once, as AddCorner and PolygonComplete in turn would add them: the corners'
+  // vertex, normal and texture coordinate indices (three spans of one length), then the sizes of the
+  // polygons closed (each counting the open polygon's corners before it); `openCorners` corners are
+  // left open. The lists grow to exactly their new size.
+  void AppendCorners(std::span<const int32_t> vertexIndices, std::span<const int32_t> normalIndices,
+                     std::span<const int32_t> texCoordIndices, std::span<const int> polygonSizes, int openCorners);
 
   // Polygons as fans from their first corner; strips by the strip rule. A corner without texture
   // coordinate or normal gives a zero entry, so the lists stay aligned.

@@ -309,13 +309,14 @@ inline unsigned DigitMask16(const char* p) {
 }
 
 // The value of the `n` digits (0 to 8) at `p`, eight bytes read whatever they hold. Up to four
-// digits (indices mostly) take two multiplications in a 32-bit word, as DigitsValue takes its pairs.
+// digits (indices mostly) take two multiplications in a 32-bit word, as DigitsValue takes its pairs;
+// the word is moved up in 64 bits, so that no digit (n = 0, an empty corner part) leaves it zero
+// without a branch.
 inline uint32_t PaddedDigitsValue(const char* p, int n) {
   if (n <= 4) {
-    if (n == 0) return 0;
     uint32_t word;
     std::memcpy(&word, p, sizeof word);
-    uint32_t v = (word ^ 0x30303030) << (8 * (4 - n));
+    uint32_t v = uint32_t(uint64_t(word ^ 0x30303030) << (8 * (4 - n)));
     v = (v * 10 + (v >> 8)) & 0x00FF00FF;
     return (v * 100 + (v >> 16)) & 0xFFFF;
   }
