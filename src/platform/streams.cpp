@@ -57,8 +57,9 @@ std::string TStream::ReadAll() {
 
 size_t TStream::ReadRest(std::unique_ptr<uint8_t[]>& block) {
   const int64_t n = std::max<int64_t>(Remaining(), 0);
-  block = std::make_unique_for_overwrite<uint8_t[]>(size_t(n));
+  block = std::make_unique_for_overwrite<uint8_t[]>(size_t(n) + 1);
   ReadBuffer(block.get(), n);
+  block[size_t(n)] = 0;
   return size_t(n);
 }
 
@@ -196,13 +197,16 @@ size_t TFileStream::ReadRest(std::unique_ptr<uint8_t[]>& block) {
   const int64_t n = ReadAt(reinterpret_cast<char*>(block.get()), expected + 1, position_);
   if (n < 0) throw EReadError("Stream read error");
   position_ += n;
-  if (n <= expected) return size_t(n);
+  if (n <= expected) {
+    block[size_t(n)] = 0;
+    return size_t(n);
+  }
   openedSize_ = -1;  // it has grown: the rest by its size now
   std::unique_ptr<uint8_t[]> rest;
   const size_t more = ReadRest(rest);
-  auto whole = std::make_unique_for_overwrite<uint8_t[]>(size_t(n) + more);
+  auto whole = std::make_unique_for_overwrite<uint8_t[]>(size_t(n) + more + 1);
   std::memcpy(whole.get(), block.get(), size_t(n));
-  if (more) std::memcpy(whole.get() + n, rest.get(), more);
+  std::memcpy(whole.get() + n, rest.get(), more + 1);  // with its closing zero
   block = std::move(whole);
   return size_t(n) + more;
 }

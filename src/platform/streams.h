@@ -37,8 +37,9 @@ public:
   int64_t CopyFrom(TStream& source, int64_t count);
   // Everything from the position to the end as a byte string.
   virtual std::string ReadAll();
-  // Everything from the position to the end into a new block that is not cleared first (`block`);
-  // returns its length.
+  // Everything from the position to the end into a new block that is not cleared first (`block`),
+  // followed by one zero byte that the length returned does not count (text readers may look one
+  // past the end, as at a string's terminator).
   virtual size_t ReadRest(std::unique_ptr<uint8_t[]>& block);
   // Hands buffered bytes to their destination; raises EWriteError when they cannot be written.
   virtual void Flush() {}

@@ -16,10 +16,12 @@ namespace {
 
 std::string TempPath(const char* name) { return ::testing::TempDir() + name + std::to_string(getpid()); }
 
-// The rest of a stream through ReadRest, as text.
+// The rest of a stream through ReadRest, as text; the block ends with a zero past the rest, which
+// text readers look at as at a string's terminator.
 std::string ReadRestText(TStream& stream) {
   std::unique_ptr<uint8_t[]> block;
   const size_t n = stream.ReadRest(block);
+  EXPECT_EQ(block[n], 0) << "no zero past the rest";
   return std::string(reinterpret_cast<const char*>(block.get()), n);
 }
 
