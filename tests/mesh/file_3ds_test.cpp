@@ -231,6 +231,11 @@ TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
   const std::string cube = UnitCube().Write();
   TTestMesh badFace = UnitCube();
   badFace.faces[3] = {0, 1, 8};
+  // The first bad face is named, wherever it lies, and indexes past 32767 are not taken as negative.
+  TTestMesh badFaces = UnitCube();
+  badFaces.faces[5] = {9, 0, 1}, badFaces.faces[2] = {0, 40000, 1};
+  TTestMesh badLastFace = UnitCube();
+  badLastFace.faces.push_back({0, 1, 65535});
   TTestMesh badGroup = UnitCube();
   badGroup.materials = {{"M", {0, 12}}};
   const std::pair<std::string, std::string> cases[] = {
@@ -246,6 +251,8 @@ TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
       {Scene(Chunk(0x4000, Str("Box") + Chunk(0x4100, Chunk(0x4110, U16(1000) + Floats({1, 2, 3}))))),
        "1000 records of 12 bytes do not fit"},
       {Scene(badFace.Write()), "face 3 uses vertex 8 of 8"},
+      {Scene(badFaces.Write()), "face 2 uses vertex 40000 of 8"},
+      {Scene(badLastFace.Write()), "face 12 uses vertex 65535 of 8"},
       {Scene(Material("M") + badGroup.Write()), "names face 12 of 12"},
       {Scene(Chunk(0x4000, Str("B") + Chunk(0x4100, Chunk(0x4110, U16(1) + Floats({0, 0, 0})) +
                                                      Chunk(0x4120, U16(1) + U16(0) + U16(0) + U16(0) + U16(0) +

@@ -2,7 +2,7 @@
 // material, library materials, and the key-framer's nodes and motions.
 #include "mesh/formats/file_3ds.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -380,6 +380,25 @@ private:
     int given;
   };
 
+  // The largest vertex index the faces name (their flags left out), two faces at a time: the 16-bit
+  // words are compared as signed ones with their top bit turned over.
+  static int LargestCorner(const TFace3DS* faces, size_t faceCount) {
+    static_assert(sizeof(TFace3DS) == 8);
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i corners = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);  // V1, V2, V3 of each face
+    __m128i top = flip;  // 0, turned over
+    size_t f = 0;
+    for (; f + 2 <= faceCount; f += 2) {
+      const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces + f));
+      top = _mm_max_epi16(top, _mm_xor_si128(_mm_and_si128(two, corners), flip));
+    }
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(top, flip));
+    int largest = *std::max_element(lanes, lanes + 8);
+    if (f < faceCount) largest = std::max({largest, int(faces[f].V1), int(faces[f].V2), int(faces[f].V3)});
+    return largest;
+  }
+
   // The normals of up to four faces, one lane each: q x p (p x q when inverted), with p and q the
   // edges from the second corner, and the same made unit (as VectorNormalizeAffine does).
   struct TFaceNormals {
@@ -477,14 +496,15 @@ private:
     const size_t faceCount = source.Faces.size();
     int* __restrict out = split.corners;
     TFaceNormals normals;
-    for (size_t block = 0; block < faceCount; block += 4) {
-      const size_t n = std::min<size_t>(4, faceCount - block);
-      for (size_t i = 0; i < n; ++i)
-        if (const TFace3DS& face = faces[block + i]; std::max({face.V1, face.V2, face.V3}) >= given) {
+    if (LargestCorner(faces, faceCount) >= given)
+      for (size_t f = 0; f < faceCount; ++f)
+        if (const TFace3DS& face = faces[f]; std::max({face.V1, face.V2, face.V3}) >= given) {
           const int v1 = face.V1, v2 = face.V2, v3 = face.V3;
-          throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(block + i),
+          throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
                                  unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(given)));
         }
+    for (size_t block = 0; block < faceCount; block += 4) {
+      const size_t n = std::min<size_t>(4, faceCount - block);
       // The corners below add vertices past the stored ones only, so the block's normals come first.
       if (n == 4) FourFaceNormals(pos, faces + block, sign, normals);
       else
