@@ -2,6 +2,8 @@
 // poses, archives of the key-framed objects, and the shared model files.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "core/image/tga_image.h"
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
+#include "core/math/vector_geometry.h"
 #include "mesh/actor.h"
 #include "mesh/file_3ds_scene_objects.h"
 #include "mesh/formats/file_3ds.h"
@@ -228,6 +231,11 @@ TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
   const std::string cube = UnitCube().Write();
   TTestMesh badFace = UnitCube();
   badFace.faces[3] = {0, 1, 8};
+  // The first bad face is named, wherever it lies, and indexes past 32767 are not taken as negative.
+  TTestMesh badFaces = UnitCube();
+  badFaces.faces[5] = {9, 0, 1}, badFaces.faces[2] = {0, 40000, 1};
+  TTestMesh badLastFace = UnitCube();
+  badLastFace.faces.push_back({0, 1, 65535});
   TTestMesh badGroup = UnitCube();
   badGroup.materials = {{"M", {0, 12}}};
   const std::pair<std::string, std::string> cases[] = {
@@ -243,6 +251,8 @@ TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
       {Scene(Chunk(0x4000, Str("Box") + Chunk(0x4100, Chunk(0x4110, U16(1000) + Floats({1, 2, 3}))))),
        "1000 records of 12 bytes do not fit"},
       {Scene(badFace.Write()), "face 3 uses vertex 8 of 8"},
+      {Scene(badFaces.Write()), "face 2 uses vertex 40000 of 8"},
+      {Scene(badLastFace.Write()), "face 12 uses vertex 65535 of 8"},
       {Scene(Material("M") + badGroup.Write()), "names face 12 of 12"},
       {Scene(Chunk(0x4000, Str("B") + Chunk(0x4100, Chunk(0x4110, U16(1) + Floats({0, 0, 0})) +
                                                      Chunk(0x4120, U16(1) + U16(0) + U16(0) + U16(0) + U16(0) +
@@ -271,6 +281,48 @@ TEST(File3DS, FacesWithoutSmoothingGetTheirOwnVerticesAndFaceNormals) {
   // Face 0 (0, 2, 1) lies in z = 0: (C - B) x (A - B) = (0, -1, 0) x (-1, -1, 0) points down.
   for (int k = 0; k < 3; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, -1}, "bottom face");
   for (int k = 6; k < 9; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, 1}, "top face");
+}
+
+// Face normals are worked out several faces at a time: every face, whole blocks and the faces left
+// over, must get exactly the bits of the normal its own corners give, flat or summed, turned or not.
+TEST(File3DS, EveryFaceGetsTheBitsOfItsOwnNormal) {
+  TTestMesh mesh;
+  for (int v = 0; v < 9; ++v)
+    mesh.vertices.push_back({0.37f * float(v * v % 7), 1.3f * float(v % 4) - 0.11f * float(v), 0.71f * float((v * 5) % 9)});
+  // Seven faces: a block of four and three left over, none degenerate, no two alike.
+  mesh.faces = {{0, 1, 2}, {2, 3, 4}, {4, 5, 6}, {6, 7, 8}, {8, 0, 3}, {1, 5, 7}, {2, 6, 0}};
+  auto faceNormal = [&](size_t f, float sign) {  // (C - B) x (A - B)
+    const auto &a = mesh.vertices[mesh.faces[f][0]], &b = mesh.vertices[mesh.faces[f][1]], &c = mesh.vertices[mesh.faces[f][2]];
+    const float px = a[0] - b[0], py = a[1] - b[1], pz = a[2] - b[2], qx = c[0] - b[0], qy = c[1] - b[1], qz = c[2] - b[2];
+    return TAffineVector3f{sign * (qy * pz - qz * py), sign * (qz * px - qx * pz), sign * (qx * py - qy * px)};
+  };
+  auto bits = [](const TAffineVector3f& v) {
+    return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z)};
+  };
+  for (const bool smooth : {false, true})
+    for (const TMeshNormalsOrientation orientation : {mnoDefault, mnoInvert}) {
+      const float sign = orientation == mnoDefault ? 1.0f : -1.0f;
+      TTestMesh variant = mesh;
+      // Smoothed: faces 0 and 6 share a group (and corners 0 and 2 of each), face 3 is flat, the
+      // others have groups of their own.
+      if (smooth) variant.smoothing = {1, 2, 4, 0, 16, 32, 1};
+      TGLFreeForm form;
+      form.SetNormalsOrientation(orientation);
+      Load(form, Scene(variant.Write()));
+      const TMeshObject& object = *form.MeshObjects()[0];
+      const TIntegerList& corners =
+          dynamic_cast<const TFGVertexIndexList&>(*object.FaceGroups().FaceGroupAt(0)).VertexIndices();
+      ASSERT_EQ(corners.Count(), 21);
+      const TAffineVector3f n0 = faceNormal(0, sign), n6 = faceNormal(6, sign);
+      const TAffineVector3f shared = VectorNormalizeAffine({n0.x + n6.x, n0.y + n6.y, n0.z + n6.z});
+      for (size_t f = 0; f < mesh.faces.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+          const bool summed = smooth && (f == 0 || f == 6) && k != 1;
+          const TAffineVector3f want = summed ? shared : VectorNormalizeAffine(faceNormal(f, sign));
+          EXPECT_EQ(bits(object.Normals()[corners[int(3 * f) + k]]), bits(want))
+              << "face " << f << " corner " << k << (smooth ? " smoothed" : " flat") << " sign " << sign;
+        }
+    }
 }
 
 TEST(File3DS, FacesOfOneSmoothingGroupShareVerticesAndSumTheirNormals) {

@@ -2,6 +2,8 @@
 // material, library materials, and the key-framer's nodes and motions.
 #include "mesh/formats/file_3ds.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -378,6 +380,62 @@ private:
     int given;
   };
 
+  // The largest vertex index the faces name (their flags left out), two faces at a time: the 16-bit
+  // words are compared as signed ones with their top bit turned over.
+  static int LargestCorner(const TFace3DS* faces, size_t faceCount) {
+    static_assert(sizeof(TFace3DS) == 8);
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i corners = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);  // V1, V2, V3 of each face
+    __m128i top = flip;  // 0, turned over
+    size_t f = 0;
+    for (; f + 2 <= faceCount; f += 2) {
+      const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces + f));
+      top = _mm_max_epi16(top, _mm_xor_si128(_mm_and_si128(two, corners), flip));
+    }
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(top, flip));
+    int largest = *std::max_element(lanes, lanes + 8);
+    if (f < faceCount) largest = std::max({largest, int(faces[f].V1), int(faces[f].V2), int(faces[f].V3)});
+    return largest;
+  }
+
+  // The normals of up to four faces, one lane each: q x p (p x q when inverted), with p and q the
+  // edges from the second corner, and the same made unit (as VectorNormalizeAffine does).
+  struct TFaceNormals {
+    alignas(16) float nx[4], ny[4], nz[4], ux[4], uy[4], uz[4];
+  };
+  static void OneFaceNormal(const TAffineVector3f* pos, const TFace3DS& face, float sign, TFaceNormals& out, size_t i) {
+    const TAffineVector3f &a = pos[face.V1], &b = pos[face.V2], &c = pos[face.V3];
+    const float px = a.x - b.x, py = a.y - b.y, pz = a.z - b.z;
+    const float qx = c.x - b.x, qy = c.y - b.y, qz = c.z - b.z;
+    const float nx = sign * (qy * pz - qz * py), ny = sign * (qz * px - qx * pz), nz = sign * (qx * py - qy * px);
+    const float k = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
+    out.nx[i] = nx, out.ny[i] = ny, out.nz[i] = nz;
+    out.ux[i] = nx * k, out.uy[i] = ny * k, out.uz[i] = nz * k;
+  }
+  // As above for four faces at once, with the same operations in the same order in each lane (so
+  // the same bits). Each position is loaded as four floats: the lists hold a vertex per corner past
+  // the stored ones, so the fourth float of the last stored vertex is inside them.
+  static void FourFaceNormals(const TAffineVector3f* pos, const TFace3DS* faces, float sign, TFaceNormals& out) {
+    auto load = [pos](uint16_t v) { return _mm_loadu_ps(&pos[v].x); };
+    __m128 ax = load(faces[0].V1), ay = load(faces[1].V1), az = load(faces[2].V1), aw = load(faces[3].V1);
+    __m128 bx = load(faces[0].V2), by = load(faces[1].V2), bz = load(faces[2].V2), bw = load(faces[3].V2);
+    __m128 cx = load(faces[0].V3), cy = load(faces[1].V3), cz = load(faces[2].V3), cw = load(faces[3].V3);
+    _MM_TRANSPOSE4_PS(ax, ay, az, aw);
+    _MM_TRANSPOSE4_PS(bx, by, bz, bw);
+    _MM_TRANSPOSE4_PS(cx, cy, cz, cw);
+    const __m128 px = _mm_sub_ps(ax, bx), py = _mm_sub_ps(ay, by), pz = _mm_sub_ps(az, bz);
+    const __m128 qx = _mm_sub_ps(cx, bx), qy = _mm_sub_ps(cy, by), qz = _mm_sub_ps(cz, bz);
+    const __m128 s = _mm_set1_ps(sign);
+    const __m128 nx = _mm_mul_ps(s, _mm_sub_ps(_mm_mul_ps(qy, pz), _mm_mul_ps(qz, py)));
+    const __m128 ny = _mm_mul_ps(s, _mm_sub_ps(_mm_mul_ps(qz, px), _mm_mul_ps(qx, pz)));
+    const __m128 nz = _mm_mul_ps(s, _mm_sub_ps(_mm_mul_ps(qx, py), _mm_mul_ps(qy, px)));
+    const __m128 squares = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
+    const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squares));
+    _mm_store_ps(out.nx, nx), _mm_store_ps(out.ny, ny), _mm_store_ps(out.nz, nz);
+    _mm_store_ps(out.ux, _mm_mul_ps(nx, k)), _mm_store_ps(out.uy, _mm_mul_ps(ny, k)), _mm_store_ps(out.uz, _mm_mul_ps(nz, k));
+  }
+
   // The split proper, for meshes with or without smoothing groups and mapping: the vertex count made.
   // Without smoothing groups every used vertex is given its face's unit normal as it is made, so
   // only the unused ones are made unit at the end (as the mixed case does).
@@ -437,27 +495,34 @@ private:
     const TFace3DS* const faces = source.Faces.data();
     const size_t faceCount = source.Faces.size();
     int* __restrict out = split.corners;
-    for (size_t f = 0; f < faceCount; ++f, out += 3) {
-      const int v1 = faces[f].V1, v2 = faces[f].V2, v3 = faces[f].V3;
-      if (std::max({v1, v2, v3}) >= given)
-        throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
-                               unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(given)));
-      const TAffineVector3f *a = &pos[v1], *b = &pos[v2], *c = &pos[v3];
-      const float px = a->x - b->x, py = a->y - b->y, pz = a->z - b->z;
-      const float qx = c->x - b->x, qy = c->y - b->y, qz = c->z - b->z;
-      // q x p, or p x q when inverted
-      const float nx = sign * (qy * pz - qz * py), ny = sign * (qz * px - qx * pz), nz = sign * (qx * py - qy * px);
-      const uint32_t s = kSmoothing ? groups[f] : 0;
-      // Corners go beyond 16 bits when a mesh splits many vertices.
-      if (!s) {
-        // Made unit once for the face's three corners (as VectorNormalizeAffine does).
-        const float k = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
-        const float ux = nx * k, uy = ny * k, uz = nz * k;
-        out[0] = flatCorner(v1, ux, uy, uz), out[1] = flatCorner(v2, ux, uy, uz), out[2] = flatCorner(v3, ux, uy, uz);
-      } else {
-        const int bit = std::countr_zero(s);
-        out[0] = smoothCorner(v1, nx, ny, nz, bit), out[1] = smoothCorner(v2, nx, ny, nz, bit),
-        out[2] = smoothCorner(v3, nx, ny, nz, bit);
+    TFaceNormals normals;
+    if (LargestCorner(faces, faceCount) >= given)
+      for (size_t f = 0; f < faceCount; ++f)
+        if (const TFace3DS& face = faces[f]; std::max({face.V1, face.V2, face.V3}) >= given) {
+          const int v1 = face.V1, v2 = face.V2, v3 = face.V3;
+          throw E3DSError(Format("mesh \"%s\": face %u uses vertex %u of %u", source.Name.c_str(), unsigned(f),
+                                 unsigned(v1 >= given ? v1 : v2 >= given ? v2 : v3), unsigned(given)));
+        }
+    for (size_t block = 0; block < faceCount; block += 4) {
+      const size_t n = std::min<size_t>(4, faceCount - block);
+      // The corners below add vertices past the stored ones only, so the block's normals come first.
+      if (n == 4) FourFaceNormals(pos, faces + block, sign, normals);
+      else
+        for (size_t i = 0; i < n; ++i) OneFaceNormal(pos, faces[block + i], sign, normals, i);
+      for (size_t i = 0; i < n; ++i, out += 3) {
+        const size_t f = block + i;
+        const int v1 = faces[f].V1, v2 = faces[f].V2, v3 = faces[f].V3;
+        const uint32_t s = kSmoothing ? groups[f] : 0;
+        // Corners go beyond 16 bits when a mesh splits many vertices.
+        if (!s) {
+          const float ux = normals.ux[i], uy = normals.uy[i], uz = normals.uz[i];
+          out[0] = flatCorner(v1, ux, uy, uz), out[1] = flatCorner(v2, ux, uy, uz), out[2] = flatCorner(v3, ux, uy, uz);
+        } else {
+          const float nx = normals.nx[i], ny = normals.ny[i], nz = normals.nz[i];
+          const int bit = std::countr_zero(s);
+          out[0] = smoothCorner(v1, nx, ny, nz, bit), out[1] = smoothCorner(v2, nx, ny, nz, bit),
+          out[2] = smoothCorner(v3, nx, ny, nz, bit);
+        }
       }
     }
     if constexpr (kSmoothing) {
