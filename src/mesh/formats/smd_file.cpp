@@ -35,15 +35,26 @@ namespace {
 
 [[noreturn]] void FailSMD(const std::string& message) { throw EReadError(message); }
 
-// One corner as its vertex line gives it.
+// A position or normal of a corner line, as a TAffineVector3f holds it but made without being
+// cleared: corners are made by the thousand and written whole right after.
+struct TCornerVector {
+  float x, y, z;
+  TAffineVector3f Vector() const { return std::bit_cast<TAffineVector3f>(*this); }
+};
+static_assert(sizeof(TCornerVector) == sizeof(TAffineVector3f));
+
+// One corner as its vertex line gives it. Made without its fields set (clearing the corners of
+// each triangle took longer than reading one of them): ReadCorner sets them all.
 struct TSMDCorner {
-  uint32_t FirstBone = 0, BoneCount = 0;  // in the reader's list of corner bones
-  TAffineVector3f Position, Normal;
-  float U = 0, V = 0;
-  int Same = -1;  // an earlier corner read from an equal line, numbered from the file's first
+  TSMDCorner() {}
+  uint32_t FirstBone, BoneCount;  // in the reader's list of corner bones
+  TCornerVector Position, Normal;
+  float U, V;
+  int Same;  // an earlier corner read from an equal line, numbered from the file's first; else -1
 };
 
 struct TSMDTriangle {
+  TSMDTriangle() {}  // not cleared: the reader sets every field
   std::string_view Material;  // inside the file's text
   TSMDCorner Corners[3];
 };
@@ -494,8 +505,8 @@ private:
     return true;
   }
 
-  // Reads the corner of the current line into `c`, a corner as newly made (in place: corners are
-  // many, and each copy of one costs as much as a look-up of its line).
+  // Reads the corner of the current line into `c`, setting every field of it (in place: corners
+  // are many, and each copy of one costs as much as a look-up of its line).
   void ReadCorner(TSMDCorner& c) {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     const size_t start = lines_.Start();
@@ -507,6 +518,7 @@ private:
       return;
     }
     c.FirstBone = uint32_t(cornerBones_.size());
+    c.Same = -1;
     size_t end = ReadShortCorner(c);
     if (end == std::string_view::npos) {
       cornerBones_.resize(c.FirstBone);
@@ -699,8 +711,8 @@ private:
         if (added) {
           // The slots after the corner's bones start zero.
           object.AppendVertexBones(std::span(first, c.BoneCount));
-          object.Vertices().AppendVector(c.Position);
-          object.Normals().AppendVector(c.Normal);
+          object.Vertices().AppendVector(c.Position.Vector());
+          object.Normals().AppendVector(c.Normal.Vector());
         }
         const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
         const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
