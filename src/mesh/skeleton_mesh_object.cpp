@@ -90,6 +90,13 @@ private:
   std::unordered_map<int, TEntry> others_;
 };
 
+// Room for `wanted` weights in all, of vertices of `slots` slots. Readers append vertices one by
+// one: the storage grows at least twofold, and starts at room for 16 vertices instead of doubling
+// up from one.
+void ReserveWeights(std::vector<TVertexBoneWeight>& weights, size_t wanted, int slots) {
+  if (wanted > weights.capacity()) weights.reserve(std::max({wanted, 2 * weights.capacity(), size_t(16) * size_t(slots)}));
+}
+
 }  // namespace
 
 TSkeletonMeshObject::~TSkeletonMeshObject() = default;
@@ -109,11 +116,8 @@ void TSkeletonMeshObject::SetWeightedVertexCount(int count) {
 }
 
 void TSkeletonMeshObject::ResizeWeights(int count) {
-  // Readers append vertices one by one: the storage starts at room for 16 of them instead of
-  // doubling up from one.
   const size_t wanted = size_t(count) * size_t(boneSlotsPerVertex_);
-  if (wanted > weights_.capacity())
-    weights_.reserve(std::max({wanted, 2 * weights_.capacity(), size_t(16) * size_t(boneSlotsPerVertex_)}));
+  ReserveWeights(weights_, wanted, boneSlotsPerVertex_);
   weights_.resize(wanted);
 }
 
@@ -152,9 +156,13 @@ void TSkeletonMeshObject::ReserveWeightedVertices(int count) {
 
 void TSkeletonMeshObject::AppendVertexBones(std::span<const TVertexBoneWeight> entries) {
   if (boneSlotsPerVertex_ < int(entries.size())) SetBoneSlotsPerVertex(int(entries.size()));
-  SetWeightedVertexCount(weightedVertexCount_ + 1);
-  // Without slots there is no storage to address.
-  if (!entries.empty()) std::copy(entries.begin(), entries.end(), Slots(weightedVertexCount_ - 1));
+  const int count = weightedVertexCount_ + 1;
+  if (weightCapacity_ < count) weightCapacity_ = count + 16;
+  weightedVertexCount_ = count;
+  // Slot by slot into the room reserved: readers append a vertex at a time, and a resize would
+  // clear the new slots (a library call) before they are written.
+  ReserveWeights(weights_, size_t(count) * size_t(boneSlotsPerVertex_), boneSlotsPerVertex_);
+  for (size_t s = 0; s < size_t(boneSlotsPerVertex_); ++s) weights_.push_back(s < entries.size() ? entries[s] : TVertexBoneWeight{});
 }
 
 bool TSkeletonMeshObject::SameVertex(int i, const TAffineVector3f& vertex, const TAffineVector3f& normal) const {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "mesh/base_mesh.h"
 #include "mesh/skeleton.h"
@@ -277,6 +278,27 @@ TEST(SkeletalMesh, BlockAppendGrowsLikeSingleAppends) {
     EXPECT_EQ(block.WeightCapacity(), singles.WeightCapacity());
     for (int i = 0; i < singles.WeightedVertexCount(); ++i)
       ASSERT_EQ(block.VertexBoneWeights(i)[0], singles.VertexBoneWeights(i)[0]) << i;
+  }
+}
+
+// Entry lists of a vertex: fewer than the slots leave the rest zero, more widen every vertex's
+// slots; the capacity figure moves as single appends move it.
+TEST(SkeletalMesh, AppendedEntryListsFillTheirSlotsAndZeroTheRest) {
+  TSkeletonMeshObject object, singles;
+  const TVertexBoneWeight a{4, 0.25f}, b{6, 0.75f}, c{8, 1};
+  object.SetBoneSlotsPerVertex(2);
+  const std::vector<std::vector<TVertexBoneWeight>> lists = {{a, b}, {c}, {}, {b, c, a}};
+  for (int i = 0; i < 20; ++i) {
+    object.AppendVertexBones(lists[size_t(i) % lists.size()]);
+    singles.AppendVertexBone(0, 1);
+  }
+  ASSERT_EQ(object.WeightedVertexCount(), 20);
+  EXPECT_EQ(object.WeightCapacity(), singles.WeightCapacity());
+  EXPECT_EQ(object.BoneSlotsPerVertex(), 3);
+  const std::vector<std::vector<TVertexBoneWeight>> expected = {{a, b, {}}, {c, {}, {}}, {{}, {}, {}}, {b, c, a}};
+  for (int i = 0; i < 20; ++i) {
+    const std::vector<TVertexBoneWeight> slots(object.VertexBoneWeights(i), object.VertexBoneWeights(i) + 3);
+    EXPECT_EQ(slots, expected[size_t(i) % expected.size()]) << "vertex " << i;
   }
 }
 

@@ -35,15 +35,26 @@ namespace {
 
 [[noreturn]] void FailSMD(const std::string& message) { throw EReadError(message); }
 
-// One corner as its vertex line gives it.
+// A position or normal of a corner line, as a TAffineVector3f holds it but made without being
+// cleared: corners are made by the thousand and written whole right after.
+struct TCornerVector {
+  float x, y, z;
+  TAffineVector3f Vector() const { return std::bit_cast<TAffineVector3f>(*this); }
+};
+static_assert(sizeof(TCornerVector) == sizeof(TAffineVector3f));
+
+// One corner as its vertex line gives it. Made without its fields set (clearing the corners of
+// each triangle took longer than reading one of them): ReadCorner sets them all.
 struct TSMDCorner {
-  uint32_t FirstBone = 0, BoneCount = 0;  // in the reader's list of corner bones
-  TAffineVector3f Position, Normal;
-  float U = 0, V = 0;
-  int Same = -1;  // an earlier corner read from an equal line, numbered from the file's first
+  TSMDCorner() {}
+  uint32_t FirstBone, BoneCount;  // in the reader's list of corner bones
+  TCornerVector Position, Normal;
+  float U, V;
+  int Same;  // an earlier corner read from an equal line, numbered from the file's first; else -1
 };
 
 struct TSMDTriangle {
+  TSMDTriangle() {}  // not cleared: the reader sets every field
   std::string_view Material;  // inside the file's text
   TSMDCorner Corners[3];
 };
@@ -262,24 +273,53 @@ TLineHash HashLine(std::string_view text, size_t readable, size_t start) {
   // From byte 16 - n on: n bytes kept, then the rest cleared.
   alignas(16) static constexpr uint8_t kKeepFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  uint64_t h = 0;
-  // Both halves of a chunk multiplied apart: one multiplication in the chain per chunk.
-  auto mix = [&](__m128i chunk) {
-    const auto low = uint64_t(_mm_cvtsi128_si64(chunk)), high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chunk, chunk)));
-    h = (h ^ low) * kMultiplier + high * kOther;
+  // The chunks summed lane by lane, the sum turned by a lane before each: two instructions a chunk
+  // with no multiplication in the chain, and a chunk moved elsewhere in the line changes the sum.
+  // Lines that sum alike all the same are told apart by the comparison that follows a look-up.
+  __m128i sum = _mm_setzero_si128();
+  auto add = [&](__m128i chunk) { sum = _mm_add_epi32(_mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 1, 0, 3)), chunk); };
+  // Both halves multiplied apart and folded, so that the table's low bits hang on every byte.
+  auto mixed = [&] {
+    const auto low = uint64_t(_mm_cvtsi128_si64(sum)), high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+    const uint64_t h = low * kMultiplier + high * kOther;
+    return h ^ (h >> 29) ^ (h >> 47);
+  };
+  auto load = [&](size_t from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from)); };
+  auto breaks = [](__m128i bytes) {
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+  };
+  // The chunk's first n bytes, the rest cleared.
+  auto first = [&](__m128i bytes, int n) {
+    return _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepFirst + 16 - n)));
   };
   size_t at = start;
-  for (; at + 16 <= readable; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-    if (const unsigned found = unsigned(_mm_movemask_epi8(breaks))) {
+  // Two chunks a step: one test for the break of both.
+  for (; at + 32 <= readable; at += 32) {
+    const __m128i low = load(at), high = load(at + 16);
+    if (const unsigned found = breaks(low) | breaks(high) << 16) {
       const int n = std::countr_zero(found);
-      mix(_mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepFirst + 16 - n))));
-      return {at + size_t(n), h};
+      if (n < 16) {
+        add(first(low, n));
+      } else {
+        add(low);
+        add(first(high, n - 16));
+      }
+      return {at + size_t(n), mixed()};
     }
-    mix(bytes);
+    add(low);
+    add(high);
+  }
+  for (; at + 16 <= readable; at += 16) {
+    const __m128i bytes = load(at);
+    if (const unsigned found = breaks(bytes)) {
+      const int n = std::countr_zero(found);
+      add(first(bytes, n));
+      return {at + size_t(n), mixed()};
+    }
+    add(bytes);
   }
   const size_t end = obj_text::FindLineEnd(text, at);
+  uint64_t h = mixed();
   for (; at < end; ++at) h = (h ^ static_cast<unsigned char>(text[at])) * kMultiplier;
   return {end, h};
 }
@@ -465,8 +505,8 @@ private:
     return true;
   }
 
-  // Reads the corner of the current line into `c`, a corner as newly made (in place: corners are
-  // many, and each copy of one costs as much as a look-up of its line).
+  // Reads the corner of the current line into `c`, setting every field of it (in place: corners
+  // are many, and each copy of one costs as much as a look-up of its line).
   void ReadCorner(TSMDCorner& c) {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     const size_t start = lines_.Start();
@@ -478,6 +518,7 @@ private:
       return;
     }
     c.FirstBone = uint32_t(cornerBones_.size());
+    c.Same = -1;
     size_t end = ReadShortCorner(c);
     if (end == std::string_view::npos) {
       cornerBones_.resize(c.FirstBone);
@@ -670,8 +711,8 @@ private:
         if (added) {
           // The slots after the corner's bones start zero.
           object.AppendVertexBones(std::span(first, c.BoneCount));
-          object.Vertices().AppendVector(c.Position);
-          object.Normals().AppendVector(c.Normal);
+          object.Vertices().AppendVector(c.Position.Vector());
+          object.Normals().AppendVector(c.Normal.Vector());
         }
         const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
         const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
