@@ -1,6 +1,7 @@
 // Skeletons: frames, bones, colliders, posing and blending.
 #include "mesh/skeleton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/gl/gl_binding.h"
@@ -332,32 +333,49 @@ TSkeletonFrame& TSkeleton::BlankSpareFrame() {
 }
 
 void TSkeleton::BuildBoneCache() {
-  boneCache_.clear();
+  boneCache_.clear(), sparseBones_.clear(), largestBoneNumber_ = -1;
   // Depth first, the first bone of each number wins (as the lists' own search finds it).
-  auto visit = [this](auto& self, const TSkeletonBoneList& list) -> void {
+  std::vector<TSkeletonBone*> bones;
+  auto visit = [&bones](auto& self, const TSkeletonBoneList& list) -> void {
     for (int i = 0; i < list.Count(); ++i) {
-      TSkeletonBone* bone = list.BoneAt(i);
-      const int n = bone->BoneNumber();
-      if (n >= 0) {
-        if (int(boneCache_.size()) <= n) boneCache_.resize(size_t(n) + 1, nullptr);
-        if (!boneCache_[size_t(n)]) boneCache_[size_t(n)] = bone;
-      }
-      self(self, *bone);
+      bones.push_back(list.BoneAt(i));
+      self(self, *list.BoneAt(i));
     }
   };
   visit(visit, rootBones_);
+  const int denseLimit = std::max(64, 4 * int(bones.size()));
+  for (TSkeletonBone* bone : bones) {
+    const int n = bone->BoneNumber();
+    if (n < 0) continue;
+    largestBoneNumber_ = std::max(largestBoneNumber_, n);
+    if (n >= denseLimit) {
+      sparseBones_.emplace_back(n, bone);
+      continue;
+    }
+    if (int(boneCache_.size()) <= n) boneCache_.resize(size_t(n) + 1, nullptr);
+    if (!boneCache_[size_t(n)]) boneCache_[size_t(n)] = bone;
+  }
+  // Stable: of bones sharing a number, the first found stays first.
+  std::stable_sort(sparseBones_.begin(), sparseBones_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   boneCacheBuilt_ = true;
+}
+
+TSkeletonBone* TSkeleton::CachedBone(int n) const {
+  if (n < int(boneCache_.size())) return boneCache_[size_t(n)];
+  const auto found = std::lower_bound(sparseBones_.begin(), sparseBones_.end(), n,
+                                      [](const auto& entry, int number) { return entry.first < number; });
+  return found != sparseBones_.end() && found->first == n ? found->second : nullptr;
 }
 
 TSkeletonBone* TSkeleton::BoneByNumber(int n) {
   if (!boneCacheBuilt_) BuildBoneCache();
-  if (n < 0 || n >= int(boneCache_.size())) throw EListError(Format("List index out of bounds (%d)", n));
-  return boneCache_[size_t(n)];
+  if (n < 0 || n > largestBoneNumber_) throw EListError(Format("List index out of bounds (%d)", n));
+  return CachedBone(n);
 }
 
 TSkeletonBone* TSkeleton::FindBone(int n) {
   if (!boneCacheBuilt_) BuildBoneCache();
-  return n >= 0 && n < int(boneCache_.size()) ? boneCache_[size_t(n)] : nullptr;
+  return n >= 0 && n <= largestBoneNumber_ ? CachedBone(n) : nullptr;
 }
 
 void TSkeleton::FrameIndexCheck(int i) const {

@@ -278,7 +278,7 @@ public:
   TSkeletonBone* BoneByNumber(int n);
   // As BoneByNumber, but nullptr beyond the largest number too.
   TSkeletonBone* FindBone(int n);
-  void FlushBoneCache() { boneCache_.clear(), boneCacheBuilt_ = false; }
+  void FlushBoneCache() { boneCache_.clear(), sparseBones_.clear(), boneCacheBuilt_ = false; }
   TSkeletonBone* BoneByName(const std::string& name) const { return rootBones_.BoneByName(name); }
 
   // The current frame := frame i1 interpolated towards frame i2 at t.
@@ -301,6 +301,8 @@ public:
 private:
   void FrameIndexCheck(int i) const;
   void BuildBoneCache();
+  // The cached bone numbered n (0 <= n <= the largest number), nullptr for a number no bone has.
+  TSkeletonBone* CachedBone(int n) const;
   // A frame to build the next pose in, empty as a new frame is (no name, no entries, Euler kind);
   // TakeSpareFrame makes it the current frame, and the current one the next spare. Poses are
   // built once per drawn frame: their storage is reused, and a pose that fails leaves the current
@@ -314,7 +316,11 @@ private:
   TSkeletonColliderList colliders_{this};
   std::unique_ptr<TSkeletonFrame> currentFrame_;
   std::unique_ptr<TSkeletonFrame> spareFrame_;
+  // Bone numbers come from model files: numbers up to a few times the bone count are looked up in
+  // a dense table, any larger in a sorted list, so that a stray number sizes no memory.
   std::vector<TSkeletonBone*> boneCache_;
+  std::vector<std::pair<int, TSkeletonBone*>> sparseBones_;
+  int largestBoneNumber_ = -1;
   bool boneCacheBuilt_ = false;
 };
 

@@ -411,6 +411,21 @@ TEST(SmdFile, BrokenFilesAreRefusedNamingTheFile) {
   }
 }
 
+// A bone number far beyond the bone count is found by number without a table that large: the model
+// loads in the memory of its few bones.
+TEST(SmdFile, ABoneNumberFarBeyondTheBonesSizesNoTable) {
+  TGLActor actor;
+  actor.SetIgnoreMissingTextures(true);
+  Load(actor, Replaced(kSMDTwoBoneModel, "  1 \"upper arm\"  0\n", "  1 \"upper arm\"  0\n  2000000000 \"tip\" 1\n"),
+       "far.smd");
+  TSkeleton& skeleton = actor.Skeleton();
+  EXPECT_EQ(skeleton.BoneByNumber(2000000000), skeleton.BoneByName("tip"));
+  EXPECT_EQ(skeleton.BoneByNumber(1), skeleton.BoneByName("upper arm"));
+  EXPECT_EQ(skeleton.BoneByNumber(1999999999), nullptr);
+  EXPECT_EQ(skeleton.FindBone(2000000001), nullptr);
+  EXPECT_THROW(skeleton.BoneByNumber(2000000001), EListError);
+}
+
 TEST(SmdFile, AMissingTextureEndsTheLoadUnlessIgnored) {
   TGLMaterialLibrary library;
   TGLActor actor;
