@@ -2,7 +2,9 @@
 // positions its animation gives at its first, middle and last frames, and refused files.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +172,34 @@ TEST(Md5File, NumbersOfEveryFormReadToTheNearestFloat) {
     auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->TexCoords()[1].x, c.value) << c.text;
+  }
+}
+
+// Decimals of one to nine whole digits and every fraction length up to seventeen digits in all,
+// of either sign, in one mesh: each reads to the float from_chars gives (the digits of a decimal
+// are read sixteen bytes at a time whatever their count, the rest by the general conversion).
+TEST(Md5File, DecimalsOfEveryLengthReadToTheNearestFloat) {
+  std::mt19937 random(11);
+  auto digits = [&](int n) {
+    std::string out;
+    while (n-- > 0) out += char('0' + random() % 10);
+    return out;
+  };
+  std::vector<std::string> numbers;
+  for (int whole = 1; whole <= 9; ++whole)
+    for (int fraction = 1; whole + fraction <= 17; ++fraction)
+      for (int k = 0; k < 4; ++k) numbers.push_back((k % 2 ? "-" : "") + digits(whole) + "." + digits(fraction));
+  std::string text = "MD5Version 10\nnumJoints 1\nnumMeshes 1\njoints {\n\"root\" -1 ( 0 0 0 ) ( 0 0 0 )\n}\nmesh {\n";
+  text += "numverts " + std::to_string(numbers.size()) + "\n";
+  for (size_t i = 0; i < numbers.size(); ++i) text += "vert " + std::to_string(i) + " ( " + numbers[i] + " 0.5 ) 0 1\n";
+  text += "numtris 1\ntri 0 0 1 2\nnumweights 1\nweight 0 0 1 ( 0 0 0 )\n}\n";
+  TGLActor actor;
+  Load(actor, text, "lengths.md5mesh");
+  const auto& object = *dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    float expected = 0;
+    ASSERT_EQ(std::from_chars(numbers[i].data(), numbers[i].data() + numbers[i].size(), expected).ec, std::errc());
+    EXPECT_EQ(object.TexCoords()[int(i)].x, expected) << numbers[i];
   }
 }
 

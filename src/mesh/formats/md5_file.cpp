@@ -63,6 +63,49 @@ std::string BaseName(const std::string& fileName) {
   return name;
 }
 
+// Bytes readable before a file's text: a decimal is read from the sixteen bytes that end with it.
+constexpr size_t kFrontPadding = 16;
+
+// The decimal of `whole` digits (1 to 8), a point and `fraction` digits (at least one; sixteen
+// digits at most in all) that ends at `end`, read from the seventeen bytes before `end` whatever
+// they hold. The digits before the point are taken one byte later, so that all of them stand in
+// one run at the end of sixteen bytes; the run is checked and converted in pairs, fours and eights
+// side by side, with no step that hangs on the count. The integer of the digits is divided by the
+// power of ten once and the double rounded to the float, as obj_text::ReadLongDecimalAroundPoint
+// converts; false, with `value` untouched, when a byte is no digit, the integer exceeds 2^53, or
+// (beyond eight digits) the double lies exactly halfway between two floats (the general
+// conversion settles those).
+[[gnu::always_inline]] inline bool ReadDecimalEndingAt(const char* end, int whole, int fraction, bool negative, float& value) {
+  // Sixteen clear bytes, then sixteen set: loaded from byte k on, byte i is set for i >= 16 - k.
+  alignas(16) static constexpr uint8_t kSetFrom[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                                       0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  const int digits = whole + fraction;
+  const __m128i afterPoint = load(kSetFrom + fraction), within = load(kSetFrom + digits);
+  const __m128i run = _mm_or_si128(_mm_and_si128(afterPoint, load(end - 16)), _mm_andnot_si128(afterPoint, load(end - 17)));
+  // Digits are the only bytes below -118 once moved down by '0' + 128.
+  const __m128i isDigit = _mm_cmplt_epi8(_mm_sub_epi8(run, _mm_set1_epi8(char('0' + 128))), _mm_set1_epi8(-118));
+  if (_mm_movemask_epi8(_mm_andnot_si128(isDigit, within)) != 0) return false;
+  const __m128i d = _mm_and_si128(_mm_sub_epi8(run, _mm_set1_epi8('0')), within);
+  // Byte 2k is the higher digit of pair k, 16-bit lane 2j the higher pair of four j, and so on.
+  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(d, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)), _mm_srli_epi16(d, 8));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010000 | 100));
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00010000 | 10000));
+  const uint64_t mantissa = uint64_t(uint32_t(_mm_cvtsi128_si32(eights))) * 100000000 +
+                            uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  if (mantissa > (uint64_t(1) << 53)) return false;
+  const double nearest = double(int64_t(mantissa)) / kPowersOfTen[fraction];
+  // Exactly halfway between two floats: the 29 bits below a float's mantissa are 1 then zeros. Of
+  // eight digits or fewer, such a double is the exact value, which rounds to even as it should.
+  uint64_t bits;
+  std::memcpy(&bits, &nearest, sizeof bits);
+  if (digits > 8 && (bits & ((uint64_t(1) << 29) - 1)) == uint64_t(1) << 28) return false;
+  obj_text::SetFloatSign(float(nearest), negative, value);
+  return true;
+}
+
 // What a character is to a plain line's split: part of a word, a blank (or control character), a
 // parenthesis, a quote, or one that only the general split handles (comma, zero byte).
 enum TCharacterKind : uint8_t { ckWord, ckBlank, ckParenthesis, ckQuote, ckLineEnd, ckOther };
@@ -94,7 +137,7 @@ struct TMD5Weight {
 class TMD5Reader {
 public:
   // `readable` bytes from the text's start may be read: the text, then line breaks (the line
-  // split stops at the first).
+  // split stops at the first); kFrontPadding bytes before it may be read too.
   TMD5Reader(TGLMD5VectorFile& file, std::string_view text, size_t readable)
       : file_(file), mesh_(*file.Owner()), skeleton_(mesh_.Skeleton()), bones_(skeleton_), text_(text), readable_(readable) {
     fields_.reserve(16);  // the fields of most lines, so that the list is not grown line by line
@@ -216,18 +259,19 @@ private:
     return NumberInPlace(field, value) ? value : FieldFloat(field);
   }
 
-  // The field read in place, as FieldFloat reads it, when it lies in the file's text with at least
-  // eight bytes before it and sixteen readable after it, and takes a form MD5 files are written in
-  // (an optional minus, up to eight digits before a point and sixteen in all, or up to eight
-  // without one); false, with `value` untouched, for any other.
+  // The field read in place, as FieldFloat reads it, when it lies in the file's text (which has
+  // kFrontPadding readable bytes before it and sixteen readable after each field) and takes a form
+  // MD5 files are written in (an optional minus, one to eight digits before a point and sixteen in
+  // all, or up to eight without one); false, with `value` untouched, for any other.
   bool NumberInPlace(std::string_view field, float& value) const {
     const uintptr_t begin = uintptr_t(text_.data()), at = uintptr_t(field.data());
-    if (field.empty() || at < begin + 8 || at + field.size() + 16 > begin + readable_) return false;
+    if (field.empty() || at < begin || at + field.size() + 16 > begin + readable_) return false;
     const bool negative = field[0] == '-';
     const char* const end = field.data() + field.size();
     if (const char* point = FindPoint(field)) {
-      const int whole = int(point - field.data()) - negative;
-      return obj_text::ReadLongDecimalAroundPoint(point, whole, int(end - point) - 1, negative, value);
+      const int whole = int(point - field.data()) - negative, fraction = int(end - point) - 1;
+      if (whole < 1 || whole > 8 || fraction < 1 || whole + fraction > 16) return false;
+      return ReadDecimalEndingAt(end, whole, fraction, negative, value);
     }
     const int digits = int(field.size()) - negative;
     uint64_t word;
@@ -602,11 +646,13 @@ void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) {
   // copied once, into a block with room for them: neither cleared first nor moved to grow.
   TStreamBytes bytes(stream);
   const size_t size = bytes.Size();
+  // Line breaks before it let a number at its start be read from the bytes that end with it.
   std::string text;
-  text.reserve(size + model_text::TLineFields::kWindow + 16);
-  text.append(reinterpret_cast<const char*>(bytes.Data()), size).append(model_text::TLineFields::kWindow + 16, '\n');
+  text.reserve(kFrontPadding + size + model_text::TLineFields::kWindow + 16);
+  text.append(kFrontPadding, '\n').append(reinterpret_cast<const char*>(bytes.Data()), size);
+  text.append(model_text::TLineFields::kWindow + 16, '\n');
   bytes.Finish(size);
-  TMD5Reader(*this, std::string_view(text.data(), size), text.size()).Read();
+  TMD5Reader(*this, std::string_view(text.data() + kFrontPadding, size), text.size() - kFrontPadding).Read();
 }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/material/lib_material.h"
@@ -464,7 +465,8 @@ private:
       const std::string_view time = lines_.Line();
       std::string name;
       name.reserve(file_.ResourceName().size() + 1 + time.size());
-      frame.SetName(name.append(file_.ResourceName()).append(1, ' ').append(time));
+      name.append(file_.ResourceName()).append(1, ' ').append(time);
+      frame.SetName(std::move(name));
       for (lines_.Next(); lines_.First() == ' ' || obj_text::IsDigit(lines_.First()); lines_.Next()) {
         int id = 0;
         float values[6];
@@ -854,11 +856,12 @@ void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
     TSMDReader(*this, text, text.size()).Read();
   } else {
     // A small text is read from a copy followed by line breaks, so that its last lines too can be
-    // read in windows of bytes: copying it costs less than reading them one byte at a time.
-    std::string copy;
-    copy.reserve(text.size() + kPadding);
-    copy.append(text).append(kPadding, '\n');
-    TSMDReader(*this, std::string_view(copy.data(), text.size()), copy.size()).Read();
+    // read in windows of bytes: copying it costs less than reading them one byte at a time. The
+    // copy lies on the stack (a load of a small file makes enough blocks as it is).
+    char copy[kPaddedCopyBytes + kPadding];
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+    std::memset(copy + text.size(), '\n', kPadding);
+    TSMDReader(*this, std::string_view(copy, text.size()), text.size() + kPadding).Read();
   }
   bytes.Finish(bytes.Size());
 }
