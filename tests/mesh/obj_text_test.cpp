@@ -332,9 +332,23 @@ TEST(ObjText, PaddedCornersReadAsTheGeneralPathReadsThem) {
     for (int k = 0; k < 3; ++k) ASSERT_EQ(parts[k], expected[k]) << word << " part " << k;
   }
   EXPECT_GT(taken, 5000);
-  for (const char* word : {"-1", "1/-2", "123456789", "1/2/3/4", "1/2x"}) {
+  for (const char* word : {"-1", "1/-2", "123456789", "1/2/3/4", "1/2x", "12345/1/123456789"}) {
     int parts[3];
     EXPECT_EQ(ReadPaddedCorner(Padded(random, word, " ").data() + kPaddingBefore, parts), nullptr) << word;
+  }
+  // Parts of up to four digits and longer ones side by side, in every place, and empty parts.
+  const struct {
+    const char* word;
+    int parts[3];
+  } mixed[] = {{"9999/9999/9999", {9999, 9999, 9999}}, {"10000/1/22", {10000, 1, 22}},
+               {"1/12345678/0", {1, 12345678, 0}},  {"0012//99999", {12, 0, 99999}},
+               {"//", {0, 0, 0}},                    {"7", {7, 0, 0}},
+               {"4321/56789", {4321, 56789, 0}}};
+  for (const auto& c : mixed) {
+    int parts[3] = {-1, -1, -1};
+    const std::string text = Padded(random, c.word, "\n");
+    ASSERT_EQ(ReadPaddedCorner(text.data() + kPaddingBefore, parts), text.data() + kPaddingBefore + strlen(c.word)) << c.word;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(parts[k], c.parts[k]) << c.word << " part " << k;
   }
 }
 

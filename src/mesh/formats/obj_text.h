@@ -355,23 +355,43 @@ constexpr size_t kPaddingBefore = 8, kPaddingAfter = 64;
   const char* const end = p + whole + 1 + fraction;
   if (!IsWordEnd(*end)) return nullptr;
   if (fraction == 0 || whole + fraction > 8) return ReadPaddedLongDecimal(p + whole, whole, fraction, negative, end, value);
-  // Up to eight digits, all known to be digits: joined and converted as ReadDecimalAroundPoint
-  // does, without checking them again.
+  // Up to eight digits, all known to be digits (so at most seven before the point): the number's
+  // bytes and the bytes one further on, the whole digits taken from the first and the fraction's
+  // from the second, which drops the point; converted as ReadDecimalAroundPoint does.
   static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-  uint64_t before, after;
-  std::memcpy(&before, p + whole - 8, sizeof before);
-  std::memcpy(&after, p + whole + 1, sizeof after);
-  const uint64_t joined = ((before >> (8 * fraction)) | (after << (8 * (8 - fraction)))) ^ 0x3030303030303030;
-  const uint32_t mantissa = DigitsValue(joined & (~uint64_t(0) << (8 * (8 - whole - fraction))), 8);
+  uint64_t here, further;
+  std::memcpy(&here, p, sizeof here);
+  std::memcpy(&further, p + 1, sizeof further);
+  const uint64_t fractionBytes = ~uint64_t(0) << (8 * whole);
+  const uint64_t joined = (here & ~fractionBytes) | (further & fractionBytes);
+  const uint32_t mantissa = DigitsValue(joined ^ 0x3030303030303030, whole + fraction);
   SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
   return end;
 }
 
-// Reads the corner at `p` (padded as for ReadPaddedDecimal): up to three parts separated by '/',
-// each empty or one to eight digits, ended by a blank, tab, CR or LF. Gives the parts' numbers as
-// CutPlainCorner does (0 for an empty or missing part) and returns the corner's end; nullptr for
-// any other form (a minus sign among them), `parts` then undefined.
-inline const char* ReadPaddedCorner(const char* p, int (&parts)[3]) {
+// The `n` digits (0 to 4) at `p` as their values at the top of a word of four, leading zero bytes
+// below them (none for n = 0); four bytes read whatever they hold.
+inline uint32_t TopOfFourDigits(const char* p, int n) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return uint32_t(uint64_t(word ^ 0x30303030) << (8 * (4 - n)));
+}
+
+// The values of three words of TopOfFourDigits at once, in the lanes of one vector: each pair of
+// digits (first digit times ten plus the second), then each word (first pair times a hundred plus
+// the second), as PaddedDigitsValue combines four digits.
+inline void FourDigitValues(const uint32_t (&words)[3], int (&values)[3]) {
+  const __m128i v = _mm_setr_epi32(int(words[0]), int(words[1]), int(words[2]), 0);
+  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                      _mm_srli_epi16(v, 8));
+  const __m128i combined = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+  values[0] = _mm_cvtsi128_si32(combined);
+  values[1] = _mm_cvtsi128_si32(_mm_srli_si128(combined, 4));
+  values[2] = _mm_cvtsi128_si32(_mm_srli_si128(combined, 8));
+}
+
+// Reads the corner at `p` as ReadPaddedCorner does, each part converted on its own.
+[[gnu::noinline]] inline const char* ReadPaddedWideCorner(const char* p, int (&parts)[3]) {
   const unsigned digits = DigitMask16(p);
   int at = 0;
   for (int k = 0; k < 3; ++k) {
@@ -382,6 +402,31 @@ inline const char* ReadPaddedCorner(const char* p, int (&parts)[3]) {
     if (p[at] != '/') {
       if (!IsWordEnd(p[at])) return nullptr;
       while (++k < 3) parts[k] = 0;
+      return p + at;
+    }
+    ++at;
+  }
+  return nullptr;
+}
+
+// Reads the corner at `p` (padded as for ReadPaddedDecimal): up to three parts separated by '/',
+// each empty or one to eight digits, ended by a blank, tab, CR or LF. Gives the parts' numbers as
+// CutPlainCorner does (0 for an empty or missing part) and returns the corner's end; nullptr for
+// any other form (a minus sign among them), `parts` then undefined. Parts of up to four digits
+// (most indices) are converted together once the corner's form is known; a corner with a longer
+// part is read again by ReadPaddedWideCorner.
+inline const char* ReadPaddedCorner(const char* p, int (&parts)[3]) {
+  const unsigned digits = DigitMask16(p);
+  uint32_t words[3] = {0, 0, 0};
+  int at = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int n = std::countr_one(digits >> at);
+    if (n > 4) [[unlikely]] return ReadPaddedWideCorner(p, parts);
+    words[k] = TopOfFourDigits(p + at, n);
+    at += n;
+    if (p[at] != '/') {
+      if (!IsWordEnd(p[at])) return nullptr;
+      FourDigitValues(words, parts);
       return p + at;
     }
     ++at;
