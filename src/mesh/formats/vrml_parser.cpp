@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <type_traits>
 #include <vector>
@@ -156,11 +157,43 @@ private:
     if (taken) line = wordLine_;
   }
 
+  // Whether the bytes a padded read looks at around `p` lie in the text.
+  bool Padded(const char* p, const char* end) const {
+    return p - text_.data() >= ptrdiff_t(obj_text::kPaddingBefore) && end - p >= ptrdiff_t(obj_text::kPaddingAfter);
+  }
+
+  // A decimal of the forms obj_text::ReadPaddedDecimal reads, read as it reads them (bit for bit as
+  // ReadPlainDecimal), up to where its digits end: the caller looks at what follows, a comma as often
+  // as a blank here. nullptr, with `value` untouched, for a form it leaves to ReadPlainDecimal.
+  static const char* ReadPaddedDecimal(const char* p, float& value) {
+    const bool negative = *p == '-';
+    p += negative;
+    const unsigned digits = obj_text::DigitMask16(p);
+    const int whole = std::countr_one(digits);
+    if (whole == 0 || whole > 8) return nullptr;
+    if (p[whole] != '.') {
+      obj_text::SetFloatSign(float(obj_text::PaddedDigitsValue(p, whole)), negative, value);
+      return p + whole;
+    }
+    const int fraction = std::countr_one(digits >> (whole + 1));
+    const char* const end = p + whole + 1 + fraction;
+    if (fraction == 0 || whole + fraction > 8) return obj_text::ReadPaddedLongDecimal(p + whole, whole, fraction, negative, end, value);
+    // Up to eight digits, all known to be digits, joined and divided once, as ReadPaddedDecimal does.
+    static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    uint64_t before, after;
+    std::memcpy(&before, p + whole - 8, sizeof before);
+    std::memcpy(&after, p + whole + 1, sizeof after);
+    const uint64_t joined = ((before >> (8 * fraction)) | (after << (8 * (8 - fraction)))) ^ 0x3030303030303030;
+    const uint32_t mantissa = obj_text::DigitsValue(joined & (~uint64_t(0) << (8 * (8 - whole - fraction))), 8);
+    obj_text::SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+    return end;
+  }
+
   // A plain integer (as ReadPlainInteger reads a word) from `p` on; its end, or nullptr.
   const char* ReadPlainIndex(const char* p, const char* end, int& value) const {
     const char* const first = p + (*p == '-');
     // Away from the text's ends, up to eight digits are found and read in one step.
-    if (first - text_.data() >= ptrdiff_t(obj_text::kPaddingBefore) && end - first >= ptrdiff_t(obj_text::kPaddingAfter)) {
+    if (Padded(first, end)) {
       const int n = std::countr_one(obj_text::DigitMask16(first));
       if (n == 0) return nullptr;
       if (n <= 8) {
@@ -184,8 +217,11 @@ public:
   // plain integers (as ReadPlainInteger does), appended to `values`; nothing of the first token of
   // another form is taken.
   void TakePlainDecimals(std::vector<float>& values, int& line) {
-    TakeWordsAs(values, [](const char* p, const char* end, float& value) { return obj_text::ReadPlainDecimal(p, end, value); },
-                line);
+    TakeWordsAs(values, [this](const char* p, const char* end, float& value) {
+      if (Padded(p, end))
+        if (const char* after = ReadPaddedDecimal(p, value)) return after;
+      return obj_text::ReadPlainDecimal(p, end, value);
+    }, line);
   }
   void TakePlainIntegers(std::vector<int>& values, int& line) {
     TakeWordsAs(values, [this](const char* p, const char* end, int& value) { return ReadPlainIndex(p, end, value); }, line);
