@@ -252,8 +252,13 @@ private:
     const bool hasNormals = object->Normals().Count() > 0, hasTexCoords = object->TexCoords().Count() > 0;
     TAffineVectorList allPositions, allNormals, allTexCoords;
     TFaceGroups& groups = object->FaceGroups();
-    // The corners of a lone group are made in the lists the object takes, not copied there from lists of their own.
+    // The corners of a lone group of triangles are made in the object's own lists, read from copies
+    // of what those held (fewer items than the corners), not copied there at the end.
     const bool single = groups.Count() == 1;
+    auto* lone = single ? dynamic_cast<TFGVertexIndexList*>(groups.FaceGroupAt(0)) : nullptr;
+    TReadCopies copies(*object, lone && lone->VertexIndices().Count() >= 3);
+    const TAffineVectorList &vertices = copies.Vertices(*object), &fileNormals = copies.Normals(*object),
+                            &fileTexCoords = copies.TexCoords(*object);
     for (int k = 0; k < groups.Count(); ++k) {
       auto* g = dynamic_cast<TFGVertexNormalTexIndexList*>(groups.FaceGroupAt(k));
       if (!g) continue;
@@ -262,14 +267,14 @@ private:
       const int corners = vertexIndices.Count() / 3 * 3;
       const int offset = allPositions.Count();
       TAffineVectorList groupPositions, groupNormals, groupTexCoords;
-      TAffineVectorList& positions = single ? allPositions : groupPositions;
-      TAffineVectorList& normals = single ? allNormals : groupNormals;
-      TAffineVectorList& texCoords = single ? allTexCoords : groupTexCoords;
-      Gather(object->Vertices(), vertexIndices, corners, positions, line, "coordinate");
-      if (hasNormals) Gather(object->Normals(), g->NormalIndices().Count() ? g->NormalIndices() : vertexIndices, corners, normals, line, "normal");
-      else CreasedNormals(object->Vertices(), vertexIndices, corners, normals);
+      TAffineVectorList& positions = copies.made ? object->Vertices() : single ? allPositions : groupPositions;
+      TAffineVectorList& normals = copies.made ? object->Normals() : single ? allNormals : groupNormals;
+      TAffineVectorList& texCoords = copies.made ? object->TexCoords() : single ? allTexCoords : groupTexCoords;
+      Gather(vertices, vertexIndices, corners, positions, line, "coordinate");
+      if (hasNormals) Gather(fileNormals, g->NormalIndices().Count() ? g->NormalIndices() : vertexIndices, corners, normals, line, "normal");
+      else CreasedNormals(vertices, vertexIndices, corners, normals);
       if (hasTexCoords)
-        Gather(object->TexCoords(), g->TexCoordIndices().Count() ? g->TexCoordIndices() : vertexIndices, corners, texCoords, line,
+        Gather(fileTexCoords, g->TexCoordIndices().Count() ? g->TexCoordIndices() : vertexIndices, corners, texCoords, line,
                "texture coordinate");
       std::unique_ptr<TIntegerList> welded = BuildWeldedIndices(positions, &normals, hasTexCoords ? &texCoords : nullptr);
       CompactWelded(*welded, positions, normals, hasTexCoords ? &texCoords : nullptr);
@@ -295,6 +300,26 @@ private:
     if (allNormals.Count()) Replace(object->Normals(), allNormals);
     if (allTexCoords.Count()) Replace(object->TexCoords(), allTexCoords);
   }
+
+  // Copies of a mesh object's points, normals and texture coordinates, when `make`, to read them
+  // from while the object's lists are emptied and filled with the corners (a refused file's mesh
+  // objects are dropped whole).
+  struct TReadCopies {
+    TReadCopies(TMeshObject& object, bool make) : made(make) {
+      if (!made) return;
+      for (auto [copy, list] : {std::pair{&vertices, &object.Vertices()}, std::pair{&normals, &object.Normals()},
+                                std::pair{&texCoords, &object.TexCoords()}}) {
+        Append(*copy, *list);
+        list->SetCount(0);
+      }
+    }
+    const TAffineVectorList& Vertices(TMeshObject& o) const { return made ? vertices : o.Vertices(); }
+    const TAffineVectorList& Normals(TMeshObject& o) const { return made ? normals : o.Normals(); }
+    const TAffineVectorList& TexCoords(TMeshObject& o) const { return made ? texCoords : o.TexCoords(); }
+
+    const bool made;
+    TAffineVectorList vertices, normals, texCoords;
+  };
 
   // Keeps the corners the welding kept, in order, and points every corner at its kept corner's new
   // place. Welding points each corner at the first corner equal to it, so the kept ones point at
