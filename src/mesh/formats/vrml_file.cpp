@@ -191,7 +191,23 @@ private:
                                                                      : nullptr;
       if (!target) continue;
       const std::vector<int>& values = array->Values;
-      target->EnsureCapacity(target->Count() + TriangleCorners(values));
+      // A first array with no polygon left open before it (the common case) writes its triangles
+      // straight into its list, sized from the array and not cleared first; others are appended.
+      const bool direct = target->Count() == 0 && polygon.empty();
+      if (direct) target->SetCountForOverwrite(TriangleCorners(values));
+      else target->EnsureCapacity(target->Count() + TriangleCorners(values));
+      int* out = target->List();
+      auto emit = [&](const int* corner, int n) {
+        if (!direct) return EmitPolygon(corner, n, *target, array->Line);
+        if (n == 3 || n == 4) {
+          out[0] = corner[0], out[1] = corner[1], out[2] = corner[2], out += 3;
+          if (n == 4) out[0] = corner[0], out[1] = corner[2], out[2] = corner[3], out += 3;
+        } else if (n > 4) {
+          TIntegerList triangles;
+          EmitPolygon(corner, n, triangles, array->Line);
+          out = std::copy(triangles.List(), triangles.List() + triangles.Count(), out);
+        }
+      };
       const size_t count = values.size();
       size_t at = 0;
       // A polygon the array before left open ends at this array's first -1.
@@ -210,7 +226,7 @@ private:
           polygon.assign(values.begin() + ptrdiff_t(at), values.end());
           break;
         }
-        EmitPolygon(values.data() + at, int(stop - at), *target, array->Line);
+        emit(values.data() + at, int(stop - at));
         at = stop + 1;
       }
     }
