@@ -123,8 +123,8 @@ private:
     }
   }
 
-  // Appends to `values` the next words `read` reads whole (given the text's end; it returns the end
-  // of what it read, or nullptr), as the entries of number arrays nearly always are: the words are
+  // Appends to `values` the next words `read` reads whole (given the text's end and whether the
+  // word lies far enough inside the text for a padded read; it returns the end of what it read, or nullptr), as the entries of number arrays nearly always are: the words are
   // not looked for first. Stops, with nothing of it taken, at a word that holds more (a bracket, a
   // comment) or other; `line` becomes the line of the last word taken. The place is kept in a
   // register while the words are read: each append could otherwise overwrite the tokenizer's own.
@@ -134,9 +134,12 @@ private:
     const char* const begin = text_.data();
     const char* const end = begin + text_.size();
     const char* p = begin + at_;
+    // Padded reads look up to kPaddingBefore bytes before a word and kPaddingAfter after its sign.
+    const size_t paddedFrom = obj_text::kPaddingBefore, paddedTo = text_.size() - std::min(text_.size(), obj_text::kPaddingAfter + 1);
     bool taken = false;
     for (Value value; p != end;) {
-      const char* const after = read(p, end, value);
+      const size_t at = size_t(p - begin);
+      const char* const after = read(p, end, at >= paddedFrom && at <= paddedTo, value);
       if (!after || (after != end && !(ClassOf(*after) & (kBlank | kLineBreak | kComma)))) break;
       values.push_back(value);
       taken = true;
@@ -155,11 +158,6 @@ private:
     }
     at_ = size_t(p - begin);
     if (taken) line = wordLine_;
-  }
-
-  // Whether the bytes a padded read looks at around `p` lie in the text.
-  bool Padded(const char* p, const char* end) const {
-    return p - text_.data() >= ptrdiff_t(obj_text::kPaddingBefore) && end - p >= ptrdiff_t(obj_text::kPaddingAfter);
   }
 
   // A decimal of the forms obj_text::ReadPaddedDecimal reads, read as it reads them (bit for bit as
@@ -190,10 +188,10 @@ private:
   }
 
   // A plain integer (as ReadPlainInteger reads a word) from `p` on; its end, or nullptr.
-  const char* ReadPlainIndex(const char* p, const char* end, int& value) const {
+  static const char* ReadPlainIndex(const char* p, const char* end, bool padded, int& value) {
     const char* const first = p + (*p == '-');
     // Away from the text's ends, up to eight digits are found and read in one step.
-    if (Padded(first, end)) {
+    if (padded) {
       const int n = std::countr_one(obj_text::DigitMask16(first));
       if (n == 0) return nullptr;
       if (n <= 8) {
@@ -217,14 +215,14 @@ public:
   // plain integers (as ReadPlainInteger does), appended to `values`; nothing of the first token of
   // another form is taken.
   void TakePlainDecimals(std::vector<float>& values, int& line) {
-    TakeWordsAs(values, [this](const char* p, const char* end, float& value) {
-      if (Padded(p, end))
+    TakeWordsAs(values, [](const char* p, const char* end, bool padded, float& value) {
+      if (padded)
         if (const char* after = ReadPaddedDecimal(p, value)) return after;
       return obj_text::ReadPlainDecimal(p, end, value);
     }, line);
   }
   void TakePlainIntegers(std::vector<int>& values, int& line) {
-    TakeWordsAs(values, [this](const char* p, const char* end, int& value) { return ReadPlainIndex(p, end, value); }, line);
+    TakeWordsAs(values, ReadPlainIndex, line);
   }
 
 private:
