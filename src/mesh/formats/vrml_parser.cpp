@@ -1,6 +1,8 @@
 // Tokens and nodes of VRML 1.0 text.
 #include "mesh/formats/vrml_parser.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -36,6 +38,12 @@ constexpr std::array<uint8_t, 256> kCharClasses = [] {
   return classes;
 }();
 uint8_t ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
+
+// The bytes of the sixteen from `p` that are spaces, bit i for byte i.
+unsigned SpaceMask16(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+}
 
 // The tokens of a text one at a time, viewing the text in place. Comments run from "#" to the
 // line's end wherever the "#" stands, inside quotes too, and count as removed from the text.
@@ -73,7 +81,8 @@ private:
     while (at_ < text_.size()) {
       const uint8_t kind = ClassOf(text_[at_]);
       if (kind == kBlank) {
-        ++at_;
+        // Indentation comes in runs of spaces: up to sixteen of them passed in one step.
+        at_ += text_.size() - at_ >= 16 ? std::max(1, std::countr_one(SpaceMask16(text_.data() + at_))) : 1;
       } else if (kind == kLineBreak) {
         if (text_[at_] == '\n') ++line_;
         else if (const size_t next = AfterComment(at_ + 1); next == text_.size() || text_[next] != '\n') ++line_;
