@@ -110,11 +110,12 @@ bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorL
     for (int j = 0; j < length; ++j) {
       const int c = list[j];
       welded[c] = c;
-      // The first equal corner is one kept for itself: equality passes on, except for NaNs, which equal nothing.
+      // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
+      // nothing), so the earlier corners are compared in order whether kept or not.
       for (int i = 0; i < j; ++i) {
         const int d = list[i];
         // Normals differ most often, positions seldom (the list's are equal but for NaNs).
-        if (welded[d] == d && normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c])) {
+        if (normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c])) {
           welded[c] = d;
           break;
         }
