@@ -272,12 +272,12 @@ TEST(VrmlFile, CreasedNormalsAndWeldedCornersAreThoseWorkedOutPlainly) {
   // texture coordinates and a second face set over the same points.
   const int side = 6;
   std::vector<TAffineVector3f> points, texCoords;
-  std::string text = "Separator { ShapeHints { creaseAngle 0.6 }\nCoordinate3 { point [\n";
+  std::string text = "Separator { ShapeHints { creaseAngle 1.0 }\nCoordinate3 { point [\n";
   std::string texts = "TextureCoordinate2 { point [\n";
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {
-      const std::string coordinates[] = {std::to_string(x * 0.5 + y * 0.0625), std::to_string(y * 0.5),
-                                         std::to_string((x * 7 + y * 13) % 5 * 0.1875)};
+      const std::string coordinates[] = {std::to_string(x * 0.5137 + y * 0.0613), std::to_string(y * 0.4871 - x * 0.0127),
+                                         std::to_string((x * 7 + y * 13) % 5 * 0.1173 + x * 0.0131)};
       points.push_back({std::strtof(coordinates[0].c_str(), nullptr), std::strtof(coordinates[1].c_str(), nullptr),
                         std::strtof(coordinates[2].c_str(), nullptr)});
       text += coordinates[0] + " " + coordinates[1] + " " + coordinates[2] + ",\n";
@@ -285,36 +285,40 @@ TEST(VrmlFile, CreasedNormalsAndWeldedCornersAreThoseWorkedOutPlainly) {
       texts += std::to_string(float(x) / 8) + " " + std::to_string(float(y) / 4) + ",\n";
     }
   text += "] }\n";
-  std::vector<std::vector<int>> faceSets(2);
-  std::string faces[2];
-  for (int y = 0; y + 1 < side; ++y)
-    for (int x = 0; x + 1 < side; ++x) {
-      const int i = y * side + x, set = y < 3 ? 0 : 1;  // the sets meet along row 3
-      for (int corner : {i, i + 1, i + side, i + 1, i + side + 1, i + side}) faceSets[size_t(set)].push_back(corner);
-      faces[set] += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + side) + " -1 " + std::to_string(i + 1) +
-                    " " + std::to_string(i + side + 1) + " " + std::to_string(i + side) + " -1\n";
+  // All triangles in one face set, or in two that meet along row 3 (whose points are then in both).
+  for (size_t sets : {1, 2}) {
+    std::vector<std::vector<int>> faceSets(sets);
+    std::vector<std::string> faces(sets);
+    for (int y = 0; y + 1 < side; ++y)
+      for (int x = 0; x + 1 < side; ++x) {
+        const int i = y * side + x;
+        const size_t set = sets == 2 && y >= 3 ? 1 : 0;
+        for (int corner : {i, i + 1, i + side, i + 1, i + side + 1, i + side}) faceSets[set].push_back(corner);
+        faces[set] += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + side) + " -1 " +
+                      std::to_string(i + 1) + " " + std::to_string(i + side + 1) + " " + std::to_string(i + side) + " -1\n";
+      }
+    std::string faceText;
+    for (const std::string& set : faces) faceText += "IndexedFaceSet { coordIndex [ " + set + "] }\n";
+    for (bool textured : {false, true}) {
+      TGLFreeForm form;
+      Load(form, text + (textured ? texts + "] }\n" : "") + faceText + "}\n");
+      const TFinishedMesh expected = FinishPlainly(points, textured ? texCoords : std::vector<TAffineVector3f>{}, faceSets, 1.0f);
+      ASSERT_EQ(form.MeshObjects().Count(), 1);
+      const TMeshObject& mesh = *form.MeshObjects()[0];
+      ExpectSameBits(mesh.Vertices(), expected.positions, "positions");
+      ExpectSameBits(mesh.Normals(), expected.normals, "normals");
+      ExpectSameBits(mesh.TexCoords(), expected.texCoords, "texture coordinates");
+      ASSERT_EQ(mesh.FaceGroups().Count(), int(sets));
+      for (size_t k = 0; k < sets; ++k) {
+        auto& group = *dynamic_cast<TFGVertexIndexList*>(mesh.FaceGroups().FaceGroupAt(int(k)));
+        EXPECT_EQ(std::vector<int>(group.VertexIndices().List(), group.VertexIndices().List() + group.VertexIndices().Count()),
+                  expected.indices[k])
+            << k;
+      }
+      // The fixture shows both kinds of corner: some welded over smooth normals, some kept apart by a crease.
+      EXPECT_LT(expected.positions.size(), 2 * 25 * 3u);
+      EXPECT_GT(expected.positions.size(), size_t(side * side + side));
     }
-  const std::string faceText = "IndexedFaceSet { coordIndex [ " + faces[0] + "] }\nIndexedFaceSet { coordIndex [ " + faces[1] + "] }\n}\n";
-  for (bool textured : {false, true}) {
-    TGLFreeForm form;
-    Load(form, text + (textured ? texts + "] }\n" : "") + faceText);
-    const TFinishedMesh expected = FinishPlainly(points, textured ? texCoords : std::vector<TAffineVector3f>{}, faceSets, 0.6f);
-    ASSERT_EQ(form.MeshObjects().Count(), 1);
-    const TMeshObject& mesh = *form.MeshObjects()[0];
-    ExpectSameBits(mesh.Vertices(), expected.positions, "positions");
-    ExpectSameBits(mesh.Normals(), expected.normals, "normals");
-    ExpectSameBits(mesh.TexCoords(), expected.texCoords, "texture coordinates");
-    ASSERT_EQ(mesh.FaceGroups().Count(), 2);
-    for (int k = 0; k < 2; ++k) {
-      auto& group = *dynamic_cast<TFGVertexIndexList*>(mesh.FaceGroups().FaceGroupAt(k));
-      EXPECT_EQ(std::vector<int>(group.VertexIndices().List(), group.VertexIndices().List() + group.VertexIndices().Count()),
-                expected.indices[size_t(k)])
-          << k;
-    }
-    // The fixture shows both kinds of corner: some welded over smooth normals, some kept apart by a crease.
-    // (the points of row 3 are in both sets).
-    EXPECT_LT(expected.positions.size(), faceSets[0].size() + faceSets[1].size());
-    EXPECT_GT(expected.positions.size(), size_t(side * side + side));
   }
 }
 
