@@ -220,6 +220,15 @@ private:
   }
 
 public:
+  // The bytes from the place to the next "]" (or to the text's end without one), counted once: 0
+  // when an array before ended early within them, so that no stretch of the text is counted twice.
+  size_t NewBytesToClosingBracket() {
+    if (at_ < counted_) return 0;
+    const size_t close = text_.find(']', at_);
+    counted_ = close == std::string_view::npos ? text_.size() : close;
+    return counted_ - at_;
+  }
+
   // The next tokens for as long as they are plain decimals (as ReadPlainDecimal reads them) or
   // plain integers (as ReadPlainInteger does), appended to `values`; nothing of the first token of
   // another form is taken.
@@ -302,6 +311,7 @@ private:
   bool splitting_ = false, whole_ = false;
   bool trailingEmpty_ = false;
   int emptyLine_ = 1;
+  size_t counted_ = 0;  // the end of the bytes NewBytesToClosingBracket counted last
   std::deque<std::string> copies_;
 };
 
@@ -481,6 +491,9 @@ private:
     array->Name = name, array->Line = Line();
     auto& values = static_cast<Array*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
+    // Room for entries of four bytes each up to the closing bracket, so that a long array is not
+    // copied over as it grows (at most as many bytes again as the text holds, whatever the arrays).
+    values.reserve(tokens_.NewBytesToClosingBracket() / 4);
     for (;;) {
       takePlain(values);
       const std::string_view token = TakeToken();
