@@ -13,11 +13,12 @@ namespace {
 
 // Vectors in the lanes x, y, z of a register (the fourth lane is never read back). Each lane takes
 // the operations the scalar vector functions do, in their order, so the results are their bits.
+// (x and y move as one unaligned 8-byte word.)
 __m128 Load3(const TAffineVector3f& v) {
-  return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x))), _mm_load_ss(&v.z));
+  return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(&v.x))), _mm_load_ss(&v.z));
 }
 void Store3(__m128 v, TAffineVector3f& to) {
-  _mm_store_sd(reinterpret_cast<double*>(&to.x), _mm_castps_pd(v));
+  _mm_storel_epi64(reinterpret_cast<__m128i_u*>(&to.x), _mm_castps_si128(v));
   _mm_store_ss(&to.z, _mm_movehl_ps(v, v));
 }
 // (a.x b.x + a.y b.y) + a.z b.z in the lowest lane.
