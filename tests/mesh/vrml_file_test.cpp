@@ -12,6 +12,7 @@
 #include "core/material/lib_material.h"
 #include "core/material/material.h"
 #include "core/material/material_library.h"
+#include "core/math/vector_geometry.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/vrml_parser.h"
@@ -200,6 +201,124 @@ TEST(VrmlFile, NormalsAreAveragedOnlyWithinTheCreaseAngle) {
     const TMeshObject& mesh = *form.MeshObjects()[0];
     // Face normals keep the two shared points apart in each face; averaged ones weld them.
     EXPECT_EQ(mesh.Vertices().Count(), shared == 2 ? 6 : 4) << hints;
+  }
+}
+
+// The finished mesh object of a file without normals, worked out plainly: each face set's corners
+// with normals creased as described (the other triangles using the corner's point, in triangle
+// order, averaged with the corner's face when all lie within the crease angle), welded to the first
+// equal earlier corner and compacted in order, each set's points after those before.
+struct TFinishedMesh {
+  std::vector<TAffineVector3f> positions, normals, texCoords;
+  std::vector<std::vector<int>> indices;  // per face set
+};
+
+TFinishedMesh FinishPlainly(const std::vector<TAffineVector3f>& points, const std::vector<TAffineVector3f>& texCoords,
+                            const std::vector<std::vector<int>>& faceSets, float creaseAngle) {
+  TFinishedMesh out;
+  for (const std::vector<int>& corners : faceSets) {
+    const size_t triangles = corners.size() / 3;
+    std::vector<TAffineVector3f> faces;
+    for (size_t t = 0; t < triangles; ++t) {
+      const TAffineVector3f &p0 = points[size_t(corners[3 * t])], &p1 = points[size_t(corners[3 * t + 1])],
+                            &p2 = points[size_t(corners[3 * t + 2])];
+      faces.push_back(VectorNormalizeAffine(
+          VectorCrossProductAffine(VectorNormalizeAffine(VectorSubtractAffine(p1, p0)), VectorNormalizeAffine(VectorSubtractAffine(p2, p0)))));
+    }
+    std::vector<TAffineVector3f> position, normal, texCoord;
+    for (size_t c = 0; c < corners.size(); ++c) {
+      const size_t t = c / 3;
+      const int point = corners[c];
+      TAffineVector3f sum = faces[t];
+      bool others = false, smooth = true;
+      for (size_t g = 0; g < triangles && smooth; ++g) {
+        if (g == t || (corners[3 * g] != point && corners[3 * g + 1] != point && corners[3 * g + 2] != point)) continue;
+        others = true;
+        smooth = VectorDotProductAffine(faces[t], faces[g]) > std::cos(creaseAngle);
+        sum = VectorAddAffine(sum, faces[g]);
+      }
+      position.push_back(points[size_t(point)]);
+      normal.push_back(others && smooth ? VectorNormalizeAffine(sum) : faces[t]);
+      if (!texCoords.empty()) texCoord.push_back(texCoords[size_t(point)]);
+    }
+    std::vector<int> place(corners.size());
+    std::vector<int>& indices = out.indices.emplace_back();
+    for (size_t c = 0; c < corners.size(); ++c) {
+      size_t first = 0;
+      while (!(position[first] == position[c] && normal[first] == normal[c] && (texCoord.empty() || texCoord[first] == texCoord[c])))
+        ++first;
+      if (first == c) {
+        place[c] = int(out.positions.size());
+        out.positions.push_back(position[c]), out.normals.push_back(normal[c]);
+        if (!texCoord.empty()) out.texCoords.push_back(texCoord[c]);
+      } else {
+        place[c] = place[first];
+      }
+      indices.push_back(place[c]);
+    }
+  }
+  return out;
+}
+
+void ExpectSameBits(const TAffineVectorList& got, const std::vector<TAffineVector3f>& expected, const char* what) {
+  ASSERT_EQ(got.Count(), int(expected.size())) << what;
+  for (int i = 0; i < got.Count(); ++i)
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(std::bit_cast<uint32_t>((&got[i].x)[k]), std::bit_cast<uint32_t>((&expected[size_t(i)].x)[k])) << what << " " << i;
+}
+
+TEST(VrmlFile, CreasedNormalsAndWeldedCornersAreThoseWorkedOutPlainly) {
+  // A bumpy grid of triangles, some folds within the crease angle and some beyond it; one run has
+  // texture coordinates and a second face set over the same points.
+  const int side = 6;
+  std::vector<TAffineVector3f> points, texCoords;
+  std::string text = "Separator { ShapeHints { creaseAngle 1.0 }\nCoordinate3 { point [\n";
+  std::string texts = "TextureCoordinate2 { point [\n";
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const std::string coordinates[] = {std::to_string(x * 0.5137 + y * 0.0613), std::to_string(y * 0.4871 - x * 0.0127),
+                                         std::to_string((x * 7 + y * 13) % 5 * 0.1173 + x * 0.0131)};
+      points.push_back({std::strtof(coordinates[0].c_str(), nullptr), std::strtof(coordinates[1].c_str(), nullptr),
+                        std::strtof(coordinates[2].c_str(), nullptr)});
+      text += coordinates[0] + " " + coordinates[1] + " " + coordinates[2] + ",\n";
+      texCoords.push_back({float(x) / 8, float(y) / 4, 0});
+      texts += std::to_string(float(x) / 8) + " " + std::to_string(float(y) / 4) + ",\n";
+    }
+  text += "] }\n";
+  // All triangles in one face set, or in two that meet along row 3 (whose points are then in both).
+  for (size_t sets : {1, 2}) {
+    std::vector<std::vector<int>> faceSets(sets);
+    std::vector<std::string> faces(sets);
+    for (int y = 0; y + 1 < side; ++y)
+      for (int x = 0; x + 1 < side; ++x) {
+        const int i = y * side + x;
+        const size_t set = sets == 2 && y >= 3 ? 1 : 0;
+        for (int corner : {i, i + 1, i + side, i + 1, i + side + 1, i + side}) faceSets[set].push_back(corner);
+        faces[set] += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + side) + " -1 " +
+                      std::to_string(i + 1) + " " + std::to_string(i + side + 1) + " " + std::to_string(i + side) + " -1\n";
+      }
+    std::string faceText;
+    for (const std::string& set : faces) faceText += "IndexedFaceSet { coordIndex [ " + set + "] }\n";
+    for (bool textured : {false, true}) {
+      TGLFreeForm form;
+      Load(form, text + (textured ? texts + "] }\n" : "") + faceText + "}\n");
+      const TFinishedMesh expected = FinishPlainly(points, textured ? texCoords : std::vector<TAffineVector3f>{}, faceSets, 1.0f);
+      ASSERT_EQ(form.MeshObjects().Count(), 1);
+      const TMeshObject& mesh = *form.MeshObjects()[0];
+      ExpectSameBits(mesh.Vertices(), expected.positions, "positions");
+      ExpectSameBits(mesh.Normals(), expected.normals, "normals");
+      ExpectSameBits(mesh.TexCoords(), expected.texCoords, "texture coordinates");
+      ASSERT_EQ(mesh.FaceGroups().Count(), int(sets));
+      for (size_t k = 0; k < sets; ++k) {
+        auto& group = *dynamic_cast<TFGVertexIndexList*>(mesh.FaceGroups().FaceGroupAt(int(k)));
+        EXPECT_EQ(std::vector<int>(group.VertexIndices().List(), group.VertexIndices().List() + group.VertexIndices().Count()),
+                  expected.indices[k])
+            << k;
+      }
+      // The fixture shows both kinds of corner: some welded over smooth normals, some kept apart by a crease.
+      EXPECT_LT(expected.positions.size(), 2 * 25 * 3u);
+      EXPECT_GT(expected.positions.size(), size_t(side * side + side));
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
+#include "mesh/formats/vrml_corners.h"
 #include "mesh/formats/vrml_parser.h"
 #include "mesh/mesh_utils.h"
 #include "platform/text_utils.h"
@@ -191,7 +192,23 @@ private:
                                                                      : nullptr;
       if (!target) continue;
       const std::vector<int>& values = array->Values;
-      target->EnsureCapacity(target->Count() + TriangleCorners(values));
+      // A first array with no polygon left open before it (the common case) writes its triangles
+      // straight into its list, sized from the array and not cleared first; others are appended.
+      const bool direct = target->Count() == 0 && polygon.empty();
+      if (direct) target->SetCountForOverwrite(TriangleCorners(values));
+      else target->EnsureCapacity(target->Count() + TriangleCorners(values));
+      int* out = target->List();
+      auto emit = [&](const int* corner, int n) {
+        if (!direct) return EmitPolygon(corner, n, *target, array->Line);
+        if (n == 3 || n == 4) {
+          out[0] = corner[0], out[1] = corner[1], out[2] = corner[2], out += 3;
+          if (n == 4) out[0] = corner[0], out[1] = corner[2], out[2] = corner[3], out += 3;
+        } else if (n > 4) {
+          TIntegerList triangles;
+          EmitPolygon(corner, n, triangles, array->Line);
+          out = std::copy(triangles.List(), triangles.List() + triangles.Count(), out);
+        }
+      };
       const size_t count = values.size();
       size_t at = 0;
       // A polygon the array before left open ends at this array's first -1.
@@ -210,7 +227,7 @@ private:
           polygon.assign(values.begin() + ptrdiff_t(at), values.end());
           break;
         }
-        EmitPolygon(values.data() + at, int(stop - at), *target, array->Line);
+        emit(values.data() + at, int(stop - at));
         at = stop + 1;
       }
     }
@@ -252,8 +269,15 @@ private:
     const bool hasNormals = object->Normals().Count() > 0, hasTexCoords = object->TexCoords().Count() > 0;
     TAffineVectorList allPositions, allNormals, allTexCoords;
     TFaceGroups& groups = object->FaceGroups();
-    // The corners of a lone group are made in the lists the object takes, not copied there from lists of their own.
+    // The corners of a lone group of triangles are made in the object's own lists, read from copies
+    // of what those held (fewer items than the corners), not copied there at the end.
     const bool single = groups.Count() == 1;
+    auto* lone = single ? dynamic_cast<TFGVertexIndexList*>(groups.FaceGroupAt(0)) : nullptr;
+    TReadCopies copies(*object, lone && lone->VertexIndices().Count() >= 3);
+    const TAffineVectorList &vertices = copies.Vertices(*object), &fileNormals = copies.Normals(*object),
+                            &fileTexCoords = copies.TexCoords(*object);
+    const TSamePoints samePoints(vertices);
+    TVRMLCornerLists byPoint;
     for (int k = 0; k < groups.Count(); ++k) {
       auto* g = dynamic_cast<TFGVertexNormalTexIndexList*>(groups.FaceGroupAt(k));
       if (!g) continue;
@@ -262,16 +286,22 @@ private:
       const int corners = vertexIndices.Count() / 3 * 3;
       const int offset = allPositions.Count();
       TAffineVectorList groupPositions, groupNormals, groupTexCoords;
-      TAffineVectorList& positions = single ? allPositions : groupPositions;
-      TAffineVectorList& normals = single ? allNormals : groupNormals;
-      TAffineVectorList& texCoords = single ? allTexCoords : groupTexCoords;
-      Gather(object->Vertices(), vertexIndices, corners, positions, line, "coordinate");
-      if (hasNormals) Gather(object->Normals(), g->NormalIndices().Count() ? g->NormalIndices() : vertexIndices, corners, normals, line, "normal");
-      else CreasedNormals(object->Vertices(), vertexIndices, corners, normals);
+      TAffineVectorList& positions = copies.made ? object->Vertices() : single ? allPositions : groupPositions;
+      TAffineVectorList& normals = copies.made ? object->Normals() : single ? allNormals : groupNormals;
+      TAffineVectorList& texCoords = copies.made ? object->TexCoords() : single ? allTexCoords : groupTexCoords;
+      Gather(vertices, vertexIndices, corners, positions, line, "coordinate");
+      byPoint.Build(vertexIndices.List(), corners, vertices.Count());
+      if (hasNormals) {
+        Gather(fileNormals, g->NormalIndices().Count() ? g->NormalIndices() : vertexIndices, corners, normals, line, "normal");
+      } else {
+        GrowForOverwrite(normals, corners);
+        CreasedNormals(vertices, vertexIndices.List(), corners, byPoint, creaseAngle_, normals.List());
+      }
       if (hasTexCoords)
-        Gather(object->TexCoords(), g->TexCoordIndices().Count() ? g->TexCoordIndices() : vertexIndices, corners, texCoords, line,
+        Gather(fileTexCoords, g->TexCoordIndices().Count() ? g->TexCoordIndices() : vertexIndices, corners, texCoords, line,
                "texture coordinate");
-      std::unique_ptr<TIntegerList> welded = BuildWeldedIndices(positions, &normals, hasTexCoords ? &texCoords : nullptr);
+      std::unique_ptr<TIntegerList> welded =
+          WeldCorners(samePoints, vertexIndices, positions, normals, hasTexCoords ? &texCoords : nullptr, byPoint);
       CompactWelded(*welded, positions, normals, hasTexCoords ? &texCoords : nullptr);
       if (offset > 0)
         for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += offset;
@@ -294,6 +324,53 @@ private:
     if (allPositions.Count()) Replace(object->Vertices(), allPositions);
     if (allNormals.Count()) Replace(object->Normals(), allNormals);
     if (allTexCoords.Count()) Replace(object->TexCoords(), allTexCoords);
+  }
+
+  // Copies of a mesh object's points, normals and texture coordinates, when `make`, to read them
+  // from while the object's lists are emptied and filled with the corners (a refused file's mesh
+  // objects are dropped whole).
+  struct TReadCopies {
+    TReadCopies(TMeshObject& object, bool make) : made(make) {
+      if (!made) return;
+      for (auto [copy, list] : {std::pair{&vertices, &object.Vertices()}, std::pair{&normals, &object.Normals()},
+                                std::pair{&texCoords, &object.TexCoords()}}) {
+        Append(*copy, *list);
+        list->SetCount(0);
+      }
+    }
+    const TAffineVectorList& Vertices(TMeshObject& o) const { return made ? vertices : o.Vertices(); }
+    const TAffineVectorList& Normals(TMeshObject& o) const { return made ? normals : o.Normals(); }
+    const TAffineVectorList& TexCoords(TMeshObject& o) const { return made ? texCoords : o.TexCoords(); }
+
+    const bool made;
+    TAffineVectorList vertices, normals, texCoords;
+  };
+
+  // The first point equal to each point of a mesh object, where one equals an earlier point.
+  struct TSamePoints {
+    explicit TSamePoints(const TAffineVectorList& points) : first(BuildWeldedIndices(points, nullptr, nullptr)) {
+      for (int i = 0; i < first->Count() && !any; ++i) any = (*first)[i] != i;
+    }
+    std::unique_ptr<TIntegerList> first;
+    bool any = false;
+  };
+
+  // The corners welded as BuildWeldedIndices welds them. Equal corners share a position, so they
+  // are looked for among the corners of the same point, or of equal points where there are any.
+  static std::unique_ptr<TIntegerList> WeldCorners(const TSamePoints& samePoints, const TIntegerList& vertexIndices,
+                                                   const TAffineVectorList& positions, const TAffineVectorList& normals,
+                                                   const TAffineVectorList* texCoords, const TVRMLCornerLists& byPoint) {
+    const int corners = positions.Count();
+    TVRMLCornerLists byFirstPoint;
+    if (samePoints.any) {
+      std::vector<int> keys(static_cast<size_t>(corners));
+      for (int c = 0; c < corners; ++c) keys[size_t(c)] = (*samePoints.first)[vertexIndices[c]];
+      byFirstPoint.Build(keys.data(), corners, samePoints.first->Count());
+    }
+    auto welded = std::make_unique<TIntegerList>();
+    welded->SetCountForOverwrite(corners);
+    if (WeldCornersByLists(positions, normals, texCoords, samePoints.any ? byFirstPoint : byPoint, welded->List())) return welded;
+    return BuildWeldedIndices(positions, &normals, texCoords);
   }
 
   // Keeps the corners the welding kept, in order, and points every corner at its kept corner's new
@@ -346,49 +423,6 @@ private:
       if (index < 0 || index >= source.Count())
         FailVRML(line, Format("%s index %d is beyond the %d given", what, index, source.Count()));
       out[c] = source[index];
-    }
-  }
-
-  // A normal per corner: the average of the faces around its vertex when every one of them lies
-  // within the crease angle of the corner's face, else the face's own normal.
-  void CreasedNormals(const TAffineVectorList& vertices, const TIntegerList& indices, int corners, TAffineVectorList& out) const {
-    const int triangles = corners / 3;
-    std::vector<TAffineVector3f> faceNormals(static_cast<size_t>(triangles));
-    for (int t = 0; t < triangles; ++t) {
-      const TAffineVector3f &p0 = vertices[indices[3 * t]], &p1 = vertices[indices[3 * t + 1]], &p2 = vertices[indices[3 * t + 2]];
-      faceNormals[size_t(t)] = VectorNormalizeAffine(VectorCrossProductAffine(VectorNormalizeAffine(VectorSubtractAffine(p1, p0)),
-                                                                              VectorNormalizeAffine(VectorSubtractAffine(p2, p0))));
-    }
-    // The triangles using each vertex, each once, in triangle order: users[firstUser[v] ..
-    // firstUser[v + 1]) for vertex v (the indices lie within the vertices, as gathered).
-    const size_t vertexCount = size_t(vertices.Count());
-    std::vector<int> firstUser(vertexCount + 1, 0), lastUse(vertexCount, -1), users(static_cast<size_t>(corners));
-    for (int c = 0; c < corners; ++c)
-      if (std::exchange(lastUse[size_t(indices[c])], c / 3) != c / 3) ++firstUser[size_t(indices[c]) + 1];
-    for (size_t v = 0; v < vertexCount; ++v) firstUser[v + 1] += firstUser[v];
-    std::vector<int> filled(firstUser.begin(), firstUser.end() - 1);
-    std::fill(lastUse.begin(), lastUse.end(), -1);
-    for (int c = 0; c < corners; ++c)
-      if (const size_t v = size_t(indices[c]); std::exchange(lastUse[v], c / 3) != c / 3) users[size_t(filled[v]++)] = c / 3;
-    const float limit = std::cos(creaseAngle_);
-    GrowForOverwrite(out, corners);
-    for (int c = 0; c < corners; ++c) {
-      const int t = c / 3;
-      const TAffineVector3f& n = faceNormals[size_t(t)];
-      TAffineVector3f sum = n;
-      bool smooth = true, others = false;
-      const size_t v = size_t(indices[c]);
-      for (int u = firstUser[v]; u < firstUser[v + 1]; ++u) {
-        const int g = users[size_t(u)];
-        if (g == t) continue;
-        others = true;
-        if (!(VectorDotProductAffine(n, faceNormals[size_t(g)]) > limit)) {
-          smooth = false;
-          break;
-        }
-        sum = VectorAddAffine(sum, faceNormals[size_t(g)]);
-      }
-      out[c] = others && smooth ? VectorNormalizeAffine(sum) : n;
     }
   }
 

@@ -1,10 +1,13 @@
 // Tokens and nodes of VRML 1.0 text.
 #include "mesh/formats/vrml_parser.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <type_traits>
 #include <vector>
@@ -35,6 +38,12 @@ constexpr std::array<uint8_t, 256> kCharClasses = [] {
   return classes;
 }();
 uint8_t ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
+
+// The bytes of the sixteen from `p` that are spaces, bit i for byte i.
+unsigned SpaceMask16(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+}
 
 // The tokens of a text one at a time, viewing the text in place. Comments run from "#" to the
 // line's end wherever the "#" stands, inside quotes too, and count as removed from the text.
@@ -72,7 +81,8 @@ private:
     while (at_ < text_.size()) {
       const uint8_t kind = ClassOf(text_[at_]);
       if (kind == kBlank) {
-        ++at_;
+        // Indentation comes in runs of spaces: up to sixteen of them passed in one step.
+        at_ += text_.size() - at_ >= 16 ? std::max(1, std::countr_one(SpaceMask16(text_.data() + at_))) : 1;
       } else if (kind == kLineBreak) {
         if (text_[at_] == '\n') ++line_;
         else if (const size_t next = AfterComment(at_ + 1); next == text_.size() || text_[next] != '\n') ++line_;
@@ -122,8 +132,8 @@ private:
     }
   }
 
-  // Appends to `values` the next words `read` reads whole (given the text's end; it returns the end
-  // of what it read, or nullptr), as the entries of number arrays nearly always are: the words are
+  // Appends to `values` the next words `read` reads whole (given the text's end and whether the
+  // word lies far enough inside the text for a padded read; it returns the end of what it read, or nullptr), as the entries of number arrays nearly always are: the words are
   // not looked for first. Stops, with nothing of it taken, at a word that holds more (a bracket, a
   // comment) or other; `line` becomes the line of the last word taken. The place is kept in a
   // register while the words are read: each append could otherwise overwrite the tokenizer's own.
@@ -133,9 +143,12 @@ private:
     const char* const begin = text_.data();
     const char* const end = begin + text_.size();
     const char* p = begin + at_;
+    // Padded reads look up to kPaddingBefore bytes before a word and kPaddingAfter after its sign.
+    const size_t paddedFrom = obj_text::kPaddingBefore, paddedTo = text_.size() - std::min(text_.size(), obj_text::kPaddingAfter + 1);
     bool taken = false;
     for (Value value; p != end;) {
-      const char* const after = read(p, end, value);
+      const size_t at = size_t(p - begin);
+      const char* const after = read(p, end, at >= paddedFrom && at <= paddedTo, value);
       if (!after || (after != end && !(ClassOf(*after) & (kBlank | kLineBreak | kComma)))) break;
       values.push_back(value);
       taken = true;
@@ -156,11 +169,38 @@ private:
     if (taken) line = wordLine_;
   }
 
+  // A decimal of the forms obj_text::ReadPaddedDecimal reads, read as it reads them (bit for bit as
+  // ReadPlainDecimal), up to where its digits end: the caller looks at what follows, a comma as often
+  // as a blank here. nullptr, with `value` untouched, for a form it leaves to ReadPlainDecimal.
+  static const char* ReadPaddedDecimal(const char* p, float& value) {
+    const bool negative = *p == '-';
+    p += negative;
+    const unsigned digits = obj_text::DigitMask16(p);
+    const int whole = std::countr_one(digits);
+    if (whole == 0 || whole > 8) return nullptr;
+    if (p[whole] != '.') {
+      obj_text::SetFloatSign(float(obj_text::PaddedDigitsValue(p, whole)), negative, value);
+      return p + whole;
+    }
+    const int fraction = std::countr_one(digits >> (whole + 1));
+    const char* const end = p + whole + 1 + fraction;
+    if (fraction == 0 || whole + fraction > 8) return obj_text::ReadPaddedLongDecimal(p + whole, whole, fraction, negative, end, value);
+    // Up to eight digits, all known to be digits, joined and divided once, as ReadPaddedDecimal does.
+    static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    uint64_t before, after;
+    std::memcpy(&before, p + whole - 8, sizeof before);
+    std::memcpy(&after, p + whole + 1, sizeof after);
+    const uint64_t joined = ((before >> (8 * fraction)) | (after << (8 * (8 - fraction)))) ^ 0x3030303030303030;
+    const uint32_t mantissa = obj_text::DigitsValue(joined & (~uint64_t(0) << (8 * (8 - whole - fraction))), 8);
+    obj_text::SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+    return end;
+  }
+
   // A plain integer (as ReadPlainInteger reads a word) from `p` on; its end, or nullptr.
-  const char* ReadPlainIndex(const char* p, const char* end, int& value) const {
+  static const char* ReadPlainIndex(const char* p, const char* end, bool padded, int& value) {
     const char* const first = p + (*p == '-');
     // Away from the text's ends, up to eight digits are found and read in one step.
-    if (first - text_.data() >= ptrdiff_t(obj_text::kPaddingBefore) && end - first >= ptrdiff_t(obj_text::kPaddingAfter)) {
+    if (padded) {
       const int n = std::countr_one(obj_text::DigitMask16(first));
       if (n == 0) return nullptr;
       if (n <= 8) {
@@ -180,15 +220,27 @@ private:
   }
 
 public:
+  // The bytes from the place to the next "]" (or to the text's end without one), counted once: 0
+  // when an array before ended early within them, so that no stretch of the text is counted twice.
+  size_t NewBytesToClosingBracket() {
+    if (at_ < counted_) return 0;
+    const size_t close = text_.find(']', at_);
+    counted_ = close == std::string_view::npos ? text_.size() : close;
+    return counted_ - at_;
+  }
+
   // The next tokens for as long as they are plain decimals (as ReadPlainDecimal reads them) or
   // plain integers (as ReadPlainInteger does), appended to `values`; nothing of the first token of
   // another form is taken.
   void TakePlainDecimals(std::vector<float>& values, int& line) {
-    TakeWordsAs(values, [](const char* p, const char* end, float& value) { return obj_text::ReadPlainDecimal(p, end, value); },
-                line);
+    TakeWordsAs(values, [](const char* p, const char* end, bool padded, float& value) {
+      if (padded)
+        if (const char* after = ReadPaddedDecimal(p, value)) return after;
+      return obj_text::ReadPlainDecimal(p, end, value);
+    }, line);
   }
   void TakePlainIntegers(std::vector<int>& values, int& line) {
-    TakeWordsAs(values, [this](const char* p, const char* end, int& value) { return ReadPlainIndex(p, end, value); }, line);
+    TakeWordsAs(values, ReadPlainIndex, line);
   }
 
 private:
@@ -259,6 +311,7 @@ private:
   bool splitting_ = false, whole_ = false;
   bool trailingEmpty_ = false;
   int emptyLine_ = 1;
+  size_t counted_ = 0;  // the end of the bytes NewBytesToClosingBracket counted last
   std::deque<std::string> copies_;
 };
 
@@ -438,6 +491,9 @@ private:
     array->Name = name, array->Line = Line();
     auto& values = static_cast<Array*>(node.AddChild(std::move(array)))->Values;
     if (!OpenArray()) return;
+    // Room for entries of four bytes each up to the closing bracket, so that a long array is not
+    // copied over as it grows (at most as many bytes again as the text holds, whatever the arrays).
+    values.reserve(tokens_.NewBytesToClosingBracket() / 4);
     for (;;) {
       takePlain(values);
       const std::string_view token = TakeToken();

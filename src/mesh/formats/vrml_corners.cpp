@@ -1,0 +1,129 @@
+// Creased normals and welding of a VRML face group's corners.
+#include "mesh/formats/vrml_corners.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+// Vectors in the lanes x, y, z of a register (the fourth lane is never read back). Each lane takes
+// the operations the scalar vector functions do, in their order, so the results are their bits.
+// (x and y move as one unaligned 8-byte word.)
+__m128 Load3(const TAffineVector3f& v) {
+  return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(&v.x))), _mm_load_ss(&v.z));
+}
+void Store3(__m128 v, TAffineVector3f& to) {
+  _mm_storel_epi64(reinterpret_cast<__m128i_u*>(&to.x), _mm_castps_si128(v));
+  _mm_store_ss(&to.z, _mm_movehl_ps(v, v));
+}
+// (a.x b.x + a.y b.y) + a.z b.z in the lowest lane.
+__m128 Dot3(__m128 a, __m128 b) {
+  const __m128 p = _mm_mul_ps(a, b);
+  return _mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, 1)), _mm_movehl_ps(p, p));
+}
+// v x (1 / length), as VectorNormalizeAffine.
+__m128 Normalized(__m128 v) {
+  const __m128 k = _mm_div_ss(_mm_set_ss(1), _mm_sqrt_ss(Dot3(v, v)));
+  return _mm_mul_ps(v, _mm_shuffle_ps(k, k, 0));
+}
+// a x b, as VectorCrossProductAffine.
+__m128 Cross(__m128 a, __m128 b) {
+  const __m128 aYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), bZXY = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+  const __m128 aZXY = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), bYZX = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+  return _mm_sub_ps(_mm_mul_ps(aYZX, bZXY), _mm_mul_ps(aZXY, bYZX));
+}
+
+// Corner lists longer than this are welded through the hash: each corner is compared with the
+// earlier ones of its list.
+constexpr int kMaxWeldListLength = 64;
+
+}  // namespace
+
+void TVRMLCornerLists::Build(const int* keys, int count, int keyCount) {
+  first.assign(size_t(keyCount) + 1, 0);
+  for (int c = 0; c < count; ++c) ++first[size_t(keys[c]) + 1];
+  for (size_t k = 0; k < size_t(keyCount); ++k) first[k + 1] += first[k];
+  corners.resize(size_t(count));
+  // Each key's next free place, kept in first[key] and moved back afterwards.
+  for (int c = 0; c < count; ++c) corners[size_t(first[size_t(keys[c])]++)] = c;
+  for (size_t k = size_t(keyCount); k > 0; --k) first[k] = first[k - 1];
+  first[0] = 0;
+}
+
+void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int corners, const TVRMLCornerLists& byPoint,
+                    float creaseAngle, TAffineVector3f* out) {
+  const int triangles = corners / 3;
+  const auto faces = std::make_unique_for_overwrite<__m128[]>(size_t(triangles));
+  const TAffineVector3f* point = vertices.List();
+  for (int t = 0; t < triangles; ++t) {
+    const __m128 p0 = Load3(point[indices[3 * t]]);
+    faces[size_t(t)] = Normalized(
+        Cross(Normalized(_mm_sub_ps(Load3(point[indices[3 * t + 1]]), p0)), Normalized(_mm_sub_ps(Load3(point[indices[3 * t + 2]]), p0))));
+  }
+  const __m128 limit = _mm_set_ss(std::cos(creaseAngle));
+  // Per point: the triangles using it, each once and in order, with their normals side by side,
+  // each corner's place among them, and whether each triangle lies within the crease angle of all
+  // the others (the test is the same both ways round, so each pair is tested once).
+  int longest = 0;
+  for (size_t v = 0; v + 1 < byPoint.first.size(); ++v) longest = std::max(longest, byPoint.first[v + 1] - byPoint.first[v]);
+  const auto normals = std::make_unique_for_overwrite<__m128[]>(size_t(longest));
+  const auto place = std::make_unique_for_overwrite<int[]>(size_t(longest));
+  const auto smooth = std::make_unique_for_overwrite<uint8_t[]>(size_t(longest));
+  for (size_t v = 0; v + 1 < byPoint.first.size(); ++v) {
+    const int* const list = byPoint.corners.data() + byPoint.first[v];
+    const int length = byPoint.first[v + 1] - byPoint.first[v];
+    int k = 0;
+    for (int i = 0, last = -1; i < length; ++i) {
+      const int t = list[i] / 3;
+      if (t != last) normals[size_t(k)] = faces[size_t(t)], smooth[size_t(k)] = 1, last = t, ++k;
+      place[size_t(i)] = k - 1;
+    }
+    for (int i = 0; i < k; ++i)
+      for (int j = i + 1; j < k; ++j)
+        if (!_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit)) smooth[size_t(i)] = smooth[size_t(j)] = 0;
+    // Each corner takes its triangle's normal, or the sum of all with its own first when smooth; a
+    // triangle that uses the point twice gives both corners the same.
+    for (int i = 0; i < length; ++i) {
+      const int u = place[size_t(i)];
+      __m128 normal = normals[size_t(u)];
+      if (k > 1 && smooth[size_t(u)]) {
+        for (int g = 0; g < u; ++g) normal = _mm_add_ps(normal, normals[size_t(g)]);
+        for (int g = u + 1; g < k; ++g) normal = _mm_add_ps(normal, normals[size_t(g)]);
+        normal = Normalized(normal);
+      }
+      Store3(normal, out[list[i]]);
+    }
+  }
+}
+
+bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorList& normals, const TAffineVectorList* texCoords,
+                        const TVRMLCornerLists& byPosition, int* welded) {
+  const TAffineVector3f *position = positions.List(), *normal = normals.List(), *texCoord = texCoords ? texCoords->List() : nullptr;
+  for (size_t key = 0; key + 1 < byPosition.first.size(); ++key) {
+    const int* const list = byPosition.corners.data() + byPosition.first[key];
+    const int length = byPosition.first[key + 1] - byPosition.first[key];
+    if (length > kMaxWeldListLength) return false;
+    for (int j = 0; j < length; ++j) {
+      const int c = list[j];
+      welded[c] = c;
+      // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
+      // nothing), so the earlier corners are compared in order whether kept or not.
+      for (int i = 0; i < j; ++i) {
+        const int d = list[i];
+        // Normals differ most often, positions seldom (the list's are equal but for NaNs).
+        if (normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c])) {
+          welded[c] = d;
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace kv
