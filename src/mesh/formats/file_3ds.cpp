@@ -400,9 +400,12 @@ private:
   }
 
   // The normals of up to four faces, one lane each: q x p (p x q when inverted), with p and q the
-  // edges from the second corner, and the same made unit (as VectorNormalizeAffine does).
+  // edges from the second corner, and the same made unit (as VectorNormalizeAffine does). Without
+  // smoothing groups the unit ones are kept as four floats (x, y, z, 0) each, as a new vertex takes
+  // them; with smoothing groups each kind as three lists.
   struct TFaceNormals {
     alignas(16) float nx[4], ny[4], nz[4], ux[4], uy[4], uz[4];
+    alignas(16) float u[4][4];
   };
   static void OneFaceNormal(const TAffineVector3f* pos, const TFace3DS& face, float sign, TFaceNormals& out, size_t i) {
     const TAffineVector3f &a = pos[face.V1], &b = pos[face.V2], &c = pos[face.V3];
@@ -412,10 +415,14 @@ private:
     const float k = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
     out.nx[i] = nx, out.ny[i] = ny, out.nz[i] = nz;
     out.ux[i] = nx * k, out.uy[i] = ny * k, out.uz[i] = nz * k;
+    _mm_store_ps(out.u[i], _mm_setr_ps(out.ux[i], out.uy[i], out.uz[i], 0));
   }
   // As above for four faces at once, with the same operations in the same order in each lane (so
-  // the same bits). Each position is loaded as four floats: the lists hold a vertex per corner past
-  // the stored ones, so the fourth float of the last stored vertex is inside them.
+  // the same bits); the unit ones as four-float rows when the mesh has no smoothing groups (so every
+  // face's normal goes to new vertices), else each kind as three lists. Each position is loaded as
+  // four floats: the lists hold a vertex per corner past the stored ones, so the fourth float of the
+  // last stored vertex is inside them.
+  template <bool kSmoothing>
   static void FourFaceNormals(const TAffineVector3f* pos, const TFace3DS* faces, float sign, TFaceNormals& out) {
     auto load = [pos](uint16_t v) { return _mm_loadu_ps(&pos[v].x); };
     __m128 ax = load(faces[0].V1), ay = load(faces[1].V1), az = load(faces[2].V1), aw = load(faces[3].V1);
@@ -432,8 +439,19 @@ private:
     const __m128 nz = _mm_mul_ps(s, _mm_sub_ps(_mm_mul_ps(qx, py), _mm_mul_ps(qy, px)));
     const __m128 squares = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
     const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squares));
-    _mm_store_ps(out.nx, nx), _mm_store_ps(out.ny, ny), _mm_store_ps(out.nz, nz);
-    _mm_store_ps(out.ux, _mm_mul_ps(nx, k)), _mm_store_ps(out.uy, _mm_mul_ps(ny, k)), _mm_store_ps(out.uz, _mm_mul_ps(nz, k));
+    const __m128 ux = _mm_mul_ps(nx, k), uy = _mm_mul_ps(ny, k), uz = _mm_mul_ps(nz, k);
+    if constexpr (kSmoothing) {
+      _mm_store_ps(out.nx, nx), _mm_store_ps(out.ny, ny), _mm_store_ps(out.nz, nz);
+      _mm_store_ps(out.ux, ux), _mm_store_ps(out.uy, uy), _mm_store_ps(out.uz, uz);
+    } else {
+      StoreRows(ux, uy, uz, out.u);
+    }
+  }
+  // Lanes i of x, y and z as rows[i] = (x, y, z, 0).
+  static void StoreRows(__m128 x, __m128 y, __m128 z, float (&rows)[4][4]) {
+    __m128 w = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    _mm_store_ps(rows[0], x), _mm_store_ps(rows[1], y), _mm_store_ps(rows[2], z), _mm_store_ps(rows[3], w);
   }
 
   // The split proper, for meshes with or without smoothing groups and mapping: the vertex count made.
@@ -454,16 +472,26 @@ private:
     int count = given, rowCount = 0;
     // Vectors go component by component: as 12-byte records they pass through the stack.
     auto put = [](TAffineVector3f& to, float x, float y, float z) KV_3DS_INLINE { to.x = x, to.y = y, to.z = z; };
-    auto duplicate = [&](int v, float nx, float ny, float nz) KV_3DS_INLINE {
-      put(pos[count], pos[v].x, pos[v].y, pos[v].z);
-      put(nor[count], nx, ny, nz);
-      if constexpr (kMapped) put(uv[count], uv[v].x, uv[v].y, uv[v].z);
+    // A new vertex. Without smoothing groups (where most corners make one) it is written as whole
+    // four-float vectors, `row` the normal: the fourth float lands on the next vertex, which is not
+    // made yet, and inside the lists (sized for a vertex per corner, while the first corner never
+    // makes one). Loads likewise read one float past a vertex, inside the lists.
+    auto duplicate = [&](int v, float nx, float ny, float nz, __m128 row) KV_3DS_INLINE {
+      if constexpr (kSmoothing) {
+        put(pos[count], pos[v].x, pos[v].y, pos[v].z);
+        put(nor[count], nx, ny, nz);
+        if constexpr (kMapped) put(uv[count], uv[v].x, uv[v].y, uv[v].z);
+      } else {
+        _mm_storeu_ps(&pos[count].x, _mm_loadu_ps(&pos[v].x));
+        _mm_storeu_ps(&nor[count].x, row);
+        if constexpr (kMapped) _mm_storeu_ps(&uv[count].x, _mm_loadu_ps(&uv[v].x));
+      }
       return count++;
     };
     // A corner of a face without smoothing: its vertex's first use keeps it, later ones copy it.
-    auto flatCorner = [&](int v, float nx, float ny, float nz) KV_3DS_INLINE {
+    auto flatCorner = [&](int v, float nx, float ny, float nz, __m128 row) KV_3DS_INLINE {
       if (used[v]) {
-        const int copy = duplicate(v, nx, ny, nz);
+        const int copy = duplicate(v, nx, ny, nz, row);
         if constexpr (kSmoothing) flat[copy] = kMarked;
         return copy;
       }
@@ -487,7 +515,7 @@ private:
           put(sum, sum.x + nx, sum.y + ny, sum.z + nz);
           return rows[r].vertex;
         }
-      const int copy = duplicate(v, nx, ny, nz);
+      const int copy = duplicate(v, nx, ny, nz, __m128{});
       rows[rowCount] = {bit, copy, rowHead[v]};
       rowHead[v] = rowCount++;
       return copy;
@@ -506,7 +534,7 @@ private:
     for (size_t block = 0; block < faceCount; block += 4) {
       const size_t n = std::min<size_t>(4, faceCount - block);
       // The corners below add vertices past the stored ones only, so the block's normals come first.
-      if (n == 4) FourFaceNormals(pos, faces + block, sign, normals);
+      if (n == 4) FourFaceNormals<kSmoothing>(pos, faces + block, sign, normals);
       else
         for (size_t i = 0; i < n; ++i) OneFaceNormal(pos, faces[block + i], sign, normals, i);
       for (size_t i = 0; i < n; ++i, out += 3) {
@@ -515,8 +543,11 @@ private:
         const uint32_t s = kSmoothing ? groups[f] : 0;
         // Corners go beyond 16 bits when a mesh splits many vertices.
         if (!s) {
-          const float ux = normals.ux[i], uy = normals.uy[i], uz = normals.uz[i];
-          out[0] = flatCorner(v1, ux, uy, uz), out[1] = flatCorner(v2, ux, uy, uz), out[2] = flatCorner(v3, ux, uy, uz);
+          const float ux = kSmoothing ? normals.ux[i] : normals.u[i][0], uy = kSmoothing ? normals.uy[i] : normals.u[i][1],
+                      uz = kSmoothing ? normals.uz[i] : normals.u[i][2];
+          const __m128 u = kSmoothing ? __m128{} : _mm_load_ps(normals.u[i]);
+          out[0] = flatCorner(v1, ux, uy, uz, u), out[1] = flatCorner(v2, ux, uy, uz, u),
+          out[2] = flatCorner(v3, ux, uy, uz, u);
         } else {
           const float nx = normals.nx[i], ny = normals.ny[i], nz = normals.nz[i];
           const int bit = std::countr_zero(s);
