@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory_resource>
 #include <unordered_map>
 
@@ -402,10 +403,11 @@ private:
   // The normals of up to four faces, one lane each: q x p (p x q when inverted), with p and q the
   // edges from the second corner, and the same made unit (as VectorNormalizeAffine does). Without
   // smoothing groups the unit ones are kept as four floats (x, y, z, 0) each, as a new vertex takes
-  // them; with smoothing groups each kind as three lists.
+  // them; with smoothing groups each kind as three lists, and the normals also as rows
+  // (x, y, z, -0.0), as a smoothing group's sum takes them.
   struct TFaceNormals {
     alignas(16) float nx[4], ny[4], nz[4], ux[4], uy[4], uz[4];
-    alignas(16) float u[4][4];
+    alignas(16) float u[4][4], n[4][4];
   };
   static void OneFaceNormal(const TAffineVector3f* pos, const TFace3DS& face, float sign, TFaceNormals& out, size_t i) {
     const TAffineVector3f &a = pos[face.V1], &b = pos[face.V2], &c = pos[face.V3];
@@ -416,6 +418,7 @@ private:
     out.nx[i] = nx, out.ny[i] = ny, out.nz[i] = nz;
     out.ux[i] = nx * k, out.uy[i] = ny * k, out.uz[i] = nz * k;
     _mm_store_ps(out.u[i], _mm_setr_ps(out.ux[i], out.uy[i], out.uz[i], 0));
+    _mm_store_ps(out.n[i], _mm_setr_ps(nx, ny, nz, -0.0f));
   }
   // As above for four faces at once, with the same operations in the same order in each lane (so
   // the same bits); the unit ones as four-float rows when the mesh has no smoothing groups (so every
@@ -443,15 +446,51 @@ private:
     if constexpr (kSmoothing) {
       _mm_store_ps(out.nx, nx), _mm_store_ps(out.ny, ny), _mm_store_ps(out.nz, nz);
       _mm_store_ps(out.ux, ux), _mm_store_ps(out.uy, uy), _mm_store_ps(out.uz, uz);
+      StoreRows(nx, ny, nz, out.n, _mm_set1_ps(-0.0f));
     } else {
       StoreRows(ux, uy, uz, out.u);
     }
   }
-  // Lanes i of x, y and z as rows[i] = (x, y, z, 0).
-  static void StoreRows(__m128 x, __m128 y, __m128 z, float (&rows)[4][4]) {
-    __m128 w = _mm_setzero_ps();
+  // Lanes i of x, y and z as rows[i] = (x, y, z, w).
+  static void StoreRows(__m128 x, __m128 y, __m128 z, float (&rows)[4][4], __m128 w = _mm_setzero_ps()) {
     _MM_TRANSPOSE4_PS(x, y, z, w);
     _mm_store_ps(rows[0], x), _mm_store_ps(rows[1], y), _mm_store_ps(rows[2], z), _mm_store_ps(rows[3], w);
+  }
+
+  // The normals of the vertices not marked flat made unit (as VectorNormalizeAffine does, the same
+  // operations in the same order in each lane, so the same bits), four vertices at a time. Each is
+  // loaded as four floats, the fourth being the next vertex's x, which goes back unchanged; the
+  // list has a vertex past `count` (see Split).
+  static void NormalizeUnflat(TAffineVector3f* nor, const TMark* flat, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+      uint32_t marks;
+      std::memcpy(&marks, flat + i, 4);
+      if (marks == 0x01010101u) continue;
+      float* const at = &nor[i].x;
+      const __m128 r0 = _mm_loadu_ps(at), r1 = _mm_loadu_ps(at + 3), r2 = _mm_loadu_ps(at + 6), r3 = _mm_loadu_ps(at + 9);
+      __m128 x = r0, y = r1, z = r2, w = r3;
+      _MM_TRANSPOSE4_PS(x, y, z, w);
+      const __m128 squares = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+      const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squares));
+      x = _mm_mul_ps(x, k), y = _mm_mul_ps(y, k), z = _mm_mul_ps(z, k);
+      _MM_TRANSPOSE4_PS(x, y, z, w);
+      // Flat vertices keep their row; the rows go in order, each one's fourth float overwritten by
+      // the next row (the last one's written back as it was).
+      const __m128i keep = _mm_cmpgt_epi32(
+          _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(marks)), _mm_setzero_si128()), _mm_setzero_si128()),
+          _mm_setzero_si128());
+      auto pick = [](__m128 made, __m128 kept, __m128i lane) {
+        const __m128 mask = _mm_castsi128_ps(lane);
+        return _mm_or_ps(_mm_and_ps(mask, kept), _mm_andnot_ps(mask, made));
+      };
+      _mm_storeu_ps(at, pick(x, r0, _mm_shuffle_epi32(keep, 0x00)));
+      _mm_storeu_ps(at + 3, pick(y, r1, _mm_shuffle_epi32(keep, 0x55)));
+      _mm_storeu_ps(at + 6, pick(z, r2, _mm_shuffle_epi32(keep, 0xAA)));
+      _mm_storeu_ps(at + 9, pick(w, r3, _mm_shuffle_epi32(keep, 0xFF)));
+    }
+    for (; i < count; ++i)
+      if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
   }
 
   // The split proper, for meshes with or without smoothing groups and mapping: the vertex count made.
@@ -500,8 +539,10 @@ private:
       if constexpr (kSmoothing) flat[v] = kMarked;
       return v;
     };
-    // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit.
-    auto smoothCorner = [&](int v, float nx, float ny, float nz, int bit) KV_3DS_INLINE {
+    // A corner of a smoothed face: shared with the faces of the same lowest smoothing bit. The normal
+    // is added to the group's sum as four floats, `row` (nx, ny, nz, -0.0): adding -0.0 leaves the
+    // next vertex's x the same bits, and that float is inside the lists (see `duplicate`).
+    auto smoothCorner = [&](int v, float nx, float ny, float nz, __m128 row, int bit) KV_3DS_INLINE {
       if (!used[v]) {
         used[v] = kMarked;
         put(nor[v], nx, ny, nz);
@@ -511,8 +552,8 @@ private:
       }
       for (int r = rowHead[v]; r >= 0; r = rows[r].next)
         if (rows[r].bit == bit) {
-          TAffineVector3f& sum = nor[rows[r].vertex];
-          put(sum, sum.x + nx, sum.y + ny, sum.z + nz);
+          float* const sum = &nor[rows[r].vertex].x;
+          _mm_storeu_ps(sum, _mm_add_ps(_mm_loadu_ps(sum), row));
           return rows[r].vertex;
         }
       const int copy = duplicate(v, nx, ny, nz, __m128{});
@@ -550,15 +591,15 @@ private:
           out[2] = flatCorner(v3, ux, uy, uz, u);
         } else {
           const float nx = normals.nx[i], ny = normals.ny[i], nz = normals.nz[i];
+          const __m128 row = _mm_load_ps(normals.n[i]);
           const int bit = std::countr_zero(s);
-          out[0] = smoothCorner(v1, nx, ny, nz, bit), out[1] = smoothCorner(v2, nx, ny, nz, bit),
-          out[2] = smoothCorner(v3, nx, ny, nz, bit);
+          out[0] = smoothCorner(v1, nx, ny, nz, row, bit), out[1] = smoothCorner(v2, nx, ny, nz, row, bit),
+          out[2] = smoothCorner(v3, nx, ny, nz, row, bit);
         }
       }
     }
     if constexpr (kSmoothing) {
-      for (int i = 0; i < count; ++i)
-        if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
+      NormalizeUnflat(nor, flat, count);
     } else {
       for (int i = 0; i < given; ++i)
         if (!used[i]) nor[i] = VectorNormalizeAffine(nor[i]);
