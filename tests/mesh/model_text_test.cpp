@@ -83,5 +83,37 @@ TEST(ModelText, LineFieldsAndPointsComeFromTheMasks) {
   EXPECT_FALSE(fields.Scan(endless.data()));
 }
 
+// One object splits line after line, so a long line's fields (beyond those kept in the object)
+// must not leak into the next, shorter line's.
+TEST(ModelText, CommaFieldsOfSuccessiveLines) {
+  std::string longLine, quoted = "\"a \"\"b\"\"\"";
+  std::vector<std::string> longFields;
+  for (int i = 0; i < 20; ++i) {
+    longLine += (i == 17 ? quoted : std::to_string(i)) + (i % 2 ? ", " : " ");
+    longFields.push_back(i == 17 ? "a \"b\"" : std::to_string(i));
+  }
+  struct TCase {
+    std::string line;
+    std::vector<std::string> fields;
+  };
+  const TCase cases[] = {
+      {longLine, longFields},
+      {"  x ,\"y z\",  w,", {"x", "y z", "w", ""}},
+      {std::string("p q\0r s", 7), {"p", "q"}},
+      {"", {}},
+      {longLine, longFields},
+      {"1 2", {"1", "2"}},
+  };
+  TCommaFields fields;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    fields.Split(c.line);
+    std::vector<std::string> got;
+    for (size_t i = 0; i < fields.size(); ++i) got.emplace_back(fields[i]);
+    EXPECT_EQ(got, c.fields);
+    EXPECT_EQ(SplitCommaText(c.line), c.fields);
+  }
+}
+
 }  // namespace
 }  // namespace kv::model_text

@@ -23,11 +23,15 @@ bool IsBlank(char c) { return c >= 1 && c <= ' '; }
 
 }  // namespace
 
+void TCommaFields::Spill(std::string_view field) {
+  if (count_ == kInlineFields) spilled_.assign(inline_.begin(), inline_.end());
+  spilled_.push_back(field);
+  ++count_;
+}
+
 void TCommaFields::Split(std::string_view text) {
-  fields_.clear();
-  // Room for the fields of most lines at once: a list grown from nothing to a line's few fields
-  // would be allocated three times over.
-  if (fields_.capacity() == 0) fields_.reserve(16);
+  count_ = 0;
+  spilled_.clear();
   undoubled_.clear();
   size_t p = 0;
   const size_t end = std::min(text.size(), text.find('\0'));
@@ -53,15 +57,15 @@ void TCommaFields::Split(std::string_view text) {
           break;
         }
       }
-      fields_.push_back(copy ? std::string_view(*copy) : text.substr(start + 1, std::min(p, end) - start - 1));
+      Add(copy ? std::string_view(*copy) : text.substr(start + 1, std::min(p, end) - start - 1));
       if (p < end) ++p;
     } else {
       while (p < end && !IsBlank(text[p]) && text[p] != ',') ++p;
-      fields_.push_back(text.substr(start, p - start));
+      Add(text.substr(start, p - start));
     }
     skipBlanks();
     if (p < end && text[p] == ',') {
-      if (p + 1 == end) fields_.emplace_back();
+      if (p + 1 == end) Add({});
       do ++p;
       while (p < end && IsBlank(text[p]));
     }

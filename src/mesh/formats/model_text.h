@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <array>
 #include <vector>
 
 #include "core/math/vector_types.h"
@@ -29,12 +30,23 @@ namespace kv {
 class TCommaFields {
 public:
   void Split(std::string_view text);
-  size_t size() const { return fields_.size(); }
-  bool empty() const { return fields_.empty(); }
-  std::string_view operator[](size_t i) const { return fields_[i]; }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  std::string_view operator[](size_t i) const { return count_ <= kInlineFields ? inline_[i] : spilled_[i]; }
 
 private:
-  std::vector<std::string_view> fields_;
+  // The fields of most lines fit in the object itself: a small load reads its lines without a
+  // block for them. A longer line's fields all move to the spilled list.
+  static constexpr size_t kInlineFields = 16;
+  void Add(std::string_view field) {
+    if (count_ < kInlineFields) inline_[count_++] = field;
+    else Spill(field);
+  }
+  void Spill(std::string_view field);
+
+  size_t count_ = 0;
+  std::array<std::string_view, kInlineFields> inline_;
+  std::vector<std::string_view> spilled_;
   std::vector<std::unique_ptr<std::string>> undoubled_;
 };
 
