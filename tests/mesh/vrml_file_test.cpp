@@ -2,6 +2,7 @@
 // materials made from them, and refused files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
 #include "mesh/formats/vrml_parser.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "support/expect_refused.h"
 #include "support/load_model_bytes.h"
@@ -127,6 +129,44 @@ TEST(VrmlParser, NumbersReadTheSameNearTheTextsEndAndAwayFromIt) {
     EXPECT_EQ(FirstArrayValues<TVRMLIntegerArray>("IndexedFaceSet { coordIndex [ " + indices + " ] }" + after),
               (std::vector<int>{0, -1, 12345678, -12345678, 123456789, -7, 42}))
         << (after.empty() ? "at the end" : "");
+}
+
+TEST(VrmlParser, LongIndexArraysReadAlikeWhateverTheirSeparatorsAndLines) {
+  // Runs of indices well inside the text are read many at a time. Every way of parting them, words
+  // the run reader leaves to the general path (nine and ten digits, leading zeros, a minus alone
+  // or doubled) at any place, and the lines counted up to a refused entry must come out alike.
+  const char* const separators[] = {" ", ", ", ",", " ,  ", ",\n      ", "\n", "\t", "\r\n", " , \n ", "  \n,", "\n\n"};
+  const struct {
+    const char* word;
+    int value;
+  } odd[] = {{"123456789", 123456789}, {"1234567890", 1234567890}, {"-0007", -7}, {"-12345678", -12345678}};
+  const std::string tail = "\n] }\nSeparator { Info { string \"a node of no interest, only there to be passed over\" } }\n";
+  for (const char* separator : separators)
+    for (int oddAt = 0; oddAt < 24; oddAt += 5) {
+      std::string text = "IndexedFaceSet { coordIndex [ ";
+      std::vector<int> expected;
+      for (int i = 0; i < 60; ++i) {
+        const int value = i % 4 == 3 ? -1 : (i * 397) % 5000;
+        const bool isOdd = i % 24 == oddAt;
+        text += (isOdd ? std::string(odd[i % 4].word) : std::to_string(value)) + separator;
+        expected.push_back(isOdd ? odd[i % 4].value : value);
+      }
+      const std::string where = std::string("separator '") + separator + "', odd word at " + std::to_string(oddAt);
+      EXPECT_EQ(FirstArrayValues<TVRMLIntegerArray>(text + tail), expected) << where;
+      // A refused entry after them names its own line.
+      const std::string refused = text + "1.5" + tail;
+      const int line = 1 + int(std::count(text.begin(), text.end(), '\n'));
+      try {
+        FirstArrayValues<TVRMLIntegerArray>(refused);
+        ADD_FAILURE() << where << ": not refused";
+      } catch (const EConvertError& e) {
+        EXPECT_NE(e.Message().find("line " + std::to_string(line) + ": '1.5'"), std::string::npos) << where << ": " << e.Message();
+      }
+    }
+  // Two commas with only blanks between are left to the general path, where the empty entry
+  // between them ends the array, however long the run before.
+  EXPECT_EQ(FirstArrayValues<TVRMLIntegerArray>("IndexedFaceSet { coordIndex [ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,\n , 11, 12" + tail),
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 const std::string kSquare =

@@ -137,8 +137,10 @@ private:
   // not looked for first. Stops, with nothing of it taken, at a word that holds more (a bracket, a
   // comment) or other; `line` becomes the line of the last word taken. The place is kept in a
   // register while the words are read: each append could otherwise overwrite the tokenizer's own.
-  template <class Value, class Read>
-  void TakeWordsAs(std::vector<Value>& values, Read read, int& line) {
+  // Where padded, `takeBlock` is offered the place first, to take many words in one step (as
+  // TakeIndicesOf48 does; it returns the place unchanged to leave the words to `read`).
+  template <class Value, class Read, class TakeBlock>
+  void TakeWordsAs(std::vector<Value>& values, Read read, TakeBlock takeBlock, int& line) {
     if (splitting_) return;
     const char* const begin = text_.data();
     const char* const end = begin + text_.size();
@@ -148,7 +150,19 @@ private:
     bool taken = false;
     for (Value value; p != end;) {
       const size_t at = size_t(p - begin);
-      const char* const after = read(p, end, at >= paddedFrom && at <= paddedTo, value);
+      const bool padded = at >= paddedFrom && at <= paddedTo;
+      if (padded) {
+        // Kept in registers while the values are appended, which could otherwise overwrite them.
+        int wordLine = wordLine_, lineNow = line_;
+        const char* const next = takeBlock(p, values, lineNow, wordLine);
+        wordLine_ = wordLine, line_ = lineNow;
+        if (next != p) {
+          taken = true;
+          p = next;
+          continue;
+        }
+      }
+      const char* const after = read(p, end, padded, value);
       if (!after || (after != end && !(ClassOf(*after) & (kBlank | kLineBreak | kComma)))) break;
       values.push_back(value);
       taken = true;
@@ -196,6 +210,58 @@ private:
     return end;
   }
 
+  // How many bytes TakeIndicesOf48 looks at together.
+  static constexpr int kIndexBlock = 48;
+
+  // The bytes of the kIndexBlock from `p` that equal `c`, or with `digit` the digits, bit i for byte i.
+  static uint64_t BlockMask(const char* p, char c, bool digit = false) {
+    uint64_t mask = 0;
+    for (int i = 0; i < kIndexBlock; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      mask |= uint64_t(digit ? obj_text::DigitMask16(p + i) : unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))))) << i;
+    }
+    return mask;
+  }
+
+  // Whether the next bit of `events` above some bit of `marks` is again one of `marks`: the carry
+  // of adding the bit above a mark runs over the non-events up to the next event.
+  static bool MarkFollowsMark(uint64_t marks, uint64_t events) { return (((~events) + (marks << 1)) & marks) != 0; }
+
+  // Appends the indices that start in the kIndexBlock bytes from `p` (where a word starts) before
+  // the last word starting there, when all those words are plain integers (read as ReadPlainIndex
+  // reads them) and the separators between them what EndWord passes in the common way: spaces and
+  // line feeds with at most one comma. The bytes are looked at together, not a word at a time.
+  // Returns where it stopped (`p` when it took none), the line feeds passed counted into `line` and
+  // `wordLine` the line of the last index taken. The text must be readable eight bytes further.
+  [[gnu::noinline]] static const char* TakeIndicesOf48(const char* p, std::vector<int>& values, int& line, int& wordLine) {
+    const uint64_t digits = BlockMask(p, 0, true), minuses = BlockMask(p, '-');
+    const uint64_t words = digits | minuses, starts = words & ~(words << 1);
+    if (!(starts & 1) || starts == 1) return p;
+    const uint64_t region = (uint64_t(1) << (63 - std::countl_zero(starts))) - 1;  // up to the last start
+    const uint64_t commas = BlockMask(p, ',') & region, feeds = BlockMask(p, '\n') & region;
+    // Every byte a digit, a minus starting a word before a digit, or a separator; no run of
+    // separators with two commas (the general path makes an empty entry of those).
+    if ((region & ~(words | commas | feeds | BlockMask(p, ' '))) || (minuses & region & ~(starts & (digits >> 1))) ||
+        MarkFollowsMark(commas, commas | (starts & region)))
+      return p;
+    int at = 0, last = 0;
+    for (uint64_t later = starts & region & ~uint64_t(1); later; later &= later - 1) {
+      const int first = at + int((minuses >> at) & 1), count = std::countr_one(digits >> first);
+      if (count > 8) break;
+      const int read = int(obj_text::PaddedDigitsValue(p + first, count));
+      values.push_back(first != at ? -read : read);
+      last = at, at = std::countr_zero(later);
+    }
+    // The last index's line counts the line feeds before it; the place reached all those passed.
+    auto feedsBefore = [&](int end) {
+      int n = 0;
+      for (uint64_t passed = feeds & ((uint64_t(1) << end) - 1); passed; passed &= passed - 1) ++n;
+      return n;
+    };
+    if (at != 0) wordLine = line + feedsBefore(last), line += feedsBefore(at);
+    return p + at;
+  }
+
   // A plain integer (as ReadPlainInteger reads a word) from `p` on; its end, or nullptr.
   static const char* ReadPlainIndex(const char* p, const char* end, bool padded, int& value) {
     const char* const first = p + (*p == '-');
@@ -233,14 +299,17 @@ public:
   // plain integers (as ReadPlainInteger does), appended to `values`; nothing of the first token of
   // another form is taken.
   void TakePlainDecimals(std::vector<float>& values, int& line) {
-    TakeWordsAs(values, [](const char* p, const char* end, bool padded, float& value) {
-      if (padded)
-        if (const char* after = ReadPaddedDecimal(p, value)) return after;
-      return obj_text::ReadPlainDecimal(p, end, value);
-    }, line);
+    TakeWordsAs(
+        values,
+        [](const char* p, const char* end, bool padded, float& value) {
+          if (padded)
+            if (const char* after = ReadPaddedDecimal(p, value)) return after;
+          return obj_text::ReadPlainDecimal(p, end, value);
+        },
+        [](const char* p, std::vector<float>&, int&, int&) { return p; }, line);
   }
   void TakePlainIntegers(std::vector<int>& values, int& line) {
-    TakeWordsAs(values, ReadPlainIndex, line);
+    TakeWordsAs(values, ReadPlainIndex, TakeIndicesOf48, line);
   }
 
 private:
