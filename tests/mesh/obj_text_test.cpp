@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace kv::obj_text {
 namespace {
@@ -310,6 +311,50 @@ TEST(ObjText, PaddedDecimalsReadAsPlainDecimalsDo) {
     EXPECT_EQ(ReadPaddedDecimal(text.data() + kPaddingBefore, value), text.data() + kPaddingBefore + strlen(word)) << word;
     ASSERT_TRUE(LibraryValue(word, library));
     EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(library)) << word;
+  }
+}
+
+// A row of decimals is read as std::from_chars reads each of its words, to the bit, or left to the
+// number-by-number path: random rows of one to four words (some not numbers), one or two blanks or
+// a tab apart, some with a blank before the line break.
+TEST(ObjText, DecimalRowsReadAsTheLibraryReadsTheirWords) {
+  std::mt19937 random(19);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const std::string alphabet = "0123456789.-+e";
+  int taken = 0;
+  for (int round = 0; round < 100000; ++round) {
+    std::vector<std::string> words(size_t(1 + pick(4)));
+    std::string row;
+    for (size_t w = 0; w < words.size(); ++w) {
+      words[w] = RandomWord(random, pick(8) == 0, alphabet, 4, 9, false);
+      row += words[w] + (w + 1 == words.size() ? "" : pick(4) == 0 ? "  " : pick(16) == 0 ? "\t" : " ");
+    }
+    row += std::string(pick(8) == 0 ? " " : "") + (pick(2) ? "\r\n" : "\n");
+    const std::string text = Padded(random, row, "");
+    const char* const start = text.data() + kPaddingBefore;
+    float values[3];
+    int count = -1;
+    const char* const end = ReadShortDecimalRow(start, values, count);
+    if (!end) continue;
+    ++taken;
+    ASSERT_EQ(end, start + row.find_first_of("\r\n")) << row;
+    ASSERT_EQ(size_t(count), words.size()) << row;
+    for (size_t w = 0; w < words.size(); ++w) {
+      float library = 0;
+      ASSERT_TRUE(LibraryValue(words[w], library)) << row;
+      EXPECT_EQ(std::bit_cast<uint32_t>(values[w]), std::bit_cast<uint32_t>(library)) << row;
+    }
+  }
+  EXPECT_GT(taken, 5000);
+  // The rows model files hold are all taken.
+  for (const char* row : {"1.160379 4.512684 6.449167\n", "-0.537588 -0.071798 0.840146\r\n", "0.0  0.0  0.0\n",
+                          "0.186192 0.222718\n", "-22.656172 10.214539 -0.5\n"}) {
+    const std::string text = Padded(random, row, "");
+    float values[3];
+    int count = 0;
+    EXPECT_EQ(ReadShortDecimalRow(text.data() + kPaddingBefore, values, count),
+              text.data() + kPaddingBefore + std::string_view(row).find_first_of("\r\n"))
+        << row;
   }
 }
 

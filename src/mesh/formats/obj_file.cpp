@@ -45,6 +45,7 @@ using obj_text::kPaddingAfter;
 using obj_text::kPaddingBefore;
 using obj_text::ReadPaddedCorner;
 using obj_text::ReadPaddedDecimal;
+using obj_text::ReadShortDecimalRow;
 using obj_text::TextToIntDefault;
 
 // Lists grow by a fixed step of items; a model's lists double instead, or a long model would be
@@ -469,7 +470,13 @@ private:
   const char* ReadCommonVector(const char* p, TAffineVectorList& list, int kept) {
     float v[3] = {0, 0, 0};
     int n = 0;
-    for (p = SkipBlanks(p); n < 3 && p < paddedLimit_ && !IsLineBreak(*p); p = SkipBlanks(p))
+    p = SkipBlanks(p);
+    if (p >= paddedLimit_) return nullptr;
+    if (const char* const end = ReadShortDecimalRow(p, v, n); end && n >= kept) {
+      AppendGrowing(list, {v[0], v[1], kept == 3 ? v[2] : 0});
+      return PastLineBreak(end);
+    }
+    for (n = 0, v[2] = 0; n < 3 && p < paddedLimit_ && !IsLineBreak(*p); p = SkipBlanks(p))
       if (!(p = ReadPaddedDecimal(p, v[n++]))) return nullptr;
     const char* const next = n >= kept ? PastLineBreak(p) : nullptr;
     if (next) AppendGrowing(list, {v[0], v[1], kept == 3 ? v[2] : 0});

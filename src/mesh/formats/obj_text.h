@@ -340,6 +340,22 @@ constexpr size_t kPaddingBefore = 8, kPaddingAfter = 64;
   return ReadLongDecimalAroundPoint(point, whole, fraction, negative, value) ? end : nullptr;
 }
 
+// The decimal at `p` (after its minus): `whole` digits, a point and `fraction` digits, each at
+// least one and together at most eight, all known to be digits; nine bytes from `p` read whatever
+// they hold. The number's bytes and the bytes one further on, the whole digits taken from the first
+// and the fraction's from the second, which drops the point; converted as ReadDecimalAroundPoint does.
+[[gnu::always_inline]] inline void ReadShortDecimal(const char* p, int whole, int fraction, bool negative,
+                                                    float& value) {
+  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  uint64_t here, further;
+  std::memcpy(&here, p, sizeof here);
+  std::memcpy(&further, p + 1, sizeof further);
+  const uint64_t fractionBytes = ~uint64_t(0) << (8 * whole);
+  const uint64_t joined = (here & ~fractionBytes) | (further & fractionBytes);
+  const uint32_t mantissa = DigitsValue(joined ^ 0x3030303030303030, whole + fraction);
+  SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+}
+
 [[gnu::always_inline]] inline const char* ReadPaddedDecimal(const char* p, float& value) {
   const bool negative = *p == '-';
   p += negative;
@@ -355,18 +371,42 @@ constexpr size_t kPaddingBefore = 8, kPaddingAfter = 64;
   const char* const end = p + whole + 1 + fraction;
   if (!IsWordEnd(*end)) return nullptr;
   if (fraction == 0 || whole + fraction > 8) return ReadPaddedLongDecimal(p + whole, whole, fraction, negative, end, value);
-  // Up to eight digits, all known to be digits (so at most seven before the point): the number's
-  // bytes and the bytes one further on, the whole digits taken from the first and the fraction's
-  // from the second, which drops the point; converted as ReadDecimalAroundPoint does.
-  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-  uint64_t here, further;
-  std::memcpy(&here, p, sizeof here);
-  std::memcpy(&further, p + 1, sizeof further);
-  const uint64_t fractionBytes = ~uint64_t(0) << (8 * whole);
-  const uint64_t joined = (here & ~fractionBytes) | (further & fractionBytes);
-  const uint32_t mantissa = DigitsValue(joined ^ 0x3030303030303030, whole + fraction);
-  SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+  ReadShortDecimal(p, whole, fraction, negative, value);
   return end;
+}
+
+// The position of the first byte from `at` on that is no blank (apart from the row reader: a loop
+// in it keeps its own loop from being unrolled).
+[[gnu::noinline]] inline int PastBlanks(const char* p, int at) {
+  while (p[at] == ' ') ++at;
+  return at;
+}
+
+// Reads a row of up to three decimals at `p` (padded as for ReadPaddedDecimal, the text ending in a
+// zero byte) whose numbers lie within its first 32 bytes: each an optional minus, whole digits, a
+// point and fraction digits (eight digits at most), blanks between them, a line break after the
+// last. The digits of the whole row are found in one step, each number converted
+// as ReadPaddedDecimal converts it. Gives the numbers and their count and returns the line break
+// after them; nullptr, `values` then undefined, for a row of any other form (ReadPaddedDecimal reads
+// those number by number).
+inline const char* ReadShortDecimalRow(const char* p, float (&values)[3], int& count) {
+  const uint64_t digits = DigitMask16(p) | uint64_t(DigitMask16(p + 16)) << 16;
+  count = 0;
+  for (int at = 0;;) {
+    const bool negative = p[at] == '-';
+    const int digitsStart = at + negative;
+    const int whole = std::countr_one(digits >> digitsStart);
+    const int point = digitsStart + whole;
+    const int fraction = std::countr_one(digits >> (point + 1));
+    const int end = point + 1 + fraction;
+    if (p[point] != '.' || whole < 1 || fraction < 1 || whole + fraction > 8) return nullptr;
+    ReadShortDecimal(p + digitsStart, whole, fraction, negative, values[count++]);
+    if (p[end] == '\r' || p[end] == '\n') return p + end;
+    if (p[end] != ' ' || count == 3) return nullptr;
+    at = end + 1;
+    if (p[at] == ' ') [[unlikely]]
+      if ((at = PastBlanks(p, at)) >= 32) return nullptr;
+  }
 }
 
 // The `n` digits (0 to 4) at `p` as their values at the top of a word of four, leading zero bytes
