@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <type_traits>
 #include <vector>
@@ -199,14 +198,7 @@ private:
     const int fraction = std::countr_one(digits >> (whole + 1));
     const char* const end = p + whole + 1 + fraction;
     if (fraction == 0 || whole + fraction > 8) return obj_text::ReadPaddedLongDecimal(p + whole, whole, fraction, negative, end, value);
-    // Up to eight digits, all known to be digits, joined and divided once, as ReadPaddedDecimal does.
-    static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-    uint64_t before, after;
-    std::memcpy(&before, p + whole - 8, sizeof before);
-    std::memcpy(&after, p + whole + 1, sizeof after);
-    const uint64_t joined = ((before >> (8 * fraction)) | (after << (8 * (8 - fraction)))) ^ 0x3030303030303030;
-    const uint32_t mantissa = obj_text::DigitsValue(joined & (~uint64_t(0) << (8 * (8 - whole - fraction))), 8);
-    obj_text::SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+    obj_text::ReadShortDecimal(p, whole, fraction, negative, value);
     return end;
   }
 
