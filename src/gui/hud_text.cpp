@@ -24,7 +24,7 @@ void TGLHUDText::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawCh
     BeginScreenSpace(rci, position.x, position.y, position.z, rotation_, d * Scale()->X(), d * Scale()->Y());
     GL->glPushAttrib(GL_ENABLE_BIT);
     GL->glDisable(GL_DEPTH_TEST);
-    TScopeExit restore([this] {
+    TScopeExit restore([] {
       GL->glPopAttrib();
       EndScreenSpace();
     });

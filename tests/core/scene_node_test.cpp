@@ -139,7 +139,9 @@ TEST_F(SceneNode, PickNamesFindTheLivingNodesOnlyAfterScatteredFrees) {
     nodes[i] = nullptr;
   }
   for (Node* node : nodes)
-    if (node) EXPECT_EQ(Node::NodeOfPickName(node->PickName()), node);
+    if (node) {
+      EXPECT_EQ(Node::NodeOfPickName(node->PickName()), node);
+    }
   for (unsigned name : freedNames) EXPECT_EQ(Node::NodeOfPickName(name), nullptr);
   EXPECT_EQ(Node::NodeOfPickName(0), nullptr);  // never given
 }

@@ -165,7 +165,9 @@ TEST(XCollection, RefusesBadStreamsKeepingTheItemsReadBefore) {
       EXPECT_EQ(e.Message().rfind(b.message, 0), 0u) << b.what << ": " << e.Message();
     }
     ASSERT_EQ(collection.Count(), b.kept) << b.what;
-    if (b.kept) EXPECT_EQ(collection[0]->Name(), "a");
+    if (b.kept) {
+      EXPECT_EQ(collection[0]->Name(), "a");
+    }
   }
 }
 

@@ -150,7 +150,9 @@ TEST_F(GridCells, ClicksSelectTheCellUnderThePointerOrNothing) {
   for (const auto& c : cases) {
     const auto cell = grid->CellAt(c.x, c.y);
     ASSERT_EQ(cell.has_value(), c.hit) << c.x << "," << c.y;
-    if (cell) EXPECT_EQ((std::pair{cell->Column, cell->Row}), (std::pair{c.column, c.row})) << c.x << "," << c.y;
+    if (cell) {
+      EXPECT_EQ((std::pair{cell->Column, cell->Row}), (std::pair{c.column, c.row})) << c.x << "," << c.y;
+    }
   }
   grid->RouteMouseDown(nullptr, mbLeft, 0, 50 + 40, 40 + 40);
   EXPECT_EQ(grid->SelCol(), 1);

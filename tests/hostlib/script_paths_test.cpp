@@ -25,7 +25,9 @@ TEST(HostPath, DrivesCaseAndRefusedNames) {
   EXPECT_EQ(HostPath(root.string() + "/data/save.txt"), (root / "Data" / "Save.TXT").string());
   EXPECT_EQ(HostPath("C:\\"), "/");
   const std::vector<std::string>& points = DriveMountPoints();
-  if (points.size() > 1) EXPECT_EQ(HostPath("d:\\"), points[1]);
+  if (points.size() > 1) {
+    EXPECT_EQ(HostPath("d:\\"), points[1]);
+  }
   for (const char* refused : {"\\\\server\\share\\x.txt", "A:\\x.txt"})
     EXPECT_THROW(HostPath(refused), EInvalidContentPath) << refused;
   fs::remove_all(root);

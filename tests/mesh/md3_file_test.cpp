@@ -285,7 +285,9 @@ TEST(Md3AnimationConfig, LinesBecomeFrameRangesOfTheirPart) {
     TActorAnimations animations;
     ParseQ3AnimationConfig(animations, *c.lines, c.part);
     EXPECT_EQ(Names(animations), c.expected) << c.part;
-    if (animations.Count()) EXPECT_EQ(animations.AnimationAt(0)->Reference(), aarMorph);
+    if (animations.Count()) {
+      EXPECT_EQ(animations.AnimationAt(0)->Reference(), aarMorph);
+    }
   }
 }
 

@@ -56,7 +56,7 @@ void CheckTriangleIndices(const uint8_t* triangles, int count, int vertices, int
   for (int t = 0; t < count; ++t) {
     const uint8_t* p = triangles + 12 * t;
     for (int k = 0; k < 3; ++k)  // a negative index is beyond any count as unsigned
-      bad |= (uint32_t(I16(p + 2 * k)) >= uint32_t(vertices)) | (uint32_t(I16(p + 6 + 2 * k)) >= uint32_t(texCoords));
+      bad |= int(uint32_t(I16(p + 2 * k)) >= uint32_t(vertices)) | int(uint32_t(I16(p + 6 + 2 * k)) >= uint32_t(texCoords));
   }
   for (int t = 0; bad && t < count; ++t) {
     const uint8_t* p = triangles + 12 * t;

@@ -390,7 +390,7 @@ private:
     object->SetMode(moFaceGroups);
     auto* group = new TFGVertexIndexList(&object->FaceGroups());
     group->SetMode(fgTriangles);
-    TMeshBlock block{*object, group->VertexIndices()};
+    TMeshBlock block{*object, group->VertexIndices(), {}, {}, {}};
     for (;;) {
       // Vertex, triangle and weight lines, nearly all of a mesh block, are read in place.
       if (ReadPlainMeshLine(block)) continue;

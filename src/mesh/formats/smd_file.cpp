@@ -174,7 +174,7 @@ public:
   // Moves past the line break at `end`, the current line's end found by its reader.
   void NextFrom(size_t end) {
     // CR LF counted as a sum: files keep one kind of break, yet a branch on it guessed wrong.
-    start_ = std::min(text_.size(), end + 1 + size_t(end + 1 < text_.size() && (text_[end] == '\r') & (text_[end + 1] == '\n')));
+    start_ = std::min(text_.size(), end + 1 + size_t(end + 1 < text_.size() && int(text_[end] == '\r') & int(text_[end + 1] == '\n')));
     ++index_;
     SkipBlankLines();
   }
@@ -552,8 +552,9 @@ private:
     // Decimal k takes the line's point k: a field given another's point, or a field without one
     // or with two, leaves bytes that are no digits where its digits are read.
     // Inlined, as the compiler would not for nine calls: the numbers of a line then overlap.
-    auto integer = [&](int i, int& value) __attribute__((always_inline)) { return fields.Integer(line, i, value); };
-    auto decimal = [&](int i, int k, float& value) __attribute__((always_inline)) {
+    // Both give 0 or 1 as a number, so that the nine results combine with & rather than branch.
+    auto integer = [&](int i, int& value) __attribute__((always_inline)) -> unsigned { return fields.Integer(line, i, value); };
+    auto decimal = [&](int i, int k, float& value) __attribute__((always_inline)) -> unsigned {
       const bool negative = line[fields.Start(i)] == '-';
       const int point = fields.Point(k);
       return obj_text::ReadDecimalAroundPoint(line + point, point - fields.Start(i) - negative, fields.End(i) - point - 1, negative, value);
