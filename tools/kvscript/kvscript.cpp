@@ -9,16 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "gameapi/basic_classes.h"
 #include "script/compiler.h"
 #include "script/script_unit.h"
 #include "script/strings_unit.h"
-#include "scriptbind/binding_units.h"
 #include "scriptlib/script_libraries.h"
+
+#include "game_units.h"
 
 namespace {
 
@@ -119,18 +120,10 @@ int main(int argc, char** argv) {
     includePaths.push_back(folder.empty() ? "." : folder.string());
   }
   config.SetScriptPaths(includePaths);
-  // The engine's units come before the game's, as on the game's script host.
-  kv::TScrOpenGL1xUnit glUnit;
-  kv::TScrSceneGraphUnit sceneUnit;
-  kv::TScrVectorGeometryUnit vectorUnit;
-  kv::TScrClassesUnit classesUnit;
-  if (game) {
-    for (kv::TScrUnitComponent* unit : {static_cast<kv::TScrUnitComponent*>(&glUnit),
-                                        static_cast<kv::TScrUnitComponent*>(&sceneUnit),
-                                        static_cast<kv::TScrUnitComponent*>(&vectorUnit),
-                                        static_cast<kv::TScrUnitComponent*>(&classesUnit)})
-      unit->Script.Set(&engine);
-    kv::LinkGameScriptUnits(engine);
+  std::optional<kvscript::TGameUnits> gameUnits;
+  if (game && !(gameUnits = kvscript::LinkGameUnits(engine))) {
+    std::fprintf(stderr, "kvscript: --game needs the game's units, which kvscript_core leaves out: use kvscript\n");
+    return 2;
   }
 
   auto program = engine.Compile(source.str());
