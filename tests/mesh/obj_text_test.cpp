@@ -381,14 +381,15 @@ TEST(ObjText, PaddedCornersReadAsTheGeneralPathReadsThem) {
     int parts[3];
     EXPECT_EQ(ReadPaddedCorner(Padded(random, word, " ").data() + kPaddingBefore, parts), nullptr) << word;
   }
-  // Parts of up to four digits and longer ones side by side, in every place, and empty parts.
+  // Parts of up to four digits and longer ones side by side, in every place, empty parts, and a
+  // corner filling all sixteen bytes its digits and slashes are found in.
   const struct {
     const char* word;
     int parts[3];
   } mixed[] = {{"9999/9999/9999", {9999, 9999, 9999}}, {"10000/1/22", {10000, 1, 22}},
                {"1/12345678/0", {1, 12345678, 0}},  {"0012//99999", {12, 0, 99999}},
                {"//", {0, 0, 0}},                    {"7", {7, 0, 0}},
-               {"4321/56789", {4321, 56789, 0}}};
+               {"4321/56789", {4321, 56789, 0}},     {"12345678/1234567", {12345678, 1234567, 0}}};
   for (const auto& c : mixed) {
     int parts[3] = {-1, -1, -1};
     const std::string text = Padded(random, c.word, "\n");

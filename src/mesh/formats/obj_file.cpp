@@ -1,6 +1,8 @@
 // The OBJ reader and writer, the OBJ face group and the MTL material file.
 #include "mesh/formats/obj_file.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -43,19 +45,17 @@ using obj_text::IsDigit;
 using obj_text::IsSeparator;
 using obj_text::kPaddingAfter;
 using obj_text::kPaddingBefore;
-using obj_text::ReadPaddedCorner;
+using obj_text::ReadPaddedCornerLanes;
 using obj_text::ReadPaddedDecimal;
 using obj_text::ReadShortDecimalRow;
 using obj_text::TextToIntDefault;
 
 // Lists grow by a fixed step of items; a model's lists double instead, or a long model would be
 // copied over and over while it loads. The reader gives back the spare room when it is done.
-void GrowGeometrically(TBaseList& list) {
-  if (list.Count() == list.Capacity()) list.EnsureCapacity(std::max(16, list.Count() * 2));
-}
+[[gnu::noinline]] void GrowGeometrically(TBaseList& list) { list.EnsureCapacity(std::max(16, list.Count() * 2)); }
 
 void AppendGrowing(TAffineVectorList& list, const TAffineVector3f& v) {
-  GrowGeometrically(list);
+  if (list.Count() == list.Capacity()) [[unlikely]] GrowGeometrically(list);
   list.AppendVector(v);
 }
 
@@ -350,6 +350,16 @@ public:
   }
   size_t Count() const { return count_; }
   void Truncate(size_t count) { count_ = std::min(count, count_); }
+  // A corner of 1-based references in lanes 0 to 2 (vertex, texture coordinate, normal; 0 for
+  // none), stored as indices (-1 for none).
+  void AddReferences(__m128i references) {
+    if (count_ == capacity_) Reallocate(2 * capacity_);
+    const __m128i indices = _mm_sub_epi32(references, _mm_set1_epi32(1));
+    vertices_[count_] = _mm_cvtsi128_si32(indices);
+    texCoords_[count_] = _mm_cvtsi128_si32(_mm_shuffle_epi32(indices, 1));
+    normals_[count_] = _mm_cvtsi128_si32(_mm_shuffle_epi32(indices, 2));
+    ++count_;
+  }
   std::span<const int32_t> Vertices() const { return {vertices_, count_}; }
   std::span<const int32_t> Normals() const { return {normals_, count_}; }
   std::span<const int32_t> TexCoords() const { return {texCoords_, count_}; }
@@ -375,6 +385,13 @@ private:
   int32_t *vertices_ = nullptr, *normals_ = nullptr, *texCoords_ = nullptr;
   size_t count_ = 0, capacity_ = 0;
 };
+
+// Whether any of `indices` is negative, in one pass without a branch per item.
+bool AnyNegative(std::span<const int32_t> indices) {
+  uint32_t signs = 0;
+  for (int32_t index : indices) signs |= uint32_t(index);
+  return signs >> 31;
+}
 
 class TOBJReader {
 public:
@@ -489,18 +506,11 @@ private:
     if (p >= paddedLimit_ || IsLineBreak(*p)) return nullptr;
     if (!current_) SelectFaceGroup("", materialName_);
     const size_t first = corners_.Count();
-    // Counted here and added once the line is read: the members would be written back with
-    // every corner stored (an index may alias them).
-    bool withoutNormal = false;
-    auto keep = [&] {
-      openCorners_ += int(corners_.Count() - first);
-      cornerWithoutNormal_ |= withoutNormal;
-    };
-    for (int parts[3];;) {
-      const char* const end = ReadPaddedCorner(p, parts);
+    auto keep = [&] { openCorners_ += int(corners_.Count() - first); };
+    for (__m128i references;;) {
+      const char* const end = ReadPaddedCornerLanes(p, references);
       if (!end) break;
-      corners_.Add(parts[0] - 1, parts[2] - 1, parts[1] - 1);
-      withoutNormal |= parts[2] == 0;
+      corners_.AddReferences(references);
       p = SkipBlanks(end);
       if (const char* next = PastLineBreak(p)) {
         keep();
@@ -636,9 +646,7 @@ private:
         std::string_view corner = CutWord(line);
         for (int& part : parts) part = TextToIntDefault(CutToken(corner, '/'), 0);
       }
-      const int normal = index(parts[2], 2);
-      cornerWithoutNormal_ |= normal < 0;
-      AddCorner(index(parts[0], 0), normal, index(parts[1], 1));
+      AddCorner(index(parts[0], 0), index(parts[2], 2), index(parts[1], 1));
     }
   }
 
@@ -657,6 +665,7 @@ private:
   }
   void FlushCorners() {
     if (!current_ || (corners_.Count() == 0 && polygons_.empty())) return;
+    cornerWithoutNormal_ |= AnyNegative(corners_.Normals());
     current_->AppendCorners(corners_.Vertices(), corners_.Normals(), corners_.TexCoords(), polygons_, openCorners_);
     corners_.Truncate(0);
     polygons_.clear();
@@ -822,7 +831,7 @@ private:
   std::string_view text_;              // the file's text, while it is read
   const char* paddedLimit_ = nullptr;  // where the padded reads of common lines stop
   int lineNumber_ = 0;
-  bool cornerWithoutNormal_ = false;  // whether any corner read lacks a normal index
+  bool cornerWithoutNormal_ = false;  // whether any corner handed over lacks a normal index
 };
 
 }  // namespace

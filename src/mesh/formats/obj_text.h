@@ -4,6 +4,7 @@
 #pragma once
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -409,25 +410,23 @@ inline const char* ReadShortDecimalRow(const char* p, float (&values)[3], int& c
   }
 }
 
-// The `n` digits (0 to 4) at `p` as their values at the top of a word of four, leading zero bytes
-// below them (none for n = 0); four bytes read whatever they hold.
-inline uint32_t TopOfFourDigits(const char* p, int n) {
+// The `n` digits (0 to 4) ending at `end` as their values at the top of a word of four, zero bytes
+// below them (a zero word for n = 0); the four bytes before `end` read whatever they hold.
+inline uint32_t TopOfFourDigitsEndingAt(const char* end, int n) {
+  static constexpr uint32_t kTopBytes[] = {0, 0xFF000000, 0xFFFF0000, 0xFFFFFF00, 0xFFFFFFFF};
   uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return uint32_t(uint64_t(word ^ 0x30303030) << (8 * (4 - n)));
+  std::memcpy(&word, end - 4, sizeof word);
+  return (word ^ 0x30303030) & kTopBytes[n];
 }
 
-// The values of three words of TopOfFourDigits at once, in the lanes of one vector: each pair of
-// digits (first digit times ten plus the second), then each word (first pair times a hundred plus
-// the second), as PaddedDigitsValue combines four digits.
-inline void FourDigitValues(const uint32_t (&words)[3], int (&values)[3]) {
-  const __m128i v = _mm_setr_epi32(int(words[0]), int(words[1]), int(words[2]), 0);
+// The values of three words of TopOfFourDigitsEndingAt at once, in lanes 0 to 2 of one vector (lane 3 zero):
+// each pair of digits (first digit times ten plus the second), then each word (first pair times a
+// hundred plus the second), as PaddedDigitsValue combines four digits.
+inline __m128i FourDigitLanes(uint32_t first, uint32_t second, uint32_t third) {
+  const __m128i v = _mm_setr_epi32(int(first), int(second), int(third), 0);
   const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
                                       _mm_srli_epi16(v, 8));
-  const __m128i combined = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
-  values[0] = _mm_cvtsi128_si32(combined);
-  values[1] = _mm_cvtsi128_si32(_mm_srli_si128(combined, 4));
-  values[2] = _mm_cvtsi128_si32(_mm_srli_si128(combined, 8));
+  return _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
 }
 
 // Reads the corner at `p` as ReadPaddedCorner does, each part converted on its own.
@@ -449,29 +448,50 @@ inline void FourDigitValues(const uint32_t (&words)[3], int (&values)[3]) {
   return nullptr;
 }
 
+// Reads the corner at `p` as ReadPaddedCorner does, the parts' numbers in lanes 0 to 2 of `lanes`
+// (lane 3 zero). The corner's digits and slashes are found in one sixteen-byte step, its end and its
+// parts' bounds taken from them without a branch on their lengths; a corner with a part of more than
+// four digits is read again by ReadPaddedWideCorner.
+inline const char* ReadPaddedCornerLanes(const char* p, __m128i& lanes) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const unsigned digits = DigitMask16(p);
+  const unsigned slashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))));
+  const int end = std::countr_one(digits | slashes);
+  if (!IsWordEnd(p[end])) return nullptr;
+  // The first two slashes of the corner bound its parts; the bit of the corner's end stands for a
+  // missing slash, so that a part left out starts and ends there (no digits, the number 0).
+  const unsigned endBit = 1u << end, inside = slashes & (endBit - 1), second = inside & (inside - 1);
+  if (inside == 0 && end <= 4) {  // a lone vertex reference
+    lanes = _mm_cvtsi32_si128(int(PaddedDigitsValue(p, end)));
+    return p + end;
+  }
+  if (second & (second - 1)) return nullptr;  // a fourth part
+  const int firstSlash = std::countr_zero(inside | endBit), secondSlash = std::countr_zero(second | endBit);
+  const int middle = std::min(firstSlash + 1, end), last = std::min(secondSlash + 1, end);
+  const int lengths[3] = {firstSlash, secondSlash - middle, end - last};
+  if (((lengths[0] + 3) | (lengths[1] + 3) | (lengths[2] + 3)) >= 8) [[unlikely]] {  // a part of five or more digits
+    int parts[3];
+    const char* const wideEnd = ReadPaddedWideCorner(p, parts);
+    if (wideEnd) lanes = _mm_setr_epi32(parts[0], parts[1], parts[2], 0);
+    return wideEnd;
+  }
+  lanes = FourDigitLanes(TopOfFourDigitsEndingAt(p + firstSlash, lengths[0]),
+                         TopOfFourDigitsEndingAt(p + secondSlash, lengths[1]), TopOfFourDigitsEndingAt(p + end, lengths[2]));
+  return p + end;
+}
+
 // Reads the corner at `p` (padded as for ReadPaddedDecimal): up to three parts separated by '/',
 // each empty or one to eight digits, ended by a blank, tab, CR or LF. Gives the parts' numbers as
 // CutPlainCorner does (0 for an empty or missing part) and returns the corner's end; nullptr for
-// any other form (a minus sign among them), `parts` then undefined. Parts of up to four digits
-// (most indices) are converted together once the corner's form is known; a corner with a longer
-// part is read again by ReadPaddedWideCorner.
+// any other form (a minus sign among them), `parts` then undefined.
 inline const char* ReadPaddedCorner(const char* p, int (&parts)[3]) {
-  const unsigned digits = DigitMask16(p);
-  uint32_t words[3] = {0, 0, 0};
-  int at = 0;
-  for (int k = 0; k < 3; ++k) {
-    const int n = std::countr_one(digits >> at);
-    if (n > 4) [[unlikely]] return ReadPaddedWideCorner(p, parts);
-    words[k] = TopOfFourDigits(p + at, n);
-    at += n;
-    if (p[at] != '/') {
-      if (!IsWordEnd(p[at])) return nullptr;
-      FourDigitValues(words, parts);
-      return p + at;
-    }
-    ++at;
-  }
-  return nullptr;
+  __m128i lanes;
+  const char* const end = ReadPaddedCornerLanes(p, lanes);
+  if (!end) return nullptr;
+  parts[0] = _mm_cvtsi128_si32(lanes);
+  parts[1] = _mm_cvtsi128_si32(_mm_srli_si128(lanes, 4));
+  parts[2] = _mm_cvtsi128_si32(_mm_srli_si128(lanes, 8));
+  return end;
 }
 
 // Cuts a plain decimal (as ReadPlainDecimal reads it) from `line`, the number ending the line or
