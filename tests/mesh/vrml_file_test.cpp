@@ -188,6 +188,16 @@ TEST(VrmlFile, AQuadBecomesTwoTrianglesOverWeldedCorners) {
   EXPECT_EQ(mesh.Vertices()[group.VertexIndices()[5]], (TAffineVector3f{0, 1, 0}));
 }
 
+TEST(VrmlFile, CornersWeldWhereTheirNormalsAreEqualNumbers) {
+  // The two triangles share points 0 and 2 with normals that differ only in the signs of their
+  // zeros (all three negative, or the transform's sums would make them positive).
+  TGLFreeForm form;
+  Load(form, "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+             "Normal { vector [ 0 0 0, -0 -0 -0 ] }\n"
+             "IndexedFaceSet { coordIndex [ 0 1 2 -1 0 2 3 -1 ] normalIndex [ 0 0 0 -1 1 1 1 -1 ] } }\n");
+  EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 4);
+}
+
 TEST(VrmlFile, APentagonIsSplitIntoThreeTriangles) {
   TGLFreeForm form;
   Load(form, "Coordinate3 { point [ 0 0 0, 2 0 0, 3 1 0, 1 2 0, -1 1 0 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 3 4 -1 ] }\n");

@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 
@@ -71,6 +73,9 @@ void FourFaceNormals(const TAffineVector3f* point, const int* indices, __m128* o
 // earlier ones of its list.
 constexpr int kMaxWeldListLength = 64;
 
+// A key that equal normals share: the bits of x, a -0 made +0 (which it equals) by adding +0.
+uint32_t NormalKey(const TAffineVector3f& normal) { return std::bit_cast<uint32_t>(normal.x + 0.0f); }
+
 }  // namespace
 
 void TVRMLCornerLists::Build(const int* keys, int count, int keyCount) {
@@ -137,6 +142,9 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
 bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorList& normals, const TAffineVectorList* texCoords,
                         const TVRMLCornerLists& byPosition, int* welded) {
   const TAffineVector3f *position = positions.List(), *normal = normals.List(), *texCoord = texCoords ? texCoords->List() : nullptr;
+  // The keys of a list's corners so far, looked at four to an instruction (those beyond the corner
+  // being welded left over from an earlier list, and not counted).
+  alignas(16) uint32_t keys[kMaxWeldListLength] = {};
   for (size_t key = 0; key + 1 < byPosition.first.size(); ++key) {
     const int* const list = byPosition.corners.data() + byPosition.first[key];
     const int length = byPosition.first[key + 1] - byPosition.first[key];
@@ -144,11 +152,18 @@ bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorL
     for (int j = 0; j < length; ++j) {
       const int c = list[j];
       welded[c] = c;
+      keys[j] = NormalKey(normal[c]);
       // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
-      // nothing), so the earlier corners are compared in order whether kept or not.
-      for (int i = 0; i < j; ++i) {
-        const int d = list[i];
-        // Normals differ most often, positions seldom (the list's are equal but for NaNs).
+      // nothing), so the earlier corners are compared in order whether kept or not; only those of
+      // the same key can be equal.
+      const __m128i own = _mm_set1_epi32(int(keys[j]));
+      uint64_t sameKey = 0;
+      for (int i = 0; i < j; i += 4) {
+        const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + i));
+        sameKey |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(own, four))))) << i;
+      }
+      for (sameKey &= (uint64_t(1) << j) - 1; sameKey; sameKey &= sameKey - 1) {
+        const int d = list[std::countr_zero(sameKey)];
         if (normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c])) {
           welded[c] = d;
           break;
