@@ -188,6 +188,16 @@ TEST(VrmlFile, AQuadBecomesTwoTrianglesOverWeldedCorners) {
   EXPECT_EQ(mesh.Vertices()[group.VertexIndices()[5]], (TAffineVector3f{0, 1, 0}));
 }
 
+TEST(VrmlFile, CornersWeldWhereTheirNormalsAreEqualNumbers) {
+  // The two triangles share points 0 and 2 with normals that differ only in the signs of their
+  // zeros (all three negative, or the transform's sums would make them positive).
+  TGLFreeForm form;
+  Load(form, "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+             "Normal { vector [ 0 0 0, -0 -0 -0 ] }\n"
+             "IndexedFaceSet { coordIndex [ 0 1 2 -1 0 2 3 -1 ] normalIndex [ 0 0 0 -1 1 1 1 -1 ] } }\n");
+  EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 4);
+}
+
 TEST(VrmlFile, APentagonIsSplitIntoThreeTriangles) {
   TGLFreeForm form;
   Load(form, "Coordinate3 { point [ 0 0 0, 2 0 0, 3 1 0, 1 2 0, -1 1 0 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 3 4 -1 ] }\n");
@@ -382,6 +392,8 @@ TEST(VrmlFile, MaterialsByDefNameAreSharedAndUsed) {
 TEST(VrmlFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "Separator {\n";
+  std::string rows = "Coordinate3 { point [\n";
+  for (int i = 0; i < 5; ++i) rows += "      0.5 -0.25 1,\n";
   std::string manyCorners = "Coordinate3 { point [ 0 0 0 1 0 0 0 1 0 ] }\nIndexedFaceSet { coordIndex [";
   for (int i = 0; i < 300; ++i) manyCorners += " " + std::to_string(i % 3);
   const struct {
@@ -406,6 +418,8 @@ TEST(VrmlFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
       {"number out of range", "Coordinate3 {\n point [ 0 0 1e999 ] }", "line 2: number 1e999 out of range"},
       {"number out of range after lines of numbers", "Coordinate3 { point [ 0 0 0,\n 1 1 1,\r\n 2 2 1e999 ] }",
        "line 3: number 1e999 out of range"},
+      {"number out of range after indented rows", rows + "      2 2 1e999 ] }\nSeparator { Info { string \"passed over\" } }\n",
+       "line 7: number 1e999 out of range"},
       {"nesting too deep", deep, "nodes nested deeper than 256"},
       {"too many corners", manyCorners + " -1 ] }", "a polygon of 300 corners"},
       {"corners too far apart", "Coordinate3 { point [ 0 0 0, 20000 0 0, 30000 10000 0, 10000 20000 0, -10000 10000 0 ] }\n"

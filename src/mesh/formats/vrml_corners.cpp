@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 
@@ -38,9 +40,41 @@ __m128 Cross(__m128 a, __m128 b) {
   return _mm_sub_ps(_mm_mul_ps(aYZX, bZXY), _mm_mul_ps(aZXY, bYZX));
 }
 
+// The unit normals of four triangles at once, the corners of triangle i at indices[3 i .. 3 i + 2]:
+// their coordinates moved into a register each for x, y and z, so that every lane takes the
+// operations of Normalized(Cross(Normalized(p1 - p0), Normalized(p2 - p0))) in their order (the same
+// bits), four triangles to an instruction.
+void FourFaceNormals(const TAffineVector3f* point, const int* indices, __m128* out) {
+  struct TLanes {
+    __m128 x, y, z;
+  };
+  auto corner = [&](int k) {
+    __m128 x = Load3(point[indices[k]]), y = Load3(point[indices[3 + k]]), z = Load3(point[indices[6 + k]]),
+           w = Load3(point[indices[9 + k]]);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    return TLanes{x, y, z};
+  };
+  auto normalized = [](const TLanes& v) {
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z)));
+    const __m128 k = _mm_div_ps(_mm_set1_ps(1), length);
+    return TLanes{_mm_mul_ps(v.x, k), _mm_mul_ps(v.y, k), _mm_mul_ps(v.z, k)};
+  };
+  const TLanes p0 = corner(0), p1 = corner(1), p2 = corner(2);
+  const TLanes a = normalized({_mm_sub_ps(p1.x, p0.x), _mm_sub_ps(p1.y, p0.y), _mm_sub_ps(p1.z, p0.z)});
+  const TLanes b = normalized({_mm_sub_ps(p2.x, p0.x), _mm_sub_ps(p2.y, p0.y), _mm_sub_ps(p2.z, p0.z)});
+  TLanes n = normalized({_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)), _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+                         _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))});
+  __m128 w = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(n.x, n.y, n.z, w);
+  out[0] = n.x, out[1] = n.y, out[2] = n.z, out[3] = w;
+}
+
 // Corner lists longer than this are welded through the hash: each corner is compared with the
 // earlier ones of its list.
 constexpr int kMaxWeldListLength = 64;
+
+// A key that equal normals share: the bits of x, a -0 made +0 (which it equals) by adding +0.
+uint32_t NormalKey(const TAffineVector3f& normal) { return std::bit_cast<uint32_t>(normal.x + 0.0f); }
 
 }  // namespace
 
@@ -60,7 +94,9 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
   const int triangles = corners / 3;
   const auto faces = std::make_unique_for_overwrite<__m128[]>(size_t(triangles));
   const TAffineVector3f* point = vertices.List();
-  for (int t = 0; t < triangles; ++t) {
+  const int inFours = triangles / 4 * 4;
+  for (int t = 0; t < inFours; t += 4) FourFaceNormals(point, indices + 3 * t, &faces[size_t(t)]);
+  for (int t = inFours; t < triangles; ++t) {
     const __m128 p0 = Load3(point[indices[3 * t]]);
     faces[size_t(t)] = Normalized(
         Cross(Normalized(_mm_sub_ps(Load3(point[indices[3 * t + 1]]), p0)), Normalized(_mm_sub_ps(Load3(point[indices[3 * t + 2]]), p0))));
@@ -83,9 +119,11 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
       if (t != last) normals[size_t(k)] = faces[size_t(t)], smooth[size_t(k)] = 1, last = t, ++k;
       place[size_t(i)] = k - 1;
     }
+    // A pair whose triangles are both known not to be smooth can change nothing: not tested.
     for (int i = 0; i < k; ++i)
       for (int j = i + 1; j < k; ++j)
-        if (!_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit)) smooth[size_t(i)] = smooth[size_t(j)] = 0;
+        if ((smooth[size_t(i)] | smooth[size_t(j)]) && !_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit))
+          smooth[size_t(i)] = smooth[size_t(j)] = 0;
     // Each corner takes its triangle's normal, or the sum of all with its own first when smooth; a
     // triangle that uses the point twice gives both corners the same.
     for (int i = 0; i < length; ++i) {
@@ -104,6 +142,9 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
 bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorList& normals, const TAffineVectorList* texCoords,
                         const TVRMLCornerLists& byPosition, int* welded) {
   const TAffineVector3f *position = positions.List(), *normal = normals.List(), *texCoord = texCoords ? texCoords->List() : nullptr;
+  // The keys of a list's corners so far, looked at four to an instruction (those beyond the corner
+  // being welded left over from an earlier list, and not counted).
+  alignas(16) uint32_t keys[kMaxWeldListLength] = {};
   for (size_t key = 0; key + 1 < byPosition.first.size(); ++key) {
     const int* const list = byPosition.corners.data() + byPosition.first[key];
     const int length = byPosition.first[key + 1] - byPosition.first[key];
@@ -111,11 +152,18 @@ bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorL
     for (int j = 0; j < length; ++j) {
       const int c = list[j];
       welded[c] = c;
+      keys[j] = NormalKey(normal[c]);
       // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
-      // nothing), so the earlier corners are compared in order whether kept or not.
-      for (int i = 0; i < j; ++i) {
-        const int d = list[i];
-        // Normals differ most often, positions seldom (the list's are equal but for NaNs).
+      // nothing), so the earlier corners are compared in order whether kept or not; only those of
+      // the same key can be equal.
+      const __m128i own = _mm_set1_epi32(int(keys[j]));
+      uint64_t sameKey = 0;
+      for (int i = 0; i < j; i += 4) {
+        const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + i));
+        sameKey |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(own, four))))) << i;
+      }
+      for (sameKey &= (uint64_t(1) << j) - 1; sameKey; sameKey &= sameKey - 1) {
+        const int d = list[std::countr_zero(sameKey)];
         if (normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c])) {
           welded[c] = d;
           break;

@@ -136,8 +136,8 @@ private:
   // not looked for first. Stops, with nothing of it taken, at a word that holds more (a bracket, a
   // comment) or other; `line` becomes the line of the last word taken. The place is kept in a
   // register while the words are read: each append could otherwise overwrite the tokenizer's own.
-  // Where padded, `takeBlock` is offered the place first, to take many words in one step (as
-  // TakeIndicesOf48 does; it returns the place unchanged to leave the words to `read`).
+  // Where padded, `takeBlock` is offered the place (and the text's end) first, to take many words in
+  // one step (as TakeIndicesOf64 does; it returns the place unchanged to leave the words to `read`).
   template <class Value, class Read, class TakeBlock>
   void TakeWordsAs(std::vector<Value>& values, Read read, TakeBlock takeBlock, int& line) {
     if (splitting_) return;
@@ -153,7 +153,7 @@ private:
       if (padded) {
         // Kept in registers while the values are appended, which could otherwise overwrite them.
         int wordLine = wordLine_, lineNow = line_;
-        const char* const next = takeBlock(p, values, lineNow, wordLine);
+        const char* const next = takeBlock(p, end, values, lineNow, wordLine);
         wordLine_ = wordLine, line_ = lineNow;
         if (next != p) {
           taken = true;
@@ -172,6 +172,8 @@ private:
         ++p;
       } else if (end - p >= 3 && p[0] == ',' && p[1] == ' ' && ClassOf(p[2]) == 0) {
         p += 2;
+      } else if (const char* next = PastLineEnd(p, end)) {
+        p = next;
       } else {
         at_ = size_t(p - begin);
         EndWord();
@@ -180,6 +182,18 @@ private:
     }
     at_ = size_t(p - begin);
     if (taken) line = wordLine_;
+  }
+
+  // Rows of number arrays end in a line feed, maybe after a comma, and the next row's indentation:
+  // where a word character follows those (fewer than sixteen spaces), the place after them, the
+  // line counted; nullptr for anything else, which EndWord passes.
+  const char* PastLineEnd(const char* p, const char* end) {
+    const char* const feed = p + (*p == ',');
+    if (end - feed < 17 || *feed != '\n') return nullptr;
+    const int spaces = std::countr_one(SpaceMask16(feed + 1));
+    if (spaces == 16 || ClassOf(feed[1 + spaces]) != 0) return nullptr;
+    ++line_;
+    return feed + 1 + spaces;
   }
 
   // A decimal of the forms obj_text::ReadPaddedDecimal reads, read as it reads them (bit for bit as
@@ -202,8 +216,8 @@ private:
     return end;
   }
 
-  // How many bytes TakeIndicesOf48 looks at together.
-  static constexpr int kIndexBlock = 48;
+  // How many bytes TakeIndicesOf64 looks at together.
+  static constexpr int kIndexBlock = 64;
 
   // The bytes of the kIndexBlock from `p` that equal `c`, or with `digit` the digits, bit i for byte i.
   static uint64_t BlockMask(const char* p, char c, bool digit = false) {
@@ -224,8 +238,11 @@ private:
   // reads them) and the separators between them what EndWord passes in the common way: spaces and
   // line feeds with at most one comma. The bytes are looked at together, not a word at a time.
   // Returns where it stopped (`p` when it took none), the line feeds passed counted into `line` and
-  // `wordLine` the line of the last index taken. The text must be readable eight bytes further.
-  [[gnu::noinline]] static const char* TakeIndicesOf48(const char* p, std::vector<int>& values, int& line, int& wordLine) {
+  // `wordLine` the line of the last index taken. Takes none within kIndexBlock + 8 bytes of the
+  // text's `end` (a digit is read eight bytes at a time).
+  [[gnu::noinline]] static const char* TakeIndicesOf64(const char* p, const char* end, std::vector<int>& values, int& line,
+                                                       int& wordLine) {
+    if (end - p < kIndexBlock + 8) return p;
     const uint64_t digits = BlockMask(p, 0, true), minuses = BlockMask(p, '-');
     const uint64_t words = digits | minuses, starts = words & ~(words << 1);
     if (!(starts & 1) || starts == 1) return p;
@@ -298,10 +315,10 @@ public:
             if (const char* after = ReadPaddedDecimal(p, value)) return after;
           return obj_text::ReadPlainDecimal(p, end, value);
         },
-        [](const char* p, std::vector<float>&, int&, int&) { return p; }, line);
+        [](const char* p, const char*, std::vector<float>&, int&, int&) { return p; }, line);
   }
   void TakePlainIntegers(std::vector<int>& values, int& line) {
-    TakeWordsAs(values, ReadPlainIndex, TakeIndicesOf48, line);
+    TakeWordsAs(values, ReadPlainIndex, TakeIndicesOf64, line);
   }
 
 private:
