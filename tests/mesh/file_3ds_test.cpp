@@ -83,6 +83,24 @@ std::vector<uint16_t> ChildTags(const T3DSDatabase& db, int chunk) {
   return tags;
 }
 
+TEST(File3DS, ExtensionDataSkipsOverlongChunksAndLeavesAStrayTail) {
+  // Inside extension data a chunk too long for it is passed over after its header (its bytes are read
+  // as the next chunk) and a tail too short for a header is left; the chunks after the extension data
+  // are read as usual and lie outside its sub-tree.
+  const std::string extension =
+      Chunk(0x8001, Chunk(0x8002) + U16(0x8003) + U32(500) + Chunk(0x8004, "x") + "abc");
+  const std::string file = Chunk(0x4D4D, extension + Chunk(0x3D3D, Chunk(0x4000, Str("A"))));
+  TStringStream stream(file);
+  T3DSDatabase db;
+  db.LoadFromStream(stream);
+  const int data = db.SearchChunkTree(0, 0x8001);
+  ASSERT_GE(data, 0);
+  EXPECT_EQ(ChildTags(db, data), (std::vector<uint16_t>{0x8002, 0x8004}));
+  EXPECT_EQ(db.SearchChunkTree(data, 0x4000), -1);
+  EXPECT_EQ(db.ChunkString(db.SearchChunkTree(0, 0x4000)), "A");
+  EXPECT_EQ(ChildTags(db, 0), (std::vector<uint16_t>{0x8001, 0x3D3D}));
+}
+
 std::string EditError(const std::function<void()>& edit) {
   try {
     edit();
@@ -245,7 +263,12 @@ TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
       // A child reaching beyond its parent, and a chunk of size 0 (which would be read forever).
       {Chunk(0x4D4D, Chunk(0x3D3D, U16(0x4000) + U32(500) + "x")), "chunk 0x4000 at offset 12 declares 500 bytes"},
       {Chunk(0x4D4D, U16(0x3D3D) + U32(0) + std::string(10, '\0')), "chunk 0x3D3D at offset 6 declares 0 bytes"},
+      // One byte short of a header, one byte past the parent.
+      {Chunk(0x4D4D, U16(0x3D3D) + U32(5) + std::string(10, '\0')), "chunk 0x3D3D at offset 6 declares 5 bytes"},
+      {Chunk(0x4D4D, U16(0x3D3D) + U32(8) + "x"), "chunk 0x3D3D at offset 6 declares 8 bytes, but chunk 0x4D4D"},
       {Chunk(0x4D4D, Chunk(0x3D3D) + "abc"), "3 stray bytes"},
+      // Extension data skips a chunk too long for it, but not one shorter than its header.
+      {Chunk(0x4D4D, Chunk(0x8001, U16(0x8002) + U32(3) + "zzzz")), "chunk 0x8002 at offset 12 declares 3 bytes"},
       // A name without its zero byte; more vertices than the chunk holds.
       {Scene(cube, KeyFramer(10, Chunk(0xB002, Chunk(0xB010, "Box")))), "string without its zero byte"},
       {Scene(Chunk(0x4000, Str("Box") + Chunk(0x4100, Chunk(0x4110, U16(1000) + Floats({1, 2, 3}))))),

@@ -28,7 +28,7 @@ constexpr uint32_t kHeaderSize = 6;
 // How a chunk's data begins, which says where its sub-chunks start: a fixed part of n bytes (n >= 0),
 // or one of the layouts below.
 enum : int8_t {
-  kContainer = -1,   // sub-chunks right after the header
+  kContainer = 0,    // sub-chunks right after the header (a fixed part of no bytes)
   kLeaf = -2,        // no sub-chunks
   kString = -3,      // a zero-terminated string first
   kFaceList = -4,    // a 16-bit face count, then 8 bytes per face (0x4120)
@@ -134,78 +134,95 @@ inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uin
 inline uint32_t T3DSDatabase::SubChunkStart(uint16_t tag, uint32_t offset, uint32_t end) const {
   const uint32_t start = offset + kHeaderSize;
   const int8_t layout = DataLayout(tag);
+  // Most chunks are leaves or have a fixed part (containers one of no bytes).
+  if (layout >= 0) return uint32_t(layout) <= end - start ? start + uint32_t(layout) : end;
+  if (layout == kLeaf) return end;
+  return StringChildStart(layout, start, end);
+}
+
+// As above for the layouts holding a string, which is searched for its zero byte: out of line, so
+// that the walk keeps its registers for the common chunks.
+__attribute__((noinline)) uint32_t T3DSDatabase::StringChildStart(int layout, uint32_t start, uint32_t end) const {
   auto stringEnd = [&](uint32_t from) -> uint64_t {  // one past the zero byte, or past the end
     const void* zero = from < end ? std::memchr(bytes_.get() + from, 0, end - from) : nullptr;
     return zero ? uint64_t(static_cast<const uint8_t*>(zero) - bytes_.get()) + 1 : uint64_t(end) + 1;
   };
   uint64_t skip = 0;
   switch (layout) {
-    case kContainer: return start;
-    case kLeaf: return end;
     case kString: skip = stringEnd(start); break;
     case kFaceList: skip = start + 2 <= end ? uint64_t(start) + 2 + 8ull * U16(bytes_.get() + start) : end + 1ull; break;
     case kKeyHeader: skip = start + 2 <= end ? stringEnd(start + 2) + 4 : end + 1ull; break;
-    case kNodeHeader: skip = stringEnd(start) + 6; break;
-    default: skip = uint64_t(start) + uint32_t(layout); break;
+    default: skip = stringEnd(start) + 6; break;  // kNodeHeader
   }
   return skip <= end ? uint32_t(skip) : end;
 }
 
+void T3DSDatabase::FailOverrun(uint16_t tag, uint32_t offset, uint32_t size, int parent, uint32_t room) const {
+  throw E3DSError(Format("chunk 0x%04X at offset %u declares %u bytes, but %s ends %u bytes after its start", tag, offset,
+                         size, ChunkLabel(parent).c_str(), room));
+}
+
 // Reads the sub-chunks of every chunk depth first, appending them in pre-order. No stack: a chunk
 // whose sub-chunks are all read hands over to its parent, where reading goes on at its end (nesting
-// is bounded only by the file's size).
+// is bounded only by the file's size). Extension data is read apart (ReadExtension).
 void T3DSDatabase::ReadSubTrees() {
   int parent = 0, lastChild = -1;
-  int extensionRoot = -1;  // the 0x8001 chunk being read, whose sub-tree keeps only extension tags
   uint32_t pos = nodes_[0].ChildStart, end = nodes_[0].End();
   for (;;) {
     if (pos >= end) {
       nodes_[size_t(parent)].SubtreeEnd = int(nodes_.size());
       if (parent == 0) return;
-      if (parent == extensionRoot) extensionRoot = -1;
       lastChild = parent;
       pos = end;
       parent = nodes_[size_t(parent)].Parent;
       end = nodes_[size_t(parent)].End();
       continue;
     }
-    const bool extension = extensionRoot >= 0;
-    const uint32_t offset = pos;
-    if (end - offset < kHeaderSize) {
-      if (extension) {  // extension data ends at a stray tail
-        pos = end;
-        continue;
-      }
+    const uint32_t offset = pos, room = end - offset;
+    if (room < kHeaderSize)
       throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(parent).c_str(),
-                             end - offset, offset));
-    }
+                             room, offset));
     const uint16_t tag = U16(bytes_.get() + offset);
     const uint32_t size = U32(bytes_.get() + offset + 2);
-    if (extension && !IsExtensionTag(tag)) {
-      pos = end;
-      continue;
-    }
-    if (size < kHeaderSize || size > end - offset) {
-      if (extension && size >= kHeaderSize) {  // an extension chunk too long for its parent is skipped
-        pos = offset + kHeaderSize;
-        continue;
-      }
-      throw E3DSError(Format("chunk 0x%04X at offset %u declares %u bytes, but %s ends %u bytes after its start", tag,
-                             offset, size, ChunkLabel(parent).c_str(), end - offset));
-    }
+    // One comparison refuses both a size below the header's and one beyond the parent (which lies
+    // within the file): either leaves size - 6 above room - 6.
+    if (size - kHeaderSize > room - kHeaderSize) FailOverrun(tag, offset, size, parent, room);
     const int child = AppendNode(parent, lastChild, tag, offset, size);
     const T3DSChunkNode& node = nodes_[size_t(child)];
-    if (node.ChildStart < node.End()) {  // read its sub-chunks next
-      if (tag == 0x8001 && !extension) extensionRoot = child;
-      parent = child;
-      lastChild = -1;
-      pos = node.ChildStart;
-      end = node.End();
-    } else {
-      lastChild = child;
-      pos = offset + size;
+    lastChild = child;
+    pos = offset + size;
+    if (node.ChildStart == pos) continue;
+    if (tag == 0x8001) {
+      ReadExtension(child);
+      continue;
     }
+    parent = child;  // its sub-chunks next
+    lastChild = -1;
+    pos = node.ChildStart;
+    end = node.End();
   }
+}
+
+// The sub-chunks of extension data (0x8001): chunks of the extension tags, which have no sub-chunks of
+// their own. A chunk of another tag ends them, a stray tail is left, and a chunk too long for its
+// parent is skipped past its header.
+void T3DSDatabase::ReadExtension(int chunk) {
+  int lastChild = -1;
+  const uint32_t end = nodes_[size_t(chunk)].End();
+  for (uint32_t pos = nodes_[size_t(chunk)].ChildStart; end - pos >= kHeaderSize;) {
+    const uint32_t offset = pos;
+    const uint16_t tag = U16(bytes_.get() + offset);
+    const uint32_t size = U32(bytes_.get() + offset + 2);
+    if (!IsExtensionTag(tag)) break;
+    if (size < kHeaderSize) FailOverrun(tag, offset, size, chunk, end - offset);
+    if (size > end - offset) {
+      pos = offset + kHeaderSize;
+      continue;
+    }
+    lastChild = AppendNode(chunk, lastChild, tag, offset, size);
+    pos = offset + size;
+  }
+  nodes_[size_t(chunk)].SubtreeEnd = int(nodes_.size());
 }
 
 // ---- queries
@@ -489,6 +506,16 @@ void T3DSKeyArray::resize(size_t n) {
   count_ = n;
 }
 
+void T3DSKeyArray::reset(size_t n) {
+  if (n > 1) {
+    many_ = std::make_unique<T3DSKey[]>(n);
+  } else {
+    many_.reset();
+    one_ = T3DSKey();
+  }
+  count_ = n;
+}
+
 T3DSKeyArray& T3DSKeyArray::operator=(const T3DSKeyArray& other) {
   if (this == &other) return *this;
   clear();
@@ -516,8 +543,7 @@ void T3DSDatabase::ReadTrack(int chunk, T3DSTrack& track) const {
   // Each key is at least its 6-byte header; the values are checked as they are read.
   const int keys = r.CheckedCount(count < 0 ? 0u : uint32_t(count), 6);
   const int floats = tag == 0xB021 ? 4 : (tag == 0xB020 || tag == 0xB022 || tag == 0xB025) ? 3 : (tag == 0xB026 || tag == 0xB029) ? 0 : 1;
-  track.Keys.clear();
-  track.Keys.resize(size_t(keys));
+  track.Keys.reset(size_t(keys));
   for (T3DSKey& key : track.Keys) {
     const uint8_t* header = r.Take(6);
     key.Time = int32_t(TReader::LE32(header));

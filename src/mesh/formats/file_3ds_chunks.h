@@ -82,6 +82,8 @@ public:
   const T3DSKey& operator[](size_t i) const { return data()[i]; }
   // n keys: the first ones kept, the new ones zero.
   void resize(size_t n);
+  // n keys, all zero (the old ones dropped).
+  void reset(size_t n);
   void clear() { resize(0); }
 
 private:
@@ -228,8 +230,15 @@ public:
 
 private:
   void ReadSubTrees();
+  // The sub-chunks of an extension data chunk (0x8001), by their own rules.
+  void ReadExtension(int chunk);
+  // Refuses a chunk of `size` bytes at `offset` whose parent leaves it `room` bytes (or whose size is
+  // below its header's).
+  [[noreturn]] void FailOverrun(uint16_t tag, uint32_t offset, uint32_t size, int parent, uint32_t room) const;
   // Where the sub-chunks of a chunk with the tag, from `offset` to `end`, begin.
   uint32_t SubChunkStart(uint16_t tag, uint32_t offset, uint32_t end) const;
+  // As above for the layouts that hold a string.
+  uint32_t StringChildStart(int layout, uint32_t start, uint32_t end) const;
   int AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size);
   // The chunk after `chunk` in a pre-order walk of `root`'s sub-tree; -1 at its end.
   int NextInTree(int chunk, int root) const;

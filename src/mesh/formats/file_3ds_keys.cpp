@@ -56,14 +56,13 @@ int KeyValueSize(T3DSKeyKind kind) {
 void TGLFile3DSAnimationKeys::FillKeys(const T3DSTrack& track) { FillKeys(T3DSTrack(track)); }
 
 void TGLFile3DSAnimationKeys::FillKeys(T3DSTrack&& track) {
-  keys_ = std::move(track.Keys);
+  keys_ = std::move(track.Keys);  // leaves the track without keys
   names_.clear();
   if (kind_ == kkMorph) {
     names_ = std::move(track.MorphNames);
     names_.resize(keys_.size());
   }
   track.Flags = 0;
-  track.Keys.clear();
   track.MorphNames.clear();
   absolute_.clear();
   if (kind_ != kkRotation) return;
