@@ -54,7 +54,7 @@ TEST(ModelText, FieldsWithinAFloatsRangeAndBeyondIt) {
 // the last field, breaks of each kind; and no line end within the window.
 TEST(ModelText, LineFieldsAndPointsComeFromTheMasks) {
   const std::string across = std::string(60, ' ') + "12.5678";  // from byte 60 to 67
-  for (const std::string line : {std::string("0  4.642112 -0.000006\t0.1 7\r\nnext 1.5 line"), std::string("\t\t-3 .5 x. \n"),
+  for (const std::string& line : {std::string("0  4.642112 -0.000006\t0.1 7\r\nnext 1.5 line"), std::string("\t\t-3 .5 x. \n"),
                                  across + " 1\r", std::string("single\n"), std::string("\n"),
                                  std::string(100, 'y') + " 2.5\n"}) {
     std::string window = line + std::string(TLineFields::kWindow, 'z');
