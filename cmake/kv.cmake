@@ -22,6 +22,29 @@ function(kv_library name)
   target_link_libraries(${name} PUBLIC ${KV_DEPS})
 endfunction()
 
+# kv_test_compile_options(TARGET): what every test program compiles with. The tests' own code needs
+# no optimiser (the sanitizers check it the same at -O0, which halves the compile time of
+# assertion-heavy test files), and every test file parses the test framework and the standard
+# library: one precompiled header, built once for all test programs, holds them. The programs'
+# own definitions (KV_TEST_DATA ...) differ, which the header allows as it uses none of them.
+function(kv_test_compile_options target)
+  if(NOT TARGET kv_test_pch)
+    set(source ${PROJECT_BINARY_DIR}/kv_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Builds the test programs' shared precompiled header.\n")
+    add_library(kv_test_pch OBJECT ${source})
+    target_link_libraries(kv_test_pch PRIVATE GTest::gtest)
+    target_precompile_headers(kv_test_pch PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>
+                              <map> <algorithm> <filesystem>)
+    if(KV_SANITIZE)
+      target_compile_options(kv_test_pch PRIVATE -O0)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kv_test_pch)
+  if(KV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # kv_tests(DIR LIBS ...): tests/DIR/*_test.cpp form one unit-test program (label "unit");
 # tests/DIR/*_gltest.cpp form one program that needs an X display (label "display").
 function(kv_tests dir)
@@ -35,14 +58,7 @@ function(kv_tests dir)
     set(target kv_${dir}_${kind}s)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${KV_LIBS} GTest::gtest GTest::gtest_main)
-    # Every test file parses the test framework and the standard library: once per program is enough.
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>
-                              <map> <algorithm> <filesystem>)
-    if(KV_SANITIZE)
-      # The tests' own code needs no optimiser; the sanitizers check it the same at -O0, which halves
-      # the compile time of assertion-heavy test files.
-      target_compile_options(${target} PRIVATE -O0)
-    endif()
+    kv_test_compile_options(${target})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(${target} PRIVATE
       KV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data"

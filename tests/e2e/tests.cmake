@@ -13,6 +13,7 @@ foreach(kind gltests xtest)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/demo_play.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/game/game_fixture.cpp)
   target_link_libraries(${target} PRIVATE kv_game X11::Xtst GTest::gtest GTest::gtest_main)
+  kv_test_compile_options(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e ${CMAKE_CURRENT_SOURCE_DIR}/game)
   target_compile_definitions(${target} PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_DEMO_GAME="${PROJECT_BINARY_DIR}/games/demo")

@@ -128,7 +128,7 @@ TEST(Collection, ItemsDeletedFromTheFrontOfALongCollectionKeepTheRestInOrder) {
   for (int i = 0; i < 60; ++i) {
     if (i % 4 == 3) kept.push_back(std::to_string(i));
     else c.DeleteItem(items[size_t(i)]);
-    if (i == 30) EXPECT_EQ(items[31]->Index(), 7);  // read while the deleted ones leave gaps
+    if (i == 30) { EXPECT_EQ(items[31]->Index(), 7); }  // read while the deleted ones leave gaps
   }
   EXPECT_EQ(Texts(c), kept);
   EXPECT_EQ(items[59]->Index(), 14);

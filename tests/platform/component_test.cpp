@@ -177,7 +177,7 @@ TEST(Component, ManyComponentsLeavingInArrivalOrderKeepTheRestInOrder) {
     }
     freed.push_back(all[size_t(i)]);
     all[size_t(i)]->Free();
-    if (i == 49) EXPECT_EQ(owner.FindComponent("C51")->ComponentIndex(), 17);  // read while holes remain
+    if (i == 49) { EXPECT_EQ(owner.FindComponent("C51")->ComponentIndex(), 17); }  // read while holes remain
   }
   EXPECT_EQ(log.removed, freed);
   ASSERT_EQ(owner.ComponentCount(), int(kept.size()));

@@ -15,7 +15,7 @@ namespace {
 void ExpectSame(const TIndexedList<int>& list, const std::vector<int*>& model) {
   ASSERT_EQ(list.size(), model.size());
   ASSERT_EQ(std::vector<int*>(list.begin(), list.end()), model);
-  if (!model.empty()) EXPECT_EQ(list.back(), model.back());
+  if (!model.empty()) { EXPECT_EQ(list.back(), model.back()); }
   for (size_t i = 0; i < model.size(); ++i) {
     EXPECT_EQ(list[i], model[i]);
     EXPECT_EQ(list.IndexOf(model[i]), ptrdiff_t(i));

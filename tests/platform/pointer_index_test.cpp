@@ -23,7 +23,7 @@ TEST(PointerIndex, AnswersAsAMapThroughAdditionsReplacementsAndRemovals) {
       const size_t* found = index.Find(&v);
       const auto expected = model.find(&v);
       ASSERT_EQ(found != nullptr, expected != model.end());
-      if (found) ASSERT_EQ(*found, expected->second);
+      if (found) { ASSERT_EQ(*found, expected->second); }
     }
   };
   // Grows to thousands of entries, then mostly empties, so removals meet long and wrapped runs.

@@ -86,20 +86,21 @@ void PublishLamps() {
   auto lamp = [](TExternalObject& obj) -> TLamp& { return static_cast<TLamp&>(obj); };
   PublishProperties(TLamp::StaticHostClass(),
                     {{"Power", TPublishedKind::Integer, "Longint", [=](TExternalObject& o) { return TVariant(lamp(o).Power); },
-                      [=](TExternalObject& o, const TVariant& v) { lamp(o).Power = v.AsInteger(); }},
+                      [=](TExternalObject& o, const TVariant& v) { lamp(o).Power = v.AsInteger(); }, nullptr, nullptr},
                      {"On", TPublishedKind::Boolean, "Boolean", [=](TExternalObject& o) { return TVariant(lamp(o).On); },
-                      [=](TExternalObject& o, const TVariant& v) { lamp(o).On = v.AsBoolean(); }},
+                      [=](TExternalObject& o, const TVariant& v) { lamp(o).On = v.AsBoolean(); }, nullptr, nullptr},
                      {"Label", TPublishedKind::String, "AnsiString",
-                      [=](TExternalObject& o) { return TVariant(lamp(o).Label); }},
+                      [=](TExternalObject& o) { return TVariant(lamp(o).Label); }, nullptr, nullptr, nullptr},
                      {"Spare", TPublishedKind::Class, "TLamp", nullptr, nullptr,
                       [=](TExternalObject& o) -> TExternalObject* { return lamp(o).Spare; },
                       [=](TExternalObject& o, TExternalObject* v) { lamp(o).Spare = static_cast<TLamp*>(v); }},
                      // A type the script knows nothing of, and no kind to fall back on: left out.
-                     {"Shape", TPublishedKind::Enumeration, "TLampShape", [](TExternalObject&) { return TVariant(0); }}});
+                     {"Shape", TPublishedKind::Enumeration, "TLampShape", [](TExternalObject&) { return TVariant(0); }, nullptr, nullptr, nullptr}});
   PublishProperties(TColorLamp::StaticHostClass(),
                     {{"Hue", TPublishedKind::Float, "Double",
                       [](TExternalObject& o) { return TVariant(static_cast<TColorLamp&>(o).Hue); },
-                      [](TExternalObject& o, const TVariant& v) { static_cast<TColorLamp&>(o).Hue = v.AsFloat(); }}});
+                      [](TExternalObject& o, const TVariant& v) { static_cast<TColorLamp&>(o).Hue = v.AsFloat(); }, nullptr,
+                      nullptr}});
 }
 
 TEST(HostClassDeclaration, PublishedPropertiesBecomeScriptPropertiesOfTheirClass) {

@@ -60,7 +60,7 @@ TEST(NodePool, AlignedAndAsideNodesKeepTheirPlacesAndGiveTheirBlocksBack) {
     EXPECT_EQ(at(i) % 64, 0u);
     EXPECT_NE(block(i + 1), block(i));    // aside: another block
     EXPECT_EQ(at(i + 2), at(i) + 208);    // right after the aligned node, not after the aside one
-    if (i > 1) EXPECT_EQ(at(i + 1), at(i - 2) + 64);  // aside nodes lie together too
+    if (i > 1) { EXPECT_EQ(at(i + 1), at(i - 2) + 64); }  // aside nodes lie together too
   }
   for (const TAllocation& a : made) TNodePool::Free(a.P, a.Size, a.Size == 200 ? 64 : 16);
   EXPECT_EQ(TNodePool::LiveBlocks(), before);
