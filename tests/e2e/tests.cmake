@@ -3,22 +3,25 @@
 find_package(X11 REQUIRED)
 # The play with a real key (*_xtest.cpp) holds a key on the display: its own program, run alone.
 file(GLOB e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/*_gltest.cpp)
-foreach(kind gltests xtest)
-  set(target kv_e2e_${kind})
-  if(kind STREQUAL "gltests")
+# What both programs play the game with, compiled once for the two.
+add_library(kv_e2e_play OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/demo_play.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/game/game_fixture.cpp)
+foreach(target kv_e2e_play kv_e2e_gltests kv_e2e_xtest)
+  if(target STREQUAL "kv_e2e_gltests")
     add_executable(${target} ${e2e_sources})
-  else()
+  elseif(target STREQUAL "kv_e2e_xtest")
     add_executable(${target} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/demo_key_xtest.cpp)
   endif()
-  target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/demo_play.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/game/game_fixture.cpp)
   target_link_libraries(${target} PRIVATE kv_game X11::Xtst GTest::gtest GTest::gtest_main)
   kv_test_compile_options(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e ${CMAKE_CURRENT_SOURCE_DIR}/game)
   target_compile_definitions(${target} PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_DEMO_GAME="${PROJECT_BINARY_DIR}/games/demo")
-  add_dependencies(${target} demo_game kvtables)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
+  if(NOT target STREQUAL "kv_e2e_play")
+    target_link_libraries(${target} PRIVATE kv_e2e_play)
+    add_dependencies(${target} demo_game kvtables)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
+  endif()
 endforeach()
 # Discovery passes a list of labels on as separate words; the labels are set once the tests are known.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/e2e_labels.cmake
