@@ -44,20 +44,21 @@ struct TCornerVector {
 };
 static_assert(sizeof(TCornerVector) == sizeof(TAffineVector3f));
 
-// One corner as its vertex line gives it. Made without its fields set (clearing the corners of
-// each triangle took longer than reading one of them): ReadCorner sets them all.
+// One corner as its vertex line gives it. Made without its fields set (clearing the corners
+// took longer than reading one of them): ReadNewCorner sets them all.
 struct TSMDCorner {
   TSMDCorner() {}
   uint32_t FirstBone, BoneCount;  // in the reader's list of corner bones
   TCornerVector Position, Normal;
   float U, V;
-  int Same;  // an earlier corner read from an equal line, numbered from the file's first; else -1
 };
 
+// A triangle's corners are numbers in the reader's list of distinct corners: most corner lines
+// repeat an earlier one, and a number is all such a corner needs.
 struct TSMDTriangle {
   TSMDTriangle() {}  // not cleared: the reader sets every field
   std::string_view Material;  // inside the file's text
-  TSMDCorner Corners[3];
+  int Corners[3];
 };
 
 // Finds equal keys of a fixed number of 32-bit words, bit for bit: each key stored gets the next
@@ -186,6 +187,8 @@ private:
   }
   void SkipBlankLines() {
     end_ = std::string_view::npos;
+    // Most lines carry something: one test for those.
+    if (start_ < text_.size() && !IsBlank(text_[start_])) return;
     for (size_t at = start_; start_ < text_.size(); start_ = ++at) {
       while (at < text_.size() && IsBlank(text_[at]) && !IsLineBreak(text_[at])) ++at;
       if (at == text_.size()) {
@@ -326,33 +329,29 @@ TLineHash HashLine(std::string_view text, size_t readable, size_t start) {
 }
 
 // The corner lines read so far, by their text: a model file restates a vertex in every triangle
-// that shares it, so most corner lines repeat an earlier one byte for byte, and then read as it
-// read (its bones included: they stay where the first one put them). A file whose lines seldom
-// repeat soon stops being looked up, so that it pays the look-ups of its first lines only.
+// that shares it, so most corner lines repeat an earlier one byte for byte, and then stand for the
+// corner it was read into (its bones included). A file whose lines seldom repeat soon stops being
+// looked up, so that it pays the look-ups of its first lines only.
 class TRepeatedCorners {
 public:
-  // The corner read from a line equal to `line` (of hash `hash`) with Same set to its number, or
-  // nullptr when there is none; then the next Keep gives the corner of `line`.
-  const TSMDCorner* Find(std::string_view line, uint64_t hash) {
-    if (!active_) return nullptr;
-    if (corners_.size() == room_) Grow();
-    const int next = int(corners_.size());
-    const int found = index_.FindOrAdd(hash, next, [&](int stored) { return lines_[size_t(stored)] == line; });
-    if (found != next) {
+  // The number of the corner read from a line equal to `line` (of hash `hash`), or -1 when there is
+  // none; then `line` stands for corner `next`, the one read from it. Every corner line is looked
+  // up while the look-ups go on, so line i stands for corner i.
+  int Find(std::string_view line, uint64_t hash, int next) {
+    if (!active_) return -1;
+    const int count = int(lines_.size());
+    if (size_t(count) == room_) Grow();
+    const int found = index_.FindOrAdd(hash, count, [&](int stored) { return lines_[size_t(stored)] == line; });
+    if (found != count) {
       ++repeats_;
-      return &corners_[size_t(found)];
+      return found;
     }
+    KV_ASSERT(next == count);
     lines_.push_back(line);
     hashes_.push_back(hash);
     // A file with few repeats among its first lines is unlikely to have many later on.
     if (lines_.size() == kTrialLines && repeats_ < kTrialLines / 8) active_ = false;
-    return nullptr;
-  }
-  // Stores the corner read from the line Find found none for, as corner `number` of the file.
-  void Keep(const TSMDCorner& corner, int number) {
-    if (corners_.size() == lines_.size()) return;
-    corners_.push_back(corner);
-    corners_.back().Same = number;
+    return -1;
   }
 
 private:
@@ -370,7 +369,6 @@ private:
   TFirstIndexTable index_{256};
   std::vector<std::string_view> lines_;  // inside the file's text
   std::vector<uint64_t> hashes_;
-  std::vector<TSMDCorner> corners_;
 };
 
 // Triangles of fewer bytes than this gain less from looking up repeated lines than the look-ups
@@ -507,20 +505,23 @@ private:
     return true;
   }
 
-  // Reads the corner of the current line into `c`, setting every field of it (in place: corners
-  // are many, and each copy of one costs as much as a look-up of its line).
-  void ReadCorner(TSMDCorner& c) {
+  // The number of the corner of the current line among the distinct corners: an earlier one when
+  // the line repeats its line, else one read from it.
+  int ReadCorner() {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     const size_t start = lines_.Start();
     const auto [lineEnd, hash] = HashLine(text_, readable_, start);
-    const int number = cornersRead_++;
-    if (const TSMDCorner* same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash) : nullptr) {
-      lines_.NextFrom(lineEnd);
-      c = *same;
-      return;
-    }
+    const int next = int(corners_.size());
+    const int same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash, next) : -1;
+    if (same < 0) ReadNewCorner(corners_.emplace_back());
+    lines_.NextFrom(lineEnd);
+    return same < 0 ? next : same;
+  }
+
+  // Reads the corner of the current line into `c`, setting every field of it (in place: each copy
+  // of a corner costs as much as a look-up of its line), and leaves the line current.
+  void ReadNewCorner(TSMDCorner& c) {
     c.FirstBone = uint32_t(cornerBones_.size());
-    c.Same = -1;
     size_t end = ReadShortCorner(c);
     if (end == std::string_view::npos) {
       cornerBones_.resize(c.FirstBone);
@@ -530,9 +531,7 @@ private:
       cornerBones_.resize(c.FirstBone);
       ReadSplitCorner(c);
     }
-    lines_.NextFrom(lineEnd);
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
-    if (repeats_) repeats_->Keep(c, number);
   }
 
   // The corner of the current line when its numbers take the short forms files are written in,
@@ -638,27 +637,27 @@ private:
     // A triangle of a usual file takes some 300 bytes (a material line, three corners); smaller
     // ones grow the list as it fills.
     triangles.reserve((text_.size() - lines_.Start()) / 256);
-    // A bone per corner, as most corners have; those of more grow the list.
-    cornerBones_.reserve(3 * std::max<size_t>(triangles.capacity(), 4));
+    // A distinct corner and a bone per corner at most, as most corners have; those of more grow the
+    // bones' list.
+    corners_.reserve(3 * std::max<size_t>(triangles.capacity(), 4));
+    cornerBones_.reserve(corners_.capacity());
     if (text_.size() - lines_.Start() > kFewTrianglesBytes) repeats_.emplace();
-    size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1)), firsts = 0;
     while (NextSectionLine("triangles")) {
       TSMDTriangle& t = triangles.emplace_back();
       t.Material = lines_.Line();
       lines_.Next();
-      for (TSMDCorner& c : t.Corners) {
-        ReadCorner(c);
-        slots = std::max(slots, size_t(c.BoneCount));
-        firsts += c.Same < 0;
-      }
+      for (int& c : t.Corners) c = ReadCorner();
     }
+    size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
+    for (const TSMDCorner& c : corners_) slots = std::max(slots, size_t(c.BoneCount));
     object.SetBoneSlotsPerVertex(int(slots));
-    AddTriangles(object, triangles, slots, firsts);
+    AddTriangles(object, triangles, slots);
   }
 
   // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
-  // `firsts` corners are no repeat of an earlier line: no more vertices or coordinates are made.
-  void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts) {
+  void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
+    // The distinct corners make all vertices and coordinates, in the order they first appear.
+    const size_t firsts = corners_.size();
     // A vertex's key: its bone slots (unused ones zero), then position and normal; of a size known
     // at compile time for one slot, the usual case.
     // A few keys are compared one by one, with no table to set up and free.
@@ -666,65 +665,64 @@ private:
     if (slots == 1 && firsts <= kFewKeys) {
       TFewKeys<8> vertices;
       TFewKeys<2> texCoords;
-      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
+      AddCorners(object, triangles, slots, vertices, texCoords);
     } else if (slots == 1) {
       TKeyIndex<8> vertices(vertexWords, firsts);
       TKeyIndex<2> texCoords(2, firsts);
-      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
+      AddCorners(object, triangles, slots, vertices, texCoords);
     } else {
       TKeyIndex<0> vertices(vertexWords, firsts);
       TKeyIndex<2> texCoords(2, firsts);
-      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
+      AddCorners(object, triangles, slots, vertices, texCoords);
     }
   }
 
   template <class TVertexKeys, class TTexCoordKeys>
-  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts,
+  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots,
                   TVertexKeys& vertices, TTexCoordKeys& texCoords) {
     const size_t vertexWords = slots * 2 + 6;
-    object.Vertices().EnsureCapacity(object.Vertices().Count() + int(firsts));
-    object.Normals().EnsureCapacity(object.Normals().Count() + int(firsts));
-    object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(firsts));
-    object.ReserveWeightedVertices(object.WeightedVertexCount() + int(firsts));
-    TGroupCorners corners;
+    const int firsts = int(corners_.size());
+    object.Vertices().EnsureCapacity(object.Vertices().Count() + firsts);
+    object.Normals().EnsureCapacity(object.Normals().Count() + firsts);
+    object.TexCoords().EnsureCapacity(object.TexCoords().Count() + firsts);
+    object.ReserveWeightedVertices(object.WeightedVertexCount() + firsts);
     // A key of the usual few slots in place, of more on the heap.
     uint32_t keyInPlace[32];
     std::vector<uint32_t> keyOnHeap(vertexWords > std::size(keyInPlace) ? vertexWords : 0);
     uint32_t* const key = keyOnHeap.empty() ? keyInPlace : keyOnHeap.data();
-    // The vertex and coordinates of every corner, for the lines repeating it, if any do.
-    std::vector<std::pair<int, int>> placed(firsts < triangles.size() * 3 ? triangles.size() * 3 : 0);
+    // The vertex and coordinates of each distinct corner.
+    std::vector<TPlacedCorner> placed(corners_.size());
     static constexpr TVertexBoneWeight kNoBone{};
-    for (size_t t = 0; t < triangles.size(); ++t) {
-      const TSMDTriangle& triangle = triangles[t];
-      if (t == corners.RunEnd) corners = NewGroup(object, triangles, t);
-      for (int k = 0; k < 3; ++k) {
-        const TSMDCorner& c = triangle.Corners[k];
-        if (c.Same >= 0) {
-          const std::pair<int, int> at = placed[3 * t + size_t(k)] = placed[size_t(c.Same)];
-          corners.Add(at.first, at.second);
-          continue;
-        }
-        // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
-        // copy of a size known only at run time is a library call.
-        const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
-        for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
-        std::memcpy(&key[slots * 2], &c.Position, 12);
-        std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
-        const auto [vertex, added] = vertices.FindOrAdd(key, object.Vertices().Count());
-        if (added) {
-          // The slots after the corner's bones start zero.
-          object.AppendVertexBones(std::span(first, c.BoneCount));
-          object.Vertices().AppendVector(c.Position.Vector());
-          object.Normals().AppendVector(c.Normal.Vector());
-        }
-        const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
-        const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
-        if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
-        if (!placed.empty()) placed[3 * t + size_t(k)] = {vertex, texCoord};
-        corners.Add(vertex, texCoord);
+    for (size_t i = 0; i < corners_.size(); ++i) {
+      const TSMDCorner& c = corners_[i];
+      // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
+      // copy of a size known only at run time is a library call.
+      const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
+      for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
+      std::memcpy(&key[slots * 2], &c.Position, 12);
+      std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
+      const auto [vertex, added] = vertices.FindOrAdd(key, object.Vertices().Count());
+      if (added) {
+        // The slots after the corner's bones start zero.
+        object.AppendVertexBones(std::span(first, c.BoneCount));
+        object.Vertices().AppendVector(c.Position.Vector());
+        object.Normals().AppendVector(c.Normal.Vector());
       }
+      const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
+      const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
+      if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
+      placed[i] = {vertex, texCoord};
+    }
+    TGroupCorners corners;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+      if (t == corners.RunEnd) corners = NewGroup(object, triangles, t);
+      for (const int c : triangles[t].Corners) corners.Add(placed[size_t(c)]);
     }
   }
+
+  struct TPlacedCorner {
+    int Vertex, TexCoord;  // the vertex is also the normal's index
+  };
 
   // The index lists of a face group, written in place: they are sized for the group's triangles
   // when it is made, so a corner is three stores rather than three appends.
@@ -734,11 +732,10 @@ private:
     int* Normals = nullptr;
     int* TexCoords = nullptr;
     int At = 0;
-    // The next corner: its vertex (which is also its normal's index) and texture coordinates.
-    void Add(int vertex, int texCoord) {
-      Vertices[At] = vertex;
-      Normals[At] = vertex;
-      TexCoords[At] = texCoord;
+    void Add(TPlacedCorner corner) {
+      Vertices[At] = corner.Vertex;
+      Normals[At] = corner.Vertex;
+      TexCoords[At] = corner.TexCoord;
       ++At;
     }
   };
@@ -787,9 +784,9 @@ private:
   TSMDLines lines_;
   bool plainCorners_;  // no zero byte in the text: corner and bone lines may take the one-pass read
   model_text::TLineFields lineFields_;
+  std::vector<TSMDCorner> corners_;  // the distinct corners, in the order they first appear
   std::vector<TVertexBoneWeight> cornerBones_;
   std::optional<TRepeatedCorners> repeats_;  // for files of more than a few triangles
-  int cornersRead_ = 0;
   TCommaFields fields_;
 };
 
