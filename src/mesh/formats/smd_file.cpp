@@ -354,8 +354,43 @@ public:
     return -1;
   }
 
+  // The corner of one of the last few corner lines kept when the line at `start` of `text`
+  // equals it, and where the line ends; -1 when none does. Triangles share corners with the few
+  // just before them (in strips and fans), so most repeats are found here without hashing the line.
+  std::pair<int, size_t> FindRecent(std::string_view text, size_t start) {
+    if (!active_) return {-1, 0};
+    for (const TRecentLine& recent : recent_) {
+      // Bytes equal up to a line break, the first 8 compared first: most lines tried differ there.
+      const size_t n = recent.Line.size(), end = start + n;
+      if (end < text.size() ? !IsLineBreak(text[end]) : end != text.size()) continue;
+      if (n >= 8 && Word(text.data() + start) != Word(recent.Line.data())) continue;
+      if (std::memcmp(text.data() + start, recent.Line.data(), n) != 0) continue;
+      ++repeats_;
+      return {recent.Corner, end};
+    }
+    return {-1, 0};
+  }
+  // Keeps `line`, a line of corner `corner` not found among the last few, in place of the oldest.
+  void KeepRecent(std::string_view line, int corner) {
+    recent_[oldest_] = {line, corner};
+    oldest_ = oldest_ + 1 == std::size(recent_) ? 0 : oldest_ + 1;
+  }
+
 private:
   static constexpr size_t kTrialLines = 1024;
+
+  static uint64_t Word(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+  // An empty line matches none: the line looked for carries something, so no break starts it.
+  struct TRecentLine {
+    std::string_view Line = "";
+    int Corner = -1;
+  };
+  TRecentLine recent_[4];
+  size_t oldest_ = 0;
 
   // Twice the room, the lines kept so far stored again.
   void Grow() {
@@ -510,12 +545,21 @@ private:
   int ReadCorner() {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     const size_t start = lines_.Start();
+    if (repeats_) {
+      if (const auto [recent, end] = repeats_->FindRecent(text_, start); recent >= 0) {
+        lines_.NextFrom(end);
+        return recent;
+      }
+    }
     const auto [lineEnd, hash] = HashLine(text_, readable_, start);
+    const std::string_view line = text_.substr(start, lineEnd - start);
     const int next = int(corners_.size());
-    const int same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash, next) : -1;
+    const int same = repeats_ ? repeats_->Find(line, hash, next) : -1;
     if (same < 0) ReadNewCorner(corners_.emplace_back());
     lines_.NextFrom(lineEnd);
-    return same < 0 ? next : same;
+    const int corner = same < 0 ? next : same;
+    if (repeats_) repeats_->KeepRecent(line, corner);
+    return corner;
   }
 
   // Reads the corner of the current line into `c`, setting every field of it (in place: each copy
