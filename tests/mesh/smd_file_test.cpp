@@ -403,6 +403,23 @@ TEST(SmdFile, LinesDifferingFromRecentOnesAtTheirEndReadApart) {
     EXPECT_EQ(object.TexCoords()[group.TexCoordIndices()[int(c)]], (TAffineVector3f{0.125f, expected[c], 0})) << c;
 }
 
+// Material lines equal to the one before but for their last bytes start a group of their own;
+// blanks at a line's end are no part of the name.
+TEST(SmdFile, MaterialLinesDifferingAtTheirEndStartNewGroups) {
+  const char* lines[] = {"a.bmp\n", "a.bmp\r\n", "a.bmpx\n", "a.bmpx\n", "a.bm\n", "a.bmp \n", "a.bmp\n"};
+  const std::pair<const char*, int> groups[] = {{"a.bmp", 2}, {"a.bmpx", 2}, {"a.bm", 1}, {"a.bmp", 2}};
+  std::string text = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\ntriangles\n";
+  for (const char* line : lines) text += std::string(line) + "0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 1 0\n0 0 1 0 0 0 1 0 1\n";
+  TGLActor actor;
+  actor.SetIgnoreMissingTextures(true);
+  Load(actor, text + "end\n", "materials.smd");
+  ASSERT_EQ(Object(actor).FaceGroups().Count(), int(std::size(groups)));
+  for (int g = 0; g < int(std::size(groups)); ++g) {
+    EXPECT_EQ(Group(actor, g).MaterialName(), groups[g].first) << g;
+    EXPECT_EQ(Group(actor, g).VertexIndices().Count(), 3 * groups[g].second) << g;
+  }
+}
+
 // 200 root bones and 200 frames that list none of them.
 std::string ManyBonesNoneListed() {
   std::string text = "version 1\nnodes\n";

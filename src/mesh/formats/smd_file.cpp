@@ -144,6 +144,21 @@ constexpr bool InLowSet(char c, uint64_t mask) { return static_cast<unsigned cha
 constexpr uint64_t kBlanksWithinLine = ((uint64_t(1) << 33) - 1) & ~(uint64_t(1) << '\r') & ~(uint64_t(1) << '\n');
 constexpr uint64_t kFieldEnds = uint64_t(1) << ' ' | uint64_t(1) << '\t' | uint64_t(1) << '\r' | uint64_t(1) << '\n';
 
+// Whether the line from `start` of `text` is `line` byte for byte, up to its break or the text's
+// end.
+bool IsLineAt(std::string_view text, size_t start, std::string_view line) {
+  const size_t n = line.size(), end = start + n;
+  if (end < text.size() ? !IsLineBreak(text[end]) : end != text.size()) return false;
+  // The first 8 bytes compared first: most lines tried and found of the same length differ there.
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, text.data() + start, sizeof a);
+    std::memcpy(&b, line.data(), sizeof b);
+    if (a != b) return false;
+  }
+  return std::memcmp(text.data() + start, line.data(), n) == 0;
+}
+
 std::string_view TrimmedRight(std::string_view line) {
   while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
   return line;
@@ -167,6 +182,15 @@ public:
   std::string_view Line() {
     if (AtEnd()) return {};
     return TrimmedRight(text_.substr(start_, LineEnd() - start_));
+  }
+  // The current line up to its break, blanks at its end included; "" past the end.
+  std::string_view WholeLine() { return AtEnd() ? std::string_view() : text_.substr(start_, LineEnd() - start_); }
+  // Moves past the current line when it is `line` (as WholeLine gives it, not empty) byte for byte;
+  // false, staying, for any other line.
+  bool SkipLineEqualTo(std::string_view line) {
+    if (!IsLineAt(text_, start_, line)) return false;
+    NextFrom(start_ + line.size());
+    return true;
   }
   // Moves to the next line that carries something.
   void Next() {
@@ -360,13 +384,9 @@ public:
   std::pair<int, size_t> FindRecent(std::string_view text, size_t start) {
     if (!active_) return {-1, 0};
     for (const TRecentLine& recent : recent_) {
-      // Bytes equal up to a line break, the first 8 compared first: most lines tried differ there.
-      const size_t n = recent.Line.size(), end = start + n;
-      if (end < text.size() ? !IsLineBreak(text[end]) : end != text.size()) continue;
-      if (n >= 8 && Word(text.data() + start) != Word(recent.Line.data())) continue;
-      if (std::memcmp(text.data() + start, recent.Line.data(), n) != 0) continue;
+      if (!IsLineAt(text, start, recent.Line)) continue;
       ++repeats_;
-      return {recent.Corner, end};
+      return {recent.Corner, start + recent.Line.size()};
     }
     return {-1, 0};
   }
@@ -379,11 +399,6 @@ public:
 private:
   static constexpr size_t kTrialLines = 1024;
 
-  static uint64_t Word(const char* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-  }
   // An empty line matches none: the line looked for carries something, so no break starts it.
   struct TRecentLine {
     std::string_view Line = "";
@@ -686,10 +701,18 @@ private:
     corners_.reserve(3 * std::max<size_t>(triangles.capacity(), 4));
     cornerBones_.reserve(corners_.capacity());
     if (text_.size() - lines_.Start() > kFewTrianglesBytes) repeats_.emplace();
-    while (NextSectionLine("triangles")) {
+    // Triangles run in groups of one material: a material line equal to the one before is known
+    // without finding its end.
+    std::string_view material, materialLine;
+    while (true) {
+      if (materialLine.empty() || !lines_.SkipLineEqualTo(materialLine)) {
+        if (!NextSectionLine("triangles")) break;
+        material = lines_.Line();
+        materialLine = lines_.WholeLine();
+        lines_.Next();
+      }
       TSMDTriangle& t = triangles.emplace_back();
-      t.Material = lines_.Line();
-      lines_.Next();
+      t.Material = material;
       for (int& c : t.Corners) c = ReadCorner();
     }
     size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
@@ -791,7 +814,12 @@ private:
     group->SetMode(fgTriangles);
     group->SetMaterialName(std::string(triangles[first].Material));
     size_t last = first + 1;
-    while (last < triangles.size() && triangles[last].Material == triangles[first].Material) ++last;
+    // The triangles of a run mostly hold the very same view of their material's name.
+    auto sameMaterial = [&](std::string_view a) {
+      const std::string_view b = triangles[first].Material;
+      return (a.data() == b.data() && a.size() == b.size()) || a == b;
+    };
+    while (last < triangles.size() && sameMaterial(triangles[last].Material)) ++last;
     const int count = int(3 * (last - first));
     for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
       list->SetCountForOverwrite(count);
