@@ -374,6 +374,52 @@ TEST(SmdFile, RepeatedCornerLinesWeldAfterManyDistinctOnes) {
   }
 }
 
+// Lines that equal a line a few lines before them but for their last bytes, mixed with exact
+// repeats, over LF and CR LF breaks: a line repeating a recent one byte for byte up to its break
+// takes its corner, and a line one byte longer or shorter reads as its own numbers.
+TEST(SmdFile, LinesDifferingFromRecentOnesAtTheirEndReadApart) {
+  const std::string base = "0  1.500000 0.250000 -1.000000  0.000000 0.000000 1.000000  0.125000 ";
+  const std::pair<const char*, float> endings[] = {{"0.5", 0.5f}, {"0.55", 0.55f}, {"0.555", 0.555f}, {"0.5 ", 0.5f},
+                                                   {"0.50", 0.5f}, {"5", 5}, {"55", 55}};
+  std::mt19937 random(3);
+  std::string text = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\ntriangles\n";
+  std::vector<float> expected;
+  for (int t = 0; t < 200; ++t) {
+    text += "skin.bmp\n";
+    for (int k = 0; k < 3; ++k) {
+      const auto& [ending, v] = endings[random() % std::size(endings)];
+      text += base + ending + (random() % 2 ? "\r\n" : "\n");
+      expected.push_back(v);
+    }
+  }
+  TGLActor actor;
+  Load(actor, text + "end\n", "endings.smd");
+  const TSkeletonMeshObject& object = Object(actor);
+  const TFGVertexNormalTexIndexList& group = Group(actor, 0);
+  ASSERT_EQ(group.TexCoordIndices().Count(), int(expected.size()));
+  EXPECT_EQ(object.Vertices().Count(), 1);
+  EXPECT_EQ(object.TexCoords().Count(), 5);
+  for (size_t c = 0; c < expected.size(); ++c)
+    EXPECT_EQ(object.TexCoords()[group.TexCoordIndices()[int(c)]], (TAffineVector3f{0.125f, expected[c], 0})) << c;
+}
+
+// Material lines equal to the one before but for their last bytes start a group of their own;
+// blanks at a line's end are no part of the name.
+TEST(SmdFile, MaterialLinesDifferingAtTheirEndStartNewGroups) {
+  const char* lines[] = {"a.bmp\n", "a.bmp\r\n", "a.bmpx\n", "a.bmpx\n", "a.bm\n", "a.bmp \n", "a.bmp\n"};
+  const std::pair<const char*, int> groups[] = {{"a.bmp", 2}, {"a.bmpx", 2}, {"a.bm", 1}, {"a.bmp", 2}};
+  std::string text = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\ntriangles\n";
+  for (const char* line : lines) text += std::string(line) + "0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 1 0\n0 0 1 0 0 0 1 0 1\n";
+  TGLActor actor;
+  actor.SetIgnoreMissingTextures(true);
+  Load(actor, text + "end\n", "materials.smd");
+  ASSERT_EQ(Object(actor).FaceGroups().Count(), int(std::size(groups)));
+  for (int g = 0; g < int(std::size(groups)); ++g) {
+    EXPECT_EQ(Group(actor, g).MaterialName(), groups[g].first) << g;
+    EXPECT_EQ(Group(actor, g).VertexIndices().Count(), 3 * groups[g].second) << g;
+  }
+}
+
 // 200 root bones and 200 frames that list none of them.
 std::string ManyBonesNoneListed() {
   std::string text = "version 1\nnodes\n";

@@ -44,20 +44,21 @@ struct TCornerVector {
 };
 static_assert(sizeof(TCornerVector) == sizeof(TAffineVector3f));
 
-// One corner as its vertex line gives it. Made without its fields set (clearing the corners of
-// each triangle took longer than reading one of them): ReadCorner sets them all.
+// One corner as its vertex line gives it. Made without its fields set (clearing the corners
+// took longer than reading one of them): ReadNewCorner sets them all.
 struct TSMDCorner {
   TSMDCorner() {}
   uint32_t FirstBone, BoneCount;  // in the reader's list of corner bones
   TCornerVector Position, Normal;
   float U, V;
-  int Same;  // an earlier corner read from an equal line, numbered from the file's first; else -1
 };
 
+// A triangle's corners are numbers in the reader's list of distinct corners: most corner lines
+// repeat an earlier one, and a number is all such a corner needs.
 struct TSMDTriangle {
   TSMDTriangle() {}  // not cleared: the reader sets every field
   std::string_view Material;  // inside the file's text
-  TSMDCorner Corners[3];
+  int Corners[3];
 };
 
 // Finds equal keys of a fixed number of 32-bit words, bit for bit: each key stored gets the next
@@ -143,6 +144,21 @@ constexpr bool InLowSet(char c, uint64_t mask) { return static_cast<unsigned cha
 constexpr uint64_t kBlanksWithinLine = ((uint64_t(1) << 33) - 1) & ~(uint64_t(1) << '\r') & ~(uint64_t(1) << '\n');
 constexpr uint64_t kFieldEnds = uint64_t(1) << ' ' | uint64_t(1) << '\t' | uint64_t(1) << '\r' | uint64_t(1) << '\n';
 
+// Whether the line from `start` of `text` is `line` byte for byte, up to its break or the text's
+// end.
+bool IsLineAt(std::string_view text, size_t start, std::string_view line) {
+  const size_t n = line.size(), end = start + n;
+  if (end < text.size() ? !IsLineBreak(text[end]) : end != text.size()) return false;
+  // The first 8 bytes compared first: most lines tried and found of the same length differ there.
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, text.data() + start, sizeof a);
+    std::memcpy(&b, line.data(), sizeof b);
+    if (a != b) return false;
+  }
+  return std::memcmp(text.data() + start, line.data(), n) == 0;
+}
+
 std::string_view TrimmedRight(std::string_view line) {
   while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
   return line;
@@ -167,6 +183,15 @@ public:
     if (AtEnd()) return {};
     return TrimmedRight(text_.substr(start_, LineEnd() - start_));
   }
+  // The current line up to its break, blanks at its end included; "" past the end.
+  std::string_view WholeLine() { return AtEnd() ? std::string_view() : text_.substr(start_, LineEnd() - start_); }
+  // Moves past the current line when it is `line` (as WholeLine gives it, not empty) byte for byte;
+  // false, staying, for any other line.
+  bool SkipLineEqualTo(std::string_view line) {
+    if (!IsLineAt(text_, start_, line)) return false;
+    NextFrom(start_ + line.size());
+    return true;
+  }
   // Moves to the next line that carries something.
   void Next() {
     if (!AtEnd()) NextFrom(LineEnd());
@@ -186,6 +211,8 @@ private:
   }
   void SkipBlankLines() {
     end_ = std::string_view::npos;
+    // Most lines carry something: one test for those.
+    if (start_ < text_.size() && !IsBlank(text_[start_])) return;
     for (size_t at = start_; start_ < text_.size(); start_ = ++at) {
       while (at < text_.size() && IsBlank(text_[at]) && !IsLineBreak(text_[at])) ++at;
       if (at == text_.size()) {
@@ -326,37 +353,59 @@ TLineHash HashLine(std::string_view text, size_t readable, size_t start) {
 }
 
 // The corner lines read so far, by their text: a model file restates a vertex in every triangle
-// that shares it, so most corner lines repeat an earlier one byte for byte, and then read as it
-// read (its bones included: they stay where the first one put them). A file whose lines seldom
-// repeat soon stops being looked up, so that it pays the look-ups of its first lines only.
+// that shares it, so most corner lines repeat an earlier one byte for byte, and then stand for the
+// corner it was read into (its bones included). A file whose lines seldom repeat soon stops being
+// looked up, so that it pays the look-ups of its first lines only.
 class TRepeatedCorners {
 public:
-  // The corner read from a line equal to `line` (of hash `hash`) with Same set to its number, or
-  // nullptr when there is none; then the next Keep gives the corner of `line`.
-  const TSMDCorner* Find(std::string_view line, uint64_t hash) {
-    if (!active_) return nullptr;
-    if (corners_.size() == room_) Grow();
-    const int next = int(corners_.size());
-    const int found = index_.FindOrAdd(hash, next, [&](int stored) { return lines_[size_t(stored)] == line; });
-    if (found != next) {
+  // The number of the corner read from a line equal to `line` (of hash `hash`), or -1 when there is
+  // none; then `line` stands for corner `next`, the one read from it. Every corner line is looked
+  // up while the look-ups go on, so line i stands for corner i.
+  int Find(std::string_view line, uint64_t hash, int next) {
+    if (!active_) return -1;
+    const int count = int(lines_.size());
+    if (size_t(count) == room_) Grow();
+    const int found = index_.FindOrAdd(hash, count, [&](int stored) { return lines_[size_t(stored)] == line; });
+    if (found != count) {
       ++repeats_;
-      return &corners_[size_t(found)];
+      return found;
     }
+    KV_ASSERT(next == count);
     lines_.push_back(line);
     hashes_.push_back(hash);
     // A file with few repeats among its first lines is unlikely to have many later on.
     if (lines_.size() == kTrialLines && repeats_ < kTrialLines / 8) active_ = false;
-    return nullptr;
+    return -1;
   }
-  // Stores the corner read from the line Find found none for, as corner `number` of the file.
-  void Keep(const TSMDCorner& corner, int number) {
-    if (corners_.size() == lines_.size()) return;
-    corners_.push_back(corner);
-    corners_.back().Same = number;
+
+  // The corner of one of the last few corner lines kept when the line at `start` of `text`
+  // equals it, and where the line ends; -1 when none does. Triangles share corners with the few
+  // just before them (in strips and fans), so most repeats are found here without hashing the line.
+  std::pair<int, size_t> FindRecent(std::string_view text, size_t start) {
+    if (!active_) return {-1, 0};
+    for (const TRecentLine& recent : recent_) {
+      if (!IsLineAt(text, start, recent.Line)) continue;
+      ++repeats_;
+      return {recent.Corner, start + recent.Line.size()};
+    }
+    return {-1, 0};
+  }
+  // Keeps `line`, a line of corner `corner` not found among the last few, in place of the oldest.
+  void KeepRecent(std::string_view line, int corner) {
+    recent_[oldest_] = {line, corner};
+    oldest_ = oldest_ + 1 == std::size(recent_) ? 0 : oldest_ + 1;
   }
 
 private:
   static constexpr size_t kTrialLines = 1024;
+
+  // An empty line matches none: the line looked for carries something, so no break starts it.
+  struct TRecentLine {
+    std::string_view Line = "";
+    int Corner = -1;
+  };
+  TRecentLine recent_[4];
+  size_t oldest_ = 0;
 
   // Twice the room, the lines kept so far stored again.
   void Grow() {
@@ -370,7 +419,6 @@ private:
   TFirstIndexTable index_{256};
   std::vector<std::string_view> lines_;  // inside the file's text
   std::vector<uint64_t> hashes_;
-  std::vector<TSMDCorner> corners_;
 };
 
 // Triangles of fewer bytes than this gain less from looking up repeated lines than the look-ups
@@ -507,20 +555,32 @@ private:
     return true;
   }
 
-  // Reads the corner of the current line into `c`, setting every field of it (in place: corners
-  // are many, and each copy of one costs as much as a look-up of its line).
-  void ReadCorner(TSMDCorner& c) {
+  // The number of the corner of the current line among the distinct corners: an earlier one when
+  // the line repeats its line, else one read from it.
+  int ReadCorner() {
     if (lines_.AtEnd() || (lines_.First() == 'e' && lines_.Line() == "end")) FailSMD("SMD: the file ends inside a triangle");
     const size_t start = lines_.Start();
-    const auto [lineEnd, hash] = HashLine(text_, readable_, start);
-    const int number = cornersRead_++;
-    if (const TSMDCorner* same = repeats_ ? repeats_->Find(text_.substr(start, lineEnd - start), hash) : nullptr) {
-      lines_.NextFrom(lineEnd);
-      c = *same;
-      return;
+    if (repeats_) {
+      if (const auto [recent, end] = repeats_->FindRecent(text_, start); recent >= 0) {
+        lines_.NextFrom(end);
+        return recent;
+      }
     }
+    const auto [lineEnd, hash] = HashLine(text_, readable_, start);
+    const std::string_view line = text_.substr(start, lineEnd - start);
+    const int next = int(corners_.size());
+    const int same = repeats_ ? repeats_->Find(line, hash, next) : -1;
+    if (same < 0) ReadNewCorner(corners_.emplace_back());
+    lines_.NextFrom(lineEnd);
+    const int corner = same < 0 ? next : same;
+    if (repeats_) repeats_->KeepRecent(line, corner);
+    return corner;
+  }
+
+  // Reads the corner of the current line into `c`, setting every field of it (in place: each copy
+  // of a corner costs as much as a look-up of its line), and leaves the line current.
+  void ReadNewCorner(TSMDCorner& c) {
     c.FirstBone = uint32_t(cornerBones_.size());
-    c.Same = -1;
     size_t end = ReadShortCorner(c);
     if (end == std::string_view::npos) {
       cornerBones_.resize(c.FirstBone);
@@ -530,9 +590,7 @@ private:
       cornerBones_.resize(c.FirstBone);
       ReadSplitCorner(c);
     }
-    lines_.NextFrom(lineEnd);
     c.BoneCount = uint32_t(cornerBones_.size() - c.FirstBone);
-    if (repeats_) repeats_->Keep(c, number);
   }
 
   // The corner of the current line when its numbers take the short forms files are written in,
@@ -638,27 +696,35 @@ private:
     // A triangle of a usual file takes some 300 bytes (a material line, three corners); smaller
     // ones grow the list as it fills.
     triangles.reserve((text_.size() - lines_.Start()) / 256);
-    // A bone per corner, as most corners have; those of more grow the list.
-    cornerBones_.reserve(3 * std::max<size_t>(triangles.capacity(), 4));
+    // A distinct corner and a bone per corner at most, as most corners have; those of more grow the
+    // bones' list.
+    corners_.reserve(3 * std::max<size_t>(triangles.capacity(), 4));
+    cornerBones_.reserve(corners_.capacity());
     if (text_.size() - lines_.Start() > kFewTrianglesBytes) repeats_.emplace();
-    size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1)), firsts = 0;
-    while (NextSectionLine("triangles")) {
-      TSMDTriangle& t = triangles.emplace_back();
-      t.Material = lines_.Line();
-      lines_.Next();
-      for (TSMDCorner& c : t.Corners) {
-        ReadCorner(c);
-        slots = std::max(slots, size_t(c.BoneCount));
-        firsts += c.Same < 0;
+    // Triangles run in groups of one material: a material line equal to the one before is known
+    // without finding its end.
+    std::string_view material, materialLine;
+    while (true) {
+      if (materialLine.empty() || !lines_.SkipLineEqualTo(materialLine)) {
+        if (!NextSectionLine("triangles")) break;
+        material = lines_.Line();
+        materialLine = lines_.WholeLine();
+        lines_.Next();
       }
+      TSMDTriangle& t = triangles.emplace_back();
+      t.Material = material;
+      for (int& c : t.Corners) c = ReadCorner();
     }
+    size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
+    for (const TSMDCorner& c : corners_) slots = std::max(slots, size_t(c.BoneCount));
     object.SetBoneSlotsPerVertex(int(slots));
-    AddTriangles(object, triangles, slots, firsts);
+    AddTriangles(object, triangles, slots);
   }
 
   // Equal corners share one vertex, equal texture coordinates one entry (the first of each).
-  // `firsts` corners are no repeat of an earlier line: no more vertices or coordinates are made.
-  void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts) {
+  void AddTriangles(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots) {
+    // The distinct corners make all vertices and coordinates, in the order they first appear.
+    const size_t firsts = corners_.size();
     // A vertex's key: its bone slots (unused ones zero), then position and normal; of a size known
     // at compile time for one slot, the usual case.
     // A few keys are compared one by one, with no table to set up and free.
@@ -666,65 +732,64 @@ private:
     if (slots == 1 && firsts <= kFewKeys) {
       TFewKeys<8> vertices;
       TFewKeys<2> texCoords;
-      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
+      AddCorners(object, triangles, slots, vertices, texCoords);
     } else if (slots == 1) {
       TKeyIndex<8> vertices(vertexWords, firsts);
       TKeyIndex<2> texCoords(2, firsts);
-      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
+      AddCorners(object, triangles, slots, vertices, texCoords);
     } else {
       TKeyIndex<0> vertices(vertexWords, firsts);
       TKeyIndex<2> texCoords(2, firsts);
-      AddCorners(object, triangles, slots, firsts, vertices, texCoords);
+      AddCorners(object, triangles, slots, vertices, texCoords);
     }
   }
 
   template <class TVertexKeys, class TTexCoordKeys>
-  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots, size_t firsts,
+  void AddCorners(TSkeletonMeshObject& object, const std::vector<TSMDTriangle>& triangles, size_t slots,
                   TVertexKeys& vertices, TTexCoordKeys& texCoords) {
     const size_t vertexWords = slots * 2 + 6;
-    object.Vertices().EnsureCapacity(object.Vertices().Count() + int(firsts));
-    object.Normals().EnsureCapacity(object.Normals().Count() + int(firsts));
-    object.TexCoords().EnsureCapacity(object.TexCoords().Count() + int(firsts));
-    object.ReserveWeightedVertices(object.WeightedVertexCount() + int(firsts));
-    TGroupCorners corners;
+    const int firsts = int(corners_.size());
+    object.Vertices().EnsureCapacity(object.Vertices().Count() + firsts);
+    object.Normals().EnsureCapacity(object.Normals().Count() + firsts);
+    object.TexCoords().EnsureCapacity(object.TexCoords().Count() + firsts);
+    object.ReserveWeightedVertices(object.WeightedVertexCount() + firsts);
     // A key of the usual few slots in place, of more on the heap.
     uint32_t keyInPlace[32];
     std::vector<uint32_t> keyOnHeap(vertexWords > std::size(keyInPlace) ? vertexWords : 0);
     uint32_t* const key = keyOnHeap.empty() ? keyInPlace : keyOnHeap.data();
-    // The vertex and coordinates of every corner, for the lines repeating it, if any do.
-    std::vector<std::pair<int, int>> placed(firsts < triangles.size() * 3 ? triangles.size() * 3 : 0);
+    // The vertex and coordinates of each distinct corner.
+    std::vector<TPlacedCorner> placed(corners_.size());
     static constexpr TVertexBoneWeight kNoBone{};
-    for (size_t t = 0; t < triangles.size(); ++t) {
-      const TSMDTriangle& triangle = triangles[t];
-      if (t == corners.RunEnd) corners = NewGroup(object, triangles, t);
-      for (int k = 0; k < 3; ++k) {
-        const TSMDCorner& c = triangle.Corners[k];
-        if (c.Same >= 0) {
-          const std::pair<int, int> at = placed[3 * t + size_t(k)] = placed[size_t(c.Same)];
-          corners.Add(at.first, at.second);
-          continue;
-        }
-        // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
-        // copy of a size known only at run time is a library call.
-        const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
-        for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
-        std::memcpy(&key[slots * 2], &c.Position, 12);
-        std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
-        const auto [vertex, added] = vertices.FindOrAdd(key, object.Vertices().Count());
-        if (added) {
-          // The slots after the corner's bones start zero.
-          object.AppendVertexBones(std::span(first, c.BoneCount));
-          object.Vertices().AppendVector(c.Position.Vector());
-          object.Normals().AppendVector(c.Normal.Vector());
-        }
-        const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
-        const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
-        if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
-        if (!placed.empty()) placed[3 * t + size_t(k)] = {vertex, texCoord};
-        corners.Add(vertex, texCoord);
+    for (size_t i = 0; i < corners_.size(); ++i) {
+      const TSMDCorner& c = corners_[i];
+      // Slot by slot, copies of a fixed size: most corners have one bone and one slot, and a
+      // copy of a size known only at run time is a library call.
+      const TVertexBoneWeight* first = cornerBones_.data() + c.FirstBone;
+      for (size_t s = 0; s < slots; ++s) std::memcpy(&key[2 * s], s < c.BoneCount ? &first[s] : &kNoBone, sizeof kNoBone);
+      std::memcpy(&key[slots * 2], &c.Position, 12);
+      std::memcpy(&key[slots * 2 + 3], &c.Normal, 12);
+      const auto [vertex, added] = vertices.FindOrAdd(key, object.Vertices().Count());
+      if (added) {
+        // The slots after the corner's bones start zero.
+        object.AppendVertexBones(std::span(first, c.BoneCount));
+        object.Vertices().AppendVector(c.Position.Vector());
+        object.Normals().AppendVector(c.Normal.Vector());
       }
+      const uint32_t uv[2] = {std::bit_cast<uint32_t>(c.U), std::bit_cast<uint32_t>(c.V)};
+      const auto [texCoord, texAdded] = texCoords.FindOrAdd(uv, object.TexCoords().Count());
+      if (texAdded) object.TexCoords().AppendXYZ(c.U, c.V, 0);
+      placed[i] = {vertex, texCoord};
+    }
+    TGroupCorners corners;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+      if (t == corners.RunEnd) corners = NewGroup(object, triangles, t);
+      for (const int c : triangles[t].Corners) corners.Add(placed[size_t(c)]);
     }
   }
+
+  struct TPlacedCorner {
+    int Vertex, TexCoord;  // the vertex is also the normal's index
+  };
 
   // The index lists of a face group, written in place: they are sized for the group's triangles
   // when it is made, so a corner is three stores rather than three appends.
@@ -734,11 +799,10 @@ private:
     int* Normals = nullptr;
     int* TexCoords = nullptr;
     int At = 0;
-    // The next corner: its vertex (which is also its normal's index) and texture coordinates.
-    void Add(int vertex, int texCoord) {
-      Vertices[At] = vertex;
-      Normals[At] = vertex;
-      TexCoords[At] = texCoord;
+    void Add(TPlacedCorner corner) {
+      Vertices[At] = corner.Vertex;
+      Normals[At] = corner.Vertex;
+      TexCoords[At] = corner.TexCoord;
       ++At;
     }
   };
@@ -750,7 +814,12 @@ private:
     group->SetMode(fgTriangles);
     group->SetMaterialName(std::string(triangles[first].Material));
     size_t last = first + 1;
-    while (last < triangles.size() && triangles[last].Material == triangles[first].Material) ++last;
+    // The triangles of a run mostly hold the very same view of their material's name.
+    auto sameMaterial = [&](std::string_view a) {
+      const std::string_view b = triangles[first].Material;
+      return (a.data() == b.data() && a.size() == b.size()) || a == b;
+    };
+    while (last < triangles.size() && sameMaterial(triangles[last].Material)) ++last;
     const int count = int(3 * (last - first));
     for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
       list->SetCountForOverwrite(count);
@@ -787,9 +856,9 @@ private:
   TSMDLines lines_;
   bool plainCorners_;  // no zero byte in the text: corner and bone lines may take the one-pass read
   model_text::TLineFields lineFields_;
+  std::vector<TSMDCorner> corners_;  // the distinct corners, in the order they first appear
   std::vector<TVertexBoneWeight> cornerBones_;
   std::optional<TRepeatedCorners> repeats_;  // for files of more than a few triangles
-  int cornersRead_ = 0;
   TCommaFields fields_;
 };
 
