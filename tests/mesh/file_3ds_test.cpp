@@ -222,7 +222,7 @@ TEST(File3DS, AMeshReadIntoARecordThatHeldAnotherIsTheMeshReadAfresh) {
   file.LoadFromStream(stream);
   auto expectSame = [](const TMesh3DS& got, const TMesh3DS& want) {
     EXPECT_EQ(got.Name, want.Name);
-    EXPECT_EQ(got.Vertices.size(), want.Vertices.size());
+    EXPECT_EQ(got.Vertices, want.Vertices);
     EXPECT_EQ(got.TexCoords, want.TexCoords);
     ASSERT_EQ(got.Faces.size(), want.Faces.size());
     for (size_t f = 0; f < got.Faces.size(); ++f)
@@ -619,6 +619,21 @@ TEST(File3DS, NameIndexesKeepTheFirstValueOfEachName) {
   EXPECT_EQ(exact.Find("box7", -1), -1);
   EXPECT_EQ(exact.Find(upper, -1), 1000);
   EXPECT_EQ(T3DSNameIndex<int>(true).Find("Box1", -1), -1);  // empty
+}
+
+TEST(File3DS, AnObjectsFrameCountFollowsTheKeysItTakes) {
+  TGLActor actor;
+  Load(actor, MovingCube());
+  TGLFile3DSDummyObject& cube = Object(actor, 0);
+  EXPECT_EQ(cube.MorphTargetCount(), 11);
+  TKFMesh3DS later;  // a motion whose one key lies beyond the key-framer's length
+  later.Pos.Keys.reset(1);
+  later.Pos.Keys[0].Time = 40;
+  cube.TakeMotion(later);
+  EXPECT_EQ(cube.MorphTargetCount(), 41);
+  TKFMesh3DS none;
+  cube.TakeMotion(none);
+  EXPECT_EQ(cube.MorphTargetCount(), 10);  // the key-framer's length alone
 }
 
 TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {

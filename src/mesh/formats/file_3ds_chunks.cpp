@@ -166,6 +166,7 @@ void T3DSDatabase::FailOverrun(uint16_t tag, uint32_t offset, uint32_t size, int
 // whose sub-chunks are all read hands over to its parent, where reading goes on at its end (nesting
 // is bounded only by the file's size). Extension data is read apart (ReadExtension).
 void T3DSDatabase::ReadSubTrees() {
+  const uint8_t* const bytes = bytes_.get();
   int parent = 0, lastChild = -1;
   uint32_t pos = nodes_[0].ChildStart, end = nodes_[0].End();
   for (;;) {
@@ -182,24 +183,29 @@ void T3DSDatabase::ReadSubTrees() {
     if (room < kHeaderSize)
       throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(parent).c_str(),
                              room, offset));
-    const uint16_t tag = U16(bytes_.get() + offset);
-    const uint32_t size = U32(bytes_.get() + offset + 2);
+    const uint16_t tag = U16(bytes + offset);
+    const uint32_t size = U32(bytes + offset + 2);
     // One comparison refuses both a size below the header's and one beyond the parent (which lies
     // within the file): either leaves size - 6 above room - 6.
     if (size - kHeaderSize > room - kHeaderSize) FailOverrun(tag, offset, size, parent, room);
-    const int child = AppendNode(parent, lastChild, tag, offset, size);
-    const T3DSChunkNode& node = nodes_[size_t(child)];
+    // The node is appended and linked here rather than through AppendNode: its sub-chunks' start
+    // and its number stay in registers for the walk.
+    const uint32_t chunkEnd = offset + size, childStart = SubChunkStart(tag, offset, chunkEnd);
+    const int child = int(nodes_.size());
+    nodes_.push_back(
+        {.Tag = tag, .Offset = offset, .Size = size, .ChildStart = childStart, .Parent = parent, .SubtreeEnd = child + 1});
+    (lastChild >= 0 ? nodes_[size_t(lastChild)].NextSibling : nodes_[size_t(parent)].FirstChild) = child;
     lastChild = child;
-    pos = offset + size;
-    if (node.ChildStart == pos) continue;
+    pos = chunkEnd;
+    if (childStart == chunkEnd) continue;
     if (tag == 0x8001) {
       ReadExtension(child);
       continue;
     }
     parent = child;  // its sub-chunks next
     lastChild = -1;
-    pos = node.ChildStart;
-    end = node.End();
+    pos = childStart;
+    end = chunkEnd;
   }
 }
 
