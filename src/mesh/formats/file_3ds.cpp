@@ -699,7 +699,7 @@ private:
     return lightmapIndex_[map] = library->Materials()->IndexOf(lightmap);
   }
 
-  static constexpr size_t kArenaBytes = 4096;
+  static constexpr size_t kArenaBytes = 16384;
   alignas(std::max_align_t) std::byte arenaBlock_[kArenaBytes];
   std::pmr::monotonic_buffer_resource arena_{arenaBlock_, kArenaBytes};
 

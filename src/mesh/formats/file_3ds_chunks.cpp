@@ -539,6 +539,28 @@ T3DSKeyArray& T3DSKeyArray::operator=(T3DSKeyArray&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// The keys of a track whose values are kFloats singles each (a morph track, with kFloats 0, has its
+// mesh names instead): with the count known when compiling, each value is a fixed-size read.
+template <int kFloats>
+void ReadKeys(T3DSDatabase::TReader& r, T3DSTrack& track, bool named) {
+  for (T3DSKey& key : track.Keys) {
+    const uint8_t* header = r.Take(6);
+    key.Time = int32_t(T3DSDatabase::TReader::LE32(header));
+    key.RFlags = T3DSDatabase::TReader::LE16(header + 4);
+    if (key.RFlags & 0x1F) {  // the spline settings the flags name, in order
+      float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
+      for (int bit = 0; bit < 5; ++bit)
+        if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
+    }
+    if constexpr (kFloats > 0) r.Singles(key.Value.data(), kFloats);
+    else if (named) track.MorphNames.push_back(r.String());
+  }
+}
+
+}  // namespace
+
 void T3DSDatabase::ReadTrack(int chunk, T3DSTrack& track) const {
   const uint16_t tag = nodes_[size_t(chunk)].Tag;
   TReader r = Read(chunk);
@@ -548,19 +570,12 @@ void T3DSDatabase::ReadTrack(int chunk, T3DSTrack& track) const {
   const int32_t count = r.Int();
   // Each key is at least its 6-byte header; the values are checked as they are read.
   const int keys = r.CheckedCount(count < 0 ? 0u : uint32_t(count), 6);
-  const int floats = tag == 0xB021 ? 4 : (tag == 0xB020 || tag == 0xB022 || tag == 0xB025) ? 3 : (tag == 0xB026 || tag == 0xB029) ? 0 : 1;
   track.Keys.reset(size_t(keys));
-  for (T3DSKey& key : track.Keys) {
-    const uint8_t* header = r.Take(6);
-    key.Time = int32_t(TReader::LE32(header));
-    key.RFlags = TReader::LE16(header + 4);
-    if (key.RFlags & 0x1F) {  // the spline settings the flags name, in order
-      float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
-      for (int bit = 0; bit < 5; ++bit)
-        if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
-    }
-    if (tag == 0xB026) track.MorphNames.push_back(r.String());
-    else r.Singles(key.Value.data(), floats);
+  switch (tag) {
+    case 0xB021: ReadKeys<4>(r, track, false); break;
+    case 0xB020: case 0xB022: case 0xB025: ReadKeys<3>(r, track, false); break;
+    case 0xB026: case 0xB029: ReadKeys<0>(r, track, tag == 0xB026); break;
+    default: ReadKeys<1>(r, track, false); break;
   }
 }
 
