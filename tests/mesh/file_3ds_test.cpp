@@ -621,6 +621,30 @@ TEST(File3DS, NameIndexesKeepTheFirstValueOfEachName) {
   EXPECT_EQ(T3DSNameIndex<int>(true).Find("Box1", -1), -1);  // empty
 }
 
+TEST(File3DS, FoldedNamesMatchInAnyCaseOfTheirLettersOnly) {
+  // Names of several words and tails; the bytes next to the capitals ('@', '[', '`', '{') and
+  // bytes from 0x80 up keep their case.
+  const struct {
+    const char *added, *sought;
+    bool same;
+  } cases[] = {
+      {"Material #1", "MATERIAL #1", true},
+      {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", true},
+      {"ZZZZZZZZAAAAAAAA", "zzzzzzzzaaaaaaaa", true},
+      {"@[`{", "@[`{", true},
+      {"@@@@@@@@", "````````", false},
+      {"[[[[[[[[", "{{{{{{{{", false},
+      {"\xC4rger", "\xE4RGER", false},
+      {"\xC4rger", "\xC4RGER", true},
+      {"Box", "Box ", false},
+  };
+  for (const auto& c : cases) {
+    T3DSNameIndex<int> index(true);
+    index.Add(c.added, 1);
+    EXPECT_EQ(index.Find(c.sought, 0), c.same ? 1 : 0) << c.added << " / " << c.sought;
+  }
+}
+
 TEST(File3DS, AnObjectsFrameCountFollowsTheKeysItTakes) {
   TGLActor actor;
   Load(actor, MovingCube());
