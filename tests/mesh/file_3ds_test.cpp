@@ -306,6 +306,17 @@ TEST(File3DS, FacesWithoutSmoothingGetTheirOwnVerticesAndFaceNormals) {
   for (int k = 6; k < 9; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, 1}, "top face");
 }
 
+TEST(File3DS, AMeshWithoutVerticesLoadsAsAnEmptyObject) {
+  TTestMesh empty;
+  empty.name = "Empty";
+  empty.smoothing = {};
+  TGLFreeForm form;
+  Load(form, Scene(empty.Write()));  // first in the load: its work lists have no block yet
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
+  EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 0);
+}
+
 // Face normals are worked out several faces at a time: every face, whole blocks and the faces left
 // over, must get exactly the bits of the normal its own corners give, flat or summed, turned or not.
 TEST(File3DS, EveryFaceGetsTheBitsOfItsOwnNormal) {

@@ -381,7 +381,7 @@ private:
   // mark). The list only grows, from mesh to mesh.
   static TMark* Unmarked(TList<TMark>& marks, size_t n) {
     if (marks.size() < n) GrowTo(marks, n), marks.resize(n);
-    std::memset(marks.data(), kUnmarked, n);
+    if (n > 0) std::memset(marks.data(), kUnmarked, n);  // a list never grown has no block
     return marks.data();
   }
 
