@@ -222,7 +222,7 @@ TEST(File3DS, AMeshReadIntoARecordThatHeldAnotherIsTheMeshReadAfresh) {
   file.LoadFromStream(stream);
   auto expectSame = [](const TMesh3DS& got, const TMesh3DS& want) {
     EXPECT_EQ(got.Name, want.Name);
-    EXPECT_EQ(got.Vertices.size(), want.Vertices.size());
+    EXPECT_EQ(got.Vertices, want.Vertices);
     EXPECT_EQ(got.TexCoords, want.TexCoords);
     ASSERT_EQ(got.Faces.size(), want.Faces.size());
     for (size_t f = 0; f < got.Faces.size(); ++f)
@@ -304,6 +304,17 @@ TEST(File3DS, FacesWithoutSmoothingGetTheirOwnVerticesAndFaceNormals) {
   // Face 0 (0, 2, 1) lies in z = 0: (C - B) x (A - B) = (0, -1, 0) x (-1, -1, 0) points down.
   for (int k = 0; k < 3; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, -1}, "bottom face");
   for (int k = 6; k < 9; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, 1}, "top face");
+}
+
+TEST(File3DS, AMeshWithoutVerticesLoadsAsAnEmptyObject) {
+  TTestMesh empty;
+  empty.name = "Empty";
+  empty.smoothing = {};
+  TGLFreeForm form;
+  Load(form, Scene(empty.Write()));  // first in the load: its work lists have no block yet
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
+  EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 0);
 }
 
 // Face normals are worked out several faces at a time: every face, whole blocks and the faces left
@@ -619,6 +630,45 @@ TEST(File3DS, NameIndexesKeepTheFirstValueOfEachName) {
   EXPECT_EQ(exact.Find("box7", -1), -1);
   EXPECT_EQ(exact.Find(upper, -1), 1000);
   EXPECT_EQ(T3DSNameIndex<int>(true).Find("Box1", -1), -1);  // empty
+}
+
+TEST(File3DS, FoldedNamesMatchInAnyCaseOfTheirLettersOnly) {
+  // Names of several words and tails; the bytes next to the capitals ('@', '[', '`', '{') and
+  // bytes from 0x80 up keep their case.
+  const struct {
+    const char *added, *sought;
+    bool same;
+  } cases[] = {
+      {"Material #1", "MATERIAL #1", true},
+      {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", true},
+      {"ZZZZZZZZAAAAAAAA", "zzzzzzzzaaaaaaaa", true},
+      {"@[`{", "@[`{", true},
+      {"@@@@@@@@", "````````", false},
+      {"[[[[[[[[", "{{{{{{{{", false},
+      {"\xC4rger", "\xE4RGER", false},
+      {"\xC4rger", "\xC4RGER", true},
+      {"Box", "Box ", false},
+  };
+  for (const auto& c : cases) {
+    T3DSNameIndex<int> index(true);
+    index.Add(c.added, 1);
+    EXPECT_EQ(index.Find(c.sought, 0), c.same ? 1 : 0) << c.added << " / " << c.sought;
+  }
+}
+
+TEST(File3DS, AnObjectsFrameCountFollowsTheKeysItTakes) {
+  TGLActor actor;
+  Load(actor, MovingCube());
+  TGLFile3DSDummyObject& cube = Object(actor, 0);
+  EXPECT_EQ(cube.MorphTargetCount(), 11);
+  TKFMesh3DS later;  // a motion whose one key lies beyond the key-framer's length
+  later.Pos.Keys.reset(1);
+  later.Pos.Keys[0].Time = 40;
+  cube.TakeMotion(later);
+  EXPECT_EQ(cube.MorphTargetCount(), 41);
+  TKFMesh3DS none;
+  cube.TakeMotion(none);
+  EXPECT_EQ(cube.MorphTargetCount(), 10);  // the key-framer's length alone
 }
 
 TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {

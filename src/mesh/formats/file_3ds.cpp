@@ -328,15 +328,11 @@ private:
     if (smoothing && source.SmoothGroups.size() < faceCount)
       throw E3DSError(Format("mesh \"%s\": %u smoothing groups for %u faces", source.Name.c_str(),
                              unsigned(source.SmoothGroups.size()), unsigned(faceCount)));
-    GrowTo(used_, size_t(given));
-    used_.assign(size_t(given), kUnmarked);
-    split.used = used_.data();
+    split.used = Unmarked(used_, size_t(given));
     if (smoothing) {
       // The vertices of faces without smoothing, given their face's unit normal as they are made;
       // the others (sums over a smoothing group, or unused) are made unit at the end.
-      GrowTo(flat_, size_t(most));
-      flat_.assign(size_t(most), kUnmarked);
-      split.flat = flat_.data();
+      split.flat = Unmarked(flat_, size_t(most));
       // Per stored vertex, the vertices that carry it for each smoothing bit met so far: a short
       // list each (most vertices meet one bit, so the rows grow with the vertices rather than the
       // corners). A row per corner at most; the list only grows, from mesh to mesh.
@@ -380,6 +376,14 @@ private:
     int* __restrict corners;
     int given;
   };
+
+  // The first n marks of the list, unmarked (filled as bytes: a fill of the mark type goes mark by
+  // mark). The list only grows, from mesh to mesh.
+  static TMark* Unmarked(TList<TMark>& marks, size_t n) {
+    if (marks.size() < n) GrowTo(marks, n), marks.resize(n);
+    if (n > 0) std::memset(marks.data(), kUnmarked, n);  // a list never grown has no block
+    return marks.data();
+  }
 
   // The largest vertex index the faces name (their flags left out), two faces at a time: the 16-bit
   // words are compared as signed ones with their top bit turned over.
@@ -699,7 +703,7 @@ private:
     return lightmapIndex_[map] = library->Materials()->IndexOf(lightmap);
   }
 
-  static constexpr size_t kArenaBytes = 4096;
+  static constexpr size_t kArenaBytes = 16384;
   alignas(std::max_align_t) std::byte arenaBlock_[kArenaBytes];
   std::pmr::monotonic_buffer_resource arena_{arenaBlock_, kArenaBytes};
 

@@ -166,6 +166,7 @@ void T3DSDatabase::FailOverrun(uint16_t tag, uint32_t offset, uint32_t size, int
 // whose sub-chunks are all read hands over to its parent, where reading goes on at its end (nesting
 // is bounded only by the file's size). Extension data is read apart (ReadExtension).
 void T3DSDatabase::ReadSubTrees() {
+  const uint8_t* const bytes = bytes_.get();
   int parent = 0, lastChild = -1;
   uint32_t pos = nodes_[0].ChildStart, end = nodes_[0].End();
   for (;;) {
@@ -182,24 +183,29 @@ void T3DSDatabase::ReadSubTrees() {
     if (room < kHeaderSize)
       throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(parent).c_str(),
                              room, offset));
-    const uint16_t tag = U16(bytes_.get() + offset);
-    const uint32_t size = U32(bytes_.get() + offset + 2);
+    const uint16_t tag = U16(bytes + offset);
+    const uint32_t size = U32(bytes + offset + 2);
     // One comparison refuses both a size below the header's and one beyond the parent (which lies
     // within the file): either leaves size - 6 above room - 6.
     if (size - kHeaderSize > room - kHeaderSize) FailOverrun(tag, offset, size, parent, room);
-    const int child = AppendNode(parent, lastChild, tag, offset, size);
-    const T3DSChunkNode& node = nodes_[size_t(child)];
+    // The node is appended and linked here rather than through AppendNode: its sub-chunks' start
+    // and its number stay in registers for the walk.
+    const uint32_t chunkEnd = offset + size, childStart = SubChunkStart(tag, offset, chunkEnd);
+    const int child = int(nodes_.size());
+    nodes_.push_back(
+        {.Tag = tag, .Offset = offset, .Size = size, .ChildStart = childStart, .Parent = parent, .SubtreeEnd = child + 1});
+    (lastChild >= 0 ? nodes_[size_t(lastChild)].NextSibling : nodes_[size_t(parent)].FirstChild) = child;
     lastChild = child;
-    pos = offset + size;
-    if (node.ChildStart == pos) continue;
+    pos = chunkEnd;
+    if (childStart == chunkEnd) continue;
     if (tag == 0x8001) {
       ReadExtension(child);
       continue;
     }
     parent = child;  // its sub-chunks next
     lastChild = -1;
-    pos = node.ChildStart;
-    end = node.End();
+    pos = childStart;
+    end = chunkEnd;
   }
 }
 
@@ -533,6 +539,28 @@ T3DSKeyArray& T3DSKeyArray::operator=(T3DSKeyArray&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// The keys of a track whose values are kFloats singles each (a morph track, with kFloats 0, has its
+// mesh names instead): with the count known when compiling, each value is a fixed-size read.
+template <int kFloats>
+void ReadKeys(T3DSDatabase::TReader& r, T3DSTrack& track, bool named) {
+  for (T3DSKey& key : track.Keys) {
+    const uint8_t* header = r.Take(6);
+    key.Time = int32_t(T3DSDatabase::TReader::LE32(header));
+    key.RFlags = T3DSDatabase::TReader::LE16(header + 4);
+    if (key.RFlags & 0x1F) {  // the spline settings the flags name, in order
+      float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
+      for (int bit = 0; bit < 5; ++bit)
+        if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
+    }
+    if constexpr (kFloats > 0) r.Singles(key.Value.data(), kFloats);
+    else if (named) track.MorphNames.push_back(r.String());
+  }
+}
+
+}  // namespace
+
 void T3DSDatabase::ReadTrack(int chunk, T3DSTrack& track) const {
   const uint16_t tag = nodes_[size_t(chunk)].Tag;
   TReader r = Read(chunk);
@@ -542,19 +570,12 @@ void T3DSDatabase::ReadTrack(int chunk, T3DSTrack& track) const {
   const int32_t count = r.Int();
   // Each key is at least its 6-byte header; the values are checked as they are read.
   const int keys = r.CheckedCount(count < 0 ? 0u : uint32_t(count), 6);
-  const int floats = tag == 0xB021 ? 4 : (tag == 0xB020 || tag == 0xB022 || tag == 0xB025) ? 3 : (tag == 0xB026 || tag == 0xB029) ? 0 : 1;
   track.Keys.reset(size_t(keys));
-  for (T3DSKey& key : track.Keys) {
-    const uint8_t* header = r.Take(6);
-    key.Time = int32_t(TReader::LE32(header));
-    key.RFlags = TReader::LE16(header + 4);
-    if (key.RFlags & 0x1F) {  // the spline settings the flags name, in order
-      float* spline[] = {&key.Tension, &key.Continuity, &key.Bias, &key.EaseTo, &key.EaseFrom};
-      for (int bit = 0; bit < 5; ++bit)
-        if (key.RFlags & (1u << bit)) *spline[bit] = r.Single();
-    }
-    if (tag == 0xB026) track.MorphNames.push_back(r.String());
-    else r.Singles(key.Value.data(), floats);
+  switch (tag) {
+    case 0xB021: ReadKeys<4>(r, track, false); break;
+    case 0xB020: case 0xB022: case 0xB025: ReadKeys<3>(r, track, false); break;
+    case 0xB026: case 0xB029: ReadKeys<0>(r, track, tag == 0xB026); break;
+    default: ReadKeys<1>(r, track, false); break;
   }
 }
 

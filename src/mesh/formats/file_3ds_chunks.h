@@ -117,10 +117,10 @@ public:
   // SearchChunkTree for n tags in one walk: found[i] := the first chunk with tags[i], or -1.
   void SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const;
   // As above for a count known when compiling: a few tags over a loaded sub-tree (a named object's
-  // kinds, a colour's forms) are compared in place, without a call or a table.
+  // kinds, a colour's forms, a mesh motion's chunks) are compared in place, without a call or a table.
   template <int N>
   void SearchChunkTreeTags(int chunk, const uint16_t (&tags)[N], int (&found)[N]) const {
-    if constexpr (N <= 4) {
+    if constexpr (N <= 8) {
       if (asLoaded_ && chunk >= 0) {
         for (int t = 0; t < N; ++t) found[t] = -1;
         int missing = N;

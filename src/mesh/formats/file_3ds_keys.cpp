@@ -213,6 +213,7 @@ TGLFile3DSAnimationKeys& TGLFile3DSAnimationKeyList::Add(T3DSKeyKind kind, const
 TGLFile3DSAnimationKeys& TGLFile3DSAnimationKeyList::Add(T3DSKeyKind kind, T3DSTrack&& track) {
   TGLFile3DSAnimationKeys& keys = lists_.emplace_back(kind);
   keys.FillKeys(std::move(track));
+  lastFrameKnown_ = false;
   return keys;
 }
 
@@ -224,14 +225,18 @@ const TGLFile3DSAnimationKeys* TGLFile3DSAnimationKeyList::Find(T3DSKeyKind kind
 
 void TGLFile3DSAnimationKeyList::Assign(const TGLFile3DSAnimationKeyList& source) {
   lists_.clear();
+  lastFrameKnown_ = false;
   lists_.reserve(source.lists_.size());
   for (const TGLFile3DSAnimationKeys& list : source.lists_) lists_.emplace_back(list.Kind()).Assign(&list);
 }
 
 int TGLFile3DSAnimationKeyList::LastFrame() const {
+  if (lastFrameKnown_) return lastFrame_;
   int last = -1;
   for (const TGLFile3DSAnimationKeys& list : lists_)
     for (const T3DSKeyHeader& key : list.Keys()) last = std::max(last, key.Time);
+  lastFrame_ = last;
+  lastFrameKnown_ = true;
   return last;
 }
 
@@ -246,6 +251,7 @@ void TGLFile3DSAnimationKeyList::WriteToArchive(TVirtualWriter& writer) const {
 
 void TGLFile3DSAnimationKeyList::ReadFromArchive(TVirtualReader& reader) {
   lists_.clear();
+  lastFrameKnown_ = false;
   const int32_t count = reader.ReadInteger();
   const int64_t left = reader.Stream().Size() - reader.Stream().Position();
   if (count < 0 || count > left) throw EReadError(Format("3DS key lists: %d lists in %lld bytes", count, (long long)left));

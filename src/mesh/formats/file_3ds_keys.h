@@ -78,19 +78,30 @@ public:
   int Count() const { return int(lists_.size()); }
   // A list, valid until the next list is added.
   const TGLFile3DSAnimationKeys& At(int i) const { return lists_[size_t(i)]; }
-  TGLFile3DSAnimationKeys& At(int i) { return lists_[size_t(i)]; }
-  // Appends a list filled from the track (empty tracks included, so archives keep every kind).
+  TGLFile3DSAnimationKeys& At(int i) {
+    lastFrameKnown_ = false;  // the caller may change its keys
+    return lists_[size_t(i)];
+  }
+  // Appends a list filled from the track (empty tracks included, so archives keep every kind). Its
+  // keys are changed through At, not through the reference returned (LastFrame is kept).
   TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, const T3DSTrack& track);
   // As above, taking the track's lists (the track is left empty).
   TGLFile3DSAnimationKeys& Add(T3DSKeyKind kind, T3DSTrack&& track);
-  void Add(std::unique_ptr<TGLFile3DSAnimationKeys> keys) { lists_.push_back(std::move(*keys)); }
+  void Add(std::unique_ptr<TGLFile3DSAnimationKeys> keys) {
+    lists_.push_back(std::move(*keys));
+    lastFrameKnown_ = false;
+  }
   // The first list of the kind, or nullptr.
   const TGLFile3DSAnimationKeys* Find(T3DSKeyKind kind) const;
-  void Clear() { lists_.clear(); }
+  void Clear() {
+    lists_.clear();
+    lastFrameKnown_ = false;
+  }
   // Room for n lists without growing.
   void Reserve(int n) { lists_.reserve(size_t(n)); }
   void Assign(const TGLFile3DSAnimationKeyList& source);
-  // The highest key frame of all lists; -1 without keys.
+  // The highest key frame of all lists; -1 without keys. Kept until the lists change (an object's
+  // frame count asks for it at every look).
   int LastFrame() const;
   void WriteToArchive(TVirtualWriter& writer) const;
   // Index bytes are masked with 0x7F; an unknown index fails the assertion "Error: unknown type!".
@@ -99,6 +110,8 @@ public:
 private:
   // Held in place: an object's few lists share one block.
   std::vector<TGLFile3DSAnimationKeys> lists_;
+  mutable int lastFrame_ = -1;
+  mutable bool lastFrameKnown_ = true;
 };
 
 }  // namespace kv

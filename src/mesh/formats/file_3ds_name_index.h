@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -44,13 +45,33 @@ private:
     V value{};
     bool used = false;
   };
-  size_t Hash(std::string_view name) const {  // FNV-1a
-    uint64_t h = 14695981039346656037ull;
-    if (fold_)
-      for (char c : name) h = (h ^ uint8_t(LowCase(c))) * 1099511628211ull;
-    else
-      for (char c : name) h = (h ^ uint8_t(c)) * 1099511628211ull;
-    return size_t(h ^ (h >> 29));
+  // Eight bytes at a time (FNV-1a's steps on words), each word's ASCII capitals made small first
+  // when folding, as LowCase does byte by byte.
+  size_t Hash(std::string_view name) const {
+    uint64_t h = 14695981039346656037ull ^ name.size();
+    auto step = [&](uint64_t word) { h = (h ^ (fold_ ? FoldWord(word) : word)) * 1099511628211ull; };
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, name.data() + i, 8);
+      step(word);
+    }
+    if (i < name.size()) {
+      uint64_t word = 0;
+      std::memcpy(&word, name.data() + i, name.size() - i);
+      step(word);
+    }
+    // Mixed so that every byte reaches the low bits the slots are chosen by.
+    h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
+    return size_t(h ^ (h >> 32));
+  }
+  // 0x20 added to every byte from 'A' to 'Z' (bytes from 0x80 up are left alone).
+  static uint64_t FoldWord(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = kOnes * 0x80;
+    const uint64_t low = word & ~kHigh;  // each byte below 0x80: the sums below do not carry
+    const uint64_t atLeastA = low + kOnes * (0x80 - 'A'), aboveZ = low + kOnes * (0x80 - 'Z' - 1);
+    const uint64_t capital = atLeastA & ~aboveZ & ~word & kHigh;
+    return word | capital >> 2;
   }
   // Names found are most often spelt alike: the bytes are compared first.
   bool Same(std::string_view a, std::string_view b) const {

@@ -208,12 +208,12 @@ void ReadArray(T3DSDatabase::TReader& r, uint32_t recordSize, F decode, std::vec
   for (int i = 0; i < count; ++i, p += recordSize) out.push_back(decode(p));
 }
 
-// Empties a mesh record for another mesh, keeping the room of its lists (the face groups stay for
-// the extraction to reuse and cut).
+// Empties a mesh record for another mesh, keeping the room of its lists. The record lists read as
+// arrays and the face groups stay for the extraction to overwrite and cut: an array read over the
+// last mesh's zeroes only the records past its length.
 void ClearMesh(TMesh3DS& mesh) {
   mesh.Name.clear();
   mesh.IsHidden = mesh.IsVisLofter = mesh.IsNoCast = mesh.IsMatte = mesh.IsFast = mesh.IsFrozen = mesh.IsNoRcvShad = false;
-  mesh.Vertices.clear(), mesh.VertexFlags.clear(), mesh.TexCoords.clear(), mesh.Faces.clear(), mesh.SmoothGroups.clear();
   mesh.UseMapInfo = false;
   mesh.MapInfo = TMapInfo3DS();
   mesh.LocMatrix = kIdentityFrame3DS;
@@ -314,6 +314,8 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
   if (index < 0 || size_t(index) >= objects.meshes.size()) throw EListError(Format("List index out of bounds (%d)", index));
   ClearMesh(mesh);
   size_t groups = 0;  // the face groups read so far (the record's list is reused)
+  // The arrays read, the others cut at the end: vertices, vertex flags, mapping, faces, smoothing.
+  bool read[5] = {};
   {
     const int object = objects.meshes[size_t(index)];
     const int trimesh = db_.FindChild(object, 0x4100);
@@ -326,16 +328,19 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
           ReadArray(
               r, 12, [](const uint8_t* p) { return TAffineVector3f{Single(p), Single(p + 4), Single(p + 8)}; },
               mesh.Vertices);
+          read[0] = true;
           break;
-        case 0x4111: ReadArray(r, 2, Word, mesh.VertexFlags); break;
+        case 0x4111: ReadArray(r, 2, Word, mesh.VertexFlags), read[1] = true; break;
         case 0x4140:
           ReadArray(
               r, 8, [](const uint8_t* p) { return std::array<float, 2>{Single(p), Single(p + 4)}; }, mesh.TexCoords);
+          read[2] = true;
           break;
         case 0x4120: {
           ReadArray(
               r, 8, [](const uint8_t* p) { return TFace3DS{Word(p), Word(p + 2), Word(p + 4), Word(p + 6)}; },
               mesh.Faces);
+          read[3] = true;
           for (int g = db_.SearchChunkTree(c, 0x4130); g >= 0; g = db_.SearchSiblings(db_.Node(g).NextSibling, 0x4130)) {
             T3DSDatabase::TReader gr = db_.Read(g);
             if (groups == mesh.MatArray.size()) mesh.MatArray.emplace_back();
@@ -348,6 +353,7 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
             const uint32_t count = sr.Left() / 4;
             const uint8_t* p = sr.Take(count * 4);
             mesh.SmoothGroups.resize(count);
+            read[4] = true;
             for (uint32_t& mask : mesh.SmoothGroups) mask = T3DSDatabase::TReader::LE32(p), p += 4;
           }
           if (int b = db_.FindChild(c, 0x4190); b >= 0) {
@@ -395,6 +401,11 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
     }
   }
   mesh.MatArray.resize(groups);
+  if (!read[0]) mesh.Vertices.clear();
+  if (!read[1]) mesh.VertexFlags.clear();
+  if (!read[2]) mesh.TexCoords.clear();
+  if (!read[3]) mesh.Faces.clear();
+  if (!read[4]) mesh.SmoothGroups.clear();
 }
 
 TLight3DS TFile3DS::ReadLight(int object, bool spot) {
