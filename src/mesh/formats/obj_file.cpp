@@ -465,8 +465,10 @@ private:
   // Past the line break at `p` as NextLine moves past it; nullptr when `p` is at none.
   static const char* PastLineBreak(const char* p) {
     if (!IsLineBreak(*p)) return nullptr;
-    return p + 1 + (IsLineBreak(p[1]) && p[1] != p[0]);
+    return PastKnownLineBreak(p);
   }
+  // Past the line break known to be at `p`.
+  static const char* PastKnownLineBreak(const char* p) { return p + 1 + (IsLineBreak(p[1]) && p[1] != p[0]); }
 
   // A line of the forms model files are made of, read in place from its start `p`: "v" and "vn"
   // with three plain decimals, "vt" with two or three, "f" with plain corners. Returns the start of
@@ -491,7 +493,7 @@ private:
     if (p >= paddedLimit_) return nullptr;
     if (const char* const end = ReadShortDecimalRow(p, v, n); end && n >= kept) {
       AppendGrowing(list, {v[0], v[1], kept == 3 ? v[2] : 0});
-      return PastLineBreak(end);
+      return PastKnownLineBreak(end);  // a row ends at one
     }
     for (n = 0, v[2] = 0; n < 3 && p < paddedLimit_ && !IsLineBreak(*p); p = SkipBlanks(p))
       if (!(p = ReadPaddedDecimal(p, v[n++]))) return nullptr;
@@ -511,6 +513,11 @@ private:
       const char* const end = ReadPaddedCornerLanes(p, references);
       if (!end) break;
       corners_.AddReferences(references);
+      // Most corners are followed by one blank and the next corner.
+      if (end[0] == ' ' && IsDigit(end[1]) && end + 1 < paddedLimit_) {
+        p = end + 1;
+        continue;
+      }
       p = SkipBlanks(end);
       if (const char* next = PastLineBreak(p)) {
         keep();
