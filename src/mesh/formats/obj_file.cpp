@@ -473,16 +473,42 @@ private:
   // A line of the forms model files are made of, read in place from its start `p`: "v" and "vn"
   // with three plain decimals, "vt" with two or three, "f" with plain corners. Returns the start of
   // the next line, or nullptr, with nothing read, for a line of any other form: the general path
-  // reads those, and reads these as this does.
+  // reads those, and reads these as this does. Rows of one kind that follow each other are read in
+  // one go (the lines after the first counted here): the start of the line after the last row read.
   const char* ReadCommonLine(const char* p) {
     if (p[0] == 'v') {
-      if (p[1] == ' ') return ReadCommonVector(p + 2, object_->Vertices(), 3);
-      if (p[1] == 'n' && p[2] == ' ') return ReadCommonVector(p + 3, object_->Normals(), 3);
-      if (p[1] == 't' && p[2] == ' ') return ReadCommonVector(p + 3, object_->TexCoords(), 2);
+      if (p[1] == ' ') return ReadCommonVectors(p, 2, object_->Vertices(), 3);
+      if (p[1] == 'n' && p[2] == ' ') return ReadCommonVectors(p, 3, object_->Normals(), 3);
+      if (p[1] == 't' && p[2] == ' ') return ReadCommonVectors(p, 3, object_->TexCoords(), 2);
     } else if (p[0] == 'f' && p[1] == ' ') {
       return ReadCommonFace(p + 2);
     }
     return nullptr;
+  }
+
+  // The row of the line at `line`, whose command (with the blank after it) takes `commandLength`
+  // bytes, and the rows of the lines after it that start with the same command, up to the first of
+  // another form or where the padded reads stop. Apart from the line loop, the row read inlined in
+  // its own loop.
+  [[gnu::noinline, gnu::flatten]] const char* ReadCommonVectors(const char* line, size_t commandLength,
+                                                                TAffineVectorList& list, int kept) {
+    const char* next = ReadCommonVector(line + commandLength, list, kept);
+    if (!next) return nullptr;
+    // The command's bytes compared as one word (a line has at least four readable bytes here).
+    const uint32_t commandMask = (uint32_t(1) << (8 * commandLength)) - 1;
+    auto firstWord = [](const char* at) {
+      uint32_t word;
+      std::memcpy(&word, at, sizeof word);
+      return word;
+    };
+    const uint32_t command = firstWord(line) & commandMask;
+    while (next < paddedLimit_ && (firstWord(next) & commandMask) == command) {
+      const char* const after = ReadCommonVector(next + commandLength, list, kept);
+      if (!after) break;
+      ++lineNumber_;
+      next = after;
+    }
+    return next;
   }
 
   // `kept` (2 or 3) numbers, or for two kept ones a third, dropped (a texture coordinate's).
