@@ -481,7 +481,7 @@ private:
       if (p[1] == 'n' && p[2] == ' ') return ReadCommonVectors(p, 3, object_->Normals(), 3);
       if (p[1] == 't' && p[2] == ' ') return ReadCommonVectors(p, 3, object_->TexCoords(), 2);
     } else if (p[0] == 'f' && p[1] == ' ') {
-      return ReadCommonFace(p + 2);
+      return ReadCommonFaces(p);
     }
     return nullptr;
   }
@@ -528,6 +528,21 @@ private:
     return next;
   }
 
+  // The face of the line at `line` and those of the face lines after it, as ReadCommonVectors reads
+  // rows (what the face read calls rarely, a group's choice and a line's end by the general path,
+  // stays out of line).
+  [[gnu::noinline, gnu::flatten]] const char* ReadCommonFaces(const char* line) {
+    const char* next = ReadCommonFace(line + 2);
+    if (!next) return nullptr;
+    while (next < paddedLimit_ && next[0] == 'f' && next[1] == ' ') {
+      const char* const after = ReadCommonFace(next + 2);
+      if (!after) break;
+      ++lineNumber_;
+      next = after;
+    }
+    return next;
+  }
+
   // Corners of positive or empty references only; a face without corners is left to the general path.
   const char* ReadCommonFace(const char* p) {
     p = SkipBlanks(p);
@@ -562,7 +577,7 @@ private:
 
   // The rest of a face line from `p` on, near the end of the text, by the general path; returns
   // the start of the next line (the end of the text after the last line).
-  const char* FinishFace(const char* p) {
+  [[gnu::noinline]] const char* FinishFace(const char* p) {
     const size_t lineEnd = FindLineEnd(text_, size_t(p - text_.data()));
     ReadCorners(text_.substr(size_t(p - text_.data()), lineEnd - size_t(p - text_.data())));
     PolygonComplete();
@@ -715,7 +730,7 @@ private:
 
   // Faces go on into the group `name` when it has `material`; a group of that name with another
   // material gives way to "<name>-<material>".
-  void SelectFaceGroup(std::string_view name, std::string_view material) {
+  [[gnu::noinline]] void SelectFaceGroup(std::string_view name, std::string_view material) {
     FlushCorners();  // the groups' state decides
     TOBJFGVertexNormalTexIndexList* candidate = FindGroup(name);
     if (candidate && candidate->MaterialName() != material) {
