@@ -477,9 +477,9 @@ private:
   // one go (the lines after the first counted here): the start of the line after the last row read.
   const char* ReadCommonLine(const char* p) {
     if (p[0] == 'v') {
-      if (p[1] == ' ') return ReadCommonVectors(p, 2, object_->Vertices(), 3);
-      if (p[1] == 'n' && p[2] == ' ') return ReadCommonVectors(p, 3, object_->Normals(), 3);
-      if (p[1] == 't' && p[2] == ' ') return ReadCommonVectors(p, 3, object_->TexCoords(), 2);
+      if (p[1] == ' ') return ReadCommonVectors<3>(p, 2, object_->Vertices());
+      if (p[1] == 'n' && p[2] == ' ') return ReadCommonVectors<3>(p, 3, object_->Normals());
+      if (p[1] == 't' && p[2] == ' ') return ReadCommonVectors<2>(p, 3, object_->TexCoords());
     } else if (p[0] == 'f' && p[1] == ' ') {
       return ReadCommonFaces(p);
     }
@@ -488,10 +488,11 @@ private:
 
   // The row of the line at `line`, whose command (with the blank after it) takes `commandLength`
   // bytes, and the rows of the lines after it that start with the same command, up to the first of
-  // another form or where the padded reads stop. Apart from the line loop, the row read inlined in
-  // its own loop.
+  // another form or where the padded reads stop, each keeping `kept` numbers as ReadCommonVector
+  // does. Apart from the line loop, the row read inlined in its own loop, one for each count kept.
+  template <int kept>
   [[gnu::noinline, gnu::flatten]] const char* ReadCommonVectors(const char* line, size_t commandLength,
-                                                                TAffineVectorList& list, int kept) {
+                                                                TAffineVectorList& list) {
     const char* next = ReadCommonVector(line + commandLength, list, kept);
     if (!next) return nullptr;
     // The command's bytes compared as one word (a line has at least four readable bytes here).
