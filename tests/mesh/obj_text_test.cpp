@@ -346,15 +346,21 @@ TEST(ObjText, DecimalRowsReadAsTheLibraryReadsTheirWords) {
     }
   }
   EXPECT_GT(taken, 5000);
-  // The rows model files hold are all taken.
+  // The rows model files hold are all taken, negative zeros keeping their sign.
   for (const char* row : {"1.160379 4.512684 6.449167\n", "-0.537588 -0.071798 0.840146\r\n", "0.0  0.0  0.0\n",
-                          "0.186192 0.222718\n", "-22.656172 10.214539 -0.5\n"}) {
+                          "0.186192 0.222718\n", "-22.656172 10.214539 -0.5\n", "-0.000000 0.000000 -0.0\n"}) {
     const std::string text = Padded(random, row, "");
     float values[3];
     int count = 0;
     EXPECT_EQ(ReadShortDecimalRow(text.data() + kPaddingBefore, values, count),
               text.data() + kPaddingBefore + std::string_view(row).find_first_of("\r\n"))
         << row;
+    std::string_view rest = std::string_view(row).substr(0, std::string_view(row).find_first_of("\r\n"));
+    for (int w = 0; w < count; ++w) {
+      float library = 0;
+      ASSERT_TRUE(LibraryValue(CutWord(rest), library)) << row;
+      EXPECT_EQ(std::bit_cast<uint32_t>(values[w]), std::bit_cast<uint32_t>(library)) << row;
+    }
   }
 }
 

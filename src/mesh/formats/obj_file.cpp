@@ -465,22 +465,51 @@ private:
   // Past the line break at `p` as NextLine moves past it; nullptr when `p` is at none.
   static const char* PastLineBreak(const char* p) {
     if (!IsLineBreak(*p)) return nullptr;
-    return p + 1 + (IsLineBreak(p[1]) && p[1] != p[0]);
+    return PastKnownLineBreak(p);
   }
+  // Past the line break known to be at `p`.
+  static const char* PastKnownLineBreak(const char* p) { return p + 1 + (IsLineBreak(p[1]) && p[1] != p[0]); }
 
   // A line of the forms model files are made of, read in place from its start `p`: "v" and "vn"
   // with three plain decimals, "vt" with two or three, "f" with plain corners. Returns the start of
   // the next line, or nullptr, with nothing read, for a line of any other form: the general path
-  // reads those, and reads these as this does.
+  // reads those, and reads these as this does. Rows of one kind that follow each other are read in
+  // one go (the lines after the first counted here): the start of the line after the last row read.
   const char* ReadCommonLine(const char* p) {
     if (p[0] == 'v') {
-      if (p[1] == ' ') return ReadCommonVector(p + 2, object_->Vertices(), 3);
-      if (p[1] == 'n' && p[2] == ' ') return ReadCommonVector(p + 3, object_->Normals(), 3);
-      if (p[1] == 't' && p[2] == ' ') return ReadCommonVector(p + 3, object_->TexCoords(), 2);
+      if (p[1] == ' ') return ReadCommonVectors<3>(p, 2, object_->Vertices());
+      if (p[1] == 'n' && p[2] == ' ') return ReadCommonVectors<3>(p, 3, object_->Normals());
+      if (p[1] == 't' && p[2] == ' ') return ReadCommonVectors<2>(p, 3, object_->TexCoords());
     } else if (p[0] == 'f' && p[1] == ' ') {
-      return ReadCommonFace(p + 2);
+      return ReadCommonFaces(p);
     }
     return nullptr;
+  }
+
+  // The row of the line at `line`, whose command (with the blank after it) takes `commandLength`
+  // bytes, and the rows of the lines after it that start with the same command, up to the first of
+  // another form or where the padded reads stop, each keeping `kept` numbers as ReadCommonVector
+  // does. Apart from the line loop, the row read inlined in its own loop, one for each count kept.
+  template <int kept>
+  [[gnu::noinline, gnu::flatten]] const char* ReadCommonVectors(const char* line, size_t commandLength,
+                                                                TAffineVectorList& list) {
+    const char* next = ReadCommonVector(line + commandLength, list, kept);
+    if (!next) return nullptr;
+    // The command's bytes compared as one word (a line has at least four readable bytes here).
+    const uint32_t commandMask = (uint32_t(1) << (8 * commandLength)) - 1;
+    auto firstWord = [](const char* at) {
+      uint32_t word;
+      std::memcpy(&word, at, sizeof word);
+      return word;
+    };
+    const uint32_t command = firstWord(line) & commandMask;
+    while (next < paddedLimit_ && (firstWord(next) & commandMask) == command) {
+      const char* const after = ReadCommonVector(next + commandLength, list, kept);
+      if (!after) break;
+      ++lineNumber_;
+      next = after;
+    }
+    return next;
   }
 
   // `kept` (2 or 3) numbers, or for two kept ones a third, dropped (a texture coordinate's).
@@ -491,12 +520,27 @@ private:
     if (p >= paddedLimit_) return nullptr;
     if (const char* const end = ReadShortDecimalRow(p, v, n); end && n >= kept) {
       AppendGrowing(list, {v[0], v[1], kept == 3 ? v[2] : 0});
-      return PastLineBreak(end);
+      return PastKnownLineBreak(end);  // a row ends at one
     }
     for (n = 0, v[2] = 0; n < 3 && p < paddedLimit_ && !IsLineBreak(*p); p = SkipBlanks(p))
       if (!(p = ReadPaddedDecimal(p, v[n++]))) return nullptr;
     const char* const next = n >= kept ? PastLineBreak(p) : nullptr;
     if (next) AppendGrowing(list, {v[0], v[1], kept == 3 ? v[2] : 0});
+    return next;
+  }
+
+  // The face of the line at `line` and those of the face lines after it, as ReadCommonVectors reads
+  // rows (what the face read calls rarely, a group's choice and a line's end by the general path,
+  // stays out of line).
+  [[gnu::noinline, gnu::flatten]] const char* ReadCommonFaces(const char* line) {
+    const char* next = ReadCommonFace(line + 2);
+    if (!next) return nullptr;
+    while (next < paddedLimit_ && next[0] == 'f' && next[1] == ' ') {
+      const char* const after = ReadCommonFace(next + 2);
+      if (!after) break;
+      ++lineNumber_;
+      next = after;
+    }
     return next;
   }
 
@@ -511,6 +555,11 @@ private:
       const char* const end = ReadPaddedCornerLanes(p, references);
       if (!end) break;
       corners_.AddReferences(references);
+      // Most corners are followed by one blank and the next corner.
+      if (end[0] == ' ' && IsDigit(end[1]) && end + 1 < paddedLimit_) {
+        p = end + 1;
+        continue;
+      }
       p = SkipBlanks(end);
       if (const char* next = PastLineBreak(p)) {
         keep();
@@ -529,7 +578,7 @@ private:
 
   // The rest of a face line from `p` on, near the end of the text, by the general path; returns
   // the start of the next line (the end of the text after the last line).
-  const char* FinishFace(const char* p) {
+  [[gnu::noinline]] const char* FinishFace(const char* p) {
     const size_t lineEnd = FindLineEnd(text_, size_t(p - text_.data()));
     ReadCorners(text_.substr(size_t(p - text_.data()), lineEnd - size_t(p - text_.data())));
     PolygonComplete();
@@ -682,7 +731,7 @@ private:
 
   // Faces go on into the group `name` when it has `material`; a group of that name with another
   // material gives way to "<name>-<material>".
-  void SelectFaceGroup(std::string_view name, std::string_view material) {
+  [[gnu::noinline]] void SelectFaceGroup(std::string_view name, std::string_view material) {
     FlushCorners();  // the groups' state decides
     TOBJFGVertexNormalTexIndexList* candidate = FindGroup(name);
     if (candidate && candidate->MaterialName() != material) {

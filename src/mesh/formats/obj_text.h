@@ -345,16 +345,19 @@ constexpr size_t kPaddingBefore = 8, kPaddingAfter = 64;
 // least one and together at most eight, all known to be digits; nine bytes from `p` read whatever
 // they hold. The number's bytes and the bytes one further on, the whole digits taken from the first
 // and the fraction's from the second, which drops the point; converted as ReadDecimalAroundPoint does.
+// The sign comes with the power of ten divided by: a quotient rounded to nearest, and then the float,
+// only change sign with it (0 divided by a negative power is -0, as SetFloatSign gives it).
 [[gnu::always_inline]] inline void ReadShortDecimal(const char* p, int whole, int fraction, bool negative,
                                                     float& value) {
-  static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static constexpr double kSignedPowersOfTen[] = {1,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  -1, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7};
   uint64_t here, further;
   std::memcpy(&here, p, sizeof here);
   std::memcpy(&further, p + 1, sizeof further);
   const uint64_t fractionBytes = ~uint64_t(0) << (8 * whole);
   const uint64_t joined = (here & ~fractionBytes) | (further & fractionBytes);
   const uint32_t mantissa = DigitsValue(joined ^ 0x3030303030303030, whole + fraction);
-  SetFloatSign(float(double(mantissa) / kPowersOfTen[fraction]), negative, value);
+  value = float(double(mantissa) / kSignedPowersOfTen[fraction + 8 * int(negative)]);
 }
 
 [[gnu::always_inline]] inline const char* ReadPaddedDecimal(const char* p, float& value) {
