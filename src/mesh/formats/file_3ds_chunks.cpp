@@ -111,19 +111,16 @@ void T3DSDatabase::LoadFromStream(TStream& stream) {
   if (size < kHeaderSize || size > byteCount_)
     throw E3DSError(Format("3DS top chunk 0x%04X declares %u bytes, the file has %u", tag, size, unsigned(byteCount_)));
   nodes_.reserve(std::min<size_t>(byteCount_ / 16 + 1, 1 << 16));
-  AppendNode(-1, -1, tag, 0, size);
+  AppendNode(-1, -1, tag, 0, size, SubChunkStart(tag, 0, size));
   if (tag == k3DSSceneFile || tag == k3DSMaterialLibrary || tag == k3DSProjectFile) ReadSubTrees();
   asLoaded_ = true;
 }
 
-inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size) {
+inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size,
+                                    uint32_t childStart) {
   const int index = int(nodes_.size());
-  nodes_.push_back({.Tag = tag,
-                    .Offset = offset,
-                    .Size = size,
-                    .ChildStart = SubChunkStart(tag, offset, offset + size),
-                    .Parent = parent,
-                    .SubtreeEnd = index + 1});
+  nodes_.push_back(
+      {.Tag = tag, .Offset = offset, .Size = size, .ChildStart = childStart, .Parent = parent, .SubtreeEnd = index + 1});
   if (lastChild >= 0) nodes_[size_t(lastChild)].NextSibling = index;
   else if (parent >= 0) nodes_[size_t(parent)].FirstChild = index;
   return index;
@@ -188,13 +185,10 @@ void T3DSDatabase::ReadSubTrees() {
     // One comparison refuses both a size below the header's and one beyond the parent (which lies
     // within the file): either leaves size - 6 above room - 6.
     if (size - kHeaderSize > room - kHeaderSize) FailOverrun(tag, offset, size, parent, room);
-    // The node is appended and linked here rather than through AppendNode: its sub-chunks' start
-    // and its number stay in registers for the walk.
+    // The sub-chunks' start is worked out here, not read back from the node: it stays in a register
+    // for the walk.
     const uint32_t chunkEnd = offset + size, childStart = SubChunkStart(tag, offset, chunkEnd);
-    const int child = int(nodes_.size());
-    nodes_.push_back(
-        {.Tag = tag, .Offset = offset, .Size = size, .ChildStart = childStart, .Parent = parent, .SubtreeEnd = child + 1});
-    (lastChild >= 0 ? nodes_[size_t(lastChild)].NextSibling : nodes_[size_t(parent)].FirstChild) = child;
+    const int child = AppendNode(parent, lastChild, tag, offset, size, childStart);
     lastChild = child;
     pos = chunkEnd;
     if (childStart == chunkEnd) continue;
@@ -225,7 +219,7 @@ void T3DSDatabase::ReadExtension(int chunk) {
       pos = offset + kHeaderSize;
       continue;
     }
-    lastChild = AppendNode(chunk, lastChild, tag, offset, size);
+    lastChild = AppendNode(chunk, lastChild, tag, offset, size, SubChunkStart(tag, offset, offset + size));
     pos = offset + size;
   }
   nodes_[size_t(chunk)].SubtreeEnd = int(nodes_.size());

@@ -239,7 +239,9 @@ private:
   uint32_t SubChunkStart(uint16_t tag, uint32_t offset, uint32_t end) const;
   // As above for the layouts that hold a string.
   uint32_t StringChildStart(int layout, uint32_t start, uint32_t end) const;
-  int AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size);
+  // Appends the chunk at `offset` of `size` bytes, its sub-chunks from `childStart`, after
+  // `lastChild` among `parent`'s children (as the first when -1); its number.
+  int AppendNode(int parent, int lastChild, uint16_t tag, uint32_t offset, uint32_t size, uint32_t childStart);
   // The chunk after `chunk` in a pre-order walk of `root`'s sub-tree; -1 at its end.
   int NextInTree(int chunk, int root) const;
   // Fails unless `chunk` names a chunk.
