@@ -6,7 +6,6 @@
 #include <span>
 #include <unordered_map>
 
-#include "core/math/float4.h"
 #include "mesh/base_mesh.h"
 #include "mesh/skeleton.h"
 #include "platform/exceptions.h"
@@ -18,17 +17,15 @@ KV_REGISTER_CLASS(TSkeletonMeshObject, TMorphableMeshObject)
 
 namespace {
 
-// As VectorTransform of (v, w), the same products summed in the same order, with each of v's
-// coordinates taken from where it lies: a 4-vector written in two halves and read back whole
-// waits for both writes, twice a vertex in the loops over every vertex.
-inline TAffineVector3f Transformed(const TAffineVector3f& v, float w, const TMatrix& m) {
-  const Float4 r = (LoadFloat4(m[0]) * v.x + LoadFloat4(m[1]) * v.y) + (LoadFloat4(m[2]) * v.z + LoadFloat4(m[3]) * w);
-  return {r[0], r[1], r[2]};
+inline TAffineVector3f TransformPoint(const TAffineVector3f& v, const TMatrix& m) {
+  const TVector4f r = VectorTransform(v, 1, m);
+  return {r.x, r.y, r.z};
 }
 
-inline TAffineVector3f TransformPoint(const TAffineVector3f& v, const TMatrix& m) { return Transformed(v, 1, m); }
-
-inline TAffineVector3f TransformDirection(const TAffineVector3f& v, const TMatrix& m) { return Transformed(v, 0, m); }
+inline TAffineVector3f TransformDirection(const TAffineVector3f& v, const TMatrix& m) {
+  const TVector4f r = VectorTransform(v, 0, m);
+  return {r.x, r.y, r.z};
+}
 
 
 // The inverse global matrix of each bone that weights name, worked out once per bone (a mesh has

@@ -84,6 +84,11 @@ inline TVector4f VectorTransform(const TVector4f& v, const TMatrix& m) {
   return StoreFloat4((LoadFloat4(m[0]) * f[0] + LoadFloat4(m[1]) * f[1]) +
                      (LoadFloat4(m[2]) * f[2] + LoadFloat4(m[3]) * f[3]));
 }
+// As above for (v, w), each coordinate taken from where it lies: a 4-vector put together in memory
+// first is written in two halves and read back whole, which waits for both writes.
+inline TVector4f VectorTransform(const TAffineVector3f& v, float w, const TMatrix& m) {
+  return StoreFloat4((LoadFloat4(m[0]) * v.x + LoadFloat4(m[1]) * v.y) + (LoadFloat4(m[2]) * v.z + LoadFloat4(m[3]) * w));
+}
 // Point transform with the translation row: r[i] = x m[0][i] + y m[1][i] + z m[2][i] + m[3][i].
 // Scalar on purpose: the compiler vectorises loops of it across points, faster than a row form.
 inline TAffineVector3f VectorTransformAffine(const TAffineVector3f& v, const TMatrix& m) {
