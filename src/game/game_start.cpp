@@ -15,6 +15,7 @@
 #include "game/test_run.h"
 #include "world/post_effect.h"
 #include "platform/dialogs.h"
+#include "platform/test_hooks.h"
 
 namespace kv {
 
@@ -34,7 +35,7 @@ void TMainForm::InitGameTimer() {
   // 6-22
   if (!ReadProjectAndLoadStartMap() || state_.GameClosing) return;
   // 23, 25-26
-  SleepMilliseconds(1000);
+  SleepMilliseconds(TestHooks().StartPauseMilliseconds);
   GLCadencer1->SetEnabled(true);
   state_.GameStarted = true;
   if (testRun_) testRun_->CadencerStarted(*GLCadencer1);

@@ -20,6 +20,8 @@ namespace {
 
 // A longer limit is as good as none (and fits the seconds of a deadline).
 constexpr long long kMaxScriptSeconds = 1'000'000'000;
+// A start pause of more than a minute is a slip of the finger, not a wish.
+constexpr long long kMaxStartPauseMilliseconds = 60'000;
 
 long long ParseCount(const char* name, const std::string& value) {
   errno = 0;
@@ -112,6 +114,8 @@ TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup)
   if (std::string v = get("KV_KEYS"); !v.empty()) hooks.HeldKeys = ParseHeldKeys("KV_KEYS", v);
   if (std::string v = get("KV_SCRIPT_SECONDS"); !v.empty())
     hooks.ScriptSeconds = std::min(ParseCount("KV_SCRIPT_SECONDS", v), kMaxScriptSeconds);
+  if (std::string v = get("KV_START_PAUSE"); !v.empty())
+    hooks.StartPauseMilliseconds = std::min(ParseCount("KV_START_PAUSE", v), kMaxStartPauseMilliseconds);
   if (std::string v = get("KV_ANTIALIAS"); !v.empty()) {
     if (v != "0" && v != "1") Malformed("KV_ANTIALIAS", v, "0 or 1");
     hooks.AntiAliasing = v == "1";
@@ -131,7 +135,7 @@ const TTestHooks& TestHooks() {
 
 bool IsTestHookVariable(std::string_view name) {
   for (const char* hook : {"KV_BOXLOG", "KV_BOXANSWER", "KV_FRAMES", "KV_DT", "KV_DUMP", "KV_SHOT", "KV_PRINTLOG", "KV_KEYS",
-                           "KV_SCRIPT_SECONDS", "KV_ANTIALIAS"})
+                           "KV_SCRIPT_SECONDS", "KV_ANTIALIAS", "KV_START_PAUSE"})
     if (SameText(name, hook)) return true;
   return false;
 }

@@ -30,6 +30,7 @@ struct TTestHooks {
   std::vector<THeldKey> HeldKeys;      // KV_KEYS: keys the key polling reports held at given ticks
   long long ScriptSeconds = -1;        // KV_SCRIPT_SECONDS: time limit of a game script run (0: none; -1: unset)
   bool AntiAliasing = true;            // KV_ANTIALIAS: 0 keeps the game viewer from multisampling
+  long long StartPauseMilliseconds = 1000;  // KV_START_PAUSE: the wait between the start map's load and the first tick
 
   // True when KV_KEYS holds `virtualKey` during tick `tick`.
   bool KeyHeldAtTick(int virtualKey, long long tick) const;

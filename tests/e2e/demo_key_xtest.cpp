@@ -29,7 +29,7 @@ TEST(DemoKeys, ARealUpKeyWalksTheHeroTowardsTheWall) {
   // The game plays in its own process; the key goes down once its window is shown and focused
   // (the game start waits a second before the first tick) and up after the game has ended.
   TDemoPlay play;
-  std::thread game([&play] { play = PlayDemo("realkey", 150); });
+  std::thread game([&play] { play = PlayDemo("realkey", 150, "", 0, {{"KV_START_PAUSE", "1000"}}); });
   const Window window = WaitForWindow("Game", 60);
   if (window) {
     XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);

@@ -154,7 +154,9 @@ TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& arg
                                              // sound plays on OpenAL's silent output: no device needed
                                              {"ALSOFT_DRIVERS", "null"},
                                              // multisampling triples a frame's time under llvmpipe
-                                             {"KV_ANTIALIAS", "0"}};
+                                             {"KV_ANTIALIAS", "0"},
+                                             // the first tick at once, not after the start's second
+                                             {"KV_START_PAUSE", "0"}};
   // The sanitizer's record of the thread-local blocks of loaded libraries can hold a garbage range
   // (depending on how the heap lies): the leak check at exit then crashes its thread tracer
   // (status 1, no report). The games' leak check runs without that record.

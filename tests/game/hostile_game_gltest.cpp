@@ -70,7 +70,7 @@ TEST(HostileGame, ClosingTheWindowStopsAScriptThatNeverReturns) {
   TGameRun run;
   std::thread play([&] { run = RunProgram(game / "Game", {(game / "Game").string()}, env, kHangSeconds); });
   const unsigned long window = WaitForWindow(caption, 60);
-  // The first tick comes a second after the start; its OnLoop then spins until the close.
+  // The first tick comes right after the start; its OnLoop then spins until the close.
   std::this_thread::sleep_for(std::chrono::seconds(3));
   if (window) SendCloseRequest(window);
   play.join();

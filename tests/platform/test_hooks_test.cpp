@@ -48,6 +48,9 @@ TEST(TestHooks, ParsesAllSevenVariables) {
   EXPECT_TRUE(none.AntiAliasing);  // unset: smooth edges, as a player sees the game
   EXPECT_FALSE(Parse({{"KV_ANTIALIAS", "0"}}).AntiAliasing);
   EXPECT_TRUE(Parse({{"KV_ANTIALIAS", "1"}}).AntiAliasing);
+  EXPECT_EQ(none.StartPauseMilliseconds, 1000);  // unset: the second a player waits
+  EXPECT_EQ(Parse({{"KV_START_PAUSE", "0"}}).StartPauseMilliseconds, 0);
+  EXPECT_EQ(Parse({{"KV_START_PAUSE", "99999999"}}).StartPauseMilliseconds, 60'000);
 }
 
 TEST(TestHooks, HeldKeysHoldTheirKeyFromTheFirstToTheLastTickIncluded) {
@@ -69,7 +72,7 @@ TEST(TestHooks, MalformedValuesNameTheVariable) {
       {"KV_KEYS", "38"},    {"KV_KEYS", "38@5"},      {"KV_KEYS", "38@0-4"},
       {"KV_KEYS", "38@9-4"}, {"KV_KEYS", "256@1-2"},  {"KV_KEYS", "0@1-2"},
       {"KV_KEYS", "x@1-2"}, {"KV_KEYS", "38@1-2,"},   {"KV_KEYS", "38@1--2"},
-      {"KV_ANTIALIAS", "yes"}, {"KV_ANTIALIAS", "4"},
+      {"KV_ANTIALIAS", "yes"}, {"KV_ANTIALIAS", "4"}, {"KV_START_PAUSE", "0.5"}, {"KV_START_PAUSE", "-1"},
   };
   for (auto [name, value] : cases) {
     try {
