@@ -45,10 +45,15 @@ function(kv_test_compile_options target)
   endif()
 endfunction()
 
-# kv_tests(DIR LIBS ...): tests/DIR/*_test.cpp form one unit-test program (label "unit");
-# tests/DIR/*_gltest.cpp form one program that needs an X display (label "display").
+# kv_tests(DIR LIBS ... [DISPLAY_SHARDS n] [SERIAL test...]): tests/DIR/*_test.cpp form one unit-test
+# program (label "unit"); tests/DIR/*_gltest.cpp form one program that needs an X display (label
+# "display"). Each test is a ctest test of its own (label "case"), and each program also runs whole as
+# shards, one process each (label "shard"; the display program as DISPLAY_SHARDS of them, 2 unless
+# given): a sanitized process start costs more than most tests, so a full run takes the shards and a
+# selection the single tests (scripts/test). SERIAL tests need the display to themselves: the shards
+# leave them out and they run alone.
 function(kv_tests dir)
-  cmake_parse_arguments(KV "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(KV "" "DISPLAY_SHARDS" "LIBS;SERIAL" ${ARGN})
   include(GoogleTest)
   foreach(kind test gltest)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_${kind}.cpp)
@@ -66,10 +71,47 @@ function(kv_tests dir)
       KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
     if(kind STREQUAL "gltest")
       set(label display)
+      set(shards 2)
+      if(KV_DISPLAY_SHARDS)
+        set(shards ${KV_DISPLAY_SHARDS})
+      endif()
     else()
       set(label unit)
+      set(shards 1)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
+    kv_test_shards(${target} ${label} ${shards} "${KV_SERIAL}")
+  endforeach()
+endfunction()
+
+# The labels of one program's single tests and its shards (see kv_tests); the SERIAL tests it holds
+# run alone instead of in a shard.
+function(kv_test_shards target label count serial)
+  # Discovery would pass a list of labels on as separate words: they are set once the tests are known.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${file}
+       "set(serial_tests \"${serial}\")\n"
+       "foreach(test IN LISTS ${target}_list)\n"
+       "  list(FIND serial_tests \${test} at)\n"
+       "  if(at GREATER -1)\n"
+       "    set_tests_properties(\${test} PROPERTIES LABELS ${label} RUN_SERIAL TRUE)\n"
+       "  else()\n"
+       "    set_tests_properties(\${test} PROPERTIES LABELS \"case;${label}\")\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  set(filter "")
+  if(serial)
+    list(JOIN serial ":" excluded)
+    set(filter "--gtest_filter=-${excluded}")
+  endif()
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name ${target}.shard${number}of${count})
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 ${filter})
+    set_tests_properties(${name} PROPERTIES LABELS "shard;${label}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
 

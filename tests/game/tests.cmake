@@ -1,5 +1,5 @@
 # The game runtime: unit tests, and runs of the korvanta program on game folders (display).
-kv_tests(game LIBS kv_game)
+kv_tests(game LIBS kv_game DISPLAY_SHARDS 6)
 target_sources(kv_game_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/game_fixture.cpp)
 foreach(target kv_game_tests kv_game_gltests)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/model_formats_registered.cpp)

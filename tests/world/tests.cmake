@@ -1,1 +1,1 @@
-kv_tests(world LIBS kv_world)
+kv_tests(world LIBS kv_world DISPLAY_SHARDS 3)
