@@ -41,7 +41,7 @@ float Percentage(const T3DSDatabase& db, int chunk) {
     return db.Read(first).Short() / 100.0f;
   static constexpr uint16_t kTags[] = {0x0030, 0x0031};
   int found[2];
-  db.SearchChunkTreeTags(chunk, kTags, found);
+  db.SearchChunkTreeTags<kTags>(chunk, found);
   if (found[0] >= 0) return db.Read(found[0]).Short() / 100.0f;
   if (found[1] >= 0) return db.Read(found[1]).Single();
   return 0;
@@ -52,7 +52,7 @@ float Percentage(const T3DSDatabase& db, int chunk) {
 TAffineVector3f Color(const T3DSDatabase& db, int chunk) {
   static constexpr uint16_t kTags[] = {0x0011, 0x0010, 0x0012};
   int found[3];
-  db.SearchChunkTreeTags(chunk, kTags, found);
+  db.SearchChunkTreeTags<kTags>(chunk, found);
   TAffineVector3f color{0, 0, 0};
   if (found[0] >= 0) color = db.Read(found[0]).ColorBytes();
   if (found[1] >= 0) color = db.Read(found[1]).Point();
@@ -295,7 +295,7 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
     for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
       static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
       int found[3];
-      db_.SearchChunkTreeTags(o, kKinds, found);
+      db_.SearchChunkTreeTags<kKinds>(o, found);
       if (found[0] >= 0) objects_->meshes.push_back(o);
       if (const int light = found[1]; light >= 0)
         (db_.SearchChunkTree(light, 0x4610) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
@@ -533,7 +533,7 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
     entry.tag = tag;
     static constexpr uint16_t kTags[] = {0xB010, 0xB030, 0xB011};
     int found[3];
-    db_.SearchChunkTreeTags(n, kTags, found);
+    db_.SearchChunkTreeTags<kTags>(n, found);
     if (const int header = found[0]; header >= 0) {
       T3DSDatabase::TReader r = db_.Read(header);
       entry.header = header;
@@ -643,7 +643,7 @@ void TFile3DS::ReadTracks(int node, const std::pair<uint16_t, T3DSTrack*> (&trac
   uint16_t tags[N];
   int found[N];
   for (size_t i = 0; i < N; ++i) tags[i] = tracks[i].first;
-  db_.SearchChunkTreeTags(node, tags, found);
+  db_.SearchChunkTreeTags(node, tags, found, int(N));
   for (size_t i = 0; i < N; ++i)
     if (found[i] >= 0) db_.ReadTrack(found[i], *tracks[i].second);
 }
@@ -681,7 +681,7 @@ void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
   // in one walk of the node: pivot, bounds, morph smoothing, then the tracks.
   static constexpr uint16_t kTags[] = {0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
   int found[std::size(kTags)];
-  db_.SearchChunkTreeTags(entry.chunk, kTags, found);
+  db_.SearchChunkTreeTags<kTags>(entry.chunk, found);
   NodeHeader(entry, motion);
   if (entry.hasInstance) {
     motion.InstanceName = entry.instance;
