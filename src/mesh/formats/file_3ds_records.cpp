@@ -320,7 +320,7 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
     const int object = objects.meshes[size_t(index)];
     const int trimesh = db_.FindChild(object, 0x4100);
     if (trimesh < 0) throw E3DSError(k3DSWrongType);
-    mesh.Name = db_.ChunkString(object);
+    db_.Read(object).String(mesh.Name);  // into the room the last mesh's name left
     for (int c = db_.Node(trimesh).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
       T3DSDatabase::TReader r = db_.Read(c);
       switch (db_.Node(c).Tag) {
@@ -547,23 +547,32 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
       if (tag == 0xB002 && found[2] >= 0) entry.hasInstance = true, db_.Read(found[2]).String(entry.instance);
     }
   }
-  index.byId.reserve(entries.size());
-  index.byChunk.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     TNodeEntry& entry = entries[i];
     if (renumber) entry.id = int(i);
-    index.byId.emplace_back(entry.id, int(i));
-    index.byChunk.emplace_back(entry.chunk, int(i));
     // A header that is a child of the node is its first child of that tag; one found deeper may
     // still have a child of the tag after it.
     const bool headerChild = entry.header >= 0 && (db_.Node(entry.header).Parent == entry.chunk ||
                                                    db_.FindChild(entry.chunk, 0xB010) >= 0);
     if (headerChild) index.withHeader[entry.tag - 0xB000].push_back(int(i));
   }
-  // Equal ids keep file order (the entry number breaks ties), so a look-up finds the first.
-  std::sort(index.byId.begin(), index.byId.end());
-  std::sort(index.byChunk.begin(), index.byChunk.end());
   return index;
+}
+
+// The (key, entry) pairs of the node entries sorted, made when first asked (most files name no
+// parents and have no lights or cameras). Equal keys keep file order (the entry number breaks
+// ties), so a look-up finds the first.
+const std::vector<std::pair<int, int>>& TFile3DS::NodesBy(int TNodeEntry::*key) {
+  Nodes();
+  TNodeIndex& index = *nodes_;
+  std::vector<std::pair<int, int>>& list = key == &TNodeEntry::id ? index.byId : index.byChunk;
+  if (list.size() != index.entries.size()) {
+    list.clear();
+    list.reserve(index.entries.size());
+    for (size_t i = 0; i < index.entries.size(); ++i) list.emplace_back(index.entries[i].*key, int(i));
+    std::sort(list.begin(), list.end());
+  }
+  return list;
 }
 
 namespace {
@@ -614,7 +623,7 @@ int TFile3DS::NodeNamed(uint16_t tag, const std::string& name) {
 // their own id have one.
 std::string TFile3DS::ParentName(const TNodeEntry& node) {
   if (!node.hasId || node.parentId == -1) return {};
-  const int found = FindSorted(Nodes().byId, node.parentId);
+  const int found = FindSorted(NodesBy(&TNodeEntry::id), node.parentId);
   if (found < 0) return {};
   const TNodeEntry& parent = Nodes().entries[size_t(found)];
   return parent.instance.empty() ? parent.name : parent.name + "." + parent.instance;
@@ -634,7 +643,7 @@ void TFile3DS::ReadNodeHeader(int node, int header, TKFNode3DS& out) {
   T3DSDatabase::TReader r = db_.Read(header);
   out.Name = r.String();
   out.Flags1 = r.Word(), out.Flags2 = r.Word();
-  if (const int entry = FindSorted(Nodes().byChunk, node); entry >= 0) out.Parent = ParentName(Nodes().entries[size_t(entry)]);
+  if (const int entry = FindSorted(NodesBy(&TNodeEntry::chunk), node); entry >= 0) out.Parent = ParentName(Nodes().entries[size_t(entry)]);
 }
 
 // The tracks of a node: each track's chunk is the first with its tag in the node's sub-tree.
