@@ -691,7 +691,7 @@ private:
 
   int LightmapIndexFor(const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.LightmapLibrary();
-    const std::string map = m.IllumMap.Map.Name;
+    const std::string& map = m.IllumMap.Map.Name;
     if (!library || Trim(map).empty()) return -1;
     usesLightmap_ = true;
     if (const auto known = lightmapIndex_.find(map); known != lightmapIndex_.end()) return known->second;
