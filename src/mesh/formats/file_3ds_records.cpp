@@ -231,7 +231,8 @@ float Single(const uint8_t* p) { return std::bit_cast<float>(T3DSDatabase::TRead
 }  // namespace
 
 void TFile3DS::LoadFromStream(TStream& stream) {
-  *this = TFile3DS();
+  if (loadedBefore_) *this = TFile3DS();  // a record made for this load has nothing to drop
+  loadedBefore_ = true;
   db_.LoadFromStream(stream);
 }
 

@@ -247,6 +247,7 @@ private:
   TLight3DS ReadLight(int object, bool spot);
 
   T3DSDatabase db_;
+  bool loadedBefore_ = false;  // a stream was loaded (or tried): the next load starts afresh
   std::optional<TObjectIndex> objects_;
   std::optional<TNodeIndex> nodes_;
   std::optional<std::vector<int>> materialChunks_;
