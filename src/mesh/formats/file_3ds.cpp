@@ -105,8 +105,7 @@ public:
     meshes_.reserve(size_t(meshCount));
     for (int i = 0; i < meshCount; ++i) {
       file_.ReadMesh(i, meshWork_);
-      ConvertMesh(meshWork_, invert);
-      meshes_.push_back({meshWork_.Name, meshWork_.LocMatrix});
+      meshes_.push_back({ConvertMesh(meshWork_, invert), meshWork_.LocMatrix});
     }
     // The motions are read into the load's own records, whose tracks the objects take: every taker
     // but a motion's last gets a copy. So the takers are all known before the first take: the
@@ -131,8 +130,11 @@ public:
       ++takers[size_t(j)];
     }
     for (const TMeshPlace& source : meshes_) {
-      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_.Find(source.Name, nullptr));
-      const int j = object ? motionByName.Find(source.Name, -1) : -1;
+      // The first object of the mesh's name: most often the mesh's own, whose class is known.
+      const std::string& name = source.Object->Name();
+      TMeshObject* const first = byName_.Find(name, nullptr);
+      auto* object = first == source.Object ? source.Object : dynamic_cast<TGLFile3DSMeshObject*>(first);
+      const int j = object ? motionByName.Find(name, -1) : -1;
       if (j >= 0) ++takers[size_t(j)];
       meshTakes.emplace_back(object, j);
     }
@@ -230,7 +232,8 @@ private:
     animation->SetEndFrame(settings.SegmentUsed ? std::clamp(settings.SegmentEnd, 0, last) : last);
   }
 
-  void ConvertMesh(const TMesh3DS& source, bool invert) {
+  // The mesh's object, made here.
+  TGLFile3DSMeshObject* ConvertMesh(const TMesh3DS& source, bool invert) {
     TGLFile3DSMeshObject* object = NewObject(source.Name);
     usesLightmap_ = false;
     const size_t faceCount = source.Faces.size();
@@ -286,6 +289,7 @@ private:
       object->LightmapTexCoords().SetCapacity(tex.Count());
       for (int i = 0; i < tex.Count(); ++i) object->LightmapTexCoords().AppendTexPoint({tex[i].x, tex[i].y});
     }
+    return object;
   }
 
   // Whether the group lists every face of the mesh once, in order (compared without an early exit,
@@ -737,10 +741,11 @@ private:
   TList<int> corners_{&arena_}, rowHead_{&arena_};
   TList<TMark> used_{&arena_}, flat_{&arena_};
   TList<TSmoothRow> rows_{&arena_};
-  // Every mesh is read into this one record in turn; its name and frame are kept for the motions.
+  // Every mesh is read into this one record in turn; its object (which holds its name) and frame
+  // are kept for the motions.
   TMesh3DS meshWork_;
   struct TMeshPlace {
-    std::string Name;
+    TGLFile3DSMeshObject* Object;
     std::array<float, 12> LocMatrix;
   };
   TList<TMeshPlace> meshes_{&arena_};
