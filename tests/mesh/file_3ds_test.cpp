@@ -245,6 +245,36 @@ TEST(File3DS, AMeshReadIntoARecordThatHeldAnotherIsTheMeshReadAfresh) {
   EXPECT_EQ(record.MatArray.size(), 2u);
 }
 
+TEST(File3DS, ARecordLoadedAgainAnswersForTheNewStreamOnly) {
+  auto scene = [](const std::string& material, const std::vector<std::string>& names) {
+    std::string editor = Material(material), nodes;
+    for (size_t i = 0; i < names.size(); ++i) {
+      TTestMesh mesh = UnitCube();
+      mesh.name = names[i];
+      editor += mesh.Write();
+      // Each node's parent is the node before it, named by its id.
+      nodes += MeshNode(int16_t(i), names[i], int16_t(i) - 1, Track(0xB020, {{0, {float(i), 0, 0}}}));
+    }
+    return Scene(editor, KeyFramer(10, nodes));
+  };
+  TFile3DS file;
+  TStringStream first(scene("Red", {"A", "B", "C"}));
+  file.LoadFromStream(first);
+  ASSERT_EQ(file.MeshCount(), 3);
+  EXPECT_EQ(file.MeshMotion(2).Parent, "B");
+  EXPECT_NE(file.MaterialByName("Red"), nullptr);
+  TStringStream second(scene("Blue", {"D", "E"}));
+  file.LoadFromStream(second);
+  ASSERT_EQ(file.MeshCount(), 2);
+  EXPECT_EQ(file.Mesh(1).Name, "E");
+  ASSERT_EQ(file.MeshMotionCount(), 2);
+  EXPECT_EQ(file.MeshMotion(1).Name, "E");
+  EXPECT_EQ(file.MeshMotion(1).Parent, "D");
+  EXPECT_EQ(file.MaterialByName("Red"), nullptr);
+  ASSERT_NE(file.MaterialByName("Blue"), nullptr);
+  EXPECT_EQ(file.MaterialCount(), 1);
+}
+
 TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
   const std::string cube = UnitCube().Write();
   TTestMesh badFace = UnitCube();

@@ -105,8 +105,7 @@ public:
     meshes_.reserve(size_t(meshCount));
     for (int i = 0; i < meshCount; ++i) {
       file_.ReadMesh(i, meshWork_);
-      ConvertMesh(meshWork_, invert);
-      meshes_.push_back({meshWork_.Name, meshWork_.LocMatrix});
+      meshes_.push_back({ConvertMesh(meshWork_, invert), meshWork_.LocMatrix});
     }
     // The motions are read into the load's own records, whose tracks the objects take: every taker
     // but a motion's last gets a copy. So the takers are all known before the first take: the
@@ -131,8 +130,11 @@ public:
       ++takers[size_t(j)];
     }
     for (const TMeshPlace& source : meshes_) {
-      auto* object = dynamic_cast<TGLFile3DSMeshObject*>(byName_.Find(source.Name, nullptr));
-      const int j = object ? motionByName.Find(source.Name, -1) : -1;
+      // The first object of the mesh's name: most often the mesh's own, whose class is known.
+      const std::string& name = source.Object->Name();
+      TMeshObject* const first = byName_.Find(name, nullptr);
+      auto* object = first == source.Object ? source.Object : dynamic_cast<TGLFile3DSMeshObject*>(first);
+      const int j = object ? motionByName.Find(name, -1) : -1;
       if (j >= 0) ++takers[size_t(j)];
       meshTakes.emplace_back(object, j);
     }
@@ -230,7 +232,8 @@ private:
     animation->SetEndFrame(settings.SegmentUsed ? std::clamp(settings.SegmentEnd, 0, last) : last);
   }
 
-  void ConvertMesh(const TMesh3DS& source, bool invert) {
+  // The mesh's object, made here.
+  TGLFile3DSMeshObject* ConvertMesh(const TMesh3DS& source, bool invert) {
     TGLFile3DSMeshObject* object = NewObject(source.Name);
     usesLightmap_ = false;
     const size_t faceCount = source.Faces.size();
@@ -286,6 +289,7 @@ private:
       object->LightmapTexCoords().SetCapacity(tex.Count());
       for (int i = 0; i < tex.Count(); ++i) object->LightmapTexCoords().AppendTexPoint({tex[i].x, tex[i].y});
     }
+    return object;
   }
 
   // Whether the group lists every face of the mesh once, in order (compared without an early exit,
@@ -462,9 +466,9 @@ private:
   }
 
   // The normals of the vertices not marked flat made unit (as VectorNormalizeAffine does, the same
-  // operations in the same order in each lane, so the same bits), four vertices at a time. Each is
-  // loaded as four floats, the fourth being the next vertex's x, which goes back unchanged; the
-  // list has a vertex past `count` (see Split).
+  // operations in the same order in each lane, so the same bits), four vertices at a time: their
+  // twelve floats are three registers, whose squares are gathered by component, and whose
+  // products take each vertex's factor where its three floats lie.
   static void NormalizeUnflat(TAffineVector3f* nor, const TMark* flat, int count) {
     int i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -472,26 +476,26 @@ private:
       std::memcpy(&marks, flat + i, 4);
       if (marks == 0x01010101u) continue;
       float* const at = &nor[i].x;
-      const __m128 r0 = _mm_loadu_ps(at), r1 = _mm_loadu_ps(at + 3), r2 = _mm_loadu_ps(at + 6), r3 = _mm_loadu_ps(at + 9);
-      __m128 x = r0, y = r1, z = r2, w = r3;
-      _MM_TRANSPOSE4_PS(x, y, z, w);
-      const __m128 squares = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
-      const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squares));
-      x = _mm_mul_ps(x, k), y = _mm_mul_ps(y, k), z = _mm_mul_ps(z, k);
-      _MM_TRANSPOSE4_PS(x, y, z, w);
-      // Flat vertices keep their row; the rows go in order, each one's fourth float overwritten by
-      // the next row (the last one's written back as it was).
+      // r0 = x0 y0 z0 x1, r1 = y1 z1 x2 y2, r2 = z2 x3 y3 z3.
+      const __m128 r0 = _mm_loadu_ps(at), r1 = _mm_loadu_ps(at + 4), r2 = _mm_loadu_ps(at + 8);
+      const __m128 s0 = _mm_mul_ps(r0, r0), s1 = _mm_mul_ps(r1, r1), s2 = _mm_mul_ps(r2, r2);
+      const __m128 m = _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(0, 1, 1, 2));  // z0 y0 z1 y1
+      const __m128 n = _mm_shuffle_ps(s1, s2, _MM_SHUFFLE(2, 1, 3, 2));  // x2 y2 x3 y3
+      const __m128 xx = _mm_shuffle_ps(s0, n, _MM_SHUFFLE(2, 0, 3, 0));
+      const __m128 yy = _mm_shuffle_ps(m, n, _MM_SHUFFLE(3, 1, 3, 1));
+      const __m128 zz = _mm_shuffle_ps(m, s2, _MM_SHUFFLE(3, 0, 2, 0));
+      const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(xx, yy), zz)));
+      // Flat vertices keep their floats.
       const __m128i keep = _mm_cmpgt_epi32(
           _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(marks)), _mm_setzero_si128()), _mm_setzero_si128()),
           _mm_setzero_si128());
-      auto pick = [](__m128 made, __m128 kept, __m128i lane) {
+      auto put = [](float* to, __m128 row, __m128 factor, __m128i lane) {
         const __m128 mask = _mm_castsi128_ps(lane);
-        return _mm_or_ps(_mm_and_ps(mask, kept), _mm_andnot_ps(mask, made));
+        _mm_storeu_ps(to, _mm_or_ps(_mm_and_ps(mask, row), _mm_andnot_ps(mask, _mm_mul_ps(row, factor))));
       };
-      _mm_storeu_ps(at, pick(x, r0, _mm_shuffle_epi32(keep, 0x00)));
-      _mm_storeu_ps(at + 3, pick(y, r1, _mm_shuffle_epi32(keep, 0x55)));
-      _mm_storeu_ps(at + 6, pick(z, r2, _mm_shuffle_epi32(keep, 0xAA)));
-      _mm_storeu_ps(at + 9, pick(w, r3, _mm_shuffle_epi32(keep, 0xFF)));
+      put(at, r0, _mm_shuffle_ps(k, k, _MM_SHUFFLE(1, 0, 0, 0)), _mm_shuffle_epi32(keep, _MM_SHUFFLE(1, 0, 0, 0)));
+      put(at + 4, r1, _mm_shuffle_ps(k, k, _MM_SHUFFLE(2, 2, 1, 1)), _mm_shuffle_epi32(keep, _MM_SHUFFLE(2, 2, 1, 1)));
+      put(at + 8, r2, _mm_shuffle_ps(k, k, _MM_SHUFFLE(3, 3, 3, 2)), _mm_shuffle_epi32(keep, _MM_SHUFFLE(3, 3, 3, 2)));
     }
     for (; i < count; ++i)
       if (!flat[i]) nor[i] = VectorNormalizeAffine(nor[i]);
@@ -691,7 +695,7 @@ private:
 
   int LightmapIndexFor(const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.LightmapLibrary();
-    const std::string map = m.IllumMap.Map.Name;
+    const std::string& map = m.IllumMap.Map.Name;
     if (!library || Trim(map).empty()) return -1;
     usesLightmap_ = true;
     if (const auto known = lightmapIndex_.find(map); known != lightmapIndex_.end()) return known->second;
@@ -737,10 +741,11 @@ private:
   TList<int> corners_{&arena_}, rowHead_{&arena_};
   TList<TMark> used_{&arena_}, flat_{&arena_};
   TList<TSmoothRow> rows_{&arena_};
-  // Every mesh is read into this one record in turn; its name and frame are kept for the motions.
+  // Every mesh is read into this one record in turn; its object (which holds its name) and frame
+  // are kept for the motions.
   TMesh3DS meshWork_;
   struct TMeshPlace {
-    std::string Name;
+    TGLFile3DSMeshObject* Object;
     std::array<float, 12> LocMatrix;
   };
   TList<TMeshPlace> meshes_{&arena_};

@@ -3,9 +3,12 @@
 // extraction asks for it, straight from the file's bytes. The tree can be edited: chunks made in
 // memory, copied, inserted and disposed of.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +103,30 @@ struct T3DSTrack {
   int Count() const { return int(Keys.size()); }
 };
 
+// The entry of each tag of a static array known when compiling, by the tag's offset from the
+// lowest (-1 for offsets no tag has); Tabled is false when a tag is asked twice or the tags lie too
+// far apart for a small table.
+template <const auto& kTags>
+struct T3DSTagTable {
+  static constexpr size_t kCount = std::size(kTags);
+  static constexpr uint16_t kLow = *std::min_element(std::begin(kTags), std::end(kTags));
+  static constexpr unsigned kSpan = unsigned(*std::max_element(std::begin(kTags), std::end(kTags)) - kLow) + 1;
+  static constexpr bool kDistinct = [] {
+    for (size_t i = 0; i < kCount; ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (kTags[i] == kTags[j]) return false;
+    return true;
+  }();
+  static constexpr bool kTabled = kDistinct && kCount < 128 && kSpan <= 256;
+  static constexpr auto kSlot = [] {
+    std::array<int8_t, kTabled ? kSpan : 1> slot{};
+    slot.fill(-1);
+    if constexpr (kTabled)
+      for (size_t t = 0; t < kCount; ++t) slot[kTags[t] - kLow] = int8_t(t);
+    return slot;
+  }();
+};
+
 // A 3DS file loaded into its chunk tree. Every chunk is checked to lie within its parent and the
 // file, so a query never leaves the bytes; a bad chunk raises E3DSError naming its tag and offset.
 // Memory is the file plus one node per chunk (each at least 6 bytes of the file).
@@ -116,25 +143,29 @@ public:
   int SearchChunkTree(int chunk, uint16_t tag) const;
   // SearchChunkTree for n tags in one walk: found[i] := the first chunk with tags[i], or -1.
   void SearchChunkTreeTags(int chunk, const uint16_t* tags, int* found, int n) const;
-  // As above for a count known when compiling: a few tags over a loaded sub-tree (a named object's
-  // kinds, a colour's forms, a mesh motion's chunks) are compared in place, without a call or a table.
-  template <int N>
-  void SearchChunkTreeTags(int chunk, const uint16_t (&tags)[N], int (&found)[N]) const {
-    if constexpr (N <= 8) {
-      if (asLoaded_ && chunk >= 0) {
-        for (int t = 0; t < N; ++t) found[t] = -1;
-        int missing = N;
-        for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i)
-          for (int t = 0; t < N; ++t)
-            if (nodes_[size_t(i)].Tag == tags[t] && found[t] < 0) {
-              found[t] = i;
-              if (--missing == 0) return;
-            }
-        return;
+  // As above for tags known when compiling (a named object's kinds, a colour's forms, a mesh
+  // motion's chunks), a static array: over a loaded sub-tree each chunk's tag is looked up in a
+  // table made from them when they lie close together (else compared with each), without a call.
+  template <const auto& kTags, size_t N = std::size(kTags)>
+  void SearchChunkTreeTags(int chunk, int (&found)[N]) const {
+    using TTable = T3DSTagTable<kTags>;
+    if (!asLoaded_ || chunk < 0) return SearchChunkTreeTags(chunk, kTags, found, int(N));
+    for (int& f : found) f = -1;
+    int missing = int(N);
+    for (int i = chunk, end = nodes_[size_t(chunk)].SubtreeEnd; i < end; ++i) {
+      const uint16_t tag = nodes_[size_t(i)].Tag;
+      int t = -1;
+      if constexpr (TTable::kTabled) {
+        if (const unsigned offset = unsigned(tag - TTable::kLow); offset < TTable::kSpan) t = TTable::kSlot[offset];
+      } else {
+        for (int k = 0; k < int(N) && t < 0; ++k) t = tag == kTags[k] ? k : -1;
       }
+      if (t < 0 || found[t] >= 0) continue;
+      found[t] = i;
+      if (--missing == 0) return;
     }
-    SearchChunkTreeTags(chunk, tags, found, N);
   }
+
   // The first of `chunk` and its following siblings with the tag, without descending; -1 when none.
   int SearchSiblings(int chunk, uint16_t tag) const;
   // The first direct child with the tag; -1 when none.

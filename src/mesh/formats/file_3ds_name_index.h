@@ -56,14 +56,21 @@ private:
       std::memcpy(&word, name.data() + i, 8);
       step(word);
     }
-    if (i < name.size()) {
-      uint64_t word = 0;
-      std::memcpy(&word, name.data() + i, name.size() - i);
-      step(word);
-    }
+    if (i < name.size()) step(TailWord(name.data() + i, name.size() - i));
     // Mixed so that every byte reaches the low bits the slots are chosen by.
     h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93ull;
     return size_t(h ^ (h >> 32));
+  }
+  // The last n bytes (1 to 7) as a little-endian word, zero above them: from two loads that may
+  // overlap, not a copy of a length known only when running.
+  static uint64_t TailWord(const char* p, size_t n) {
+    auto bytes = [p](size_t at, size_t count) {
+      uint32_t v = 0;
+      std::memcpy(&v, p + at, count);
+      return uint64_t(v);
+    };
+    if (n >= 4) return bytes(0, 4) | bytes(n - 4, 4) << (8 * (n - 4));
+    return bytes(0, 1) | bytes(n / 2, 1) << (8 * (n / 2)) | bytes(n - 1, 1) << (8 * (n - 1));
   }
   // 0x20 added to every byte from 'A' to 'Z' (bytes from 0x80 up are left alone).
   static uint64_t FoldWord(uint64_t word) {

@@ -41,7 +41,7 @@ float Percentage(const T3DSDatabase& db, int chunk) {
     return db.Read(first).Short() / 100.0f;
   static constexpr uint16_t kTags[] = {0x0030, 0x0031};
   int found[2];
-  db.SearchChunkTreeTags(chunk, kTags, found);
+  db.SearchChunkTreeTags<kTags>(chunk, found);
   if (found[0] >= 0) return db.Read(found[0]).Short() / 100.0f;
   if (found[1] >= 0) return db.Read(found[1]).Single();
   return 0;
@@ -52,7 +52,7 @@ float Percentage(const T3DSDatabase& db, int chunk) {
 TAffineVector3f Color(const T3DSDatabase& db, int chunk) {
   static constexpr uint16_t kTags[] = {0x0011, 0x0010, 0x0012};
   int found[3];
-  db.SearchChunkTreeTags(chunk, kTags, found);
+  db.SearchChunkTreeTags<kTags>(chunk, found);
   TAffineVector3f color{0, 0, 0};
   if (found[0] >= 0) color = db.Read(found[0]).ColorBytes();
   if (found[1] >= 0) color = db.Read(found[1]).Point();
@@ -231,7 +231,8 @@ float Single(const uint8_t* p) { return std::bit_cast<float>(T3DSDatabase::TRead
 }  // namespace
 
 void TFile3DS::LoadFromStream(TStream& stream) {
-  *this = TFile3DS();
+  if (loadedBefore_) *this = TFile3DS();  // a record made for this load has nothing to drop
+  loadedBefore_ = true;
   db_.LoadFromStream(stream);
 }
 
@@ -295,7 +296,7 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
     for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
       static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
       int found[3];
-      db_.SearchChunkTreeTags(o, kKinds, found);
+      db_.SearchChunkTreeTags<kKinds>(o, found);
       if (found[0] >= 0) objects_->meshes.push_back(o);
       if (const int light = found[1]; light >= 0)
         (db_.SearchChunkTree(light, 0x4610) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
@@ -320,7 +321,7 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
     const int object = objects.meshes[size_t(index)];
     const int trimesh = db_.FindChild(object, 0x4100);
     if (trimesh < 0) throw E3DSError(k3DSWrongType);
-    mesh.Name = db_.ChunkString(object);
+    db_.Read(object).String(mesh.Name);  // into the room the last mesh's name left
     for (int c = db_.Node(trimesh).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
       T3DSDatabase::TReader r = db_.Read(c);
       switch (db_.Node(c).Tag) {
@@ -533,7 +534,7 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
     entry.tag = tag;
     static constexpr uint16_t kTags[] = {0xB010, 0xB030, 0xB011};
     int found[3];
-    db_.SearchChunkTreeTags(n, kTags, found);
+    db_.SearchChunkTreeTags<kTags>(n, found);
     if (const int header = found[0]; header >= 0) {
       T3DSDatabase::TReader r = db_.Read(header);
       entry.header = header;
@@ -547,23 +548,32 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
       if (tag == 0xB002 && found[2] >= 0) entry.hasInstance = true, db_.Read(found[2]).String(entry.instance);
     }
   }
-  index.byId.reserve(entries.size());
-  index.byChunk.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     TNodeEntry& entry = entries[i];
     if (renumber) entry.id = int(i);
-    index.byId.emplace_back(entry.id, int(i));
-    index.byChunk.emplace_back(entry.chunk, int(i));
     // A header that is a child of the node is its first child of that tag; one found deeper may
     // still have a child of the tag after it.
     const bool headerChild = entry.header >= 0 && (db_.Node(entry.header).Parent == entry.chunk ||
                                                    db_.FindChild(entry.chunk, 0xB010) >= 0);
     if (headerChild) index.withHeader[entry.tag - 0xB000].push_back(int(i));
   }
-  // Equal ids keep file order (the entry number breaks ties), so a look-up finds the first.
-  std::sort(index.byId.begin(), index.byId.end());
-  std::sort(index.byChunk.begin(), index.byChunk.end());
   return index;
+}
+
+// The (key, entry) pairs of the node entries sorted, made when first asked (most files name no
+// parents and have no lights or cameras). Equal keys keep file order (the entry number breaks
+// ties), so a look-up finds the first.
+const std::vector<std::pair<int, int>>& TFile3DS::NodesBy(int TNodeEntry::*key) {
+  Nodes();
+  TNodeIndex& index = *nodes_;
+  std::vector<std::pair<int, int>>& list = key == &TNodeEntry::id ? index.byId : index.byChunk;
+  if (list.size() != index.entries.size()) {
+    list.clear();
+    list.reserve(index.entries.size());
+    for (size_t i = 0; i < index.entries.size(); ++i) list.emplace_back(index.entries[i].*key, int(i));
+    std::sort(list.begin(), list.end());
+  }
+  return list;
 }
 
 namespace {
@@ -614,7 +624,7 @@ int TFile3DS::NodeNamed(uint16_t tag, const std::string& name) {
 // their own id have one.
 std::string TFile3DS::ParentName(const TNodeEntry& node) {
   if (!node.hasId || node.parentId == -1) return {};
-  const int found = FindSorted(Nodes().byId, node.parentId);
+  const int found = FindSorted(NodesBy(&TNodeEntry::id), node.parentId);
   if (found < 0) return {};
   const TNodeEntry& parent = Nodes().entries[size_t(found)];
   return parent.instance.empty() ? parent.name : parent.name + "." + parent.instance;
@@ -634,7 +644,7 @@ void TFile3DS::ReadNodeHeader(int node, int header, TKFNode3DS& out) {
   T3DSDatabase::TReader r = db_.Read(header);
   out.Name = r.String();
   out.Flags1 = r.Word(), out.Flags2 = r.Word();
-  if (const int entry = FindSorted(Nodes().byChunk, node); entry >= 0) out.Parent = ParentName(Nodes().entries[size_t(entry)]);
+  if (const int entry = FindSorted(NodesBy(&TNodeEntry::chunk), node); entry >= 0) out.Parent = ParentName(Nodes().entries[size_t(entry)]);
 }
 
 // The tracks of a node: each track's chunk is the first with its tag in the node's sub-tree.
@@ -643,7 +653,7 @@ void TFile3DS::ReadTracks(int node, const std::pair<uint16_t, T3DSTrack*> (&trac
   uint16_t tags[N];
   int found[N];
   for (size_t i = 0; i < N; ++i) tags[i] = tracks[i].first;
-  db_.SearchChunkTreeTags(node, tags, found);
+  db_.SearchChunkTreeTags(node, tags, found, int(N));
   for (size_t i = 0; i < N; ++i)
     if (found[i] >= 0) db_.ReadTrack(found[i], *tracks[i].second);
 }
@@ -681,7 +691,7 @@ void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
   // in one walk of the node: pivot, bounds, morph smoothing, then the tracks.
   static constexpr uint16_t kTags[] = {0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
   int found[std::size(kTags)];
-  db_.SearchChunkTreeTags(entry.chunk, kTags, found);
+  db_.SearchChunkTreeTags<kTags>(entry.chunk, found);
   NodeHeader(entry, motion);
   if (entry.hasInstance) {
     motion.InstanceName = entry.instance;

@@ -222,12 +222,14 @@ private:
     std::vector<TNodeEntry> entries;
     std::array<std::vector<int>, 8> withHeader;  // by tag - 0xB000: entries with a 0xB010 child
     std::vector<int> byName;                     // entries by tag, then name, then file order (made when first asked)
-    std::vector<std::pair<int, int>> byId;       // (id, entry) by id, then file order
-    std::vector<std::pair<int, int>> byChunk;    // (chunk, entry) by chunk
+    std::vector<std::pair<int, int>> byId;       // (id, entry) by id, then file order (see NodesBy)
+    std::vector<std::pair<int, int>> byChunk;    // (chunk, entry) by chunk (see NodesBy)
   };
   void CheckObjectDatabase() const;
   const TObjectIndex& Objects();
   const TNodeIndex& Nodes();
+  // The node index's pairs of `id` or `chunk` and entry, sorted.
+  const std::vector<std::pair<int, int>>& NodesBy(int TNodeEntry::*key);
   int NodeNamed(uint16_t tag, const std::string& name);
   int NodeCount(uint16_t tag);
   const TNodeEntry& NodeAt(uint16_t tag, int index);
@@ -245,6 +247,7 @@ private:
   TLight3DS ReadLight(int object, bool spot);
 
   T3DSDatabase db_;
+  bool loadedBefore_ = false;  // a stream was loaded (or tried): the next load starts afresh
   std::optional<TObjectIndex> objects_;
   std::optional<TNodeIndex> nodes_;
   std::optional<std::vector<int>> materialChunks_;
