@@ -119,11 +119,14 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
       if (t != last) normals[size_t(k)] = faces[size_t(t)], smooth[size_t(k)] = 1, last = t, ++k;
       place[size_t(i)] = k - 1;
     }
-    // A pair whose triangles are both known not to be smooth can change nothing: not tested.
-    for (int i = 0; i < k; ++i)
+    // A pair whose triangles are both known not to be smooth can change nothing: not tested, and
+    // none are once no triangle may still be smooth.
+    for (int i = 0, maybeSmooth = k; i < k && maybeSmooth > 0; ++i)
       for (int j = i + 1; j < k; ++j)
-        if ((smooth[size_t(i)] | smooth[size_t(j)]) && !_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit))
+        if ((smooth[size_t(i)] | smooth[size_t(j)]) && !_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit)) {
+          maybeSmooth -= smooth[size_t(i)] + smooth[size_t(j)];
           smooth[size_t(i)] = smooth[size_t(j)] = 0;
+        }
     // Each corner takes its triangle's normal, or the sum of all with its own first when smooth; a
     // triangle that uses the point twice gives both corners the same.
     for (int i = 0; i < length; ++i) {
@@ -142,28 +145,24 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
 bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorList& normals, const TAffineVectorList* texCoords,
                         const TVRMLCornerLists& byPosition, int* welded) {
   const TAffineVector3f *position = positions.List(), *normal = normals.List(), *texCoord = texCoords ? texCoords->List() : nullptr;
-  // The keys of a list's corners so far, looked at four to an instruction (those beyond the corner
-  // being welded left over from an earlier list, and not counted).
-  alignas(16) uint32_t keys[kMaxWeldListLength] = {};
+  // The keys of a list's corners so far, compared one at a time: a load of four would take in the
+  // key just stored, and wait for that store to reach the cache.
+  uint32_t keys[kMaxWeldListLength];
   for (size_t key = 0; key + 1 < byPosition.first.size(); ++key) {
     const int* const list = byPosition.corners.data() + byPosition.first[key];
     const int length = byPosition.first[key + 1] - byPosition.first[key];
     if (length > kMaxWeldListLength) return false;
     for (int j = 0; j < length; ++j) {
       const int c = list[j];
+      const uint32_t own = NormalKey(normal[c]);
       welded[c] = c;
-      keys[j] = NormalKey(normal[c]);
+      keys[j] = own;
       // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
       // nothing), so the earlier corners are compared in order whether kept or not; only those of
       // the same key can be equal.
-      const __m128i own = _mm_set1_epi32(int(keys[j]));
-      uint64_t sameKey = 0;
-      for (int i = 0; i < j; i += 4) {
-        const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + i));
-        sameKey |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(own, four))))) << i;
-      }
-      for (sameKey &= (uint64_t(1) << j) - 1; sameKey; sameKey &= sameKey - 1) {
-        const int d = list[std::countr_zero(sameKey)];
+      for (int i = 0; i < j; ++i) {
+        if (keys[i] != own) continue;
+        const int d = list[i];
         if (normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c])) {
           welded[c] = d;
           break;
