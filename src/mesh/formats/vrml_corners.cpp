@@ -145,29 +145,48 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
 bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorList& normals, const TAffineVectorList* texCoords,
                         const TVRMLCornerLists& byPosition, int* welded) {
   const TAffineVector3f *position = positions.List(), *normal = normals.List(), *texCoord = texCoords ? texCoords->List() : nullptr;
-  // The keys of a list's corners so far, compared one at a time: a load of four would take in the
-  // key just stored, and wait for that store to reach the cache.
+  auto equal = [&](int d, int c) {
+    return normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c]);
+  };
+  // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
+  // nothing), so the earlier corners are compared in order whether kept or not; only those of the
+  // same key can be equal. The keys of a short list's corners so far are held in two registers of
+  // four (kept out of memory: a load of four would take in the key just stored, and wait for that
+  // store to reach the cache); a longer list's are compared one at a time.
+  const __m128i lanesLow = _mm_setr_epi32(0, 1, 2, 3), lanesHigh = _mm_setr_epi32(4, 5, 6, 7);
   uint32_t keys[kMaxWeldListLength];
   for (size_t key = 0; key + 1 < byPosition.first.size(); ++key) {
     const int* const list = byPosition.corners.data() + byPosition.first[key];
     const int length = byPosition.first[key + 1] - byPosition.first[key];
     if (length > kMaxWeldListLength) return false;
+    if (length <= 8) {
+      __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+      for (int j = 0; j < length; ++j) {
+        const int c = list[j];
+        const __m128i own = _mm_set1_epi32(int(NormalKey(normal[c]))), lane = _mm_set1_epi32(j);
+        unsigned same = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(own, low)))) |
+                        unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(own, high)))) << 4;
+        welded[c] = c;
+        for (same &= (1u << j) - 1; same; same &= same - 1)
+          if (const int d = list[std::countr_zero(same)]; equal(d, c)) {
+            welded[c] = d;
+            break;
+          }
+        low = _mm_or_si128(low, _mm_and_si128(own, _mm_cmpeq_epi32(lane, lanesLow)));
+        high = _mm_or_si128(high, _mm_and_si128(own, _mm_cmpeq_epi32(lane, lanesHigh)));
+      }
+      continue;
+    }
     for (int j = 0; j < length; ++j) {
       const int c = list[j];
       const uint32_t own = NormalKey(normal[c]);
       welded[c] = c;
       keys[j] = own;
-      // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
-      // nothing), so the earlier corners are compared in order whether kept or not; only those of
-      // the same key can be equal.
-      for (int i = 0; i < j; ++i) {
-        if (keys[i] != own) continue;
-        const int d = list[i];
-        if (normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c])) {
-          welded[c] = d;
+      for (int i = 0; i < j; ++i)
+        if (keys[i] == own && equal(list[i], c)) {
+          welded[c] = list[i];
           break;
         }
-      }
     }
   }
   return true;
