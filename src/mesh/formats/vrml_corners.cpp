@@ -82,7 +82,7 @@ void TVRMLCornerLists::Build(const int* keys, int count, int keyCount) {
   first.assign(size_t(keyCount) + 1, 0);
   for (int c = 0; c < count; ++c) ++first[size_t(keys[c]) + 1];
   for (size_t k = 0; k < size_t(keyCount); ++k) first[k + 1] += first[k];
-  corners.resize(size_t(count));
+  corners = std::make_unique_for_overwrite<int[]>(size_t(count));
   // Each key's next free place, kept in first[key] and moved back afterwards.
   for (int c = 0; c < count; ++c) corners[size_t(first[size_t(keys[c])]++)] = c;
   for (size_t k = size_t(keyCount); k > 0; --k) first[k] = first[k - 1];
@@ -111,7 +111,7 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
   const auto place = std::make_unique_for_overwrite<int[]>(size_t(longest));
   const auto smooth = std::make_unique_for_overwrite<uint8_t[]>(size_t(longest));
   for (size_t v = 0; v + 1 < byPoint.first.size(); ++v) {
-    const int* const list = byPoint.corners.data() + byPoint.first[v];
+    const int* const list = byPoint.corners.get() + byPoint.first[v];
     const int length = byPoint.first[v + 1] - byPoint.first[v];
     int k = 0;
     for (int i = 0, last = -1; i < length; ++i) {
@@ -156,7 +156,7 @@ bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorL
   const __m128i lanesLow = _mm_setr_epi32(0, 1, 2, 3), lanesHigh = _mm_setr_epi32(4, 5, 6, 7);
   uint32_t keys[kMaxWeldListLength];
   for (size_t key = 0; key + 1 < byPosition.first.size(); ++key) {
-    const int* const list = byPosition.corners.data() + byPosition.first[key];
+    const int* const list = byPosition.corners.get() + byPosition.first[key];
     const int length = byPosition.first[key + 1] - byPosition.first[key];
     if (length > kMaxWeldListLength) return false;
     if (length <= 8) {
