@@ -169,6 +169,40 @@ TEST(VrmlParser, LongIndexArraysReadAlikeWhateverTheirSeparatorsAndLines) {
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
+TEST(VrmlParser, LongNumberArraysReadAlikeHoweverTheirRowsAreWritten) {
+  // Rows of numbers well inside the text are read a row at a time where they have the common form.
+  // Rows of other lengths, separators and line ends, and words that form leaves to the general path
+  // (long, whole or exponent numbers, a lone point) at any place, must read alike, bit for bit, with
+  // the lines counted up to a refused number after them.
+  const char* const rowEnds[] = {",\n      ", "\n    ", ",\n", ",\r\n  ", ", ", "\n                  "};
+  const char* const odd[] = {"0.000000059604645", "-3", "1e-3", ".5", "123456.789"};
+  const std::string tail = "\n] }\nSeparator { Info { string \"a node of no interest, only there to be passed over\" } }\n";
+  for (const char* rowEnd : rowEnds)
+    for (int length : {2, 3, 4})
+      for (int oddAt = 0; oddAt < 24; oddAt += 7) {
+        std::string text = "Coordinate3 { point [\n";
+        std::vector<float> expected;
+        for (int i = 0; i < 60; ++i) {
+          const std::string word = i % 24 == oddAt ? odd[i % 5] : std::to_string((i % 7 - 3) * 1.2345 + i * 0.0161);
+          text += word + (i % length == length - 1 ? rowEnd : i % 11 == 5 ? "  " : " ");
+          expected.push_back(std::strtof(word.c_str(), nullptr));
+        }
+        const std::string where = std::string("row end '") + rowEnd + "', rows of " + std::to_string(length) + ", odd word at " +
+                                  std::to_string(oddAt);
+        const std::vector<float> values = FirstArrayValues<TVRMLSingleArray>(text + tail);
+        ASSERT_EQ(values.size(), expected.size()) << where;
+        for (size_t i = 0; i < values.size(); ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(values[i]), std::bit_cast<uint32_t>(expected[i])) << where << " " << i;
+        const int line = 1 + int(std::count(text.begin(), text.end(), '\n'));
+        try {
+          FirstArrayValues<TVRMLSingleArray>(text + "1e999" + tail);
+          ADD_FAILURE() << where << ": not refused";
+        } catch (const EReadError& e) {
+          EXPECT_NE(e.Message().find("line " + std::to_string(line) + ": number 1e999"), std::string::npos) << where << ": " << e.Message();
+        }
+      }
+}
+
 const std::string kSquare =
     "Separator {\n"
     "  Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
