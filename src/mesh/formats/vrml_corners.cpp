@@ -115,7 +115,7 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
     const int length = byPoint.first[v + 1] - byPoint.first[v];
     int k = 0;
     for (int i = 0, last = -1; i < length; ++i) {
-      const int t = list[i] / 3;
+      const int t = int(unsigned(list[i]) / 3);  // a corner number is never negative: no sign to correct for
       if (t != last) normals[size_t(k)] = faces[size_t(t)], smooth[size_t(k)] = 1, last = t, ++k;
       place[size_t(i)] = k - 1;
     }
