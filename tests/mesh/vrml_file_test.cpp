@@ -169,6 +169,40 @@ TEST(VrmlParser, LongIndexArraysReadAlikeWhateverTheirSeparatorsAndLines) {
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
+TEST(VrmlParser, LongNumberArraysReadAlikeHoweverTheirRowsAreWritten) {
+  // Rows of numbers well inside the text are read a row at a time where they have the common form.
+  // Rows of other lengths, separators and line ends, and words that form leaves to the general path
+  // (long, whole or exponent numbers, a lone point) at any place, must read alike, bit for bit, with
+  // the lines counted up to a refused number after them.
+  const char* const rowEnds[] = {",\n      ", "\n    ", ",\n", ",\r\n  ", ", ", "\n                  "};
+  const char* const odd[] = {"0.000000059604645", "-3", "1e-3", ".5", "123456.789"};
+  const std::string tail = "\n] }\nSeparator { Info { string \"a node of no interest, only there to be passed over\" } }\n";
+  for (const char* rowEnd : rowEnds)
+    for (int length : {2, 3, 4})
+      for (int oddAt = 0; oddAt < 24; oddAt += 7) {
+        std::string text = "Coordinate3 { point [\n";
+        std::vector<float> expected;
+        for (int i = 0; i < 60; ++i) {
+          const std::string word = i % 24 == oddAt ? odd[i % 5] : std::to_string((i % 7 - 3) * 1.2345 + i * 0.0161);
+          text += word + (i % length == length - 1 ? rowEnd : i % 11 == 5 ? "  " : " ");
+          expected.push_back(std::strtof(word.c_str(), nullptr));
+        }
+        const std::string where = std::string("row end '") + rowEnd + "', rows of " + std::to_string(length) + ", odd word at " +
+                                  std::to_string(oddAt);
+        const std::vector<float> values = FirstArrayValues<TVRMLSingleArray>(text + tail);
+        ASSERT_EQ(values.size(), expected.size()) << where;
+        for (size_t i = 0; i < values.size(); ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(values[i]), std::bit_cast<uint32_t>(expected[i])) << where << " " << i;
+        const int line = 1 + int(std::count(text.begin(), text.end(), '\n'));
+        try {
+          FirstArrayValues<TVRMLSingleArray>(text + "1e999" + tail);
+          ADD_FAILURE() << where << ": not refused";
+        } catch (const EReadError& e) {
+          EXPECT_NE(e.Message().find("line " + std::to_string(line) + ": number 1e999"), std::string::npos) << where << ": " << e.Message();
+        }
+      }
+}
+
 const std::string kSquare =
     "Separator {\n"
     "  Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
@@ -317,6 +351,22 @@ void ExpectSameBits(const TAffineVectorList& got, const std::vector<TAffineVecto
       ASSERT_EQ(std::bit_cast<uint32_t>((&got[i].x)[k]), std::bit_cast<uint32_t>((&expected[size_t(i)].x)[k])) << what << " " << i;
 }
 
+// The form's one mesh object is `expected`, bit for bit.
+void ExpectFinishedAs(const TGLFreeForm& form, const TFinishedMesh& expected) {
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  const TMeshObject& mesh = *form.MeshObjects()[0];
+  ExpectSameBits(mesh.Vertices(), expected.positions, "positions");
+  ExpectSameBits(mesh.Normals(), expected.normals, "normals");
+  ExpectSameBits(mesh.TexCoords(), expected.texCoords, "texture coordinates");
+  ASSERT_EQ(mesh.FaceGroups().Count(), int(expected.indices.size()));
+  for (size_t k = 0; k < expected.indices.size(); ++k) {
+    auto& group = *dynamic_cast<TFGVertexIndexList*>(mesh.FaceGroups().FaceGroupAt(int(k)));
+    EXPECT_EQ(std::vector<int>(group.VertexIndices().List(), group.VertexIndices().List() + group.VertexIndices().Count()),
+              expected.indices[k])
+        << k;
+  }
+}
+
 TEST(VrmlFile, CreasedNormalsAndWeldedCornersAreThoseWorkedOutPlainly) {
   // A bumpy grid of triangles, some folds within the crease angle and some beyond it; one run has
   // texture coordinates and a second face set over the same points.
@@ -353,23 +403,41 @@ TEST(VrmlFile, CreasedNormalsAndWeldedCornersAreThoseWorkedOutPlainly) {
       TGLFreeForm form;
       Load(form, text + (textured ? texts + "] }\n" : "") + faceText + "}\n");
       const TFinishedMesh expected = FinishPlainly(points, textured ? texCoords : std::vector<TAffineVector3f>{}, faceSets, 1.0f);
-      ASSERT_EQ(form.MeshObjects().Count(), 1);
-      const TMeshObject& mesh = *form.MeshObjects()[0];
-      ExpectSameBits(mesh.Vertices(), expected.positions, "positions");
-      ExpectSameBits(mesh.Normals(), expected.normals, "normals");
-      ExpectSameBits(mesh.TexCoords(), expected.texCoords, "texture coordinates");
-      ASSERT_EQ(mesh.FaceGroups().Count(), int(sets));
-      for (size_t k = 0; k < sets; ++k) {
-        auto& group = *dynamic_cast<TFGVertexIndexList*>(mesh.FaceGroups().FaceGroupAt(int(k)));
-        EXPECT_EQ(std::vector<int>(group.VertexIndices().List(), group.VertexIndices().List() + group.VertexIndices().Count()),
-                  expected.indices[k])
-            << k;
-      }
+      ExpectFinishedAs(form, expected);
       // The fixture shows both kinds of corner: some welded over smooth normals, some kept apart by a crease.
       EXPECT_LT(expected.positions.size(), 2 * 25 * 3u);
       EXPECT_GT(expected.positions.size(), size_t(side * side + side));
     }
   }
+}
+
+TEST(VrmlFile, APointOfManyTrianglesWeldsItsCornersAsWorkedOutPlainly) {
+  // Fans of 5, 9 and 40 triangles about a centre point: its corners are many more than a grid
+  // point's. Flat, the centre's corners all share one normal and weld; with the rim raised and
+  // lowered in turn, some folds lie beyond the crease angle and some corners stay apart.
+  for (int n : {5, 9, 40})
+    for (bool flat : {true, false}) {
+      std::vector<TAffineVector3f> points = {{2.25f, 2.5f, 0}};
+      std::string text = "Separator { ShapeHints { creaseAngle 0.6 }\nCoordinate3 { point [ 2.25 2.5 0,\n";
+      std::vector<std::vector<int>> fan(1);
+      std::string faces;
+      for (int k = 0; k < n; ++k) {
+        const double turn = 2 * 3.14159265358979 * k / n;
+        const std::string coordinates[] = {std::to_string(2 + std::cos(turn)), std::to_string(3 + std::sin(turn)),
+                                           flat ? "0" : std::to_string(k % 3 * 0.21)};
+        points.push_back({std::strtof(coordinates[0].c_str(), nullptr), std::strtof(coordinates[1].c_str(), nullptr),
+                          std::strtof(coordinates[2].c_str(), nullptr)});
+        text += coordinates[0] + " " + coordinates[1] + " " + coordinates[2] + ",\n";
+        for (int corner : {0, 1 + k, 1 + (k + 1) % n}) fan[0].push_back(corner);
+        faces += "0 " + std::to_string(1 + k) + " " + std::to_string(1 + (k + 1) % n) + " -1\n";
+      }
+      TGLFreeForm form;
+      Load(form, text + "] }\nIndexedFaceSet { coordIndex [ " + faces + "] }\n}\n");
+      const TFinishedMesh expected = FinishPlainly(points, {}, fan, 0.6f);
+      ExpectFinishedAs(form, expected);
+      if (flat) EXPECT_EQ(expected.positions.size(), size_t(n + 1)) << n;
+      else EXPECT_GT(expected.positions.size(), size_t(n + 1)) << n;
+    }
 }
 
 TEST(VrmlFile, MaterialsByDefNameAreSharedAndUsed) {

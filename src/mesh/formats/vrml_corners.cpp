@@ -82,7 +82,7 @@ void TVRMLCornerLists::Build(const int* keys, int count, int keyCount) {
   first.assign(size_t(keyCount) + 1, 0);
   for (int c = 0; c < count; ++c) ++first[size_t(keys[c]) + 1];
   for (size_t k = 0; k < size_t(keyCount); ++k) first[k + 1] += first[k];
-  corners.resize(size_t(count));
+  corners = std::make_unique_for_overwrite<int[]>(size_t(count));
   // Each key's next free place, kept in first[key] and moved back afterwards.
   for (int c = 0; c < count; ++c) corners[size_t(first[size_t(keys[c])]++)] = c;
   for (size_t k = size_t(keyCount); k > 0; --k) first[k] = first[k - 1];
@@ -111,19 +111,22 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
   const auto place = std::make_unique_for_overwrite<int[]>(size_t(longest));
   const auto smooth = std::make_unique_for_overwrite<uint8_t[]>(size_t(longest));
   for (size_t v = 0; v + 1 < byPoint.first.size(); ++v) {
-    const int* const list = byPoint.corners.data() + byPoint.first[v];
+    const int* const list = byPoint.corners.get() + byPoint.first[v];
     const int length = byPoint.first[v + 1] - byPoint.first[v];
     int k = 0;
     for (int i = 0, last = -1; i < length; ++i) {
-      const int t = list[i] / 3;
+      const int t = int(unsigned(list[i]) / 3);  // a corner number is never negative: no sign to correct for
       if (t != last) normals[size_t(k)] = faces[size_t(t)], smooth[size_t(k)] = 1, last = t, ++k;
       place[size_t(i)] = k - 1;
     }
-    // A pair whose triangles are both known not to be smooth can change nothing: not tested.
-    for (int i = 0; i < k; ++i)
+    // A pair whose triangles are both known not to be smooth can change nothing: not tested, and
+    // none are once no triangle may still be smooth.
+    for (int i = 0, maybeSmooth = k; i < k && maybeSmooth > 0; ++i)
       for (int j = i + 1; j < k; ++j)
-        if ((smooth[size_t(i)] | smooth[size_t(j)]) && !_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit))
+        if ((smooth[size_t(i)] | smooth[size_t(j)]) && !_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit)) {
+          maybeSmooth -= smooth[size_t(i)] + smooth[size_t(j)];
           smooth[size_t(i)] = smooth[size_t(j)] = 0;
+        }
     // Each corner takes its triangle's normal, or the sum of all with its own first when smooth; a
     // triangle that uses the point twice gives both corners the same.
     for (int i = 0; i < length; ++i) {
@@ -142,33 +145,48 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
 bool WeldCornersByLists(const TAffineVectorList& positions, const TAffineVectorList& normals, const TAffineVectorList* texCoords,
                         const TVRMLCornerLists& byPosition, int* welded) {
   const TAffineVector3f *position = positions.List(), *normal = normals.List(), *texCoord = texCoords ? texCoords->List() : nullptr;
-  // The keys of a list's corners so far, looked at four to an instruction (those beyond the corner
-  // being welded left over from an earlier list, and not counted).
-  alignas(16) uint32_t keys[kMaxWeldListLength] = {};
+  auto equal = [&](int d, int c) {
+    return normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c]);
+  };
+  // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
+  // nothing), so the earlier corners are compared in order whether kept or not; only those of the
+  // same key can be equal. The keys of a short list's corners so far are held in two registers of
+  // four (kept out of memory: a load of four would take in the key just stored, and wait for that
+  // store to reach the cache); a longer list's are compared one at a time.
+  const __m128i lanesLow = _mm_setr_epi32(0, 1, 2, 3), lanesHigh = _mm_setr_epi32(4, 5, 6, 7);
+  uint32_t keys[kMaxWeldListLength];
   for (size_t key = 0; key + 1 < byPosition.first.size(); ++key) {
-    const int* const list = byPosition.corners.data() + byPosition.first[key];
+    const int* const list = byPosition.corners.get() + byPosition.first[key];
     const int length = byPosition.first[key + 1] - byPosition.first[key];
     if (length > kMaxWeldListLength) return false;
+    if (length <= 8) {
+      __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+      for (int j = 0; j < length; ++j) {
+        const int c = list[j];
+        const __m128i own = _mm_set1_epi32(int(NormalKey(normal[c]))), lane = _mm_set1_epi32(j);
+        unsigned same = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(own, low)))) |
+                        unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(own, high)))) << 4;
+        welded[c] = c;
+        for (same &= (1u << j) - 1; same; same &= same - 1)
+          if (const int d = list[std::countr_zero(same)]; equal(d, c)) {
+            welded[c] = d;
+            break;
+          }
+        low = _mm_or_si128(low, _mm_and_si128(own, _mm_cmpeq_epi32(lane, lanesLow)));
+        high = _mm_or_si128(high, _mm_and_si128(own, _mm_cmpeq_epi32(lane, lanesHigh)));
+      }
+      continue;
+    }
     for (int j = 0; j < length; ++j) {
       const int c = list[j];
+      const uint32_t own = NormalKey(normal[c]);
       welded[c] = c;
-      keys[j] = NormalKey(normal[c]);
-      // The first equal corner is always one kept for itself (equality passes on, and NaNs equal
-      // nothing), so the earlier corners are compared in order whether kept or not; only those of
-      // the same key can be equal.
-      const __m128i own = _mm_set1_epi32(int(keys[j]));
-      uint64_t sameKey = 0;
-      for (int i = 0; i < j; i += 4) {
-        const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i*>(keys + i));
-        sameKey |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(own, four))))) << i;
-      }
-      for (sameKey &= (uint64_t(1) << j) - 1; sameKey; sameKey &= sameKey - 1) {
-        const int d = list[std::countr_zero(sameKey)];
-        if (normal[d] == normal[c] && position[d] == position[c] && (!texCoord || texCoord[d] == texCoord[c])) {
-          welded[c] = d;
+      keys[j] = own;
+      for (int i = 0; i < j; ++i)
+        if (keys[i] == own && equal(list[i], c)) {
+          welded[c] = list[i];
           break;
         }
-      }
     }
   }
   return true;

@@ -1,6 +1,7 @@
 // The corners of a VRML face group as the reader finishes them: normals creased by the angle
 // between faces, and corners equal in position, normal and texture coordinate welded.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "core/persist/vector_lists.h"
@@ -9,7 +10,8 @@ namespace kv {
 
 // The corners of each key (a point's number) in corner order: corners[first[k] .. first[k + 1]).
 struct TVRMLCornerLists {
-  std::vector<int> first, corners;
+  std::vector<int> first;
+  std::unique_ptr<int[]> corners;  // each place written by Build, so not cleared first
   // Lists `count` corners by keys[c], each below `keyCount`, in one counting pass and one filling pass.
   void Build(const int* keys, int count, int keyCount);
 };

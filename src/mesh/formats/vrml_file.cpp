@@ -418,11 +418,15 @@ private:
     if (indices.Count() < corners)
       FailVRML(line, Format("%d %s indices for %d corners", indices.Count(), what, corners));
     GrowForOverwrite(out, corners);
+    // The lists' places and the count held in registers: the stores could otherwise change them.
+    const TAffineVector3f* const from = source.List();
+    TAffineVector3f* const to = out.List();
+    const int* const index = indices.List();
+    const unsigned count = unsigned(source.Count());
     for (int c = 0; c < corners; ++c) {
-      const int index = indices[c];
-      if (index < 0 || index >= source.Count())
-        FailVRML(line, Format("%s index %d is beyond the %d given", what, index, source.Count()));
-      out[c] = source[index];
+      if (unsigned(index[c]) >= count)  // a negative index too
+        FailVRML(line, Format("%s index %d is beyond the %d given", what, index[c], source.Count()));
+      to[c] = from[index[c]];
     }
   }
 

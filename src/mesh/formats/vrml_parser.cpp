@@ -271,6 +271,34 @@ private:
     return p + at;
   }
 
+  // Appends a row of a number array as exporters write it, where `p` starts it: up to three short
+  // decimals (read as ReadPaddedDecimal reads them) within 32 bytes, parted by single spaces, and
+  // after the last a line feed (maybe after a comma) and the next row's indentation of fewer than
+  // sixteen spaces before a word character, which it returns, the line counted into `line` and the
+  // row's into `wordLine`. The digits of the whole row are found in one step. Returns `p`, having
+  // taken nothing, for a row of any other form (the word-by-word path takes it alike).
+  [[gnu::noinline]] static const char* TakeDecimalRow(const char* p, const char*, std::vector<float>& values, int& line,
+                                                      int& wordLine) {
+    const uint64_t digits = obj_text::DigitMask16(p) | uint64_t(obj_text::DigitMask16(p + 16)) << 16;
+    float row[3];
+    for (int at = 0, count = 0;;) {
+      const bool negative = p[at] == '-';
+      const int whole = std::countr_one(digits >> (at + negative)), point = at + negative + whole;
+      const int fraction = std::countr_one(digits >> (point + 1)), end = point + 1 + fraction;
+      if (end >= 32 || p[point] != '.' || whole < 1 || fraction < 1 || whole + fraction > 8) return p;
+      obj_text::ReadShortDecimal(p + at + negative, whole, fraction, negative, row[count++]);
+      if (const char* const feed = p + end + (p[end] == ','); *feed == '\n') {
+        const int spaces = std::countr_one(SpaceMask16(feed + 1));
+        if (spaces == 16 || ClassOf(feed[1 + spaces]) != 0) return p;
+        values.insert(values.end(), row, row + count);
+        wordLine = line++;
+        return feed + 1 + spaces;
+      }
+      if (p[end] != ' ' || count == 3) return p;
+      at = end + 1;
+    }
+  }
+
   // A plain integer (as ReadPlainInteger reads a word) from `p` on; its end, or nullptr.
   static const char* ReadPlainIndex(const char* p, const char* end, bool padded, int& value) {
     const char* const first = p + (*p == '-');
@@ -315,7 +343,7 @@ public:
             if (const char* after = ReadPaddedDecimal(p, value)) return after;
           return obj_text::ReadPlainDecimal(p, end, value);
         },
-        [](const char* p, const char*, std::vector<float>&, int&, int&) { return p; }, line);
+        TakeDecimalRow, line);
   }
   void TakePlainIntegers(std::vector<int>& values, int& line) {
     TakeWordsAs(values, ReadPlainIndex, TakeIndicesOf64, line);
