@@ -45,6 +45,18 @@ function(kv_test_compile_options target)
   endif()
 endfunction()
 
+# kv_test_objects(NAME SOURCES ... LIBS ...): test code several test programs share (a fixture),
+# compiled once with the test programs' options. A program takes its objects by linking NAME itself:
+# objects do not pass on through another object library.
+function(kv_test_objects name)
+  cmake_parse_arguments(KV "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${KV_SOURCES})
+  target_link_libraries(${name} PUBLIC ${KV_LIBS} GTest::gtest)
+  kv_test_compile_options(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
 # kv_tests(DIR LIBS ... [DISPLAY_SHARDS n] [SERIAL test...]): tests/DIR/*_test.cpp form one unit-test
 # program (label "unit"); tests/DIR/*_gltest.cpp form one program that needs an X display (label
 # "display"). Each test is a ctest test of its own (label "case"), and each program also runs whole as

@@ -4,8 +4,7 @@ find_package(X11 REQUIRED)
 # The play with a real key (*_xtest.cpp) holds a key on the display: its own program, run alone.
 file(GLOB e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/*_gltest.cpp)
 # What both programs play the game with, compiled once for the two.
-add_library(kv_e2e_play OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/demo_play.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/game/game_fixture.cpp)
+add_library(kv_e2e_play OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/e2e/demo_play.cpp)
 foreach(target kv_e2e_play kv_e2e_gltests kv_e2e_xtest)
   if(target STREQUAL "kv_e2e_gltests")
     add_executable(${target} ${e2e_sources})
@@ -18,7 +17,7 @@ foreach(target kv_e2e_play kv_e2e_gltests kv_e2e_xtest)
   target_compile_definitions(${target} PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_DEMO_GAME="${PROJECT_BINARY_DIR}/games/demo")
   if(NOT target STREQUAL "kv_e2e_play")
-    target_link_libraries(${target} PRIVATE kv_e2e_play)
+    target_link_libraries(${target} PRIVATE kv_e2e_play kv_game_fixture)
     add_dependencies(${target} demo_game kvtables)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
   endif()

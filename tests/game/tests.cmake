@@ -1,12 +1,10 @@
 # The game runtime: unit tests, and runs of the korvanta program on game folders (display).
 kv_tests(game LIBS kv_game DISPLAY_SHARDS 6)
-target_sources(kv_game_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/game_fixture.cpp)
+target_link_libraries(kv_game_gltests PRIVATE kv_game_fixture)
 foreach(target kv_game_tests kv_game_gltests)
-  target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/model_formats_registered.cpp)
+  target_link_libraries(${target} PRIVATE kv_model_formats_registered kv_map_fixture)
 endforeach()
 add_dependencies(kv_game_gltests korvanta)
-target_sources(kv_game_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/map_fixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/game/map_world.cpp)
-target_sources(kv_game_gltests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/map_fixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/game/map_world.cpp)
 # The include check holds a folder's subfolders too: a game file in one that includes gameapi fails.
 add_test(NAME GameLayers.GameSubfolderIncludingGameapiFails
   COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/game/data/layers -DSUBDIRS=stand_ins -DNAME=game

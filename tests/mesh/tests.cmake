@@ -1,6 +1,6 @@
 kv_tests(mesh LIBS kv_mesh_formats)
 foreach(target kv_mesh_tests kv_mesh_gltests)
-  target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/model_formats_registered.cpp)
+  target_link_libraries(${target} PRIVATE kv_model_formats_registered)
 endforeach()
 target_compile_definitions(kv_mesh_tests PRIVATE KVMESH_EXE="$<TARGET_FILE:kvmesh>")
 add_dependencies(kv_mesh_tests kvmesh)
