@@ -1,5 +1,6 @@
 // Model functions: appending a model file to a map mesh, blowing an object apart, and replacing
 // the player's single-mesh model by one of the game's animated-object definitions.
+#include "core/persist/application_file_io.h"
 #include "game/animation_mode_text.h"
 #include "game/data_module.h"
 #include "game/game_classes.h"
@@ -24,16 +25,21 @@ TGLBaseMesh* MapMeshParam(TProgramInfo& info) {
   return nullptr;
 }
 
-// A script's model file name on disk. The game runs in its folder, so a relative name is game
-// content: matched without regard to case or separators, as every content path is. Any other name
-// (absolute, or climbing out of the folder) maps as the scripts' file names do.
-std::string ModelFilePath(const std::string& name) {
-  if (name.empty()) return name;
+// Appends a script's model file. The game runs in its folder, so a relative name is game content:
+// matched without regard to case or separators, as every content path is, and given to the reader
+// as the script wrote it, as a row's FileName is: what a reader names after its file (an SMD
+// animation is its name up to the first dot) must not depend on where the game is installed. Any
+// other name (absolute, or climbing out of the folder) maps as the scripts' file names do.
+void AppendScriptModelFile(TGLBaseMesh& mesh, const std::string& name) {
+  if (name.empty()) return;
+  std::optional<std::string> content;
   try {
-    if (std::optional<std::string> found = GameContentPaths().TryResolve(name)) return *found;
+    content = GameContentPaths().TryResolve(name);
   } catch (const EInvalidContentPath&) {
   }
-  return WindowsToNativePath(name).value_or(name);
+  if (!content) return mesh.AppendModelFile(WindowsToNativePath(name).value_or(name));
+  std::unique_ptr<TStream> stream = OpenApplicationFileStream(*content, fmOpenRead | fmShareDenyWrite);
+  mesh.AppendModelStream(name, *stream);
 }
 
 // The row of Data\AnimObjects.zrd the table stands on, into the player's actor: its model (the
@@ -63,7 +69,7 @@ void LoadMainActorFromRow(TGameSession& game, TClientDataSet& row) {
 void AddModelHandlers(TBasicClassesHandlers& h) {
   // A missing file or an unknown format raises the reader's error, which ends the script run.
   h.emplace_back("AddModelDataFromFile", [](TProgramInfo& info) {
-    if (TGLBaseMesh* mesh = MapMeshParam(info)) mesh->AppendModelFile(ModelFilePath(StringParam(info, "FileName")));
+    if (TGLBaseMesh* mesh = MapMeshParam(info)) AppendScriptModelFile(*mesh, StringParam(info, "FileName"));
   });
   // Every call adds another effect; the earlier ones stay.
   h.emplace_back("ExplodeObject", [](TProgramInfo& info) {

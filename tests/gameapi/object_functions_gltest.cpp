@@ -152,6 +152,25 @@ TEST_F(ObjectFunctions, ModelDataAppendsToMapMeshesAndAMissingFileEndsTheRun) {
   SetGameFolder(".");
 }
 
+// An SMD animation is named after the file name its reader is given: the script's own, as a row's
+// FileName, not where the game folder happens to be.
+TEST_F(ObjectFunctions, AppendedSmdAnimationsAreNamedAsTheScriptNamesTheirFiles) {
+  SetGameFolder(folder_.string() + "/");
+  const std::string bones = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n";
+  test::WriteBytes(folder_ / "Models" / "guy.smd", bones + "end\ntriangles\nnull.bmp\n0 0 0 0 0 0 1 0 0\n"
+                                                    "0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n");
+  test::WriteBytes(folder_ / "Models" / "walk.smd", bones + "time 1\n0 0 1 0 0 0 0\nend\n");
+  auto* guy = Named<TGameAnimObject>("Guy");
+  Run("AddModelDataFromFile('Guy', 'models\\Guy.smd'); AddModelDataFromFile('Guy', 'Models/walk.smd');");
+  EXPECT_EQ(NewBoxes(), "");
+  ASSERT_EQ(guy->Animations().Count(), 2);
+  EXPECT_EQ(guy->Animations().AnimationAt(0)->Name(), "models\\Guy");
+  EXPECT_EQ(guy->Animations().AnimationAt(1)->Name(), "Models/walk");
+  EXPECT_EQ(guy->Animations().AnimationAt(1)->StartFrame(), 1);
+  EXPECT_EQ(Run("SetObjectAnimation('Guy', 'Models/walk'); PrintLn(GetObjectAnimation('Guy'));"), "Models/walk\r\n");
+  SetGameFolder(".");
+}
+
 TEST_F(ObjectFunctions, EveryExplodeAddsAnotherStartedEffect) {
   Run("ExplodeObject('Walker', 0.5, 30); ExplodeObject('walker', 2, 0); ExplodeObject('Nope', 1, 1);");
   ASSERT_EQ(walker_->Effects().Count(), 2);
