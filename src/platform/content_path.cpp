@@ -161,10 +161,13 @@ ptrdiff_t ExactOrListedIndex(const TFolderListing& entries, std::string_view par
 }
 
 // AppendEntry answered by the folder's kept listing while the folder is unchanged since it was read
-// (one status call, of the folder, whether the entry is there or not); nullopt, `path` unchanged,
-// when no listing is kept, the folder changed or the listing does not tell the entry's kind.
-std::optional<TEntryKind> AppendFromKeptListing(std::string& path, std::string_view part) {
-  const std::shared_ptr<const TFolderListing> kept = SharedListings().CurrentKeptListing(path);
+// (one status call, of the folder, whether the entry is there or not; none for a folder `listings`
+// already found current); nullopt, `path` unchanged, when no listing is kept, the folder changed or
+// the listing does not tell the entry's kind.
+std::optional<TEntryKind> AppendFromKeptListing(std::string& path, std::string_view part,
+                                                TContentFolderListings* listings) {
+  const std::shared_ptr<const TFolderListing> kept =
+      listings ? listings->CurrentKept(path) : SharedListings().CurrentKeptListing(path);
   if (!kept) return std::nullopt;
   const bool ascii = std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const ptrdiff_t i =
@@ -182,7 +185,7 @@ std::optional<TEntryKind> AppendFromKeptListing(std::string& path, std::string_v
 // listing current; otherwise from the entry itself (lstat), as a listing may be older. `path` is left
 // unchanged when nothing matches.
 TEntryKind AppendEntry(std::string& path, std::string_view part, TContentFolderListings* listings) {
-  if (const std::optional<TEntryKind> kind = AppendFromKeptListing(path, part)) return *kind;
+  if (const std::optional<TEntryKind> kind = AppendFromKeptListing(path, part, listings)) return *kind;
   const size_t folderEnd = path.size();
   if (folderEnd > 0 && path.back() != '/') path += '/';
   AppendUtf8Part(path, part);
@@ -230,6 +233,14 @@ const TFolderListing& TContentFolderListings::Entries(const std::string& folder)
   for (const auto& [path, listing] : folders_)
     if (path == folder) return *listing;
   return *folders_.emplace_back(folder, SharedListings().Listing(folder)).second;
+}
+
+std::shared_ptr<const TFolderListing> TContentFolderListings::CurrentKept(const std::string& folder) {
+  for (const auto& [path, listing] : current_)
+    if (path == folder) return listing;
+  std::shared_ptr<const TFolderListing> kept = SharedListings().CurrentKeptListing(folder);
+  if (kept) current_.emplace_back(folder, kept);
+  return kept;
 }
 
 TContentPathResolver::TContentPathResolver(std::string root) : root_(std::move(root)), realRoot_(RealRoot(root_)) {}

@@ -21,16 +21,23 @@ KV_EXCEPTION(EInvalidContentPath, EFOpenError);
 KV_EXCEPTION(EContentNotFound, EFOpenError);
 
 // Folder entries read once for a run of lookups (a model and the files it names): a lookup that
-// finds no entry of the exact name searches the folder's entries. Entries added or removed after a
-// folder was read are not seen, so a listing lives only as long as the run. Without one, lookups
-// share listings that are read again whenever the folder changes.
+// finds no entry of the exact name searches the folder's entries, and a shared listing found
+// current for a folder answers the run's later lookups in it without asking the folder again (a
+// model's textures share a folder or two). Entries added or removed after a folder was read are not
+// seen, so a listing lives only as long as the run. Without one, lookups share listings that are
+// read again whenever the folder changes.
 class TContentFolderListings {
 public:
   // The entries of `folder`, read on the first request; they stay in place while the listings live.
   const TFolderListing& Entries(const std::string& folder);
+  // The shared listing of `folder` when one was kept and current at the run's first request for it
+  // (nullptr, asked again next time, when none was).
+  std::shared_ptr<const TFolderListing> CurrentKept(const std::string& folder);
 
 private:
-  std::vector<std::pair<std::string, std::shared_ptr<const TFolderListing>>> folders_;
+  using TNamed = std::pair<std::string, std::shared_ptr<const TFolderListing>>;
+  std::vector<TNamed> folders_;
+  std::vector<TNamed> current_;
 };
 
 // Resolves game content paths below one root folder.

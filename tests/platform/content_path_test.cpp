@@ -185,6 +185,14 @@ TEST_F(ContentPath, SettledFoldersAnswerFromTheirKeptListingAndStillRefuseLinksO
   fs::remove(root_ / "data" / "Material.ZRD");
   fs::create_symlink(root_.parent_path() / "outside" / "secret.txt", root_ / "data" / "Material.ZRD");
   EXPECT_EQ(r.TryResolve("data\\Material.ZRD"), std::nullopt);
+  // A run of look-ups asks a settled folder once: what is added to it later is not seen in the run.
+  TContentFolderListings run;
+  EXPECT_EQ(r.TryResolve("DATA\\SUB\\tree.BMP", &run), At("data/Sub/Tree.bmp"));
+  Touch("data/Sub/Late.txt");
+  EXPECT_EQ(r.TryResolve("data\\Sub\\Late.txt", &run), std::nullopt);
+  EXPECT_EQ(r.TryResolve("data\\Sub\\Late.txt"), At("data/Sub/Late.txt"));
+  TContentFolderListings next;
+  EXPECT_EQ(r.TryResolve("data\\Sub\\Late.txt", &next), At("data/Sub/Late.txt"));
 }
 
 TEST_F(ContentPath, GameFolderResolver) {
