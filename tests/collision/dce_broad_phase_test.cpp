@@ -2,6 +2,7 @@
 // gives the same contacts, handler calls and positions, in the same order, frame after frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "collision/dce_broad_phase.h"
 #include "collision/dce_colliders.h"
+#include "collision/dce_gathering.h"
 #include "collision/dce_manager.h"
 #include "core/scene/base_scene_object.h"
 #include "mesh/base_mesh.h"
@@ -241,6 +244,64 @@ TEST(DCEBroadPhase, GathersWhatEveryPairWouldInTheSameOrder) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << "line " << i;
   }
+}
+
+// Spheres centred on, just beside and anywhere between the borders of the grid's cells (whatever
+// their edge, a power of two, the borders lie on multiples of 8 or of finer powers of two), met by
+// queries whose reach ends exactly at a sphere's surface: every collider the distance test would
+// admit is named, however the grid rounds where a collider or the query lies. One large body
+// makes the cells coarse, and so any rounding within them.
+TEST(DCEBroadPhase, NamesEveryColliderWithinReachAtTheCellBorders) {
+  std::mt19937 random(3);
+  auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  const float nudges[] = {0, 1e-6f, -1e-6f, 1e-3f, -1e-3f, 0.25f, -0.5f};
+  auto nearBorder = [&] {
+    const size_t nudge = random() % (std::size(nudges) + 2);
+    return 8 * float(int(uniform(-12, 12))) + (nudge < std::size(nudges) ? nudges[nudge] : uniform(-4, 4));
+  };
+  std::unique_ptr<TGLBaseSceneObject> root = std::make_unique<TGLBaseSceneObject>();
+  std::vector<TDCEBroadEntry> entries(300);
+  TDCEBroadEntry bodyEntry;
+  TDCEBroadPhase broad;
+  TGLDCEDynamic* body = FindOrAddDCEDynamic(TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(root.get())->Behaviours());
+  body->SetSize({8, 8, 8, 0});
+  broad.Add(body, bodyEntry, true, 0);
+  std::vector<TAffineVector3f> centres;
+  std::vector<float> extents;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto* node = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(root.get());
+    centres.push_back({nearBorder(), nearBorder(), nearBorder()});
+    node->SetPositionXYZ(centres[i].x, centres[i].y, centres[i].z);
+    TGLDCEStatic* sphere = FindOrAddDCEStatic(node->Behaviours());
+    sphere->SetShape(csEllipsoid);
+    const float radius = i % 3 == 0 ? uniform(0.01f, 0.5f) : uniform(0.5f, 7.9f);
+    sphere->SetSize({radius, radius, radius, 0});
+    extents.push_back(DCEEllipsoidExtent(DCESaneRadius({radius, radius, radius})));
+    broad.Add(sphere, entries[i], false, int(i));
+  }
+  size_t admitted = 0;
+  for (int query = 0; query < 3000; ++query) {
+    // A point at the exact reach from one sphere, along a random direction.
+    const size_t target = random() % centres.size();
+    const float range = uniform(0.05f, 4);
+    TAffineVector3f direction{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+    const double length = std::sqrt(double(direction.x) * direction.x + double(direction.y) * direction.y +
+                                    double(direction.z) * direction.z);
+    const double reach = double(range) + extents[target];
+    const TAffineVector3f point{float(centres[target].x + direction.x / length * reach),
+                                float(centres[target].y + direction.y / length * reach),
+                                float(centres[target].z + direction.z / length * reach)};
+    const std::vector<TDCECandidate>& found = broad.Near(point, range);
+    for (size_t i = 0; i < centres.size(); ++i) {
+      const double dx = double(point.x) - centres[i].x, dy = double(point.y) - centres[i].y,
+                   dz = double(point.z) - centres[i].z;
+      if (std::sqrt(dx * dx + dy * dy + dz * dz) > double(range) + extents[i]) continue;
+      ++admitted;
+      ASSERT_TRUE(std::binary_search(found.begin(), found.end(), TDCECandidate::Of(false, int(i))))
+          << "query " << query << " sphere " << i;
+    }
+  }
+  EXPECT_GT(admitted, 1000u);  // many targets are met at their surface, not just beyond it
 }
 
 }  // namespace
