@@ -5,8 +5,7 @@
 #include <type_traits>
 
 #include "script/expr_data.h"
-#include "script/expr_operands.h"
-#include "script/expr_statements.h"
+#include "script/expr_op_forms.h"
 
 namespace kv {
 
@@ -73,100 +72,6 @@ TVariant TVarOpExpr::Eval(TProgram& r) {
   }
 }
 
-// The checked Integer operation: overflow, a zero divisor and -1 take the shared functions,
-// which fail or compute the rare case.
-template <TOp op, class L, class R>
-static int32_t IntOpChecked(const L& left, const R& right, TProgram& r) {
-  int32_t a = left.Int(r);
-  int32_t b = right.Int(r);
-  int32_t v;
-  if constexpr (std::is_same_v<R, TDivisorOperand>) {
-    static_assert(op == TOp::IntDiv || op == TOp::Mod);
-    return op == TOp::IntDiv ? right.Div(a) : right.Mod(a);
-  } else if constexpr (op == TOp::Add) return __builtin_add_overflow(a, b, &v) ? IntAdd(a, b) : v;
-  else if constexpr (op == TOp::Sub) return __builtin_sub_overflow(a, b, &v) ? IntSub(a, b) : v;
-  else if constexpr (op == TOp::Mul) return __builtin_mul_overflow(a, b, &v) ? IntMul(a, b) : v;
-  else if constexpr (op == TOp::IntDiv) return b == 0 || b == -1 ? IntDiv(a, b) : a / b;
-  else if constexpr (op == TOp::Mod) return b == 0 || b == -1 ? IntMod(a, b) : a % b;
-  else if constexpr (op == TOp::And) return a & b;
-  else if constexpr (op == TOp::Or) return a | b;
-  else return a ^ b;
-}
-template <TOp op, class L, class R>
-[[gnu::noinline, gnu::cold]] static int32_t IntOpSlow(const L& left, const R& right, TProgram& r) {
-  return IntOpChecked<op>(left, right, r);
-}
-
-template <TOp op, class L, class R>
-bool TIntOpExpr<op, L, R>::TryEvalInt(TProgram& r, int32_t& out) const {
-  int32_t a, b;
-  if (!this->L_.TryInt(r, a) || !this->R_.TryInt(r, b)) return false;
-  if constexpr (std::is_same_v<R, TDivisorOperand>) {
-    out = op == TOp::IntDiv ? this->R_.Div(a) : this->R_.Mod(a);
-    return true;
-  } else if constexpr (op == TOp::Add) return !__builtin_add_overflow(a, b, &out);
-  else if constexpr (op == TOp::Sub) return !__builtin_sub_overflow(a, b, &out);
-  else if constexpr (op == TOp::Mul) return !__builtin_mul_overflow(a, b, &out);
-  else if constexpr (op == TOp::IntDiv || op == TOp::Mod) {
-    if (b == 0 || b == -1) return false;
-    out = op == TOp::IntDiv ? a / b : a % b;
-    return true;
-  } else {
-    out = op == TOp::And ? a & b : op == TOp::Or ? a | b : a ^ b;
-    return true;
-  }
-}
-
-template <TOp op, class L, class R>
-int32_t TIntOpExpr<op, L, R>::EvalInt(TProgram& r) {
-  if constexpr (kPure) {
-    int32_t v;
-    if (TryEvalInt(r, v)) [[likely]] return v;
-    return IntOpSlow<op>(this->L_, this->R_, r);
-  } else {
-    return IntOpChecked<op>(this->L_, this->R_, r);
-  }
-}
-
-template <TOp op>
-static double FloatOp(double a, double b) {
-  if constexpr (op == TOp::Add) return a + b;
-  else if constexpr (op == TOp::Sub) return a - b;
-  else if constexpr (op == TOp::Mul) return a * b;
-  else return a / b;
-}
-template <TOp op, class L, class R>
-static double FloatOpChecked(const L& left, const R& right, TProgram& r) {
-  double a = left.Float(r);
-  double b = right.Float(r);
-  if (op == TOp::Divide && b == 0) throw EZeroDivide("Floating point division by zero");
-  return FloatOp<op>(a, b);
-}
-template <TOp op, class L, class R>
-[[gnu::noinline, gnu::cold]] static double FloatOpSlow(const L& left, const R& right, TProgram& r) {
-  return FloatOpChecked<op>(left, right, r);
-}
-
-template <TOp op, class L, class R>
-bool TFloatOpExpr<op, L, R>::TryEvalFloat(TProgram& r, double& out) const {
-  double a, b;
-  if (!this->L_.TryFloat(r, a) || !this->R_.TryFloat(r, b)) return false;
-  if (op == TOp::Divide && b == 0) return false;
-  out = FloatOp<op>(a, b);
-  return true;
-}
-
-template <TOp op, class L, class R>
-double TFloatOpExpr<op, L, R>::EvalFloat(TProgram& r) {
-  if constexpr (kPure) {
-    double v;
-    if (TryEvalFloat(r, v)) [[likely]] return v;
-    return FloatOpSlow<op>(this->L_, this->R_, r);
-  } else {
-    return FloatOpChecked<op>(this->L_, this->R_, r);
-  }
-}
-
 TVariant TStrAddExpr::Eval(TProgram& r) {
   TVariant a = Left->Eval(r);
   TVariant b = Right->Eval(r);
@@ -228,14 +133,6 @@ bool TFloatRelExpr<op, L, R>::EvalBool(TProgram& r) {
   return RelHolds<op>(a, this->R_.Float(r));
 }
 
-template <TOp op, class L, class R>
-std::unique_ptr<TExpr> TIntOpExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr>) {
-  return MakeArith(op, this->Pos, this->Typ, std::move(this->Left), std::move(this->Right));
-}
-template <TOp op, class L, class R>
-std::unique_ptr<TExpr> TFloatOpExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr>) {
-  return MakeArith(op, this->Pos, this->Typ, std::move(this->Left), std::move(this->Right));
-}
 template <TRelOp op, class L, class R>
 std::unique_ptr<TExpr> TIntRelExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr>) {
   return MakeRel(op, this->Pos, this->Typ, std::move(this->Left), std::move(this->Right));
@@ -243,26 +140,6 @@ std::unique_ptr<TExpr> TIntRelExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr
 template <TRelOp op, class L, class R>
 std::unique_ptr<TExpr> TFloatRelExpr<op, L, R>::Respecialize(std::unique_ptr<TExpr>) {
   return MakeRel(op, this->Pos, this->Typ, std::move(this->Left), std::move(this->Right));
-}
-
-// target := node into a plain variable: the assignment calls the node's evaluation directly.
-template <TBaseTypeId id, class Node>
-static TExprPtr FuseAssign(const TScriptPos& pos, TExprPtr& target, TExprPtr& node) {
-  if (Is<TGlobalVarExpr>(target.get()))
-    return std::make_unique<TAssignBaseExpr<id, TGlobalOperand, TNodeOperand<Node>>>(pos, std::move(target),
-                                                                                     std::move(node));
-  if (Is<TVarExpr>(target.get()))
-    return std::make_unique<TAssignBaseExpr<id, TLocalOperand, TNodeOperand<Node>>>(pos, std::move(target),
-                                                                                    std::move(node));
-  return nullptr;
-}
-template <TOp op, class L, class R>
-TExprPtr TIntOpExpr<op, L, R>::AssignTo(const TScriptPos& pos, TExprPtr& target, TExprPtr& self) {
-  return FuseAssign<btInteger, TIntOpExpr>(pos, target, self);
-}
-template <TOp op, class L, class R>
-TExprPtr TFloatOpExpr<op, L, R>::AssignTo(const TScriptPos& pos, TExprPtr& target, TExprPtr& self) {
-  return FuseAssign<btFloat, TFloatOpExpr>(pos, target, self);
 }
 
 static TExpr* VarUnderConversion(TExpr* e) {
@@ -278,48 +155,6 @@ TOperandKind OperandKind(TExpr* e) {
     default: return TOperandKind::Expr;
   }
 }
-
-// x * y, and (c * x) * y with a constant c.
-bool IsVariableProduct(TExpr* e) {
-  if (dynamic_cast<TFloatOpExpr<TOp::Mul, TVarOperand, TVarOperand>*>(e)) return true;
-  auto* product = dynamic_cast<TFloatOpExpr<TOp::Mul, TExprOperand, TVarOperand>*>(e);
-  return product && dynamic_cast<TFloatOpExpr<TOp::Mul, TConstOperand, TVarOperand>*>(product->Left.get());
-}
-TProductOperand::TProductOperand(TExpr* e) : B(static_cast<TBinaryOpExpr*>(e)->Right.get()) {
-  TExpr* left = static_cast<TBinaryOpExpr*>(e)->Left.get();
-  if (auto* scaled = dynamic_cast<TFloatOpExpr<TOp::Mul, TConstOperand, TVarOperand>*>(left)) {
-    Scaled = true;
-    Scale = TConstOperand(scaled->Left.get()).F;
-    left = scaled->Right.get();
-  }
-  A = TVarOperand(left);
-}
-
-// x * y, x * 7 and 7 * x (a product of Integers is the same in either order, overflow too).
-bool IsIntVariableProduct(TExpr* e) {
-  return dynamic_cast<TIntOpExpr<TOp::Mul, TVarOperand, TVarOperand>*>(e) ||
-         dynamic_cast<TIntOpExpr<TOp::Mul, TVarOperand, TConstOperand>*>(e) ||
-         dynamic_cast<TIntOpExpr<TOp::Mul, TConstOperand, TVarOperand>*>(e);
-}
-TIntProductOperand::TIntProductOperand(TExpr* e) {
-  TExpr* left = static_cast<TBinaryOpExpr*>(e)->Left.get();
-  TExpr* right = static_cast<TBinaryOpExpr*>(e)->Right.get();
-  if (left->IsConstant()) std::swap(left, right);
-  A = TVarOperand(left);
-  ConstantFactor = right->IsConstant();
-  if (ConstantFactor) Factor = TConstOperand(right).I;
-  else B = TVarOperand(right);
-}
-
-bool TDivisorOperand::Fits(TExpr* e) {
-  auto* c = TryAs<TConstExpr>(e);
-  if (!c || !c->Data[0].IsInt()) return false;
-  int32_t d = c->Data[0].RawInt();
-  return d != 0 && d != 1 && d != -1;  // a zero fails, -1 may overflow, 1 has no reciprocal in 64 bits
-}
-TDivisorOperand::TDivisorOperand(TExpr* e)
-    : Divisor(static_cast<TConstExpr*>(e)->Data[0].RawInt()), AbsDivisor(Magnitude(Divisor)),
-      Reciprocal(UINT64_MAX / AbsDivisor + 1) {}
 
 TGlobalOperand::TGlobalOperand(TExpr* e) : Addr(static_cast<TGlobalVarExpr*>(VarUnderConversion(e))->Addr) {}
 TLocalOperand::TLocalOperand(TExpr* e) : Addr(static_cast<TVarExpr*>(VarUnderConversion(e))->Addr) {}
@@ -350,26 +185,6 @@ TBaseTypeId StaticBaseId(const TExpr& e) {
   return b ? b->Id : TBaseTypeId(0);
 }
 
-// Builds make.operator()<o>() for the one `o` among `ops` equal to `op`: the node templates are
-// instantiated for the operators that exist for their operand type, and for no other.
-template <auto... ops, class Op, class Make>
-static TExprPtr ForOp(Op op, Make&& make) {
-  TExprPtr made;
-  (void)((op == ops && (made = make.template operator()<ops>(), true)) || ...);
-  return made;
-}
-
-template <template <TOp, class, class> class Node, TProducts products, TOp... ops>
-static TExprPtr MakeOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
-  TExpr* left = l.get();
-  TExpr* right = r.get();
-  return DispatchOperands<products>(left, right, [&]<class L, class R>() {
-    return ForOp<ops...>(op, [&]<TOp o>() -> TExprPtr {
-      return std::make_unique<Node<o, L, R>>(pos, typ, std::move(l), std::move(r));
-    });
-  });
-}
-
 template <template <TOp> class Node>
 static TExprPtr MakeBoolOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
   switch (op) {
@@ -379,24 +194,6 @@ static TExprPtr MakeBoolOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExp
   }
 }
 
-// Sums and differences read products of variables inline; div and mod by a constant divisor
-// multiply by its reciprocal.
-static TExprPtr MakeIntOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
-  if (op == TOp::Add || op == TOp::Sub)
-    return MakeOp<TIntOpExpr, TProducts::Int, TOp::Add, TOp::Sub>(op, pos, typ, std::move(l), std::move(r));
-  if ((op == TOp::IntDiv || op == TOp::Mod) && TDivisorOperand::Fits(r.get())) {
-    TExpr* left = l.get();
-    TExpr* right = r.get();
-    return DispatchOperands(left, right, [&]<class L, class>() {
-      return ForOp<TOp::IntDiv, TOp::Mod>(op, [&]<TOp o>() -> TExprPtr {
-        return std::make_unique<TIntOpExpr<o, L, TDivisorOperand>>(pos, typ, std::move(l), std::move(r));
-      });
-    });
-  }
-  return MakeOp<TIntOpExpr, TProducts::None, TOp::Mul, TOp::IntDiv, TOp::Mod, TOp::And, TOp::Or, TOp::Xor>(
-      op, pos, typ, std::move(l), std::move(r));
-}
-
 TExprPtr MakeArith(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr left, TExprPtr right) {
   TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
   TBaseTypeId t = BaseTypeOf(typ) ? BaseTypeOf(typ)->Id : TBaseTypeId(0);
@@ -404,8 +201,7 @@ TExprPtr MakeArith(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr lef
   if (l == btInteger && r == btInteger && t == btInteger && op != TOp::Divide)
     return MakeIntOp(op, pos, typ, std::move(left), std::move(right));
   if (l == btFloat && r == btFloat && t == btFloat && !logical && op != TOp::IntDiv && op != TOp::Mod)
-    return MakeOp<TFloatOpExpr, TProducts::Float, TOp::Add, TOp::Sub, TOp::Mul, TOp::Divide>(op, pos, typ, std::move(left),
-                                                                                  std::move(right));
+    return MakeFloatOp(op, pos, typ, std::move(left), std::move(right));
   if (logical && t == btBoolean)  // Boolean mode: and/or short-circuit
     return MakeBoolOp<TBoolOpExpr>(op, pos, typ, std::move(left), std::move(right));
   if (l == btString && r == btString && op == TOp::Add)
