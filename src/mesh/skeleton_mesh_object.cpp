@@ -209,12 +209,12 @@ void TSkeletonMeshObject::PrepareReferenceMeshes() {
     const TAffineVector3f* normalsIn = Normals().List();
     TAffineVector3f* referenceVertices = reference->Vertices().List();
     TAffineVector3f* referenceNormals = reference->Normals().List();
-    const TVertexBoneWeight* weight = weights_.data() + slot;
     // Vertices of one bone mostly follow each other: the last bone's inverse is kept at hand.
     int lastBone = 0;
     const TMatrix* inverse = nullptr;
     bool looked = false;
-    for (int i = 0; i < weighted; ++i, weight += boneSlotsPerVertex_) {
+    for (int i = 0; i < weighted; ++i) {
+      const TVertexBoneWeight* weight = &weights_[size_t(i) * size_t(boneSlotsPerVertex_) + size_t(slot)];
       if (!looked || weight->BoneID != lastBone) {
         inverse = inverses.Of(weight->BoneID);
         lastBone = weight->BoneID;

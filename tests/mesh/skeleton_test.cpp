@@ -319,6 +319,19 @@ TEST(SkeletalMesh, BonesTheSkeletonLacksLeaveTheirVerticesInPlace) {
   ExpectNear(object.Vertices()[2], {7, 7, 7});
 }
 
+// A skin of several bone slots whose vertices carry no weights (a model file's surface without
+// any, or an archive of one): its reference meshes are its vertices, read from no weight at all.
+TEST(SkeletalMesh, SlotsWithoutWeightedVerticesLeaveTheVerticesInPlace) {
+  SkinnedMesh skinned;
+  TSkeletonMeshObject& object = *skinned.object;
+  object.SetBoneSlotsPerVertex(2);
+  object.Vertices().AppendXYZ(4, 5, 6);
+  object.PrepareReferenceMeshes();
+  ExpectNear(object.ReferenceMesh(1).Vertices()[0], {4, 5, 6});
+  skinned.mesh.Skeleton().DeformMeshes(true);
+  ExpectNear(object.Vertices()[0], {4, 5, 6});
+}
+
 // Bones numbered far past the bone count, numbers that repeat (the first bone depth first counts) and
 // negative numbers all find the bone a search by number finds.
 TEST(SkeletalMesh, ReferenceMeshesFindBonesOfAnyNumbering) {
