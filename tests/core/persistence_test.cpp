@@ -3,6 +3,7 @@
 
 #include "archive_test_support.h"
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -64,8 +65,13 @@ TEST(BinaryReader, ReadsBackWhatTheWriterWrote) {
   const std::string strings[] = {"", "a", std::string(255, 'q'), std::string(300, 'r'), "caf\xE9"};
   TStringStream stream;
   TBinaryWriter writer(stream);
+  // NaNs come back bit for bit, sign and payload (a signalling one comes back quiet).
+  const std::pair<uint64_t, uint64_t> nans[] = {{0x7FF8000000000000, 0x7FF8000000000000},
+                                                {0xFFF8000000000000, 0xFFF8000000000000},
+                                                {0xFFF9200000000001, 0xFFF9200000000001},
+                                                {0x7FF0000000000123, 0x7FF8000000000123}};
   for (double f : floats) writer.WriteFloat(f);
-  writer.WriteFloat(std::nan(""));
+  for (auto [nan, read] : nans) writer.WriteFloat(std::bit_cast<double>(nan));
   for (int32_t i : ints) writer.WriteInteger(i);
   for (const std::string& s : strings) writer.WriteString(s);
   writer.WriteBoolean(true);
@@ -78,7 +84,7 @@ TEST(BinaryReader, ReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(got, f);
     EXPECT_EQ(std::signbit(got), std::signbit(f));
   }
-  EXPECT_TRUE(std::isnan(reader.ReadFloat()));
+  for (auto [nan, read] : nans) EXPECT_EQ(std::bit_cast<uint64_t>(reader.ReadFloat()), read) << std::hex << nan;
   for (int32_t i : ints) EXPECT_EQ(reader.ReadInteger(), i);
   for (const std::string& s : strings) EXPECT_EQ(reader.ReadString(), s);
   EXPECT_TRUE(reader.ReadBoolean());
