@@ -309,38 +309,6 @@ int64_t TDCEBroadPhase::QueryBox(int level, const TAffineVector3f& point, double
   return cells > levelCount_[size_t(level)] ? cells : std::min<int64_t>(cells, kMostCellsPerLevel);
 }
 
-template <class Visit>
-void TDCEBroadPhase::ForEachCellAhead(int body, Visit visit) const {
-  if (baseCell_ <= 0 || body < 0 || size_t(body) >= records_[1].size()) return;
-  const TDCERecord& record = records_[1][size_t(body)];
-  if (!Finite(record.Centre)) return;
-  // About the reach of a move of its size: what it reads is fetched, not decided.
-  const double half = 1.5 * double(DCEEllipsoidExtent(record.Radii));
-  for (int level = 0; level < kLevels; ++level) {
-    // A level of few colliders (the floor's, say) has its cells read by every query: they stay
-    // in the cache without being fetched.
-    if (levelCount_[size_t(level)] < kFewestFetched) continue;
-    std::array<int32_t, 3> low{}, high{};
-    if (QueryBox(level, record.Centre, half, low, high) > 8) continue;
-    for (int32_t x = low[0]; x <= high[0]; ++x)
-      for (int32_t y = low[1]; y <= high[1]; ++y)
-        for (int32_t z = low[2]; z <= high[2]; ++z) visit(CellKey(level, x, y, z));
-  }
-}
-
-void TDCEBroadPhase::FetchSlotsAhead(int body) const {
-  if (table_.empty()) return;
-  ForEachCellAhead(body, [&](uint64_t key) { __builtin_prefetch(&table_[HomeSlot(key)]); });
-}
-
-void TDCEBroadPhase::FetchItemsAhead(int body) const {
-  ForEachCellAhead(body, [&](uint64_t key) {
-    if (const TSlot* filed = FindSlot(key))
-      for (uint32_t offset = 0; offset < filed->Count * sizeof(TItem); offset += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(filed->Items) + offset);
-  });
-}
-
 const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& point, float range) {
   // The cells are sized again as the registers grow (amortised over the additions).
   if (baseCell_ <= 0 || all_.size() > 2 * builtFor_ + 16) Rebuild();

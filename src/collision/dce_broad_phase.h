@@ -91,11 +91,6 @@ public:
   // Every collider whose distance test could admit it for a body at `point` with reach `range`
   // (a superset of those the tests admit), statics before dynamics, each in register order.
   const std::vector<TDCECandidate>& Near(const TAffineVector3f& point, float range);
-  // Fetch ahead for the move of the body of dynamic register index `body`, as its record places
-  // it: the table slots of the cells its query will read, and (once those have arrived) the cells'
-  // items. They only fetch memory; an index without a record is ignored.
-  void FetchSlotsAhead(int body) const;
-  void FetchItemsAhead(int body) const;
   // The record of a collider Near named, current as of that query.
   const TDCERecord& RecordOf(TDCECandidate candidate) const {
     return records_[candidate.IsDynamic()][size_t(candidate.Index())];
@@ -131,8 +126,6 @@ private:
     TItem* Items = nullptr;
   };
   static constexpr int kLevels = 16;
-  // Levels with fewer colliders are not fetched ahead.
-  static constexpr int kFewestFetched = 64;
 
   void Refresh();
   void Rebuild();
@@ -146,9 +139,6 @@ private:
   // (above kMostCellsPerLevel: more than the colliders of the level, which it then takes all).
   int64_t QueryBox(int level, const TAffineVector3f& point, double half, std::array<int32_t, 3>& low,
                    std::array<int32_t, 3>& high) const;
-  // Calls visit(cell key) for each cell the body's next query likely takes.
-  template <class Visit>
-  void ForEachCellAhead(int body, Visit visit) const;
   bool CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
                std::array<int32_t, 3>& high) const;
   static TDCECandidate CandidateOf(const TDCEBroadEntry& entry) {

@@ -135,16 +135,12 @@ void TGLDCEManager::FetchAhead(const TGLDCEDynamic* body) {
   if (lastMoved_ >= 0) successor_[size_t(lastMoved_)] = index;
   lastMoved_ = index;
   const auto next = [&](int k) { return k >= 0 ? successor_[size_t(k)] : -1; };
-  const int first = next(index), second = next(first);
-  // Each stage takes what the one before fetched a move earlier: the collider, then its object
-  // and the cells' table slots, then the cells' items. The coordinates a step reads lie inside
-  // the object and the collider.
+  const int second = next(next(index));
+  // The collider is fetched a move before its object, whose place the collider holds. The
+  // coordinates a step reads lie inside the object and the collider.
   if (const int third = next(second); third >= 0) FetchLines(dynamics_[size_t(third)], sizeof(TGLDCEDynamic));
-  if (second >= 0) {
+  if (second >= 0)
     if (const TGLBaseSceneObject* object = dynamics_[size_t(second)]->broadEntry_.Object) object->FetchForStep();
-    broadPhase_.FetchSlotsAhead(second);
-  }
-  if (first >= 0) broadPhase_.FetchItemsAhead(first);
 }
 
 void TGLDCEManager::RegisterStatic(TGLDCEStatic* item) { Enrol(statics_, item, false); }
