@@ -51,16 +51,17 @@ double ExtendedToDouble(const uint8_t in[10]) {
   bool negative = head & 0x8000;
   int biased = head & 0x7FFF;
   double magnitude;
-  if (biased == 0x7FFF && (mantissa << 1) != 0) {
+  if (biased != 0x7FFF) {
+    magnitude = std::ldexp(double(mantissa), (biased == 0 ? 1 : biased) - 16383 - 63);
+  } else if ((mantissa << 1) == 0) {
+    magnitude = HUGE_VAL;
+  } else {
     // A NaN keeps its payload, so that an archive read and written again is the same.
     constexpr uint64_t kFraction = (uint64_t(1) << 52) - 1, kQuiet = uint64_t(1) << 51;
     uint64_t bits = uint64_t(0x7FF) << 52 | ((mantissa >> 11) & kFraction);
     if ((bits & kFraction) == 0) bits |= kQuiet;
     std::memcpy(&magnitude, &bits, 8);
-  } else if (biased == 0x7FFF)
-    magnitude = HUGE_VAL;
-  else
-    magnitude = std::ldexp(double(mantissa), (biased == 0 ? 1 : biased) - 16383 - 63);
+  }
   return negative ? -magnitude : magnitude;
 }
 
