@@ -136,7 +136,7 @@ void TGLDCEManager::FetchAhead(const TGLDCEDynamic* body) {
   lastMoved_ = index;
   const auto next = [&](int k) { return k >= 0 ? successor_[size_t(k)] : -1; };
   const int second = next(next(index));
-  // The collider is fetched a move before its object, whose place the collider holds. The
+  // The collider is fetched a move before its object, which is found through it. The
   // coordinates a step reads lie inside the object and the collider.
   if (const int third = next(second); third >= 0) FetchLines(dynamics_[size_t(third)], sizeof(TGLDCEDynamic));
   if (second >= 0)
