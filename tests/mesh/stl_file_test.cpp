@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/base_mesh.h"
+#include "mesh/formats/model_text.h"
 #include "platform/streams.h"
 #include "support/model_bytes.h"
 
@@ -119,6 +120,57 @@ TEST(StlFile, BadAndTruncatedFilesFailNamingTheFileAndTheFault) {
       {"not solid\n\x01", "the file has 11 bytes, fewer than the 84 of a binary header"},
       {binary.substr(0, binary.size() - 1), "2 facets need 100 bytes after the header, the file has 99"},
       {"", "the file has 0 bytes"},
+  };
+  test::ExpectLoadFailures(cases, "bad.stl");
+}
+
+// The usual lines (short plain decimals ending the line) are read in place, others through the
+// general split: both give every number as the general conversion gives it, in the middle of a
+// long text as at its ends, and the same errors.
+TEST(StlFile, NumbersOfEveryFormReadAsTheGeneralConversionReadsThem) {
+  const char* const numbers[] = {"0.907128", "-0.863498", "12345.678", "-0.0", "1.23456789", "1e1", "-2.5E-3",
+                                 "2", "-7", ".5", "5.", "0.1000000000000000055511151231257827", "x"};
+  const char* const separators[] = {" ", "   ", "\t"};
+  std::string text = "solid s\n";
+  std::vector<V> expected;
+  auto filler = [&] {
+    text += "facet normal 0.0 0.0 1.0\nouter loop\nvertex 0.0 0.0 0.0\nvertex 1.0 0.0 0.0\nvertex 0.0 1.0 0.0\n"
+            "endloop\nendfacet\n";
+    expected.insert(expected.end(), {A, B, C});
+  };
+  filler();
+  for (size_t i = 0; i < std::size(numbers); ++i)
+    for (const char* gap : separators) {
+      const std::string n = numbers[i], other = numbers[(i + 5) % std::size(numbers)];
+      const V value{FieldFloat(n), FieldFloat(other), FieldFloat(n)};
+      text += std::string("facet normal 0.0 0.0 0.0\nouter loop\n") + "  vertex" + gap + n + gap + other + gap + n +
+              (i % 2 ? "  \n" : "\n") + "vertex 1.0 0.0 0.0\nvertex 0.0 1.0 0.0\nendloop\nendfacet\n";
+      expected.insert(expected.end(), {value, B, C});
+      filler();
+    }
+  TGLFreeForm form;
+  LoadModelBytes(form, text + "endsolid\n", "forms.stl");
+  const std::vector<V> read = Vertices(*form.MeshObjects()[0]);
+  ASSERT_EQ(read.size(), expected.size());
+  // Bit for bit, so that a lost minus of -0.0 shows (a zero normal keeps the file's order).
+  for (size_t k = 0; k < read.size(); ++k) EXPECT_EQ(std::memcmp(&read[k], &expected[k], sizeof(V)), 0) << "corner " << k;
+
+  // Lines of the usual look that break a rule fail as before, far from either end of the text.
+  std::string body;
+  for (int i = 0; i < 10; ++i) body += "facet normal 0.0 0.0 1.0\nouter loop\nvertex 0.0 0.0 0.0\nvertex 1.0 0.0 0.0\n"
+                                      "vertex 0.0 1.0 0.0\nendloop\nendfacet\n";
+  const std::string good = "solid s\n" + body +
+                           "facet normal 0.5 0.5 0.5\nouter loop\nvertex 0.25 0.0 0.0\nvertex 1.0 0.0 0.0\n"
+                           "vertex 0.0 1.0 0.0\nendloop\nendfacet\n" + body + "endsolid\n";
+  auto replace = [&](const std::string& from, const std::string& to) { return test::Replaced(good, from, to); };
+  const std::pair<std::string, std::string> cases[] = {
+      {replace("facet normal 0.5 0.5 0.5", "facet normal 0.5 0.5"), "line 72: Invalid Normal"},
+      {replace("facet normal 0.5 0.5 0.5", "facet normal 0.5 0.5 0.5 0.5"), "line 72: Invalid Normal"},
+      {replace("facet normal 0.5 0.5 0.5", "facet normal0.5 0.5 0.5"), "line 72: \"facet normal\" or \"endsolid\" expected"},
+      {replace("vertex 0.25 0.0 0.0", "vertex0.25 0.0 0.0"), "line 74: Invalid Vertex"},
+      {replace("vertex 0.25 0.0 0.0", "vertex 0.25 0.0"), "line 74: Invalid Vertex"},
+      {replace("vertex 0.25 0.0 0.0", "vertex 0.25 0.0 0.0 0.0"), "line 74: Invalid Vertex"},
+      {replace("vertex 0.25 0.0 0.0", "vertexes 0.25 0.0 0.0"), "line 74: Invalid Vertex"},
   };
   test::ExpectLoadFailures(cases, "bad.stl");
 }

@@ -11,6 +11,7 @@
 #include "mesh/base_mesh.h"
 #include "mesh/formats/face_normal.h"
 #include "mesh/formats/model_text.h"
+#include "mesh/formats/obj_text.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -108,7 +109,7 @@ void ReadBinary(TStream& stream, uint64_t size, TMeshObject& object) {
 // text. A file may hold several solids one after another; all their facets go into the mesh object.
 class TSTLTextReader {
 public:
-  TSTLTextReader(std::string_view text, TMeshObject& object) : lines_(text), object_(object) {}
+  TSTLTextReader(std::string_view text, TMeshObject& object) : text_(text), lines_(text), object_(object) {}
 
   void Read() {
     if (!NextLine() || !StartsWithKeyword(line_, "SOLID")) FailSTL("the text does not begin with \"solid\"");
@@ -149,16 +150,39 @@ private:
     return {FieldFloat(fields_[first]), FieldFloat(fields_[first + 1]), FieldFloat(fields_[first + 2])};
   }
 
+  // The usual line read in place: the three numbers after the line's first `skip` bytes (its
+  // keywords), when blanks or tabs follow those and the numbers are short plain decimals that end
+  // the line, read as the split and conversion read them. False for any other line, and for the
+  // lines too near either end of the text for the padded reads.
+  bool ReadShortRow(size_t skip, TAffineVector3f& v) const {
+    const char* p = line_.data() + skip;
+    const char* const lineEnd = line_.data() + line_.size();
+    if (p >= lineEnd || (*p != ' ' && *p != '\t')) return false;
+    while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
+    const size_t at = size_t(p - text_.data());
+    if (at < obj_text::kPaddingBefore || at + obj_text::kPaddingAfter > text_.size()) return false;
+    float values[3];
+    int count = 0;
+    if (obj_text::ReadShortDecimalRow(p, values, count) != lineEnd || count != 3) return false;
+    v = {values[0], values[1], values[2]};
+    return true;
+  }
+
   TAffineVector3f ReadVertex() {
     if (!NextLine()) Fail("Invalid Vertex");
+    constexpr std::string_view kVertex = "VERTEX";
+    if (StartsWithKeyword(line_, kVertex))
+      if (TAffineVector3f v; ReadShortRow(kVertex.size(), v)) return v;
     const TAffineVector3f vertex = ReadVector(1, 4, "Invalid Vertex");
     if (!SameText(fields_[0], "VERTEX")) Fail("Invalid Vertex");
     return vertex;
   }
 
   void ReadFacet() {
-    if (!StartsWithKeyword(line_, "FACET NORMAL ")) Fail("\"facet normal\" or \"endsolid\" expected");
-    const TAffineVector3f stored = ReadVector(2, 5, "Invalid Normal");
+    constexpr std::string_view kFacetNormal = "FACET NORMAL ";
+    if (!StartsWithKeyword(line_, kFacetNormal)) Fail("\"facet normal\" or \"endsolid\" expected");
+    TAffineVector3f stored;
+    if (!ReadShortRow(kFacetNormal.size() - 1, stored)) stored = ReadVector(2, 5, "Invalid Normal");
     Expect("OUTER LOOP", "\"outer loop\" expected");
     const TAffineVector3f a = ReadVertex(), b = ReadVertex(), c = ReadVertex();
     Expect("ENDLOOP", "End of Loop Not Found");
@@ -173,6 +197,7 @@ private:
     }
   }
 
+  std::string_view text_;
   model_text::TTextLines lines_;
   std::string_view line_;
   TCommaFields fields_;  // of the line, kept for its room
