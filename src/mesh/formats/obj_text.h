@@ -14,19 +14,14 @@
 
 namespace kv::obj_text {
 
-// The position of the first CR or LF in `text` from `at`, or the text's size. Eight bytes at a
-// time: a byte equal to CR or LF leaves a zero in the word XORed with it, and (v - 0x01..) & ~v
-// sets the high bit of each zero byte of v; the lowest one set marks the first of them.
+// The position of the first CR or LF in `text` from `at`, or the text's size. Sixteen bytes at a
+// time while sixteen are left: one compare for each break, their mask's lowest bit the first.
 inline size_t FindLineEnd(std::string_view text, size_t at) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
-    for (; at + 8 <= text.size(); at += 8) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + at, sizeof word);
-      const uint64_t cr = word ^ (kOnes * '\r'), lf = word ^ (kOnes * '\n');
-      const uint64_t found = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits;
-      if (found) return at + size_t(std::countr_zero(found) / 8);
-    }
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    if (const unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)))))
+      return at + size_t(std::countr_zero(found));
   }
   while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
   return at;
