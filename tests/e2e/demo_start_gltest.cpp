@@ -55,11 +55,16 @@ TEST(DemoGame, TheBraziersHumPlaysFromTheStartAndKeepsLooping) {
   const std::filesystem::path folder = FreshFolder("hum.sound"), wave = folder / "out.wav";
   WriteBytes(folder / "alsoft.conf", "[general]\ndrivers=wave\nfrequency=44100\nchannels=mono\nsample-type=int16\n[wave]\nfile=" +
                                          wave.string() + "\n");
-  const TDemoPlay play =
-      PlayDemo("hum", 150, "", 0, {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", (folder / "alsoft.conf").string()}});
-  EXPECT_EQ(play.Status, 0) << play.Stderr;
-  EXPECT_EQ(play.BoxLog, "");
-  const std::vector<int16_t> samples = WaveSamples(ReadBytes(wave));
+  // The recording lasts as long as the ticks take, which a fast machine plays in under a second:
+  // then the game plays again, twice as many ticks, until the hum has had to loop.
+  std::vector<int16_t> samples;
+  for (int ticks = 150; ticks <= 1200 && samples.size() <= 66150u; ticks *= 2) {
+    const TDemoPlay play =
+        PlayDemo("hum", ticks, "", 0, {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", (folder / "alsoft.conf").string()}});
+    EXPECT_EQ(play.Status, 0) << play.Stderr;
+    EXPECT_EQ(play.BoxLog, "");
+    samples = WaveSamples(ReadBytes(wave));
+  }
   ASSERT_GT(samples.size(), 44100u) << "less than a second recorded";
   // The hum is one second long: the last second of the recording, well after it started, still
   // holds it.
