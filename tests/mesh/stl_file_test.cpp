@@ -173,6 +173,13 @@ TEST(StlFile, NumbersOfEveryFormReadAsTheGeneralConversionReadsThem) {
       {replace("vertex 0.25 0.0 0.0", "vertexes 0.25 0.0 0.0"), "line 74: Invalid Vertex"},
   };
   test::ExpectLoadFailures(cases, "bad.stl");
+
+  // Blanks to the end of a file after a number, with no line break: nothing past the file's bytes
+  // is read (read from disk, the bytes end where the file does).
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_blanks.stl";
+  TMemoryStream(good.substr(0, good.find("vertex 0.25")) + "vertex 0.25 " + std::string(100, ' ')).SaveToFile(path);
+  test::ExpectRefused([&] { TGLFreeForm().LoadModelFile(path); }, "blanks to the end", "line 74: Invalid Vertex", path);
+  unlink(path.c_str());
 }
 
 // Read from disk, the form and the facets the size allows follow the file's size as opened.

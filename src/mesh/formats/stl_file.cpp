@@ -158,6 +158,9 @@ private:
     const char* p = line_.data() + skip;
     const char* const lineEnd = line_.data() + line_.size();
     if (p >= lineEnd || (*p != ' ' && *p != '\t')) return false;
+    // The numbers must end at the line's break, so that the row's scan of blanks between them stops
+    // inside the text whatever follows it.
+    if (lineEnd == text_.data() + text_.size() || (*lineEnd != '\r' && *lineEnd != '\n')) return false;
     while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
     const size_t at = size_t(p - text_.data());
     if (at < obj_text::kPaddingBefore || at + obj_text::kPaddingAfter > text_.size()) return false;
