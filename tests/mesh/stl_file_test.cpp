@@ -174,8 +174,8 @@ TEST(StlFile, NumbersOfEveryFormReadAsTheGeneralConversionReadsThem) {
   };
   test::ExpectLoadFailures(cases, "bad.stl");
 
-  // Blanks to the end of a file after a number, with no line break: nothing past the file's bytes
-  // is read (read from disk, the bytes end where the file does).
+  // Blanks to the end of a file after a number, with no line break: the line is not read in place
+  // (whose scan of blanks would run to whatever follows the bytes) and is refused as before.
   const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_blanks.stl";
   TMemoryStream(good.substr(0, good.find("vertex 0.25")) + "vertex 0.25 " + std::string(100, ' ')).SaveToFile(path);
   test::ExpectRefused([&] { TGLFreeForm().LoadModelFile(path); }, "blanks to the end", "line 74: Invalid Vertex", path);

@@ -185,6 +185,7 @@ private:
     constexpr std::string_view kFacetNormal = "FACET NORMAL ";
     if (!StartsWithKeyword(line_, kFacetNormal)) Fail("\"facet normal\" or \"endsolid\" expected");
     TAffineVector3f stored;
+    // From the keywords' closing blank, which ReadShortRow looks for.
     if (!ReadShortRow(kFacetNormal.size() - 1, stored)) stored = ReadVector(2, 5, "Invalid Normal");
     Expect("OUTER LOOP", "\"outer loop\" expected");
     const TAffineVector3f a = ReadVertex(), b = ReadVertex(), c = ReadVertex();
