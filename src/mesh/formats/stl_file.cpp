@@ -9,6 +9,7 @@
 
 #include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/binary_fields.h"
 #include "mesh/formats/face_normal.h"
 #include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
@@ -86,14 +87,10 @@ void ReadBinary(TStream& stream, uint64_t size, TMeshObject& object) {
     FailSTL(Format("%u facets need %llu bytes after the header, the file has %llu", count,
                    (unsigned long long)(uint64_t(count) * kSTLFacetSize), (unsigned long long)left));
   if (uint64_t(count) * 3 > uint64_t(INT_MAX)) FailSTL(Format("%u facets are more than a mesh object holds", count));
-  for (TAffineVectorList* list : {&object.Vertices(), &object.Normals()}) {
-    list->SetZeroNewItems(false);  // every item is written below
-    list->SetCount(int(count) * 3);
-    list->SetZeroNewItems(true);
-  }
-  TAffineVector3f* vertices = object.Vertices().List();
-  TAffineVector3f* normals = object.Normals().List();
-  constexpr uint32_t kBlockFacets = 1024;
+  // Every item is written below: the lists are not cleared first.
+  TAffineVector3f* vertices = AppendForFilling(object.Vertices(), int(count) * 3);
+  TAffineVector3f* normals = AppendForFilling(object.Normals(), int(count) * 3);
+  constexpr uint32_t kBlockFacets = 4096;
   const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockFacets * kSTLFacetSize);
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(kBlockFacets, count - done);
