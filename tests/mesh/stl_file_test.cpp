@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "mesh/base_mesh.h"
+#include "mesh/formats/face_normal.h"
 #include "mesh/formats/model_text.h"
 #include "platform/streams.h"
 #include "support/model_bytes.h"
@@ -55,6 +58,44 @@ TEST(StlFile, FacetsKeepTheirOrderUnlessTheStoredNormalOpposesIt) {
   EXPECT_EQ(Vertices(object), (std::vector<V>{A, B, C, C, B, A, A, B, C, A, A, B}));
   EXPECT_EQ(Normals(object), (std::vector<V>{V{0, 0, 2}, V{0, 0, 2}, V{0, 0, 2}, V{0, 0, -1}, V{0, 0, -1},
                                              V{0, 0, -1}, V{0, 0, 1}, V{0, 0, 1}, V{0, 0, 1}, V{}, V{}, V{}}));
+}
+
+// The index of the first item of `list` whose bytes differ from `expected`'s; -1 when none does.
+int FirstDifference(const TAffineVectorList& list, const std::vector<V>& expected) {
+  if (size_t(list.Count()) != expected.size()) return 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (std::memcmp(&list.List()[i], &expected[i], sizeof(V)) != 0) return int(i);
+  return -1;
+}
+
+TEST(StlFile, FacetsOfEveryKindAcrossReadingBlocksFollowTheRuleBitForBit) {
+  // Enough facets for three blocks of reading; normals agreeing, opposing, zero of either sign,
+  // NaN and random; some facets without area. The last facet is read apart from the others.
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> coordinate(-100, 100);
+  auto point = [&] { return V{coordinate(random), coordinate(random), coordinate(random)}; };
+  std::vector<std::array<V, 4>> facets;
+  for (int i = 0; i < 9000; ++i) {
+    const V a = point(), b = i % 7 == 0 ? a : point(), c = point();
+    const V cross = VectorCrossProductAffine(VectorSubtractAffine(b, a), VectorSubtractAffine(c, a));
+    const V normals[] = {cross, VectorOppositeAffine(cross), V{}, V{-0.0f, 0, -0.0f},
+                         V{std::numeric_limits<float>::quiet_NaN(), 0, 1}, point()};
+    facets.push_back({normals[random() % std::size(normals)], a, b, c});
+  }
+  TGLFreeForm form;
+  LoadModelBytes(form, BinarySTL(facets), "many.stl");
+  // The rule, one facet at a time.
+  std::vector<V> vertices, normals;
+  for (const auto& [stored, a, b, c] : facets) {
+    const V cross = VectorCrossProductAffine(VectorSubtractAffine(b, a), VectorSubtractAffine(c, a));
+    const bool reversed = VectorDotProductAffine(cross, stored) < 0;
+    vertices.insert(vertices.end(), {reversed ? c : a, b, reversed ? a : c});
+    const V normal = stored.x == 0 && stored.y == 0 && stored.z == 0 ? FaceNormalOrZero(a, b, c) : stored;
+    normals.insert(normals.end(), {normal, normal, normal});
+  }
+  ASSERT_EQ(form.MeshObjects().Count(), 1);
+  EXPECT_EQ(FirstDifference(form.MeshObjects()[0]->Vertices(), vertices), -1);
+  EXPECT_EQ(FirstDifference(form.MeshObjects()[0]->Normals(), normals), -1);
 }
 
 TEST(StlFile, TextInAnyCaseWithSeveralSolidsKeepsEveryFacet) {

@@ -1,6 +1,8 @@
 // STL files: choosing the form, the binary and text readers, and the binary writer.
 #include "mesh/formats/stl_file.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -50,6 +52,39 @@ TAffineVector3f StoredVector(const uint8_t* p) {
   return {v[0], v[1], v[2]};
 }
 
+// The first `n` facets at `p` written as AppendFacet writes them, each vector moved whole: a load
+// takes the next field's first float beside the three it wants (the last facet's third corner reads
+// two bytes past the facet), and a store writes a fourth float which the facet's next store, or the
+// next facet's first, overwrites. So the facets must not include the lists' last one, whose fourth
+// floats would land past their ends. The arithmetic is AppendFacet's, operation for operation.
+void AppendFacets(const uint8_t* p, uint32_t n, TAffineVector3f* vertices, TAffineVector3f* normals) {
+  static_assert(sizeof(TAffineVector3f) == 3 * sizeof(float));
+  auto load = [](const uint8_t* at) { return _mm_loadu_ps(reinterpret_cast<const float*>(at)); };
+  auto yzx = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)); };
+  auto zxy = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)); };
+  for (uint32_t i = 0; i < n; ++i, p += kSTLFacetSize, vertices += 3, normals += 3) {
+    __m128 normal = load(p);
+    const __m128 a = load(p + 12), b = load(p + 24), c = load(p + 36);
+    const __m128 ab = _mm_sub_ps(b, a), ac = _mm_sub_ps(c, a);
+    const __m128 cross = _mm_sub_ps(_mm_mul_ps(yzx(ab), zxy(ac)), _mm_mul_ps(zxy(ab), yzx(ac)));
+    const __m128 terms = _mm_mul_ps(cross, normal);
+    const __m128 dot = _mm_add_ss(_mm_add_ss(terms, _mm_shuffle_ps(terms, terms, 1)), _mm_movehl_ps(terms, terms));
+    const bool reversed = _mm_cvtss_f32(dot) < 0;
+    if ((_mm_movemask_ps(_mm_cmpeq_ps(normal, _mm_setzero_ps())) & 7) == 7) [[unlikely]] {
+      const TAffineVector3f own = FaceNormalOrZero(StoredVector(p + 12), StoredVector(p + 24), StoredVector(p + 36));
+      normal = _mm_setr_ps(own.x, own.y, own.z, 0);
+    }
+    float* const corners = &vertices->x;
+    _mm_storeu_ps(corners, reversed ? c : a);
+    _mm_storeu_ps(corners + 3, b);
+    _mm_storeu_ps(corners + 6, reversed ? a : c);
+    float* const cornerNormals = &normals->x;
+    _mm_storeu_ps(cornerNormals, normal);
+    _mm_storeu_ps(cornerNormals + 3, normal);
+    _mm_storeu_ps(cornerNormals + 6, normal);
+  }
+}
+
 [[noreturn]] void FailSTL(const std::string& message) { throw EReadError("STL: " + message); }
 
 // The first line's beginning, blanks skipped: whether it is "solid" in any letter case.
@@ -91,14 +126,20 @@ void ReadBinary(TStream& stream, uint64_t size, TMeshObject& object) {
   TAffineVector3f* vertices = AppendForFilling(object.Vertices(), int(count) * 3);
   TAffineVector3f* normals = AppendForFilling(object.Normals(), int(count) * 3);
   constexpr uint32_t kBlockFacets = 4096;
-  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockFacets * kSTLFacetSize);
+  // Padded for AppendFacets' reading past a full block's last facet.
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlockFacets * kSTLFacetSize + 16);
+  std::memset(block.get() + kBlockFacets * kSTLFacetSize, 0, 16);
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(kBlockFacets, count - done);
     stream.ReadBuffer(block.get(), int64_t(n) * kSTLFacetSize);
-    const uint8_t* p = block.get();
-    for (uint32_t i = 0; i < n; ++i, p += kSTLFacetSize, vertices += 3, normals += 3)
-      AppendFacet(StoredVector(p), StoredVector(p + 12), StoredVector(p + 24), StoredVector(p + 36), vertices, normals);
     done += n;
+    const uint32_t whole = done == count ? n - 1 : n;  // the file's last facet one by one
+    AppendFacets(block.get(), whole, vertices, normals);
+    vertices += 3 * whole, normals += 3 * whole;
+    if (whole < n) {
+      const uint8_t* p = block.get() + size_t(whole) * kSTLFacetSize;
+      AppendFacet(StoredVector(p), StoredVector(p + 12), StoredVector(p + 24), StoredVector(p + 36), vertices, normals);
+    }
   }
 }
 
