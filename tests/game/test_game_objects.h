@@ -2,9 +2,9 @@
 // of the handlers that dispatch on those names. They are not registered as classes.
 #pragma once
 #include "core/scene/base_scene_object.h"
+#include "game/class_name_text.h"
 #include "game/game_object.h"
 #include "game/object_scripts.h"
-#include "game/stand_ins/stand_ins.h"
 
 namespace kv::test {
 

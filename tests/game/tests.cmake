@@ -7,7 +7,7 @@ endforeach()
 add_dependencies(kv_game_gltests korvanta)
 # The include check holds a folder's subfolders too: a game file in one that includes gameapi fails.
 add_test(NAME GameLayers.GameSubfolderIncludingGameapiFails
-  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/game/data/layers -DSUBDIRS=stand_ins -DNAME=game
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/game/data/layers -DSUBDIRS=parts -DNAME=game
           -DALLOWED=platform/,core/,script/,game/ -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
 set_tests_properties(GameLayers.GameSubfolderIncludingGameapiFails PROPERTIES LABELS unit
-  PASS_REGULAR_EXPRESSION "game/stand_ins/reaching_up.h includes \"gameapi/basic_classes.h\"")
+  PASS_REGULAR_EXPRESSION "game/parts/reaching_up.h includes \"gameapi/basic_classes.h\"")
