@@ -94,6 +94,7 @@ TTypeSymbol* TScrCompiler::ReadArrayType(const std::string& name) {
   }
   std::vector<std::pair<int, int>> bounds;
   do {
+    if (!tok_->HasToken()) Error("Expression expected");  // the text ends where a bound belongs
     TScriptPos lowPos = tok_->Current().Pos;
     int low = ReadConstInteger("Bound isn't a constant expression", "Bound isn't of type integer");
     Expect(ttDOTDOT, "\"..\" expected");
