@@ -40,12 +40,13 @@ struct TCaughtValue {
   TTypeSymbol* Typ;
 };
 
-// A raised object is matched by its run-time class, other raised values by their static type.
-// Host failures and the engine's run-time errors become EHostException objects carrying the
-// failure's class name and message.
+// A raised object is matched by its run-time class, other raised values (a class reference and a
+// dynamic array are references too, but no objects) by their static type. Host failures and the
+// engine's run-time errors become EHostException objects carrying the failure's class name and
+// message.
 TCaughtValue CaughtValue(TProgram& r, const Exception& failure) {
   if (auto* raised = dynamic_cast<const EScriptException*>(&failure)) {
-    if (raised->Value.IsObject()) return {raised->Value, static_cast<TScriptObj*>(raised->Value.RawObject())->ClassSym};
+    if (const TScriptObj* obj = TScriptObj::Of(raised->Value)) return {raised->Value, obj->ClassSym};
     return {raised->Value, raised->Typ};
   }
   TClassSymbol* cls = r.HostExceptionClass;

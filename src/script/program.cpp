@@ -207,8 +207,7 @@ void TProgram::ReportFailure(const std::exception& e) {
   if (auto* raised = dynamic_cast<const EScriptException*>(&e)) {
     Msgs.AddExecutionError(raised->Pos, raised->Message());
     // An object tells what was raised: its class and, for exceptions, its Message.
-    if (raised->Value.IsObject()) {
-      auto* obj = static_cast<TScriptObj*>(raised->Value.RawObject());
+    if (const TScriptObj* obj = TScriptObj::Of(raised->Value)) {
       auto* message = TryAs<TFieldSymbol>(obj->ClassSym->Members->Lookup("Message"));
       std::string text = obj->ClassSym->Name;
       if (message) text += ": " + obj->Data[message->Offset].AsString();
