@@ -24,13 +24,6 @@ constexpr TColumnTexts<TFogDistance, 3> kFogDistanceTexts{
 constexpr TColumnTexts<TFogMode, 3> kFogModeTexts{
     {{{"Linear", fmLinear}, {"Exp", fmExp}, {"Exp2", fmExp2}}}, std::nullopt};
 
-// True when `object` is `node` or holds it in its subtree.
-bool HoldsInSubtree(const TGLBaseSceneObject* object, const TGLBaseSceneObject* node) {
-  for (; node; node = node->Parent())
-    if (node == object) return true;
-  return false;
-}
-
 // One map index row's environment, read whole before anything is applied.
 struct TMapEnvironment {
   std::string FogDistance, FogMode;
@@ -103,7 +96,7 @@ void ApplyChildLists(TDataModule1& data, TGLBaseSceneObject* scene, const std::s
       if (!parent) continue;
       for (const std::string& childName : ParseChildList(list)) {
         TGLBaseSceneObject* child = names.Find(childName);
-        if (child && !HoldsInSubtree(child, parent)) parent->AddChild(child);
+        if (child && !child->HoldsInSubtree(parent)) parent->AddChild(child);
       }
     }
   });

@@ -122,7 +122,12 @@ void AddTransformHandlers(TBasicClassesHandlers& h) {
                  }));
   h.emplace_back("SetObjectHierarchicalParent", [](TProgramInfo& info) {
     TGLBaseSceneObject *object, *parent;
-    if (FindPair(info, "ObjectName", "ObjectParentName", object, parent)) object->MoveUnder(parent);
+    if (!FindPair(info, "ObjectName", "ObjectParentName", object, parent)) return;
+    // Under itself or under one of its own children the object would leave the tree a loop.
+    if (object->HoldsInSubtree(parent))
+      return TFormEventos::ShowScriptError("Object \"" + StringParam(info, "ObjectName") + "\" cannot go under \"" +
+                                           StringParam(info, "ObjectParentName") + "\", which it holds.");
+    object->MoveUnder(parent);
   });
   h.emplace_back("SetObjectMaterial", OnObject(&SetMaterial));
   h.emplace_back("PointObjectTo", [](TProgramInfo& info) {

@@ -76,6 +76,17 @@ TEST_F(GameFunctions, ReparentingKeepsLocalValuesAndAMissingParentLeavesTheObjec
   EXPECT_EQ(Run("PrintLn(Round(GetObjectDistance('Box1', 'Other') * 1000));"), Run("PrintLn(Round(Sqrt(1 + 4 + 9) * 1000));"));
 }
 
+TEST_F(GameFunctions, ReparentingRefusesToMakeALoopAndLeavesTheTree) {
+  Run("SetObjectHierarchicalParent('Box1', 'Other');");
+  for (const char* loop : {"SetObjectHierarchicalParent('Other', 'Box1');", "SetObjectHierarchicalParent('Box1', 'Box1');"})
+    Run(loop);
+  EXPECT_EQ(box_->Parent(), other_);
+  EXPECT_EQ(other_->Parent(), form_.ShadowVolume);
+  EXPECT_EQ(Boxes(), "Script Error|2|Object \"Other\" cannot go under \"Box1\", which it holds.\n"
+                     "Script Error|2|Object \"Box1\" cannot go under \"Box1\", which it holds.\n");
+  EXPECT_EQ(Run("PrintLn(ObjectExists('Box1'));"), "True\r\n");
+}
+
 TEST_F(GameFunctions, DestroyObjectOnlyQueuesTheNameAndHideShowSwitchVisibility) {
   EXPECT_EQ(Run("DestroyObject('box1'); HideObject('Box1'); PrintLn(GetObjectVisible('Box1')); ShowObject('BOX1');"
                 "PrintLn(ObjectExists('Box1'));"),

@@ -114,6 +114,7 @@ void TGLBaseSceneObject::SetName(const std::string& newName) {
 }
 
 void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
+  KV_ASSERT_MSG(!child->HoldsInSubtree(this), "A scene object cannot go under itself or its own children");
   ++treeVersion;
   // A node sits in one child list only: take it from a former parent first.
   if (child->parent_) child->parent_->RemoveChild(child, false);
@@ -126,6 +127,7 @@ void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
 }
 
 void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
+  KV_ASSERT_MSG(!child->HoldsInSubtree(this), "A scene object cannot go under itself or its own children");
   ++treeVersion;
   if (child->parent_) child->parent_->RemoveChild(child, false);
   index = std::clamp(index, 0, ChildCount());

@@ -87,11 +87,19 @@ public:
   int ChildIndex(const TGLBaseSceneObject* child) const;
   // Position in the parent; -1 without parent.
   int Index() const { return parent_ ? parent_->ChildIndex(this) : -1; }
+  // True when `node` is this node or lies below it: this node may not go under it, or the tree
+  // would hold a loop.
+  bool HoldsInSubtree(const TGLBaseSceneObject* node) const {
+    for (; node; node = node->parent_)
+      if (node == this) return true;
+    return false;
+  }
   // Moves the node to `index` (clamped) among its parent's children.
   void SetIndex(int index);
-  // Appends `child`, taking it from a former parent first, and gives it this node's scene.
+  // Appends `child`, taking it from a former parent first, and gives it this node's scene. A
+  // child that holds this node in its subtree fails an assertion, the tree unchanged.
   virtual void AddChild(TGLBaseSceneObject* child);
-  // Inserts `child` at `index`, taking it from a former parent first.
+  // Inserts `child` at `index`, taking it from a former parent first (the same assertion).
   virtual void InsertChild(int index, TGLBaseSceneObject* child);
   // Takes `child` out (nothing unless this is its parent); with keepChildren its children move
   // under this node.
