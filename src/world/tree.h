@@ -154,8 +154,11 @@ public:
   int32_t Depth() const { return depth_; }
   void SetDepth(int32_t depth) { StoreAndRebuild(depth_, std::min(depth, kMaxDepth)); }
   static constexpr int32_t kMaxDepth = 10;
-  int32_t BranchFacets() const { return branchFacets_; }  // sides of each tube
-  void SetBranchFacets(int32_t facets) { StoreAndRebuild(branchFacets_, facets); }
+  // Sides of each tube; at most kMaxBranchFacets (every branch holds two rings of Facets + 1
+  // vertices: a table's 2147483647 would ask for more memory than any machine has).
+  int32_t BranchFacets() const { return branchFacets_; }
+  void SetBranchFacets(int32_t facets) { StoreAndRebuild(branchFacets_, std::min(facets, kMaxBranchFacets)); }
+  static constexpr int32_t kMaxBranchFacets = 64;
   float LeafSize() const { return leafSize_; }  // half the width of a leaf card
   void SetLeafSize(float size) { StoreAndRebuild(leafSize_, size); }
   float BranchSize() const { return branchSize_; }  // length of a branch before the children's scale

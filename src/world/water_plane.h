@@ -4,6 +4,7 @@
 // neither simulated nor drawn). The plane lies in the local x-z plane, centred, one unit wide; cell
 // (i, j) is item i + j * Resolution of every per-cell array, at x = (i - R/2) / R, z = (j - R/2) / R.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -52,9 +53,13 @@ public:
   float SimulationFrequency() const { return simulationFrequency_; }
   void SetSimulationFrequency(float frequency);
   // Extra rain drops and simulation steps a time step may take to catch up (so at most this
-  // plus one of each); a longer lag is dropped. Stored as given.
+  // plus one of each); a longer lag is dropped. Stored as given up to kMaxCatchupIterations: each
+  // is a step of the whole grid, and a table's 100000000 held every frame for minutes.
   int32_t MaximumCatchupIterations() const { return maximumCatchupIterations_; }
-  void SetMaximumCatchupIterations(int32_t iterations) { maximumCatchupIterations_ = iterations; }
+  void SetMaximumCatchupIterations(int32_t iterations) {
+    maximumCatchupIterations_ = std::min(iterations, kMaxCatchupIterations);
+  }
+  static constexpr int32_t kMaxCatchupIterations = 16;
   // Cells where the stretched picture's green is below 128 are frozen; the picture's bottom row
   // is j = 0. Any change of the picture (also through this reference) rebuilds from flat water.
   TPicture& Mask() { return mask_; }

@@ -208,12 +208,20 @@ TEST_F(TreeTest, DegenerateShapesGiveFiniteExtentsRatherThanNotANumber) {
   }
 }
 
-TEST_F(TreeTest, DepthStopsAtItsLimit) {
+TEST_F(TreeTest, DepthAndBranchFacetsStopAtTheirLimits) {
   auto* tree = new TGLTree(&owner);
   tree->SetDepth(40);
   EXPECT_EQ(tree->Depth(), TGLTree::kMaxDepth);
   tree->SetDepth(3);
   EXPECT_EQ(tree->Depth(), 3);
+  tree->SetBranchFacets(2147483647);
+  EXPECT_EQ(tree->BranchFacets(), TGLTree::kMaxBranchFacets);
+  tree->SetSeed(1);  // grows it
+  TGLTreeBranches& branches = tree->Branches();
+  EXPECT_EQ(branches.SinTable().Count(), TGLTree::kMaxBranchFacets + 1);
+  EXPECT_EQ(branches.BranchVertices().Count(), branches.BranchCount() * 2 * (TGLTree::kMaxBranchFacets + 1));
+  tree->SetBranchFacets(5);
+  EXPECT_EQ(tree->BranchFacets(), 5);
 }
 
 TEST_F(TreeTest, AutoCenterCentresTheBoxOnTheOrigin) {

@@ -77,6 +77,8 @@ TEST_F(WaterPlane, SettersKeepTheirLimits) {
   water->SetMaximumCatchupIterations(-2);
   EXPECT_FLOAT_EQ(water->Elastic(), -3);
   EXPECT_EQ(water->MaximumCatchupIterations(), -2);
+  water->SetMaximumCatchupIterations(100000000);
+  EXPECT_EQ(water->MaximumCatchupIterations(), TGLWaterPlane::kMaxCatchupIterations);
 }
 
 TEST_F(WaterPlane, AKickedCellSinksAndItsVelocityFadesOnTheFirstStep) {
