@@ -98,7 +98,8 @@ int32_t TField::AsInteger() const {
     case TFieldType::ftBlob: Mismatch("Integer");
     default: {
       double v = std::nearbyint(dataSet_.data_->Number(c, r));
-      if (!(v >= INT32_MIN && v <= INT32_MAX)) throw EConvertError(FloatToStr(v) + " is not a valid integer value");
+      if (!(v >= INT32_MIN && v <= INT32_MAX))
+        throw EConvertError(dataSet_.Where() + ": Field '" + def_.Name + "': " + FloatToStr(v) + " is not a valid integer value");
       return int32_t(v);
     }
   }

@@ -144,6 +144,14 @@ TEST_F(ClientDataSetTest, FieldConversionsFollowThePlatform) {
   EXPECT_EQ(t.FieldByName("Ativo").AsString(), "True");
   EXPECT_EQ(t.FieldByName("Cod").AsString(), "11");
   EXPECT_THROW(t.FieldByName("Nome").AsInteger(), EConvertError);
+  // A number beyond the integers: the error names the table and the field.
+  t.FieldByName("Peso").SetAsFloat(1e30);
+  try {
+    t.FieldByName("Peso").AsInteger();
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), path_ + ": Field 'Peso': 1e+30 is not a valid integer value");
+  }
   auto blob = t.CreateBlobStream(t.FieldByName("Script"));
   EXPECT_EQ(blob->ReadAll(), "Print(1);");
 }
