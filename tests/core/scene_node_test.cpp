@@ -10,6 +10,7 @@
 #include "core/scene/camera.h"
 #include "core/math/matrix_geometry.h"
 #include "core/scene/scene_graph.h"
+#include "platform/assertion.h"
 
 namespace kv {
 namespace {
@@ -67,6 +68,20 @@ TEST_F(SceneNode, AddChildTakesTheChildFromItsFormerParent) {
   child->MoveUnder(nullptr);
   EXPECT_EQ(second->ChildCount(), 1);
   EXPECT_EQ(child->Parent(), nullptr);
+}
+
+TEST_F(SceneNode, ANodeUnderItselfOrItsOwnChildIsRefusedAndTheTreeStays) {
+  Node* root = Make(nullptr, "Root");
+  Node* branch = Make(root, "Branch");
+  Node* leaf = Make(branch, "Leaf");
+  EXPECT_THROW(branch->MoveUnder(leaf), EAssertionFailed);
+  EXPECT_THROW(branch->MoveUnder(branch), EAssertionFailed);
+  EXPECT_THROW(leaf->AddChild(root), EAssertionFailed);
+  EXPECT_THROW(branch->InsertChild(0, branch), EAssertionFailed);
+  EXPECT_EQ(branch->Parent(), root);
+  EXPECT_EQ(root->ChildIndex(branch), 0);
+  EXPECT_EQ(leaf->Parent(), branch);
+  EXPECT_EQ(root->Parent(), nullptr);
 }
 
 TEST_F(SceneNode, StreamingHooksWalkAndRebuildTheTree) {

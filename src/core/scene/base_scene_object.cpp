@@ -113,8 +113,16 @@ void TGLBaseSceneObject::SetName(const std::string& newName) {
   ++treeVersion;
 }
 
+namespace {
+// A node under itself or under one of its own children would make the tree a loop: refused with an
+// assertion before anything changes.
+void RefuseLoop(const TGLBaseSceneObject* child, const TGLBaseSceneObject* parent) {
+  KV_ASSERT_MSG(!child->HoldsInSubtree(parent), "A scene object cannot go under itself or its own children");
+}
+}  // namespace
+
 void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
-  KV_ASSERT_MSG(!child->HoldsInSubtree(this), "A scene object cannot go under itself or its own children");
+  RefuseLoop(child, this);
   ++treeVersion;
   // A node sits in one child list only: take it from a former parent first.
   if (child->parent_) child->parent_->RemoveChild(child, false);
@@ -127,7 +135,7 @@ void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
 }
 
 void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
-  KV_ASSERT_MSG(!child->HoldsInSubtree(this), "A scene object cannot go under itself or its own children");
+  RefuseLoop(child, this);
   ++treeVersion;
   if (child->parent_) child->parent_->RemoveChild(child, false);
   index = std::clamp(index, 0, ChildCount());
@@ -157,6 +165,7 @@ void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildre
 
 void TGLBaseSceneObject::MoveUnder(TGLBaseSceneObject* newParent) {
   if (newParent == parent_ && newParent) return;
+  if (newParent) RefuseLoop(this, newParent);  // before the node leaves its parent
   if (parent_) parent_->RemoveChild(this, false);
   if (newParent)
     newParent->AddChild(this);

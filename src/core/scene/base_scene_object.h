@@ -105,6 +105,7 @@ public:
   // under this node.
   virtual void RemoveChild(TGLBaseSceneObject* child, bool keepChildren);
   // Leaves the parent (children kept with the node) and joins `newParent` (none: leaves the scene).
+  // A new parent the node holds in its subtree fails the assertion of AddChild, the tree unchanged.
   virtual void MoveUnder(TGLBaseSceneObject* newParent);
   void ChangeParent(TGLBaseSceneObject* newParent) { MoveUnder(newParent); }
   // A new node of `cls`, owned by this node's owner, appended (or inserted first).
