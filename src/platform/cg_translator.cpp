@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+
+#include "platform/isolated_call.h"
 
 namespace kv {
 
@@ -149,6 +153,43 @@ std::vector<uint32_t> CompileToSpirv(TCgProgramKind kind, const std::string& hls
   glslang::SpvOptions options;
   glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &logger, &options);
   if (spirv.empty()) throw ECgCompileError(logger.getAllMessages());
+  return spirv;
+}
+
+// glslang's built-in symbol tables of both stages, made once in this process so that every child
+// below starts with them instead of making them again (a program of our own, known to compile).
+void PrepareCompiler() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    CompileToSpirv(TCgProgramKind::Vertex, "float4 main(float4 p : POSITION) : POSITION { return p; }", "main", "");
+    CompileToSpirv(TCgProgramKind::Fragment, "float4 main() : COLOR { return 0; }", "main", "");
+  });
+}
+
+// As CompileToSpirv, in a child process: glslang's HLSL front end crashes on some malformed programs
+// (a bracket where a parameter's name belongs, for one), and a game's shader file must not take the
+// game down with it. The child answers 'S' and the words, or 'E' and the compiler's listing.
+std::vector<uint32_t> CompileToSpirvIsolated(TCgProgramKind kind, const std::string& hlsl, const std::string& entry,
+                                             const std::string& preamble) {
+  constexpr std::chrono::seconds kLimit{30};
+  PrepareCompiler();
+  const process::TIsolatedAnswer answer = process::CallIsolated(
+      [&] {
+        try {
+          const std::vector<uint32_t> spirv = CompileToSpirv(kind, hlsl, entry, preamble);
+          return 'S' + std::string(reinterpret_cast<const char*>(spirv.data()), spirv.size() * sizeof(uint32_t));
+        } catch (const ECgCompileError& error) {
+          return 'E' + error.Message();
+        }
+      },
+      kLimit);
+  const std::string& reply = answer.Answer;
+  if (answer.Answered && !reply.empty() && reply[0] == 'E') throw ECgCompileError(reply.substr(1));
+  if (!answer.Answered || reply.empty() || reply[0] != 'S' || (reply.size() - 1) % sizeof(uint32_t) != 0)
+    throw ECgCompileError("(0) : error: the compiler failed on this program: " +
+                          (answer.Answered ? std::string("its answer was cut short") : answer.Failure));
+  std::vector<uint32_t> spirv((reply.size() - 1) / sizeof(uint32_t));
+  std::memcpy(spirv.data(), reply.data() + 1, reply.size() - 1);
   return spirv;
 }
 
@@ -523,7 +564,7 @@ std::shared_ptr<const TCgTranslation> TranslateCgProgram(TCgProgramKind kind, st
     if (auto found = cache.Entries.find(key); found != cache.Entries.end()) return found->second;
   }
   const std::string hlsl = MapCgSpellings(source);
-  const std::vector<uint32_t> spirv = CompileToSpirv(kind, hlsl, entry, ArgumentPreamble(arguments));
+  const std::vector<uint32_t> spirv = CompileToSpirvIsolated(kind, hlsl, entry, ArgumentPreamble(arguments));
   auto translation = std::make_shared<const TCgTranslation>(TGlslWriter(kind, spirv, ExplicitSamplerUnits(hlsl)).Write());
   std::lock_guard lock(cache.Lock);
   ++cache.Translations;

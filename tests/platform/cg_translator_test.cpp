@@ -95,6 +95,9 @@ TEST(CgTranslator, FaultsGiveTheCompilersLineOrNameWhatIsNotSupported) {
       {TCgProgramKind::Vertex, "float4 main(float4 p : POSITION) : POSITION { return p; }", {"-fsomething"},
        "-fsomething"},
       {TCgProgramKind::Vertex, "void main(float4 p : POSITION, out float4 o : FANCY) { o = p; }", {}, "FANCY"},
+      // The HLSL front end crashes on a bracket where a parameter's name belongs: a listing like any
+      // other fault's, whatever it says, and this process goes on.
+      {TCgProgramKind::Fragment, "float4 main(float [t) : COLOR { return 0; }", {}, ""},
   };
   for (const TCase& c : cases) {
     try {

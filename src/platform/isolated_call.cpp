@@ -1,0 +1,108 @@
+// Forked calls: the answer through a pipe, the end through waitpid.
+#include "platform/isolated_call.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text_utils.h"
+
+namespace kv::process {
+
+namespace {
+
+// The child's side: the work's answer written whole, then an exit that runs no exit handler.
+[[noreturn]] void AnswerAndLeave(int out, const std::function<std::string()>& work) {
+  // A fault ends the child as the signal does, whatever handler the parent (or a sanitizer) set.
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(fault, SIG_DFL);
+  int status = 0;
+  try {
+    const std::string answer = work();
+    for (size_t done = 0; done < answer.size();) {
+      const ssize_t n = ::write(out, answer.data() + done, answer.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) _exit(4);
+      done += size_t(n);
+    }
+  } catch (...) {
+    status = 3;
+  }
+  _exit(status);
+}
+
+// Reads the pipe to its end or to the deadline; false when the deadline came first.
+bool ReadUntilEnd(int in, std::string& answer, std::chrono::steady_clock::time_point deadline) {
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{in, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, int(std::min<int64_t>(left.count(), 1000)));
+    if (polled < 0 && errno != EINTR) return true;  // the wait below tells how the child ended
+    if (polled <= 0) continue;
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return true;
+    answer.append(buffer, size_t(n));
+  }
+}
+
+int WaitForStatus(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return status;
+}
+
+std::string EndOf(int status) {
+  if (WIFSIGNALED(status))
+    return "stopped by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  if (WIFEXITED(status)) return "ended with status " + std::to_string(WEXITSTATUS(status));
+  return "ended in an unknown way";
+}
+
+}  // namespace
+
+TIsolatedAnswer CallIsolated(const std::function<std::string()>& work, std::chrono::milliseconds limit) {
+  TIsolatedAnswer result;
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    result.Failure = std::string("could not start: ") + std::strerror(errno);
+    return result;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    result.Failure = std::string("could not start: ") + std::strerror(errno);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    return result;
+  }
+  if (child == 0) {
+    ::close(pipe[0]);
+    AnswerAndLeave(pipe[1], work);
+  }
+  ::close(pipe[1]);
+  const bool ended = ReadUntilEnd(pipe[0], result.Answer, deadline);
+  ::close(pipe[0]);
+  if (!ended) ::kill(child, SIGKILL);
+  const int status = WaitForStatus(child);
+  if (!ended) {
+    result.Failure = Format("did not finish within %g s", double(limit.count()) / 1000);
+  } else if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    result.Answered = true;
+    return result;
+  } else {
+    result.Failure = status == -1 ? "ended in an unknown way" : EndOf(status);
+  }
+  result.Answer.clear();
+  return result;
+}
+
+}  // namespace kv::process
