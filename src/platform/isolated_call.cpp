@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,14 @@ namespace kv::process {
 
 namespace {
 
-// The child's side: the work's answer written whole, then an exit that runs no exit handler.
+// The child's end: exit_group itself, which runs no exit handler; _exit may be wrapped (a leak
+// checker's, which would judge this copy's memory without the parent's other threads).
+[[noreturn]] void Leave(int status) {
+  ::syscall(SYS_exit_group, status);
+  __builtin_unreachable();
+}
+
+// The child's side: the work's answer written whole, then the end.
 [[noreturn]] void AnswerAndLeave(int out, const std::function<std::string()>& work) {
   // A fault ends the child as the signal does, whatever handler the parent (or a sanitizer) set.
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(fault, SIG_DFL);
@@ -27,13 +35,13 @@ namespace {
     for (size_t done = 0; done < answer.size();) {
       const ssize_t n = ::write(out, answer.data() + done, answer.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) _exit(4);
+      if (n <= 0) Leave(4);
       done += size_t(n);
     }
   } catch (...) {
     status = 3;
   }
-  _exit(status);
+  Leave(status);
 }
 
 // Reads the pipe to its end or to the deadline; false when the deadline came first.

@@ -44,7 +44,9 @@ bool Near(const Rgb& a, const Rgb& b) {
   return true;
 }
 
-TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsColour) {
+// The game: a cube of the material "Wall", bump mapped by the shader row "Bumps" with these
+// programs, around the player, lit by one light.
+fs::path BumpGame(const char* vertexProgram) {
   const fs::path game = FreshFolder("game");
   WriteMinimalGame(game, "Game", {{"ProjectType", "Third Person Dynamic"}});
   // The normal map's left half faces the light, its right half leans 37 degrees from it.
@@ -62,7 +64,7 @@ TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsCo
              nearest(2, "Normals", normals, {})});
   WriteRows(game / "Data" / "BumpMappingShader.zrd", "CDSBumpMappingShader",
             {{{"Codigo", "7"}, {"Nome", "Bumps"}, {"Enabled", "True"}, {"NormalMapTexture", "Normals"},
-              {"VertexProgram", kBumpVertexProgram}, {"FragmentProgram", kBumpFragmentProgram}}});
+              {"VertexProgram", vertexProgram}, {"FragmentProgram", kBumpFragmentProgram}}});
   WriteTable(game / "Data" / "Light.zrd", "CDSLight",
              {{{"Cod", "1"}, {"Shining", "True"}, {"LightStyle", "Omni"}, {"DiffuseRed", "1"}, {"DiffuseGreen", "0.5"},
                {"DiffuseBlue", "0.25"}, {"DiffuseAlpha", "1"}}});
@@ -77,7 +79,11 @@ TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsCo
               {{"Nome", "Block"}, {"Tipo", "Cube"}, {"CodMaterial", "1"}, {"PositionX", "1"}, {"PositionY", "2"},
                {"PositionZ", "3"}, {"ScaleX", "3"}, {"ScaleY", "3"}, {"ScaleZ", "3"}}});
   WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Start.zrm"}}});
+  return game;
+}
 
+TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsColour) {
+  const fs::path game = BumpGame(kBumpVertexProgram);
   const fs::path shot = FreshFolder("shot") / "shot.png";
   const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "4"}, {"KV_DT", "0.02"}, {"KV_SHOT", shot.string() + "@3"}});
   ASSERT_EQ(run.Status, 0) << run.Stderr;
@@ -96,6 +102,27 @@ TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsCo
   }
   EXPECT_GT(facing, 20);
   EXPECT_GT(leaning, 20);
+}
+
+// A program the shader compiler crashes on (a bracket where a parameter's name belongs) is a
+// compile error like any other: the game says so, draws the material without the shader and plays on.
+TEST(BumpPlay, AProgramTheCompilerCrashesOnLeavesTheMaterialPlainAndTheGamePlaying) {
+  const fs::path game = BumpGame("float4 main(float [t) : POSITION { return 0; }");
+  const fs::path shot = FreshFolder("shot") / "shot.png";
+  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "4"}, {"KV_DT", "0.02"}, {"KV_SHOT", shot.string() + "@3"}});
+  ASSERT_EQ(run.Status, 0) << run.Stderr;
+  EXPECT_NE(run.Stderr.find("Material \"Wall\""), std::string::npos) << run.Stderr;
+  const TShotPicture picture = ReadShot(shot);
+  ASSERT_GT(picture.Width, 0);
+  // The cube is drawn, but not in the colours the shader lights it with.
+  const int y = picture.Height / 2;
+  int drawn = 0, lit = 0;
+  for (int x = 0; x < picture.Width; ++x) {
+    drawn += picture.At(x, y) != Rgb{0, 0, 0};
+    lit += Near(picture.At(x, y), {255, 128, 64}) || Near(picture.At(x, y), {204, 102, 51});
+  }
+  EXPECT_GT(drawn, 40);
+  EXPECT_EQ(lit, 0);
 }
 
 }  // namespace
