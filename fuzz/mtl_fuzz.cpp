@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes as the material library of an OBJ model, as a game folder holds them: a
+// fixed model naming the library and three materials is loaded into a free form with a material
+// library (missing textures ignored). A refusal must be our own error naming a file of the folder.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/material/material_library.h"
+#include "mesh/base_mesh.h"
+#include "mesh/formats/built_in_formats.h"
+#include "platform/content_path.h"
+
+namespace {
+
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder = [] {
+    const std::filesystem::path made = "/tmp/kv_mtl_fuzz_" + std::to_string(::getpid());
+    std::filesystem::create_directories(made);
+    std::FILE* model = std::fopen((made / "m.obj").c_str(), "wb");
+    std::fputs("mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+               "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1 3 2\nusemtl Default\nf 2 1 3\n", model);
+    std::fclose(model);
+    kv::RegisterBuiltInModelFormats();
+    kv::SetGameFolder(made.string());
+    return made;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::filesystem::path& folder = Folder();
+  std::FILE* file = std::fopen((folder / "m.mtl").c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  kv::TGLMaterialLibrary library;
+  kv::TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  form.SetIgnoreMissingTextures(true);
+  try {
+    form.LoadModelFile((folder / "m.obj").string());
+  } catch (const kv::Exception& e) {
+    if (e.Message().find(folder.string()) == std::string::npos) {
+      std::fprintf(stderr, "error does not name a file of the folder: %s\n", e.Message().c_str());
+      std::abort();
+    }
+  }
+  return 0;
+}
