@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
+#include "platform/cg_translation_bytes.h"
 #include "platform/isolated_call.h"
 
 namespace kv {
@@ -157,40 +157,14 @@ std::vector<uint32_t> CompileToSpirv(TCgProgramKind kind, const std::string& hls
 }
 
 // glslang's built-in symbol tables of both stages, made once in this process so that every child
-// below starts with them instead of making them again (a program of our own, known to compile).
+// TranslateIsolated starts with them rather than making them again (from programs of our
+// own, known to compile).
 void PrepareCompiler() {
   static std::once_flag prepared;
   std::call_once(prepared, [] {
     CompileToSpirv(TCgProgramKind::Vertex, "float4 main(float4 p : POSITION) : POSITION { return p; }", "main", "");
     CompileToSpirv(TCgProgramKind::Fragment, "float4 main() : COLOR { return 0; }", "main", "");
   });
-}
-
-// As CompileToSpirv, in a child process: glslang's HLSL front end crashes on some malformed programs
-// (a bracket where a parameter's name belongs, for one), and a game's shader file must not take the
-// game down with it. The child answers 'S' and the words, or 'E' and the compiler's listing.
-std::vector<uint32_t> CompileToSpirvIsolated(TCgProgramKind kind, const std::string& hlsl, const std::string& entry,
-                                             const std::string& preamble) {
-  constexpr std::chrono::seconds kLimit{30};
-  PrepareCompiler();
-  const process::TIsolatedAnswer answer = process::CallIsolated(
-      [&] {
-        try {
-          const std::vector<uint32_t> spirv = CompileToSpirv(kind, hlsl, entry, preamble);
-          return 'S' + std::string(reinterpret_cast<const char*>(spirv.data()), spirv.size() * sizeof(uint32_t));
-        } catch (const ECgCompileError& error) {
-          return 'E' + error.Message();
-        }
-      },
-      kLimit);
-  const std::string& reply = answer.Answer;
-  if (answer.Answered && !reply.empty() && reply[0] == 'E') throw ECgCompileError(reply.substr(1));
-  if (!answer.Answered || reply.empty() || reply[0] != 'S' || (reply.size() - 1) % sizeof(uint32_t) != 0)
-    throw ECgCompileError("(0) : error: the compiler failed on this program: " +
-                          (answer.Answered ? std::string("its answer was cut short") : answer.Failure));
-  std::vector<uint32_t> spirv((reply.size() - 1) / sizeof(uint32_t));
-  std::memcpy(spirv.data(), reply.data() + 1, reply.size() - 1);
-  return spirv;
 }
 
 // ---- Varying semantics
@@ -523,6 +497,36 @@ private:
   std::map<std::string, int, std::less<>> samplerUnits_;  // the units the program names
 };
 
+// ---- The translation in a child process
+
+// The whole translation, made in a child process: glslang's HLSL front end crashes on some
+// malformed programs (a bracket where a parameter's name belongs, for one), and a game's shader file
+// must not take the game down with it, nor may what a confused compiler leaves reach SPIRV-Cross in
+// this process. The child answers 'T' and the translation's bytes, or 'E' and the compiler's listing.
+TCgTranslation TranslateIsolated(TCgProgramKind kind, std::string_view source, const std::string& entry,
+                                 const std::vector<std::string>& arguments) {
+  constexpr std::chrono::seconds kLimit{30};
+  PrepareCompiler();
+  const process::TIsolatedAnswer answer = process::CallIsolated(
+      [&] {
+        try {
+          const std::string hlsl = MapCgSpellings(source);
+          const std::vector<uint32_t> spirv = CompileToSpirv(kind, hlsl, entry, ArgumentPreamble(arguments));
+          return 'T' + TranslationBytes(TGlslWriter(kind, spirv, ExplicitSamplerUnits(hlsl)).Write());
+        } catch (const ECgCompileError& error) {
+          return 'E' + error.Message();
+        }
+      },
+      kLimit);
+  const std::string_view reply = answer.Answer;
+  if (!answer.Answered)
+    throw ECgCompileError("(0) : error: the compiler failed on this program: " + answer.Failure);
+  if (reply.starts_with('E')) throw ECgCompileError(std::string(reply.substr(1)));
+  if (!reply.starts_with('T'))
+    throw ECgCompileError("(0) : error: the compiler failed on this program: its answer was malformed");
+  return TranslationFromBytes(reply.substr(1));
+}
+
 // ---- The cache
 
 struct TTranslationCache {
@@ -563,9 +567,7 @@ std::shared_ptr<const TCgTranslation> TranslateCgProgram(TCgProgramKind kind, st
     std::lock_guard lock(cache.Lock);  // another thread may have finished it meanwhile
     if (auto found = cache.Entries.find(key); found != cache.Entries.end()) return found->second;
   }
-  const std::string hlsl = MapCgSpellings(source);
-  const std::vector<uint32_t> spirv = CompileToSpirvIsolated(kind, hlsl, entry, ArgumentPreamble(arguments));
-  auto translation = std::make_shared<const TCgTranslation>(TGlslWriter(kind, spirv, ExplicitSamplerUnits(hlsl)).Write());
+  auto translation = std::make_shared<const TCgTranslation>(TranslateIsolated(kind, source, entry, arguments));
   std::lock_guard lock(cache.Lock);
   ++cache.Translations;
   cache.Entries.emplace(key, translation);
