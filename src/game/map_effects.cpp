@@ -111,9 +111,13 @@ public:
 
 private:
   // The sound of the audio row named `name` joins the library and plays at `object` from its emitter.
+  // The library keeps its samples until the game ends and finds the first of a name, so a sample it
+  // holds already is not read again: a copy for each object and each load of the map would only
+  // take memory, without bound as the player goes back and forth between maps.
   void PlayAudioEffect(TGLBaseSceneObject& object, const std::string& name, TClientDataSet& row) {
     KV_ASSERT_MSG(world_.Sounds, "The map world has no sound library");
-    AddGameAudioSample(*world_.Sounds, name, row.FieldByName("FileName").AsString());
+    if (!world_.Sounds->Samples().FindSampleNamed(name))
+      AddGameAudioSample(*world_.Sounds, name, row.FieldByName("FileName").AsString());
     TGLBSoundEmitter& emitter = *FindOrAddSoundEmitter(object.Behaviours());
     SetEmitterFromAudioRow(emitter, world_.Sounds, name, row);
     emitter.Source().SetOrigin(&object);

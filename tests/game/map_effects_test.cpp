@@ -253,6 +253,17 @@ TEST_F(MapAudio, ReadsTheStoredFileByItsRowsExtensionAndPlaysItAtTheObject) {
   ExpectEveryTableClosed();
 }
 
+// The library keeps samples until the game ends and finds the first of a name: an audio effect
+// adds its sample once, not again for each object that carries it and each load of the map.
+TEST_F(MapAudio, ObjectsAndLoadsOfTheMapShareOneSampleOfTheSound) {
+  WriteHum(Wav());
+  WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#"), Row("Speaker", "Cube", "Hum&Audio#")}, &kIndexRow);
+  for (int load = 0; load < 3; ++load) LoadWithEffects("A.zrm");
+  EXPECT_EQ(sounds_->Samples().Count(), 1);
+  for (const char* object : {"Radio", "Speaker"}) EXPECT_EQ(EmitterOf(object)->Source().SoundName(), "Hum") << object;
+  ExpectEveryTableClosed();
+}
+
 TEST_F(MapAudio, WithoutActiveManagerTheSoundIsLoadedAndTheEmitterSaysSo) {
   WriteHum(Wav());
   LoadWithEffects("A.zrm");
