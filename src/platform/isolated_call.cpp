@@ -44,7 +44,8 @@ namespace {
   Leave(status);
 }
 
-// Reads the pipe to its end or to the deadline; false when the deadline came first.
+// Reads the pipe to its end or to the deadline; false when the deadline came first (or the pipe
+// could not be watched, which ends the child the same way rather than wait on it for good).
 bool ReadUntilEnd(int in, std::string& answer, std::chrono::steady_clock::time_point deadline) {
   char buffer[65536];
   for (;;) {
@@ -52,7 +53,7 @@ bool ReadUntilEnd(int in, std::string& answer, std::chrono::steady_clock::time_p
     if (left.count() <= 0) return false;
     pollfd ready{in, POLLIN, 0};
     const int polled = ::poll(&ready, 1, int(std::min<int64_t>(left.count(), 1000)));
-    if (polled < 0 && errno != EINTR) return true;  // the wait below tells how the child ended
+    if (polled < 0 && errno != EINTR) return false;
     if (polled <= 0) continue;
     const ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
