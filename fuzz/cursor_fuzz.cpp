@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the cursor file reader: a refusal must be its error naming the file,
 // and an accepted cursor must hold the pixels its size says.
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "game/cursor_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,10 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cursor.Width <= 0 || cursor.Height <= 0 || cursor.Rgba.size() != size_t(cursor.Width) * size_t(cursor.Height) * 4)
       std::abort();
   } catch (const kv::ECursorFileError& e) {
-    if (e.Message().find(name) == std::string::npos) {
-      std::fprintf(stderr, "error does not name the file: %s\n", e.Message().c_str());
-      std::abort();
-    }
+    kv::ExpectErrorNaming(e, name);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
-// What every fuzz target shares: the check that a refused input was refused with our own error
-// naming the input.
+// What the fuzz targets share: the checks that a refused input was refused with our own error
+// naming the input, and the input written as a file for readers that open one.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,22 @@ inline void ExpectNamedError(const Exception& e, const std::string& name) {
     std::fprintf(stderr, "error does not name the input '%s': %s\n", name.c_str(), e.Message().c_str());
     std::abort();
   }
+}
+
+// Aborts when a reader's error does not name the input anywhere in its message.
+inline void ExpectErrorNaming(const Exception& e, const std::string& name) {
+  if (e.Message().find(name) == std::string::npos) {
+    std::fprintf(stderr, "error does not name the input '%s': %s\n", name.c_str(), e.Message().c_str());
+    std::abort();
+  }
+}
+
+// Writes the input as the file `path`; false when it cannot be written.
+inline bool WriteInputFile(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace kv

@@ -2,7 +2,6 @@
 // refusal must be our read error naming the file.
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
@@ -10,10 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/kv_layout_fuzz_" + std::to_string(::getpid()) + ".layout";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (!kv::WriteInputFile(path, data, size)) return 0;
   kv::TGLGuiLayout layout;
   try {
     layout.LoadFromFile(path);

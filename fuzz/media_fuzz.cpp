@@ -5,29 +5,23 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "platform/sound_track.h"
 #include "platform/video_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/kv_media_fuzz_" + std::to_string(::getpid()) + ".avi";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (!kv::WriteInputFile(path, data, size)) return 0;
   try {
     kv::TVideoFile video(path);
     kv::TVideoFrame frame;
     for (int i = 0; i < 16 && video.NextFrame(frame, 24, 16); ++i)
       if (frame.Rgb.size() != size_t(24 * 16 * 3)) std::abort();  // a frame of another size than asked
   } catch (const kv::EMCIDeviceError& e) {
-    if (e.Message().find(path) == std::string::npos) {
-      std::fprintf(stderr, "error does not name the file: %s\n", e.Message().c_str());
-      std::abort();
-    }
+    kv::ExpectErrorNaming(e, path);
   }
   const std::atomic<bool> cancel{false};
   kv::TSoundTrack track;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
 #include "mesh/connectivity.h"
@@ -28,10 +29,7 @@ inline bool LoadOrRefuse(TGLBaseMesh& mesh, std::string_view bytes, const std::s
     if (append) mesh.AppendModelStream(name, stream);
     else mesh.LoadModelStream(name, stream);
   } catch (const Exception& e) {
-    if (e.Message().find(name) == std::string::npos) {
-      std::fprintf(stderr, "error does not name the input: %s\n", e.Message().c_str());
-      std::abort();
-    }
+    ExpectErrorNaming(e, name);
     return false;
   }
   return true;

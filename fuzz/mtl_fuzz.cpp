@@ -3,12 +3,12 @@
 // library (missing textures ignored). A refusal must be our own error naming a file of the folder.
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "core/material/material_library.h"
+#include "fuzz_support.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/content_path.h"
@@ -19,10 +19,9 @@ const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     const std::filesystem::path made = "/tmp/kv_mtl_fuzz_" + std::to_string(::getpid());
     std::filesystem::create_directories(made);
-    std::FILE* model = std::fopen((made / "m.obj").c_str(), "wb");
-    std::fputs("mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
-               "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1 3 2\nusemtl Default\nf 2 1 3\n", model);
-    std::fclose(model);
+    const std::string model = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                              "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1 3 2\nusemtl Default\nf 2 1 3\n";
+    if (!kv::WriteInputFile(made / "m.obj", reinterpret_cast<const uint8_t*>(model.data()), model.size())) std::abort();
     kv::RegisterBuiltInModelFormats();
     kv::SetGameFolder(made.string());
     return made;
@@ -34,10 +33,7 @@ const std::filesystem::path& Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path& folder = Folder();
-  std::FILE* file = std::fopen((folder / "m.mtl").c_str(), "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (!kv::WriteInputFile(folder / "m.mtl", data, size)) return 0;
   kv::TGLMaterialLibrary library;
   kv::TGLFreeForm form;
   form.SetMaterialLibrary(&library);
@@ -45,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     form.LoadModelFile((folder / "m.obj").string());
   } catch (const kv::Exception& e) {
-    if (e.Message().find(folder.string()) == std::string::npos) {
-      std::fprintf(stderr, "error does not name a file of the folder: %s\n", e.Message().c_str());
-      std::abort();
-    }
+    kv::ExpectErrorNaming(e, folder.string());  // the model's or the library's path
   }
   return 0;
 }
