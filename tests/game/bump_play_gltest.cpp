@@ -82,47 +82,54 @@ fs::path BumpGame(const char* vertexProgram) {
   return game;
 }
 
-TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsColour) {
-  const fs::path game = BumpGame(kBumpVertexProgram);
+// The bump game played for four ticks, with the shot of the third.
+struct TBumpPlay {
+  TGameRun Run;
+  TShotPicture Shot;
+};
+
+TBumpPlay PlayBumpGame(const char* vertexProgram) {
   const fs::path shot = FreshFolder("shot") / "shot.png";
-  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "4"}, {"KV_DT", "0.02"}, {"KV_SHOT", shot.string() + "@3"}});
-  ASSERT_EQ(run.Status, 0) << run.Stderr;
-  EXPECT_EQ(run.BoxLog, "");
-  EXPECT_EQ(run.Stderr.find("Material \""), std::string::npos) << run.Stderr;
-  EXPECT_EQ(run.Stderr.find("Cg shaders"), std::string::npos) << run.Stderr;
-  const TShotPicture picture = ReadShot(shot);
-  ASSERT_GT(picture.Width, 0);
+  TBumpPlay play;
+  play.Run = PlayCopy(BumpGame(vertexProgram), "Game",
+                      {{"KV_FRAMES", "4"}, {"KV_DT", "0.02"}, {"KV_SHOT", shot.string() + "@3"}});
+  play.Shot = ReadShot(shot);
+  return play;
+}
+
+// How many pixels of the shot's middle row `test` takes.
+template <class TTest>
+int CountAlongMiddleRow(const TShotPicture& picture, TTest test) {
+  int count = 0;
+  for (int x = 0; x < picture.Width; ++x) count += test(picture.At(x, picture.Height / 2));
+  return count;
+}
+
+TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsColour) {
+  const TBumpPlay play = PlayBumpGame(kBumpVertexProgram);
+  ASSERT_EQ(play.Run.Status, 0) << play.Run.Stderr;
+  EXPECT_EQ(play.Run.BoxLog, "");
+  EXPECT_EQ(play.Run.Stderr.find("Material \""), std::string::npos) << play.Run.Stderr;
+  EXPECT_EQ(play.Run.Stderr.find("Cg shaders"), std::string::npos) << play.Run.Stderr;
+  ASSERT_GT(play.Shot.Width, 0);
   // Along the middle row: the facing half in the light's colour, the leaning half at 0.8 of it
   // (white x (1, 0.5, 0.25) x n . l); a plainly lit face would be one colour.
-  const int y = picture.Height / 2;
-  int facing = 0, leaning = 0;
-  for (int x = 0; x < picture.Width; ++x) {
-    facing += Near(picture.At(x, y), {255, 128, 64});
-    leaning += Near(picture.At(x, y), {204, 102, 51});
-  }
-  EXPECT_GT(facing, 20);
-  EXPECT_GT(leaning, 20);
+  EXPECT_GT(CountAlongMiddleRow(play.Shot, [](const Rgb& c) { return Near(c, {255, 128, 64}); }), 20);
+  EXPECT_GT(CountAlongMiddleRow(play.Shot, [](const Rgb& c) { return Near(c, {204, 102, 51}); }), 20);
 }
 
 // A program the shader compiler crashes on (a bracket where a parameter's name belongs) is a
 // compile error like any other: the game says so, draws the material without the shader and plays on.
 TEST(BumpPlay, AProgramTheCompilerCrashesOnLeavesTheMaterialPlainAndTheGamePlaying) {
-  const fs::path game = BumpGame("float4 main(float [t) : POSITION { return 0; }");
-  const fs::path shot = FreshFolder("shot") / "shot.png";
-  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "4"}, {"KV_DT", "0.02"}, {"KV_SHOT", shot.string() + "@3"}});
-  ASSERT_EQ(run.Status, 0) << run.Stderr;
-  EXPECT_NE(run.Stderr.find("Material \"Wall\""), std::string::npos) << run.Stderr;
-  const TShotPicture picture = ReadShot(shot);
-  ASSERT_GT(picture.Width, 0);
+  const TBumpPlay play = PlayBumpGame("float4 main(float [t) : POSITION { return 0; }");
+  ASSERT_EQ(play.Run.Status, 0) << play.Run.Stderr;
+  EXPECT_NE(play.Run.Stderr.find("Material \"Wall\""), std::string::npos) << play.Run.Stderr;
+  ASSERT_GT(play.Shot.Width, 0);
   // The cube is drawn, but not in the colours the shader lights it with.
-  const int y = picture.Height / 2;
-  int drawn = 0, lit = 0;
-  for (int x = 0; x < picture.Width; ++x) {
-    drawn += picture.At(x, y) != Rgb{0, 0, 0};
-    lit += Near(picture.At(x, y), {255, 128, 64}) || Near(picture.At(x, y), {204, 102, 51});
-  }
-  EXPECT_GT(drawn, 40);
-  EXPECT_EQ(lit, 0);
+  EXPECT_GT(CountAlongMiddleRow(play.Shot, [](const Rgb& c) { return c != Rgb{0, 0, 0}; }), 40);
+  EXPECT_EQ(CountAlongMiddleRow(play.Shot,
+                                [](const Rgb& c) { return Near(c, {255, 128, 64}) || Near(c, {204, 102, 51}); }),
+            0);
 }
 
 }  // namespace
