@@ -1,6 +1,8 @@
 // Height-data tiles and the base source with its cache and preparation thread.
 #include "world/height_data.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -161,15 +163,25 @@ bool THeightData::TouchesArea(const THeightArea& area) const {
 
 // ---- THeightDataSource
 
-THeightDataSource::THeightDataSource(TComponent* owner) : TComponent(owner) {
-  thread_ = std::thread([this] { ThreadExecute(); });
-}
+THeightDataSource::THeightDataSource(TComponent* owner) : TComponent(owner) {}
 
 THeightDataSource::~THeightDataSource() {
   Destroying();
-  terminated_ = true;
-  thread_.join();
+  StopPreparation();
   ClearTiles();
+}
+
+void THeightDataSource::SetThreadLimit(int limit) {
+  threadLimit_ = limit;
+  if (limit > 0 && !thread_.joinable() && !terminated_) {
+    thread_ = std::thread([this] { ThreadExecute(); });
+    pthread_setname_np(thread_.native_handle(), kPreparationThreadName);
+  }
+}
+
+void THeightDataSource::StopPreparation() {
+  terminated_ = true;
+  if (thread_.joinable()) thread_.join();
 }
 
 void THeightDataSource::ThreadExecute() {

@@ -107,7 +107,8 @@ private:
   bool dirty_ = false;
 };
 
-// The base source: the tile cache, its lock and the preparation thread.
+// The base source: the tile cache, its lock and the preparation thread, which runs from the first
+// positive ThreadLimit on (a source that prepares its tiles at once has none).
 class THeightDataSource : public TComponent {
   KV_CLASS(THeightDataSource)
 public:
@@ -115,9 +116,11 @@ public:
   // Stops the thread, then frees every tile (in use or not).
   ~THeightDataSource() override;
 
+  // The thread's name, as debuggers and /proc list it.
+  static constexpr const char* kPreparationThreadName = "kv-height-tiles";
   // How many queued tiles the thread prepares in one pass; 0: the requester prepares each tile at once.
   int ThreadLimit() const { return threadLimit_; }
-  void SetThreadLimit(int limit) { threadLimit_ = limit; }
+  void SetThreadLimit(int limit);
   // Byte budget of the cache: above it, a clean-up frees every ready tile nobody uses.
   int MaxPoolSize = 0;
   // The height reported where there is no data.
@@ -151,6 +154,9 @@ public:
 protected:
   // The lock of the tile list, for sources whose preparation reads data they change.
   std::mutex& TileListLock() const { return lock_; }
+  // Waits for the thread to finish the tile it prepares and ends it. A source's destructor calls
+  // it first: the thread calls the source's PrepareTile, which must not outlive what it reads.
+  void StopPreparation();
   // A new tile of the source's tile class.
   virtual THeightData* NewTile(int left, int top, int size, THeightSampleType sampleType);
 
@@ -174,6 +180,7 @@ class TGLBitmapHDS : public THeightDataSource {
   KV_CLASS(TGLBitmapHDS)
 public:
   explicit TGLBitmapHDS(TComponent* owner = nullptr);
+  ~TGLBitmapHDS() override { StopPreparation(); }
   TPicture& Picture() { return picture_; }
   // Copies the picture (and rebuilds the grey grid, freeing the unused cached tiles).
   void SetPicture(const TPicture& picture) { picture_.Assign(picture); }
@@ -202,6 +209,7 @@ class TGLCustomHDS : public THeightDataSource {
   KV_CLASS(TGLCustomHDS)
 public:
   using THeightDataSource::THeightDataSource;
+  ~TGLCustomHDS() override { StopPreparation(); }
   // Allocates and fills the tile, or sets it tsEmpty.
   std::function<void(THeightData& heightData)> OnStartPreparingData;
   std::function<void(const THeightArea& area)> OnMarkDirtyEvent;
@@ -215,6 +223,7 @@ class TGLTerrainBaseHDS : public THeightDataSource {
   KV_CLASS(TGLTerrainBaseHDS)
 public:
   using THeightDataSource::THeightDataSource;
+  ~TGLTerrainBaseHDS() override { StopPreparation(); }
   static constexpr int kWidth = 4320, kHeight = 2160;
   void PrepareTile(THeightData& tile) override;
 };

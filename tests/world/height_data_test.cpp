@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/assertion.h"
 #include "world/height_data.h"
@@ -157,6 +163,48 @@ TEST(HeightData, ThreadPreparesQueuedTilesWhileHeightsAreAnswered) {
     EXPECT_FLOAT_EQ(source.HeightAt(x, 0.5f, 9), (float(i * 8) + 1 - 128) * 128);
   }
   for (THeightData* tile : queued) EXPECT_EQ(tile->State(), tsReady);
+}
+
+// The threads of this process that prepare height tiles.
+int PreparationThreads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    count += name == THeightDataSource::kPreparationThreadName;
+  }
+  return count;
+}
+
+TEST(HeightData, OnlyASourceWithAThreadLimitRunsAThread) {
+  TGLBitmapHDS source;
+  EXPECT_EQ(PreparationThreads(), 0);  // a terrain's source prepares its tiles at once
+  source.SetThreadLimit(1);
+  EXPECT_EQ(PreparationThreads(), 1);
+  source.SetThreadLimit(2);
+  EXPECT_EQ(PreparationThreads(), 1);
+}
+
+// The thread prepares a tile through the source's own handler, whose captured state the source
+// owns: destroying the source waits for that tile, and only then frees the handler.
+TEST(HeightData, DestroyingASourceWaitsForTheTileItsThreadPrepares) {
+  auto source = std::make_unique<TGLCustomHDS>();
+  std::promise<void> entered;
+  auto rows = std::make_shared<std::vector<int16_t>>(2, int16_t(7));
+  std::atomic<int> filled{0};
+  source->OnStartPreparingData = [&entered, &filled, rows](THeightData& tile) {
+    entered.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the source is being destroyed
+    tile.AllocateStorage(hstSmallInt);
+    for (int x = 0; x < 2; ++x) tile.SmallIntRow(0)[x] = (*rows)[size_t(x)];  // the handler's capture
+    ++filled;
+  };
+  source->SetThreadLimit(1);
+  source->PreloadTile(0, 0, 2, hstSmallInt);
+  entered.get_future().wait();
+  source.reset();
+  EXPECT_EQ(filled, 1);
+  EXPECT_EQ(rows.use_count(), 1);  // the handler went with the source
 }
 
 }  // namespace
