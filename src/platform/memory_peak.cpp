@@ -6,15 +6,15 @@
 #include <atomic>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_ADDRESS_SANITIZER 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KV_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 
-#ifdef KV_ADDRESS_SANITIZER
+#ifdef KV_SANITIZER_ALLOCATOR
 // The sanitizer runtime's allocator calls (its allocator interface; GCC ships no header for them).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
@@ -23,7 +23,7 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace kv {
 
-#ifdef KV_ADDRESS_SANITIZER
+#ifdef KV_SANITIZER_ALLOCATOR
 namespace {
 
 // Live bytes and their peak. The hooks go in before the program's own static constructors run;
