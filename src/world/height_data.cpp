@@ -237,8 +237,15 @@ THeightData* THeightDataSource::AcquireTile(int left, int top, int size,
     }
   }
   if (!tile) tile = PreloadTile(left, top, size, sampleType);
-  for (TTileState state = tile->State(); state != tsReady && state != tsEmpty; state = tile->State())
-    std::this_thread::yield();
+  // A tile queued for the thread, now without a limit, is prepared here: the thread takes none.
+  for (TTileState state = tile->State(); state != tsReady && state != tsEmpty; state = tile->State()) {
+    if (threadLimit_ > 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (tile->State() == tsQueued) PrepareTile(*tile);
+  }
   return tile;
 }
 

@@ -118,7 +118,8 @@ public:
 
   // The thread's name, as debuggers and /proc list it.
   static constexpr const char* kPreparationThreadName = "kv-height-tiles";
-  // How many queued tiles the thread prepares in one pass; 0: the requester prepares each tile at once.
+  // How many queued tiles the thread prepares in one pass; 0: the requester prepares each tile at once
+  // (and, when it acquires one, a tile still queued from before).
   int ThreadLimit() const { return threadLimit_; }
   void SetThreadLimit(int limit);
   // Byte budget of the cache: above it, a clean-up frees every ready tile nobody uses.

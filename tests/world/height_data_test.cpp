@@ -165,6 +165,19 @@ TEST(HeightData, ThreadPreparesQueuedTilesWhileHeightsAreAnswered) {
   for (THeightData* tile : queued) EXPECT_EQ(tile->State(), tsReady);
 }
 
+TEST(HeightData, TilesQueuedForTheThreadArePreparedOnRequestOnceItHasNoLimit) {
+  TGLBitmapHDS source;
+  source.SetPicture(GreyPicture(64, 64, [](int x, int y) -> uint8_t { return uint8_t(x + y); }));
+  source.SetThreadLimit(1);
+  std::vector<THeightData*> queued;
+  for (int i = 0; i < 64; ++i) queued.push_back(source.PreloadTile(i, 0, 2, hstSmallInt));
+  source.SetThreadLimit(0);  // most are still queued: the thread takes one a pass
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(source.AcquireTile(i, 0, 2, hstSmallInt), queued[size_t(i)]);
+    EXPECT_EQ(queued[size_t(i)]->State(), tsReady);
+  }
+}
+
 // The threads of this process that prepare height tiles.
 int PreparationThreads() {
   int count = 0;
