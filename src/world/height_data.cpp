@@ -163,20 +163,15 @@ bool THeightData::TouchesArea(const THeightArea& area) const {
 
 // ---- THeightDataSource
 
-THeightDataSource::THeightDataSource(TComponent* owner) : TComponent(owner) {}
+THeightDataSource::THeightDataSource(TComponent* owner) : TComponent(owner) {
+  thread_ = std::thread([this] { ThreadExecute(); });
+  pthread_setname_np(thread_.native_handle(), "kv-height-tiles");  // as debuggers and /proc list it
+}
 
 THeightDataSource::~THeightDataSource() {
   Destroying();
   StopPreparation();
   ClearTiles();
-}
-
-void THeightDataSource::SetThreadLimit(int limit) {
-  threadLimit_ = limit;
-  if (limit > 0 && !thread_.joinable() && !terminated_) {
-    thread_ = std::thread([this] { ThreadExecute(); });
-    pthread_setname_np(thread_.native_handle(), kPreparationThreadName);
-  }
 }
 
 void THeightDataSource::StopPreparation() {

@@ -107,8 +107,7 @@ private:
   bool dirty_ = false;
 };
 
-// The base source: the tile cache, its lock and the preparation thread, which runs from the first
-// positive ThreadLimit on (a source that prepares its tiles at once has none).
+// The base source: the tile cache, its lock and the preparation thread.
 class THeightDataSource : public TComponent {
   KV_CLASS(THeightDataSource)
 public:
@@ -116,12 +115,10 @@ public:
   // Stops the thread, then frees every tile (in use or not).
   ~THeightDataSource() override;
 
-  // The thread's name, as debuggers and /proc list it.
-  static constexpr const char* kPreparationThreadName = "kv-height-tiles";
   // How many queued tiles the thread prepares in one pass; 0: the requester prepares each tile at once
   // (and, when it acquires one, a tile still queued from before).
   int ThreadLimit() const { return threadLimit_; }
-  void SetThreadLimit(int limit);
+  void SetThreadLimit(int limit) { threadLimit_ = limit; }
   // Byte budget of the cache: above it, a clean-up frees every ready tile nobody uses.
   int MaxPoolSize = 0;
   // The height reported where there is no data.

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <future>
 #include <memory>
-#include <string>
 #include <thread>
 
 #include "platform/assertion.h"
@@ -176,26 +175,6 @@ TEST(HeightData, TilesQueuedForTheThreadArePreparedOnRequestOnceItHasNoLimit) {
     EXPECT_EQ(source.AcquireTile(i, 0, 2, hstSmallInt), queued[size_t(i)]);
     EXPECT_EQ(queued[size_t(i)]->State(), tsReady);
   }
-}
-
-// The threads of this process that prepare height tiles.
-int PreparationThreads() {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    count += name == THeightDataSource::kPreparationThreadName;
-  }
-  return count;
-}
-
-TEST(HeightData, OnlyASourceWithAThreadLimitRunsAThread) {
-  TGLBitmapHDS source;
-  EXPECT_EQ(PreparationThreads(), 0);  // a terrain's source prepares its tiles at once
-  source.SetThreadLimit(1);
-  EXPECT_EQ(PreparationThreads(), 1);
-  source.SetThreadLimit(2);
-  EXPECT_EQ(PreparationThreads(), 1);
 }
 
 // The thread prepares a tile through the source's own handler, whose captured state the source
