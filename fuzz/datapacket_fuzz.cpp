@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     table = kv::ReadDataPacket(std::string(reinterpret_cast<const char*>(data), size), name);
   } catch (const kv::EDatabaseError& e) {
-    kv::ExpectNamedError(e, name);
+    kv::ExpectErrorNaming(e, name, kv::TNamedAt::Start);
     return 0;
   }
   std::string written;

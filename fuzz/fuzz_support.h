@@ -10,17 +10,14 @@
 
 namespace kv {
 
-// Aborts (a finding for the fuzzer) when a reader's error does not start with the input's name.
-inline void ExpectNamedError(const Exception& e, const std::string& name) {
-  if (e.Message().rfind(name, 0) != 0) {
-    std::fprintf(stderr, "error does not name the input '%s': %s\n", name.c_str(), e.Message().c_str());
-    std::abort();
-  }
-}
+// Where a reader's error names its input: some readers' errors begin with the file's name, the
+// others hold it somewhere in the message.
+enum class TNamedAt { Start, Anywhere };
 
-// Aborts when a reader's error does not name the input anywhere in its message.
-inline void ExpectErrorNaming(const Exception& e, const std::string& name) {
-  if (e.Message().find(name) == std::string::npos) {
+// Aborts (a finding for the fuzzer) when a reader's error does not name the input where it should.
+inline void ExpectErrorNaming(const Exception& e, const std::string& name, TNamedAt at = TNamedAt::Anywhere) {
+  const size_t found = e.Message().find(name);
+  if (found == std::string::npos || (at == TNamedAt::Start && found != 0)) {
     std::fprintf(stderr, "error does not name the input '%s': %s\n", name.c_str(), e.Message().c_str());
     std::abort();
   }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     layout.LoadFromFile(path);
   } catch (const kv::EReadError& e) {
-    kv::ExpectNamedError(e, path);
+    kv::ExpectErrorNaming(e, path, kv::TNamedAt::Start);
   }
   return 0;
 }
