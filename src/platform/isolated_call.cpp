@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/processes.h"
 #include "platform/text_utils.h"
 
 namespace kv::process {
@@ -62,13 +63,6 @@ bool ReadUntilEnd(int in, std::string& answer, std::chrono::steady_clock::time_p
   }
 }
 
-int WaitForStatus(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return status;
-}
-
 std::string EndOf(int status) {
   if (WIFSIGNALED(status))
     return "stopped by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
@@ -101,7 +95,7 @@ TIsolatedAnswer CallIsolated(const std::function<std::string()>& work, std::chro
   const bool ended = ReadUntilEnd(pipe[0], result.Answer, deadline);
   ::close(pipe[0]);
   if (!ended) ::kill(child, SIGKILL);
-  const int status = WaitForStatus(child);
+  const int status = WaitStatus(child);
   if (!ended) {
     result.Failure = Format("did not finish within %g s", double(limit.count()) / 1000);
   } else if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {

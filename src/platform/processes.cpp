@@ -31,11 +31,16 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   return error ? -error : child;
 }
 
-int WaitFor(pid_t child) {
+int WaitStatus(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
     if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
+}
+
+int WaitFor(pid_t child) {
+  const int status = WaitStatus(child);
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void Release(pid_t child) {

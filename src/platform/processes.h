@@ -16,6 +16,8 @@ namespace kv::process {
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory);
 // Waits until the started child ends; its exit status (-1 when it did not end normally).
 int WaitFor(pid_t child);
+// The same, with the status as waitpid gives it (exit or signal); -1 when it cannot be waited for.
+int WaitStatus(pid_t child);
 // Lets a started child run on its own: it is reaped when it ends, so it never lingers.
 void Release(pid_t child);
 
