@@ -47,7 +47,9 @@ TEST(DemoGame, PlaysOrStopsWithAnErrorWithEveryNumberOfItsTablesAtHostileValues)
                                     [&](const fs::path& game) { SetEveryNumber(game, c.Whole, c.Number); });
     EXPECT_LT(play.Status, 128) << play.Stderr;  // 128 and above: killed by a signal (a crash, the time limit)
     // A play that stops says in which table file.
-    if (play.Status != 0) EXPECT_NE(play.Stderr.find(".zr"), std::string::npos) << play.Stderr;
+    if (play.Status != 0) {
+      EXPECT_NE(play.Stderr.find(".zr"), std::string::npos) << play.Stderr;
+    }
   }
 }
 
