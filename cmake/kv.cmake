@@ -20,6 +20,25 @@ function(kv_library name)
   target_precompile_headers(${name} PRIVATE <string> <vector> <memory> <functional> <map> <algorithm>
                             <unordered_map> <optional> <stdexcept> <cmath>)
   target_link_libraries(${name} PUBLIC ${KV_DEPS})
+  kv_unity_exclusions(${name})
+endfunction()
+
+# kv_unity_exclusions(TARGET): a unity build (CMAKE_UNITY_BUILD, the test trees) compiles a target's
+# sources in batches of eight, each batch one file. A source that includes Xlib's header (directly, through
+# GLX or some of FLTK's headers) stays alone: Xlib's macros (None, Bool, Status, FillSolid, ...) would
+# otherwise rename what the next files of its batch declare.
+function(kv_unity_exclusions target)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} xlib LIMIT_COUNT 1
+         REGEX "#include [<\"](X11/|GL/glx|FL/|platform/x11_display\\.h|platform/x_error_trap\\.h)")
+    if(xlib)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # kv_test_compile_options(TARGET): what every test program compiles with. The tests' own code needs
@@ -40,6 +59,7 @@ function(kv_test_compile_options target)
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM kv_test_pch)
+  kv_unity_exclusions(${target})
   if(KV_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()

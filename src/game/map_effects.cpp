@@ -23,13 +23,6 @@ constexpr const char* kAudioTable = "Data\\Audio.zrd";
 
 float Number(TClientDataSet& table, const std::string& column) { return float(table.FieldByName(column).AsFloat()); }
 
-// The four columns <prefix>Red, <green>, Blue and Alpha (the fire table spells green "Gree", the
-// lightning table's outer colour is "Outener").
-TVector4f ColourColumns(TClientDataSet& table, const std::string& prefix, const char* green = "Green") {
-  return {Number(table, prefix + "Red"), Number(table, prefix + green), Number(table, prefix + "Blue"),
-          Number(table, prefix + "Alpha")};
-}
-
 TVector4f VectorColumns(TClientDataSet& table, const std::string& prefix) {
   return {Number(table, prefix + "X"), Number(table, prefix + "Y"), Number(table, prefix + "Z"), 0};
 }
@@ -137,6 +130,11 @@ int32_t EffectCodeByName(TClientDataSet& table, const char* file, const std::str
 }
 
 }  // namespace
+
+TVector4f ColourColumns(TClientDataSet& table, const std::string& prefix, const char* green) {
+  return {Number(table, prefix + "Red"), Number(table, prefix + green), Number(table, prefix + "Blue"),
+          Number(table, prefix + "Alpha")};
+}
 
 std::vector<TEffectListEntry> ParseEffectList(std::string_view list) {
   std::vector<TEffectListEntry> entries;

@@ -23,8 +23,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kMapIndexFile = "Data\\MapIndex.zri";
-
 // How a kind's rows are built.
 enum class TRowBuild : uint8_t { Primitive, Light, MD3, Camera, FreeForm, AnimObj, HeightMap, WaterPlane, Pointer };
 

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/math/vector_types.h"
 
 namespace kv {
 
+class TClientDataSet;
 class TComponent;
 struct TClassInfo;
-class TClientDataSet;
 class TDataModule1;
 class TGLBaseSceneObject;
 class TGLBitmapHDS;
@@ -33,6 +34,13 @@ enum class TGameKind : uint8_t;
 class TGameScripts;
 struct TGameState;
 struct TMapRow;
+
+// The table of the game's maps, one row of settings (fog, sky, music...) per map file.
+inline constexpr const char* kMapIndexFile = "Data\\MapIndex.zri";
+
+// The four number columns <prefix>Red, <green>, Blue and Alpha of the table's current row (the fire
+// table spells green "Gree", the lightning table's outer colour is "Outener").
+TVector4f ColourColumns(TClientDataSet& table, const std::string& prefix, const char* green = "Green");
 
 // The parts of the main window a map is built into.
 struct TMapWorld {

@@ -17,8 +17,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kMapIndexFile = "Data\\MapIndex.zri";
-
 constexpr TColumnTexts<TFogDistance, 3> kFogDistanceTexts{
     {{{"Default", fdDefault}, {"EyeRadial", fdEyeRadial}, {"EyePlane", fdEyePlane}}}, std::nullopt};
 constexpr TColumnTexts<TFogMode, 3> kFogModeTexts{
@@ -33,11 +31,6 @@ struct TMapEnvironment {
   std::optional<uint32_t> BackgroundColor;  // none for an empty text
   float Gravity = 0;
 };
-
-TVector4f ColourColumns(TClientDataSet& row, const std::string& prefix) {
-  auto number = [&](const char* part) { return float(row.FieldByName(prefix + part).AsFloat()); };
-  return {number("Red"), number("Green"), number("Blue"), number("Alpha")};
-}
 
 TMapEnvironment ReadEnvironment(TClientDataSet& row, const std::string& mapName) {
   TMapEnvironment environment;

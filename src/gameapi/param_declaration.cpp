@@ -8,7 +8,7 @@
 namespace kv {
 
 namespace {
-std::string_view Trim(std::string_view text) {
+std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
@@ -39,12 +39,12 @@ void ParseGroup(std::string_view group, TScrParams& params, std::string_view dec
   std::string_view type = group.substr(colon + 1), names = group.substr(0, colon);
   std::string_view defaultText;
   if (const size_t equals = type.find('='); equals != std::string_view::npos) {
-    defaultText = Trim(type.substr(equals + 1));
+    defaultText = TrimSpaces(type.substr(equals + 1));
     type = type.substr(0, equals);
   }
   while (!names.empty()) {
     const size_t comma = names.find(',');
-    TScrParam param{std::string(Trim(names.substr(0, comma))), std::string(Trim(type)), mode};
+    TScrParam param{std::string(TrimSpaces(names.substr(0, comma))), std::string(TrimSpaces(type)), mode};
     if (param.Name.empty() || param.DataType.empty())
       throw Exception("Empty name or type in \"" + std::string(declaration) + "\"");
     if (!defaultText.empty()) param.HasDefaultValue = true, param.DefaultValue = DefaultValue(defaultText, declaration);
@@ -57,9 +57,9 @@ void ParseGroup(std::string_view group, TScrParams& params, std::string_view dec
 TScrParams ParseParamDeclaration(std::string_view text) {
   TScrParams params;
   const std::string_view declaration = text;
-  while (!Trim(text).empty()) {
+  while (!TrimSpaces(text).empty()) {
     const size_t semicolon = text.find(';');
-    ParseGroup(Trim(text.substr(0, semicolon)), params, declaration);
+    ParseGroup(TrimSpaces(text.substr(0, semicolon)), params, declaration);
     text = semicolon == std::string_view::npos ? std::string_view() : text.substr(semicolon + 1);
   }
   return params;

@@ -4,6 +4,7 @@
 #include "hostlib/host_units.h"
 #include "platform/ado.h"
 #include "platform/scope_exit.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
@@ -82,7 +83,7 @@ using Conn = TScrADODataBaseObj;
 using DS = TScrAdoDatasetObj;
 
 template <class Holder, class H>
-TMethodEvalEvent On(H handler) {
+TMethodEvalEvent OnHeld(H handler) {
   return [handler](TProgramInfo& info, TExternalObject* obj) {
     auto* holder = dynamic_cast<Holder*>(obj);
     if (!holder) throw Exception("Invalid external object.");
@@ -92,8 +93,6 @@ TMethodEvalEvent On(H handler) {
       handler(info, holder->Component());
   };
 }
-
-std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
 
 TVariant ToVariant(const TADOField& field) {
   const TADOValue& v = field.Value();
@@ -142,59 +141,59 @@ void DeclareConnection(TScrUnit& unit) {
     auto holder = std::make_unique<Conn>();
     auto* connection = new TADOConnection(&ADOModule());
     holder->Reset(connection);
-    connection->SetConnectionString(Text(info, "ConnectionString"));
+    connection->SetConnectionString(lib::Str(info, "ConnectionString"));
     TScopeExit drop([connection] { connection->Free(); });  // the script never gets hold of it
     if (!connection->ConnectionString().empty()) connection->Open();
     drop.Dismiss();
     obj = holder.release();
   });
-  c.AddMethod("Open", {}, "", On<Conn>([](TProgramInfo&, TADOConnection& a) { a.Open(); }));
-  c.AddMethod("Close", {}, "", On<Conn>([](TProgramInfo&, TADOConnection& a) { a.Close(); }));
-  c.AddMethod("Execute", {Str("sSQL")}, "TADODataset", On<Conn>([](TProgramInfo& info, TADOConnection& a) {
-                auto rows = a.Execute(Text(info, "sSQL"));
+  c.AddMethod("Open", {}, "", OnHeld<Conn>([](TProgramInfo&, TADOConnection& a) { a.Open(); }));
+  c.AddMethod("Close", {}, "", OnHeld<Conn>([](TProgramInfo&, TADOConnection& a) { a.Close(); }));
+  c.AddMethod("Execute", {Str("sSQL")}, "TADODataset", OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) {
+                auto rows = a.Execute(lib::Str(info, "sSQL"));
                 auto* ds = new TADODataSet(&a);
                 ds->SetConnection(&a);
                 ds->SetRecordset(std::move(rows));
                 info.WriteResult(WrapDataSet(info, ds));
               }));
-  c.AddMethod("RollbackTrans", {}, "", On<Conn>([](TProgramInfo&, TADOConnection& a) { a.RollbackTrans(); }));
-  c.AddMethod("BeginTrans", {}, "", On<Conn>([](TProgramInfo&, TADOConnection& a) { a.BeginTrans(); }));
-  c.AddMethod("CommitTrans", {}, "", On<Conn>([](TProgramInfo&, TADOConnection& a) { a.CommitTrans(); }));
-  c.AddMethod("Free", {}, "", On<Conn>([](TProgramInfo&, TADOConnection& a) {
+  c.AddMethod("RollbackTrans", {}, "", OnHeld<Conn>([](TProgramInfo&, TADOConnection& a) { a.RollbackTrans(); }));
+  c.AddMethod("BeginTrans", {}, "", OnHeld<Conn>([](TProgramInfo&, TADOConnection& a) { a.BeginTrans(); }));
+  c.AddMethod("CommitTrans", {}, "", OnHeld<Conn>([](TProgramInfo&, TADOConnection& a) { a.CommitTrans(); }));
+  c.AddMethod("Free", {}, "", OnHeld<Conn>([](TProgramInfo&, TADOConnection& a) {
                 a.Close();
                 a.Free();
               }));
   c.AddMethod("ExecuteSQL", {Str("sSQL")}, "", [](TProgramInfo& info, TExternalObject* obj) {
     auto* holder = dynamic_cast<Conn*>(obj);
     if (!holder) throw Exception("Invalid external object.");
-    holder->RowsAffected = holder->Component().ExecuteNoRecords(Text(info, "sSQL"));
+    holder->RowsAffected = holder->Component().ExecuteNoRecords(lib::Str(info, "sSQL"));
   });
-  c.AddMethod("GetDataset", {Str("sSQL")}, "TADODataset", On<Conn>([](TProgramInfo& info, TADOConnection& a) {
+  c.AddMethod("GetDataset", {Str("sSQL")}, "TADODataset", OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) {
                 auto* ds = new TADODataSet(&a);
                 TVariant result = WrapDataSet(info, ds);
                 ds->SetConnection(&a);
-                ds->SetCommandText(Text(info, "sSQL"));
+                ds->SetCommandText(lib::Str(info, "sSQL"));
                 ds->Open();
                 info.WriteResult(result);
               }));
-  c.AddMethod("Version", {}, "String", On<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.Version()); }));
-  c.AddMethod("State", {}, "Integer", On<Conn>([](TProgramInfo& info, TADOConnection& a) {
+  c.AddMethod("Version", {}, "String", OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.Version()); }));
+  c.AddMethod("State", {}, "Integer", OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) {
                 int result = 0;
                 for (int s = stClosed; s <= stFetching; ++s)
                   if (a.State() == 1u << s) result = s;
                 info.WriteResult(result);
               }));
   c.AddMethod("GetConnectionString", {}, "String",
-              On<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.ConnectionString()); }));
+              OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.ConnectionString()); }));
   c.AddMethod("SetConnectionString", {Str("Value")}, "",
-              On<Conn>([](TProgramInfo& info, TADOConnection& a) { a.SetConnectionString(Text(info, "Value")); }));
+              OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) { a.SetConnectionString(lib::Str(info, "Value")); }));
   c.AddMethod("DatasetCount", {}, "Integer",
-              On<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.DataSetCount()); }));
-  c.AddMethod("SetCommandTimeout", {Int("Value")}, "", On<Conn>([](TProgramInfo& info, TADOConnection& a) {
+              OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.DataSetCount()); }));
+  c.AddMethod("SetCommandTimeout", {Int("Value")}, "", OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) {
                 a.SetCommandTimeout(info.ReadVarValue("Value").AsInteger());
               }));
   c.AddMethod("GetCommandTimeout", {}, "Integer",
-              On<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.CommandTimeout()); }));
+              OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.CommandTimeout()); }));
   c.AddProperty("ConnectionString", "String", "GetConnectionString", "SetConnectionString");
   c.AddProperty("CommandTimeout", "Integer", "GetCommandTimeout", "SetCommandTimeout");
 }
@@ -202,11 +201,11 @@ void DeclareConnection(TScrUnit& unit) {
 void AddFieldAccess(TScrClass& c, const char* suffix, const char* type, TVariant (*get)(const TADOField&),
                     void (*set)(TADOField&, const TVariant&)) {
   std::string getter = std::string("GetFieldAs") + suffix, setter = std::string("SetFieldAs") + suffix;
-  c.AddMethod(getter, {Val("Index", "Variant")}, type, On<DS>([get](TProgramInfo& info, TADODataSet& d) {
+  c.AddMethod(getter, {Val("Index", "Variant")}, type, OnHeld<DS>([get](TProgramInfo& info, TADODataSet& d) {
                 info.WriteResult(get(Addressed(info, d)));
               }));
   c.AddMethod(setter, {Val("Index", "Variant"), Val("Value", type)}, "",
-              On<DS>([set](TProgramInfo& info, TADODataSet& d) {
+              OnHeld<DS>([set](TProgramInfo& info, TADODataSet& d) {
                 TVariant value = info.ReadVarValue("Value");
                 set(Addressed(info, d), value);
               }));
@@ -220,24 +219,24 @@ void DeclareDataSet(TScrUnit& unit) {
     obj = holder;
     holder->Reset(new TADODataSet(&ADOModule()));
   });
-  c.AddMethod("Open", {}, "", On<DS>([](TProgramInfo&, TADODataSet& d) { d.Open(); }));
-  c.AddMethod("First", {}, "Boolean", On<DS>([](TProgramInfo& info, TADODataSet& d) {
+  c.AddMethod("Open", {}, "", OnHeld<DS>([](TProgramInfo&, TADODataSet& d) { d.Open(); }));
+  c.AddMethod("First", {}, "Boolean", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 d.First();
                 info.WriteResult(d.Eof());
               }));
-  c.AddMethod("Next", {}, "Boolean", On<DS>([](TProgramInfo& info, TADODataSet& d) {
+  c.AddMethod("Next", {}, "Boolean", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 d.Next();
                 info.WriteResult(!d.Eof());
               }));
-  c.AddMethod("FieldByName", {Str("FieldName")}, "TDBField", On<DS>([](TProgramInfo& info, TADODataSet& d) {
-                info.WriteResult(WrapField(info, d.FieldByName(Text(info, "FieldName"))));
+  c.AddMethod("FieldByName", {Str("FieldName")}, "TDBField", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
+                info.WriteResult(WrapField(info, d.FieldByName(lib::Str(info, "FieldName"))));
               }));
-  c.AddMethod("Eof", {}, "Boolean", On<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.Eof()); }));
-  c.AddMethod("Last", {}, "Boolean", On<DS>([](TProgramInfo& info, TADODataSet& d) {
+  c.AddMethod("Eof", {}, "Boolean", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.Eof()); }));
+  c.AddMethod("Last", {}, "Boolean", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 d.Last();
                 info.WriteResult(!d.Eof());
               }));
-  c.AddMethod("Free", {}, "", On<DS>([](TProgramInfo&, TADODataSet& d) {
+  c.AddMethod("Free", {}, "", OnHeld<DS>([](TProgramInfo&, TADODataSet& d) {
                 d.Close();
                 d.Free();
               }));
@@ -245,27 +244,27 @@ void DeclareDataSet(TScrUnit& unit) {
   for (auto [name, op] : {std::pair<const char*, Operation>{"Close", &TADODataSet::Close}, {"Edit", &TADODataSet::Edit},
                           {"Insert", &TADODataSet::Insert}, {"Post", &TADODataSet::Post},
                           {"Cancel", &TADODataSet::Cancel}, {"Delete", &TADODataSet::Delete}})
-    c.AddMethod(name, {}, "", On<DS>([op = op](TProgramInfo&, TADODataSet& d) { (d.*op)(); }));
-  c.AddMethod("SetSQL", {Str("sSQL")}, "", On<DS>([](TProgramInfo& info, TADODataSet& d) { d.SetCommandText(Text(info, "sSQL")); }));
-  c.AddMethod("GetSQL", {}, "String", On<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.CommandText()); }));
-  c.AddMethod("SetConnection", {Val("Value", "TObject")}, "", On<DS>([](TProgramInfo& info, TADODataSet& d) {
+    c.AddMethod(name, {}, "", OnHeld<DS>([op = op](TProgramInfo&, TADODataSet& d) { (d.*op)(); }));
+  c.AddMethod("SetSQL", {Str("sSQL")}, "", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) { d.SetCommandText(lib::Str(info, "sSQL")); }));
+  c.AddMethod("GetSQL", {}, "String", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.CommandText()); }));
+  c.AddMethod("SetConnection", {Val("Value", "TObject")}, "", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 auto* holder = dynamic_cast<Conn*>(info.ReadVarExternalObject("Value"));
                 if (!holder) throw Exception("Value is not a TADOConnection");
                 d.SetConnection(&holder->Component());
               }));
   c.AddMethod("RecordCount", {}, "Integer",
-              On<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.RecordCount()); }));
-  c.AddMethod("SetField", {Int("Index"), Val("Value", "TDBField")}, "", On<DS>([](TProgramInfo& info, TADODataSet& d) {
+              OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.RecordCount()); }));
+  c.AddMethod("SetField", {Int("Index"), Val("Value", "TDBField")}, "", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 auto* source = dynamic_cast<TScrDBField*>(info.ReadVarExternalObject("Value"));
                 if (!source) throw Exception("Value is not a TDBField");
                 d.Fields(info.ReadVarValue("Index").AsInteger())->SetValue(source->Field().Value());
               }));
-  c.AddMethod("GetField", {Int("Index")}, "TDBField", On<DS>([](TProgramInfo& info, TADODataSet& d) {
+  c.AddMethod("GetField", {Int("Index")}, "TDBField", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 info.WriteResult(WrapField(info, d.Fields(info.ReadVarValue("Index").AsInteger())));
               }));
-  c.AddMethod("FieldCount", {}, "Integer", On<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.FieldCount()); }));
-  c.AddMethod("GetHTMLCombo", {Str("Selected")}, "String", On<DS>([](TProgramInfo& info, TADODataSet& d) {
-                std::string selected = Text(info, "Selected"), html;
+  c.AddMethod("FieldCount", {}, "Integer", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.FieldCount()); }));
+  c.AddMethod("GetHTMLCombo", {Str("Selected")}, "String", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
+                std::string selected = lib::Str(info, "Selected"), html;
                 while (!d.Eof()) {
                   std::string text = d.Fields(0)->AsString();
                   html += (text == selected ? "<OPTION SELECTED>" : "<OPTION>") + text + "</OPTION>";
@@ -288,14 +287,14 @@ void DeclareDataSet(TScrUnit& unit) {
   AddFieldAccess(
       c, "Variant", "Variant", [](const TADOField& f) { return ToVariant(f); },
       [](TADOField& f, const TVariant& v) { f.SetValue(FromVariant(v)); });
-  c.AddMethod("GetFieldIsNull", {Val("Index", "Variant")}, "Boolean", On<DS>([](TProgramInfo& info, TADODataSet& d) {
+  c.AddMethod("GetFieldIsNull", {Val("Index", "Variant")}, "Boolean", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 info.WriteResult(Addressed(info, d).IsNull());
               }));
-  c.AddMethod("SetCommandTimeout", {Int("Value")}, "", On<DS>([](TProgramInfo& info, TADODataSet& d) {
+  c.AddMethod("SetCommandTimeout", {Int("Value")}, "", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 d.SetCommandTimeout(info.ReadVarValue("Value").AsInteger());
               }));
   c.AddMethod("GetCommandTimeout", {}, "Integer",
-              On<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.CommandTimeout()); }));
+              OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.CommandTimeout()); }));
 
   c.AddProperty("sql", "String", "GetSQL", "SetSQL");
   c.AddProperty("Connection", "TObject", "", "SetConnection");
@@ -312,24 +311,24 @@ void DeclareField(TScrUnit& unit) {
   c.OnObjectDestroy = [](TExternalObject* obj) { delete obj; };
   using F = TScrDBField;
   c.AddMethod("SetValue", {Val("Value", "Variant")}, "",
-              On<F>([](TProgramInfo& info, TADOField& f) { f.SetValue(FromVariant(info.ReadVarValue("Value"))); }));
-  c.AddMethod("GetValue", {}, "Variant", On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(ToVariant(f)); }));
-  c.AddMethod("SetValueStr", {Str("Value")}, "", On<F>([](TProgramInfo& info, TADOField& f) { f.SetAsString(Text(info, "Value")); }));
-  c.AddMethod("GetValueStr", {}, "String", On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.AsString()); }));
+              OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetValue(FromVariant(info.ReadVarValue("Value"))); }));
+  c.AddMethod("GetValue", {}, "Variant", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(ToVariant(f)); }));
+  c.AddMethod("SetValueStr", {Str("Value")}, "", OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetAsString(lib::Str(info, "Value")); }));
+  c.AddMethod("GetValueStr", {}, "String", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.AsString()); }));
   c.AddMethod("SetInteger", {Int("Value")}, "",
-              On<F>([](TProgramInfo& info, TADOField& f) { f.SetAsInteger(info.ReadVarValue("Value").AsInteger()); }));
-  c.AddMethod("GetInteger", {}, "Integer", On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.AsInteger()); }));
+              OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetAsInteger(info.ReadVarValue("Value").AsInteger()); }));
+  c.AddMethod("GetInteger", {}, "Integer", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.AsInteger()); }));
   c.AddMethod("SetFloat", {Val("Value", "Float")}, "",
-              On<F>([](TProgramInfo& info, TADOField& f) { f.SetAsFloat(info.ReadVarValue("Value").AsFloat()); }));
-  c.AddMethod("GetFloat", {}, "Float", On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.AsFloat()); }));
+              OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetAsFloat(info.ReadVarValue("Value").AsFloat()); }));
+  c.AddMethod("GetFloat", {}, "Float", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.AsFloat()); }));
   c.AddMethod("SetDateTime", {Val("Value", "DateTime")}, "",
-              On<F>([](TProgramInfo& info, TADOField& f) { f.SetAsDateTime(info.ReadVarValue("Value").AsFloat()); }));
+              OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetAsDateTime(info.ReadVarValue("Value").AsFloat()); }));
   c.AddMethod("GetDateTime", {}, "DateTime",
-              On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(TVariant::DateTime(f.AsDateTime())); }));
-  c.AddMethod("IsNull", {}, "Boolean", On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.IsNull()); }));
-  c.AddMethod("DataType", {}, "Integer", On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(int(f.DataType())); }));
-  c.AddMethod("DataSize", {}, "Integer", On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.DataSize()); }));
-  c.AddMethod("FieldName", {}, "String", On<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.FieldName()); }));
+              OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(TVariant::DateTime(f.AsDateTime())); }));
+  c.AddMethod("IsNull", {}, "Boolean", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.IsNull()); }));
+  c.AddMethod("DataType", {}, "Integer", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(int(f.DataType())); }));
+  c.AddMethod("DataSize", {}, "Integer", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.DataSize()); }));
+  c.AddMethod("FieldName", {}, "String", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.FieldName()); }));
   c.AddProperty("Value", "Variant", "GetValue", "SetValue");
   c.AddProperty("AsString", "String", "GetValueStr", "SetValueStr");
   c.AddProperty("AsInteger", "Integer", "GetInteger", "SetInteger");

@@ -5,6 +5,7 @@
 #include "hostlib/host_units.h"
 #include "hostlib/object_list.h"
 #include "hostlib/script_string_list.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
@@ -29,7 +30,6 @@ TMethodEvalEvent On(F f) {
 
 TVariant Arg(TProgramInfo& info, const char* name) { return info.ReadVarValue(name); }
 int Index(TProgramInfo& info, const char* name = "Index") { return info.ReadVarValue(name).AsInteger(); }
-std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
 
 // Create attaches a new host object unless one is attached already (a host list handed over);
 // Destroy and the script object's end free it.
@@ -95,9 +95,9 @@ void DeclareStrings(TScrUnit& unit) {
   TScrClass& c = unit.AddClass("TStrings");
   AddLifetime<L>(c, true);
   c.AddMethod("Add", {ConstStr("Str")}, "Integer",
-              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Add(Text(info, "Str"))); }));
+              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Add(lib::Str(info, "Str"))); }));
   c.AddMethod("AddObject", {ConstStr("S"), ConstObj("AObject")}, "Integer", On<L>([](TProgramInfo& info, L& l) {
-                info.WriteResult(l.AddObject(Text(info, "S"), Arg(info, "AObject")));
+                info.WriteResult(l.AddObject(lib::Str(info, "S"), Arg(info, "AObject")));
               }));
   c.AddMethod("AddStrings", {Const("Strings", "TStringList")}, "", On<L>([](TProgramInfo& info, L& l) {
                 if (TScrStringList* source = ReadStringList(info, "Strings")) l.AddStrings(*source);
@@ -117,32 +117,32 @@ void DeclareStrings(TScrUnit& unit) {
               On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.GetObject(Index(info))); }));
   c.AddMethod("GetText", {}, "String", On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Text()); }));
   c.AddMethod("GetValues", {ConstStr("Str")}, "String",
-              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Values(Text(info, "Str"))); }));
+              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Values(lib::Str(info, "Str"))); }));
   c.AddMethod("InsertObject", {ConstInt("Index"), ConstStr("S"), ConstObj("AObject")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.InsertObject(Index(info), Text(info, "S"), Arg(info, "AObject")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.InsertObject(Index(info), lib::Str(info, "S"), Arg(info, "AObject")); }));
   c.AddMethod("IndexOf", {ConstStr("Str")}, "Integer",
-              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.IndexOf(Text(info, "Str"))); }));
+              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.IndexOf(lib::Str(info, "Str"))); }));
   c.AddMethod("IndexOfName", {ConstStr("Str")}, "Integer",
-              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.IndexOfName(Text(info, "Str"))); }));
+              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.IndexOfName(lib::Str(info, "Str"))); }));
   c.AddMethod("IndexOfObject", {ConstObj("AObject")}, "Integer",
               On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.IndexOfObject(Arg(info, "AObject"))); }));
   c.AddMethod("Insert", {ConstInt("Index"), ConstStr("Str")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.Insert(Index(info), Text(info, "Str")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.Insert(Index(info), lib::Str(info, "Str")); }));
   c.AddMethod("LoadFromFile", {ConstStr("FileName")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.LoadFromFile(Text(info, "FileName")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.LoadFromFile(lib::Str(info, "FileName")); }));
   c.AddMethod("Move", {ConstInt("CurIndex"), ConstInt("NewIndex")}, "",
               On<L>([](TProgramInfo& info, L& l) { l.Move(Index(info, "CurIndex"), Index(info, "NewIndex")); }));
   c.AddMethod("SaveToFile", {ConstStr("FileName")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.SaveToFile(Text(info, "FileName")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.SaveToFile(lib::Str(info, "FileName")); }));
   c.AddMethod("SetCommaText", {ConstStr("Value")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.SetCommaText(Text(info, "Value")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.SetCommaText(lib::Str(info, "Value")); }));
   c.AddMethod("SetObjects", {ConstInt("Index"), ConstObj("Value")}, "",
               On<L>([](TProgramInfo& info, L& l) { l.PutObject(Index(info), Arg(info, "Value")); }));
   c.AddMethod("SetStrings", {ConstInt("Index"), ConstStr("Value")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.Put(Index(info), Text(info, "Value")); }));
-  c.AddMethod("SetText", {ConstStr("Value")}, "", On<L>([](TProgramInfo& info, L& l) { l.SetText(Text(info, "Value")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.Put(Index(info), lib::Str(info, "Value")); }));
+  c.AddMethod("SetText", {ConstStr("Value")}, "", On<L>([](TProgramInfo& info, L& l) { l.SetText(lib::Str(info, "Value")); }));
   c.AddMethod("SetValues", {ConstStr("Str"), ConstStr("Value")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.SetValues(Text(info, "Str"), Text(info, "Value")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.SetValues(lib::Str(info, "Str"), lib::Str(info, "Value")); }));
   c.AddProperty("Text", "String", "GetText", "SetText");
   c.AddProperty("Count", "Integer", "GetCount");
   c.AddProperty("CommaText", "String", "GetCommaText", "SetCommaText");
@@ -156,7 +156,7 @@ void DeclareStrings(TScrUnit& unit) {
   s.AddMethod("Sort", {}, "", On<L>([](TProgramInfo&, L& l) { l.Sort(); }));
   s.AddMethod("Find", {ConstStr("S"), Var("Index", "Integer")}, "Boolean", On<L>([](TProgramInfo& info, L& l) {
                 int index = 0;
-                info.WriteResult(l.Find(Text(info, "S"), index));
+                info.WriteResult(l.Find(lib::Str(info, "S"), index));
                 info.WriteVarValue("Index", index);
               }));
   s.AddMethod("GetDuplicates", {}, "Integer", On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Duplicates()); }));

@@ -1,14 +1,13 @@
 // Unit FTP: the script class TFTPConnection, each script object wrapping one TFtpClientObject.
 #include "hostlib/ftp_client_object.h"
 #include "hostlib/host_units.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
 namespace {
 
 using F = TFtpClientObject;
-
-std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
 
 // A method handler on Self's client object.
 template <class H>
@@ -22,7 +21,7 @@ TMethodEvalEvent OnFtp(H handler) {
 
 // A string field with its getter and setter.
 void AddTextAccess(TScrClass& cls, const char* setter, const char* getter, std::string F::*field) {
-  cls.AddMethod(setter, {Str("Value")}, "", OnFtp([field](TProgramInfo& info, F& f) { f.*field = Text(info, "Value"); }));
+  cls.AddMethod(setter, {Str("Value")}, "", OnFtp([field](TProgramInfo& info, F& f) { f.*field = lib::Str(info, "Value"); }));
   cls.AddMethod(getter, {}, "String", OnFtp([field](TProgramInfo& info, F& f) { info.WriteResult(f.*field); }));
 }
 
@@ -36,9 +35,9 @@ void DeclareFTP(TScrUnit& unit) {
   ftp.AddMethod("Free", {}, "", [](TProgramInfo&, TExternalObject* obj) { delete obj; });  // closes first
   ftp.OnObjectDestroy = [](TExternalObject* obj) { delete obj; };
   ftp.AddMethod("Open", {Str("Host"), Str("UserID"), Str("PWD")}, "Boolean", OnFtp([](TProgramInfo& info, F& f) {
-                  f.Host = Text(info, "Host");
-                  f.UserID = Text(info, "UserID");
-                  f.PWD = Text(info, "PWD");
+                  f.Host = lib::Str(info, "Host");
+                  f.UserID = lib::Str(info, "UserID");
+                  f.PWD = lib::Str(info, "PWD");
                   info.WriteResult(f.Connect());
                 }));
   ftp.AddMethod("Connect", {}, "Boolean", OnFtp([](TProgramInfo& info, F& f) { info.WriteResult(f.Connect()); }));
@@ -50,35 +49,35 @@ void DeclareFTP(TScrUnit& unit) {
                                         {"RemoveDir", &F::RemoveDir, "Dirname"},
                                         {"DeleteFile", &F::DeleteFile, "FileName"}}) {
     ftp.AddMethod(name, {Str(param)}, "Boolean", OnFtp([operation = operation, param = param](TProgramInfo& info, F& f) {
-                    info.WriteResult((f.*operation)(Text(info, param)));
+                    info.WriteResult((f.*operation)(lib::Str(info, param)));
                   }));
   }
   ftp.AddMethod("GetFile", {Str("Source"), Str("Dest")}, "Boolean", OnFtp([](TProgramInfo& info, F& f) {
-                  info.WriteResult(f.GetFile(Text(info, "Source"), Text(info, "Dest")));
+                  info.WriteResult(f.GetFile(lib::Str(info, "Source"), lib::Str(info, "Dest")));
                 }));
   ftp.AddMethod("PutFile", {Str("Source"), Str("Dest")}, "Boolean", OnFtp([](TProgramInfo& info, F& f) {
-                  info.WriteResult(f.PutFile(Text(info, "Source"), Text(info, "Dest")));
+                  info.WriteResult(f.PutFile(lib::Str(info, "Source"), lib::Str(info, "Dest")));
                 }));
   ftp.AddMethod("Execute", {Str("Command")}, "Integer", OnFtp([](TProgramInfo& info, F& f) {
-                  info.WriteResult(f.SendCommand(Text(info, "Command")));
+                  info.WriteResult(f.SendCommand(lib::Str(info, "Command")));
                 }));
   ftp.AddMethod("CreateSAVF", {Str("Library"), Str("File"), Str("Description")}, "Integer",
                 OnFtp([](TProgramInfo& info, F& f) {
-                  info.WriteResult(f.SendCommand("RMCD CRTSAVF FILE(" + Text(info, "Library") + "/" +
-                                                 Text(info, "File") + ") TEXT('" + Text(info, "Description") + "')"));
+                  info.WriteResult(f.SendCommand("RMCD CRTSAVF FILE(" + lib::Str(info, "Library") + "/" +
+                                                 lib::Str(info, "File") + ") TEXT('" + lib::Str(info, "Description") + "')"));
                 }));
   ftp.AddMethod("Abort", {}, "", OnFtp([](TProgramInfo&, F& f) { f.AbortRequested = true; }));
   ftp.AddMethod("Filesize", {Str("Filename")}, "Integer", OnFtp([](TProgramInfo& info, F& f) {
                   TFtpListingEntry entry;
-                  bool file = f.LookUp(Text(info, "Filename"), entry) && !entry.IsDir;
+                  bool file = f.LookUp(lib::Str(info, "Filename"), entry) && !entry.IsDir;
                   info.WriteResult(file ? entry.Size : -1);
                 }));
   ftp.AddMethod("IsDirectory", {Str("Value")}, "Boolean", OnFtp([](TProgramInfo& info, F& f) {
                   TFtpListingEntry entry;
-                  info.WriteResult(f.LookUp(Text(info, "Value"), entry) && entry.IsDir);
+                  info.WriteResult(f.LookUp(lib::Str(info, "Value"), entry) && entry.IsDir);
                 }));
   ftp.AddMethod("FindFirst", {Str("Specifier")}, "String",
-                OnFtp([](TProgramInfo& info, F& f) { info.WriteResult(f.FindFirst(Text(info, "Specifier"))); }));
+                OnFtp([](TProgramInfo& info, F& f) { info.WriteResult(f.FindFirst(lib::Str(info, "Specifier"))); }));
   ftp.AddMethod("FindNext", {}, "String", OnFtp([](TProgramInfo& info, F& f) { info.WriteResult(f.FindNext()); }));
   ftp.AddMethod("FindClose", {}, "", OnFtp([](TProgramInfo&, F& f) { f.FindClose(); }));
   for (auto [name, field] : {std::pair{"Status", &F::Status}, std::pair{"CurrentDir", &F::CurrentDir},

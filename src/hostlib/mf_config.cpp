@@ -7,12 +7,11 @@
 #include "platform/registry_store.h"
 #include "platform/text_utils.h"
 #include "scriptlib/string_ops.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
 namespace {
-
-std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
 
 TIniFile& IniOf(TExternalObject* obj) {
   auto* ini = dynamic_cast<TIniFile*>(obj);
@@ -92,46 +91,46 @@ void DeclareMFIniFiles(TScrUnit& unit) {
   TScrClass& ini = unit.AddClass("TIniFile");
   ini.AddConstructor("Create", {Str("FileName")}, nullptr, [](TProgramInfo& info, TExternalObject*& obj) {
     delete obj;  // a constructor run again on an object starts over with the new name
-    obj = new TIniFile(Text(info, "FileName"));
+    obj = new TIniFile(lib::Str(info, "FileName"));
   });
   TScrMethod& destroy =
       ini.AddMethod("Destroy", {}, "", [](TProgramInfo&, TExternalObject* obj) { delete obj; }, maOverride);
   destroy.Kind = TMethodKind::mkDestructor;
   ini.OnObjectDestroy = [](TExternalObject* obj) { delete obj; };
   ini.AddMethod("DeleteKey", {Str("Section"), Str("Ident")}, "", OnIni([](TProgramInfo& info, TIniFile& f) {
-                  f.DeleteKey(Text(info, "Section"), Text(info, "Ident"));
+                  f.DeleteKey(lib::Str(info, "Section"), lib::Str(info, "Ident"));
                 }));
   ini.AddMethod("EraseSection", {Str("Section")}, "",
-                OnIni([](TProgramInfo& info, TIniFile& f) { f.EraseSection(Text(info, "Section")); }));
+                OnIni([](TProgramInfo& info, TIniFile& f) { f.EraseSection(lib::Str(info, "Section")); }));
   for (const TTyped& t : kTyped)
     ini.AddMethod(std::string("Read") + t.Suffix, {Str("Section"), Str("Ident"), Val("Default", t.Type)}, t.Type,
                   OnIni([&t](TProgramInfo& info, TIniFile& f) {
-                    std::optional<std::string> text = f.Read(Text(info, "Section"), Text(info, "Ident"));
+                    std::optional<std::string> text = f.Read(lib::Str(info, "Section"), lib::Str(info, "Ident"));
                     std::optional<TVariant> v = text ? t.Read(*text) : std::nullopt;
                     info.WriteResult(v ? *v : info.ReadVarValue("Default"));
                   }));
   ini.AddMethod("ReadFileName", {}, "String",
                 OnIni([](TProgramInfo& info, TIniFile& f) { info.WriteResult(f.FileName()); }));
   ini.AddMethod("ReadSection", {Str("Section"), Val("Strings", "TStringList")}, "",
-                OnIni([](TProgramInfo& info, TIniFile& f) { FillList(info, f.EntryNames(Text(info, "Section"))); }));
+                OnIni([](TProgramInfo& info, TIniFile& f) { FillList(info, f.EntryNames(lib::Str(info, "Section"))); }));
   ini.AddMethod("ReadSections", {Val("Strings", "TStringList")}, "",
                 OnIni([](TProgramInfo& info, TIniFile& f) { FillList(info, f.SectionNames()); }));
   ini.AddMethod("ReadSectionValues", {Str("Section"), Val("Strings", "TStringList")}, "",
-                OnIni([](TProgramInfo& info, TIniFile& f) { FillList(info, f.SectionValues(Text(info, "Section"))); }));
+                OnIni([](TProgramInfo& info, TIniFile& f) { FillList(info, f.SectionValues(lib::Str(info, "Section"))); }));
   ini.AddMethod("SectionExists", {Str("Section")}, "Boolean", OnIni([](TProgramInfo& info, TIniFile& f) {
-                  info.WriteResult(!f.EntryNames(Text(info, "Section")).empty());
+                  info.WriteResult(!f.EntryNames(lib::Str(info, "Section")).empty());
                 }));
   ini.AddMethod("UpdateFile", {}, "", OnIni([](TProgramInfo&, TIniFile&) {}));  // every write is on disk already
   ini.AddMethod("ValueExists", {Str("Section"), Str("Ident")}, "Boolean", OnIni([](TProgramInfo& info, TIniFile& f) {
                   bool found = false;
-                  for (const std::string& name : f.EntryNames(Text(info, "Section")))
-                    found = found || SameText(name, Text(info, "Ident"));
+                  for (const std::string& name : f.EntryNames(lib::Str(info, "Section")))
+                    found = found || SameText(name, lib::Str(info, "Ident"));
                   info.WriteResult(found);
                 }));
   for (const TTyped& t : kTyped)
     ini.AddMethod(std::string("Write") + t.Suffix, {Str("Section"), Str("Ident"), Val("Value", t.Type)}, "",
                   OnIni([&t](TProgramInfo& info, TIniFile& f) {
-                    f.WriteString(Text(info, "Section"), Text(info, "Ident"), t.Write(info.ReadVarValue("Value")));
+                    f.WriteString(lib::Str(info, "Section"), lib::Str(info, "Ident"), t.Write(info.ReadVarValue("Value")));
                   }));
   ini.AddProperty("FileName", "String", "ReadFileName");
 }
@@ -146,7 +145,7 @@ template <class F>
 TFuncEvalEvent OnRegistry(F f) {
   return [f](TProgramInfo& info) {
     try {
-      f(info, RootOf(info), Text(info, "SubKey"));
+      f(info, RootOf(info), lib::Str(info, "SubKey"));
     } catch (const Exception& e) {
       NoticeOnce(e.Message());
     }
@@ -154,7 +153,7 @@ TFuncEvalEvent OnRegistry(F f) {
 }
 
 std::optional<TRegistryValue> ReadNamedValue(TProgramInfo& info, uint32_t root, const std::string& key) {
-  return registry::ReadValue(root, key, Text(info, "ValName"));
+  return registry::ReadValue(root, key, lib::Str(info, "ValName"));
 }
 
 }  // namespace
@@ -174,7 +173,7 @@ void DeclareMFRegistry(TScrUnit& unit) {
                     }));
   unit.AddProcedure("RegDeleteValue", with({Str("ValName")}),
                     OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
-                      registry::DeleteValue(root, subKey, Text(info, "ValName"));
+                      registry::DeleteValue(root, subKey, lib::Str(info, "ValName"));
                     }));
   unit.AddFunction("RegReadInteger", with({Str("ValName"), Int("ValDef")}), "Integer",
                    OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
@@ -188,7 +187,7 @@ void DeclareMFRegistry(TScrUnit& unit) {
                    }));
   unit.AddFunction("RegReadString", with({Str("ValName"), Str("ValDef")}), "String",
                    OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
-                     info.WriteResult(Text(info, "ValDef"));
+                     info.WriteResult(lib::Str(info, "ValDef"));
                      auto value = ReadNamedValue(info, root, subKey);
                      if (value && value->Data.size() <= 1024)
                        info.WriteResult(value->Data.substr(0, value->Data.find('\0')));
@@ -216,11 +215,11 @@ void DeclareMFRegistry(TScrUnit& unit) {
                       auto number = static_cast<uint32_t>(info.ReadVarValue("Value").AsInteger());
                       std::string bytes;
                       for (int i = 0; i < 4; ++i) bytes += static_cast<char>(number >> (8 * i));
-                      registry::WriteValue(root, subKey, Text(info, "ValName"), {REG_DWORD, bytes});
+                      registry::WriteValue(root, subKey, lib::Str(info, "ValName"), {REG_DWORD, bytes});
                     }));
   unit.AddProcedure("RegWriteString", with({Str("ValName"), Str("Value")}),
                     OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
-                      registry::WriteValue(root, subKey, Text(info, "ValName"), {REG_SZ, Text(info, "Value")});
+                      registry::WriteValue(root, subKey, lib::Str(info, "ValName"), {REG_SZ, lib::Str(info, "Value")});
                     }));
 }
 

@@ -20,6 +20,7 @@
 #include "platform/text_encoding.h"
 #include "platform/text_utils.h"
 #include "platform/volumes.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
-bool Flag(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsBoolean(); }
 int Drive(TProgramInfo& info) { return info.ReadVarValue("Drive").AsInteger(); }
 
 // The file-system path of a script path; none for a path that cannot name a file.
@@ -220,11 +219,11 @@ bool SubdirectoryExists(std::string_view dir) {
 // when cancelled or when the dialog fails.
 TFileDialogOptions DialogOptions(TProgramInfo& info, const char* fileNameParam) {
   TFileDialogOptions options;
-  options.FileName = Text(info, fileNameParam);
-  options.InitialDir = Text(info, "InitialDir");
-  options.Title = Text(info, "Title");
-  options.DefaultExt = Text(info, "DefaultExt");
-  options.Filter = Text(info, "Filter");
+  options.FileName = lib::Str(info, fileNameParam);
+  options.InitialDir = lib::Str(info, "InitialDir");
+  options.Title = lib::Str(info, "Title");
+  options.DefaultExt = lib::Str(info, "DefaultExt");
+  options.Filter = lib::Str(info, "Filter");
   options.FilterIndex = info.ReadVarValue("FilterIndex").AsInteger();
   return options;
 }
@@ -251,25 +250,25 @@ int32_t DriveNumber(std::string_view drive) {
 void DeclareMFFile(TScrUnit& unit) {
   const auto L = [](const char* n) { return Val(n, "TStringList"); };
   unit.AddFunction("DescCopy", {Str("Source"), Str("Target")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(DescWrite(Text(info, "Target"), DescRead(Text(info, "Source"))));
+    info.WriteResult(DescWrite(lib::Str(info, "Target"), DescRead(lib::Str(info, "Source"))));
   });
   unit.AddFunction("DescListCreate", {Str("Dir")}, "TStringList", [](TProgramInfo& info) {
-    info.WriteResult(NewScriptStringList(info, DescListCreate(Text(info, "Dir"))));
+    info.WriteResult(NewScriptStringList(info, DescListCreate(lib::Str(info, "Dir"))));
   });
   unit.AddFunction("DescListRead", {L("List"), Str("FileName")}, "String", [](TProgramInfo& info) {
     TScrStringList* list = ReadStringList(info, "List");
-    info.WriteResult(list ? DescListRead(*list, Text(info, "FileName")) : std::string());
+    info.WriteResult(list ? DescListRead(*list, lib::Str(info, "FileName")) : std::string());
   });
   unit.AddFunction("DescMove", {Str("Source"), Str("Target")}, "Boolean", [](TProgramInfo& info) {
-    std::string source = Text(info, "Source");
-    bool copied = DescWrite(Text(info, "Target"), DescRead(source));
+    std::string source = lib::Str(info, "Source");
+    bool copied = DescWrite(lib::Str(info, "Target"), DescRead(source));
     if (copied) DescWrite(source, "");
     info.WriteResult(copied);
   });
   unit.AddFunction("DescRead", {Str("FileName")}, "String",
-                   [](TProgramInfo& info) { info.WriteResult(DescRead(Text(info, "FileName"))); });
+                   [](TProgramInfo& info) { info.WriteResult(DescRead(lib::Str(info, "FileName"))); });
   unit.AddFunction("DescWrite", {Str("FileName"), Str("Desc")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(DescWrite(Text(info, "FileName"), Text(info, "Desc")));
+    info.WriteResult(DescWrite(lib::Str(info, "FileName"), lib::Str(info, "Desc")));
   });
   unit.AddFunction("OpenDialog", {Str("FileName"), Str("InitialDir"), Str("Title"), Str("DefaultExt"), Str("Filter"), Int("FilterIndex")},
                    "String", [](TProgramInfo& info) { info.WriteResult(FileDialog(info, "FileName", false)); });
@@ -290,11 +289,11 @@ void DeclareMFFile(TScrUnit& unit) {
   unit.AddFunction("CDClose", {Int("Drive")}, "Boolean",
                    [](TProgramInfo& info) { info.WriteResult(SetCdTray(Drive(info), false)); });
   unit.AddFunction("GetCRC32FromFile", {Str("FileName")}, "Integer",
-                   [](TProgramInfo& info) { info.WriteResult(FileCrc32(Text(info, "FileName"))); });
+                   [](TProgramInfo& info) { info.WriteResult(FileCrc32(lib::Str(info, "FileName"))); });
   unit.AddFunction("GetDriveName", {Int("Drive")}, "String",
                    [](TProgramInfo& info) { info.WriteResult(VolumeLabel(Drive(info))); });
   unit.AddFunction("GetDriveNum", {Str("Drive")}, "Integer",
-                   [](TProgramInfo& info) { info.WriteResult(DriveNumber(Text(info, "Drive"))); });
+                   [](TProgramInfo& info) { info.WriteResult(DriveNumber(lib::Str(info, "Drive"))); });
   unit.AddFunction("GetDriveReady", {Int("Drive")}, "Boolean",
                    [](TProgramInfo& info) { info.WriteResult(DriveReady(Drive(info))); });
   unit.AddFunction("GetDriveSerial", {Int("Drive")}, "String", [](TProgramInfo& info) {
@@ -304,42 +303,42 @@ void DeclareMFFile(TScrUnit& unit) {
   unit.AddFunction("GetDriveType", {Int("Drive")}, "Integer",
                    [](TProgramInfo& info) { info.WriteResult(static_cast<int32_t>(DriveType(Drive(info)))); });
   unit.AddFunction("DirectoryExists", {Str("DirName")}, "Boolean",
-                   [](TProgramInfo& info) { info.WriteResult(IsDirectory(Text(info, "DirName"))); });
+                   [](TProgramInfo& info) { info.WriteResult(IsDirectory(lib::Str(info, "DirName"))); });
   unit.AddFunction("DirectoryList", {Str("DirName"), Bool("Recurse"), Bool("Hidden")}, "TStringList",
                    [](TProgramInfo& info) {
-                     auto list = ListFiles(Text(info, "DirName") + "\\*",
-                                           {Flag(info, "Recurse"), Flag(info, "Hidden"), true, false});
+                     auto list = ListFiles(lib::Str(info, "DirName") + "\\*",
+                                           {lib::Flag(info, "Recurse"), lib::Flag(info, "Hidden"), true, false});
                      info.WriteResult(NewScriptStringList(info, std::move(list)));
                    });
   unit.AddFunction("CopyFile", {Str("Source"), Str("Target"), Bool("Fail")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(CopyFile(Text(info, "Source"), Text(info, "Target"), Flag(info, "Fail")));
+    info.WriteResult(CopyFile(lib::Str(info, "Source"), lib::Str(info, "Target"), lib::Flag(info, "Fail")));
   });
   unit.AddFunction("FileDate", {Str("FileName"), Int("Flag")}, "DateTime", [](TProgramInfo& info) {
-    info.WriteResult(TVariant::DateTime(FileDate(Text(info, "FileName"), info.ReadVarValue("Flag").AsInteger())));
+    info.WriteResult(TVariant::DateTime(FileDate(lib::Str(info, "FileName"), info.ReadVarValue("Flag").AsInteger())));
   });
   unit.AddFunction("FileList", {Str("FileName"), Bool("Recurse"), Bool("Hidden"), Bool("Dirs")}, "TStringList",
                    [](TProgramInfo& info) {
-                     auto list = ListFiles(Text(info, "FileName"),
-                                           {Flag(info, "Recurse"), Flag(info, "Hidden"), Flag(info, "Dirs"), true});
+                     auto list = ListFiles(lib::Str(info, "FileName"),
+                                           {lib::Flag(info, "Recurse"), lib::Flag(info, "Hidden"), lib::Flag(info, "Dirs"), true});
                      info.WriteResult(NewScriptStringList(info, std::move(list)));
                    });
   unit.AddFunction("FileSize", {Str("FileName")}, "Integer",
-                   [](TProgramInfo& info) { info.WriteResult(FileSize(Text(info, "FileName"))); });
+                   [](TProgramInfo& info) { info.WriteResult(FileSize(lib::Str(info, "FileName"))); });
   unit.AddFunction("MakePath", {Str("Drive"), Str("Dir"), Str("Name"), Str("Ext")}, "String", [](TProgramInfo& info) {
-    info.WriteResult(MakePath(Text(info, "Drive"), Text(info, "Dir"), Text(info, "Name"), Text(info, "Ext")));
+    info.WriteResult(MakePath(lib::Str(info, "Drive"), lib::Str(info, "Dir"), lib::Str(info, "Name"), lib::Str(info, "Ext")));
   });
   unit.AddFunction("MoveFile", {Str("Source"), Str("Target")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(MoveFile(Text(info, "Source"), Text(info, "Target"), false, true));
+    info.WriteResult(MoveFile(lib::Str(info, "Source"), lib::Str(info, "Target"), false, true));
   });
   unit.AddFunction("MoveFileEx", {Str("Source"), Str("Target"), Int("Flags")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(MoveFileEx(Text(info, "Source"), Text(info, "Target"), info.ReadVarValue("Flags").AsInteger()));
+    info.WriteResult(MoveFileEx(lib::Str(info, "Source"), lib::Str(info, "Target"), info.ReadVarValue("Flags").AsInteger()));
   });
   unit.AddFunction("ReadOnlyPath", {Str("Path")}, "Boolean",
-                   [](TProgramInfo& info) { info.WriteResult(ReadOnlyPath(Text(info, "Path"))); });
+                   [](TProgramInfo& info) { info.WriteResult(ReadOnlyPath(lib::Str(info, "Path"))); });
   unit.AddProcedure("SplitPath",
                     {Str("Path"), Var("Drive", "String"), Var("Dir", "String"), Var("Name", "String"), Var("Ext", "String")},
                     [](TProgramInfo& info) {
-                      std::string path = Text(info, "Path");
+                      std::string path = lib::Str(info, "Path");
                       std::string name = ExtractFileName(path), ext;
                       if (size_t dot = name.rfind('.'); dot != std::string::npos) {
                         ext = name.substr(dot);
@@ -352,7 +351,7 @@ void DeclareMFFile(TScrUnit& unit) {
                       info.WriteVarValue("Ext", ext);
                     });
   unit.AddFunction("SubdirectoryExists", {Str("Dir")}, "Boolean",
-                   [](TProgramInfo& info) { info.WriteResult(SubdirectoryExists(Text(info, "Dir"))); });
+                   [](TProgramInfo& info) { info.WriteResult(SubdirectoryExists(lib::Str(info, "Dir"))); });
 }
 
 }  // namespace kv

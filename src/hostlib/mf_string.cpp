@@ -13,14 +13,11 @@
 #include "hostlib/wildcard.h"
 #include "script/program.h"
 #include "scriptlib/string_ops.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
 namespace {
-
-std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
-int32_t Int(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsInteger(); }
-bool Flag(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsBoolean(); }
 
 std::vector<std::string> StringsOf(const TScrStringList& list) {
   std::vector<std::string> strings;
@@ -64,74 +61,74 @@ bool ForEachString(TProgramInfo& info, TScrStringList* list, const std::string& 
 void DeclareMFString(TScrUnit& unit) {
   const auto L = [](const char* n) { return Val(n, "TStringList"); };
   unit.AddFunction("ANSI2OEM", {Str("S")}, "String",
-                   [](TProgramInfo& info) { info.WriteResult(AnsiToOem(Text(info, "S"))); });
+                   [](TProgramInfo& info) { info.WriteResult(AnsiToOem(lib::Str(info, "S"))); });
   unit.AddFunction("ChangeTokenValue", {Str("S"), Str("Name"), Str("Value"), Str("Delimiter")}, "String",
                    [](TProgramInfo& info) {
-                     info.WriteResult(ChangeTokenValue(Text(info, "S"), Text(info, "Name"), Text(info, "Value"),
-                                                       Text(info, "Delimiter")));
+                     info.WriteResult(ChangeTokenValue(lib::Str(info, "S"), lib::Str(info, "Name"), lib::Str(info, "Value"),
+                                                       lib::Str(info, "Delimiter")));
                    });
   unit.AddFunction("Chr", {Int("Byte")}, "String", [](TProgramInfo& info) {
-    int32_t b = Int(info, "Byte");
+    int32_t b = lib::Int(info, "Byte");
     info.WriteResult(b >= 0 && b <= 255 ? std::string(1, static_cast<char>(b)) : std::string());
   });
   unit.AddFunction("CmpRE", {Str("S"), Str("RE")}, "Boolean",
-                   [](TProgramInfo& info) { info.WriteResult(RegExFound(Text(info, "S"), Text(info, "RE"))); });
+                   [](TProgramInfo& info) { info.WriteResult(RegExFound(lib::Str(info, "S"), lib::Str(info, "RE"))); });
   unit.AddFunction("CmpWC", {Str("S"), Str("WC"), Bool("Case")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(WildcardMatch(Text(info, "S"), Text(info, "WC"), Flag(info, "Case")));
+    info.WriteResult(WildcardMatch(lib::Str(info, "S"), lib::Str(info, "WC"), lib::Flag(info, "Case")));
   });
   unit.AddFunction("Crop", {Str("S"), Int("Len"), Int("Dir"), Str("Delimiter")}, "String", [](TProgramInfo& info) {
-    info.WriteResult(Crop(Text(info, "S"), Int(info, "Len"), Int(info, "Dir"), Text(info, "Delimiter")));
+    info.WriteResult(Crop(lib::Str(info, "S"), lib::Int(info, "Len"), lib::Int(info, "Dir"), lib::Str(info, "Delimiter")));
   });
   unit.AddFunction("ForEach", {L("List"), Str("Func"), Int("Flag")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(ForEachString(info, ReadStringList(info, "List"), Text(info, "Func"), Int(info, "Flag")));
+    info.WriteResult(ForEachString(info, ReadStringList(info, "List"), lib::Str(info, "Func"), lib::Int(info, "Flag")));
   });
   unit.AddProcedure("FormatColumns", {L("List"), Str("Delimiter"), Str("Space"), Int("Adjustment")},
                     [](TProgramInfo& info) {
                       TScrStringList* list = ReadStringList(info, "List");
                       if (!list) return;
                       std::vector<std::string> rows = StringsOf(*list);
-                      if (!FormatColumns(rows, Text(info, "Delimiter"), Text(info, "Space"), Int(info, "Adjustment")))
+                      if (!FormatColumns(rows, lib::Str(info, "Delimiter"), lib::Str(info, "Space"), lib::Int(info, "Adjustment")))
                         return;
                       for (int i = 0; i < static_cast<int>(rows.size()); ++i) list->Put(i, std::move(rows[i]));
                     });
   unit.AddFunction("GetCRC32FromString", {Str("S")}, "Integer",
-                   [](TProgramInfo& info) { info.WriteResult(static_cast<int32_t>(Crc32(Text(info, "S")))); });
+                   [](TProgramInfo& info) { info.WriteResult(static_cast<int32_t>(Crc32(lib::Str(info, "S")))); });
   unit.AddFunction("GetStringFromList", {L("List"), Str("Delimiter")}, "String", [](TProgramInfo& info) {
     TScrStringList* list = ReadStringList(info, "List");
-    std::string delimiter = Text(info, "Delimiter");
+    std::string delimiter = lib::Str(info, "Delimiter");
     info.WriteResult(list ? JoinStrings(StringsOf(*list), delimiter.empty() ? '\0' : delimiter[0]) : std::string());
   });
   unit.AddFunction("GetTokenList", {Str("S"), Str("Delimiter"), Bool("Repeater"), Bool("IgnoreFirst"), Bool("IgnoreLast")},
                    "TStringList", [](TProgramInfo& info) {
                      auto list = std::make_unique<TScrStringList>();
-                     for (std::string& token : Tokenize(Text(info, "S"), Text(info, "Delimiter"), Flag(info, "Repeater"),
-                                                        Flag(info, "IgnoreFirst"), Flag(info, "IgnoreLast")))
+                     for (std::string& token : Tokenize(lib::Str(info, "S"), lib::Str(info, "Delimiter"), lib::Flag(info, "Repeater"),
+                                                        lib::Flag(info, "IgnoreFirst"), lib::Flag(info, "IgnoreLast")))
                        list->Add(std::move(token));
                      info.WriteResult(NewScriptStringList(info, std::move(list)));
                    });
   unit.AddFunction("IncWC", {Str("S"), Str("WC"), Bool("Case")}, "String", [](TProgramInfo& info) {
-    info.WriteResult(WildcardIncludedMatch(Text(info, "S"), Text(info, "WC"), Flag(info, "Case")));
+    info.WriteResult(WildcardIncludedMatch(lib::Str(info, "S"), lib::Str(info, "WC"), lib::Flag(info, "Case")));
   });
   unit.AddFunction("Num2Text", {Int("Num")}, "String",
-                   [](TProgramInfo& info) { info.WriteResult(NumberToGermanWords(Int(info, "Num"))); });
+                   [](TProgramInfo& info) { info.WriteResult(NumberToGermanWords(lib::Int(info, "Num"))); });
   unit.AddFunction("OEM2ANSI", {Str("S")}, "String",
-                   [](TProgramInfo& info) { info.WriteResult(OemToAnsi(Text(info, "S"))); });
+                   [](TProgramInfo& info) { info.WriteResult(OemToAnsi(lib::Str(info, "S"))); });
   unit.AddFunction("Ord", {Str("Char")}, "Integer", [](TProgramInfo& info) {
-    std::string c = Text(info, "Char");
+    std::string c = lib::Str(info, "Char");
     info.WriteResult(c.empty() ? 0 : static_cast<int32_t>(static_cast<unsigned char>(c[0])));
   });
   unit.AddFunction("PosX", {Str("SubStr"), Str("S")}, "Integer",
-                   [](TProgramInfo& info) { info.WriteResult(PosX(Text(info, "SubStr"), Text(info, "S"))); });
+                   [](TProgramInfo& info) { info.WriteResult(PosX(lib::Str(info, "SubStr"), lib::Str(info, "S"))); });
   unit.AddFunction("StringOfChar", {Str("Ch"), Int("Count")}, "String", [](TProgramInfo& info) {
-    std::string ch = Text(info, "Ch");
-    info.WriteResult(ch.empty() ? std::string() : strops::StringOfChar(ch, Int(info, "Count")));
+    std::string ch = lib::Str(info, "Ch");
+    info.WriteResult(ch.empty() ? std::string() : strops::StringOfChar(ch, lib::Int(info, "Count")));
   });
   unit.AddFunction("TestWC", {Str("S")}, "Integer",
-                   [](TProgramInfo& info) { info.WriteResult(WildcardMaskTest(Text(info, "S"))); });
+                   [](TProgramInfo& info) { info.WriteResult(WildcardMaskTest(lib::Str(info, "S"))); });
   unit.AddFunction("Translate", {Str("S"), Str("Out"), Str("In"), Str("Place"), Bool("Case")}, "String",
                    [](TProgramInfo& info) {
                      info.WriteResult(
-                         Translate(Text(info, "S"), Text(info, "Out"), Text(info, "In"), Text(info, "Place")));
+                         Translate(lib::Str(info, "S"), lib::Str(info, "Out"), lib::Str(info, "In"), lib::Str(info, "Place")));
                    });
 }
 

@@ -9,13 +9,11 @@
 #include "platform/processes.h"
 #include "platform/text_utils.h"
 #include "scriptlib/date_ops.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
 namespace {
-
-std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
-int32_t Number(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsInteger(); }
 
 // Window messages that X11 can carry out, as the window manager's and ICCCM's requests.
 constexpr int32_t WM_CLOSE = 0x0010, WM_SYSCOMMAND = 0x0112;
@@ -65,24 +63,24 @@ void DeclareProcesses(TScrUnit& unit) {
                    {Str("Operation"), Str("Filename"), Str("Parameters"), Str("Directory"), Int("ShowCmd")}, "Integer",
                    [](TProgramInfo& info) {
                      WriteUnsigned(info, "Result",
-                                   ShellExecuteFile(Text(info, "Operation"), Text(info, "Filename"),
-                                                    Text(info, "Parameters"), Text(info, "Directory")));
+                                   ShellExecuteFile(lib::Str(info, "Operation"), lib::Str(info, "Filename"),
+                                                    lib::Str(info, "Parameters"), lib::Str(info, "Directory")));
                    });
   unit.AddFunction("ShellExecuteWait", {Str("Filename"), Str("Parameters"), Str("Directory"), Int("ShowCmd")},
                    "Boolean", [](TProgramInfo& info) {
                      info.WriteResult(false);
-                     info.WriteResult(StartProgramAndWait(Text(info, "Filename"), Text(info, "Parameters"),
-                                                          Text(info, "Directory")));
+                     info.WriteResult(StartProgramAndWait(lib::Str(info, "Filename"), lib::Str(info, "Parameters"),
+                                                          lib::Str(info, "Directory")));
                    });
   unit.AddFunction("ExitWindowsEx", {Int("Flags")}, "Boolean", [](TProgramInfo& info) {
     info.WriteResult(false);
-    auto command = ExitCommand(Number(info, "Flags"));
+    auto command = ExitCommand(lib::Int(info, "Flags"));
     if (!command) return;
     pid_t child = process::Spawn(command->front(), {command->begin() + 1, command->end()}, "");
     info.WriteResult(child > 0 && process::WaitFor(child) == 0);
   });
   unit.AddFunction("WriteMailslot", {Str("Machine"), Str("Mailslot"), Str("Text")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(WriteMailslotMessage(Text(info, "Machine"), Text(info, "Mailslot"), Text(info, "Text")));
+    info.WriteResult(WriteMailslotMessage(lib::Str(info, "Machine"), lib::Str(info, "Mailslot"), lib::Str(info, "Text")));
   });
   unit.AddFunction("GetProcessList", {}, "TStringList", [](TProgramInfo& info) {
     auto list = std::make_unique<TScrStringList>();
@@ -92,11 +90,11 @@ void DeclareProcesses(TScrUnit& unit) {
     info.WriteResult(NewScriptStringList(info, std::move(list)));
   });
   unit.AddFunction("IsFileActive", {Str("FileName")}, "Boolean",
-                   [](TProgramInfo& info) { info.WriteResult(IsExeRunning(Text(info, "FileName"))); });
+                   [](TProgramInfo& info) { info.WriteResult(IsExeRunning(lib::Str(info, "FileName"))); });
   unit.AddFunction("KillProcess", {Int("Window"), Str("FileName"), Bool("KillAll")}, "Boolean", [](TProgramInfo& info) {
     info.WriteResult(false);
-    auto window = static_cast<xwin::TWindowId>(Number(info, "Window"));
-    std::string fileName = Text(info, "FileName");
+    auto window = static_cast<xwin::TWindowId>(lib::Int(info, "Window"));
+    std::string fileName = lib::Str(info, "FileName");
     bool all = info.ReadVarValue("KillAll").AsBoolean();
     const std::string windowExe = window != 0 ? GetWindowExeName(window) : "";
     if (!fileName.empty() && !windowExe.empty() && !SameText(windowExe, fileName)) return;
@@ -111,14 +109,14 @@ void DeclareProcesses(TScrUnit& unit) {
 
 void DeclareWords(TScrUnit& unit) {
   unit.AddFunction("HiWord", {Int("Value")}, "Integer", [](TProgramInfo& info) {
-    info.WriteResult(static_cast<int32_t>(static_cast<uint32_t>(Number(info, "Value")) >> 16));
+    info.WriteResult(static_cast<int32_t>(static_cast<uint32_t>(lib::Int(info, "Value")) >> 16));
   });
   unit.AddFunction("LoWord", {Int("Value")}, "Integer", [](TProgramInfo& info) {
-    info.WriteResult(static_cast<int32_t>(static_cast<uint32_t>(Number(info, "Value")) & 0xFFFF));
+    info.WriteResult(static_cast<int32_t>(static_cast<uint32_t>(lib::Int(info, "Value")) & 0xFFFF));
   });
   unit.AddFunction("MakeLong", {Int("Low"), Int("High")}, "Integer", [](TProgramInfo& info) {
-    uint32_t low = static_cast<uint32_t>(Number(info, "Low")) & 0xFFFF;
-    uint32_t high = static_cast<uint32_t>(Number(info, "High"));
+    uint32_t low = static_cast<uint32_t>(lib::Int(info, "Low")) & 0xFFFF;
+    uint32_t high = static_cast<uint32_t>(lib::Int(info, "High"));
     info.WriteResult(static_cast<int32_t>((high << 16) | low));
   });
 }
@@ -126,31 +124,31 @@ void DeclareWords(TScrUnit& unit) {
 void DeclareMessagesAndKeys(TScrUnit& unit) {
   const TScrParams message = {Int("Window"), Int("Msg"), Int("WParam"), Int("LParam")};
   unit.AddFunction("PostMessage", message, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(DeliverMessage(static_cast<xwin::TWindowId>(Number(info, "Window")), Number(info, "Msg"),
-                                    Number(info, "WParam")));
+    info.WriteResult(DeliverMessage(static_cast<xwin::TWindowId>(lib::Int(info, "Window")), lib::Int(info, "Msg"),
+                                    lib::Int(info, "WParam")));
   });
   unit.AddFunction("SendMessage", message, "Integer", [](TProgramInfo& info) {
-    DeliverMessage(static_cast<xwin::TWindowId>(Number(info, "Window")), Number(info, "Msg"), Number(info, "WParam"));
+    DeliverMessage(static_cast<xwin::TWindowId>(lib::Int(info, "Window")), lib::Int(info, "Msg"), lib::Int(info, "WParam"));
     info.WriteResult(0);
   });
-  unit.AddProcedure("SendKeys", {Str("Keys")}, [](TProgramInfo& info) { TypeIntoForeground(Text(info, "Keys")); });
+  unit.AddProcedure("SendKeys", {Str("Keys")}, [](TProgramInfo& info) { TypeIntoForeground(lib::Str(info, "Keys")); });
   unit.AddProcedure("SendKeysEx", {Str("Keys"), Int("Wait")},
-                    [](TProgramInfo& info) { TypeIntoForeground(Text(info, "Keys")); });
+                    [](TProgramInfo& info) { TypeIntoForeground(lib::Str(info, "Keys")); });
   unit.AddFunction("SendKeysWin", {Int("Window"), Str("Keys")}, "Integer", [](TProgramInfo& info) {
-    info.WriteResult(SendKeysTo(static_cast<xwin::TWindowId>(Number(info, "Window")), Text(info, "Keys"), false));
+    info.WriteResult(SendKeysTo(static_cast<xwin::TWindowId>(lib::Int(info, "Window")), lib::Str(info, "Keys"), false));
   });
   unit.AddFunction("SendKeysWinEx", {Int("Window"), Str("Keys"), Int("Wait"), Bool("Back")}, "Integer",
                    [](TProgramInfo& info) {
-                     info.WriteResult(SendKeysTo(static_cast<xwin::TWindowId>(Number(info, "Window")),
-                                                 Text(info, "Keys"), info.ReadVarValue("Back").AsBoolean()));
+                     info.WriteResult(SendKeysTo(static_cast<xwin::TWindowId>(lib::Int(info, "Window")),
+                                                 lib::Str(info, "Keys"), info.ReadVarValue("Back").AsBoolean()));
                    });
   unit.AddFunction("SendKeysNamedWin", {Str("Window"), Str("Keys")}, "Integer", [](TProgramInfo& info) {
-    info.WriteResult(SendKeysToNamed(Text(info, "Window"), Text(info, "Keys"), false));
+    info.WriteResult(SendKeysToNamed(lib::Str(info, "Window"), lib::Str(info, "Keys"), false));
   });
   unit.AddFunction("SendKeysNamedWinEx", {Str("Window"), Str("Keys"), Int("Wait"), Bool("Back")}, "Integer",
                    [](TProgramInfo& info) {
                      info.WriteResult(
-                         SendKeysToNamed(Text(info, "Window"), Text(info, "Keys"), info.ReadVarValue("Back").AsBoolean()));
+                         SendKeysToNamed(lib::Str(info, "Window"), lib::Str(info, "Keys"), info.ReadVarValue("Back").AsBoolean()));
                    });
 }
 

@@ -6,6 +6,7 @@
 #include "hostlib/host_units.h"
 #include "hostlib/window_search.h"
 #include "platform/text_utils.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
@@ -13,10 +14,8 @@ namespace {
 
 using xwin::TWindowId;
 
-std::string Text(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsString(); }
-int32_t Number(TProgramInfo& info, const char* name) { return info.ReadVarValue(name).AsInteger(); }
 TWindowId Handle(TProgramInfo& info, const char* name = "Window") {
-  return static_cast<TWindowId>(Number(info, name));
+  return static_cast<TWindowId>(lib::Int(info, name));
 }
 
 // The first window among `windows` after `childAfter` whose class and title are the given texts
@@ -52,8 +51,8 @@ bool PollUntil(int32_t timeoutMs, F done) {
 // The search of SearchWindow and the waits, written back through the var parameters.
 TWinRec SearchFrom(TProgramInfo& info) {
   TWinRec r;
-  r.ClassName = Text(info, "Class");
-  r.WindowText = Text(info, "Window");
+  r.ClassName = lib::Str(info, "Class");
+  r.WindowText = lib::Str(info, "Window");
   return r;
 }
 void WriteBack(TProgramInfo& info, const TWinRec& r) {
@@ -80,7 +79,7 @@ TFuncEvalEvent OnRect(F change) {
     TWindowId window = Handle(info);
     std::optional<xwin::TWindowRect> rect = xwin::Rect(window);
     if (!rect) return;
-    change(*rect, Number(info, "X"), Number(info, "Y"), info.ReadVarValue("Abs").AsBoolean());
+    change(*rect, lib::Int(info, "X"), lib::Int(info, "Y"), info.ReadVarValue("Abs").AsBoolean());
     xwin::SetRect(window, *rect);
   };
 }
@@ -96,13 +95,13 @@ std::vector<TWindowId>& HiddenDocks() {
 void DeclareMFWindow(TScrUnit& unit) {
   const auto VS = [](const char* n) { return Var(n, "String"); };
   unit.AddFunction("FindWindow", {Str("Class"), Str("Window")}, "Integer", [](TProgramInfo& info) {
-    WriteUnsigned(info, "Result", FindAmong(xwin::TopLevelWindows(), 0, Text(info, "Class"), Text(info, "Window")));
+    WriteUnsigned(info, "Result", FindAmong(xwin::TopLevelWindows(), 0, lib::Str(info, "Class"), lib::Str(info, "Window")));
   });
   unit.AddFunction("FindWindowEx", {Int("Parent"), Int("ChildAfter"), Str("Class"), Str("Window")}, "Integer",
                    [](TProgramInfo& info) {
                      WriteUnsigned(info, "Result",
                                    FindAmong(xwin::Children(Handle(info, "Parent")), Handle(info, "ChildAfter"),
-                                             Text(info, "Class"), Text(info, "Window")));
+                                             lib::Str(info, "Class"), lib::Str(info, "Window")));
                    });
   unit.AddFunction("GetClassName", {Int("Window")}, "String",
                    [](TProgramInfo& info) { info.WriteResult(xwin::ClassName(Handle(info)).value_or("")); });
@@ -130,7 +129,7 @@ void DeclareMFWindow(TScrUnit& unit) {
   });
   unit.AddFunction("SearchWindow", {VS("Class"), VS("Window"), Int("ProcID")}, "Integer", [](TProgramInfo& info) {
     TWinRec r = SearchFrom(info);
-    r.ProcID = static_cast<uint32_t>(Number(info, "ProcID"));
+    r.ProcID = static_cast<uint32_t>(lib::Int(info, "ProcID"));
     SearchWindows(r, false);
     WriteBack(info, r);
   });
@@ -138,40 +137,40 @@ void DeclareMFWindow(TScrUnit& unit) {
                    "Integer", [](TProgramInfo& info) {
                      TWinRec r = SearchFrom(info);
                      r.ChildAfter = Handle(info, "ChildAfter");
-                     r.Num = Number(info, "Num");
+                     r.Num = lib::Int(info, "Num");
                      SearchWindows(r, true, Handle(info, "Parent"));
                      WriteBack(info, r);
                    });
   unit.AddFunction("WaitForWindow", {VS("Class"), VS("Window"), Int("Timeout"), Int("ProcID")}, "Integer",
                    [](TProgramInfo& info) {
                      TWinRec r = SearchFrom(info);
-                     r.ProcID = static_cast<uint32_t>(Number(info, "ProcID"));
-                     PollUntil(Number(info, "Timeout"), [&r] { return SearchWindows(r, false); });
+                     r.ProcID = static_cast<uint32_t>(lib::Int(info, "ProcID"));
+                     PollUntil(lib::Int(info, "Timeout"), [&r] { return SearchWindows(r, false); });
                      WriteBack(info, r);
                    });
   unit.AddFunction("WaitForWindowEx", {Int("Parent"), VS("Class"), VS("Window"), Int("Timeout"), Int("Num")},
                    "Integer", [](TProgramInfo& info) {
                      TWinRec r = SearchFrom(info);
-                     r.Num = Number(info, "Num");
+                     r.Num = lib::Int(info, "Num");
                      TWindowId parent = Handle(info, "Parent");
-                     PollUntil(Number(info, "Timeout"), [&] { return SearchWindows(r, true, parent); });
+                     PollUntil(lib::Int(info, "Timeout"), [&] { return SearchWindows(r, true, parent); });
                      WriteBack(info, r);
                    });
   unit.AddFunction("WaitForWindowClose", {Int("Window"), Int("Timeout")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(WaitClosed(Handle(info), Number(info, "Timeout")));
+    info.WriteResult(WaitClosed(Handle(info), lib::Int(info, "Timeout")));
   });
   unit.AddFunction("WaitForWindowCloseEx", {Str("Class"), Str("Window"), Int("Timeout"), Int("ProcID")}, "Boolean",
                    [](TProgramInfo& info) {
-                     TWindowId window = SearchOnce(Text(info, "Class"), Text(info, "Window"), Number(info, "ProcID"));
-                     info.WriteResult(window == 0 || WaitClosed(window, Number(info, "Timeout")));
+                     TWindowId window = SearchOnce(lib::Str(info, "Class"), lib::Str(info, "Window"), lib::Int(info, "ProcID"));
+                     info.WriteResult(window == 0 || WaitClosed(window, lib::Int(info, "Timeout")));
                    });
   unit.AddFunction("WaitForWindowEnabled", {Int("Window"), Int("Timeout")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(xwin::Responds(Handle(info), Number(info, "Timeout")));
+    info.WriteResult(xwin::Responds(Handle(info), lib::Int(info, "Timeout")));
   });
   unit.AddFunction("WaitForWindowEnabledEx", {Str("Class"), Str("Window"), Int("Timeout"), Int("ProcID")}, "Boolean",
                    [](TProgramInfo& info) {
-                     TWindowId window = SearchOnce(Text(info, "Class"), Text(info, "Window"), Number(info, "ProcID"));
-                     info.WriteResult(window != 0 && xwin::Responds(window, Number(info, "Timeout")));
+                     TWindowId window = SearchOnce(lib::Str(info, "Class"), lib::Str(info, "Window"), lib::Int(info, "ProcID"));
+                     info.WriteResult(window != 0 && xwin::Responds(window, lib::Int(info, "Timeout")));
                    });
   unit.AddProcedure("WindowMove", {Int("Window"), Int("X"), Int("Y"), Val("Abs", "Boolean")},
                     OnRect([](xwin::TWindowRect& rect, int x, int y, bool abs) {

@@ -9,7 +9,7 @@ namespace {
   throw EDatabaseError("Filter expression \"" + std::string(text) + "\": " + what);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsFilterBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -19,7 +19,7 @@ TFilterExpression ParseFilter(std::string_view text) {
   TFilterExpression filter;
   size_t i = 0, n = text.size();
   auto skipBlanks = [&] {
-    while (i < n && IsBlank(text[i])) ++i;
+    while (i < n && IsFilterBlank(text[i])) ++i;
   };
   skipBlanks();
   size_t nameStart = i;
@@ -47,7 +47,7 @@ TFilterExpression ParseFilter(std::string_view text) {
     }
   } else {
     size_t start = i;
-    while (i < n && !IsBlank(text[i])) ++i;
+    while (i < n && !IsFilterBlank(text[i])) ++i;
     std::string_view number = text.substr(start, i - start);
     if (!number.empty() && number[0] == '+') number.remove_prefix(1);
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(),

@@ -53,7 +53,7 @@ std::vector<TDriveMount> ReadDriveMounts() {
   return mounts;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool HasDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
@@ -75,7 +75,7 @@ const std::vector<std::string>& DriveMountPoints() {
 }
 
 std::optional<TWindowsPathStart> SplitWindowsPath(std::string_view windowsPath) {
-  auto separator = [&](size_t i) { return i < windowsPath.size() && IsSeparator(windowsPath[i]); };
+  auto separator = [&](size_t i) { return i < windowsPath.size() && IsPathSeparator(windowsPath[i]); };
   if (separator(0) && separator(1)) return std::nullopt;  // a network name
   TWindowsPathStart start;
   if (HasDrive(windowsPath)) {

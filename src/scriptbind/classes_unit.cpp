@@ -10,7 +10,7 @@ namespace kv {
 
 namespace {
 
-using C = TComponent;
+using Comp = TComponent;
 
 // Scene objects have their parent object as parent component; other components have none.
 void WriteComponent(TProgramInfo& info, TComponent* component) {
@@ -53,38 +53,38 @@ void DeclareComponentMethods(TSymbolTable& table, TClassSymbol& cls) {
                        obj = TEngineObjectLink::For(made);
                      });
   method(P, 0, "SetTag", {Param("Value", "Integer")}, "",
-         OnHost<C>([](TProgramInfo& i, C& c) { c.SetTag(IntArg(i, "Value")); }));
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { c.SetTag(IntArg(i, "Value")); }));
   method(F, 0, "GetTag", {}, "Integer",
-         OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(static_cast<int32_t>(c.Tag())); }));
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { i.WriteResult(static_cast<int32_t>(c.Tag())); }));
   method(P, 0, "SetName", {Param("Value", "String")}, "",
-         OnHost<C>([](TProgramInfo& i, C& c) { c.SetName(i.ReadVarValue("Value").AsString()); }));
-  method(F, 0, "GetName", {}, "String", OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(c.Name()); }));
-  method(F, 0, "GetOwner", {}, "TComponent", OnHost<C>([](TProgramInfo& i, C& c) { WriteComponent(i, c.Owner()); }));
-  method(P, 0, "SetComponentIndex", {Param("Value", "Integer")}, "", OnHost<C>([](TProgramInfo& i, C& c) {
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { c.SetName(i.ReadVarValue("Value").AsString()); }));
+  method(F, 0, "GetName", {}, "String", OnHost<Comp>([](TProgramInfo& i, Comp& c) { i.WriteResult(c.Name()); }));
+  method(F, 0, "GetOwner", {}, "TComponent", OnHost<Comp>([](TProgramInfo& i, Comp& c) { WriteComponent(i, c.Owner()); }));
+  method(P, 0, "SetComponentIndex", {Param("Value", "Integer")}, "", OnHost<Comp>([](TProgramInfo& i, Comp& c) {
            c.SetComponentIndex(IntArg(i, "Value"));
          }));
   method(F, 0, "GetComponentIndex", {}, "Integer",
-         OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(c.ComponentIndex()); }));
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { i.WriteResult(c.ComponentIndex()); }));
   method(F, 0, "GetComponentCount", {}, "Integer",
-         OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(c.ComponentCount()); }));
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { i.WriteResult(c.ComponentCount()); }));
   method(F, 0, "GetComponent", {Param("Index", "Integer")}, "TComponent",
-         OnHost<C>([](TProgramInfo& i, C& c) { WriteComponent(i, c.Components(IntArg(i, "Index"))); }));
-  method(F, 0, "FindComponent", {Param("AName", "String")}, "TComponent", OnHost<C>([](TProgramInfo& i, C& c) {
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { WriteComponent(i, c.Components(IntArg(i, "Index"))); }));
+  method(F, 0, "FindComponent", {Param("AName", "String")}, "TComponent", OnHost<Comp>([](TProgramInfo& i, Comp& c) {
            WriteComponent(i, c.FindComponent(i.ReadVarValue("AName").AsString()));
          }));
-  method(P, 0, "FreeNotification", {Param("AComponent", "TComponent")}, "", OnHost<C>([](TProgramInfo& i, C& c) {
+  method(P, 0, "FreeNotification", {Param("AComponent", "TComponent")}, "", OnHost<Comp>([](TProgramInfo& i, Comp& c) {
            if (TComponent* other = ComponentArg(i, "AComponent")) c.FreeNotification(other);
          }));
   method(P, 0, "RemoveFreeNotification", {Param("AComponent", "TComponent")}, "",
-         OnHost<C>([](TProgramInfo& i, C& c) {
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) {
            if (TComponent* other = ComponentArg(i, "AComponent")) c.RemoveFreeNotification(other);
          }));
   method(F, maVirtual, "GetParentComponent", {}, "TComponent",
-         OnHost<C>([](TProgramInfo& i, C& c) { WriteComponent(i, c.GetParentComponent()); }));
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { WriteComponent(i, c.GetParentComponent()); }));
   method(F, maOverride, "GetNamePath", {}, "String",
-         OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(c.GetNamePath()); }));
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { i.WriteResult(c.GetNamePath()); }));
   method(F, maVirtual, "HasParent", {}, "Boolean",
-         OnHost<C>([](TProgramInfo& i, C& c) { i.WriteResult(c.HasParent()); }));
+         OnHost<Comp>([](TProgramInfo& i, Comp& c) { i.WriteResult(c.HasParent()); }));
 }
 
 void DeclareComponent(TSymbolTable& table) {

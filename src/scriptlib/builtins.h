@@ -25,6 +25,7 @@ private:
 };
 inline int32_t Int(TProgramInfo& info, std::string_view name) { return info.ReadVarValue(name).AsInteger(); }
 inline double Flt(TProgramInfo& info, std::string_view name) { return info.ReadVarValue(name).AsFloat(); }
+inline bool Flag(TProgramInfo& info, std::string_view name) { return info.ReadVarValue(name).AsBoolean(); }
 
 // A function of one value parameter computed from its value alone by `op` (TVariant of const
 // TVariant&); `form` says whether calls fold or take a fast path when programs are simplified.
@@ -35,6 +36,7 @@ void RegisterUnary(std::string name, std::string param, std::string paramType, s
                          [op = std::move(op)](std::span<const TVariant> args) { return op(args[0]); }, form);
 }
 constexpr TSimplifyForm Fold = TSimplifyForm::Fold;
+constexpr TParamMode Var = TParamMode::Var;  // a var parameter, in parameter lists
 constexpr TSimplifyForm FastPath = TSimplifyForm::FastPath;
 
 void RegisterStringFunctions();

@@ -9,7 +9,6 @@ namespace kv::lib {
 
 namespace {
 using namespace dateops;
-constexpr TParamMode Var = TParamMode::Var;
 
 TVariant Date(double dt) { return TVariant::DateTime(dt); }
 void RegisterClock(const char* name, double (*now)()) {

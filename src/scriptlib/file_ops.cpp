@@ -61,7 +61,7 @@ bool IsKind(std::string_view name, mode_t kind) {
   return WithNative(name, [&](const char* path) { return stat(path, &st); }) == 0 && (st.st_mode & S_IFMT) == kind;
 }
 
-size_t LastDelimiter(std::string_view name, std::string_view delimiters) {
+size_t PartUpToLastDelimiter(std::string_view name, std::string_view delimiters) {
   size_t at = name.find_last_of(delimiters);
   return at == std::string_view::npos ? 0 : at + 1;  // the length of the part up to it
 }
@@ -165,8 +165,8 @@ std::string ExtractFileDrive(std::string_view name) {
   return std::string(name.substr(0, share));
 }
 
-std::string ExtractFilePath(std::string_view name) { return std::string(name.substr(0, LastDelimiter(name, "\\:"))); }
-std::string ExtractFileName(std::string_view name) { return std::string(name.substr(LastDelimiter(name, "\\:"))); }
+std::string ExtractFilePath(std::string_view name) { return std::string(name.substr(0, PartUpToLastDelimiter(name, "\\:"))); }
+std::string ExtractFileName(std::string_view name) { return std::string(name.substr(PartUpToLastDelimiter(name, "\\:"))); }
 
 std::string ExtractFileDir(std::string_view name) {
   std::string dir = ExtractFilePath(name);

@@ -7,7 +7,6 @@ namespace kv::lib {
 
 namespace {
 using namespace strops;
-constexpr TParamMode Var = TParamMode::Var;
 
 // A function of one String argument.
 void RegisterText(const char* name, const char* resultType, std::function<TVariant(const std::string&)> op) {

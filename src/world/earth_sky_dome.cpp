@@ -15,7 +15,6 @@ KV_REGISTER_CLASS(TGLEarthSkyDome, TGLSkyDome)
 namespace {
 
 constexpr float kPi = float(std::numbers::pi);
-constexpr float kDegToRad = kPi / 180;
 
 TVector4f Mix(const TVector4f& a, const TVector4f& b, float f) { return VectorInterpolate(a, b, f); }
 
@@ -67,7 +66,7 @@ void TGLEarthSkyDome::PartChanged(TObject* part, TPartChange change) {
 void TGLEarthSkyDome::UpdateSkyColors() {
   if (updating_) return;  // the stars' recolouring below must not come back here
   TRestoreOnExit guard(updating_, true);
-  const float ts = (90 - sunElevation_) * kDegToRad;
+  const float ts = (90 - sunElevation_) * cPIdiv180;
   const TVector4f &zenith = colors_[0]->Color(), &dawn = colors_[1]->Color(), &haze = colors_[2]->Color(),
                   &sky = colors_[3]->Color(), &night = colors_[4]->Color();
   sunTint_ = Mix(zenith, dawn, std::exp((kPi / 2 - ts) * -6));
@@ -121,7 +120,7 @@ void TGLEarthSkyDome::EmitGeometry(TRenderContextInfo& rci) {
 }
 
 void TGLEarthSkyDome::SkyRingVertex(float elevation, int k) const {
-  const float e = elevation * kDegToRad, ts = (90 - sunElevation_) * kDegToRad;
+  const float e = elevation * cPIdiv180, ts = (90 - sunElevation_) * cPIdiv180;
   const TAffineVector3f p{std::cos(e) * cosTable_[size_t(k)], std::cos(e) * sinTable_[size_t(k)], std::sin(e)};
   const float toSun = p.x * std::sin(ts) + p.z * std::cos(ts);
   const TVector4f color = SkyColorAt(kPi / 2 - e, 1 - toSun);
@@ -175,7 +174,7 @@ void TGLEarthSkyDome::DrawSkyStack(float low, float high) {
     }
   } else {
     GL->glBegin(GL_TRIANGLE_FAN);
-    const float ts = (90 - sunElevation_) * kDegToRad;
+    const float ts = (90 - sunElevation_) * cPIdiv180;
     const TVector4f zenith = SkyColorAt(0, 1 - std::cos(ts));
     GL->glColor4fv(&zenith.x);
     GL->glVertex3f(0, 0, 1);

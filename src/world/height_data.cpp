@@ -18,7 +18,7 @@ KV_REGISTER_CLASS(THeightDataSource, TComponent)
 namespace {
 constexpr const char* kAssertion = "Assertion failure";
 // The engine's rounding: to nearest, ties to even.
-inline long RoundToInt(double x) { return std::lrint(x); }
+inline long RoundToLong(double x) { return std::lrint(x); }
 }  // namespace
 
 // ---- THeightData
@@ -78,11 +78,11 @@ void THeightData::ConvertSamples(THeightSampleType type) {
     switch (type) {
       case hstByte: {
         // 16-bit v: (v div 128) + 128; a float is rounded first. Low 8 bits kept.
-        const long v = sampleType_ == hstSingle ? RoundToInt(h) : long(h);
+        const long v = sampleType_ == hstSingle ? RoundToLong(h) : long(h);
         bytes_[i] = uint8_t(v / 128 + 128);
         break;
       }
-      case hstSmallInt: smallInts_[i] = int16_t(uint16_t(RoundToInt(h))); break;
+      case hstSmallInt: smallInts_[i] = int16_t(uint16_t(RoundToLong(h))); break;
       default: singles_[i] = h; break;
     }
   }
@@ -326,7 +326,7 @@ float THeightDataSource::HeightAt(float x, float y, int tileSize) {
     return NoDataHeight;
   } else {
     const int s = tileSize - 1;
-    tile = AcquireTile(int(s * RoundToInt(x / s - 0.5)), int(s * RoundToInt(y / s - 0.5)), tileSize,
+    tile = AcquireTile(int(s * RoundToLong(x / s - 0.5)), int(s * RoundToLong(y / s - 0.5)), tileSize,
                        hstDefault);
   }
   if (tile->State() == tsEmpty) return NoDataHeight;

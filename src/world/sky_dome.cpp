@@ -22,8 +22,6 @@ KV_REGISTER_CLASS(TGLSkyDome, TGLCameraInvariantObject)
 
 namespace {
 
-constexpr float kDegToRad = float(std::numbers::pi / 180);
-
 // The point of the unit dome at an elevation and azimuth (radians).
 void RingVertex(float elevationRadians, float azimuth) {
   const float c = std::cos(elevationRadians);
@@ -102,7 +100,7 @@ void TSkyDomeBand::DrawBand() const {
 
 void TSkyDomeBand::DrawStack(float a, float b, const TVector4f& ca, const TVector4f& cb) const {
   const float delta = 2 * float(std::numbers::pi) / float(slices_);
-  const float ra = a * kDegToRad, rb = b * kDegToRad;
+  const float ra = a * cPIdiv180, rb = b * cPIdiv180;
   if (a == -90) {
     GL->glBegin(GL_TRIANGLE_FAN);
     GL->glColor4fv(&ca.x);
@@ -178,7 +176,7 @@ TSkyDomeStar* TSkyDomeStars::AddStar(float ra, float dec, float magnitude, uint3
 void TSkyDomeStars::PlaceStars() {
   for (int i = 0; i < Count(); ++i) {
     TSkyDomeStar* star = Star(i);
-    const float ra = star->RA * kDegToRad, dec = star->Dec * kDegToRad;
+    const float ra = star->RA * cPIdiv180, dec = star->Dec * cPIdiv180;
     star->CacheCoord = {std::cos(ra) * std::cos(dec), std::sin(ra) * std::cos(dec), std::sin(dec)};
   }
 }

@@ -21,7 +21,7 @@
 namespace kv {
 namespace {
 
-std::string Hex(const TAffineVector3f& v) {
+std::string HexFloats(const TAffineVector3f& v) {
   char text[96];
   std::snprintf(text, sizeof text, "(%a %a %a)", double(v.x), double(v.y), double(v.z));
   return text;
@@ -30,7 +30,7 @@ std::string Hex(const TAffineVector3f& v) {
 std::string Describe(const TDCECollision& info) {
   char distance[32];
   std::snprintf(distance, sizeof distance, "%a", double(info.ContactDistance));
-  return Hex(info.ContactPoint) + Hex(info.ContactNormal) + Hex(info.BounceDirection) + (info.IsNearest ? " near" : "") +
+  return HexFloats(info.ContactPoint) + HexFloats(info.ContactNormal) + HexFloats(info.BounceDirection) + (info.IsNearest ? " near" : "") +
          (info.IsFirstOfCollider ? " first" : "") + " d=" + distance;
 }
 
@@ -74,7 +74,7 @@ public:
     root_->AdvanceTime(1.0 / 30, double(frame) / 30);
     for (int j = 0; j < manager_.DynamicCount(); ++j) {
       TGLDCEDynamic* body = manager_.DynamicAt(j);
-      log_.push_back(body->OwnerObject()->Name() + " at " + Hex(VectorToAffine(body->OwnerObject()->AbsolutePosition())) +
+      log_.push_back(body->OwnerObject()->Name() + " at " + HexFloats(VectorToAffine(body->OwnerObject()->AbsolutePosition())) +
                      (body->OnGround() ? " ground" : ""));
     }
   }

@@ -26,7 +26,7 @@ public:
   }
 };
 
-constexpr int kSize = 64;
+constexpr int kAntiAliasingSize = 64;
 
 struct MixedPixels {
   int first = -1;  // index (row by row from the bottom) of the first one; -1 for none
@@ -35,7 +35,7 @@ struct MixedPixels {
 
 class AntiAliasing : public OffscreenScene {
 protected:
-  AntiAliasing() : OffscreenScene(kSize) {}
+  AntiAliasing() : OffscreenScene(kAntiAliasingSize) {}
   void SetUp() override {
     OffscreenScene::SetUp();
     if (IsSkipped()) return;
@@ -52,12 +52,12 @@ protected:
     viewer->CopyToTexture(texture);
     TGLContext* context = viewer->Buffer().RenderingContext();
     context->Activate();
-    std::vector<unsigned char> rgba(size_t(kSize) * kSize * 4);
+    std::vector<unsigned char> rgba(size_t(kAntiAliasingSize) * kAntiAliasingSize * 4);
     GL->glBindTexture(GL_TEXTURE_2D, texture.Handle());
     GL->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     context->Deactivate();
     MixedPixels mixed;
-    for (int i = 0; i < kSize * kSize; ++i) {
+    for (int i = 0; i < kAntiAliasingSize * kAntiAliasingSize; ++i) {
       const int red = rgba[size_t(i) * 4];
       if (red <= 8 || red >= 247) continue;
       if (mixed.first < 0) mixed.first = i;
@@ -78,7 +78,7 @@ protected:
 TEST_F(AntiAliasing, AFourTimesSampledBufferBlendsTheEdgesAPlainOneDoesNot) {
   EXPECT_EQ(Render().count, 0);
   EXPECT_EQ(Samples(), 0);
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 255);
+  EXPECT_EQ(Pixel(kAntiAliasingSize / 2, kAntiAliasingSize / 2)[0], 255);
   // A structural change: the next render makes a new context with samples.
   viewer->Buffer().SetAntiAliasing(TGLAntiAliasing::aa4x);
   EXPECT_FALSE(viewer->Buffer().HasRenderingContext());
@@ -88,10 +88,10 @@ TEST_F(AntiAliasing, AFourTimesSampledBufferBlendsTheEdgesAPlainOneDoesNot) {
   // The square's four edges cross about 4 x 40 pixels; most of them come out mixed.
   EXPECT_GT(mixed.count, 60);
   ASSERT_GE(mixed.first, 0);
-  const int red = Pixel(mixed.first % kSize, mixed.first / kSize)[0];
+  const int red = Pixel(mixed.first % kAntiAliasingSize, mixed.first / kAntiAliasingSize)[0];
   EXPECT_GT(red, 8);
   EXPECT_LT(red, 247);
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 255);
+  EXPECT_EQ(Pixel(kAntiAliasingSize / 2, kAntiAliasingSize / 2)[0], 255);
   EXPECT_EQ(Pixel(1, 1)[0], 0);
 }
 
@@ -104,7 +104,7 @@ TEST_F(AntiAliasing, NoSamplingAskedGivesAPlainConfigurationAgain) {
 }
 
 TEST_F(AntiAliasing, AWindowedViewerTakesAMultisampledVisualAndChangesItWithTheSetting) {
-  auto* window = new TGLSceneViewer(&owner, 0, 0, kSize, kSize);
+  auto* window = new TGLSceneViewer(&owner, 0, 0, kAntiAliasingSize, kAntiAliasingSize);
   window->SetCamera(camera);
   window->Buffer().SetAntiAliasing(TGLAntiAliasing::aa4x);
   int samples = -1;

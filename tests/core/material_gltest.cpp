@@ -19,7 +19,7 @@
 namespace kv {
 namespace {
 
-constexpr int kSize = 32;
+constexpr int kMaterialSize = 32;
 using Rgb = std::array<int, 3>;
 
 class MaterialRendering : public ::testing::Test {
@@ -28,15 +28,15 @@ protected:
     if (!GLXDisplayAvailable()) GTEST_SKIP() << "no X display with GLX";
     context_.reset(GLContextManager().NewContext());
     context_->SetDepthBitCount(24);
-    context_->CreateOffscreen(0, kSize, kSize, 1);
+    context_->CreateOffscreen(0, kMaterialSize, kMaterialSize, 1);
     context_->Activate();
-    GL->glViewport(0, 0, kSize, kSize);
+    GL->glViewport(0, 0, kMaterialSize, kMaterialSize);
     GL->glMatrixMode(GL_PROJECTION);
     GL->glLoadIdentity();
     GL->glMatrixMode(GL_MODELVIEW);
     GL->glLoadIdentity();
     rci_.glStates = &states_;
-    rci_.viewPortWidth = rci_.viewPortHeight = kSize;
+    rci_.viewPortWidth = rci_.viewPortHeight = kMaterialSize;
   }
   void TearDown() override {
     if (context_) context_->Deactivate();

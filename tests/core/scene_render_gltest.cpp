@@ -46,11 +46,11 @@ public:
   std::vector<std::string>* drawLog = nullptr;
 };
 
-constexpr int kSize = 256;
+constexpr int kSceneRenderSize = 256;
 
 class SceneRender : public OffscreenScene {
 protected:
-  SceneRender() : OffscreenScene(kSize) {}
+  SceneRender() : OffscreenScene(kSceneRenderSize) {}
   TestQuad* Quad(const std::string& name, float z) {
     auto* quad = new TestQuad(&owner);
     quad->SetName(name);
@@ -63,7 +63,7 @@ protected:
 TEST_F(SceneRender, RedQuadSeenByTheCameraFillsTheCentreNotTheCorner) {
   Quad("Red", 0);
   viewer->Render();
-  const auto centre = Pixel(kSize / 2, kSize / 2), corner = Pixel(2, 2);
+  const auto centre = Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2), corner = Pixel(2, 2);
   EXPECT_EQ(centre[0], 255);
   EXPECT_EQ(centre[1], 0);
   EXPECT_EQ(centre[2], 0);
@@ -87,9 +87,9 @@ TEST_F(SceneRender, PickingReturnsTheNearerOfTwoAndNothingOverEmptySpace) {
   TestQuad* nearer = Quad("Near", 1);
   Quad("Farther", -1);
   viewer->Render();
-  EXPECT_EQ(viewer->Buffer().ObjectAtPixel(kSize / 2, kSize / 2), nearer);
+  EXPECT_EQ(viewer->Buffer().ObjectAtPixel(kSceneRenderSize / 2, kSceneRenderSize / 2), nearer);
   EXPECT_EQ(viewer->Buffer().ObjectAtPixel(3, 3), nullptr);
-  const auto hits = viewer->Buffer().PickObjectsInRect({kSize / 2 - 2, kSize / 2 - 2, kSize / 2 + 2, kSize / 2 + 2}, 1);
+  const auto hits = viewer->Buffer().PickObjectsInRect({kSceneRenderSize / 2 - 2, kSceneRenderSize / 2 - 2, kSceneRenderSize / 2 + 2, kSceneRenderSize / 2 + 2}, 1);
   ASSERT_EQ(hits->Count(), 3);  // more hits than expected: the selection buffer grows
   EXPECT_EQ(hits->Hit(0), nearer);
   EXPECT_LT((*hits)[0].ZMin, (*hits)[2].ZMin);
@@ -98,14 +98,14 @@ TEST_F(SceneRender, PickingReturnsTheNearerOfTwoAndNothingOverEmptySpace) {
 TEST_F(SceneRender, LinearFogWhitensADistantObject) {
   TestQuad* quad = Quad("Distant", -3);  // 8 units from the camera
   viewer->Render();
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[1], 0);
+  EXPECT_EQ(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[1], 0);
   TGLFogEnvironment& fog = viewer->Buffer().FogEnvironment();
   fog.SetFogColor({1, 1, 1, 1});
   fog.SetFogStart(1);
   fog.SetFogEnd(10);
   viewer->Buffer().SetFogEnable(true);
   viewer->Render();
-  const auto fogged = Pixel(kSize / 2, kSize / 2);
+  const auto fogged = Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2);
   EXPECT_EQ(fogged[0], 255);
   EXPECT_GT(fogged[1], 150);  // (10 - 8) / 9 of red, the rest white
   EXPECT_GT(fogged[2], 150);
@@ -124,10 +124,10 @@ TEST_F(SceneRender, TheNinthLightGetsNoSlotAndLightsNothing) {
     lights.push_back(light);
   }
   viewer->Render();
-  EXPECT_LT(Pixel(kSize / 2, kSize / 2)[0], 40);  // ambient light only
+  EXPECT_LT(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[0], 40);  // ambient light only
   lights[0]->SetShining(true);
   viewer->Render();
-  EXPECT_GT(Pixel(kSize / 2, kSize / 2)[0], 150);
+  EXPECT_GT(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[0], 150);
 }
 
 TEST_F(SceneRender, BlendedObjectsDrawLastFarthestFirst) {
@@ -149,7 +149,7 @@ TEST_F(SceneRender, BlendedObjectsDrawLastFarthestFirst) {
 TEST_F(SceneRender, HiddenObjectsAndCameraLessBuffersDrawNothing) {
   Quad("Hidden", 0)->SetVisible(false);
   viewer->Render();
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[2], 255);
+  EXPECT_EQ(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[2], 255);
   TGLCamera loose(&owner);  // not in a scene: the buffer keeps no camera
   viewer->SetCamera(&loose);
   EXPECT_EQ(viewer->Camera(), nullptr);
@@ -162,8 +162,8 @@ TEST_F(SceneRender, ProxiesDrawTheirMasterAndPickAsThemselves) {
   proxy->SetMasterObject(master);
   proxy->SetProxyOptions(pooObjects | pooEffects);
   viewer->Render();
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 255);
-  EXPECT_EQ(viewer->Buffer().ObjectAtPixel(kSize / 2, kSize / 2), proxy);
+  EXPECT_EQ(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[0], 255);
+  EXPECT_EQ(viewer->Buffer().ObjectAtPixel(kSceneRenderSize / 2, kSceneRenderSize / 2), proxy);
   // A cycle of proxies draws each once and stops.
   auto* back = TGLBaseSceneObject::CreateAsChild<TGLProxyObject>(scene->Objects());
   back->SetMasterObject(proxy);
@@ -174,7 +174,7 @@ TEST_F(SceneRender, ProxiesDrawTheirMasterAndPickAsThemselves) {
   master->Free();
   EXPECT_EQ(proxy->MasterObject(), nullptr);
   viewer->Render();
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[2], 255);
+  EXPECT_EQ(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[2], 255);
 }
 
 // A render event drawing a red quad.
@@ -191,7 +191,7 @@ TEST_F(SceneRender, DirectOpenGLReplaysItsBuildListUntilInvalidated) {
   viewer->Render();
   viewer->Render();
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 255);
+  EXPECT_EQ(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[0], 255);
   direct->InvalidateGeometry();
   viewer->Render();
   EXPECT_EQ(calls, 2);
@@ -209,10 +209,10 @@ TEST_F(SceneRender, CameraInvariantObjectsFollowTheCamera) {
   invariant->SetCamInvarianceMode(cimPosition);
   camera->SetPositionXYZ(40, 0, 5);
   viewer->Render();
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 255);
+  EXPECT_EQ(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[0], 255);
   invariant->SetCamInvarianceMode(cimNone);
   viewer->Render();
-  EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 0);
+  EXPECT_EQ(Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2)[0], 0);
 }
 
 // Effects that log their drawing with the depth of the model-view stack.
@@ -266,7 +266,7 @@ TEST_F(SceneRender, ASceneObjectDrawsWithItsMaterial) {
   light->SetLightStyle(lsOmni);
   light->SetPositionXYZ(0, 0, 10);
   viewer->Render();
-  const auto centre = Pixel(kSize / 2, kSize / 2);
+  const auto centre = Pixel(kSceneRenderSize / 2, kSceneRenderSize / 2);
   EXPECT_GT(centre[0], 150);
   EXPECT_LT(centre[1], 80);
   EXPECT_EQ(scene->RenderedObject(), quad);
@@ -274,7 +274,7 @@ TEST_F(SceneRender, ASceneObjectDrawsWithItsMaterial) {
 
 TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
   Quad("Red", 0);
-  auto* window = new TGLSceneViewer(&owner, 0, 0, kSize, kSize);
+  auto* window = new TGLSceneViewer(&owner, 0, 0, kSceneRenderSize, kSceneRenderSize);
   window->SetCamera(camera);
   window->Buffer().SetBackgroundColor(OffscreenScene::kBlueBackground);
   window->Buffer().SetLighting(false);
@@ -283,7 +283,7 @@ TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
   // Read before the buffers swap, while the pass's context is current.
   window->Buffer().PostRender = [&](TObject*) {
     unsigned char rgba[4];
-    GL->glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    GL->glReadPixels(kSceneRenderSize / 2, kSceneRenderSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     centre = {rgba[0], rgba[1], rgba[2], rgba[3]};
     GL->glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     corner = {rgba[0], rgba[1], rgba[2], rgba[3]};
@@ -296,7 +296,7 @@ TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
   EXPECT_EQ(centre[0], 255);
   EXPECT_EQ(centre[2], 0);
   EXPECT_EQ(corner[2], 255);
-  EXPECT_EQ(window->Buffer().ObjectAtPixel(kSize / 2, kSize / 2), scene->FindObjectNamed("Red"));
+  EXPECT_EQ(window->Buffer().ObjectAtPixel(kSceneRenderSize / 2, kSceneRenderSize / 2), scene->FindObjectNamed("Red"));
   // A change of the scene asks for a new paint.
   const int before = paints;
   scene->FindObjectNamed("Red")->SetPositionXYZ(0, 0, 0.5f);

@@ -9,8 +9,6 @@
 namespace kv::test {
 namespace {
 
-const TRow kIndexRow = {{"ShadowEnabled", "True"}};
-
 class Map3DSRows : public MapFixture, public testing::Test {
 protected:
   Map3DSRows() {
@@ -29,7 +27,7 @@ protected:
 
 TEST_F(Map3DSRows, RowsNamingThreeDSFilesLoadThemAndAnimatedOnesPlayTheKeyFramer) {
   WriteMap("Boxes.zrm", {MapRow("Box", "FreeForm", {{"CodObjeto", "1"}}), MapRow("Mover", "AnimObj", {{"CodObjeto", "1"}})},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("Boxes.zrm");
   ASSERT_EQ(Boxes(), "");
   auto* box = Named<TGameObject>("Box");

@@ -22,7 +22,7 @@ TRow Row(const std::string& name, const std::string& tipo, const std::string& ef
   return {{"Nome", name}, {"Tipo", tipo}, {"ScaleX", "1"}, {"ScaleY", "1"}, {"ScaleZ", "1"}, {"EfectList", effects}};
 }
 
-const TRow kIndexRow = {};
+const TRow kEmptyIndexRow = {};
 
 const TRow kFlame = {{"Codigo", "4"},        {"Nome", "Flame"},           {"Disabled", "False"},
                      {"FireBurst", "1.5"},   {"FireCrown", "0.25"},       {"FireDensity", "0.75"},
@@ -85,7 +85,7 @@ TEST(EffectLists, EntriesEndAtHashesAndSplitAtTheLastAmpersand) {
 TEST_F(MapEffects, FireAndRayEntriesAddEffectsWithTheirOwnManagersSetFromTheirRows) {
   WriteFires({{{"Codigo", "1"}, {"Nome", "Other"}}, kFlame});
   WriteRays({kBolt});
-  WriteMap("E.zrm", {Row("Torch", "Cube", "Flame&Fire#Bolt&Ray#Flame&fire#Flame&Fire#")}, &kIndexRow);
+  WriteMap("E.zrm", {Row("Torch", "Cube", "Flame&Fire#Bolt&Ray#Flame&fire#Flame&Fire#")}, &kEmptyIndexRow);
   LoadWithEffects("E.zrm");
   EXPECT_EQ(Boxes(), "");
   ExpectEveryTableClosed();
@@ -158,7 +158,7 @@ TEST_F(MapEffects, FreeingTheObjectFreesItsEffectsManagers) {
   };
   WriteFires({kFlame});
   WriteRays({kBolt});
-  WriteMap("E.zrm", {Row("Torch", "Cube", "Flame&Fire#Bolt&Ray#")}, &kIndexRow);
+  WriteMap("E.zrm", {Row("Torch", "Cube", "Flame&Fire#Bolt&Ray#")}, &kEmptyIndexRow);
   LoadWithEffects("E.zrm");
   EXPECT_EQ(managers(), 2);
   delete &Object("Torch");
@@ -172,7 +172,7 @@ TEST_F(MapEffects, RowsWithoutObjectGetNothingAndUnknownNamesGetNullSettings) {
   WriteRays({kBolt});
   // "lamp" builds nothing (a kind in the wrong case); "Nobody" names no effect row.
   WriteMap("E.zrm", {Row("Ghost", "cube", "Flame&Fire#"), Row("Box", "Cube", "Nobody&Fire#Nobody&Ray#")},
-           &kIndexRow);
+           &kEmptyIndexRow);
   LoadWithEffects("E.zrm");
   EXPECT_EQ(scene_->FindChildNamed("Ghost"), nullptr);
   TGLBaseSceneObject& box = Object("Box");
@@ -199,7 +199,7 @@ TEST_F(MapEffects, AMissingEffectTableShowsItsBoxAndEndsThePass) {
     const std::string map = fireMissing ? "F.zrm" : "R.zrm";
     WriteMap(map, {Row("A" + map.substr(0, 1), "Cube", "Bolt&Ray#Flame&Fire#Bolt&Ray#Flame&Fire#"),
                    Row("B" + map.substr(0, 1), "Cube", "Bolt&Ray#Flame&Fire#")},
-             &kIndexRow);
+             &kEmptyIndexRow);
     LoadWithEffects(map);
     const std::string missing = fireMissing ? "Data/FireEfects.zrd\" not found!" : "Data/RayEffects.zrd\" not found!";
     EXPECT_NE(Boxes().find(missing), std::string::npos) << Boxes();
@@ -218,7 +218,7 @@ protected:
                  {"MinDistance", "2"}, {"NumLoops", "3"}, {"OriginObjectName", "Elsewhere"}, {"Volume", "0.5"}}});
     std::filesystem::create_directories(root_ / "Audio");
     std::ofstream(root_ / "Audio" / "Hum.zra", std::ios::binary) << stored;
-    WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#")}, &kIndexRow);
+    WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#")}, &kEmptyIndexRow);
   }
   std::string Wav() { return Riff(Chunk("fmt ", FmtContent(1, 22050, 16)) + Chunk("data", std::string(200, '\1'))); }
   TGLBSoundEmitter* EmitterOf(const std::string& name) {
@@ -257,7 +257,7 @@ TEST_F(MapAudio, ReadsTheStoredFileByItsRowsExtensionAndPlaysItAtTheObject) {
 // adds its sample once, not again for each object that carries it and each load of the map.
 TEST_F(MapAudio, ObjectsAndLoadsOfTheMapShareOneSampleOfTheSound) {
   WriteHum(Wav());
-  WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#"), Row("Speaker", "Cube", "Hum&Audio#")}, &kIndexRow);
+  WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#"), Row("Speaker", "Cube", "Hum&Audio#")}, &kEmptyIndexRow);
   for (int load = 0; load < 3; ++load) LoadWithEffects("A.zrm");
   EXPECT_EQ(sounds_->Samples().Count(), 1);
   for (const char* object : {"Radio", "Speaker"}) EXPECT_EQ(EmitterOf(object)->Source().SoundName(), "Hum") << object;
@@ -286,7 +286,7 @@ TEST_F(MapAudio, AFileThatIsNotItsFormatIsAnErrorNamingIt) {
 }
 
 TEST_F(MapAudio, AMissingAudioTableShowsItsBoxAndEndsThePass) {
-  WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#Flame&Fire#")}, &kIndexRow);
+  WriteMap("A.zrm", {Row("Radio", "Cube", "Hum&Audio#Flame&Fire#")}, &kEmptyIndexRow);
   WriteFires({kFlame});
   LoadWithEffects("A.zrm");
   EXPECT_NE(Boxes().find("Data/Audio.zrd\" not found!"), std::string::npos) << Boxes();

@@ -4,12 +4,11 @@
 #include "game/map_passes.h"
 #include "map_fixture.h"
 #include "support/offscreen_scene.h"
+#include "support/rgb_colours.h"
 #include "world/cube.h"
 
 namespace kv::test {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
 
 class MapEnvironmentFrame : public MapFixture, public OffscreenScene {
 protected:

@@ -14,6 +14,8 @@
 namespace kv::test {
 
 using TRow = std::map<std::string, std::string>;
+// A map index row that turns the map's shadows on.
+inline const TRow kShadowedIndexRow = {{"ShadowEnabled", "True"}};
 
 // A map row of kind `tipo` named `name` at the origin with unit scale, plus `extra`.
 TRow MapRow(const std::string& name, const std::string& tipo, const TRow& extra = {});

@@ -14,8 +14,6 @@
 namespace kv::test {
 namespace {
 
-const TRow kIndexRow = {{"ShadowEnabled", "True"}};
-
 class MapLoading : public MapFixture, public testing::Test {
 protected:
   std::vector<std::string> SceneNames() const {
@@ -50,7 +48,7 @@ TEST_F(MapLoading, EachPrimitiveAndAreaKindBuildsItsClassOtherTextsNothing) {
   }
   rows.push_back(MapRow("LowerCase", "cube"));
   rows.push_back(MapRow("Sky", "SkyBox"));  // its own loader puts it below the shadow volume
-  WriteMap("Kinds.zrm", rows, &kIndexRow);
+  WriteMap("Kinds.zrm", rows, &kShadowedIndexRow);
   WriteTable(root_ / "Data" / "Skybox.zrd", "CDSSkybox", {});
   Load("Kinds.zrm");
 
@@ -90,7 +88,7 @@ TEST_F(MapLoading, RotationOrdersWriteTheAnglesInTheirOrderAndOtherTriplesNone) 
                        {{"PitchAngle", "30"}, {"TurnAngle", "90"}, {"RollAngle", "45"},
                         {"RotationOrderRoll", std::to_string(c.Roll)}, {"RotationOrderTurn", std::to_string(c.Turn)},
                         {"RotationOrderPitch", std::to_string(c.Pitch)}}));
-  WriteMap("Angles.zrm", rows, &kIndexRow);
+  WriteMap("Angles.zrm", rows, &kShadowedIndexRow);
   Load("Angles.zrm");
   ASSERT_EQ(scene_->ChildCount(), 8);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -138,7 +136,7 @@ TEST_F(MapLoading, CollidersFollowCollisionTypeSlideOrBounceAndTheKindsShapeAndT
                         {"BounceFactor", "0.5"}, {"Friction", "2"}, {"CollisionScaleX", "1"},
                         {"CollisionScaleY", "2"}, {"CollisionScaleZ", "3"}}));
   rows.push_back(MapRow("NotSolid", "Cube", {{"CollisionType", "Static"}, {"ScriptOnLoop", "Print('x');"}}));
-  WriteMap("Colliders.zrm", rows, &kIndexRow);
+  WriteMap("Colliders.zrm", rows, &kShadowedIndexRow);
   Load("Colliders.zrm");
   ASSERT_EQ(scene_->ChildCount(), int(std::size(cases)) + 1);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -172,7 +170,7 @@ TEST_F(MapLoading, CollidersFollowCollisionTypeSlideOrBounceAndTheKindsShapeAndT
 }
 
 TEST_F(MapLoading, ANameTakenInAnyCaseIsSkippedAndAnInvalidOrReservedNameEndsTheLoadBuildingNothing) {
-  WriteMap("Names.zrm", {MapRow("Box", "Cube"), MapRow("BOX", "Sphere")}, &kIndexRow);
+  WriteMap("Names.zrm", {MapRow("Box", "Cube"), MapRow("BOX", "Sphere")}, &kShadowedIndexRow);
   Load("Names.zrm");
   EXPECT_EQ(SceneNames(), std::vector<std::string>{"Box"});
   EXPECT_STREQ(scene_->ChildAt(0)->ClassName(), "TGameCube");
@@ -187,7 +185,7 @@ TEST_F(MapLoading, ANameTakenInAnyCaseIsSkippedAndAnInvalidOrReservedNameEndsThe
                          {"", "\"\" is not a valid component name."}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    WriteMap("Bad.zrm", {MapRow("Before", "Cube"), MapRow(c.Name, "Cube"), MapRow("After", "Cube")}, &kIndexRow);
+    WriteMap("Bad.zrm", {MapRow("Before", "Cube"), MapRow(c.Name, "Cube"), MapRow("After", "Cube")}, &kShadowedIndexRow);
     try {
       Load("Bad.zrm");
       ADD_FAILURE() << "no error";
@@ -256,7 +254,7 @@ TEST_F(MapLoading, LightRowsCarryTheirLightCountAndRegisterWithTheShadowVolume) 
   WriteMap("Lights.zrm",
            {MapRow("Lamp", "Light", {{"CodObjeto", "1"}, {"PositionX", "10"}, {"CodMaterial", "5"}}),
             MapRow("Sun", "Light", {{"CodObjeto", "2"}})},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("Lights.zrm");
   EXPECT_EQ(settings_.MapLightCount, 2);
   auto* lamp = dynamic_cast<TGameLight*>(scene_->FindChildNamed("Lamp"));
@@ -278,7 +276,7 @@ TEST_F(MapLoading, LightRowsCarryTheirLightCountAndRegisterWithTheShadowVolume) 
   EXPECT_TRUE(sun->LightSource->Shining());
 
   // "yes" is no Boolean: the conversion error ends the load.
-  WriteMap("Bad.zrm", {MapRow("Odd", "Light", {{"CodObjeto", "3"}}), MapRow("Later", "Cube")}, &kIndexRow);
+  WriteMap("Bad.zrm", {MapRow("Odd", "Light", {{"CodObjeto", "3"}}), MapRow("Later", "Cube")}, &kShadowedIndexRow);
   EXPECT_THROW(Load("Bad.zrm"), EConvertError);
   EXPECT_EQ(scene_->FindChildNamed("Later"), nullptr);
   EXPECT_EQ(settings_.MapLightCount, 0);
@@ -352,7 +350,7 @@ TEST_F(MapLoading, GuiRowsBuildSkinnedControlsAfterTheOtherRowsAndButtonsRunThei
            {gui("Window", "GUIForm"), gui("Back", "GUIPanel"), gui("Tick", "GUICheckBox"), gui("Entry", "GUIEdit"),
             gui("Note", "GUILabel"), gui("Go", "GUIButton", {{"ScriptOnInteract", "Print(7);"}}),
             gui("Idle", "GUIButton"), gui("Lower", "guibutton"), MapRow("Box", "Cube")},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("Gui.zrm");
 
   EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Box", "Window", "Back", "Tick", "Entry", "Note", "Go", "Idle"}));
@@ -401,7 +399,7 @@ TEST_F(MapLoading, CameraRowsTakeTheirTableAndArePitchedOnceMoreByTwiceTheirPitc
   TRow valid = angles, invalid = angles;
   valid.insert({{"RotationOrderRoll", "1"}, {"RotationOrderTurn", "2"}, {"RotationOrderPitch", "3"}});
   invalid["CodObjeto"] = "2";
-  WriteMap("Cameras.zrm", {MapRow("Cam", "Camera", valid), MapRow("Still", "Camera", invalid)}, &kIndexRow);
+  WriteMap("Cameras.zrm", {MapRow("Cam", "Camera", valid), MapRow("Still", "Camera", invalid)}, &kShadowedIndexRow);
   Load("Cameras.zrm");
 
   auto* cam = dynamic_cast<TGLCamera*>(scene_->FindChildNamed("Cam"));
@@ -436,7 +434,7 @@ TEST_F(MapLoading, CameraRowsTakeTheirTableAndArePitchedOnceMoreByTwiceTheirPitc
 
   // A missing camera table ends the load at the row, with the missing-file box.
   std::filesystem::remove(root_ / "Data" / "Camera.zrd");
-  WriteMap("NoTable.zrm", {MapRow("Before", "Cube"), MapRow("Third", "Camera", valid), MapRow("After", "Cube")}, &kIndexRow);
+  WriteMap("NoTable.zrm", {MapRow("Before", "Cube"), MapRow("Third", "Camera", valid), MapRow("After", "Cube")}, &kShadowedIndexRow);
   Load("NoTable.zrm");
   EXPECT_NE(scene_->FindChildNamed("Before"), nullptr);
   EXPECT_EQ(scene_->FindChildNamed("Third"), nullptr);

@@ -27,8 +27,6 @@ TRow KnightDetail(int code, TRow extra = {}) {
   return row;
 }
 
-const TRow kIndexRow = {{"ShadowEnabled", "True"}};
-
 class MD3Rows : public MapFixture, public testing::Test {
 protected:
   TGameMD3Object& Object(const char* name) {
@@ -48,7 +46,7 @@ TEST_F(MD3Rows, BuildFourPartsFromTheSetPlacedScriptedAndAnimatedByTheirRows) {
                                   {"CollisionType", "Static"}, {"ScriptOnLoop", "Print('loop');"}}),
             MD3Row("Knight2", 5, {{"TurnAngle", "90"}, {"RotationOrderRoll", "1"}, {"RotationOrderTurn", "2"},
                                   {"RotationOrderPitch", "3"}})},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("M.zrm");
   ASSERT_EQ(Boxes(), "");
 
@@ -107,7 +105,7 @@ TEST_F(MD3Rows, BuildFourPartsFromTheSetPlacedScriptedAndAnimatedByTheirRows) {
 }
 
 TEST_F(MD3Rows, MissingDetailTableEndsTheLoadAndAMissingOrEscapingSetRaisesNamingTheFile) {
-  WriteMap("M.zrm", {MD3Row("Knight1", 4), {{"Nome", "After"}, {"Tipo", "Cube"}}}, &kIndexRow);
+  WriteMap("M.zrm", {MD3Row("Knight1", 4), {{"Nome", "After"}, {"Tipo", "Cube"}}}, &kShadowedIndexRow);
   Load("M.zrm");
   EXPECT_NE(Boxes().find("MD3Actors.zrd\" not found!"), std::string::npos) << Boxes();
   EXPECT_EQ(scene_->ChildCount(), 0);

@@ -17,7 +17,6 @@
 namespace kv::test {
 namespace {
 
-const TRow kIndexRow = {{"ShadowEnabled", "True"}};
 const std::string kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
 class MapRows : public MapFixture, public testing::Test {
@@ -119,7 +118,7 @@ TEST_F(MapRows, EachKindBuildsItsClassWithItsShadowAndColliderRules) {
   const TRow solid = {{"CodObjeto", "1"}, {"CodMaterial", "6"}, {"Solid", "True"}, {"CollisionType", "Dynamic"},
                       {"Reference", "Master"}, {"ScriptOnLoop", "Print(1);"}};
   for (const TKind& kind : kinds) rows.push_back(MapRow(std::string("Of") + kind.Class, kind.Tipo, solid));
-  WriteMap("Kinds.zrm", rows, &kIndexRow);
+  WriteMap("Kinds.zrm", rows, &kShadowedIndexRow);
   Load("Kinds.zrm");
   ASSERT_EQ(Boxes(), "");
 
@@ -160,7 +159,7 @@ TEST_F(MapRows, MeshRowsLoadTheirDetailModelIntoTheirOwnLibraryWithTheMapRowsPla
             MapRow("Rock2", "FreeForm", {{"CodObjeto", "2"}, {"ScaleX", "2"}, {"Solid", "True"}}),
             MapRow("Walker", "AnimObj", {{"CodObjeto", "1"}, {"Solid", "True"}, {"CollisionType", "Static"}}),
             MapRow("Lower", "AnimObj", {{"CodObjeto", "2"}}), MapRow("Empty", "AnimObj", {{"CodObjeto", "3"}})},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("Meshes.zrm");
   ASSERT_EQ(Boxes(), "");
 
@@ -211,7 +210,7 @@ TEST_F(MapRows, TerrainsShareTheLastHeightPictureAndTakeTheirDetailRowThenTheMap
   TRow second = triple;
   second["CodObjeto"] = "2";
   second["ScriptOnLoop"] = "Print(2);";
-  WriteMap("Land.zrm", {MapRow("Hills", "HeightMap", first), MapRow("Cliffs", "HeightMap", second)}, &kIndexRow);
+  WriteMap("Land.zrm", {MapRow("Hills", "HeightMap", first), MapRow("Cliffs", "HeightMap", second)}, &kShadowedIndexRow);
   Load("Land.zrm");
   ASSERT_EQ(Boxes(), "");
 
@@ -251,7 +250,7 @@ TEST_F(MapRows, WaterPlanesTakeTheirTableThroughTheWritersLimitsAndSpritesTheirR
            {MapRow("Sea", "WaterPlane", {{"CodObjeto", "1"}, {"ScaleX", "40"}, {"Solid", "True"}, {"CollisionType", "Static"}}),
             MapRow("Pond", "WaterPlane", {{"CodObjeto", "7"}}),
             MapRow("Flare", "Sprite", {{"PositionY", "3"}, {"ScaleX", "2"}, {"ScriptOnClick", "Print(3);"}})},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("Sea.zrm");
   ASSERT_EQ(Boxes(), "");
 
@@ -311,7 +310,7 @@ TEST_F(MapRows, PointerRowsBuildTheirMasterOnceFromItsOwnRowWithTheMastersDiffer
             MapRow("Oak", "Tree", {{"CodObjeto", "3"}, {"ScriptOnLoop", "Print(4);"}, {"Solid", "True"},
                                    {"CollisionType", "Static"}}),
             pointer("After", "PointerSphere", "Ball")},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("P.zrm");
   ASSERT_EQ(Boxes(), "");
 
@@ -394,7 +393,7 @@ TEST_F(MapRows, TreeRowsComeAfterTheOtherRowsShapedByTheirTableAndPointerTreesCo
             MapRow("box", "Tree", {{"CodObjeto", "3"}}),   // the cube's name: skipped
             MapRow("Elm", "tree", {{"CodObjeto", "3"}}),   // no such kind
             MapRow("Crate", "PointerTree", {{"Reference", "Box"}, {"Visible", "True"}})},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("Trees.zrm");
   ASSERT_EQ(Boxes(), "");
 

@@ -10,7 +10,6 @@
 namespace kv::test {
 namespace {
 
-const TRow kIndexRow = {{"ShadowEnabled", "True"}};
 const char* const kPatch =
     "uorder 2\nvorder 2\nudimension 2\nvdimension 2\nuknot [\n0 0 1 1\n]\nvknot [\n0 0 1 1\n]\n"
     "controlpoint [\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n]\n";
@@ -27,7 +26,7 @@ protected:
 TEST_F(MapSurfaceRows, RowsNamingBspMapsAndNurbsFilesLoadThem) {
   WriteMap("Rooms.zrm", {MapRow("Rooms", "FreeForm", {{"CodObjeto", "1"}, {"Solid", "True"}}),
                          MapRow("Patch", "FreeForm", {{"CodObjeto", "2"}})},
-           &kIndexRow);
+           &kShadowedIndexRow);
   Load("Rooms.zrm");
   ASSERT_EQ(Boxes(), "");
   auto* rooms = dynamic_cast<TGameObject*>(scene_->FindChildNamed("Rooms"));

@@ -6,12 +6,10 @@
 
 #include "gui/gui_custom_control.h"
 #include "render_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 
 // Fills a 100 x 50 bitmap with four quadrants: red, green (top), white, black (bottom).
 void DrawQuadrants(TGLCustomControl*, TBitmap* bitmap) {

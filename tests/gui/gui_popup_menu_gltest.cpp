@@ -8,12 +8,10 @@
 #include "gui/gui_controls.h"
 #include "gui/gui_popup_menu.h"
 #include "render_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kRed{255, 0, 0}, kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
 class PopupMenu : public ScreenRender {
 protected:

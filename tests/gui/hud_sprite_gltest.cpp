@@ -6,6 +6,7 @@
 #include "gui/hud_sprite.h"
 #include "gui/hud_text.h"
 #include "render_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
@@ -31,9 +32,6 @@ protected:
   }
   TGLHUDSprite* sprite = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(Root());
 };
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kRed{255, 0, 0}, kGreen{0, 255, 0};
 
 TEST_F(HudSpriteRender, CentredAtItsPositionWithTheTextureOnce) {
   viewer->Render();

@@ -7,12 +7,10 @@
 #include "gui/gui_scrollbar.h"
 #include "gui/gui_string_grid.h"
 #include "render_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kWhite{255, 255, 255}, kYellow{255, 255, 0};
 
 class ScrolledGrid : public ScreenRender {
 protected:

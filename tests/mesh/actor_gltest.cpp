@@ -7,18 +7,17 @@
 #include "mesh/skeleton_mesh_object.h"
 #include "skeleton_fixture.h"
 #include "support/offscreen_scene.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
 
-constexpr int kSize = 128;
+constexpr int kActorSize = 128;
 constexpr float kHalf = 0.2f;   // half the square's side
 constexpr float kLeft = -0.5f;  // the square's centre in frame 0; frame 1 mirrors it
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kRed{255, 0, 0}, kBlue{0, 0, 255};
 
 // The square's corners around (x, 0, 0), as two triangles.
-std::vector<TAffineVector3f> Square(float x) {
+std::vector<TAffineVector3f> SquareActor(float x) {
   const TAffineVector3f a{x - kHalf, -kHalf, 0}, b{x + kHalf, -kHalf, 0}, c{x + kHalf, kHalf, 0},
       d{x - kHalf, kHalf, 0};
   return {a, b, c, a, c, d};
@@ -26,7 +25,7 @@ std::vector<TAffineVector3f> Square(float x) {
 
 class ActorDrawing : public OffscreenScene {
 protected:
-  ActorDrawing() : OffscreenScene(kSize) {}
+  ActorDrawing() : OffscreenScene(kActorSize) {}
   void SetUp() override {
     OffscreenScene::SetUp();
     scene->Objects()->AddChild(actor);
@@ -39,7 +38,7 @@ protected:
     object->SetMode(moTriangles);
     for (float x : {kLeft, -kLeft}) {
       auto* target = new TMeshMorphTarget(&object->MorphTargets());
-      for (const TAffineVector3f& v : Square(x)) target->Vertices().AppendVector(v);
+      for (const TAffineVector3f& v : SquareActor(x)) target->Vertices().AppendVector(v);
     }
     object->MorphTo(0);
     actor->SetReference(aarMorph);
@@ -55,7 +54,7 @@ protected:
     auto* skin = new TSkeletonMeshObject(&actor->MeshObjects());
     skin->SetMode(moFaceGroups);
     auto* group = new TFGVertexIndexList(&skin->FaceGroups());
-    for (const TAffineVector3f& v : Square(kLeft)) group->AddIndex(skin->FindOrAddVertex(0, v, {0, 0, 1}));
+    for (const TAffineVector3f& v : SquareActor(kLeft)) group->AddIndex(skin->FindOrAddVertex(0, v, {0, 0, 1}));
     skin->PrepareReferenceMeshes();
     actor->SetReference(aarSkeleton);
   }
@@ -63,11 +62,11 @@ protected:
   // Which of the three places (frame 0's, half-way, frame 1's) shows the square.
   std::array<bool, 3> RedAt() {
     viewer->Render();
-    const int offset = int(kSize / 2 * 0.5f / 0.85f);  // half a unit from the centre, at this view's width
+    const int offset = int(kActorSize / 2 * 0.5f / 0.85f);  // half a unit from the centre, at this view's width
     std::array<bool, 3> red{};
-    const int columns[3] = {kSize / 2 - offset, kSize / 2, kSize / 2 + offset};
+    const int columns[3] = {kActorSize / 2 - offset, kActorSize / 2, kActorSize / 2 + offset};
     for (int i = 0; i < 3; ++i) {
-      const Rgb3 seen = Rgb(columns[i], kSize / 2);
+      const Rgb3 seen = Rgb(columns[i], kActorSize / 2);
       EXPECT_TRUE(seen == kRed || seen == kBlue) << i;
       red[size_t(i)] = seen == kRed;
     }

@@ -27,11 +27,11 @@ namespace {
 using test::ExpectRefused;
 using test::Replaced;
 
-void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name = "scene.ase") {
+void LoadAse(TGLBaseMesh& mesh, const std::string& text, const std::string& name = "scene.ase") {
   test::LoadModelBytes(mesh, text, name);
 }
 
-TFGVertexIndexList& Group(TGLBaseMesh& mesh, int object, int group) {
+TFGVertexIndexList& GroupAse(TGLBaseMesh& mesh, int object, int group) {
   return *dynamic_cast<TFGVertexIndexList*>(mesh.MeshObjects()[object]->FaceGroups().FaceGroupAt(group));
 }
 
@@ -82,7 +82,7 @@ const std::string kNormals =
     "\t\t\t\t*MESH_VERTEXNORMAL 3\t0.0\t0.0\t1.0\n"
     "\t\t}\n";
 
-std::string Object(const std::string& name, const std::string& mesh, const std::string& tail = "") {
+std::string ObjectAse(const std::string& name, const std::string& mesh, const std::string& tail = "") {
   return "*GEOMOBJECT {\n\t*NODE_NAME \"" + name +
          "\"\n\t*NODE_TM {\n\t\t*NODE_NAME \"x\"\n\t\t*TM_POS 5.0 5.0 5.0\n\t}\n\t*MESH {\n\t\t*TIMEVALUE 0\n" + mesh +
          "\t}\n\t*PROP_CASTSHADOW 1\n" + tail + "}\n";
@@ -105,16 +105,16 @@ const std::string kMaterials =
 
 TEST(AseFile, AnObjectWithOnlyListsSharesItsVerticesAndAveragesNormals) {
   TGLFreeForm form;
-  Load(form, "*3DSMAX_ASCIIEXPORT\t200\n*COMMENT \"made by hand\"\n" + Object("Plate", kQuadLists));
+  LoadAse(form, "*3DSMAX_ASCIIEXPORT\t200\n*COMMENT \"made by hand\"\n" + ObjectAse("Plate", kQuadLists));
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   const TMeshObject& mesh = *form.MeshObjects()[0];
   EXPECT_EQ(mesh.Name(), "Plate");
   ASSERT_EQ(mesh.Vertices().Count(), 4);
   EXPECT_EQ(mesh.Vertices()[1], (TAffineVector3f{2, 0, 0}));  // "2,0000": either decimal separator
   ASSERT_EQ(mesh.FaceGroups().Count(), 1);
-  EXPECT_EQ(Group(form, 0, 0).MaterialName(), "");
+  EXPECT_EQ(GroupAse(form, 0, 0).MaterialName(), "");
   const std::vector<int> corners{0, 1, 2, 0, 2, 3};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Group(form, 0, 0).VertexIndices()[i], corners[size_t(i)]);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(GroupAse(form, 0, 0).VertexIndices()[i], corners[size_t(i)]);
   ASSERT_EQ(mesh.Normals().Count(), 4);
   EXPECT_EQ(mesh.Normals()[3], (TAffineVector3f{0, 0, 1}));
 }
@@ -126,7 +126,7 @@ TEST(AseFile, ListLinesReadAlikeHoweverTheirNumbersAreWritten) {
   other = Replaced(other, "VERTEX    3\t0.0000\t1.0000\t0.0000", "VERTEX 3\t0\t100E-2\t0.0000\t");
   for (const std::string& lists : {kQuadLists, other}) {
     TGLFreeForm form;
-    Load(form, Object("Plate", lists));
+    LoadAse(form, ObjectAse("Plate", lists));
     const TAffineVectorList& vertices = form.MeshObjects()[0]->Vertices();
     ASSERT_EQ(vertices.Count(), 4);
     const std::vector<TAffineVector3f> expected{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
@@ -146,7 +146,7 @@ TEST(AseFile, NumbersReadTheSameNearTheTextsEndAndAwayFromIt) {
     const float expected = std::strtof(number, nullptr);
     for (const std::string& after : {std::string(), tail}) {
       TGLFreeForm form;
-      Load(form, Object("N", "\t\t*MESH_VERTEX_LIST {\n" + line + "\t\t}\n", after));
+      LoadAse(form, ObjectAse("N", "\t\t*MESH_VERTEX_LIST {\n" + line + "\t\t}\n", after));
       ASSERT_EQ(form.MeshObjects()[0]->Vertices().Count(), 1) << number;
       const TAffineVector3f v = form.MeshObjects()[0]->Vertices()[0];
       for (float read : {v.x, v.y, v.z})
@@ -162,7 +162,7 @@ TEST(AseFile, NormalsAndChannelsGiveEveryFaceItsOwnCornersAndMaterialGroups) {
   form.SetLightmapLibrary(&lightmaps);
   form.SetIgnoreMissingTextures(true);
   const std::string ref = "\t*MATERIAL_REF 0\n";
-  Load(form, kMaterials + Object("A", kQuadLists + kTextured + kNormals, ref) + Object("B", kQuadLists + kTextured, ref));
+  LoadAse(form, kMaterials + ObjectAse("A", kQuadLists + kTextured + kNormals, ref) + ObjectAse("B", kQuadLists + kTextured, ref));
   ASSERT_EQ(form.MeshObjects().Count(), 2);
   const TMeshObject& a = *form.MeshObjects()[0];
   ASSERT_EQ(a.Vertices().Count(), 6);
@@ -173,12 +173,12 @@ TEST(AseFile, NormalsAndChannelsGiveEveryFaceItsOwnCornersAndMaterialGroups) {
   ASSERT_EQ(a.LightmapTexCoords().Count(), 6);
   EXPECT_EQ(a.LightmapTexCoords()[2], (TTexPoint{0.25f, 0.75f}));
   ASSERT_EQ(a.FaceGroups().Count(), 1);
-  EXPECT_EQ(Group(form, 0, 0).MaterialName(), "Wood00");
-  EXPECT_EQ(Group(form, 0, 0).LightmapIndex(), -1);  // no ambient map
+  EXPECT_EQ(GroupAse(form, 0, 0).MaterialName(), "Wood00");
+  EXPECT_EQ(GroupAse(form, 0, 0).LightmapIndex(), -1);  // no ambient map
   // Without a normals block each face is flat.
   const TMeshObject& b = *form.MeshObjects()[1];
   EXPECT_EQ(b.Normals()[4], (TAffineVector3f{0, 0, 1}));
-  EXPECT_EQ(Group(form, 1, 0).MaterialName(), "Wood00");
+  EXPECT_EQ(GroupAse(form, 1, 0).MaterialName(), "Wood00");
   ASSERT_EQ(library.Materials()->Count(), 1);
   const TGLFaceProperties& front = *library.Materials()->MaterialAt(0)->Material()->FrontProperties();
   EXPECT_EQ(front.Ambient()->Color(), (TVector4f{0.1f, 0.2f, 0.3f, 1}));
@@ -189,10 +189,10 @@ TEST(AseFile, NormalsAndChannelsGiveEveryFaceItsOwnCornersAndMaterialGroups) {
 
 TEST(AseFile, FacesOfAMaterialShareOneGroupWithoutAMaterialLibrary) {
   TGLFreeForm form;
-  Load(form, kMaterials + Object("A", kQuadLists + kNormals, "\t*MATERIAL_REF 0\n"));
+  LoadAse(form, kMaterials + ObjectAse("A", kQuadLists + kNormals, "\t*MATERIAL_REF 0\n"));
   ASSERT_EQ(form.MeshObjects()[0]->FaceGroups().Count(), 1);
-  EXPECT_EQ(Group(form, 0, 0).VertexIndices().Count(), 6);
-  EXPECT_EQ(Group(form, 0, 0).MaterialName(), "");
+  EXPECT_EQ(GroupAse(form, 0, 0).VertexIndices().Count(), 6);
+  EXPECT_EQ(GroupAse(form, 0, 0).MaterialName(), "");
 }
 
 TEST(AseFile, ATextureChoiceOfASubMaterialNeedsItsImage) {
@@ -200,13 +200,13 @@ TEST(AseFile, ATextureChoiceOfASubMaterialNeedsItsImage) {
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
   SetASETextureMapChoice(asemkDiffuse, 0);
-  const std::string scene = kMaterials + Object("A", kQuadLists + kTextured, "\t*MATERIAL_REF 0\n");
-  ExpectRefused([&] { Load(form, scene, "textured.ase"); }, "missing image", "inner.png", "textured.ase");
+  const std::string scene = kMaterials + ObjectAse("A", kQuadLists + kTextured, "\t*MATERIAL_REF 0\n");
+  ExpectRefused([&] { LoadAse(form, scene, "textured.ase"); }, "missing image", "inner.png", "textured.ase");
   SetASETextureMapChoice(asemkDiffuse, -1);
 }
 
 TEST(AseFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
-  const std::string good = Object("A", kQuadLists + kTextured + kNormals);
+  const std::string good = ObjectAse("A", kQuadLists + kTextured + kNormals);
   const struct {
     const char* what;
     std::string text, message;
@@ -217,24 +217,24 @@ TEST(AseFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
       {"unsorted faces", Replaced(good, "FACE    1:", "FACE    0:"), "line 18: unexpexted unsorted faces"},
       {"unsorted texture vertices", Replaced(good, "TVERT 1", "TVERT 0"), "unexpected unsorted texture coordinates"},
       {"corner not an integer", Replaced(good, "B:    1", "B:    x"), "'x' is not a valid integer value"},
-      {"corner beyond the vertices", Replaced(Object("A", kQuadLists), "C:    3", "C:    4"), "line 18: vertex 4 is beyond the 4 vertices"},
+      {"corner beyond the vertices", Replaced(ObjectAse("A", kQuadLists), "C:    3", "C:    4"), "line 18: vertex 4 is beyond the 4 vertices"},
       {"texture vertex beyond its channel", Replaced(good, "TFACE 1\t0\t2\t1", "TFACE 1\t0\t2\t9"),
        "texture vertex 9 is beyond the 3 of channel 0"},
       {"texture face beyond the faces", Replaced(good, "TFACE 1\t", "TFACE 5\t"), "face 5 is beyond the 2 faces"},
       {"a face in fewer channels", Replaced(good, "\t\t\t\t*MESH_TFACE 1\t0\t0\t0\n", ""), "Assertion failure"},
       {"vertex normal of another vertex", Replaced(good, "VERTEXNORMAL 3", "VERTEXNORMAL 1"), "Assertion failure"},
       {"number out of range", Replaced(good, "2.0000\t1.0000", "2.0000\t1e999"), "line 13: number 1e999 out of range"},
-      {"unknown material", Object("A", kQuadLists + kNormals, "\t*MATERIAL_REF 3\n"), "material 3 is beyond the 0"},
+      {"unknown material", ObjectAse("A", kQuadLists + kNormals, "\t*MATERIAL_REF 3\n"), "material 3 is beyond the 0"},
       {"unclosed block", good.substr(0, good.size() - 2), "line 1: the block opened here does not end"},
       {"thirteen channels", [&] {
          std::string many;
          for (int i = 0; i < 13; ++i) many += "\t\t*MESH_TVERTLIST {\n\t\t}\n";
-         return Object("A", kQuadLists + many);
+         return ObjectAse("A", kQuadLists + many);
        }(), "texture channels count maximum reached"},
   };
   for (const auto& c : cases) {
     TGLFreeForm form;
-    ExpectRefused([&] { Load(form, c.text, "broken.ase"); }, c.what, c.message, "broken.ase");
+    ExpectRefused([&] { LoadAse(form, c.text, "broken.ase"); }, c.what, c.message, "broken.ase");
   }
 }
 
@@ -244,7 +244,7 @@ TEST(AseFile, SkippedBlocksAndEveryLineEndKeepTheLineCount) {
   const std::string skipped =
       "*SCENE {\n\t*SCENE_FILENAME \"a.max\"\n\t*X { }\n\t*Y {\n\t\t*Z 1\n\t\t*W {\n\t\t}\n\t}\n}\n";
   const std::string animated = "\t*TM_ANIMATION {\n\t\t*CONTROL_POS_SAMPLE 0\t1.0\t2.0\t3.0\n\t}\n";
-  const std::string good = "*3DSMAX_ASCIIEXPORT\t200\n" + skipped + Object("A", kQuadLists, animated);
+  const std::string good = "*3DSMAX_ASCIIEXPORT\t200\n" + skipped + ObjectAse("A", kQuadLists, animated);
   const std::string broken = Replaced(good, "VERTEX    1", "VERTEX    2");
   const size_t brokenLine = size_t(std::count(broken.begin(), broken.begin() + long(broken.find("VERTEX    2")), '\n')) + 1;
   for (const char* end : {"\n", "\r\n", "\r"}) {
@@ -254,12 +254,12 @@ TEST(AseFile, SkippedBlocksAndEveryLineEndKeepTheLineCount) {
       return text;
     };
     TGLFreeForm form;
-    Load(form, withEnds(good));
+    LoadAse(form, withEnds(good));
     ASSERT_EQ(form.MeshObjects().Count(), 1) << int(end[0]);
     EXPECT_EQ(form.MeshObjects()[0]->Name(), "A");
     EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 2);
     TGLFreeForm refused;
-    ExpectRefused([&] { Load(refused, withEnds(broken), "broken.ase"); }, "unsorted vertices after skipped blocks",
+    ExpectRefused([&] { LoadAse(refused, withEnds(broken), "broken.ase"); }, "unsorted vertices after skipped blocks",
                   "line " + std::to_string(brokenLine) + ": unexpeted unsorted vertices", "broken.ase");
   }
 }
@@ -268,7 +268,7 @@ TEST(AseFile, BlocksNestedBeyondTheLimitAreRefused) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "*SCENE {\n";
   TGLFreeForm form;
-  ExpectRefused([&] { Load(form, text, "deep.ase"); }, "deep nesting", "blocks nested deeper than 256", "deep.ase");
+  ExpectRefused([&] { LoadAse(form, text, "deep.ase"); }, "deep nesting", "blocks nested deeper than 256", "deep.ase");
 }
 
 TEST(AseFile, ALineTakesTheLatestKeywordItHoldsAnywhere) {
@@ -288,11 +288,11 @@ TEST(AseFile, ALineTakesTheLatestKeywordItHoldsAnywhere) {
 }
 
 TEST(AseFile, Utf16TextReadsAsItsSingleByteForm) {
-  const std::string text = Object("Wide", kQuadLists);
+  const std::string text = ObjectAse("Wide", kQuadLists);
   std::string wide = "\xFF\xFE";
   for (char c : text) wide += c, wide += '\0';
   TGLFreeForm form;
-  Load(form, wide);
+  LoadAse(form, wide);
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   EXPECT_EQ(form.MeshObjects()[0]->Name(), "Wide");
   EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 2);

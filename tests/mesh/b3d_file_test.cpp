@@ -34,7 +34,7 @@ using test::B3DVertices;
 using test::ExpectRefused;
 using test::TB3DTestTransform;
 
-void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.b3d") {
+void LoadB3d(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.b3d") {
   test::LoadModelBytes(mesh, bytes, name);
 }
 
@@ -65,7 +65,7 @@ TEST(B3dFile, VerticesTrianglesAndBrushesBecomeAMeshObjectAndMaterials) {
   mesh.SetMaterialLibrary(&library);
   mesh.SetLightmapLibrary(&lightmaps);
   mesh.SetNormalsOrientation(mnoInvert);
-  Load(mesh, Box(), "Models\\box.b3d");
+  LoadB3d(mesh, Box(), "Models\\box.b3d");
   SetGameFolder(previous);
   std::filesystem::remove_all(root);
 
@@ -129,7 +129,7 @@ TEST(B3dFile, EveryNodeMeshIsPlacedByItsOwnAndItsParentsTransforms) {
       point(0, 0, 0) + B3DNode("a", a, point(0, 0, 0) + B3DNode("a1", a1, point(1, 0, 0))) +
           B3DNode("ent_door", door, point(1, 0, 0))));
   TGLFreeForm mesh;
-  Load(mesh, file);
+  LoadB3d(mesh, file);
   ASSERT_EQ(mesh.MeshObjects().Count(), 4);
   struct Case {
     const char* name;
@@ -168,7 +168,7 @@ TEST(B3dFile, RefusesBrokenFilesNamingThem) {
   };
   for (const Case& c : cases) {
     TGLFreeForm mesh;
-    ExpectRefused([&] { Load(mesh, c.bytes, "broken.b3d"); }, c.what, c.message, "broken.b3d");
+    ExpectRefused([&] { LoadB3d(mesh, c.bytes, "broken.b3d"); }, c.what, c.message, "broken.b3d");
   }
 }
 

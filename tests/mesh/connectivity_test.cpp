@@ -10,16 +10,16 @@
 namespace kv {
 namespace {
 
-using V3 = TAffineVector3f;
+using V3Connectivity = TAffineVector3f;
 
 // The unit cube around the origin, six outward quads.
 void AddCube(TConnectivity& c) {
-  auto p = [](int i) { return V3{(i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f}; };
+  auto p = [](int i) { return V3Connectivity{(i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f}; };
   const int quads[6][4] = {{4, 5, 7, 6}, {1, 0, 2, 3}, {5, 1, 3, 7}, {0, 4, 6, 2}, {6, 7, 3, 2}, {0, 1, 5, 4}};
   for (const auto& q : quads) c.AddQuadByPositions(p(q[0]), p(q[1]), p(q[2]), p(q[3]));
 }
 
-TGLSilhouetteParameters SeenFrom(V3 point, bool caps) {
+TGLSilhouetteParameters SeenFrom(V3Connectivity point, bool caps) {
   TGLSilhouetteParameters parameters;
   parameters.SeenFrom = point;
   parameters.CappingRequired = caps;

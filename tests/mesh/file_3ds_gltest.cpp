@@ -13,6 +13,7 @@
 #include "platform/content_path.h"
 #include "platform/streams.h"
 #include "support/offscreen_scene.h"
+#include "support/rgb_colours.h"
 #include "support/tds_test_writer.h"
 
 namespace kv {
@@ -21,12 +22,11 @@ namespace {
 using namespace test;
 namespace fs = std::filesystem;
 
-constexpr int kSize = 128;
-using Rgb3 = std::array<int, 3>;
+constexpr int k3dsSize = 128;
 
 // A square of side 2 h around (x, 0, 0) facing the camera, mapped whole by one material. The view
 // spans about 0.85 units each side of the centre.
-TTestMesh Square(float x, float h, const std::string& material) {
+TTestMesh Square3ds(float x, float h, const std::string& material) {
   TTestMesh m;
   m.name = "Square";
   m.vertices = {{x - h, -h, 0}, {x + h, -h, 0}, {x + h, h, 0}, {x - h, h, 0}};
@@ -38,7 +38,7 @@ TTestMesh Square(float x, float h, const std::string& material) {
 
 class File3DSDrawing : public OffscreenScene {
 protected:
-  File3DSDrawing() : OffscreenScene(kSize) {}
+  File3DSDrawing() : OffscreenScene(k3dsSize) {}
   void SetUp() override {
     OffscreenScene::SetUp();
     if (IsSkipped()) return;
@@ -73,9 +73,9 @@ TEST_F(File3DSDrawing, ATexturedModelDrawsItsTexture) {
   }
   green.SaveToFile((folder / "grass.tga").string());
   SetGameFolder(folder.string() + "/");
-  Load(Scene(Material("Grass", {255, 255, 255}, 0, "GRASS.TGA") + Square(0, 0.5f, "Grass").Write()), (folder / "square.3ds").string());
+  Load(Scene(Material("Grass", {255, 255, 255}, 0, "GRASS.TGA") + Square3ds(0, 0.5f, "Grass").Write()), (folder / "square.3ds").string());
   viewer->Render();
-  EXPECT_EQ(Rgb(kSize / 2, kSize / 2), (Rgb3{0, 255, 0}));
+  EXPECT_EQ(Rgb(k3dsSize / 2, k3dsSize / 2), (Rgb3{0, 255, 0}));
   EXPECT_EQ(Rgb(2, 2), (Rgb3{0, 0, 255}));  // the background beside it
 }
 
@@ -83,16 +83,16 @@ TEST_F(File3DSDrawing, TwoFramesOfAnAnimatedModelDiffer) {
   // The square (without material: the library gives it a default one) starts left of the centre
   // and moves right by frame 10.
   const std::string nodes = MeshNode(0, "Square", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {1, 0, 0}}}));
-  Load(Scene(Square(-0.5f, 0.25f, "").Write(), KeyFramer(10, nodes)), "moving.3ds");
-  const int left = kSize / 2 - int(kSize / 2 * 0.5f / 0.85f), right = kSize / 2 + int(kSize / 2 * 0.5f / 0.85f);
+  Load(Scene(Square3ds(-0.5f, 0.25f, "").Write(), KeyFramer(10, nodes)), "moving.3ds");
+  const int left = k3dsSize / 2 - int(k3dsSize / 2 * 0.5f / 0.85f), right = k3dsSize / 2 + int(k3dsSize / 2 * 0.5f / 0.85f);
   actor->SetCurrentFrame(0);
   viewer->Render();
-  const Rgb3 leftAtStart = Rgb(left, kSize / 2), rightAtStart = Rgb(right, kSize / 2);
+  const Rgb3 leftAtStart = Rgb(left, k3dsSize / 2), rightAtStart = Rgb(right, k3dsSize / 2);
   actor->SetCurrentFrame(10);
   viewer->Render();
-  EXPECT_NE(Rgb(left, kSize / 2), leftAtStart);
-  EXPECT_NE(Rgb(right, kSize / 2), rightAtStart);
-  EXPECT_EQ(Rgb(left, kSize / 2), (Rgb3{0, 0, 255}));
+  EXPECT_NE(Rgb(left, k3dsSize / 2), leftAtStart);
+  EXPECT_NE(Rgb(right, k3dsSize / 2), rightAtStart);
+  EXPECT_EQ(Rgb(left, k3dsSize / 2), (Rgb3{0, 0, 255}));
 }
 
 }  // namespace

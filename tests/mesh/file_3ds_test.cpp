@@ -34,25 +34,25 @@ namespace {
 
 using namespace test;
 
-void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.3ds") {
+void Load3ds(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.3ds") {
   test::LoadModelBytes(mesh, bytes, name);
 }
 
 std::string LoadError(const std::string& bytes) {
   TGLFreeForm form;
   try {
-    Load(form, bytes);
+    Load3ds(form, bytes);
   } catch (const Exception& e) {
     return e.Message();
   }
   return "loaded";
 }
 
-void ExpectNear(const TAffineVector3f& got, const TAffineVector3f& want, const std::string& what) {
+void ExpectNear3ds(const TAffineVector3f& got, const TAffineVector3f& want, const std::string& what) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 1e-4) << what << " component " << c;
 }
 
-TGLFile3DSDummyObject& Object(TGLBaseMesh& mesh, int i) { return *dynamic_cast<TGLFile3DSDummyObject*>(mesh.MeshObjects()[i]); }
+TGLFile3DSDummyObject& Object3ds(TGLBaseMesh& mesh, int i) { return *dynamic_cast<TGLFile3DSDummyObject*>(mesh.MeshObjects()[i]); }
 
 TEST(File3DS, ChunkTreeDecodesFixedPartsAndFindsSubChunksAfterThem) {
   // A named object (string fixed part), an unknown tag of 6 and of 10 bytes, extension data with a
@@ -150,7 +150,7 @@ TEST(File3DS, ADetachedCopyTakesTheDecodedDataAndCanBeLinkedAndDisposed) {
   for (const int chunk : {points, copiedPoints}) {
     T3DSDatabase::TReader r = db.Read(chunk);
     EXPECT_EQ(r.Word(), 1);
-    ExpectNear(r.Point(), {1, 2, 3}, "points of chunk " + std::to_string(chunk));
+    ExpectNear3ds(r.Point(), {1, 2, 3}, "points of chunk " + std::to_string(chunk));
   }
   EXPECT_EQ(db.ChunkString(copy), "A");
 
@@ -321,7 +321,7 @@ TEST(File3DS, BadChunksAreRefusedNamingTheFileAndTheChunk) {
 
 TEST(File3DS, FacesWithoutSmoothingGetTheirOwnVerticesAndFaceNormals) {
   TGLFreeForm form;
-  Load(form, Scene(UnitCube().Write()));
+  Load3ds(form, Scene(UnitCube().Write()));
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   TMeshObject& cube = *form.MeshObjects()[0];
   EXPECT_EQ(cube.Name(), "Box");
@@ -332,8 +332,8 @@ TEST(File3DS, FacesWithoutSmoothingGetTheirOwnVerticesAndFaceNormals) {
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->MaterialName(), "");  // no material library
   // Face 0 (0, 2, 1) lies in z = 0: (C - B) x (A - B) = (0, -1, 0) x (-1, -1, 0) points down.
-  for (int k = 0; k < 3; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, -1}, "bottom face");
-  for (int k = 6; k < 9; ++k) ExpectNear(cube.Normals()[group->VertexIndices()[k]], {0, 0, 1}, "top face");
+  for (int k = 0; k < 3; ++k) ExpectNear3ds(cube.Normals()[group->VertexIndices()[k]], {0, 0, -1}, "bottom face");
+  for (int k = 6; k < 9; ++k) ExpectNear3ds(cube.Normals()[group->VertexIndices()[k]], {0, 0, 1}, "top face");
 }
 
 TEST(File3DS, AMeshWithoutVerticesLoadsAsAnEmptyObject) {
@@ -341,7 +341,7 @@ TEST(File3DS, AMeshWithoutVerticesLoadsAsAnEmptyObject) {
   empty.name = "Empty";
   empty.smoothing = {};
   TGLFreeForm form;
-  Load(form, Scene(empty.Write()));  // first in the load: its work lists have no block yet
+  Load3ds(form, Scene(empty.Write()));  // first in the load: its work lists have no block yet
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
   EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 0);
@@ -372,7 +372,7 @@ TEST(File3DS, EveryFaceGetsTheBitsOfItsOwnNormal) {
       if (smooth) variant.smoothing = {1, 2, 4, 0, 16, 32, 1};
       TGLFreeForm form;
       form.SetNormalsOrientation(orientation);
-      Load(form, Scene(variant.Write()));
+      Load3ds(form, Scene(variant.Write()));
       const TMeshObject& object = *form.MeshObjects()[0];
       const TIntegerList& corners =
           dynamic_cast<const TFGVertexIndexList&>(*object.FaceGroups().FaceGroupAt(0)).VertexIndices();
@@ -393,28 +393,28 @@ TEST(File3DS, FacesOfOneSmoothingGroupShareVerticesAndSumTheirNormals) {
   TTestMesh smooth = UnitCube();
   smooth.smoothing.assign(12, 1);
   TGLFreeForm form;
-  Load(form, Scene(smooth.Write()));
+  Load3ds(form, Scene(smooth.Write()));
   TMeshObject& cube = *form.MeshObjects()[0];
   ASSERT_EQ(cube.Vertices().Count(), 8);
   // Every triangle has area 1/2, so its unnormalised normal has length 1. Corner (0, 0, 0) lies on
   // both bottom and both front triangles but on one of the left side's: (-1, -2, -2) / 3. Corner
   // (1, 1, 1) on both top and right triangles and one of the back's: (2, 1, 2) / 3.
   const float third = 1 / 3.0f;
-  ExpectNear(cube.Normals()[0], {-third, -2 * third, -2 * third}, "corner 0");
-  ExpectNear(cube.Normals()[6], {2 * third, third, 2 * third}, "corner 6");
+  ExpectNear3ds(cube.Normals()[0], {-third, -2 * third, -2 * third}, "corner 0");
+  ExpectNear3ds(cube.Normals()[6], {2 * third, third, 2 * third}, "corner 6");
 
   // Masks 0x3 and 0x2 have different lowest bits: their faces do not share vertices.
   TTestMesh split = UnitCube();
   for (int f = 0; f < 12; ++f) split.smoothing.push_back(f % 2 ? 0x2 : 0x3);
   TGLFreeForm other;
-  Load(other, Scene(split.Write()));
+  Load3ds(other, Scene(split.Write()));
   EXPECT_GT(other.MeshObjects()[0]->Vertices().Count(), 8);
 
   // Inverted normals are the negated ones.
   TGLFreeForm inverted;
   inverted.SetNormalsOrientation(mnoInvert);
-  Load(inverted, Scene(smooth.Write()));
-  ExpectNear(inverted.MeshObjects()[0]->Normals()[0], {third, 2 * third, 2 * third}, "inverted corner 0");
+  Load3ds(inverted, Scene(smooth.Write()));
+  ExpectNear3ds(inverted.MeshObjects()[0]->Normals()[0], {third, 2 * third, 2 * third}, "inverted corner 0");
 }
 
 TEST(File3DS, FaceGroupsHoldTheSplitCornersOfTheirFaces) {
@@ -423,7 +423,7 @@ TEST(File3DS, FaceGroupsHoldTheSplitCornersOfTheirFaces) {
   cube.smoothing = {0, 0, 1, 1, 2, 2, 0, 1, 2, 0, 1, 2};
   for (int v = 0; v < 6; ++v) cube.texCoords.push_back({0.1f * float(v), 1 - 0.1f * float(v)});
   TGLFreeForm plain;
-  Load(plain, Scene(cube.Write()));
+  Load3ds(plain, Scene(cube.Write()));
   const TMeshObject& reference = *plain.MeshObjects()[0];
   auto groupIndices = [](const TMeshObject& object, int g) -> const TIntegerList& {
     return dynamic_cast<const TFGVertexIndexList&>(*object.FaceGroups().FaceGroupAt(g)).VertexIndices();
@@ -445,7 +445,7 @@ TEST(File3DS, FaceGroupsHoldTheSplitCornersOfTheirFaces) {
     TTestMesh grouped = cube;
     grouped.materials = materials;
     TGLFreeForm form;
-    Load(form, Scene(Material("M") + Material("N") + grouped.Write()));
+    Load3ds(form, Scene(Material("M") + Material("N") + grouped.Write()));
     const TMeshObject& object = *form.MeshObjects()[0];
     EXPECT_EQ(object.Vertices().Count(), reference.Vertices().Count());
     ASSERT_EQ(object.FaceGroups().Count(), int(materials.size()));
@@ -468,7 +468,7 @@ TEST(File3DS, MaterialsGoToTheLibraryOncePerName) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, Scene(Material("glass", {255, 0, 0}, 25) + Material("wood") + a.Write() + b.Write()));
+  Load3ds(form, Scene(Material("glass", {255, 0, 0}, 25) + Material("wood") + a.Write() + b.Write()));
   ASSERT_EQ(library.Materials()->Count(), 3);  // glass, wood, and GLASS (found ignoring case, named as used)
   TGLLibMaterial* glass = library.Materials()->FindByName("glass");
   ASSERT_NE(glass, nullptr);
@@ -484,7 +484,7 @@ TEST(File3DS, MaterialsGoToTheLibraryOncePerName) {
   TGLMaterialLibrary plain;
   TGLFreeForm single;
   single.SetMaterialLibrary(&plain);
-  Load(single, Scene(UnitCube().Write()));
+  Load3ds(single, Scene(UnitCube().Write()));
   ASSERT_EQ(plain.Materials()->Count(), 1);
   EXPECT_EQ(single.MeshObjects()[0]->FaceGroups().FaceGroupAt(0)->MaterialName(), plain.Materials()->MaterialAt(0)->Name());
 }
@@ -519,14 +519,14 @@ TEST(File3DS, AMissingTextureFailsTheLoadUnlessIgnored) {
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
   try {
-    Load(form, file);
+    Load3ds(form, file);
     ADD_FAILURE() << "loaded";
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("Error!loading main texture"), std::string::npos) << e.Message();
     EXPECT_NE(e.Message().find("nowhere.bmp"), std::string::npos) << e.Message();
   }
   form.SetIgnoreMissingTextures(true);
-  Load(form, file);
+  Load3ds(form, file);
   EXPECT_EQ(form.MeshObjects().Count(), 1);
 }
 
@@ -546,7 +546,7 @@ TEST(File3DS, MapsAreFoundBesideTheModelOrInTheTextureFoldersWhateverTheirCase) 
   library.SetTexturePaths("Textures\\");
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, Scene(Material("Near", {1, 1, 1}, 0, "NEAR.TGA") + Material("Far", {1, 1, 1}, 0, "Far.Tga") + cube.Write()),
+  Load3ds(form, Scene(Material("Near", {1, 1, 1}, 0, "NEAR.TGA") + Material("Far", {1, 1, 1}, 0, "Far.Tga") + cube.Write()),
        "Models\\box.3ds");
   SetGameFolder(".");
   fs::remove_all(folder);
@@ -567,8 +567,8 @@ std::string MovingCube(std::array<float, 3> pivot = {0, 0, 0}) {
 
 TEST(File3DS, TheKeyFramerPosesTheCubeAtKeysAndBetweenThem) {
   TGLActor actor;
-  Load(actor, MovingCube());
-  TGLFile3DSDummyObject& cube = Object(actor, 0);
+  Load3ds(actor, MovingCube());
+  TGLFile3DSDummyObject& cube = Object3ds(actor, 0);
   EXPECT_EQ(cube.MorphTargetCount(), 11);  // frames 0 to 10: the key-framer's length covers the last key
   ASSERT_EQ(actor.Animations().Count(), 1);
   EXPECT_EQ(actor.Animations().AnimationAt(0)->EndFrame(), 10);
@@ -580,27 +580,27 @@ TEST(File3DS, TheKeyFramerPosesTheCubeAtKeysAndBetweenThem) {
   for (const auto& pose : poses) {
     cube.PoseAtFrame(pose.frame);
     const TMatrix& m = cube.CurrentData().ModelMatrix;
-    ExpectNear(VectorTransformAffine({1, 0, 0}, m), {pose.x, -1, 0}, "corner (1, 0, 0) at frame " + std::to_string(pose.frame));
-    ExpectNear(VectorTransformAffine({1, 1, 1}, m), {pose.x + 1, -1, 1}, "corner (1, 1, 1) at frame " + std::to_string(pose.frame));
+    ExpectNear3ds(VectorTransformAffine({1, 0, 0}, m), {pose.x, -1, 0}, "corner (1, 0, 0) at frame " + std::to_string(pose.frame));
+    ExpectNear3ds(VectorTransformAffine({1, 1, 1}, m), {pose.x + 1, -1, 1}, "corner (1, 1, 1) at frame " + std::to_string(pose.frame));
   }
   // Frames shown by the actor are the key-framer's: frame 5 blended half way to 6 is frame 5.5.
   cube.Lerp(5, 6, 0.5f);
-  ExpectNear(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {5.5f, 0, 0}, "frame 5.5");
+  ExpectNear3ds(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {5.5f, 0, 0}, "frame 5.5");
   // The placed vertices give the extents.
   cube.PoseAtFrame(10);
   TAffineVector3f min, max;
   cube.Extents(min, max);
-  ExpectNear(min, {10, -1, 0}, "min at frame 10");
-  ExpectNear(max, {11, 0, 1}, "max at frame 10");
+  ExpectNear3ds(min, {10, -1, 0}, "min at frame 10");
+  ExpectNear3ds(max, {11, 0, 1}, "max at frame 10");
 }
 
 TEST(File3DS, ThePivotMovesTheMeshBeforeTheNodeTransform) {
   TGLFreeForm form;
-  Load(form, MovingCube({1, 2, 3}));
-  TGLFile3DSDummyObject& cube = Object(form, 0);
+  Load3ds(form, MovingCube({1, 2, 3}));
+  TGLFile3DSDummyObject& cube = Object3ds(form, 0);
   cube.PoseAtFrame(0);
   // (1, 0, 0) - pivot = (0, -2, -3), turned: (-2, 0, -3).
-  ExpectNear(VectorTransformAffine({1, 0, 0}, cube.CurrentData().ModelMatrix), {-2, 0, -3}, "pivot");
+  ExpectNear3ds(VectorTransformAffine({1, 0, 0}, cube.CurrentData().ModelMatrix), {-2, 0, -3}, "pivot");
 }
 
 TEST(File3DS, RotationKeysAreNormalisedAsTheyAreCopied) {
@@ -688,8 +688,8 @@ TEST(File3DS, FoldedNamesMatchInAnyCaseOfTheirLettersOnly) {
 
 TEST(File3DS, AnObjectsFrameCountFollowsTheKeysItTakes) {
   TGLActor actor;
-  Load(actor, MovingCube());
-  TGLFile3DSDummyObject& cube = Object(actor, 0);
+  Load3ds(actor, MovingCube());
+  TGLFile3DSDummyObject& cube = Object3ds(actor, 0);
   EXPECT_EQ(cube.MorphTargetCount(), 11);
   TKFMesh3DS later;  // a motion whose one key lies beyond the key-framer's length
   later.Pos.Keys.reset(1);
@@ -704,11 +704,11 @@ TEST(File3DS, AnObjectsFrameCountFollowsTheKeysItTakes) {
 TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {
   const std::string tracks = Track(0xB020, {{INT32_MIN, {0, 0, 0}}, {0, {1, 0, 0}}, {INT32_MAX, {2, 0, 0}}});
   TGLActor actor;
-  Load(actor, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
-  TGLFile3DSDummyObject& cube = Object(actor, 0);
+  Load3ds(actor, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
+  TGLFile3DSDummyObject& cube = Object3ds(actor, 0);
   EXPECT_EQ(cube.MorphTargetCount(), INT32_MAX);
   cube.PoseAtFrame(0);
-  ExpectNear(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {1, 0, 0}, "frame 0");
+  ExpectNear3ds(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {1, 0, 0}, "frame 0");
 }
 
 TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
@@ -719,12 +719,12 @@ TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
   const std::string nodes = MeshNode(0, "Box", -1, Track(0xB020, {{0, {0, 0, 0}}}) + morph) +
                             MeshNode(1, "Big", -1, Track(0xB020, {{0, {0, 0, 0}}}));
   TGLFreeForm form;
-  Load(form, Scene(UnitCube().Write() + big.Write(), KeyFramer(10, nodes)));
-  TGLFile3DSDummyObject& box = Object(form, 0);
-  ExpectNear(box.Vertices()[2], {1, 1, 0}, "rest");  // the first use of a vertex keeps its index
+  Load3ds(form, Scene(UnitCube().Write() + big.Write(), KeyFramer(10, nodes)));
+  TGLFile3DSDummyObject& box = Object3ds(form, 0);
+  ExpectNear3ds(box.Vertices()[2], {1, 1, 0}, "rest");  // the first use of a vertex keeps its index
   for (const auto& [frame, scale] : {std::pair{5, 1.5f}, {10, 2.0f}, {0, 1.0f}}) {
     box.MorphTo(frame);
-    ExpectNear(box.Vertices()[2], {scale, scale, 0}, "frame " + std::to_string(frame));
+    ExpectNear3ds(box.Vertices()[2], {scale, scale, 0}, "frame " + std::to_string(frame));
   }
   // The morph keys survive an archive, which keeps the object's own shape whatever frame it shows.
   box.MorphTo(8);
@@ -736,15 +736,15 @@ TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
   EXPECT_EQ(copy->KeyList().Find(kkMorph)->Names(), (std::vector<std::string>{"Box", "Big"}));
   for (const auto& [frame, scale] : {std::pair{0, 1.0f}, {5, 1.5f}}) {
     copy->MorphTo(frame);
-    ExpectNear(copy->Vertices()[2], {scale, scale, 0}, "archived, frame " + std::to_string(frame));
+    ExpectNear3ds(copy->Vertices()[2], {scale, scale, 0}, "archived, frame " + std::to_string(frame));
   }
 }
 
 TEST(File3DS, HideKeysToggleVisibilityFromTheirFrames) {
   const std::string tracks = Track(0xB020, {{0, {0, 0, 0}}}) + Track(0xB029, {{3, {}}, {6, {}}});
   TGLFreeForm form;
-  Load(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
-  TGLFile3DSDummyObject& cube = Object(form, 0);
+  Load3ds(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
+  TGLFile3DSDummyObject& cube = Object3ds(form, 0);
   for (const auto& [frame, visible] : {std::pair{0, true}, {3, false}, {5, false}, {6, true}, {9, true}}) {
     cube.MorphTo(frame);
     EXPECT_EQ(cube.Visible(), visible) << "frame " << frame;
@@ -757,27 +757,27 @@ TEST(File3DS, ChildNodesFollowTheirParentsAndNodesWithoutMeshesBecomeEmptyObject
   const std::string nodes = MeshNode(0, "Car", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {20, 0, 0}}})) +
                             MeshNode(1, "Wheel", 0, Track(0xB020, {{0, {0, 5, 0}}}));
   TGLFreeForm form;
-  Load(form, Scene(wheel.Write(), KeyFramer(10, nodes)));
+  Load3ds(form, Scene(wheel.Write(), KeyFramer(10, nodes)));
   ASSERT_EQ(form.MeshObjects().Count(), 2);
-  TGLFile3DSDummyObject& car = Object(form, 1);
+  TGLFile3DSDummyObject& car = Object3ds(form, 1);
   EXPECT_EQ(car.Name(), "Car");
   EXPECT_EQ(car.Vertices().Count(), 0);
-  TGLFile3DSDummyObject& child = Object(form, 0);
+  TGLFile3DSDummyObject& child = Object3ds(form, 0);
   EXPECT_EQ(child.Parent(), &car);
   child.PoseAtFrame(5);
-  ExpectNear(VectorTransformAffine({0, 0, 0}, child.CurrentData().ModelMatrix), {10, 5, 0}, "wheel at frame 5");
+  ExpectNear3ds(VectorTransformAffine({0, 0, 0}, child.CurrentData().ModelMatrix), {10, 5, 0}, "wheel at frame 5");
 }
 
 // A motion whose name matches a mesh only in letter case gives its keys to the mesh and to an
 // object of its own, so both move.
 TEST(File3DS, AMotionNamedLikeAMeshInAnotherCaseMovesTheMeshAndItsOwnObject) {
   TGLFreeForm form;
-  Load(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "BOX", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {4, 0, 0}}})))));
+  Load3ds(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "BOX", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {4, 0, 0}}})))));
   ASSERT_EQ(form.MeshObjects().Count(), 2);
   for (int i = 0; i < 2; ++i) {
-    TGLFile3DSDummyObject& object = Object(form, i);
+    TGLFile3DSDummyObject& object = Object3ds(form, i);
     object.PoseAtFrame(10);
-    ExpectNear(VectorTransformAffine({0, 0, 0}, object.CurrentData().ModelMatrix), {4, 0, 0}, object.Name() + " at frame 10");
+    ExpectNear3ds(VectorTransformAffine({0, 0, 0}, object.CurrentData().ModelMatrix), {4, 0, 0}, object.Name() + " at frame 10");
   }
 }
 
@@ -785,17 +785,17 @@ TEST(File3DS, NodesThatAreEachOthersParentsKeepOneLink) {
   const std::string nodes = Node(0xB002, 0, "A", 1, Track(0xB020, {{0, {1, 0, 0}}})) +
                             Node(0xB002, 1, "B", 0, Track(0xB020, {{0, {0, 1, 0}}}));
   TGLFreeForm form;
-  Load(form, Scene({}, KeyFramer(10, nodes)));
+  Load3ds(form, Scene({}, KeyFramer(10, nodes)));
   ASSERT_EQ(form.MeshObjects().Count(), 2);
-  TGLFile3DSDummyObject &a = Object(form, 0), &b = Object(form, 1);
+  TGLFile3DSDummyObject &a = Object3ds(form, 0), &b = Object3ds(form, 1);
   EXPECT_EQ(a.Parent(), &b);
   EXPECT_EQ(b.Parent(), nullptr);
-  ExpectNear(VectorTransformAffine({0, 0, 0}, a.CurrentData().ModelMatrix), {1, 1, 0}, "A after B");
+  ExpectNear3ds(VectorTransformAffine({0, 0, 0}, a.CurrentData().ModelMatrix), {1, 1, 0}, "A after B");
 }
 
 TEST(File3DS, KeyFramedObjectsSurviveAMeshArchive) {
   TGLFreeForm form;
-  Load(form, MovingCube({1, 0, 0}));
+  Load3ds(form, MovingCube({1, 0, 0}));
   const std::string saved = form.MeshObjects().SaveArchiveToString();
   TMeshObjectList again;
   again.LoadArchiveFromString(saved);
@@ -805,14 +805,14 @@ TEST(File3DS, KeyFramedObjectsSurviveAMeshArchive) {
   EXPECT_EQ(cube->KeyList().Count(), 3);
   EXPECT_EQ(again.SaveArchiveToString(), saved);
   cube->PoseAtFrame(5);
-  Object(form, 0).PoseAtFrame(5);
-  EXPECT_EQ(cube->CurrentData().ModelMatrix, Object(form, 0).CurrentData().ModelMatrix);
+  Object3ds(form, 0).PoseAtFrame(5);
+  EXPECT_EQ(cube->CurrentData().ModelMatrix, Object3ds(form, 0).CurrentData().ModelMatrix);
 }
 
 TEST(File3DS, LightsAndCamerasBecomeSceneObjectsUnderTheMesh) {
   const std::array<float, 5> spot = {1, 2, -2, 44, 45};  // target, hot spot, fall-off
   TGLFreeForm form;
-  Load(form, Scene(Light("Spot 1", {1, 2, 3}, {1, 0.5f, 0}, 2, &spot) + Camera("Cam", {0, 0, 10}, {0, 0, 1}, 50)));
+  Load3ds(form, Scene(Light("Spot 1", {1, 2, 3}, {1, 0.5f, 0}, 2, &spot) + Camera("Cam", {0, 0, 10}, {0, 0, 1}, 50)));
   ASSERT_EQ(form.MeshObjects().Count(), 2);
   auto* spotObject = dynamic_cast<TGLFile3DSSpotLightObject*>(form.MeshObjects()[0]);
   auto* cameraObject = dynamic_cast<TGLFile3DSCameraObject*>(form.MeshObjects()[1]);
@@ -822,39 +822,39 @@ TEST(File3DS, LightsAndCamerasBecomeSceneObjectsUnderTheMesh) {
   ASSERT_EQ(light->Parent(), &form);
   EXPECT_EQ(light->Name(), "");  // a name with a blank is no component name
   EXPECT_EQ(light->LightStyle(), lsSpot);
-  ExpectNear(light->Position()->AsAffineVector(), {1, 2, 3}, "light position");
+  ExpectNear3ds(light->Position()->AsAffineVector(), {1, 2, 3}, "light position");
   EXPECT_FLOAT_EQ(light->SpotCutOff(), 22.5f);
   EXPECT_FLOAT_EQ(light->HotSpot(), 22);
   EXPECT_EQ(light->Diffuse()->Color(), (TVector4f{2, 1, 0, 0}));  // the colour times the multiplier
-  ExpectNear(VectorToAffine(light->SpotDirection()->AsVector()), {0, 0, -1}, "spot direction");
+  ExpectNear3ds(VectorToAffine(light->SpotDirection()->AsVector()), {0, 0, -1}, "spot direction");
   TGLFile3DSCamera* camera = cameraObject->Camera();
   ASSERT_EQ(camera->Parent(), &form);
   EXPECT_EQ(camera->Name(), "Cam");
   EXPECT_FLOAT_EQ(camera->FocalLength(), 48);  // the field of view of a 50 mm lens
   EXPECT_EQ(camera->TargetObject(), cameraObject->Target());
-  ExpectNear(cameraObject->Target()->Position()->AsAffineVector(), {0, 0, 1}, "camera target");
+  ExpectNear3ds(cameraObject->Target()->Position()->AsAffineVector(), {0, 0, 1}, "camera target");
   // Reloading frees them with their objects.
-  Load(form, Scene(UnitCube().Write()));
+  Load3ds(form, Scene(UnitCube().Write()));
   EXPECT_EQ(form.ChildCount(), 0);
 }
 
 TEST(File3DS, LightsFollowTheirNodesPositionKeys) {
   const std::string node = Node(0xB005, 0, "Lamp", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}));
   TGLFreeForm form;
-  Load(form, Scene(Light("Lamp", {5, 5, 5}, {1, 1, 1}, 1), KeyFramer(10, node)));
+  Load3ds(form, Scene(Light("Lamp", {5, 5, 5}, {1, 1, 1}, 1), KeyFramer(10, node)));
   auto* lamp = dynamic_cast<TGLFile3DSOmniLightObject*>(form.MeshObjects()[0]);
   ASSERT_NE(lamp, nullptr);
-  ExpectNear(lamp->Light()->Position()->AsAffineVector(), {0, 0, 0}, "frame 0");
+  ExpectNear3ds(lamp->Light()->Position()->AsAffineVector(), {0, 0, 0}, "frame 0");
   lamp->MorphTo(5);
-  ExpectNear(lamp->Light()->Position()->AsAffineVector(), {5, 0, 0}, "frame 5");
+  ExpectNear3ds(lamp->Light()->Position()->AsAffineVector(), {5, 0, 0}, "frame 5");
 }
 
 TEST(File3DS, TheAimedLightPointsAtItsTarget) {
   TGLFile3DSLight light;
   light.SpotTargetPos()->SetPoint(0, 0, -5);
-  ExpectNear(VectorToAffine(light.SpotDirection()->AsVector()), {0, 0, -1}, "towards the target");
+  ExpectNear3ds(VectorToAffine(light.SpotDirection()->AsVector()), {0, 0, -1}, "towards the target");
   light.Position()->SetPoint(0, 3, -5);
-  ExpectNear(VectorToAffine(light.SpotDirection()->AsVector()), {0, -1, 0}, "after moving the light");
+  ExpectNear3ds(VectorToAffine(light.SpotDirection()->AsVector()), {0, -1, 0}, "after moving the light");
 }
 
 TEST(File3DS, TheFreeFormTurnsAndScalesByItsOwnCoordinatesAndStreamsThem) {
@@ -863,12 +863,12 @@ TEST(File3DS, TheFreeFormTurnsAndScalesByItsOwnCoordinatesAndStreamsThem) {
   form.Rot3DS()->SetVector(0, 1, 0, 3.14159265f / 2);
   form.Scale3DS()->SetVector(2, 2, 2, 0);
   // The quarter turn about Y, as these matrices lay it out, takes X to Z.
-  ExpectNear(VectorTransformAffine({1, 0, 0}, form.RotationMatrix()), {0, 0, 1}, "turned X");
-  ExpectNear(VectorTransformAffine({1, 1, 1}, form.ScaleMatrix()), {2, 2, 2}, "scaled");
+  ExpectNear3ds(VectorTransformAffine({1, 0, 0}, form.RotationMatrix()), {0, 0, 1}, "turned X");
+  ExpectNear3ds(VectorTransformAffine({1, 1, 1}, form.ScaleMatrix()), {2, 2, 2}, "scaled");
   TMatrix reference = IdentityHmgMatrix;
   reference[3] = {1, 2, 3, 1};
   form.SetRefMatrix(reference);
-  Load(form, Scene(UnitCube().Write()));
+  Load3ds(form, Scene(UnitCube().Write()));
   const TBinaryProperties stored = WriteBinaryProperties(form);
   TGLFile3DSFreeForm copy;
   ReadBinaryProperties(copy, stored);
@@ -884,7 +884,7 @@ TEST(File3DS, ProjectFilesReadLikeSceneFiles) {
   std::string project = Scene(UnitCube().Write());
   project[0] = char(0x3D), project[1] = char(0xC2);  // top tag 0xC23D
   TGLFreeForm form;
-  Load(form, project, "model.prj");
+  Load3ds(form, project, "model.prj");
   EXPECT_EQ(form.MeshObjects().Count(), 1);
   // A material library holds no objects.
   std::string library = Scene(UnitCube().Write());

@@ -10,11 +10,11 @@
 namespace kv {
 namespace {
 
-constexpr int kSize = 256;
+constexpr int kFreeFormSize = 256;
 
 class FreeFormDrawing : public OffscreenScene {
 protected:
-  FreeFormDrawing() : OffscreenScene(kSize) {}
+  FreeFormDrawing() : OffscreenScene(kFreeFormSize) {}
   void SetUp() override {
     OffscreenScene::SetUp();
     scene->Objects()->AddChild(form);
@@ -36,8 +36,8 @@ TEST_F(FreeFormDrawing, ATriangleListDrawsInTheObjectsMaterial) {
   Triangle();
   form->Material()->FrontProperties()->Diffuse()->SetColorVector({1, 0, 0, 1});
   viewer->Render();
-  EXPECT_EQ(Rgb(kSize / 2, kSize / 2), (std::array<int, 3>{255, 0, 0}));
-  EXPECT_EQ(Rgb(1, kSize - 2), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(Rgb(kFreeFormSize / 2, kFreeFormSize / 2), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Rgb(1, kFreeFormSize - 2), (std::array<int, 3>{0, 0, 255}));
 }
 
 TEST_F(FreeFormDrawing, FaceGroupsDrawWithTheirLibraryMaterial) {
@@ -52,7 +52,7 @@ TEST_F(FreeFormDrawing, FaceGroupsDrawWithTheirLibraryMaterial) {
   green->Material()->FrontProperties()->Diffuse()->SetColorVector({0, 1, 0, 1});
   form->SetMaterialLibrary(library);
   viewer->Render();
-  EXPECT_EQ(Rgb(kSize / 2, kSize / 2), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(Rgb(kFreeFormSize / 2, kFreeFormSize / 2), (std::array<int, 3>{0, 255, 0}));
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 namespace kv {
 namespace {
 
-TAffineVector3f V(float x, float y, float z) { return {x, y, z}; }
+TAffineVector3f VFreeForm(float x, float y, float z) { return {x, y, z}; }
 
 // A triangle in the plane z = `z`, facing +z, covering the origin's column.
 void AddTriangle(TMeshObject& mesh, float z) {
-  mesh.Vertices().AppendVector(V(-1, -1, z));
-  mesh.Vertices().AppendVector(V(1, -1, z));
-  mesh.Vertices().AppendVector(V(0, 1, z));
+  mesh.Vertices().AppendVector(VFreeForm(-1, -1, z));
+  mesh.Vertices().AppendVector(VFreeForm(1, -1, z));
+  mesh.Vertices().AppendVector(VFreeForm(0, 1, z));
 }
 
 // Loads `source`'s mesh objects into `target` through the glsm format.
@@ -30,42 +30,42 @@ void LoadThroughFile(const TMeshObjectList& source, TGLBaseMesh& target) {
 TEST(FreeForm, AutoCentringMovesOnlyTheFlaggedAxesAndTheMorphTargets) {
   TMeshObjectList source;
   auto* mesh = new TMorphableMeshObject(&source);
-  mesh->Vertices().AppendVector(V(1, 2, 5));
-  mesh->Vertices().AppendVector(V(3, 4, 7));
+  mesh->Vertices().AppendVector(VFreeForm(1, 2, 5));
+  mesh->Vertices().AppendVector(VFreeForm(3, 4, 7));
   auto* target = new TMeshMorphTarget(&mesh->MorphTargets());
-  target->Vertices().AppendVector(V(0, 3, 0));
+  target->Vertices().AppendVector(VFreeForm(0, 3, 0));
   TGLFreeForm form;
   form.SetAutoCentering(macCenterY);
   LoadThroughFile(source, form);
   TAffineVector3f min, max;
   form.MeshExtents(min, max);
-  EXPECT_EQ(min, V(1, -1, 5));
-  EXPECT_EQ(max, V(3, 1, 7));
+  EXPECT_EQ(min, VFreeForm(1, -1, 5));
+  EXPECT_EQ(max, VFreeForm(3, 1, 7));
   auto* loaded = static_cast<TMorphableMeshObject*>(form.MeshObjects()[0]);
-  EXPECT_EQ(loaded->MorphTargets().TargetAt(0)->Vertices()[0], V(0, 0, 0));
+  EXPECT_EQ(loaded->MorphTargets().TargetAt(0)->Vertices()[0], VFreeForm(0, 0, 0));
 
   form.SetAutoCentering(macUseBarycenter);
   LoadThroughFile(source, form);
-  EXPECT_EQ(form.MeshBarycenter(), V(0, 0, 0));
+  EXPECT_EQ(form.MeshBarycenter(), VFreeForm(0, 0, 0));
 }
 
 TEST(FreeForm, AutoScalingScalesVerticesOnly) {
   TMeshObjectList source;
   auto* mesh = new TMeshObject(&source);
-  mesh->Vertices().AppendVector(V(0.1f, 0.2f, 0.3f));
-  mesh->Normals().AppendVector(V(0, 0, 1));
+  mesh->Vertices().AppendVector(VFreeForm(0.1f, 0.2f, 0.3f));
+  mesh->Normals().AppendVector(VFreeForm(0, 0, 1));
   TGLFreeForm form;
   LoadThroughFile(source, form);
   EXPECT_EQ(std::memcmp(&form.MeshObjects()[0]->Vertices()[0], &mesh->Vertices()[0], 12), 0);
   form.AutoScaling().SetAsVector({2, 1, 1, 0});
   LoadThroughFile(source, form);
-  EXPECT_EQ(form.MeshObjects()[0]->Vertices()[0], V(0.2f, 0.2f, 0.3f));
-  EXPECT_EQ(form.MeshObjects()[0]->Normals()[0], V(0, 0, 1));
+  EXPECT_EQ(form.MeshObjects()[0]->Vertices()[0], VFreeForm(0.2f, 0.2f, 0.3f));
+  EXPECT_EQ(form.MeshObjects()[0]->Normals()[0], VFreeForm(0, 0, 1));
 }
 
 TEST(FreeForm, BarycenterAndHalfExtents) {
   TGLFreeForm form;
-  EXPECT_EQ(form.MeshBarycenter(), V(0, 0, 0));
+  EXPECT_EQ(form.MeshBarycenter(), VFreeForm(0, 0, 0));
   auto* mesh = new TMeshObject(&form.MeshObjects());
   AddTriangle(*mesh, 2);
   form.StructureChanged();

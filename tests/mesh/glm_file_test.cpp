@@ -25,11 +25,11 @@ using test::TGLMTestSurface;
 using test::WriteGLA;
 using test::WriteGLM;
 
-void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
+void LoadGlm(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
   test::LoadModelBytes(mesh, bytes, name);
 }
 
-void Append(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
+void AppendGlm(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
   TStringStream stream(bytes);
   mesh.AppendModelStream(name, stream);
 }
@@ -58,7 +58,7 @@ TEST(GlmFile, SurfacesBecomeSkeletalMeshObjectsWithUnpackedWeights) {
   TGLFreeForm mesh;
   mesh.SetMaterialLibrary(&library);
   const std::vector<TGLMTestSurface> lod = Surfaces();
-  Load(mesh, WriteGLM(kHierarchy, {lod, lod}), "hero.glm");
+  LoadGlm(mesh, WriteGLM(kHierarchy, {lod, lod}), "hero.glm");
   ASSERT_EQ(mesh.MeshObjects().Count(), 2);
   auto* body = dynamic_cast<TSkeletonMeshObject*>(mesh.MeshObjects().MeshObjectAt(0));
   ASSERT_NE(body, nullptr);
@@ -95,8 +95,8 @@ TEST(GlmFile, AnAnimationGivesTheActorItsBonesAndFramesThatMoveTheMesh) {
   // The arm comes before its parent in the file.
   const std::string gla = WriteGLA({{"arm", 1}, {"root", -1}}, {{0, 0}, {1, 0}, {2, 0}}, {rest, reach, turn});
   TGLActor actor;
-  Load(actor, WriteGLM(kHierarchy, {Surfaces()}), "hero.glm");
-  Append(actor, gla, "walk.gla");
+  LoadGlm(actor, WriteGLM(kHierarchy, {Surfaces()}), "hero.glm");
+  AppendGlm(actor, gla, "walk.gla");
   EXPECT_EQ(actor.Reference(), aarSkeleton);
   TSkeleton& skeleton = actor.Skeleton();
   ASSERT_EQ(skeleton.RootBones().Count(), 1);
@@ -122,7 +122,7 @@ TEST(GlmFile, AnAnimationGivesTheActorItsBonesAndFramesThatMoveTheMesh) {
 
   // On a mesh that is not an actor the animation is read and adds nothing.
   TGLFreeForm still;
-  Load(still, gla, "walk.gla");
+  LoadGlm(still, gla, "walk.gla");
   EXPECT_EQ(still.Skeleton().Frames().Count(), 0);
   EXPECT_EQ(still.Skeleton().RootBones().Count(), 0);
 }
@@ -161,7 +161,7 @@ TEST(GlmFile, RefusesBrokenFilesNamingThem) {
   };
   for (const Case& c : cases) {
     TGLActor actor;
-    ExpectRefused([&] { Load(actor, c.bytes, c.name); }, c.what, c.message, c.name);
+    ExpectRefused([&] { LoadGlm(actor, c.bytes, c.name); }, c.what, c.message, c.name);
   }
 }
 

@@ -10,10 +10,10 @@
 namespace kv {
 namespace {
 
-using V = TAffineVector3f;
+using VGts = TAffineVector3f;
 
 // Four vertices, five edges, two faces making the unit square in z = 0.
-const char* const kSquare =
+const char* const kGtsSquare =
     "4 5 2 GtsSurface GtsFace GtsEdge GtsVertex\n"
     "0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
     "1 2\n2 3\n3 1\n3 4\n4 1\n"
@@ -22,19 +22,19 @@ const char* const kSquare =
 
 TEST(GtsFile, FacesTakeTheVerticesTheirEdgesShare) {
   TGLFreeForm form;
-  test::LoadModelBytes(form, kSquare, "square.gts");
+  test::LoadModelBytes(form, kGtsSquare, "square.gts");
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   const TMeshObject& object = *form.MeshObjects()[0];
   EXPECT_EQ(object.Mode(), moFaceGroups);
   ASSERT_EQ(object.Vertices().Count(), 4);
-  EXPECT_EQ(object.Vertices()[2], (V{1, 1, 0}));
+  EXPECT_EQ(object.Vertices()[2], (VGts{1, 1, 0}));
   auto* group = dynamic_cast<const TFGVertexIndexList*>(object.FaceGroups().FaceGroupAt(0));
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->Mode(), fgTriangles);
   const TIntegerList& indices = group->VertexIndices();
   EXPECT_EQ(std::vector<int>(indices.List(), indices.List() + indices.Count()), (std::vector<int>{1, 2, 0, 3, 0, 2}));
   ASSERT_EQ(object.Normals().Count(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(object.Normals()[i], (V{0, 0, 1})) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(object.Normals()[i], (VGts{0, 0, 1})) << i;
 }
 
 TEST(GtsFile, EmptySurfacesAndBadFiles) {
@@ -42,7 +42,7 @@ TEST(GtsFile, EmptySurfacesAndBadFiles) {
   test::LoadModelBytes(form, "0 0 0\n", "nothing.gts");
   EXPECT_EQ(form.MeshObjects().Count(), 1);
   EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
-  const std::string square = kSquare;
+  const std::string square = kGtsSquare;
   auto replace = [&](const std::string& from, const std::string& to) { return test::Replaced(square, from, to); };
   const std::pair<std::string, std::string> cases[] = {
       {"", "GTS: the file is empty"},

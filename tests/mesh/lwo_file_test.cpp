@@ -26,11 +26,11 @@ using namespace test::lwo;
 using test::ExpectRefused;
 using test::Replaced;
 
-void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.lwo") {
+void LoadLwo(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.lwo") {
   test::LoadModelBytes(mesh, bytes, name);
 }
 
-TFGVertexNormalTexIndexList& Group(TGLBaseMesh& mesh, int object, int group) {
+TFGVertexNormalTexIndexList& GroupLwo(TGLBaseMesh& mesh, int object, int group) {
   return *dynamic_cast<TFGVertexNormalTexIndexList*>(mesh.MeshObjects()[object]->FaceGroups().FaceGroupAt(group));
 }
 
@@ -52,7 +52,7 @@ TEST(LwoFile, LayersBecomeMeshObjectsWithTrianglesGroupedBySurface) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, TwoLayerModel());
+  LoadLwo(form, TwoLayerModel());
   ASSERT_EQ(form.MeshObjects().Count(), 2);
   const TMeshObject& stock = *form.MeshObjects()[0];
   EXPECT_EQ(stock.Name(), "Stock");
@@ -64,7 +64,7 @@ TEST(LwoFile, LayersBecomeMeshObjectsWithTrianglesGroupedBySurface) {
   EXPECT_EQ(stock.TexCoords()[5], (TAffineVector3f{1, 1, 0}));
   EXPECT_EQ(stock.TexCoords()[0], (TAffineVector3f{0, 0, 0}));
   // Wood: the quad as (0,1,2)(0,2,3), the line as a degenerate triangle; the pentagon is dropped.
-  TFGVertexNormalTexIndexList& wood = Group(form, 0, 0);
+  TFGVertexNormalTexIndexList& wood = GroupLwo(form, 0, 0);
   EXPECT_EQ(wood.MaterialName(), "Wood");
   const std::vector<int> woodCorners{0, 1, 2, 0, 2, 3, 0, 5, 0};
   ASSERT_EQ(wood.VertexIndices().Count(), 9);
@@ -73,12 +73,12 @@ TEST(LwoFile, LayersBecomeMeshObjectsWithTrianglesGroupedBySurface) {
     EXPECT_EQ(wood.TexCoordIndices()[i], woodCorners[size_t(i)]);
     EXPECT_EQ(wood.NormalIndices()[i], i);  // every corner its own normal
   }
-  EXPECT_EQ(Group(form, 0, 1).MaterialName(), "Metal");
-  EXPECT_EQ(Group(form, 0, 1).VertexIndices().Count(), 3);
+  EXPECT_EQ(GroupLwo(form, 0, 1).MaterialName(), "Metal");
+  EXPECT_EQ(GroupLwo(form, 0, 1).VertexIndices().Count(), 3);
   // The next group's corners take the layer's next normals.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(Group(form, 0, 1).NormalIndices()[i], 9 + i);
-    EXPECT_EQ(Group(form, 0, 1).TexCoordIndices()[i], Group(form, 0, 1).VertexIndices()[i]);
+    EXPECT_EQ(GroupLwo(form, 0, 1).NormalIndices()[i], 9 + i);
+    EXPECT_EQ(GroupLwo(form, 0, 1).TexCoordIndices()[i], GroupLwo(form, 0, 1).VertexIndices()[i]);
   }
   EXPECT_EQ(stock.Normals()[0], (TAffineVector3f{0, 0, 1}));
   EXPECT_EQ(form.MeshObjects()[1]->TriangleCount(), 1);
@@ -103,7 +103,7 @@ TEST(LwoFile, CornerNormalsAreSmoothedWithinTheSurfaceAngle) {
   };
   for (auto [angle, z] : {std::pair{0.0f, 1.0f}, std::pair{1.6f, std::sqrt(0.5f)}, std::pair{1.5f, 1.0f}}) {
     TGLFreeForm form;
-    Load(form, model(angle));
+    LoadLwo(form, model(angle));
     const TMeshObject& mesh = *form.MeshObjects()[0];
     const TAffineVector3f shared = mesh.Normals()[0], alone = mesh.Normals()[2];
     EXPECT_NEAR(shared.z, z, 1e-6) << angle;
@@ -116,7 +116,7 @@ TEST(LwoFile, EachPolygonSmoothsWithinItsOwnSurfaceAngle) {
   // other in bends towards it.
   for (auto [first, second] : {std::pair{1.6f, 0.0f}, std::pair{0.0f, 1.6f}}) {
     TGLFreeForm form;
-    Load(form, Form(Tags({"S", "T"}) + Surface("S", SubChunk("SMAN", F4(first))) + Surface("T", SubChunk("SMAN", F4(second))) +
+    LoadLwo(form, Form(Tags({"S", "T"}) + Surface("S", SubChunk("SMAN", F4(first))) + Surface("T", SubChunk("SMAN", F4(second))) +
                     Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) + Faces({{0, 1, 2}, {1, 0, 3}}) +
                     SurfTags({0, 1})));
     const TMeshObject& mesh = *form.MeshObjects()[0];
@@ -130,25 +130,25 @@ TEST(LwoFile, OddChunksPadAndLongIndicesAndFlagsRead) {
   // An unknown chunk of odd size, a polygon with flag bits and four-byte point indices.
   const std::string pols = Chunk("POLS", std::string("FACE") + U2(0x4003) + U4(0xFF000000) + U2(1) + U2(2));
   TGLFreeForm form;
-  Load(form, Form(Chunk("XTRA", "abc") + Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + pols +
+  LoadLwo(form, Form(Chunk("XTRA", "abc") + Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + pols +
                   Chunk("PTAG", std::string("SURF") + U4(0xFF000000) + U2(0))));
   EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 1);
-  EXPECT_EQ(Group(form, 0, 0).VertexIndices()[0], 0);
+  EXPECT_EQ(GroupLwo(form, 0, 0).VertexIndices()[0], 0);
   // Polygon tags with a long polygon index among short ones: each pair keeps its tag.
   TGLFreeForm tagged;
   const std::string pairs = std::string("SURF") + U2(0) + U2(0) + U4(0xFF000001) + U2(1) + U2(2) + U2(0) + U2(3) + U2(1) +
                             U2(4) + U2(1) + U2(5) + U2(0);
-  Load(tagged, Form(Tags({"A", "B"}) + Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+  LoadLwo(tagged, Form(Tags({"A", "B"}) + Layer("L") + Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
                     Faces({{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1}}) + Chunk("PTAG", pairs)));
   const std::vector<int> a{0, 1, 2, 2, 1, 0, 2, 0, 1}, b{1, 0, 2, 0, 2, 1, 1, 2, 0};
   for (int group = 0; group < 2; ++group) {
-    const TIntegerList& corners = Group(tagged, 0, group).VertexIndices();
+    const TIntegerList& corners = GroupLwo(tagged, 0, group).VertexIndices();
     ASSERT_EQ(corners.Count(), 9) << group;
     for (int i = 0; i < 9; ++i) EXPECT_EQ(corners[i], (group == 0 ? a : b)[size_t(i)]) << group << " " << i;
   }
   // A layer whose points chunk is empty is an empty mesh object.
   TGLFreeForm empty;
-  Load(empty, Form(Layer("L") + Chunk("PNTS", "")));
+  LoadLwo(empty, Form(Layer("L") + Chunk("PNTS", "")));
   EXPECT_EQ(empty.MeshObjects()[0]->Vertices().Count(), 0);
 }
 
@@ -205,7 +205,7 @@ TEST(LwoFile, BrokenFilesAreRefusedNamingTheFileAndTheFault) {
   };
   for (const auto& c : cases) {
     TGLFreeForm form;
-    ExpectRefused([&] { Load(form, c.bytes, "broken.lwo"); }, c.what, c.message, "broken.lwo");
+    ExpectRefused([&] { LoadLwo(form, c.bytes, "broken.lwo"); }, c.what, c.message, "broken.lwo");
   }
 }
 
@@ -239,7 +239,7 @@ TEST(LwoFile, MaterialsTakeASurfacesFirstSubchunkElseItsSourcesAndRefuseAShortOn
   form.SetMaterialLibrary(&library);
   // Top repeats DIFF (the first counts) and takes its colour and transparency from Base.
   const std::string base = Surface("Base", SubChunk("COLR", Vec(1, 1, 1)) + SubChunk("DIFF", F4(0.25f)) + SubChunk("TRAN", F4(0.5f)));
-  Load(form, Form(base + Surface("Top", SubChunk("DIFF", F4(0.5f)) + SubChunk("DIFF", F4(0.75f)) + SubChunk("SIDE", U2(2)), "Base") +
+  LoadLwo(form, Form(base + Surface("Top", SubChunk("DIFF", F4(0.5f)) + SubChunk("DIFF", F4(0.75f)) + SubChunk("SIDE", U2(2)), "Base") +
                   Layer("L") + Points({{0, 0, 0}})));
   const TGLMaterial& top = *library.Materials()->FindByName("Top")->Material();
   EXPECT_EQ(top.FrontProperties()->Diffuse()->Color(), (TVector4f{0.5f, 0.5f, 0.5f, 0.5f}));
@@ -249,7 +249,7 @@ TEST(LwoFile, MaterialsTakeASurfacesFirstSubchunkElseItsSourcesAndRefuseAShortOn
   TGLMaterialLibrary otherLibrary;
   TGLFreeForm other;
   other.SetMaterialLibrary(&otherLibrary);
-  ExpectRefused([&] { Load(other, Form(Surface("Top", "", "Base") + Surface("Base", SubChunk("COLR", F4(1)))), "short.lwo"); },
+  ExpectRefused([&] { LoadLwo(other, Form(Surface("Top", "", "Base") + Surface("Base", SubChunk("COLR", F4(1)))), "short.lwo"); },
                 "short colour", "COLR sub-chunk holds 4 bytes, 12 needed", "short.lwo");
 }
 
@@ -257,7 +257,7 @@ TEST(LwoFile, SourceSurfacesThatLoopEndTheLookUp) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, Form(Surface("A", "", "B") + Surface("B", "", "A") + Layer("L") + Points({{0, 0, 0}})));
+  LoadLwo(form, Form(Surface("A", "", "B") + Surface("B", "", "A") + Layer("L") + Points({{0, 0, 0}})));
   // No COLR in either: the default colour (0, 1, 2) times DIFF 0.
   EXPECT_EQ(library.Materials()->FindByName("A")->Material()->FrontProperties()->Diffuse()->Color().y, 0);
 }

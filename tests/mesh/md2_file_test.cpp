@@ -21,11 +21,11 @@ namespace {
 
 using test::WriteMD2;
 
-void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.md2") {
+void LoadMd2(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.md2") {
   test::LoadModelBytes(mesh, bytes, name);
 }
 
-TMorphableMeshObject& Object(TGLBaseMesh& mesh) { return *dynamic_cast<TMorphableMeshObject*>(mesh.MeshObjects()[0]); }
+TMorphableMeshObject& ObjectMd2(TGLBaseMesh& mesh) { return *dynamic_cast<TMorphableMeshObject*>(mesh.MeshObjects()[0]); }
 
 std::vector<std::string> Animations(const TGLActor& actor) {
   std::vector<std::string> out;
@@ -45,13 +45,13 @@ TEST(Md2File, AnimationNamesDropTheFrameNumber) {
 
 TEST(Md2File, AnAnimationStartsAtTheFirstFrameOfItsNameWhateverTheCase) {
   TGLActor actor;
-  Load(actor, WriteMD2({"stand01", "stand02", "run1", "Stand03", "jump", "run2"}));
+  LoadMd2(actor, WriteMD2({"stand01", "stand02", "run1", "Stand03", "jump", "run2"}));
   EXPECT_EQ(Animations(actor), (std::vector<std::string>{"stand 0-1", "run 2-3", "jump 4-5"}));
   // Every frame an animation of its own: each one found once, in order.
   std::vector<std::string> names;
   for (int f = 0; f < 3000; ++f) names.push_back("a" + std::to_string(f) + "x");
   TGLActor many;
-  Load(many, WriteMD2(names));
+  LoadMd2(many, WriteMD2(names));
   const std::vector<std::string> found = Animations(many);
   ASSERT_EQ(found.size(), 3000u);
   EXPECT_EQ(found[0], "a0x 0-0");
@@ -60,9 +60,9 @@ TEST(Md2File, AnAnimationStartsAtTheFirstFrameOfItsNameWhateverTheCase) {
 
 TEST(Md2File, OneMorphableObjectWithReversedCornersAndAFramePerTarget) {
   TGLActor actor;
-  Load(actor, WriteMD2({"stand01", "stand02", "run1", "run2", "Stand03", "pain"}));
+  LoadMd2(actor, WriteMD2({"stand01", "stand02", "run1", "run2", "Stand03", "pain"}));
   ASSERT_EQ(actor.MeshObjects().Count(), 1);
-  TMorphableMeshObject& object = Object(actor);
+  TMorphableMeshObject& object = ObjectMd2(actor);
   EXPECT_EQ(object.Mode(), moFaceGroups);
   EXPECT_EQ(object.MorphTargetCount(), 6);
   auto* group = dynamic_cast<TFGIndexTexCoordList*>(object.FaceGroups().FaceGroupAt(0));
@@ -106,15 +106,15 @@ TEST(Md2File, OneMorphableObjectWithReversedCornersAndAFramePerTarget) {
 
 TEST(Md2File, ZeroFramesGiveAnObjectWithoutTargetsAndNoAnimations) {
   TGLActor actor;
-  Load(actor, WriteMD2({"stand01"}));
+  LoadMd2(actor, WriteMD2({"stand01"}));
   ASSERT_EQ(actor.Animations().Count(), 1);
-  Load(actor, WriteMD2({}, {}));
+  LoadMd2(actor, WriteMD2({}, {}));
   ASSERT_EQ(actor.MeshObjects().Count(), 1);
-  EXPECT_EQ(Object(actor).MorphTargetCount(), 0);
-  EXPECT_EQ(Object(actor).FaceGroups().Count(), 1);
+  EXPECT_EQ(ObjectMd2(actor).MorphTargetCount(), 0);
+  EXPECT_EQ(ObjectMd2(actor).FaceGroups().Count(), 1);
   EXPECT_EQ(actor.Animations().Count(), 0);
   // Without frames there are no vertices: triangles referring to them are refused.
-  EXPECT_THROW(Load(actor, WriteMD2({})), EReadError);
+  EXPECT_THROW(LoadMd2(actor, WriteMD2({})), EReadError);
 }
 
 TEST(Md2File, TruncatedAndInconsistentFilesFailNamingTheFile) {
@@ -122,7 +122,7 @@ TEST(Md2File, TruncatedAndInconsistentFilesFailNamingTheFile) {
   for (size_t n = 0; n < good.size(); ++n) {
     TGLFreeForm form;
     try {
-      Load(form, good.substr(0, n), "cut.md2");
+      LoadMd2(form, good.substr(0, n), "cut.md2");
       ADD_FAILURE() << "a prefix of " << n << " bytes loaded";
     } catch (const EReadError& e) {
       EXPECT_NE(std::string(e.what()).find("cut.md2"), std::string::npos) << e.what();
@@ -151,7 +151,7 @@ TEST(Md2File, TruncatedAndInconsistentFilesFailNamingTheFile) {
     std::memcpy(&bad[c.offset], &c.value, c.offset >= triangles ? 2 : 4);
     TGLFreeForm form;
     try {
-      Load(form, bad, "bad.md2");
+      LoadMd2(form, bad, "bad.md2");
       ADD_FAILURE() << c.what << " was accepted";
     } catch (const EReadError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
@@ -190,7 +190,7 @@ std::unique_ptr<TAffineVectorList> EagerNormals(const TFileMD2& file, int frame)
   return normals;
 }
 
-void ExpectSameBits(const TAffineVectorList& got, const TAffineVectorList& want, const std::string& path) {
+void ExpectSameBitsMd2(const TAffineVectorList& got, const TAffineVectorList& want, const std::string& path) {
   ASSERT_EQ(got.Count(), want.Count()) << path;
   EXPECT_EQ(std::memcmp(got.List(), want.List(), size_t(want.Count()) * sizeof(TAffineVector3f)), 0) << path;
 }
@@ -211,14 +211,14 @@ TEST(Md2File, NormalsMadeOnFirstReadEqualTheEagerOnesOnEveryPath) {
   file.DecodeCornerVertices(corners.List());
   auto load = [&](TGLActor& actor) {
     actor.LoadModelFile(path.string());
-    return &Object(actor);
+    return &ObjectMd2(actor);
   };
 
   {  // drawing and queries: the object's own list; the scaled vertices do not change the normals
     TGLActor actor;
     actor.AutoScaling().SetPoint(2, 3, 4);
     const TMorphableMeshObject& object = *load(actor);
-    ExpectSameBits(object.Normals(), frame0, "Normals");
+    ExpectSameBitsMd2(object.Normals(), frame0, "Normals");
   }
   {  // ray casts and the octree: the triangles' corners
     TGLActor actor;
@@ -226,7 +226,7 @@ TEST(Md2File, NormalsMadeOnFirstReadEqualTheEagerOnesOnEveryPath) {
     TAffineVectorList normals, want;
     actor.MeshObjects().CollectTriangles(nullptr, &normals);
     for (int i = 0; i < corners.Count(); ++i) want.AppendVector(frame0[corners[i]]);
-    ExpectSameBits(normals, want, "CollectTriangles");
+    ExpectSameBitsMd2(normals, want, "CollectTriangles");
   }
   {  // an archive: the object and every frame; then a centred model, which moves every frame
     TGLActor actor;
@@ -234,12 +234,12 @@ TEST(Md2File, NormalsMadeOnFirstReadEqualTheEagerOnesOnEveryPath) {
     TMeshObjectList copy;
     copy.LoadArchiveFromString(actor.MeshObjects().SaveArchiveToString());
     auto& copied = dynamic_cast<TMorphableMeshObject&>(*copy[0]);
-    ExpectSameBits(copied.Normals(), frame7, "archive");
+    ExpectSameBitsMd2(copied.Normals(), frame7, "archive");
     for (int f = 0; f < file.FrameTotal; f += 49)
-      ExpectSameBits(copied.MorphTargets().TargetAt(f)->Normals(), *EagerNormals(file, f), "archive frame");
+      ExpectSameBitsMd2(copied.MorphTargets().TargetAt(f)->Normals(), *EagerNormals(file, f), "archive frame");
     TGLActor centred;
     centred.SetAutoCentering(macCenterX | macCenterY | macCenterZ);
-    ExpectSameBits(load(centred)->Normals(), frame0, "centred");
+    ExpectSameBitsMd2(load(centred)->Normals(), frame0, "centred");
   }
   {  // the actor's blend between two frames
     TGLActor actor;
@@ -248,7 +248,7 @@ TEST(Md2File, NormalsMadeOnFirstReadEqualTheEagerOnesOnEveryPath) {
     TAffineVectorList want;
     want.InterpolateLists(frame0, frame7, 0.25f);
     want.NormalizeItems();
-    ExpectSameBits(object.Normals(), want, "Lerp");
+    ExpectSameBitsMd2(object.Normals(), want, "Lerp");
   }
 }
 

@@ -41,15 +41,15 @@ TMD3TestSurface Triangle(const std::string& name, int frames) {
   return s;
 }
 
-void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.md3") {
+void LoadMd3(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.md3") {
   test::LoadModelBytes(mesh, bytes, name);
 }
 
-TMorphableMeshObject& Object(TGLBaseMesh& mesh, int i) {
+TMorphableMeshObject& ObjectMd3(TGLBaseMesh& mesh, int i) {
   return *dynamic_cast<TMorphableMeshObject*>(mesh.MeshObjects()[i]);
 }
 
-void ExpectNear(const TAffineVector3f& a, const TAffineVector3f& b) {
+void ExpectNearMd3(const TAffineVector3f& a, const TAffineVector3f& b) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-6f) << "component " << k;
 }
 
@@ -60,27 +60,27 @@ TEST(Md3File, SurfacesBecomeMorphableObjectsWithOneTargetPerFrame) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, WriteMD3(model));
+  LoadMd3(form, WriteMD3(model));
 
   ASSERT_EQ(form.MeshObjects().Count(), 2);
-  TMorphableMeshObject& body = Object(form, 0);
+  TMorphableMeshObject& body = ObjectMd3(form, 0);
   EXPECT_EQ(body.Name(), "body");
   EXPECT_EQ(body.Mode(), moFaceGroups);
   // Frames are made on first use from the file's bytes, which outlive the load's stream.
   EXPECT_EQ(body.MorphTargetCount(), 2);
   body.MorphTo(1);
-  ExpectNear(body.Vertices()[0], {1, -2, 0.5f});
+  ExpectNearMd3(body.Vertices()[0], {1, -2, 0.5f});
   body.MorphTo(0);
   ASSERT_EQ(body.MorphTargets().Count(), 2);
   EXPECT_EQ(body.MorphTargets().TargetAt(1)->Name(), "body[1]");
-  ExpectNear(body.MorphTargets().TargetAt(0)->Vertices()[0], {0, -2, 0.5f});
-  ExpectNear(body.MorphTargets().TargetAt(1)->Vertices()[0], {1, -2, 0.5f});
+  ExpectNearMd3(body.MorphTargets().TargetAt(0)->Vertices()[0], {0, -2, 0.5f});
+  ExpectNearMd3(body.MorphTargets().TargetAt(1)->Vertices()[0], {1, -2, 0.5f});
   // The object shows frame 0.
-  ExpectNear(body.Vertices()[0], {0, -2, 0.5f});
-  ExpectNear(body.Normals()[0], {0, 0, 1});
+  ExpectNearMd3(body.Vertices()[0], {0, -2, 0.5f});
+  ExpectNearMd3(body.Normals()[0], {0, 0, 1});
   const float a = 64 * float(2 * M_PI) / 255;
-  ExpectNear(body.Normals()[1], {std::sin(a), 0, std::cos(a)});
-  ExpectNear(body.Normals()[2], {std::cos(a) * std::sin(a), std::sin(a) * std::sin(a), std::cos(a)});
+  ExpectNearMd3(body.Normals()[1], {std::sin(a), 0, std::cos(a)});
+  ExpectNearMd3(body.Normals()[2], {std::cos(a) * std::sin(a), std::sin(a) * std::sin(a), std::cos(a)});
 
   auto* group = dynamic_cast<TFGIndexTexCoordList*>(body.FaceGroups().FaceGroupAt(0));
   ASSERT_NE(group, nullptr);
@@ -89,8 +89,8 @@ TEST(Md3File, SurfacesBecomeMorphableObjectsWithOneTargetPerFrame) {
   EXPECT_EQ(group->VertexIndices()[0], 0);
   EXPECT_EQ(group->VertexIndices()[1], 2);
   EXPECT_EQ(group->VertexIndices()[2], 1);
-  ExpectNear(group->TexCoords()[0], {0.25f, 0.25f, 0});
-  ExpectNear(group->TexCoords()[1], {0, 0, 0});
+  ExpectNearMd3(group->TexCoords()[0], {0.25f, 0.25f, 0});
+  ExpectNearMd3(group->TexCoords()[1], {0, 0, 0});
 
   TGLLibMaterial* material = library.Materials()->FindByName("body");
   ASSERT_NE(material, nullptr);
@@ -102,7 +102,7 @@ TEST(Md3File, FrameCountsGiveTheTargetsEverySurfaceHolds) {
   TGLFreeForm form;
   TMD3TestModel none;
   none.FrameCount = 0;
-  Load(form, WriteMD3(none));
+  LoadMd3(form, WriteMD3(none));
   EXPECT_EQ(form.MeshObjects().Count(), 0);
 
   // Without frames a surface has no vertices: it loads when it has no triangles either, and
@@ -110,20 +110,20 @@ TEST(Md3File, FrameCountsGiveTheTargetsEverySurfaceHolds) {
   TMD3TestModel noFrames;
   noFrames.FrameCount = 0;
   noFrames.Surfaces = {TMD3TestSurface{"a", 0, {}, {}, {}, {}}};
-  Load(form, WriteMD3(noFrames));
+  LoadMd3(form, WriteMD3(noFrames));
   ASSERT_EQ(form.MeshObjects().Count(), 1);
-  EXPECT_EQ(Object(form, 0).MorphTargets().Count(), 0);
-  EXPECT_EQ(Object(form, 0).FaceGroups().Count(), 1);
+  EXPECT_EQ(ObjectMd3(form, 0).MorphTargets().Count(), 0);
+  EXPECT_EQ(ObjectMd3(form, 0).FaceGroups().Count(), 1);
   noFrames.Surfaces = {Triangle("a", 0)};
-  EXPECT_THROW(Load(form, WriteMD3(noFrames)), EReadError);
+  EXPECT_THROW(LoadMd3(form, WriteMD3(noFrames)), EReadError);
 
   // A surface holding fewer frames than the header declares is read for the frames it has.
   TMD3TestModel shortSurface;
   shortSurface.FrameCount = 3;
   shortSurface.Surfaces = {Triangle("a", 2), Triangle("b", 3)};
-  Load(form, WriteMD3(shortSurface));
-  EXPECT_EQ(Object(form, 0).MorphTargets().Count(), 2);
-  EXPECT_EQ(Object(form, 1).MorphTargets().Count(), 3);
+  LoadMd3(form, WriteMD3(shortSurface));
+  EXPECT_EQ(ObjectMd3(form, 0).MorphTargets().Count(), 2);
+  EXPECT_EQ(ObjectMd3(form, 1).MorphTargets().Count(), 3);
   EXPECT_EQ(form.MeshObjects().MorphTargetCount(), 2);
 }
 
@@ -136,7 +136,7 @@ TEST(Md3File, EveryTruncationAndBadFieldFailsNamingTheFile) {
   for (size_t n = 0; n < good.size(); n += (n < 120 ? 1 : 7)) {
     TGLFreeForm form;
     try {
-      Load(form, good.substr(0, n), "cut.md3");
+      LoadMd3(form, good.substr(0, n), "cut.md3");
       ADD_FAILURE() << "a prefix of " << n << " bytes loaded";
     } catch (const Exception& e) {
       EXPECT_NE(std::string(e.what()).find("cut.md3"), std::string::npos) << e.what();
@@ -165,7 +165,7 @@ TEST(Md3File, EveryTruncationAndBadFieldFailsNamingTheFile) {
     std::memcpy(&bad[c.offset], &c.value, 4);
     TGLFreeForm form;
     try {
-      Load(form, bad, "bad.md3");
+      LoadMd3(form, bad, "bad.md3");
       ADD_FAILURE() << c.what << " was accepted";
     } catch (const Exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
@@ -175,7 +175,7 @@ TEST(Md3File, EveryTruncationAndBadFieldFailsNamingTheFile) {
   std::string wrongId = good;
   wrongId[3] = '2';
   TGLFreeForm form;
-  EXPECT_THROW(Load(form, wrongId), EAssertionFailed);
+  EXPECT_THROW(LoadMd3(form, wrongId), EAssertionFailed);
 }
 
 TEST(Md3File, SurfacesSharingOneBlockAreRefusedRatherThanConvertedOncePerSurface) {
@@ -204,7 +204,7 @@ TEST(Md3File, SurfacesSharingOneBlockAreRefusedRatherThanConvertedOncePerSurface
   shared += one.substr(first + header);
   TGLFreeForm form;
   try {
-    Load(form, shared, "shared.md3");
+    LoadMd3(form, shared, "shared.md3");
     ADD_FAILURE() << "surfaces sharing one block were accepted";
   } catch (const EReadError& e) {
     EXPECT_NE(std::string(e.what()).find("shared.md3"), std::string::npos) << e.what();
@@ -213,7 +213,7 @@ TEST(Md3File, SurfacesSharingOneBlockAreRefusedRatherThanConvertedOncePerSurface
   EXPECT_EQ(form.MeshObjects().Count(), 0);
   // The same file with its one surface loads.
   TGLFreeForm single;
-  Load(single, one);
+  LoadMd3(single, one);
   EXPECT_EQ(single.MeshObjects().Count(), 1);
 }
 
@@ -254,7 +254,7 @@ TEST(Md3TagList, TagsAreFoundByTrimmedCaseInsensitiveName) {
   EXPECT_EQ(tags.TagsPerFrame(), 2);
 }
 
-std::vector<std::string> Names(const TActorAnimations& animations) {
+std::vector<std::string> NamesMd3(const TActorAnimations& animations) {
   std::vector<std::string> out;
   for (int i = 0; i < animations.Count(); ++i) {
     const TActorAnimation* a = animations.AnimationAt(i);
@@ -284,7 +284,7 @@ TEST(Md3AnimationConfig, LinesBecomeFrameRangesOfTheirPart) {
   for (const Case& c : cases) {
     TActorAnimations animations;
     ParseQ3AnimationConfig(animations, *c.lines, c.part);
-    EXPECT_EQ(Names(animations), c.expected) << c.part;
+    EXPECT_EQ(NamesMd3(animations), c.expected) << c.part;
     if (animations.Count()) {
       EXPECT_EQ(animations.AnimationAt(0)->Reference(), aarMorph);
     }
@@ -297,13 +297,13 @@ TEST(Md3AnimationConfig, MalformedLinesAddNothing) {
                          {" 0 30 0 25 // BOTH_A", "-1 30 0 25 // BOTH_B", "0 30 0 // BOTH_C", "0 3x 0 25 // BOTH_D",
                           "99999999999 1 0 25 // BOTH_E", "1 2 3 4 //", "1,2,3,4,\"BOTH_Q\"", "0 2 0 25 //BOTH_F"},
                          "BOTH");
-  EXPECT_EQ(Names(animations), (std::vector<std::string>{"BOTH_Q 1-2", "BOTH_F 0-1"}));
+  EXPECT_EQ(NamesMd3(animations), (std::vector<std::string>{"BOTH_Q 1-2", "BOTH_F 0-1"}));
 
   // A legs name in lower case does not match the part but still sets the legs start.
   TActorAnimations legs;
   ParseQ3AnimationConfig(legs, {"90 40 0 20 // TORSO_GESTURE", "153 8 8 20 // legs_walkcr", "161 12 12 20 // LEGS_RUN"},
                          "LEGS");
-  EXPECT_EQ(Names(legs), (std::vector<std::string>{"LEGS_RUN 98-109"}));
+  EXPECT_EQ(NamesMd3(legs), (std::vector<std::string>{"LEGS_RUN 98-109"}));
   EXPECT_THROW(ReadQ3AnimationConfig(legs, "/nonexistent/animation.cfg", "LEGS"), EFOpenError);
 }
 

@@ -27,12 +27,12 @@ using test::Replaced;
 using test::kMD5TwoJointMesh;
 using test::kMD5TwoJointWalk;
 
-void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name) {
+void LoadMd5(TGLBaseMesh& mesh, const std::string& text, const std::string& name) {
   TStringStream stream(text);
   mesh.LoadModelStream(name, stream);
 }
 
-void Append(TGLBaseMesh& mesh, const std::string& text, const std::string& name) {
+void AppendMd5(TGLBaseMesh& mesh, const std::string& text, const std::string& name) {
   TStringStream stream(text);
   mesh.AppendModelStream(name, stream);
 }
@@ -41,7 +41,7 @@ TAffineVector3f Translation(const TMatrix& m) { return {m[3].x, m[3].y, m[3].z};
 
 TEST(Md5File, MeshGivesTheBindPoseBonesAndSkinnedVertices) {
   TGLActor actor;
-  Load(actor, kMD5TwoJointMesh, "hero.md5mesh");
+  LoadMd5(actor, kMD5TwoJointMesh, "hero.md5mesh");
   EXPECT_EQ(actor.Reference(), aarSkeleton);
   TSkeleton& skeleton = actor.Skeleton();
   ASSERT_EQ(skeleton.Frames().Count(), 1);
@@ -71,8 +71,8 @@ TEST(Md5File, MeshGivesTheBindPoseBonesAndSkinnedVertices) {
 
 TEST(Md5File, AnimationFramesPoseTheBonesAtFirstMiddleAndLastFrame) {
   TGLActor actor;
-  Load(actor, kMD5TwoJointMesh, "hero.md5mesh");
-  Append(actor, kMD5TwoJointWalk, "anims\\walk.md5anim");
+  LoadMd5(actor, kMD5TwoJointMesh, "hero.md5mesh");
+  AppendMd5(actor, kMD5TwoJointWalk, "anims\\walk.md5anim");
   TSkeleton& skeleton = actor.Skeleton();
   ASSERT_EQ(skeleton.Frames().Count(), 4);  // the bind pose, then the three frames
   ASSERT_EQ(actor.Animations().Count(), 1);
@@ -105,7 +105,7 @@ TEST(Md5File, AnimationFramesPoseTheBonesAtFirstMiddleAndLastFrame) {
   }
 
   // A second animation file appends its frames after the first one's.
-  Append(actor, kMD5TwoJointWalk, "run.md5anim");
+  AppendMd5(actor, kMD5TwoJointWalk, "run.md5anim");
   EXPECT_EQ(skeleton.Frames().Count(), 7);
   ASSERT_EQ(actor.Animations().Count(), 2);
   EXPECT_EQ(actor.Animations().AnimationAt(1)->Name(), "run");
@@ -119,7 +119,7 @@ TEST(Md5File, JointsInObjectSpaceBecomeRelativeToTheirParent) {
   mesh.replace(mesh.find("\"root\"\t-1 ( 0 0 0 ) ( 0 0 0 )"), 29, "\"root\"\t-1 ( 0 0 0 ) ( 0 0 1 )");
   mesh.replace(mesh.find("\"arm\"\t0 ( 10 0 0 ) ( 0 0 0 )"), 28, "\"arm\"\t0 ( -10 0 0 ) ( 0 0 1 )");
   TGLActor actor;
-  Load(actor, mesh, "turned.md5mesh");
+  LoadMd5(actor, mesh, "turned.md5mesh");
   const TSkeletonFrame& bind = *actor.Skeleton().Frames().FrameAt(0);
   ExpectNear(bind.Position()[1], {10, 0, 0}, "arm relative position");
   const TQuaternion4f q = bind.Quaternion()[1];
@@ -134,7 +134,7 @@ TEST(Md5File, VerticesWithoutWeightsStayAtTheOrigin) {
     mesh[at + std::string(vert).size() - 1] = '0';
   }
   TGLActor actor;
-  Load(actor, mesh, "bare.md5mesh");
+  LoadMd5(actor, mesh, "bare.md5mesh");
   auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
   EXPECT_EQ(object->BoneSlotsPerVertex(), 0);
   EXPECT_EQ(object->WeightedVertexCount(), 3);
@@ -148,7 +148,7 @@ TEST(Md5File, ParenthesesAreTakenOutWhereverTheyStand) {
   mesh = Replaced(mesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 (1 0.2(5)) 1 1");
   mesh = Replaced(mesh, "\"arm\"", "\"a(r)m\"");
   TGLActor actor;
-  Load(actor, mesh, "hero.md5mesh");
+  LoadMd5(actor, mesh, "hero.md5mesh");
   ASSERT_NE(actor.Skeleton().BoneByName("arm"), nullptr);
   auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
   ASSERT_NE(object, nullptr);
@@ -168,7 +168,7 @@ TEST(Md5File, NumbersOfEveryFormReadToTheNearestFloat) {
                {"-0.0000000001", -0.0000000001f}, {"123456789.5", 123456789.5f}};
   for (const auto& c : cases) {
     TGLActor actor;
-    Load(actor, Replaced(kMD5TwoJointMesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 ( " + std::string(c.text) + " 0.25 ) 1 1"), "hero.md5mesh");
+    LoadMd5(actor, Replaced(kMD5TwoJointMesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 ( " + std::string(c.text) + " 0.25 ) 1 1"), "hero.md5mesh");
     auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->TexCoords()[1].x, c.value) << c.text;
@@ -194,7 +194,7 @@ TEST(Md5File, DecimalsOfEveryLengthReadToTheNearestFloat) {
   for (size_t i = 0; i < numbers.size(); ++i) text += "vert " + std::to_string(i) + " ( " + numbers[i] + " 0.5 ) 0 1\n";
   text += "numtris 1\ntri 0 0 1 2\nnumweights 1\nweight 0 0 1 ( 0 0 0 )\n}\n";
   TGLActor actor;
-  Load(actor, text, "lengths.md5mesh");
+  LoadMd5(actor, text, "lengths.md5mesh");
   const auto& object = *dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
   for (size_t i = 0; i < numbers.size(); ++i) {
     float expected = 0;
@@ -225,7 +225,7 @@ TEST(Md5File, MeshLinesReadAlikeWhateverTheirLayout) {
     return dynamic_cast<const TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
   };
   TGLActor expected;
-  Load(expected, canonical, "hero.md5mesh");
+  LoadMd5(expected, canonical, "hero.md5mesh");
   std::vector<std::pair<std::string, std::string>> texts;
   for (const auto& c : cases) texts.emplace_back(c.what, Replaced(canonical, c.line, c.layout));
   std::string crlf;
@@ -233,7 +233,7 @@ TEST(Md5File, MeshLinesReadAlikeWhateverTheirLayout) {
   texts.emplace_back("CR LF", crlf);
   for (const auto& [what, text] : texts) {
     TGLActor actor;
-    Load(actor, text, "hero.md5mesh");
+    LoadMd5(actor, text, "hero.md5mesh");
     const TSkeletonMeshObject* want = objectOf(expected);
     const TSkeletonMeshObject* got = objectOf(actor);
     ASSERT_NE(got, nullptr) << what;
@@ -255,7 +255,7 @@ TEST(Md5File, MeshLinesReadAlikeWhateverTheirLayout) {
 // sizes nothing (it once gave every vertex that many bone slots, a two-kilobyte file gigabytes).
 TEST(Md5File, ARestatedVertexLineReplacesTheFirst) {
   TGLActor actor;
-  Load(actor, Replaced(kMD5TwoJointMesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 ( 1 0.25 ) 1 900000\n\tvert 1 ( 1 0.25 ) 1 1"),
+  LoadMd5(actor, Replaced(kMD5TwoJointMesh, "vert 1 ( 1 0.25 ) 1 1", "vert 1 ( 1 0.25 ) 1 900000\n\tvert 1 ( 1 0.25 ) 1 1"),
        "hero.md5mesh");
   auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
   ASSERT_NE(object, nullptr);
@@ -267,7 +267,7 @@ TEST(Md5File, SurplusMeshBlocksAreSkipped) {
   std::string mesh = kMD5TwoJointMesh;
   mesh += "mesh {\n\tnumverts 1\n\tvert 0 ( 0 0 ) 0 1\n}\n";
   TGLActor actor;
-  Load(actor, mesh, "hero.md5mesh");
+  LoadMd5(actor, mesh, "hero.md5mesh");
   EXPECT_EQ(actor.MeshObjects().Count(), 1);
 }
 
@@ -301,7 +301,7 @@ TEST(Md5File, BrokenFilesAreRefusedNamingTheFile) {
   for (const Case& c : cases) {
     TGLActor actor;
     const std::string name = std::string("bad.") + (c.text == kMD5TwoJointWalk ? "md5anim" : "md5mesh");
-    ExpectRefused([&] { Load(actor, c.text, name); }, c.what, c.message, name);
+    ExpectRefused([&] { LoadMd5(actor, c.text, name); }, c.what, c.message, name);
   }
 }
 

@@ -42,7 +42,7 @@ TMDCTestModel Spider() {
   return m;
 }
 
-void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "spider.mdc") {
+void LoadMdc(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "spider.mdc") {
   test::LoadModelBytes(mesh, bytes, name);
 }
 
@@ -50,7 +50,7 @@ TEST(MdcFile, SurfacesBecomeMorphableObjectsWithATargetPerFrame) {
   TGLMaterialLibrary library;
   TGLActor actor;
   actor.SetMaterialLibrary(&library);
-  Load(actor, WriteMDC(Spider()));
+  LoadMdc(actor, WriteMDC(Spider()));
   ASSERT_EQ(actor.MeshObjects().Count(), 1);
   auto* object = dynamic_cast<TMorphableMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
   ASSERT_NE(object, nullptr);
@@ -87,8 +87,8 @@ TEST(MdcFile, FramesShownBeforeTheTargetsAreMadeEqualTheirTargets) {
   TGLActor shown, kept;
   shown.SetMaterialLibrary(&library);
   kept.SetMaterialLibrary(&library);
-  Load(shown, WriteMDC(Spider()));
-  Load(kept, WriteMDC(Spider()));
+  LoadMdc(shown, WriteMDC(Spider()));
+  LoadMdc(kept, WriteMDC(Spider()));
   auto& object = dynamic_cast<TMorphableMeshObject&>(*shown.MeshObjects().MeshObjectAt(0));
   const auto& targets = dynamic_cast<TMorphableMeshObject&>(*kept.MeshObjects().MeshObjectAt(0)).MorphTargets();
   for (int frame : {1, 2, 0, 1}) {
@@ -125,7 +125,7 @@ TEST(MdcFile, RefusesBrokenFilesNamingThem) {
   for (int f = 0; f < 12; ++f) twelve.Surfaces[0].CompOfFrame.push_back(f % 2 ? 0 : 65535);
   {
     TGLActor actor;
-    Load(actor, WriteMDC(twelve));
+    LoadMdc(actor, WriteMDC(twelve));
     EXPECT_EQ(actor.MeshObjects().MorphTargetCount(), 12);
   }
   TMDCTestModel baseInBlock = twelve, compInBlock = twelve, compInTail = twelve, compNearNone = twelve;
@@ -169,7 +169,7 @@ TEST(MdcFile, RefusesBrokenFilesNamingThem) {
   };
   for (const Case& c : cases) {
     TGLActor actor;
-    ExpectRefused([&] { Load(actor, c.bytes, "broken.mdc"); }, c.what, c.message, "broken.mdc");
+    ExpectRefused([&] { LoadMdc(actor, c.bytes, "broken.mdc"); }, c.what, c.message, "broken.mdc");
     EXPECT_EQ(actor.MeshObjects().Count(), 0) << c.what;
   }
 }

@@ -12,13 +12,13 @@
 namespace kv {
 namespace {
 
-TAffineVector3f V(float x, float y, float z = 0) { return {x, y, z}; }
+TAffineVector3f VMeshModel(float x, float y, float z = 0) { return {x, y, z}; }
 
 // Vertex i of the fixtures is (i, i * i, 0): every vertex distinct, so collected triangles show
 // which indices were taken.
 TMeshObject* MeshWithVertices(TMeshObjectList& list, int n) {
   auto* mesh = new TMeshObject(&list);
-  for (int i = 0; i < n; ++i) mesh->Vertices().AppendVector(V(float(i), float(i * i)));
+  for (int i = 0; i < n; ++i) mesh->Vertices().AppendVector(VMeshModel(float(i), float(i * i)));
   return mesh;
 }
 
@@ -148,15 +148,15 @@ TEST(MeshObjects, ExtentsOfEmptyObjectAndList) {
   TMeshObjectList list;
   TAffineVector3f min, max;
   list.Extents(min, max);
-  EXPECT_EQ(min, V(1e30f, 1e30f, 1e30f));
-  EXPECT_EQ(max, V(-1e30f, -1e30f, -1e30f));
+  EXPECT_EQ(min, VMeshModel(1e30f, 1e30f, 1e30f));
+  EXPECT_EQ(max, VMeshModel(-1e30f, -1e30f, -1e30f));
   auto* mesh = new TMeshObject(&list);
   mesh->Extents(min, max);
   EXPECT_TRUE(std::isinf(min.x) && min.x > 0 && std::isinf(max.z) && max.z < 0);
-  mesh->Vertices().AppendVector(V(1, 2, 3));
-  mesh->Vertices().AppendVector(V(-1, 5, 0));
-  EXPECT_TRUE(mesh->ContainsPoint(V(1, 5, 3)));
-  EXPECT_FALSE(mesh->ContainsPoint(V(1.01f, 5, 3)));
+  mesh->Vertices().AppendVector(VMeshModel(1, 2, 3));
+  mesh->Vertices().AppendVector(VMeshModel(-1, 5, 0));
+  EXPECT_TRUE(mesh->ContainsPoint(VMeshModel(1, 5, 3)));
+  EXPECT_FALSE(mesh->ContainsPoint(VMeshModel(1.01f, 5, 3)));
 }
 
 TEST(MeshObjects, FindByNameIsExactAndFirst) {
@@ -173,55 +173,55 @@ TEST(MeshObjects, SharedNormalsOfATriangleAndOfAStripFaceTheSameWay) {
   TMeshObjectList list;
   auto* mesh = new TMeshObject(&list);
   // A flat strip in z = 0: every triangle, odd ones corner-swapped, faces +z.
-  for (auto p : {V(0, 0), V(1, 0), V(0, 1), V(1, 1), V(0, 2)}) mesh->Vertices().AppendVector(p);
+  for (auto p : {VMeshModel(0, 0), VMeshModel(1, 0), VMeshModel(0, 1), VMeshModel(1, 1), VMeshModel(0, 2)}) mesh->Vertices().AppendVector(p);
   TIntegerList indices;
   indices.AppendSequence(0, 5, 1);
   mesh->GenerateNormals(indices, moTriangleStrip, nullptr);
   ASSERT_EQ(mesh->Normals().Count(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(mesh->Normals()[i], V(0, 0, 1)) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(mesh->Normals()[i], VMeshModel(0, 0, 1)) << i;
 }
 
 TEST(MeshObjects, AppendedNormalsLeaveOldOnesAndShareOnePerVertex) {
   TMeshObjectList list;
   auto* mesh = new TMeshObject(&list);
-  for (auto p : {V(0, 0), V(1, 0), V(0, 1), V(1, 1)}) mesh->Vertices().AppendVector(p);
-  mesh->Normals().AppendVector(V(7, 7, 7));
+  for (auto p : {VMeshModel(0, 0), VMeshModel(1, 0), VMeshModel(0, 1), VMeshModel(1, 1)}) mesh->Vertices().AppendVector(p);
+  mesh->Normals().AppendVector(VMeshModel(7, 7, 7));
   TIntegerList indices, normalIndices;
   for (int i : {0, 1, 2, 2, 1, 3}) indices.AppendValue(i);
   mesh->GenerateNormals(indices, moTriangles, &normalIndices);
-  EXPECT_EQ(mesh->Normals()[0], V(7, 7, 7));
+  EXPECT_EQ(mesh->Normals()[0], VMeshModel(7, 7, 7));
   EXPECT_EQ(mesh->Normals().Count(), 5);  // the old one and one per distinct vertex
   std::vector<int> got(normalIndices.List(), normalIndices.List() + normalIndices.Count());
   EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 3, 2, 4}));
-  EXPECT_EQ(mesh->Normals()[4], V(0, 0, 1));
+  EXPECT_EQ(mesh->Normals()[4], VMeshModel(0, 0, 1));
 }
 
 TEST(MorphTargets, MorphAndLerp) {
   TMeshObjectList list;
   auto* mesh = new TMorphableMeshObject(&list);
-  mesh->Vertices().AppendVector(V(9, 9, 9));
+  mesh->Vertices().AppendVector(VMeshModel(9, 9, 9));
   mesh->MorphTo(0);  // no targets: nothing happens
-  EXPECT_EQ(mesh->Vertices()[0], V(9, 9, 9));
+  EXPECT_EQ(mesh->Vertices()[0], VMeshModel(9, 9, 9));
   auto* a = new TMeshMorphTarget(&mesh->MorphTargets());
-  a->Vertices().AppendVector(V(0, 0, 0));
-  a->Normals().AppendVector(V(1, 0, 0));
+  a->Vertices().AppendVector(VMeshModel(0, 0, 0));
+  a->Normals().AppendVector(VMeshModel(1, 0, 0));
   auto* b = new TMeshMorphTarget(&mesh->MorphTargets());
-  b->Vertices().AppendVector(V(2, 4, 6));
-  b->Normals().AppendVector(V(0, 2, 0));  // not unit: factor 1 copies it as it is
+  b->Vertices().AppendVector(VMeshModel(2, 4, 6));
+  b->Normals().AppendVector(VMeshModel(0, 2, 0));  // not unit: factor 1 copies it as it is
   mesh->Lerp(0, 1, 0.5f);
-  EXPECT_EQ(mesh->Vertices()[0], V(1, 2, 3));
+  EXPECT_EQ(mesh->Vertices()[0], VMeshModel(1, 2, 3));
   EXPECT_NEAR(mesh->Normals()[0].x, 0.5f / std::sqrt(1.25f), 1e-6f);  // (0.5, 1, 0) normalised
   EXPECT_NEAR(VectorMagnitudeAffine(mesh->Normals()[0]), 1, 1e-6f);
   mesh->Lerp(0, 1, 1);
-  EXPECT_EQ(mesh->Normals()[0], V(0, 2, 0));
+  EXPECT_EQ(mesh->Normals()[0], VMeshModel(0, 2, 0));
   EXPECT_THROW(mesh->MorphTo(2), EAssertionFailed);
   // A target without normals leaves the object's normals alone; translation moves every frame.
   b->Normals().Clear();
   mesh->MorphTo(1);
-  EXPECT_EQ(mesh->Normals()[0], V(0, 2, 0));
-  list.TranslateAll(V(1, 0, 0));
-  EXPECT_EQ(a->Vertices()[0], V(1, 0, 0));
-  EXPECT_EQ(mesh->Vertices()[0], V(3, 4, 6));
+  EXPECT_EQ(mesh->Normals()[0], VMeshModel(0, 2, 0));
+  list.TranslateAll(VMeshModel(1, 0, 0));
+  EXPECT_EQ(a->Vertices()[0], VMeshModel(1, 0, 0));
+  EXPECT_EQ(mesh->Vertices()[0], VMeshModel(3, 4, 6));
   EXPECT_EQ(list.MorphTargetCount(), 2);
 }
 

@@ -13,7 +13,7 @@ namespace kv {
 namespace {
 
 // The points (x, 0, 0), owned by the test.
-TAffineVectorList& Points(const std::vector<float>& xs) {
+TAffineVectorList& PointsMeshUtils(const std::vector<float>& xs) {
   static std::vector<std::unique_ptr<TAffineVectorList>> made;
   made.push_back(std::make_unique<TAffineVectorList>());
   for (float x : xs) made.back()->AppendXYZ(x, 0, 0);
@@ -26,27 +26,27 @@ std::vector<float> Xs(const TAffineVectorList& list) {
   return xs;
 }
 
-std::vector<int> Values(const TIntegerList& list) { return {list.List(), list.List() + list.Count()}; }
+std::vector<int> ValuesMeshUtils(const TIntegerList& list) { return {list.List(), list.List() + list.Count()}; }
 
 TEST(MeshUtils, StripsKeepTheFirstTrianglesWinding) {
   TAffineVectorList triangles;
-  StripToTriangles(Points({1, 2, 3, 4}), triangles);
+  StripToTriangles(PointsMeshUtils({1, 2, 3, 4}), triangles);
   EXPECT_EQ(Xs(triangles), (std::vector<float>{1, 2, 3, 4, 3, 2}));
-  StripToTriangles(Points({5, 6}), triangles);
+  StripToTriangles(PointsMeshUtils({5, 6}), triangles);
   EXPECT_EQ(triangles.Count(), 6);
   TIntegerList indices;
   for (int i : {3, 2, 1, 0}) indices.AppendValue(i);
   TAffineVectorList indexed;
-  IndexedStripToTriangles(Points({1, 2, 3, 4}), indices, indexed);
+  IndexedStripToTriangles(PointsMeshUtils({1, 2, 3, 4}), indices, indexed);
   EXPECT_EQ(Xs(indexed), (std::vector<float>{4, 3, 2, 1, 2, 3}));
 }
 
 TEST(MeshUtils, WeldingFindsTheFirstEqualVertex) {
-  const TAffineVectorList& vertices = Points({1, 2, 1});
-  EXPECT_EQ(Values(*BuildWeldedIndices(vertices, nullptr, nullptr)), (std::vector<int>{0, 1, 0}));
-  TAffineVectorList& normals = Points({0, 0, 1});
-  EXPECT_EQ(Values(*BuildWeldedIndices(vertices, &normals, nullptr)), (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(Values(*BuildWeldedIndices(vertices, nullptr, &normals)), (std::vector<int>{0, 1, 2}));
+  const TAffineVectorList& vertices = PointsMeshUtils({1, 2, 1});
+  EXPECT_EQ(ValuesMeshUtils(*BuildWeldedIndices(vertices, nullptr, nullptr)), (std::vector<int>{0, 1, 0}));
+  TAffineVectorList& normals = PointsMeshUtils({0, 0, 1});
+  EXPECT_EQ(ValuesMeshUtils(*BuildWeldedIndices(vertices, &normals, nullptr)), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(ValuesMeshUtils(*BuildWeldedIndices(vertices, nullptr, &normals)), (std::vector<int>{0, 1, 2}));
   normals.SetCount(2);
   EXPECT_THROW(BuildWeldedIndices(vertices, &normals, nullptr), EAssertionFailed);
   // Many vertices weld exactly: a grid of round values, -0 against +0, and NaN, which equals nothing.
@@ -57,7 +57,7 @@ TEST(MeshUtils, WeldingFindsTheFirstEqualVertex) {
   TAffineVectorList odd;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (float x : {0.0f, -0.0f, nan, nan, 0.0f}) odd.AppendXYZ(x, 1, 2);
-  EXPECT_EQ(Values(*BuildWeldedIndices(odd, nullptr, nullptr)), (std::vector<int>{0, 0, 2, 3, 0}));
+  EXPECT_EQ(ValuesMeshUtils(*BuildWeldedIndices(odd, nullptr, nullptr)), (std::vector<int>{0, 0, 2, 3, 0}));
 }
 
 // The first earlier vertex equal in every given list, found by comparing with all of them.
@@ -85,7 +85,7 @@ TEST(MeshUtils, WeldingMatchesAPlainSearchOnSharedPositions) {
   }
   for (const TAffineVectorList* n : {(TAffineVectorList*)nullptr, &normals})
     for (const TAffineVectorList* t : {(TAffineVectorList*)nullptr, &texCoords})
-      EXPECT_EQ(Values(*BuildWeldedIndices(positions, n, t)), PlainWeld(positions, n, t))
+      EXPECT_EQ(ValuesMeshUtils(*BuildWeldedIndices(positions, n, t)), PlainWeld(positions, n, t))
           << (n ? "normals " : "") << (t ? "texture coordinates" : "");
   // Compaction of the welded corners keeps the first of each in order, and the indices follow.
   auto welded = BuildWeldedIndices(positions, &normals, &texCoords);
@@ -105,19 +105,19 @@ TEST(MeshUtils, WeldingMatchesAPlainSearchOnSharedPositions) {
 }
 
 TEST(MeshUtils, CompactionDropsUnusedItems) {
-  TAffineVectorList& items = Points({10, 20, 30});
+  TAffineVectorList& items = PointsMeshUtils({10, 20, 30});
   TIntegerList indices;
   for (int i : {2, 2, 0}) indices.AppendValue(i);
   CompactAndRemap(items, indices);
   EXPECT_EQ(Xs(items), (std::vector<float>{10, 30}));
-  EXPECT_EQ(Values(indices), (std::vector<int>{1, 1, 0}));
-  TAffineVectorList& kept = Points({10, 20, 30});
+  EXPECT_EQ(ValuesMeshUtils(indices), (std::vector<int>{1, 1, 0}));
+  TAffineVectorList& kept = PointsMeshUtils({10, 20, 30});
   TIntegerList same;
   for (int i : {2, 2, 0}) same.AppendValue(i);
   CompactReferencedItems(kept, same);
   EXPECT_EQ(Xs(kept), (std::vector<float>{10, 30}));
-  EXPECT_EQ(Values(same), (std::vector<int>{2, 2, 0}));
-  TAffineVectorList& three = Points({1, 2, 3});
+  EXPECT_EQ(ValuesMeshUtils(same), (std::vector<int>{2, 2, 0}));
+  TAffineVectorList& three = PointsMeshUtils({1, 2, 3});
   TIntegerList beyond;
   for (int i : {0, 1, 3}) beyond.AppendValue(i);
   EXPECT_THROW(CompactAndRemap(three, beyond), EAssertionFailed);

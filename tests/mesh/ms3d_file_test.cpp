@@ -41,11 +41,11 @@ TMS3DTestModel TwoGroups() {
   return m;
 }
 
-void Load(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.ms3d") {
+void LoadMs3d(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name = "model.ms3d") {
   test::LoadModelBytes(mesh, bytes, name);
 }
 
-TFGVertexNormalTexIndexList& Group(TGLBaseMesh& mesh, int g) {
+TFGVertexNormalTexIndexList& GroupMs3d(TGLBaseMesh& mesh, int g) {
   return *dynamic_cast<TFGVertexNormalTexIndexList*>(mesh.MeshObjects().MeshObjectAt(0)->FaceGroups().FaceGroupAt(g));
 }
 
@@ -53,21 +53,21 @@ TEST(Ms3dFile, GroupsBecomeFaceGroupsWithPerCornerNormalsAndTexCoords) {
   TGLMaterialLibrary library;
   TGLFreeForm mesh;
   mesh.SetMaterialLibrary(&library);
-  Load(mesh, WriteMS3D(TwoGroups()));
+  LoadMs3d(mesh, WriteMS3D(TwoGroups()));
   ASSERT_EQ(mesh.MeshObjects().Count(), 1);
   TMeshObject& object = *mesh.MeshObjects().MeshObjectAt(0);
   EXPECT_EQ(dynamic_cast<TSkeletonMeshObject*>(&object), nullptr);
   EXPECT_EQ(object.Mode(), moFaceGroups);
   EXPECT_EQ(object.Vertices().Count(), 4);
   ASSERT_EQ(object.FaceGroups().Count(), 2);
-  EXPECT_EQ(Group(mesh, 0).MaterialName(), "");
-  EXPECT_EQ(Group(mesh, 1).MaterialName(), "glass");
-  EXPECT_EQ(Group(mesh, 1).VertexIndices()[1], 3);
+  EXPECT_EQ(GroupMs3d(mesh, 0).MaterialName(), "");
+  EXPECT_EQ(GroupMs3d(mesh, 1).MaterialName(), "glass");
+  EXPECT_EQ(GroupMs3d(mesh, 1).VertexIndices()[1], 3);
   // Every corner has a normal and texture coordinate of its own; t is negated.
   EXPECT_EQ(object.Normals().Count(), 6);
   EXPECT_EQ(object.TexCoords().Count(), 6);
-  EXPECT_EQ(object.TexCoords()[Group(mesh, 0).TexCoordIndices()[0]], (TAffineVector3f{0.25f, -0.75f, 0}));
-  EXPECT_EQ(object.Normals()[Group(mesh, 1).NormalIndices()[2]], (TAffineVector3f{0, 1, 0}));
+  EXPECT_EQ(object.TexCoords()[GroupMs3d(mesh, 0).TexCoordIndices()[0]], (TAffineVector3f{0.25f, -0.75f, 0}));
+  EXPECT_EQ(object.Normals()[GroupMs3d(mesh, 1).NormalIndices()[2]], (TAffineVector3f{0, 1, 0}));
   // The texture is missing: a plain material, transparent, shininess rounded.
   TGLLibMaterial* glass = library.Materials()->FindByName("glass");
   ASSERT_NE(glass, nullptr);
@@ -78,9 +78,9 @@ TEST(Ms3dFile, GroupsBecomeFaceGroupsWithPerCornerNormalsAndTexCoords) {
 
 TEST(Ms3dFile, WithoutMaterialLibraryOnlyTheGroupsWithoutMaterialAreAdded) {
   TGLFreeForm mesh;
-  Load(mesh, WriteMS3D(TwoGroups()));
+  LoadMs3d(mesh, WriteMS3D(TwoGroups()));
   ASSERT_EQ(mesh.MeshObjects().MeshObjectAt(0)->FaceGroups().Count(), 1);
-  EXPECT_EQ(Group(mesh, 0).VertexIndices().Count(), 3);
+  EXPECT_EQ(GroupMs3d(mesh, 0).VertexIndices().Count(), 3);
 }
 
 TEST(Ms3dFile, TexturesAreFoundInsideTheGameFolderOnly) {
@@ -97,7 +97,7 @@ TEST(Ms3dFile, TexturesAreFoundInsideTheGameFolderOnly) {
     TGLMaterialLibrary library;
     TGLFreeForm mesh;
     mesh.SetMaterialLibrary(&library);
-    Load(mesh, WriteMS3D(model), name);
+    LoadMs3d(mesh, WriteMS3D(model), name);
     EXPECT_FALSE(library.Materials()->FindByName("glass")->Material()->Texture()->Disabled()) << name;
     EXPECT_TRUE(library.Materials()->FindByName("stray")->Material()->Texture()->Disabled()) << name;
   }
@@ -112,7 +112,7 @@ TEST(Ms3dFile, OnAnActorJointsMakeTheSkeletonAndKeysTheFrames) {
               // Key counts that differ: no entry in the key frames.
               {"tail", "child", {0, 0, 0}, {0, 1, 0}, {{0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}}};
   TGLActor actor;
-  Load(actor, WriteMS3D(m));
+  LoadMs3d(actor, WriteMS3D(m));
   auto* object = dynamic_cast<TSkeletonMeshObject*>(actor.MeshObjects().MeshObjectAt(0));
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->BoneSlotsPerVertex(), 1);
@@ -147,7 +147,7 @@ TEST(Ms3dFile, BrokenFilesAreRefusedNamingTheFile) {
   // Every prefix of a good file is refused.
   for (size_t size = 0; size < good.size(); ++size) {
     TGLActor actor;
-    ExpectRefused([&] { Load(actor, good.substr(0, size), "cut.ms3d"); }, "cut at " + std::to_string(size), "", "cut.ms3d");
+    ExpectRefused([&] { LoadMs3d(actor, good.substr(0, size), "cut.ms3d"); }, "cut at " + std::to_string(size), "", "cut.ms3d");
     EXPECT_EQ(actor.MeshObjects().Count(), 0) << size;
   }
   TMS3DTestModel version = m, vertex = m, triangle = m, parent = m;
@@ -163,7 +163,7 @@ TEST(Ms3dFile, BrokenFilesAreRefusedNamingTheFile) {
   };
   for (const auto& [model, message] : cases) {
     TGLActor actor;
-    ExpectRefused([&] { Load(actor, WriteMS3D(model), "bad.ms3d"); }, message, message, "bad.ms3d");
+    ExpectRefused([&] { LoadMs3d(actor, WriteMS3D(model), "bad.ms3d"); }, message, message, "bad.ms3d");
   }
 }
 

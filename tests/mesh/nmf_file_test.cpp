@@ -15,9 +15,9 @@ namespace kv {
 namespace {
 
 using test::TBytes;
-using V = TAffineVector3f;
+using VNmf = TAffineVector3f;
 
-std::string Save(TGLBaseMesh& mesh, const std::string& name) {
+std::string SaveNmf(TGLBaseMesh& mesh, const std::string& name) {
   TStringStream stream("");
   mesh.SaveModelStream(name, stream);
   return stream.DataString();
@@ -48,9 +48,9 @@ TEST(NmfFile, CornersKeepTheirNormalsAndTexCoordsAfterOtherChunks) {
   const TMeshObject& object = *form.MeshObjects()[0];
   EXPECT_EQ(object.Mode(), moTriangles);
   ASSERT_EQ(object.Vertices().Count(), 6);
-  EXPECT_EQ(object.Vertices()[4], (V{6, 0, 0}));
-  EXPECT_EQ(object.Normals()[5], (V{0, 2, 2}));  // as stored, not normalised
-  EXPECT_EQ(object.TexCoords()[5], (V{0.5f, 5, 0}));
+  EXPECT_EQ(object.Vertices()[4], (VNmf{6, 0, 0}));
+  EXPECT_EQ(object.Normals()[5], (VNmf{0, 2, 2}));  // as stored, not normalised
+  EXPECT_EQ(object.TexCoords()[5], (VNmf{0.5f, 5, 0}));
   // No triangles: an empty object.
   test::LoadModelBytes(form, TBytes().Text("NMF ").I32(0).Text("TRIS").I32(0).I32(0).data, "none.nmf");
   EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
@@ -67,7 +67,7 @@ TEST(NmfFile, TheWriterStoresEveryObjectsTrianglesAndReadsBackBitForBit) {
   }
   auto* bare = new TMeshObject(&form.MeshObjects());  // 3 triangles, positions only
   for (int i = 0; i < 9; ++i) bare->Vertices().AppendXYZ(float(i % 3 == 1), float(i % 3 == 2), float(i / 3));
-  const std::string saved = Save(form, "out.nmf");
+  const std::string saved = SaveNmf(form, "out.nmf");
   ASSERT_EQ(saved.size(), 20u + 5 * 96);
   EXPECT_EQ(saved.substr(0, 4), "NMF ");
   EXPECT_EQ(I32At(saved, 4), 496);
@@ -81,14 +81,14 @@ TEST(NmfFile, TheWriterStoresEveryObjectsTrianglesAndReadsBackBitForBit) {
   TAffineVectorList texCoords, normals;
   const std::unique_ptr<TAffineVectorList> triangles = strip->CollectTriangles(&texCoords, &normals);
   ASSERT_EQ(read.Vertices().Count(), 15);
-  EXPECT_EQ(std::memcmp(read.Vertices().List(), triangles->List(), 6 * sizeof(V)), 0);
-  EXPECT_EQ(std::memcmp(read.Vertices().List() + 6, bare->Vertices().List(), 9 * sizeof(V)), 0);
-  EXPECT_EQ(std::memcmp(read.Normals().List(), normals.List(), 6 * sizeof(V)), 0);
-  EXPECT_EQ(std::memcmp(read.TexCoords().List(), texCoords.List(), 6 * sizeof(V)), 0);
+  EXPECT_EQ(std::memcmp(read.Vertices().List(), triangles->List(), 6 * sizeof(VNmf)), 0);
+  EXPECT_EQ(std::memcmp(read.Vertices().List() + 6, bare->Vertices().List(), 9 * sizeof(VNmf)), 0);
+  EXPECT_EQ(std::memcmp(read.Normals().List(), normals.List(), 6 * sizeof(VNmf)), 0);
+  EXPECT_EQ(std::memcmp(read.TexCoords().List(), texCoords.List(), 6 * sizeof(VNmf)), 0);
   // Without normals a triangle's corners get its face normal; without coordinates (0, 0).
-  EXPECT_EQ(read.Normals()[6], (V{0, 0, 1}));
-  EXPECT_EQ(read.TexCoords()[14], (V{}));
-  EXPECT_EQ(Save(again, "again.nmf"), saved);
+  EXPECT_EQ(read.Normals()[6], (VNmf{0, 0, 1}));
+  EXPECT_EQ(read.TexCoords()[14], (VNmf{}));
+  EXPECT_EQ(SaveNmf(again, "again.nmf"), saved);
 }
 
 TEST(NmfFile, BadFilesFailNamingTheFileAndTheFault) {

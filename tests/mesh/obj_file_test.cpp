@@ -26,21 +26,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TAffineVector3f V(float x, float y, float z) { return {x, y, z}; }
+TAffineVector3f VObj(float x, float y, float z) { return {x, y, z}; }
 
 // Loads OBJ text into `form` under the name `name`.
-void Load(TGLFreeForm& form, const std::string& text, const std::string& name = "model.obj") {
+void LoadObj(TGLFreeForm& form, const std::string& text, const std::string& name = "model.obj") {
   TStringStream stream(text);
   form.LoadModelStream(name, stream);
 }
 
-TOBJFGVertexNormalTexIndexList* Group(TGLFreeForm& form, int i) {
+TOBJFGVertexNormalTexIndexList* GroupObj(TGLFreeForm& form, int i) {
   return dynamic_cast<TOBJFGVertexNormalTexIndexList*>(form.MeshObjects()[0]->FaceGroups().FaceGroupAt(i));
 }
 
 TEST(ObjFile, CommentsOnlyGiveOneEmptyMeshObject) {
   TGLFreeForm form;
-  Load(form, "# nothing\n\n$ neither\r\n   \n");
+  LoadObj(form, "# nothing\n\n$ neither\r\n   \n");
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   EXPECT_EQ(form.MeshObjects()[0]->Mode(), moFaceGroups);
   EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 0);
@@ -49,18 +49,18 @@ TEST(ObjFile, CommentsOnlyGiveOneEmptyMeshObject) {
 
 TEST(ObjFile, NumbersBeyondWhatALineTakesAreDropped) {
   TGLFreeForm form;
-  Load(form, "v 1 2 3 4\nV 1\nvt 0.5 0.25 0.9\nvn 0\t0 1\n");
+  LoadObj(form, "v 1 2 3 4\nV 1\nvt 0.5 0.25 0.9\nvn 0\t0 1\n");
   const TMeshObject& mesh = *form.MeshObjects()[0];
-  EXPECT_EQ(mesh.Vertices()[0], V(1, 2, 3));
-  EXPECT_EQ(mesh.Vertices()[1], V(1, 0, 0));
-  EXPECT_EQ(mesh.TexCoords()[0], V(0.5f, 0.25f, 0));
-  EXPECT_EQ(mesh.Normals()[0], V(0, 0, 1));
+  EXPECT_EQ(mesh.Vertices()[0], VObj(1, 2, 3));
+  EXPECT_EQ(mesh.Vertices()[1], VObj(1, 0, 0));
+  EXPECT_EQ(mesh.TexCoords()[0], VObj(0.5f, 0.25f, 0));
+  EXPECT_EQ(mesh.Normals()[0], VObj(0, 0, 1));
 }
 
 TEST(ObjFile, PolygonsStayPolygonsAndCollectAsFans) {
   TGLFreeForm form;
-  Load(form, "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 0\nv 0 1 0\nf 1 2 3 4 5\n");
-  TOBJFGVertexNormalTexIndexList* group = Group(form, 0);
+  LoadObj(form, "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 0\nv 0 1 0\nf 1 2 3 4 5\n");
+  TOBJFGVertexNormalTexIndexList* group = GroupObj(form, 0);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->PolygonVertexCounts(), std::vector<int>{5});
   EXPECT_EQ(group->TriangleCount(), 3);
@@ -72,9 +72,9 @@ TEST(ObjFile, PolygonsStayPolygonsAndCollectAsFans) {
 
 TEST(ObjFile, CornerReferencesAndComputedNormals) {
   TGLFreeForm form;
-  Load(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 -1\nvn 0 0 1\n"
+  LoadObj(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 -1\nvn 0 0 1\n"
              "f -3/1 -2//2 -1/2/\n");
-  TOBJFGVertexNormalTexIndexList* group = Group(form, 0);
+  TOBJFGVertexNormalTexIndexList* group = GroupObj(form, 0);
   const std::vector<int> vertices(group->VertexIndices().List(), group->VertexIndices().List() + 3);
   const std::vector<int> texCoords(group->TexCoordIndices().List(), group->TexCoordIndices().List() + 3);
   EXPECT_EQ(vertices, (std::vector<int>{0, 1, 2}));
@@ -83,7 +83,7 @@ TEST(ObjFile, CornerReferencesAndComputedNormals) {
   // The two corners without normal got their own computed one each, after the file's two.
   EXPECT_EQ(group->NormalIndices()[0], 2);
   EXPECT_EQ(group->NormalIndices()[2], 3);
-  EXPECT_EQ(form.MeshObjects()[0]->Normals()[3], V(0, 0, 1));
+  EXPECT_EQ(form.MeshObjects()[0]->Normals()[3], VObj(0, 0, 1));
   TAffineVectorList texOut;
   form.MeshObjects().CollectTriangles(&texOut, nullptr);
   EXPECT_EQ(texOut.Count(), 3);  // a corner without texture coordinate still gives an entry
@@ -91,10 +91,10 @@ TEST(ObjFile, CornerReferencesAndComputedNormals) {
 
 TEST(ObjFile, GroupsComeBackAsNewGroupsOnceTheyHaveFaces) {
   TGLFreeForm form;
-  Load(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1 2 3\ng b\nf 1 2 3\ng a\nf 1 2 3\n");
+  LoadObj(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nf 1 2 3\ng b\nf 1 2 3\ng a\nf 1 2 3\n");
   ASSERT_EQ(form.MeshObjects()[0]->FaceGroups().Count(), 3);
   int named = 0;
-  for (int i = 0; i < 3; ++i) named += Group(form, i)->Name() == "a";
+  for (int i = 0; i < 3; ++i) named += GroupObj(form, i)->Name() == "a";
   EXPECT_EQ(named, 2);
 }
 
@@ -106,12 +106,12 @@ TEST(ObjFile, OpenCornersStayWithTheirGroupAcrossGroupChanges) {
                            "g a\nq 1 2\ng b\ng a\nf 3 4\nf 2 3 4\n";
   for (const std::string& file : {text, text + "#" + std::string(100, ' ') + "\n"}) {
     TGLFreeForm form;
-    Load(form, file);
+    LoadObj(form, file);
     const TFaceGroups& groups = form.MeshObjects()[0]->FaceGroups();
     ASSERT_EQ(groups.Count(), 4);
     std::vector<std::string> seen;
     for (int g = 0; g < groups.Count(); ++g) {
-      const TOBJFGVertexNormalTexIndexList& group = *Group(form, g);
+      const TOBJFGVertexNormalTexIndexList& group = *GroupObj(form, g);
       const std::vector<int> vertices(group.VertexIndices().List(), group.VertexIndices().List() + group.VertexIndices().Count());
       std::string line = group.Name() + (group.GroupMode() == objfgmmStrip ? " strip:" : " polygons:");
       for (int v : vertices) line += " " + std::to_string(v);
@@ -129,17 +129,17 @@ TEST(ObjFile, OpenCornersStayWithTheirGroupAcrossGroupChanges) {
 TEST(ObjFile, AMaterialAfterAGroupLineSplitsTheGroupOnlyWithALibrary) {
   const std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nusemtl red\nf 1 2 3\n";
   TGLFreeForm plain;
-  Load(plain, text);
+  LoadObj(plain, text);
   ASSERT_EQ(plain.MeshObjects()[0]->FaceGroups().Count(), 1);
-  EXPECT_EQ(Group(plain, 0)->Name(), "a");
-  EXPECT_EQ(Group(plain, 0)->MaterialName(), "");
+  EXPECT_EQ(GroupObj(plain, 0)->Name(), "a");
+  EXPECT_EQ(GroupObj(plain, 0)->MaterialName(), "");
 
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, text);
+  LoadObj(form, text);
   ASSERT_EQ(form.MeshObjects()[0]->FaceGroups().Count(), 2);
-  TOBJFGVertexNormalTexIndexList* withFaces = Group(form, 0)->TriangleCount() ? Group(form, 0) : Group(form, 1);
+  TOBJFGVertexNormalTexIndexList* withFaces = GroupObj(form, 0)->TriangleCount() ? GroupObj(form, 0) : GroupObj(form, 1);
   EXPECT_EQ(withFaces->Name(), "a-red");
   EXPECT_EQ(withFaces->MaterialName(), "red");
   EXPECT_NE(library.Materials()->FindByName("red"), nullptr);
@@ -152,10 +152,10 @@ TEST(ObjFile, AGroupSplitByMaterialsIsNamedAfterItsGroupLineAndEachMaterial) {
   std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\n";
   for (const char* material : {"red", "blue", "green"}) text += std::string("usemtl ") + material + "\nf 1 2 3\n";
   text += "g b\nf 1 2 3\nusemtl red\nf 1 2 3\n";
-  Load(form, text);
+  LoadObj(form, text);
   std::vector<std::string> named;
   for (int i = 0; i < form.MeshObjects()[0]->FaceGroups().Count(); ++i)
-    if (Group(form, i)->TriangleCount()) named.push_back(Group(form, i)->Name() + ":" + Group(form, i)->MaterialName());
+    if (GroupObj(form, i)->TriangleCount()) named.push_back(GroupObj(form, i)->Name() + ":" + GroupObj(form, i)->MaterialName());
   std::sort(named.begin(), named.end());
   EXPECT_EQ(named, (std::vector<std::string>{"a-blue:blue", "a-green:green", "a-red:red", "b-red:red", "b:green"}));
   EXPECT_EQ(library.Materials()->Count(), 3);  // a material named again is found, not made twice
@@ -167,10 +167,10 @@ TEST(ObjFile, GroupLinesFindEarlierGroupsInAnyLetterCase) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nusemtl red\nf 1 2 3\ng A\nf 1 2 3\n");
+  LoadObj(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nusemtl red\nf 1 2 3\ng A\nf 1 2 3\n");
   std::vector<std::string> named;
   for (int i = 0; i < form.MeshObjects()[0]->FaceGroups().Count(); ++i)
-    if (Group(form, i)->TriangleCount()) named.push_back(Group(form, i)->Name());
+    if (GroupObj(form, i)->TriangleCount()) named.push_back(GroupObj(form, i)->Name());
   std::sort(named.begin(), named.end());
   EXPECT_EQ(named, (std::vector<std::string>{"A-red", "a-red"}));
 }
@@ -181,9 +181,9 @@ TEST(ObjFile, ThousandsOfGroupsAndMaterialsEachKeepTheirFaces) {
   form.SetMaterialLibrary(&library);
   std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
   for (int i = 0; i < 4000; ++i) text += "g g" + std::to_string(i) + "\nusemtl m" + std::to_string(i) + "\nf 1 2 3\n";
-  Load(form, text);
+  LoadObj(form, text);
   int withFaces = 0;
-  for (int i = 0; i < form.MeshObjects()[0]->FaceGroups().Count(); ++i) withFaces += Group(form, i)->TriangleCount();
+  for (int i = 0; i < form.MeshObjects()[0]->FaceGroups().Count(); ++i) withFaces += GroupObj(form, i)->TriangleCount();
   EXPECT_EQ(withFaces, 4000);
   EXPECT_EQ(library.Materials()->Count(), 4000);
   EXPECT_NE(library.Materials()->FindByName("m3999"), nullptr);
@@ -205,7 +205,7 @@ TEST(ObjFile, BadLinesNameTheirLine) {
   for (const auto& c : cases) {
     TGLFreeForm form;
     try {
-      Load(form, c.text, "bad.obj");
+      LoadObj(form, c.text, "bad.obj");
       ADD_FAILURE() << c.text;
     } catch (const EGLOBJFileError& e) {
       EXPECT_EQ(e.LineNumber(), c.line) << c.text;
@@ -213,7 +213,7 @@ TEST(ObjFile, BadLinesNameTheirLine) {
     }
   }
   TGLFreeForm strip;
-  EXPECT_THROW(Load(strip, "v 0 0 0\nv 1 0 0\nv 0 1 0\nt 1 2 3\nf 1 2 3\n"), EAssertionFailed);
+  EXPECT_THROW(LoadObj(strip, "v 0 0 0\nv 1 0 0\nv 0 1 0\nt 1 2 3\nf 1 2 3\n"), EAssertionFailed);
 }
 
 TEST(ObjFile, NumbersOfEveryFormAndTheErrorsOfBadOnes) {
@@ -230,18 +230,18 @@ TEST(ObjFile, NumbersOfEveryFormAndTheErrorsOfBadOnes) {
   };
   for (const auto& c : values) {
     TGLFreeForm form;
-    Load(form, std::string("v ") + c.word + "\t2 3\n");
-    EXPECT_EQ(form.MeshObjects()[0]->Vertices()[0], V(c.value, 2, 3)) << c.word;
+    LoadObj(form, std::string("v ") + c.word + "\t2 3\n");
+    EXPECT_EQ(form.MeshObjects()[0]->Vertices()[0], VObj(c.value, 2, 3)) << c.word;
   }
   TGLFreeForm negativeZero;
-  Load(negativeZero, "v -0 -0.000 0\n");
+  LoadObj(negativeZero, "v -0 -0.000 0\n");
   EXPECT_TRUE(std::signbit(negativeZero.MeshObjects()[0]->Vertices()[0].x));
   EXPECT_TRUE(std::signbit(negativeZero.MeshObjects()[0]->Vertices()[0].y));
 
   for (const char* word : {"nan", "inf", "1e", "--1", "1.2.3", "0x10", ".", "1e400", "1e5x"}) {
     TGLFreeForm form;
     try {
-      Load(form, std::string("# numbers\nv 1 ") + word + " 3\n", "bad.obj");
+      LoadObj(form, std::string("# numbers\nv 1 ") + word + " 3\n", "bad.obj");
       ADD_FAILURE() << word;
     } catch (const EGLOBJFileError& e) {
       EXPECT_EQ(e.LineNumber(), 2) << word;
@@ -262,8 +262,8 @@ TEST(ObjFile, CornerFormsGiveTheirReferences) {
   };
   for (const auto& c : cases) {
     TGLFreeForm form;
-    Load(form, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\nvn 0 1 0\nf ") + c.corner + " 2 3\n");
-    const TOBJFGVertexNormalTexIndexList& group = *Group(form, 0);
+    LoadObj(form, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\nvn 0 1 0\nf ") + c.corner + " 2 3\n");
+    const TOBJFGVertexNormalTexIndexList& group = *GroupObj(form, 0);
     EXPECT_EQ(group.VertexIndices()[0], c.v) << c.corner;
     EXPECT_EQ(group.TexCoordIndices()[0], c.t) << c.corner;
     EXPECT_EQ(group.NormalIndices()[0] >= 2 ? -1 : group.NormalIndices()[0], c.n) << c.corner;
@@ -273,7 +273,7 @@ TEST(ObjFile, CornerFormsGiveTheirReferences) {
 TEST(ObjFile, ReferencesBeyondTheListsAreRefused) {
   for (const char* face : {"f 12 1 2\n", "f 0 1 2\n", "f 1/5 2 3\n", "f 1//9 2 3\n"}) {
     TGLFreeForm form;
-    EXPECT_THROW(Load(form, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + face, "broken.obj"), EReadError) << face;
+    EXPECT_THROW(LoadObj(form, std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + face, "broken.obj"), EReadError) << face;
     EXPECT_EQ(form.MeshObjects().Count(), 0);
   }
 }
@@ -286,7 +286,7 @@ std::string Contents(TGLFreeForm& form) {
   for (const TAffineVectorList* list : {&mesh.Vertices(), &mesh.Normals(), &mesh.TexCoords()})
     add(list->List(), size_t(list->Count()) * sizeof(TAffineVector3f));
   for (int g = 0; g < mesh.FaceGroups().Count(); ++g) {
-    const TOBJFGVertexNormalTexIndexList& group = *Group(form, g);
+    const TOBJFGVertexNormalTexIndexList& group = *GroupObj(form, g);
     out += group.Name() + "|" + group.MaterialName() + "|";
     for (const TIntegerList* list : {&group.VertexIndices(), &group.NormalIndices(), &group.TexCoordIndices()})
       add(list->List(), size_t(list->Count()) * sizeof(int));
@@ -299,7 +299,7 @@ std::string Contents(TGLFreeForm& form) {
 std::string LoadOutcome(const std::string& text) {
   TGLFreeForm form;
   try {
-    Load(form, text);
+    LoadObj(form, text);
     return Contents(form);
   } catch (const EGLOBJFileError& e) {
     return "line " + std::to_string(e.LineNumber()) + ": " + e.what();
@@ -387,7 +387,7 @@ protected:
   static TGLLibMaterial* LoadedMaterial(TGLMaterialLibrary& library, TGLFreeForm& form, const std::string& text,
                                         const std::string& model, const std::string& material) {
     form.SetMaterialLibrary(&library);
-    Load(form, text, model);
+    LoadObj(form, text, model);
     return library.Materials()->FindByName(material);
   }
 
@@ -428,7 +428,7 @@ TEST_F(ObjGameFolder, ASavedModelNamesTheTextureFilesItsMaterialsWereReadFrom) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, "mtllib crate.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n", "Models\\Crate.obj");
+  LoadObj(form, "mtllib crate.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n", "Models\\Crate.obj");
   struct Case {
     fs::path saveAs;
     std::string mapLine;
@@ -465,7 +465,7 @@ TEST_F(ObjGameFolder, AModelNamedByItsFileSystemPathResolvesInsideTheCurrentGame
     TGLMaterialLibrary library;
     TGLFreeForm form;
     form.SetMaterialLibrary(&library);
-    Load(form, text, name);
+    LoadObj(form, text, name);
     return library.Materials()->FindByName("Wood")->Material()->Texture()->Image()->ImageWidth();
   };
   const std::string base = root.string();
@@ -484,7 +484,7 @@ TEST_F(ObjGameFolder, ATextureOutsideTheGameFolderIsRefusedEvenWhenMissingOnesAr
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
   form.SetIgnoreMissingTextures(true);
-  EXPECT_THROW(Load(form, "mtllib Crate.mtl\nusemtl Stone\n", "Models/Crate.obj"), EInvalidContentPath);
+  EXPECT_THROW(LoadObj(form, "mtllib Crate.mtl\nusemtl Stone\n", "Models/Crate.obj"), EInvalidContentPath);
   EXPECT_EQ(library.Materials()->FindByName("Stone")->Material()->FrontProperties()->Shininess(), 1);
 }
 
@@ -523,7 +523,7 @@ TEST(ObjWriter, EveryModeReadsBackAsTheSameTriangles) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, "v 0.1 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n"
+  LoadObj(form, "v 0.1 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n"
              "usemtl red\nf 1/1/1 2/2/1 3//1 4\n");
   auto* strip = new TMeshObject(&form.MeshObjects());  // no texture coordinates, a strip group
   for (float x : {5.f, 6.f, 5.f, 6.f}) strip->Vertices().AppendXYZ(x, x * 2, 1);
@@ -594,7 +594,7 @@ TEST(ObjWriter, MaterialsGoToAnMtlFileBesideTheModelAndReadBack) {
 
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Glass\nf 1 2 3\nusemtl Flat\nf 3 2 1\n");
+  LoadObj(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Glass\nf 1 2 3\nusemtl Flat\nf 3 2 1\n");
   form.SaveModelFile((folder / "model.obj").string());
   const std::string obj = LoadStringFromFile((folder / "model.obj").string());
   EXPECT_EQ(obj.find("mtllib model.mtl\r\n"), obj.find("\r\n") + 2) << obj;

@@ -15,7 +15,7 @@ namespace kv {
 namespace {
 
 using test::TBytes;
-using V = TAffineVector3f;
+using VOct = TAffineVector3f;
 
 struct TFace {
   int first, count, lightmap;
@@ -52,8 +52,8 @@ TEST(OctFile, VerticesCarryBothCoordinateSetsAndFacesBecomeFans) {
   const TMeshObject& object = *form.MeshObjects()[0];
   EXPECT_EQ(object.Mode(), moFaceGroups);
   ASSERT_EQ(object.Vertices().Count(), 14);
-  EXPECT_EQ(object.Vertices()[5], (V{5, 10, 15}));
-  EXPECT_EQ(object.TexCoords()[5], (V{0.5f, 1 - 0.5f, 0}));
+  EXPECT_EQ(object.Vertices()[5], (VOct{5, 10, 15}));
+  EXPECT_EQ(object.TexCoords()[5], (VOct{0.5f, 1 - 0.5f, 0}));
   ASSERT_EQ(object.LightmapTexCoords().Count(), 14);
   EXPECT_EQ(object.LightmapTexCoords()[5], (TTexPoint{0.05f, 0.1f}));
   EXPECT_EQ(object.Normals().Count(), 0);

@@ -10,12 +10,12 @@
 namespace kv {
 namespace {
 
-using V3 = TAffineVector3f;
+using V3Octree = TAffineVector3f;
 
 TEST(TriangleTriangle, IntersectionCases) {
   const struct {
     const char* name;
-    V3 v[3], u[3];
+    V3Octree v[3], u[3];
     bool meet;
   } cases[] = {
       {"crossing planes", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0.5f, 0.5f, -1}, {0.5f, 0.5f, 1}, {1.5f, 0.5f, 0}}, true},
@@ -67,9 +67,9 @@ TEST(Octree, ChildBoxesFollowTheTreeOrder) {
   TAffineVectorList none;
   TOctree tree;
   tree.Build({0, 0, 0}, {2, 4, 6}, none, 1);
-  EXPECT_EQ(tree.Root()->Children[0]->BoxMin, (V3{0, 2, 3}));
-  EXPECT_EQ(tree.Root()->Children[2]->BoxMax, (V3{2, 2, 6}));
-  EXPECT_EQ(tree.Root()->Children[7]->BoxMax, (V3{1, 2, 3}));
+  EXPECT_EQ(tree.Root()->Children[0]->BoxMin, (V3Octree{0, 2, 3}));
+  EXPECT_EQ(tree.Root()->Children[2]->BoxMax, (V3Octree{2, 2, 6}));
+  EXPECT_EQ(tree.Root()->Children[7]->BoxMax, (V3Octree{1, 2, 3}));
   tree.CollectLeavesInSphere(tree.Root(), {1, 2, 3, 1}, 0.01f);
   EXPECT_EQ(tree.FoundLeaves().size(), 8u);  // the centre touches every child
 }
@@ -99,7 +99,7 @@ TEST(Octree, SweepsAgreeWithTheQueryOverEveryTriangle) {
   std::uniform_real_distribution<float> coordinate(-10, 10), offset(-1.5f, 1.5f), unit(-1, 1), size(0.1f, 2);
   TAffineVectorList triangles;
   for (int i = 0; i < 400; ++i) {
-    const V3 c{coordinate(random), coordinate(random), coordinate(random)};
+    const V3Octree c{coordinate(random), coordinate(random), coordinate(random)};
     triangles.AppendThree({c.x + offset(random), c.y + offset(random), c.z + offset(random)},
                           {c.x + offset(random), c.y + offset(random), c.z + offset(random)},
                           {c.x + offset(random), c.y + offset(random), c.z + offset(random)});

@@ -9,16 +9,16 @@
 #include "mesh/parametric_surface.h"
 #include "platform/streams.h"
 #include "support/offscreen_scene.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
 
-constexpr int kSize = 128;
-constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255};
+constexpr int kParametricSurfaceSize = 128;
 
 class ParametricSurfaceDrawing : public OffscreenScene {
 protected:
-  ParametricSurfaceDrawing() : OffscreenScene(kSize) {}
+  ParametricSurfaceDrawing() : OffscreenScene(kParametricSurfaceSize) {}
   void SetUp() override {
     OffscreenScene::SetUp();
     scene->Objects()->AddChild(form);
@@ -41,10 +41,10 @@ protected:
   // Below the diagonal red, above it the background.
   void ExpectTheLowerLeftTriangle() {
     viewer->Render();
-    EXPECT_EQ(Rgb(kSize / 4, kSize / 4), kRed);
-    EXPECT_EQ(Rgb(kSize / 2, 4), kRed);
-    EXPECT_EQ(Rgb(3 * kSize / 4, 3 * kSize / 4), kBlue);
-    EXPECT_EQ(Rgb(kSize - 4, kSize / 2 + 8), kBlue);
+    EXPECT_EQ(Rgb(kParametricSurfaceSize / 4, kParametricSurfaceSize / 4), kRed);
+    EXPECT_EQ(Rgb(kParametricSurfaceSize / 2, 4), kRed);
+    EXPECT_EQ(Rgb(3 * kParametricSurfaceSize / 4, 3 * kParametricSurfaceSize / 4), kBlue);
+    EXPECT_EQ(Rgb(kParametricSurfaceSize - 4, kParametricSurfaceSize / 2 + 8), kBlue);
   }
 
   TGLFreeForm* form = new TGLFreeForm(&owner);
@@ -73,7 +73,7 @@ TEST_F(ParametricSurfaceDrawing, ANurbsFileDrawsThroughTheGLUTessellator) {
   surface.KnotVectorU().AppendValue(1);
   form->StructureChanged();
   viewer->Render();
-  EXPECT_EQ(Rgb(kSize / 4, kSize / 4), kBlue);
+  EXPECT_EQ(Rgb(kParametricSurfaceSize / 4, kParametricSurfaceSize / 4), kBlue);
 }
 
 }  // namespace

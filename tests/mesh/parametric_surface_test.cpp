@@ -15,7 +15,7 @@
 namespace kv {
 namespace {
 
-std::vector<float> Values(const TSingleList& list) { return std::vector<float>(list.List(), list.List() + list.Count()); }
+std::vector<float> ValuesParametricSurface(const TSingleList& list) { return std::vector<float>(list.List(), list.List() + list.Count()); }
 
 // A width x height net on the plane z = 0 with the heights `z` row after row: point (c, r) at (c, r, z).
 void SetNet(TMOParametricSurface& surface, int width, int height, const std::vector<float>& z) {
@@ -25,7 +25,7 @@ void SetNet(TMOParametricSurface& surface, int width, int height, const std::vec
     for (int c = 0; c < width; ++c) surface.ControlNet().AppendXYZ(float(c), float(r), z[size_t(c + width * r)]);
 }
 
-void ExpectNear(const TAffineVector3f& a, const TAffineVector3f& b, const char* what) {
+void ExpectNearParametricSurface(const TAffineVector3f& a, const TAffineVector3f& b, const char* what) {
   EXPECT_NEAR(a.x, b.x, 1e-5f) << what;
   EXPECT_NEAR(a.y, b.y, 1e-5f) << what;
   EXPECT_NEAR(a.z, b.z, 1e-5f) << what;
@@ -50,9 +50,9 @@ TEST(SplineBases, BernsteinTermsAndTheFactorialLimit) {
 TEST(SplineBases, AutomaticKnotsClampedUniformOrNone) {
   TSingleList knots;
   GenerateKnotVector(knots, 4, 3, ksClamped);
-  EXPECT_EQ(Values(knots), (std::vector<float>{0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(ValuesParametricSurface(knots), (std::vector<float>{0, 0, 0, 0, 1, 1, 1, 1}));
   GenerateKnotVector(knots, 5, 2, ksClamped);
-  EXPECT_EQ(Values(knots), (std::vector<float>{0, 0, 0, 1, 2, 3, 3, 3}));
+  EXPECT_EQ(ValuesParametricSurface(knots), (std::vector<float>{0, 0, 0, 1, 2, 3, 3, 3}));
   GenerateKnotVector(knots, 4, 3, ksUniform);
   ASSERT_EQ(knots.Count(), 8);
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(knots[i], float(i) / 28) << i;
@@ -78,11 +78,11 @@ TEST(ParametricSurface, BezierPatchCornersCentreAndTriangles) {
   flat.SetTessellation(2);
   flat.Regenerate();
   ASSERT_EQ(flat.Vertices().Count(), 4);
-  ExpectNear(flat.Vertices()[0], {0, 0, 0}, "corner 0");
-  ExpectNear(flat.Vertices()[1], {1, 0, 4}, "corner 1");
-  ExpectNear(flat.Vertices()[2], {0, 1, 8}, "corner 2");
-  ExpectNear(flat.Vertices()[3], {1, 1, 12}, "corner 3");
-  ExpectNear(BezierPatchPoint(0.5, 0.5, 2, 2, flat.ControlNet()), {0.5f, 0.5f, 6}, "the average");
+  ExpectNearParametricSurface(flat.Vertices()[0], {0, 0, 0}, "corner 0");
+  ExpectNearParametricSurface(flat.Vertices()[1], {1, 0, 4}, "corner 1");
+  ExpectNearParametricSurface(flat.Vertices()[2], {0, 1, 8}, "corner 2");
+  ExpectNearParametricSurface(flat.Vertices()[3], {1, 1, 12}, "corner 3");
+  ExpectNearParametricSurface(BezierPatchPoint(0.5, 0.5, 2, 2, flat.ControlNet()), {0.5f, 0.5f, 6}, "the average");
   ASSERT_EQ(flat.FaceGroups().Count(), 1);
   const auto* group = static_cast<TFGVertexIndexList*>(flat.FaceGroups().FaceGroupAt(0));
   EXPECT_EQ(group->Mode(), fgTriangles);
@@ -98,8 +98,8 @@ TEST(ParametricSurface, BezierPatchCornersCentreAndTriangles) {
   dome.SetTessellation(3);
   dome.Regenerate();
   ASSERT_EQ(dome.Vertices().Count(), 9);
-  ExpectNear(dome.Vertices()[4], {1, 1, 8 * 0.25f + 4 * 0.0625f}, "centre");
-  ExpectNear(dome.Vertices()[8], {2, 2, 4}, "far corner");
+  ExpectNearParametricSurface(dome.Vertices()[4], {1, 1, 8 * 0.25f + 4 * 0.0625f}, "centre");
+  ExpectNearParametricSurface(dome.Vertices()[8], {2, 2, 4}, "far corner");
   EXPECT_EQ(dome.TriangleCount(), 8);
   // The normals face +z where the patch is flat at its near corner.
   EXPECT_NEAR(dome.Normals()[0].z, 1, 1e-5f);
@@ -118,9 +118,9 @@ TEST(ParametricSurface, ClampedCubicBSplineMatchesTheBezierPatchOfItsNet) {
   bspline.SetTessellation(5);
   bezier.Regenerate();
   bspline.Regenerate();
-  EXPECT_EQ(Values(bspline.KnotVectorU()), (std::vector<float>{0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(ValuesParametricSurface(bspline.KnotVectorU()), (std::vector<float>{0, 0, 0, 0, 1, 1, 1, 1}));
   ASSERT_EQ(bspline.Vertices().Count(), 25);
-  for (int i = 0; i < 25; ++i) ExpectNear(bspline.Vertices()[i], bezier.Vertices()[i], "sample");
+  for (int i = 0; i < 25; ++i) ExpectNearParametricSurface(bspline.Vertices()[i], bezier.Vertices()[i], "sample");
 }
 
 TEST(ParametricSurface, WeightsScaleTheNetOnlyWhenThereIsOnePerPoint) {
@@ -128,11 +128,11 @@ TEST(ParametricSurface, WeightsScaleTheNetOnlyWhenThereIsOnePerPoint) {
   SetNet(surface, 2, 1, {1, 1});
   surface.NetWeights().AppendValue(2);
   surface.Regenerate();
-  ExpectNear(surface.WeightedNet()[1], {1, 0, 1}, "short weight list: a copy");
+  ExpectNearParametricSurface(surface.WeightedNet()[1], {1, 0, 1}, "short weight list: a copy");
   surface.NetWeights().AppendValue(3);
   surface.Regenerate();
-  ExpectNear(surface.WeightedNet()[0], {0, 0, 2}, "weighted point 0");
-  ExpectNear(surface.WeightedNet()[1], {3, 0, 3}, "weighted point 1");
+  ExpectNearParametricSurface(surface.WeightedNet()[0], {0, 0, 2}, "weighted point 0");
+  ExpectNearParametricSurface(surface.WeightedNet()[1], {3, 0, 3}, "weighted point 1");
 }
 
 // The net's size is the caller's word: a net or knots too short for it make no geometry rather
@@ -198,9 +198,9 @@ TEST(ParametricSurface, TheArchiveKeepsTheControlDataAndTheSurfaceIsRemade) {
   auto* copy = dynamic_cast<TMOParametricSurface*>(target.MeshObjects()[0]);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->ControlNet().Count(), 6);
-  EXPECT_EQ(Values(copy->NetWeights()), (std::vector<float>{1}));
-  EXPECT_EQ(Values(copy->KnotVectorU()), Values(surface->KnotVectorU()));
-  EXPECT_EQ(Values(copy->KnotVectorV()), Values(surface->KnotVectorV()));
+  EXPECT_EQ(ValuesParametricSurface(copy->NetWeights()), (std::vector<float>{1}));
+  EXPECT_EQ(ValuesParametricSurface(copy->KnotVectorU()), ValuesParametricSurface(surface->KnotVectorU()));
+  EXPECT_EQ(ValuesParametricSurface(copy->KnotVectorV()), ValuesParametricSurface(surface->KnotVectorV()));
   EXPECT_EQ((std::vector<int>{copy->SplineOrderU(), copy->SplineOrderV(), copy->NetWidth(), copy->NetHeight(),
                               copy->Tessellation()}),
             (std::vector<int>{2, 1, 3, 2, 4}));
@@ -209,7 +209,7 @@ TEST(ParametricSurface, TheArchiveKeepsTheControlDataAndTheSurfaceIsRemade) {
   EXPECT_EQ(copy->DrawMethod(), psdmTessellate);
   EXPECT_EQ(copy->SurfaceBasis(), psbBSpline);
   EXPECT_EQ(copy->Vertices().Count(), 16);
-  for (int i = 0; i < 16; ++i) ExpectNear(copy->Vertices()[i], surface->Vertices()[i], "remade sample");
+  for (int i = 0; i < 16; ++i) ExpectNearParametricSurface(copy->Vertices()[i], surface->Vertices()[i], "remade sample");
 }
 
 // ---- NURBS files
@@ -250,9 +250,9 @@ TEST(NurbsFile, KeywordsBlocksCommentsAndTurnedRows) {
   EXPECT_EQ(s.SplineOrderV(), 3);
   EXPECT_EQ(s.NetWidth(), 2);
   EXPECT_EQ(s.NetHeight(), 3);
-  EXPECT_EQ(Values(s.KnotVectorU()), (std::vector<float>{0, 0, 1, 1}));
-  EXPECT_EQ(Values(s.KnotVectorV()), (std::vector<float>{0, 0, 0, 1, 1, 1}));
-  EXPECT_EQ(Values(s.NetWeights()), (std::vector<float>{1, 2, 1, 1, 0, 1}));
+  EXPECT_EQ(ValuesParametricSurface(s.KnotVectorU()), (std::vector<float>{0, 0, 1, 1}));
+  EXPECT_EQ(ValuesParametricSurface(s.KnotVectorV()), (std::vector<float>{0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(ValuesParametricSurface(s.NetWeights()), (std::vector<float>{1, 2, 1, 1, 0, 1}));
   ASSERT_EQ(s.ControlNet().Count(), 6);
   // "ccw false": the last row first, each row in its order.
   EXPECT_EQ(s.ControlNet()[0], (TAffineVector3f{0, 2, 1}));

@@ -12,11 +12,11 @@ namespace kv {
 namespace {
 
 using test::LoadModelBytes;
-using V = TAffineVector3f;
+using VPly = TAffineVector3f;
 
 // A unit square in z = 0 as one quad, then a triangle standing on its edge y = 0; header lines
 // padded with blanks as some writers pad them.
-const char* const kSquare =
+const char* const kPlySquare =
     "ply\n"
     "format ascii 1.0   \n"
     "comment made by hand\n"
@@ -32,12 +32,12 @@ const char* const kSquare =
 
 TEST(PlyFile, PolygonsBecomeReversedFansWithAveragedNormals) {
   TGLFreeForm form;
-  LoadModelBytes(form, kSquare, "square.ply");
+  LoadModelBytes(form, kPlySquare, "square.ply");
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   const TMeshObject& object = *form.MeshObjects()[0];
   EXPECT_EQ(object.Mode(), moFaceGroups);
   ASSERT_EQ(object.Vertices().Count(), 5);
-  EXPECT_EQ(object.Vertices()[4], (V{0.5f, 0, -1.5f}));
+  EXPECT_EQ(object.Vertices()[4], (VPly{0.5f, 0, -1.5f}));
   ASSERT_EQ(object.FaceGroups().Count(), 1);
   auto* group = dynamic_cast<const TFGVertexIndexList*>(object.FaceGroups().FaceGroupAt(0));
   ASSERT_NE(group, nullptr);
@@ -47,8 +47,8 @@ TEST(PlyFile, PolygonsBecomeReversedFansWithAveragedNormals) {
             (std::vector<int>{2, 1, 0, 3, 2, 0, 4, 1, 0}));
   // The square is wound clockwise seen from +z once reversed; the triangle (4, 1, 0) faces -y.
   ASSERT_EQ(object.Normals().Count(), 5);
-  EXPECT_EQ(object.Normals()[2], (V{0, 0, -1}));
-  EXPECT_EQ(object.Normals()[4], (V{0, -1, 0}));
+  EXPECT_EQ(object.Normals()[2], (VPly{0, 0, -1}));
+  EXPECT_EQ(object.Normals()[4], (VPly{0, -1, 0}));
   const float half = 1 / std::sqrt(2.0f);
   EXPECT_NEAR(object.Normals()[1].y, -half, 1e-6f);
   EXPECT_NEAR(object.Normals()[1].z, -half, 1e-6f);

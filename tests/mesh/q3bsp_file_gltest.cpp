@@ -9,16 +9,16 @@
 #include "support/load_model_bytes.h"
 #include "support/offscreen_scene.h"
 #include "support/q3bsp_test_writer.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
 
-constexpr int kSize = 128;
-constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255};
+constexpr int kQ3bspSize = 128;
 
 class BspDrawing : public OffscreenScene {
 protected:
-  BspDrawing() : OffscreenScene(kSize) {}
+  BspDrawing() : OffscreenScene(kQ3bspSize) {}
   void SetUp() override {
     OffscreenScene::SetUp();
     scene->Objects()->AddChild(form);
@@ -32,7 +32,7 @@ protected:
   std::array<std::array<int, 3>, 2> SidesFrom(float x) {
     camera->SetPositionXYZ(x, 0, 5);
     viewer->Render();
-    return {Rgb(kSize / 4, kSize / 2), Rgb(3 * kSize / 4, kSize / 2)};
+    return {Rgb(kQ3bspSize / 4, kQ3bspSize / 2), Rgb(3 * kQ3bspSize / 4, kQ3bspSize / 2)};
   }
   TBSPMeshObject& Map() { return *static_cast<TBSPMeshObject*>(form->MeshObjects()[0]); }
 

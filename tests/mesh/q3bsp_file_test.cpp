@@ -52,7 +52,7 @@ TQ3BSPContent Rooms() {
 
 TBSPMeshObject& Map(TGLBaseMesh& mesh) { return *dynamic_cast<TBSPMeshObject*>(mesh.MeshObjects()[0]); }
 
-std::string Names(const std::vector<TFGBSPNode*>& nodes) {
+std::string NamesQ3bsp(const std::vector<TFGBSPNode*>& nodes) {
   std::string out;
   for (const TFGBSPNode* node : nodes) out += node->MaterialName();
   return out;
@@ -128,7 +128,7 @@ TEST(Q3BspFile, TheTreeListsItsFacesInTheOrderAskedForTheCamera) {
   };
   for (const auto& k : cases) {
     map.SetDrawOrder(k.order);
-    EXPECT_EQ(Names(map.NodesInDrawOrder(k.camera)), k.faces) << int(k.order) << " " << k.camera.x;
+    EXPECT_EQ(NamesQ3bsp(map.NodesInDrawOrder(k.camera)), k.faces) << int(k.order) << " " << k.camera.x;
   }
   map.SetDrawOrder(3);
   EXPECT_THROW(map.NodesInDrawOrder(front), EAssertionFailed);
@@ -211,7 +211,7 @@ TEST(Q3BspFile, AnArchivedMapReadsBackWithItsTreeItsClustersAndItsSettings) {
   EXPECT_EQ(map.VisibilityBits().ClusterTotal(), 2);
   EXPECT_EQ(map.VisibilityBits().Bits(), Map(mesh).VisibilityBits().Bits());
   for (const TAffineVector3f camera : {TAffineVector3f{5, 5, 0}, TAffineVector3f{-5, -5, 0}}) {
-    EXPECT_EQ(Names(map.NodesInDrawOrder(camera)), Names(Map(mesh).NodesInDrawOrder(camera))) << camera.x;
+    EXPECT_EQ(NamesQ3bsp(map.NodesInDrawOrder(camera)), NamesQ3bsp(Map(mesh).NodesInDrawOrder(camera))) << camera.x;
     EXPECT_EQ(map.CameraLeaf(camera)->MaterialName(), Map(mesh).CameraLeaf(camera)->MaterialName()) << camera.x;
   }
 }

@@ -8,13 +8,12 @@
 #include "platform/streams.h"
 #include "support/ms3d_test_writer.h"
 #include "support/offscreen_scene.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
 
-constexpr int kSize = 128;
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kBlue{0, 0, 255};
+constexpr int kSkeletalFormatsSize = 128;
 
 // A square of side 0.4 around the "carrier" joint, which stands at x = -0.5 and moves to 0.5 in
 // the second animation frame. Both windings are drawn.
@@ -76,7 +75,7 @@ std::string SquareMS3D() {
 
 class SkeletalFormatDrawing : public OffscreenScene {
 protected:
-  SkeletalFormatDrawing() : OffscreenScene(kSize) {}
+  SkeletalFormatDrawing() : OffscreenScene(kSkeletalFormatsSize) {}
   void SetUp() override {
     OffscreenScene::SetUp();
     scene->Objects()->AddChild(actor);
@@ -89,8 +88,8 @@ protected:
     actor->SetCurrentFrameDelta(0);
     actor->StructureChanged();
     viewer->Render();
-    const int offset = int(kSize / 2 * 0.5f / 0.85f);  // half a unit from the centre at this view's width
-    return {Rgb(kSize / 2 - offset, kSize / 2) != kBlue, Rgb(kSize / 2 + offset, kSize / 2) != kBlue};
+    const int offset = int(kSkeletalFormatsSize / 2 * 0.5f / 0.85f);  // half a unit from the centre at this view's width
+    return {Rgb(kSkeletalFormatsSize / 2 - offset, kSkeletalFormatsSize / 2) != kBlue, Rgb(kSkeletalFormatsSize / 2 + offset, kSkeletalFormatsSize / 2) != kBlue};
   }
 
   TGLActor* actor = new TGLActor(&owner);

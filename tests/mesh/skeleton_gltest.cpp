@@ -5,17 +5,16 @@
 #include "mesh/skeleton.h"
 #include "mesh/vertex_array_mesh.h"
 #include "support/offscreen_scene.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
 
-constexpr int kSize = 128;
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+constexpr int kSkeletonSize = 128;
 
 class MeshDrawing : public OffscreenScene {
 protected:
-  MeshDrawing() : OffscreenScene(kSize) {}
+  MeshDrawing() : OffscreenScene(kSkeletonSize) {}
 };
 
 // Draws its skeleton's bones, as an actor overlays them.
@@ -41,7 +40,7 @@ TEST_F(MeshDrawing, BonesArePointsInTheirColourJoinedToTheirParents) {
   frame->Rotation().AppendXYZ(0, 0, 0);
   overlay->skeleton.RootBones().PrepareGlobalMatrices();
   viewer->Render();
-  const int c = kSize / 2;
+  const int c = kSkeletonSize / 2;
   EXPECT_EQ(Rgb(c, c), kRed);
   EXPECT_EQ(Rgb(c - 2, c + 2), kRed);  // five pixels wide
   EXPECT_EQ(Rgb(c - 3, c), kBlue);
@@ -61,7 +60,7 @@ void AddSquare(TGLMesh& mesh, const TVector4f& color, const TTexPoint& tex = {})
 TEST_F(MeshDrawing, ANewVertexArrayMeshIsABlackTriangle) {
   Add<TGLMesh>();
   viewer->Render();
-  const int c = kSize / 2;
+  const int c = kSkeletonSize / 2;
   EXPECT_EQ(Rgb(c + 6, c + 6), kBlack);  // around the centroid of (1, 0, 0), (0, 1, 0), (0, 0, 1)
   EXPECT_EQ(Rgb(c - 6, c - 6), kBlue);
 }
@@ -97,7 +96,7 @@ TEST_F(MeshDrawing, VertexModesSendTheirPartsOfTheRecords) {
       texture->SetMagFilter(maNearest);
     }
     viewer->Render();
-    EXPECT_EQ(Rgb(kSize / 2, kSize / 2), c.expected) << int(c.mode);
+    EXPECT_EQ(Rgb(kSkeletonSize / 2, kSkeletonSize / 2), c.expected) << int(c.mode);
     delete mesh;
   }
 }

@@ -18,7 +18,7 @@
 namespace kv {
 namespace {
 
-using V3 = TAffineVector3f;
+using V3Skeleton = TAffineVector3f;
 
 TEST(Skeleton, BonesAreFoundDepthFirstAndCountThemselves) {
   TSkeleton skeleton;
@@ -45,9 +45,9 @@ TEST(Skeleton, FrameMatricesFollowTheirKind) {
   const float quarter = std::numbers::pi_v<float> / 2;
   struct Case {
     TSkeletonFrameKind kind;
-    V3 angles;
+    V3Skeleton angles;
     TQuaternion4f quaternion;
-    V3 xAxisBecomes;
+    V3Skeleton xAxisBecomes;
   } cases[] = {
       {sfkEulerAngles, {0, 0, 0}, {}, {1, 0, 0}},
       {sfkEulerAngles, {0, 0, quarter}, {}, {0, 1, 0}},
@@ -74,7 +74,7 @@ TEST(Skeleton, CurrentFrameIsACopyOfFrameZeroUntilSet) {
   ASSERT_NE(current, nullptr);
   EXPECT_NE(current, skeleton.Frames().FrameAt(0));
   current->Position()[0] = {9, 9, 9};
-  EXPECT_EQ(skeleton.Frames().FrameAt(0)->Position()[0], (V3{1, 2, 3}));
+  EXPECT_EQ(skeleton.Frames().FrameAt(0)->Position()[0], (V3Skeleton{1, 2, 3}));
   EXPECT_EQ(skeleton.CurrentFrame(), current);
 }
 

@@ -28,18 +28,18 @@ using test::Replaced;
 using test::kSMDTwoBoneModel;
 using test::kSMDTwoBoneWalk;
 
-void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name, bool append = false) {
+void LoadSmd(TGLBaseMesh& mesh, const std::string& text, const std::string& name, bool append = false) {
   TStringStream stream(text);
   if (append) mesh.AppendModelStream(name, stream);
   else mesh.LoadModelStream(name, stream);
 }
 
-TSkeletonMeshObject& Object(TGLBaseMesh& mesh, int i = 0) {
+TSkeletonMeshObject& ObjectSmd(TGLBaseMesh& mesh, int i = 0) {
   return *dynamic_cast<TSkeletonMeshObject*>(mesh.MeshObjects().MeshObjectAt(i));
 }
 
-TFGVertexNormalTexIndexList& Group(TGLBaseMesh& mesh, int g) {
-  return *dynamic_cast<TFGVertexNormalTexIndexList*>(Object(mesh).FaceGroups().FaceGroupAt(g));
+TFGVertexNormalTexIndexList& GroupSmd(TGLBaseMesh& mesh, int g) {
+  return *dynamic_cast<TFGVertexNormalTexIndexList*>(ObjectSmd(mesh).FaceGroups().FaceGroupAt(g));
 }
 
 TEST(SmdFile, ModelGivesBonesAFrameAndTrianglesGroupedByMaterialRuns) {
@@ -47,7 +47,7 @@ TEST(SmdFile, ModelGivesBonesAFrameAndTrianglesGroupedByMaterialRuns) {
   TGLActor actor;
   actor.SetMaterialLibrary(&library);
   actor.SetIgnoreMissingTextures(true);
-  Load(actor, kSMDTwoBoneModel, "model.smd");
+  LoadSmd(actor, kSMDTwoBoneModel, "model.smd");
   TSkeleton& skeleton = actor.Skeleton();
   ASSERT_NE(skeleton.BoneByName("upper arm"), nullptr);
   EXPECT_EQ(skeleton.BoneByName("upper arm")->Owner(), skeleton.BoneByName("root"));
@@ -56,23 +56,23 @@ TEST(SmdFile, ModelGivesBonesAFrameAndTrianglesGroupedByMaterialRuns) {
   EXPECT_EQ(skeleton.Frames().FrameAt(0)->Position()[1], (TAffineVector3f{0, 1, 0}));
   EXPECT_EQ(skeleton.Frames().FrameAt(0)->Rotation()[1], (TAffineVector3f{0, 0, 1.5f}));
 
-  TSkeletonMeshObject& object = Object(actor);
+  TSkeletonMeshObject& object = ObjectSmd(actor);
   // Runs of one material share a group: skin, NULL, then skin again.
   ASSERT_EQ(object.FaceGroups().Count(), 3);
-  EXPECT_EQ(Group(actor, 0).MaterialName(), "skin.bmp");
-  EXPECT_EQ(Group(actor, 0).VertexIndices().Count(), 6);
-  EXPECT_EQ(Group(actor, 1).MaterialName(), "NULL.BMP");
-  EXPECT_EQ(Group(actor, 2).MaterialName(), "skin.bmp");
+  EXPECT_EQ(GroupSmd(actor, 0).MaterialName(), "skin.bmp");
+  EXPECT_EQ(GroupSmd(actor, 0).VertexIndices().Count(), 6);
+  EXPECT_EQ(GroupSmd(actor, 1).MaterialName(), "NULL.BMP");
+  EXPECT_EQ(GroupSmd(actor, 2).MaterialName(), "skin.bmp");
   // Equal corners are one vertex (normal index = vertex index); equal coordinates one entry.
-  EXPECT_EQ(Group(actor, 0).VertexIndices()[1], Group(actor, 0).VertexIndices()[3]);
-  EXPECT_EQ(Group(actor, 2).VertexIndices()[0], Group(actor, 0).VertexIndices()[0]);
-  EXPECT_EQ(Group(actor, 0).NormalIndices()[4], Group(actor, 0).VertexIndices()[4]);
+  EXPECT_EQ(GroupSmd(actor, 0).VertexIndices()[1], GroupSmd(actor, 0).VertexIndices()[3]);
+  EXPECT_EQ(GroupSmd(actor, 2).VertexIndices()[0], GroupSmd(actor, 0).VertexIndices()[0]);
+  EXPECT_EQ(GroupSmd(actor, 0).NormalIndices()[4], GroupSmd(actor, 0).VertexIndices()[4]);
   EXPECT_EQ(object.Vertices().Count(), 6);
   EXPECT_EQ(object.TexCoords().Count(), 5);
   // Weighted corners: one weight on bone 1 (field 0 not used then), two weights.
   EXPECT_EQ(object.BoneSlotsPerVertex(), 2);
   EXPECT_EQ(object.VertexBoneWeights(2)[0], (TVertexBoneWeight{1, 1}));
-  const TVertexBoneWeight* two = object.VertexBoneWeights(Group(actor, 0).VertexIndices()[5]);
+  const TVertexBoneWeight* two = object.VertexBoneWeights(GroupSmd(actor, 0).VertexIndices()[5]);
   EXPECT_EQ(two[0], (TVertexBoneWeight{0, 0.25f}));
   EXPECT_EQ(two[1], (TVertexBoneWeight{1, 0.75f}));
   // One material per name: skin.bmp (its file is missing, ignored here) and NULL.BMP without image.
@@ -84,8 +84,8 @@ TEST(SmdFile, ModelGivesBonesAFrameAndTrianglesGroupedByMaterialRuns) {
 
 TEST(SmdFile, AnimationFilesAddFramesAndAnAnimationToTheModel) {
   TGLActor actor;
-  Load(actor, kSMDTwoBoneModel, "model.smd");
-  Load(actor, kSMDTwoBoneWalk, "walk.smd", true);
+  LoadSmd(actor, kSMDTwoBoneModel, "model.smd");
+  LoadSmd(actor, kSMDTwoBoneWalk, "walk.smd", true);
   TSkeleton& skeleton = actor.Skeleton();
   EXPECT_EQ(skeleton.RootBones().BoneCount(), 3);  // the model's bones are kept
   ASSERT_EQ(skeleton.Frames().Count(), 3);
@@ -103,7 +103,7 @@ TEST(SmdFile, AnimationFilesAddFramesAndAnAnimationToTheModel) {
 
 TEST(SmdFile, AWrittenModelReadsBackAsTheSameMesh) {
   TGLActor first;
-  Load(first, kSMDTwoBoneModel, "model.smd");
+  LoadSmd(first, kSMDTwoBoneModel, "model.smd");
   TStringStream written("");
   first.SaveModelStream("copy.smd", written);
   EXPECT_NE(written.DataString().find("  1 \"upper arm\"   0\r\n"), std::string::npos) << written.DataString();
@@ -112,10 +112,10 @@ TEST(SmdFile, AWrittenModelReadsBackAsTheSameMesh) {
   TGLActor second;
   written.SetPosition(0);
   second.LoadModelStream("copy.smd", written);
-  TSkeletonMeshObject &a = Object(first), &b = Object(second);
+  TSkeletonMeshObject &a = ObjectSmd(first), &b = ObjectSmd(second);
   ASSERT_EQ(b.FaceGroups().Count(), a.FaceGroups().Count());
   for (int g = 0; g < a.FaceGroups().Count(); ++g) {
-    const TFGVertexNormalTexIndexList &ga = Group(first, g), &gb = Group(second, g);
+    const TFGVertexNormalTexIndexList &ga = GroupSmd(first, g), &gb = GroupSmd(second, g);
     EXPECT_EQ(gb.MaterialName(), ga.MaterialName());
     ASSERT_EQ(gb.VertexIndices().Count(), ga.VertexIndices().Count());
     for (int c = 0; c < ga.VertexIndices().Count(); ++c) {
@@ -160,11 +160,11 @@ TEST(SmdFile, CornerLinesInOtherFormsReadAsTheirPlainForm) {
       {"blanks and control characters ending lines", WithBreaks(model, " \x01\t\n")},
   };
   TGLActor expected;
-  Load(expected, model, "model.smd");
+  LoadSmd(expected, model, "model.smd");
   for (const Case& c : cases) {
     TGLActor actor;
-    Load(actor, c.text, "model.smd");
-    const TSkeletonMeshObject &a = Object(expected), &b = Object(actor);
+    LoadSmd(actor, c.text, "model.smd");
+    const TSkeletonMeshObject &a = ObjectSmd(expected), &b = ObjectSmd(actor);
     ASSERT_EQ(b.Vertices().Count(), a.Vertices().Count()) << c.what;
     ASSERT_EQ(b.TexCoords().Count(), a.TexCoords().Count()) << c.what;
     ASSERT_EQ(b.BoneSlotsPerVertex(), a.BoneSlotsPerVertex()) << c.what;
@@ -186,7 +186,7 @@ TEST(SmdFile, BoneLinesInOtherFormsReadAsTheirPlainForm) {
                                 "1 0 1 0 0 0 1.5" + std::string(1, '\0') + "x"};
   for (const std::string& other : others) {
     TGLActor actor;
-    Load(actor, Replaced(model, line, other), "model.smd");
+    LoadSmd(actor, Replaced(model, line, other), "model.smd");
     const TSkeletonFrame& frame = *actor.Skeleton().Frames().FrameAt(0);
     EXPECT_EQ(frame.Position()[1], (TAffineVector3f{0, 1, 0})) << other;
     EXPECT_EQ(frame.Rotation()[1], (TAffineVector3f{0, 0, 1.5f})) << other;
@@ -273,9 +273,9 @@ TEST(SmdFile, EveryCornerReadsAsItsFieldsConvertedOneByOne) {
   for (unsigned seed = 1; seed <= 4; ++seed) {
     const TRandomCorners model = RandomCorners(seed, 300);
     TGLActor actor;
-    Load(actor, model.Text, "random.smd");
-    const TSkeletonMeshObject& object = Object(actor);
-    const TFGVertexNormalTexIndexList& group = Group(actor, 0);
+    LoadSmd(actor, model.Text, "random.smd");
+    const TSkeletonMeshObject& object = ObjectSmd(actor);
+    const TFGVertexNormalTexIndexList& group = GroupSmd(actor, 0);
     ASSERT_EQ(group.VertexIndices().Count(), int(model.Corners.size()));
     for (size_t c = 0; c < model.Corners.size(); ++c) {
       const TRandomCorners::TCorner& corner = model.Corners[c];
@@ -323,8 +323,8 @@ TEST(SmdFile, EqualCornersWeldToTheFirstVertexAndCoordinatesAcrossGroups) {
     }
     text += "end\n";
     TGLActor actor;
-    Load(actor, text, "welded.smd");
-    const TSkeletonMeshObject& object = Object(actor);
+    LoadSmd(actor, text, "welded.smd");
+    const TSkeletonMeshObject& object = ObjectSmd(actor);
     EXPECT_EQ(object.Vertices().Count(), int(vertexOf.size()));
     EXPECT_EQ(object.Normals().Count(), int(vertexOf.size()));
     EXPECT_EQ(object.TexCoords().Count(), int(texCoordOf.size()));
@@ -332,7 +332,7 @@ TEST(SmdFile, EqualCornersWeldToTheFirstVertexAndCoordinatesAcrossGroups) {
     ASSERT_EQ(object.FaceGroups().Count(), int(groupCorners.size()));
     size_t corner = 0;
     for (int g = 0; g < int(groupCorners.size()); ++g) {
-      const TFGVertexNormalTexIndexList& group = Group(actor, g);
+      const TFGVertexNormalTexIndexList& group = GroupSmd(actor, g);
       ASSERT_EQ(group.VertexIndices().Count(), groupCorners[size_t(g)]) << "group " << g;
       for (int c = 0; c < groupCorners[size_t(g)]; ++c, ++corner) {
         EXPECT_EQ(group.VertexIndices()[c], vertices[corner]) << triangles << (weighted ? " weighted" : "") << " corner " << corner;
@@ -361,9 +361,9 @@ TEST(SmdFile, RepeatedCornerLinesWeldAfterManyDistinctOnes) {
   for (size_t i = 0; i < lines.size(); ++i) text += (i % 3 == 0 ? "skin.bmp\n" : "") + lines[i] + "\n";
   text += "end\n";
   TGLActor actor;
-  Load(actor, text, "repeats.smd");
-  const TSkeletonMeshObject& object = Object(actor);
-  const TFGVertexNormalTexIndexList& group = Group(actor, 0);
+  LoadSmd(actor, text, "repeats.smd");
+  const TSkeletonMeshObject& object = ObjectSmd(actor);
+  const TFGVertexNormalTexIndexList& group = GroupSmd(actor, 0);
   EXPECT_EQ(object.Vertices().Count(), 1200);
   ASSERT_EQ(group.VertexIndices().Count(), int(corners.size()));
   for (size_t c = 0; c < corners.size(); ++c) {
@@ -393,9 +393,9 @@ TEST(SmdFile, LinesDifferingFromRecentOnesAtTheirEndReadApart) {
     }
   }
   TGLActor actor;
-  Load(actor, text + "end\n", "endings.smd");
-  const TSkeletonMeshObject& object = Object(actor);
-  const TFGVertexNormalTexIndexList& group = Group(actor, 0);
+  LoadSmd(actor, text + "end\n", "endings.smd");
+  const TSkeletonMeshObject& object = ObjectSmd(actor);
+  const TFGVertexNormalTexIndexList& group = GroupSmd(actor, 0);
   ASSERT_EQ(group.TexCoordIndices().Count(), int(expected.size()));
   EXPECT_EQ(object.Vertices().Count(), 1);
   EXPECT_EQ(object.TexCoords().Count(), 5);
@@ -412,11 +412,11 @@ TEST(SmdFile, MaterialLinesDifferingAtTheirEndStartNewGroups) {
   for (const char* line : lines) text += std::string(line) + "0 0 0 0 0 0 1 0 0\n0 1 0 0 0 0 1 1 0\n0 0 1 0 0 0 1 0 1\n";
   TGLActor actor;
   actor.SetIgnoreMissingTextures(true);
-  Load(actor, text + "end\n", "materials.smd");
-  ASSERT_EQ(Object(actor).FaceGroups().Count(), int(std::size(groups)));
+  LoadSmd(actor, text + "end\n", "materials.smd");
+  ASSERT_EQ(ObjectSmd(actor).FaceGroups().Count(), int(std::size(groups)));
   for (int g = 0; g < int(std::size(groups)); ++g) {
-    EXPECT_EQ(Group(actor, g).MaterialName(), groups[g].first) << g;
-    EXPECT_EQ(Group(actor, g).VertexIndices().Count(), 3 * groups[g].second) << g;
+    EXPECT_EQ(GroupSmd(actor, g).MaterialName(), groups[g].first) << g;
+    EXPECT_EQ(GroupSmd(actor, g).VertexIndices().Count(), 3 * groups[g].second) << g;
   }
 }
 
@@ -453,7 +453,7 @@ TEST(SmdFile, BrokenFilesAreRefusedNamingTheFile) {
   };
   for (const Case& c : cases) {
     TGLActor actor;
-    ExpectRefused([&] { Load(actor, c.text, "bad.smd"); }, c.what, c.message, "bad.smd");
+    ExpectRefused([&] { LoadSmd(actor, c.text, "bad.smd"); }, c.what, c.message, "bad.smd");
   }
 }
 
@@ -462,7 +462,7 @@ TEST(SmdFile, BrokenFilesAreRefusedNamingTheFile) {
 TEST(SmdFile, ABoneNumberFarBeyondTheBonesSizesNoTable) {
   TGLActor actor;
   actor.SetIgnoreMissingTextures(true);
-  Load(actor, Replaced(kSMDTwoBoneModel, "  1 \"upper arm\"  0\n", "  1 \"upper arm\"  0\n  2000000000 \"tip\" 1\n"),
+  LoadSmd(actor, Replaced(kSMDTwoBoneModel, "  1 \"upper arm\"  0\n", "  1 \"upper arm\"  0\n  2000000000 \"tip\" 1\n"),
        "far.smd");
   TSkeleton& skeleton = actor.Skeleton();
   EXPECT_EQ(skeleton.BoneByNumber(2000000000), skeleton.BoneByName("tip"));
@@ -476,7 +476,7 @@ TEST(SmdFile, AMissingTextureEndsTheLoadUnlessIgnored) {
   TGLMaterialLibrary library;
   TGLActor actor;
   actor.SetMaterialLibrary(&library);
-  EXPECT_THROW(Load(actor, kSMDTwoBoneModel, "model.smd"), ETexture);
+  EXPECT_THROW(LoadSmd(actor, kSMDTwoBoneModel, "model.smd"), ETexture);
 }
 
 }  // namespace

@@ -22,49 +22,49 @@ namespace {
 using test::LoadModelBytes;
 using test::TBytes;
 
-using V = TAffineVector3f;
+using VStl = TAffineVector3f;
 
 // A binary STL file of the given facets (normal, a, b, c each), with `header` at its start.
-std::string BinarySTL(const std::vector<std::array<V, 4>>& facets, const std::string& header = "binary") {
+std::string BinarySTL(const std::vector<std::array<VStl, 4>>& facets, const std::string& header = "binary") {
   TBytes b;
   std::string head = header;
   head.resize(80, '\0');
   b.Text(head).I32(int32_t(facets.size()));
   for (const auto& facet : facets) {
-    for (const V& v : facet) b.F32(v.x).F32(v.y).F32(v.z);
+    for (const VStl& v : facet) b.F32(v.x).F32(v.y).F32(v.z);
     b.Zeros(2);
   }
   return b.data;
 }
 
-const V A{0, 0, 0}, B{1, 0, 0}, C{0, 1, 0};  // counter-clockwise seen from +z
+const VStl A{0, 0, 0}, B{1, 0, 0}, C{0, 1, 0};  // counter-clockwise seen from +z
 
-std::vector<V> Vertices(const TMeshObject& object) {
+std::vector<VStl> Vertices(const TMeshObject& object) {
   return {object.Vertices().List(), object.Vertices().List() + object.Vertices().Count()};
 }
-std::vector<V> Normals(const TMeshObject& object) {
+std::vector<VStl> Normals(const TMeshObject& object) {
   return {object.Normals().List(), object.Normals().List() + object.Normals().Count()};
 }
 
 TEST(StlFile, FacetsKeepTheirOrderUnlessTheStoredNormalOpposesIt) {
   TGLFreeForm form;
   // Agreeing normal; opposing normal; zero normal (the corners' own is used); no area.
-  LoadModelBytes(form, BinarySTL({{V{0, 0, 2}, A, B, C}, {V{0, 0, -1}, A, B, C}, {V{}, A, B, C}, {V{}, A, A, B}}),
+  LoadModelBytes(form, BinarySTL({{VStl{0, 0, 2}, A, B, C}, {VStl{0, 0, -1}, A, B, C}, {VStl{}, A, B, C}, {VStl{}, A, A, B}}),
                  "facets.stl");
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   const TMeshObject& object = *form.MeshObjects()[0];
   EXPECT_EQ(object.Mode(), moTriangles);
   EXPECT_EQ(object.Name(), "");
-  EXPECT_EQ(Vertices(object), (std::vector<V>{A, B, C, C, B, A, A, B, C, A, A, B}));
-  EXPECT_EQ(Normals(object), (std::vector<V>{V{0, 0, 2}, V{0, 0, 2}, V{0, 0, 2}, V{0, 0, -1}, V{0, 0, -1},
-                                             V{0, 0, -1}, V{0, 0, 1}, V{0, 0, 1}, V{0, 0, 1}, V{}, V{}, V{}}));
+  EXPECT_EQ(Vertices(object), (std::vector<VStl>{A, B, C, C, B, A, A, B, C, A, A, B}));
+  EXPECT_EQ(Normals(object), (std::vector<VStl>{VStl{0, 0, 2}, VStl{0, 0, 2}, VStl{0, 0, 2}, VStl{0, 0, -1}, VStl{0, 0, -1},
+                                             VStl{0, 0, -1}, VStl{0, 0, 1}, VStl{0, 0, 1}, VStl{0, 0, 1}, VStl{}, VStl{}, VStl{}}));
 }
 
 // The index of the first item of `list` whose bytes differ from `expected`'s; -1 when none does.
-int FirstDifference(const TAffineVectorList& list, const std::vector<V>& expected) {
+int FirstDifference(const TAffineVectorList& list, const std::vector<VStl>& expected) {
   if (size_t(list.Count()) != expected.size()) return 0;
   for (size_t i = 0; i < expected.size(); ++i)
-    if (std::memcmp(&list.List()[i], &expected[i], sizeof(V)) != 0) return int(i);
+    if (std::memcmp(&list.List()[i], &expected[i], sizeof(VStl)) != 0) return int(i);
   return -1;
 }
 
@@ -73,24 +73,24 @@ TEST(StlFile, FacetsOfEveryKindAcrossReadingBlocksFollowTheRuleBitForBit) {
   // NaN and random; some facets without area. The last facet is read apart from the others.
   std::mt19937 random(17);
   std::uniform_real_distribution<float> coordinate(-100, 100);
-  auto point = [&] { return V{coordinate(random), coordinate(random), coordinate(random)}; };
-  std::vector<std::array<V, 4>> facets;
+  auto point = [&] { return VStl{coordinate(random), coordinate(random), coordinate(random)}; };
+  std::vector<std::array<VStl, 4>> facets;
   for (int i = 0; i < 9000; ++i) {
-    const V a = point(), b = i % 7 == 0 ? a : point(), c = point();
-    const V cross = VectorCrossProductAffine(VectorSubtractAffine(b, a), VectorSubtractAffine(c, a));
-    const V normals[] = {cross, VectorOppositeAffine(cross), V{}, V{-0.0f, 0, -0.0f},
-                         V{std::numeric_limits<float>::quiet_NaN(), 0, 1}, point()};
+    const VStl a = point(), b = i % 7 == 0 ? a : point(), c = point();
+    const VStl cross = VectorCrossProductAffine(VectorSubtractAffine(b, a), VectorSubtractAffine(c, a));
+    const VStl normals[] = {cross, VectorOppositeAffine(cross), VStl{}, VStl{-0.0f, 0, -0.0f},
+                         VStl{std::numeric_limits<float>::quiet_NaN(), 0, 1}, point()};
     facets.push_back({normals[random() % std::size(normals)], a, b, c});
   }
   TGLFreeForm form;
   LoadModelBytes(form, BinarySTL(facets), "many.stl");
   // The rule, one facet at a time.
-  std::vector<V> vertices, normals;
+  std::vector<VStl> vertices, normals;
   for (const auto& [stored, a, b, c] : facets) {
-    const V cross = VectorCrossProductAffine(VectorSubtractAffine(b, a), VectorSubtractAffine(c, a));
+    const VStl cross = VectorCrossProductAffine(VectorSubtractAffine(b, a), VectorSubtractAffine(c, a));
     const bool reversed = VectorDotProductAffine(cross, stored) < 0;
     vertices.insert(vertices.end(), {reversed ? c : a, b, reversed ? a : c});
-    const V normal = stored.x == 0 && stored.y == 0 && stored.z == 0 ? FaceNormalOrZero(a, b, c) : stored;
+    const VStl normal = stored.x == 0 && stored.y == 0 && stored.z == 0 ? FaceNormalOrZero(a, b, c) : stored;
     normals.insert(normals.end(), {normal, normal, normal});
   }
   ASSERT_EQ(form.MeshObjects().Count(), 1);
@@ -114,9 +114,9 @@ TEST(StlFile, TextInAnyCaseWithSeveralSolidsKeepsEveryFacet) {
   LoadModelBytes(form, text, "solids.stl");
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   const TMeshObject& object = *form.MeshObjects()[0];
-  EXPECT_EQ(Vertices(object), (std::vector<V>{A, B, C, C, B, A, V{2.5f, 0, 10}, V{3.5f, 0, 1}, V{2, 1, 1}}));
-  EXPECT_EQ(object.Normals()[3], (V{0, 0, -1}));
-  EXPECT_EQ(object.Normals()[8], (V{0, 0, 1}));
+  EXPECT_EQ(Vertices(object), (std::vector<VStl>{A, B, C, C, B, A, VStl{2.5f, 0, 10}, VStl{3.5f, 0, 1}, VStl{2, 1, 1}}));
+  EXPECT_EQ(object.Normals()[3], (VStl{0, 0, -1}));
+  EXPECT_EQ(object.Normals()[8], (VStl{0, 0, 1}));
 }
 
 std::string OneFacetText(const std::string& firstLine) {
@@ -134,8 +134,8 @@ TEST(StlFile, TheFormFollowsTheHeaderTheStartAndTheSize) {
   controlHeader += std::string("\x01\x02\x03\x04", 4);
   const Case cases[] = {
       {"text with a first line of 80 characters or more", OneFacetText("solid " + std::string(100, 'x')), 1},
-      {"binary whose header holds control characters", BinarySTL({{V{}, A, B, C}, {V{}, A, C, B}}, controlHeader), 2},
-      {"binary whose header begins with solid", BinarySTL({{V{}, A, B, C}}, "solid but binary"), 1},
+      {"binary whose header holds control characters", BinarySTL({{VStl{}, A, B, C}, {VStl{}, A, C, B}}, controlHeader), 2},
+      {"binary whose header begins with solid", BinarySTL({{VStl{}, A, B, C}}, "solid but binary"), 1},
       {"text shorter than the binary header", "solid\nendsolid\n", 0},
   };
   for (const Case& c : cases) {
@@ -148,7 +148,7 @@ TEST(StlFile, TheFormFollowsTheHeaderTheStartAndTheSize) {
 TEST(StlFile, BadAndTruncatedFilesFailNamingTheFileAndTheFault) {
   const std::string good = OneFacetText("solid s");
   auto replace = [&](const std::string& from, const std::string& to) { return test::Replaced(good, from, to); };
-  const std::string binary = BinarySTL({{V{}, A, B, C}, {V{}, A, B, C}});
+  const std::string binary = BinarySTL({{VStl{}, A, B, C}, {VStl{}, A, B, C}});
   const std::pair<std::string, std::string> cases[] = {
       {replace("facet normal 0 0 1", "facet normal 0 0"), "line 2: Invalid Normal"},
       {replace("vertex 1 0 0", "vertex 1 0 0 0"), "line 5: Invalid Vertex"},
@@ -173,7 +173,7 @@ TEST(StlFile, NumbersOfEveryFormReadAsTheGeneralConversionReadsThem) {
                                  "2", "-7", ".5", "5.", "0.1000000000000000055511151231257827", "x"};
   const char* const separators[] = {" ", "   ", "\t"};
   std::string text = "solid s\n";
-  std::vector<V> expected;
+  std::vector<VStl> expected;
   auto filler = [&] {
     text += "facet normal 0.0 0.0 1.0\nouter loop\nvertex 0.0 0.0 0.0\nvertex 1.0 0.0 0.0\nvertex 0.0 1.0 0.0\n"
             "endloop\nendfacet\n";
@@ -183,7 +183,7 @@ TEST(StlFile, NumbersOfEveryFormReadAsTheGeneralConversionReadsThem) {
   for (size_t i = 0; i < std::size(numbers); ++i)
     for (const char* gap : separators) {
       const std::string n = numbers[i], other = numbers[(i + 5) % std::size(numbers)];
-      const V value{FieldFloat(n), FieldFloat(other), FieldFloat(n)};
+      const VStl value{FieldFloat(n), FieldFloat(other), FieldFloat(n)};
       text += std::string("facet normal 0.0 0.0 0.0\nouter loop\n") + "  vertex" + gap + n + gap + other + gap + n +
               (i % 2 ? "  \n" : "\n") + "vertex 1.0 0.0 0.0\nvertex 0.0 1.0 0.0\nendloop\nendfacet\n";
       expected.insert(expected.end(), {value, B, C});
@@ -191,10 +191,10 @@ TEST(StlFile, NumbersOfEveryFormReadAsTheGeneralConversionReadsThem) {
     }
   TGLFreeForm form;
   LoadModelBytes(form, text + "endsolid\n", "forms.stl");
-  const std::vector<V> read = Vertices(*form.MeshObjects()[0]);
+  const std::vector<VStl> read = Vertices(*form.MeshObjects()[0]);
   ASSERT_EQ(read.size(), expected.size());
   // Bit for bit, so that a lost minus of -0.0 shows (a zero normal keeps the file's order).
-  for (size_t k = 0; k < read.size(); ++k) EXPECT_EQ(std::memcmp(&read[k], &expected[k], sizeof(V)), 0) << "corner " << k;
+  for (size_t k = 0; k < read.size(); ++k) EXPECT_EQ(std::memcmp(&read[k], &expected[k], sizeof(VStl)), 0) << "corner " << k;
 
   // Lines of the usual look that break a rule fail as before, far from either end of the text.
   std::string body;
@@ -226,7 +226,7 @@ TEST(StlFile, NumbersOfEveryFormReadAsTheGeneralConversionReadsThem) {
 // Read from disk, the form and the facets the size allows follow the file's size as opened.
 TEST(StlFile, FilesOnDiskAreSizedAsTheBytesAre) {
   const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_sized.stl";
-  const std::string two = BinarySTL({{V{}, A, B, C}, {V{}, A, C, B}});
+  const std::string two = BinarySTL({{VStl{}, A, B, C}, {VStl{}, A, C, B}});
   TMemoryStream(two).SaveToFile(path);
   TGLFreeForm form;
   form.LoadModelFile(path);
@@ -241,16 +241,16 @@ TEST(StlFile, FilesOnDiskAreSizedAsTheBytesAre) {
 void BuildMesh(TGLFreeForm& form) {
   auto* fan = new TMeshObject(&form.MeshObjects());
   fan->SetMode(moFaceGroups);
-  for (const V& v : {V{0.1f, 0.2f, 0.3f}, V{1.7f, 0, -2}, V{1.5f, 1.25f, 3}, V{0, 1e-3f, 7}}) fan->Vertices().AppendVector(v);
+  for (const VStl& v : {VStl{0.1f, 0.2f, 0.3f}, VStl{1.7f, 0, -2}, VStl{1.5f, 1.25f, 3}, VStl{0, 1e-3f, 7}}) fan->Vertices().AppendVector(v);
   auto* group = new TFGVertexIndexList(&fan->FaceGroups());
   group->SetMode(fgTriangleFan);
   for (int i : {0, 1, 2, 3}) group->AddIndex(i);
   auto* strip = new TMeshObject(&form.MeshObjects());
   strip->SetMode(moTriangleStrip);
-  for (const V& v : {V{5, 5, 5}, V{6, 5, 5}, V{5, 6, 5}, V{6, 6, 5}, V{6, 6, 5}}) strip->Vertices().AppendVector(v);
+  for (const VStl& v : {VStl{5, 5, 5}, VStl{6, 5, 5}, VStl{5, 6, 5}, VStl{6, 6, 5}, VStl{6, 6, 5}}) strip->Vertices().AppendVector(v);
 }
 
-std::string Save(TGLBaseMesh& mesh, const std::string& name) {
+std::string SaveStl(TGLBaseMesh& mesh, const std::string& name) {
   TStringStream stream("");
   mesh.SaveModelStream(name, stream);
   return stream.DataString();
@@ -261,7 +261,7 @@ TEST(StlFile, WrittenThenReadKeepsTheTrianglesBitForBit) {
   BuildMesh(form);
   const std::unique_ptr<TAffineVectorList> triangles = form.MeshObjects().CollectTriangles();
   ASSERT_EQ(triangles->Count(), 15);
-  const std::string saved = Save(form, "out.stl");
+  const std::string saved = SaveStl(form, "out.stl");
   ASSERT_EQ(saved.size(), 84u + 5 * 50);
   EXPECT_EQ(saved.substr(0, 22), std::string("SceneGraph STL export\0", 22));
   TGLFreeForm again;
@@ -269,11 +269,11 @@ TEST(StlFile, WrittenThenReadKeepsTheTrianglesBitForBit) {
   ASSERT_EQ(again.MeshObjects().Count(), 1);
   const TAffineVectorList& read = again.MeshObjects()[0]->Vertices();
   ASSERT_EQ(read.Count(), 15);
-  EXPECT_EQ(std::memcmp(read.List(), triangles->List(), 15 * sizeof(V)), 0);
+  EXPECT_EQ(std::memcmp(read.List(), triangles->List(), 15 * sizeof(VStl)), 0);
   // The normals come from the corners' winding; the strip's last triangle has no area.
-  EXPECT_EQ(again.MeshObjects()[0]->Normals()[9], (V{0, 0, 1}));
-  EXPECT_EQ(again.MeshObjects()[0]->Normals()[14], (V{}));
-  EXPECT_EQ(Save(again, "again.stl"), saved);
+  EXPECT_EQ(again.MeshObjects()[0]->Normals()[9], (VStl{0, 0, 1}));
+  EXPECT_EQ(again.MeshObjects()[0]->Normals()[14], (VStl{}));
+  EXPECT_EQ(SaveStl(again, "again.stl"), saved);
 }
 
 TEST(StlFile, AnObjModelWrittenAsStlKeepsItsTrianglesAndBounds) {
@@ -283,15 +283,15 @@ TEST(StlFile, AnObjModelWrittenAsStlKeepsItsTrianglesAndBounds) {
   TGLFreeForm form;
   LoadModelBytes(form, obj, "pyramid.obj");
   TGLFreeForm stl;
-  LoadModelBytes(stl, Save(form, "pyramid.stl"), "pyramid.stl");
+  LoadModelBytes(stl, SaveStl(form, "pyramid.stl"), "pyramid.stl");
   EXPECT_EQ(stl.MeshObjects().TriangleCount(), 6);
   EXPECT_EQ(stl.MeshObjects().TriangleCount(), form.MeshObjects().TriangleCount());
-  V min, max, objMin, objMax;
+  VStl min, max, objMin, objMax;
   stl.MeshExtents(min, max);
   form.MeshExtents(objMin, objMax);
   EXPECT_EQ(min, objMin);
   EXPECT_EQ(max, objMax);
-  EXPECT_EQ(max, (V{2, 3, 0}));
+  EXPECT_EQ(max, (VStl{2, 3, 0}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace kv {
 namespace {
 
-using V = TAffineVector3f;
+using VTin = TAffineVector3f;
 
 TEST(TinFile, TriangleLinesGiveTrianglesWithFlatNormals) {
   const std::string text =
@@ -26,14 +26,14 @@ TEST(TinFile, TriangleLinesGiveTrianglesWithFlatNormals) {
   EXPECT_EQ(object.Mode(), moTriangles);
   ASSERT_EQ(object.Vertices().Count(), 9);
   ASSERT_EQ(object.Normals().Count(), 9);
-  EXPECT_EQ(object.Vertices()[1], (V{1, 0, 0}));
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(object.Normals()[k], (V{0, 0, 1})) << k;
-  EXPECT_EQ(object.Vertices()[3], (V{2, 0, 0}));
-  EXPECT_EQ(object.Vertices()[4], (V{2, 0, 1}));
-  EXPECT_EQ(object.Vertices()[5], (V{2.5f, 0, 0}));
+  EXPECT_EQ(object.Vertices()[1], (VTin{1, 0, 0}));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(object.Normals()[k], (VTin{0, 0, 1})) << k;
+  EXPECT_EQ(object.Vertices()[3], (VTin{2, 0, 0}));
+  EXPECT_EQ(object.Vertices()[4], (VTin{2, 0, 1}));
+  EXPECT_EQ(object.Vertices()[5], (VTin{2.5f, 0, 0}));
   // (2, 0, 1) - (2, 0, 0) = +z, (2.5, 0, 0) - (2, 0, 0) = +x: z x x = +y.
-  EXPECT_EQ(object.Normals()[4], (V{0, 1, 0}));
-  EXPECT_EQ(object.Normals()[8], (V{}));
+  EXPECT_EQ(object.Normals()[4], (VTin{0, 1, 0}));
+  EXPECT_EQ(object.Normals()[8], (VTin{}));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 using test::ExpectRefused;
 
-void Load(TGLBaseMesh& mesh, const std::string& text, const std::string& name = "world.wrl") {
+void LoadVrml(TGLBaseMesh& mesh, const std::string& text, const std::string& name = "world.wrl") {
   test::LoadModelBytes(mesh, text, name);
 }
 
@@ -203,7 +203,7 @@ TEST(VrmlParser, LongNumberArraysReadAlikeHoweverTheirRowsAreWritten) {
       }
 }
 
-const std::string kSquare =
+const std::string kVrmlSquare =
     "Separator {\n"
     "  Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
     "  IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n"
@@ -211,7 +211,7 @@ const std::string kSquare =
 
 TEST(VrmlFile, AQuadBecomesTwoTrianglesOverWeldedCorners) {
   TGLFreeForm form;
-  Load(form, "#VRML V1.0 ascii\n" + kSquare);
+  LoadVrml(form, "#VRML V1.0 ascii\n" + kVrmlSquare);
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   const TMeshObject& mesh = *form.MeshObjects()[0];
   EXPECT_EQ(mesh.TriangleCount(), 2);
@@ -226,7 +226,7 @@ TEST(VrmlFile, CornersWeldWhereTheirNormalsAreEqualNumbers) {
   // The two triangles share points 0 and 2 with normals that differ only in the signs of their
   // zeros (all three negative, or the transform's sums would make them positive).
   TGLFreeForm form;
-  Load(form, "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+  LoadVrml(form, "Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
              "Normal { vector [ 0 0 0, -0 -0 -0 ] }\n"
              "IndexedFaceSet { coordIndex [ 0 1 2 -1 0 2 3 -1 ] normalIndex [ 0 0 0 -1 1 1 1 -1 ] } }\n");
   EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), 4);
@@ -234,14 +234,14 @@ TEST(VrmlFile, CornersWeldWhereTheirNormalsAreEqualNumbers) {
 
 TEST(VrmlFile, APentagonIsSplitIntoThreeTriangles) {
   TGLFreeForm form;
-  Load(form, "Coordinate3 { point [ 0 0 0, 2 0 0, 3 1 0, 1 2 0, -1 1 0 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 3 4 -1 ] }\n");
+  LoadVrml(form, "Coordinate3 { point [ 0 0 0, 2 0 0, 3 1 0, 1 2 0, -1 1 0 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 3 4 -1 ] }\n");
   EXPECT_EQ(form.MeshObjects()[0]->TriangleCount(), 3);
 }
 
 TEST(VrmlFile, FaceSetsOfOnePointListEachKeepTheirCornersAfterTheOnesBefore) {
   // The second face set's triangle is begun in one index array and ended in the next.
   TGLFreeForm form;
-  Load(form, "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+  LoadVrml(form, "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
              "IndexedFaceSet { coordIndex [ 0 1 2 -1 ] }\n"
              "IndexedFaceSet { coordIndex [ 0 2 ] coordIndex [ 3 -1 ] }\n");
   ASSERT_EQ(form.MeshObjects().Count(), 1);
@@ -265,7 +265,7 @@ TEST(VrmlFile, TransformsMoveByTheCentreAndTurnAQuarterWithAnyRotation) {
   const std::string points = "Coordinate3 { point [ 1 0 0 ] }";
   auto first = [&](const std::string& transform) {
     TGLFreeForm form;
-    Load(form, "Separator { " + transform + " " + points + " }");
+    LoadVrml(form, "Separator { " + transform + " " + points + " }");
     return form.MeshObjects()[0]->Vertices()[0];
   };
   EXPECT_EQ(first("Transform { center 1 2 3 translation 9 9 9 }"), (TAffineVector3f{2, 2, 3}));
@@ -281,7 +281,7 @@ TEST(VrmlFile, NormalsAreAveragedOnlyWithinTheCreaseAngle) {
       "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 0 0 1 ] }\nIndexedFaceSet { coordIndex [ 0 1 2 -1 1 0 3 -1 ] }\n";
   for (auto [hints, shared] : {std::pair{"", 2}, std::pair{"ShapeHints { creaseAngle 1.6 }\n", 1}}) {
     TGLFreeForm form;
-    Load(form, hints + fold);
+    LoadVrml(form, hints + fold);
     const TMeshObject& mesh = *form.MeshObjects()[0];
     // Face normals keep the two shared points apart in each face; averaged ones weld them.
     EXPECT_EQ(mesh.Vertices().Count(), shared == 2 ? 6 : 4) << hints;
@@ -344,7 +344,7 @@ TFinishedMesh FinishPlainly(const std::vector<TAffineVector3f>& points, const st
   return out;
 }
 
-void ExpectSameBits(const TAffineVectorList& got, const std::vector<TAffineVector3f>& expected, const char* what) {
+void ExpectSameBitsVrml(const TAffineVectorList& got, const std::vector<TAffineVector3f>& expected, const char* what) {
   ASSERT_EQ(got.Count(), int(expected.size())) << what;
   for (int i = 0; i < got.Count(); ++i)
     for (int k = 0; k < 3; ++k)
@@ -355,9 +355,9 @@ void ExpectSameBits(const TAffineVectorList& got, const std::vector<TAffineVecto
 void ExpectFinishedAs(const TGLFreeForm& form, const TFinishedMesh& expected) {
   ASSERT_EQ(form.MeshObjects().Count(), 1);
   const TMeshObject& mesh = *form.MeshObjects()[0];
-  ExpectSameBits(mesh.Vertices(), expected.positions, "positions");
-  ExpectSameBits(mesh.Normals(), expected.normals, "normals");
-  ExpectSameBits(mesh.TexCoords(), expected.texCoords, "texture coordinates");
+  ExpectSameBitsVrml(mesh.Vertices(), expected.positions, "positions");
+  ExpectSameBitsVrml(mesh.Normals(), expected.normals, "normals");
+  ExpectSameBitsVrml(mesh.TexCoords(), expected.texCoords, "texture coordinates");
   ASSERT_EQ(mesh.FaceGroups().Count(), int(expected.indices.size()));
   for (size_t k = 0; k < expected.indices.size(); ++k) {
     auto& group = *dynamic_cast<TFGVertexIndexList*>(mesh.FaceGroups().FaceGroupAt(int(k)));
@@ -401,7 +401,7 @@ TEST(VrmlFile, CreasedNormalsAndWeldedCornersAreThoseWorkedOutPlainly) {
     for (const std::string& set : faces) faceText += "IndexedFaceSet { coordIndex [ " + set + "] }\n";
     for (bool textured : {false, true}) {
       TGLFreeForm form;
-      Load(form, text + (textured ? texts + "] }\n" : "") + faceText + "}\n");
+      LoadVrml(form, text + (textured ? texts + "] }\n" : "") + faceText + "}\n");
       const TFinishedMesh expected = FinishPlainly(points, textured ? texCoords : std::vector<TAffineVector3f>{}, faceSets, 1.0f);
       ExpectFinishedAs(form, expected);
       // The fixture shows both kinds of corner: some welded over smooth normals, some kept apart by a crease.
@@ -432,7 +432,7 @@ TEST(VrmlFile, APointOfManyTrianglesWeldsItsCornersAsWorkedOutPlainly) {
         faces += "0 " + std::to_string(1 + k) + " " + std::to_string(1 + (k + 1) % n) + " -1\n";
       }
       TGLFreeForm form;
-      Load(form, text + "] }\nIndexedFaceSet { coordIndex [ " + faces + "] }\n}\n");
+      LoadVrml(form, text + "] }\nIndexedFaceSet { coordIndex [ " + faces + "] }\n}\n");
       const TFinishedMesh expected = FinishPlainly(points, {}, fan, 0.6f);
       ExpectFinishedAs(form, expected);
       if (flat) EXPECT_EQ(expected.positions.size(), size_t(n + 1)) << n;
@@ -444,9 +444,9 @@ TEST(VrmlFile, MaterialsByDefNameAreSharedAndUsed) {
   TGLMaterialLibrary library;
   TGLFreeForm form;
   form.SetMaterialLibrary(&library);
-  Load(form, "DEF Red Material { diffuseColor 1 0 0 transparency 0.25 }\n"
-             "Separator { DEF Red Material { shininess 0.5 } " + kSquare + " }\n"
-             "Separator { Material { } USE red " + kSquare + " }\n");
+  LoadVrml(form, "DEF Red Material { diffuseColor 1 0 0 transparency 0.25 }\n"
+             "Separator { DEF Red Material { shininess 0.5 } " + kVrmlSquare + " }\n"
+             "Separator { Material { } USE red " + kVrmlSquare + " }\n");
   ASSERT_EQ(library.Materials()->Count(), 2);  // red and UntitledMaterial0
   TGLLibMaterial& red = *library.Materials()->FindByName("red");
   EXPECT_EQ(red.Material()->FrontProperties()->Diffuse()->Color(), (TVector4f{1, 0, 0, 0.75f}));
@@ -496,7 +496,7 @@ TEST(VrmlFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
   };
   for (const auto& c : cases) {
     TGLFreeForm form;
-    ExpectRefused([&] { Load(form, c.text, "broken.wrl"); }, c.what, c.message, "broken.wrl");
+    ExpectRefused([&] { LoadVrml(form, c.text, "broken.wrl"); }, c.what, c.message, "broken.wrl");
   }
 }
 

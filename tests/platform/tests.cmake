@@ -6,6 +6,7 @@ add_executable(kv_platform_media_xtest ${CMAKE_CURRENT_SOURCE_DIR}/platform/medi
                                        ${CMAKE_CURRENT_SOURCE_DIR}/platform/video_fixture.cpp)
 target_link_libraries(kv_platform_media_xtest PRIVATE kv_platform PkgConfig::FFMPEG GTest::gtest GTest::gtest_main)
 target_include_directories(kv_platform_media_xtest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+kv_unity_exclusions(kv_platform_media_xtest)
 target_compile_definitions(kv_platform_media_xtest PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
 gtest_discover_tests(kv_platform_media_xtest DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS display RUN_SERIAL TRUE)

@@ -15,14 +15,14 @@
 namespace kv {
 namespace {
 
-std::unique_ptr<TProgram> Compile(const std::string& text, unsigned options = coOptimize) {
+std::unique_ptr<TProgram> CompileEngine(const std::string& text, unsigned options = coOptimize) {
   static TConfiguration config;
   config.CompilerOptions = options;
   return TScrCompiler().Compile(text, config);
 }
 
 TEST(Engine, PrintAndPrintLnWriteTheRunsResultText) {
-  auto p = Compile("Print(1); PrintLn('a'); PrintLn(2.5)");
+  auto p = CompileEngine("Print(1); PrintLn('a'); PrintLn(2.5)");
   ASSERT_EQ(p->ProgramState(), psReadyToRun);
   p->Execute();
   EXPECT_EQ(p->Result()->Text, "1a\r\n2.5\r\n");
@@ -45,7 +45,7 @@ TEST(Engine, EveryRunStartsAfreshWithItsDefaults) {
        "if n = nil then Print('nil'); n := TNode.Create; n.Next := n; k := k + 1; Print(k)", "nil1"},
   };
   for (auto [script, expected] : cases) {
-    auto p = Compile(script);
+    auto p = CompileEngine(script);
     for (int run = 1; run <= 2; ++run) {
       p->Execute();
       EXPECT_EQ(p->Result()->Text, expected) << script << " (run " << run << ")";
@@ -58,7 +58,7 @@ TEST(Engine, EveryRunStartsAfreshWithItsDefaults) {
 // The result of a run is its own: a later run starts with an empty one, made by the result type
 // the program has then.
 TEST(Engine, EachRunHasAFreshResultOfTheProgramsResultType) {
-  auto p = Compile("Print('run')");
+  auto p = CompileEngine("Print('run')");
   p->Execute();
   p->Execute();
   EXPECT_EQ(p->Result()->Text, "run");
@@ -81,7 +81,7 @@ TEST(Engine, EachRunHasAFreshResultOfTheProgramsResultType) {
 }
 
 TEST(Engine, AStoppedCompilationCannotRun) {
-  auto p = Compile("x := ");
+  auto p = CompileEngine("x := ");
   EXPECT_EQ(p->ProgramState(), psNotReady);
   p->Execute();
   ASSERT_EQ(p->Msgs.Count(), 2);
@@ -90,7 +90,7 @@ TEST(Engine, AStoppedCompilationCannotRun) {
 }
 
 TEST(Engine, StopOutsideARunDoesNothingAndATimedOutProgramRunsAgain) {
-  auto p = Compile("var i: Integer; while True do i := i + 1");
+  auto p = CompileEngine("var i: Integer; while True do i := i + 1");
   p->Stop();
   EXPECT_EQ(p->ProgramState(), psReadyToRun);
   for (int run = 0; run < 2; ++run) {
@@ -102,7 +102,7 @@ TEST(Engine, StopOutsideARunDoesNothingAndATimedOutProgramRunsAgain) {
 }
 
 TEST(Engine, StopFromAnotherThread) {
-  auto p = Compile("var i: Integer; repeat i := i + 1 until False", 0);
+  auto p = CompileEngine("var i: Integer; repeat i := i + 1 until False", 0);
   std::thread stopper([&] {
     while (p->ProgramState() != psRunning) std::this_thread::yield();
     p->Stop();
@@ -132,7 +132,7 @@ TEST(Engine, TheTimeOutStopsDestructorsAtEveryPlaceTheyRun) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    auto p = Compile(cls + c.body);
+    auto p = CompileEngine(cls + c.body);
     ASSERT_EQ(p->ProgramState(), psReadyToRun) << p->Msgs.AllText();
     for (int run = 0; run < 2; ++run) {
       p->Execute(1);
@@ -146,7 +146,7 @@ TEST(Engine, TheTimeOutStopsDestructorsAtEveryPlaceTheyRun) {
 }
 
 TEST(Engine, StopFromAnotherThreadEndsADestructorAtTheRunsEnd) {
-  auto p = Compile(
+  auto p = CompileEngine(
       "type TLoop = class destructor Destroy; override; end;\n"
       "destructor TLoop.Destroy; begin PrintLn('destroy'); repeat until False end;\n"
       "var g: TLoop; g := TLoop.Create; PrintLn('body');");
@@ -182,7 +182,7 @@ TEST(Engine, TheDebuggerSeesEveryTypedAssignment) {
       "i := (i * 3 + 1) mod 4;\n"
       "PrintLn(y + i)";
   for (unsigned options : {0u, unsigned(coOptimize)}) {
-    auto p = Compile(script, options);
+    auto p = CompileEngine(script, options);
     std::vector<int> lines;
     TScrSimpleDebugger watch;
     watch.OnDebug = [&](TProgram&, const TExpr& e) { lines.push_back(e.Pos.Line); };
@@ -197,7 +197,7 @@ TEST(Engine, TheDebuggerSeesEveryTypedAssignment) {
 // kept for the nested ones) and a run whose output was never read. The host's parameters tell
 // the first run from the second.
 TEST(Engine, ARunAfterAFailedOrUnreadRunStartsClean) {
-  auto p = Compile(
+  auto p = CompileEngine(
       "procedure Outer(n: Integer);\nvar x: Integer;\nbegin\n  x := n;\n"
       "  procedure Inner;\n  begin\n"
       "    if ParamCount > 0 then raise Exception.Create('first');\n"
@@ -213,7 +213,7 @@ TEST(Engine, ARunAfterAFailedOrUnreadRunStartsClean) {
   EXPECT_EQ(p->Msgs.Count(), 0);
   EXPECT_EQ(p->Result()->Text, "57");
 
-  auto quiet = Compile("if ParamCount > 0 then Print('once')");
+  auto quiet = CompileEngine("if ParamCount > 0 then Print('once')");
   quiet->Parameters = {TVariant(1)};
   quiet->Execute();  // its output is not looked at
   quiet->Parameters.clear();
@@ -225,13 +225,13 @@ TEST(Engine, ARunAfterAFailedOrUnreadRunStartsClean) {
 // The message list's flags, which kvscript's output does not show: a caught run-time error
 // withdraws its message and leaves the run clean; one handled and re-raised is recorded once.
 TEST(Engine, ACaughtRunTimeErrorLeavesNoTrace) {
-  auto caught = Compile("var a: array [0..1] of Integer; try a[2] := 1; except end; PrintLn('on')");
+  auto caught = CompileEngine("var a: array [0..1] of Integer; try a[2] := 1; except end; PrintLn('on')");
   caught->Execute();
   EXPECT_EQ(caught->Msgs.Count(), 0);
   EXPECT_FALSE(caught->Msgs.HasExecutionErrors);
   EXPECT_EQ(caught->Result()->Text, "on\r\n");
 
-  auto reraised = Compile("var a: array [0..1] of Integer;\ntry a[2] := 1; except raise; end");
+  auto reraised = CompileEngine("var a: array [0..1] of Integer;\ntry a[2] := 1; except raise; end");
   reraised->Execute();
   ASSERT_EQ(reraised->Msgs.Count(), 1);
   EXPECT_EQ(reraised->Msgs.Msgs(0).AsInfo(), "Runtime Error: Upper bound exceeded! [line: 2, column: 7]");
@@ -239,7 +239,7 @@ TEST(Engine, ACaughtRunTimeErrorLeavesNoTrace) {
 }
 
 TEST(Engine, AnObjectThatOutlivesItsProgramIsFreedWithoutIt) {
-  auto p = Compile("PrintLn('run')");
+  auto p = CompileEngine("PrintLn('run')");
   auto* cls = dynamic_cast<TClassSymbol*>(p->SystemTable->Lookup("TObject"));
   ASSERT_NE(cls, nullptr);
   TVariant held(static_cast<TRefObject*>(new TScriptObj(cls, p.get())));
@@ -251,7 +251,7 @@ TEST(Engine, AnObjectThatOutlivesItsProgramIsFreedWithoutIt) {
 
 // Hosts name classes by text; a name resolves only to a class that fits the reference's type.
 TEST(Engine, AClassNameFromTheHostResolvesToTheScriptsClass) {
-  auto p = Compile("type TA = class end; type TB = class(TA) end; type TC = class end;");
+  auto p = CompileEngine("type TA = class end; type TB = class(TA) end; type TC = class end;");
   auto cls = [&](const char* name) { return ClassOf(dynamic_cast<TTypeSymbol*>(p->RootTable->Lookup(name))); };
   TClassSymbol *a = cls("TA"), *b = cls("TB");
   ASSERT_TRUE(a && b);
@@ -265,7 +265,7 @@ TEST(Engine, AClassNameFromTheHostResolvesToTheScriptsClass) {
 
 // A method without a body is recorded for tools that complete classes, besides the message.
 TEST(Engine, AMissingMethodBodyIsRecordedForClassCompletion) {
-  auto p = Compile("type TA = class procedure Done; procedure Open(Name: String); end; procedure TA.Done; begin end;");
+  auto p = CompileEngine("type TA = class procedure Done; procedure Open(Name: String); end; procedure TA.Done; begin end;");
   ASSERT_EQ(p->ClassCompleteNeeds.size(), 1u);
   EXPECT_EQ(p->ClassCompleteNeeds[0].ClassSym->Name, "TA");
   EXPECT_TRUE(p->ClassCompleteNeeds[0].MethodMissing);

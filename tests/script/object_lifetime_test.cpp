@@ -13,7 +13,7 @@ const char* const kNodeClass =
     "type TNode = class Name: String; Next: TNode; destructor Destroy; override; end;\n"
     "destructor TNode.Destroy; begin PrintLn('destroy ' + Name) end;\n";
 
-std::unique_ptr<TProgram> Compile(const std::string& text) {
+std::unique_ptr<TProgram> CompileObjectLifetime(const std::string& text) {
   static TConfiguration config;
   config.CompilerOptions = coOptimize;
   auto p = TScrCompiler().Compile(text, config);
@@ -37,7 +37,7 @@ void Link(const TVariant& from, const TVariant& to) {
 }
 
 TEST(ObjectLifetime, ARunLeavesNoObjectBehindCyclesIncluded) {
-  auto p = Compile(std::string(kNodeClass) +
+  auto p = CompileObjectLifetime(std::string(kNodeClass) +
                    "var a, b: TNode; var i: Integer;\n"
                    "for i := 1 to 3 do begin a := TNode.Create; a.Next := TNode.Create; a.Next.Next := a end;\n"
                    "b := TNode.Create; b.Next := b;");
@@ -49,7 +49,7 @@ TEST(ObjectLifetime, ARunLeavesNoObjectBehindCyclesIncluded) {
 }
 
 TEST(ObjectLifetime, ACycleTheHostHoldsSurvivesRunsUntilReleased) {
-  auto p = Compile(std::string(kNodeClass) + "PrintLn('run')");
+  auto p = CompileObjectLifetime(std::string(kNodeClass) + "PrintLn('run')");
   TVariant x = NewNode(*p, "x");
   {
     TVariant y = NewNode(*p, "y");
@@ -67,7 +67,7 @@ TEST(ObjectLifetime, ACycleTheHostHoldsSurvivesRunsUntilReleased) {
 }
 
 TEST(ObjectLifetime, AProgramThatGoesFreesTheCyclesLeftWithoutTheirDestructors) {
-  auto p = Compile(kNodeClass);
+  auto p = CompileObjectLifetime(kNodeClass);
   p->Execute();
   TVariant x = NewNode(*p, "x");
   TVariant y = NewNode(*p, "y");
@@ -93,7 +93,7 @@ const char* const kArrayNodeClass =
     "destructor TNode.Destroy; begin if Name <> '' then PrintLn('destroy ' + Name) end;\n";
 
 TEST(ObjectLifetime, CyclesThroughDynamicArraysAreCollected) {
-  auto p = Compile(std::string(kArrayNodeClass) +
+  auto p = CompileObjectLifetime(std::string(kArrayNodeClass) +
                    "var a, b: TNode;\n"
                    "a := TNode.Create; a.Name := 'a'; a.Items := [a];\n"
                    "b := TNode.Create; b.Name := 'b'; b.Rows := [[TNode.Create], [a, b]];\n"
@@ -111,7 +111,7 @@ TEST(ObjectLifetime, CyclesThroughDynamicArraysAreCollected) {
 TEST(ObjectLifetime, ACollectionDuringARunKeepsWhatArraysHoldAndFreesTheirCycles) {
   std::string hundred;
   for (int i = 0; i < 100; ++i) hundred += i ? ", TNode.Create" : "TNode.Create";
-  auto p = Compile(std::string(kArrayNodeClass) +
+  auto p = CompileObjectLifetime(std::string(kArrayNodeClass) +
                    "var head, n, g: TNode; var i, k: Integer;\n"
                    "for i := 1 to 101 do begin\n"
                    "  n := TNode.Create; n.Next := head; n.Items := [" + hundred + "]; head := n;\n"

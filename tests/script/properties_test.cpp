@@ -9,7 +9,7 @@
 namespace kv {
 namespace {
 
-std::unique_ptr<TProgram> Compile(const std::string& text) {
+std::unique_ptr<TProgram> CompileProperties(const std::string& text) {
   static TConfiguration config;
   return TScrCompiler().Compile(text, config);
 }
@@ -70,7 +70,7 @@ TEST(Properties, RefusedDeclarationsAndUses) {
   };
   for (const TRefusal& c : cases) {
     SCOPED_TRACE(c.source);
-    auto p = Compile(cls + c.source);
+    auto p = CompileProperties(cls + c.source);
     ASSERT_GE(p->Msgs.Count(), 1);
     EXPECT_EQ(p->Msgs.Msgs(0).AsInfo(), std::string("Syntax Error: ") + c.message);
     EXPECT_EQ(p->ProgramState(), psNotReady);
@@ -95,7 +95,7 @@ TEST(Properties, AMissingAccessorIsReportedWithTheDeclarationToAdd) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.property);
-    auto p = Compile(std::string("type TA = class\n") + c.property + "\nend;");
+    auto p = CompileProperties(std::string("type TA = class\n") + c.property + "\nend;");
     ASSERT_GE(p->Msgs.Count(), 1);
     EXPECT_EQ(p->Msgs.Msgs(0).Text, c.message);
     ASSERT_EQ(p->ClassCompleteNeeds.size(), 1u);
@@ -106,7 +106,7 @@ TEST(Properties, AMissingAccessorIsReportedWithTheDeclarationToAdd) {
 }
 
 TEST(Properties, ATextForToolsNamesIndexesAccessorsAndTheDefault) {
-  auto p = Compile(
+  auto p = CompileProperties(
       "type TA = class FX: Integer; function G(i: Integer; s: String): Integer;\n"
       " property Items[i: Integer; s: String]: Integer read G; default;\n"
       " property X: Integer read FX write FX; end;");

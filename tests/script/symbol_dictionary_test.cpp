@@ -17,7 +17,7 @@ const char* kScript =
     "procedure Later; begin end;\n"
     "Run; Later;";
 
-std::unique_ptr<TProgram> Compile(unsigned options) {
+std::unique_ptr<TProgram> CompileSymbolDictionary(unsigned options) {
   TConfiguration config;
   config.CompilerOptions = options;
   return TScrCompiler().Compile(kScript, config);
@@ -50,7 +50,7 @@ std::string Span(const TContext& c) {
 }
 
 TEST(SymbolDictionary, RoutinesAreRecordedWhereDeclaredImplementedAndUsed) {
-  auto prog = Compile(coSymbolDictionary | coContextMap);
+  auto prog = CompileSymbolDictionary(coSymbolDictionary | coContextMap);
   ASSERT_EQ(prog->ProgramState(), psReadyToRun);
   const std::string decl = std::to_string(UsageBit(suDeclaration));
   const std::string impl = std::to_string(UsageBit(suImplementation));
@@ -198,7 +198,7 @@ TEST(SymbolDictionary, ManyDeclarationsAreRecorded) {
 }
 
 TEST(SymbolDictionary, NothingIsRecordedWithoutTheOptions) {
-  auto prog = Compile(coOptimize);
+  auto prog = CompileSymbolDictionary(coOptimize);
   EXPECT_EQ(prog->SymbolDictionary.Count(), 0);
   EXPECT_TRUE(prog->ContextMap.Contexts.empty());
   EXPECT_EQ(prog->SourceList.Items.size(), 1u);  // the sources are always listed

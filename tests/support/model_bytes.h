@@ -7,15 +7,10 @@
 #include "mesh/base_mesh.h"
 #include "platform/streams.h"
 #include "support/expect_refused.h"
+#include "support/load_model_bytes.h"
 #include "support/test_bytes.h"
 
 namespace kv::test {
-
-// Loads `bytes` into `mesh` as the file `name`.
-inline void LoadModelBytes(TGLBaseMesh& mesh, const std::string& bytes, const std::string& name) {
-  TStringStream stream(bytes);
-  mesh.LoadModelStream(name, stream);
-}
 
 // Loads `bytes` as `name` into a throwaway free form.
 inline void LoadModelFailing(const std::string& bytes, const std::string& name) {

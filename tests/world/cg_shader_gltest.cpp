@@ -7,15 +7,13 @@
 #include "core/material/material_library.h"
 #include "core/view/cadencer.h"
 #include "support/cg_bump_programs.h"
+#include "support/rgb_colours.h"
 #include "world/cg_shader.h"
 #include "world/plane.h"
 #include "world_scene_fixture.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-constexpr Rgb3 kBlue{0, 0, 255};
 
 // A 6 x 6 picture of three vertical bands, each two columns wide, in RGB.
 TBitmap Bands(const std::array<Rgb3, 3>& colors) {

@@ -10,12 +10,12 @@
 #include "world/post_effect.h"
 #include "world/shadow_volume.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
 
 using Effects = WorldScene;
-using Rgb3 = std::array<int, 3>;
 
 class ShadowScene : public WorldScene {
 protected:

@@ -6,12 +6,11 @@
 #include "world/fire_fx.h"
 #include "world/thor_fx.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
 
-using Rgb3 = std::array<int, 3>;
-constexpr Rgb3 kBlue{0, 0, 255};
 constexpr int kCentre = WorldScene::kSize / 2;
 
 template <class Effect>

@@ -7,12 +7,10 @@
 #include "world/height_field.h"
 #include "world/xyz_grid.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kBlue{0, 0, 255};
 
 class Graphs : public WorldScene {
 protected:

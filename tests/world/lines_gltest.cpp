@@ -6,12 +6,10 @@
 #include "world/lines.h"
 #include "world/points.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kBlue{0, 0, 255};
 
 class LinesScene : public WorldScene {
 protected:

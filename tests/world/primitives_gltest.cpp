@@ -5,12 +5,12 @@
 #include "world/sphere.h"
 #include "world/sprite.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
 
 using Primitives = WorldScene;
-using Rgb3 = std::array<int, 3>;
 
 TEST_F(Primitives, UnlitRedCubeCoversTheCentreOnly) {
   auto* cube = Add<TGLCube>();

@@ -7,12 +7,10 @@
 #include "world/sphere.h"
 #include "world/multi_proxy.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
 
 class ProxyScene : public WorldScene {
 protected:

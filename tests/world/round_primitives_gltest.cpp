@@ -12,12 +12,10 @@
 #include "world/polyhedra.h"
 #include "world/torus.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-constexpr Rgb3 kRed{255, 0, 0}, kBlue{0, 0, 255};
 
 class RoundPrimitives : public WorldScene {
 protected:

@@ -12,12 +12,10 @@
 #include "world/glsl_diffuse_specular_shader.h"
 #include "world/sphere.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-constexpr Rgb3 kBlue{0, 0, 255};
 
 class ShadedSphere : public WorldScene {
 protected:

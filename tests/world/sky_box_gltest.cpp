@@ -6,11 +6,10 @@
 #include "world/cube.h"
 #include "world/sky_box.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
 
 const Rgb3 kFront{255, 0, 0}, kBack{0, 255, 0}, kTop{255, 255, 0}, kBottom{0, 255, 255}, kLeft{255, 0, 255},
     kRight{255, 255, 255}, kClouds{128, 128, 128}, kBackground{0, 0, 255};

@@ -5,12 +5,10 @@
 #include "world/earth_sky_dome.h"
 #include "world/sky_dome.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kRed{255, 0, 0}, kGreen{0, 255, 0};
 
 class SkyDomeScene : public WorldScene {
 protected:

@@ -6,12 +6,10 @@
 #include "projection.h"
 #include "world/space_text.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
-const Rgb3 kBlue{0, 0, 255};
 
 class SpaceTextScene : public WorldScene {
 protected:

@@ -8,11 +8,10 @@
 #include "terrain_test_source.h"
 #include "world/terrain_renderer.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
 
 // One sample is 0.04 units, 3 pixels at the camera's distance; sample (0, 0) is at the centre.
 class TerrainScene : public WorldScene {

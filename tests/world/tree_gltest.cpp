@@ -8,11 +8,10 @@
 #include "core/scene/proxy_object.h"
 #include "world/tree.h"
 #include "world_scene_fixture.h"
+#include "support/rgb_colours.h"
 
 namespace kv {
 namespace {
-
-using Rgb3 = std::array<int, 3>;
 
 class TreeScene : public WorldScene {
 protected:
@@ -61,8 +60,6 @@ protected:
 
   TGLMaterialLibrary* library = new TGLMaterialLibrary(&owner);
 };
-
-constexpr Rgb3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kYellow{255, 255, 0}, kBlue{0, 0, 255};
 
 TEST_F(TreeScene, TrunkAndLeavesShowInTheirMaterialsAndRegrowOnAChange) {
   TGLTree* tree = NewTree();

@@ -25,7 +25,7 @@ namespace {
 
 // Nodes nest by chunks of a few bytes each; deeper trees than this are refused rather than read by
 // a recursion as deep as the file is long.
-constexpr int kMaxNodeDepth = 256;
+constexpr int kMaxB3DNodeDepth = 256;
 constexpr size_t kMaxNameBytes = 255;
 
 [[noreturn]] void FailB3D(const std::string& message) { FailModelData("B3D", message); }
@@ -118,7 +118,7 @@ private:
   }
 
   std::unique_ptr<TB3DNode> ReadNode(size_t end, int depth) {
-    if (depth >= kMaxNodeDepth) FailB3D(Format("nodes nested deeper than %d levels", kMaxNodeDepth));
+    if (depth >= kMaxB3DNodeDepth) FailB3D(Format("nodes nested deeper than %d levels", kMaxB3DNodeDepth));
     auto node = std::make_unique<TB3DNode>();
     node->Depth = depth;
     node->Name = ReadName(end);

@@ -41,6 +41,7 @@ inline uint32_t U32At(const uint8_t* p) {
   }
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+inline int16_t I16At(const uint8_t* p) { return int16_t(U16At(p)); }
 inline float FloatAt(const uint8_t* p) { return std::bit_cast<float>(U32At(p)); }
 inline TAffineVector3f VectorAt(const uint8_t* p) { return {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8)}; }
 

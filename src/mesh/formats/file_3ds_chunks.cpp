@@ -23,7 +23,7 @@ const char* const k3DSInvalidArg =
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 6;
+constexpr uint32_t kChunkHeaderSize = 6;
 
 // How a chunk's data begins, which says where its sub-chunks start: a fixed part of n bytes (n >= 0),
 // or one of the layouts below.
@@ -104,11 +104,11 @@ void T3DSDatabase::LoadFromStream(TStream& stream) {
   const size_t left = stream.ReadRest(bytes_);
   if (left > UINT32_MAX) throw E3DSError("3DS file larger than 4 GB");
   byteCount_ = uint32_t(left);
-  if (byteCount_ < kHeaderSize)
+  if (byteCount_ < kChunkHeaderSize)
     throw E3DSError(Format("3DS file of %u bytes is too short for its first chunk header", unsigned(byteCount_)));
   const uint16_t tag = U16(bytes_.get());
   const uint32_t size = U32(bytes_.get() + 2);
-  if (size < kHeaderSize || size > byteCount_)
+  if (size < kChunkHeaderSize || size > byteCount_)
     throw E3DSError(Format("3DS top chunk 0x%04X declares %u bytes, the file has %u", tag, size, unsigned(byteCount_)));
   nodes_.reserve(std::min<size_t>(byteCount_ / 16 + 1, 1 << 16));
   AppendNode(-1, -1, tag, 0, size, SubChunkStart(tag, 0, size));
@@ -129,7 +129,7 @@ inline int T3DSDatabase::AppendNode(int parent, int lastChild, uint16_t tag, uin
 // Where a chunk's sub-chunks begin: after its fixed part. A fixed part that does not fit leaves the
 // chunk without sub-chunks; reading that part later raises the invalid-chunk error.
 inline uint32_t T3DSDatabase::SubChunkStart(uint16_t tag, uint32_t offset, uint32_t end) const {
-  const uint32_t start = offset + kHeaderSize;
+  const uint32_t start = offset + kChunkHeaderSize;
   const int8_t layout = DataLayout(tag);
   // Most chunks are leaves or have a fixed part (containers one of no bytes).
   if (layout >= 0) return uint32_t(layout) <= end - start ? start + uint32_t(layout) : end;
@@ -177,14 +177,14 @@ void T3DSDatabase::ReadSubTrees() {
       continue;
     }
     const uint32_t offset = pos, room = end - offset;
-    if (room < kHeaderSize)
+    if (room < kChunkHeaderSize)
       throw E3DSError(Format("%s: %u stray bytes at offset %u, too few for a chunk header", ChunkLabel(parent).c_str(),
                              room, offset));
     const uint16_t tag = U16(bytes + offset);
     const uint32_t size = U32(bytes + offset + 2);
     // One comparison refuses both a size below the header's and one beyond the parent (which lies
     // within the file): either leaves size - 6 above room - 6.
-    if (size - kHeaderSize > room - kHeaderSize) FailOverrun(tag, offset, size, parent, room);
+    if (size - kChunkHeaderSize > room - kChunkHeaderSize) FailOverrun(tag, offset, size, parent, room);
     // The sub-chunks' start is worked out here, not read back from the node: it stays in a register
     // for the walk.
     const uint32_t chunkEnd = offset + size, childStart = SubChunkStart(tag, offset, chunkEnd);
@@ -209,14 +209,14 @@ void T3DSDatabase::ReadSubTrees() {
 void T3DSDatabase::ReadExtension(int chunk) {
   int lastChild = -1;
   const uint32_t end = nodes_[size_t(chunk)].End();
-  for (uint32_t pos = nodes_[size_t(chunk)].ChildStart; end - pos >= kHeaderSize;) {
+  for (uint32_t pos = nodes_[size_t(chunk)].ChildStart; end - pos >= kChunkHeaderSize;) {
     const uint32_t offset = pos;
     const uint16_t tag = U16(bytes_.get() + offset);
     const uint32_t size = U32(bytes_.get() + offset + 2);
     if (!IsExtensionTag(tag)) break;
-    if (size < kHeaderSize) FailOverrun(tag, offset, size, chunk, end - offset);
+    if (size < kChunkHeaderSize) FailOverrun(tag, offset, size, chunk, end - offset);
     if (size > end - offset) {
-      pos = offset + kHeaderSize;
+      pos = offset + kChunkHeaderSize;
       continue;
     }
     lastChild = AppendNode(chunk, lastChild, tag, offset, size, SubChunkStart(tag, offset, offset + size));
@@ -352,11 +352,11 @@ void T3DSDatabase::CheckLink(int parent, int child) const {
 int T3DSDatabase::NewChunk(uint16_t tag, std::string_view data) {
   if (!Loaded()) throw E3DSError(k3DSNoDatabase);  // chunk 0 is the loaded root
   asLoaded_ = false;
-  if (data.size() > UINT32_MAX - kHeaderSize) throw E3DSError(k3DSInvalidArg);
+  if (data.size() > UINT32_MAX - kChunkHeaderSize) throw E3DSError(k3DSInvalidArg);
   T3DSChunkNode node;
   node.Tag = tag;
   node.InMemory = true;
-  node.Size = uint32_t(kHeaderSize + data.size());
+  node.Size = uint32_t(kChunkHeaderSize + data.size());
   node.ChildStart = node.Size;
   nodes_.push_back(node);
   const int chunk = NodeCount() - 1;

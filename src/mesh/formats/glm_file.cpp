@@ -59,7 +59,7 @@ void UnpackWeights(TGLMVertex& v, uint32_t packed, const uint8_t* bytes, const s
   }
 }
 
-TGLMSurface ReadSurface(TByteReader& r, size_t start, int32_t& endOffset) {
+TGLMSurface ReadGlmSurface(TByteReader& r, size_t start, int32_t& endOffset) {
   CheckedBlock(r, start, 0, kSurfaceHeaderSize, "surface header");
   r.Seek(start + 12);  // identifier, surface index, header offset
   const int32_t vertexCount = r.I32(), verticesOffset = r.I32(), triangleCount = r.I32(), trianglesOffset = r.I32();
@@ -129,7 +129,7 @@ void TFileGLM::LoadFromStream(TStream& stream) {
     lod.Surfaces.reserve(size_t(surfaces));
     for (int i = 0; i < surfaces; ++i) {
       int32_t endOffset = 0;
-      lod.Surfaces.push_back(ReadSurface(r, surfaceStart, endOffset));
+      lod.Surfaces.push_back(ReadGlmSurface(r, surfaceStart, endOffset));
       surfaceBytes += kSurfaceHeaderSize + lod.Surfaces.back().Vertices.size() * (kVertexSize + 8) +
                       lod.Surfaces.back().Triangles.size() * 4;
       if (surfaceBytes > kSurfaceBytesPerFileByte * r.Size())

@@ -31,7 +31,7 @@ namespace {
 TVector4f Color(const TAffineVector3f& c, float scale, float alpha) { return {c.x * scale, c.y * scale, c.z * scale, alpha}; }
 
 // The file's bare name: what follows its last slash or backslash.
-std::string BareFileName(const std::string& name) {
+std::string ClipFileName(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
@@ -89,7 +89,7 @@ private:
     const std::string name(text, strnlen(text, still->Data.size()));
     // The name as written from the model's folder, else the bare file name beside the model.
     std::optional<std::string> path = ModelTextureFile(file_, name);
-    if (!path) path = ModelTextureFile(file_, BareFileName(name));
+    if (!path) path = ModelTextureFile(file_, ClipFileName(name));
     if (!path) return;
     TGLTexture& texture = *libMaterial.Material()->Texture();
     try {
@@ -101,7 +101,7 @@ private:
     texture.SetDisabled(false);
     texture.SetMappingMode(tmmCubeMapReflection);
     texture.SetTextureMode(reflection >= 100 ? tmDecal : tmBlend);
-    libMaterial.SetTexture2Name("REFL_" + BareFileName(*path));
+    libMaterial.SetTexture2Name("REFL_" + ClipFileName(*path));
   }
 
   // The polygons of one SURF tag of a POLS chunk, which become one face group.

@@ -20,11 +20,10 @@ KV_CLASS_IMPL(TGLMD2VectorFile, TVectorFile)
 
 namespace {
 
-constexpr size_t kHeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
+constexpr size_t kMd2HeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
 
 [[noreturn]] void FailMD2(const std::string& message) { FailModelData("MD2", message); }
 
-int16_t I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 float F32(const uint8_t* p) { return std::bit_cast<float>(uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24); }
 
 // The text without the blanks and control characters around it (as Trim, without a copy).
@@ -56,12 +55,12 @@ void CheckTriangleIndices(const uint8_t* triangles, int count, int vertices, int
   for (int t = 0; t < count; ++t) {
     const uint8_t* p = triangles + 12 * t;
     for (int k = 0; k < 3; ++k)  // a negative index is beyond any count as unsigned
-      bad |= int(uint32_t(I16(p + 2 * k)) >= uint32_t(vertices)) | int(uint32_t(I16(p + 6 + 2 * k)) >= uint32_t(texCoords));
+      bad |= int(uint32_t(I16At(p + 2 * k)) >= uint32_t(vertices)) | int(uint32_t(I16At(p + 6 + 2 * k)) >= uint32_t(texCoords));
   }
   for (int t = 0; bad && t < count; ++t) {
     const uint8_t* p = triangles + 12 * t;
     for (int k = 2; k >= 0; --k) {  // stored c, b, a
-      const int v = I16(p + 2 * k), tc = I16(p + 6 + 2 * k);
+      const int v = I16At(p + 2 * k), tc = I16At(p + 6 + 2 * k);
       if (v < 0 || v >= vertices) FailMD2(Format("triangle %d: vertex index %d outside 0..%d", t, v, vertices - 1));
       if (tc < 0 || tc >= texCoords)
         FailMD2(Format("triangle %d: texture coordinate index %d outside 0..%d", t, tc, texCoords - 1));
@@ -116,7 +115,7 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   const int32_t vertices = r.I32(), texCoords = r.I32(), triangles = r.I32();
   r.Skip(4);  // GL commands
   const int32_t frames = r.I32();
-  r.Skip(kHeaderSize - 44);  // offsets: the blocks follow one another
+  r.Skip(kMd2HeaderSize - 44);  // offsets: the blocks follow one another
   CheckedCount(skins, kSkinSize, r, "skin");
   r.Skip(size_t(skins) * kSkinSize);
   CheckedCount(texCoords, 4, r, "texture coordinate");
@@ -161,7 +160,7 @@ TMD2Frame TFileMD2::Frame(int frame) const {
 void TFileMD2::DecodeCornerVertices(int32_t* vertexIndices) const {
   for (int t = 0; t < TriangleTotal; ++t) {
     const uint8_t* p = Triangles + 12 * t;
-    for (int k = 0; k < 3; ++k) vertexIndices[3 * t + k] = I16(p + 2 * (2 - k));  // stored c, b, a
+    for (int k = 0; k < 3; ++k) vertexIndices[3 * t + k] = I16At(p + 2 * (2 - k));  // stored c, b, a
   }
 }
 
@@ -169,11 +168,11 @@ void TFileMD2::DecodeCornerTexCoords(TAffineVector3f* texCoords) const {
   // Each texture coordinate is divided once, then picked by the corners that share it.
   const auto scaled = std::make_unique_for_overwrite<TAffineVector3f[]>(size_t(TexCoordTotal));
   for (int i = 0; i < TexCoordTotal; ++i)
-    scaled[size_t(i)] = {float(I16(TexCoords + 4 * i)) / float(SkinWidth),
-                         -(float(I16(TexCoords + 4 * i + 2)) / float(SkinHeight)), 0};
+    scaled[size_t(i)] = {float(I16At(TexCoords + 4 * i)) / float(SkinWidth),
+                         -(float(I16At(TexCoords + 4 * i + 2)) / float(SkinHeight)), 0};
   for (int t = 0; t < TriangleTotal; ++t) {
     const uint8_t* p = Triangles + 12 * t + 6;
-    for (int k = 0; k < 3; ++k) texCoords[3 * t + k] = scaled[size_t(I16(p + 2 * (2 - k)))];  // stored c, b, a
+    for (int k = 0; k < 3; ++k) texCoords[3 * t + k] = scaled[size_t(I16At(p + 2 * (2 - k)))];  // stored c, b, a
   }
 }
 

@@ -27,17 +27,6 @@ constexpr size_t kFrameSize = 56, kTagSize = 112, kSurfaceHeaderSize = 108, kSha
 
 [[noreturn]] void FailMD3(const std::string& message) { FailModelData("MD3", message); }
 
-
-uint32_t U32At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// A zero-padded text field of `width` bytes, up to its first zero byte.
-std::string ReadName(TByteReader& r, size_t width) {
-  const char* p = reinterpret_cast<const char*>(r.Take(width));
-  size_t n = 0;
-  while (n < width && p[n]) ++n;
-  return std::string(p, n);
-}
-
 // A count from the file, which must not be negative and whose records must fit in the data left
 // (counted in 64 bits, before anything is sized from it).
 int CheckedCount(int32_t count, uint64_t recordSize, uint64_t available, const char* what) {
@@ -52,9 +41,9 @@ struct TMD3Header {
   int FrameCount, TagCount, SurfaceCount, TagsOffset;
 };
 
-TMD3Header ReadHeader(TByteReader& r) {
+TMD3Header ReadMd3Header(TByteReader& r) {
   if (r.Left() < 4) FailMD3("unexpected end of data");
-  const std::string id = ReadName(r, 4);
+  const std::string id = ReadFixedName(r, 4);
   KV_ASSERT_MSG(id == "IDP3", "Incorrect MD3 file ID");
   KV_ASSERT_MSG(r.I32() == 15, "Incorrect MD3 version number");
   r.Skip(64 + 4);  // name, flags
@@ -75,7 +64,7 @@ std::vector<TMD3Tag> ReadTags(TByteReader& r, int frameCount, int tagCount) {
                                  r.Left(), "tag");
   std::vector<TMD3Tag> tags(static_cast<size_t>(count));
   for (TMD3Tag& tag : tags) {
-    tag.Name = ReadName(r, 64);
+    tag.Name = ReadFixedName(r, 64);
     for (int k = 0; k < 3; ++k) tag.Origin[k] = ReadFloat(r);
     for (auto& row : tag.Axis)
       for (int k = 0; k < 3; ++k) row[k] = ReadFloat(r);
@@ -103,11 +92,11 @@ void ClaimBlock(uint64_t& total, uint64_t bytes, uint64_t fileSize, const std::s
   if (total > fileSize) FailMD3(what + " block overlaps another surface's: the surfaces hold more data than the file");
 }
 
-TMD3MeshData ReadSurface(TByteReader& r, size_t start, int32_t& endOffset, TSurfaceBlockTotals& totals) {
+TMD3MeshData ReadMd3Surface(TByteReader& r, size_t start, int32_t& endOffset, TSurfaceBlockTotals& totals) {
   TMD3MeshData s;
   if (r.Size() - start < kSurfaceHeaderSize) FailMD3("surface header beyond the end of the file");
   r.Seek(start + 4);  // identifier not checked
-  s.Name = ReadName(r, 64);
+  s.Name = ReadFixedName(r, 64);
   r.Skip(4);  // flags
   const int32_t frames = r.I32(), shaders = r.I32(), vertices = r.I32(), triangles = r.I32();
   const int32_t trianglesOffset = r.I32();
@@ -186,7 +175,7 @@ TAffineVector3f DecodeMD3Normal(uint8_t a, uint8_t b) { return DecodeNormal(Norm
 
 void TFileMD3::Parse(const uint8_t* data, size_t size) {
   TByteReader r(data, size, FailMD3);
-  const TMD3Header h = ReadHeader(r);
+  const TMD3Header h = ReadMd3Header(r);
   FrameCount = CheckedCount(h.FrameCount, kFrameSize, r.Left(), "frame");
   r.Skip(size_t(FrameCount) * kFrameSize);  // frame records: bounds and names, not used
   TagCount = h.TagCount;
@@ -199,7 +188,7 @@ void TFileMD3::Parse(const uint8_t* data, size_t size) {
   TSurfaceBlockTotals totals;
   for (int i = 0; i < h.SurfaceCount; ++i) {
     int32_t endOffset = 0;
-    Surfaces.push_back(ReadSurface(r, start, endOffset, totals));
+    Surfaces.push_back(ReadMd3Surface(r, start, endOffset, totals));
     if (i + 1 < h.SurfaceCount) {
       if (endOffset < int32_t(kSurfaceHeaderSize) || uint64_t(endOffset) > r.Size() - start)
         FailMD3(Format("surface '%s' ends at offset %d, outside the file", Surfaces.back().Name.c_str(), endOffset));
@@ -209,8 +198,6 @@ void TFileMD3::Parse(const uint8_t* data, size_t size) {
 }
 
 namespace {
-
-int16_t I16(const uint8_t* at) { return int16_t(uint16_t(at[0] | at[1] << 8)); }
 
 // The surface's triangles as corners of its face group: winding reversed, t flipped.
 void AddSurfaceCorners(const TMD3MeshData& surface, TFGIndexTexCoordList& group) {
@@ -244,7 +231,7 @@ public:
     TAffineVector3f* normals = target.Normals().List();
     const TNormalAngles& angles = NormalAngles();
     for (int i = 0; i < vertexCount_; ++i, p += 8) {
-      vertices[i] = {float(I16(p)) / 64, float(I16(p + 2)) / 64, float(I16(p + 4)) / 64};
+      vertices[i] = {float(I16At(p)) / 64, float(I16At(p + 2)) / 64, float(I16At(p + 4)) / 64};
       normals[i] = DecodeNormal(angles, p[6], p[7]);
     }
   }
@@ -299,7 +286,7 @@ void TMD3TagList::ReadTagsFromStream(TStream& stream) {
   TStreamBytes bytes(stream);
   TByteReader r(bytes.Data(), bytes.Size(), FailMD3);
   r.Seek(size_t(std::min<int64_t>(headerAt, int64_t(r.Size()))));
-  const TMD3Header h = ReadHeader(r);
+  const TMD3Header h = ReadMd3Header(r);
   if (h.TagsOffset < 0 || size_t(h.TagsOffset) > r.Size()) FailMD3(Format("tags offset %d outside the file", h.TagsOffset));
   r.Seek(size_t(h.TagsOffset));
   std::vector<TMD3Tag> tags = ReadTags(r, h.FrameCount, h.TagCount);

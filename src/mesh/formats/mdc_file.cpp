@@ -22,7 +22,7 @@ KV_CLASS_IMPL(TGLMDCVectorFile, TVectorFile)
 
 namespace {
 
-constexpr size_t kHeaderSize = 112, kFrameSize = 56, kSurfaceHeaderSize = 124;
+constexpr size_t kMdcHeaderSize = 112, kMdcFrameSize = 56, kMdcSurfaceHeaderSize = 124;
 constexpr size_t kBaseVertexSize = 8, kCompVertexSize = 4;
 constexpr uint16_t kNoCompFrame = 65535;
 // Each morph-target vertex takes 24 bytes, and each target some more of its own; a file may spend
@@ -53,8 +53,8 @@ struct TMDCSurface {
   int BaseFrameCount = 0, CompFrameCount = 0;      // frames each block holds, from its size
 };
 
-TMDCHeader ReadHeader(TByteReader& r) {
-  r.Need(kHeaderSize);
+TMDCHeader ReadMdcHeader(TByteReader& r) {
+  r.Need(kMdcHeaderSize);
   KV_ASSERT_MSG(ReadFixedName(r, 4) == "IDPC", "Incorrect MDC file Ident");
   KV_ASSERT_MSG(r.I32() == 2, "Incorrect MDC version number");
   r.Skip(64 + 4);  // name, flags
@@ -103,9 +103,9 @@ bool FrameTablesInFile(const uint8_t* bytes, const TMDCSurface& s, int frameCoun
 
 // The surface whose header starts at `start`; `bytes` are the reader's bytes, where its frame tables
 // stay.
-TMDCSurface ReadSurface(TByteReader& r, const uint8_t* bytes, size_t start, int frameCount, int32_t& endOffset) {
+TMDCSurface ReadMdcSurface(TByteReader& r, const uint8_t* bytes, size_t start, int frameCount, int32_t& endOffset) {
   TMDCSurface s;
-  CheckedBlock(r, start, 0, kSurfaceHeaderSize, "surface header block");
+  CheckedBlock(r, start, 0, kMdcSurfaceHeaderSize, "surface header block");
   r.Seek(start + 4);  // identifier not checked
   s.Name = ReadFixedName(r, 64);
   r.Skip(4 + 4 + 4 + 4);  // flags, compressed-frame, base-frame and shader counts
@@ -227,17 +227,17 @@ public:
   TMDCReader(TGLBaseMesh& mesh, std::shared_ptr<TMDCFrameData> data, TByteReader& r) : mesh_(mesh), data_(std::move(data)), r_(r) {}
 
   void Read() {
-    const TMDCHeader h = ReadHeader(r_);
+    const TMDCHeader h = ReadMdcHeader(r_);
     TMDCFrameData* data = data_.get();
-    const int frameCount = CheckedRecordCount(r_, h.FrameCount, kFrameSize, r_.Size(), "frame");
-    r_.Seek(CheckedBlock(r_, 0, h.FramesOffset, uint64_t(frameCount) * kFrameSize, "frame block"));
+    const int frameCount = CheckedRecordCount(r_, h.FrameCount, kMdcFrameSize, r_.Size(), "frame");
+    r_.Seek(CheckedBlock(r_, 0, h.FramesOffset, uint64_t(frameCount) * kMdcFrameSize, "frame block"));
     data->Origins.resize(size_t(frameCount));
     for (TAffineVector3f& origin : data->Origins) {
       r_.Skip(24);  // bounds
       origin = ReadVector(r_);
       r_.Skip(4 + 16);  // radius, name
     }
-    CheckedRecordCount(r_, h.SurfaceCount, kSurfaceHeaderSize, r_.Size(), "surface");
+    CheckedRecordCount(r_, h.SurfaceCount, kMdcSurfaceHeaderSize, r_.Size(), "surface");
     // Every surface is checked before the first mesh object is made.
     std::vector<TMDCSurface> surfaces;
     surfaces.reserve(size_t(h.SurfaceCount));
@@ -245,14 +245,14 @@ public:
     size_t start = CheckedBlock(r_, 0, h.SurfacesOffset, 0, "surface block");
     for (int i = 0; i < h.SurfaceCount; ++i) {
       int32_t endOffset = 0;
-      surfaces.push_back(ReadSurface(r_, data->Bytes.get(), start, frameCount, endOffset));
+      surfaces.push_back(ReadMdcSurface(r_, data->Bytes.get(), start, frameCount, endOffset));
       const TMDCSurface& s = surfaces.back();
       morphVertices += uint64_t(frameCount) * (uint64_t(s.VertexCount) + kTargetCost);
-      surfaceBytes += s.TriangleCount * 12 + size_t(s.VertexCount) * 8 + kSurfaceHeaderSize;
+      surfaceBytes += s.TriangleCount * 12 + size_t(s.VertexCount) * 8 + kMdcSurfaceHeaderSize;
       if (morphVertices > kMorphVerticesPerFileByte * r_.Size() || surfaceBytes > kSurfaceBytesPerFileByte * r_.Size())
         r_.Fail(Format("the surfaces' frames and blocks are more than a file of %llu bytes can hold",
                        (unsigned long long)r_.Size()));
-      if (i + 1 < h.SurfaceCount) start = CheckedBlock(r_, start, endOffset, kSurfaceHeaderSize, "next surface block");
+      if (i + 1 < h.SurfaceCount) start = CheckedBlock(r_, start, endOffset, kMdcSurfaceHeaderSize, "next surface block");
     }
     // The frames are made on first use from the file's bytes.
     for (TMDCSurface& surface : surfaces) AddSurface(std::move(surface), data_);

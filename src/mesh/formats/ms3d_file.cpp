@@ -37,14 +37,6 @@ TVector4f ReadColor(TByteReader& r) {
   return {rgb.x, rgb.y, rgb.z, ReadFloat(r)};
 }
 
-// A zero-padded text field of `width` bytes, up to its first zero byte.
-std::string ReadName(TByteReader& r, size_t width) {
-  const char* p = reinterpret_cast<const char*>(r.Take(width));
-  size_t n = 0;
-  while (n < width && p[n]) ++n;
-  return std::string(p, n);
-}
-
 // A count of records of `recordSize` bytes that must all lie in the data left.
 int ReadCount(TByteReader& r, size_t recordSize, const char* what) {
   const int count = r.U16();
@@ -142,7 +134,7 @@ private:
     for (size_t g = 0; g < groups_.size(); ++g) {
       TMS3DGroup& group = groups_[g];
       r_.Skip(1);  // flags
-      group.Name = ReadName(r_, 32);
+      group.Name = ReadFixedName(r_, 32);
       group.TriangleCount = size_t(ReadCount(r_, 2, "group triangle"));
       group.TriangleIndices = r_.Take(group.TriangleCount * 2);
       for (size_t i = 0; i < group.TriangleCount; ++i)
@@ -202,12 +194,12 @@ private:
       if (group.MaterialIndex >= 0 && group.MaterialIndex < count) groupsOfMaterial[size_t(group.MaterialIndex)].push_back(&group);
     for (int i = 0; i < count; ++i) {
       TMS3DMaterial m;
-      m.Name = ReadName(r_, 32);
+      m.Name = ReadFixedName(r_, 32);
       m.Ambient = ReadColor(r_), m.Diffuse = ReadColor(r_), m.Specular = ReadColor(r_), m.Emissive = ReadColor(r_);
       m.Shininess = ReadFloat(r_);
       m.Transparency = ReadFloat(r_);
       r_.Skip(1);  // mode
-      m.Texture = ReadName(r_, 128);
+      m.Texture = ReadFixedName(r_, 128);
       r_.Skip(128);  // alpha map
       if (!library) continue;
       TGLLibMaterial& material = NewMaterial(*library, m);
@@ -240,8 +232,8 @@ private:
     joints_.resize(size_t(ReadCount(r_, kJointSize, "joint")));
     for (TMS3DJoint& joint : joints_) {
       r_.Skip(1);  // flags
-      joint.Name = ReadName(r_, 32);
-      joint.ParentName = ReadName(r_, 32);
+      joint.Name = ReadFixedName(r_, 32);
+      joint.ParentName = ReadFixedName(r_, 32);
       joint.Rotation = ReadVector(r_);
       joint.Position = ReadVector(r_);
       const int rotationKeys = r_.U16(), translationKeys = r_.U16();

@@ -17,8 +17,8 @@ KV_REGISTER_CLASS(TGLNMFVectorFile, TVectorFile)
 
 namespace {
 
-constexpr size_t kTriangleSize = 96;
-static_assert(sizeof(TNMFTriangle) == kTriangleSize, "records are copied as they are stored");
+constexpr size_t kNmfTriangleSize = 96;
+static_assert(sizeof(TNMFTriangle) == kNmfTriangleSize, "records are copied as they are stored");
 
 [[noreturn]] void FailNMF(const std::string& message) { FailModelData("NMF", message); }
 
@@ -36,25 +36,25 @@ void TFileNMF::LoadFromStream(TStream& stream) {
   }
   const int32_t count = r.I32();
   if (count < 0) FailNMF(Format("negative triangle count %d", count));
-  if (uint64_t(count) * kTriangleSize > r.Left())
+  if (uint64_t(count) * kNmfTriangleSize > r.Left())
     FailNMF(Format("%d triangles need %llu bytes, the file has %llu left", count,
-                   (unsigned long long)(uint64_t(count) * kTriangleSize), (unsigned long long)r.Left()));
+                   (unsigned long long)(uint64_t(count) * kNmfTriangleSize), (unsigned long long)r.Left()));
   Triangles.resize(size_t(count));
-  const uint8_t* records = r.Take(size_t(count) * kTriangleSize);
-  if (count) std::memcpy(Triangles.data(), records, size_t(count) * kTriangleSize);
+  const uint8_t* records = r.Take(size_t(count) * kNmfTriangleSize);
+  if (count) std::memcpy(Triangles.data(), records, size_t(count) * kNmfTriangleSize);
   bytes.Finish(r.Position());
 }
 
 void TFileNMF::SaveToStream(TStream& stream) const {
   const uint32_t n = uint32_t(Triangles.size());
-  std::string out(20 + size_t(n) * kTriangleSize, '\0');
-  const uint32_t fileSize = uint32_t(kTriangleSize) * n + 16, chunkSize = uint32_t(kTriangleSize) * n + 8;
+  std::string out(20 + size_t(n) * kNmfTriangleSize, '\0');
+  const uint32_t fileSize = uint32_t(kNmfTriangleSize) * n + 16, chunkSize = uint32_t(kNmfTriangleSize) * n + 8;
   std::memcpy(out.data(), "NMF ", 4);
   std::memcpy(out.data() + 4, &fileSize, 4);
   std::memcpy(out.data() + 8, "TRIS", 4);
   std::memcpy(out.data() + 12, &chunkSize, 4);
   std::memcpy(out.data() + 16, &n, 4);
-  if (n) std::memcpy(out.data() + 20, Triangles.data(), size_t(n) * kTriangleSize);
+  if (n) std::memcpy(out.data() + 20, Triangles.data(), size_t(n) * kNmfTriangleSize);
   stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 

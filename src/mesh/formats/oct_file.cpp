@@ -20,7 +20,7 @@ KV_REGISTER_CLASS(TGLOCTVectorFile, TVectorFile)
 
 namespace {
 
-constexpr size_t kHeaderSize = 20, kVertexSize = 28, kFaceSize = 32, kTextureSize = 68, kLightSize = 28;
+constexpr size_t kOctHeaderSize = 20, kVertexSize = 28, kFaceSize = 32, kTextureSize = 68, kLightSize = 28;
 
 [[noreturn]] void FailOCT(const std::string& message) { FailModelData("OCT", message); }
 
@@ -66,7 +66,7 @@ void TOCTFile::LoadFromStream(TStream& stream) {
   Bytes.resize(size_t(std::max<int64_t>(stream.Size() - stream.Position(), 0)));
   Bytes.resize(size_t(std::max<int64_t>(stream.Read(Bytes.data(), int64_t(Bytes.size())), 0)));
   TByteReader r(Bytes.data(), Bytes.size(), FailOCT);
-  r.Need(kHeaderSize);
+  r.Need(kOctHeaderSize);
   VertexCount = r.I32(), FaceCount = r.I32(), TextureCount = r.I32(), LightmapCount = r.I32(), LightCount = r.I32();
   CheckCount(VertexCount, kVertexSize, r, "vertex");
   Vertices.resize(size_t(VertexCount));

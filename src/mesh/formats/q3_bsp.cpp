@@ -14,7 +14,7 @@ namespace {
 enum TLump { lumpShaders = 1, lumpPlanes = 2, lumpNodes = 3, lumpLeaves = 4, lumpLeafFaces = 5, lumpVertices = 10,
              lumpFaces = 13, lumpLightmaps = 14, lumpVisibility = 16 };
 
-constexpr size_t kHeaderSize = 8 + 8 * TQ3BSP::kLumpTotal;
+constexpr size_t kBspHeaderSize = 8 + 8 * TQ3BSP::kLumpTotal;
 
 [[noreturn]] void FailQ3BSP(const std::string& message) { FailModelData("Q3BSP", message); }
 
@@ -59,7 +59,7 @@ void TQ3BSP::LoadFromStream(TStream& stream) {
   TStreamBytes bytes(stream);
   TByteReader r(bytes.Data(), bytes.Size(), FailQ3BSP);
   FileSize = bytes.Size();
-  r.Need(kHeaderSize);
+  r.Need(kBspHeaderSize);
   r.Skip(8);  // identifier and version: not checked
   for (TQ3BSPLump& lump : Lumps) lump.Offset = r.I32(), lump.Length = r.I32();
 

@@ -136,7 +136,7 @@ private:
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Blanks and control characters; zero bytes too (text fields end there).
-bool IsBlank(char c) { return c >= 0 && c <= ' '; }
+bool IsSmdBlank(char c) { return c >= 0 && c <= ' '; }
 
 // Whether `c` is one of the characters up to the blank whose bit is set in `mask`: a shift and a
 // test where a chain of comparisons would take several.
@@ -160,7 +160,7 @@ bool IsLineAt(std::string_view text, size_t start, std::string_view line) {
 }
 
 std::string_view TrimmedRight(std::string_view line) {
-  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  while (!line.empty() && IsSmdBlank(line.back())) line.remove_suffix(1);
   return line;
 }
 
@@ -212,9 +212,9 @@ private:
   void SkipBlankLines() {
     end_ = std::string_view::npos;
     // Most lines carry something: one test for those.
-    if (start_ < text_.size() && !IsBlank(text_[start_])) return;
+    if (start_ < text_.size() && !IsSmdBlank(text_[start_])) return;
     for (size_t at = start_; start_ < text_.size(); start_ = ++at) {
-      while (at < text_.size() && IsBlank(text_[at]) && !IsLineBreak(text_[at])) ++at;
+      while (at < text_.size() && IsSmdBlank(text_[at]) && !IsLineBreak(text_[at])) ++at;
       if (at == text_.size()) {
         start_ = at;
         return;

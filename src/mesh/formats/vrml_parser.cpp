@@ -21,9 +21,9 @@ namespace kv {
 
 namespace {
 
-constexpr int kMaxNodeDepth = 256;
+constexpr int kMaxVrmlNodeDepth = 256;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsVrmlBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsSymbol(char c) { return c == '{' || c == '}' || c == '[' || c == ']'; }
 
 // What each character is to the tokenizer, looked up once per character.
@@ -398,8 +398,8 @@ private:
       }
       std::string_view piece = pieces_.substr(0, symbol);
       pieces_.remove_prefix(symbol);
-      while (!piece.empty() && IsBlank(piece.front())) piece.remove_prefix(1);
-      while (!piece.empty() && IsBlank(piece.back())) piece.remove_suffix(1);
+      while (!piece.empty() && IsVrmlBlank(piece.front())) piece.remove_prefix(1);
+      while (!piece.empty() && IsVrmlBlank(piece.back())) piece.remove_suffix(1);
       if (!piece.empty()) {
         token = piece;
         return true;
@@ -509,7 +509,7 @@ private:
 
   // The node's braces and what they hold.
   void ReadNode(TVRMLNode& node) {
-    if (++depth_ > kMaxNodeDepth) Fail(Format("nodes nested deeper than %d", kMaxNodeDepth));
+    if (++depth_ > kMaxVrmlNodeDepth) Fail(Format("nodes nested deeper than %d", kMaxVrmlNodeDepth));
     for (std::string_view token = TakeToken(); token != "{"; token = TakeToken())
       if (token.empty()) return;
     for (std::string_view token = TakeToken(); token != "}"; token = TakeToken()) {
