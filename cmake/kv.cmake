@@ -23,10 +23,10 @@ function(kv_library name)
   kv_unity_exclusions(${name})
 endfunction()
 
-# kv_unity_exclusions(TARGET): a unity build (CMAKE_UNITY_BUILD, the test trees) compiles a target's
-# sources in batches of eight, each batch one file. A source that includes Xlib's header (directly, through
-# GLX or some of FLTK's headers) stays alone: Xlib's macros (None, Bool, Status, FillSolid, ...) would
-# otherwise rename what the next files of its batch declare.
+# kv_unity_exclusions(TARGET): a unity build (CMAKE_UNITY_BUILD, the test tree) compiles a target's
+# sources in batches of eight, each batch one file. A source that includes Xlib's header (directly,
+# through GLX or some of FLTK's headers) stays alone: Xlib's macros (None, Bool, Status, FillSolid,
+# ...) would otherwise rename what the next files of its batch declare.
 function(kv_unity_exclusions target)
   if(NOT CMAKE_UNITY_BUILD)
     return()
