@@ -6,8 +6,8 @@
 #include "platform/date_time.h"
 #include "platform/registry_store.h"
 #include "platform/text_utils.h"
-#include "scriptlib/string_ops.h"
 #include "scriptlib/builtins.h"
+#include "scriptlib/string_ops.h"
 
 namespace kv {
 

@@ -12,8 +12,8 @@
 #include "hostlib/text_tools.h"
 #include "hostlib/wildcard.h"
 #include "script/program.h"
-#include "scriptlib/string_ops.h"
 #include "scriptlib/builtins.h"
+#include "scriptlib/string_ops.h"
 
 namespace kv {
 

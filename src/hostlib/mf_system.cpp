@@ -8,8 +8,8 @@
 #include "hostlib/window_search.h"
 #include "platform/processes.h"
 #include "platform/text_utils.h"
-#include "scriptlib/date_ops.h"
 #include "scriptlib/builtins.h"
+#include "scriptlib/date_ops.h"
 
 namespace kv {
 

@@ -36,8 +36,8 @@ void RegisterUnary(std::string name, std::string param, std::string paramType, s
                          [op = std::move(op)](std::span<const TVariant> args) { return op(args[0]); }, form);
 }
 constexpr TSimplifyForm Fold = TSimplifyForm::Fold;
-constexpr TParamMode Var = TParamMode::Var;  // a var parameter, in parameter lists
 constexpr TSimplifyForm FastPath = TSimplifyForm::FastPath;
+constexpr TParamMode Var = TParamMode::Var;  // a var parameter, in parameter lists
 
 void RegisterStringFunctions();
 void RegisterMathFunctions();
