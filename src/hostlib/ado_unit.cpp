@@ -190,7 +190,7 @@ void DeclareConnection(TScrUnit& unit) {
   c.AddMethod("DatasetCount", {}, "Integer",
               OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.DataSetCount()); }));
   c.AddMethod("SetCommandTimeout", {Int("Value")}, "", OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) {
-                a.SetCommandTimeout(info.ReadVarValue("Value").AsInteger());
+                a.SetCommandTimeout(lib::Int(info, "Value"));
               }));
   c.AddMethod("GetCommandTimeout", {}, "Integer",
               OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) { info.WriteResult(a.CommandTimeout()); }));
@@ -257,10 +257,10 @@ void DeclareDataSet(TScrUnit& unit) {
   c.AddMethod("SetField", {Int("Index"), Val("Value", "TDBField")}, "", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
                 auto* source = dynamic_cast<TScrDBField*>(info.ReadVarExternalObject("Value"));
                 if (!source) throw Exception("Value is not a TDBField");
-                d.Fields(info.ReadVarValue("Index").AsInteger())->SetValue(source->Field().Value());
+                d.Fields(lib::Int(info, "Index"))->SetValue(source->Field().Value());
               }));
   c.AddMethod("GetField", {Int("Index")}, "TDBField", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
-                info.WriteResult(WrapField(info, d.Fields(info.ReadVarValue("Index").AsInteger())));
+                info.WriteResult(WrapField(info, d.Fields(lib::Int(info, "Index"))));
               }));
   c.AddMethod("FieldCount", {}, "Integer", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.FieldCount()); }));
   c.AddMethod("GetHTMLCombo", {Str("Selected")}, "String", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
@@ -291,7 +291,7 @@ void DeclareDataSet(TScrUnit& unit) {
                 info.WriteResult(Addressed(info, d).IsNull());
               }));
   c.AddMethod("SetCommandTimeout", {Int("Value")}, "", OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) {
-                d.SetCommandTimeout(info.ReadVarValue("Value").AsInteger());
+                d.SetCommandTimeout(lib::Int(info, "Value"));
               }));
   c.AddMethod("GetCommandTimeout", {}, "Integer",
               OnHeld<DS>([](TProgramInfo& info, TADODataSet& d) { info.WriteResult(d.CommandTimeout()); }));
@@ -316,7 +316,7 @@ void DeclareField(TScrUnit& unit) {
   c.AddMethod("SetValueStr", {Str("Value")}, "", OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetAsString(lib::Str(info, "Value")); }));
   c.AddMethod("GetValueStr", {}, "String", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.AsString()); }));
   c.AddMethod("SetInteger", {Int("Value")}, "",
-              OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetAsInteger(info.ReadVarValue("Value").AsInteger()); }));
+              OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetAsInteger(lib::Int(info, "Value")); }));
   c.AddMethod("GetInteger", {}, "Integer", OnHeld<F>([](TProgramInfo& info, TADOField& f) { info.WriteResult(f.AsInteger()); }));
   c.AddMethod("SetFloat", {Val("Value", "Float")}, "",
               OnHeld<F>([](TProgramInfo& info, TADOField& f) { f.SetAsFloat(info.ReadVarValue("Value").AsFloat()); }));

@@ -29,7 +29,6 @@ TMethodEvalEvent On(F f) {
 }
 
 TVariant Arg(TProgramInfo& info, const char* name) { return info.ReadVarValue(name); }
-int Index(TProgramInfo& info, const char* name = "Index") { return info.ReadVarValue(name).AsInteger(); }
 
 // Create attaches a new host object unless one is attached already (a host list handed over);
 // Destroy and the script object's end free it.
@@ -60,20 +59,20 @@ void DeclareList(TScrUnit& unit) {
                  On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Add(Arg(info, "Obj"))); }));
   list.AddMethod("Clear", {}, "", On<L>([](TProgramInfo&, L& l) { l.Clear(); }));
   list.AddMethod("Count", {}, "Integer", On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Count()); }));
-  list.AddMethod("Delete", {ConstInt("Index")}, "", On<L>([](TProgramInfo& info, L& l) { l.Extract(Index(info)); }));
+  list.AddMethod("Delete", {ConstInt("Index")}, "", On<L>([](TProgramInfo& info, L& l) { l.Extract(lib::Int(info, "Index")); }));
   list.AddMethod("GetItems", {ConstInt("Index")}, "TObject",
-                 On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Get(Index(info))); }));
+                 On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Get(lib::Int(info, "Index"))); }));
   list.AddMethod("IndexOf", {ConstObj("Obj")}, "Integer",
                  On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.IndexOf(Arg(info, "Obj"))); }));
   list.AddMethod("Insert", {ConstInt("Index"), ConstObj("Obj")}, "",
-                 On<L>([](TProgramInfo& info, L& l) { l.Insert(Index(info), Arg(info, "Obj")); }));
+                 On<L>([](TProgramInfo& info, L& l) { l.Insert(lib::Int(info, "Index"), Arg(info, "Obj")); }));
   list.AddMethod("Remove", {ConstObj("Obj")}, "Integer", On<L>([](TProgramInfo& info, L& l) {
                    int i = l.IndexOf(Arg(info, "Obj"));
                    if (i >= 0) l.Extract(i);
                    info.WriteResult(i);
                  }));
   list.AddMethod("SetItems", {ConstInt("Index"), ConstObj("Value")}, "",
-                 On<L>([](TProgramInfo& info, L& l) { l.Put(Index(info), Arg(info, "Value")); }));
+                 On<L>([](TProgramInfo& info, L& l) { l.Put(lib::Int(info, "Index"), Arg(info, "Value")); }));
   AddIndexed(list, "Items", "x", "Integer", "TObject", "GetItems", "SetItems").IsDefault = true;
 }
 
@@ -103,23 +102,23 @@ void DeclareStrings(TScrUnit& unit) {
                 if (TScrStringList* source = ReadStringList(info, "Strings")) l.AddStrings(*source);
               }));
   c.AddMethod("Clear", {}, "", On<L>([](TProgramInfo&, L& l) { l.Clear(); }));
-  c.AddMethod("Delete", {ConstInt("Index")}, "", On<L>([](TProgramInfo& info, L& l) { l.Delete(Index(info)); }));
+  c.AddMethod("Delete", {ConstInt("Index")}, "", On<L>([](TProgramInfo& info, L& l) { l.Delete(lib::Int(info, "Index")); }));
   c.AddMethod("Exchange", {ConstInt("Index1"), ConstInt("Index2")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.Exchange(Index(info, "Index1"), Index(info, "Index2")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.Exchange(lib::Int(info, "Index1"), lib::Int(info, "Index2")); }));
   for (const char* name : {"Get", "GetStrings"})
     c.AddMethod(name, {ConstInt("Index")}, "String",
-                On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Get(Index(info))); }));
+                On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Get(lib::Int(info, "Index"))); }));
   c.AddMethod("GetCommaText", {}, "String", On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.CommaText()); }));
   c.AddMethod("GetCount", {}, "Integer", On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Count()); }));
   c.AddMethod("GetNames", {ConstStr("s")}, "String",
-              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Names(Index(info, "s"))); }));
+              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Names(lib::Int(info, "s"))); }));
   c.AddMethod("GetObjects", {ConstInt("Index")}, "TObject",
-              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.GetObject(Index(info))); }));
+              On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.GetObject(lib::Int(info, "Index"))); }));
   c.AddMethod("GetText", {}, "String", On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Text()); }));
   c.AddMethod("GetValues", {ConstStr("Str")}, "String",
               On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Values(lib::Str(info, "Str"))); }));
   c.AddMethod("InsertObject", {ConstInt("Index"), ConstStr("S"), ConstObj("AObject")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.InsertObject(Index(info), lib::Str(info, "S"), Arg(info, "AObject")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.InsertObject(lib::Int(info, "Index"), lib::Str(info, "S"), Arg(info, "AObject")); }));
   c.AddMethod("IndexOf", {ConstStr("Str")}, "Integer",
               On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.IndexOf(lib::Str(info, "Str"))); }));
   c.AddMethod("IndexOfName", {ConstStr("Str")}, "Integer",
@@ -127,19 +126,19 @@ void DeclareStrings(TScrUnit& unit) {
   c.AddMethod("IndexOfObject", {ConstObj("AObject")}, "Integer",
               On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.IndexOfObject(Arg(info, "AObject"))); }));
   c.AddMethod("Insert", {ConstInt("Index"), ConstStr("Str")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.Insert(Index(info), lib::Str(info, "Str")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.Insert(lib::Int(info, "Index"), lib::Str(info, "Str")); }));
   c.AddMethod("LoadFromFile", {ConstStr("FileName")}, "",
               On<L>([](TProgramInfo& info, L& l) { l.LoadFromFile(lib::Str(info, "FileName")); }));
   c.AddMethod("Move", {ConstInt("CurIndex"), ConstInt("NewIndex")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.Move(Index(info, "CurIndex"), Index(info, "NewIndex")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.Move(lib::Int(info, "CurIndex"), lib::Int(info, "NewIndex")); }));
   c.AddMethod("SaveToFile", {ConstStr("FileName")}, "",
               On<L>([](TProgramInfo& info, L& l) { l.SaveToFile(lib::Str(info, "FileName")); }));
   c.AddMethod("SetCommaText", {ConstStr("Value")}, "",
               On<L>([](TProgramInfo& info, L& l) { l.SetCommaText(lib::Str(info, "Value")); }));
   c.AddMethod("SetObjects", {ConstInt("Index"), ConstObj("Value")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.PutObject(Index(info), Arg(info, "Value")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.PutObject(lib::Int(info, "Index"), Arg(info, "Value")); }));
   c.AddMethod("SetStrings", {ConstInt("Index"), ConstStr("Value")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.Put(Index(info), lib::Str(info, "Value")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.Put(lib::Int(info, "Index"), lib::Str(info, "Value")); }));
   c.AddMethod("SetText", {ConstStr("Value")}, "", On<L>([](TProgramInfo& info, L& l) { l.SetText(lib::Str(info, "Value")); }));
   c.AddMethod("SetValues", {ConstStr("Str"), ConstStr("Value")}, "",
               On<L>([](TProgramInfo& info, L& l) { l.SetValues(lib::Str(info, "Str"), lib::Str(info, "Value")); }));
@@ -161,7 +160,7 @@ void DeclareStrings(TScrUnit& unit) {
               }));
   s.AddMethod("GetDuplicates", {}, "Integer", On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Duplicates()); }));
   s.AddMethod("SetDuplicates", {ConstInt("Value")}, "",
-              On<L>([](TProgramInfo& info, L& l) { l.SetDuplicates(Index(info, "Value")); }));
+              On<L>([](TProgramInfo& info, L& l) { l.SetDuplicates(lib::Int(info, "Value")); }));
   s.AddMethod("GetSorted", {}, "Boolean", On<L>([](TProgramInfo& info, L& l) { info.WriteResult(l.Sorted()); }));
   s.AddMethod("SetSorted", {Const("Value", "Boolean")}, "",
               On<L>([](TProgramInfo& info, L& l) { l.SetSorted(Arg(info, "Value").AsBoolean()); }));

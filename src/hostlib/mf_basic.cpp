@@ -15,12 +15,13 @@
 #include "hostlib/script_string_list.h"
 #include "platform/dialogs.h"
 #include "platform/foreign_windows.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
 // Adds `by` to the var parameter I in 32-bit arithmetic, wrapping on overflow.
 static void StepI(TProgramInfo& info, int64_t by) {
-  uint32_t i = static_cast<uint32_t>(info.ReadVarValue("I").AsInteger());
+  uint32_t i = static_cast<uint32_t>(lib::Int(info, "I"));
   info.WriteVarValue("I", static_cast<int32_t>(i + static_cast<uint32_t>(by)));
 }
 
@@ -28,10 +29,10 @@ void DeclareMFBasic(TScrUnit& unit) {
   unit.AddProcedure("Beep", {}, [](TProgramInfo&) { xwin::Bell(); });
   unit.AddProcedure("Dec", {Var("I", "Integer")}, [](TProgramInfo& info) { StepI(info, -1); });
   unit.AddProcedure("Dec2", {Var("I", "Integer"), Val("N", "Integer")},
-                    [](TProgramInfo& info) { StepI(info, -int64_t(info.ReadVarValue("N").AsInteger())); });
+                    [](TProgramInfo& info) { StepI(info, -int64_t(lib::Int(info, "N"))); });
   unit.AddProcedure("Inc", {Var("I", "Integer")}, [](TProgramInfo& info) { StepI(info, 1); });
   unit.AddProcedure("Inc2", {Var("I", "Integer"), Val("N", "Integer")},
-                    [](TProgramInfo& info) { StepI(info, info.ReadVarValue("N").AsInteger()); });
+                    [](TProgramInfo& info) { StepI(info, lib::Int(info, "N")); });
   unit.AddFunction("GetTickCount", {}, "Integer", [](TProgramInfo& info) {
     // Milliseconds since the system started, modulo 2^32, reaching the script as a positive number.
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -39,11 +40,11 @@ void DeclareMFBasic(TScrUnit& unit) {
     WriteUnsigned(info, "Result", static_cast<uint32_t>(ms.count()));
   });
   unit.AddProcedure("Sleep", {Val("mSecs", "Integer")}, [](TProgramInfo& info) {
-    int ms = info.ReadVarValue("mSecs").AsInteger();
+    int ms = lib::Int(info, "mSecs");
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   });
   unit.AddProcedure("WriteLn", {Val("Text", "String")}, [](TProgramInfo& info) {
-    std::string line = info.ReadVarValue("Text").AsString() + "\n";
+    std::string line = lib::Str(info, "Text") + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
   });
 }
@@ -75,8 +76,8 @@ void DeclareMFDialog(TScrUnit& unit) {
                      std::vector<std::string> strings;
                      if (TScrStringList* list = ReadStringList(info, "Strings"))
                        for (int i = 0; i < list->Count(); ++i) strings.push_back(list->Get(i));
-                     info.WriteResult(SelectStringDialog(info.ReadVarValue("Title").AsString(), strings,
-                                                         info.ReadVarValue("Selected").AsInteger()));
+                     info.WriteResult(SelectStringDialog(lib::Str(info, "Title"), strings,
+                                                         lib::Int(info, "Selected")));
                    });
 }
 

@@ -122,9 +122,9 @@ void DeclareMFIniFiles(TScrUnit& unit) {
                 }));
   ini.AddMethod("UpdateFile", {}, "", OnIni([](TProgramInfo&, TIniFile&) {}));  // every write is on disk already
   ini.AddMethod("ValueExists", {Str("Section"), Str("Ident")}, "Boolean", OnIni([](TProgramInfo& info, TIniFile& f) {
+                  const std::string ident = lib::Str(info, "Ident");
                   bool found = false;
-                  for (const std::string& name : f.EntryNames(lib::Str(info, "Section")))
-                    found = found || SameText(name, lib::Str(info, "Ident"));
+                  for (const std::string& name : f.EntryNames(lib::Str(info, "Section"))) found = found || SameText(name, ident);
                   info.WriteResult(found);
                 }));
   for (const TTyped& t : kTyped)
@@ -137,7 +137,7 @@ void DeclareMFIniFiles(TScrUnit& unit) {
 
 namespace {
 
-uint32_t RootOf(TProgramInfo& info) { return static_cast<uint32_t>(info.ReadVarValue("MainKey").AsInteger()); }
+uint32_t RootOf(TProgramInfo& info) { return static_cast<uint32_t>(lib::Int(info, "MainKey")); }
 
 // Runs a registry call; a hive that cannot be read or written leaves the default result, with
 // the store's message (naming the file) on stderr once.
@@ -177,7 +177,7 @@ void DeclareMFRegistry(TScrUnit& unit) {
                     }));
   unit.AddFunction("RegReadInteger", with({Str("ValName"), Int("ValDef")}), "Integer",
                    OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
-                     info.WriteResult(info.ReadVarValue("ValDef").AsInteger());
+                     info.WriteResult(lib::Int(info, "ValDef"));
                      auto value = ReadNamedValue(info, root, subKey);
                      if (!value || value->Data.size() > 4) return;
                      uint32_t number = 0;  // little-endian, missing high bytes 0
@@ -212,7 +212,7 @@ void DeclareMFRegistry(TScrUnit& unit) {
                    }));
   unit.AddProcedure("RegWriteInteger", with({Str("ValName"), Int("Value")}),
                     OnRegistry([](TProgramInfo& info, uint32_t root, const std::string& subKey) {
-                      auto number = static_cast<uint32_t>(info.ReadVarValue("Value").AsInteger());
+                      auto number = static_cast<uint32_t>(lib::Int(info, "Value"));
                       std::string bytes;
                       for (int i = 0; i < 4; ++i) bytes += static_cast<char>(number >> (8 * i));
                       registry::WriteValue(root, subKey, lib::Str(info, "ValName"), {REG_DWORD, bytes});

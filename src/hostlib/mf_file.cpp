@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Drive(TProgramInfo& info) { return info.ReadVarValue("Drive").AsInteger(); }
 
 // The file-system path of a script path; none for a path that cannot name a file.
 std::optional<fs::path> Resolved(std::string_view scriptPath) {
@@ -224,7 +223,7 @@ TFileDialogOptions DialogOptions(TProgramInfo& info, const char* fileNameParam) 
   options.Title = lib::Str(info, "Title");
   options.DefaultExt = lib::Str(info, "DefaultExt");
   options.Filter = lib::Str(info, "Filter");
-  options.FilterIndex = info.ReadVarValue("FilterIndex").AsInteger();
+  options.FilterIndex = lib::Int(info, "FilterIndex");
   return options;
 }
 
@@ -285,23 +284,23 @@ void DeclareMFFile(TScrUnit& unit) {
   unit.AddFunction("SaveDialog", {Str("Filename"), Str("InitialDir"), Str("Title"), Str("DefaultExt"), Str("Filter"), Int("FilterIndex")},
                    "String", [](TProgramInfo& info) { info.WriteResult(FileDialog(info, "Filename", true)); });
   unit.AddFunction("CDOpen", {Int("Drive")}, "Boolean",
-                   [](TProgramInfo& info) { info.WriteResult(SetCdTray(Drive(info), true)); });
+                   [](TProgramInfo& info) { info.WriteResult(SetCdTray(lib::Int(info, "Drive"), true)); });
   unit.AddFunction("CDClose", {Int("Drive")}, "Boolean",
-                   [](TProgramInfo& info) { info.WriteResult(SetCdTray(Drive(info), false)); });
+                   [](TProgramInfo& info) { info.WriteResult(SetCdTray(lib::Int(info, "Drive"), false)); });
   unit.AddFunction("GetCRC32FromFile", {Str("FileName")}, "Integer",
                    [](TProgramInfo& info) { info.WriteResult(FileCrc32(lib::Str(info, "FileName"))); });
   unit.AddFunction("GetDriveName", {Int("Drive")}, "String",
-                   [](TProgramInfo& info) { info.WriteResult(VolumeLabel(Drive(info))); });
+                   [](TProgramInfo& info) { info.WriteResult(VolumeLabel(lib::Int(info, "Drive"))); });
   unit.AddFunction("GetDriveNum", {Str("Drive")}, "Integer",
                    [](TProgramInfo& info) { info.WriteResult(DriveNumber(lib::Str(info, "Drive"))); });
   unit.AddFunction("GetDriveReady", {Int("Drive")}, "Boolean",
-                   [](TProgramInfo& info) { info.WriteResult(DriveReady(Drive(info))); });
+                   [](TProgramInfo& info) { info.WriteResult(DriveReady(lib::Int(info, "Drive"))); });
   unit.AddFunction("GetDriveSerial", {Int("Drive")}, "String", [](TProgramInfo& info) {
-    std::optional<uint32_t> serial = VolumeSerial(Drive(info));
+    std::optional<uint32_t> serial = VolumeSerial(lib::Int(info, "Drive"));
     info.WriteResult(serial ? Format("%04X-%04X", *serial >> 16, *serial & 0xFFFF) : std::string());
   });
   unit.AddFunction("GetDriveType", {Int("Drive")}, "Integer",
-                   [](TProgramInfo& info) { info.WriteResult(static_cast<int32_t>(DriveType(Drive(info)))); });
+                   [](TProgramInfo& info) { info.WriteResult(static_cast<int32_t>(DriveType(lib::Int(info, "Drive")))); });
   unit.AddFunction("DirectoryExists", {Str("DirName")}, "Boolean",
                    [](TProgramInfo& info) { info.WriteResult(IsDirectory(lib::Str(info, "DirName"))); });
   unit.AddFunction("DirectoryList", {Str("DirName"), Bool("Recurse"), Bool("Hidden")}, "TStringList",
@@ -314,7 +313,7 @@ void DeclareMFFile(TScrUnit& unit) {
     info.WriteResult(CopyFile(lib::Str(info, "Source"), lib::Str(info, "Target"), lib::Flag(info, "Fail")));
   });
   unit.AddFunction("FileDate", {Str("FileName"), Int("Flag")}, "DateTime", [](TProgramInfo& info) {
-    info.WriteResult(TVariant::DateTime(FileDate(lib::Str(info, "FileName"), info.ReadVarValue("Flag").AsInteger())));
+    info.WriteResult(TVariant::DateTime(FileDate(lib::Str(info, "FileName"), lib::Int(info, "Flag"))));
   });
   unit.AddFunction("FileList", {Str("FileName"), Bool("Recurse"), Bool("Hidden"), Bool("Dirs")}, "TStringList",
                    [](TProgramInfo& info) {
@@ -331,7 +330,7 @@ void DeclareMFFile(TScrUnit& unit) {
     info.WriteResult(MoveFile(lib::Str(info, "Source"), lib::Str(info, "Target"), false, true));
   });
   unit.AddFunction("MoveFileEx", {Str("Source"), Str("Target"), Int("Flags")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(MoveFileEx(lib::Str(info, "Source"), lib::Str(info, "Target"), info.ReadVarValue("Flags").AsInteger()));
+    info.WriteResult(MoveFileEx(lib::Str(info, "Source"), lib::Str(info, "Target"), lib::Int(info, "Flags")));
   });
   unit.AddFunction("ReadOnlyPath", {Str("Path")}, "Boolean",
                    [](TProgramInfo& info) { info.WriteResult(ReadOnlyPath(lib::Str(info, "Path"))); });

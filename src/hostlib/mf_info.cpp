@@ -14,6 +14,7 @@
 #include "platform/registry_store.h"
 #include "platform/test_hooks.h"
 #include "platform/text_utils.h"
+#include "scriptlib/builtins.h"
 
 namespace kv {
 
@@ -152,7 +153,7 @@ void DeclareMFInfo(TScrUnit& unit) {
   unit.AddFunction("SetComputerName", {Str("Name")}, "Boolean", [](TProgramInfo& info) { info.WriteResult(false); });
   unit.AddFunction("SetConsoleTitle", {Str("Title")}, "Boolean", [](TProgramInfo& info) { info.WriteResult(false); });
   unit.AddFunction("GetEnvironmentVariable", {Str("Name")}, "String", [](TProgramInfo& info) {
-    info.WriteResult(Environment(info.ReadVarValue("Name").AsString().c_str()));
+    info.WriteResult(Environment(lib::Str(info, "Name").c_str()));
   });
   unit.AddFunction("GetCPUSpeed", {}, "Float", [](TProgramInfo& info) { info.WriteResult(CPUSpeed()); });
   unit.AddFunction("GetVersion", {}, "Integer", [](TProgramInfo& info) { WriteUnsigned(info, "Result", kRawVersion); });
