@@ -2,7 +2,6 @@
 #include "mesh/formats/md2_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -24,7 +23,6 @@ constexpr size_t kMd2HeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
 
 [[noreturn]] void FailMD2(const std::string& message) { FailModelData("MD2", message); }
 
-float F32(const uint8_t* p) { return std::bit_cast<float>(uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24); }
 
 // The text without the blanks and control characters around it (as Trim, without a copy).
 std::string_view TrimView(std::string_view s) {
@@ -150,8 +148,8 @@ void TFileMD2::LoadFromStream(TStream& stream) {
 TMD2Frame TFileMD2::Frame(int frame) const {
   const uint8_t* bytes = FrameBytes + size_t(frame) * size_t(FrameSize);
   TMD2Frame out;
-  for (int k = 0; k < 3; ++k) out.Scale[k] = F32(bytes + 4 * k);
-  for (int k = 0; k < 3; ++k) out.Translate[k] = F32(bytes + 12 + 4 * k);
+  for (int k = 0; k < 3; ++k) out.Scale[k] = FloatAt(bytes + 4 * k);
+  for (int k = 0; k < 3; ++k) out.Translate[k] = FloatAt(bytes + 12 + 4 * k);
   out.Name = FrameName(bytes);
   out.Packed = bytes + kFrameHeaderSize;
   return out;
