@@ -3,13 +3,7 @@
 
 #include <cstdlib>
 
-#include "game/event_host.h"
-#include "game/game_fixture.h"
-#include "game/main_form.h"
-#include "gameapi/basic_classes.h"
-#include "platform/content_path.h"
-#include "platform/dialogs.h"
-#include "script/program.h"
+#include "gameapi/game_functions.h"
 #include "sound/sound_emitter.h"
 #include "sound/sound_fixtures.h"
 
@@ -19,16 +13,10 @@ namespace {
 // OpenAL Soft reads its driver list at its first call, when the main window starts its sound.
 const bool kNullDriver = (setenv("ALSOFT_DRIVERS", "null", 0), true);
 
-class AudioFunctions : public testing::Test {
+class AudioFunctions : public GameFolderFunctions {
 protected:
   AudioFunctions() {
     (void)kNullDriver;
-    folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-    SetGameFolder(folder_.string() + "/");
-    SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
-    SetGameScriptUnits(&LinkGameScriptUnits);
-    form_ = std::make_unique<TMainForm>(nullptr, dataModule_, folder_.string() + "/", "Game");
-    host_ = new TFormEventos(form_->Session());
     box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_->Scene);
     box_->SetName("Box1");
     test::WriteTable(folder_ / "Data" / "Audio.zrd", "CDSAudio",
@@ -39,28 +27,12 @@ protected:
     test::WriteBytes(folder_ / "Audio" / "Door.zra", test::PcmWav(1, 22050, 16, 2205));
     test::WriteBytes(folder_ / "Audio" / "Hum.zra", test::SilentMp3(20));
   }
-  ~AudioFunctions() override {
-    form_.reset();
-    SetDialogScript({false, "", {}});
-    SetGameScriptUnits(nullptr);
-    SetGameFolder(".");
-  }
-  std::string Run(const std::string& text) {
-    auto program = std::shared_ptr<TProgram>(host_->ScriptForUse.Compile(text));
-    host_->ExecuteProgram(program);
-    return program->Result() ? program->Result()->Text : std::string();
-  }
-  std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
   bool SoundActive() const { return form_->GLSMFMOD1->Active(); }
   TGLBSoundEmitter* Emitter() {
     const int i = box_->Behaviours().FindIndexOfClass<TGLBSoundEmitter>();
     return i < 0 ? nullptr : static_cast<TGLBSoundEmitter*>(box_->Behaviours().ItemAt(i));
   }
 
-  std::filesystem::path folder_;
-  TDataModule1 dataModule_;
-  std::unique_ptr<TMainForm> form_;
-  TFormEventos* host_ = nullptr;
   TGLSceneObject* box_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
-// A main window with the game's script host for tests of BasicClasses: scripts run as game
-// scripts, message boxes are logged, and two plain objects stand ready ("Box1" below Scene,
-// "Other" below ShadowVolume).
+// Main windows with the game's script host for tests of BasicClasses: scripts run as game
+// scripts and message boxes are logged. GameFunctions has two plain objects ready ("Box1" below
+// Scene, "Other" below ShadowVolume); GameFolderFunctions reads a game folder of the test's own.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,24 +14,22 @@
 #include "game/game_fixture.h"
 #include "game/main_form.h"
 #include "gameapi/basic_classes.h"
+#include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
 
 namespace kv {
 
-class GameFunctions : public testing::Test {
+// What every fixture below shares: a fresh folder named after the test, message boxes logged in
+// it, and game scripts run through `host_` (which the fixture sets once its main window stands).
+class GameScriptTest : public testing::Test {
 protected:
-  GameFunctions() {
+  GameScriptTest() {
     folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
     SetGameScriptUnits(&LinkGameScriptUnits);
-    host_ = new TFormEventos(form_.Session());
-    box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.Scene);
-    box_->SetName("Box1");
-    other_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.ShadowVolume);
-    other_->SetName("Other");
   }
-  ~GameFunctions() override {
+  ~GameScriptTest() override {
     SetDialogScript({false, "", {}});
     SetGameScriptUnits(nullptr);
   }
@@ -42,17 +40,47 @@ protected:
     return program->Result() ? program->Result()->Text : std::string();
   }
   std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
+
+  std::filesystem::path folder_;
+  TDataModule1 dataModule_;
+  TFormEventos* host_ = nullptr;
+};
+
+// A main window of a game at "/games/Test/" with two plain objects ready.
+class GameFunctions : public GameScriptTest {
+protected:
+  GameFunctions() {
+    host_ = new TFormEventos(form_.Session());
+    box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.Scene);
+    box_->SetName("Box1");
+    other_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.ShadowVolume);
+    other_->SetName("Other");
+  }
   static void ExpectVector(const TGLCoordinates& c, float x, float y, float z) {
     EXPECT_NEAR(c.X(), x, 1e-5f);
     EXPECT_NEAR(c.Y(), y, 1e-5f);
     EXPECT_NEAR(c.Z(), z, 1e-5f);
   }
 
-  std::filesystem::path folder_;
-  TDataModule1 dataModule_;
   TMainForm form_{nullptr, dataModule_, "/games/Test/", "Game"};
-  TFormEventos* host_ = nullptr;
   TGLSceneObject *box_ = nullptr, *other_ = nullptr;
+};
+
+// A main window whose game folder is the test's own folder, for functions that read the game's
+// files (the fixture writes them there before a script asks).
+class GameFolderFunctions : public GameScriptTest {
+protected:
+  GameFolderFunctions() {
+    SetGameFolder(folder_.string() + "/");
+    form_ = std::make_unique<TMainForm>(nullptr, dataModule_, folder_.string() + "/", "Game");
+    host_ = new TFormEventos(form_->Session());
+  }
+  ~GameFolderFunctions() override {
+    form_.reset();
+    SetGameFolder(".");
+  }
+
+  std::unique_ptr<TMainForm> form_;
 };
 
 }  // namespace kv

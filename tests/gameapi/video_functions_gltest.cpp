@@ -7,15 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "game/event_host.h"
-#include "game/game_fixture.h"
-#include "game/main_form.h"
-#include "gameapi/basic_classes.h"
-#include "platform/content_path.h"
-#include "platform/dialogs.h"
+#include "gameapi/game_functions.h"
 #include "platform/video_fixture.h"
 #include "platform/windows_path.h"
-#include "script/program.h"
 
 namespace kv {
 namespace {
@@ -29,36 +23,11 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
   return true;
 }
 
-class VideoFunctions : public testing::Test {
+class VideoFunctions : public GameFolderFunctions {
 protected:
-  VideoFunctions() {
-    folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-    SetGameFolder(folder_.string() + "/");
-    SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
-    SetGameScriptUnits(&LinkGameScriptUnits);
-    form_ = std::make_unique<TMainForm>(nullptr, dataModule_, folder_.string() + "/", "Game");
-    host_ = new TFormEventos(form_->Session());
-    form_->Show();
-  }
-  ~VideoFunctions() override {
-    form_.reset();
-    SetDialogScript({false, "", {}});
-    SetGameScriptUnits(nullptr);
-    SetGameFolder(".");
-  }
-  std::string Run(const std::string& text) {
-    auto program = std::shared_ptr<TProgram>(host_->ScriptForUse.Compile(text));
-    host_->ExecuteProgram(program);
-    return program->Result() ? program->Result()->Text : std::string();
-  }
-  std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
+  VideoFunctions() { form_->Show(); }
   // The script's name of a file in the game folder: ProjectPath followed by `rest`.
   std::string InGame(const std::string& rest) const { return NativeToWindowsPath(folder_.string() + "/") + rest; }
-
-  std::filesystem::path folder_;
-  TDataModule1 dataModule_;
-  std::unique_ptr<TMainForm> form_;
-  TFormEventos* host_ = nullptr;
 };
 
 TEST_F(VideoFunctions, TheVideoPlaysInACentredPanelThatTheSecondNotificationHides) {
