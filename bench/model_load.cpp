@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -204,6 +205,23 @@ fs::path GeneratedVRML(int side) {
   return path;
 }
 
+// A VRML 1.0 file of `triangles` triangles about one centre point, the rim on a tilted plane (a
+// disc as an exporter fans it), written once into the temp folder: every triangle meets at the
+// centre, so the time per triangle shows whether a load's work at one point grows with its count.
+fs::path GeneratedVRMLFan(int triangles) {
+  std::string text = "#VRML V1.0 ascii\nSeparator {\n  Coordinate3 {\n    point [\n      0 0 0,\n";
+  for (int i = 0; i <= triangles; ++i) {
+    const double turn = 2 * 3.14159265358979 * i / triangles, x = std::cos(turn), y = std::sin(turn);
+    text += "      " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(0.37 * x + 0.21 * y) + ",\n";
+  }
+  text += "    ]\n  }\n  IndexedFaceSet {\n    coordIndex [\n";
+  for (int i = 1; i <= triangles; ++i) text += "      0, " + std::to_string(i) + ", " + std::to_string(i + 1) + ", -1,\n";
+  text += "    ]\n  }\n}\n";
+  const fs::path path = RunFolder() / ("generated_fan_" + std::to_string(triangles) + ".wrl");
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
 void RegisterAllThree(const std::string& name, const fs::path& file) {
   benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, file)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, false)->Unit(benchmark::kMicrosecond);
@@ -269,6 +287,11 @@ int main(int argc, char** argv) {
   const fs::path vrml = GeneratedVRML(64);
   benchmark::RegisterBenchmark("Bytes/VRML/generated_grid_64x64.wrl", ReadBytes, vrml)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Ours/VRML/generated_grid_64x64.wrl", LoadOurs, vrml, false)->Unit(benchmark::kMicrosecond);
+  // Fans of 5,000 and 20,000 triangles: about the same time per triangle at both sizes.
+  for (int triangles : {5000, 20000})
+    benchmark::RegisterBenchmark(("Ours/VRML/generated_fan_" + std::to_string(triangles) + ".wrl").c_str(), LoadOurs,
+                                 GeneratedVRMLFan(triangles), false)
+        ->Unit(benchmark::kMillisecond);
   // Folder listings are kept only once a folder's last change is two seconds old, as a game's
   // folders are: the copies just made wait that long.
   std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -313,16 +313,18 @@ TFinishedMesh FinishPlainly(const std::vector<TAffineVector3f>& points, const st
     for (size_t c = 0; c < corners.size(); ++c) {
       const size_t t = c / 3;
       const int point = corners[c];
-      TAffineVector3f sum = faces[t];
-      bool others = false, smooth = true;
-      for (size_t g = 0; g < triangles && smooth; ++g) {
-        if (g == t || (corners[3 * g] != point && corners[3 * g + 1] != point && corners[3 * g + 2] != point)) continue;
-        others = true;
-        smooth = VectorDotProductAffine(faces[t], faces[g]) > std::cos(creaseAngle);
-        sum = VectorAddAffine(sum, faces[g]);
-      }
+      std::vector<size_t> atPoint;  // the triangles using the point, in order
+      for (size_t g = 0; g < triangles; ++g)
+        if (corners[3 * g] == point || corners[3 * g + 1] == point || corners[3 * g + 2] == point) atPoint.push_back(g);
+      bool smooth = atPoint.size() > 1;
+      for (size_t g : atPoint) smooth = smooth && (g == t || VectorDotProductAffine(faces[t], faces[g]) > std::cos(creaseAngle));
+      // The corner's own face first, then the others; at a point of more than 64 triangles, all of
+      // them in order (the one sum of the point).
+      TAffineVector3f sum = faces[atPoint.size() > 64 ? atPoint[0] : t];
+      for (size_t g : atPoint)
+        if (g != (atPoint.size() > 64 ? atPoint[0] : t)) sum = VectorAddAffine(sum, faces[g]);
       position.push_back(points[size_t(point)]);
-      normal.push_back(others && smooth ? VectorNormalizeAffine(sum) : faces[t]);
+      normal.push_back(smooth ? VectorNormalizeAffine(sum) : faces[t]);
       if (!texCoords.empty()) texCoord.push_back(texCoords[size_t(point)]);
     }
     std::vector<int> place(corners.size());
@@ -412,19 +414,24 @@ TEST(VrmlFile, CreasedNormalsAndWeldedCornersAreThoseWorkedOutPlainly) {
 }
 
 TEST(VrmlFile, APointOfManyTrianglesWeldsItsCornersAsWorkedOutPlainly) {
-  // Fans of 5, 9 and 40 triangles about a centre point: its corners are many more than a grid
+  // Fans of 5, 9, 40 and 100 triangles about a centre point: its corners are many more than a grid
   // point's. Flat, the centre's corners all share one normal and weld; with the rim raised and
-  // lowered in turn, some folds lie beyond the crease angle and some corners stay apart.
-  for (int n : {5, 9, 40})
-    for (bool flat : {true, false}) {
+  // lowered in turn, some folds lie beyond the crease angle and some corners stay apart. With the rim
+  // on a tilted plane the faces' normals differ a little, all within the crease angle: past 64
+  // triangles the centre's one sum gives its corners one normal, and they weld.
+  enum TRim { kFlat, kRaised, kTilted };
+  for (int n : {5, 9, 40, 100})
+    for (TRim rim : {kFlat, kRaised, kTilted}) {
+      const bool flat = rim == kFlat;
       std::vector<TAffineVector3f> points = {{2.25f, 2.5f, 0}};
       std::string text = "Separator { ShapeHints { creaseAngle 0.6 }\nCoordinate3 { point [ 2.25 2.5 0,\n";
       std::vector<std::vector<int>> fan(1);
       std::string faces;
       for (int k = 0; k < n; ++k) {
         const double turn = 2 * 3.14159265358979 * k / n;
+        const double height = rim == kFlat ? 0 : rim == kRaised ? k % 3 * 0.21 : 0.37 * std::cos(turn) + 0.21 * std::sin(turn);
         const std::string coordinates[] = {std::to_string(2 + std::cos(turn)), std::to_string(3 + std::sin(turn)),
-                                           flat ? "0" : std::to_string(k % 3 * 0.21)};
+                                           flat ? "0" : std::to_string(height)};
         points.push_back({std::strtof(coordinates[0].c_str(), nullptr), std::strtof(coordinates[1].c_str(), nullptr),
                           std::strtof(coordinates[2].c_str(), nullptr)});
         text += coordinates[0] + " " + coordinates[1] + " " + coordinates[2] + ",\n";
@@ -435,8 +442,8 @@ TEST(VrmlFile, APointOfManyTrianglesWeldsItsCornersAsWorkedOutPlainly) {
       LoadVrml(form, text + "] }\nIndexedFaceSet { coordIndex [ " + faces + "] }\n}\n");
       const TFinishedMesh expected = FinishPlainly(points, {}, fan, 0.6f);
       ExpectFinishedAs(form, expected);
-      if (flat) EXPECT_EQ(expected.positions.size(), size_t(n + 1)) << n;
-      else EXPECT_GT(expected.positions.size(), size_t(n + 1)) << n;
+      if (flat || (rim == kTilted && n > 64)) EXPECT_EQ(expected.positions.size(), size_t(n + 1)) << n << " " << rim;
+      if (rim == kRaised) EXPECT_GT(expected.positions.size(), size_t(n + 1)) << n;
     }
 }
 

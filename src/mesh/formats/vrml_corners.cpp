@@ -69,6 +69,27 @@ void FourFaceNormals(const TAffineVector3f* point, const int* indices, __m128* o
   out[0] = n.x, out[1] = n.y, out[2] = n.z, out[3] = w;
 }
 
+// True when every two of the `count` normals pass the crease test (a dot product above `limit`),
+// shown in one pass: all lie within some angle a of the first, so any two lie within 2a. The
+// margins (1e-5, against rounding errors below 1e-6 in unit vectors and their dot products) only
+// ever make this answer false; then the pairs are tested one by one. A NaN normal answers false.
+bool AllWithinCrease(const __m128* normals, int count, float limit) {
+  double least = 1;
+  for (int j = 1; j < count; ++j) {
+    const float dot = _mm_cvtss_f32(Dot3(normals[0], normals[j]));
+    if (!(dot >= -1)) return false;  // NaN
+    least = std::min(least, double(dot));
+  }
+  const double cosine = least - 1e-5;  // of a, at least
+  return cosine > 0 && 2 * cosine * cosine - 1 - 1e-5 > double(limit);
+}
+
+// Beyond this many triangles at a point, the sum a smooth corner takes is worked out once for the
+// point, in triangle order, so that a point shared by thousands of triangles (a fan) costs linear
+// time; up to it, each corner adds its own triangle's normal first, then the others in order. The
+// two orders may round the sum's last bit differently.
+constexpr int kMostTrianglesSummedPerCorner = 64;
+
 // Corner lists longer than this are welded through the hash: each corner is compared with the
 // earlier ones of its list.
 constexpr int kMaxWeldListLength = 64;
@@ -101,7 +122,8 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
     faces[size_t(t)] = Normalized(
         Cross(Normalized(_mm_sub_ps(Load3(point[indices[3 * t + 1]]), p0)), Normalized(_mm_sub_ps(Load3(point[indices[3 * t + 2]]), p0))));
   }
-  const __m128 limit = _mm_set_ss(std::cos(creaseAngle));
+  const float limitValue = std::cos(creaseAngle);
+  const __m128 limit = _mm_set_ss(limitValue);
   // Per point: the triangles using it, each once and in order, with their normals side by side,
   // each corner's place among them, and whether each triangle lies within the crease angle of all
   // the others (the test is the same both ways round, so each pair is tested once).
@@ -119,20 +141,31 @@ void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int c
       if (t != last) normals[size_t(k)] = faces[size_t(t)], smooth[size_t(k)] = 1, last = t, ++k;
       place[size_t(i)] = k - 1;
     }
-    // A pair whose triangles are both known not to be smooth can change nothing: not tested, and
+    // A triangle is smooth when it passes the test with every other. One pass shows that for all
+    // of them when they lie close together (a flat fan); otherwise the pairs are tested, where a
+    // pair whose triangles are both known not to be smooth can change nothing: not tested, and
     // none are once no triangle may still be smooth.
-    for (int i = 0, maybeSmooth = k; i < k && maybeSmooth > 0; ++i)
-      for (int j = i + 1; j < k; ++j)
-        if ((smooth[size_t(i)] | smooth[size_t(j)]) && !_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit)) {
-          maybeSmooth -= smooth[size_t(i)] + smooth[size_t(j)];
-          smooth[size_t(i)] = smooth[size_t(j)] = 0;
-        }
-    // Each corner takes its triangle's normal, or the sum of all with its own first when smooth; a
-    // triangle that uses the point twice gives both corners the same.
+    if (!AllWithinCrease(normals.get(), k, limitValue))
+      for (int i = 0, maybeSmooth = k; i < k && maybeSmooth > 0; ++i)
+        for (int j = i + 1; j < k; ++j)
+          if ((smooth[size_t(i)] | smooth[size_t(j)]) && !_mm_comigt_ss(Dot3(normals[size_t(i)], normals[size_t(j)]), limit)) {
+            maybeSmooth -= smooth[size_t(i)] + smooth[size_t(j)];
+            smooth[size_t(i)] = smooth[size_t(j)] = 0;
+          }
+    __m128 pointNormal{};  // the normalised sum of all, when worked out once
+    if (k > kMostTrianglesSummedPerCorner) {
+      pointNormal = normals[0];
+      for (int g = 1; g < k; ++g) pointNormal = _mm_add_ps(pointNormal, normals[size_t(g)]);
+      pointNormal = Normalized(pointNormal);
+    }
+    // Each corner takes its triangle's normal, or the sum of all when smooth; a triangle that uses
+    // the point twice gives both corners the same.
     for (int i = 0; i < length; ++i) {
       const int u = place[size_t(i)];
       __m128 normal = normals[size_t(u)];
-      if (k > 1 && smooth[size_t(u)]) {
+      if (k > kMostTrianglesSummedPerCorner && smooth[size_t(u)]) {
+        normal = pointNormal;
+      } else if (k > 1 && smooth[size_t(u)]) {
         for (int g = 0; g < u; ++g) normal = _mm_add_ps(normal, normals[size_t(g)]);
         for (int g = u + 1; g < k; ++g) normal = _mm_add_ps(normal, normals[size_t(g)]);
         normal = Normalized(normal);

@@ -19,7 +19,8 @@ struct TVRMLCornerLists {
 // A normal for each of the first `corners` corners of `indices` (points of `vertices`, each within
 // them) into out[0 .. corners): the corner's face normal, or, when the other triangles using the
 // corner's point all lie within `creaseAngle` of that face, the normalised sum of the face's normal
-// and theirs in triangle order. `byPoint` lists the corners by their point.
+// and theirs in triangle order (at a point of more than 64 triangles, of all of them in triangle
+// order, one sum for the point). `byPoint` lists the corners by their point.
 void CreasedNormals(const TAffineVectorList& vertices, const int* indices, int corners, const TVRMLCornerLists& byPoint,
                     float creaseAngle, TAffineVector3f* out);
 
