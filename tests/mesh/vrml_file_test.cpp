@@ -442,8 +442,11 @@ TEST(VrmlFile, APointOfManyTrianglesWeldsItsCornersAsWorkedOutPlainly) {
       LoadVrml(form, text + "] }\nIndexedFaceSet { coordIndex [ " + faces + "] }\n}\n");
       const TFinishedMesh expected = FinishPlainly(points, {}, fan, 0.6f);
       ExpectFinishedAs(form, expected);
-      if (flat || (rim == kTilted && n > 64)) EXPECT_EQ(expected.positions.size(), size_t(n + 1)) << n << " " << rim;
-      if (rim == kRaised) EXPECT_GT(expected.positions.size(), size_t(n + 1)) << n;
+      if (flat || (rim == kTilted && n > 64)) {
+        EXPECT_EQ(expected.positions.size(), size_t(n + 1)) << n << " " << rim;
+      } else if (rim == kRaised) {
+        EXPECT_GT(expected.positions.size(), size_t(n + 1)) << n;
+      }
     }
 }
 
