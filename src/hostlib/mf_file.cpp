@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // The file-system path of a script path; none for a path that cannot name a file.
 std::optional<fs::path> Resolved(std::string_view scriptPath) {
   try {

@@ -320,9 +320,10 @@ TFinishedMesh FinishPlainly(const std::vector<TAffineVector3f>& points, const st
       for (size_t g : atPoint) smooth = smooth && (g == t || VectorDotProductAffine(faces[t], faces[g]) > std::cos(creaseAngle));
       // The corner's own face first, then the others; at a point of more than 64 triangles, all of
       // them in order (the one sum of the point).
-      TAffineVector3f sum = faces[atPoint.size() > 64 ? atPoint[0] : t];
+      const size_t first = atPoint.size() > 64 ? atPoint[0] : t;
+      TAffineVector3f sum = faces[first];
       for (size_t g : atPoint)
-        if (g != (atPoint.size() > 64 ? atPoint[0] : t)) sum = VectorAddAffine(sum, faces[g]);
+        if (g != first) sum = VectorAddAffine(sum, faces[g]);
       position.push_back(points[size_t(point)]);
       normal.push_back(smooth ? VectorNormalizeAffine(sum) : faces[t]);
       if (!texCoords.empty()) texCoord.push_back(texCoords[size_t(point)]);

@@ -23,7 +23,6 @@ constexpr size_t kMd2HeaderSize = 68, kSkinSize = 64, kFrameHeaderSize = 40;
 
 [[noreturn]] void FailMD2(const std::string& message) { FailModelData("MD2", message); }
 
-
 // The text without the blanks and control characters around it (as Trim, without a copy).
 std::string_view TrimView(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
