@@ -205,11 +205,12 @@ fs::path GeneratedVRML(int side) {
   return path;
 }
 
-// A VRML 1.0 file of `triangles` triangles about one centre point, the rim on a tilted plane (a
-// disc as an exporter fans it), written once into the temp folder: every triangle meets at the
-// centre, so the time per triangle shows whether a load's work at one point grows with its count.
-fs::path GeneratedVRMLFan(int triangles) {
-  std::string text = "#VRML V1.0 ascii\nSeparator {\n  Coordinate3 {\n    point [\n      0 0 0,\n";
+// A VRML 1.0 file of `triangles` triangles about one centre point raised `tip` above the rim, the rim
+// on a tilted plane (a disc as an exporter fans it, or a cone), written once into the temp folder:
+// every triangle meets at the centre, so the time per triangle shows whether a load's work at one
+// point grows with its count.
+fs::path GeneratedVRMLFan(int triangles, double tip, const std::string& name) {
+  std::string text = "#VRML V1.0 ascii\nSeparator {\n  Coordinate3 {\n    point [\n      0 0 " + std::to_string(tip) + ",\n";
   for (int i = 0; i <= triangles; ++i) {
     const double turn = 2 * 3.14159265358979 * i / triangles, x = std::cos(turn), y = std::sin(turn);
     text += "      " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(0.37 * x + 0.21 * y) + ",\n";
@@ -217,7 +218,7 @@ fs::path GeneratedVRMLFan(int triangles) {
   text += "    ]\n  }\n  IndexedFaceSet {\n    coordIndex [\n";
   for (int i = 1; i <= triangles; ++i) text += "      0, " + std::to_string(i) + ", " + std::to_string(i + 1) + ", -1,\n";
   text += "    ]\n  }\n}\n";
-  const fs::path path = RunFolder() / ("generated_fan_" + std::to_string(triangles) + ".wrl");
+  const fs::path path = RunFolder() / name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -287,11 +288,15 @@ int main(int argc, char** argv) {
   const fs::path vrml = GeneratedVRML(64);
   benchmark::RegisterBenchmark("Bytes/VRML/generated_grid_64x64.wrl", ReadBytes, vrml)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Ours/VRML/generated_grid_64x64.wrl", LoadOurs, vrml, false)->Unit(benchmark::kMicrosecond);
-  // Fans of 5,000 and 20,000 triangles: about the same time per triangle at both sizes.
+  // Fans and cones of 5,000 and 20,000 triangles: about the same time per triangle at both sizes.
+  // The cones' faces lean from the tilted rim's plane by about 0.2 and 0.35 radians: within half the
+  // crease angle (0.5), so every face at the tip is smooth, and beyond it, so that some are not.
   for (int triangles : {5000, 20000})
-    benchmark::RegisterBenchmark(("Ours/VRML/generated_fan_" + std::to_string(triangles) + ".wrl").c_str(), LoadOurs,
-                                 GeneratedVRMLFan(triangles), false)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& [shape, tip] : {std::pair{"fan", 0.0}, std::pair{"cone_0.2", 0.2}, std::pair{"cone_0.35", 0.36}}) {
+      const std::string name = "generated_" + std::string(shape) + "_" + std::to_string(triangles) + ".wrl";
+      benchmark::RegisterBenchmark(("Ours/VRML/" + name).c_str(), LoadOurs, GeneratedVRMLFan(triangles, tip, name), false)
+          ->Unit(benchmark::kMillisecond);
+    }
   // Folder listings are kept only once a folder's last change is two seconds old, as a game's
   // folders are: the copies just made wait that long.
   std::this_thread::sleep_for(std::chrono::seconds(2));

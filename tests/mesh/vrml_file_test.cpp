@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -331,8 +332,8 @@ TFinishedMesh FinishPlainly(const std::vector<TAffineVector3f>& points, const st
     std::vector<int> place(corners.size());
     std::vector<int>& indices = out.indices.emplace_back();
     for (size_t c = 0; c < corners.size(); ++c) {
-      size_t first = 0;
-      while (!(position[first] == position[c] && normal[first] == normal[c] && (texCoord.empty() || texCoord[first] == texCoord[c])))
+      size_t first = 0;  // a corner with a NaN normal equals no other, nor itself
+      while (first < c && !(position[first] == position[c] && normal[first] == normal[c] && (texCoord.empty() || texCoord[first] == texCoord[c])))
         ++first;
       if (first == c) {
         place[c] = int(out.positions.size());
@@ -415,40 +416,57 @@ TEST(VrmlFile, CreasedNormalsAndWeldedCornersAreThoseWorkedOutPlainly) {
 }
 
 TEST(VrmlFile, APointOfManyTrianglesWeldsItsCornersAsWorkedOutPlainly) {
-  // Fans of 5, 9, 40 and 100 triangles about a centre point: its corners are many more than a grid
-  // point's. Flat, the centre's corners all share one normal and weld; with the rim raised and
-  // lowered in turn, some folds lie beyond the crease angle and some corners stay apart. With the rim
-  // on a tilted plane the faces' normals differ a little, all within the crease angle: past 64
-  // triangles the centre's one sum gives its corners one normal, and they weld.
-  enum TRim { kFlat, kRaised, kTilted };
-  for (int n : {5, 9, 40, 100})
-    for (TRim rim : {kFlat, kRaised, kTilted}) {
-      const bool flat = rim == kFlat;
+  // Fans of 5 to 257 triangles about a centre point: its corners are many more than a grid point's.
+  // Flat, the centre's corners all share one normal and weld; with the rim raised and lowered in
+  // turn, some folds lie beyond the crease angle and some corners stay apart. With the rim on a
+  // tilted plane the faces' normals differ a little, all within the crease angle: past 64 triangles
+  // the centre's one sum gives its corners one normal, and they weld. With the rim lowered evenly
+  // the fan is a cone whose tip lies off its axis: its faces' normals spread about the axis by
+  // angles from within a quarter of the crease angle to beyond all of it, so that every face at
+  // the tip passes the test with every other, or some do, or none; one cone also has a degenerate
+  // triangle at its tip, which fails the test with all.
+  struct TRim {
+    double tilt, raise, cone;
+    bool degenerate = false;
+  };
+  const TRim kFlat{0, 0, 0}, kRaised{0, 0.21, 0}, kTilted{0.37, 0, 0};
+  const std::vector<TRim> rims = {kFlat, kRaised, kTilted, {0, 0, 0.12}, {0, 0, 0.25}, {0, 0, 0.4}, {0, 0, 0.8},
+                                  {0, 0, 0.25, true}};
+  std::set<std::string> outcomes;  // of the cones past 64 triangles: "welded", "some apart", "all apart"
+  for (int n : {5, 9, 40, 100, 257})
+    for (const TRim& rim : rims) {
       std::vector<TAffineVector3f> points = {{2.25f, 2.5f, 0}};
       std::string text = "Separator { ShapeHints { creaseAngle 0.6 }\nCoordinate3 { point [ 2.25 2.5 0,\n";
       std::vector<std::vector<int>> fan(1);
       std::string faces;
       for (int k = 0; k < n; ++k) {
         const double turn = 2 * 3.14159265358979 * k / n;
-        const double height = rim == kFlat ? 0 : rim == kRaised ? k % 3 * 0.21 : 0.37 * std::cos(turn) + 0.21 * std::sin(turn);
+        const double height = k % 3 * rim.raise + rim.tilt * (std::cos(turn) + 0.57 * std::sin(turn)) - rim.cone;
         const std::string coordinates[] = {std::to_string(2 + std::cos(turn)), std::to_string(3 + std::sin(turn)),
-                                           flat ? "0" : std::to_string(height)};
+                                           std::to_string(height)};
         points.push_back({std::strtof(coordinates[0].c_str(), nullptr), std::strtof(coordinates[1].c_str(), nullptr),
                           std::strtof(coordinates[2].c_str(), nullptr)});
         text += coordinates[0] + " " + coordinates[1] + " " + coordinates[2] + ",\n";
         for (int corner : {0, 1 + k, 1 + (k + 1) % n}) fan[0].push_back(corner);
         faces += "0 " + std::to_string(1 + k) + " " + std::to_string(1 + (k + 1) % n) + " -1\n";
       }
+      if (rim.degenerate) {
+        for (int corner : {0, 1, 1}) fan[0].push_back(corner);
+        faces += "0 1 1 -1\n";
+      }
       TGLFreeForm form;
       LoadVrml(form, text + "] }\nIndexedFaceSet { coordIndex [ " + faces + "] }\n}\n");
       const TFinishedMesh expected = FinishPlainly(points, {}, fan, 0.6f);
       ExpectFinishedAs(form, expected);
-      if (flat || (rim == kTilted && n > 64)) {
-        EXPECT_EQ(expected.positions.size(), size_t(n + 1)) << n << " " << rim;
-      } else if (rim == kRaised) {
-        EXPECT_GT(expected.positions.size(), size_t(n + 1)) << n;
+      const size_t count = expected.positions.size(), atTip = size_t(std::count(expected.positions.begin(), expected.positions.end(), points[0]));
+      if (rim.cone > 0 && n > 64) outcomes.insert(atTip == 1 ? "welded" : atTip < size_t(n) ? "some apart" : "all apart");
+      if (rim.raise == 0 && rim.cone == 0 && (rim.tilt == 0 || n > 64)) {
+        EXPECT_EQ(count, size_t(n + 1)) << n << " " << rim.tilt;
+      } else if (rim.raise > 0) {
+        EXPECT_GT(count, size_t(n + 1)) << n;
       }
     }
+  EXPECT_EQ(outcomes, (std::set<std::string>{"welded", "some apart", "all apart"}));
 }
 
 TEST(VrmlFile, MaterialsByDefNameAreSharedAndUsed) {
