@@ -1,9 +1,11 @@
 // Materials from the tables: LoadMaterials of 200 rows each holding a 256 x 256 JPEG (and the JPEG
-// decoding alone, for its share), and ApplyMapMaterials over a map of 5,000 rows.
+// decoding alone, for its share), ApplyMapMaterials over a map of 5,000 rows, and a library of many
+// named materials.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "../tests/game/material_fixture.h"
 #include "core/image/jpeg_image.h"
@@ -106,6 +108,19 @@ void BM_ApplyMapMaterials(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ApplyMapMaterials)->Unit(benchmark::kMillisecond);
+
+// A library of n named materials made one after another (a model file of n materials, a script's
+// loop): about the same time per material at every n.
+void BM_NameManyLibraryMaterials(benchmark::State& state) {
+  const int count = int(state.range(0));
+  for (auto _ : state) {
+    TGLMaterialLibrary library;
+    for (int i = 0; i < count; ++i) library.Materials()->NewMaterial()->SetName("Material" + std::to_string(i));
+    benchmark::DoNotOptimize(library.Materials()->FindByName("Material0"));
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_NameManyLibraryMaterials)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kv

@@ -91,6 +91,40 @@ TEST(MaterialLibrary, NamedNewMaterialMatchesTheTwoSteps) {
   }
 }
 
+// Look-ups follow every way a name comes and goes: numbered names given up are handed out again
+// first, and a name two materials hold while the library loads answers with the first of them in
+// the collection's order.
+TEST(MaterialLibrary, LookUpsFollowRenamesDeletionsAndNamesHeldTwice) {
+  TGLMaterialLibrary library;
+  TGLLibMaterials& materials = *library.Materials();
+  for (int i = 0; i < 4; ++i) materials.NewMaterial("Stone");  // Stone, Stone1, Stone2, Stone3
+  materials.Delete(2);
+  EXPECT_EQ(materials.FindByName("Stone2"), nullptr);
+  EXPECT_EQ(materials.NewMaterial("Stone")->Name(), "Stone2");
+  EXPECT_EQ(materials.NewMaterial("Stone")->Name(), "Stone4");
+  TGLLibMaterial* wood = materials.MaterialAt(1);
+  wood->SetName("Wood");  // Stone1 given up
+  EXPECT_EQ(materials.FindByName("Stone1"), nullptr);
+  EXPECT_EQ(materials.FindByName("Wood"), wood);
+  EXPECT_EQ(materials.MakeUniqueName("Stone"), "Stone1");
+
+  library.Loading();  // names are taken as given: Stone, Wood, Stone3, Stone2, Stone4, Wood
+  TGLLibMaterial* last = materials.NewMaterial("Wood");
+  TGLLibMaterial* middle = materials.MaterialAt(3);
+  middle->SetName("Wood");
+  EXPECT_EQ(materials.FindByName("Wood"), wood);
+  materials.Delete(1);
+  EXPECT_EQ(materials.FindByName("Wood"), middle);
+  materials.MaterialAt(0)->SetName("Wood");
+  EXPECT_EQ(materials.FindByName("Wood"), materials.MaterialAt(0));
+  materials.Delete(0);
+  materials.Delete(materials.IndexOf(middle));
+  EXPECT_EQ(materials.FindByName("Wood"), last);
+  materials.Clear();
+  EXPECT_EQ(materials.FindByName("Wood"), nullptr);
+  EXPECT_EQ(materials.FindByName("Stone"), nullptr);
+}
+
 // A library material changed while nobody uses it tells no one; a user that links later hears each
 // later change once, and no more once it has left.
 TEST(MaterialLibrary, OnlyCurrentUsersHearOfChanges) {

@@ -2,6 +2,7 @@
 #include "core/material/lib_material.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/material/material_library.h"
 #include "core/math/matrix_geometry.h"
@@ -20,12 +21,11 @@ namespace {
 
 // The name every library material starts with.
 constexpr std::string_view kDefaultName = "LibMaterial";
-constexpr int32_t kDefaultNameHash = LibMaterialNameHash(kDefaultName);
 
 // The default name when it is free (the common case: materials are renamed once made), else a
 // unique name made from it.
 std::string DefaultNameIn(const TGLLibMaterials* collection) {
-  if (!collection || !collection->FindByName(kDefaultName, kDefaultNameHash)) return std::string(kDefaultName);
+  if (!collection || !collection->FindByName(kDefaultName)) return std::string(kDefaultName);
   return collection->MakeUniqueName(std::string(kDefaultName));
 }
 
@@ -72,21 +72,17 @@ int TGLLibMaterial::Index() const { return collection_ ? collection_->IndexOf(th
 void TGLLibMaterial::SetName(const std::string& name) {
   if (name == name_) return;
   TGLMaterialLibrary* library = MaterialLibrary();
-  if ((library && library->InState(csLoading)) || !collection_) {
-    name_ = name;
-  } else {
-    // A free name is taken as it is (what MakeUniqueName would give) without a second search; the
-    // current name still counts as taken while a unique name is sought.
-    const int32_t key = LibMaterialNameHash(name);
-    const TGLLibMaterial* holder = collection_->FindByName(name, key);
-    if (holder == nullptr || holder == this) {
-      name_ = name;
-      nameHash_ = key;
-      return;
-    }
-    name_ = collection_->MakeUniqueName(name);
-  }
+  if ((library && library->InState(csLoading)) || !collection_) return TakeName(name);
+  // A free name is taken as it is (what MakeUniqueName would give) without a second search; the
+  // current name still counts as taken while a unique name is sought.
+  const TGLLibMaterial* holder = collection_->FindByName(name);
+  TakeName(holder == nullptr || holder == this ? name : collection_->MakeUniqueName(name));
+}
+
+void TGLLibMaterial::TakeName(std::string name) {
+  std::string old = std::exchange(name_, std::move(name));
   nameHash_ = LibMaterialNameHash(name_);
+  if (collection_) collection_->Renamed(this, old);
 }
 
 void TGLLibMaterial::SetTextureOffset(const TGLCoordinates* offset) {
@@ -131,8 +127,7 @@ void TGLLibMaterial::Assign(const TPersistent* source) {
   auto* other = dynamic_cast<const TGLLibMaterial*>(source);
   if (!other) return TPersistent::Assign(source);
   if (other == this) return;
-  name_ = collection_ ? collection_->MakeUniqueName(other->name_) : other->name_;
-  nameHash_ = LibMaterialNameHash(name_);
+  TakeName(collection_ ? collection_->MakeUniqueName(other->name_) : other->name_);
   material_.Assign(&other->material_);
   offset_.Assign(&other->offset_);
   scale_.Assign(&other->scale_);
@@ -219,7 +214,34 @@ TGLLibMaterial* TGLLibMaterials::NewMaterial(const std::string& name) {
 
 TGLLibMaterial* TGLLibMaterials::Append(std::unique_ptr<TGLLibMaterial> material) {
   items_.push_back(std::move(material));
+  EnterName(items_.back().get());
   return items_.back().get();
+}
+
+void TGLLibMaterials::Renamed(TGLLibMaterial* material, const std::string& old) {
+  RemoveName(material, old);
+  EnterName(material);
+}
+
+void TGLLibMaterials::EnterName(TGLLibMaterial* material) {
+  std::vector<TGLLibMaterial*>& holders = byName_[material->Name()];
+  if (holders.empty() || material == items_.back().get()) {
+    holders.push_back(material);
+    return;
+  }
+  // A name held twice (while a library loads): its holders in collection order.
+  const int index = IndexOf(material);
+  holders.insert(std::find_if(holders.begin(), holders.end(), [&](const TGLLibMaterial* other) { return IndexOf(other) > index; }),
+                 material);
+}
+
+void TGLLibMaterials::RemoveName(TGLLibMaterial* material, std::string_view name) {
+  const auto found = byName_.find(name);
+  if (found == byName_.end()) return;
+  std::vector<TGLLibMaterial*>& holders = found->second;
+  holders.erase(std::remove(holders.begin(), holders.end(), material), holders.end());
+  if (holders.empty()) byName_.erase(found);
+  if (!takenBelow_.empty()) takenBelow_.clear();  // a numbered name may have come free
 }
 
 int TGLLibMaterials::IndexOf(const TGLLibMaterial* material) const {
@@ -232,6 +254,7 @@ void TGLLibMaterials::Delete(int index) {
   // Taken out first, so that lookups during its destruction no longer find it.
   std::unique_ptr<TGLLibMaterial> dying = std::move(items_.at(size_t(index)));
   items_.erase(items_.begin() + index);
+  RemoveName(dying.get(), dying->Name());
 }
 
 void TGLLibMaterials::Clear() {
@@ -246,16 +269,15 @@ void TGLLibMaterials::Assign(const TPersistent* source) {
   for (const auto& item : other->items_) NewMaterial()->Assign(item.get());
 }
 
-TGLLibMaterial* TGLLibMaterials::FindByName(std::string_view name, int32_t key) const {
-  for (const auto& item : items_)
-    if (item->NameHashKey() == key && item->Name() == name) return item.get();
-  return nullptr;
+TGLLibMaterial* TGLLibMaterials::FindByName(std::string_view name) const {
+  const auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second.front();
 }
 
 std::string TGLLibMaterials::MakeUniqueName(const std::string& name) const {
   if (!FindByName(name)) return name;
-  for (int i = 1;; ++i) {
-    std::string candidate = name + std::to_string(i);
+  for (int& number = takenBelow_.try_emplace(name, 1).first->second;; ++number) {
+    std::string candidate = name + std::to_string(number);
     if (!FindByName(candidate)) return candidate;
   }
 }

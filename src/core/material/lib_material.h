@@ -3,9 +3,11 @@
 // another library material and a shader; the objects that use it are told of its changes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/material/material.h"
@@ -98,6 +100,8 @@ private:
   friend class TGLLibMaterials;
   // Named exactly `name` (the collection has chosen it).
   TGLLibMaterial(TGLLibMaterials* collection, std::string name);
+  // Takes `name`, telling the collection.
+  void TakeName(std::string name);
   // Tells every user of a change; nothing when nobody uses it, as while a model is loaded.
   void TellUsers(TPartChange change) {
     if (HasUsers()) TellEachUser(change);
@@ -153,10 +157,8 @@ public:
   void Assign(const TPersistent* source) override;
 
   // The first material of exactly that name (case-sensitive); nullptr when none.
-  TGLLibMaterial* FindByName(const std::string& name) const { return FindByName(name, LibMaterialNameHash(name)); }
-  // The same, for a name whose hash the caller has already.
-  TGLLibMaterial* FindByName(std::string_view name, int32_t key) const;
-  // The name itself when free, else name + "1", name + "2", ...
+  TGLLibMaterial* FindByName(std::string_view name) const;
+  // The name itself when free, else the first free of name + "1", name + "2", ...
   std::string MakeUniqueName(const std::string& name) const;
   // The first material whose material's texture is that object (-1 / "" when none).
   int IndexOfTexture(const TGLTexture* texture) const;
@@ -166,10 +168,26 @@ public:
   void FreeTextureHandles();
 
 private:
+  friend class TGLLibMaterial;  // tells of its new name
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   TGLLibMaterial* Append(std::unique_ptr<TGLLibMaterial> material);
+  void Renamed(TGLLibMaterial* material, const std::string& old);
+  // Enters a material of the collection under its name; takes one out from under `name`.
+  void EnterName(TGLLibMaterial* material);
+  void RemoveName(TGLLibMaterial* material, std::string_view name);
 
   TGLMaterialLibrary* owner_;
   std::vector<std::unique_ptr<TGLLibMaterial>> items_;
+  // The materials of each name, in collection order (names are unique except while a library
+  // loads): a look-up by name walks no list, so that making n materials takes time linear in n.
+  std::unordered_map<std::string, std::vector<TGLLibMaterial*>, TNameHash, std::equal_to<>> byName_;
+  // Per name made unique, a number below which every numbered name is taken; forgotten whenever a
+  // name is given up, so that the first free number is still the one found.
+  mutable std::unordered_map<std::string, int, TNameHash, std::equal_to<>> takenBelow_;
 };
 
 }  // namespace kv

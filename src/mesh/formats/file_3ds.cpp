@@ -253,8 +253,7 @@ private:
     int* const cornersOut = whole ? whole->VertexIndices().List() : corners_.data();
     const int* corners = BuildVertices(source, invert, *object, cornersOut);
     if (source.MatArray.empty()) {
-      // The meshes without materials share one default library material per load (a library
-      // names each new material by searching its names, so one per mesh would cost the square).
+      // The meshes without materials share one default library material per load.
       if (TGLMaterialLibrary* library = mesh_.MaterialLibrary()) {
         if (defaultMaterial_.empty()) {
           TGLLibMaterial* material = library->Materials()->NewMaterial();
