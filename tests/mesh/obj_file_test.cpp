@@ -410,6 +410,30 @@ TEST_F(ObjGameFolder, MaterialsComeFromTheMtlFileBesideTheModel) {
   EXPECT_EQ(wood->Material()->Texture()->Image()->ImageWidth(), 1);
 }
 
+// A material's section starts at the first "newmtl" line naming it, in any letter case, and ends
+// at the next one: a name met twice keeps its first section, a longer name sharing its start is
+// another material, and a section without lines leaves the defaults.
+TEST_F(ObjGameFolder, MtlSectionsAreFoundByNameInAnyCase) {
+  Write(root / "Models" / "Rocks.mtl",
+        "newmtl stone2\nKd 0 0 1\nnewmtl Stone\nKd 1 0 0\n# a comment inside\nnewmtl STONE\nKd 0 1 0\nnewmtl Empty\n");
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  LoadObj(form,
+          "mtllib rocks.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl sToNe\nf 1 2 3\nusemtl STONE2\nf 1 2 3\nusemtl empty\nf 1 2 3\n",
+          "Models\\Rocks.obj");
+  const struct {
+    const char* material;
+    TAffineVector3f diffuse;
+  } kCases[] = {{"sToNe", {1, 0, 0}}, {"STONE2", {0, 0, 1}}, {"empty", {0.8f, 0.8f, 0.8f}}};
+  for (const auto& c : kCases) {
+    const TGLLibMaterial* material = library.Materials()->FindByName(c.material);
+    ASSERT_NE(material, nullptr) << c.material;
+    const TVector4f diffuse = material->Material()->FrontProperties()->Diffuse()->Color();
+    EXPECT_EQ((TAffineVector3f{diffuse[0], diffuse[1], diffuse[2]}), c.diffuse) << c.material;
+  }
+}
+
 // Colour numbers are separated by blanks or commas; quotes around or inside them are dropped, an
 // item of quotes only counts for nothing, and a fifth number is ignored.
 TEST_F(ObjGameFolder, MtlColoursTakeCommasBlanksAndQuotes) {

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/gl/gl_binding.h"
@@ -209,6 +211,10 @@ public:
         const std::string_view line(text_.data() + first, last - first);
         if (size_t tab = line.find('\t'); tab != std::string_view::npos) text_[first + tab] = ' ';
         lines_.push_back(line);
+        if (line.starts_with(kHeader)) {
+          headerLines_.push_back(lines_.size() - 1);
+          firstHeaders_.emplace(line.substr(kHeader.size()), lines_.size() - 1);  // the first of a name stays
+        }
       }
       start = end + (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n' ? 2 : 1);
     }
@@ -216,19 +222,16 @@ public:
   TGLMTLFile(const TGLMTLFile&) = delete;
   TGLMTLFile& operator=(const TGLMTLFile&) = delete;
 
-  // The lines of `material`'s section: those after the first "newmtl" line naming it, up to the
-  // next "newmtl" line; empty when there is none.
+  // The lines of `material`'s section: those after the first "newmtl" line naming it (in any case),
+  // up to the next "newmtl" line; empty when there is none.
   std::span<const std::string_view> Section(std::string_view material) const {
-    constexpr std::string_view kHeader = "NEWMTL ";
-    auto names = [&](std::string_view line) {
-      return line.size() == kHeader.size() + material.size() && line.starts_with(kHeader) &&
-             SameText(line.substr(kHeader.size()), material);
-    };
-    size_t i = 0;
-    while (i < lines_.size() && !names(lines_[i])) ++i;
-    const size_t first = std::min(i + 1, lines_.size());
-    size_t last = first;
-    while (last < lines_.size() && !lines_[last].starts_with(kHeader)) ++last;
+    std::string upper(material);
+    for (char& c : upper) c = UpCase(c);
+    const auto found = firstHeaders_.find(upper);
+    if (found == firstHeaders_.end()) return {};
+    const size_t first = found->second + 1;
+    const auto next = std::upper_bound(headerLines_.begin(), headerLines_.end(), found->second);
+    const size_t last = next == headerLines_.end() ? lines_.size() : *next;
     return std::span<const std::string_view>(lines_).subspan(first, last - first);
   }
 
@@ -275,8 +278,13 @@ public:
   }
 
 private:
-  std::string text_;
+  static constexpr std::string_view kHeader = "NEWMTL ";
+  std::string text_;  // in upper case
   std::vector<std::string_view> lines_;
+  // The places in lines_ of the "newmtl" lines, and of the first naming each material: a section is
+  // found without a walk of the lines, so that a file of n materials takes time linear in n.
+  std::vector<size_t> headerLines_;
+  std::unordered_map<std::string_view, size_t> firstHeaders_;
 };
 
 // ---- the reader
