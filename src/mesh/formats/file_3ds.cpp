@@ -81,17 +81,7 @@ class T3DSLoad {
   }
 
 public:
-  T3DSLoad(TGL3DSVectorFile& reader, TFile3DS& file) : reader_(reader), file_(file), mesh_(*reader.Owner()) {
-    size_t used = 0;
-    for (TGLMaterialLibrary* library : {mesh_.MaterialLibrary(), mesh_.LightmapLibrary()}) {
-      if (!library || (used == 1 && libraryNames_[0].Library == library)) continue;
-      TLibraryNames& entry = libraryNames_[used++];
-      entry.Library = library;
-      const TGLLibMaterials& materials = *library->Materials();
-      entry.Names.Reserve(size_t(materials.Count()));
-      for (int i = 0; i < materials.Count(); ++i) entry.Names.Add(materials.MaterialAt(i)->Name(), true);
-    }
-  }
+  T3DSLoad(TGL3DSVectorFile& reader, TFile3DS& file) : reader_(reader), file_(file), mesh_(*reader.Owner()) {}
 
   void Run() {
     const bool invert = reader_.NormalsOrientation() != mnoDefault;
@@ -256,9 +246,7 @@ private:
       // The meshes without materials share one default library material per load.
       if (TGLMaterialLibrary* library = mesh_.MaterialLibrary()) {
         if (defaultMaterial_.empty()) {
-          TGLLibMaterial* material = library->Materials()->NewMaterial();
-          NamesOf(library).Add(material->Name(), true);
-          defaultMaterial_ = material->Name();
+          defaultMaterial_ = library->Materials()->NewMaterial()->Name();
         }
         whole->SetMaterialName(defaultMaterial_);
       }
@@ -649,13 +637,10 @@ private:
     return std::nullopt;
   }
 
+  // A new material of the library named apart from the others (also while the library loads).
   TGLLibMaterial& NewLibMaterial(TGLMaterialLibrary& library, const std::string& name) {
-    T3DSNameIndex<bool>& names = NamesOf(&library);
-    std::string unique = name;
-    for (int n = 1; names.Find(unique, false); ++n) unique = name + std::to_string(n);
-    TGLLibMaterial* material = library.Materials()->NewMaterial(unique);
-    names.Add(material->Name(), true);
-    return *material;
+    TGLLibMaterials& materials = *library.Materials();
+    return *materials.NewMaterial(materials.MakeUniqueName(name));
   }
 
   // An extra material carrying one map as an alpha-from-intensity texture; its name, or "" on failure.
@@ -668,7 +653,7 @@ private:
   std::string LibMaterialFor(const std::string& name, const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.MaterialLibrary();
     if (!library) return {};
-    if (NamesOf(library).Find(name, false)) return name;
+    if (library->Materials()->FindByName(name)) return name;
     TGLLibMaterial& lib = NewLibMaterial(*library, name);
     TGLMaterial& material = *lib.Material();
     material.Texture()->SetDisabled(false);
@@ -698,7 +683,7 @@ private:
     if (!library || Trim(map).empty()) return -1;
     usesLightmap_ = true;
     if (const auto known = lightmapIndex_.find(map); known != lightmapIndex_.end()) return known->second;
-    TGLLibMaterial* lightmap = NamesOf(library).Find(map, false) ? library->Materials()->FindByName(map) : nullptr;
+    TGLLibMaterial* lightmap = library->Materials()->FindByName(map);
     if (!lightmap) {
       lightmap = &NewLibMaterial(*library, map);
       LoadMap(*lightmap, map, "Error loading light map texture\r\r", *library);
@@ -716,16 +701,6 @@ private:
   T3DSKeyFramerSettings settings_;  // the key-framer's, read once
   int frames_ = 0;
   bool usesLightmap_ = false;
-  // The material names of each of the owner's libraries (the two may be one), views of the names
-  // the materials hold: new materials are named apart from them.
-  struct TLibraryNames {
-    const TGLMaterialLibrary* Library = nullptr;
-    T3DSNameIndex<bool> Names{false};
-  };
-  std::array<TLibraryNames, 2> libraryNames_;
-  T3DSNameIndex<bool>& NamesOf(const TGLMaterialLibrary* library) {
-    return libraryNames_[libraryNames_[0].Library == library ? 0 : 1].Names;
-  }
   TContentFolderListings listings_;  // the folders the maps are looked up in, listed once per load
   std::string defaultMaterial_;  // the library material of the meshes without materials
   std::unordered_map<std::string, int> lightmapIndex_;      // each self-illumination map's lightmap
