@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cmath>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 namespace kv {
@@ -160,15 +159,14 @@ class TNormalTree {
 
   // The ball about the middle of the box of the normals order_[begin .. end), and the box's widest axis.
   TNode Ball(int begin, int end) const {
-    TVector low = points_[size_t(order_[size_t(begin)])], high = low;
+    auto at = [&](int p) -> const TVector& { return points_[size_t(order_[size_t(p)])]; };
+    TVector low = at(begin), high = low;
     for (int p = begin + 1; p < end; ++p)
-      for (size_t a = 0; a < 3; ++a)
-        low[a] = std::min(low[a], points_[size_t(order_[size_t(p)])][a]), high[a] = std::max(high[a], points_[size_t(order_[size_t(p)])][a]);
+      for (size_t a = 0; a < 3; ++a) low[a] = std::min(low[a], at(p)[a]), high[a] = std::max(high[a], at(p)[a]);
     TNode node{{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2}, 0, 0, 0, begin, end};
     for (size_t a = 1; a < 3; ++a)
       if (high[a] - low[a] > high[node.widest] - low[node.widest]) node.widest = a;
-    for (int p = begin; p < end; ++p)
-      node.radius = std::max(node.radius, SquaredDistance(node.centre, points_[size_t(order_[size_t(p)])]));
+    for (int p = begin; p < end; ++p) node.radius = std::max(node.radius, SquaredDistance(node.centre, at(p)));
     node.radius = std::sqrt(node.radius);
     node.passingSquared = passing_ > node.radius ? (passing_ - node.radius) * (passing_ - node.radius) : -1;
     node.failingSquared = (failing_ + node.radius) * (failing_ + node.radius);
