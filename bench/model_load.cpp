@@ -2,7 +2,8 @@
 // file of the shared model folder read by our reader (an actor with a material library; MD2 and MD3 frames decoded on
 // first use, and all of them at once for the eager figure), by a plain read of the file's bytes, and
 // by the independent reader whose figures the folder's expected.tsv holds (raw import, no
-// post-processing).
+// post-processing); our reader also from the bytes in memory, which parts its own work from the
+// system calls that open and read the file.
 // Texture images are left out of both readers: the files are read from a copy of the folder without
 // images, with missing textures ignored.
 // Generated binary STL files of 200,000 facets and of one (the fixed cost of a load) and a generated
@@ -37,6 +38,7 @@
 #include "mesh/formats/built_in_formats.h"
 #include "mesh/morph_target.h"
 #include "platform/content_path.h"
+#include "platform/streams.h"
 #include "support/md3_test_writer.h"
 
 namespace {
@@ -106,17 +108,28 @@ fs::path ImageFreeCopy(const fs::path& models) {
   return folder;
 }
 
-void LoadOurs(benchmark::State& state, const fs::path& file, bool eager) {
+// How a load of ours is measured: as a game loads a file, with every frame decoded as well, or from
+// the file's bytes already in memory (a memory stream made from them at each load): the reader's own
+// work without the system calls of opening and reading the file.
+enum class TOurs { Loaded, Eager, FromMemory };
+
+void LoadOurs(benchmark::State& state, const fs::path& file, TOurs how) {
   RegisterBuiltInModelFormats();
   SetGameFolder(file.parent_path().string());
   const std::string name = file.string();  // a game holds the name as text already
+  const std::string bytes = how == TOurs::FromMemory ? LoadStringFromFile(name) : std::string();
   for (auto _ : state) {
     TGLMaterialLibrary library;
     TGLActor actor;
     actor.SetMaterialLibrary(&library);
     actor.SetIgnoreMissingTextures(true);
-    actor.LoadModelFile(name);
-    if (eager)
+    if (how == TOurs::FromMemory) {
+      TStringStream stream(bytes);
+      actor.LoadModelStream(name, stream);
+    } else {
+      actor.LoadModelFile(name);
+    }
+    if (how == TOurs::Eager)
       for (int i = 0; i < actor.MeshObjects().Count(); ++i)
         if (auto* morph = dynamic_cast<TMorphableMeshObject*>(actor.MeshObjects()[i]))
           benchmark::DoNotOptimize(morph->MorphTargets().Count());
@@ -225,7 +238,7 @@ fs::path GeneratedVRMLFan(int triangles, double tip, const std::string& name) {
 
 void RegisterAllThree(const std::string& name, const fs::path& file) {
   benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, file)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, false)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, TOurs::Loaded)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, file)->Unit(benchmark::kMicrosecond);
 }
 
@@ -238,9 +251,11 @@ bool RegisterModelFiles(const fs::path& models) {
       any = true;
       const std::string name = std::string(sub) + "/" + file.filename().string();
       const fs::path copy = ImageFreeCopy(models) / sub / file.filename();
-      benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, copy, false)->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, copy, TOurs::Loaded)->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("OursFromMemory/" + name).c_str(), LoadOurs, copy, TOurs::FromMemory)
+          ->Unit(benchmark::kMicrosecond);
       if (file.extension() == ".md2")
-        benchmark::RegisterBenchmark(("OursEager/" + name).c_str(), LoadOurs, copy, true)
+        benchmark::RegisterBenchmark(("OursEager/" + name).c_str(), LoadOurs, copy, TOurs::Eager)
             ->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, copy)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, copy)
@@ -282,19 +297,19 @@ int main(int argc, char** argv) {
   const fs::path md3 = GeneratedMD3(64, 40);
   RegisterAllThree("MD3/generated_grid_64x64_40_frames.md3", md3);
   // MD3 frames are decoded on first use: the eager figure decodes all of them.
-  benchmark::RegisterBenchmark("OursEager/MD3/generated_grid_64x64_40_frames.md3", LoadOurs, md3, true)
+  benchmark::RegisterBenchmark("OursEager/MD3/generated_grid_64x64_40_frames.md3", LoadOurs, md3, TOurs::Eager)
       ->Unit(benchmark::kMicrosecond);
   // The independent reader has no VRML 1.0 reader: ours against the byte read only.
   const fs::path vrml = GeneratedVRML(64);
   benchmark::RegisterBenchmark("Bytes/VRML/generated_grid_64x64.wrl", ReadBytes, vrml)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("Ours/VRML/generated_grid_64x64.wrl", LoadOurs, vrml, false)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Ours/VRML/generated_grid_64x64.wrl", LoadOurs, vrml, TOurs::Loaded)->Unit(benchmark::kMicrosecond);
   // Fans and cones of 5,000 and 20,000 triangles: about the same time per triangle at both sizes.
   // The cones' faces lean from the tilted rim's plane by about 0.2 and 0.35 radians: within half the
   // crease angle (0.5), so every face at the tip is smooth, and beyond it, so that some are not.
   for (int triangles : {5000, 20000})
     for (const auto& [shape, tip] : {std::pair{"fan", 0.0}, std::pair{"cone_0.2", 0.2}, std::pair{"cone_0.35", 0.36}}) {
       const std::string name = "generated_" + std::string(shape) + "_" + std::to_string(triangles) + ".wrl";
-      benchmark::RegisterBenchmark(("Ours/VRML/" + name).c_str(), LoadOurs, GeneratedVRMLFan(triangles, tip, name), false)
+      benchmark::RegisterBenchmark(("Ours/VRML/" + name).c_str(), LoadOurs, GeneratedVRMLFan(triangles, tip, name), TOurs::Loaded)
           ->Unit(benchmark::kMillisecond);
     }
   // Folder listings are kept only once a folder's last change is two seconds old, as a game's
