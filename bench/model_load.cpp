@@ -143,11 +143,16 @@ void ReadBytes(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) benchmark::DoNotOptimize(LoadStringFromFile(name));
 }
 
-void LoadIndependent(benchmark::State& state, const fs::path& file) {
+// The independent reader from the file, or from its bytes in memory (told the format by the
+// extension), as ours is run.
+void LoadIndependent(benchmark::State& state, const fs::path& file, bool fromMemory) {
   const std::string name = file.string();
+  const std::string bytes = fromMemory ? LoadStringFromFile(name) : std::string();
+  const std::string hint = file.extension().string().substr(std::min<size_t>(1, file.extension().string().size()));
   for (auto _ : state) {
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(name, 0);
+    const aiScene* scene = fromMemory ? importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, hint.c_str())
+                                      : importer.ReadFile(name, 0);
     if (!scene) state.SkipWithError(importer.GetErrorString());
     benchmark::DoNotOptimize(scene);
   }
@@ -239,7 +244,7 @@ fs::path GeneratedVRMLFan(int triangles, double tip, const std::string& name) {
 void RegisterAllThree(const std::string& name, const fs::path& file) {
   benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, file)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, TOurs::Loaded)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, file)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, file, false)->Unit(benchmark::kMicrosecond);
 }
 
 // Registers the three readings of every model file under `models`; false when there is none.
@@ -254,11 +259,13 @@ bool RegisterModelFiles(const fs::path& models) {
       benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, copy, TOurs::Loaded)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(("OursFromMemory/" + name).c_str(), LoadOurs, copy, TOurs::FromMemory)
           ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("IndependentFromMemory/" + name).c_str(), LoadIndependent, copy, true)
+          ->Unit(benchmark::kMicrosecond);
       if (file.extension() == ".md2")
         benchmark::RegisterBenchmark(("OursEager/" + name).c_str(), LoadOurs, copy, TOurs::Eager)
             ->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(("Bytes/" + name).c_str(), ReadBytes, copy)->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, copy)
+      benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, copy, false)
           ->Unit(benchmark::kMicrosecond);
     }
   }
