@@ -2,8 +2,8 @@
 // file of the shared model folder read by our reader (an actor with a material library; MD2 and MD3 frames decoded on
 // first use, and all of them at once for the eager figure), by a plain read of the file's bytes, and
 // by the independent reader whose figures the folder's expected.tsv holds (raw import, no
-// post-processing); our reader also from the bytes in memory, which parts its own work from the
-// system calls that open and read the file.
+// post-processing); both readers also from the bytes in memory, which parts their own work from
+// the system calls that open and read the file.
 // Texture images are left out of both readers: the files are read from a copy of the folder without
 // images, with missing textures ignored.
 // Generated binary STL files of 200,000 facets and of one (the fixed cost of a load) and a generated
@@ -148,7 +148,8 @@ void ReadBytes(benchmark::State& state, const fs::path& file) {
 void LoadIndependent(benchmark::State& state, const fs::path& file, bool fromMemory) {
   const std::string name = file.string();
   const std::string bytes = fromMemory ? LoadStringFromFile(name) : std::string();
-  const std::string hint = file.extension().string().substr(std::min<size_t>(1, file.extension().string().size()));
+  std::string hint = file.extension().string();
+  if (!hint.empty()) hint.erase(0, 1);  // the extension without its dot
   for (auto _ : state) {
     Assimp::Importer importer;
     const aiScene* scene = fromMemory ? importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, hint.c_str())
@@ -247,7 +248,7 @@ void RegisterAllThree(const std::string& name, const fs::path& file) {
   benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, file, false)->Unit(benchmark::kMicrosecond);
 }
 
-// Registers the three readings of every model file under `models`; false when there is none.
+// Registers the readings of every model file under `models`; false when there is none.
 bool RegisterModelFiles(const fs::path& models) {
   bool any = false;
   for (const TModelFolder& folder : kFolders) {
