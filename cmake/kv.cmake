@@ -111,7 +111,10 @@ function(kv_tests dir)
       set(label unit)
       set(shards 1)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
+    # Listed when ctest starts, not at build time (a sanitized start would slow every link). A
+    # loaded machine can take far longer than the 5-second default to start a sanitized program
+    # only to list it: the time-out is there for a program that hangs, not to time a slow one.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_LIST ${target}_list)
     kv_test_shards(${target} ${label} ${shards} "${KV_SERIAL}")
   endforeach()
 endfunction()
