@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace kv::obj_text {
@@ -505,6 +507,13 @@ inline bool CutPlainDecimal(std::string_view& line, float& value) {
   if (at < line.size()) SkipDelimiter(line, at);
   line.remove_prefix(at);
   return true;
+}
+
+// A number as the OBJ and MTL writers save it: "%g" with 15 significant digits of the float widened.
+inline std::string NumberText(float value) {
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "%.15g", double(value));
+  return std::string(text, size_t(length));
 }
 
 }  // namespace kv::obj_text
