@@ -10,13 +10,14 @@
 namespace kv {
 namespace {
 
+// The file is named from the source tree's top: the folder the runtime was built in stays out of
+// every message a player may see.
 TEST(Assertion, ThrowsWithMessageInEveryBuild) {
   try {
     KV_ASSERT_MSG(1 + 1 == 3, "sum is off");
     FAIL() << "no throw";
   } catch (const EAssertionFailed& e) {
-    EXPECT_NE(e.Message().find("sum is off ("), std::string::npos);
-    EXPECT_NE(e.Message().find("foundation_test.cpp, line "), std::string::npos);
+    EXPECT_EQ(e.Message().find("sum is off (tests/platform/foundation_test.cpp, line "), 0u) << e.Message();
     EXPECT_STREQ(e.ClassName(), "EAssertionFailed");
   }
 }
