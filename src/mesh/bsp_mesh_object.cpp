@@ -19,15 +19,15 @@ KV_REGISTER_CLASS(TBSPMeshObject, TMeshObject)
 
 namespace {
 
-// Opens the block of BSP data after `item`'s usual data and reads its version; false when the
-// archive has no block. Inside an archived list an item is followed by the next one's class, a nil
-// item or the list's end, never by a list: the block can be told from its absence.
-bool ReadBlockStart(TVirtualReader& reader, const TPersistentObject& item) {
-  if (reader.Stream().Remaining() == 0 || reader.NextValueType() != vaList) return false;
+// Opens the block of BSP data after `item`'s usual data and returns its version (up to `newest`);
+// -1 when the archive has no block. Inside an archived list an item is followed by the next one's
+// class, a nil item or the list's end, never by a list: the block can be told from its absence.
+int ReadBlockStart(TVirtualReader& reader, const TPersistentObject& item, int newest) {
+  if (reader.Stream().Remaining() == 0 || reader.NextValueType() != vaList) return -1;
   reader.ReadListBegin();
   const int version = reader.ReadInteger();
-  if (version != 0) item.RaiseUnknownArchiveVersion(version);
-  return true;
+  if (version < 0 || version > newest) item.RaiseUnknownArchiveVersion(version);
+  return version;
 }
 
 }  // namespace
@@ -35,17 +35,19 @@ bool ReadBlockStart(TVirtualReader& reader, const TPersistentObject& item) {
 void TFGBSPNode::WriteToArchive(TVirtualWriter& writer) const {
   TFGVertexIndexList::WriteToArchive(writer);
   writer.WriteListBegin();
-  writer.WriteInteger(0);  // version
+  writer.WriteInteger(1);  // version
   for (float value : {dividingPlane_.x, dividingPlane_.y, dividingPlane_.z, dividingPlane_.w}) writer.WriteFloat(value);
   writer.WriteInteger(frontChild_);
   writer.WriteInteger(backChild_);
   writer.WriteInteger(clusterIndex_);
+  writer.WriteInteger(faceNode_);
   writer.WriteListEnd();
 }
 
 void TFGBSPNode::ReadFromArchive(TVirtualReader& reader) {
   TFGVertexIndexList::ReadFromArchive(reader);
-  if (!ReadBlockStart(reader, *this)) return;
+  const int version = ReadBlockStart(reader, *this, 1);
+  if (version < 0) return;
   float plane[4];
   for (float& value : plane) value = float(reader.ReadFloat());
   dividingPlane_ = {plane[0], plane[1], plane[2], plane[3]};
@@ -53,6 +55,8 @@ void TFGBSPNode::ReadFromArchive(TVirtualReader& reader) {
   frontChild_ = reader.ReadInteger();
   backChild_ = reader.ReadInteger();
   clusterIndex_ = reader.ReadInteger();
+  // Like the children, a face node the walks cannot find is not drawn.
+  faceNode_ = version >= 1 ? reader.ReadInteger() : -1;
   reader.ReadListEnd();
 }
 
@@ -81,7 +85,7 @@ void TBSPMeshObject::WriteToArchive(TVirtualWriter& writer) const {
 
 void TBSPMeshObject::ReadFromArchive(TVirtualReader& reader) {
   TMeshObject::ReadFromArchive(reader);
-  if (!ReadBlockStart(reader, *this)) return;
+  if (ReadBlockStart(reader, *this, 0) < 0) return;
   const int order = reader.ReadInteger();
   if (order < bdoNone || order > bdoFrontToBack) throw EReadError(Format("Invalid BSP draw order %d", order));
   const bool cull = reader.ReadBoolean();
@@ -103,8 +107,14 @@ TFGBSPNode* TBSPMeshObject::Node(int i) const {
 }
 
 std::vector<TFGBSPNode*> TBSPMeshObject::NodesInDrawOrder(const TAffineVector3f& camera) const {
-  KV_ASSERT_MSG(drawOrder_ <= bdoFrontToBack, "Assertion failure");
   std::vector<TFGBSPNode*> out;
+  for (int index : NodeIndicesInDrawOrder(camera)) out.push_back(Node(index));
+  return out;
+}
+
+std::vector<int> TBSPMeshObject::NodeIndicesInDrawOrder(const TAffineVector3f& camera) const {
+  KV_ASSERT_MSG(drawOrder_ <= bdoFrontToBack, "Assertion failure");
+  std::vector<int> out;
   std::vector<bool> reached(size_t(FaceGroups().Count()));
   // An in-order walk with a stack of its own, as maps make deep trees: a node met the first time
   // stacks its second subtree, itself to be listed, then its first subtree on top.
@@ -119,7 +129,7 @@ std::vector<TFGBSPNode*> TBSPMeshObject::NodesInDrawOrder(const TAffineVector3f&
     TFGBSPNode* node = Node(step.index);
     if (!node) continue;
     if (step.list) {
-      if (node->VertexIndices().Count() > 0) out.push_back(node);
+      if (node->ListsFace()) out.push_back(step.index);
       continue;
     }
     if (reached[size_t(step.index)]) continue;
@@ -141,12 +151,36 @@ const TFGBSPNode* TBSPMeshObject::CameraLeaf(const TAffineVector3f& camera) cons
   const TFGBSPNode* node = Node(0);
   // A walk down a tree takes at most one step per node; more means the children loop.
   for (int steps = 0; node && steps < FaceGroups().Count(); ++steps) {
-    if (node->VertexIndices().Count() > 0) return node;
+    if (node->ListsFace()) return node;
     const int child = node->InFront(camera) ? node->FrontChild() : node->BackChild();
     if (child <= 0) return nullptr;
     node = Node(child);
   }
   return nullptr;
+}
+
+std::vector<TFGBSPNode*> TBSPMeshObject::FacesToDraw(const TAffineVector3f& camera) const {
+  const std::vector<int> listing = NodeIndicesInDrawOrder(camera);
+  const TFGBSPNode* leaf = cullByCluster_ ? CameraLeaf(camera) : nullptr;
+  // Nodes whose cluster, or the camera's, is none the visibility knows are drawn.
+  auto visible = [&](const TFGBSPNode* node) {
+    if (!leaf) return true;
+    const int from = leaf->ClusterIndex(), to = node->ClusterIndex();
+    return !visibilityBits_.HasCluster(from) || !visibilityBits_.HasCluster(to) || visibilityBits_.CanSee(from, to);
+  };
+  // This frame's marks: a face is drawn where it is first listed, and once.
+  std::vector<bool> drawn(size_t(FaceGroups().Count()), false);
+  std::vector<TFGBSPNode*> out;
+  for (int index : listing) {
+    const TFGBSPNode* node = Node(index);
+    if (!visible(node)) continue;
+    const int holder = node->FaceNode() >= 0 ? node->FaceNode() : index;
+    TFGBSPNode* face = Node(holder);
+    if (!face || face->VertexIndices().Count() == 0 || drawn[size_t(holder)]) continue;
+    drawn[size_t(holder)] = true;
+    out.push_back(face);
+  }
+  return out;
 }
 
 void TBSPMeshObject::DrawMesh(TRenderContextInfo& rci) {
@@ -159,26 +193,15 @@ void TBSPMeshObject::DrawMesh(TRenderContextInfo& rci) {
   eye.w = 1;
   if (TGLBaseMesh* mesh = Owner() ? Owner()->Owner() : nullptr) eye = mesh->WorldToLocal(eye);
   const TAffineVector3f camera{eye.x, eye.y, eye.z};
-  const std::vector<TFGBSPNode*> nodes = NodesInDrawOrder(camera);
-  const TFGBSPNode* leaf = cullByCluster_ ? CameraLeaf(camera) : nullptr;
-  // Nodes whose cluster, or the camera's, is none the visibility knows are drawn.
-  auto visible = [&](const TFGBSPNode* node) {
-    if (!leaf) return true;
-    const int from = leaf->ClusterIndex(), to = node->ClusterIndex();
-    return !visibilityBits_.HasCluster(from) || !visibilityBits_.HasCluster(to) || visibilityBits_.CanSee(from, to);
-  };
+  const std::vector<TFGBSPNode*> nodes = FacesToDraw(camera);
   TGLMaterialLibrary* library = rci.meshMaterialLibrary;
   auto materialOf = [&](const TFGBSPNode* node) { return library ? node->MaterialCache() : nullptr; };
   const size_t count = nodes.size();
   for (size_t i = 0; i < count;) {
-    if (!visible(nodes[i])) {
-      ++i;
-      continue;
-    }
-    // A run: the following visible nodes of the same material (or of none).
+    // A run: the following nodes of the same material (or of none).
     TGLLibMaterial* material = materialOf(nodes[i]);
     size_t end = i + 1;
-    while (end < count && materialOf(nodes[end]) == material && visible(nodes[end])) ++end;
+    while (end < count && materialOf(nodes[end]) == material) ++end;
     if (material) material->PrepareRender(rci);
     do {
       for (size_t j = i; j < end; ++j) nodes[j]->DrawGroup(rci);

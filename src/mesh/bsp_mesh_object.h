@@ -13,7 +13,8 @@ namespace kv {
 
 // A node of the tree: its faces (when it has vertex indices), the plane dividing its children and
 // the children as face-group indices in the same mesh object, 0 meaning none (the root is never a
-// child).
+// child). A face that several leaves list is held once, by the first node that lists it; the other
+// leaves' nodes name that node (FaceNode).
 class TFGBSPNode : public TFGVertexIndexList {
   KV_CLASS(TFGBSPNode)
 public:
@@ -30,9 +31,15 @@ public:
   void SetBackChild(int child) { backChild_ = child; }
   int ClusterIndex() const { return clusterIndex_; }
   void SetClusterIndex(int cluster) { clusterIndex_ = cluster; }
+  // The node holding the face this node lists, when another node holds it; -1 from construction.
+  int FaceNode() const { return faceNode_; }
+  void SetFaceNode(int node) { faceNode_ = node; }
+  // Whether the node lists a face: its own (vertex indices) or another node's.
+  bool ListsFace() const { return VertexIndices().Count() > 0 || faceNode_ >= 0; }
 
-  // The faces, then the plane, the children and the cluster as a list of their own. An archive
-  // without that list (made before the tree was kept) reads as a node without plane or children.
+  // The faces, then the plane, the children, the cluster and the face node as a list of their own.
+  // An archive without that list (made before the tree was kept) reads as a node without plane or
+  // children, one without the face node (made before faces were shared) as a node holding its own.
   void WriteToArchive(TVirtualWriter& writer) const override;
   void ReadFromArchive(TVirtualReader& reader) override;
 
@@ -40,6 +47,7 @@ private:
   TVector4f dividingPlane_{0, 0, 0, 0};
   int frontChild_ = 0, backChild_ = 0;
   int clusterIndex_ = 0;
+  int faceNode_ = -1;
 };
 
 enum TBSPDrawOrder : uint8_t { bdoNone, bdoBackToFront, bdoFrontToBack };
@@ -62,17 +70,20 @@ public:
 
   // Node i of the tree (face group i); nullptr outside the face groups or for another kind of group.
   TFGBSPNode* Node(int i) const;
-  // The nodes with faces, walked from the root, each between its two subtrees: with DrawOrder 0
+  // The nodes listing faces, walked from the root, each between its two subtrees: with DrawOrder 0
   // front, node, back; 1 the far side of each plane from `camera` first; 2 the near side first.
   // Another order fails an assertion. Children outside the face groups, groups that are no
   // TFGBSPNode and nodes reached a second time are not followed.
   std::vector<TFGBSPNode*> NodesInDrawOrder(const TAffineVector3f& camera) const;
+  // The nodes holding the faces to draw for `camera`, in draw order, each once however many leaves
+  // list its face: a face comes where the first leaf that lists it and is visible stands. With
+  // CullByCluster, leaves of clusters the camera's cannot see list nothing.
+  std::vector<TFGBSPNode*> FacesToDraw(const TAffineVector3f& camera) const;
   // The node with faces that `camera` lies in, walking from the root to the side of each plane it
   // is on; nullptr when that side has no child.
   const TFGBSPNode* CameraLeaf(const TAffineVector3f& camera) const;
-  // The face groups in tree order for the camera (in the owner mesh's space), skipping with
-  // CullByCluster the nodes of clusters the camera's cannot see; runs of one library material
-  // drawn under it.
+  // FacesToDraw for the camera (in the owner mesh's space); runs of one library material drawn
+  // under it.
   void DrawMesh(TRenderContextInfo& rci) override;
 
   // The mesh object with its face groups (the tree's nodes), then the draw order, CullByCluster and
@@ -83,6 +94,9 @@ public:
   void ReadFromArchive(TVirtualReader& reader) override;
 
 private:
+  // NodesInDrawOrder as face-group indices.
+  std::vector<int> NodeIndicesInDrawOrder(const TAffineVector3f& camera) const;
+
   uint8_t drawOrder_ = bdoBackToFront;
   TBSPClusterVisibility visibilityBits_;
   bool cullByCluster_ = false;

@@ -93,6 +93,42 @@ TEST(Q3BspFile, LeavesChainTheirPolygonsAndEmptyBranchesArePruned) {
   EXPECT_EQ(map.TriangleCount(), 8);
 }
 
+// A face two leaves list is stored and counted once, and drawn once from wherever it is seen.
+TEST(Q3BspFile, AFaceListedByTwoLeavesIsHeldOnceAndDrawnOnce) {
+  TGLFreeForm mesh;
+  test::LoadModelBytes(mesh, WriteQ3BSP(test::SharedFaceMap()), "shared.bsp");
+  TBSPMeshObject& map = Map(mesh);
+  // The root, leaf 0 holding face 0, leaf 1 holding face 1, and its chained node naming leaf 0.
+  ASSERT_EQ(map.FaceGroups().Count(), 4);
+  EXPECT_EQ(map.TriangleCount(), 4);  // two quads
+  EXPECT_EQ((std::vector<int>{map.Node(1)->FaceNode(), map.Node(2)->FaceNode(), map.Node(3)->FaceNode()}),
+            (std::vector<int>{-1, -1, 1}));
+  EXPECT_EQ(map.Node(3)->VertexIndices().Count(), 0);
+  EXPECT_EQ(map.Node(3)->ClusterIndex(), 1);
+  const TFGBSPNode* right = map.Node(1);
+  const TFGBSPNode* left = map.Node(2);
+  map.SetCullByCluster(true);
+  const struct {
+    uint8_t order;
+    TAffineVector3f camera;
+    std::vector<const TFGBSPNode*> faces;
+  } cases[] = {
+      // From cluster 1 both leaves are seen: face 0 comes once, where it is first listed (by leaf 0
+      // far to near, by leaf 1's chain, which the walk lists before leaf 1's own face, near to far).
+      {bdoBackToFront, {-5, 0, 0}, {right, left}},
+      {bdoFrontToBack, {-5, 0, 0}, {right, left}},
+      // From cluster 0 only leaf 1 is seen, and it lists both faces.
+      {bdoBackToFront, {5, 0, 0}, {left, right}},
+  };
+  for (const auto& k : cases) {
+    map.SetDrawOrder(k.order);
+    const std::vector<TFGBSPNode*> faces = map.FacesToDraw(k.camera);
+    EXPECT_EQ(std::vector<const TFGBSPNode*>(faces.begin(), faces.end()), k.faces) << int(k.order) << " " << k.camera.x;
+  }
+  EXPECT_EQ(map.CameraLeaf({5, 0, 0}), right);
+  EXPECT_EQ(map.CameraLeaf({-5, 0, 0}), left);
+}
+
 TEST(Q3BspFile, ALeafWithoutFacesAnywhereLeavesNothing) {
   TQ3BSPContent c = Rooms();
   c.faces[0].type = c.faces[2].type = c.faces[3].type = c.faces[4].type = 3;  // meshes only
@@ -179,7 +215,7 @@ std::string NodeText(const TFGBSPNode& node) {
   return node.MaterialName() + " plane " + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) +
          "," + std::to_string(p.w) + " children " + std::to_string(node.FrontChild()) + "," +
          std::to_string(node.BackChild()) + " cluster " + std::to_string(node.ClusterIndex()) + " corners " +
-         std::to_string(node.VertexIndices().Count());
+         std::to_string(node.VertexIndices().Count()) + " face node " + std::to_string(node.FaceNode());
 }
 
 // `bytes` with the archived class name `from` renamed `to` (both below 256 characters).
@@ -190,9 +226,12 @@ std::string Renamed(std::string bytes, const std::string& from, const std::strin
   return bytes;
 }
 
-// Loads the rooms with visibility into `mesh`, drawn front to back and by cluster.
+// Loads the rooms with visibility, face d listed by leaf 0 too, into `mesh`, drawn front to back
+// and by cluster.
 void LoadCullingRooms(TGLFreeForm& mesh) {
-  test::LoadModelBytes(mesh, WriteQ3BSP(RoomsWithVisibility()), "rooms.bsp");
+  TQ3BSPContent c = RoomsWithVisibility();
+  c.leaves[0].leafFaceCount = 5;
+  test::LoadModelBytes(mesh, WriteQ3BSP(c), "rooms.bsp");
   Map(mesh).SetDrawOrder(bdoFrontToBack);
   Map(mesh).SetCullByCluster(true);
 }
@@ -206,12 +245,13 @@ TEST(Q3BspFile, AnArchivedMapReadsBackWithItsTreeItsClustersAndItsSettings) {
   TBSPMeshObject& map = Map(again);
   ASSERT_EQ(map.FaceGroups().Count(), Map(mesh).FaceGroups().Count());
   for (int i = 0; i < map.FaceGroups().Count(); ++i) EXPECT_EQ(NodeText(*map.Node(i)), NodeText(*Map(mesh).Node(i)));
+  EXPECT_EQ(map.Node(3)->FaceNode(), 6);  // leaf 2 names the end of leaf 0's chain for face d
   EXPECT_EQ(map.DrawOrder(), bdoFrontToBack);
   EXPECT_TRUE(map.CullByCluster());
   EXPECT_EQ(map.VisibilityBits().ClusterTotal(), 2);
   EXPECT_EQ(map.VisibilityBits().Bits(), Map(mesh).VisibilityBits().Bits());
   for (const TAffineVector3f camera : {TAffineVector3f{5, 5, 0}, TAffineVector3f{-5, -5, 0}}) {
-    EXPECT_EQ(NamesQ3bsp(map.NodesInDrawOrder(camera)), NamesQ3bsp(Map(mesh).NodesInDrawOrder(camera))) << camera.x;
+    EXPECT_EQ(NamesQ3bsp(map.FacesToDraw(camera)), NamesQ3bsp(Map(mesh).FacesToDraw(camera))) << camera.x;
     EXPECT_EQ(map.CameraLeaf(camera)->MaterialName(), Map(mesh).CameraLeaf(camera)->MaterialName()) << camera.x;
   }
 }
@@ -231,7 +271,7 @@ TEST(Q3BspFile, ArchivesWithoutTheTreeReadAsPlainNodesAndBrokenOnesAreRefused) {
                                                   "TMeshObject", "TBSPMeshObject"));
   TBSPMeshObject& map = Map(old);
   ASSERT_EQ(map.FaceGroups().Count(), 2);
-  EXPECT_EQ(NodeText(*map.Node(0)), "a plane 0.000000,0.000000,0.000000,0.000000 children 0,0 cluster 0 corners 1");
+  EXPECT_EQ(NodeText(*map.Node(0)), "a plane 0.000000,0.000000,0.000000,0.000000 children 0,0 cluster 0 corners 1 face node -1");
   EXPECT_EQ(map.DrawOrder(), bdoBackToFront);
   EXPECT_EQ(map.VisibilityBits().ClusterTotal(), 0);
 

@@ -85,6 +85,15 @@ inline TQ3BSPContent TwoClusterMap() {
   return c;
 }
 
+// TwoClusterMap where leaf 1 lists face 0 too, as maps do for a face crossing a split: the leaves
+// list faces 0 | 1, 0.
+inline TQ3BSPContent SharedFaceMap() {
+  TQ3BSPContent c = TwoClusterMap();
+  c.leaves = {{0, 0, 1}, {1, 1, 2}};
+  c.leafFaces = {0, 1, 0};
+  return c;
+}
+
 // The offset of lump `n` as written.
 inline int32_t Q3BSPLumpOffset(const std::string& file, int n) {
   int32_t v;

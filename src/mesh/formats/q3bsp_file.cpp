@@ -104,6 +104,7 @@ struct TBuildNode {
   int Front = 0, Back = 0;  // node indices, 0 for none
   int Cluster = 0;
   const TQ3BSPFace* Face = nullptr;
+  int FaceNode = -1;  // the node holding the face, when another leaf listed it first
   bool Removed = false;
 };
 
@@ -116,6 +117,7 @@ public:
     const int nodes = int(bsp_.Nodes.size()), leaves = int(bsp_.Leaves.size());
     tree_.resize(size_t(nodes) + size_t(leaves));
     parentOf_.assign(tree_.size(), -1);
+    holderOf_.assign(bsp_.Faces.size(), -1);
     for (int i = 0; i < nodes; ++i) AddNode(i);
     for (int i = 0; i < leaves; ++i) AddLeafFaces(i);
     Prune();
@@ -147,7 +149,9 @@ private:
   }
 
   // The face numbers of a leaf come from the leaf-face table, or straight from its entries in a
-  // map without that table; its list ends at the first number that names no face.
+  // map without that table; its list ends at the first number that names no face. A face is held
+  // by the first node that lists it: a leaf listing it later names that node, so every face is
+  // stored, counted and drawn once however many leaves list it.
   void AddLeafFaces(int i) {
     const TQ3BSPLeaf& leaf = bsp_.Leaves[size_t(i)];
     const bool table = !bsp_.LeafFaces.empty();
@@ -160,7 +164,8 @@ private:
       if (number < 0 || number >= int64_t(bsp_.Faces.size())) break;
       const TQ3BSPFace& face = bsp_.Faces[size_t(number)];
       if (face.Type != q3ftPolygon || face.VertexCount == 0) continue;
-      CheckFace(face, int(number));
+      int& holder = holderOf_[size_t(number)];
+      if (holder < 0) CheckFace(face, int(number));
       size_t at = leafNode;
       if (last >= 0) {
         at = tree_.size();
@@ -168,15 +173,20 @@ private:
         parentOf_.push_back(last);
         tree_[size_t(last)].Front = int(at);
       }
-      tree_[at].Face = &face;
+      if (holder < 0) {
+        tree_[at].Face = &face;
+        holder = int(at);
+      } else {
+        tree_[at].FaceNode = holder;
+      }
       tree_[at].Cluster = leaf.Cluster;
       last = int(at);
     }
   }
 
   // A polygon's vertices lie in the vertex records, and all the fans together stay within the
-  // file's size in corners: leaves listing the same faces over and over cannot make index
-  // lists far larger than the file.
+  // file's size in corners: faces claiming the same vertices over and over cannot make index lists
+  // far larger than the file.
   void CheckFace(const TQ3BSPFace& face, int number) {
     const int64_t vertices = int64_t(bsp_.Vertices.size());
     if (face.FirstVertex < 0 || face.VertexCount < 0 || int64_t(face.FirstVertex) + face.VertexCount > vertices)
@@ -196,7 +206,7 @@ private:
         TBuildNode& node = tree_[size_t(at)];
         if (node.Front && tree_[size_t(node.Front)].Removed) node.Front = 0;
         if (node.Back && tree_[size_t(node.Back)].Removed) node.Back = 0;
-        if (node.Front || node.Back || node.Face) break;
+        if (node.Front || node.Back || node.Face || node.FaceNode >= 0) break;
         node.Removed = true;
         at = parentOf_[size_t(at)];
       }
@@ -211,13 +221,19 @@ private:
         newIndex[i] = int(out.size());
         out.push_back(tree_[i]);
       }
-    for (TBuildNode& node : out) node.Front = newIndex[size_t(node.Front)], node.Back = newIndex[size_t(node.Back)];
+    // A face's holder has the face and is never removed.
+    for (TBuildNode& node : out) {
+      node.Front = newIndex[size_t(node.Front)];
+      node.Back = newIndex[size_t(node.Back)];
+      if (node.FaceNode >= 0) node.FaceNode = newIndex[size_t(node.FaceNode)];
+    }
     return out;
   }
 
   const TQ3BSP& bsp_;
   std::vector<TBuildNode> tree_;
   std::vector<int> parentOf_;
+  std::vector<int> holderOf_;  // per face number, the node holding it; -1 before it is listed
   uint64_t corners_ = 0;
   size_t cornerBudget_;
 };
@@ -228,6 +244,8 @@ void AddNodes(const TQ3BSP& bsp, const std::vector<TBuildNode>& tree, TBSPMeshOb
     node->SetDividingPlane(built.Plane);
     node->SetFrontChild(built.Front);
     node->SetBackChild(built.Back);
+    node->SetClusterIndex(built.Cluster);
+    node->SetFaceNode(built.FaceNode);
     if (!built.Face) continue;
     const TQ3BSPFace& face = *built.Face;
     if (face.Shader >= 0 && size_t(face.Shader) < bsp.Shaders.size()) node->SetMaterialName(Trim(bsp.Shaders[size_t(face.Shader)]));
@@ -238,7 +256,6 @@ void AddNodes(const TQ3BSP& bsp, const std::vector<TBuildNode>& tree, TBSPMeshOb
     indices.SetCapacity(face.VertexCount);
     indices.AppendValue(face.FirstVertex);
     for (int v = face.FirstVertex + face.VertexCount - 1; v > face.FirstVertex; --v) indices.AppendValue(v);
-    node->SetClusterIndex(built.Cluster);
   }
 }
 
