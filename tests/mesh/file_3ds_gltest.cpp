@@ -1,5 +1,5 @@
 // 3DS models drawn under a real GL context: a square whose material maps a green texture named in
-// upper case (the file is lower case), and a key-framed square that moves between two frames.
+// upper case (the file is lower case), and a key-framed square drawn where the file stores it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -79,20 +79,20 @@ TEST_F(File3DSDrawing, ATexturedModelDrawsItsTexture) {
   EXPECT_EQ(Rgb(2, 2), (Rgb3{0, 0, 255}));  // the background beside it
 }
 
-TEST_F(File3DSDrawing, TwoFramesOfAnAnimatedModelDiffer) {
-  // The square (without material: the library gives it a default one) starts left of the centre
-  // and moves right by frame 10.
-  const std::string nodes = MeshNode(0, "Square", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {1, 0, 0}}}));
-  Load(Scene(Square3ds(-0.5f, 0.25f, "").Write(), KeyFramer(10, nodes)), "moving.3ds");
+// The square's node hangs under the camera's, whose keys would carry it far out of view: the keys
+// are not applied, so every frame shows the square left of the centre, as stored.
+TEST_F(File3DSDrawing, AKeyFramedSquareUnderTheCameraIsDrawnAsStoredAtEveryFrame) {
+  const std::string nodes = Node(0xB003, 0, "Cam", -1, Track(0xB020, {{0, {0, -150, 120}}})) +
+                            MeshNode(1, "Square", 0, Track(0xB020, {{0, {0, 0, -190}}, {10, {1, 0, -190}}}));
+  Load(Scene(Square3ds(-0.5f, 0.25f, "").Write() + Camera("Cam", {0, 0, 10}, {0, 0, 0}, 50), KeyFramer(10, nodes)),
+       "moving.3ds");
   const int left = k3dsSize / 2 - int(k3dsSize / 2 * 0.5f / 0.85f), right = k3dsSize / 2 + int(k3dsSize / 2 * 0.5f / 0.85f);
-  actor->SetCurrentFrame(0);
-  viewer->Render();
-  const Rgb3 leftAtStart = Rgb(left, k3dsSize / 2), rightAtStart = Rgb(right, k3dsSize / 2);
-  actor->SetCurrentFrame(10);
-  viewer->Render();
-  EXPECT_NE(Rgb(left, k3dsSize / 2), leftAtStart);
-  EXPECT_NE(Rgb(right, k3dsSize / 2), rightAtStart);
-  EXPECT_EQ(Rgb(left, k3dsSize / 2), (Rgb3{0, 0, 255}));
+  for (int frame : {0, 10}) {
+    actor->SetCurrentFrame(frame);
+    viewer->Render();
+    EXPECT_NE(Rgb(left, k3dsSize / 2), (Rgb3{0, 0, 255})) << frame;
+    EXPECT_EQ(Rgb(right, k3dsSize / 2), (Rgb3{0, 0, 255})) << frame;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // 3DS files: the chunk tree and its checks, smoothing-group normals, materials, the key-framer's
-// poses, archives of the key-framed objects, and the shared model files.
+// tracks (carried, never applied), archives of the key-framed objects, and the shared model files.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -53,6 +53,8 @@ void ExpectNear3ds(const TAffineVector3f& got, const TAffineVector3f& want, cons
 }
 
 TGLFile3DSDummyObject& Object3ds(TGLBaseMesh& mesh, int i) { return *dynamic_cast<TGLFile3DSDummyObject*>(mesh.MeshObjects()[i]); }
+
+TAffineVector3f Translation3ds(const TMatrix& m) { return {m[3].x, m[3].y, m[3].z}; }
 
 TEST(File3DS, ChunkTreeDecodesFixedPartsAndFindsSubChunksAfterThem) {
   // A named object (string fixed part), an unknown tag of 6 and of 10 bytes, extension data with a
@@ -554,53 +556,81 @@ TEST(File3DS, MapsAreFoundBesideTheModelOrInTheTextureFoldersWhateverTheirCase) 
     EXPECT_EQ(library.Materials()->FindByName(name)->Material()->Texture()->Image()->ImageWidth(), 2) << name;
 }
 
-// The key-framer fixture: the unit cube turned a quarter about Z by its one rotation key (the files
-// turn clockwise seen from the axis's tip: (x, y, z) goes to (y, -x, z)) and moved
-// from (0, 0, 0) at frame 0 to (10, 0, 0) at frame 10 by two position keys (no spline settings: a
-// straight line at even speed).
+// The key-framer fixture: the unit cube with a quarter turn about Z, a move from (0, 0, 0) at frame
+// 0 to (10, 0, 0) at frame 10, a scale key and hide keys at frames 3 and 6.
 std::string MovingCube(std::array<float, 3> pivot = {0, 0, 0}) {
   const float quarter = 3.14159265f / 2;
   const std::string tracks = Track(0xB020, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}) + Track(0xB021, {{0, {quarter, 0, 0, 1}}}) +
-                             Track(0xB022, {{0, {1, 1, 1}}});
+                             Track(0xB022, {{0, {1, 1, 1}}}) + Track(0xB029, {{3, {}}, {6, {}}});
   return Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks, pivot)));
 }
 
-TEST(File3DS, TheKeyFramerPosesTheCubeAtKeysAndBetweenThem) {
+// What an object shows: its model matrix is the identity, it is visible, and its extents and
+// triangles are the stored unit cube's.
+void ExpectStoredCube(TGLFile3DSDummyObject& cube, const std::string& what) {
+  EXPECT_EQ(cube.CurrentData().ModelMatrix, IdentityHmgMatrix) << what;
+  EXPECT_TRUE(cube.Visible()) << what;
+  TAffineVector3f min, max;
+  cube.Extents(min, max);
+  ExpectNear3ds(min, {0, 0, 0}, what + ": min");
+  ExpectNear3ds(max, {1, 1, 1}, what + ": max");
+  const std::unique_ptr<TAffineVectorList> triangles = cube.CollectTriangles(nullptr, nullptr);
+  ASSERT_EQ(triangles->Count(), 36) << what;
+  for (int i = 0; i < triangles->Count(); ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE((*triangles)[i][c] == 0 || (*triangles)[i][c] == 1) << what << " corner " << i;
+}
+
+// The key-framer's tracks are carried and archived but never applied: every frame an actor shows
+// is the file's stored vertices.
+TEST(File3DS, KeysAreCarriedButEveryFrameShowsTheStoredVertices) {
   TGLActor actor;
-  Load3ds(actor, MovingCube());
+  Load3ds(actor, MovingCube({1, 2, 3}));
   TGLFile3DSDummyObject& cube = Object3ds(actor, 0);
   EXPECT_EQ(cube.MorphTargetCount(), 11);  // frames 0 to 10: the key-framer's length covers the last key
   ASSERT_EQ(actor.Animations().Count(), 1);
   EXPECT_EQ(actor.Animations().AnimationAt(0)->EndFrame(), 10);
-  // The quarter turn takes (x, y, z) to (y, -x, z); then the position key moves it.
-  const struct {
-    double frame;
-    float x;
-  } poses[] = {{0, 0}, {5, 5}, {2.5, 2.5}, {10, 10}, {20, 10}};
-  for (const auto& pose : poses) {
-    cube.PoseAtFrame(pose.frame);
-    const TMatrix& m = cube.CurrentData().ModelMatrix;
-    ExpectNear3ds(VectorTransformAffine({1, 0, 0}, m), {pose.x, -1, 0}, "corner (1, 0, 0) at frame " + std::to_string(pose.frame));
-    ExpectNear3ds(VectorTransformAffine({1, 1, 1}, m), {pose.x + 1, -1, 1}, "corner (1, 1, 1) at frame " + std::to_string(pose.frame));
+  const TGLFile3DSAnimationKeyList& keys = cube.KeyList();
+  ASSERT_EQ(keys.Count(), 4);
+  ASSERT_EQ(keys.Find(kkPosition)->Count(), 2);
+  EXPECT_EQ(keys.Find(kkPosition)->Value(1)[0], 10);
+  EXPECT_EQ(keys.Find(kkHide)->Count(), 2);
+  // The pivot moves the initial translation only.
+  ExpectNear3ds(Translation3ds(cube.InitialData().ModelMatrix), {-1, -2, -3}, "initial translation");
+  ExpectStoredCube(cube, "as loaded");
+  for (int frame : {0, 3, 5, 10, 20}) {
+    actor.SetCurrentFrame(frame);
+    cube.MorphTo(frame);
+    ExpectStoredCube(cube, "frame " + std::to_string(frame));
   }
-  // Frames shown by the actor are the key-framer's: frame 5 blended half way to 6 is frame 5.5.
   cube.Lerp(5, 6, 0.5f);
-  ExpectNear3ds(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {5.5f, 0, 0}, "frame 5.5");
-  // The placed vertices give the extents.
-  cube.PoseAtFrame(10);
-  TAffineVector3f min, max;
-  cube.Extents(min, max);
-  ExpectNear3ds(min, {10, -1, 0}, "min at frame 10");
-  ExpectNear3ds(max, {11, 0, 1}, "max at frame 10");
+  ExpectStoredCube(cube, "frame 5.5");
 }
 
-TEST(File3DS, ThePivotMovesTheMeshBeforeTheNodeTransform) {
-  TGLFreeForm form;
-  Load3ds(form, MovingCube({1, 2, 3}));
-  TGLFile3DSDummyObject& cube = Object3ds(form, 0);
-  cube.PoseAtFrame(0);
-  // (1, 0, 0) - pivot = (0, -2, -3), turned: (-2, 0, -3).
-  ExpectNear3ds(VectorTransformAffine({1, 0, 0}, cube.CurrentData().ModelMatrix), {-2, 0, -3}, "pivot");
+// The file's key-framer puts the mesh under the camera's node, whose tracks would carry it some 190
+// units away: the mesh is drawn where the file stores it, and the camera stays where its record
+// puts it.
+TEST(File3DS, AMeshWhoseKeyFramerParentIsTheCameraKeepsItsStoredPoints) {
+  const std::string nodes = Node(0xB003, 0, "Cam", -1, Track(0xB020, {{0, {0, -150, 120}}})) +
+                            MeshNode(1, "Box", 0, Track(0xB020, {{0, {0, 0, -190}}, {10, {50, 0, -190}}}));
+  TGLActor actor;
+  Load3ds(actor, Scene(UnitCube().Write() + Camera("Cam", {0, 0, 10}, {0, 0, 1}, 50), KeyFramer(10, nodes)));
+  ASSERT_EQ(actor.MeshObjects().Count(), 2);
+  TGLFile3DSDummyObject& box = Object3ds(actor, 0);
+  auto* camera = dynamic_cast<TGLFile3DSCameraObject*>(actor.MeshObjects()[1]);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(box.KeyList().Find(kkPosition)->Value(0)[2], -190);
+  EXPECT_EQ(camera->KeyList().Find(kkPosition)->Value(0)[1], -150);
+  for (int frame : {0, 5, 10}) {
+    box.MorphTo(frame);
+    camera->MorphTo(frame);
+    ExpectStoredCube(box, "frame " + std::to_string(frame));
+    ExpectNear3ds(camera->Camera()->Position()->AsAffineVector(), {0, 0, 10}, "camera at frame " + std::to_string(frame));
+    ExpectNear3ds(camera->Target()->Position()->AsAffineVector(), {0, 0, 1}, "target at frame " + std::to_string(frame));
+  }
+  TAffineVector3f min, max;
+  actor.MeshObjects().Extents(min, max);
+  ExpectNear3ds(min, {0, 0, 0}, "the model's min");
+  ExpectNear3ds(max, {1, 1, 1}, "the model's max");
 }
 
 TEST(File3DS, RotationKeysAreNormalisedAsTheyAreCopied) {
@@ -701,17 +731,14 @@ TEST(File3DS, AnObjectsFrameCountFollowsTheKeysItTakes) {
   EXPECT_EQ(cube.MorphTargetCount(), 10);  // the key-framer's length alone
 }
 
-TEST(File3DS, KeysAtTheFarthestFramesPoseWithoutOverflow) {
+TEST(File3DS, KeysAtTheFarthestFramesCountWithoutOverflow) {
   const std::string tracks = Track(0xB020, {{INT32_MIN, {0, 0, 0}}, {0, {1, 0, 0}}, {INT32_MAX, {2, 0, 0}}});
   TGLActor actor;
   Load3ds(actor, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
-  TGLFile3DSDummyObject& cube = Object3ds(actor, 0);
-  EXPECT_EQ(cube.MorphTargetCount(), INT32_MAX);
-  cube.PoseAtFrame(0);
-  ExpectNear3ds(VectorTransformAffine({0, 0, 0}, cube.CurrentData().ModelMatrix), {1, 0, 0}, "frame 0");
+  EXPECT_EQ(Object3ds(actor, 0).MorphTargetCount(), INT32_MAX);
 }
 
-TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
+TEST(File3DS, MorphKeysAreCarriedAndArchivedAndTheVerticesStayAsStored) {
   TTestMesh big = UnitCube();
   big.name = "Big";
   for (auto& v : big.vertices) v = {2 * v[0], 2 * v[1], 2 * v[2]};
@@ -721,37 +748,18 @@ TEST(File3DS, MorphKeysBlendTheVerticesOfTheMeshesTheyName) {
   TGLFreeForm form;
   Load3ds(form, Scene(UnitCube().Write() + big.Write(), KeyFramer(10, nodes)));
   TGLFile3DSDummyObject& box = Object3ds(form, 0);
-  ExpectNear3ds(box.Vertices()[2], {1, 1, 0}, "rest");  // the first use of a vertex keeps its index
-  for (const auto& [frame, scale] : {std::pair{5, 1.5f}, {10, 2.0f}, {0, 1.0f}}) {
-    box.MorphTo(frame);
-    ExpectNear3ds(box.Vertices()[2], {scale, scale, 0}, "frame " + std::to_string(frame));
-  }
-  // The morph keys survive an archive, which keeps the object's own shape whatever frame it shows.
-  box.MorphTo(8);
+  box.MorphTo(5);
+  ExpectStoredCube(box, "frame 5");
   TMeshObjectList again;
   again.LoadArchiveFromString(form.MeshObjects().SaveArchiveToString());
   auto* copy = dynamic_cast<TGLFile3DSMeshObject*>(again[0]);
   ASSERT_NE(copy, nullptr);
   ASSERT_NE(copy->KeyList().Find(kkMorph), nullptr);
   EXPECT_EQ(copy->KeyList().Find(kkMorph)->Names(), (std::vector<std::string>{"Box", "Big"}));
-  for (const auto& [frame, scale] : {std::pair{0, 1.0f}, {5, 1.5f}}) {
-    copy->MorphTo(frame);
-    ExpectNear3ds(copy->Vertices()[2], {scale, scale, 0}, "archived, frame " + std::to_string(frame));
-  }
+  ExpectNear3ds(copy->Vertices()[2], {1, 1, 0}, "archived");
 }
 
-TEST(File3DS, HideKeysToggleVisibilityFromTheirFrames) {
-  const std::string tracks = Track(0xB020, {{0, {0, 0, 0}}}) + Track(0xB029, {{3, {}}, {6, {}}});
-  TGLFreeForm form;
-  Load3ds(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "Box", -1, tracks))));
-  TGLFile3DSDummyObject& cube = Object3ds(form, 0);
-  for (const auto& [frame, visible] : {std::pair{0, true}, {3, false}, {5, false}, {6, true}, {9, true}}) {
-    cube.MorphTo(frame);
-    EXPECT_EQ(cube.Visible(), visible) << "frame " << frame;
-  }
-}
-
-TEST(File3DS, ChildNodesFollowTheirParentsAndNodesWithoutMeshesBecomeEmptyObjects) {
+TEST(File3DS, ChildNodesKnowTheirParentsAndNodesWithoutMeshesBecomeEmptyObjects) {
   TTestMesh wheel = UnitCube();
   wheel.name = "Wheel";
   const std::string nodes = MeshNode(0, "Car", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {20, 0, 0}}})) +
@@ -765,19 +773,19 @@ TEST(File3DS, ChildNodesFollowTheirParentsAndNodesWithoutMeshesBecomeEmptyObject
   TGLFile3DSDummyObject& child = Object3ds(form, 0);
   EXPECT_EQ(child.Parent(), &car);
   child.PoseAtFrame(5);
-  ExpectNear3ds(VectorTransformAffine({0, 0, 0}, child.CurrentData().ModelMatrix), {10, 5, 0}, "wheel at frame 5");
+  ExpectStoredCube(child, "wheel at frame 5");
 }
 
 // A motion whose name matches a mesh only in letter case gives its keys to the mesh and to an
-// object of its own, so both move.
-TEST(File3DS, AMotionNamedLikeAMeshInAnotherCaseMovesTheMeshAndItsOwnObject) {
+// object of its own.
+TEST(File3DS, AMotionNamedLikeAMeshInAnotherCaseGivesItsKeysToTheMeshAndItsOwnObject) {
   TGLFreeForm form;
   Load3ds(form, Scene(UnitCube().Write(), KeyFramer(10, MeshNode(0, "BOX", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {4, 0, 0}}})))));
   ASSERT_EQ(form.MeshObjects().Count(), 2);
   for (int i = 0; i < 2; ++i) {
-    TGLFile3DSDummyObject& object = Object3ds(form, i);
-    object.PoseAtFrame(10);
-    ExpectNear3ds(VectorTransformAffine({0, 0, 0}, object.CurrentData().ModelMatrix), {4, 0, 0}, object.Name() + " at frame 10");
+    const TGLFile3DSAnimationKeys* keys = Object3ds(form, i).KeyList().Find(kkPosition);
+    ASSERT_NE(keys, nullptr) << i;
+    EXPECT_EQ(keys->Value(1)[0], 4) << i;
   }
 }
 
@@ -790,7 +798,6 @@ TEST(File3DS, NodesThatAreEachOthersParentsKeepOneLink) {
   TGLFile3DSDummyObject &a = Object3ds(form, 0), &b = Object3ds(form, 1);
   EXPECT_EQ(a.Parent(), &b);
   EXPECT_EQ(b.Parent(), nullptr);
-  ExpectNear3ds(VectorTransformAffine({0, 0, 0}, a.CurrentData().ModelMatrix), {1, 1, 0}, "A after B");
 }
 
 TEST(File3DS, KeyFramedObjectsSurviveAMeshArchive) {
@@ -802,11 +809,11 @@ TEST(File3DS, KeyFramedObjectsSurviveAMeshArchive) {
   ASSERT_EQ(again.Count(), 1);
   auto* cube = dynamic_cast<TGLFile3DSMeshObject*>(again[0]);
   ASSERT_NE(cube, nullptr);
-  EXPECT_EQ(cube->KeyList().Count(), 3);
+  EXPECT_EQ(cube->KeyList().Count(), 4);
   EXPECT_EQ(again.SaveArchiveToString(), saved);
+  EXPECT_EQ(cube->InitialData().ModelMatrix, Object3ds(form, 0).InitialData().ModelMatrix);
   cube->PoseAtFrame(5);
-  Object3ds(form, 0).PoseAtFrame(5);
-  EXPECT_EQ(cube->CurrentData().ModelMatrix, Object3ds(form, 0).CurrentData().ModelMatrix);
+  ExpectStoredCube(*cube, "archived, frame 5");
 }
 
 TEST(File3DS, LightsAndCamerasBecomeSceneObjectsUnderTheMesh) {
@@ -838,15 +845,25 @@ TEST(File3DS, LightsAndCamerasBecomeSceneObjectsUnderTheMesh) {
   EXPECT_EQ(form.ChildCount(), 0);
 }
 
-TEST(File3DS, LightsFollowTheirNodesPositionKeys) {
+// A light's keys are carried too: at every frame, and after an archive, it stays as its record says.
+TEST(File3DS, LightsKeepTheirRecordsWhateverTheirKeys) {
   const std::string node = Node(0xB005, 0, "Lamp", -1, Track(0xB020, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}));
   TGLFreeForm form;
   Load3ds(form, Scene(Light("Lamp", {5, 5, 5}, {1, 1, 1}, 1), KeyFramer(10, node)));
   auto* lamp = dynamic_cast<TGLFile3DSOmniLightObject*>(form.MeshObjects()[0]);
   ASSERT_NE(lamp, nullptr);
-  ExpectNear3ds(lamp->Light()->Position()->AsAffineVector(), {0, 0, 0}, "frame 0");
-  lamp->MorphTo(5);
-  ExpectNear3ds(lamp->Light()->Position()->AsAffineVector(), {5, 0, 0}, "frame 5");
+  EXPECT_EQ(lamp->KeyList().Find(kkPosition)->Count(), 2);
+  for (int frame : {0, 5}) {
+    lamp->MorphTo(frame);
+    ExpectNear3ds(lamp->Light()->Position()->AsAffineVector(), {5, 5, 5}, "frame " + std::to_string(frame));
+    EXPECT_EQ(lamp->Light()->Diffuse()->Color(), (TVector4f{1, 1, 1, 0})) << frame;
+  }
+  TGLFreeForm again;
+  again.MeshObjects().LoadArchiveFromString(form.MeshObjects().SaveArchiveToString());
+  auto* copy = dynamic_cast<TGLFile3DSOmniLightObject*>(again.MeshObjects()[0]);
+  ASSERT_NE(copy, nullptr);
+  copy->MorphTo(5);
+  ExpectNear3ds(copy->Light()->Position()->AsAffineVector(), {5, 5, 5}, "archived");
 }
 
 TEST(File3DS, TheAimedLightPointsAtItsTarget) {

@@ -21,8 +21,9 @@ import sys
 AXIS_TURNS = {
     # MD5 positions and rotations are stored with their second and third components exchanged.
     "MD5": lambda p: [p[0], p[2], p[1]],
-    # 3DS keeps the file's axes (Z up): the vertices stay as stored and each mesh object's model
-    # matrix, posed at the key-framer's first frame, puts them back where the file has them.
+    # 3DS keeps the file's axes (Z up) and its stored vertices: the key-framer's tracks are carried,
+    # never applied, so the bounds are the stored coordinates (RotatingCube.3DS's agree with the
+    # same scene's ASE export).
     "3DS": lambda p: p,
     # LWO, ASE and VRML points keep the axes they are written in: no turn.
     # MDC positions: the file's z axis becomes our y axis, (x, y, z) -> (x, z, -y).

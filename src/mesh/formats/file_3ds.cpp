@@ -133,11 +133,11 @@ public:
       auto [object, j] = meshTakes[i];
       if (!object) continue;
       object->InitialData().ModelMatrix = MeshLocalInverse3DS(meshes_[i].LocMatrix);
-      // A mesh that no motion names keeps its vertices as stored.
       if (j >= 0) TakeMeshMotion(*object, j, takers);
     }
     AddLightsAndCameras();
-    // Parents are linked once every node has its object, then each is posed at the first frame.
+    // Parents are linked once every node has its object. The keys are carried, not applied: every
+    // object keeps the data it was made with (a mesh its stored vertices).
     TList<std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links(&arena_);
     links.reserve(moved_.size());
     for (auto [object, motion] : moved_)
@@ -145,7 +145,6 @@ public:
         if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(byName_.Find(motion->Parent, nullptr)))
           links.emplace_back(object, parent);
     TGLFile3DSDummyObject::LinkParents(links);
-    for (auto [object, motion] : moved_) object->PoseAtFrame(0);
     if (TActorAnimations* animations = reader_.Animations(); animations && !moved_.empty()) AddAnimation(*animations);
   }
 

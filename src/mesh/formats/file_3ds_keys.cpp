@@ -1,11 +1,9 @@
-// 3DS key lists: copying, evaluation and archives.
+// 3DS key lists: copying and archives.
 #include "mesh/formats/file_3ds_keys.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#include "core/math/quaternion.h"
 #include "core/persist/binary_archive.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
@@ -19,28 +17,6 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 constexpr int kKindCount = kkMorph + 1;
 constexpr int kHeaderBytes = 28;
-
-// Ease-to/ease-from remapping of a segment's position t: slower near the keys that ask for it.
-float Ease(float t, float easeFrom, float easeTo) {
-  float a = easeFrom, b = easeTo;
-  const float sum = a + b;
-  if (sum <= 0) return t;
-  if (sum > 1) a /= sum, b /= sum;
-  const float k = 1.0f / (2.0f - a - b);
-  if (t < a) return k / a * t * t;
-  if (t < 1 - b) return k * (2 * t - a);
-  t = 1 - t;
-  return 1 - k / b * t * t;
-}
-
-// A key's rotation (angle, x, y, z). The files turn clockwise as seen from the axis's tip: the
-// angle is negated for our counter-clockwise quaternions.
-TQuaternion4f AxisAngle(const float* v) {
-  const float length = std::sqrt(v[1] * v[1] + v[2] * v[2] + v[3] * v[3]);
-  if (length <= 0) return IdentityQuaternion;
-  const float s = std::sin(-v[0] / 2) / length;
-  return {v[1] * s, v[2] * s, v[3] * s, std::cos(-v[0] / 2)};
-}
 
 }  // namespace
 
@@ -64,7 +40,6 @@ void TGLFile3DSAnimationKeys::FillKeys(T3DSTrack&& track) {
   }
   track.Flags = 0;
   track.MorphNames.clear();
-  absolute_.clear();
   if (kind_ != kkRotation) return;
   for (T3DSKey& key : keys_) {
     float* v = key.Value.data();
@@ -79,88 +54,6 @@ void TGLFile3DSAnimationKeys::Assign(const TPersistent* source) {
   kind_ = keys->kind_;
   keys_ = keys->keys_;
   names_ = keys->names_;
-  absolute_.clear();
-}
-
-int TGLFile3DSAnimationKeys::Segment(double frame, float& t) const {
-  const int n = Count();
-  if (n < 2 || frame <= keys_[0].Time) {
-    t = 0;
-    return 0;
-  }
-  if (frame >= keys_[size_t(n - 1)].Time) {
-    t = 1;
-    return n - 2;
-  }
-  // The last key at or before the frame (keys are in frame order).
-  const auto after = std::upper_bound(keys_.begin(), keys_.end(), frame, [](double f, const T3DSKeyHeader& key) { return f < key.Time; });
-  const int k = std::clamp(int(after - keys_.begin()) - 1, 0, n - 2);
-  const double span = double(keys_[size_t(k) + 1].Time) - keys_[size_t(k)].Time;
-  t = span > 0 ? float(std::clamp((frame - keys_[size_t(k)].Time) / span, 0.0, 1.0)) : 0;
-  t = Ease(t, keys_[size_t(k)].EaseFrom, keys_[size_t(k) + 1].EaseTo);
-  return k;
-}
-
-void TGLFile3DSAnimationKeys::Interpolate(double frame, float* out) const {
-  const int n = Count(), size = KeyValueSize(kind_);
-  if (n == 0 || size == 0) return;
-  float t;
-  const int k = Segment(frame, t);
-  if (n == 1) {
-    std::copy_n(Value(0), size, out);
-    return;
-  }
-  // Kochanek-Bartels tangents: the outgoing one of key k and the incoming one of key k + 1, each
-  // from the chords around its key, the end keys using their one chord.
-  auto tangent = [&](int key, bool outgoing, int c) {
-    const T3DSKeyHeader& h = keys_[size_t(key)];
-    const float* p = Value(key);
-    const float chordIn = key > 0 ? p[c] - Value(key - 1)[c] : 0, chordOut = key + 1 < n ? Value(key + 1)[c] - p[c] : 0;
-    if (key == 0) return chordOut * (1 - h.Tension);
-    if (key == n - 1) return chordIn * (1 - h.Tension);
-    const float T = h.Tension, C = h.Continuity, B = h.Bias;
-    const float wIn = outgoing ? (1 - T) * (1 + B) * (1 + C) / 2 : (1 - T) * (1 + B) * (1 - C) / 2;
-    const float wOut = outgoing ? (1 - T) * (1 - B) * (1 - C) / 2 : (1 - T) * (1 - B) * (1 + C) / 2;
-    // Keys spaced unevenly: the tangent is scaled to the frames of the segment it serves.
-    const float before = float(double(h.Time) - keys_[size_t(key) - 1].Time);
-    const float after = float(double(keys_[size_t(key) + 1].Time) - h.Time);
-    const float scale = before + after > 0 ? 2 * (outgoing ? after : before) / (before + after) : 1;
-    return (wIn * chordIn + wOut * chordOut) * scale;
-  };
-  const float t2 = t * t, t3 = t2 * t;
-  const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
-  for (int c = 0; c < size; ++c)
-    out[c] = h00 * Value(k)[c] + h10 * tangent(k, true, c) + h01 * Value(k + 1)[c] + h11 * tangent(k + 1, false, c);
-}
-
-TQuaternion4f TGLFile3DSAnimationKeys::RotationAt(double frame) const {
-  const int n = Count();
-  if (n == 0) return IdentityQuaternion;
-  if (n == 1) {  // the one key's turn, without the accumulated list
-    TQuaternion4f q = AxisAngle(Value(0));
-    QuaternionNormalizeInPlace(q);
-    return q;
-  }
-  if (absolute_.size() != size_t(n)) {
-    absolute_.resize(size_t(n));
-    for (int k = 0; k < n; ++k) {
-      const TQuaternion4f q = AxisAngle(Value(k));
-      absolute_[size_t(k)] = k == 0 ? q : QuaternionProduct(absolute_[size_t(k) - 1], q);
-      QuaternionNormalizeInPlace(absolute_[size_t(k)]);
-    }
-  }
-  float t;
-  const int k = Segment(frame, t);
-  return QuaternionInterpolateSpherical(absolute_[size_t(k)], absolute_[size_t(k) + 1], t);
-}
-
-bool TGLFile3DSAnimationKeys::VisibleAt(double frame) const {
-  bool visible = true;
-  for (const T3DSKeyHeader& key : keys_) {
-    if (key.Time > frame) break;
-    visible = !visible;
-  }
-  return visible;
 }
 
 void TGLFile3DSAnimationKeys::WriteKeys(TVirtualWriter& writer) const {
@@ -201,7 +94,6 @@ void TGLFile3DSAnimationKeys::ReadKeys(TVirtualReader& reader) {
   names_.clear();
   if (kind_ == kkMorph)
     for (int k = 0; k < count; ++k) names_.push_back(reader.ReadString());
-  absolute_.clear();
 }
 
 // ---- the list

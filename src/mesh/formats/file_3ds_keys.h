@@ -1,6 +1,6 @@
 // Key lists of 3DS key-framer tracks as a mesh object carries them: the keys' frames and spline
-// settings with their values, evaluation at any frame (Kochanek-Bartels splines for vectors and
-// singles, spherical interpolation of the accumulated rotations) and their archive form.
+// settings with their values, and their archive form. Nothing evaluates them: they are kept so
+// that a mesh archive holds the file's animation whole.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -49,27 +49,15 @@ public:
   // From other key lists: kind, keys and values; other sources go to the base.
   void Assign(const TPersistent* source) override;
 
-  // The value at `frame` into out[0 .. KeyValueSize - 1]; before the first key the first value,
-  // after the last the last. Nothing without keys.
-  void Interpolate(double frame, float* out) const;
-  // The absolute rotation at `frame` (each key turns on from the one before); identity without keys.
-  TQuaternion4f RotationAt(double frame) const;
-  // Visibility at `frame`: visible unless an odd number of hide keys lie at or before it.
-  bool VisibleAt(double frame) const;
-
   // Key count, then the key headers (28 bytes each) and the values, raw; a morph list then its
   // mesh names as strings.
   void WriteKeys(TVirtualWriter& writer) const;
   void ReadKeys(TVirtualReader& reader);
 
 private:
-  // The index of the segment holding `frame` and the eased position inside it (0 to 1).
-  int Segment(double frame, float& t) const;
-
   T3DSKeyKind kind_;
   T3DSKeyArray keys_;
   std::vector<std::string> names_;
-  mutable std::vector<TQuaternion4f> absolute_;  // rotations accumulated, made on first use
 };
 
 // The owning list of an object's key lists.

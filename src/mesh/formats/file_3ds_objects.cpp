@@ -1,17 +1,15 @@
-// Key-framed 3DS mesh objects: posing, placed geometry and archives.
+// Key-framed 3DS mesh objects: the tracks they carry, their current data and archives.
 #include "mesh/formats/file_3ds_objects.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
 #include "core/gl/gl_binding.h"
 #include "core/math/matrix_geometry.h"
-#include "core/math/quaternion.h"
 #include "core/persist/binary_archive.h"
 
 namespace kv {
@@ -45,10 +43,7 @@ bool IsIdentity(const TMatrix& m) { return MatrixIsEqual(m, IdentityHmgMatrix); 
 
 }  // namespace
 
-void TGLFile3DSDummyObject::NodesChanged() { nodeGeneration_.fetch_add(1, std::memory_order_relaxed); }
-
 void TGLFile3DSDummyObject::SetParent(TGLFile3DSDummyObject* parent) {
-  NodesChanged();
   for (const TGLFile3DSDummyObject* p = parent; p; p = p->parent_)
     if (p == this) parent = nullptr;
   parent_ = parent;
@@ -56,7 +51,6 @@ void TGLFile3DSDummyObject::SetParent(TGLFile3DSDummyObject* parent) {
 
 void TGLFile3DSDummyObject::LinkParents(
     std::span<const std::pair<TGLFile3DSDummyObject*, TGLFile3DSDummyObject*>> links) {
-  NodesChanged();
   for (auto [child, parent] : links) child->parent_ = parent;
   // Walk up from each node until a node already known to lead to a root; meeting a node of the
   // walk itself is a loop, which the last link of the walk closed.
@@ -78,86 +72,16 @@ void TGLFile3DSDummyObject::LinkParents(
 
 void TGLFile3DSDummyObject::TakeMotion(TKFNode3DS& motion) {
   (void)motion;
-  NodesChanged();
   keyList_.Clear();
   keyList_.Reserve(5);  // the most lists a node takes (a spot light's)
 }
 
-std::atomic<uint64_t> TGLFile3DSDummyObject::nodeGeneration_{1};
-
-TMatrix TGLFile3DSDummyObject::LocalMatrixAtFrame(double frame) const {
-  TMatrix local = IdentityHmgMatrix;
-  if (const TGLFile3DSAnimationKeys* scale = keyList_.Find(kkScale); scale && scale->Count() > 0) {
-    TAffineVector3f s;
-    scale->Interpolate(frame, &s.x);
-    local = CreateScaleMatrixAffine(s);
-  }
-  if (const TGLFile3DSAnimationKeys* rotation = keyList_.Find(kkRotation); rotation && rotation->Count() > 0)
-    local = MatrixMultiply(local, QuaternionToRotationMatrix(rotation->RotationAt(frame)));
-  if (const TGLFile3DSAnimationKeys* position = keyList_.Find(kkPosition); position && position->Count() > 0) {
-    TAffineVector3f p;
-    position->Interpolate(frame, &p.x);
-    local = MatrixMultiply(local, CreateTranslationMatrixAffine(p));
-  }
-  return local;
-}
-
-TMatrix TGLFile3DSDummyObject::NodeMatrixAtFrame(double frame) const {
-  // Each node's matrix is kept for the frame last asked, so posing every node of a deep hierarchy
-  // costs one local matrix per node rather than one per ancestor.
-  const uint64_t generation = nodeGeneration_.load(std::memory_order_relaxed);
-  auto holds = [&](const TGLFile3DSDummyObject* node) {
-    return node->cachedGeneration_ == generation && node->cachedFrame_ == frame;
-  };
-  // The nodes up to the first that holds its matrix: on the stack for the usual shallow hierarchy.
-  constexpr int kOnStack = 16;
-  const TGLFile3DSDummyObject* onStack[kOnStack];
-  std::vector<const TGLFile3DSDummyObject*> onHeap;
-  int depth = 0;
-  const TGLFile3DSDummyObject* node = this;
-  for (; node && !holds(node); node = node->parent_, ++depth) {
-    if (depth < kOnStack) {
-      onStack[depth] = node;
-      continue;
-    }
-    if (depth == kOnStack) onHeap.assign(onStack, onStack + kOnStack);
-    onHeap.push_back(node);
-  }
-  const TGLFile3DSDummyObject* const* chain = depth <= kOnStack ? onStack : onHeap.data();
-  TMatrix m = node ? node->cachedNode_ : IdentityHmgMatrix;
-  for (int i = depth - 1; i >= 0; --i) {
-    const TGLFile3DSDummyObject* below = chain[i];
-    m = MatrixMultiply(below->LocalMatrixAtFrame(frame), m);
-    below->cachedNode_ = m;
-    below->cachedFrame_ = frame;
-    below->cachedGeneration_ = generation;
-  }
-  return m;
-}
-
-void TGLFile3DSDummyObject::PoseAtFrame(double frame) {
-  if (keyList_.Count() == 0) return;  // a node without motion shows its vertices as stored
-  if (!pendingParent_.empty() && !parentSought_ && Owner()) {  // a parent named in an archive, sought once
-    parentSought_ = true;
-    if (auto* parent = dynamic_cast<TGLFile3DSDummyObject*>(Owner()->FindByName(pendingParent_))) {
-      SetParent(parent);
-      pendingParent_.clear();
-    }
-  }
-  current_.ModelMatrix = MatrixMultiply(initial_.ModelMatrix, NodeMatrixAtFrame(frame));
-  if (const TGLFile3DSAnimationKeys* hide = keyList_.Find(kkHide)) SetVisible(hide->VisibleAt(frame));
-}
+void TGLFile3DSDummyObject::PoseAtFrame(double frame) { (void)frame; }
 
 int TGLFile3DSDummyObject::MorphTargetCount() const {
   const int lastKey = keyList_.LastFrame();
   const int keyFrames = lastKey == std::numeric_limits<int>::max() ? lastKey : lastKey + 1;
   return std::max({frameCount_, keyFrames, TMorphableMeshObject::MorphTargetCount()});
-}
-
-void TGLFile3DSDummyObject::Lerp(int i1, int i2, float factor) {
-  // Between neighbouring frames the pose follows the splines; across a wrap it jumps at half way.
-  if (i2 == i1 + 1) PoseAtFrame(i1 + double(factor));
-  else PoseAtFrame(factor < 0.5f ? i1 : i2);
 }
 
 void TGLFile3DSDummyObject::Extents(TAffineVector3f& min, TAffineVector3f& max) const {
@@ -212,74 +136,20 @@ void TGLFile3DSDummyObject::ReadFromArchive(TVirtualReader& reader) {
   PoseFromBytes(pose, initial_);
   const std::string parent = reader.ReadString();
   pendingParent_ = parent == "nil" ? std::string() : parent.substr(0, 64);
-  parentSought_ = false;
   parent_ = nullptr;
   keyList_.ReadFromArchive(reader);
-  NodesChanged();
-  current_ = TGL3DSPoseData();  // posed on the first frame shown, when the parents are all read
+  current_ = TGL3DSPoseData();
 }
 
 void TGLFile3DSMeshObject::TakeMotion(TKFNode3DS& node) {
   TGLFile3DSDummyObject::TakeMotion(node);
   auto& motion = static_cast<TKFMesh3DS&>(node);
-  const bool morphs = motion.Morph.Count() > 0;
   keyList_.Add(kkScale, std::move(motion.Scale));
   keyList_.Add(kkRotation, std::move(motion.Rot));
   keyList_.Add(kkPosition, std::move(motion.Pos));
   if (motion.Hide.Count() > 0) keyList_.Add(kkHide, std::move(motion.Hide));
-  if (morphs) keyList_.Add(kkMorph, std::move(motion.Morph));
+  if (motion.Morph.Count() > 0) keyList_.Add(kkMorph, std::move(motion.Morph));
   for (int c = 0; c < 3; ++c) initial_.ModelMatrix[3][c] -= motion.Pivot[c];
-  // A morph blends from the current vertices of the objects it names, so the blends are made as
-  // the motions are taken, in their order.
-  if (morphs) PoseAtFrame(0);
-}
-
-void TGLFile3DSMeshObject::WriteToArchive(TVirtualWriter& writer) const {
-  if (!restVertices_) return TGLFile3DSDummyObject::WriteToArchive(writer);
-  // The shown blend goes aside while the record is written, so a reload morphs from the real shape.
-  auto& vertices = const_cast<TAffineVectorList&>(Vertices());
-  TAffineVectorList shown;
-  shown.Assign(&vertices);
-  vertices.Assign(restVertices_.get());
-  try {
-    TGLFile3DSDummyObject::WriteToArchive(writer);
-  } catch (...) {
-    vertices.Assign(&shown);
-    throw;
-  }
-  vertices.Assign(&shown);
-}
-
-const TAffineVectorList* TGLFile3DSMeshObject::MorphShape(const std::string& name) const {
-  const TMeshObject* shape = Owner() ? Owner()->FindByName(name) : nullptr;
-  const int count = restVertices_ ? restVertices_->Count() : Vertices().Count();
-  if (!shape || shape == this) return restVertices_.get();
-  return shape->Vertices().Count() == count ? &shape->Vertices() : nullptr;
-}
-
-void TGLFile3DSMeshObject::PoseAtFrame(double frame) {
-  TGLFile3DSDummyObject::PoseAtFrame(frame);
-  const TGLFile3DSAnimationKeys* morph = keyList_.Find(kkMorph);
-  if (!morph || morph->Count() == 0) return;
-  const T3DSKeyArray& keys = morph->Keys();
-  const size_t n = keys.size();
-  // The key at or before the frame and the one after it (the first before every key, the last after).
-  size_t k = 0;
-  while (k + 1 < n && keys[k + 1].Time <= frame) ++k;
-  const size_t next = std::min(k + 1, n - 1);
-  const double span = double(keys[next].Time) - keys[k].Time;
-  const float t = span > 0 ? float(std::clamp((frame - keys[k].Time) / span, 0.0, 1.0)) : 0;
-  if (!restVertices_) {
-    restVertices_ = std::make_unique<TAffineVectorList>();
-    restVertices_->Assign(&Vertices());
-  }
-  const TAffineVectorList* from = MorphShape(morph->Names()[k]);
-  const TAffineVectorList* to = MorphShape(morph->Names()[next]);
-  if (!from || !to) return;
-  TAffineVectorList& vertices = Vertices();
-  for (int i = 0; i < vertices.Count(); ++i)
-    for (int c = 0; c < 3; ++c) vertices.List()[i][c] = (*from)[i][c] + t * ((*to)[i][c] - (*from)[i][c]);
-  InvalidatePreparedArrays();
 }
 
 }  // namespace kv
@@ -297,14 +167,6 @@ namespace {
 constexpr size_t kSceneNameLength = 64;
 
 TAffineVector3f Translation(const TMatrix& m) { return {m[3].x, m[3].y, m[3].z}; }
-
-// The value of a key list at `frame` into `out` when it has keys; false without.
-bool KeysAt(const TGLFile3DSAnimationKeyList& list, T3DSKeyKind kind, double frame, float* out) {
-  const TGLFile3DSAnimationKeys* keys = list.Find(kind);
-  if (!keys || keys->Count() == 0) return false;
-  keys->Interpolate(frame, out);
-  return true;
-}
 
 std::string ArchivedName(const std::string& name) { return name.empty() ? "nil" : name.substr(0, kSceneNameLength); }
 std::string PendingName(const std::string& read) { return read == "nil" ? std::string() : read.substr(0, kSceneNameLength); }
@@ -384,8 +246,6 @@ void TGLFile3DSOmniLightObject::TakeLightRecord(TGLBaseSceneObject* owner, const
 
 void TGLFile3DSOmniLightObject::TakeColorAndPosition(TKFOmni3DS& motion) {
   TGLFile3DSDummyObject::TakeMotion(motion);
-  // Position keys place the light themselves; without them it stays where the record put it.
-  if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
   keyList_.Add(kkPosition, std::move(motion.Pos));
   keyList_.Add(kkColor, std::move(motion.Color));
 }
@@ -404,16 +264,8 @@ void TGLFile3DSOmniLightObject::ResolvePendingLight() {
 void TGLFile3DSOmniLightObject::PoseAtFrame(double frame) {
   ResolvePendingLight();
   TGLFile3DSDummyObject::PoseAtFrame(frame);
-  const TMatrix& m = keyList_.Count() > 0 ? current_.ModelMatrix : initial_.ModelMatrix;
-  TAffineVector3f color;
-  if (KeysAt(keyList_, kkColor, frame, &color.x)) {
-    const float k = Light() ? Light()->Multipler() : 1;
-    current_.Color = {color.x * k, color.y * k, color.z * k, 0};
-  } else {
-    current_.Color = initial_.Color;
-  }
   if (TGLFile3DSLight* light = Light()) {
-    light->Position()->SetPointFromAffine(Translation(m));
+    light->Position()->SetPointFromAffine(Translation(current_.ModelMatrix));
     light->SetDiffuse(current_.Color);
   }
 }
@@ -425,6 +277,7 @@ void TGLFile3DSOmniLightObject::WriteToArchive(TVirtualWriter& writer) const {
 
 void TGLFile3DSOmniLightObject::ReadFromArchive(TVirtualReader& reader) {
   TGLFile3DSDummyObject::ReadFromArchive(reader);
+  current_ = initial_;  // the light's record
   pendingLight_ = PendingName(reader.ReadString());
 }
 
@@ -460,10 +313,6 @@ void TGLFile3DSSpotLightObject::TakeMotion(TKFNode3DS& node) {
 
 void TGLFile3DSSpotLightObject::PoseAtFrame(double frame) {
   TGLFile3DSOmniLightObject::PoseAtFrame(frame);
-  float value;
-  if (!KeysAt(keyList_, kkTargetPosition, frame, &current_.TargetPos.x)) current_.TargetPos = initial_.TargetPos;
-  current_.SpotLightCutOff = KeysAt(keyList_, kkSpotCutOff, frame, &value) ? value / 2 : initial_.SpotLightCutOff;
-  current_.HotSpot = KeysAt(keyList_, kkHotSpot, frame, &value) ? value / 2 : initial_.HotSpot;
   if (TGLFile3DSLight* light = Light()) {
     light->SpotTargetPos()->SetPointFromAffine(current_.TargetPos);
     light->SetSpotCutOff(current_.SpotLightCutOff);
@@ -503,7 +352,6 @@ void TGLFile3DSCameraObject::TakeCameraRecord(TGLBaseSceneObject* owner, const T
 void TGLFile3DSCameraObject::TakeMotion(TKFNode3DS& node) {
   auto& motion = static_cast<TKFCamera3DS&>(node);
   TGLFile3DSDummyObject::TakeMotion(motion);
-  if (motion.Pos.Count() > 0) initial_.ModelMatrix[3] = {0, 0, 0, 1};
   keyList_.Add(kkPosition, std::move(motion.Pos));
   keyList_.Add(kkRoll, std::move(motion.Roll));
   keyList_.Add(kkTargetPosition, std::move(motion.TPos));
@@ -515,11 +363,8 @@ void TGLFile3DSCameraObject::PoseAtFrame(double frame) {
     if (auto* camera = SceneChildNamed<TGLFile3DSCamera>(*this, pendingCamera_)) camera_.Adopt(camera, Owner()->Owner());
     pendingCamera_.clear();
   }
-  const TMatrix& m = keyList_.Count() > 0 ? current_.ModelMatrix : initial_.ModelMatrix;
-  if (!KeysAt(keyList_, kkRoll, frame, &current_.Roll)) current_.Roll = initial_.Roll;
-  if (!KeysAt(keyList_, kkTargetPosition, frame, &current_.TargetPos.x)) current_.TargetPos = initial_.TargetPos;
   if (TGLFile3DSCamera* camera = Camera()) {
-    camera->Position()->SetPointFromAffine(Translation(m));
+    camera->Position()->SetPointFromAffine(Translation(current_.ModelMatrix));
     camera->SetRollAngle(current_.Roll);
   }
   if (TGLBaseSceneObject* target = Target()) target->Position()->SetPointFromAffine(current_.TargetPos);
@@ -532,6 +377,7 @@ void TGLFile3DSCameraObject::WriteToArchive(TVirtualWriter& writer) const {
 
 void TGLFile3DSCameraObject::ReadFromArchive(TVirtualReader& reader) {
   TGLFile3DSDummyObject::ReadFromArchive(reader);
+  current_ = initial_;  // the camera's record
   pendingCamera_ = PendingName(reader.ReadString());
 }
 

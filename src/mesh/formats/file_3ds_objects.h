@@ -1,9 +1,9 @@
-// The mesh objects a 3DS file becomes: every mesh and key-framer node is a key-framed object that
-// carries its node's tracks and poses itself at any frame of the key-framer (its model matrix places
-// the stored vertices, which stay as the file has them). The owner's morph frames are the key-framer's
-// frames: showing frame i poses every object at frame i.
+// The mesh objects a 3DS file becomes: every mesh and key-framer node is an object that carries its
+// node's tracks as key lists and keeps them in mesh archives, but never applies them: the current
+// data stays as the object was made, so a mesh shows its vertices where the file stores them and a
+// light or camera stays where its record puts it. The owner's morph frames are the key-framer's
+// frames, and every one of them shows that.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -48,21 +48,20 @@ public:
 
   // Clears the keys and takes the record's tracks, leaving them empty (overrides add them; the
   // record's names and settings stay). The parent the record names is linked by the caller
-  // (SetParent), which knows every node's object, and which then poses the object (PoseAtFrame; a
-  // mesh with morph keys is posed as it takes them).
+  // (SetParent), which knows every node's object.
   virtual void TakeMotion(TKFNode3DS& motion);
-  // Current data := the pose at `frame` (frames between keys are interpolated).
+  // Shows the current data at `frame`: the keys are not applied, so every frame shows the data as
+  // made. Lights and cameras put it into their scene objects.
   virtual void PoseAtFrame(double frame);
-  // The node's own transformation at `frame` (scale, rotation, position), then its parents'.
-  TMatrix NodeMatrixAtFrame(double frame) const;
-  // The node's own transformation at `frame` alone.
-  TMatrix LocalMatrixAtFrame(double frame) const;
 
   // The key-framer frames stand for morph targets.
   int MorphTargetCount() const override;
   void MorphTo(int i) override { PoseAtFrame(i); }
-  void Lerp(int i1, int i2, float factor) override;
-  // Vertices placed by the current model matrix.
+  void Lerp(int i1, int i2, float factor) override {
+    (void)i2, (void)factor;
+    PoseAtFrame(i1);
+  }
+  // Vertices placed by the current model matrix (the identity for a mesh: as stored).
   void Extents(TAffineVector3f& min, TAffineVector3f& max) const override;
   std::unique_ptr<TAffineVectorList> CollectTriangles(TAffineVectorList* texCoords, TAffineVectorList* normals) const override;
   void DrawMesh(TRenderContextInfo& rci) override;
@@ -71,28 +70,21 @@ public:
   // characters) and the key lists.
   void WriteToArchive(TVirtualWriter& writer) const override;
   void ReadFromArchive(TVirtualReader& reader) override;
-  // The parent's name read from an archive, until it is linked.
+  // The parent's name read from an archive (an archive keeps the link by name only).
   const std::string& PendingParentName() const { return pendingParent_; }
 
 protected:
-  // Marks every kept node matrix stale: keys or parent links changed.
-  static void NodesChanged();
   TGLFile3DSAnimationKeyList keyList_;
   TGL3DSPoseData initial_, current_;
 
 private:
   TGLFile3DSDummyObject* parent_ = nullptr;
   std::string pendingParent_;
-  bool parentSought_ = false;  // the pending parent was looked for (when the first frame was shown)
-  static std::atomic<uint64_t> nodeGeneration_;  // bumped by every change of keys or parents
-  mutable uint64_t cachedGeneration_ = 0;        // the node matrix kept for one frame
-  mutable double cachedFrame_ = 0;
-  mutable TMatrix cachedNode_ = IdentityHmgMatrix;
   int frameCount_ = 0;
 };
 
-// A 3DS mesh with its node's scale, rotation, position and hide keys; pivot and local frame are
-// in its initial matrix.
+// A 3DS mesh with its node's scale, rotation, position, hide and morph keys; pivot and local frame
+// are in its initial matrix.
 class TGLFile3DSMeshObject : public TGLFile3DSDummyObject {
   KV_CLASS(TGLFile3DSMeshObject)
 public:
@@ -100,18 +92,6 @@ public:
   explicit TGLFile3DSMeshObject(TMeshObjectList* owner) : TGLFile3DSDummyObject(owner) {}
   // The keys of a TKFMesh3DS.
   void TakeMotion(TKFNode3DS& motion) override;
-  // The base pose, then the morph keys: between two keys the vertices blend from the first key's
-  // mesh (another mesh object of the owner, by name) to the second's; meshes whose vertex count
-  // differs from this one's are not used.
-  void PoseAtFrame(double frame) override;
-  // As the dummy object, with the object's own vertices in place of the blend of the frame shown.
-  void WriteToArchive(TVirtualWriter& writer) const override;
-
-private:
-  // The positions of the mesh object named `name` when it can stand for this one's; nullptr if not.
-  const TAffineVectorList* MorphShape(const std::string& name) const;
-
-  std::unique_ptr<TAffineVectorList> restVertices_;  // the object's own vertices, kept once it morphs
 };
 
 // A scene object that a 3DS object creates and puts under the mesh scene object. The object frees it
@@ -135,7 +115,8 @@ private:
   TGLBaseSceneObject* parent_ = nullptr;
 };
 
-// An omni light of the file: the light it drives follows the node's position and colour keys.
+// An omni light of the file and the light it drives; its current data is the light's record (a
+// mesh archive keeps it as the initial data).
 class TGLFile3DSOmniLightObject : public TGLFile3DSDummyObject {
   KV_CLASS(TGLFile3DSOmniLightObject)
 public:
@@ -145,7 +126,7 @@ public:
   // Puts the light under `owner` and gives it the record's settings.
   virtual void TakeLightRecord(TGLBaseSceneObject* owner, const TLight3DS& light);
   void TakeMotion(TKFNode3DS& motion) override;
-  // The base pose, then the light's position and colour from the current data.
+  // The light's position and colour from the current data.
   void PoseAtFrame(double frame) override;
   // Then the light's name, cut to 64 characters ("nil" for none).
   void WriteToArchive(TVirtualWriter& writer) const override;
@@ -159,7 +140,8 @@ protected:
   std::string pendingLight_;
 };
 
-// A spot light: the omni light's keys and its target, hot spot and fall-off keys.
+// A spot light: the omni light's keys and its target, hot spot and fall-off keys; the light's
+// target, cut-off and hot spot from the current data.
 class TGLFile3DSSpotLightObject : public TGLFile3DSOmniLightObject {
   KV_CLASS(TGLFile3DSSpotLightObject)
 public:
@@ -169,7 +151,8 @@ public:
   void PoseAtFrame(double frame) override;
 };
 
-// A camera of the file with its target object; both follow the node's position, roll and target keys.
+// A camera of the file with its target object, placed by the current data (the camera's record);
+// it carries the node's position, roll and target keys.
 class TGLFile3DSCameraObject : public TGLFile3DSDummyObject {
   KV_CLASS(TGLFile3DSCameraObject)
 public:
