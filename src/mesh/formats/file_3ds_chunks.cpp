@@ -44,36 +44,36 @@ struct TTagLayout {
 };
 
 constexpr TTagLayout kTagLayouts[] = {
-    {0x4D4D, kContainer}, {0x3D3D, kContainer}, {0x3DAA, kContainer}, {0xC23D, kContainer}, {0x1200, kContainer},
-    {0x2100, kContainer}, {0x3000, kContainer}, {0x4100, kContainer}, {0x8000, kContainer}, {0xA010, kContainer},
-    {0xA020, kContainer}, {0xA030, kContainer}, {0xA040, kContainer}, {0xA041, kContainer}, {0xA042, kContainer},
-    {0xA050, kContainer}, {0xA052, kContainer}, {0xA053, kContainer}, {0xA084, kContainer}, {0xA200, kContainer},
-    {0xA204, kContainer}, {0xA210, kContainer}, {0xA220, kContainer}, {0xA230, kContainer}, {0xA33A, kContainer},
-    {0xA33C, kContainer}, {0xA33D, kContainer}, {0xA33E, kContainer}, {0xA340, kContainer}, {0xA342, kContainer},
-    {0xA344, kContainer}, {0xA346, kContainer}, {0xA348, kContainer}, {0xA34A, kContainer}, {0xA34C, kContainer},
-    {0xAFFF, kContainer}, {0x2D2D, kContainer}, {0x2D3D, kContainer}, {0x3DFF, kContainer}, {0x8001, kContainer},
-    {0xB000, kContainer}, {0xB001, kContainer}, {0xB002, kContainer}, {0xB003, kContainer}, {0xB004, kContainer},
-    {0xB005, kContainer}, {0xB006, kContainer}, {0xB007, kContainer},
-    {0x0002, 4}, {0x3D3E, 4}, {0xB009, 4}, {0x0031, 4}, {0x0100, 4}, {0x1300, 4}, {0x1400, 4}, {0x1410, 4},
-    {0xB015, 4}, {0xD000, 4},
-    {0x0010, 12}, {0x1500, 12}, {0x4600, 12}, {0xB013, 12}, {0xA310, 12},
-    {0x0011, 3},
-    {0x0030, 2}, {0x1420, 2}, {0x1430, 2}, {0xB030, 2},
-    {0x2200, 16}, {0x2300, 16}, {0x2302, 16}, {0x3010, 16}, {0x3020, 16}, {0x3030, 16}, {0x3040, 16}, {0x3050, 16},
-    {0x3060, 16},
-    {0x3070, 28},
-    {0x4160, 48},
-    {0x4610, 20},
-    {0x4641, 10},
-    {0x4700, 32},
-    {0x7001, 14},
-    {0xB008, 8},
-    {0xB014, 24},
-    {0x1100, kString}, {0x3080, kString}, {0x4000, kString}, {0x4181, kString}, {0xA000, kString}, {0xA300, kString},
-    {0xB011, kString},
-    {0x4120, kFaceList},
-    {0xB00A, kKeyHeader},
-    {0xB010, kNodeHeader},
+    {ctM3DMagic, kContainer}, {ctMData, kContainer}, {ctMLibMagic, kContainer}, {ctCMagic, kContainer}, {ctSolidBackground, kContainer},
+    {ctAmbientLight, kContainer}, {ctDefaultView, kContainer}, {ctTriObject, kContainer}, {ctXDataSection, kContainer}, {ctMatAmbient, kContainer},
+    {ctMatDiffuse, kContainer}, {ctMatSpecular, kContainer}, {ctMatShininess, kContainer}, {ctMatShin2Pct, kContainer}, {ctMatShin3Pct, kContainer},
+    {ctMatTransparency, kContainer}, {ctMatXpFall, kContainer}, {ctMatRefBlur, kContainer}, {ctMatSelfIlPct, kContainer}, {ctMatTexMap, kContainer},
+    {ctMatSpecMap, kContainer}, {ctMatOpacMap, kContainer}, {ctMatReflMap, kContainer}, {ctMatBumpMap, kContainer}, {ctMatTex2Map, kContainer},
+    {ctMatShinMap, kContainer}, {ctMatSelfIMap, kContainer}, {ctMatTexMask, kContainer}, {ctMatTex2Mask, kContainer}, {ctMatOpacMask, kContainer},
+    {ctMatBumpMask, kContainer}, {ctMatShinMask, kContainer}, {ctMatSpecMask, kContainer}, {ctMatSelfIMask, kContainer}, {ctMatReflMask, kContainer},
+    {ctMatEntry, kContainer}, {ctSMagic, kContainer}, {ctLMagic, kContainer}, {ctMatMagic, kContainer}, {ctXDataEntry, kContainer},
+    {ctKFData, kContainer}, {ctAmbientNodeTag, kContainer}, {ctObjectNodeTag, kContainer}, {ctCameraNodeTag, kContainer}, {ctTargetNodeTag, kContainer},
+    {ctLightNodeTag, kContainer}, {ctLTargetNodeTag, kContainer}, {ctSpotlightNodeTag, kContainer},
+    {ctVersion, 4}, {ctMeshVersion, 4}, {ctKFCurTime, 4}, {ctFloatPercentage, 4}, {ctMasterScale, 4}, {ctVGradient, 4}, {ctLoShadowBias, 4}, {ctHiShadowBias, 4},
+    {ctMorphSmooth, 4}, {ctD000, 4},
+    {ctColorF, 12}, {ctOConsts, 12}, {ctDirectLight, 12}, {ctPivot, 12}, {ctMatACubic, 12},
+    {ctColor24, 3},
+    {ctIntPercentage, 2}, {ctShadowMapSize, 2}, {ctShadowSamples, 2}, {ctNodeId, 2},
+    {ctFog, 16}, {ctDistanceCue, 16}, {ctLayerFog, 16}, {ctViewTop, 16}, {ctViewBottom, 16}, {ctViewLeft, 16}, {ctViewRight, 16}, {ctViewFront, 16},
+    {ctViewBack, 16},
+    {ctViewUser, 28},
+    {ctMeshMatrix, 48},
+    {ctDlSpotlight, 20},
+    {ctDlLocalShadow2, 10},
+    {ctCamera, 32},
+    {ctViewportLayout, 14},
+    {ctKFSeg, 8},
+    {ctBoundBox, 24},
+    {ctBitmap, kString}, {ctViewCamera, kString}, {ctNamedObject, kString}, {ctProcName, kString}, {ctMatName, kString}, {ctMatMapName, kString},
+    {ctInstanceName, kString},
+    {ctFaceArray, kFaceList},
+    {ctKFHdr, kKeyHeader},
+    {ctNodeHdr, kNodeHeader},
 };
 
 constexpr auto kDataLayouts = [] {
@@ -86,7 +86,7 @@ constexpr auto kDataLayouts = [] {
 int8_t DataLayout(uint16_t tag) { return kDataLayouts[tag]; }
 
 // Extension data (0x8001) keeps only the children of its own range of tags.
-bool IsExtensionTag(uint16_t tag) { return tag >= 0x8002 && tag <= 0x800F; }
+bool IsExtensionTag(uint16_t tag) { return tag >= ctXDataAppName && tag <= ctXDataLast; }
 
 uint16_t U16(const uint8_t* p) { return T3DSDatabase::TReader::LE16(p); }
 uint32_t U32(const uint8_t* p) { return T3DSDatabase::TReader::LE32(p); }
@@ -192,7 +192,7 @@ void T3DSDatabase::ReadSubTrees() {
     lastChild = child;
     pos = chunkEnd;
     if (childStart == chunkEnd) continue;
-    if (tag == 0x8001) {
+    if (tag == ctXDataEntry) {
       ReadExtension(child);
       continue;
     }
@@ -296,41 +296,41 @@ int T3DSDatabase::FindChild(int chunk, uint16_t tag) const {
 
 int T3DSDatabase::ChunkPriority(uint16_t tag) {
   switch (tag) {
-    case 0x0000: case 0x4010: case 0x4100: case 0x4600: case 0x4700: return 1;
-    case 0x2D2D: return 2;
-    case 0x2D3D: return 3;
-    case 0x4D4D: return 4;
-    case 0x0002: return 5;
-    case 0x3D3D: return 6;
-    case 0xB000: return 7;
-    case 0x0011: return 8;
-    case 0x0012: return 9;
-    case 0x3D3E: return 10;
-    case 0xAFFF: return 11;
-    case 0xB00A: return 12;
-    case 0x0100: return 13;
-    case 0x7001: return 14;
-    case 0x1400: return 15;
-    case 0x1420: return 16;
-    case 0x1450: return 17;
-    case 0x1460: return 18;
-    case 0x1500: return 19;
-    case 0x2100: return 20;
-    case 0x1200: return 21;
-    case 0x1100: return 22;
-    case 0x1300: return 23;
-    case 0x1101: return 24;
-    case 0x1201: return 25;
-    case 0x1301: return 26;
-    case 0x2200: return 27;
-    case 0x2302: return 28;
-    case 0x2300: return 29;
-    case 0x3000: return 30;
-    case 0x4000: return 31;
-    case 0xB008: return 32;
-    case 0xB009: return 33;
-    case 0xB002: case 0xB003: case 0xB004: case 0xB006: case 0xB007: return 34;
-    case 0xB001: return 35;
+    case ctNull: case ctObjHidden: case ctTriObject: case ctDirectLight: case ctCamera: return 1;
+    case ctSMagic: return 2;
+    case ctLMagic: return 3;
+    case ctM3DMagic: return 4;
+    case ctVersion: return 5;
+    case ctMData: return 6;
+    case ctKFData: return 7;
+    case ctColor24: return 8;
+    case ctLinColor24: return 9;
+    case ctMeshVersion: return 10;
+    case ctMatEntry: return 11;
+    case ctKFHdr: return 12;
+    case ctMasterScale: return 13;
+    case ctViewportLayout: return 14;
+    case ctLoShadowBias: return 15;
+    case ctShadowMapSize: return 16;
+    case ctShadowFilter: return 17;
+    case ctRayBias: return 18;
+    case ctOConsts: return 19;
+    case ctAmbientLight: return 20;
+    case ctSolidBackground: return 21;
+    case ctBitmap: return 22;
+    case ctVGradient: return 23;
+    case ctUseBitmap: return 24;
+    case ctUseSolidBackground: return 25;
+    case ctUseVGradient: return 26;
+    case ctFog: return 27;
+    case ctLayerFog: return 28;
+    case ctDistanceCue: return 29;
+    case ctDefaultView: return 30;
+    case ctNamedObject: return 31;
+    case ctKFSeg: return 32;
+    case ctKFCurTime: return 33;
+    case ctObjectNodeTag: case ctCameraNodeTag: case ctTargetNodeTag: case ctLTargetNodeTag: case ctSpotlightNodeTag: return 34;
+    case ctAmbientNodeTag: return 35;
     default: return 0;
   }
 }
@@ -566,9 +566,9 @@ void T3DSDatabase::ReadTrack(int chunk, T3DSTrack& track) const {
   const int keys = r.CheckedCount(count < 0 ? 0u : uint32_t(count), 6);
   track.Keys.reset(size_t(keys));
   switch (tag) {
-    case 0xB021: ReadKeys<4>(r, track, false); break;
-    case 0xB020: case 0xB022: case 0xB025: ReadKeys<3>(r, track, false); break;
-    case 0xB026: case 0xB029: ReadKeys<0>(r, track, tag == 0xB026); break;
+    case ctRotTrackTag: ReadKeys<4>(r, track, false); break;
+    case ctPosTrackTag: case ctSclTrackTag: case ctColTrackTag: ReadKeys<3>(r, track, false); break;
+    case ctMorphTrackTag: case ctHideTrackTag: ReadKeys<0>(r, track, tag == ctMorphTrackTag); break;
     default: ReadKeys<1>(r, track, false); break;
   }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/math/vector_types.h"
+#include "mesh/formats/file_3ds_tags.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 
@@ -32,7 +33,7 @@ extern const char* const k3DSWrongDatabase;  // a query the stream's kind cannot
 extern const char* const k3DSInvalidArg;     // a missing chunk or one that cannot go where it was put
 
 // Top tags of the three kinds of stream.
-enum : uint16_t { k3DSSceneFile = 0x4D4D, k3DSMaterialLibrary = 0x3DAA, k3DSProjectFile = 0xC23D };
+enum : uint16_t { k3DSSceneFile = ctM3DMagic, k3DSMaterialLibrary = ctMLibMagic, k3DSProjectFile = ctCMagic };
 
 // One chunk. A chunk's children form a list in file order; the root (chunk 0) and detached chunks
 // have no parent.

@@ -36,10 +36,10 @@ const T& Cached(std::vector<std::optional<T>>& cache, size_t count, int index, F
 float Percentage(const T3DSDatabase& db, int chunk) {
   // Most often the chunk is a 0x0030 itself or its first sub-chunk is one: the first the search
   // below would find, read without the search.
-  if (db.Node(chunk).Tag == 0x0030) return db.Read(chunk).Short() / 100.0f;
-  if (const int first = db.Node(chunk).FirstChild; first >= 0 && db.Node(first).Tag == 0x0030)
+  if (db.Node(chunk).Tag == ctIntPercentage) return db.Read(chunk).Short() / 100.0f;
+  if (const int first = db.Node(chunk).FirstChild; first >= 0 && db.Node(first).Tag == ctIntPercentage)
     return db.Read(first).Short() / 100.0f;
-  static constexpr uint16_t kTags[] = {0x0030, 0x0031};
+  static constexpr uint16_t kTags[] = {ctIntPercentage, ctFloatPercentage};
   int found[2];
   db.SearchChunkTreeTags<kTags>(chunk, found);
   if (found[0] >= 0) return db.Read(found[0]).Short() / 100.0f;
@@ -50,7 +50,7 @@ float Percentage(const T3DSDatabase& db, int chunk) {
 // A colour below a chunk: bytes (0x0011), overridden by singles (0x0010), overridden by gamma-corrected
 // bytes (0x0012).
 TAffineVector3f Color(const T3DSDatabase& db, int chunk) {
-  static constexpr uint16_t kTags[] = {0x0011, 0x0010, 0x0012};
+  static constexpr uint16_t kTags[] = {ctColor24, ctColorF, ctLinColor24};
   int found[3];
   db.SearchChunkTreeTags<kTags>(chunk, found);
   TAffineVector3f color{0, 0, 0};
@@ -65,9 +65,9 @@ TBitmap3DS ReadBitmap(const T3DSDatabase& db, int chunk) {
   for (int c = db.Node(chunk).FirstChild; c >= 0; c = db.Node(c).NextSibling) {
     T3DSDatabase::TReader r = db.Read(c);
     switch (db.Node(c).Tag) {
-      case 0x0030: case 0x0031: map.Percent = Percentage(db, c); break;
-      case 0xA300: map.Name = r.String(); break;
-      case 0xA351: {
+      case ctIntPercentage: case ctFloatPercentage: map.Percent = Percentage(db, c); break;
+      case ctMatMapName: map.Name = r.String(); break;
+      case ctMatMapTiling: {
         const uint16_t flags = r.Word();
         map.Tiling = !(flags & 0x0001) ? 0 : (flags & 0x0010) ? 1 : 2;
         map.IgnoreAlpha = flags & 0x0100;
@@ -77,17 +77,17 @@ TBitmap3DS ReadBitmap(const T3DSDatabase& db, int chunk) {
         map.TintSource = (flags & 0x00C0) == 0x00C0 ? 3 : (flags & 0x0080) ? 2 : (flags & 0x0200) ? 4 : (flags & 0x0040) ? 1 : 0;
         break;
       }
-      case 0xA353: map.Blur = r.Single(); break;
-      case 0xA354: map.UScale = r.Single(); break;
-      case 0xA356: map.VScale = r.Single(); break;
-      case 0xA358: map.UOffset = r.Single(); break;
-      case 0xA35A: map.VOffset = r.Single(); break;
-      case 0xA35C: map.Rotation = r.Single(); break;
-      case 0xA360: map.Tint1 = r.ColorBytes(); break;
-      case 0xA362: map.Tint2 = r.ColorBytes(); break;
-      case 0xA364: map.RedTint = r.ColorBytes(); break;
-      case 0xA366: map.GreenTint = r.ColorBytes(); break;
-      case 0xA368: map.BlueTint = r.ColorBytes(); break;
+      case ctMatMapTexBlur: map.Blur = r.Single(); break;
+      case ctMatMapUScale: map.UScale = r.Single(); break;
+      case ctMatMapVScale: map.VScale = r.Single(); break;
+      case ctMatMapUOffset: map.UOffset = r.Single(); break;
+      case ctMatMapVOffset: map.VOffset = r.Single(); break;
+      case ctMatMapAngle: map.Rotation = r.Single(); break;
+      case ctMatMapCol1: map.Tint1 = r.ColorBytes(); break;
+      case ctMatMapCol2: map.Tint2 = r.ColorBytes(); break;
+      case ctMatMapRCol: map.RedTint = r.ColorBytes(); break;
+      case ctMatMapGCol: map.GreenTint = r.ColorBytes(); break;
+      case ctMatMapBCol: map.BlueTint = r.ColorBytes(); break;
       default: break;
     }
   }
@@ -97,82 +97,82 @@ TBitmap3DS ReadBitmap(const T3DSDatabase& db, int chunk) {
 // The bitmap a map or mask tag fills; nullptr for other tags.
 TBitmap3DS* MapOfTag(TMaterial3DS& m, uint16_t tag) {
   switch (tag) {
-    case 0xA200: case 0xA320: return &m.Texture.Map;
-    case 0xA33A: case 0xA321: return &m.Texture2.Map;
-    case 0xA210: case 0xA322: return &m.Opacity.Map;
-    case 0xA230: case 0xA324: return &m.Bump.Map;
-    case 0xA204: case 0xA325: return &m.SpecMap.Map;
-    case 0xA33C: case 0xA326: return &m.ShinMap.Map;
-    case 0xA33D: case 0xA328: return &m.IllumMap.Map;
-    case 0xA220: return &m.Reflect.Map;
-    case 0xA33E: case 0xA32A: return &m.Texture.Mask;
-    case 0xA340: case 0xA32C: return &m.Texture2.Mask;
-    case 0xA342: case 0xA32E: return &m.Opacity.Mask;
-    case 0xA344: case 0xA330: return &m.Bump.Mask;
-    case 0xA348: case 0xA332: return &m.SpecMap.Mask;
-    case 0xA346: case 0xA334: return &m.ShinMap.Mask;
-    case 0xA34A: case 0xA336: return &m.IllumMap.Mask;
-    case 0xA34C: case 0xA338: return &m.Reflect.Mask;
+    case ctMatTexMap: case ctMatSxpTextData: return &m.Texture.Map;
+    case ctMatTex2Map: case ctMatSxpText2Data: return &m.Texture2.Map;
+    case ctMatOpacMap: case ctMatSxpOpacData: return &m.Opacity.Map;
+    case ctMatBumpMap: case ctMatSxpBumpData: return &m.Bump.Map;
+    case ctMatSpecMap: case ctMatSxpSpecData: return &m.SpecMap.Map;
+    case ctMatShinMap: case ctMatSxpShinData: return &m.ShinMap.Map;
+    case ctMatSelfIMap: case ctMatSxpSelfiData: return &m.IllumMap.Map;
+    case ctMatReflMap: return &m.Reflect.Map;
+    case ctMatTexMask: case ctMatSxpTextMaskData: return &m.Texture.Mask;
+    case ctMatTex2Mask: case ctMatSxpText2MaskData: return &m.Texture2.Mask;
+    case ctMatOpacMask: case ctMatSxpOpacMaskData: return &m.Opacity.Mask;
+    case ctMatBumpMask: case ctMatSxpBumpMaskData: return &m.Bump.Mask;
+    case ctMatSpecMask: case ctMatSxpSpecMaskData: return &m.SpecMap.Mask;
+    case ctMatShinMask: case ctMatSxpShinMaskData: return &m.ShinMap.Mask;
+    case ctMatSelfIMask: case ctMatSxpSelfiMaskData: return &m.IllumMap.Mask;
+    case ctMatReflMask: case ctMatSxpReflMaskData: return &m.Reflect.Mask;
     default: return nullptr;
   }
 }
 
 float* PercentOfTag(TMaterial3DS& m, uint16_t tag) {
   switch (tag) {
-    case 0xA040: return &m.Shininess;
-    case 0xA041: return &m.ShinStrength;
-    case 0xA050: return &m.Transparency;
-    case 0xA052: return &m.TransFalloff;
-    case 0xA053: return &m.Blur;
-    case 0xA084: return &m.SelfIllumPct;
+    case ctMatShininess: return &m.Shininess;
+    case ctMatShin2Pct: return &m.ShinStrength;
+    case ctMatTransparency: return &m.Transparency;
+    case ctMatXpFall: return &m.TransFalloff;
+    case ctMatRefBlur: return &m.Blur;
+    case ctMatSelfIlPct: return &m.SelfIllumPct;
     default: return nullptr;
   }
 }
 
 bool* SwitchOfTag(TMaterial3DS& m, uint16_t tag) {
   switch (tag) {
-    case 0xA080: return &m.SelfIllum;
-    case 0xA081: return &m.TwoSided;
-    case 0xA083: return &m.Additive;
-    case 0xA088: return &m.FaceMap;
-    case 0xA08C: return &m.Soften;
-    case 0xA08E: return &m.UseWireAbs;
-    case 0xA240: return &m.UseFall;
-    case 0xA250: return &m.UseBlur;
+    case ctMatSelfIllum: return &m.SelfIllum;
+    case ctMatTwoSide: return &m.TwoSided;
+    case ctMatAdditive: return &m.Additive;
+    case ctMatFaceMap: return &m.FaceMap;
+    case ctMatPhongSoft: return &m.Soften;
+    case ctMatWireAbs: return &m.UseWireAbs;
+    case ctMatUseXpFall: return &m.UseFall;
+    case ctMatUseRefBlur: return &m.UseBlur;
     default: return nullptr;
   }
 }
 
 void ReadMaterial(const T3DSDatabase& db, int chunk, TMaterial3DS& m) {
-  if (db.Node(chunk).Tag != 0xAFFF) throw E3DSError(k3DSInvalidChunk);
+  if (db.Node(chunk).Tag != ctMatEntry) throw E3DSError(k3DSInvalidChunk);
   for (int c = db.Node(chunk).FirstChild; c >= 0; c = db.Node(c).NextSibling) {
     const uint16_t tag = db.Node(c).Tag;
-    if ((tag & 0xFF00) == 0x8000 || tag == 0xA042 || tag == 0xA082) continue;
+    if ((tag & 0xFF00) == ctXDataSection || tag == ctMatShin3Pct || tag == ctMatDecal) continue;
     if (float* percent = PercentOfTag(m, tag)) *percent = Percentage(db, c);
     else if (bool* on = SwitchOfTag(m, tag)) *on = true;
     else if (TBitmap3DS* map = MapOfTag(m, tag)) {
-      if (tag >= 0xA320 && tag <= 0xA338) {  // a procedural block
+      if (tag >= ctMatSxpTextData && tag <= ctMatSxpReflMaskData) {  // a procedural block
         T3DSDatabase::TReader r = db.Read(c);
         const uint32_t n = r.Left();
         const uint8_t* p = r.Take(n);
         map->Procedural.assign(p, p + n);
       } else {
         *map = ReadBitmap(db, c);
-        if (tag == 0xA230)
-          if (int amount = db.SearchChunkTree(c, 0xA252); amount >= 0) map->Percent = db.Read(amount).Short() / 100.0f;
+        if (tag == ctMatBumpMap)
+          if (int amount = db.SearchChunkTree(c, ctMatBumpPercent); amount >= 0) map->Percent = db.Read(amount).Short() / 100.0f;
       }
     } else {
       T3DSDatabase::TReader r = db.Read(c);
       switch (tag) {
-        case 0xA000: r.String(m.Name); break;
-        case 0xA010: m.Ambient = Color(db, c); break;
-        case 0xA020: m.Diffuse = Color(db, c); break;
-        case 0xA030: m.Specular = Color(db, c); break;
-        case 0xA085: m.Shading = 0; break;
-        case 0xA100: m.Shading = r.Short(); break;
-        case 0xA087: m.WireSize = r.Single(); break;
-        case 0xA08A: m.Transparency = -m.Transparency; break;
-        case 0xA310: {
+        case ctMatName: r.String(m.Name); break;
+        case ctMatAmbient: m.Ambient = Color(db, c); break;
+        case ctMatDiffuse: m.Diffuse = Color(db, c); break;
+        case ctMatSpecular: m.Specular = Color(db, c); break;
+        case ctMatWire: m.Shading = 0; break;
+        case ctMatShading: m.Shading = r.Short(); break;
+        case ctMatWireSize: m.WireSize = r.Single(); break;
+        case ctMatXpFallIn: m.Transparency = -m.Transparency; break;
+        case ctMatACubic: {
           m.Reflect.UseAuto = true;
           r.Byte(), r.Byte();
           const uint16_t flags = r.Word();
@@ -241,13 +241,13 @@ void TFile3DS::LoadFromStream(TStream& stream) {
 const std::vector<int>& TFile3DS::MaterialChunks() {
   if (!materialChunks_) {
     materialChunks_.emplace();
-    int holder = db_.SearchChunkTree(0, 0x3D3D);
+    int holder = db_.SearchChunkTree(0, ctMData);
     if (holder < 0) holder = db_.SearchChunkTree(0, k3DSMaterialLibrary);
-    const int first = db_.SearchChunkTree(holder, 0xAFFF);
+    const int first = db_.SearchChunkTree(holder, ctMatEntry);
     size_t count = 0;
-    for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, 0xAFFF)) ++count;
+    for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, ctMatEntry)) ++count;
     materialChunks_->reserve(count);
-    for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, 0xAFFF)) materialChunks_->push_back(c);
+    for (int c = first; c >= 0; c = db_.SearchSiblings(db_.Node(c).NextSibling, ctMatEntry)) materialChunks_->push_back(c);
   }
   return *materialChunks_;
 }
@@ -288,18 +288,18 @@ const TFile3DS::TObjectIndex& TFile3DS::Objects() {
   CheckObjectDatabase();
   if (!objects_) {
     objects_.emplace();
-    const int editor = db_.SearchChunkTree(0, 0x3D3D);
-    const int first = db_.SearchChunkTree(editor, 0x4000);
+    const int editor = db_.SearchChunkTree(0, ctMData);
+    const int first = db_.SearchChunkTree(editor, ctNamedObject);
     size_t count = 0;  // most named objects are meshes
-    for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) ++count;
+    for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, ctNamedObject)) ++count;
     objects_->meshes.reserve(count);
-    for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, 0x4000)) {
-      static constexpr uint16_t kKinds[] = {0x4100, 0x4600, 0x4700};
+    for (int o = first; o >= 0; o = db_.SearchSiblings(db_.Node(o).NextSibling, ctNamedObject)) {
+      static constexpr uint16_t kKinds[] = {ctTriObject, ctDirectLight, ctCamera};
       int found[3];
       db_.SearchChunkTreeTags<kKinds>(o, found);
       if (found[0] >= 0) objects_->meshes.push_back(o);
       if (const int light = found[1]; light >= 0)
-        (db_.SearchChunkTree(light, 0x4610) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
+        (db_.SearchChunkTree(light, ctDlSpotlight) >= 0 ? objects_->spots : objects_->omnis).push_back(o);
       if (found[2] >= 0) objects_->cameras.push_back(o);
     }
   }
@@ -319,37 +319,37 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
   bool read[5] = {};
   {
     const int object = objects.meshes[size_t(index)];
-    const int trimesh = db_.FindChild(object, 0x4100);
+    const int trimesh = db_.FindChild(object, ctTriObject);
     if (trimesh < 0) throw E3DSError(k3DSWrongType);
     db_.Read(object).String(mesh.Name);  // into the room the last mesh's name left
     for (int c = db_.Node(trimesh).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
       T3DSDatabase::TReader r = db_.Read(c);
       switch (db_.Node(c).Tag) {
-        case 0x4110:
+        case ctPointArray:
           ReadArray(
               r, 12, [](const uint8_t* p) { return TAffineVector3f{Single(p), Single(p + 4), Single(p + 8)}; },
               mesh.Vertices);
           read[0] = true;
           break;
-        case 0x4111: ReadArray(r, 2, Word, mesh.VertexFlags), read[1] = true; break;
-        case 0x4140:
+        case ctPointFlagArray: ReadArray(r, 2, Word, mesh.VertexFlags), read[1] = true; break;
+        case ctTexVerts:
           ReadArray(
               r, 8, [](const uint8_t* p) { return std::array<float, 2>{Single(p), Single(p + 4)}; }, mesh.TexCoords);
           read[2] = true;
           break;
-        case 0x4120: {
+        case ctFaceArray: {
           ReadArray(
               r, 8, [](const uint8_t* p) { return TFace3DS{Word(p), Word(p + 2), Word(p + 4), Word(p + 6)}; },
               mesh.Faces);
           read[3] = true;
-          for (int g = db_.SearchChunkTree(c, 0x4130); g >= 0; g = db_.SearchSiblings(db_.Node(g).NextSibling, 0x4130)) {
+          for (int g = db_.SearchChunkTree(c, ctMshMatGroup); g >= 0; g = db_.SearchSiblings(db_.Node(g).NextSibling, ctMshMatGroup)) {
             T3DSDatabase::TReader gr = db_.Read(g);
             if (groups == mesh.MatArray.size()) mesh.MatArray.emplace_back();
             TObjMat3DS& group = mesh.MatArray[groups++];
             gr.String(group.Name);
             ReadArray(gr, 2, Word, group.Faces);
           }
-          if (int s = db_.FindChild(c, 0x4150); s >= 0) {
+          if (int s = db_.FindChild(c, ctSmoothGroup); s >= 0) {
             T3DSDatabase::TReader sr = db_.Read(s);
             const uint32_t count = sr.Left() / 4;
             const uint8_t* p = sr.Take(count * 4);
@@ -357,16 +357,16 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
             read[4] = true;
             for (uint32_t& mask : mesh.SmoothGroups) mask = T3DSDatabase::TReader::LE32(p), p += 4;
           }
-          if (int b = db_.FindChild(c, 0x4190); b >= 0) {
+          if (int b = db_.FindChild(c, ctMshBoxmap); b >= 0) {
             T3DSDatabase::TReader br = db_.Read(b);
             mesh.UseBoxMap = true;
             for (std::string& name : mesh.BoxMap) name = br.String();
           }
           break;
         }
-        case 0x4160: r.Singles(mesh.LocMatrix.data(), 12); break;
-        case 0x4165: mesh.MeshColor = r.Byte(); break;
-        case 0x4170: {
+        case ctMeshMatrix: r.Singles(mesh.LocMatrix.data(), 12); break;
+        case ctMeshColor: mesh.MeshColor = r.Byte(); break;
+        case ctMeshTextureInfo: {
           TMapInfo3DS& info = mesh.MapInfo;
           mesh.UseMapInfo = true;
           info.MapType = r.Word();
@@ -377,8 +377,8 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
           info.PlaneWidth = r.Single(), info.PlaneHeight = r.Single(), info.CylinderHeight = r.Single();
           break;
         }
-        case 0x4181: mesh.ProcName = r.String(); break;
-        case 0x4182: {
+        case ctProcName: mesh.ProcName = r.String(); break;
+        case ctProcData: {
           const uint32_t n = r.Left();
           const uint8_t* p = r.Take(n);
           mesh.ProcData.assign(p, p + n);
@@ -389,14 +389,14 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
     }
     for (int c = db_.Node(object).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
       switch (db_.Node(c).Tag) {
-        case 0x4010: mesh.IsHidden = true; break;
-        case 0x4011: mesh.IsVisLofter = true; break;
-        case 0x4012: mesh.IsMatte = true; break;
-        case 0x4013: mesh.IsNoCast = true; break;
-        case 0x4014: mesh.IsFast = true; break;
-        case 0x4015: mesh.UseProc = true; break;
-        case 0x4016: mesh.IsNoRcvShad = true; break;
-        case 0x4017: mesh.IsFrozen = true; break;
+        case ctObjHidden: mesh.IsHidden = true; break;
+        case ctObjVisLofter: mesh.IsVisLofter = true; break;
+        case ctObjMatte: mesh.IsMatte = true; break;
+        case ctObjDoesntCast: mesh.IsNoCast = true; break;
+        case ctObjFast: mesh.IsFast = true; break;
+        case ctObjProcedural: mesh.UseProc = true; break;
+        case ctObjDontRcvShadow: mesh.IsNoRcvShad = true; break;
+        case ctObjFrozen: mesh.IsFrozen = true; break;
         default: break;
       }
     }
@@ -410,10 +410,10 @@ void TFile3DS::ReadMesh(int index, TMesh3DS& mesh) {
 }
 
 TLight3DS TFile3DS::ReadLight(int object, bool spot) {
-  if (db_.FindChild(object, 0x4600) < 0) throw E3DSError(k3DSWrongType);
+  if (db_.FindChild(object, ctDirectLight) < 0) throw E3DSError(k3DSWrongType);
   TLight3DS light;
   // The light chunk is normally the object's first sub-chunk; elsewhere it keeps the defaults.
-  const int chunk = db_.SearchChunkTree(db_.Node(object).FirstChild, 0x4600);
+  const int chunk = db_.SearchChunkTree(db_.Node(object).FirstChild, ctDirectLight);
   if (spot) light.Spot.emplace();
   if (chunk < 0) return light;
   light.Name = db_.ChunkString(object);
@@ -421,15 +421,15 @@ TLight3DS TFile3DS::ReadLight(int object, bool spot) {
   for (int c = db_.Node(chunk).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
     T3DSDatabase::TReader r = db_.Read(c);
     switch (db_.Node(c).Tag) {
-      case 0x0010: light.Color = r.Point(); break;
-      case 0x0011: light.Color = r.ColorBytes(); break;
-      case 0x4620: light.DLOff = true; break;
-      case 0x4625: light.Attenuation = true; break;
-      case 0x4654: light.Exclude.push_back(r.String()); break;
-      case 0x4659: light.InnerRange = r.Single(); break;
-      case 0x465A: light.OuterRange = r.Single(); break;
-      case 0x465B: light.Multiplier = r.Single(); break;
-      case 0x4610: {
+      case ctColorF: light.Color = r.Point(); break;
+      case ctColor24: light.Color = r.ColorBytes(); break;
+      case ctDlOff: light.DLOff = true; break;
+      case ctDlAttenuate: light.Attenuation = true; break;
+      case ctDlExclude: light.Exclude.push_back(r.String()); break;
+      case ctDlInnerRange: light.InnerRange = r.Single(); break;
+      case ctDlOuterRange: light.OuterRange = r.Single(); break;
+      case ctDlMultiplier: light.Multiplier = r.Single(); break;
+      case ctDlSpotlight: {
         if (!spot) break;
         T3DSSpotSettings& s = *light.Spot;
         s.Target = r.Point();
@@ -437,19 +437,19 @@ TLight3DS TFile3DS::ReadLight(int object, bool spot) {
         for (int sc = db_.Node(c).FirstChild; sc >= 0; sc = db_.Node(sc).NextSibling) {
           T3DSDatabase::TReader sr = db_.Read(sc);
           switch (db_.Node(sc).Tag) {
-            case 0x4627: s.RayTraceShadows = true; break;
-            case 0x4630: case 0x4640: s.CastShadows = true; break;
-            case 0x4641:
+            case ctDlRayShadows: s.RayTraceShadows = true; break;
+            case ctDlShadowed: case ctDlLocalShadow: s.CastShadows = true; break;
+            case ctDlLocalShadow2:
               s.LocalShadow = true;
               s.ShadowBias = sr.Single(), s.ShadowFilter = sr.Single(), s.ShadowMapSize = sr.Word();
               break;
-            case 0x4650: s.ConeShown = true; break;
-            case 0x4651: s.Rectangular = true; break;
-            case 0x4652: s.Overshoot = true; break;
-            case 0x4653: s.Projector = true, s.ProjectorName = sr.String(); break;
-            case 0x4656: s.Roll = sr.Single(); break;
-            case 0x4657: s.Aspect = sr.Single(); break;
-            case 0x4658: s.RayBias = sr.Single(); break;
+            case ctDlSeeCone: s.ConeShown = true; break;
+            case ctDlSpotRectangular: s.Rectangular = true; break;
+            case ctDlSpotOvershoot: s.Overshoot = true; break;
+            case ctDlSpotProjector: s.Projector = true, s.ProjectorName = sr.String(); break;
+            case ctDlSpotRoll: s.Roll = sr.Single(); break;
+            case ctDlSpotAspect: s.Aspect = sr.Single(); break;
+            case ctDlRayBias: s.RayBias = sr.Single(); break;
             default: break;
           }
         }
@@ -477,7 +477,7 @@ const TCamera3DS& TFile3DS::Camera(int index) {
   const TObjectIndex& objects = Objects();
   return Cached(cameras_, objects.cameras.size(), index, [&](TCamera3DS& camera) {
     const int object = objects.cameras[size_t(index)];
-    const int chunk = db_.FindChild(object, 0x4700);
+    const int chunk = db_.FindChild(object, ctCamera);
     if (chunk < 0) throw E3DSError(k3DSWrongType);
     camera.Name = db_.ChunkString(object);
     T3DSDatabase::TReader r = db_.Read(chunk);
@@ -488,8 +488,8 @@ const TCamera3DS& TFile3DS::Camera(int index) {
     camera.FOV = 2400.0f / lens;
     for (int c = db_.Node(chunk).FirstChild; c >= 0; c = db_.Node(c).NextSibling) {
       T3DSDatabase::TReader cr = db_.Read(c);
-      if (db_.Node(c).Tag == 0x4710) camera.ShowCone = true;
-      if (db_.Node(c).Tag == 0x4720) camera.NearPlane = cr.Single(), camera.FarPlane = cr.Single();
+      if (db_.Node(c).Tag == ctCamSeeCone) camera.ShowCone = true;
+      if (db_.Node(c).Tag == ctCamRanges) camera.NearPlane = cr.Single(), camera.FarPlane = cr.Single();
     }
   });
 }
@@ -499,13 +499,13 @@ const TCamera3DS& TFile3DS::Camera(int index) {
 T3DSKeyFramerSettings TFile3DS::Settings() {
   CheckObjectDatabase();
   T3DSKeyFramerSettings settings;
-  const int kf = db_.FindChild(0, 0xB000);
+  const int kf = db_.FindChild(0, ctKFData);
   for (int c = kf >= 0 ? db_.Node(kf).FirstChild : -1; c >= 0; c = db_.Node(c).NextSibling) {
     T3DSDatabase::TReader r = db_.Read(c);
     switch (db_.Node(c).Tag) {
-      case 0xB00A: r.Word(), r.String(), settings.AnimLength = r.Int(); break;
-      case 0xB009: settings.CurFrame = r.Int(); break;
-      case 0xB008: settings.SegmentUsed = true, settings.SegmentStart = r.Int(), settings.SegmentEnd = r.Int(); break;
+      case ctKFHdr: r.Word(), r.String(), settings.AnimLength = r.Int(); break;
+      case ctKFCurTime: settings.CurFrame = r.Int(); break;
+      case ctKFSeg: settings.SegmentUsed = true, settings.SegmentStart = r.Int(), settings.SegmentEnd = r.Int(); break;
       default: break;
     }
   }
@@ -517,22 +517,22 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
   TNodeIndex& index = nodes_.emplace();
   std::vector<TNodeEntry>& entries = index.entries;
   bool renumber = false;
-  const int kf = db_.SearchChunkTree(0, 0xB000);
+  const int kf = db_.SearchChunkTree(0, ctKFData);
   const int first = kf >= 0 ? db_.Node(kf).FirstChild : -1;
   // The lists are sized from a first count of the nodes of each kind.
   std::array<size_t, 8> ofKind{};
   for (int n = first; n >= 0; n = db_.Node(n).NextSibling)
-    if (const uint16_t tag = db_.Node(n).Tag; tag >= 0xB002 && tag <= 0xB007) ++ofKind[tag - 0xB000];
+    if (const uint16_t tag = db_.Node(n).Tag; tag >= ctObjectNodeTag && tag <= ctSpotlightNodeTag) ++ofKind[tag - ctKFData];
   size_t count = 0;
   for (size_t kind = 0; kind < ofKind.size(); ++kind) count += ofKind[kind], index.withHeader[kind].reserve(ofKind[kind]);
   entries.reserve(count);
   for (int n = first; n >= 0; n = db_.Node(n).NextSibling) {
     const uint16_t tag = db_.Node(n).Tag;
-    if (tag < 0xB002 || tag > 0xB007) continue;
+    if (tag < ctObjectNodeTag || tag > ctSpotlightNodeTag) continue;
     TNodeEntry& entry = entries.emplace_back();
     entry.chunk = n;
     entry.tag = tag;
-    static constexpr uint16_t kTags[] = {0xB010, 0xB030, 0xB011};
+    static constexpr uint16_t kTags[] = {ctNodeHdr, ctNodeId, ctInstanceName};
     int found[3];
     db_.SearchChunkTreeTags<kTags>(n, found);
     if (const int header = found[0]; header >= 0) {
@@ -545,7 +545,7 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
       entry.hasId = id >= 0;
       entry.id = id >= 0 ? db_.Read(id).Short() : -1;
       renumber = renumber || entry.id == -1;
-      if (tag == 0xB002 && found[2] >= 0) entry.hasInstance = true, db_.Read(found[2]).String(entry.instance);
+      if (tag == ctObjectNodeTag && found[2] >= 0) entry.hasInstance = true, db_.Read(found[2]).String(entry.instance);
     }
   }
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -554,8 +554,8 @@ const TFile3DS::TNodeIndex& TFile3DS::Nodes() {
     // A header that is a child of the node is its first child of that tag; one found deeper may
     // still have a child of the tag after it.
     const bool headerChild = entry.header >= 0 && (db_.Node(entry.header).Parent == entry.chunk ||
-                                                   db_.FindChild(entry.chunk, 0xB010) >= 0);
-    if (headerChild) index.withHeader[entry.tag - 0xB000].push_back(int(i));
+                                                   db_.FindChild(entry.chunk, ctNodeHdr) >= 0);
+    if (headerChild) index.withHeader[entry.tag - ctKFData].push_back(int(i));
   }
   return index;
 }
@@ -588,11 +588,11 @@ int FindSorted(const std::vector<std::pair<int, int>>& list, int key) {
 
 int TFile3DS::NodeCount(uint16_t tag) {
   if (!db_.Loaded()) return 0;
-  return int(Nodes().withHeader[tag - 0xB000].size());
+  return int(Nodes().withHeader[tag - ctKFData].size());
 }
 
 const TFile3DS::TNodeEntry& TFile3DS::NodeAt(uint16_t tag, int index) {
-  const std::vector<int>& list = Nodes().withHeader[tag - 0xB000];
+  const std::vector<int>& list = Nodes().withHeader[tag - ctKFData];
   if (index < 0 || size_t(index) >= list.size()) throw EListError(Format("List index out of bounds (%d)", index));
   return Nodes().entries[size_t(list[size_t(index)])];
 }
@@ -637,7 +637,7 @@ void TFile3DS::NodeHeader(const TNodeEntry& entry, TKFNode3DS& out) {
   out.Parent = ParentName(entry);
 }
 
-void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) { ReadNodeHeader(node, db_.SearchChunkTree(node, 0xB010), out); }
+void TFile3DS::ReadNodeHeader(int node, TKFNode3DS& out) { ReadNodeHeader(node, db_.SearchChunkTree(node, ctNodeHdr), out); }
 
 void TFile3DS::ReadNodeHeader(int node, int header, TKFNode3DS& out) {
   if (header < 0) return;
@@ -665,7 +665,7 @@ void TFile3DS::ReadTarget(int target, T& motion) {
   TKFNode3DS header;
   ReadNodeHeader(target, header);
   motion.TParent = header.Parent, motion.TFlags1 = header.Flags1, motion.TFlags2 = header.Flags2;
-  ReadTracks(target, {{0xB020, &motion.TPos}});
+  ReadTracks(target, {{ctPosTrackTag, &motion.TPos}});
 }
 
 const TKFMesh3DS& TFile3DS::MeshMotion(int index) {
@@ -686,10 +686,10 @@ const TKFCamera3DS& TFile3DS::CameraMotion(int index) {
 }
 
 void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
-  const TNodeEntry& entry = NodeAt(0xB002, index);
+  const TNodeEntry& entry = NodeAt(ctObjectNodeTag, index);
   // The header and instance name as the index read them; every other chunk the motion reads found
   // in one walk of the node: pivot, bounds, morph smoothing, then the tracks.
-  static constexpr uint16_t kTags[] = {0xB013, 0xB014, 0xB015, 0xB020, 0xB021, 0xB022, 0xB026, 0xB029};
+  static constexpr uint16_t kTags[] = {ctPivot, ctBoundBox, ctMorphSmooth, ctPosTrackTag, ctRotTrackTag, ctSclTrackTag, ctMorphTrackTag, ctHideTrackTag};
   int found[std::size(kTags)];
   db_.SearchChunkTreeTags<kTags>(entry.chunk, found);
   NodeHeader(entry, motion);
@@ -709,26 +709,26 @@ void TFile3DS::ReadMeshMotion(int index, TKFMesh3DS& motion) {
 }
 
 void TFile3DS::ReadOmniMotion(int index, TKFOmni3DS& motion) {
-  const int node = NodeNamed(0xB005, NodeAt(0xB005, index).name);
+  const int node = NodeNamed(ctLightNodeTag, NodeAt(ctLightNodeTag, index).name);
   ReadNodeHeader(node, motion);
-  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB025, &motion.Color}});
+  ReadTracks(node, {{ctPosTrackTag, &motion.Pos}, {ctColTrackTag, &motion.Color}});
 }
 
 void TFile3DS::ReadSpotMotion(int index, TKFSpot3DS& motion) {
-  const std::string name = NodeAt(0xB007, index).name;
-  const int node = NodeNamed(0xB007, name);
+  const std::string name = NodeAt(ctSpotlightNodeTag, index).name;
+  const int node = NodeNamed(ctSpotlightNodeTag, name);
   ReadNodeHeader(node, motion);
-  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB025, &motion.Color}, {0xB027, &motion.Hot}, {0xB028, &motion.Fall},
-                    {0xB024, &motion.Roll}});
-  ReadTarget(NodeNamed(0xB006, name), motion);
+  ReadTracks(node, {{ctPosTrackTag, &motion.Pos}, {ctColTrackTag, &motion.Color}, {ctHotTrackTag, &motion.Hot}, {ctFallTrackTag, &motion.Fall},
+                    {ctRollTrackTag, &motion.Roll}});
+  ReadTarget(NodeNamed(ctLTargetNodeTag, name), motion);
 }
 
 void TFile3DS::ReadCameraMotion(int index, TKFCamera3DS& motion) {
-  const std::string name = NodeAt(0xB003, index).name;
-  const int node = NodeNamed(0xB003, name);
+  const std::string name = NodeAt(ctCameraNodeTag, index).name;
+  const int node = NodeNamed(ctCameraNodeTag, name);
   ReadNodeHeader(node, motion);
-  ReadTracks(node, {{0xB020, &motion.Pos}, {0xB023, &motion.FOV}, {0xB024, &motion.Roll}});
-  ReadTarget(NodeNamed(0xB004, name), motion);
+  ReadTracks(node, {{ctPosTrackTag, &motion.Pos}, {ctFovTrackTag, &motion.FOV}, {ctRollTrackTag, &motion.Roll}});
+  ReadTarget(NodeNamed(ctTargetNodeTag, name), motion);
 }
 
 }  // namespace kv

@@ -188,10 +188,10 @@ public:
   const TCamera3DS& Camera(int index);
 
   T3DSKeyFramerSettings Settings();
-  int MeshMotionCount() { return NodeCount(0xB002); }
-  int OmniMotionCount() { return NodeCount(0xB005); }
-  int SpotMotionCount() { return NodeCount(0xB007); }
-  int CameraMotionCount() { return NodeCount(0xB003); }
+  int MeshMotionCount() { return NodeCount(ctObjectNodeTag); }
+  int OmniMotionCount() { return NodeCount(ctLightNodeTag); }
+  int SpotMotionCount() { return NodeCount(ctSpotlightNodeTag); }
+  int CameraMotionCount() { return NodeCount(ctCameraNodeTag); }
   const TKFMesh3DS& MeshMotion(int index);
   const TKFOmni3DS& OmniMotion(int index);
   const TKFSpot3DS& SpotMotion(int index);
