@@ -2,7 +2,6 @@
 #include "game/shader_step.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "core/material/lib_material.h"
 #include "core/scene/light_source.h"
@@ -121,11 +120,13 @@ TShaderStepResult TGameShaders::AttachOfType(std::vector<TShader*>& shaders, TCl
         NotSupported(*object, material, shader);
     }
     if (known) return;
-    auto object = std::make_unique<TShader>(&owner_);
+    // A new object joins the array either way (owned by owner_); one this context cannot run keeps
+    // Tag 0 and is attached to nothing.
+    auto* object = new TShader(&owner_);
+    shaders.push_back(object);
     if (!object->IsSupported()) return NotSupported(*object, material, shader);
     attach(*object, row);
     object->SetTag(code);
-    shaders.push_back(object.release());  // owned by owner_ from here on
   });
   return read ? TShaderStepResult::Done : TShaderStepResult::MissingTable;
 }

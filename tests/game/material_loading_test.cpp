@@ -146,19 +146,20 @@ TEST_F(MaterialLoading, RowsOfOneCelCodeShareOneObjectConfiguredByTheLastRow) {
   EXPECT_EQ(hudShown_, 0);
 }
 
-TEST_F(MaterialLoading, ADiffuseSpecularShaderWithoutGLSLIsNotKeptAndTheHudSaysSo) {
+TEST_F(MaterialLoading, ADiffuseSpecularShaderWithoutGLSLIsKeptWithTagZeroUnattachedAndTheHudSaysSo) {
   // No context has shown GLSL support to this process: the shader is not supported.
   Write("DiffuseSpecularShaders.zrd", "CDSDiffuseSpecularShader",
         {{{"Codigo", "3"}, {"Nome", "Shine"}, {"Enabled", "True"}, {"SpecularPower", "16.5"}}});
   WriteMaterials({MaterialRow(1, "Metal", {{"Shader", "Shine"}, {"ShaderType", "Diffuse Specular Shader"}})});
   Load(3);
-  EXPECT_TRUE(shaders_.GameDiffuseSpecularShaders().empty());
+  ASSERT_EQ(shaders_.GameDiffuseSpecularShaders().size(), 1u);
+  EXPECT_EQ(shaders_.GameDiffuseSpecularShaders()[0]->Tag(), 0);
+  EXPECT_EQ(shaders_.GameDiffuseSpecularShaders()[0]->Owner(), &owner_);
   EXPECT_EQ(Find("Metal")->Shader(), nullptr);
   EXPECT_EQ(hudShown_, 1);
-  EXPECT_EQ(owner_.ComponentCount(), 0);
 }
 
-TEST_F(MaterialLoading, WithoutGLSLShadersACgShaderIsNotKeptTheMaterialLoadsWithoutItAndStderrSaysSoOnce) {
+TEST_F(MaterialLoading, WithoutGLSLShadersACgShaderIsKeptUnattachedTheMaterialLoadsWithoutItAndStderrSaysSoOnce) {
   Write("BumpMappingShader.zrd", "CDSBumpMappingShader",
         {{{"Codigo", "1"}, {"Nome", "Bumps"}, {"Enabled", "True"}, {"NormalMapTexture", "Normals"},
           {"VertexProgram", "void main() {}"}}});
@@ -175,11 +176,12 @@ TEST_F(MaterialLoading, WithoutGLSLShadersACgShaderIsNotKeptTheMaterialLoadsWith
   EXPECT_NE(err.find(line), std::string::npos) << err;
   EXPECT_EQ(err.find("Cg shaders"), err.rfind("Cg shaders")) << err;
   EXPECT_GT(hudShown_, 0);
-  EXPECT_TRUE(shaders_.GameBumpShaders().empty());
+  // Each row made an object (none has the row's code to be found by): two rows, two loads.
+  EXPECT_EQ(shaders_.GameBumpShaders().size(), 4u);
+  for (const TGameBumpShader* object : shaders_.GameBumpShaders()) EXPECT_EQ(object->Tag(), 0);
   EXPECT_EQ(Find("Wall")->Shader(), nullptr);
   EXPECT_EQ(Find("Wall")->Texture2Name(), "");
   EXPECT_EQ(Find("Wall")->Material()->FrontProperties()->Diffuse()->Color(), (TVector4f{1, 0, 0, 1}));
-  EXPECT_EQ(owner_.ComponentCount(), 0);  // no dead shader objects
 }
 
 TEST_F(MaterialLoading, AMissingTableShowsItsBoxAndEndsTheLoad) {
