@@ -251,7 +251,10 @@ void TScrCompiler::ReadConstDecl() {
   if (!typ) {
     typ = value->Typ;
   } else if (!typ->AcceptsType(value->Typ)) {
-    ErrorAt(value->Pos, Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", TypeText(value->Typ).c_str(),
+    // At the token after the value, where the value's reading stopped (the expression reader looks
+    // at it without testing it).
+    if (tok_->HasToken()) tok_->Check(tok_->Current().Kind);
+    Error(Format("Incompatible types: Cannot assign \"%s\" to \"%s\"", TypeText(value->Typ).c_str(),
                  TypeText(typ).c_str()));
   }
   auto* c = static_cast<TConstExpr*>(value.get());

@@ -41,6 +41,9 @@ TExprPtr TScrCompiler::ReadInstr() {
     case ttVAR: case ttCONST: case ttUSES: case ttTYPE: case ttPROCEDURE: case ttFUNCTION:
     case ttCONSTRUCTOR: case ttDESTRUCTOR: case ttCLASS:
       break;
+    // ELSE is a name to the tokenizer, and every rule that takes it tests for it first: one left
+    // over (after the ";" that ended an IF) starts a statement as the unknown name "else".
+    case ttELSE: return ReadAssignOrCall(ReadName(true));
     default:
       if (CheckNameStart()) return ReadAssignOrCall(ReadName(true));
       break;

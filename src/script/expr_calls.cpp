@@ -197,9 +197,24 @@ TFuncSymbol* TScriptCallExpr::BindMethod(TProgram& r, TVariant* result, TVariant
   if (c != TCompletion::Normal) CheckCompletion(r, c);
 }
 
+// A failure that leaves a call (its stack, its arguments, its body) is the call's when no call or
+// statement inside it claimed it first: the innermost call is where the run reports it.
+void TScriptCallExpr::NoteFailure(TProgram& r, Exception& failure) { r.Msgs.SetLastScriptError(Pos, &failure); }
+
 void TScriptCallExpr::Invoke(TProgram& r, TVariant* result) {
-  if (!prepared_ || passes_.size() != Args.size()) Prepare(r);
-  if (direct_.On) return InvokeDirect(r, result);
+  try {
+    if (!prepared_ || passes_.size() != Args.size()) Prepare(r);
+    if (direct_.On) return InvokeDirect(r, result);
+    InvokeGeneral(r, result);
+  } catch (EScriptError&) {
+    throw;
+  } catch (Exception& failure) {
+    NoteFailure(r, failure);
+    throw;
+  }
+}
+
+void TScriptCallExpr::InvokeGeneral(TProgram& r, TVariant* result) {
   TFuncSymbol* callee = FuncSym;
   if (CodeExpr) {
     auto* value = static_cast<TRoutineValue*>(CodeExpr->Eval(r).AsObject());
@@ -400,8 +415,15 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
 // one the branches for other callees.
 template <class TValue, class TTake>
 inline TValue TScriptCallExpr::Value(TProgram& r, TTake take) {
-  if (direct_.Plain) return CallDirect<true>(r, take);
-  if (direct_.On) return CallDirect<false>(r, take);
+  try {
+    if (direct_.Plain) return CallDirect<true>(r, take);
+    if (direct_.On) return CallDirect<false>(r, take);
+  } catch (EScriptError&) {
+    throw;
+  } catch (Exception& failure) {
+    NoteFailure(r, failure);
+    throw;
+  }
   TVariant result;
   Invoke(r, &result);
   return take(result);

@@ -41,8 +41,12 @@ public:
 private:
   enum class TPass : uint8_t { Value, Copy, Reference, Temporary };
   void Prepare(TProgram& r);
+  // The call; a failure leaving it is noted at the call (NoteFailure).
   void Invoke(TProgram& r, TVariant* result);
+  void InvokeGeneral(TProgram& r, TVariant* result);
   void InvokeDirect(TProgram& r, TVariant* result);
+  // Remembers the call as where `failure` happened, unless a call or statement inside it did.
+  [[gnu::cold]] void NoteFailure(TProgram& r, Exception& failure);
   void PassArgs(TProgram& r, TFuncSymbol* callee, int base);
   template <bool plain, class TTake>
   auto CallDirect(TProgram& r, TTake take);

@@ -71,9 +71,10 @@ const std::vector<TGroup> kGroups = {
     {{"NOT", "NIL", "TRUE", "FALSE"}, {"factor", "arg", "param"}},
     {{"INHERITED"}, {"stmt", "factor", "arg", "param"}},
     // End or continue the construct around: never a name where a statement or factor starts.
-    {{"THEN", "DO", "OF", "TO", "DOWNTO", "AND", "OR", "XOR", "DIV", "MOD", "IS", "AS", "ELSE", "UNTIL", "EXCEPT",
-      "FINALLY"},
+    {{"THEN", "DO", "OF", "TO", "DOWNTO", "AND", "OR", "XOR", "DIV", "MOD", "IS", "AS", "UNTIL", "EXCEPT", "FINALLY"},
      {"stmt", "factor", "arg", "param"}},
+    // Taken by IF, CASE and TRY where they test for it; a statement starting with it is a name.
+    {{"ELSE"}, {"factor", "arg", "param"}},
     // END also ends the record that would hold the field.
     {{"END"}, {"stmt", "factor", "arg", "dot", "param"}},
     // Only ever tested inside other rules: names everywhere here.

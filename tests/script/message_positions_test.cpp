@@ -19,15 +19,15 @@ struct TCase {
 };
 
 const TCase kCases[] = {
-    // A typed constant refusing its value: at the value.
-    {"const C: Integer = 'abc';", "Incompatible types: Cannot assign \"String\" to \"Integer\"", 1, 20},
+    // A typed constant refusing its value: at the token after the value, the last one tested.
+    {"const C: Integer = 'abc';", "Incompatible types: Cannot assign \"String\" to \"Integer\"", 1, 25},
     // A missing include file: at the file name's literal, not at the closing brace.
     {"var x: Integer;\n{$I 'missing.pas'}", "Couldn't find file \"missing.pas\" on input paths", 2, 5},
     // There is no IN operator: the condition ends before it and THEN is missing there.
     {"var x: Integer;\nif x in [1, 2] then PrintLn(1);", "Then expected", 2, 6},
     {"var x: Integer;\nwhile x in [1] do x := 1;", "DO expected", 2, 9},
-    // An ELSE after a ";": an empty statement, then the separator is missing at ELSE.
-    {"var x: Integer;\nif x = 1 then PrintLn(1);\nelse PrintLn(2);", "\";\" expected.", 3, 1},
+    // An ELSE after the ";" that ended the IF: no rule takes it, so it starts a statement as a name.
+    {"var x: Integer;\nif x = 1 then PrintLn(1);\nelse PrintLn(2);", "Unknown name \"else\"", 3, 1},
     // A condition of the wrong type, with THEN present: at the condition.
     {"var x: Integer;\nif x then PrintLn(1);", "Boolean expected", 2, 4},
     {"x := 1", "Unknown name \"x\"", 1, 1},

@@ -1,4 +1,2 @@
-// A ";" ends the IF: ELSE then begins an empty statement, and the separator is missing there.
-var x: Integer;
-if x = 1 then PrintLn(1);
-else PrintLn(2);
+// A ";" ends the IF: no rule takes the ELSE after it, so it starts a statement as a name.
+if True then PrintLn(1); else PrintLn(2);

@@ -1,2 +1,3 @@
-// A typed constant whose value has another type: reported at the value's first character.
+// A typed constant whose value has another type: reported where reading the value stopped, at
+// the token after it.
 const C: Integer = 'abc';
