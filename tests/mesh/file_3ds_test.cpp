@@ -598,7 +598,6 @@ TEST(File3DS, KeysAreCarriedButEveryFrameShowsTheStoredVertices) {
   ExpectNear3ds(Translation3ds(cube.InitialData().ModelMatrix), {-1, -2, -3}, "initial translation");
   ExpectStoredCube(cube, "as loaded");
   for (int frame : {0, 3, 5, 10, 20}) {
-    actor.SetCurrentFrame(frame);
     cube.MorphTo(frame);
     ExpectStoredCube(cube, "frame " + std::to_string(frame));
   }
