@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/gl/gl_binding.h"
 #include "core/math/quaternion.h"
@@ -113,31 +114,46 @@ void TSkeletonFrameList::ReadFromArchive(TVirtualReader& reader) { ReadOwnedItem
 TSkeletonBone* TSkeletonBoneList::BoneAt(int i) const { return static_cast<TSkeletonBone*>(ReadItem(i)); }
 
 TSkeletonBone* TSkeletonBoneList::BoneByNumber(int n) const {
-  for (int i = 0; i < Count(); ++i)
-    if (TSkeletonBone* found = BoneAt(i)->BoneByNumber(n)) return found;
+  TSkeletonBoneWalk walk(*this);
+  while (TSkeletonBone* bone = walk.Next())
+    if (bone->BoneNumber() == n) return bone;
   return nullptr;
 }
 
 TSkeletonBone* TSkeletonBoneList::BoneByName(const std::string& name) const {
-  for (int i = 0; i < Count(); ++i)
-    if (TSkeletonBone* found = BoneAt(i)->BoneByName(name)) return found;
+  TSkeletonBoneWalk walk(*this);
+  while (TSkeletonBone* bone = walk.Next())
+    if (bone->Name() == name) return bone;
   return nullptr;
 }
 
 int TSkeletonBoneList::BoneCount() const {
   int count = 1;
-  for (int i = 0; i < Count(); ++i) count += BoneAt(i)->BoneCount();
+  for (TSkeletonBoneWalk walk(*this); walk.Next();) ++count;
   return count;
 }
 
 void TSkeletonBoneList::PrepareGlobalMatrices() {
-  for (int i = 0; i < Count(); ++i) BoneAt(i)->PrepareGlobalMatrices();
+  TSkeletonBoneWalk walk(*this);
+  while (TSkeletonBone* bone = walk.Next()) bone->PoseSelf();
 }
 
-void TSkeletonBoneList::Clear() { FreeOwnedItems<TSkeletonBone>(*this); }
+void TSkeletonBoneList::Clear() {
+  // Each bone's children are taken from it before it is freed, so that no bone frees a subtree of
+  // its own (a destructor per level).
+  std::vector<TSkeletonBone*> bones;
+  for (TSkeletonBoneWalk walk(*this); TSkeletonBone* bone = walk.Next();) bones.push_back(bone);
+  for (TSkeletonBone* bone : bones) {
+    bone->SetOwner(nullptr);
+    bone->TPersistentObjectList::Clear();
+  }
+  for (TSkeletonBone* bone : bones) delete bone;
+  TPersistentObjectList::Clear();
+}
 
-void TSkeletonBoneList::DrawChildren(TRenderContextInfo& rci) {
-  for (int i = 0; i < Count(); ++i) BoneAt(i)->DrawBone(rci);
+void TSkeletonBoneList::DrawChildren(TRenderContextInfo&) {
+  TSkeletonBoneWalk walk(*this);
+  while (TSkeletonBone* bone = walk.Next()) bone->DrawSelf();
 }
 
 void TSkeletonBoneList::WriteToArchive(TVirtualWriter& writer) const {
@@ -203,16 +219,25 @@ TSkeletonBone* TSkeletonBone::BoneByName(const std::string& name) const {
 }
 
 void TSkeletonBone::PrepareGlobalMatrices() {
+  PoseSelf();
+  TSkeletonBoneList::PrepareGlobalMatrices();
+}
+
+void TSkeletonBone::PoseSelf() {
   TMatrix local = IdentityHmgMatrix;
   if (TSkeletonFrame* frame = skeleton_ ? skeleton_->CurrentFrame() : nullptr) {
     const std::vector<TMatrix>& matrices = frame->LocalMatrices();
     if (boneNumber_ >= 0 && boneNumber_ < int(matrices.size())) local = matrices[size_t(boneNumber_)];
   }
   globalMatrix_ = MatrixMultiply(local, owner_ ? owner_->GlobalMatrix() : IdentityHmgMatrix);
-  TSkeletonBoneList::PrepareGlobalMatrices();
 }
 
 void TSkeletonBone::DrawBone(TRenderContextInfo& rci) {
+  DrawSelf();
+  DrawChildren(rci);
+}
+
+void TSkeletonBone::DrawSelf() {
   const TVector4f& at = globalMatrix_[3];
   GL->glPointSize(5);
   GL->glBegin(GL_POINTS);
@@ -227,7 +252,6 @@ void TSkeletonBone::DrawBone(TRenderContextInfo& rci) {
     GL->glVertex3f(at.x, at.y, at.z);
     GL->glEnd();
   }
-  DrawChildren(rci);
 }
 
 void TSkeletonBone::Clear() {
@@ -336,13 +360,7 @@ void TSkeleton::BuildBoneCache() {
   boneCache_.clear(), sparseBones_.clear(), largestBoneNumber_ = -1;
   // Depth first, the first bone of each number wins (as the lists' own search finds it).
   std::vector<TSkeletonBone*> bones;
-  auto visit = [&bones](auto& self, const TSkeletonBoneList& list) -> void {
-    for (int i = 0; i < list.Count(); ++i) {
-      bones.push_back(list.BoneAt(i));
-      self(self, *list.BoneAt(i));
-    }
-  };
-  visit(visit, rootBones_);
+  for (TSkeletonBoneWalk walk(rootBones_); TSkeletonBone* bone = walk.Next();) bones.push_back(bone);
   const int denseLimit = std::max(64, 4 * int(bones.size()));
   for (TSkeletonBone* bone : bones) {
     const int n = bone->BoneNumber();
@@ -453,6 +471,25 @@ void TSkeleton::Clear() {
   currentFrame_.reset();
   spareFrame_.reset();
   colliders_.Clear();
+}
+
+void TSkeleton::Assign(const TPersistent* source) {
+  if (!source || source->ClassType() != ClassType()) return TPersistentObject::Assign(source);
+  const auto& other = static_cast<const TSkeleton&>(*source);
+  if (&other == this) return;
+  Clear();
+  // Each bone under the copy of its parent, met before it.
+  std::unordered_map<const TSkeletonBoneList*, TSkeletonBoneList*> copies{{&other.rootBones_, &rootBones_}};
+  for (TSkeletonBoneWalk walk(other.rootBones_); const TSkeletonBone* bone = walk.Next();) {
+    auto* copy = new TSkeletonBone(copies.at(bone->Owner()));
+    copy->SetName(bone->Name());
+    copy->SetBoneNumber(bone->BoneNumber());
+    copy->SetDrawColor(bone->DrawColor());
+    copies.emplace(bone, copy);
+  }
+  for (int i = 0; i < other.frames_.Count(); ++i) (new TSkeletonFrame(&frames_))->Assign(other.frames_.FrameAt(i));
+  // Colliders follow the bones of their numbers, found in the copy.
+  if (other.colliders_.Count() > 0) colliders_.LoadArchiveFromString(other.colliders_.SaveArchiveToString());
 }
 
 void TSkeleton::WriteToArchive(TVirtualWriter& writer) const {

@@ -91,7 +91,9 @@ private:
 };
 
 // A list of bones with the pose of what holds them: the skeleton's root list (identity) or a bone
-// (every bone is the list of its children).
+// (every bone is the list of its children). Bone trees come from model files, as deep as a file
+// makes them (a chain of parents): every walk over them keeps its own stack (TSkeletonBoneWalk)
+// rather than recursing.
 class TSkeletonBoneList : public TPersistentObjectList {
   KV_CLASS(TSkeletonBoneList)
 public:
@@ -109,9 +111,9 @@ public:
   virtual TSkeletonBone* BoneByName(const std::string& name) const;
   // 1 + the sum of the children's counts (a bone counts itself; the root list one more than its bones).
   int BoneCount() const;
-  // Every bone poses itself with the skeleton's current frame, then its children.
+  // Every bone below poses itself with the skeleton's current frame, each after its parent.
   virtual void PrepareGlobalMatrices();
-  // Frees every bone.
+  // Frees every bone below.
   virtual void Clear();
 
   // The object list of the bones, then version 0.
@@ -174,10 +176,44 @@ public:
   void ReadFromArchive(TVirtualReader& reader) override;
 
 private:
+  friend class TSkeletonBoneList;
+  // GlobalMatrix from the owner's, children left as they are.
+  void PoseSelf();
+  // The point and the line from the parent, children left out.
+  void DrawSelf();
+
   TSkeletonBoneList* owner_ = nullptr;
   std::string name_;
   int boneNumber_ = 0;
   uint32_t drawColor_ = 0xFFFFFFFF;
+};
+
+// The bones below a list, depth first, each before its children (the order of the lists' own
+// searches), with a stack of its own: a tree as deep as its bones are many is walked alike.
+class TSkeletonBoneWalk {
+public:
+  explicit TSkeletonBoneWalk(const TSkeletonBoneList& list) { stack_.push_back({&list, 0}); }
+  // The next bone; nullptr after the last.
+  TSkeletonBone* Next() {
+    while (!stack_.empty()) {
+      auto& [list, next] = stack_.back();
+      if (next == list->Count()) {
+        stack_.pop_back();
+        continue;
+      }
+      TSkeletonBone* bone = list->BoneAt(next++);
+      stack_.push_back({bone, 0});
+      return bone;
+    }
+    return nullptr;
+  }
+
+private:
+  struct TLevel {
+    const TSkeletonBoneList* List;
+    int Next;
+  };
+  std::vector<TLevel> stack_;
 };
 
 class TSkeletonColliderList;
@@ -292,6 +328,9 @@ public:
   void SynchronizeWith(const TSkeleton& other);
   // No bones, frames, current frame or colliders.
   void Clear();
+  // What the other's archive holds (bones, frames, colliders), copied bone by bone: a chain of
+  // bones would nest the archive as deep as it is long.
+  void Assign(const TPersistent* source) override;
 
   // Version 1 with colliders, else 0: RootBones, Frames, then Colliders for version 1.
   void WriteToArchive(TVirtualWriter& writer) const override;

@@ -75,11 +75,9 @@ private:
   // Depth first, the bone before its children, so that the first bone of a number is kept as a
   // search by number finds it.
   void AddBones(const TSkeletonBoneList& list) {
-    for (int i = 0; i < list.Count(); ++i) {
-      const TSkeletonBone* bone = list.BoneAt(i);
+    for (TSkeletonBoneWalk walk(list); const TSkeletonBone* bone = walk.Next();) {
       const int number = bone->BoneNumber();
       if (number >= 0 && size_t(number) < table_.size() && !table_[size_t(number)].Bone) table_[size_t(number)].Bone = bone;
-      AddBones(*bone);
     }
   }
 

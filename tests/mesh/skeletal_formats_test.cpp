@@ -6,14 +6,18 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mesh/actor.h"
+#include "mesh/skeleton_mesh_object.h"
 #include "mesh/vector_file.h"
 #include "platform/streams.h"
 #include "platform/text_utils.h"
 #include "support/b3d_test_writer.h"
+#include "support/expect_refused.h"
 #include "support/ms3d_test_writer.h"
+#include "support/skeletal_shapes.h"
 
 namespace kv {
 namespace {
@@ -103,6 +107,50 @@ TEST(SkeletalFormats, TheSharedWusonFilesAgree) {
     for (size_t k = 0; k < 3; ++k) size = std::max(size, first.max[k] - first.min[k]);
     EXPECT_TRUE(SameBoxUpToAxisTurn(first, other, 1e-4f * size)) << read[0].first << " vs " << read[i].first;
   }
+}
+
+void LoadInto(TGLActor& actor, const std::string& name, const std::string& bytes) {
+  TStringStream stream(bytes);
+  actor.LoadModelStream(name, stream);
+}
+
+// A chain of parents as long as each format allows, each bone the child of the one before.
+TEST(SkeletalFormats, ChainsOfParentBonesLoadWhole) {
+  using namespace test::shapes;
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int Bones;
+  } files[] = {{"chain.md5mesh", MD5JointChain(100000), 100000},
+               {"chain.ms3d", MS3DJoints(65535, true), 65535},
+               {"chain.smd", SMDNodeChain(100000), 100000},
+               {"chain.gla", GLABones(100000, true), 100000}};
+  for (const auto& file : files) {
+    TGLActor actor;
+    LoadInto(actor, file.Name, file.Bytes);
+    const TSkeleton& skeleton = actor.Skeleton();
+    EXPECT_EQ(skeleton.RootBones().BoneCount() - 1, file.Bones) << file.Name;
+    ASSERT_EQ(skeleton.RootBones().Count(), 1) << file.Name;
+    EXPECT_EQ(skeleton.RootBones().BoneAt(0)->BoneCount() - 1, file.Bones - 1) << file.Name;
+  }
+}
+
+// Every vertex of a skeletal mesh takes as many bone slots as its widest vertex: a file whose
+// vertices would take far more slots than it lists weights is refused, a small one of a wide
+// vertex read.
+TEST(SkeletalFormats, BoneSlotsBeyondTheFileAreRefused) {
+  using namespace test::shapes;
+  for (const auto& [name, bytes, message] :
+       {std::tuple{"shared.md5mesh", MD5SharedWeights(3000), "MD5: 3000 vertices of 3000 bone slots each"},
+        std::tuple{"wide.smd", SMDBoneSlots(2000), "SMD: 1503 vertices of 2000 bone slots each"}}) {
+    TGLActor actor;
+    test::ExpectRefused([&] { LoadInto(actor, name, bytes); }, name, message, name);
+  }
+  TGLActor small;
+  LoadInto(small, "small.md5mesh", MD5SharedWeights(90));
+  const auto& object = dynamic_cast<const TSkeletonMeshObject&>(*small.MeshObjects()[0]);
+  EXPECT_EQ(object.BoneSlotsPerVertex(), 90);
+  EXPECT_EQ(object.WeightedVertexCount(), 90);
 }
 
 }  // namespace

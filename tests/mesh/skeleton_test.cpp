@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "mesh/base_mesh.h"
@@ -90,6 +91,32 @@ TEST(Skeleton, BonesPoseChildAfterParent) {
   const TVector4f at = child->GlobalMatrix()[3];
   ExpectNear({at.x, at.y, at.z}, {10, 1, 0});
   EXPECT_EQ(unframed->GlobalMatrix()[3], at);
+}
+
+// A file makes its bone tree as deep as it has bones: a chain is counted, searched, posed, copied
+// and freed bone by bone, without a level of recursion per bone.
+TEST(Skeleton, AChainOfAHundredThousandBonesIsWalkedWithoutRecursion) {
+  constexpr int kBones = 100000;
+  TSkeleton skeleton;
+  TSkeletonBoneList* parent = &skeleton.RootBones();
+  for (int i = 0; i < kBones; ++i) parent = AddBone(*parent, i, "b" + std::to_string(i));
+  auto* frame = new TSkeletonFrame(&skeleton.Frames());
+  for (int i = 0; i < kBones; ++i) frame->Position().AppendXYZ(0, 1, 0), frame->Rotation().AppendXYZ(0, 0, 0);
+  skeleton.RootBones().PrepareGlobalMatrices();
+  EXPECT_EQ(skeleton.RootBones().BoneCount(), kBones + 1);
+  TSkeletonBone* last = skeleton.BoneByName("b" + std::to_string(kBones - 1));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GlobalMatrix()[3].y, float(kBones));  // each bone one unit above its parent
+  EXPECT_EQ(skeleton.RootBones().BoneByNumber(kBones - 1), last);
+  EXPECT_EQ(skeleton.BoneByNumber(kBones - 1), last);
+  TSkeleton copy;
+  copy.Assign(&skeleton);
+  EXPECT_EQ(copy.RootBones().BoneCount(), kBones + 1);
+  EXPECT_EQ(copy.BoneByNumber(kBones - 1)->Owner(), copy.BoneByNumber(kBones - 2));
+  delete skeleton.BoneByNumber(kBones / 2);  // frees the lower half of the chain
+  skeleton.FlushBoneCache();
+  EXPECT_EQ(skeleton.RootBones().BoneCount(), kBones / 2 + 1);
+  EXPECT_EQ(skeleton.FindBone(kBones / 2), nullptr);
 }
 
 TEST(Skeleton, LerpAndBlendFrames) {

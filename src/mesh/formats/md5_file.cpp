@@ -509,6 +509,8 @@ private:
                                 static_cast<long long>(end - 1), int(weights.size())));
       slots = std::max(slots, weightCount[size_t(i)]);
     }
+    // Vertices may share their weights, so the weights they take together are bounded by the table.
+    CheckBoneSlotTable("MD5", vertexCount, slots, int64_t(weights.size()));
     object.SetBoneSlotsPerVertex(slots);
     object.ReserveWeightedVertices(object.WeightedVertexCount() + vertexCount);
     object.Vertices().SetCount(vertexCount);
@@ -550,11 +552,7 @@ private:
 
   // The first bone of each name, depth first, as the skeleton's search finds them.
   void IndexBonesByName(const TSkeletonBoneList& list) {
-    for (int i = 0; i < list.Count(); ++i) {
-      const TSkeletonBone* bone = list.BoneAt(i);
-      bonesByName_.emplace(bone->Name(), bone->BoneNumber());
-      IndexBonesByName(*bone);
-    }
+    for (TSkeletonBoneWalk walk(list); const TSkeletonBone* bone = walk.Next();) bonesByName_.emplace(bone->Name(), bone->BoneNumber());
   }
 
   void StartFrames(int count) {

@@ -41,6 +41,17 @@ TSkeletonBone* TSkeletonBuilder::Bone(int number) const {
   return found == others_.end() ? nullptr : found->second;
 }
 
+void CheckBoneSlotTable(const char* format, int64_t vertices, int64_t slots, int64_t weights) {
+  // Usual models have a few weights per vertex at most; the free slots let a small model have a
+  // vertex of many.
+  constexpr int64_t kSlotsPerListed = 8, kFreeSlots = 1 << 16;
+  const int64_t table = vertices * slots;
+  if (table > kSlotsPerListed * (vertices + weights) + kFreeSlots)
+    throw EReadError(Format("%s: %lld vertices of %lld bone slots each (the most one vertex has) would take %lld slots for the %lld weights listed",
+                            format, static_cast<long long>(vertices), static_cast<long long>(slots),
+                            static_cast<long long>(table), static_cast<long long>(weights)));
+}
+
 TSkeletonFrame& AppendSkeletonFrame(TSkeleton& skeleton, TSkeletonFrameKind kind, int entries) {
   auto* frame = new TSkeletonFrame(&skeleton.Frames());
   frame->SetTransformKind(kind);

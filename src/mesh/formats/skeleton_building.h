@@ -2,6 +2,7 @@
 // give them, appended skeleton frames, the actor animation a file adds, the final posing of the
 // skeletal mesh objects, and the texture files their materials name.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,14 @@ private:
   std::unordered_map<int, TSkeletonBone*> others_;
   int added_ = 0;
 };
+
+// Skeletal mesh objects give every vertex as many bone slots as their widest vertex has. A file
+// whose widest vertex would make that table far larger than the file's own lists (one vertex of a
+// thousand weights among a thousand others, or vertices that all take one long run of weights) is
+// refused: EReadError "<format>: <vertices> vertices of <slots> bone slots each (the most one
+// vertex has) would take <n> slots for the <weights> weights listed" when the slots exceed a few
+// times the vertices and weights listed.
+void CheckBoneSlotTable(const char* format, int64_t vertices, int64_t slots, int64_t weights);
 
 // A new frame at the end of the skeleton's frames, of that kind, with `entries` zero positions and
 // rotations (Euler) or identity quaternions.

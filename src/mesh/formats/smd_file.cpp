@@ -717,6 +717,7 @@ private:
     }
     size_t slots = size_t(std::max(object.BoneSlotsPerVertex(), 1));
     for (const TSMDCorner& c : corners_) slots = std::max(slots, size_t(c.BoneCount));
+    CheckBoneSlotTable("SMD", int64_t(corners_.size()), int64_t(slots), int64_t(cornerBones_.size()));
     object.SetBoneSlotsPerVertex(int(slots));
     AddTriangles(object, triangles, slots);
   }
@@ -870,11 +871,10 @@ std::string NumberLine(std::string line) {
   return line;
 }
 
-void WriteBones(const TSkeletonBoneList& list, int parent, std::string& out) {
-  for (int i = 0; i < list.Count(); ++i) {
-    const TSkeletonBone& bone = *list.BoneAt(i);
-    out += Format("%3d \"%s\" %3d\r\n", bone.BoneNumber(), bone.Name().c_str(), parent);
-    WriteBones(bone, bone.BoneNumber(), out);
+void WriteBones(const TSkeletonBoneList& list, std::string& out) {
+  for (TSkeletonBoneWalk walk(list); const TSkeletonBone* bone = walk.Next();) {
+    const auto* parent = dynamic_cast<const TSkeletonBone*>(bone->Owner());
+    out += Format("%3d \"%s\" %3d\r\n", bone->BoneNumber(), bone->Name().c_str(), parent ? parent->BoneNumber() : -1);
   }
 }
 
@@ -939,7 +939,7 @@ void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
 void TGLSMDVectorFile::SaveDataToStream(TStream& stream) {
   const TGLBaseMesh& mesh = *Owner();
   std::string out = "version 1\r\nnodes\r\n";
-  WriteBones(mesh.Skeleton().RootBones(), -1, out);
+  WriteBones(mesh.Skeleton().RootBones(), out);
   out += "end\r\n";
   if (mesh.Skeleton().Frames().Count() > 0) WriteFrames(mesh.Skeleton().Frames(), out);
   if (mesh.MeshObjects().Count() > 0) {
