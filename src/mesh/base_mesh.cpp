@@ -67,7 +67,13 @@ void TGLBaseMesh::ReadModel(const std::string& fileName, TStream& stream, bool r
     for (int i = firstNew; i < meshObjects_.Count(); ++i) meshObjects_.MeshObjectAt(i)->ValidateIndices();
   } catch (...) {
     // What a failed reader left is incomplete and unchecked: it goes, so nothing draws it.
-    while (meshObjects_.Count() > firstNew) delete meshObjects_.MeshObjectAt(meshObjects_.Count() - 1);
+    // Each taken off the list before it goes: a mesh object leaving by itself searches the list.
+    for (int i = meshObjects_.Count() - 1; i >= firstNew; --i) {
+      TMeshObject* object = meshObjects_.MeshObjectAt(i);
+      meshObjects_.Delete(i);
+      object->SetOwner(nullptr);
+      delete object;
+    }
     StructureChanged();
     RethrowNamingFile(fileName);
   }

@@ -1,6 +1,7 @@
 #include "core/persist/persistent_object_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "core/persist/value_lists.h"
@@ -33,10 +34,15 @@ void TPersistentObjectList::SetCapacity(int capacity) {
   if (capacity == capacity_) return;
   const int kept = std::min(capacity_, capacity);
   if (capacity > kInlineSlots) {
-    auto block = std::make_unique_for_overwrite<TObject*[]>(size_t(capacity));
-    std::copy(slots_, slots_ + kept, block.get());
-    block_ = std::move(block);
-    slots_ = block_.get();
+    // A block holds a power of two of slots, so that growing in small steps (appends by the delta)
+    // reallocates at each doubling only: n appends cost O(n) copies. The capacity stays what was asked.
+    const size_t blockSlots = std::bit_ceil(size_t(capacity));
+    if (slots_ == inline_ || blockSlots != std::bit_ceil(size_t(capacity_))) {
+      auto block = std::make_unique_for_overwrite<TObject*[]>(blockSlots);
+      std::copy(slots_, slots_ + kept, block.get());
+      block_ = std::move(block);
+      slots_ = block_.get();
+    }
   } else if (slots_ != inline_) {
     std::copy(slots_, slots_ + kept, inline_);
     slots_ = inline_;
