@@ -200,33 +200,30 @@ SHAPES = [
 
 def load(kvmesh, path, timeout, memory_gb):
     """(seconds, peak bytes, status) of one kvmesh run."""
-    with tempfile.TemporaryFile() as err:
+    # /usr/bin/time measures the peak: a child of this script starts at the script's own size.
+    # prlimit sets the memory limit and becomes kvmesh.
+    limit = f'--as={int(memory_gb * (1 << 30))}'
+    with tempfile.NamedTemporaryFile() as peak_file, tempfile.TemporaryFile() as err:
         start = time.monotonic()
-        # prlimit sets the limit and becomes kvmesh: the child's peak is kvmesh's own (a child
-        # forked from this script would start at the script's size).
-        limit = f'--as={int(memory_gb * (1 << 30))}'
-        proc = subprocess.Popen(['prlimit', limit, kvmesh, path], stdout=subprocess.DEVNULL, stderr=err)
-        # wait4 gives this child's own peak memory.
-        timed_out = False
-        while True:
-            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-            if pid:
-                break
-            if time.monotonic() - start > timeout:
-                proc.kill()
-                pid, status, usage = os.wait4(proc.pid, 0)
-                timed_out = True
-                break
-            time.sleep(0.01)
+        proc = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', peak_file.name, 'prlimit', limit, kvmesh, path],
+                                stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+        try:
+            proc.wait(timeout=timeout)
+            timed_out = False
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            timed_out = True
         seconds = time.monotonic() - start
-        proc.returncode = os.waitstatus_to_exitcode(status)
         err.seek(0)
         message = err.read().decode(errors='replace').strip().splitlines()
-    peak = usage.ru_maxrss * 1024
+        # time writes "Command terminated by signal N" (or "exited with ...") above the figure.
+        timed = open(peak_file.name).read().strip().splitlines()
+    peak = int(timed[-1]) * 1024 if timed and timed[-1].isdigit() else 0
     if timed_out:
         return seconds, peak, f'TIMEOUT after {timeout:g} s'
-    if proc.returncode < 0:
-        return seconds, peak, f'CRASH: {signal.Signals(-proc.returncode).name}'
+    if timed and timed[0].startswith('Command terminated by signal'):
+        return seconds, peak, 'CRASH: ' + timed[0]
     if proc.returncode != 0:
         return seconds, peak, 'refused: ' + (message[-1] if message else f'exit {proc.returncode}')
     return seconds, peak, 'ok'
