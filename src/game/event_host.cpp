@@ -101,7 +101,10 @@ TFormEventos::TFormEventos(TGameSession& session)
   InitializeUnit.Script.Set(&ScriptInit);
   scrStringsUnit1.Script.Set(&ScriptForUse);
   scrSimpleDebugger1.OnDebug = [this](TProgram& program, const TExpr& statement) {
-    if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->StepHook(program, statement);
+    TFormDebug* debugger = session_.Scripts().Debugger;
+    if (!debugger) return;
+    const TScriptWatch::TWait wait(watch_);  // a step waiting for "Next" is not holding the game
+    debugger->StepHook(program, statement);
   };
   for (TScrUnitComponent* unit : std::initializer_list<TScrUnitComponent*>{
            &scrOpenGL1xUnit1, &scrSceneGraphUnit1, &scrVectorGeometryUnit1, &scrClassesUnit1})

@@ -86,6 +86,18 @@ void TScriptWatch::Beat() {
   lastBeat_ = TClock::now();
 }
 
+// Without a run under way (a step hook called from outside a run) there is nothing to mark.
+TScriptWatch::TWait::TWait(TScriptWatch& watch) : watch_(watch), run_(watch.depth_) {
+  if (run_ > 0) watch_.runs_[run_ - 1]->Waiting.store(true);
+}
+
+// The beat comes first: the watch never sees the run running again with a beat from before the wait.
+TScriptWatch::TWait::~TWait() {
+  if (run_ == 0) return;
+  watch_.Beat();
+  watch_.runs_[run_ - 1]->Waiting.store(false);
+}
+
 void TScriptWatch::StopAll() {
   for (size_t i = 0; i < depth_; ++i) {
     TRun& run = *runs_[i];
@@ -113,6 +125,11 @@ void TScriptWatch::StopIfOverdue() {
   TRun* run = innermost_.load();
   if (!run || run->End.load() != TRunEnd::Returned) return;
   const TClock::time_point now = TClock::now();
+  if (run->Waiting.load()) {
+    seenSerial_ = run->Serial;
+    seenAt_ = now;
+    return;
+  }
   if (run->Serial != seenSerial_) {
     seenSerial_ = run->Serial;
     seenAt_ = now;

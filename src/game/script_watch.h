@@ -55,6 +55,19 @@ public:
   TRunEnd Leave();
   // The game's event loop ran: runs under way are waiting for it, not holding it.
   void Beat();
+  // The innermost run waits for the user (a debug step) until the wait ends: it holds nothing
+  // meanwhile, is neither polled nor stopped, and is timed again from the wait's end. Game thread.
+  class TWait {
+  public:
+    explicit TWait(TScriptWatch& watch);
+    ~TWait();
+    TWait(const TWait&) = delete;
+    TWait& operator=(const TWait&) = delete;
+
+  private:
+    TScriptWatch& watch_;
+    size_t run_;  // the waiting run's place in runs_
+  };
   // Stops every run under way (they end at their next statement).
   void StopAll();
 
@@ -64,6 +77,7 @@ private:
     TProgram* Program = nullptr;
     uint64_t Serial = 0;  // tells a run from the one before it at the same place
     std::atomic<TRunEnd> End{TRunEnd::Returned};
+    std::atomic<bool> Waiting{false};  // see TWait
   };
   void Watch();
   void StopIfOverdue();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "game/script_watch.h"
 #include "script/program.h"
@@ -21,6 +22,12 @@ protected:
     probe_.AddProcedure("Beat", {}, [this](TProgramInfo&) { watch_.Beat(); });
     probe_.AddProcedure("StopAll", {}, [this](TProgramInfo&) { watch_.StopAll(); });
     probe_.AddProcedure("RunInner", {}, [this](TProgramInfo&) { innerEnd_ = Run(inner_); });
+    // A debug step: the user answers after 1.3 s, longer than the limit; a timer's script may run meanwhile.
+    probe_.AddProcedure("WaitForUser", {}, [this](TProgramInfo&) {
+      const TScriptWatch::TWait wait(watch_);
+      if (inner_) innerEnd_ = Run(inner_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    });
     probe_.Script.Set(&engine_);
   }
 
@@ -91,6 +98,21 @@ TEST_F(ScriptWatch, ARunHoldingTheGamePollsUntilTheGameStopsIt) {
   quick->OnPoll = [&] { ++polls; };
   EXPECT_EQ(Run(quick), TRunEnd::Returned);
   EXPECT_EQ(polls, 3);
+}
+
+// A run waiting for the user holds nothing: it is not polled (a poll could stop it when the game
+// is closing) nor stopped however long the wait, and it is timed again once the wait ends.
+TEST_F(ScriptWatch, ARunWaitingForTheUserIsNeitherPolledNorStoppedUntilItRunsOn) {
+  auto waits = Compile("WaitForUser; PrintLn('after');");
+  int polls = 0;
+  waits->OnPoll = [&] { ++polls; };
+  EXPECT_EQ(Run(waits), TRunEnd::Returned);
+  EXPECT_EQ(polls, 0);
+  EXPECT_EQ(Run(Compile("WaitForUser; while true do ;")), TRunEnd::TimeLimit);
+  // A run that starts during the wait is timed as any other.
+  inner_ = Compile("while true do ;");
+  EXPECT_EQ(Run(Compile("WaitForUser;")), TRunEnd::Returned);
+  EXPECT_EQ(innerEnd_, TRunEnd::TimeLimit);
 }
 
 }  // namespace
