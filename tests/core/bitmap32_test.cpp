@@ -1,9 +1,13 @@
 // TGLBitmap32: assignment and row order, alpha operations, corrections, normal maps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/image/bitmap32.h"
 #include "core/gl/gl_recording.h"
 #include "core/image/jpeg_image.h"
+#include "core/image/texture_levels.h"
+#include "pictures.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -242,6 +246,64 @@ TEST(Bitmap32Upload, SizeFollowsTheDriversLimits) {
   empty.UploadAsTexture(GL_TEXTURE_2D, miLinear, GL_RGBA8);
   EXPECT_TRUE(recorder.Calls().empty());
   GLCaps = saved;
+}
+
+
+TEST(TextureLevels, ShrinkingAveragesAndGrowingBlends) {
+  struct Case {
+    const char* what;
+    int width, height, newWidth, newHeight;
+    Bytes pixels, scaled;
+  } cases[] = {
+      {"2 x 2 to 1", 2, 2, 1, 1, {0, 0, 0, 0, 255, 255, 255, 255, 100, 0, 0, 0, 100, 0, 0, 0}, {114, 64, 64, 64}},
+      {"3 to 2 (partial pixels)", 3, 1, 2, 1, {0, 0, 0, 0, 90, 0, 0, 0, 180, 0, 0, 0}, {30, 0, 0, 0, 150, 0, 0, 0}},
+      {"2 to 4", 2, 1, 4, 1, {0, 0, 0, 0, 200, 0, 0, 0}, {0, 0, 0, 0, 50, 0, 0, 0, 150, 0, 0, 0, 200, 0, 0, 0}},
+      {"1 to 2 x 2", 1, 1, 2, 2, {7, 8, 9, 10}, {7, 8, 9, 10, 7, 8, 9, 10, 7, 8, 9, 10, 7, 8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ScaledRGBA(c.pixels.data(), c.width, c.height, c.newWidth, c.newHeight), c.scaled);
+  }
+}
+
+// Mipmaps without the driver's generation are made here and uploaded level by level through the
+// GL table: under the recorder there is no context at all, and the demo's pictures (those of the
+// stress map's materials) upload whole.
+TEST(Bitmap32Upload, TheDemosPicturesUploadEveryMipmapLevelWithoutTheDriversGeneration) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kv_bitmap32_upload_pictures";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  demo::WriteDemoPictures(folder.string());
+  TGLCallRecorder recorder;
+  recorder.Table().glGetIntegerv = [](GLenum, GLint* value) { *value = 0; };
+  const TGLCapabilities saved = GLCaps;
+  GLCaps.SGIS_generate_mipmap = false;
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    TPicture picture;
+    picture.LoadFromFile(entry.path().string());
+    TGLBitmap32 bitmap;
+    bitmap.Assign(picture.Graphic());
+    for (bool nonPowerOfTwo : {false, true}) {
+      GLCaps.ARB_texture_non_power_of_two = nonPowerOfTwo;
+      recorder.Clear();
+      int width = 0, height = 0;
+      bitmap.UploadAsTextureSized(GL_TEXTURE_2D, miLinearMipmapLinear, GL_RGBA8, width, height);
+      std::vector<std::string> levels;
+      for (int level = 0;; ++level) {
+        levels.push_back(TGLCallRecorder::Text("glTexImage2D", GLenum(GL_TEXTURE_2D), GLint(level), GLint(GL_RGBA8),
+                                               std::max(1, width >> level), std::max(1, height >> level), GLint(0),
+                                               GLenum(GL_RGBA), GLenum(GL_UNSIGNED_BYTE), (const void*)nullptr));
+        if (width >> level <= 1 && height >> level <= 1) break;
+      }
+      EXPECT_EQ(recorder.Calls(), levels);
+    }
+    ++pictures;
+  }
+  EXPECT_GE(pictures, 10);
+  GLCaps = saved;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
 kv_tests(core LIBS kv_core)
+# The demo's pictures, drawn as the demo game is assembled, for the texture upload test. Compiled
+# alone: its file-local helpers would meet the tests' in a unity build.
+set(demo_pictures ${PROJECT_SOURCE_DIR}/tools/kvdemogen/pictures.cpp)
+target_sources(kv_core_tests PRIVATE ${demo_pictures})
+set_source_files_properties(${demo_pictures} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+target_include_directories(kv_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/kvdemogen)
 
 # Keyboard polling moves the display's keyboard focus: its own program, run alone.
 add_executable(kv_core_keyboard_xtest ${CMAKE_CURRENT_SOURCE_DIR}/core/keyboard_focus_xtest.cpp)

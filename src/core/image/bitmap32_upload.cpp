@@ -4,6 +4,7 @@
 
 #include "core/image/bitmap32.h"
 #include "core/gl/gl_binding.h"
+#include "core/image/texture_levels.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -34,8 +35,7 @@ void TGLBitmap32::UploadAsTextureSized(unsigned target, TGLMinFilter minFilter, 
   const uint8_t* pixels = blank_ ? nullptr : data_.data();
   std::vector<uint8_t> scaled;
   if (!isFloat && pixels && (width != width_ || height != height_)) {
-    scaled.resize(size_t(width) * size_t(height) * 4);
-    gluScaleImage(GL_RGBA, width_, height_, GL_UNSIGNED_BYTE, pixels, width, height, GL_UNSIGNED_BYTE, scaled.data());
+    scaled = ScaledRGBA(pixels, width_, height_, width, height);
     pixels = scaled.data();
   }
   if (isFloat) {
@@ -47,7 +47,7 @@ void TGLBitmap32::UploadAsTextureSized(unsigned target, TGLMinFilter minFilter, 
   if (mipmapped && GLCaps.SGIS_generate_mipmap && target == GL_TEXTURE_2D) {
     GL->glTexParameteri(target, GL_GENERATE_MIPMAP_SGIS, 1);
   } else if (mipmapped && pixels) {
-    gluBuild2DMipmaps(target, internalFormat, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    UploadRGBAMipmaps(target, internalFormat, width, height, pixels);
     return;
   }
   // A blank bitmap has no pixels: the texture is allocated without data, at whatever size.

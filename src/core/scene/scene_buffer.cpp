@@ -13,6 +13,7 @@
 #include "core/scene/scene_graph.h"
 #include "core/gl/state_cache.h"
 #include "core/gl/tex_coord_routing.h"
+#include "core/image/texture_levels.h"
 #include "core/material/texture.h"
 #include "core/material/texture_image.h"
 #include "platform/assertion.h"
@@ -63,7 +64,7 @@ void UploadFrame(TGLTexture& texture, GLenum target, int width, int height, cons
   const GLint format = texture.OpenGLInternalFormat();
   const bool mipmapped = texture.MinFilter() != miNearest && texture.MinFilter() != miLinear;
   if (mipmapped && !(GLCaps.SGIS_generate_mipmap && target == GL_TEXTURE_2D)) {
-    gluBuild2DMipmaps(target, format, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    UploadRGBAMipmaps(target, format, width, height, pixels);
     return;
   }
   if (mipmapped) GL->glTexParameteri(target, GL_GENERATE_MIPMAP_SGIS, 1);
