@@ -55,6 +55,7 @@ void TGLBaseMesh::ReadModel(const std::string& fileName, TStream& stream, bool r
   if (replace) {
     meshObjects_.Clear();
     skeleton_.Clear();
+    loadOmissions_ = {};
   }
   const int firstNew = meshObjects_.Count();
   TGLSceneGraph* scene = Scene();

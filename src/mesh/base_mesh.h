@@ -21,6 +21,12 @@ class TOctree;
 enum TMeshAutoCentering : uint8_t { macCenterX = 1, macCenterY = 2, macCenterZ = 4, macUseBarycenter = 8 };
 using TMeshAutoCenterings = uint8_t;
 
+// What loads left out of their files, for tools that report it.
+struct TModelLoadOmissions {
+  int skippedRecords = 0;   // records of kinds a mesh does not hold (an OBJ file's lines and points)
+  int droppedPolygons = 0;  // polygons a reader left without triangles (all corners on a line, crossing edges)
+};
+
 class TGLBaseMesh : public TGLCustomSceneObject {
   KV_CLASS(TGLBaseMesh)
 public:
@@ -47,6 +53,9 @@ public:
   virtual void SaveModelFile(const std::string& fileName);
   virtual void SaveModelStream(const std::string& fileName, TStream& stream);
   const std::string& LastLoadedFilename() const { return lastLoadedFilename_; }
+  // Counted by the readers since the last load that replaced the mesh objects (appends add to it).
+  TModelLoadOmissions& LoadOmissions() { return loadOmissions_; }
+  const TModelLoadOmissions& LoadOmissions() const { return loadOmissions_; }
 
   // ---- Settings ----
   TMeshNormalsOrientation NormalsOrientation() const { return normalsOrientation_; }
@@ -128,6 +137,7 @@ private:
   bool materialCachesPrepared_ = false;
   TMeshAutoCenterings autoCentering_ = 0;
   std::string lastLoadedFilename_;
+  TModelLoadOmissions loadOmissions_;
 };
 
 // The static mesh.

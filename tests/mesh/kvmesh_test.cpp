@@ -12,6 +12,7 @@
 
 #include "mesh/base_mesh.h"
 #include "run_command.h"
+#include "support/tds_test_writer.h"
 
 namespace kv {
 namespace {
@@ -101,6 +102,42 @@ TEST(Kvmesh, GivesTheSameFiguresWhicheverFolderItStartsIn) {
   EXPECT_NE(reports[0].find("\"texturedMaterials\": 1,"), std::string::npos) << reports[0];
   EXPECT_EQ(reports[0], reports[1]);
   EXPECT_EQ(reports[0], reports[2]);
+  std::filesystem::remove_all(root);
+}
+
+TEST(Kvmesh, HelpIsNoFileNameAndOtherOptionsAreRefused) {
+  std::string out;
+  EXPECT_EQ(RunCommand(std::string(KVMESH_EXE) + " --help 2>/dev/null", out), 0);
+  EXPECT_TRUE(out.starts_with("usage: kvmesh FILE")) << out;
+  EXPECT_EQ(RunCommand(std::string(KVMESH_EXE) + " --bogus 2>&1", out), 2);
+  EXPECT_TRUE(out.starts_with("kvmesh: unknown option --bogus\nusage: kvmesh FILE")) << out;
+}
+
+// A 3DS material naming a texture that is not there is enabled, but not counted as textured; the
+// figures count what a load left out.
+TEST(Kvmesh, CountsFoundTexturesAndWhatALoadLeftOut) {
+  const std::string root = ::testing::TempDir() + std::to_string(getpid()) + "_kvmesh_counts";
+  std::filesystem::create_directories(root);
+  test::TTestMesh cube = test::UnitCube();
+  cube.materials = {{"Painted", {0, 1}}};
+  std::ofstream(root + "/cube.3ds", std::ios::binary)
+      << test::Scene(test::Material("Painted", {200, 100, 50}, 0, "missing.bmp") + cube.Write());
+  std::ofstream(root + "/drawing.obj") << "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 3 0 0\nf 1 2 3 5\nf 1 2 4\nl 1 4\np 2\n";
+  std::ofstream(root + "/wide.obj", std::ios::binary) << std::string("\xff\xfe#\0 \0", 6);
+  const struct {
+    std::string file;
+    int status;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"cube.3ds", 0, {"\"materials\": 1,", "\"texturedMaterials\": 0,"}},
+      {"drawing.obj", 0, {"\"triangles\": 1,", "\"droppedPolygons\": 1,", "\"skippedRecords\": 2,"}},
+      {"wide.obj", 1, {"wide.obj: the file is UTF-16 text (little-endian); model files are 8-bit text"}},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunKvmesh(root + "/" + c.file, out), c.status) << out;
+    for (const std::string& expected : c.expected) EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  }
   std::filesystem::remove_all(root);
 }
 

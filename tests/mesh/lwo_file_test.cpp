@@ -18,6 +18,7 @@
 #include "support/expect_refused.h"
 #include "support/load_model_bytes.h"
 #include "support/lwo_test_writer.h"
+#include "support/triangle_area.h"
 
 namespace kv {
 namespace {
@@ -63,12 +64,13 @@ TEST(LwoFile, LayersBecomeMeshObjectsWithTrianglesGroupedBySurface) {
   EXPECT_EQ(stock.TexCoords()[2], (TAffineVector3f{0.5f, 0.25f, 0}));
   EXPECT_EQ(stock.TexCoords()[5], (TAffineVector3f{1, 1, 0}));
   EXPECT_EQ(stock.TexCoords()[0], (TAffineVector3f{0, 0, 0}));
-  // Wood: the quad as (0,1,2)(0,2,3), the line as a degenerate triangle; the pentagon is dropped.
+  // Wood: the quad as (0,1,2)(0,2,3), the line as a degenerate triangle, the pentagon (convex, a
+  // corner on a line) as its fan.
   TFGVertexNormalTexIndexList& wood = GroupLwo(form, 0, 0);
   EXPECT_EQ(wood.MaterialName(), "Wood");
-  const std::vector<int> woodCorners{0, 1, 2, 0, 2, 3, 0, 5, 0};
-  ASSERT_EQ(wood.VertexIndices().Count(), 9);
-  for (int i = 0; i < 9; ++i) {
+  const std::vector<int> woodCorners{0, 1, 2, 0, 2, 3, 0, 5, 0, 0, 1, 4, 0, 4, 5, 0, 5, 3};
+  ASSERT_EQ(wood.VertexIndices().Count(), 18);
+  for (int i = 0; i < 18; ++i) {
     EXPECT_EQ(wood.VertexIndices()[i], woodCorners[size_t(i)]);
     EXPECT_EQ(wood.TexCoordIndices()[i], woodCorners[size_t(i)]);
     EXPECT_EQ(wood.NormalIndices()[i], i);  // every corner its own normal
@@ -77,7 +79,7 @@ TEST(LwoFile, LayersBecomeMeshObjectsWithTrianglesGroupedBySurface) {
   EXPECT_EQ(GroupLwo(form, 0, 1).VertexIndices().Count(), 3);
   // The next group's corners take the layer's next normals.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(GroupLwo(form, 0, 1).NormalIndices()[i], 9 + i);
+    EXPECT_EQ(GroupLwo(form, 0, 1).NormalIndices()[i], 18 + i);
     EXPECT_EQ(GroupLwo(form, 0, 1).TexCoordIndices()[i], GroupLwo(form, 0, 1).VertexIndices()[i]);
   }
   EXPECT_EQ(stock.Normals()[0], (TAffineVector3f{0, 0, 1}));
@@ -93,6 +95,26 @@ TEST(LwoFile, LayersBecomeMeshObjectsWithTrianglesGroupedBySurface) {
   const TGLMaterial& metal = *library.Materials()->FindByName("Metal")->Material();
   EXPECT_EQ(metal.BlendingMode(), bmTransparency);
   EXPECT_FLOAT_EQ(metal.FrontProperties()->Specular()->Color().y, 0.5f);
+}
+
+// Polygons of any corner count: a concave hexagon (an L) and a convex one are split into triangles
+// covering their area, the convex one as its fan; a polygon whose edges cross, or whose corners lie
+// on a line, is dropped and counted; the lists hold only the corners kept.
+TEST(LwoFile, PolygonsOfManyCornersSplitIntoTheirAreaAndBadOnesAreDropped) {
+  TGLFreeForm form;
+  LoadLwo(form, Form(Tags({"Paint"}) + Layer("Body") +
+                     Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0},
+                             {0, 0, 1}, {2, 0, 1}, {3, 1, 1}, {2, 2, 1}, {0, 2, 1}, {-1, 1, 1}}) +
+                     Faces({{0, 1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11}, {0, 2, 1, 3, 4}, {0, 1, 6, 7}, {0, 2, 0, 2, 0}}) +
+                     SurfTags({0, 0, 0, 0, 0})));
+  EXPECT_EQ(form.MeshObjects().TriangleCount(), 8);
+  EXPECT_NEAR(test::TriangleArea(form.MeshObjects()), 3 + 6, 1e-6);
+  EXPECT_EQ(form.LoadOmissions().droppedPolygons, 3);  // two whose edges cross, one on a line
+  const TFGVertexNormalTexIndexList& group = GroupLwo(form, 0, 0);
+  EXPECT_EQ(group.NormalIndices().Count(), 24);
+  EXPECT_EQ(form.MeshObjects()[0]->Normals().Count(), 24);
+  EXPECT_EQ(std::vector<int>(group.VertexIndices().List() + 12, group.VertexIndices().List() + 24),
+            (std::vector<int>{6, 7, 8, 6, 8, 9, 6, 9, 10, 6, 10, 11}));
 }
 
 TEST(LwoFile, CornerNormalsAreSmoothedWithinTheSurfaceAngle) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "mesh/formats/obj_file.h"
 #include "platform/content_path.h"
 #include "platform/streams.h"
+#include "platform/text_utils.h"
+#include "support/triangle_area.h"
 
 namespace kv {
 namespace {
@@ -68,6 +71,79 @@ TEST(ObjFile, PolygonsStayPolygonsAndCollectAsFans) {
   const std::vector<float> xs = {0, 1, 2, 0, 2, 1, 0, 1, 0};
   ASSERT_EQ(triangles->Count(), 9);
   for (int i = 0; i < 9; ++i) EXPECT_EQ((*triangles)[i].x, xs[size_t(i)]) << i;
+}
+
+// A star of 33 tips (66 corners, radii 1 and 0.3) as one face, then a bow tie, whose edges cross.
+std::string ConcaveAndCrossingPolygonsObj() {
+  std::string text;
+  for (int i = 0; i < 66; ++i) {
+    const double angle = std::numbers::pi * i / 33, r = i % 2 ? 0.3 : 1;
+    text += Format("v %.9g %.9g 0\n", r * std::cos(angle), r * std::sin(angle));
+  }
+  text += "f";
+  for (int i = 1; i <= 66; ++i) text += " " + std::to_string(i);
+  return text + "\nv 0 0 1\nv 1 1 1\nv 1 0 1\nv 0 1 1\nf -4 -3 -2 -1\n";
+}
+const double kStarArea = 66 * 0.5 * 0.3 * std::sin(std::numbers::pi / 33);
+
+TEST(ObjFile, ConcavePolygonsSplitIntoTheirAreaAndCrossingOnesAreDropped) {
+  TGLFreeForm form;
+  LoadObj(form, ConcaveAndCrossingPolygonsObj());
+  const TOBJFGVertexNormalTexIndexList* group = GroupObj(form, 0);
+  EXPECT_EQ(group->PolygonVertexCounts(), (std::vector<int>{66, 4}));  // kept as read
+  EXPECT_EQ(group->TriangleCount(), 64);
+  EXPECT_EQ(group->DroppedPolygonCount(), 1);
+  EXPECT_EQ(form.MeshObjects().CollectTriangles()->Count(), 3 * 64);
+  EXPECT_NEAR(test::TriangleArea(form.MeshObjects()), kStarArea, 1e-5);
+}
+
+TEST(ObjFile, LinesAndPointsAreSkippedAndCounted) {
+  TGLFreeForm form;
+  LoadObj(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\np 1\nf 1 2 3\nL 2 3\n");
+  EXPECT_EQ(form.MeshObjects().TriangleCount(), 1);
+  EXPECT_EQ(form.LoadOmissions().skippedRecords, 3);
+  LoadObj(form, "v 0 0 0\n");
+  EXPECT_EQ(form.LoadOmissions().skippedRecords, 0);  // counted per load
+}
+
+TEST(ObjFile, Utf16TextIsReportedAsSuch) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("\xff\xfe#\0 \0x\0", 8), "little-endian"},
+      {std::string("v\0 \0", 4), "little-endian"},
+      {std::string("\xfe\xff\0v\0 ", 6), "big-endian"},
+  };
+  for (const auto& [text, order] : cases) {
+    TGLFreeForm form;
+    try {
+      LoadObj(form, text, "wide.obj");
+      ADD_FAILURE() << order;
+    } catch (const EReadError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "the file is UTF-16 text (" + order + "); model files are 8-bit text (file \"wide.obj\")");
+    }
+  }
+}
+
+// The GLSM archive keeps an OBJ group's triangles, as the base group's record other readers take;
+// each comes back as a polygon.
+TEST(ObjFile, GroupsArchivedInAGlsmFileKeepTheirTriangles) {
+  TGLFreeForm form;
+  LoadObj(form, ConcaveAndCrossingPolygonsObj() + "t 1 2 3 4\n");  // and a strip of two triangles
+  TStringStream saved("");
+  form.SaveModelStream("copy.glsm", saved);
+  saved.SetPosition(0);
+  TGLFreeForm copy;
+  copy.LoadModelStream("copy.glsm", saved);
+  EXPECT_EQ(copy.MeshObjects().TriangleCount(), 66);
+  EXPECT_NEAR(test::TriangleArea(copy.MeshObjects()), test::TriangleArea(form.MeshObjects()), 1e-6);
+  std::vector<int> polygons;  // of both groups, the strip's too
+  for (int g = 0; g < 2; ++g) {
+    const TOBJFGVertexNormalTexIndexList* group = GroupObj(copy, g);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GroupMode(), objfgmmPolygons);
+    polygons.insert(polygons.end(), group->PolygonVertexCounts().begin(), group->PolygonVertexCounts().end());
+  }
+  EXPECT_EQ(polygons, std::vector<int>(66, 3));
 }
 
 TEST(ObjFile, CornerReferencesAndComputedNormals) {
@@ -458,17 +534,21 @@ TEST_F(ObjGameFolder, ASavedModelNamesTheTextureFilesItsMaterialsWereReadFrom) {
     std::string mapLine;
   } cases[] = {
       {root / "Models" / "Saved.obj", "map_Kd Tex/WOOD.TGA\r\n"},
-      {root / "Export" / "Saved.obj", "map_Kd ../Models/Tex/WOOD.TGA\r\n"},
+      // Outside the model's folder the image is copied beside it, so that the model reads back
+      // with that folder as the game folder.
+      {root / "Export" / "Saved.obj", "map_Kd WOOD.TGA\r\n"},
   };
   for (const Case& c : cases) {
     fs::create_directories(c.saveAs.parent_path());
     form.SaveModelFile(c.saveAs.string());
     const std::string mtl = LoadStringFromFile(fs::path(c.saveAs).replace_extension(".mtl").string());
     EXPECT_NE(mtl.find(c.mapLine), std::string::npos) << mtl;
+    SetGameFolder(c.saveAs.parent_path().string());
     TGLMaterialLibrary readLibrary;
     TGLFreeForm copy;
     copy.SetMaterialLibrary(&readLibrary);
     copy.LoadModelFile(c.saveAs.string());
+    SetGameFolder(root.string());
     const TGLTexture& texture = *readLibrary.Materials()->FindByName("Wood")->Material()->Texture();
     EXPECT_FALSE(texture.Disabled()) << c.saveAs;
     EXPECT_EQ(texture.Image()->ImageWidth(), 1) << c.saveAs;

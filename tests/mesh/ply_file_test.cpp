@@ -1,4 +1,5 @@
-// Text PLY files: vertices, polygon faces as reversed fans, averaged normals, and the files refused.
+// Text PLY files: vertices, polygon faces as reversed fans or ears, averaged normals, files that end
+// early, and the files refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +7,9 @@
 #include <vector>
 
 #include "mesh/base_mesh.h"
+#include "platform/text_utils.h"
 #include "support/model_bytes.h"
+#include "support/triangle_area.h"
 
 namespace kv {
 namespace {
@@ -61,6 +64,44 @@ TEST(PlyFile, AFileWithoutFacesGivesItsPoints) {
   EXPECT_EQ(form.MeshObjects().TriangleCount(), 0);
 }
 
+// A file that ends early gives what it holds: a line cut off by the end is no error, and a face
+// naming a vertex the file did not reach (or none at all) is dropped and counted.
+TEST(PlyFile, ATruncatedFileGivesWhatItHolds) {
+  const std::string square = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+  struct {
+    int declaredVertices;
+    std::string body;
+    int vertices, triangles, dropped;
+  } cases[] = {
+      {700000000, "", 0, 0, 0},
+      {700000000, "0 0 0\n1 0", 1, 0, 0},                   // cut in a vertex line
+      {4, square, 4, 0, 0},                                  // cut after the vertices
+      {4, square + "4 0 1 2 3\n3 0 1", 4, 2, 0},            // cut in a face line
+      {4, square + "4 0 1 2 3\n3 0 1 7\n3 0 -1 2\n", 4, 2, 2},  // faces naming vertices never read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    TGLFreeForm form;
+    LoadModelBytes(form, Format("ply\nelement vertex %d\nelement face 9\nend_header\n", c.declaredVertices) + c.body,
+                   "cut.ply");
+    EXPECT_EQ(form.MeshObjects()[0]->Vertices().Count(), c.vertices);
+    EXPECT_EQ(form.MeshObjects().TriangleCount(), c.triangles);
+    EXPECT_EQ(form.LoadOmissions().droppedPolygons, c.dropped);
+  }
+}
+
+// A concave face is split into ears (wound the other way, as every face) covering its area.
+TEST(PlyFile, ConcaveFacesSplitIntoTheirArea) {
+  TGLFreeForm form;
+  LoadModelBytes(form,
+                 "ply\nelement vertex 6\nelement face 1\nend_header\n0 0 0\n2 0 0\n2 1 0\n1 1 0\n1 2 0\n0 2 0\n"
+                 "6 0 1 2 3 4 5\n",
+                 "l.ply");
+  EXPECT_EQ(form.MeshObjects().TriangleCount(), 4);
+  EXPECT_NEAR(test::TriangleArea(form.MeshObjects()), 3, 1e-6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(form.MeshObjects()[0]->Normals()[i], (VPly{0, 0, -1})) << i;
+}
+
 TEST(PlyFile, BadFilesFailNamingTheFileAndTheFault) {
   const std::string header = "ply\nformat ascii 1.0\nelement vertex 3\nelement face 1\nend_header\n";
   const std::pair<std::string, std::string> cases[] = {
@@ -68,13 +109,9 @@ TEST(PlyFile, BadFilesFailNamingTheFileAndTheFault) {
       {"plyx\n", "Not a valid ply file !"},
       {"ply\nformat ascii 1.0\nelement vertex 0\n", "line 3: the header has no \"end_header\" line"},
       {"ply\nformat binary_little_endian 1.0\nend_header\n", "line 2: only text PLY files are read"},
-      {header + "0 0 0\n1 0 0\n0 1 0\n", "3 vertices and 1 faces, the file has 3 lines after it"},
-      {"ply\nelement vertex 700000000\nend_header\n0 0 0\n", "declares 700000000 vertices and 0 faces"},
       {"ply\nelement face 2000000000\nend_header\n", "line 2: element count 2000000000 outside"},
       {"ply\nelement vertex -2\nend_header\n", "line 2: element count -2"},
       {header + "0 0 0\n1 0\n0 1 0\n3 0 1 2\n", "line 7: a vertex line needs three numbers"},
-      {header + "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", "line 9: vertex index 3 outside 0..2"},
-      {header + "0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", "vertex index -1 outside 0..2"},
       {header + "0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n", "line 9: the face has 3 of its 4 corners"},
       {header + "0 0 0\n1 0 0\n0 1 0\n4294967295 0 1 2\n", "the face has 3 of its 4294967295 corners"},
       {header + "0 0 0\n1 0 0\n0 1 0\n\n", "line 9: a face line needs its corner count"},

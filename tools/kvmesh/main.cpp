@@ -5,7 +5,7 @@
 // kvmesh --write OUT IN: loads IN into a free form the same way and saves its mesh objects to OUT in
 // the format of OUT's extension, which must be one that writes (docs/kvmesh.md).
 // Exit status 0 on success, 1 when a file cannot be read or written (the message, naming the file,
-// on stderr), 2 for a usage error.
+// on stderr), 2 for a usage error. kvmesh --help: the usage on stdout.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -60,16 +60,31 @@ int WriteModel(const std::string& out, const std::string& in) {
   }
 }
 
+constexpr const char* kUsage = "usage: kvmesh FILE | kvmesh --formats | kvmesh --write OUT IN | kvmesh --help\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   RegisterBuiltInModelFormats();
   if (argc == 4 && std::string(argv[1]) == "--write") return WriteModel(argv[2], argv[3]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: kvmesh FILE | kvmesh --formats | kvmesh --write OUT IN\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string argument = argv[1];
+  if (argument == "--help" || argument == "-h") {
+    std::fputs(kUsage, stdout);
+    std::fputs("  FILE             prints what the model file holds, as JSON\n"
+               "  --formats        lists the model formats read, one extension and description a line\n"
+               "  --write OUT IN   reads IN and writes its mesh objects to OUT, in the format of its extension\n",
+               stdout);
+    return 0;
+  }
+  // Any other option is a mistake, not a file name.
+  if (argument.starts_with("-") && argument != "--formats") {
+    std::fprintf(stderr, "kvmesh: unknown option %s\n%s", argument.c_str(), kUsage);
+    return 2;
+  }
   if (argument == "--formats") {
     for (const TVectorFileFormat& format : ModelFormatRegistry().Formats())
       std::printf("%s\t%s\n", format.Extension.c_str(), format.Description.c_str());

@@ -6,6 +6,7 @@
 
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
+#include "core/material/texture_image.h"
 #include "mesh/actor.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/morph_target.h"
@@ -93,10 +94,15 @@ TModelFigures FiguresOf(const TGLBaseMesh& mesh) {
     figures.triangles += object.TriangleCount();
     figures.vertices += object.Vertices().Count();
     for (int g = 0; g < object.FaceGroups().Count(); ++g)
+      if (auto* obj = dynamic_cast<const TOBJFGVertexNormalTexIndexList*>(object.FaceGroups().FaceGroupAt(g)))
+        figures.droppedPolygons += obj->DroppedPolygonCount();
+    for (int g = 0; g < object.FaceGroups().Count(); ++g)
       if (!object.FaceGroups().FaceGroupAt(g)->MaterialName().empty())
         materials.insert(object.FaceGroups().FaceGroupAt(g)->MaterialName());
   }
   figures.materials = int(materials.size());
+  figures.droppedPolygons += mesh.LoadOmissions().droppedPolygons;
+  figures.skippedRecords = mesh.LoadOmissions().skippedRecords;
   // Morph targets, or the skeleton's frames for a skeletal model.
   figures.frames = objects.MorphTargetCount();
   if (figures.frames == 0) figures.frames = mesh.Skeleton().Frames().Count();
@@ -104,7 +110,8 @@ TModelFigures FiguresOf(const TGLBaseMesh& mesh) {
   if (auto* actor = dynamic_cast<const TGLActor*>(&mesh)) figures.animations = actor->Animations().Count();
   if (const TGLMaterialLibrary* library = mesh.MaterialLibrary())
     for (int i = 0; i < library->Materials()->Count(); ++i)
-      figures.texturedMaterials += !library->Materials()->MaterialAt(i)->Material()->Texture()->Disabled();
+      if (const TGLTexture& texture = *library->Materials()->MaterialAt(i)->Material()->Texture(); !texture.Disabled())
+        figures.texturedMaterials += texture.Image()->ImageWidth() > 0;  // not a file that was missing
   return figures;
 }
 
@@ -119,10 +126,11 @@ std::string ModelReportJson(const std::string& fileName, const TGLBaseMesh& mesh
   return Format("{\n  \"file\": %s,\n  \"class\": %s,\n  \"faces\": %d,\n  \"triangles\": %d,\n  \"vertices\": %d,\n"
                 "  \"meshObjects\": %d,\n  \"materials\": %d,\n  \"texturedMaterials\": %d,\n  \"bboxMin\": %s,\n  \"bboxMax\": %s,\n"
                 "  \"animations\": %d,\n  \"animationList\": [%s],\n  \"frames\": %d,\n  \"bones\": %d,\n"
-                "  \"objects\": [%s%s]\n}\n",
+                "  \"droppedPolygons\": %d,\n  \"skippedRecords\": %d,\n  \"objects\": [%s%s]\n}\n",
                 Quoted(fileName).c_str(), Quoted(mesh.ClassName()).c_str(), f.faces, f.triangles, f.vertices,
                 f.meshObjects, f.materials, f.texturedMaterials, empty ? "null" : Vector(min).c_str(), empty ? "null" : Vector(max).c_str(),
-                f.animations, AnimationsJson(mesh).c_str(), f.frames, f.bones, objects.c_str(), objects.empty() ? "" : "\n  ");
+                f.animations, AnimationsJson(mesh).c_str(), f.frames, f.bones, f.droppedPolygons, f.skippedRecords,
+                objects.c_str(), objects.empty() ? "" : "\n  ");
 }
 
 }  // namespace kv

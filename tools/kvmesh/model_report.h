@@ -15,10 +15,12 @@ struct TModelFigures {
   int vertices = 0;
   int meshObjects = 0;
   int materials = 0;    // distinct non-empty material names of the face groups
-  int texturedMaterials = 0;  // materials of the mesh's library whose texture was found and is enabled
+  int texturedMaterials = 0;  // materials of the mesh's library whose texture is enabled and holds a picture
   int animations = 0;
   int frames = 0;       // the smallest morph-target count (0 without morphable objects)
   int bones = 0;
+  int droppedPolygons = 0;  // polygons left without triangles (as loaded, or as an OBJ group splits them)
+  int skippedRecords = 0;   // records of kinds a mesh does not hold
 };
 
 TModelFigures FiguresOf(const TGLBaseMesh& mesh);

@@ -20,6 +20,7 @@
 #include "mesh/face_group.h"
 #include "mesh/formats/lwo_chunks.h"
 #include "mesh/formats/skeleton_building.h"
+#include "mesh/polygon_triangulation.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -112,8 +113,9 @@ private:
     int Corners;
   };
 
-  // Two corners make a degenerate triangle, three one triangle, four two; other polygons are dropped.
-  static int TriangleCorners(int vertexCount) { return vertexCount == 4 ? 6 : vertexCount >= 2 && vertexCount <= 3 ? 3 : 0; }
+  // The most triangle corners a polygon gives: two corners make a degenerate triangle, n >= 3 make
+  // n - 2 triangles unless the polygon has none (then it is dropped), one corner none.
+  static int TriangleCorners(int vertexCount) { return vertexCount >= 3 ? 3 * (vertexCount - 2) : vertexCount == 2 ? 3 : 0; }
 
   void ConvertLayer(const TLWLayr& layer) {
     auto* object = new TMeshObject(&mesh_.MeshObjects());
@@ -150,6 +152,7 @@ private:
       }
     object->Normals().SetCountForOverwrite(corners);
     TAffineVector3f* normal = object->Normals().List();
+    const TAffineVector3f* positions = points->Points.data();
     int normalIndex = 0;
     for (const TTagGroup& tagGroup : groups_) {
       auto* group = new TFGVertexNormalTexIndexList(&object->FaceGroups());
@@ -159,28 +162,40 @@ private:
       for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
         list->SetCountForOverwrite(tagGroup.Corners);
       int* vertexIndex = group->VertexIndices().List();
-      // A corner's vertex is its texture coordinate too; its normal is its own, the next of the layer's.
-      std::iota(group->NormalIndices().List(), group->NormalIndices().List() + tagGroup.Corners, normalIndex);
-      normalIndex += tagGroup.Corners;
+      int* const firstVertexIndex = vertexIndex;
       // The polygons' lists through plain pointers: stores through the lists' members would make
       // every member be read again.
       const int *vertices = tagGroup.Polygons->Vertices.data(), *starts = tagGroup.Polygons->PolyStarts.data();
       const TAffineVector3f* cornerNormals = tagGroup.Polygons->CornerNormals.data();
       for (int p : tagGroup.Members) {
-        const int start = starts[p];
+        const int start = starts[p], n = starts[p + 1] - start;
         auto corner = [&](int k) {
           *vertexIndex++ = vertices[start + k];
           *normal++ = cornerNormals[start + k];
         };
-        switch (starts[p + 1] - start) {
-          case 2: corner(0), corner(1), corner(0); break;
-          case 3: corner(0), corner(1), corner(2); break;
-          case 4: corner(0), corner(1), corner(2), corner(0), corner(2), corner(3); break;
-          default: break;
+        const int* v = vertices + start;
+        if (n == 3) {
+          corner(0), corner(1), corner(2);
+        } else if (n == 4 && QuadFanFits(positions[v[0]], positions[v[1]], positions[v[2]], positions[v[3]])) {
+          corner(0), corner(1), corner(2), corner(0), corner(2), corner(3);
+        } else if (n == 2) {
+          corner(0), corner(1), corner(0);
+        } else if (n >= 4 && triangulator_.SplitIndexed({positions, points->Points.size()}, {v, size_t(n)}) != TPolygonSplit::None) {
+          for (int k : triangulator_.Triangles()) corner(k);
+        } else {
+          ++mesh_.LoadOmissions().droppedPolygons;
         }
       }
+      // Dropped polygons leave the lists shorter than they were sized. A corner's vertex is its
+      // texture coordinate too; its normal is its own, the next of the layer's.
+      const int groupCorners = int(vertexIndex - firstVertexIndex);
+      for (TIntegerList* list : {&group->VertexIndices(), &group->NormalIndices(), &group->TexCoordIndices()})
+        list->SetCount(groupCorners);
+      std::iota(group->NormalIndices().List(), group->NormalIndices().List() + groupCorners, normalIndex);
+      normalIndex += groupCorners;
       std::copy(group->VertexIndices().List(), vertexIndex, group->TexCoordIndices().List());
     }
+    object->Normals().SetCount(normalIndex);
   }
 
   TGLLWOVectorFile& file_;
@@ -190,6 +205,7 @@ private:
   // layer to layer so that their room is taken once.
   std::vector<std::pair<const TLWPols*, TLWTagGroups>> groupings_;
   std::vector<TTagGroup> groups_;
+  TPolygonTriangulator triangulator_;
 };
 
 }  // namespace

@@ -187,4 +187,14 @@ bool ScanInteger(std::string_view& rest, int64_t& value) {
   return true;
 }
 
+void RefuseUtf16Text(std::string_view text) {
+  if (text.size() < 2) return;
+  const unsigned char first = static_cast<unsigned char>(text[0]), second = static_cast<unsigned char>(text[1]);
+  const bool littleEndian = (first == 0xFF && second == 0xFE) || (first != 0 && second == 0);
+  const bool bigEndian = (first == 0xFE && second == 0xFF) || (first == 0 && second != 0);
+  if (littleEndian || bigEndian)
+    throw EReadError(Format("the file is UTF-16 text (%s); model files are 8-bit text",
+                            littleEndian ? "little-endian" : "big-endian"));
+}
+
 }  // namespace kv::model_text

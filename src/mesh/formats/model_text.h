@@ -72,6 +72,7 @@ public:
     if (at_ >= text_.size()) return false;
     const size_t end = obj_text::FindLineEnd(text_, at_);
     line = text_.substr(at_, end - at_);
+    lastLineEnded_ = end < text_.size();
     at_ = end;
     if (at_ < text_.size() && text_[at_++] == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
     ++number_;
@@ -79,6 +80,9 @@ public:
   }
   // The 1-based number of the line Next gave last (0 before the first).
   int Number() const { return number_; }
+  // Whether the line Next gave last ran to the end of the text without a line break: the text may
+  // have been cut off in it.
+  bool LastLineCutOff() const { return !lastLineEnded_; }
   // The lines not yet given, counted without taking them.
   size_t CountLeft() const {
     TTextLines rest = *this;
@@ -92,6 +96,7 @@ private:
   std::string_view text_;
   size_t at_ = 0;
   int number_ = 0;
+  bool lastLineEnded_ = true;
 };
 
 // The fields of one line, separated by blanks and tabs, and its points, found from masks of 16
@@ -209,14 +214,21 @@ inline void ReserveForOneMore(TBaseList& list) {
   if (list.Count() == list.Capacity()) list.EnsureCapacity(list.Count() < 16 ? 16 : list.Count() * 2);
 }
 
+// Raises EReadError when `text` is UTF-16 (a byte-order mark, or a NUL byte beside the first
+// character): model text is read byte by byte, and its NUL bytes would cut the messages that
+// quote it short.
+void RefuseUtf16Text(std::string_view text);
+
 // Appends a new mesh object of `mode` to `owner`'s mesh objects and has `read` fill it from the
-// stream's text, from its position to its end (where the stream is left).
+// stream's text, from its position to its end (where the stream is left); UTF-16 text is refused.
 template <class Read>
 void ReadTextIntoNewObject(TStream& stream, TGLBaseMesh& owner, TMeshObjectMode mode, Read&& read) {
   TStreamBytes bytes(stream);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+  RefuseUtf16Text(text);
   auto* object = new TMeshObject(&owner.MeshObjects());
   object->SetMode(mode);
-  read(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), *object);
+  read(text, *object);
   bytes.Finish(bytes.Size());
 }
 

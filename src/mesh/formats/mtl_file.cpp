@@ -107,8 +107,27 @@ std::string Numbers(const TVector4f& v, int count) {
   return text;
 }
 
+// Whether two files hold the same bytes.
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::file_size(a, error) != std::filesystem::file_size(b, error) || error) return false;
+  return LoadStringFromFile(a.string()) == LoadStringFromFile(b.string());
+}
+
+// `source` copied into `folder` under its own name, or under "<stem>_<n><extension>" when a
+// different file has it; the name it has there.
+std::string CopyBeside(const std::filesystem::path& source, const std::filesystem::path& folder) {
+  std::filesystem::path target = folder / source.filename();
+  for (int n = 1; std::filesystem::exists(target) && !SameBytes(source, target); ++n)
+    target = folder / (source.stem().string() + "_" + std::to_string(n) + source.extension().string());
+  if (!std::filesystem::exists(target)) std::filesystem::copy_file(source, target);
+  return target.filename().generic_string();
+}
+
 // The image file of a texture as an MTL file in `folder` names it: a pic-file image's name as it
 // is, the file a persistent image was read from relative to the folder; empty when there is none.
+// Readers find a model's files only in and below its folder (the game folder may be no wider): an
+// image from elsewhere is copied into the folder.
 std::string TextureFileText(const TGLTexture& texture, const std::string& folder) {
   if (auto* picFile = dynamic_cast<const TGLPicFileImage*>(texture.Image())) return picFile->PictureFileName();
   auto* persistent = dynamic_cast<const TGLPersistentImage*>(texture.Image());
@@ -116,7 +135,9 @@ std::string TextureFileText(const TGLTexture& texture, const std::string& folder
   const std::filesystem::path source = std::filesystem::absolute(persistent->SourceFileName()).lexically_normal();
   const std::filesystem::path base = std::filesystem::absolute(folder.empty() ? "." : folder).lexically_normal();
   const std::filesystem::path relative = source.lexically_relative(base);
-  return (relative.empty() ? source : relative).generic_string();
+  if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
+  if (!std::filesystem::is_regular_file(source)) return {};
+  return CopyBeside(source, base);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ std::vector<const TGLLibMaterial*> UsedMaterials(const TMeshObjectList& objects,
 // One "newmtl" section per material, in the keys and forms the reader takes back: ambient and
 // specular with their alpha, diffuse without (its alpha is "d"), illum 0 for unlit materials and 2
 // (specular given) otherwise, the shininess, and the image file of a texture that names one
-// (`folder` is the MTL file's).
+// (`folder` is the MTL file's; an image from outside it is copied into it, so that the model reads
+// back wherever it was written).
 std::string MTLText(const std::vector<const TGLLibMaterial*>& materials, const std::string& folder);
 
 }  // namespace kv

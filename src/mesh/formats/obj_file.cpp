@@ -14,6 +14,7 @@
 #include "mesh/formats/mtl_file.h"
 #include "mesh/formats/obj_reader.h"
 #include "mesh/formats/obj_writer.h"
+#include "mesh/polygon_triangulation.h"
 #include "platform/assertion.h"
 #include "platform/scope_exit.h"
 #include "platform/streams.h"
@@ -72,14 +73,29 @@ void AppendIndexedCorners(const TAffineVectorList& source, TAffineVectorList* de
 
 }  // namespace
 
-void TOBJFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* triangles, TAffineVectorList* texCoords,
-                                                     TAffineVectorList* normals) const {
-  const TMeshObject& mesh = *OwnerMeshObject();
-  auto triangle = [&](int a, int b, int c) {
-    AppendIndexedCorners(mesh.Vertices(), triangles, VertexIndices(), {a, b, c});
-    AppendIndexedCorners(mesh.TexCoords(), texCoords, TexCoordIndices(), {a, b, c});
-    AppendIndexedCorners(mesh.Normals(), normals, NormalIndices(), {a, b, c});
-  };
+template <class Polygon>
+void TOBJFGVertexNormalTexIndexList::SplitPolygons(Polygon&& polygon) const {
+  static constexpr int kTriangle[3] = {0, 1, 2};
+  const TMeshObject* mesh = OwnerMeshObject();
+  const std::span<const TAffineVector3f> positions =
+      mesh ? std::span<const TAffineVector3f>(mesh->Vertices().List(), size_t(mesh->Vertices().Count()))
+           : std::span<const TAffineVector3f>();
+  TPolygonTriangulator triangulator;
+  int first = 0;
+  for (int n : polygonVertexCounts_) {
+    if (n == 3) {
+      polygon(first, n, TPolygonSplit::Fan, std::span<const int>(kTriangle));
+    } else {
+      const TPolygonSplit split =
+          n < 3 ? TPolygonSplit::None : triangulator.SplitIndexed(positions, {VertexIndices().List() + first, size_t(n)});
+      polygon(first, n, split, std::span<const int>(triangulator.Triangles()));
+    }
+    first += n;
+  }
+}
+
+template <class Triangle>
+void TOBJFGVertexNormalTexIndexList::ForEachTriangle(Triangle&& triangle) const {
   if (groupMode_ == objfgmmStrip) {
     for (int i = 0; i + 2 < VertexIndices().Count(); ++i) {
       if (i & 1) triangle(i + 2, i + 1, i);
@@ -87,17 +103,32 @@ void TOBJFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* triangle
     }
     return;
   }
-  int first = 0;
-  for (int n : polygonVertexCounts_) {
-    for (int k = 2; k < n; ++k) triangle(first, first + k - 1, first + k);
-    first += n;
-  }
+  SplitPolygons([&](int first, int, TPolygonSplit, std::span<const int> corners) {
+    for (size_t k = 0; k < corners.size(); k += 3) triangle(first + corners[k], first + corners[k + 1], first + corners[k + 2]);
+  });
+}
+
+void TOBJFGVertexNormalTexIndexList::AppendTriangles(TAffineVectorList* triangles, TAffineVectorList* texCoords,
+                                                     TAffineVectorList* normals) const {
+  const TMeshObject& mesh = *OwnerMeshObject();
+  ForEachTriangle([&](int a, int b, int c) {
+    AppendIndexedCorners(mesh.Vertices(), triangles, VertexIndices(), {a, b, c});
+    AppendIndexedCorners(mesh.TexCoords(), texCoords, TexCoordIndices(), {a, b, c});
+    AppendIndexedCorners(mesh.Normals(), normals, NormalIndices(), {a, b, c});
+  });
 }
 
 int TOBJFGVertexNormalTexIndexList::TriangleCount() const {
   if (groupMode_ == objfgmmStrip) return std::max(VertexIndices().Count() - 2, 0);
   int count = 0;
-  for (int n : polygonVertexCounts_) count += std::max(n - 2, 0);
+  SplitPolygons([&](int, int n, TPolygonSplit split, std::span<const int>) { count += split == TPolygonSplit::None ? 0 : n - 2; });
+  return count;
+}
+
+int TOBJFGVertexNormalTexIndexList::DroppedPolygonCount() const {
+  int count = 0;
+  if (groupMode_ == objfgmmPolygons)
+    SplitPolygons([&](int, int, TPolygonSplit split, std::span<const int>) { count += split == TPolygonSplit::None; });
   return count;
 }
 
@@ -143,13 +174,39 @@ void TOBJFGVertexNormalTexIndexList::DrawGroup(TRenderContextInfo&) {
     GL->glEnd();
     return;
   }
-  int first = 0;
-  for (int n : polygonVertexCounts_) {
-    GL->glBegin(GL_POLYGON);
-    for (int i = first; i < first + n; ++i) corner(i);
+  // A convex polygon as one, a concave one as its triangles.
+  SplitPolygons([&](int first, int n, TPolygonSplit split, std::span<const int> corners) {
+    if (split == TPolygonSplit::None) return;
+    GL->glBegin(split == TPolygonSplit::Fan ? GL_POLYGON : GL_TRIANGLES);
+    if (split == TPolygonSplit::Fan)
+      for (int i = first; i < first + n; ++i) corner(i);
+    else
+      for (int k : corners) corner(first + k);
     GL->glEnd();
-    first += n;
-  }
+  });
+}
+
+// The archive keeps the record of the base group, as other programs read it: the corners of the
+// group's triangles, three to a polygon. Read back, they are the group's polygons.
+void TOBJFGVertexNormalTexIndexList::WriteToArchive(TVirtualWriter& writer) const {
+  TFGVertexNormalTexIndexList triangles;
+  triangles.SetMaterialName(MaterialName());
+  triangles.SetLightmapIndex(LightmapIndex());
+  triangles.SetMode(fgTriangles);
+  auto corner = [&](int i) {
+    triangles.VertexIndices().AppendValue(VertexIndices()[i]);
+    triangles.NormalIndices().AppendValue(NormalIndices()[i]);
+    triangles.TexCoordIndices().AppendValue(TexCoordIndices()[i]);
+  };
+  ForEachTriangle([&](int a, int b, int c) { corner(a), corner(b), corner(c); });
+  triangles.WriteToArchive(writer);
+}
+
+void TOBJFGVertexNormalTexIndexList::ReadFromArchive(TVirtualReader& reader) {
+  TFGVertexNormalTexIndexList::ReadFromArchive(reader);
+  groupMode_ = objfgmmPolygons;
+  polygonVertexCounts_.assign(size_t(VertexIndices().Count() / 3), 3);
+  openPolygonVertexCount_ = VertexIndices().Count() % 3;
 }
 
 // ---- the file

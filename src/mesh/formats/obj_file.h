@@ -73,17 +73,33 @@ public:
   void AppendCorners(std::span<const int32_t> vertexIndices, std::span<const int32_t> normalIndices,
                      std::span<const int32_t> texCoordIndices, std::span<const int> polygonSizes, int openCorners);
 
-  // Polygons as fans from their first corner; strips by the strip rule. A corner without texture
-  // coordinate or normal gives a zero entry, so the lists stay aligned.
+  // Polygons as TPolygonTriangulator splits them (a convex one as the fan from its first corner);
+  // strips by the strip rule. A corner without texture coordinate or normal gives a zero entry, so
+  // the lists stay aligned.
   void AppendTriangles(TAffineVectorList* triangles, TAffineVectorList* texCoords,
                        TAffineVectorList* normals) const override;
   int TriangleCount() const override;
+  // The completed polygons that give no triangles (fewer than three corners, all on a line, edges
+  // that cross, a vertex index outside the list), which are neither drawn nor counted.
+  int DroppedPolygonCount() const;
   // Vertex indices must be in range; normal and texture indices in range or -1; the polygons must
   // not cover more corners than there are.
   void ValidateIndices(const TMeshObject& mesh) const override;
   void DrawGroup(TRenderContextInfo& rci) override;
+  // The record of TFGVertexNormalTexIndexList, holding the group's triangles (AppendTriangles'
+  // corners), so that any reader of that record draws them; read back, each is a polygon.
+  void WriteToArchive(TVirtualWriter& writer) const override;
+  void ReadFromArchive(TVirtualReader& reader) override;
 
 private:
+  // Calls polygon(first corner, corner count, split, triangles' corners within the polygon) for each
+  // completed polygon.
+  template <class Polygon>
+  void SplitPolygons(Polygon&& polygon) const;
+  // Calls triangle(a, b, c) with the corners of each triangle (polygon or strip).
+  template <class Triangle>
+  void ForEachTriangle(Triangle&& triangle) const;
+
   TOBJFaceGroupMode groupMode_ = objfgmmPolygons;
   std::string name_;
   std::vector<int> polygonVertexCounts_;

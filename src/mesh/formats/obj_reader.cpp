@@ -20,6 +20,7 @@
 #include "core/material/texture_image.h"
 #include "core/persist/utilities.h"
 #include "mesh/base_mesh.h"
+#include "mesh/formats/model_text.h"
 #include "mesh/formats/mtl_file.h"
 #include "mesh/formats/obj_file.h"
 #include "mesh/formats/obj_text.h"
@@ -174,6 +175,7 @@ public:
     std::unique_ptr<uint8_t[]> bytes;
     const size_t size = stream.ReadRest(bytes);
     const std::string_view text(reinterpret_cast<const char*>(bytes.get()), size);
+    model_text::RefuseUtf16Text(text);
     text_ = text;
     object_ = new TMeshObject(&mesh_.MeshObjects());
     object_->SetMode(moFaceGroups);
@@ -403,6 +405,8 @@ private:
       case TwoLetters('V', 'P'):
       case 'O':
       case 'S': return;
+      case 'L':  // lines and points: a mesh holds faces only
+      case 'P': ++mesh_.LoadOmissions().skippedRecords; return;
     }
     if (SameText(command, "MTLLIB")) {
       libraryFileName_ = CutWord(line);
