@@ -2,10 +2,11 @@
 // switch to it from the start map (unload, load, materials, assignment), and one frame split into
 // the tick (scene progress with colliders and scripts, then the frame handler) and the render
 // traversal through the recording GL table (no rasterisation), its stubs set to count the calls
-// instead of keeping them as text.
+// instead of keeping them as text. Beside them, the heap over reloads of the start map.
 // Reads the demo game assembled in this build tree. The main window is made but never shown; its
 // components still open the X display (scripts/with-display).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -189,6 +190,35 @@ void BM_StressTick(benchmark::State& state) {
   state.counters["scripts"] = scriptsPerTick;
 }
 BENCHMARK(BM_StressTick)->Unit(benchmark::kMillisecond);
+
+// The heap's live bytes as the allocator counts them (what the game holds, exactly: the resident
+// size would also hold what the allocator keeps back, and move with its arenas).
+size_t HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Memory over map reloads: the start map loaded 20 times, five ticks after each. The first
+// reloads fill what is made once and kept (compiled scripts' units, glyphs, class tables); from the
+// fifth on, a reload that leaks shows as growth. Flat means within 1% of the heap at the fifth.
+void BM_StartMapReloadHeap(benchmark::State& state) {
+  TStressGame& game = Game();
+  size_t atFifth = 0, atLast = 0;
+  for (auto _ : state) {
+    for (int reload = 1; reload <= 20; ++reload) {
+      game.SwitchTo("start.zrm");
+      for (int tick = 0; tick < 5; ++tick) game.Tick();
+      game.GL().Clear();
+      if (reload == 5) atFifth = HeapBytesInUse();
+    }
+    atLast = HeapBytesInUse();
+  }
+  state.counters["heap_at_5th_MB"] = double(atFifth) / 1e6;
+  state.counters["heap_at_20th_MB"] = double(atLast) / 1e6;
+  if (atLast > atFifth + atFifth / 100) state.SkipWithError("the heap grew over reloads 5 to 20 by more than 1%");
+  if (!game.Boxes().empty()) state.SkipWithError(("boxes: " + game.Boxes().substr(0, 200)).c_str());
+}
+BENCHMARK(BM_StartMapReloadHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One frame's drawing of the game viewer's scene into the recorder.
 void BM_StressRenderTraversal(benchmark::State& state) {
