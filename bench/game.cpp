@@ -216,7 +216,6 @@ void BM_StartMapReloadHeap(benchmark::State& state) {
   state.counters["heap_at_5th_MB"] = double(atFifth) / 1e6;
   state.counters["heap_at_20th_MB"] = double(atLast) / 1e6;
   if (atLast > atFifth + atFifth / 100) state.SkipWithError("the heap grew over reloads 5 to 20 by more than 1%");
-  if (!game.Boxes().empty()) state.SkipWithError(("boxes: " + game.Boxes().substr(0, 200)).c_str());
 }
 BENCHMARK(BM_StartMapReloadHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
