@@ -6,7 +6,7 @@
 #include "game/game_classes.h"
 #include "game/map_loader.h"
 #include "game/map_row.h"
-#include "game/material_loading.h"
+#include "game/material_picture.h"
 #include "world/shadow_volume.h"
 
 namespace kv {

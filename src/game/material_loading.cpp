@@ -3,13 +3,11 @@
 
 #include <memory>
 
-#include "core/image/jpeg_image.h"
-#include "core/image/tga_image.h"
 #include "core/material/material_library.h"
-#include "core/persist/byte_view_stream.h"
 #include "game/color_text.h"
 #include "game/data_module.h"
 #include "game/material_columns.h"
+#include "game/material_picture.h"
 #include "game/shader_step.h"
 #include "game/start_faults.h"
 #include "platform/scope_exit.h"
@@ -47,23 +45,28 @@ void LoadFace(TGLFaceProperties& face, const TMaterialRow& row, const std::strin
   face.SetShininess(ShininessOfValue(row.Number(side + "Shininess")));
 }
 
-// The picture of the row's blob, by TexType; an empty blob empties the image. True when a picture
-// was read.
-bool LoadPicture(TGLTexture& texture, const TMaterialRow& row) {
-  const std::optional<TPictureType> type = PictureTypeOfText(row.Text("TexType"));
-  if (!type) return false;
-  const std::string_view bytes = row.Table.FieldByName("TexImagem").AsBytes();
-  if (bytes.empty()) {
+// The place of a cell of the material table's current row, as messages name it.
+std::string CellOfRow(const TMaterialRow& row, const char* column) {
+  return CellPlaceText({row.Table.Name(), size_t(row.Table.RecNo()) + 1, column});
+}
+
+// The picture of the row's blob, by TexType; an empty blob of a picture type empties the image.
+// True when a picture was read. A picture that cannot be drawn raises EInvalidGraphic naming the
+// column and why.
+bool LoadPicture(TGLTexture& texture, const TMaterialRow& row, const std::string& where) {
+  const std::string texType = row.Text("TexType");
+  // Read where the table holds the bytes, and handed down whole: the texture keeps this graphic.
+  TMaterialPicture picture = DecodeMaterialPicture(row.Table.FieldByName("TexImagem").AsBytes(), texType);
+  if (picture.FaultColumn) throw EInvalidGraphic(where + CellOfRow(row, picture.FaultColumn) + ": " + picture.Fault);
+  if (picture.Graphic) {
+    texture.TakeGraphic(std::move(picture.Graphic));
+    return true;
+  }
+  if (PictureTypeOfText(texType)) {
     texture.SetImage(nullptr);
     texture.MarkImageChanged();
-    return false;
   }
-  // Read where the table holds the bytes, and handed down whole: the texture keeps this graphic.
-  TByteViewStream stream(bytes);
-  std::unique_ptr<TGraphic> graphic = NewPictureGraphic(*type);
-  graphic->LoadFromStream(stream);
-  texture.TakeGraphic(std::move(graphic));
-  return true;
+  return false;
 }
 
 // A picture's corrections run when the texture is first drawn, far from the table: values they
@@ -71,8 +74,7 @@ bool LoadPicture(TGLTexture& texture, const TMaterialRow& row) {
 void CheckPictureCorrections(const TMaterialRow& row, const std::string& where) {
   for (const TPictureCorrectionRule& rule : kPictureCorrectionRules) {
     if (rule.Accepts(row.Number(rule.Column))) continue;
-    const TCellPlace place{row.Table.Name(), size_t(row.Table.RecNo()) + 1, rule.Column};
-    throw EConvertError(where + CellPlaceText(place) + ": '" + row.Text(rule.Column) + "': " + rule.Expected);
+    throw EConvertError(where + CellOfRow(row, rule.Column) + ": '" + row.Text(rule.Column) + "': " + rule.Expected);
   }
 }
 
@@ -81,13 +83,7 @@ void LoadTexture(TGLTexture& texture, const TMaterialRow& row, const std::string
   texture.SetDisabled(row.Flag("TexDisabled"));
   texture.SetFilteringQuality(*kFilteringQualityTexts(row.Text("TexFilteringQuality")));
   if (!texture.Disabled()) {
-    bool pictured = false;
-    try {
-      pictured = LoadPicture(texture, row);
-    } catch (const Exception& error) {
-      throw EInvalidGraphic(where + "picture: " + error.Message());
-    }
-    if (pictured) CheckPictureCorrections(row, where);
+    if (LoadPicture(texture, row, where)) CheckPictureCorrections(row, where);
   }
   texture.SetImageAlpha(*kImageAlphaTexts(row.Text("TexImageAlpha")));
   texture.SetImageBrightness(float(row.Number("TexImageBrigtness")));
@@ -126,15 +122,6 @@ void FillMaterial(TGLLibMaterial& libMaterial, const TMaterialRow& row, const st
 }
 
 }  // namespace
-
-std::unique_ptr<TGraphic> NewPictureGraphic(TPictureType type) {
-  switch (type) {
-    case TPictureType::Jpeg: return std::make_unique<TJPEGImage>();
-    case TPictureType::Bitmap: return std::make_unique<TBitmap>();
-    case TPictureType::Targa: return std::make_unique<TTGAImage>();
-  }
-  return nullptr;
-}
 
 void LoadMaterials(TDataModule1& tables, TGLMaterialLibrary& library, TGameShaders& shaders, int32_t mapLightCount) {
   ReadTable(tables.CDSMaterial, kMaterialFile, "", [&](TClientDataSet& table) {

@@ -12,7 +12,6 @@
 namespace kv {
 
 class TDataModule1;
-class TGraphic;
 class TGLMaterialLibrary;
 class TGameShaders;
 
@@ -20,11 +19,9 @@ class TGameShaders;
 // material filled from its row; every row then takes the shader step (TGameShaders::AttachShader).
 // A missing material table or shader table shows the missing-file box and ends the load there.
 // A colour text that is no colour (EConvertError) or a picture that does not decode
-// (EInvalidGraphic) ends it with an error naming the table file, the material and the fault.
+// (EInvalidGraphic: one the reader of its TexType refuses, or one under a TexType that is no picture
+// type) ends it with an error naming the table file, the material, the cell and the fault.
 void LoadMaterials(TDataModule1& tables, TGLMaterialLibrary& library, TGameShaders& shaders, int32_t mapLightCount);
-
-// An empty graphic of the picture type, to read an image file into.
-std::unique_ptr<TGraphic> NewPictureGraphic(TPictureType type);
 
 // The text of a material code that matches no material ("-1": none chosen).
 inline constexpr const char* kNoMaterialName = "Selecione o Material";

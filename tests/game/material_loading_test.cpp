@@ -221,6 +221,9 @@ TEST_F(MaterialLoading, BrokenPicturesColoursAndCorrectionsAreRefusedNamingTheTa
   const std::string bmp = test::PictureFile("bmp", 4, 4, [](int, int) { return std::array{1, 2, 3}; });
   // A Targa header declaring 65535 x 65535 true-colour pixels, with four bytes of them.
   const std::string hugeTga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x18\0", 18) + "abcd";
+  const std::string tga = test::PictureFile("tga", 4, 4, [](int, int) { return std::array{1, 2, 3}; });
+  // The start of a PNG file: its signature and header chunk are all the sniffing looks at.
+  const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x04\0\0\0\x04\x08\x02\0\0\0", 29);
   struct TCase {
     const char* What;
     TRow Columns;
@@ -234,8 +237,16 @@ TEST_F(MaterialLoading, BrokenPicturesColoursAndCorrectionsAreRefusedNamingTheTa
     return row;
   };
   const TCase cases[] = {
-      {"truncated BMP", {{"TexType", ".bmp"}, {"TexImagem", bmp.substr(0, bmp.size() / 2)}}, "picture: "},
-      {"bad JPEG", {{"TexType", ".JPG"}, {"TexImagem", "\xFF\xD8\xFF\xE0 not a JPEG"}}, "picture: JPEG"},
+      {"truncated BMP", {{"TexType", ".bmp"}, {"TexImagem", bmp.substr(0, bmp.size() / 2)}},
+       "table CDSMaterial, row 2, column TexImagem: "},
+      {"bad JPEG", {{"TexType", ".JPG"}, {"TexImagem", "\xFF\xD8\xFF\xE0 not a JPEG"}}, "column TexImagem: JPEG"},
+      // Bytes of another format than TexType says: the reader's fault, then what they are.
+      {"PNG as TGA", {{"TexType", ".tga"}, {"TexImagem", png}},
+       "column TexImagem: ColorMapped TGA unsupported (PNG data, TexType says .tga)"},
+      {"TGA as BMP", {{"TexType", ".bmp"}, {"TexImagem", tga}}, "(TGA data, TexType says .bmp)"},
+      // A picture under a type the game does not read would never be drawn (the object stays white).
+      {"PNG as PNG", {{"TexType", ".png"}, {"TexImagem", png}},
+       "column TexType: '.png' is no picture type the game reads (.bmp, .jpg, .tga); the picture is PNG data"},
       {"absurd TGA", {{"TexType", ".tga"}, {"TexImagem", hugeTga}}, "65535x65535"},
       {"colour", {{"FPSpecularColor", "clNoSuchColour"}}, "'clNoSuchColour' is not a valid integer value"},
       // The corrections would run only when the texture is first drawn: refused at the load.
