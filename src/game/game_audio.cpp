@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "game/start_faults.h"
 #include "platform/client_dataset.h"
 #include "platform/content_path.h"
 #include "sound/sound_emitter.h"
@@ -21,6 +22,15 @@ TGLSoundSample* AddGameAudioSample(TGLSoundLibrary& library, const std::string& 
   if (!extension.empty()) path = GameContentPaths().TryResolve(stored + extension);
   if (!path) path = GameContentPaths().Resolve(stored + ".zra");
   return library.Samples().AddSampleFromFile(*path, name, extension);
+}
+
+TGLSoundSample* AddGameAudioRowSample(TGLSoundLibrary& library, const std::string& name, TClientDataSet& row) {
+  try {
+    return AddGameAudioSample(library, name, row.FieldByName("FileName").AsString());
+  } catch (Exception& error) {
+    error.SetMessage(CurrentCellText(row, "FileName") + ": the sound \"" + name + "\": " + error.Message());
+    throw;
+  }
 }
 
 void SetEmitterFromAudioRow(TGLBSoundEmitter& emitter, TGLSoundLibrary* library, const std::string& name,

@@ -22,6 +22,11 @@ std::string SoundExtensionOf(const std::string& fileName);
 // reader's error (naming the file) for a file that is not of that format; the library is unchanged then.
 TGLSoundSample* AddGameAudioSample(TGLSoundLibrary& library, const std::string& name, const std::string& fileName);
 
+// AddGameAudioSample for the audio table's current row: the sound of its Nome `name`, read as its
+// FileName says. An error goes on naming the cell: "FILE: table CDSAudio, row 3, column FileName:
+// the sound \"Bell\": " in front of its message.
+TGLSoundSample* AddGameAudioRowSample(TGLSoundLibrary& library, const std::string& name, TClientDataSet& row);
+
 // Sets the emitter's template from the current row of the audio table: the library, SoundName
 // `name`, MaxDistance, MinDistance, NbLoops (NumLoops) and Volume.
 void SetEmitterFromAudioRow(TGLBSoundEmitter& emitter, TGLSoundLibrary* library, const std::string& name,

@@ -3,6 +3,7 @@
 #include "game/map_loader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <unordered_set>
@@ -219,6 +220,11 @@ bool TMapLoader::BuildMapRow(TLoad& load, const TMapRow& row) {
   auto outOfMemory = [&] {
     return EOutOfMemory(GameFilePath(load.MapFile) + ", row \"" + row.Nome + "\": " + kOutOfMemoryMessage);
   };
+  if (!IsMapRowKind(row.Tipo)) {
+    std::fprintf(stderr, "%s: row \"%s\": the kind '%s' is no kind the map loader builds; the row is skipped\n",
+                 GameFilePath(load.MapFile).c_str(), row.Nome.c_str(), row.Tipo.c_str());
+    return true;
+  }
   try {
     return BuildRow(load, row);
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,8 @@
 // a blob of its detail table, with its own material library for the model's materials. Built from
 // the map loop, the object exists before its detail table is opened; built as a pointer row's
 // master, the table is opened first.
+#include <cstdio>
+
 #include "collision/dce_colliders.h"
 #include "core/material/material_library.h"
 #include "game/animation_mode_text.h"
@@ -9,6 +11,7 @@
 #include "game/game_classes.h"
 #include "game/map_loader.h"
 #include "game/map_row.h"
+#include "game/start_faults.h"
 #include "platform/streams.h"
 
 namespace kv {
@@ -22,8 +25,19 @@ constexpr const char* kAnimObjectsFile = "Data\\AnimObjects.zrd";
 // row has no model (then neither is given).
 bool LoadDetailModel(TGLBaseMesh& mesh, TClientDataSet& detail, TGLMaterialLibrary* materials) {
   const std::string fileName = detail.FieldByName("FileName").AsString();
-  if (!ReadDetailBlob(detail, "Modelo", [&](TStream& model) { mesh.LoadModelStream(fileName, model); }))
+  // An object without its model shows nothing: said on stderr, naming the cell, and the map goes on.
+  auto report = [&](const char* column, const char* why) {
+    std::fprintf(stderr, "%s: %s\n", CurrentCellText(detail, column).c_str(), why);
+  };
+  if (detail.FieldByName("Modelo").AsBytes().empty()) {
+    report("Modelo", "no model: the object shows nothing");
     return false;
+  }
+  if (fileName.empty()) {
+    report("FileName", "empty: the model's format is unknown, so it is not read");
+    return false;
+  }
+  ReadDetailBlob(detail, "Modelo", [&](TStream& model) { mesh.LoadModelStream(fileName, model); });
   if (const std::string material = detail.FieldByName("Material").AsString(); !material.empty() && material != "NULL") {
     mesh.Material()->SetMaterialLibrary(materials);
     mesh.Material()->SetLibMaterialName(material);

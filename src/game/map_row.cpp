@@ -2,6 +2,7 @@
 #include "game/map_row.h"
 
 #include "game/data_module.h"
+#include "game/start_faults.h"
 #include "platform/client_dataset.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -89,7 +90,7 @@ bool ReadDetailBlob(TClientDataSet& detail, const char* column, const std::funct
   const std::string_view bytes = detail.FieldByName(column).AsBytes();
   if (bytes.empty()) return false;
   TMemoryStream stream{std::string(bytes)};
-  auto place = [&] { return GameFilePath(detail.FileName()) + ", row " + detail.Filter() + ", " + column; };
+  auto place = [&] { return CurrentCellText(detail, column); };
   try {
     read(stream);
   } catch (Exception& error) {

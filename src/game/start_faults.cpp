@@ -28,6 +28,11 @@ std::string CellPlaceText(const TCellPlace& place) {
   return "table " + place.Table + ", row " + std::to_string(place.Row) + ", column " + place.Column;
 }
 
+std::string CurrentCellText(TClientDataSet& table, const char* column) {
+  return GameFilePath(table.FileName()) + ": " +
+         CellPlaceText({table.Name(), table.CurrentRowIndex().value_or(0) + 1, column});
+}
+
 int32_t CellInteger(TClientDataSet& table, const char* column) {
   return ConvertCell(table, column, [](const std::string& text) { return StrToInt(text); });
 }

@@ -24,6 +24,10 @@ struct TCellPlace {
 // "table CDSProjeto, row 1, column KeyUp".
 std::string CellPlaceText(const TCellPlace& place);
 
+// "FILE: table CDSObjeto, row 3, column Modelo": the file (GameFilePath) and the cell of the table's
+// current row (counted in the whole table, whatever its filter) in front of a message about it.
+std::string CurrentCellText(TClientDataSet& table, const char* column);
+
 // A cell whose text the game cannot use. The message is the conversion's own (the box shows it);
 // File and Place say where the text came from.
 class ECellError : public EConvertError {

@@ -82,7 +82,7 @@ void AddAudioHandlers(TBasicClassesHandlers& h) {
     const std::string name = StringParam(info, "AudioName");
     ReadAudioRow(game, name, [&](TClientDataSet& row) {
       if (row.IsEmpty()) return ShowAudioNotFound(name);
-      AddGameAudioSample(*game.Parts().SoundLibrary, name, row.FieldByName("FileName").AsString());
+      AddGameAudioRowSample(*game.Parts().SoundLibrary, name, row);
     });
   });
   h.emplace_back("DestroyAudio", [](TProgramInfo& info) {

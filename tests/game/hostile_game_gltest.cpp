@@ -118,13 +118,13 @@ TEST(HostileGame, HostileGameFoldersPlayTheirFramesWithABoxNamingTheFault) {
                     {{{"Cod", "1"}, {"Modelo", md2.substr(0, md2.size() / 2)}, {"FileName", "cut.md2"}}});
          WriteBadMap(g, {MapRow("Walker", "AnimObj", {{"CodObjeto", "1"}})});
        },
-       "AnimObjects.zrd, row Cod = 1, Modelo: "},
+       "AnimObjects.zrd: table CDSAnimObject, row 1, column Modelo: "},
       {"picture that is not one",
        [](const fs::path& g) {
          WriteTable(g / "Data" / "HeightMap.zrd", "CDSHeightMaps", {{{"Cod", "1"}, {"Imagem", "BMnot a picture"}}});
          WriteBadMap(g, {MapRow("Hills", "HeightMap", {{"CodObjeto", "1"}})});
        },
-       "HeightMap.zrd, row Cod = 1, Imagem: "},
+       "HeightMap.zrd: table CDSHeightMaps, row 1, column Imagem: "},
       {"number cell far past its bound",
        [](const fs::path& g) {
          WriteTable(g / "Data" / "WaterPlane.zrd", "CDSWaterPlane", {{{"Codigo", "1"}, {"Resolution", "2000000000"}}});

@@ -486,7 +486,7 @@ TEST_F(MapRows, MemoryThatRunsOutReadingABlobIsNamedByTableRowAndColumn) {
         ReadDetailBlob(detail, "Modelo", [&](TStream&) { fail(); });
         ADD_FAILURE() << "no error";
       } catch (const EOutOfMemory& error) {
-        EXPECT_EQ(error.Message(), (root_ / "Data" / "Objeto.zrd").string() + ", row Cod = 2, Modelo: Out of memory");
+        EXPECT_EQ(error.Message(), (root_ / "Data" / "Objeto.zrd").string() + ": table CDSObjeto, row 2, column Modelo: Out of memory");
       }
     });
   }
@@ -501,7 +501,7 @@ TEST_F(MapRows, BadDetailRowsEndTheLoadNamingTheTableAndAMissingMasterTableEndsO
     Load("Bad.zrm");
     ADD_FAILURE() << "no error";
   } catch (const Exception& error) {
-    EXPECT_NE(error.Message().find("Data/Objeto.zrd, row Cod = 1, Modelo: "), std::string::npos) << error.Message();
+    EXPECT_NE(error.Message().find("Data/Objeto.zrd: table CDSObjeto, row 1, column Modelo: "), std::string::npos) << error.Message();
     EXPECT_NE(error.Message().find("(xyz)"), std::string::npos) << error.Message();
   }
   EXPECT_EQ(SceneNames(), std::vector<std::string>{"Rock"});

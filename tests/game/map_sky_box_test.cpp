@@ -103,7 +103,7 @@ TEST_F(MapSkyBox, ADamagedImageNamesTheTableTheRowAndTheColumn) {
     ADD_FAILURE() << "no error";
   } catch (const Exception& error) {
     const std::string text = error.what();
-    EXPECT_NE(text.find("Data/Skybox.zrd, row Cod = 3, ImageBack: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Data/Skybox.zrd: table CDSSkybox, row 1, column ImageBack: "), std::string::npos) << text;
   }
   for (TClientDataSet* table : data_.Tables()) EXPECT_FALSE(table->Active()) << table->Name();
 }
