@@ -27,6 +27,9 @@ void TMainForm::InitGameTimer() {
   state_.ShowFPSEnabled = state_.DebugMode = state_.ScriptAnimationOverride = state_.DebugStepRequested = false;
   initGameArmed_ = false;
   state_.PlayerMoveEnabled = true;
+  // A copy of the runtime in a folder without its game lacks everything: the project table is
+  // named first, as the real fault, before the skin or anything else the folder lacks.
+  if (!GameContentPaths().Exists(ProjectFileName(state_.ExecutableName))) return FailMissingProject();
   // 3-5: the game folder was set from the command line; the skin; the script host.
   LoadGuiSkin();
   if (!scripts_.Host()) new TFormEventos(session_);  // owned by the window; it becomes the session's host
@@ -74,11 +77,13 @@ bool TMainForm::ReadProjectAndLoadStartMap() {
         LoadStartMap();
         started = true;
       },
-      [&](const std::string& path) {
-        std::fprintf(stderr, "%s\n", MissingTableLine(path, "CDSProjeto").c_str());
-        FailStart("ERROR: Project file not found!");
-      });
+      [&](const std::string&) { FailMissingProject(); });
   return started;
+}
+
+void TMainForm::FailMissingProject() {
+  std::fprintf(stderr, "%s\n", MissingTableLine(GameFilePath(ProjectFileName(state_.ExecutableName)), "CDSProjeto").c_str());
+  FailStart("ERROR: Project file not found!");
 }
 
 void TMainForm::ApplyProjectRow(TClientDataSet& project) {

@@ -190,6 +190,8 @@ private:
   void CreateDialogObjects();
   // The missing-project and missing-start-map boxes: caption "ERROR", also on stderr.
   void FailStart(const std::string& text);
+  // The project table's missing-file line on stderr, then FailStart's box.
+  void FailMissingProject();
 
   TDataModule1& dataModule_;
   TGameSession session_;
