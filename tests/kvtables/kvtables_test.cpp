@@ -247,6 +247,8 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
       "E Start.map: row 1: the Fire effect 'Smoke' is not in Data\\FireEfects.zrd",
       "W Start.map: row 2: the object name 'Box 2' is not an identifier",
       "E Start.map: row 2: 'Box 2': no material with Cod = 9",
+      // Barrel1's object row has no model: the object would show nothing.
+      "E Objeto.zrd: table CDSObjeto, row 1, column Modelo: no model: the object shows nothing",
       "E Start.map: row 4: FreeForm 'Barrel2': no row with Cod = 6 in Data\\Objeto.zrd",
       "E Start.map: row 5: 'Ghost' refers to 'Box9', which is no object of this map",
       "W Start.map: row 5: the child 'Nobody' is no object of this map",
@@ -260,11 +262,11 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
         f.find("'Cod'") != std::string::npos)
       shown.push_back(f);
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(checker.ErrorCount(), 8 + 21);
+  EXPECT_EQ(checker.ErrorCount(), 9 + 21);
   // The command line reports the same and fails.
   std::string out;
   EXPECT_EQ(RunTool("validate " + game.string(), out), 1);
-  EXPECT_NE(out.find("29 error(s), 3 warning(s)"), std::string::npos) << out;
+  EXPECT_NE(out.find("30 error(s), 3 warning(s)"), std::string::npos) << out;
 }
 
 // Map names that climb out of the game folder are findings naming file, row and column; the
@@ -315,6 +317,29 @@ TEST(KvTables, ValidateWarnsOfKindTextsTheRuntimeDoesNotKnowAndListsErrorsFirst)
       "W AnimObjects.zrd: row 1: the animation mode 'Looping' is unknown; the model keeps its mode",
   };
   EXPECT_EQ(found, expected);
+}
+
+// A column the preset lacks is shown with the preset's nearest names (none when nothing is near),
+// and a missing column with the table's own column nearest to it.
+TEST(KvTables, ValidateNamesTheNearestColumnsOfAMisspeltColumn) {
+  const fs::path game = GameDir();
+  BuildTable(game, "Mapas/Start.map",
+             "column Cod integer\ncolumn Nome string 50\ncolumn Tpo string 20\ncolumn ScriptOnCollision memo\n"
+             "column Xyzzy integer\n");
+  TTableChecker checker;
+  checker.CheckFile((game / "Mapas" / "Start.map").string(), nullptr);
+  std::vector<std::string> found;
+  for (const TFinding& f : checker.Findings())
+    if (f.Text.find("'Tipo'") != std::string::npos || f.Text.find("ScriptOnCoillision") != std::string::npos ||
+        f.Text.find("Xyzzy") != std::string::npos)
+      found.push_back(f.Text);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "column 'Tipo' of CDSMapa is missing; the table has 'Tpo'",
+                       "column 'ScriptOnCoillision' of CDSMapa is missing; the table has 'ScriptOnCollision'",
+                       "column 'Tpo' is not a column of CDSMapa; did you mean 'Tipo'?",
+                       "column 'ScriptOnCollision' is not a column of CDSMapa; did you mean 'ScriptOnCoillision'?",
+                       "column 'Xyzzy' is not a column of CDSMapa",
+                   }));
 }
 
 }  // namespace

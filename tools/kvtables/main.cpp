@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "mesh/formats/built_in_formats.h"
 #include "platform/client_dataset.h"
 #include "platform/datapacket.h"
 #include "platform/filter_expression.h"
@@ -112,6 +113,7 @@ int Validate(const std::vector<std::string>& args) {
     }
   }
   if (paths.empty()) return Usage();
+  RegisterBuiltInModelFormats();  // models are read as the game reads them
   TTableChecker checker;
   for (const std::string& path : paths) {
     if (fs::is_directory(path))

@@ -7,13 +7,16 @@
 #include "core/image/graphics.h"
 #include "game/animation_mode_text.h"
 #include "game/color_text.h"
+#include "game/data_module.h"
 #include "game/map_loader.h"
 #include "game/material_columns.h"
+#include "game/script_source.h"
 #include "game/start_faults.h"
 #include "game/table_relations.h"
 #include "platform/content_path.h"
 #include "platform/datapacket.h"
 #include "platform/text_utils.h"
+#include "script_check.h"
 
 namespace kv {
 
@@ -49,6 +52,43 @@ std::string CellFault(const char* table, size_t row, const char* column, const s
   return CellPlaceText({table, row + 1, column}) + ": " + message;
 }
 
+// The edit distance of two names, letter case aside.
+size_t NameDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = UpCase(a[i - 1]) == UpCase(b[j - 1]);
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "; did you mean 'A' or 'B'?" for the names of `known` nearest to `name` (within a third of its
+// length); empty when none is that near.
+std::string DidYouMean(std::string_view name, const std::vector<std::string_view>& known) {
+  size_t best = std::max<size_t>(1, name.size() / 3) + 1;
+  std::vector<std::string_view> nearest;
+  for (std::string_view candidate : known) {
+    const size_t distance = NameDistance(name, candidate);
+    if (distance < best) {
+      best = distance;
+      nearest.clear();
+    }
+    if (distance == best && nearest.size() < 3) nearest.push_back(candidate);
+  }
+  if (nearest.empty()) return {};
+  std::string text = "; did you mean";
+  for (size_t i = 0; i < nearest.size(); ++i)
+    text += std::string(i == 0 ? " '" : i + 1 == nearest.size() ? " or '" : ", '") + std::string(nearest[i]) + "'";
+  return text + "?";
+}
+
 TFilterValue Text(std::string text) { return {true, 0, std::move(text)}; }
 TFilterValue Number(double n) { return {false, n, {}}; }
 
@@ -67,6 +107,9 @@ const TTablePreset* PresetOfPath(const std::string& path) {
   if (SameText(parent, "Mapas")) return FindTablePreset("CDSMapa");
   return FindTablePresetByFile(parent + "\\" + p.filename().string());
 }
+
+TTableChecker::TTableChecker() = default;
+TTableChecker::~TTableChecker() = default;
 
 int TTableChecker::ErrorCount() const {
   return int(std::count_if(findings_.begin(), findings_.end(), [](const TFinding& f) { return f.IsError; }));
@@ -89,6 +132,17 @@ std::shared_ptr<const TTableData> TTableChecker::CheckFile(const std::string& pa
   return table;
 }
 
+namespace {
+
+// The preset's column of that name, letter case aside; nullptr when it has none.
+const TColumnPreset* FindColumnPreset(const TTablePreset& preset, std::string_view name) {
+  for (const TColumnPreset& c : preset.Columns)
+    if (SameText(c.Name, name)) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
 void TTableChecker::CheckColumns(const std::string& file, const TTableData& table,
                                  const TTablePreset& preset) {
   std::vector<int> positions;
@@ -96,7 +150,13 @@ void TTableChecker::CheckColumns(const std::string& file, const TTableData& tabl
     int c = table.FieldIndex(want.Name);
     TFieldDef wantDef{want.Name, want.Type, want.Size};
     if (c < 0) {
-      Error(file, std::string("column '") + want.Name + "' of " + preset.Component + " is missing");
+      // A column of the table near the name is likely the same column misspelt.
+      std::vector<std::string_view> others;
+      for (const TFieldDef& have : table.Fields())
+        if (!FindColumnPreset(preset, have.Name)) others.push_back(have.Name);
+      std::string near = DidYouMean(want.Name, others);
+      if (!near.empty()) near = "; the table has" + near.substr(near.find(" '"), near.size() - near.find(" '") - 1);
+      Error(file, std::string("column '") + want.Name + "' of " + preset.Component + " is missing" + near);
       continue;
     }
     positions.push_back(c);
@@ -119,10 +179,11 @@ void TTableChecker::CheckColumns(const std::string& file, const TTableData& tabl
   }
   if (!std::is_sorted(positions.begin(), positions.end()))
     Warning(file, std::string("the columns are not in the order of ") + preset.Component);
+  std::vector<std::string_view> knownNames;
+  for (const TColumnPreset& c : preset.Columns) knownNames.push_back(c.Name);
   for (const TFieldDef& have : table.Fields()) {
-    bool known = std::any_of(preset.Columns.begin(), preset.Columns.end(),
-                             [&](const TColumnPreset& c) { return SameText(c.Name, have.Name); });
-    if (!known) Warning(file, "column '" + have.Name + "' is not a column of " + preset.Component);
+    if (!FindColumnPreset(preset, have.Name))
+      Warning(file, "column '" + have.Name + "' is not a column of " + preset.Component + DidYouMean(have.Name, knownNames));
   }
 }
 
@@ -137,6 +198,8 @@ std::vector<TFinding> ErrorsFirst(std::vector<TFinding> findings) {
 }
 
 void TTableChecker::CheckGameFolder(const std::string& folder) {
+  // The game's own readers (sounds, map names) find the folder's files through the game's resolver.
+  SetGameFolder(folder);
   TGameTables game{TContentPathResolver(folder), {}, {}};
   CheckSkin(folder, game);
   for (const TTablePreset& preset : TablePresets()) {
@@ -148,11 +211,15 @@ void TTableChecker::CheckGameFolder(const std::string& folder) {
   }
   CheckProjects(folder, game);
   CheckMapIndex(game);
+  CheckMapIndexScripts(game);
   CheckMaterialShaders(game);
   CheckMaps(folder, game);
   CheckAnimationModes(game);
   CheckColourTexts(game);
-  CheckPictureCorrections(game);
+  CheckMaterialPictures(game);
+  CheckSounds(game);
+  if (const TTableData* player = game.Of("CDSMainChar"); player && player->RowCount() > 0)
+    CheckModel(game, "CDSMainChar", 0, false);
 }
 
 void TTableChecker::CheckSkin(const std::string& folder, const TGameTables& game) {
@@ -238,24 +305,6 @@ void TTableChecker::CheckColourTexts(const TGameTables& game) {
   }
 }
 
-void TTableChecker::CheckPictureCorrections(const TGameTables& game) {
-  const TTableData* materials = game.Of("CDSMaterial");
-  if (!materials) return;
-  for (size_t row = 0; row < materials->RowCount(); ++row) {
-    const bool pictured = NumberAt(*materials, "TexDisabled", row).value_or(0) == 0 &&
-                          PictureTypeOfText(TextAt(*materials, "TexType", row)) &&
-                          !TextAt(*materials, "TexImagem", row).empty();
-    if (!pictured) continue;
-    for (const TPictureCorrectionRule& rule : kPictureCorrectionRules) {
-      const std::optional<double> value = NumberAt(*materials, rule.Column, row);
-      if (rule.Accepts(value.value_or(0))) continue;
-      const std::string text = value ? Format("%.15g", *value) : "";
-      Error(game.Files.at("CDSMaterial"), "material \"" + TextAt(*materials, "Nome", row) + "\": " +
-                                              CellFault("CDSMaterial", row, rule.Column, "'" + text + "': " + rule.Expected));
-    }
-  }
-}
-
 void TTableChecker::CheckAnimationModes(const TGameTables& game) {
   for (const char* table : {"CDSAnimObject", "CDSMD3Objects"}) {
     const TTableData* rows = game.Of(table);
@@ -306,6 +355,15 @@ void TTableChecker::CheckMapIndex(const TGameTables& game) {
   for (size_t row = 0; row < index->RowCount(); ++row)
     if (std::string name = TextAt(*index, "Nome", row); !CheckMapName(game, file, row, "Nome", name))
       Warning(file, RowText(row) + "the map '" + name + "' is not in Mapas");
+}
+
+void TTableChecker::CheckMapIndexScripts(const TGameTables& game) {
+  const TTableData* index = game.Of("CDSMapList");
+  if (!index) return;
+  for (size_t row = 0; row < index->RowCount(); ++row)
+    for (const char* column : {"ScriptOnCreate", "ScriptMainLoop", "ScriptOnClick", "ScriptOnCollision", "ScriptOnDestroy"})
+      CheckScript(game, game.Files.at("CDSMapList"), {row + 1, "map \"" + TextAt(*index, "Nome", row) + "\"", column},
+                  TextAt(*index, column, row));
 }
 
 void TTableChecker::CheckMaterialShaders(const TGameTables& game) {
@@ -362,6 +420,9 @@ void TTableChecker::CheckMap(const std::string& file, const TTableData& map, con
       if (!names.count(UpperCase(child)))
         Warning(file, RowText(row) + "the child '" + child + "' is no object of this map");
     CheckMapRowEffects(file, map, row, game);
+    if (IsMapRowKind(kind))
+      for (const char* column : {"ScriptOnClick", "ScriptOnCoillision", "ScriptOnInteract", "ScriptOnLoop"})
+        CheckScript(game, file, {row + 1, "object \"" + name + "\"", column}, TextAt(map, column, row));
   }
 }
 
@@ -371,9 +432,15 @@ void TTableChecker::CheckMapRowTables(const std::string& file, const TTableData&
   if (const TTablePreset* detail = DetailPresetOfKind(kind)) {
     double code = NumberAt(map, "CodObjeto", row).value_or(0);
     const TTableData* details = game.Of(detail->Component);
-    if (!details || !HasRow(*details, detail->KeyColumn, Number(code)))
+    const int key = details ? details->FieldIndex(detail->KeyColumn) : -1;
+    const std::span<const uint32_t> found =
+        key < 0 ? std::span<const uint32_t>{} : details->FindRows(size_t(key), Number(code));
+    const std::string_view component = detail->Component;
+    if (found.empty())
       Error(file, RowText(row) + kind + " '" + name + "': no row with " + detail->KeyColumn + " = " +
                       std::to_string(int64_t(code)) + " in " + detail->FileName);
+    else if (component == "CDSObjeto" || component == "CDSAnimObject")  // the model is the object
+      CheckModel(game, detail->Component, found.front(), true);
   }
   auto material = NumberAt(map, "CodMaterial", row);
   if (KindUsesMaterial(kind) && material && *material != -1) {

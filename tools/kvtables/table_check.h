@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "platform/content_path.h"
 
 namespace kv {
+
+class TScriptCheck;
+struct TScriptSource;
 
 // The tables of a game folder that the checks between tables read, by component.
 struct TGameTables {
@@ -30,6 +34,8 @@ struct TFinding {
 
 class TTableChecker {
 public:
+  TTableChecker();
+  ~TTableChecker();
   // Checks one table file: that it reads, and its columns and values against `preset` (when null,
   // the preset its path names: a .zrp project, a file under Mapas, or a known file under Data).
   // Returns the table, or nullptr when it could not be read.
@@ -59,8 +65,18 @@ private:
   // The colour texts of the material table (every "...Color" column; the runtime refuses an empty
   // one) and the map index's background colours (empty: none), named by their row's Nome.
   void CheckColourTexts(const TGameTables& game);
-  // Brightness and gamma of the materials that give a picture, as the runtime refuses them.
-  void CheckPictureCorrections(const TGameTables& game);
+  // Every material's picture decoded as its TexType says, and the brightness and gamma of those
+  // that give one, as the runtime refuses them.
+  void CheckMaterialPictures(const TGameTables& game);
+  // The model of a detail row (Modelo, read as its FileName says) with the game's readers, once per
+  // row; `required`: a row without a model is a fault (a map object that would show nothing).
+  void CheckModel(const TGameTables& game, const char* component, size_t row, bool required);
+  // The file of every sound of the audio table, found and read as the game does.
+  void CheckSounds(const TGameTables& game);
+  // One script compiled as the game compiles it, and the maps its LoadMap calls name by a literal.
+  void CheckScript(const TGameTables& game, const std::string& file, const TScriptSource& source,
+                   const std::string& text);
+  void CheckMapIndexScripts(const TGameTables& game);
   void CheckMapIndex(const TGameTables& game);
   void CheckMaterialShaders(const TGameTables& game);
   void CheckMaps(const std::string& folder, const TGameTables& game);
@@ -73,6 +89,8 @@ private:
                     const std::string& name);
 
   std::vector<TFinding> findings_;
+  std::set<std::pair<std::string, size_t>> checkedModels_;  // component and row
+  std::unique_ptr<TScriptCheck> scripts_;                    // made for the first script
 };
 
 // The order findings are best read in: errors first, each group in the order found.
