@@ -65,7 +65,10 @@ void TGLBaseMesh::ReadModel(const std::string& fileName, TStream& stream, bool r
   });
   try {
     file->LoadDataFromStream(stream);
-    for (int i = firstNew; i < meshObjects_.Count(); ++i) meshObjects_.MeshObjectAt(i)->ValidateIndices();
+    for (int i = firstNew; i < meshObjects_.Count(); ++i) {
+      meshObjects_.MeshObjectAt(i)->ValidateIndices();
+      meshObjects_.MeshObjectAt(i)->ValidateVertices();
+    }
   } catch (...) {
     // What a failed reader left is incomplete and unchecked: it goes, so nothing draws it.
     // Each taken off the list before it goes: a mesh object leaving by itself searches the list.
@@ -244,7 +247,8 @@ TVector4f TGLBaseMesh::HalfExtentsUnscaled() {
   if (halfExtentsCache_.x < 0) {
     TAffineVector3f min, max;
     meshObjects_.Extents(min, max);
-    halfExtentsCache_ = {(max.x - min.x) / 2, (max.y - min.y) / 2, (max.z - min.z) / 2, 0};
+    // Halved before the difference, which could pass the largest float (the same bits otherwise).
+    halfExtentsCache_ = {max.x / 2 - min.x / 2, max.y / 2 - min.y / 2, max.z / 2 - min.z / 2, 0};
   }
   return halfExtentsCache_;
 }
@@ -252,7 +256,7 @@ TVector4f TGLBaseMesh::HalfExtentsUnscaled() {
 TVector4f TGLBaseMesh::CenterAbsolutePosition() {
   TAffineVector3f min, max;
   meshObjects_.Extents(min, max);
-  return LocalToWorld({(min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2, 1});
+  return LocalToWorld({min.x / 2 + max.x / 2, min.y / 2 + max.y / 2, min.z / 2 + max.z / 2, 1});
 }
 
 bool TGLBaseMesh::IntersectRay(const TVector4f& rayStart, const TVector4f& rayVector, TVector4f* intersectPoint,

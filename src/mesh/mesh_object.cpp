@@ -3,6 +3,9 @@
 #include "mesh/mesh_object.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "mesh/mesh_utils.h"
@@ -119,7 +122,7 @@ void TBaseMeshObject::ReadFromArchive(TVirtualReader& reader) {
 TMeshObject::TMeshObject() = default;
 
 TMeshObject::TMeshObject(TMeshObjectList* owner) : owner_(owner) {
-  if (owner_) owner_->AppendItem(this);
+  if (owner_) AppendOwnedItem(*owner_, this);
 }
 
 TMeshObject::~TMeshObject() {
@@ -202,6 +205,22 @@ bool TMeshObject::ContainsPoint(const TAffineVector3f& p) const {
 void TMeshObject::ValidateIndices() const {
   // Face groups are checked whatever the mode: silhouettes and collection may read them.
   for (int i = 0; i < faceGroups_.Count(); ++i) faceGroups_.FaceGroupAt(i)->ValidateIndices(*this);
+}
+
+void TMeshObject::ValidateVertices() const {
+  // Every load checks every coordinate: one pass without branches over the exponent bits (all
+  // ones for an infinity or NaN), then the search for the message.
+  const TAffineVectorList& vertices = Vertices();
+  const float* coordinates = &vertices.List()->x;
+  const size_t count = size_t(vertices.Count()) * 3;
+  constexpr uint32_t kExponent = 0x7f800000;
+  unsigned bad = 0;  // not bool: the compiler vectorises an unsigned or-reduction, not a bool one
+  for (size_t i = 0; i < count; ++i) bad |= unsigned((std::bit_cast<uint32_t>(coordinates[i]) & kExponent) == kExponent);
+  if (!bad) return;
+  for (int i = 0; i < vertices.Count(); ++i)
+    if (const TAffineVector3f& v = vertices[i]; !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+      throw EReadError(Format("Mesh object \"%s\": vertex %d is (%g, %g, %g), not a finite point", Name().c_str(), i,
+                              double(v.x), double(v.y), double(v.z)));
 }
 
 void TMeshObject::WriteToArchive(TVirtualWriter& writer) const {

@@ -141,6 +141,9 @@ public:
   void DropMaterialCaches() { faceGroups_.DropMaterialCaches(); }
   // Raises EReadError naming the mesh object and the first face-group index beyond its lists.
   void ValidateIndices() const;
+  // Raises EReadError naming the mesh object and its first vertex with a coordinate that is an
+  // infinity or NaN: such a point lies nowhere, and the mesh's and the scene's extents with it.
+  void ValidateVertices() const;
 
   // ---- Morphing: only morphable mesh objects have morph targets ----
   // The number of morph targets; -1 for objects that cannot morph.
