@@ -44,8 +44,12 @@ void Weld(int count, const TAffineVector3f* positions, const TAffineVector3f* no
   TFirstIndexTable firstOf{size_t(count)};
   for (int i = 0; i < count; ++i) {
     const TAffineVector3f& v = positions[i];
-    // A position with a NaN equals nothing, so it needs no slot.
-    if (HasNaN(v)) {
+    // A corner with a NaN equals nothing, so it needs no slot (the many corners of degenerate
+    // triangles at one point, whose normals are NaN, would otherwise crowd one run of the table).
+    bool unequal = HasNaN(v);
+    if constexpr (kNormals) unequal |= HasNaN(normals[i]);
+    if constexpr (kTexCoords) unequal |= HasNaN(texCoords[i]);
+    if (unequal) {
       result[i] = i;
       continue;
     }
