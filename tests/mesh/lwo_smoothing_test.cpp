@@ -91,8 +91,9 @@ std::string Bits(const TAffineVector3f& v) {
   return text;
 }
 
-// Reads the file and compares every polygon chunk's corner normals with the reference, bit for bit.
-void ExpectReferenceNormals(const std::string& bytes, const std::string& what) {
+// Reads the file and compares every polygon chunk's corner normals with the reference, bit for
+// bit; or, with a tolerance, each coordinate to within it (NaN where the reference has NaN).
+void ExpectReferenceNormals(const std::string& bytes, const std::string& what, float tolerance = 0) {
   TLWObjectFile file;
   file.ReadObject(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   int polygonChunks = 0;
@@ -103,8 +104,16 @@ void ExpectReferenceNormals(const std::string& bytes, const std::string& what) {
           ++polygonChunks;
           const std::vector<TAffineVector3f> expected = ReferenceCornerNormals(file, *pols);
           ASSERT_EQ(pols->CornerNormals.size(), expected.size()) << what;
-          for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_EQ(Bits(pols->CornerNormals[i]), Bits(expected[i])) << what << ", corner " << i;
+          for (size_t i = 0; i < expected.size(); ++i) {
+            const TAffineVector3f &got = pols->CornerNormals[i], &want = expected[i];
+            if (tolerance == 0) {
+              ASSERT_EQ(Bits(got), Bits(want)) << what << ", corner " << i;
+              continue;
+            }
+            for (int k = 0; k < 3; ++k)
+              if (std::isnan(want[k])) ASSERT_TRUE(std::isnan(got[k])) << what << ", corner " << i;
+              else ASSERT_NEAR(got[k], want[k], tolerance) << what << ", corner " << i << " " << Bits(got) << " " << Bits(want);
+          }
         }
   EXPECT_GT(polygonChunks, 0) << what;
 }
@@ -174,6 +183,30 @@ TEST(LwoSmoothing, FixturesMatchTheDefinitionBitForBit) {
   const float angles[] = {0.0f, 0.5f, 1.2f, 2.5f, 3.5f};
   for (int s = 0; s < 5; ++s) randomSurfaces += Surface(std::string(1, char('A' + s)), SubChunk("SMAN", F4(angles[s])));
   ExpectReferenceNormals(Form(randomSurfaces + Layer("R") + Points(points) + Faces(polygons) + SurfTags(tags)), "random");
+}
+
+// A point of more polygons than are summed corner by corner (a fan's centre) smooths class by
+// class in time about its length, to within rounding of the definition. The fan's rim waves, so that the centre's polygons lean every way and each
+// smooths towards some of the others only; some of them are degenerate, some repeat a normal, and
+// some lie on a surface of another angle.
+TEST(LwoSmoothing, APointOfManyPolygonsSmoothsAsTheDefinitionToWithinRounding) {
+  constexpr int kRim = 700;
+  std::vector<std::vector<float>> points{{0, 0, 0}};
+  std::vector<std::vector<int>> polygons;
+  std::vector<int> tags;
+  for (int i = 0; i < kRim; ++i) {
+    const double turn = 2 * std::numbers::pi * i / kRim;
+    points.push_back({float(std::cos(turn)), float(std::sin(turn)), float(0.8 * std::sin(7 * turn))});
+  }
+  for (int i = 0; i < kRim; ++i) {
+    polygons.push_back({0, 1 + i, 1 + (i + 1) % kRim});
+    tags.push_back(i % 5 == 0 ? 1 : 0);
+    if (i % 50 == 0) polygons.push_back({0, 0, 1 + i}), tags.push_back(0);  // degenerate: a zero normal
+    if (i % 70 == 0) polygons.push_back({0, 1 + i, 1 + (i + 1) % kRim}), tags.push_back(0);  // the same normal again
+  }
+  const std::string surfaces =
+      Tags({"Wide", "Narrow"}) + Surface("Wide", SubChunk("SMAN", F4(1.0f))) + Surface("Narrow", SubChunk("SMAN", F4(0.3f)));
+  ExpectReferenceNormals(Form(surfaces + Layer("Fan") + Points(points) + Faces(polygons) + SurfTags(tags)), "long fan", 2e-6f);
 }
 
 }  // namespace

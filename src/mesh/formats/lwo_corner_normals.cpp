@@ -10,14 +10,18 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <numbers>
 #include <type_traits>
+#include <vector>
 
 #include "mesh/formats/lwo_chunks.h"
+#include "mesh/formats/unit_vector_tree.h"
 
 namespace kv {
 
@@ -146,6 +150,176 @@ void SumRow(const TRowWork& w, int begin, int end) {
   }
 }
 
+// Beyond this many slots a row (a point of many polygons: a fan's centre, a cone's tip) is summed
+// class by class, so that its work grows with its length and not with its square. Slots alike in
+// normal and threshold make a class and smooth alike: each class takes its own normal, once per
+// slot when it smooths towards itself, then the sums of the other classes it smooths towards,
+// rather than each slot its neighbours one by one in row order (the two may round the sum's last
+// bits differently).
+constexpr int kMostSlotsSummedPerCorner = 512;
+
+TAffineVector3f Add(const TAffineVector3f& a, const TAffineVector3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+// The slots of a long row alike in normal and threshold, bit for bit (any NaN normal alike).
+struct TSlotClass {
+  TAffineVector3f normal;
+  float minDot;
+  int count = 0;        // its slots
+  TAffineVector3f sum;  // its normal added up once per slot
+};
+
+// A long row's slots sorted into classes: classOf[slot - begin] is the slot's.
+struct TRowClasses {
+  TRowClasses(const TRowWork& w, int begin, int end) : classOf(size_t(end - begin)) {
+    auto key = [&](int slot) {
+      const float x = w.nx[slot], y = w.ny[slot], z = w.nz[slot];
+      const bool nan = x != x || y != y || z != z;
+      return std::array<uint32_t, 4>{nan ? 0x7fc00000u : std::bit_cast<uint32_t>(x), nan ? 0u : std::bit_cast<uint32_t>(y),
+                                     nan ? 0u : std::bit_cast<uint32_t>(z), std::bit_cast<uint32_t>(w.minDot[slot])};
+    };
+    std::vector<int> slots(size_t(end - begin));
+    for (int i = begin; i < end; ++i) slots[size_t(i - begin)] = i;
+    std::stable_sort(slots.begin(), slots.end(), [&](int a, int b) { return key(a) < key(b); });
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const int slot = slots[i];
+      if (i == 0 || key(slots[i - 1]) != key(slot)) classes.push_back({{w.nx[slot], w.ny[slot], w.nz[slot]}, w.minDot[slot], 0, {}});
+      TSlotClass& c = classes.back();
+      c.sum = c.count++ == 0 ? c.normal : Add(c.sum, c.normal);
+      classOf[size_t(slot - begin)] = int(classes.size()) - 1;
+    }
+  }
+  std::vector<TSlotClass> classes;
+  std::vector<int> classOf;
+};
+
+// Whether normal n with threshold t smooths towards normal m: the dot product as the lanes form it
+// is not below t, or lies outside [-1, 1].
+bool Takes(const TAffineVector3f& n, float t, const TAffineVector3f& m) {
+  const float dot = (n.x * m.x + n.y * m.y) + n.z * m.z;
+  return !(dot < t && dot >= -1.0f);
+}
+
+// A normal as the sums see it: of unit length (to within rounding: the tree answers for it), NaN
+// (every dot product with it is NaN: taken by all, taking all), or short (a degenerate polygon's
+// zero: its dot products are about 0, its share of a sum about nothing).
+enum TNormalKind { kUnit, kNaN, kShort };
+TNormalKind KindOf(const TAffineVector3f& n, std::array<double, 3>* unit = nullptr) {
+  const double squared = double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z;
+  if (squared != squared) return kNaN;
+  if (!(std::fabs(squared - 1) < 2e-6)) return kShort;
+  const double length = std::sqrt(squared);
+  if (unit) *unit = {n.x / length, n.y / length, n.z / length};
+  return kUnit;
+}
+
+// The sums the classes of a long row smooth to, through a tree of their unit normals: a ball of
+// normals all within a class's angle adds its sum at once, one all beyond it nothing; the margins
+// (1e-5 on the dot product) cover the rounding of the float test, which the normals of the balls
+// on the boundary take one by one.
+class TLongRowSums {
+public:
+  explicit TLongRowSums(const std::vector<TSlotClass>& classes) : classes_(classes), placeOf_(classes.size(), -1) {
+    std::vector<TUnitVectorTree::TVector> units;
+    std::vector<int> unitClasses;
+    for (size_t c = 0; c < classes.size(); ++c) {
+      TUnitVectorTree::TVector unit;
+      if (const TNormalKind kind = KindOf(classes[c].normal, &unit); kind == kUnit) {
+        units.push_back(unit);
+        unitClasses.push_back(int(c));
+      } else if (kind == kNaN) {
+        nanSum_ = Add(nanSum_, classes[c].sum);
+      }
+      allSum_ = Add(allSum_, classes[c].sum);
+    }
+    tree_.Build(units);
+    for (size_t p = 0; p < units.size(); ++p) treeClass_.push_back(unitClasses[size_t(tree_.Order()[p])]);
+    for (size_t p = 0; p < treeClass_.size(); ++p) placeOf_[size_t(treeClass_[p])] = int(p);
+    for (const TUnitVectorTree::TNode& node : tree_.Nodes()) {
+      TAffineVector3f sum{};
+      for (int p = node.begin; p < node.end; ++p) sum = Add(sum, classes_[size_t(treeClass_[size_t(p)])].sum);
+      nodeSums_.push_back(sum);
+    }
+  }
+
+  // The classes in the order the tree holds their normals, near ones together (so that one after
+  // another walks much the same balls), then the others.
+  std::vector<int> WalkOrder() const {
+    std::vector<int> order = treeClass_;
+    for (size_t c = 0; c < classes_.size(); ++c)
+      if (placeOf_[c] < 0) order.push_back(int(c));
+    return order;
+  }
+
+  // The sum class c smooths to, before it is made unit length.
+  TAffineVector3f SumFor(int c) const {
+    const TSlotClass& own = classes_[size_t(c)];
+    const TAffineVector3f& n = own.normal;
+    const float t = own.minDot;
+    TAffineVector3f sum = n;
+    if (Takes(n, t, n))
+      for (int i = 1; i < own.count; ++i) sum = Add(sum, n);
+    TUnitVectorTree::TVector query;
+    switch (KindOf(n, &query)) {
+      case kNaN: return Add(sum, allSum_);
+      case kShort: return Add(sum, t <= 0 ? allSum_ : nanSum_);
+      case kUnit: break;
+    }
+    sum = Add(sum, nanSum_);
+    // Unit normals whose dot product is d lie sqrt(2 - 2d) apart; nearer opposite than
+    // `antipodal`, a dot product may round below -1.
+    constexpr double kMargin = 1e-5;
+    const double passing = std::sqrt(std::max(0.0, 2 - 2 * (double(t) + kMargin)));
+    const double failing = std::sqrt(std::max(0.0, 2 - 2 * (double(t) - kMargin)));
+    const double antipodal = std::sqrt(4 - 2 * kMargin);
+    const int ownPlace = placeOf_[size_t(c)];
+    const TUnitVectorTree::TNode* const root = tree_.Nodes().data();
+    tree_.Walk(
+        query,
+        [&](const TUnitVectorTree::TNode& node, double distance) {
+          const bool holdsOwn = node.begin <= ownPlace && ownPlace < node.end;  // its own share is added above
+          if (distance + node.radius <= passing && !holdsOwn) {
+            sum = Add(sum, nodeSums_[size_t(&node - root)]);
+            return TUnitVectorTree::kAll;
+          }
+          if (distance - node.radius > failing && distance + node.radius < antipodal) return TUnitVectorTree::kNone;
+          return TUnitVectorTree::kOpen;
+        },
+        [&](const TUnitVectorTree::TNode& node) {
+          for (int p = node.begin; p < node.end; ++p)
+            if (const TSlotClass& other = classes_[size_t(treeClass_[size_t(p)])]; p != ownPlace && Takes(n, t, other.normal))
+              sum = Add(sum, other.sum);
+        });
+    return sum;
+  }
+
+private:
+  const std::vector<TSlotClass>& classes_;
+  std::vector<int> placeOf_;    // each class's place among the tree's vectors; -1 for none
+  std::vector<int> treeClass_;  // the class at each place
+  TUnitVectorTree tree_;
+  std::vector<TAffineVector3f> nodeSums_;  // each node's classes' sums
+  TAffineVector3f nanSum_{}, allSum_{};
+};
+
+// The corner normals of a long row's slots: its class's sum made unit length (a zero or NaN
+// length leaves it as it is), or its own normal when it does not smooth.
+void SumLongRow(const TRowWork& w, int begin, int end) {
+  const TRowClasses rows(w, begin, end);
+  const TLongRowSums sums(rows.classes);
+  std::vector<TAffineVector3f> results(rows.classes.size());
+  for (const int c : sums.WalkOrder()) {
+    const TSlotClass& k = rows.classes[size_t(c)];
+    if (k.minDot != k.minDot) {
+      results[size_t(c)] = k.normal;
+      continue;
+    }
+    const TAffineVector3f sum = sums.SumFor(c);
+    const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+    results[size_t(c)] = length > 0 ? TAffineVector3f{sum.x / length, sum.y / length, sum.z / length} : sum;
+  }
+  for (int slot = begin; slot < end; ++slot) w.corners[w.slotCorner[slot]] = results[size_t(rows.classOf[size_t(slot - begin)])];
+}
+
 }  // namespace
 
 void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3f> corners) {
@@ -189,7 +363,8 @@ void SmoothCornerNormals(const TLWPolygonSet& polygons, std::span<TAffineVector3
         for (const int a : {kNX, kNY, kNZ, kMinDot}) std::fill(table.Array(a) + rowEnd[v], table.Array(a) + rowStart[v + 1], 0.0f);
   const TRowWork work{nx, ny, nz, minDot, slotCorner, corners.data()};
   for (size_t v = 0; v < pointCount; ++v)
-    if (rowStart[v] < rowEnd[v]) SumRow(work, rowStart[v], rowEnd[v]);
+    if (rowEnd[v] - rowStart[v] > kMostSlotsSummedPerCorner) SumLongRow(work, rowStart[v], rowEnd[v]);
+    else if (rowStart[v] < rowEnd[v]) SumRow(work, rowStart[v], rowEnd[v]);
   for (const int* repeat = repeats; repeat != repeatsEnd; repeat += 2) corners[size_t(repeat[0])] = corners[size_t(slotCorner[repeat[1]])];
 }
 

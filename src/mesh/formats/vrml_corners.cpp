@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "mesh/formats/unit_vector_tree.h"
+
 namespace kv {
 
 namespace {
@@ -86,114 +88,6 @@ bool AllWithinCrease(const __m128* normals, int count, float limit) {
   return cosine > 0 && 2 * cosine * cosine - 1 - 1e-5 > double(limit);
 }
 
-// The normals of the triangles at a point as exact unit vectors in double, in a tree of nested
-// balls (each node's normals split at the median of their widest coordinate). Two unit vectors
-// pass the crease test when close enough, so a ball wholly near a normal or wholly far from it
-// answers for all of its normals at once.
-class TNormalTree {
- public:
-  // Normals pass for certain within `passing` of each other and fail for certain beyond
-  // `failing`. False when a normal is not a unit vector to within 1e-6 (those of triangles are,
-  // unless degenerate). A root within `passing` across is not split: every query passes there.
-  bool Build(const __m128* normals, int count, double passing, double failing) {
-    passing_ = passing, failing_ = failing;
-    points_.resize(size_t(count));
-    order_.resize(size_t(count));
-    for (int g = 0; g < count; ++g) {
-      alignas(16) float n[4];
-      _mm_store_ps(n, normals[g]);
-      const double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
-      if (!(std::fabs(length - 1) < 1e-6)) return false;
-      points_[size_t(g)] = {n[0] / length, n[1] / length, n[2] / length};
-      order_[size_t(g)] = g;
-    }
-    nodes_.clear();
-    nodes_.push_back(Ball(0, count));
-    if (2 * nodes_[0].radius >= passing) Split(0);
-    return true;
-  }
-
-  // Whether a normal other than `triangle`'s fails the test with it (a float dot product above
-  // `limit`): balls whose normals all pass for certain are passed over, one whose normals all fail
-  // for certain answers yes, the rest are opened, the one with the farther centre first (where a
-  // failing normal is likelier); a leaf's normals are tested.
-  bool AnyFails(const __m128* normals, int triangle, __m128 limit) const {
-    const TVector& own = points_[size_t(triangle)];
-    int stack[2 * 64], top = 0;  // the tree is at most 32 deep: each split halves a node
-    stack[top++] = 0;
-    while (top > 0) {
-      const TNode& node = nodes_[size_t(stack[--top])];
-      const double squared = SquaredDistance(own, node.centre);
-      if (squared < node.passingSquared) continue;
-      if (squared > node.failingSquared) return true;
-      if (node.left < 0) {
-        for (int p = node.begin; p < node.end; ++p)
-          if (const int j = order_[size_t(p)]; j != triangle && !_mm_comigt_ss(Dot3(normals[triangle], normals[j]), limit))
-            return true;
-        continue;
-      }
-      const bool leftFarther =
-          SquaredDistance(own, nodes_[size_t(node.left)].centre) > SquaredDistance(own, nodes_[size_t(node.right)].centre);
-      stack[top++] = leftFarther ? node.right : node.left;
-      stack[top++] = leftFarther ? node.left : node.right;
-    }
-    return false;
-  }
-
- private:
-  using TVector = std::array<double, 3>;
-  struct TNode {
-    TVector centre;
-    double radius;
-    // A normal nearer the centre than the root of this passes with all of the ball's for certain
-    // (-1: none does); one farther than the root of that fails with all of them.
-    double passingSquared, failingSquared;
-    int begin, end, left = -1, right = -1;  // the normals order_[begin .. end); no children in a leaf
-    size_t widest = 0;                       // the axis along which the box is widest
-  };
-  static constexpr int kLeafSize = 8;
-
-  static double SquaredDistance(const TVector& a, const TVector& b) {
-    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
-  }
-
-  // The ball about the middle of the box of the normals order_[begin .. end), and the box's widest axis.
-  TNode Ball(int begin, int end) const {
-    auto at = [&](int p) -> const TVector& { return points_[size_t(order_[size_t(p)])]; };
-    TVector low = at(begin), high = low;
-    for (int p = begin + 1; p < end; ++p)
-      for (size_t a = 0; a < 3; ++a) low[a] = std::min(low[a], at(p)[a]), high[a] = std::max(high[a], at(p)[a]);
-    TNode node{{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2}, 0, 0, 0, begin, end};
-    for (size_t a = 1; a < 3; ++a)
-      if (high[a] - low[a] > high[node.widest] - low[node.widest]) node.widest = a;
-    for (int p = begin; p < end; ++p) node.radius = std::max(node.radius, SquaredDistance(node.centre, at(p)));
-    node.radius = std::sqrt(node.radius);
-    node.passingSquared = passing_ > node.radius ? (passing_ - node.radius) * (passing_ - node.radius) : -1;
-    node.failingSquared = (failing_ + node.radius) * (failing_ + node.radius);
-    return node;
-  }
-
-  // Splits node `index` and its children down to leaves of at most kLeafSize normals.
-  void Split(int index) {
-    const int begin = nodes_[size_t(index)].begin, end = nodes_[size_t(index)].end, middle = begin + (end - begin) / 2;
-    if (end - begin <= kLeafSize) return;
-    const size_t axis = nodes_[size_t(index)].widest;
-    std::nth_element(order_.begin() + begin, order_.begin() + middle, order_.begin() + end,
-                     [&](int i, int j) { return points_[size_t(i)][axis] < points_[size_t(j)][axis]; });
-    const int left = int(nodes_.size());
-    nodes_.push_back(Ball(begin, middle));
-    nodes_.push_back(Ball(middle, end));
-    nodes_[size_t(index)].left = left, nodes_[size_t(index)].right = left + 1;
-    Split(left);
-    Split(left + 1);
-  }
-
-  double passing_ = 0, failing_ = 0;
-  std::vector<TVector> points_;  // by triangle
-  std::vector<int> order_;       // triangles, each node's together
-  std::vector<TNode> nodes_;
-};
-
 // Which of the `count` triangles at a point pass the crease test (a float dot product above
 // `limit`) with every other, into `smooth` (all 1 on entry): the answers the pairs' tests give, in
 // about k log k time for k triangles unless many normals lie on the edge of the crease angle from
@@ -206,14 +100,43 @@ bool MarkSmoothByDistance(const __m128* normals, int count, float limit, uint8_t
       std::fill(smooth, smooth + count, uint8_t(0));
       return true;
     }
+  // The normals as exact unit vectors in double; false when one is not a unit vector to within
+  // 1e-6 (those of triangles are, unless degenerate).
+  std::vector<TUnitVectorTree::TVector> units(static_cast<size_t>(count));
+  for (int g = 0; g < count; ++g) {
+    alignas(16) float n[4];
+    _mm_store_ps(n, normals[g]);
+    const double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+    if (!(std::fabs(length - 1) < 1e-6)) return false;
+    units[size_t(g)] = {n[0] / length, n[1] / length, n[2] / length};
+  }
+  // Normals pass for certain within `passing` of each other and fail for certain beyond `failing`.
   constexpr double kMargin = 1e-5;
   const double passing = std::sqrt(std::max(0.0, 2 - 2 * (double(limit) + kMargin))),
                failing = std::sqrt(2 - 2 * (double(limit) - kMargin));
-  TNormalTree tree;
-  if (!tree.Build(normals, count, passing, failing)) return false;
+  TUnitVectorTree tree;
+  tree.Build(units);
   const __m128 limitLane = _mm_set_ss(limit);
-  for (int i = 0; i < count; ++i)
-    if (tree.AnyFails(normals, i, limitLane)) smooth[i] = 0;
+  for (int i = 0; i < count; ++i) {
+    // Whether a normal other than i's fails the test with it: balls whose normals all pass are
+    // passed over, one whose normals all fail answers yes; a leaf's normals are tested.
+    bool fails = false;
+    tree.Walk(
+        units[size_t(i)],
+        [&](const TUnitVectorTree::TNode& node, double distance) {
+          if (fails || distance + node.radius < passing) return TUnitVectorTree::kNone;
+          if (distance - node.radius > failing) {
+            fails = true;
+            return TUnitVectorTree::kNone;
+          }
+          return TUnitVectorTree::kOpen;
+        },
+        [&](const TUnitVectorTree::TNode& node) {
+          for (int p = node.begin; p < node.end && !fails; ++p)
+            if (const int j = tree.Order()[size_t(p)]; j != i && !_mm_comigt_ss(Dot3(normals[i], normals[j]), limitLane)) fails = true;
+        });
+    if (fails) smooth[i] = 0;
+  }
   return true;
 }
 
