@@ -8,7 +8,9 @@
 // images, with missing textures ignored.
 // Generated binary STL files of 200,000 facets and of one (the fixed cost of a load) and a generated
 // MD3 file (the shared folder has none) are read the same three ways, and a generated VRML 1.0 grid
-// (the shared folder has no VRML model) by ours and the byte read.
+// (the shared folder has no VRML model) by ours and the byte read. The worst shapes of the LWO,
+// VRML and OBJ readers (many polygons on one point, many materials, many groups), generated at two
+// sizes four times apart, and plain generated TIN and LWO grids beside them, are read by ours.
 //
 // The shared folder (the one holding testdata/models) is the argument --shared=DIR, else the
 // environment's KV_SHARED_DIR, else the folder beside the source tree; the program stops with a
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cctype>
@@ -39,12 +42,14 @@
 #include "mesh/morph_target.h"
 #include "platform/content_path.h"
 #include "platform/streams.h"
+#include "support/lwo_test_writer.h"
 #include "support/md3_test_writer.h"
 
 namespace {
 
 using namespace kv;
 namespace fs = std::filesystem;
+namespace lwo = kv::test::lwo;
 
 // The model folders measured and the extensions copied from each (models, then material files),
 // compared in lower case.
@@ -92,6 +97,13 @@ struct TRunFolderRemoval {
     fs::remove_all(RunFolder(), ignored);
   }
 };
+
+// Writes `text` as `name` into the temp folder once.
+fs::path Written(const std::string& name, const std::string& text) {
+  const fs::path path = RunFolder() / name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
 
 // The models and the material files they name, copied once into a folder without the images.
 fs::path ImageFreeCopy(const fs::path& models) {
@@ -219,9 +231,7 @@ fs::path GeneratedVRML(int side) {
               std::to_string(i + 1) + ", " + std::to_string(i + side + 1) + ", " + std::to_string(i + side) + ", -1,\n";
     }
   text += "    ]\n  }\n}\n";
-  const fs::path path = RunFolder() / "generated.wrl";
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
+  return Written("generated.wrl", text);
 }
 
 // A VRML 1.0 file of `triangles` triangles about one centre point raised `tip` above the rim, the rim
@@ -237,9 +247,91 @@ fs::path GeneratedVRMLFan(int triangles, double tip, const std::string& name) {
   text += "    ]\n  }\n  IndexedFaceSet {\n    coordIndex [\n";
   for (int i = 1; i <= triangles; ++i) text += "      0, " + std::to_string(i) + ", " + std::to_string(i + 1) + ", -1,\n";
   text += "    ]\n  }\n}\n";
-  const fs::path path = RunFolder() / name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
+  return Written(name, text);
+}
+
+// A VRML 1.0 file of `triangles` triangles all on one point (each a degenerate triangle, its normal
+// NaN): every corner at one point, whose corners cannot weld.
+fs::path GeneratedVRMLOnOnePoint(int triangles) {
+  std::string text = "#VRML V1.0 ascii\nSeparator {\n  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n  IndexedFaceSet { coordIndex [\n";
+  for (int i = 0; i < triangles; ++i) text += "    0, 0, 0, -1,\n";
+  text += "  ] }\n}\n";
+  return Written("generated_one_point_" + std::to_string(triangles) + ".wrl", text);
+}
+
+// A VRML 1.0 file of `materials` untitled materials, one after another, before one triangle.
+fs::path GeneratedVRMLMaterials(int materials) {
+  std::string text = "#VRML V1.0 ascii\nSeparator {\n";
+  for (int i = 0; i < materials; ++i) text += "  Material { diffuseColor " + std::to_string(i % 7 * 0.125) + " 0 0 }\n";
+  text += "  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n  IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n}\n";
+  return Written("generated_materials_" + std::to_string(materials) + ".wrl", text);
+}
+
+// An OBJ file of one triangle in each of `groups` groups (a group line before every face).
+fs::path GeneratedOBJGroups(int groups) {
+  std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  for (int i = 0; i < groups; ++i) text += "g g" + std::to_string(i) + "\nf 1 2 3\n";
+  return Written("generated_groups_" + std::to_string(groups) + ".obj", text);
+}
+
+// A TIN file of a `side` x `side` grid of squares, two triangles each, on a gentle slope.
+fs::path GeneratedTIN(int side) {
+  std::string text;
+  auto corner = [&](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x + 2 * y) * 0.1); };
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      text += "t " + corner(x, y) + " " + corner(x + 1, y) + " " + corner(x, y + 1) + "\nt " + corner(x + 1, y) + " " +
+              corner(x + 1, y + 1) + " " + corner(x, y + 1) + "\n";
+  return Written("generated_grid_" + std::to_string(side) + ".tin", text);
+}
+
+// LWO2 files of one smoothed surface: a grid of `side` x `side` quads (the plain case), or
+// `polygons` triangles on one point: degenerate ones (every corner the point), or a fan about it
+// with its rim raised, so that each normal lies within the smoothing angle of some of the others
+// and beyond it from the rest.
+std::string LWOVX(uint32_t index) { return index < 0xFF00 ? lwo::U2(uint16_t(index)) : lwo::U4(0xFF000000u | index); }
+std::string LWOFile(const std::vector<std::array<float, 3>>& points, const std::vector<std::vector<uint32_t>>& polygons) {
+  std::string pnts, pols = "FACE", ptag = "SURF";
+  for (const auto& p : points) pnts += lwo::Vec(p[0], p[1], p[2]);
+  for (uint32_t i = 0; i < polygons.size(); ++i) {
+    pols += lwo::U2(uint16_t(polygons[i].size()));
+    for (uint32_t v : polygons[i]) pols += LWOVX(v);
+    ptag += LWOVX(i) + lwo::U2(0);
+  }
+  return lwo::Form(lwo::Tags({"Smooth"}) + lwo::Surface("Smooth", lwo::SubChunk("SMAN", lwo::F4(1.0f))) + lwo::Layer("L") +
+                   lwo::Chunk("PNTS", pnts) + lwo::Chunk("POLS", pols) + lwo::Chunk("PTAG", ptag));
+}
+fs::path GeneratedLWOGrid(int side) {
+  std::vector<std::array<float, 3>> points;
+  std::vector<std::vector<uint32_t>> quads;
+  for (int y = 0; y <= side; ++y)
+    for (int x = 0; x <= side; ++x) points.push_back({float(x), float(y), float((x * 7 + y * 13) % 17) * 0.05f});
+  for (uint32_t y = 0; y < uint32_t(side); ++y)
+    for (uint32_t x = 0; x < uint32_t(side); ++x) {
+      const uint32_t i = y * uint32_t(side + 1) + x;
+      quads.push_back({i, i + 1, i + uint32_t(side) + 2, i + uint32_t(side) + 1});
+    }
+  return Written("generated_grid_" + std::to_string(side) + ".lwo", LWOFile(points, quads));
+}
+fs::path GeneratedLWOOnOnePoint(int polygons, bool fan) {
+  std::vector<std::array<float, 3>> points{{0, 0, 0.3f}};
+  std::vector<std::vector<uint32_t>> triangles;
+  for (uint32_t i = 0; i < uint32_t(polygons); ++i) {
+    if (!fan) {
+      triangles.push_back({0, 0, 0});
+      continue;
+    }
+    const double turn = 2 * 3.14159265358979 * i / polygons;
+    points.push_back({float(std::cos(turn)), float(std::sin(turn)), 0});
+    triangles.push_back({0, 1 + i, 1 + (i + 1) % uint32_t(polygons)});
+  }
+  return Written(std::string(fan ? "generated_fan_" : "generated_one_point_") + std::to_string(polygons) + ".lwo",
+                 LWOFile(points, triangles));
+}
+
+// Ours on a generated file, in milliseconds.
+void RegisterOurs(const std::string& name, const fs::path& file) {
+  benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, file, TOurs::Loaded)->Unit(benchmark::kMillisecond);
 }
 
 void RegisterAllThree(const std::string& name, const fs::path& file) {
@@ -320,6 +412,21 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("Ours/VRML/" + name).c_str(), LoadOurs, GeneratedVRMLFan(triangles, tip, name), TOurs::Loaded)
           ->Unit(benchmark::kMillisecond);
     }
+  // The worst shapes of a few readers, each at two sizes four times apart beside a plain file:
+  // the time per item stays about the same at both, as the plain file's does.
+  RegisterOurs("TIN/generated_grid_100.tin", GeneratedTIN(100));
+  RegisterOurs("TIN/generated_grid_200.tin", GeneratedTIN(200));
+  RegisterOurs("LWO/generated_grid_100.lwo", GeneratedLWOGrid(100));
+  RegisterOurs("LWO/generated_grid_200.lwo", GeneratedLWOGrid(200));
+  for (int polygons : {20000, 80000})
+    for (bool fan : {false, true})
+      RegisterOurs(std::string("LWO/generated_") + (fan ? "fan_" : "one_point_") + std::to_string(polygons) + ".lwo",
+                   GeneratedLWOOnOnePoint(polygons, fan));
+  for (int triangles : {100000, 400000})
+    RegisterOurs("VRML/generated_one_point_" + std::to_string(triangles) + ".wrl", GeneratedVRMLOnOnePoint(triangles));
+  for (int materials : {20000, 80000})
+    RegisterOurs("VRML/generated_materials_" + std::to_string(materials) + ".wrl", GeneratedVRMLMaterials(materials));
+  for (int groups : {50000, 200000}) RegisterOurs("OBJ/generated_groups_" + std::to_string(groups) + ".obj", GeneratedOBJGroups(groups));
   // Folder listings are kept only once a folder's last change is two seconds old, as a game's
   // folders are: the copies just made wait that long.
   std::this_thread::sleep_for(std::chrono::seconds(2));
