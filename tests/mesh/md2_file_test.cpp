@@ -145,6 +145,11 @@ TEST(Md2File, TruncatedAndInconsistentFilesFailNamingTheFile) {
       {"vertex index", triangles, 0x00000003, "vertex index 3"},
       {"texture index", triangles + 6, 0x00000004, "texture coordinate index 4"},
       {"negative vertex index", triangles + 2, 0x0000FFFF, "vertex index -1"},
+      // The frames of 40 + 3 x 4 bytes end the file: a scale or origin that is no number, or one
+      // that puts the farthest vertex beyond a float's range.
+      {"scale NaN", good.size() - 2 * 52, 0x7FC00000, "frame 0: scale nan from origin"},
+      {"scale too large", good.size() - 52 + 4, 0x7E000000, "frame 1: scale 4.25353e+37 from origin"},
+      {"origin infinite", good.size() - 52 + 20, int32_t(0xFF800000), "frame 1: scale"},
   };
   for (const Case& c : cases) {
     std::string bad = good;

@@ -2,6 +2,7 @@
 #include "mesh/formats/md2_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -132,6 +133,15 @@ void TFileMD2::LoadFromStream(TStream& stream) {
   SkinHeight = skinHeight;
   FrameBytes = r.Take(size_t(frames) * size_t(frameSize));  // checked above to hold the header and vertices
   FrameSize = frameSize;
+  // A frame's vertices lie up to 255 steps of its scale from its origin, made on first use: the
+  // farthest must be a finite point (the loaded mesh is checked, frames made later are not).
+  for (int f = 0; f < frames; ++f)
+    for (int k = 0; k < 3; ++k) {
+      const uint8_t* header = FrameBytes + size_t(f) * size_t(frameSize);
+      const float scale = FloatAt(header + 4 * k), origin = FloatAt(header + 12 + 4 * k);
+      if (!(255 * std::fabs(double(scale)) + std::fabs(double(origin)) < 3e38))
+        FailMD2(Format("frame %d: scale %g from origin %g is no finite point", f, double(scale), double(origin)));
+    }
   AnimationStarts.reserve(32);  // Quake II style models have about 20
   std::string_view previous;                // the animation of the frame before
   std::unordered_set<std::string> known;    // names met so far, in lower case
