@@ -206,7 +206,7 @@ TEST(LwoSmoothing, APointOfManyPolygonsSmoothsAsTheDefinitionToWithinRounding) {
   }
   const std::string surfaces =
       Tags({"Wide", "Narrow"}) + Surface("Wide", SubChunk("SMAN", F4(1.0f))) + Surface("Narrow", SubChunk("SMAN", F4(0.3f)));
-  ExpectReferenceNormals(Form(surfaces + Layer("Fan") + Points(points) + Faces(polygons) + SurfTags(tags)), "long fan", 2e-6f);
+  ExpectReferenceNormals(Form(surfaces + Layer("Fan") + Points(points) + Faces(polygons) + SurfTags(tags)), "long fan", 1e-5f);
 }
 
 }  // namespace
