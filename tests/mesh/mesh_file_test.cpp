@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,18 @@ public:
   void LoadDataFromStream(TStream&) override {}
 };
 KV_CLASS_IMPL(TReadOnlyTestFormat, TVectorFile)
+
+// A format that makes a mesh object, then runs out of memory.
+class TOutOfMemoryTestFormat : public TVectorFile {
+  KV_CLASS(TOutOfMemoryTestFormat)
+public:
+  using TVectorFile::TVectorFile;
+  void LoadDataFromStream(TStream&) override {
+    new TMeshObject(&Owner()->MeshObjects());
+    throw std::bad_alloc();
+  }
+};
+KV_CLASS_IMPL(TOutOfMemoryTestFormat, TVectorFile)
 
 // A mesh object named "A" with the one vertex (1, 2, 3) and nothing else.
 TMeshObject* OneVertexMesh(TMeshObjectList& list) {
@@ -270,6 +283,15 @@ TEST(FreeFormLoading, CoordinatesThatAreNoFiniteNumbersAreRefusedNamingTheFile) 
     test::ExpectRefused([&] { test::LoadModelBytes(form, c.text, c.name); }, c.name, c.vertex, c.name);
     EXPECT_EQ(form.MeshObjects().Count(), 0) << c.name;
   }
+}
+
+TEST(FreeFormLoading, RunningOutOfMemoryIsAReadErrorNamingTheFile) {
+  RegisterModelFormat("kvoutofmemory", "out of memory", TOutOfMemoryTestFormat::StaticClass());
+  TGLFreeForm form;
+  TStringStream stream("whatever");
+  test::ExpectRefused([&] { form.LoadModelStream("huge.kvoutofmemory", stream); }, "bad_alloc", "Out of memory while reading",
+                      "huge.kvoutofmemory");
+  EXPECT_EQ(form.MeshObjects().Count(), 0);
 }
 
 TEST(FreeFormLoading, WritingThroughAReadOnlyFormatFails) {

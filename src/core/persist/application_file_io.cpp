@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <new>
+
 #include "platform/exceptions.h"
 
 namespace kv {
@@ -24,6 +26,9 @@ void RethrowNamingFile(const std::string& fileName) {
   } catch (Exception& e) {
     e.SetMessage(e.Message() + " (file \"" + fileName + "\")");
     throw;
+  } catch (const std::bad_alloc&) {
+    // A file asking for more memory than there is would otherwise end with "std::bad_alloc" alone.
+    throw EReadError("Out of memory while reading (file \"" + fileName + "\")");
   }
 }
 

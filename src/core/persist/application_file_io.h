@@ -16,7 +16,8 @@ bool ApplicationFileExists(const std::string& fileName);
 inline bool ApplicationFileHooksInstalled() { return false; }
 
 // Appends ` (file "<fileName>")` to the message of the exception being handled and rethrows it,
-// so that a failure deep in a reader names the file it came from. Call it in a catch block.
+// so that a failure deep in a reader names the file it came from; std::bad_alloc becomes
+// EReadError "Out of memory while reading (file ...)". Call it in a catch block.
 [[noreturn]] void RethrowNamingFile(const std::string& fileName);
 
 }  // namespace kv
