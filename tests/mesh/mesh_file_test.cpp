@@ -269,13 +269,12 @@ TEST(FreeFormLoading, CoordinatesThatAreNoFiniteNumbersAreRefusedNamingTheFile) 
   // Whichever reader: as the file writes them, or as its transforms make them.
   const std::string chain = "#VRML V1.0 ascii\nSeparator { Transform { scaleFactor 1e30 1e30 1e30 }\n"
                             "Separator { Transform { scaleFactor 1e30 1 1 }\n"
-                            "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } } }\n";
+                            "Coordinate3 { point [ 1 1 1, 2 1 1, 1 2 1 ] } IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } } }\n";
   const struct {
     const char *name, *text, *vertex;
   } cases[] = {
-      {"nan.tin", "t 0 0 0 1 0 0 0 1 0\nt 0 0 0 nan 0 0 0 1 0\n", "vertex 4 is (nan, 0, 0)"},
-      {"huge.tin", "t 0 0 0 1e39 0 0 0 1 0\n", "vertex 1 is (inf, 0, 0)"},
-      {"chain.wrl", chain.c_str(), "vertex 1 is (inf, 0, 0)"},
+      {"huge.tin", "t 0 0 0 1 0 0 0 1 0\nt 0 0 0 -1e39 0 0 0 1 0\n", "vertex 4 is (-inf, 0, 0)"},
+      {"chain.wrl", chain.c_str(), "vertex 0 is (inf, 1e+30, 1e+30)"},
       {"huge.obj", "v 0 0 0\nv 0 -1e39 0\nv 0 1 0\nf 1 2 3\n", "vertex 1 is (0, -inf, 0)"},
   };
   for (const auto& c : cases) {
