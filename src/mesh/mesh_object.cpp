@@ -211,6 +211,7 @@ void TMeshObject::ValidateVertices() const {
   // Every load checks every coordinate: one pass without branches over the exponent bits (all
   // ones for an infinity or NaN), then the search for the message.
   const TAffineVectorList& vertices = Vertices();
+  if (vertices.Count() == 0) return;  // an empty list has no items to point at
   const float* coordinates = &vertices.List()->x;
   const size_t count = size_t(vertices.Count()) * 3;
   constexpr uint32_t kExponent = 0x7f800000;
