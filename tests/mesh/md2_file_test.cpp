@@ -153,7 +153,8 @@ TEST(Md2File, TruncatedAndInconsistentFilesFailNamingTheFile) {
   };
   for (const Case& c : cases) {
     std::string bad = good;
-    std::memcpy(&bad[c.offset], &c.value, c.offset >= triangles ? 2 : 4);
+    const bool index = c.offset >= triangles && c.offset < triangles + 12;  // the one triangle's two-byte indices
+    std::memcpy(&bad[c.offset], &c.value, index ? 2 : 4);
     TGLFreeForm form;
     try {
       LoadMd2(form, bad, "bad.md2");

@@ -301,13 +301,23 @@ TEST(ObjFile, NumbersOfEveryFormAndTheErrorsOfBadOnes) {
       {"+1.5", 1.5f},     {"1,5", 1.5f},        {"1e3", 1000},      {"2.5E+2", 250},      {"1e-3", 0.001f},
       {"0.1", 0.1f},      {"16777217", 16777216}, {"8388609.5", 8388610}, {"3.14159265358979323846", 3.14159265f},
       {"1e-40", 1e-40f},  {"1e-50", 0},
-      // Beyond a float: the platform conversion's infinity, as for "+1e50", not zero.
-      {"1e50", INFINITY}, {"+1e50", INFINITY},  {"-1e50", -INFINITY},
   };
   for (const auto& c : values) {
     TGLFreeForm form;
     LoadObj(form, std::string("v ") + c.word + "\t2 3\n");
     EXPECT_EQ(form.MeshObjects()[0]->Vertices()[0], VObj(c.value, 2, 3)) << c.word;
+  }
+  // Beyond a float: the platform conversion's infinity, as for "+1e50", not zero; a point there
+  // is no point, and the file is refused.
+  for (const auto& [word, shown] : {std::pair{"1e50", "(inf, 2, 3)"}, std::pair{"+1e50", "(inf, 2, 3)"}, std::pair{"-1e50", "(-inf, 2, 3)"}}) {
+    TGLFreeForm form;
+    try {
+      LoadObj(form, std::string("v ") + word + "\t2 3\n", "far.obj");
+      ADD_FAILURE() << word << " was accepted";
+    } catch (const EReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("vertex 0 is ") + shown + ", not a finite point (file \"far.obj\")"),
+                std::string::npos) << e.what();
+    }
   }
   TGLFreeForm negativeZero;
   LoadObj(negativeZero, "v -0 -0.000 0\n");
