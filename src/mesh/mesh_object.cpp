@@ -122,7 +122,7 @@ void TBaseMeshObject::ReadFromArchive(TVirtualReader& reader) {
 TMeshObject::TMeshObject() = default;
 
 TMeshObject::TMeshObject(TMeshObjectList* owner) : owner_(owner) {
-  if (owner_) AppendOwnedItem(*owner_, this);
+  if (owner_) owner_->AppendItem(this);
 }
 
 TMeshObject::~TMeshObject() {
