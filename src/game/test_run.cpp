@@ -1,6 +1,7 @@
 // Test hooks of the game: tick count, fixed ticks, screenshot and dump.
 #include "game/test_run.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "gui/windows_bitmap_font.h"
 #include "platform/memory_peak.h"
 #include "platform/text_utils.h"
+#include "world/dummy_cube.h"
 
 namespace kv {
 
@@ -55,11 +57,12 @@ void TTestRun::AfterTick(TGameSession& game, double deltaTime, double newTime) {
   ++ticks_;
   time_ += deltaTime;
   if (hooks_.FixedDeltaTime > 0) AdvanceClock(*form.GLCadencer1, newTime);
-  if (!hooks_.ShotFile.empty() && ticks_ == hooks_.ShotTick) WriteShot(game);
+  for (const TShotHook& shot : hooks_.Shots)
+    if (ticks_ == shot.Tick) WriteShot(game, shot.File);
   if (hooks_.Frames > 0 && ticks_ >= hooks_.Frames) game.View().Close();
 }
 
-void TTestRun::WriteShot(TGameSession& game) const {
+void TTestRun::WriteShot(TGameSession& game, const std::string& file) const {
   TGLSceneBuffer& buffer = game.Parts().GameViewer->Buffer();
   const int width = buffer.Width(), height = buffer.Height();
   std::vector<uint8_t> pixels;
@@ -84,8 +87,8 @@ void TTestRun::WriteShot(TGameSession& game) const {
   }
   // GL rows run bottom-up.
   stbi_flip_vertically_on_write(1);
-  if (!stbi_write_png(hooks_.ShotFile.c_str(), width, height, 3, pixels.data(), width * 3))
-    std::fprintf(stderr, "KV_SHOT: cannot write \"%s\"\n", hooks_.ShotFile.c_str());
+  if (!stbi_write_png(file.c_str(), width, height, 3, pixels.data(), width * 3))
+    std::fprintf(stderr, "KV_SHOT: cannot write \"%s\"\n", file.c_str());
 }
 
 namespace {
@@ -117,6 +120,15 @@ std::string ColliderText(TGLBaseSceneObject& object) {
     return static_cast<TGLDCECollider*>(behaviour)->Solid() ? text : text + ",passable";
   }
   return {};
+}
+
+// The object's heading: the degrees from +Z towards +X of its absolute direction in the ground
+// plane, then that direction whole.
+std::string HeadingText(TGLBaseSceneObject& object) {
+  const TVector4f direction = object.AbsoluteDirection();
+  const double degrees = std::atan2(double(direction.x), double(direction.z)) * 180 / 3.14159265358979323846;
+  return Format("%g\t%s", degrees < 0 ? degrees + 360 : degrees,
+                Triple(direction.x, direction.y, direction.z).c_str());
 }
 
 void DumpObject(std::string& out, TGLBaseSceneObject& object, int depth) {
@@ -154,6 +166,7 @@ std::string TTestRun::DumpText(const TGameSession& session) const {
   game("CursorCount", std::to_string(MouseCursorCount()));
   game("CustomCursor", s.CustomCursor ? "1" : "0");
   game("Started", s.GameStarted ? "1" : "0");
+  if (form.Player) game("PlayerHeading", HeadingText(*form.Player));
   TGLBaseSceneObject* root = form.GameScene->Objects();
   for (int i = 0; i < root->ChildCount(); ++i) DumpObject(out, *root->ChildAt(i), 0);
   return out;

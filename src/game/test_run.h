@@ -34,7 +34,7 @@ public:
   long long Ticks() const { return ticks_; }
 
 private:
-  void WriteShot(TGameSession& game) const;
+  void WriteShot(TGameSession& game, const std::string& file) const;
   // Moves the outside clock so that the next tick's step is one fixed step.
   void AdvanceClock(TGLCadencer& cadencer, double scaledTimeNow);
 

@@ -35,7 +35,7 @@ TTestHooks HooksFromStartFolder() {
   TTestHooks hooks = TestHooks();
   hooks.BoxLog = StartFolderPath(hooks.BoxLog);
   hooks.DumpFile = StartFolderPath(hooks.DumpFile);
-  hooks.ShotFile = StartFolderPath(hooks.ShotFile);
+  for (TShotHook& shot : hooks.Shots) shot.File = StartFolderPath(shot.File);
   hooks.PrintLog = StartFolderPath(hooks.PrintLog);
   TDialogScript dialogs = DialogScript();
   dialogs.LogFile = StartFolderPath(dialogs.LogFile);

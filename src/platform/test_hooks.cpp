@@ -83,6 +83,27 @@ std::vector<THeldKey> ParseHeldKeys(const char* name, const std::string& value) 
   return keys;
 }
 
+// "file.png@N,other.png@M,...": an item ends at an "@" followed by digits and then a comma or the
+// end, so a file name may hold "@" and "," of its own.
+std::vector<TShotHook> ParseShots(const char* name, const std::string& value) {
+  constexpr const char* expected = "file.png@tick, comma-separated";
+  std::vector<TShotHook> shots;
+  for (size_t start = 0;;) {
+    size_t at = value.find('@', start), end = std::string::npos;
+    for (; at != std::string::npos; at = value.find('@', at + 1)) {
+      end = value.find_first_not_of("0123456789", at + 1);
+      if (end == std::string::npos) end = value.size();
+      if (end > at + 1 && (end == value.size() || value[end] == ',')) break;
+    }
+    if (at == std::string::npos) Malformed(name, value, expected);
+    const std::string file = Trim(value.substr(start, at - start));
+    if (file.empty()) Malformed(name, value, expected);
+    shots.push_back({file, ParseCount(name, value.substr(at + 1, end - at - 1))});
+    if (end == value.size()) return shots;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 bool TTestHooks::KeyHeldAtTick(int virtualKey, long long tick) const {
@@ -102,14 +123,7 @@ TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup)
   if (std::string v = get("KV_FRAMES"); !v.empty()) hooks.Frames = ParseCount("KV_FRAMES", v);
   if (std::string v = get("KV_DT"); !v.empty()) hooks.FixedDeltaTime = ParseSeconds("KV_DT", v);
   hooks.DumpFile = get("KV_DUMP");
-  if (std::string v = get("KV_SHOT"); !v.empty()) {
-    size_t at = v.rfind('@');
-    std::string tick = at == std::string::npos ? "" : v.substr(at + 1);
-    if (at == 0 || tick.empty() || tick.find_first_not_of("0123456789") != std::string::npos)
-      Malformed("KV_SHOT", v, "file.png@tick");
-    hooks.ShotFile = v.substr(0, at);
-    hooks.ShotTick = ParseCount("KV_SHOT", tick);
-  }
+  if (std::string v = get("KV_SHOT"); !v.empty()) hooks.Shots = ParseShots("KV_SHOT", v);
   hooks.PrintLog = get("KV_PRINTLOG");
   if (std::string v = get("KV_KEYS"); !v.empty()) hooks.HeldKeys = ParseHeldKeys("KV_KEYS", v);
   if (std::string v = get("KV_SCRIPT_SECONDS"); !v.empty())
@@ -126,8 +140,9 @@ TTestHooks ParseTestHooks(const std::function<const char*(const char*)>& lookup)
 const TTestHooks& TestHooks() {
   static const TTestHooks hooks = [] {
     TTestHooks parsed = ParseTestHooks([](const char* name) { return std::getenv(name); });
-    for (std::string* path : {&parsed.BoxLog, &parsed.DumpFile, &parsed.ShotFile, &parsed.PrintLog})
+    for (std::string* path : {&parsed.BoxLog, &parsed.DumpFile, &parsed.PrintLog})
       if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+    for (TShotHook& shot : parsed.Shots) shot.File = std::filesystem::absolute(shot.File).string();
     return parsed;
   }();
   return hooks;

@@ -17,6 +17,13 @@ struct THeldKey {
   bool operator==(const THeldKey&) const = default;
 };
 
+// A screenshot of the game window written to File after tick Tick.
+struct TShotHook {
+  std::string File;
+  long long Tick = 0;
+  bool operator==(const TShotHook&) const = default;
+};
+
 // The parsed values of the KV_* variables; empty/zero when a variable is not set.
 struct TTestHooks {
   std::string BoxLog;                  // KV_BOXLOG: file that gets caption|flags|text per box
@@ -24,8 +31,7 @@ struct TTestHooks {
   long long Frames = 0;                // KV_FRAMES: quit after this many cadencer ticks (0: never)
   double FixedDeltaTime = 0;           // KV_DT: seconds per tick instead of real time (0: real)
   std::string DumpFile;                // KV_DUMP: file that gets the scene tree at exit
-  std::string ShotFile;                // KV_SHOT: screenshot file (PNG) ...
-  long long ShotTick = 0;              // ... taken at this tick
+  std::vector<TShotHook> Shots;        // KV_SHOT: screenshots (PNG) and the ticks they are taken at
   std::string PrintLog;                // KV_PRINTLOG: file that gets the scripts' Print output
   std::vector<THeldKey> HeldKeys;      // KV_KEYS: keys the key polling reports held at given ticks
   long long ScriptSeconds = -1;        // KV_SCRIPT_SECONDS: time limit of a game script run (0: none; -1: unset)

@@ -175,6 +175,11 @@ TEST(DemoPlay, TheBallRollsAwayWhenWalkedInto) {
   EXPECT_LT(ball.X(), -6.0f) << ball.Position;
   EXPECT_LT(ball.X(), player.X()) << "the ball stays ahead of the hero";
   EXPECT_NEAR(ball.Z(), 0.0f, 0.1f) << ball.Position;
+  // The player starts with its direction +Z (a heading of 0) and walks against it, to -Z; the
+  // quarter turn left turns its direction to +X: 90 degrees.
+  const size_t heading = play.Dump.find("game\tPlayerHeading\t");
+  ASSERT_NE(heading, std::string::npos) << play.Dump;
+  EXPECT_NEAR(std::atof(play.Dump.c_str() + heading + 19), 90.0, 1.0) << play.Dump.substr(heading, 60);
 }
 
 TEST(DemoPlay, TheGateSwitchesToTheSecondMapWhoseExitClosesTheGame) {

@@ -35,6 +35,8 @@ TEST(Korvanta, MinimalGameRunsItsTicksAndDumpsTheFixedTreeInOrder) {
   EXPECT_NE(DumpLines(run.Dump, "object\t1\tPlayer\t")[0].find("\t1,2,3\t"), std::string::npos);
   EXPECT_NE(DumpLines(run.Dump, "object\t2\tMainCamera\tTGLCamera\t").size(), 0u);
   EXPECT_EQ(DumpLines(run.Dump, "game\tStarted\t"), std::vector<std::string>{"game\tStarted\t1"});
+  // The player has not turned: it faces +Z.
+  EXPECT_EQ(DumpLines(run.Dump, "game\tPlayerHeading\t"), std::vector<std::string>{"game\tPlayerHeading\t0\t0,0,1"});
 }
 
 // A game folder that cannot start: its box, its stderr line and status 1, nothing written.
@@ -188,22 +190,28 @@ TEST(Korvanta, ProjectSettingsReachTheGame) {
   }
 }
 
-TEST(Korvanta, FixedTicksGiveExactTimeAndTheShotHasTheViewerSize) {
+TEST(Korvanta, FixedTicksGiveExactTimeAndEveryShotHasTheViewerSize) {
   const fs::path game = FreshFolder("game");
   WriteMinimalGame(game);
-  const fs::path shot = FreshFolder("shot") / "shot.png";
-  const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "10"}, {"KV_DT", "0.02"}, {"KV_SHOT", shot.string() + "@3"}});
+  const fs::path shots = FreshFolder("shot");
+  const TGameRun run = PlayCopy(game, "Game",
+                                {{"KV_FRAMES", "10"},
+                                 {"KV_DT", "0.02"},
+                                 {"KV_SHOT", (shots / "a.png").string() + "@3," + (shots / "b,@2.png").string() + "@7"}});
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(DumpLines(run.Dump, "time"), std::vector<std::string>{"time\t0.2"});
-  const std::string png = ReadBytes(shot);
-  ASSERT_GE(png.size(), 24u);
-  EXPECT_EQ(png.substr(1, 3), "PNG");
-  auto be32 = [&](size_t at) {
-    return (unsigned(uint8_t(png[at])) << 24) | (unsigned(uint8_t(png[at + 1])) << 16) |
-           (unsigned(uint8_t(png[at + 2])) << 8) | unsigned(uint8_t(png[at + 3]));
-  };
-  EXPECT_EQ(be32(16), 792u);
-  EXPECT_EQ(be32(20), 568u);
+  for (const char* name : {"a.png", "b,@2.png"}) {
+    SCOPED_TRACE(name);
+    const std::string png = ReadBytes(shots / name);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+      return (unsigned(uint8_t(png[at])) << 24) | (unsigned(uint8_t(png[at + 1])) << 16) |
+             (unsigned(uint8_t(png[at + 2])) << 8) | unsigned(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 792u);
+    EXPECT_EQ(be32(20), 568u);
+  }
 }
 
 TEST(Korvanta, CursorFileSetsTheCursorAndAnUnreadableOneKeepsTheDefault) {

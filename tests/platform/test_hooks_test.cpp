@@ -31,8 +31,7 @@ TEST(TestHooks, ParsesAllSevenVariables) {
   EXPECT_EQ(h.Frames, 120);
   EXPECT_DOUBLE_EQ(h.FixedDeltaTime, 0.02);
   EXPECT_EQ(h.DumpFile, "tree.txt");
-  EXPECT_EQ(h.ShotFile, "out@home.png");
-  EXPECT_EQ(h.ShotTick, 30);
+  EXPECT_EQ(h.Shots, (std::vector<TShotHook>{{"out@home.png", 30}}));
   EXPECT_EQ(h.PrintLog, "print.txt");
   EXPECT_EQ(h.ScriptSeconds, 3);
   EXPECT_TRUE(h.BoxesNonInteractive());
@@ -40,7 +39,7 @@ TEST(TestHooks, ParsesAllSevenVariables) {
   TTestHooks none = Parse({});
   EXPECT_FALSE(none.BoxesNonInteractive());
   EXPECT_EQ(none.Frames, 0);
-  EXPECT_EQ(none.ShotFile, "");
+  EXPECT_TRUE(none.Shots.empty());
   EXPECT_EQ(none.ScriptSeconds, -1);  // unset: the game's default
   EXPECT_EQ(Parse({{"KV_SCRIPT_SECONDS", "0"}}).ScriptSeconds, 0);
   EXPECT_EQ(Parse({{"KV_SCRIPT_SECONDS", "99999999999999"}}).ScriptSeconds, 1'000'000'000);
@@ -51,6 +50,11 @@ TEST(TestHooks, ParsesAllSevenVariables) {
   EXPECT_EQ(none.StartPauseMilliseconds, 1000);  // unset: the second a player waits
   EXPECT_EQ(Parse({{"KV_START_PAUSE", "0"}}).StartPauseMilliseconds, 0);
   EXPECT_EQ(Parse({{"KV_START_PAUSE", "99999999"}}).StartPauseMilliseconds, 60'000);
+}
+
+TEST(TestHooks, ShotsSplitAfterEachTickSoFileNamesMayHoldAtSignsAndCommas) {
+  EXPECT_EQ(Parse({{"KV_SHOT", "a.png@3, b,c@d.png@10,e.png@3"}}).Shots,
+            (std::vector<TShotHook>{{"a.png", 3}, {"b,c@d.png", 10}, {"e.png", 3}}));
 }
 
 TEST(TestHooks, HeldKeysHoldTheirKeyFromTheFirstToTheLastTickIncluded) {
@@ -68,6 +72,7 @@ TEST(TestHooks, MalformedValuesNameTheVariable) {
       {"KV_FRAMES", "ten"}, {"KV_FRAMES", "-1"},      {"KV_FRAMES", "5x"}, {"KV_SCRIPT_SECONDS", "1.5"},
       {"KV_DT", "fast"},    {"KV_DT", "-0.1"},        {"KV_DT", "inf"},
       {"KV_SHOT", "a.png"}, {"KV_SHOT", "a.png@x"},   {"KV_SHOT", "@3"},
+      {"KV_SHOT", "a.png@3,"}, {"KV_SHOT", "a.png@3,b.png"},
       {"KV_BOXANSWER", "maybe"}, {"KV_BOXANSWER", "abort,,retry"},
       {"KV_KEYS", "38"},    {"KV_KEYS", "38@5"},      {"KV_KEYS", "38@0-4"},
       {"KV_KEYS", "38@9-4"}, {"KV_KEYS", "256@1-2"},  {"KV_KEYS", "0@1-2"},
