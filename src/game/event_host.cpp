@@ -22,8 +22,6 @@ namespace kv {
 KV_REGISTER_CLASS(TFormEventos, TComponent)
 
 namespace {
-TFormEventos* theHost = nullptr;
-
 // The event loop's beat for the time limit of runs: a run waiting in a box's loop is not
 // holding the game.
 constexpr double kBeatSeconds = 0.25;
@@ -85,7 +83,9 @@ std::string FitLine(std::string line, int width, const std::function<int(const s
 
 void SetGameScriptUnits(TLinkScriptUnits link) { GameScriptUnits() = std::move(link); }
 
-TFormEventos* GameScriptHost() { return theHost; }
+TFormEventos* GameHostOf(const TProgram* program) {
+  return program ? dynamic_cast<TFormEventos*>(program->Host) : nullptr;
+}
 
 TFormEventos::TFormEventos(TGameSession& session)
     : TComponent(&session.Owner()), session_(session), watch_(ScriptSecondsSetting()) {
@@ -111,18 +111,20 @@ TFormEventos::TFormEventos(TGameSession& session)
     unit->Script.Set(&ScriptForUse);
   if (GameScriptUnits()) GameScriptUnits()(ScriptForUse);
   PrintLogFile = TestHooks().PrintLog;
-  theHost = this;
   session_.Scripts().SetHost(this);
   Fl::add_timeout(kBeatSeconds, &BeatTimeout, &watch_);
 }
 
 TFormEventos::~TFormEventos() {
   Fl::remove_timeout(&BeatTimeout, &watch_);
-  if (theHost == this) theHost = nullptr;
   if (session_.Scripts().Host() == this) session_.Scripts().SetHost(nullptr);
 }
 
-std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { return ScriptForUse.CompileShared(text); }
+std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) {
+  std::shared_ptr<TProgram> program = ScriptForUse.CompileShared(text);
+  if (program) program->Host = this;
+  return program;
+}
 
 void TFormEventos::ExecuteProgram(const std::shared_ptr<TProgram>& shared, const TScriptEvent& event) {
   if (!shared) return;
@@ -136,12 +138,13 @@ void TFormEventos::ExecuteProgram(const std::shared_ptr<TProgram>& shared, const
     program.AttachDebugger(&scrSimpleDebugger1);
     if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->LoadSource(program);
   }
-  // A run holding the event loop looks at the window: a close stops it. Set once per program.
-  if (program.OnPollOwner != this) {
+  // The program's handlers reach the game through its Host; a run holding the event loop looks at
+  // the window: a close stops it. Set once per program.
+  if (program.Host != this) {
     program.OnPoll = [this] {
       if (session_.View().CloseAsked()) StopRuns();
     };
-    program.OnPollOwner = this;
+    program.Host = this;
   }
   watch_.Enter(program);
   TRunEnd end = TRunEnd::Returned;

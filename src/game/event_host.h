@@ -12,6 +12,7 @@
 #include "game/game_scripts.h"
 #include "platform/component.h"
 #include "script/debugger.h"
+#include "script/program.h"
 #include "script/script_engine.h"
 #include "script/script_unit.h"
 #include "script/strings_unit.h"
@@ -27,11 +28,12 @@ class TProgram;
 using TLinkScriptUnits = std::function<void(TScriptEngine& engine)>;
 void SetGameScriptUnits(TLinkScriptUnits link);
 
-class TFormEventos : public TComponent, public IGameScriptHost {
+class TFormEventos : public TComponent, public IGameScriptHost, public TProgramHost {
   KV_CLASS(TFormEventos)
 public:
-  // Owned by the session's owner (the main window); becomes the session's script host and the one
-  // instance (GameScriptHost()) until destroyed.
+  // Owned by the session's owner (the main window); becomes the session's script host until
+  // destroyed. Every program it runs names it as its Host: the handlers of the game's units reach
+  // the game through the program that calls them (GameHostOf).
   explicit TFormEventos(TGameSession& session);
   ~TFormEventos() override;
 
@@ -62,7 +64,6 @@ public:
   std::shared_ptr<TProgram> Compile(const std::string& text) override;
   // The "Script Error" box (abort/retry/ignore, no icon) for misuse by a script; the answer is
   // not looked at.
-  static void ShowScriptError(const std::string& text) { ShowScriptErrorBox(text); }
   void ReportScriptError(const std::string& text) override { ShowScriptErrorBox(text); }
   // `text` broken into lines of at most `width` pixels of the main window's first bitmap font.
   std::string WrapDialogText(const std::string& text, int width) const;
@@ -107,8 +108,9 @@ std::string ScriptPlace(const TScriptEvent& event);
 // The "Script Error" box text of a run stopped at the time limit of `seconds`.
 std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds);
 
-// The one script host of the running game; nullptr when there is none.
-TFormEventos* GameScriptHost();
+// The game's script host that runs `program`; nullptr for none (a program run outside a game, as
+// kvscript --game runs one).
+TFormEventos* GameHostOf(const TProgram* program);
 
 // `text` broken into lines no wider than `width` as measured by `pixelWidth`: the line is cut back
 // to its last blank and trimmed until it fits, a CR goes after it and one blank after the CR is

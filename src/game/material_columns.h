@@ -28,28 +28,89 @@ struct TColumnTexts {
   }
 };
 
-// "Fill", "Lines"; anything else points (both faces).
-extern const TColumnTexts<TPolygonMode, 2> kPolygonModeTexts;
+// The words of the enumerated material settings, each value once, in the order a text is
+// compared with them. The table's columns and the script functions that set and read the
+// settings by word share them.
+template <class E, size_t N>
+using TValueWords = std::array<std::pair<std::string_view, E>, N>;
+
+inline constexpr TValueWords<TPolygonMode, 3> kPolygonModeWords{
+    {{"Fill", pmFill}, {"Lines", pmLines}, {"Points", pmPoints}}};
+inline constexpr TValueWords<TGLTextureFilteringQuality, 2> kFilteringQualityWords{
+    {{"Isotropic", tfIsotropic}, {"Anisotropic", tfAnisotropic}}};
+// Two words are cut to 20 characters: the tool stores them so.
+inline constexpr TValueWords<TGLTextureImageAlpha, 9> kImageAlphaWords{
+    {{"Default", tiaDefault},
+     {"AlphaFromIntensity", tiaAlphaFromIntensity},
+     {"SuperBlackTransparen", tiaSuperBlackTransparent},
+     {"Luminance", tiaLuminance},
+     {"LuminanceSqrt", tiaLuminanceSqrt},
+     {"Opaque", tiaOpaque},
+     {"TopLeftPointColorTra", tiaTopLeftPointColorTransparent},
+     {"InverseLuminance", tiaInverseLuminance},
+     {"InverseLuminanceSqrt", tiaInverseLuminanceSqrt}}};
+inline constexpr TValueWords<TGLMagFilter, 2> kMagFilterWords{{{"Linear", maLinear}, {"Nearest", maNearest}}};
+inline constexpr TValueWords<TGLTextureMappingMode, 8> kMappingModeWords{{{"User", tmmUser},
+                                                                          {"ObjectLinear", tmmObjectLinear},
+                                                                          {"EyeLinear", tmmEyeLinear},
+                                                                          {"Sphere", tmmSphere},
+                                                                          {"CubeMapReflection", tmmCubeMapReflection},
+                                                                          {"CubeMapNormal", tmmCubeMapNormal},
+                                                                          {"CubeMapLight0", tmmCubeMapLight0},
+                                                                          {"CubeMapCamera", tmmCubeMapCamera}}};
+inline constexpr TValueWords<TGLMinFilter, 6> kMinFilterWords{{{"Nearest", miNearest},
+                                                               {"Linear", miLinear},
+                                                               {"NearestMipmapNearest", miNearestMipmapNearest},
+                                                               {"LinearMipmapNearest", miLinearMipmapNearest},
+                                                               {"NearestMipmapLinear", miNearestMipmapLinear},
+                                                               {"LinearMipmapLinear", miLinearMipmapLinear}}};
+// The script functions know the first ten; only the table's column knows "RGBAFloat16".
+inline constexpr TValueWords<TGLTextureFormat, 11> kTextureFormatWords{{{"Default", tfDefault},
+                                                                        {"RGB", tfRGB},
+                                                                        {"RGBA", tfRGBA},
+                                                                        {"RGB16", tfRGB16},
+                                                                        {"RGBA16", tfRGBA16},
+                                                                        {"Alpha", tfAlpha},
+                                                                        {"Luminance", tfLuminance},
+                                                                        {"LuminanceAlpha", tfLuminanceAlpha},
+                                                                        {"Intensity", tfIntensity},
+                                                                        {"NormalMap", tfNormalMap},
+                                                                        {"RGBAFloat16", tfRGBAFloat16}}};
+inline constexpr size_t kScriptTextureFormatWords = 10;
+inline constexpr TValueWords<TGLTextureMode, 4> kTextureModeWords{
+    {{"Decal", tmDecal}, {"Modulate", tmModulate}, {"Blend", tmBlend}, {"Replace", tmReplace}}};
+inline constexpr TValueWords<TGLTextureWrap, 4> kTextureWrapWords{
+    {{"Both", twBoth}, {"None", twNone}, {"Vertical", twVertical}, {"Horizontal", twHorizontal}}};
+inline constexpr TValueWords<TBlendingMode, 6> kBlendingModeWords{{{"Opaque", bmOpaque},
+                                                                   {"Transparency", bmTransparency},
+                                                                   {"Additive", bmAdditive},
+                                                                   {"AlphaTest50", bmAlphaTest50},
+                                                                   {"AlphaTest100", bmAlphaTest100},
+                                                                   {"Modulate", bmModulate}}};
+
+// The columns: each word as above, and what any other text gives.
+// Anything else points (both faces).
+extern const TColumnTexts<TPolygonMode, 3> kPolygonModeTexts;
 // "Default", "None", "Standard", "HighQuality", "HighSpeed"; anything else leaves it unchanged.
 extern const TColumnTexts<TGLTextureCompression, 5> kCompressionTexts;
-// "Isotropic"; anything else anisotropic.
-extern const TColumnTexts<TGLTextureFilteringQuality, 1> kFilteringQualityTexts;
-// Eight alpha modes (two in their 20-character form); anything else inverse square-root luminance.
-extern const TColumnTexts<TGLTextureImageAlpha, 8> kImageAlphaTexts;
-// "Linear"; anything else nearest.
-extern const TColumnTexts<TGLMagFilter, 1> kMagFilterTexts;
-// Seven mapping modes; anything else the camera cube map.
-extern const TColumnTexts<TGLTextureMappingMode, 7> kMappingModeTexts;
-// Five filters; anything else linear-mipmap-linear.
-extern const TColumnTexts<TGLMinFilter, 5> kMinFilterTexts;
-// Eleven formats; anything else 32-bit float RGBA.
+// Anything else anisotropic.
+extern const TColumnTexts<TGLTextureFilteringQuality, 2> kFilteringQualityTexts;
+// Anything else inverse square-root luminance.
+extern const TColumnTexts<TGLTextureImageAlpha, 9> kImageAlphaTexts;
+// Anything else nearest.
+extern const TColumnTexts<TGLMagFilter, 2> kMagFilterTexts;
+// Anything else the camera cube map.
+extern const TColumnTexts<TGLTextureMappingMode, 8> kMappingModeTexts;
+// Anything else linear-mipmap-linear.
+extern const TColumnTexts<TGLMinFilter, 6> kMinFilterTexts;
+// Anything else 32-bit float RGBA.
 extern const TColumnTexts<TGLTextureFormat, 11> kTextureFormatTexts;
-// "Decal", "Modulate", "Blend"; anything else replace.
-extern const TColumnTexts<TGLTextureMode, 3> kTextureModeTexts;
-// "Both", "None", "Vertical"; anything else horizontal.
-extern const TColumnTexts<TGLTextureWrap, 3> kTextureWrapTexts;
-// Five blending modes; anything else modulate.
-extern const TColumnTexts<TBlendingMode, 5> kBlendingModeTexts;
+// Anything else replace.
+extern const TColumnTexts<TGLTextureMode, 4> kTextureModeTexts;
+// Anything else horizontal.
+extern const TColumnTexts<TGLTextureWrap, 4> kTextureWrapTexts;
+// Anything else modulate.
+extern const TColumnTexts<TBlendingMode, 6> kBlendingModeTexts;
 
 // The picture formats of TexType.
 enum class TPictureType { Jpeg, Bitmap, Targa };

@@ -24,44 +24,48 @@ TGLActor* MD3PartParam(TProgramInfo& info) {
   const std::string part = StringParam(info, "ObjectPart");
   if (part == "Torso") return object->TorsoActor;
   if (part == "Legs") return object->LegsActor;
-  TFormEventos::ShowScriptError("Object \"" + part + "\" not found. Try Torso or Legs.");
+  ShowScriptError(info, "Object \"" + part + "\" not found. Try Torso or Legs.");
   return nullptr;
 }
 
-void AddActorHandlers(TBasicClassesHandlers& h) {
-  h.emplace_back("SetObjectAnimation", [](TProgramInfo& info) {
+void DeclareActorFunctions(TScrUnit& unit) {
+  DeclareGameFunction(unit, "SetObjectAnimation", "const ObjectName, Animation: String", "", [](TProgramInfo& info) {
     if (TGLActor* actor = ActorOrMainActorParam(info)) actor->PlayAnimationNamed(StringParam(info, "Animation"), false);
   });
-  h.emplace_back("SetObjectAnimationMode", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "SetObjectAnimationMode", "const ObjectName, Mode: String", "", [](TProgramInfo& info) {
     TGLActor* actor = ActorOrMainActorParam(info);
     if (!actor) return;
     if (const std::optional<TActorAnimationMode> mode = AnimationModeFromText(StringParam(info, "Mode")))
       actor->SetAnimationMode(*mode);
   });
-  h.emplace_back("SetObjectAnimationSpeed", [](TProgramInfo& info) {
-    if (auto* actor = FindObjectParamOf<TGLActor>(info, "ObjectName"))
-      actor->SetInterval(AnimationInterval(info.ReadVarValue("Speed").AsFloat()));
-  });
-  h.emplace_back("GetObjectAnimation", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "SetObjectAnimationSpeed", "const ObjectName: String; const Speed: Float", "",
+                      [](TProgramInfo& info) {
+                        if (auto* actor = FindObjectParamOf<TGLActor>(info, "ObjectName"))
+                          actor->SetInterval(AnimationInterval(info.ReadVarValue("Speed").AsFloat()));
+                      });
+  DeclareGameFunction(unit, "GetObjectAnimation", "const ObjectName: String", "String", [](TProgramInfo& info) {
     if (auto* actor = FindObjectParamOf<TGLActor>(info, "ObjectName")) info.WriteResult(actor->ActiveAnimationName());
   });
-  h.emplace_back("GetObjectAnimationMode", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "GetObjectAnimationMode", "ObjectName: String", "String", [](TProgramInfo& info) {
     if (TGLActor* actor = ActorOrMainActorParam(info))
       info.WriteResult(std::string(AnimationModeText(actor->AnimationMode())));
   });
-  h.emplace_back("GetObjectAnimationSpeed", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "GetObjectAnimationSpeed", "ObjectName: String", "Float", [](TProgramInfo& info) {
     if (auto* actor = FindObjectParamOf<TGLActor>(info, "ObjectName")) info.WriteResult(double(actor->Interval()));
   });
-  h.emplace_back("SetMD3Animation", [](TProgramInfo& info) {
-    if (TGLActor* part = MD3PartParam(info)) part->PlayAnimationNamed(StringParam(info, "AnimationName"), false);
-  });
-  h.emplace_back("GetMD3Animation", [](TProgramInfo& info) {
-    if (TGLActor* part = MD3PartParam(info)) info.WriteResult(part->ActiveAnimationName());
-  });
+  DeclareGameFunction(unit, "SetMD3Animation", "const ObjectName, ObjectPart, AnimationName: String", "",
+                      [](TProgramInfo& info) {
+                        if (TGLActor* part = MD3PartParam(info))
+                          part->PlayAnimationNamed(StringParam(info, "AnimationName"), false);
+                      });
+  DeclareGameFunction(unit, "GetMD3Animation", "const ObjectName, ObjectPart: String", "String",
+                      [](TProgramInfo& info) {
+                        if (TGLActor* part = MD3PartParam(info)) info.WriteResult(part->ActiveAnimationName());
+                      });
 }
 
 // The MD3 look directions: a missing object or one of another class does nothing, silently.
-void AddMD3DirectionHandlers(TBasicClassesHandlers& h) {
+void DeclareMD3DirectionFunctions(TScrUnit& unit) {
   struct TDirection {
     const char *Set, *Get;
     int32_t TMD3GameFields::*Field;
@@ -72,11 +76,12 @@ void AddMD3DirectionHandlers(TBasicClassesHandlers& h) {
       {"SetMD3ActorHeadDirectionX", "GetMD3ActorHeadDirectionX", &TMD3GameFields::HeadDirectionX},
       {"SetMD3ActorHeadDirectionY", "GetMD3ActorHeadDirectionY", &TMD3GameFields::HeadDirectionY}};
   for (const TDirection& d : kDirections) {
-    h.emplace_back(d.Set, [field = d.Field](TProgramInfo& info) {
-      if (auto* md3 = dynamic_cast<TGameMD3Object*>(LookupObjectParam(info, "ObjectName")))
-        md3->*field = info.ReadVarValue("Value").AsInteger();
-    });
-    h.emplace_back(d.Get, [field = d.Field](TProgramInfo& info) {
+    DeclareGameFunction(unit, d.Set, "const ObjectName: String; const Value: Float", "",
+                        [field = d.Field](TProgramInfo& info) {
+                          if (auto* md3 = dynamic_cast<TGameMD3Object*>(LookupObjectParam(info, "ObjectName")))
+                            md3->*field = info.ReadVarValue("Value").AsInteger();
+                        });
+    DeclareGameFunction(unit, d.Get, "const ObjectName: String", "Float", [field = d.Field](TProgramInfo& info) {
       if (auto* md3 = dynamic_cast<TGameMD3Object*>(LookupObjectParam(info, "ObjectName")))
         info.WriteResult(double(md3->*field));
     });
@@ -85,9 +90,9 @@ void AddMD3DirectionHandlers(TBasicClassesHandlers& h) {
 
 }  // namespace
 
-void AddAnimationHandlers(TBasicClassesHandlers& h) {
-  AddActorHandlers(h);
-  AddMD3DirectionHandlers(h);
+void DeclareAnimationFunctions(TScrUnit& unit) {
+  DeclareActorFunctions(unit);
+  DeclareMD3DirectionFunctions(unit);
 }
 
 }  // namespace kv

@@ -23,7 +23,9 @@ namespace {
 
 constexpr const char* kAudioTable = "Data\\Audio.zrd";
 
-void ShowAudioNotFound(const std::string& name) { TFormEventos::ShowScriptError("Audio \"" + name + "\" not found."); }
+void ShowAudioNotFound(TProgramInfo& info, const std::string& name) {
+  ShowScriptError(info, "Audio \"" + name + "\" not found.");
+}
 
 // Runs `read` on the audio table filtered on `name`; after the missing-file box when the table is missing.
 void ReadAudioRow(TGameSession& game, const std::string& name, const std::function<void(TClientDataSet&)>& read) {
@@ -45,8 +47,10 @@ std::string VideoFilePath(const std::string& name) {
   if (!native) throw EMCIDeviceError("Cannot play \"" + name + "\": no such file");
   std::error_code error;
   if (std::filesystem::exists(*native, error)) return *native;
-  const auto inGame = std::filesystem::absolute(*native, error).lexically_normal().lexically_relative(
-      std::filesystem::absolute(GameContentPaths().Root(), error).lexically_normal());
+  const auto inGame =
+      std::filesystem::absolute(*native, error)
+          .lexically_normal()
+          .lexically_relative(std::filesystem::absolute(GameContentPaths().Root(), error).lexically_normal());
   if (inGame.empty() || *inGame.begin() == "..") return *native;
   try {
     return GameContentPaths().TryResolve(inGame.string()).value_or(*native);
@@ -76,23 +80,23 @@ void PlayVideo(TGameSession& game, const std::string& name) {
 
 }  // namespace
 
-void AddAudioHandlers(TBasicClassesHandlers& h) {
-  h.emplace_back("LoadAudio", [](TProgramInfo& info) {
+void DeclareAudioFunctions(TScrUnit& unit) {
+  DeclareGameFunction(unit, "LoadAudio", "const AudioName: String", "", [](TProgramInfo& info) {
     TGameSession& game = GameSession(info);
     const std::string name = StringParam(info, "AudioName");
     ReadAudioRow(game, name, [&](TClientDataSet& row) {
-      if (row.IsEmpty()) return ShowAudioNotFound(name);
+      if (row.IsEmpty()) return ShowAudioNotFound(info, name);
       AddGameAudioRowSample(*game.Parts().SoundLibrary, name, row);
     });
   });
-  h.emplace_back("DestroyAudio", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "DestroyAudio", "const AudioName: String", "", [](TProgramInfo& info) {
     TGameSession& game = GameSession(info);
     delete game.Parts().SoundLibrary->Samples().FindSampleNamed(StringParam(info, "AudioName"));
   });
-  h.emplace_back("PlayAudio", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "PlayAudio", "const EmitterObjectName, AudioName: String", "", [](TProgramInfo& info) {
     TGameSession& game = GameSession(info);
     const std::string name = StringParam(info, "AudioName");
-    if (!game.Parts().SoundLibrary->Samples().FindSampleNamed(name)) return ShowAudioNotFound(name);
+    if (!game.Parts().SoundLibrary->Samples().FindSampleNamed(name)) return ShowAudioNotFound(info, name);
     ReadAudioRow(game, name, [&](TClientDataSet& row) {
       TGLBSoundEmitter* emitter = EmitterParam(info, "EmitterObjectName");
       if (!emitter) return;
@@ -100,18 +104,27 @@ void AddAudioHandlers(TBasicClassesHandlers& h) {
       emitter->SetPlaying(true);
     });
   });
-  h.emplace_back("StopAudio", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "StopAudio", "const EmitterObjectName: String", "", [](TProgramInfo& info) {
     RunningGame(info);
     if (TGLBSoundEmitter* emitter = EmitterParam(info, "EmitterObjectName")) emitter->SetPlaying(false);
   });
-  h.emplace_back("IsPlaying", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "IsPlaying", "const EmitterObjectName: String", "Boolean", [](TProgramInfo& info) {
     RunningGame(info);
     if (TGLBSoundEmitter* emitter = EmitterParam(info, "EmitterObjectName")) info.WriteResult(emitter->Playing());
   });
-  for (const char* name : {"SetAudioMaxDistance", "GetAudioMaxDistance", "SetAudioMinDistance", "GetAudioMinDistance",
-                           "SetAudioNumLoops", "GetAudioNumLoops", "SetAudioVolume", "GetAudioVolume"})
-    h.emplace_back(name, [](TProgramInfo&) {});
-  h.emplace_back("PlayVideo", [](TProgramInfo& info) { PlayVideo(GameSession(info), StringParam(info, "FileName")); });
+  const struct {
+    const char *Set, *Get, *Type;
+  } properties[] = {{"SetAudioMaxDistance", "GetAudioMaxDistance", "Float"},
+                    {"SetAudioMinDistance", "GetAudioMinDistance", "Float"},
+                    {"SetAudioNumLoops", "GetAudioNumLoops", "Integer"},
+                    {"SetAudioVolume", "GetAudioVolume", "Float"}};
+  for (const auto& p : properties) {
+    DeclareGameFunction(unit, p.Set, "const ObjectName, AudioName: String; const Value: " + std::string(p.Type), "",
+                        [](TProgramInfo&) {});
+    DeclareGameFunction(unit, p.Get, "const ObjectName, AudioName: String", p.Type, [](TProgramInfo&) {});
+  }
+  DeclareGameFunction(unit, "PlayVideo", "const FileName: String", "",
+                      [](TProgramInfo& info) { PlayVideo(GameSession(info), StringParam(info, "FileName")); });
 }
 
 }  // namespace kv

@@ -2,14 +2,13 @@
 #include "gameapi/basic_classes.h"
 
 #include <mutex>
+#include <set>
 #include <string>
-#include <unordered_map>
 
-#include "gameapi/basic_classes_table.h"
 #include "gameapi/game_access.h"
-#include "hostlib/pending_routines.h"
 #include "hostlib/script_module.h"
 #include "platform/exceptions.h"
+#include "platform/text_utils.h"
 
 namespace kv {
 
@@ -54,37 +53,48 @@ void BuildBasicClasses(TScrUnit& unit) {
   // its GameForm from another's. Rebuilding 343 functions made each object script's compilation
   // cost close to a millisecond.
   unit.StaticSymbols = true;
-  TBasicClassesHandlers families;
-  AddTransformHandlers(families);
-  AddDialogHandlers(families);
-  AddRuntimeHandlers(families);
-  AddEffectHandlers(families);
-  AddAudioHandlers(families);
-  AddWaterHandlers(families);
-  AddAnimationHandlers(families);
-  AddModelHandlers(families);
-  AddCreationHandlers(families);
-  AddViewHandlers(families);
-  AddMaterialHandlers(families);
-  AddLightHandlers(families);
-  AddGuiTextHandlers(families);
-  AddPlayerControlHandlers(families);
-  std::unordered_map<std::string_view, TFuncEvalEvent> handlers(families.begin(), families.end());
-  for (const TBasicClassesDeclaration& declaration : BasicClassesDeclarations()) {
-    auto handler = handlers.find(declaration.Name);
-    unit.AddFunction(declaration.Name, ParseParamDeclaration(declaration.Params), declaration.Result,
-                     handler != handlers.end() ? handler->second : PendingFunction(declaration.Name));
-  }
+  DeclareTransformFunctions(unit);
+  DeclareAnimationFunctions(unit);
+  DeclareModelFunctions(unit);
+  DeclareCreationFunctions(unit);
+  DeclareViewFunctions(unit);
+  DeclareGuiTextFunctions(unit);
+  DeclareDialogFunctions(unit);
+  DeclareAudioFunctions(unit);
+  DeclarePlayerControlFunctions(unit);
+  DeclareMaterialFunctions(unit);
+  DeclareEffectFunctions(unit);
+  DeclareWaterFunctions(unit);
+  DeclareLightFunctions(unit);
+  DeclareRuntimeFunctions(unit);
+  CheckGameFunctions(unit);
   DeclareComponentClasses(unit);
   // One TComponent per compiled program, wrapping no host object.
   unit.AddInstance("GameForm", "TComponent");
-  unit.AddVariable("ProjectPath", "String", [](TVariant& value) {
-    TFormEventos* host = GameScriptHost();
+  unit.AddVariable("ProjectPath", "String", [](TVariant& value, TProgram* program) {
+    TFormEventos* host = GameHostOf(program);
     if (!host) throw Exception("ProjectPath needs a running game");
     value = host->ProjectPath();
   });
 }
 }  // namespace
+
+void DeclareGameFunction(TScrUnit& unit, std::string_view name, std::string_view params, std::string_view result,
+                         TFuncEvalEvent handler) {
+  unit.AddFunction(std::string(name), ParseParamDeclaration(params), std::string(result), std::move(handler));
+}
+
+void CheckGameFunctions(const TScrUnit& unit) {
+  std::set<std::string> names;
+  for (const auto& function : unit.Functions) {
+    if (!function->OnEval)
+      throw Exception(
+          Format("Function \"%s\" of unit \"%s\" has no handler", function->Name.c_str(), unit.UnitName().c_str()));
+    if (!names.insert(UpperCase(function->Name)).second)
+      throw Exception(
+          Format("Function \"%s\" of unit \"%s\" is declared twice", function->Name.c_str(), unit.UnitName().c_str()));
+  }
+}
 
 TScrUnit& BasicClassesUnit() {
   static TScrUnit unit("BasicClasses");

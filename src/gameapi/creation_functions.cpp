@@ -58,11 +58,13 @@ void CreateSolid(TProgramInfo& info, const TClassInfo* cls, TDCEShape shape) {
   TGameObjectBlock& block = AsGameObject(object)->Game();
   block.CodMaterial = -1;
   block.CodObjeto = -1;
-  object->SetPositionXYZ(SingleParam(info, "PositionX"), SingleParam(info, "PositionY"), SingleParam(info, "PositionZ"));
+  object->SetPositionXYZ(SingleParam(info, "PositionX"), SingleParam(info, "PositionY"),
+                         SingleParam(info, "PositionZ"));
   object->Scale()->SetVectorXYZ(SingleParam(info, "ScaleX"), SingleParam(info, "ScaleY"), SingleParam(info, "ScaleZ"));
   // Its scripts stay empty (so none runs) and it gets no per-frame handler until SetObjectScript
   // gives it an OnLoop script.
-  if (IsBelow(object, game.Parts().Scene)) game.Parts().ShadowVolume->Occluders().RegisterCaster(object, 0, scmRecursivelyVisible);
+  if (IsBelow(object, game.Parts().Scene))
+    game.Parts().ShadowVolume->Occluders().RegisterCaster(object, 0, scmRecursivelyVisible);
   TGLDCEStatic* collider = FindOrAddDCEStatic(object->Behaviours());
   collider->SetManager(game.Parts().GLDCEManager1);
   collider->SetBounceFactor(0);
@@ -72,31 +74,35 @@ void CreateSolid(TProgramInfo& info, const TClassInfo* cls, TDCEShape shape) {
 }
 
 template <class GameClass>
-void AddCreate(TBasicClassesHandlers& h, const char* name, TDCEShape shape) {
-  h.emplace_back(name, [shape](TProgramInfo& info) { CreateSolid(info, GameClass::StaticClass(), shape); });
+void AddCreate(TScrUnit& unit, const char* name, TDCEShape shape) {
+  DeclareGameFunction(unit, name,
+                      "const Name: String; const PositionX, PositionY, PositionZ, ScaleX, ScaleY, ScaleZ: Float; "
+                      "const RefObjectName: String = 'Scene'",
+                      "", [shape](TProgramInfo& info) { CreateSolid(info, GameClass::StaticClass(), shape); });
 }
 
 }  // namespace
 
-void AddCreationHandlers(TBasicClassesHandlers& h) {
-  AddCreate<TGameCube>(h, "CreateCube", csBox);
-  AddCreate<TGameSphere>(h, "CreateSphere", csBox);
-  AddCreate<TGameCone>(h, "CreateCone", csEllipsoid);
-  AddCreate<TGameDisk>(h, "CreateDisk", csEllipsoid);
-  AddCreate<TGamePlane>(h, "CreatePlane", csBox);
-  AddCreate<TGameCylinder>(h, "CreateCylinder", csEllipsoid);
-  AddCreate<TGameTrapezio>(h, "CreateTrapezio", csBox);
+void DeclareCreationFunctions(TScrUnit& unit) {
+  AddCreate<TGameCube>(unit, "CreateCube", csBox);
+  AddCreate<TGameSphere>(unit, "CreateSphere", csBox);
+  AddCreate<TGameCone>(unit, "CreateCone", csEllipsoid);
+  AddCreate<TGameDisk>(unit, "CreateDisk", csEllipsoid);
+  AddCreate<TGamePlane>(unit, "CreatePlane", csBox);
+  AddCreate<TGameCylinder>(unit, "CreateCylinder", csEllipsoid);
+  AddCreate<TGameTrapezio>(unit, "CreateTrapezio", csBox);
   // One push along the object's own axes, consumed by its body's next step. An object without a
   // body gets one without a manager, which the collision engine skips (saying so once).
-  h.emplace_back("ApplyForce", [](TProgramInfo& info) {
-    if (TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName"))
-      FindOrAddDCEDynamicOfObject(object)->PushRelative(
-          {SingleParam(info, "V1"), SingleParam(info, "V2"), SingleParam(info, "V3")});
-  });
+  DeclareGameFunction(unit, "ApplyForce", "const ObjectName: String; const V1, V2, V3: Float", "",
+                      [](TProgramInfo& info) {
+                        if (TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName"))
+                          FindOrAddDCEDynamicOfObject(object)->PushRelative(
+                              {SingleParam(info, "V1"), SingleParam(info, "V2"), SingleParam(info, "V3")});
+                      });
   // "Objeto4" turns about its up axis at 50 degrees a second for good; without such an object
   // nothing happens. A second call fails the collection's one-inertia assertion, which ends the
   // script run.
-  h.emplace_back("CreateInertia", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "CreateInertia", "", "", [](TProgramInfo& info) {
     TGameSession& game = GameSession(info);
     TGLBaseSceneObject* object = game.ObjectNames.Find(game.Parts().ShadowVolume, "Objeto4");
     if (!object) return;

@@ -27,8 +27,8 @@ TFuncEvalEvent OnEffects(typename TPropertyHandlers<typename Effect::TEffectMana
       if (!effect) continue;
       TGameSession& game = GameSession(info);
       const std::string name = StringParam(info, "EffectName");
-      const int32_t code = std::is_same_v<Effect, TGameFireEfect> ? game.FireEffectCodeByName(name)
-                                                                  : game.RayEffectCodeByName(name);
+      const int32_t code =
+          std::is_same_v<Effect, TGameFireEfect> ? game.FireEffectCodeByName(name) : game.RayEffectCodeByName(name);
       if (code == effect->CodObjeto && effect->EffectManager) serve(*effect->EffectManager, info);
     }
   };
@@ -38,11 +38,12 @@ TFuncEvalEvent OnEffects(typename TPropertyHandlers<typename Effect::TEffectMana
 template <class Effect>
 struct TEffectFunctions : TPropertyHandlers<typename Effect::TEffectManager> {
   using M = typename Effect::TEffectManager;
-  explicit TEffectFunctions(TBasicClassesHandlers& handlers) : TPropertyHandlers<M>(handlers, &OnEffects<Effect>) {}
+  explicit TEffectFunctions(TScrUnit& unit)
+      : TPropertyHandlers<M>(unit, "const ObjectName, EffectName: String", &OnEffects<Effect>) {}
   // The Enabled switch over Disabled.
   void Enabled(const char* setName, const char* getName) {
-    this->Property(setName, getName, [](M& m) { return !m.Disabled(); }, [](M& m, bool on) { m.SetDisabled(!on); },
-                   "Enabled");
+    this->Property(
+        setName, getName, [](M& m) { return !m.Disabled(); }, [](M& m, bool on) { m.SetDisabled(!on); }, "Enabled");
   }
   void Colour(const char* setName, const std::array<const char*, 4>& getNames, TGLColor* (M::*colour)() const) {
     TPropertyHandlers<M>::Colour(setName, getNames, colour, TComponentWrite::AtOnce);
@@ -52,9 +53,11 @@ struct TEffectFunctions : TPropertyHandlers<typename Effect::TEffectManager> {
   }
 };
 
-void AddFireHandlers(TBasicClassesHandlers& handlers) {
+constexpr const char* kExplosionParams = "const MinInitialSpeed, MaxInitialSpeed, LifeBoostFactor: Float";
+
+void DeclareFireFunctions(TScrUnit& unit) {
   using M = TGLFireFXManager;
-  TEffectFunctions<TGameFireEfect> f(handlers);
+  TEffectFunctions<TGameFireEfect> f(unit);
   f.Property("SetParticlesDensity", "GetParticlesDensity", &M::FireDensity, &M::SetFireDensity);
   f.Property("SetParticlesEvaporation", "GetParticlesEvaporation", &M::FireEvaporation, &M::SetFireEvaporation);
   f.Property("SetParticlesRadius", "GetParticlesRadius", &M::FireRadius, &M::SetFireRadius);
@@ -63,8 +66,10 @@ void AddFireHandlers(TBasicClassesHandlers& handlers) {
   f.Property("SetParticlesInterval", "GetParticlesInterval", &M::ParticleInterval, &M::SetParticleInterval);
   f.Property("SetParticlesCown", "GetParticlesCown", &M::FireCrown, &M::SetFireCrown);
   // A Float in the script, a whole number of seconds in the manager.
-  f.Handler("SetParticlesLife", [](M& m, TProgramInfo& info) { m.SetParticleLife(ParamAs<int32_t>(info, "Value")); });
-  f.Handler("GetParticlesLife", [](M& m, TProgramInfo& info) { info.WriteResult(TVariant(double(m.ParticleLife()))); });
+  f.Handler("SetParticlesLife", "const Value: Float", "",
+            [](M& m, TProgramInfo& info) { m.SetParticleLife(ParamAs<int32_t>(info, "Value")); });
+  f.Handler("GetParticlesLife", "", "Float",
+            [](M& m, TProgramInfo& info) { info.WriteResult(TVariant(double(m.ParticleLife()))); });
   f.Enabled("SetParticlesEnabled", "GetParticlesEnabled");
   f.Colour("SetParticlesOuterColor",
            {"GetParticlesOuterColorRed", "GetParticlesOuterColorGreen", "GetParticlesOuterColorBlue",
@@ -78,19 +83,19 @@ void AddFireHandlers(TBasicClassesHandlers& handlers) {
   f.Vector("SetParticlesInitialDir", {"GetParticlesInitialDirX", "GetParticlesInitialDirY", "GetParticlesInitialDirZ"},
            &M::InitialDir);
   // Both explosions fill the particle store; the ring lies in the x-z plane.
-  f.Handler("CreateParticlesIsotropicExplosion", [](M& m, TProgramInfo& info) {
+  f.Handler("CreateParticlesIsotropicExplosion", kExplosionParams, "", [](M& m, TProgramInfo& info) {
     m.EmitIsotropicBurst(ParamAs<float>(info, "MinInitialSpeed"), ParamAs<float>(info, "MaxInitialSpeed"),
                          ParamAs<float>(info, "LifeBoostFactor"), -1);
   });
-  f.Handler("CreateParticlesRingExplosion", [](M& m, TProgramInfo& info) {
+  f.Handler("CreateParticlesRingExplosion", kExplosionParams, "", [](M& m, TProgramInfo& info) {
     m.EmitRingBurst({1, 0, 0}, {0, 0, 1}, ParamAs<float>(info, "MinInitialSpeed"),
                     ParamAs<float>(info, "MaxInitialSpeed"), ParamAs<float>(info, "LifeBoostFactor"), -1);
   });
 }
 
-void AddRainHandlers(TBasicClassesHandlers& handlers) {
+void DeclareRainFunctions(TScrUnit& unit) {
   using M = TGLThorFXManager;
-  TEffectFunctions<TGameRayEfect> f(handlers);
+  TEffectFunctions<TGameRayEfect> f(unit);
   f.Property("SetRainVibrate", "GetRainVibrate", &M::Vibrate, &M::SetVibrate);
   f.Property("SetRainMaxPoints", "GetRainMaxPoints", &M::Maxpoints, &M::SetMaxpoints);
   f.Property("SetRainGrowSize", "GetRainGrowSize", &M::GlowSize, &M::SetGlowSize);
@@ -112,9 +117,9 @@ void AddRainHandlers(TBasicClassesHandlers& handlers) {
 
 }  // namespace
 
-void AddEffectHandlers(TBasicClassesHandlers& handlers) {
-  AddFireHandlers(handlers);
-  AddRainHandlers(handlers);
+void DeclareEffectFunctions(TScrUnit& unit) {
+  DeclareFireFunctions(unit);
+  DeclareRainFunctions(unit);
 }
 
 }  // namespace kv

@@ -9,10 +9,12 @@
 namespace kv {
 
 TFormEventos& RunningGame(TProgramInfo& info) {
-  if (TFormEventos* host = GameScriptHost()) return *host;
+  if (TFormEventos* host = GameHostOf(info.CallerProgram)) return *host;
   const std::string name = info.FunctionSymbol ? info.FunctionSymbol->Name : std::string("This function");
   throw Exception(name + " needs a running game");
 }
+
+void ShowScriptError(TProgramInfo& info, const std::string& text) { GameSession(info).Scripts().ShowScriptError(text); }
 
 TGLBaseSceneObject* LookupObjectParam(TProgramInfo& info, std::string_view param) {
   TGameSession& game = GameSession(info);
@@ -21,7 +23,7 @@ TGLBaseSceneObject* LookupObjectParam(TProgramInfo& info, std::string_view param
 
 TGLBaseSceneObject* FindObjectParam(TProgramInfo& info, std::string_view param) {
   TGLBaseSceneObject* object = LookupObjectParam(info, param);
-  if (!object) TFormEventos::ShowScriptError("Object \"" + StringParam(info, param) + "\" not found.");
+  if (!object) ShowScriptError(info, "Object \"" + StringParam(info, param) + "\" not found.");
   return object;
 }
 
@@ -30,7 +32,7 @@ TGLLibMaterial* LibMaterialParam(TProgramInfo& info) {
 }
 
 void ShowNotCompatible(TProgramInfo& info, std::string_view param) {
-  TFormEventos::ShowScriptError("Object \"" + StringParam(info, param) + "\" not is compatible.");
+  ShowScriptError(info, "Object \"" + StringParam(info, param) + "\" not is compatible.");
 }
 
 }  // namespace kv

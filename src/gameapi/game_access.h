@@ -14,11 +14,14 @@ namespace kv {
 
 class TGLLibMaterial;
 
-// The running game's script host. Outside a game (scripts checked by kvscript --game) raises
-// "<function> needs a running game", which ends the script run.
+// The game's script host that runs the calling program. Outside a game (scripts checked by
+// kvscript --game) raises "<function> needs a running game", which ends the script run.
 TFormEventos& RunningGame(TProgramInfo& info);
 // The running game's session (raises as RunningGame does).
 inline TGameSession& GameSession(TProgramInfo& info) { return RunningGame(info).Session(); }
+
+// The "Script Error" box for misuse by the calling script (raises as RunningGame does).
+void ShowScriptError(TProgramInfo& info, const std::string& text);
 
 // The object the String parameter `param` names, looked up below ShadowVolume at any depth
 // without regard to case; nullptr after "Object \"<name>\" not found." in the script error box.

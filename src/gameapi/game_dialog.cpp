@@ -36,19 +36,25 @@ void ShowDialogWindowAndText(TProgramInfo& info) {
 }
 }  // namespace
 
-void AddDialogHandlers(TBasicClassesHandlers& h) {
-  h.emplace_back("ShowGameDialog", [](TProgramInfo& info) {
-    ShowDialogWindowAndText(info);
-    TGLHUDSprite& face = *DialogState(info).GameDialogFace;
-    face.SetHeight(SingleParam(info, "FaceHeight"));
-    face.SetWidth(SingleParam(info, "FaceWidth"));
-    face.Position()->SetX(SingleParam(info, "FaceX"));
-    face.Position()->SetY(SingleParam(info, "FaceY"));
-    face.Material()->SetLibMaterialName(StringParam(info, "FaceMaterial"));
-    face.SetVisible(true);
-  });
-  h.emplace_back("ShowGameMessage", &ShowDialogWindowAndText);
-  h.emplace_back("HideGameDialog", [](TProgramInfo& info) {
+void DeclareDialogFunctions(TScrUnit& unit) {
+  DeclareGameFunction(unit, "ShowGameDialog",
+                      "const FaceMaterial, Texto: String; const dHeight, dWidth, dX, dY, FaceHeight, FaceWidth, FaceX, "
+                      "FaceY, TextX, TextY: Float; const LineSize: Integer; const AutoLine: Boolean",
+                      "", [](TProgramInfo& info) {
+                        ShowDialogWindowAndText(info);
+                        TGLHUDSprite& face = *DialogState(info).GameDialogFace;
+                        face.SetHeight(SingleParam(info, "FaceHeight"));
+                        face.SetWidth(SingleParam(info, "FaceWidth"));
+                        face.Position()->SetX(SingleParam(info, "FaceX"));
+                        face.Position()->SetY(SingleParam(info, "FaceY"));
+                        face.Material()->SetLibMaterialName(StringParam(info, "FaceMaterial"));
+                        face.SetVisible(true);
+                      });
+  DeclareGameFunction(
+      unit, "ShowGameMessage",
+      "Texto: String; dHeight, dWidth, dX, dY, TextX, TextY: Float; LineSize: Integer; AutoLine: Boolean", "",
+      &ShowDialogWindowAndText);
+  DeclareGameFunction(unit, "HideGameDialog", "", "", [](TProgramInfo& info) {
     TGameState& state = DialogState(info);
     state.GameDialogForm->SetVisible(false);
     state.GameDialogText->SetVisible(false);

@@ -14,37 +14,42 @@ constexpr uint32_t kWindowTextColor = 0x80000008u;
 // `setName` stores the String parameter `param` as the Caption of the Control ObjectName names;
 // `getName` returns that Caption.
 template <class Control>
-void AddCaption(TBasicClassesHandlers& h, const char* setName, const char* getName, const char* param) {
-  h.emplace_back(setName, [param](TProgramInfo& info) {
-    if (auto* control = FindObjectParamOf<Control>(info, "ObjectName")) control->SetCaption(StringParam(info, param));
-  });
-  h.emplace_back(getName, [](TProgramInfo& info) {
+void AddCaption(TScrUnit& unit, const char* setName, const char* getName, const char* param) {
+  DeclareGameFunction(unit, setName, "const ObjectName, " + std::string(param) + ": String", "",
+                      [param](TProgramInfo& info) {
+                        if (auto* control = FindObjectParamOf<Control>(info, "ObjectName"))
+                          control->SetCaption(StringParam(info, param));
+                      });
+  DeclareGameFunction(unit, getName, "const ObjectName: String", "String", [](TProgramInfo& info) {
     if (auto* control = FindObjectParamOf<Control>(info, "ObjectName")) info.WriteResult(control->Caption());
   });
 }
 
 }  // namespace
 
-void AddGuiTextHandlers(TBasicClassesHandlers& h) {
-  AddCaption<TGameGUIEdit>(h, "SetEditText", "GetEditText", "Text");
-  AddCaption<TGameGUIButton>(h, "SetButtonCaption", "GetButtonCaption", "Caption");
-  AddCaption<TGameGUILabel>(h, "SetLabelText", "GetLabelText", "Text");
-  AddCaption<TGameGUIForm>(h, "SetFormCaption", "GetFormCaption", "Caption");
+void DeclareGuiTextFunctions(TScrUnit& unit) {
+  AddCaption<TGameGUIEdit>(unit, "SetEditText", "GetEditText", "Text");
+  AddCaption<TGameGUIButton>(unit, "SetButtonCaption", "GetButtonCaption", "Caption");
+  AddCaption<TGameGUILabel>(unit, "SetLabelText", "GetLabelText", "Text");
+  AddCaption<TGameGUIForm>(unit, "SetFormCaption", "GetFormCaption", "Caption");
   // Checking a box of a group unchecks the group's other checked box.
-  h.emplace_back("SetCheckBoxChecked", [](TProgramInfo& info) {
-    if (auto* box = FindObjectParamOf<TGameGUICheckBox>(info, "ObjectName"))
-      box->SetChecked(info.ReadVarValue("Checked").AsBoolean());
-  });
-  h.emplace_back("GetCheckBoxChecked", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "SetCheckBoxChecked", "const ObjectName: String; const Checked: Boolean", "",
+                      [](TProgramInfo& info) {
+                        if (auto* box = FindObjectParamOf<TGameGUICheckBox>(info, "ObjectName"))
+                          box->SetChecked(info.ReadVarValue("Checked").AsBoolean());
+                      });
+  DeclareGameFunction(unit, "GetCheckBoxChecked", "const ObjectName: String", "Boolean", [](TProgramInfo& info) {
     if (auto* box = FindObjectParamOf<TGameGUICheckBox>(info, "ObjectName")) info.WriteResult(box->Checked());
   });
   // A second call before HideLoadingScreen changes neither the picture nor the text.
-  h.emplace_back("ShowLoadingScreen", [](TProgramInfo& info) {
-    GameSession(info).View().CreateLoadingScreen(StringParam(info, "MaterialName"), StringParam(info, "Text"),
-                                           {SingleParam(info, "TextX"), SingleParam(info, "TextY"), 0},
-                                           kWindowTextColor);
-  });
-  h.emplace_back("HideLoadingScreen", [](TProgramInfo& info) { GameSession(info).View().FreeLoadingScreen(); });
+  DeclareGameFunction(unit, "ShowLoadingScreen", "const MaterialName, Text: String; const TextX, TextY: Float", "",
+                      [](TProgramInfo& info) {
+                        GameSession(info).View().CreateLoadingScreen(
+                            StringParam(info, "MaterialName"), StringParam(info, "Text"),
+                            {SingleParam(info, "TextX"), SingleParam(info, "TextY"), 0}, kWindowTextColor);
+                      });
+  DeclareGameFunction(unit, "HideLoadingScreen", "", "",
+                      [](TProgramInfo& info) { GameSession(info).View().FreeLoadingScreen(); });
 }
 
 }  // namespace kv

@@ -12,7 +12,7 @@ namespace kv {
 namespace {
 
 // In the order SetLightStyle compares them.
-constexpr TValueWord<TLightStyle> kLightStyles[] = {{"Spot", lsSpot}, {"Parallel", lsParallel}, {"Omni", lsOmni}};
+constexpr TValueWords<TLightStyle, 3> kLightStyles{{{"Spot", lsSpot}, {"Parallel", lsParallel}, {"Omni", lsOmni}}};
 
 // Runs `serve` on the light source of the map light ObjectName names, if any.
 TFuncEvalEvent OnLight(TPropertyHandlers<TGLLightSource>::TServe serve) {
@@ -24,9 +24,9 @@ TFuncEvalEvent OnLight(TPropertyHandlers<TGLLightSource>::TServe serve) {
 
 }  // namespace
 
-void AddLightHandlers(TBasicClassesHandlers& h) {
+void DeclareLightFunctions(TScrUnit& unit) {
   using L = TGLLightSource;
-  TPropertyHandlers<L> f(h, &OnLight);
+  TPropertyHandlers<L> f(unit, "const ObjectName: String", &OnLight);
   f.Property("SetLightConstAttenuation", "GetLightConstAttenuation", &L::ConstAttenuation, &L::SetConstAttenuation);
   f.Property("SetLightLinearAttenuation", "GetLightLinearAttenuation", &L::LinearAttenuation, &L::SetLinearAttenuation);
   f.Property("SetLightQuadraticAttenuation", "GetLightQuadraticAttenuation", &L::QuadraticAttenuation,
@@ -38,16 +38,18 @@ void AddLightHandlers(TBasicClassesHandlers& h) {
   f.Property("SetLightSpotExpoent", "GetLightSpotExpoent", &L::SpotExponent, &L::SetSpotExponent);
   f.Vector("SetLightSpotDirection", {"GetLightSpotDirectionX", "GetLightSpotDirectionY", "GetLightSpotDirectionZ"},
            &L::SpotDirection, TComponentWrite::AtOnce);
-  f.Colour("SetLightAmbientColor",
-           {"GetLightAmbientColorRed", "GetLightAmbientColorGreen", "GetLightAmbientColorBlue", "GetLightAmbientColorAlpha"},
-           &L::Ambient, TComponentWrite::AtOnce);
+  f.Colour(
+      "SetLightAmbientColor",
+      {"GetLightAmbientColorRed", "GetLightAmbientColorGreen", "GetLightAmbientColorBlue", "GetLightAmbientColorAlpha"},
+      &L::Ambient, TComponentWrite::AtOnce);
   f.Colour("SetLightSpecularColor",
            {"GetLightSpecularColorRed", "GetLightSpecularColorGreen", "GetLightSpecularColorBlue",
             "GetLightSpecularColorAlpha"},
            &L::Specular, TComponentWrite::AtOnce);
-  f.Colour("SetLightDiffuseColor",
-           {"GetLightDiffuseColorRed", "GetLightDiffuseColorGreen", "GetLightDiffuseColorBlue", "GetLightDiffuseColorAlpha"},
-           &L::Diffuse, TComponentWrite::AtOnce);
+  f.Colour(
+      "SetLightDiffuseColor",
+      {"GetLightDiffuseColorRed", "GetLightDiffuseColorGreen", "GetLightDiffuseColorBlue", "GetLightDiffuseColorAlpha"},
+      &L::Diffuse, TComponentWrite::AtOnce);
 }
 
 }  // namespace kv

@@ -66,22 +66,23 @@ void LoadMainActorFromRow(TGameSession& game, TClientDataSet& row) {
 
 }  // namespace
 
-void AddModelHandlers(TBasicClassesHandlers& h) {
+void DeclareModelFunctions(TScrUnit& unit) {
   // A missing file or an unknown format raises the reader's error, which ends the script run.
-  h.emplace_back("AddModelDataFromFile", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "AddModelDataFromFile", "const ObjectName, FileName: String", "", [](TProgramInfo& info) {
     if (TGLBaseMesh* mesh = MapMeshParam(info)) AppendScriptModelFile(*mesh, StringParam(info, "FileName"));
   });
   // Every call adds another effect; the earlier ones stay.
-  h.emplace_back("ExplodeObject", [](TProgramInfo& info) {
-    TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName");
-    if (!object) return;
-    auto* explosion = static_cast<TGLBExplosionFX*>(
-        object->Effects().AddEffectOfClass(XCollectionItemClassOf<TGLBExplosionFX>()));
-    explosion->SetMaxSteps(info.ReadVarValue("MaxSteps").AsInteger());
-    explosion->SetSpeed(SingleParam(info, "Speed"));
-    explosion->SetExploding(true);
-  });
-  h.emplace_back("LoadMainActorFromMD2Actors", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "ExplodeObject", "const ObjectName: String; const Speed: Float; const MaxSteps: Integer",
+                      "", [](TProgramInfo& info) {
+                        TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName");
+                        if (!object) return;
+                        auto* explosion = static_cast<TGLBExplosionFX*>(
+                            object->Effects().AddEffectOfClass(XCollectionItemClassOf<TGLBExplosionFX>()));
+                        explosion->SetMaxSteps(info.ReadVarValue("MaxSteps").AsInteger());
+                        explosion->SetSpeed(SingleParam(info, "Speed"));
+                        explosion->SetExploding(true);
+                      });
+  DeclareGameFunction(unit, "LoadMainActorFromMD2Actors", "MD2ActorName: String", "", [](TProgramInfo& info) {
     TGameSession& game = GameSession(info);
     ReadTable(game.Data().CDSAnimObject, "Data\\AnimObjects.zrd", TextFilter("Nome", StringParam(info, "MD2ActorName")),
               [&](TClientDataSet& row) { LoadMainActorFromRow(game, row); });

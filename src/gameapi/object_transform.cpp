@@ -59,86 +59,105 @@ void SetMaterial(TGLBaseSceneObject& object, TProgramInfo& info) {
 }
 }  // namespace
 
-void AddTransformHandlers(TBasicClassesHandlers& h) {
-  h.emplace_back("SetObjectRotation", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.SetTurnAngle(SingleParam(info, "X"));
-                   o.SetRollAngle(SingleParam(info, "Z"));
-                   o.SetPitchAngle(SingleParam(info, "Y"));
-                 }));
-  h.emplace_back("SetObjectTurnAngle", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.SetTurnAngle(SingleParam(info, "Angle"));
-                 }));
-  h.emplace_back("SetObjectRollAngle", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.SetRollAngle(SingleParam(info, "Angle"));
-                 }));
-  h.emplace_back("SetObjectPitchAngle", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.SetPitchAngle(SingleParam(info, "Angle"));
-                 }));
-  h.emplace_back("TranslateObject", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.TranslateXYZ(SingleParam(info, "X"), SingleParam(info, "Y"), SingleParam(info, "Z"));
-                 }));
-  h.emplace_back("SetObjectPosition", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.Position()->SetX(SingleParam(info, "X"));
-                   o.Position()->SetY(SingleParam(info, "Y"));
-                   o.Position()->SetZ(SingleParam(info, "Z"));
-                 }));
-  h.emplace_back("MoveObject", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.Move(SingleParam(info, "Move"));
-                 }));
-  h.emplace_back("SetObjectScale", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.Scale()->SetX(SingleParam(info, "X"));
-                   o.Scale()->SetY(SingleParam(info, "Y"));
-                   o.Scale()->SetZ(SingleParam(info, "Z"));
-                 }));
-  h.emplace_back("SetObjectScaleX", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.Scale()->SetX(SingleParam(info, "Scale"));
-                 }));
-  h.emplace_back("SetObjectScaleY", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.Scale()->SetY(SingleParam(info, "Scale"));
-                 }));
-  h.emplace_back("SetObjectScaleZ", OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
-                   o.Scale()->SetZ(SingleParam(info, "Scale"));
-                 }));
-  h.emplace_back("GetObjectPositionX", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Position()->X()); }));
-  h.emplace_back("GetObjectPositionY", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Position()->Y()); }));
-  h.emplace_back("GetObjectPositionZ", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Position()->Z()); }));
-  h.emplace_back("GetObjectScaleX", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Scale()->X()); }));
-  h.emplace_back("GetObjectScaleY", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Scale()->Y()); }));
-  h.emplace_back("GetObjectScaleZ", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Scale()->Z()); }));
-  h.emplace_back("GetObjectRollAngle", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.RollAngle()); }));
-  h.emplace_back("GetObjectTurnAngle", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.TurnAngle()); }));
-  h.emplace_back("GetObjectPitchAngle", ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.PitchAngle()); }));
-  h.emplace_back("ObjectExists", [](TProgramInfo& info) {
-    info.WriteResult(LookupObjectParam(info, "ObjectName") != nullptr);
-  });
-  h.emplace_back("GetObjectDistance", [](TProgramInfo& info) {
-    TGLBaseSceneObject *a, *b;
-    if (FindPair(info, "ObjectName1", "ObjectName2", a, b)) info.WriteResult(FloatResult(a->DistanceToObject(b)));
-  });
-  h.emplace_back("HideObject", OnObject([](TGLBaseSceneObject& o, TProgramInfo&) { o.SetVisible(false); }));
-  h.emplace_back("ShowObject", OnObject([](TGLBaseSceneObject& o, TProgramInfo&) { o.SetVisible(true); }));
-  h.emplace_back("DestroyObject", OnObject([](TGLBaseSceneObject&, TProgramInfo& info) {
-                   GameSession(info).State().PendingDestroyNames.push_back(StringParam(info, "ObjectName"));
-                 }));
-  h.emplace_back("SetObjectHierarchicalParent", [](TProgramInfo& info) {
-    TGLBaseSceneObject *object, *parent;
-    if (!FindPair(info, "ObjectName", "ObjectParentName", object, parent)) return;
-    // Under itself or under one of its own children the object would leave the tree a loop.
-    if (object->HoldsInSubtree(parent))
-      return TFormEventos::ShowScriptError("Object \"" + StringParam(info, "ObjectName") + "\" cannot go under \"" +
+void DeclareTransformFunctions(TScrUnit& unit) {
+  DeclareGameFunction(unit, "SetObjectRotation", "const ObjectName: String; const X, Y, Z: Float", "",
+                      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
+                        o.SetTurnAngle(SingleParam(info, "X"));
+                        o.SetRollAngle(SingleParam(info, "Z"));
+                        o.SetPitchAngle(SingleParam(info, "Y"));
+                      }));
+  DeclareGameFunction(
+      unit, "SetObjectTurnAngle", "const ObjectName: String; const Angle: Float", "",
+      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) { o.SetTurnAngle(SingleParam(info, "Angle")); }));
+  DeclareGameFunction(
+      unit, "SetObjectRollAngle", "const ObjectName: String; const Angle: Float", "",
+      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) { o.SetRollAngle(SingleParam(info, "Angle")); }));
+  DeclareGameFunction(
+      unit, "SetObjectPitchAngle", "const ObjectName: String; const Angle: Float", "",
+      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) { o.SetPitchAngle(SingleParam(info, "Angle")); }));
+  DeclareGameFunction(unit, "TranslateObject", "const ObjectName: String; const X, Y, Z: Float", "",
+                      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
+                        o.TranslateXYZ(SingleParam(info, "X"), SingleParam(info, "Y"), SingleParam(info, "Z"));
+                      }));
+  DeclareGameFunction(unit, "SetObjectPosition", "const ObjectName: String; const X, Y, Z: Float", "",
+                      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
+                        o.Position()->SetX(SingleParam(info, "X"));
+                        o.Position()->SetY(SingleParam(info, "Y"));
+                        o.Position()->SetZ(SingleParam(info, "Z"));
+                      }));
+  DeclareGameFunction(unit, "MoveObject", "const ObjectName: String; const Move: Float", "",
+                      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) { o.Move(SingleParam(info, "Move")); }));
+  DeclareGameFunction(unit, "SetObjectScale", "const ObjectName: String; const X, Y, Z: Float", "",
+                      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
+                        o.Scale()->SetX(SingleParam(info, "X"));
+                        o.Scale()->SetY(SingleParam(info, "Y"));
+                        o.Scale()->SetZ(SingleParam(info, "Z"));
+                      }));
+  DeclareGameFunction(
+      unit, "SetObjectScaleX", "const ObjectName: String; const Scale: Float", "",
+      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) { o.Scale()->SetX(SingleParam(info, "Scale")); }));
+  DeclareGameFunction(
+      unit, "SetObjectScaleY", "const ObjectName: String; const Scale: Float", "",
+      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) { o.Scale()->SetY(SingleParam(info, "Scale")); }));
+  DeclareGameFunction(
+      unit, "SetObjectScaleZ", "const ObjectName: String; const Scale: Float", "",
+      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) { o.Scale()->SetZ(SingleParam(info, "Scale")); }));
+  DeclareGameFunction(unit, "GetObjectPositionX", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Position()->X()); }));
+  DeclareGameFunction(unit, "GetObjectPositionY", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Position()->Y()); }));
+  DeclareGameFunction(unit, "GetObjectPositionZ", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Position()->Z()); }));
+  DeclareGameFunction(unit, "GetObjectScaleX", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Scale()->X()); }));
+  DeclareGameFunction(unit, "GetObjectScaleY", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Scale()->Y()); }));
+  DeclareGameFunction(unit, "GetObjectScaleZ", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.Scale()->Z()); }));
+  DeclareGameFunction(unit, "GetObjectRollAngle", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.RollAngle()); }));
+  DeclareGameFunction(unit, "GetObjectTurnAngle", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.TurnAngle()); }));
+  DeclareGameFunction(unit, "GetObjectPitchAngle", "const ObjectName: String", "Float",
+                      ObjectGetter([](TGLBaseSceneObject& o) { return FloatResult(o.PitchAngle()); }));
+  DeclareGameFunction(unit, "ObjectExists", "const ObjectName: String", "Boolean",
+                      [](TProgramInfo& info) { info.WriteResult(LookupObjectParam(info, "ObjectName") != nullptr); });
+  DeclareGameFunction(unit, "GetObjectDistance", "const ObjectName1, ObjectName2: String", "Float",
+                      [](TProgramInfo& info) {
+                        TGLBaseSceneObject *a, *b;
+                        if (FindPair(info, "ObjectName1", "ObjectName2", a, b))
+                          info.WriteResult(FloatResult(a->DistanceToObject(b)));
+                      });
+  DeclareGameFunction(unit, "HideObject", "const ObjectName: String", "",
+                      OnObject([](TGLBaseSceneObject& o, TProgramInfo&) { o.SetVisible(false); }));
+  DeclareGameFunction(unit, "ShowObject", "const ObjectName: String", "",
+                      OnObject([](TGLBaseSceneObject& o, TProgramInfo&) { o.SetVisible(true); }));
+  DeclareGameFunction(unit, "DestroyObject", "const ObjectName: String", "",
+                      OnObject([](TGLBaseSceneObject&, TProgramInfo& info) {
+                        GameSession(info).State().PendingDestroyNames.push_back(StringParam(info, "ObjectName"));
+                      }));
+  DeclareGameFunction(
+      unit, "SetObjectHierarchicalParent", "ObjectName, ObjectParentName: String", "", [](TProgramInfo& info) {
+        TGLBaseSceneObject *object, *parent;
+        if (!FindPair(info, "ObjectName", "ObjectParentName", object, parent)) return;
+        // Under itself or under one of its own children the object would leave the tree a loop.
+        if (object->HoldsInSubtree(parent))
+          return ShowScriptError(info, "Object \"" + StringParam(info, "ObjectName") + "\" cannot go under \"" +
                                            StringParam(info, "ObjectParentName") + "\", which it holds.");
-    object->MoveUnder(parent);
-  });
-  h.emplace_back("SetObjectMaterial", OnObject(&SetMaterial));
-  h.emplace_back("PointObjectTo", [](TProgramInfo& info) {
+        object->MoveUnder(parent);
+      });
+  DeclareGameFunction(unit, "SetObjectMaterial", "const ObjectName, MaterialName: String", "", OnObject(&SetMaterial));
+  DeclareGameFunction(unit, "PointObjectTo", "const ObjectName1, ObjectName2: String", "", [](TProgramInfo& info) {
     TGLBaseSceneObject *object, *target;
-    if (FindPair(info, "ObjectName1", "ObjectName2", object, target)) PointObjectAt(*object, target->AbsolutePosition());
+    if (FindPair(info, "ObjectName1", "ObjectName2", object, target))
+      PointObjectAt(*object, target->AbsolutePosition());
   });
   const char* setOffsets[] = {"SetTextureOffsetX", "SetTextureOffsetY", "SetTextureOffsetZ"};
   const char* getOffsets[] = {"GetTextureOffsetX", "GetTextureOffsetY", "GetTextureOffsetZ"};
   for (int axis = 0; axis < 3; ++axis) {
-    h.emplace_back(setOffsets[axis], SetTextureOffset(axis));
-    h.emplace_back(getOffsets[axis], GetTextureOffset(axis));
+    DeclareGameFunction(unit, setOffsets[axis], "const MaterialName: String; const Offset: Float", "",
+                        SetTextureOffset(axis));
+    DeclareGameFunction(unit, getOffsets[axis], "const MaterialName: String", "Float", GetTextureOffset(axis));
   }
 }
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gameapi/basic_classes_table.h"
+#include "gameapi/basic_classes.h"
 #include "platform/exceptions.h"
 
 namespace kv {

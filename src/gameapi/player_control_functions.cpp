@@ -20,8 +20,10 @@ void TurnPlayerTo(TGLNavigator& navigator, int32_t angle, bool horizontal) {
   auto current = [&] { return horizontal ? navigator.HorizontalAngle() : navigator.VerticalAngle(); };
   for (int step = 0; step < 360 && int32_t(current()) != angle; ++step) {
     const float before = current();
-    if (horizontal) navigator.YawDegrees(1);
-    else navigator.PitchDegrees(1);
+    if (horizontal)
+      navigator.YawDegrees(1);
+    else
+      navigator.PitchDegrees(1);
     if (current() == before) return;
   }
 }
@@ -34,51 +36,53 @@ TFuncEvalEvent SetState(T TGameState::*field, T value) {
 
 // A handler that sets a Boolean field of the game state from the parameter `param`.
 TFuncEvalEvent SetStateFrom(bool TGameState::*field, const char* param) {
-  return [field, param](TProgramInfo& info) {
-    GameSession(info).State().*field = info.ReadVarValue(param).AsBoolean();
-  };
+  return
+      [field, param](TProgramInfo& info) { GameSession(info).State().*field = info.ReadVarValue(param).AsBoolean(); };
 }
 
 }  // namespace
 
-void AddPlayerControlHandlers(TBasicClassesHandlers& h) {
-  h.emplace_back("IsKeyPress", [](TProgramInfo& info) {
+void DeclarePlayerControlFunctions(TScrUnit& unit) {
+  DeclareGameFunction(unit, "IsKeyPress", "const Key: Integer", "Boolean", [](TProgramInfo& info) {
     info.WriteResult(IsVirtualKeyHeld(int(info.ReadVarValue("Key").AsInteger())));
   });
   // The key-up handler sets the flag when the awaited key is released.
-  h.emplace_back("SetWaitKeyUp", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "SetWaitKeyUp", "const Key: Integer", "", [](TProgramInfo& info) {
     TGameState& state = GameSession(info).State();
     state.WaitKeyReleased = false;
     state.WaitKeyCode = int32_t(info.ReadVarValue("Key").AsInteger());
   });
-  h.emplace_back("GetWaitKeyIsUp", [](TProgramInfo& info) {
-    info.WriteResult(GameSession(info).State().WaitKeyReleased);
-  });
-  h.emplace_back("SetKeyUpOK", SetStateFrom(&TGameState::WaitKeyReleased, "State"));
-  h.emplace_back("DisablePlayerMove", SetState(&TGameState::PlayerMoveEnabled, false));
-  h.emplace_back("EnablePlayerMove", SetState(&TGameState::PlayerMoveEnabled, true));
-  h.emplace_back("DisableMainActorControl", SetState(&TGameState::MainActorControlEnabled, false));
-  h.emplace_back("EnableMainActorControl", SetState(&TGameState::MainActorControlEnabled, true));
+  DeclareGameFunction(unit, "GetWaitKeyIsUp", "", "Boolean",
+                      [](TProgramInfo& info) { info.WriteResult(GameSession(info).State().WaitKeyReleased); });
+  DeclareGameFunction(unit, "SetKeyUpOK", "const State: Boolean", "",
+                      SetStateFrom(&TGameState::WaitKeyReleased, "State"));
+  DeclareGameFunction(unit, "DisablePlayerMove", "", "", SetState(&TGameState::PlayerMoveEnabled, false));
+  DeclareGameFunction(unit, "EnablePlayerMove", "", "", SetState(&TGameState::PlayerMoveEnabled, true));
+  DeclareGameFunction(unit, "DisableMainActorControl", "", "", SetState(&TGameState::MainActorControlEnabled, false));
+  DeclareGameFunction(unit, "EnableMainActorControl", "", "", SetState(&TGameState::MainActorControlEnabled, true));
   const struct {
     const char* Name;
     int32_t State;
-  } moves[] = {{"AutoMainActorMoveStop", 0},  {"AutoMainActorWalk", 1},     {"AutoMainActorRun", 2},
-               {"AutoMainActorWalkBack", 3},  {"AutoMainActorTurnRight", 4}, {"AutoMainActorTurnLeft", 5}};
-  for (const auto& move : moves) h.emplace_back(move.Name, SetState(&TGameState::AutoMoveState, move.State));
-  h.emplace_back("SetAutoAnimation", SetStateFrom(&TGameState::ScriptAnimationOverride, "Enabled"));
-  h.emplace_back("SetMainActorRotation", [](TProgramInfo& info) {
-    TurnPlayerTo(*GameSession(info).Parts().GLNavigator1, int32_t(info.ReadVarValue("Angle").AsInteger()),
-                 info.ReadVarValue("Horizontal").AsBoolean());
-  });
-  h.emplace_back("GetMainActorRotation", [](TProgramInfo& info) {
+  } moves[] = {{"AutoMainActorMoveStop", 0}, {"AutoMainActorWalk", 1},      {"AutoMainActorRun", 2},
+               {"AutoMainActorWalkBack", 3}, {"AutoMainActorTurnRight", 4}, {"AutoMainActorTurnLeft", 5}};
+  for (const auto& move : moves)
+    DeclareGameFunction(unit, move.Name, "", "", SetState(&TGameState::AutoMoveState, move.State));
+  DeclareGameFunction(unit, "SetAutoAnimation", "const Enabled: Boolean", "",
+                      SetStateFrom(&TGameState::ScriptAnimationOverride, "Enabled"));
+  DeclareGameFunction(
+      unit, "SetMainActorRotation", "const Angle: Integer; const Horizontal: Boolean", "", [](TProgramInfo& info) {
+        TurnPlayerTo(*GameSession(info).Parts().GLNavigator1, int32_t(info.ReadVarValue("Angle").AsInteger()),
+                     info.ReadVarValue("Horizontal").AsBoolean());
+      });
+  DeclareGameFunction(unit, "GetMainActorRotation", "const Horizontal: Boolean", "Integer", [](TProgramInfo& info) {
     const TGLNavigator& navigator = *GameSession(info).Parts().GLNavigator1;
     const bool horizontal = info.ReadVarValue("Horizontal").AsBoolean();
     info.WriteResult(TVariant(int32_t(horizontal ? navigator.HorizontalAngle() : navigator.VerticalAngle())));
   });
-  h.emplace_back("GetPlayerRotationX", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "GetPlayerRotationX", "", "Float", [](TProgramInfo& info) {
     info.WriteResult(TVariant(double(GameSession(info).Parts().GLNavigator1->HorizontalAngle())));
   });
-  h.emplace_back("GetPlayerRotationY", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "GetPlayerRotationY", "", "Float", [](TProgramInfo& info) {
     info.WriteResult(TVariant(double(GameSession(info).Parts().GLNavigator1->VerticalAngle())));
   });
 }

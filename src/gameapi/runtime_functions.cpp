@@ -11,46 +11,45 @@ namespace kv {
 namespace {
 void ShowNoWeapon(TProgramInfo& info) {
   RunningGame(info);
-  TFormEventos::ShowScriptError(
-      "Object \"Weapon\" not found! This command not are available in this type of project!");
+  ShowScriptError(info, "Object \"Weapon\" not found! This command not are available in this type of project!");
 }
 }  // namespace
 
-void AddRuntimeHandlers(TBasicClassesHandlers& h) {
-  h.emplace_back("SetObjectScript", [](TProgramInfo& info) {
+void DeclareRuntimeFunctions(TScrUnit& unit) {
+  DeclareGameFunction(unit, "SetObjectScript", "ObjectName, ScriptType, NewScript: String", "", [](TProgramInfo& info) {
     TFormEventos& host = RunningGame(info);
     const std::string script = SingleQuoted(StringParam(info, "NewScript"));
     info.WriteVarValue("NewScript", script);
     SetObjectScript(host, *host.Session().Parts().ShadowVolume, StringParam(info, "ObjectName"),
                     StringParam(info, "ScriptType"), script);
   });
-  h.emplace_back("LoadMap", [](TProgramInfo& info) {
-    GameSession(info).MapSwitch().LoadMap(StringParam(info, "MapName"), SingleParam(info, "IniPlayerX"),
-                                          SingleParam(info, "IniPlayerY"), SingleParam(info, "IniPlayerZ"),
-                                          int32_t(info.ReadVarValue("WaitTimer").AsInteger()));
-  });
-  h.emplace_back("Close", [](TProgramInfo& info) { GameSession(info).View().Close(); });
-  h.emplace_back("GetCollidedObject1", [](TProgramInfo& info) {
-    info.WriteResult(RunningGame(info).GetCollidedObject1());
-  });
-  h.emplace_back("GetCollidedObject2", [](TProgramInfo& info) {
-    info.WriteResult(RunningGame(info).GetCollidedObject2());
-  });
-  h.emplace_back("GetClickedObjectName", [](TProgramInfo& info) {
-    info.WriteResult(RunningGame(info).GetClickedObjectName());
-  });
-  h.emplace_back("PointObjectToPoint", [](TProgramInfo& info) {
-    if (TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName"))
-      PointObjectAt(*object, {SingleParam(info, "PositionX"), SingleParam(info, "PositionY"),
-                              SingleParam(info, "PositionZ"), 1});
-  });
-  h.emplace_back("GetObjectVisible", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "LoadMap", "MapName: String; IniPlayerX, IniPlayerY, IniPlayerZ: Float; WaitTimer: Integer",
+                      "", [](TProgramInfo& info) {
+                        GameSession(info).MapSwitch().LoadMap(
+                            StringParam(info, "MapName"), SingleParam(info, "IniPlayerX"),
+                            SingleParam(info, "IniPlayerY"), SingleParam(info, "IniPlayerZ"),
+                            int32_t(info.ReadVarValue("WaitTimer").AsInteger()));
+                      });
+  DeclareGameFunction(unit, "Close", "", "", [](TProgramInfo& info) { GameSession(info).View().Close(); });
+  DeclareGameFunction(unit, "GetCollidedObject1", "", "String",
+                      [](TProgramInfo& info) { info.WriteResult(RunningGame(info).GetCollidedObject1()); });
+  DeclareGameFunction(unit, "GetCollidedObject2", "", "String",
+                      [](TProgramInfo& info) { info.WriteResult(RunningGame(info).GetCollidedObject2()); });
+  DeclareGameFunction(unit, "GetClickedObjectName", "", "String",
+                      [](TProgramInfo& info) { info.WriteResult(RunningGame(info).GetClickedObjectName()); });
+  DeclareGameFunction(unit, "PointObjectToPoint", "ObjectName: String; PositionX, PositionY, PositionZ: Float", "",
+                      [](TProgramInfo& info) {
+                        if (TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName"))
+                          PointObjectAt(*object, {SingleParam(info, "PositionX"), SingleParam(info, "PositionY"),
+                                                  SingleParam(info, "PositionZ"), 1});
+                      });
+  DeclareGameFunction(unit, "GetObjectVisible", "ObjectName: String", "Boolean", [](TProgramInfo& info) {
     if (TGLBaseSceneObject* object = FindObjectParam(info, "ObjectName")) info.WriteResult(object->Visible());
   });
-  h.emplace_back("MainWeaponShoot", &ShowNoWeapon);
-  h.emplace_back("LoadMainActorWeapon", &ShowNoWeapon);
+  DeclareGameFunction(unit, "MainWeaponShoot", "", "", &ShowNoWeapon);
+  DeclareGameFunction(unit, "LoadMainActorWeapon", "WeaponName: String", "", &ShowNoWeapon);
   // Declared without a handler: does nothing, and says nothing.
-  h.emplace_back("AutoMainActorRunBack", [](TProgramInfo&) {});
+  DeclareGameFunction(unit, "AutoMainActorRunBack", "", "", [](TProgramInfo&) {});
 }
 
 }  // namespace kv

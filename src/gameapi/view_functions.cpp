@@ -12,7 +12,7 @@ namespace kv {
 namespace {
 
 void ShowCameraNotFound(TProgramInfo& info) {
-  TFormEventos::ShowScriptError("Camera \"" + StringParam(info, "CameraName") + "\" not found.");
+  ShowScriptError(info, "Camera \"" + StringParam(info, "CameraName") + "\" not found.");
 }
 
 // The object CameraName found, when it is a camera; nullptr after the not-compatible box.
@@ -40,8 +40,9 @@ int ScreenSize(TProgramInfo& info, bool width) {
 // The scene-effect words and their presets; any other word switches the effect off.
 TGLPostEffectPreset ScenePreset(std::string_view word) {
   static constexpr std::pair<std::string_view, TGLPostEffectPreset> kPresets[] = {
-      {"None", pepNone},   {"Gray", pepGray},   {"Negative", pepNegative},       {"Distort", pepDistort},
-      {"Noise", pepNoise}, {"NightVision", pepNightVision}, {"Blur", pepBlur}};
+      {"None", pepNone},       {"Gray", pepGray},   {"Negative", pepNegative},
+      {"Distort", pepDistort}, {"Noise", pepNoise}, {"NightVision", pepNightVision},
+      {"Blur", pepBlur}};
   for (const auto& [name, preset] : kPresets)
     if (word == name) return preset;
   return pepNone;
@@ -49,18 +50,18 @@ TGLPostEffectPreset ScenePreset(std::string_view word) {
 
 }  // namespace
 
-void AddViewHandlers(TBasicClassesHandlers& h) {
-  h.emplace_back("SetCamera", [](TProgramInfo& info) {
+void DeclareViewFunctions(TScrUnit& unit) {
+  DeclareGameFunction(unit, "SetCamera", "const CameraName: String", "", [](TProgramInfo& info) {
     TGameSession& game = GameSession(info);
     TGLCamera* camera = StringParam(info, "CameraName") == "MainCamera" ? game.Parts().MainCamera : CameraParam(info);
     if (!camera) return;
     game.Parts().GameViewer->SetCamera(camera);
     game.Parts().GLFullScreenViewer1->SetCamera(camera);
   });
-  h.emplace_back("SetCameraZoom", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "SetCameraZoom", "const CameraName: String; const Zoom: Float", "", [](TProgramInfo& info) {
     if (TGLCamera* camera = CameraParam(info)) camera->SetFocalLength(SingleParam(info, "Zoom"));
   });
-  h.emplace_back("SetCameraTarget", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "SetCameraTarget", "const CameraName, ObjectName: String", "", [](TProgramInfo& info) {
     // The camera's existence, the target's, then the camera's class, in this order.
     TGLBaseSceneObject* cameraObject = LookupObjectParam(info, "CameraName");
     if (!cameraObject) return ShowCameraNotFound(info);
@@ -68,19 +69,22 @@ void AddViewHandlers(TBasicClassesHandlers& h) {
     if (!target) return;
     if (TGLCamera* camera = AsCamera(info, *cameraObject)) camera->SetTargetObject(target);
   });
-  h.emplace_back("RemoveCameraTarget", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "RemoveCameraTarget", "const CameraName: String", "", [](TProgramInfo& info) {
     if (TGLCamera* camera = CameraParam(info)) camera->SetTargetObject(nullptr);
   });
-  h.emplace_back("DrawScene", [](TProgramInfo& info) { GameSession(info).Parts().GameViewer->PaintPendingNow(); });
-  h.emplace_back("GetScreenWidth", [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, true)); });
-  h.emplace_back("GetScreenHeight", [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, false)); });
-  h.emplace_back("SetWindowCaption", [](TProgramInfo& info) {
-    GameSession(info).View().SetCaption(StringParam(info, "Text"));
-  });
-  h.emplace_back("ShowFPS", [](TProgramInfo& info) { GameSession(info).View().ShowFPS(); });
-  h.emplace_back("HideFPS", [](TProgramInfo& info) { GameSession(info).View().HideFPS(); });
-  h.emplace_back("ReloadMainActor", [](TProgramInfo& info) { GameSession(info).View().LoadMainCharacter(); });
-  h.emplace_back("SetSceneEffect", [](TProgramInfo& info) {
+  DeclareGameFunction(unit, "DrawScene", "", "",
+                      [](TProgramInfo& info) { GameSession(info).Parts().GameViewer->PaintPendingNow(); });
+  DeclareGameFunction(unit, "GetScreenWidth", "", "Integer",
+                      [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, true)); });
+  DeclareGameFunction(unit, "GetScreenHeight", "", "Integer",
+                      [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, false)); });
+  DeclareGameFunction(unit, "SetWindowCaption", "const Text: String", "",
+                      [](TProgramInfo& info) { GameSession(info).View().SetCaption(StringParam(info, "Text")); });
+  DeclareGameFunction(unit, "ShowFPS", "", "", [](TProgramInfo& info) { GameSession(info).View().ShowFPS(); });
+  DeclareGameFunction(unit, "HideFPS", "", "", [](TProgramInfo& info) { GameSession(info).View().HideFPS(); });
+  DeclareGameFunction(unit, "ReloadMainActor", "", "",
+                      [](TProgramInfo& info) { GameSession(info).View().LoadMainCharacter(); });
+  DeclareGameFunction(unit, "SetSceneEffect", "EffectType: String", "", [](TProgramInfo& info) {
     if (auto* effect = dynamic_cast<TGLPostEffect*>(GameSession(info).State().ScenePostEffect))
       effect->SetPreset(ScenePreset(StringParam(info, "EffectType")));
   });

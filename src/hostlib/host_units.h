@@ -1,5 +1,5 @@
-// Builders of the host units: each declares one unit's routines and classes with their handlers
-// (routines not built yet answer through BindPendingRoutines). The script module calls them once.
+// Builders of the host units: each declares one unit's routines and classes, every routine in one
+// statement with its handler. The script module calls them once.
 #pragma once
 #include "script/script_unit.h"
 

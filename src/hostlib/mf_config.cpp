@@ -1,7 +1,7 @@
 // Units MFIniFiles, MFRegistry and MFShell: INI files, the registry and the desktop refresh.
 #include "hostlib/host_units.h"
 #include "hostlib/ini_file.h"
-#include "hostlib/pending_routines.h"
+#include "hostlib/notice_once.h"
 #include "hostlib/script_string_list.h"
 #include "platform/date_time.h"
 #include "platform/registry_store.h"

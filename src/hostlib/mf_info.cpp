@@ -10,7 +10,7 @@
 #endif
 
 #include "hostlib/host_units.h"
-#include "hostlib/pending_routines.h"
+#include "hostlib/notice_once.h"
 #include "platform/registry_store.h"
 #include "platform/test_hooks.h"
 #include "platform/text_utils.h"

@@ -13,12 +13,12 @@ class TExternalVarSymbol : public TValueSymbol {
 public:
   static constexpr TKindRange<TSymbolKind, TExternalVarSymbol> Kinds{TSymbolKind::ExternalVar};
   TExternalVarSymbol(std::string name, TTypeSymbol* typ) : TValueSymbol(TSymbolKind::ExternalVar, std::move(name), typ) {}
-  std::function<void(TData& value)> ReadFunc;         // fills Size slots
+  std::function<void(TData& value, TProgram* program)> ReadFunc;  // fills Size slots
   std::function<void(const TData& value)> WriteFunc;  // gets Size slots
-  // The current value, `Size` slots.
-  void Read(TData& value) {
+  // The current value, `Size` slots, as `program` reads it (nullptr: outside a run).
+  void Read(TData& value, TProgram* program) {
     value.assign(Size, TVariant());
-    if (ReadFunc) ReadFunc(value);
+    if (ReadFunc) ReadFunc(value, program);
     else Typ->WriteDefaults(value.data());
   }
 };
@@ -29,8 +29,8 @@ public:
   static constexpr TKindRange<TExprKind, TExternalVarExpr> Kinds{TExprKind::ExternalVar};
   TExternalVarExpr(const TScriptPos& pos, TExternalVarSymbol* sym)
       : TDataExpr(pos, sym->Typ, false, TExprKind::ExternalVar), VarSym(sym) {}
-  TVariant* Ref(TProgram&) override {
-    VarSym->Read(Value);
+  TVariant* Ref(TProgram& r) override {
+    VarSym->Read(Value, &r);
     return Value.data();
   }
   void Locate(TProgram& r, std::vector<TVariant>*& data, int& addr) override {

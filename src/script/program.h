@@ -26,6 +26,13 @@ class TClassSymbol;
 class TScriptObj;
 class TScriptCallExpr;
 class IDebugger;
+
+// The application a program runs for (the game's script host): its host routines reach it
+// through the program their TProgramInfo names, so no routine needs a process-wide pointer.
+class TProgramHost {
+public:
+  virtual ~TProgramHost() = default;
+};
 struct TPrelude;
 
 enum TProgramState : uint8_t { psNotReady, psReadyToRun, psRunning, psStopRequested, psEnding };
@@ -113,8 +120,9 @@ public:
   TScrResultType* ResultType;
   std::unique_ptr<TExpr> Expr;
   std::unique_ptr<TBlockExpr> InitExpr;
-  // The host that set OnPoll, which sets it once per program and not on each run; nullptr: none.
-  const void* OnPollOwner = nullptr;
+  // The host that runs the program (it sets OnPoll with it, once per program and not on each
+  // run); nullptr: none, as under kvscript.
+  TProgramHost* Host = nullptr;
   TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
   int CallDepth = 0;  // script calls in progress
 

@@ -129,12 +129,12 @@ namespace {
 // An external variable's value, read and written through the host's functions.
 class TExternalVarDataMaster : public IDataMaster {
 public:
-  explicit TExternalVarDataMaster(TExternalVarSymbol* sym) : sym_(sym) {}
+  TExternalVarDataMaster(TExternalVarSymbol* sym, TProgram* program) : sym_(sym), program_(program) {}
   std::string TypeCaption() const override { return sym_->ShortText(); }
   int Size() const override { return sym_->Size; }
   void Read(TData& data) override {
     TData value;
-    sym_->Read(value);
+    sym_->Read(value, program_);
     std::copy(value.begin(), value.end(), data.begin());
   }
   void Write(const TData& data) override {
@@ -144,6 +144,7 @@ public:
 
 private:
   TExternalVarSymbol* sym_;
+  TProgram* program_;
 };
 }  // namespace
 
@@ -155,8 +156,8 @@ IInfo TProgramInfo::Vars(std::string_view name) {
     case TNameKind::External: {
       auto* ext = static_cast<TExternalVarSymbol*>(place.Sym);
       TData value;
-      ext->Read(value);
-      return TInfo::MakeOwned(*this, place.Typ, std::move(value), std::make_shared<TExternalVarDataMaster>(ext));
+      ext->Read(value, CallerProgram);
+      return TInfo::MakeOwned(*this, place.Typ, std::move(value), std::make_shared<TExternalVarDataMaster>(ext, CallerProgram));
     }
     case TNameKind::Type: {
       // A class name reaches the class's constructors and class methods.

@@ -422,14 +422,14 @@ private:
     auto var = std::make_unique<TExternalVarSymbol>(item.Name, typ);
     if (item.OnReadVar || item.OnWriteVar) {
       if (item.OnReadVar)
-        var->ReadFunc = [onRead = item.OnReadVar](TData& value) { onRead(value[0]); };
+        var->ReadFunc = [onRead = item.OnReadVar](TData& value, TProgram* program) { onRead(value[0], program); };
       if (item.OnWriteVar)
         var->WriteFunc = [onWrite = item.OnWriteVar](const TData& value) { onWrite(value[0]); };
     } else {
       // The unit keeps the value, for as long as the symbol lives.
       auto store = std::make_shared<TData>(typ->Size);
       typ->WriteDefaults(store->data());
-      var->ReadFunc = [store](TData& value) { value = *store; };
+      var->ReadFunc = [store](TData& value, TProgram*) { value = *store; };
       var->WriteFunc = [store](const TData& value) { *store = value; };
     }
     return table_.Add(std::move(var));
@@ -443,7 +443,7 @@ private:
     // Made on first read; the symbol keeps it until its table goes.
     auto cached = std::make_shared<TVariant>();
     var->ReadFunc = [cached, cls, onInstantiate = item.OnInstantiate, onDestroy = item.OnObjectDestroy,
-                     autoDestroy = item.AutoDestroyExternalObject](TData& value) {
+                     autoDestroy = item.AutoDestroyExternalObject](TData& value, TProgram*) {
       if (cached->IsEmpty()) {
         auto* obj = new TScriptObj(cls, nullptr);
         TVariant held(static_cast<TRefObject*>(obj));

@@ -18,7 +18,8 @@ KV_EXCEPTION(EGenerationError, Exception);
 KV_EXCEPTION(EHandledGenerationError, Exception);
 
 using TObjectDestroyEvent = std::function<void(TExternalObject* obj)>;
-using TReadVarEvent = std::function<void(TVariant& value)>;
+// A host variable's read, with the program that reads it (nullptr outside a program's run).
+using TReadVarEvent = std::function<void(TVariant& value, TProgram* program)>;
 using TWriteVarEvent = std::function<void(const TVariant& value)>;
 using TInstantiateEvent = std::function<void(TExternalObject*& obj)>;
 struct TScrItem;

@@ -127,7 +127,7 @@ TEST_F(ScriptHost, RunTimeErrorShowsItsMessageAtEachRun) {
 }
 
 TEST_F(ScriptHost, ScriptErrorBoxHasNoIconAndTheTextAsGiven) {
-  TFormEventos::ShowScriptError("Object \"Nope\" not found.");
+  host_->ReportScriptError("Object \"Nope\" not found.");
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nope\" not found.\n");
 }
 

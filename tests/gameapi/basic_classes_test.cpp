@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "gameapi/basic_classes.h"
-#include "gameapi/basic_classes_table.h"
 #include "script/program.h"
 #include "scriptlib/script_libraries.h"
 
@@ -32,12 +31,13 @@ protected:
   TScriptEngine engine_;
 };
 
-TEST_F(BasicClasses, DeclaresEveryFunctionOnceInOrderAndAScriptCallingAllCompilesCleanly) {
+TEST_F(BasicClasses, DeclaresEveryFunctionOnceWithItsHandlerAndAScriptCallingAllCompilesCleanly) {
   std::set<std::string> names;
-  for (const TBasicClassesDeclaration& d : BasicClassesDeclarations()) EXPECT_TRUE(names.insert(d.Name).second) << d.Name;
+  for (const auto& f : BasicClassesUnit().Functions) {
+    EXPECT_TRUE(names.insert(f->Name).second) << f->Name;
+    EXPECT_TRUE(f->OnEval) << f->Name;
+  }
   EXPECT_EQ(names.size(), 343u);
-  EXPECT_STREQ(BasicClassesDeclarations().front().Name, "SetObjectRotation");
-  EXPECT_STREQ(BasicClassesDeclarations().back().Name, "GetClickedObjectName");
   std::ifstream file(KV_GAMEAPI_SCRIPTS "/all_functions.pas");
   std::stringstream text;
   text << file.rdbuf();
@@ -64,6 +64,25 @@ TEST_F(BasicClasses, ParametersKeepTheirModesTypesAndTheOneDefault) {
   EXPECT_EQ(find("SetAudioNumLoops").Parameters[2].DataType, "Integer");
   EXPECT_EQ(find("GetLightStyle").ResultType, "String");
   EXPECT_EQ(find("SetRainGrow").Parameters[2].DataType, "Boolean");
+}
+
+// The check the unit passes when it is built: a family that declares a function without a handler,
+// or a name twice, stops the start with the function's name.
+TEST(GameFunctionCheck, RefusesAFunctionWithoutAHandlerOrDeclaredTwice) {
+  TScrUnit unit("Families");
+  DeclareGameFunction(unit, "ShowObject", "const ObjectName: String", "", [](TProgramInfo&) {});
+  EXPECT_NO_THROW(CheckGameFunctions(unit));
+  DeclareGameFunction(unit, "HideObject", "const ObjectName: String", "", nullptr);
+  try {
+    CheckGameFunctions(unit);
+    ADD_FAILURE() << "a function without a handler passed";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Function \"HideObject\" of unit \"Families\" has no handler");
+  }
+  TScrUnit twice("Families");
+  DeclareGameFunction(twice, "ShowObject", "", "", [](TProgramInfo&) {});
+  DeclareGameFunction(twice, "showobject", "", "", [](TProgramInfo&) {});
+  EXPECT_THROW(CheckGameFunctions(twice), Exception);
 }
 
 TEST(ParamDeclaration, ReadsGroupsModesAndDefaultsAndNamesWhatItCannotRead) {

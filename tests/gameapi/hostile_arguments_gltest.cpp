@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gameapi/basic_classes_table.h"
+#include "gameapi/basic_classes.h"
 #include "gameapi/game_functions.h"
 
 namespace kv {
@@ -30,23 +30,23 @@ const TArguments kArguments[] = {
 
 // The call of `d` with `a`'s choice for each of its parameters (all are value parameters), as a
 // statement.
-std::string CallOf(const TBasicClassesDeclaration& d, const TArguments& a) {
+std::string CallOf(const TScrFunction& d, const TArguments& a) {
   std::string call = d.Name, arguments;
-  const TScrParams params = ParseParamDeclaration(d.Params);
+  const TScrParams& params = d.Parameters;
   for (size_t i = 0; i < params.size(); ++i) {
     const std::string& type = params[i].DataType;
     arguments += i ? ", " : "";
     arguments += type == "String" ? a.Text : type == "Float" ? a.Number : type == "Integer" ? a.Whole : a.Flag;
   }
   if (!params.empty()) call += "(" + arguments + ")";
-  return *d.Result ? "PrintLn(" + call + ");" : call + ";";
+  return !d.ResultType.empty() ? "PrintLn(" + call + ");" : call + ";";
 }
 
 TEST_F(GameFunctions, EveryFunctionTakesHostileArgumentsWithoutCrashing) {
   for (const TArguments& a : kArguments)
-    for (const TBasicClassesDeclaration& d : BasicClassesDeclarations()) {
-      SCOPED_TRACE(CallOf(d, a));
-      Run(CallOf(d, a));
+    for (const auto& d : BasicClassesUnit().Functions) {
+      SCOPED_TRACE(CallOf(*d, a));
+      Run(CallOf(*d, a));
     }
   // The host still runs scripts afterwards.
   EXPECT_EQ(Run("PrintLn(1 + 1);"), "2\r\n");

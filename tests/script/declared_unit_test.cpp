@@ -88,8 +88,8 @@ TEST(DeclaredUnit, VariablesReadAndWriteThroughTheirEventsOrKeepTheirValue) {
   TScrUnit unit("Vars");
   int hostValue = 10;
   unit.AddVariable("Kept", "Integer");
-  unit.AddVariable("Host", "Integer", [&](TVariant& v) { v = hostValue; }, [&](const TVariant& v) { hostValue = v.AsInteger(); });
-  unit.AddVariable("ReadOnly", "String", [](TVariant& v) { v = "ro"; });
+  unit.AddVariable("Host", "Integer", [&](TVariant& v, TProgram*) { v = hostValue; }, [&](const TVariant& v) { hostValue = v.AsInteger(); });
+  unit.AddVariable("ReadOnly", "String", [](TVariant& v, TProgram*) { v = "ro"; });
   EXPECT_EQ(RunWith({&unit}, "Print(Kept); Kept := 7; Print(Kept); Host := Host + 5; Print(Host); Print(ReadOnly)").Output,
             "0715ro");
   EXPECT_EQ(hostValue, 15);
