@@ -27,21 +27,12 @@ std::vector<TClientDataSet*> TDataModule1::Tables() {
 }
 
 namespace {
-TDataModule1* dataModule = nullptr;
-
 // Some readers write game paths with a leading separator; it names the same file.
 std::string_view WithoutLeadingSeparators(std::string_view path) {
   while (!path.empty() && (path[0] == '\\' || path[0] == '/')) path.remove_prefix(1);
   return path;
 }
 }  // namespace
-
-TDataModule1& DataModule1() {
-  KV_ASSERT_MSG(dataModule, "No data module");
-  return *dataModule;
-}
-
-void SetDataModule1(TDataModule1* module) { dataModule = module; }
 
 std::string GameFilePath(std::string_view relativePath) {
   std::string path = GameContentPaths().Root();

@@ -32,10 +32,6 @@ public:
   std::vector<TClientDataSet*> Tables();
 };
 
-// The data module of the running game (created by the program before the main window).
-TDataModule1& DataModule1();
-void SetDataModule1(TDataModule1* module);
-
 // A file of the game folder as boxes name it: the game folder followed by the game's relative path
 // ("Data\Light.zrd"), separators shown as '/'.
 std::string GameFilePath(std::string_view relativePath);

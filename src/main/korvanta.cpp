@@ -55,7 +55,6 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
 
   TComponent application;
   auto* dataModule = new TDataModule1(&application);
-  SetDataModule1(dataModule);
   auto* form = new TMainForm(&application, *dataModule, launch.GameFolder, launch.ExecutableName);
   form->Session().Scripts().Debugger = new TFormDebug(&application, form->State());
   TTestRun run(std::move(hooks));
@@ -73,7 +72,6 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
   const int status = int(form->ExitStatus());
   TGLCadencer::ASAPExceptionHandler = [](const std::exception& error) { std::fprintf(stderr, "%s\n", error.what()); };
   application.DestroyComponents();
-  SetDataModule1(nullptr);
   return status;
 }
 

@@ -36,13 +36,11 @@ TFormUnderTest::TFormUnderTest(const fs::path& folder) : boxLog_(folder / "boxes
   SetDialogScript({false, boxLog_.string(), {"abort"}});
   SetGameFolder(folder.string() + "/");
   data_ = new TDataModule1(&application_);
-  SetDataModule1(data_);
   form_ = new TMainForm(&application_, *data_, folder.string() + "/", "Game");
 }
 
 TFormUnderTest::~TFormUnderTest() {
   SetExtraHeldKeys({});
-  SetDataModule1(nullptr);
   SetDialogScript(dialogs_);
 }
 
