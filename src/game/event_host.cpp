@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <span>
 
 #include "core/view/scene_viewer.h"
 #include "game/debug_form.h"
 #include "game/game_session.h"
+#include "game/map_loader.h"
 #include "gui/windows_bitmap_font.h"
 #include "platform/dialogs.h"
 #include "platform/scope_exit.h"
@@ -52,10 +54,13 @@ void AppendPrintLog(const std::string& log, TProgram& program) {
   if (!log.empty()) WritePrintLog(log, program);
 }
 
-bool RanOutOfMemory(const TProgram& program) {
-  for (int i = 0; i < program.Msgs.Count(); ++i)
-    if (program.Msgs.Msgs(i).Text == kOutOfMemoryMessage) return true;
-  return false;
+// The host's mark on a program stopped for running away (TProgram::HostMarks).
+constexpr unsigned kRanAway = 1;
+
+// " [line: 3, column: 1]" after a message in a box, as kvscript writes it; "" without a position.
+std::string BoxPositionText(const TScriptPos& pos) {
+  if (pos.IsNull()) return "";
+  return " [line: " + std::to_string(pos.Line) + ", column: " + std::to_string(pos.Col) + "]";
 }
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -117,23 +122,29 @@ TFormEventos::TFormEventos(TGameSession& session)
 
 TFormEventos::~TFormEventos() {
   Fl::remove_timeout(&BeatTimeout, &watch_);
+  // Faults reported once: how often each came again.
+  for (const auto& [place, again] : repeats_)
+    if (again > 0)
+      std::fprintf(stderr, "%s (came again %d %s)\n", place.c_str(), again, again == 1 ? "time" : "times");
   if (session_.Scripts().Host() == this) session_.Scripts().SetHost(nullptr);
 }
 
-std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) {
-  std::shared_ptr<TProgram> program = ScriptForUse.CompileShared(text);
-  if (program) program->Host = this;
-  return program;
-}
+std::shared_ptr<TProgram> TFormEventos::Compile(const std::string& text) { return ScriptForUse.CompileShared(text); }
 
 void TFormEventos::ExecuteProgram(const std::shared_ptr<TProgram>& shared, const TScriptEvent& event) {
   if (!shared) return;
   if (shared->ProgramState() == psRunning) return;
+  // A script stopped for running away stays off until its map compiles it anew.
+  if (shared->HostMarks & kRanAway) return;
   // From here on the script may free what `shared` lies in: the run uses the program held.
   const TRunHold hold(shared);
   TProgram& program = hold.Program();
   ++runDepth_;
-  TScopeExit leave([this] { --runDepth_; });
+  runs_.push_back({&program, &event});
+  TScopeExit leave([this] {
+    --runDepth_;
+    runs_.pop_back();
+  });
   if (session_.State().DebugMode) {
     program.AttachDebugger(&scrSimpleDebugger1);
     if (TFormDebug* debugger = session_.Scripts().Debugger) debugger->LoadSource(program);
@@ -166,21 +177,60 @@ void TFormEventos::ExecuteProgram(const std::shared_ptr<TProgram>& shared, const
 
 void TFormEventos::ReportRun(TProgram& program, TRunEnd end, const TScriptEvent& event) {
   switch (end) {
-    case TRunEnd::Returned:
-      if (!program.Msgs.HasErrors && !program.Msgs.HasExecutionErrors) return;
-      // A run that ran out of memory says which script asked.
-      return ShowErrors(program, RanOutOfMemory(program) && !event.Event.empty() ? ScriptPlace(event) + ":\r\n" : "");
-    case TRunEnd::TimeLimit: return ShowScriptErrorBox(ScriptTimeLimitText(event, watch_.LimitSeconds()));
+    case TRunEnd::Returned: return ShowErrors(program, event);
+    case TRunEnd::TimeLimit: {
+      program.HostMarks |= kRanAway;
+      const std::string text = ScriptTimeLimitText(event, watch_.LimitSeconds());
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return ShowScriptErrorBox(text);
+    }
     case TRunEnd::StoppedByGame: return;
   }
 }
 
-void TFormEventos::ShowProgramErrors(TProgram& program) { ShowErrors(program, ""); }
+void TFormEventos::ShowProgramErrors(TProgram& program) { ShowErrors(program, {}); }
 
-void TFormEventos::ShowErrors(TProgram& program, const std::string& header) {
+void TFormEventos::ShowErrors(TProgram& program, const TScriptEvent& event) {
   if (!program.Msgs.HasErrors && !program.Msgs.HasExecutionErrors) return;
-  if (MessageBox(header + program.Msgs.AllText(), "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR) == IDABORT)
-    session_.View().FailAndClose();
+  std::string text;
+  if (event.Event.empty()) {
+    // A run of no event has no place to name.
+    text = program.Msgs.AllText();
+    for (int i = 0; i < program.Msgs.Count(); ++i) {
+      const TScrMsg& message = program.Msgs.Msgs(i);
+      std::fprintf(stderr, "%s%s\n", message.Text.c_str(), BoxPositionText(message.Pos).c_str());
+    }
+  } else {
+    const std::string where = ScriptLocation(event, session_.State().CurrentMapFile);
+    const TScriptPos& first = program.Msgs.Msgs(0).Pos;
+    if (!FirstTimeAt("ERROR: " + where + PositionText(first) + ": " + program.Msgs.Msgs(0).Text)) return;
+    text = where + ":\r\n";
+    for (int i = 0; i < program.Msgs.Count(); ++i) {
+      const TScrMsg& message = program.Msgs.Msgs(i);
+      std::fprintf(stderr, "%s%s: %s\n", where.c_str(), PositionText(message.Pos).c_str(), message.Text.c_str());
+      text += message.Text + BoxPositionText(message.Pos) + "\r\n";
+    }
+  }
+  if (MessageBox(text, "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR) == IDABORT) session_.View().FailAndClose();
+}
+
+void TFormEventos::ReportScriptError(const std::string& text) {
+  const TRun* run = runs_.empty() ? nullptr : &runs_.back();
+  if (!run || run->Event->Event.empty()) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return ShowScriptErrorBox(text);
+  }
+  const TScriptPos& call = run->Program->HostCallPos ? *run->Program->HostCallPos : NullPos;
+  const std::string where = ScriptLocation(*run->Event, session_.State().CurrentMapFile) + PositionText(call);
+  if (!FirstTimeAt("Script Error: " + where + ": " + text)) return;
+  std::fprintf(stderr, "%s: %s\n", where.c_str(), text.c_str());
+  ShowScriptErrorBox(where + ":\r\n" + text);
+}
+
+bool TFormEventos::FirstTimeAt(const std::string& place) {
+  const auto [at, first] = repeats_.try_emplace(place, 0);
+  if (!first) ++at->second;
+  return first;
 }
 
 std::string TFormEventos::WrapDialogText(const std::string& text, int width) const {
@@ -207,9 +257,46 @@ std::string ScriptPlace(const TScriptEvent& event) {
   return "The " + std::string(event.Event) + " script of \"" + event.Object + "\"";
 }
 
+namespace {
+// The table column of an event's script: the map's own scripts are the map index's columns, an
+// object's the map's (the tool spells the collision column so).
+const char* ScriptColumn(std::string_view event, bool mapScript) {
+  using TColumn = std::pair<std::string_view, const char*>;
+  static constexpr TColumn kObjectColumns[] = {{"OnClick", "ScriptOnClick"},
+                                               {"OnCollision", "ScriptOnCoillision"},
+                                               {"OnInteract", "ScriptOnInteract"},
+                                               {"OnLoop", "ScriptOnLoop"}};
+  static constexpr TColumn kMapColumns[] = {{"OnCreate", "ScriptOnCreate"},
+                                            {"MainLoop", "ScriptMainLoop"},
+                                            {"OnClick", "ScriptOnClick"},
+                                            {"OnCollision", "ScriptOnCollision"},
+                                            {"OnDestroy", "ScriptOnDestroy"}};
+  const std::span<const TColumn> columns = mapScript ? std::span<const TColumn>(kMapColumns) : kObjectColumns;
+  for (const auto& [name, column] : columns)
+    if (name == event) return column;
+  return nullptr;
+}
+}  // namespace
+
+std::string ScriptLocation(const TScriptEvent& event, const std::string& mapFile) {
+  std::string where = ScriptPlace(event);
+  if (event.Event.empty()) return where;
+  const bool mapScript = event.Object == mapFile;
+  if (!mapScript && !mapFile.empty()) where += " on map " + mapFile;
+  if (const char* column = ScriptColumn(event.Event, mapScript))
+    where += mapScript ? std::string(" (") + kMapIndexFile + ", column " + column + ")"
+                       : std::string(" (column ") + column + ")";
+  return where;
+}
+
+std::string PositionText(const TScriptPos& pos) {
+  if (pos.IsNull()) return "";
+  return ", line " + std::to_string(pos.Line) + ", column " + std::to_string(pos.Col);
+}
+
 std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds) {
   return ScriptPlace(event) + " ran for more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
-         " and was stopped.";
+         " and was stopped. It stays off for the rest of the map.";
 }
 
 std::string WrapDialogText(const std::string& text, int width,

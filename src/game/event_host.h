@@ -6,8 +6,10 @@
 // object names, ProjectPath) live here too.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/game_scripts.h"
 #include "platform/component.h"
@@ -43,8 +45,12 @@ public:
   // it ends safely. A program that is already running (an event nested in its own run, e.g. from a
   // message box's loop) is not started again.
   // A run that holds the game past the time limit (TScriptWatch, KV_SCRIPT_SECONDS) is stopped and
-  // shows the "Script Error" box naming `event` in place of the "ERROR" box; a run the game
-  // stopped (StopRuns) shows no box.
+  // shows the "Script Error" box naming `event` in place of the "ERROR" box; the program is then
+  // not run again while it lives (a map load compiles its scripts anew), so a runaway OnLoop does
+  // not hold every later tick. A run the game stopped (StopRuns) shows no box.
+  // A run of an event reports where its messages come from (ScriptLocation, with each message's
+  // line and column) in the box and on stderr, and the same fault at the same place only once:
+  // later ones are counted, and the counts go to stderr when the host ends.
   void ExecuteProgram(const std::shared_ptr<TProgram>& shared, const TScriptEvent& event) override;
   // A run of no event (tests and nested runs).
   void ExecuteProgram(const std::shared_ptr<TProgram>& program) { ExecuteProgram(program, {}); }
@@ -63,8 +69,8 @@ public:
   // A compiled program of ScriptForUse for a script text.
   std::shared_ptr<TProgram> Compile(const std::string& text) override;
   // The "Script Error" box (abort/retry/ignore, no icon) for misuse by a script; the answer is
-  // not looked at.
-  void ReportScriptError(const std::string& text) override { ShowScriptErrorBox(text); }
+  // not looked at. Inside a run of an event the box and stderr name the script and the call.
+  void ReportScriptError(const std::string& text) override;
   // `text` broken into lines of at most `width` pixels of the main window's first bitmap font.
   std::string WrapDialogText(const std::string& text, int width) const;
 
@@ -93,18 +99,35 @@ public:
   std::string PrintLogFile;               // gets every run's Print output (KV_PRINTLOG); "" for none
 
 private:
+  // A run in progress: what runs and for which event.
+  struct TRun {
+    TProgram* Program;
+    const TScriptEvent* Event;
+  };
   // The run's errors or, for a stopped run, its box.
   void ReportRun(TProgram& program, TRunEnd end, const TScriptEvent& event);
-  // ShowProgramErrors with `header` before the messages.
-  void ShowErrors(TProgram& program, const std::string& header);
+  // ShowProgramErrors for a run of `event` (none: no place to name).
+  void ShowErrors(TProgram& program, const TScriptEvent& event);
+  // Whether a fault at `place` is met for the first time; counts it otherwise.
+  bool FirstTimeAt(const std::string& place);
 
   TGameSession& session_;
   int runDepth_ = 0;
   TScriptWatch watch_;
+  std::vector<TRun> runs_;                          // innermost last
+  std::map<std::string, int> repeats_;              // faults reported once, with how often they came again
 };
 
 // "The OnLoop script of \"Cube1\"" ("A script" for a run of no event).
 std::string ScriptPlace(const TScriptEvent& event);
+// Where an event's script comes from, for its messages: the place, the map of an object's
+// script and the table column that holds the script.
+//   The OnCollision script of "Door" on map Mapas\Start.zrm (column ScriptOnCoillision)
+//   The MainLoop script of "Mapas\Start.zrm" (Data\MapIndex.zri, column ScriptMainLoop)
+// `mapFile` is the map in play; an event whose object is that map is the map's own.
+std::string ScriptLocation(const TScriptEvent& event, const std::string& mapFile);
+// ", line 3, column 1" for a known position, else "".
+std::string PositionText(const TScriptPos& pos);
 // The "Script Error" box text of a run stopped at the time limit of `seconds`.
 std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds);
 

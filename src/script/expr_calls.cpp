@@ -293,6 +293,7 @@ void TScriptCallExpr::PassArgs(TProgram& r, TFuncSymbol* callee, int base) {
 
 // A host failure keeps its own message; the call is where the run reports it.
 void TScriptCallExpr::RunHost(TProgram& r, THostRoutine& host, TFuncSymbol* callee, int base) {
+  r.HostCallPos = &Pos;
   try {
     host.Invoke(r, callee, base, &hostNames_);
   } catch (EScriptError&) {

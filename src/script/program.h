@@ -123,6 +123,12 @@ public:
   // The host that runs the program (it sets OnPoll with it, once per program and not on each
   // run); nullptr: none, as under kvscript.
   TProgramHost* Host = nullptr;
+  // Where the run last called a host routine: the call in progress while a handler runs, so the
+  // host can say where a script misused it. nullptr before the first call.
+  const TScriptPos* HostCallPos = nullptr;
+  // Marks the host keeps on the program for its own use (the game marks a script it stopped for
+  // running away); the engine does not look at them.
+  unsigned HostMarks = 0;
   TAddrGenerator AddrGenerator{0, TAddrGenerator::Positive};
   int CallDepth = 0;  // script calls in progress
 

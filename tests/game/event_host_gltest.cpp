@@ -58,6 +58,7 @@ protected:
       delete box_;
       box_ = nullptr;
     });
+    probe_.AddProcedure("Gemm", {}, [this](TProgramInfo&) { host_->ReportScriptError("Object \"Gemm\" not found."); });
     probe_.AddProcedure("RunBoxLoopAgain", {}, [this](TProgramInfo&) { host_->ExecuteProgram(box_->Block.OnLoopProgram); });
     probe_.Script.Set(&host_->ScriptForUse);
   }
@@ -132,19 +133,62 @@ TEST_F(ScriptHost, ScriptErrorBoxHasNoIconAndTheTextAsGiven) {
 }
 
 // A runaway OnLoop is stopped at the time limit with the "Script Error" box naming the object and
-// the event (not the "ERROR" box, whose Abort would end the game); the game goes on.
-TEST_F(ScriptHost, ARunawayLoopScriptStopsAtTheTimeLimitWithTheScriptErrorBox) {
+// the event (not the "ERROR" box, whose Abort would end the game); the game goes on, and the script
+// stays off, so later frames do not wait for it, until it is compiled anew (the map's next load).
+TEST_F(ScriptHost, ARunawayLoopScriptStopsAtTheTimeLimitAndStaysOffUntilCompiledAgain) {
   SetDialogScript({false, (folder_ / "boxes.log").string(), {"abort"}});
   host_->SetScriptSeconds(1);
-  box_->Block.OnLoopSource = "while true do ;";
+  box_->Block.OnLoopSource = "Tick; while true do ;";
   box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
+  const std::string box =
+      "Script Error|2|The OnLoop script of \"box1\" ran for more than 1 second and was stopped. It stays off for "
+      "the rest of the map.\n";
   Frame();
-  EXPECT_EQ(Boxes(), "Script Error|2|The OnLoop script of \"box1\" ran for more than 1 second and was stopped.\n");
+  Frame();
+  EXPECT_EQ(Boxes(), box);
+  EXPECT_EQ(ticks_, 1);
   EXPECT_EQ(form_.ExitStatus(), TGameExit::Closed);
   EXPECT_EQ(host_->RunDepth(), 0);
   auto next = Compile("Tick;");
   host_->ExecuteProgram(next);
-  EXPECT_EQ(ticks_, 1);
+  EXPECT_EQ(ticks_, 2);
+  box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
+  Frame();
+  EXPECT_EQ(ticks_, 3);
+  EXPECT_EQ(Boxes(), box + box);
+}
+
+// An event's messages name the script (object, map, table column) and the line and column, in the
+// box and as plain lines on stderr; the same fault at the same place is shown once, then counted,
+// and the count goes to stderr when the host ends.
+TEST_F(ScriptHost, AnEventsMessagesNameTheScriptAndLineOnceThenCount) {
+  form_.State().CurrentMapFile = "Mapas\\Start.zrm";
+  const std::string where = "The OnLoop script of \"box1\" on map Mapas\\Start.zrm (column ScriptOnLoop)";
+  testing::internal::CaptureStderr();
+  box_->Block.OnLoopSource = "Tick;\n  Gemm;";
+  box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
+  Frame();
+  Frame();
+  box_->Block.OnLoopSource = "Tick;\nx := ;";
+  box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
+  Frame();
+  Frame();
+  delete host_;
+  host_ = nullptr;
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ticks_, 2);
+  std::istringstream boxes(Boxes());
+  std::string misuse, error, more;
+  std::getline(boxes, misuse), std::getline(boxes, error);
+  EXPECT_FALSE(std::getline(boxes, more)) << more;
+  EXPECT_EQ(misuse, "Script Error|2|" + where + ", line 2, column 3:\\nObject \"Gemm\" not found.");
+  EXPECT_EQ(error.rfind("ERROR|18|" + where + ":\\n", 0), 0u) << error;
+  EXPECT_NE(error.find(" [line: 2, column: "), std::string::npos) << error;
+  EXPECT_NE(error.find("\\nScript compiled with errors. Can't execute!\\n"), std::string::npos) << error;
+  EXPECT_NE(err.find(where + ", line 2, column 3: Object \"Gemm\" not found.\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(where + ": Script compiled with errors. Can't execute!\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("|"), std::string::npos) << err;
+  EXPECT_NE(err.find("Object \"Gemm\" not found. (came again 1 time)\n"), std::string::npos) << err;
 }
 
 // Memory that runs out in a run (here a host routine's) shows the "ERROR" box with a first line
@@ -154,7 +198,7 @@ TEST_F(ScriptHost, AScriptThatRunsOutOfMemoryIsNamedInItsErrorBox) {
   box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
   Frame();
   const std::string boxes = Boxes();
-  EXPECT_EQ(boxes.rfind("ERROR|18|The OnLoop script of \"box1\":\\n", 0), 0u) << boxes;
+  EXPECT_EQ(boxes.rfind("ERROR|18|The OnLoop script of \"box1\" (column ScriptOnLoop):\\n", 0), 0u) << boxes;
   EXPECT_NE(boxes.find("\\nOut of memory"), std::string::npos) << boxes;
   EXPECT_EQ(ticks_, 1);
 }

@@ -44,15 +44,49 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(HostileGame, ARunawayLoopScriptIsStoppedAtItsTimeLimitEveryFrameAndTheGameEnds) {
+// A runaway OnLoop is stopped once, at its time limit, and stays off for the rest of the map: the
+// other frames run at their own pace and KV_FRAMES ends the game. Stopped on every frame, as it
+// used to be, the run would take past 50 seconds, beyond its limit here (the sanitized game
+// takes some seconds of that to start on a loaded machine).
+TEST(HostileGame, ARunawayLoopScriptIsStoppedOnceAndTheGameEndsAtItsFrames) {
   const fs::path game = FreshFolder("game");
   WriteMinimalGame(game);
   WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa", {MapRow("Spinner", "Cube", {{"ScriptOnLoop", "while true do ;"}})});
-  const TGameRun run = Play(game, "3");
+  PlaceProgram(game / "Game");
+  const TGameRun run = RunProgram(game / "Game", {(game / "Game").string()}, HostileEnv("50"), 45);
   EXPECT_EQ(run.Status, 0) << run.Stderr;
-  const std::string box = "Script Error|2|The OnLoop script of \"Spinner\" ran for more than 1 second and was stopped.";
-  EXPECT_EQ(Lines(run.BoxLog), std::vector<std::string>(3, box)) << run.BoxLog;
-  EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t3"});
+  const std::string box =
+      "Script Error|2|The OnLoop script of \"Spinner\" ran for more than 1 second and was stopped. It stays off for "
+      "the rest of the map.";
+  EXPECT_EQ(Lines(run.BoxLog), std::vector<std::string>{box}) << run.BoxLog;
+  EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t50"});
+}
+
+// A script's faults name the map, the object, the script's column and the line and column, in the
+// box and as plain lines on stderr; one repeated every frame is shown once and counted.
+TEST(HostileGame, ScriptFaultsNameTheirPlaceAndARepeatedOneIsShownOnce) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+             {MapRow("Door", "Cube", {{"ScriptOnLoop", "if GetObjectPositionX('Door') = 0\nbegin end;"}}),
+              MapRow("Vault", "Cube", {{"ScriptOnLoop", "ShowObject('Door');\nShowObject('Gemm');"}})});
+  const TGameRun run = Play(game, "5");
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  const std::string door = "The OnLoop script of \"Door\" on map Mapas\\Start.zrm (column ScriptOnLoop)";
+  const std::string vault = "The OnLoop script of \"Vault\" on map Mapas\\Start.zrm (column ScriptOnLoop)";
+  std::vector<std::string> boxes = Lines(run.BoxLog);
+  std::sort(boxes.begin(), boxes.end());
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "ERROR|18|" + door +
+                           ":\\nThen expected [line: 2, column: 1]\\nScript compiled with errors. Can't execute!\\n",
+                       "Script Error|2|" + vault + ", line 2, column 1:\\nObject \"Gemm\" not found."}))
+      << run.BoxLog;
+  for (const std::string& line :
+       {door + ", line 2, column 1: Then expected", door + ": Script compiled with errors. Can't execute!",
+        vault + ", line 2, column 1: Object \"Gemm\" not found.",
+        "Script Error: " + vault + ", line 2, column 1: Object \"Gemm\" not found. (came again 4 times)"})
+    EXPECT_NE(run.Stderr.find(line + "\n"), std::string::npos) << line << "\n" << run.Stderr;
+  EXPECT_EQ(run.Stderr.find("ERROR|"), std::string::npos) << run.Stderr;
 }
 
 // Without a time limit a script that never returns still lets the window close: the close stops
@@ -195,13 +229,15 @@ TEST(HostileGame, EveryHostilePieceTogetherPlaysTwoHundredTicksWithinItsMemoryBo
   WriteTable(game / "Data" / "FireEfects.zrd", "CDSFireEfect",
              {{{"Codigo", "1"}, {"Nome", "Blaze"}, {"MaxParticles", "2000000000"}, {"ParticleInterval", "0.0001"},
                {"ParticleLife", "100"}}});
-  const std::string runaway =
-      "if GetObjectPositionX('Spinner') < 3 then begin"
-      " SetObjectPosition('Spinner', GetObjectPositionX('Spinner') + 1, 0, 0); while true do ; end"
-      " else LoadMap('Loop.zrm', 0, 0, 0, 0);";
+  // Three runaways, each stopped once, and a clock that moves on to the looping map.
+  const std::string clock =
+      "SetObjectPosition('Clock', GetObjectPositionX('Clock') + 1, 0, 0);"
+      " if GetObjectPositionX('Clock') >= 3 then LoadMap('Loop.zrm', 0, 0, 0, 0);";
   WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
-             {MapRow("Spinner", "Cube", {{"ScriptOnLoop", runaway}}), MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}}),
-              MapRow("Rock", "FreeForm", {{"CodObjeto", "1"}})});
+             {MapRow("Spinner1", "Cube", {{"ScriptOnLoop", "while true do ;"}}),
+              MapRow("Spinner2", "Cube", {{"ScriptOnLoop", "while true do ;"}}),
+              MapRow("Spinner3", "Cube", {{"ScriptOnLoop", "while true do ;"}}), MapRow("Clock", "Cube", {{"ScriptOnLoop", clock}}),
+              MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}}), MapRow("Rock", "FreeForm", {{"CodObjeto", "1"}})});
   WriteTable(game / "Mapas" / "Loop.zrm", "CDSMapa",
              {MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}})});
   WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
@@ -221,10 +257,11 @@ TEST(HostileGame, EveryHostilePieceTogetherPlaysTwoHundredTicksWithinItsMemoryBo
   EXPECT_GE(loads.size(), 20u);
   EXPECT_EQ(std::count(loads.begin(), loads.end(), "loaded\r"), std::ptrdiff_t(loads.size()));
   // The documented boxes only: the stopped runs, and the refused table at each map load.
-  const std::string stopped = "Script Error|2|The OnLoop script of \"Spinner\" ran for more than 1 second and was stopped.";
+  const std::string stopped =
+      "\" ran for more than 1 second and was stopped. It stays off for the rest of the map.";
   int stops = 0, refusals = 0;
   for (const std::string& line : Lines(run.BoxLog)) {
-    if (line == stopped) ++stops;
+    if (line.rfind("Script Error|2|The OnLoop script of \"Spinner", 0) == 0 && line.ends_with(stopped)) ++stops;
     else if (line.find("Objeto.zrd") != std::string::npos) ++refusals;
     else ADD_FAILURE() << "unexpected box: " << line;
   }

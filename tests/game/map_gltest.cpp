@@ -132,7 +132,9 @@ TEST(MapGame, LoadMapFromAScriptSwitchesToTheOtherMapAfterTheRunAndPlacesThePlay
   fs::remove(printLog);
   const TGameRun run = PlayCopy(game, "Game", {{"KV_FRAMES", "5"}, {"KV_PRINTLOG", printLog.string()}});
   EXPECT_EQ(run.Status, 0) << run.Stderr;
-  EXPECT_EQ(run.BoxLog, "Script Error|2|File \"one.zrm\" not found.\n");
+  EXPECT_EQ(run.BoxLog,
+            "Script Error|2|The OnCreate script of \"Mapas\\Start.zrm\" (Data\\MapIndex.zri, column ScriptOnCreate), "
+            "line 1, column 26:\\nFile \"one.zrm\" not found.\n");
   EXPECT_EQ(ReadBytes(printLog), "create start\r\ndestroy start\r\ncreate two\r\n");
   EXPECT_EQ(SceneObjects(run.Dump), std::vector<std::string>{"B TGameSphere 0 0"});
   const std::vector<std::string> player = DumpLines(run.Dump, "object\t1\tPlayer\t");

@@ -389,7 +389,9 @@ TEST(ObjectFunctionsInAGame, CreatedObjectsAndExplosionsLiveThroughTheFrames) {
   fs::remove(printLog);
   const test::TGameRun run = test::PlayCopy(game, "Game", {{"KV_FRAMES", "5"}, {"KV_PRINTLOG", printLog.string()}});
   EXPECT_EQ(run.Status, 0) << run.Stderr;
-  EXPECT_EQ(run.BoxLog, "Script Error|2|Object \"A\" not is compatible.\n");
+  EXPECT_EQ(run.BoxLog,
+            "Script Error|2|The OnCreate script of \"Mapas\\Start.zrm\" (Data\\MapIndex.zri, column ScriptOnCreate), "
+            "line 1, column 174:\\nObject \"A\" not is compatible.\n");
   EXPECT_EQ(test::ReadBytes(printLog), "792x568\r\n");
   const std::vector<std::string> made = test::DumpLines(run.Dump, "object\t3\tMade\tTGameCube\t1,2,3\t");
   ASSERT_EQ(made.size(), 1u) << run.Dump;
