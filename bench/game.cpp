@@ -84,7 +84,6 @@ public:
     SetGameFolder(game);
     SetGameScriptUnits(&LinkGameScriptUnits);
     data_ = new TDataModule1(&application_);
-    SetDataModule1(data_);
     form_ = new TMainForm(&application_, *data_, game, "demo");
     // Script runs are counted, to show that a tick runs the 500 OnLoop scripts.
     TGameScripts& scripts = form_->Session().Scripts();
@@ -102,7 +101,6 @@ public:
   }
   ~TStressGame() {
     application_.DestroyComponents();
-    SetDataModule1(nullptr);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
