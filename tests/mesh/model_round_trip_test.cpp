@@ -48,7 +48,7 @@ TEST(ModelRoundTrip, EverySharedModelReadsBackFromEachWriterWithItsTriangles) {
     if (triangles == 0) continue;  // points only: nothing to compare
     ++modelsRead;
     const double area = test::TriangleArea(form.MeshObjects());
-    for (const char* format : {"glsm", "stl", "nmf", "obj"}) {
+    for (const char* format : {"glsm", "stl", "nmf", "obj", "smd"}) {
       SCOPED_TRACE(entry.path().string() + " as " + format);
       fs::remove_all(out);
       fs::create_directories(out);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -132,6 +133,37 @@ TEST(SmdFile, AWrittenModelReadsBackAsTheSameMesh) {
 }
 
 // Corner lines in forms other than blank-separated plain numbers read as their plain form does:
+
+// A mesh without a skeleton (objects of any mode, a face group without a material) is written on
+// a root bone with a frame at rest and reads back with the same triangles.
+TEST(SmdFile, AMeshWithoutSkeletonIsWrittenOnARootBoneAndReadsBack) {
+  TGLFreeForm plain;
+  auto* strip = new TMeshObject(&plain.MeshObjects());
+  strip->SetMode(moTriangleStrip);
+  for (float x : {0.f, 1.f, 2.f, 3.f, 4.f}) strip->Vertices().AppendXYZ(x, float(int(x) % 2), 0);
+  auto* grouped = new TMeshObject(&plain.MeshObjects());
+  grouped->SetMode(moFaceGroups);
+  for (int i = 0; i < 4; ++i) grouped->Vertices().AppendXYZ(float(i % 2), float(i / 2), 5);
+  auto* fan = new TFGVertexIndexList(&grouped->FaceGroups());
+  fan->SetMode(fgTriangleFan);
+  for (int v : {0, 1, 3, 2}) fan->AddIndex(v);
+  const std::unique_ptr<TAffineVectorList> triangles = plain.MeshObjects().CollectTriangles();
+
+  TStringStream written("");
+  plain.SaveModelStream("copy.smd", written);
+  EXPECT_NE(written.DataString().find("nodes\r\n  0 \"root\"  -1\r\nend\r\nskeleton\r\ntime 0\r\n  0 0.000000"),
+            std::string::npos) << written.DataString();
+  TGLActor copy;
+  written.SetPosition(0);
+  copy.LoadModelStream("copy.smd", written);
+  EXPECT_EQ(copy.Skeleton().RootBones().BoneCount(), 2);  // the list and its bone
+  const std::unique_ptr<TAffineVectorList> read = copy.MeshObjects().CollectTriangles();
+  ASSERT_EQ(read->Count(), triangles->Count());
+  ASSERT_EQ(read->Count(), 3 * 5);
+  for (int i = 0; i < read->Count(); ++i) EXPECT_EQ((*read)[i], (*triangles)[i]) << i;
+  ASSERT_EQ(ObjectSmd(copy).FaceGroups().Count(), 1);
+  EXPECT_EQ(GroupSmd(copy, 0).MaterialName(), "null.bmp");
+}
 // commas and quotes split fields, "+" and exponents are numbers, and a zero byte ends the fields
 // of its line (here it hides a weight list that would move the corner to bone 1).
 // The text with each line break made `lineBreak`.

@@ -871,15 +871,33 @@ std::string NumberLine(std::string line) {
   return line;
 }
 
+// The bone a mesh without a skeleton is written on: a file needs one for its skeleton frame, and
+// every corner names one.
+constexpr int kStandInBone = 0;
+
 void WriteBones(const TSkeletonBoneList& list, std::string& out) {
+  if (list.Count() == 0) out += Format("%3d \"root\" %3d\r\n", kStandInBone, -1);
   for (TSkeletonBoneWalk walk(list); const TSkeletonBone* bone = walk.Next();) {
     const auto* parent = dynamic_cast<const TSkeletonBone*>(bone->Owner());
     out += Format("%3d \"%s\" %3d\r\n", bone->BoneNumber(), bone->Name().c_str(), parent ? parent->BoneNumber() : -1);
   }
 }
 
-void WriteFrames(const TSkeletonFrameList& frames, std::string& out) {
+// The skeleton's frames; a reader needs a skeleton section with a frame, so a skeleton without
+// frames (or without bones, whose frames name none) is written with one frame of every bone at
+// rest.
+void WriteFrames(const TSkeleton& skeleton, std::string& out) {
   out += "skeleton\r\n";
+  const TSkeletonFrameList& frames = skeleton.Frames();
+  if (frames.Count() == 0 || skeleton.RootBones().Count() == 0) {
+    std::vector<int> bones;
+    for (TSkeletonBoneWalk walk(skeleton.RootBones()); const TSkeletonBone* bone = walk.Next();) bones.push_back(bone->BoneNumber());
+    if (bones.empty()) bones.push_back(kStandInBone);
+    out += "time 0\r\n";
+    for (int bone : bones) out += Format("%3d 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\r\n", bone);
+    out += "end\r\n";
+    return;
+  }
   for (int r = 0; r < frames.Count(); ++r) {
     const TSkeletonFrame& frame = *frames.FrameAt(r);
     out += Format("time %d\r\n", r);
@@ -892,28 +910,86 @@ void WriteFrames(const TSkeletonFrameList& frames, std::string& out) {
   out += "end\r\n";
 }
 
-// Entry i of the list, zero outside it.
-TAffineVector3f At(const TAffineVectorList& list, int i) { return i >= 0 && i < list.Count() ? list[i] : TAffineVector3f{}; }
+// The corners of a run of triangles, three by three. Normals, coordinates and bones may be
+// missing (empty): zero normals and coordinates and the fallback bone are written for them.
+struct TSMDCorners {
+  TAffineVectorList Positions, TexCoords, Normals;
+  TAffineVectorList Bones;  // x: the bone of the corner's vertex
+};
 
-void WriteTriangles(const TSkeletonMeshObject& object, std::string& out) {
+// The bone of each vertex of a skeletal object (the first of its weights) as the x of a vector,
+// so that the corners take theirs as they take their positions; `fallback` for vertices without
+// one. Empty for other objects.
+void VertexBones(const TMeshObject& object, int fallback, TAffineVectorList& bones) {
+  const auto* skeletal = dynamic_cast<const TSkeletonMeshObject*>(&object);
+  if (!skeletal) return;
+  for (int v = 0; v < object.Vertices().Count(); ++v) {
+    const bool weighted = v < skeletal->WeightedVertexCount() && skeletal->BoneSlotsPerVertex() > 0;
+    bones.AppendXYZ(float(weighted ? skeletal->VertexBoneWeights(v)[0].BoneID : fallback), 0, 0);
+  }
+}
+
+// Unless `corners` has one entry per corner: the entries of `perVertex` (one per vertex, or
+// empty) through the vertex indices by `mode`, as groups without an index list of their own for
+// them mean; left empty where that does not give one per corner either.
+void TakeThroughVertices(TFaceGroupMeshMode mode, const TAffineVectorList& perVertex, const TIntegerList& vertices,
+                         const TSMDCorners& c, TAffineVectorList& corners) {
+  if (corners.Count() == c.Positions.Count() || perVertex.Count() == 0) return;
+  corners.Clear();
+  TFGVertexIndexList::AppendIndexed(mode, perVertex, &corners, vertices);
+  if (corners.Count() != c.Positions.Count()) corners.Clear();
+}
+
+void WriteCorners(const std::string& material, const TSMDCorners& c, int fallbackBone, std::string& out) {
+  // A material line is a name: an empty one would read as a blank line, which a reader passes over.
+  const std::string& line = material.empty() ? std::string("null.bmp") : material;
+  auto at = [](const TAffineVectorList& list, int i) { return i < list.Count() ? list[i] : TAffineVector3f{}; };
+  for (int k = 0; k + 2 < c.Positions.Count(); k += 3) {
+    out += line + "\r\n";
+    for (int i = k; i < k + 3; ++i) {
+      const int bone = i < c.Bones.Count() ? int(c.Bones[i].x) : fallbackBone;
+      const TAffineVector3f p = c.Positions[i], normal = at(c.Normals, i), uv = at(c.TexCoords, i);
+      out += NumberLine(Format("%3d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f", bone, p.x, p.y, p.z, normal.x, normal.y,
+                               normal.z, uv.x, uv.y)) + "\r\n";
+    }
+  }
+}
+
+// Every triangle of the object: those of each face group under its material, or, for an object
+// not drawn by face groups, its vertex list as triangles or a strip.
+void WriteTriangles(const TMeshObject& object, int fallbackBone, std::string& out) {
+  TAffineVectorList bones;
+  VertexBones(object, fallbackBone, bones);
+  const int n = object.Vertices().Count();
+  const TAffineVectorList none;
+  // Lists of one entry per vertex; others do not belong to the vertices.
+  const TAffineVectorList& normals = object.Normals().Count() == n ? object.Normals() : none;
+  const TAffineVectorList& texCoords = object.TexCoords().Count() == n ? object.TexCoords() : none;
+  auto write = [&](const std::string& material, TFaceGroupMeshMode mode, const TIntegerList& vertices, TSMDCorners& c) {
+    TakeThroughVertices(mode, normals, vertices, c, c.Normals);
+    TakeThroughVertices(mode, texCoords, vertices, c, c.TexCoords);
+    TakeThroughVertices(mode, bones, vertices, c, c.Bones);
+    WriteCorners(material, c, fallbackBone, out);
+  };
+  if (object.Mode() != moFaceGroups) {
+    TIntegerList all;
+    for (int v = 0; v < n; ++v) all.AppendValue(v);
+    const TFaceGroupMeshMode mode = object.Mode() == moTriangles ? fgTriangles : fgTriangleStrip;
+    TSMDCorners c;
+    TFGVertexIndexList::AppendIndexed(mode, object.Vertices(), &c.Positions, all);
+    write("", mode, all, c);
+    return;
+  }
   for (int g = 0; g < object.FaceGroups().Count(); ++g) {
     const auto* group = dynamic_cast<const TFGVertexIndexList*>(object.FaceGroups().FaceGroupAt(g));
     if (!group) continue;
-    // Groups without normal and texture indexes take the vertex's own normal and coordinates.
-    const auto* indexed = dynamic_cast<const TFGVertexNormalTexIndexList*>(group);
-    const TIntegerList& vertices = group->VertexIndices();
-    for (int c = 0; c + 2 < vertices.Count(); c += 3) {
-      out += group->MaterialName() + "\r\n";
-      for (int k = c; k < c + 3; ++k) {
-        const int v = vertices[k];
-        const int n = indexed && k < indexed->NormalIndices().Count() ? indexed->NormalIndices()[k] : v;
-        const int t = indexed && k < indexed->TexCoordIndices().Count() ? indexed->TexCoordIndices()[k] : v;
-        const int bone = v >= 0 && v < object.WeightedVertexCount() && object.BoneSlotsPerVertex() > 0 ? object.VertexBoneWeights(v)[0].BoneID : 0;
-        const TAffineVector3f p = At(object.Vertices(), v), normal = At(object.Normals(), n), uv = At(object.TexCoords(), t);
-        out += NumberLine(Format("%3d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f", bone, p.x, p.y, p.z, normal.x, normal.y,
-                                 normal.z, uv.x, uv.y)) + "\r\n";
-      }
-    }
+    // Groups that index normals or coordinates apart, or hold coordinates of their own, give
+    // those; the rest are taken through the vertices, where there is one per vertex.
+    const bool ownIndices = dynamic_cast<const TFGVertexNormalTexIndexList*>(group);
+    const bool ownTexCoords = ownIndices || dynamic_cast<const TFGIndexTexCoordList*>(group);
+    TSMDCorners c;
+    group->AppendTriangles(&c.Positions, ownTexCoords ? &c.TexCoords : nullptr, ownIndices ? &c.Normals : nullptr);
+    write(group->MaterialName(), group->Mode(), group->VertexIndices(), c);
   }
 }
 
@@ -938,14 +1014,16 @@ void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
 
 void TGLSMDVectorFile::SaveDataToStream(TStream& stream) {
   const TGLBaseMesh& mesh = *Owner();
+  const TSkeletonRootBoneList& roots = mesh.Skeleton().RootBones();
   std::string out = "version 1\r\nnodes\r\n";
-  WriteBones(mesh.Skeleton().RootBones(), out);
+  WriteBones(roots, out);
   out += "end\r\n";
-  if (mesh.Skeleton().Frames().Count() > 0) WriteFrames(mesh.Skeleton().Frames(), out);
+  WriteFrames(mesh.Skeleton(), out);
   if (mesh.MeshObjects().Count() > 0) {
+    // Every mesh object is written, skeletal or not: those without bone weights on the first bone.
+    const int fallbackBone = roots.Count() > 0 ? roots.BoneAt(0)->BoneNumber() : kStandInBone;
     out += "triangles\r\n";
-    for (int i = 0; i < mesh.MeshObjects().Count(); ++i)
-      if (const auto* object = dynamic_cast<const TSkeletonMeshObject*>(mesh.MeshObjects().MeshObjectAt(i))) WriteTriangles(*object, out);
+    for (int i = 0; i < mesh.MeshObjects().Count(); ++i) WriteTriangles(*mesh.MeshObjects().MeshObjectAt(i), fallbackBone, out);
     out += "end\r\n";
   }
   stream.WriteBuffer(out.data(), int64_t(out.size()));

@@ -13,8 +13,10 @@ public:
   using TVectorFile::TVectorFile;
   unsigned SupportedAccess() const override { return dfcRead | dfcWrite; }
   void LoadDataFromStream(TStream& stream) override;
-  // The owner's bones, skeleton frames and the triangles of its skeletal mesh objects (each corner
-  // with the first bone of its vertex), numbers always with "." as decimal separator.
+  // The owner's bones, skeleton frames and the triangles of its mesh objects (each corner with the
+  // first bone of its vertex), numbers always with "." as decimal separator. A mesh without bones
+  // is written on one root bone, with a frame at rest, so that the file reads back; a face group
+  // without a material is written with "null.bmp", a material without a picture.
   void SaveDataToStream(TStream& stream) override;
 };
 
