@@ -46,14 +46,26 @@ std::unique_ptr<TAffineVectorList> TBaseMeshObject::CollectTriangles(TAffineVect
   return result;
 }
 
+namespace {
+
+// v of length 1, or zero when v has no length: a vertex of no face, or only of faces without area,
+// has no direction, and normalising its zero sum would give NaN, which files and lighting cannot
+// take.
+TAffineVector3f UnitOrZeroNormal(const TAffineVector3f& v) {
+  const float k = 1.0f / std::sqrt(VectorMagnitudeSquaredAffine(v));
+  return std::isfinite(k) ? TAffineVector3f{v.x * k, v.y * k, v.z * k} : TAffineVector3f{};
+}
+
+}  // namespace
+
 void TBaseMeshObject::GenerateNormals(const TIntegerList& vertexIndices, uint8_t mode, TIntegerList* normalIndices) {
   KV_ASSERT_MSG(mode == moTriangles || mode == moTriangleStrip, "GenerateNormals: invalid mode");
   const int count = vertexIndices.Count();
   const int32_t* ix = vertexIndices.List();
   const TAffineVector3f* v = vertices_.List();
+  // A face without area adds nothing to its corners' normals.
   auto faceNormal = [&](int a, int b, int c) {
-    return VectorNormalizeAffine(VectorCrossProductAffine(VectorSubtractAffine(v[b], v[a]),
-                                                          VectorSubtractAffine(v[c], v[a])));
+    return UnitOrZeroNormal(VectorCrossProductAffine(VectorSubtractAffine(v[b], v[a]), VectorSubtractAffine(v[c], v[a])));
   };
   const int step = mode == moTriangles ? 3 : 1;
   if (!normalIndices) {
@@ -77,7 +89,7 @@ void TBaseMeshObject::GenerateNormals(const TIntegerList& vertexIndices, uint8_t
         VectorAddAffineInPlace(n[ix[i + 2]], faces[k]);
       }
     }
-    normals_.NormalizeItems();
+    for (int i = 0; i < normals_.Count(); ++i) n[i] = UnitOrZeroNormal(n[i]);
     return;
   }
   MakeDeferredNormals();  // appended to
@@ -94,7 +106,7 @@ void TBaseMeshObject::GenerateNormals(const TIntegerList& vertexIndices, uint8_t
       normalIndices->AppendValue(slot);
     }
   }
-  for (int i = base; i < normals_.Count(); ++i) VectorNormalizeAffineInPlace(normals_[i]);
+  for (int i = base; i < normals_.Count(); ++i) normals_[i] = UnitOrZeroNormal(normals_[i]);
 }
 
 void TBaseMeshObject::WriteToArchive(TVirtualWriter& writer) const {

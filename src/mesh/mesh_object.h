@@ -51,7 +51,8 @@ public:
                                                               TAffineVectorList* normals) const;
   // Face normals of the triangles or strip that vertexIndices describes, summed per vertex and
   // normalised: into Normals (one per vertex) without normalIndices; else appended as new normals,
-  // one per distinct vertex used, whose indices go to normalIndices corner by corner.
+  // one per distinct vertex used, whose indices go to normalIndices corner by corner. A face
+  // without area adds nothing, and a vertex of no face (or only of such faces) gets a zero normal.
   void GenerateNormals(const TIntegerList& vertexIndices, uint8_t mode, TIntegerList* normalIndices);
   void AssignVertices(const TAffineVectorList& list) { CopyListItems(vertices_, list); }
   void AssignNormals(const TAffineVectorList& list) {

@@ -196,6 +196,26 @@ TEST(MeshObjects, AppendedNormalsLeaveOldOnesAndShareOnePerVertex) {
   EXPECT_EQ(mesh->Normals()[4], VMeshModel(0, 0, 1));
 }
 
+// A vertex of no face, or only of a face without area, has no direction: its normal is zero, not
+// NaN, and a face without area leaves the normals of its other corners as the real faces make them.
+TEST(MeshObjects, VerticesWithoutAFaceOfAreaGetZeroNormalsNotNaN) {
+  TMeshObjectList list;
+  auto* mesh = new TMeshObject(&list);
+  // A triangle in z = 0 (0, 1, 2), a face without area (2, 3, 3) and vertex 4 of no face.
+  for (auto p : {VMeshModel(0, 0), VMeshModel(1, 0), VMeshModel(0, 1), VMeshModel(5, 5), VMeshModel(9, 9)})
+    mesh->Vertices().AppendVector(p);
+  TIntegerList indices;
+  for (int i : {0, 1, 2, 2, 3, 3}) indices.AppendValue(i);
+  mesh->GenerateNormals(indices, moTriangles, nullptr);
+  ASSERT_EQ(mesh->Normals().Count(), 5);
+  const TAffineVector3f shared[] = {VMeshModel(0, 0, 1), VMeshModel(0, 0, 1), VMeshModel(0, 0, 1), {}, {}};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(mesh->Normals()[i], shared[i]) << i;
+  TIntegerList normalIndices;
+  mesh->GenerateNormals(indices, moTriangles, &normalIndices);
+  ASSERT_EQ(mesh->Normals().Count(), 5 + 4);  // one per distinct vertex used
+  for (int i = 5; i < 9; ++i) EXPECT_EQ(mesh->Normals()[i], shared[i - 5]) << i;
+}
+
 TEST(MorphTargets, MorphAndLerp) {
   TMeshObjectList list;
   auto* mesh = new TMorphableMeshObject(&list);
