@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "mesh/actor.h"
 #include "mesh/formats/model_text.h"
+#include "platform/streams.h"
 
 namespace kv::model_text {
 namespace {
@@ -113,6 +116,35 @@ TEST(ModelText, CommaFieldsOfSuccessiveLines) {
     EXPECT_EQ(got, c.fields);
     EXPECT_EQ(SplitCommaText(c.line), c.fields);
   }
+}
+
+// Every text model format refuses UTF-16 text as such, with or without a byte-order mark, rather
+// than reading its zero bytes as text (an ASE file with a mark is narrowed and read instead).
+TEST(ModelText, EveryTextFormatRefusesUtf16Text) {
+  const std::pair<const char*, const char*> firstLines[] = {
+      {"obj", "v 0 0 0"},         {"objf", "v 0 0 0"},     {"ply", "ply"},
+      {"tin", "0 0 0 1 0 0 0 1 0"}, {"gts", "3 3 1"},       {"ase", "*3DSMAX_ASCIIEXPORT 200"},
+      {"smd", "version 1"},       {"md5mesh", "MD5Version 10"}, {"md5anim", "MD5Version 10"},
+      {"wrl", "#VRML V1.0 ascii"}, {"nurbs", "surface"},   {"stl", "solid wide"},
+  };
+  for (const auto& [extension, line] : firstLines)
+    for (const std::string order : {"little-endian", "big-endian", "marked"}) {
+      if (order == "marked" && std::string(extension) == "ase") continue;
+      const bool little = order != "big-endian";
+      std::string wide = order == "marked" ? "\xFF\xFE" : "";
+      for (char c : std::string(line) + "\r\n") wide += little ? std::string{c, '\0'} : std::string{'\0', c};
+      const std::string name = std::string("wide.") + extension;
+      SCOPED_TRACE(name + " " + order);
+      TGLActor actor;
+      TStringStream stream(wide);
+      try {
+        actor.LoadModelStream(name, stream);
+        ADD_FAILURE() << "read";
+      } catch (const EReadError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("the file is UTF-16 text (") + (little ? "little" : "big") +
+                                             "-endian); model files are 8-bit text (file \"" + name + "\")");
+      }
+    }
 }
 
 }  // namespace

@@ -886,6 +886,7 @@ void TGLASEVectorFile::LoadDataFromStream(TStream& stream) {
   std::string narrowed;
   const std::string_view text = SingleByteText(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), narrowed);
   bytes.Finish(bytes.Size());
+  model_text::RefuseUtf16Text(text);  // UTF-16 without its byte-order mark
   TASEReader(*this, text).Read();
 }
 

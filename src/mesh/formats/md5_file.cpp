@@ -644,6 +644,7 @@ void TGLMD5VectorFile::LoadDataFromStream(TStream& stream) {
   // copied once, into a block with room for them: neither cleared first nor moved to grow.
   TStreamBytes bytes(stream);
   const size_t size = bytes.Size();
+  model_text::RefuseUtf16Text(std::string_view(reinterpret_cast<const char*>(bytes.Data()), size));
   // Line breaks before it let a number at its start be read from the bytes that end with it.
   std::string text;
   text.reserve(kFrontPadding + size + model_text::TLineFields::kWindow + 16);

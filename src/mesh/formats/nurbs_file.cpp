@@ -112,14 +112,16 @@ private:
 }  // namespace
 
 void TGLNurbsVectorFile::LoadDataFromStream(TStream& stream) {
+  TStreamBytes bytes(stream);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+  model_text::RefuseUtf16Text(text);
   TMeshObjectList& objects = Owner()->MeshObjects();
   auto* surface = new TMOParametricSurface(&objects);
   surface->SetName("Nurbs" + std::to_string(objects.IndexOf(surface)));
   surface->SetSurfaceBasis(psbBSpline);
   surface->SetDrawMethod(psdmEvaluators);
   surface->SetGenerateKnots(false);
-  TStreamBytes bytes(stream);
-  TNurbsReader(std::string_view(reinterpret_cast<const char*>(bytes.Data()), bytes.Size()), *surface).Read();
+  TNurbsReader(text, *surface).Read();
   bytes.Finish(bytes.Size());
 }
 

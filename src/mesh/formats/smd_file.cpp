@@ -998,6 +998,7 @@ void WriteTriangles(const TMeshObject& object, int fallbackBone, std::string& ou
 void TGLSMDVectorFile::LoadDataFromStream(TStream& stream) {
   TStreamBytes bytes(stream);
   const std::string_view text(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+  model_text::RefuseUtf16Text(text);
   if (text.size() >= kPaddedCopyBytes) {
     TSMDReader(*this, text, text.size()).Read();
   } else {

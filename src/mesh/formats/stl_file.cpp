@@ -4,6 +4,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -90,6 +91,21 @@ void AppendFacets(const uint8_t* p, uint32_t n, TAffineVector3f* vertices, TAffi
 // The first line's beginning, blanks skipped: whether it is "solid" in any letter case.
 bool BeginsWithSolid(const uint8_t* data, size_t size) {
   return StartsWithKeyword(TrimBlanks(std::string_view(reinterpret_cast<const char*>(data), size)), "SOLID");
+}
+
+// Whether the head is UTF-16 text beginning with "solid", perhaps after a byte-order mark: text of
+// the wrong width, which would otherwise be read as a binary file. (A binary header may hold any
+// bytes, zero bytes too, so only this beginning tells the text apart.)
+bool BeginsWithWideSolid(const uint8_t* head, size_t headSize) {
+  for (size_t start : {0, 2})
+    for (size_t zero : {0, 1}) {
+      if (headSize < start + 10) continue;
+      bool wide = true;
+      for (size_t i = 0; i < 5; ++i)
+        wide &= std::tolower(head[start + 2 * i + 1 - zero]) == "solid"[i] && head[start + 2 * i + zero] == 0;
+      if (wide) return true;
+    }
+  return false;
 }
 
 // The form of the file from its first bytes (`head`, the 84 of the binary header or all there are)
@@ -261,6 +277,7 @@ void TGLSTLVectorFile::LoadDataFromStream(TStream& stream) {
   uint8_t head[kSTLHeaderSize];
   const size_t headSize = size_t(std::max<int64_t>(stream.Read(head, kSTLHeaderSize), 0));
   stream.SetPosition(start);
+  if (BeginsWithWideSolid(head, headSize)) model_text::RefuseUtf16Text(std::string_view(reinterpret_cast<const char*>(head), headSize));
   auto* object = new TMeshObject(&Owner()->MeshObjects());
   object->SetMode(moTriangles);
   if (IsBinary(head, headSize, size)) {

@@ -16,6 +16,7 @@
 #include "core/persist/byte_reader.h"
 #include "mesh/base_mesh.h"
 #include "mesh/face_group.h"
+#include "mesh/formats/model_text.h"
 #include "mesh/formats/vrml_corners.h"
 #include "mesh/formats/vrml_parser.h"
 #include "mesh/mesh_utils.h"
@@ -445,6 +446,7 @@ void TGLVRMLVectorFile::LoadDataFromStream(TStream& stream) {
   TStreamBytes bytes(stream);
   const std::string_view text(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
   bytes.Finish(bytes.Size());
+  model_text::RefuseUtf16Text(text);
   // A header of another VRML version would be taken for a comment; its nodes are not these.
   if (text.starts_with("#VRML") && !text.starts_with("#VRML V1.0"))
     throw EReadError(Format("VRML: only VRML 1.0 files are read; the file begins \"%s\"",
