@@ -23,6 +23,7 @@
 #include "game/event_host.h"
 #include "game/main_form.h"
 #include "gameapi/basic_classes.h"
+#include "mesh/formats/built_in_formats.h"
 #include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "stress_map.h"
@@ -83,6 +84,7 @@ public:
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
     SetGameFolder(game);
     SetGameScriptUnits(&LinkGameScriptUnits);
+    RegisterBuiltInModelFormats();
     data_ = new TDataModule1(&application_);
     form_ = new TMainForm(&application_, *data_, game, "demo");
     // Script runs are counted, to show that a tick runs the 500 OnLoop scripts.

@@ -11,7 +11,6 @@
 #include "game/silent_sound.h"
 #include "game/start_faults.h"
 #include "game/test_run.h"
-#include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
 #include "platform/sound_output.h"
 #include "platform/test_hooks.h"
@@ -89,7 +88,6 @@ TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string ga
     : TComponent(owner),
       dataModule_(dataModule),
       session_(*this, dataModule, *this, *this, std::move(gameFolder), std::move(executableName)) {
-  RegisterBuiltInModelFormats();
   SetName("MainForm");
   window_ = std::make_unique<TGameWindow>(*this, kClientWidth, kClientHeight, "Game");
   CreateComponents();

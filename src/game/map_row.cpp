@@ -1,11 +1,11 @@
 // Reading a map file row.
 #include "game/map_row.h"
 
+#include "core/persist/byte_view_stream.h"
 #include "game/data_module.h"
 #include "game/start_faults.h"
 #include "platform/client_dataset.h"
 #include "platform/exceptions.h"
-#include "platform/streams.h"
 #include "script/variant.h"
 
 #include <new>
@@ -89,7 +89,8 @@ bool TDetailRow::Flag(const char* column) const { return Table.FieldByName(colum
 bool ReadDetailBlob(TClientDataSet& detail, const char* column, const std::function<void(TStream&)>& read) {
   const std::string_view bytes = detail.FieldByName(column).AsBytes();
   if (bytes.empty()) return false;
-  TMemoryStream stream{std::string(bytes)};
+  // Read where the table holds the bytes: a model or picture is not copied on its way.
+  TByteViewStream stream(bytes);
   auto place = [&] { return CurrentCellText(detail, column); };
   try {
     read(stream);

@@ -8,13 +8,13 @@
 #include <limits>
 
 #include "collision/dce_colliders.h"
+#include "core/persist/byte_view_stream.h"
 #include "game/collision_handling.h"
 #include "game/data_module.h"
 #include "game/main_form.h"
 #include "game/md3_set.h"
 #include "game/start_faults.h"
 #include "platform/dialogs.h"
-#include "platform/streams.h"
 
 namespace kv {
 
@@ -55,7 +55,7 @@ void TMainForm::LoadSingleMeshCharacter(TClientDataSet& table, std::string_view 
   auto number = [&](const char* column) { return table.FieldByName(column).AsFloat(); };
   auto text = [&](const char* column) { return table.FieldByName(column).AsString(); };
   {
-    TMemoryStream stream{std::string(model)};
+    TByteViewStream stream(model);
     MainActor->LoadModelStream(text("FileName"), stream);
   }
   if (const std::string material = text("Material"); !material.empty()) {

@@ -1,6 +1,7 @@
 // Model functions: appending a model file to a map mesh, blowing an object apart, and replacing
 // the player's single-mesh model by one of the game's animated-object definitions.
 #include "core/persist/application_file_io.h"
+#include "core/persist/byte_view_stream.h"
 #include "game/animation_mode_text.h"
 #include "game/data_module.h"
 #include "game/game_classes.h"
@@ -52,7 +53,7 @@ void LoadMainActorFromRow(TGameSession& game, TClientDataSet& row) {
   auto text = [&](const char* column) { return row.FieldByName(column).AsString(); };
   TGLActor& actor = *game.Parts().MainActor;
   {
-    TMemoryStream stream{std::string(model)};
+    TByteViewStream stream(model);
     actor.LoadModelStream(text("FileName"), stream);
   }
   if (const std::optional<TActorAnimationMode> mode = AnimationModeFromText(text("AnimationMode")))

@@ -17,6 +17,7 @@
 #include "game/silent_sound.h"
 #include "game/test_run.h"
 #include "gameapi/basic_classes.h"
+#include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
 #include "platform/test_hooks.h"
 
@@ -50,6 +51,7 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
   }
   SetGameFolder(launch.GameFolder);
   SetGameScriptUnits(&LinkGameScriptUnits);
+  RegisterBuiltInModelFormats();
   SetApplicationTitle(launch.ExecutableName);
   ReportSilentSoundOnce();
 

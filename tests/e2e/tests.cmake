@@ -17,7 +17,7 @@ foreach(target kv_e2e_play kv_e2e_gltests kv_e2e_xtest)
   target_compile_definitions(${target} PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_DEMO_GAME="${PROJECT_BINARY_DIR}/games/demo")
   if(NOT target STREQUAL "kv_e2e_play")
-    target_link_libraries(${target} PRIVATE kv_e2e_play kv_game_fixture)
+    target_link_libraries(${target} PRIVATE kv_e2e_play kv_game_fixture kv_model_formats_registered)
     add_dependencies(${target} demo_game kvtables)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
   endif()
