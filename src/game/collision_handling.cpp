@@ -1,39 +1,28 @@
 // The game's reactions to contacts: names for scripts, the map's collision script, the collision
 // and interaction scripts of the game object touching the player, and the player's shove of
 // movable objects.
-#include <algorithm>
-#include <string_view>
-
 #include "collision/dce_colliders.h"
 #include "core/math/vector_geometry.h"
 #include "core/view/keyboard.h"
 #include "game/collision_handling.h"
+#include "game/game_classes.h"
 #include "game/main_form.h"
 
 namespace kv {
 
 namespace {
 
-// The game object classes whose collision and interaction scripts a contact with "Player" runs,
-// in the order they are tried (none inherits from another).
-constexpr std::string_view kCollisionClasses[] = {
-    "TGameCube", "TGameCone", "TGameAnimObject", "TGameAnimObjectPointer", "TGameTree", "TGameTreePointer",
-    "TGameHeightMap", "TGameHeightMapPointer", "TGameObject", "TGameObjectPointer", "TGameCubePointer",
-    "TGameCubeArea", "TGameSphereArea", "TGameCylinderArea", "TGamePlane", "TGamePlanePointer", "TGameSphere",
-    "TGameSpherePointer", "TGameConePointer", "TGameDisk", "TGameDiskPointer", "TGameCylinder",
-    "TGameCylinderPointer", "TGameTrapezio", "TGameTrapezioPointer", "TGameDodecaedro", "TGameDodecaedroPointer",
-    "TGameIcosaedro", "TGameIcosaedroPointer", "TGameAnel", "TGameAnelPointer", "TGameSeta", "TGameSetaPointer",
-    "TGameToro", "TGameToroPointer", "TGameMD3Object", "TGameWaterPlane"};
-
 constexpr float kPlayerPushLength = 200;
 
 }  // namespace
 
 TGLBaseSceneObject* GameObjectTouchingPlayer(TGLBaseSceneObject& object1, TGLBaseSceneObject& object2) {
-  for (std::string_view kind : kCollisionClasses) {
-    if (object1.ClassName() == kind && object2.Name() == "Player") return &object1;
-    if (object2.ClassName() == kind && object1.Name() == "Player") return &object2;
-  }
+  auto contacts = [](TGLBaseSceneObject& object) {
+    const TGameKindInfo* kind = GameKindInfoOf(&object);
+    return kind && kind->Contacts();
+  };
+  if (object2.Name() == "Player" && contacts(object1)) return &object1;
+  if (object1.Name() == "Player" && contacts(object2)) return &object2;
   return nullptr;
 }
 

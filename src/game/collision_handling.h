@@ -6,8 +6,8 @@ namespace kv {
 
 class TGLBaseSceneObject;
 
-// The game object of a contact that touches the object named exactly "Player": the classes are
-// tried in their fixed order, object1 before object2 for each; nullptr when none.
+// The game object of a contact that touches the object named exactly "Player", when its kind
+// row says that contacts run its scripts; nullptr when none.
 TGLBaseSceneObject* GameObjectTouchingPlayer(TGLBaseSceneObject& object1, TGLBaseSceneObject& other2);
 // The player's collider event: a movable object (Tag 1) gets its pending world push replaced by
 // one of length 200 from the player's centre towards its own (created collider when it has none);

@@ -12,35 +12,111 @@ namespace kv {
 
 namespace {
 
+using H = TGameHandler;
+using B = TRowBuild;
+using L = TMaterialLink;
+constexpr uint8_t kClickContactReplace = kuClick | kuContact | kuScriptReplace;
+
+// A kind built by the map loader's row loop (or, for `pass`, another pass).
 template <class T>
-TGameKindInfo Row(TGameHandler handler) {
-  return {T::kKind, T::StaticClass(), handler};
+TGameKindInfo Row(const char* tipo, B build, H handler, uint8_t uses, std::optional<L> link,
+                  const char* detail = nullptr, TRowFlags flags = {}, TMapPass pass = TMapPass::Rows) {
+  return {T::kKind, T::StaticClass(), tipo, pass, build, handler, uses, link, detail, flags};
+}
+// A kind no map row builds.
+template <class T>
+TGameKindInfo Unbuilt() {
+  return {T::kKind, T::StaticClass()};
+}
+// A primitive: clicked, touched, scripts replaceable, the material of its row's code; a pointer
+// row may build it.
+template <class T>
+TGameKindInfo Primitive(const char* tipo, TDCEShape shape, bool pushed = false) {
+  return Row<T>(tipo, B::Primitive, H::Standard, kClickContactReplace, L::Primitive, nullptr,
+                {.Master = true, .StaticShape = shape, .TagWhenDynamic = pushed});
+}
+// An event area: a see-through volume with scripts and a collider that casts no shadow.
+template <class T>
+TGameKindInfo EventArea(const char* tipo, TDCEShape shape) {
+  return Row<T>(tipo, B::Primitive, H::Standard, kClickContactReplace, std::nullopt, nullptr,
+                {.StaticShape = shape, .Occluder = false, .EventMaterial = true});
+}
+// A pointer: a proxy of another map object, clicked and touched like it.
+template <class T>
+TGameKindInfo Pointer(const char* tipo, H handler = H::Standard, uint8_t uses = kClickContactReplace) {
+  return Row<T>(tipo, B::Pointer, handler, uses, std::nullopt);
+}
+template <class T>
+TGameKindInfo Gui(const char* tipo, H handler = H::None) {
+  return Row<T>(tipo, B::Gui, handler, 0, std::nullopt, nullptr, {}, TMapPass::Gui);
 }
 
 std::array<TGameKindInfo, kGameKindCount> MakeKinds() {
-  using H = TGameHandler;
-  const H S = H::Standard;
+  constexpr uint8_t kClickContact = kuClick | kuContact;
+  constexpr TRowFlags kMaster{.Master = true};
   std::array<TGameKindInfo, kGameKindCount> rows = {
-      Row<TGameCube>(S), Row<TGameSphere>(S), Row<TGamePlane>(S), Row<TGameCone>(S), Row<TGameDisk>(S),
-      Row<TGameCylinder>(S), Row<TGameToro>(S), Row<TGameAnel>(S), Row<TGameSeta>(S), Row<TGameTrapezio>(S),
-      Row<TGameDodecaedro>(S), Row<TGameIcosaedro>(S), Row<TGameObject>(S), Row<TGameAnimObject>(S),
-      Row<TGameTree>(S), Row<TGameWaterPlane>(S), Row<TGameSprite>(S), Row<TGameCamera>(S),
-      Row<TGameCubeArea>(S), Row<TGameSphereArea>(S), Row<TGameCylinderArea>(S),
-      Row<TGameCubePointer>(S), Row<TGameSpherePointer>(S), Row<TGamePlanePointer>(S), Row<TGameConePointer>(S),
-      Row<TGameDiskPointer>(S), Row<TGameCylinderPointer>(S), Row<TGameToroPointer>(S), Row<TGameAnelPointer>(S),
-      Row<TGameSetaPointer>(S), Row<TGameTrapezioPointer>(S), Row<TGameDodecaedroPointer>(S),
-      Row<TGameIcosaedroPointer>(S), Row<TGameObjectPointer>(S), Row<TGameAnimObjectPointer>(S),
-      Row<TGameTreePointer>(S),
-      Row<TGameHeightMap>(H::LoopScript), Row<TGameHeightMapPointer>(H::LoopScript), Row<TGameMD3Object>(H::MD3),
-      Row<TGameLight>(H::None), Row<TGameSkyBox>(H::None),
-      Row<TGameGUIForm>(H::None), Row<TGameGUIPanel>(H::None), Row<TGameGUICheckBox>(H::None),
-      Row<TGameGUIEdit>(H::None), Row<TGameGUILabel>(H::None), Row<TGameGUIButton>(H::Click),
-      Row<TGameFireEfect>(H::None), Row<TGameRayEfect>(H::None)};
+      Primitive<TGameCube>("Cube", csBox, true),
+      [] {
+        TGameKindInfo sphere = Primitive<TGameSphere>("Sphere", csEllipsoid, true);
+        sphere.Row.Segments32 = true;
+        return sphere;
+      }(),
+      Primitive<TGamePlane>("Plane", csBox),
+      Primitive<TGameCone>("Cone", csEllipsoid),
+      Primitive<TGameDisk>("Disk", csEllipsoid),
+      Primitive<TGameCylinder>("Cylinder", csEllipsoid),
+      Primitive<TGameToro>("Toro", csEllipsoid),
+      Primitive<TGameAnel>("Anel", csEllipsoid),
+      Primitive<TGameSeta>("Seta", csBox),
+      Primitive<TGameTrapezio>("Trapezio", csBox),
+      Primitive<TGameDodecaedro>("Dodecaedro", csBox),
+      Primitive<TGameIcosaedro>("Icosaedro", csBox),
+      Row<TGameObject>("FreeForm", B::FreeForm, H::Standard, kClickContactReplace, L::FreeForm, "CDSObjeto", kMaster),
+      Row<TGameAnimObject>("AnimObj", B::AnimObj, H::Standard, kClickContactReplace, L::AnimObject, "CDSAnimObject",
+                           kMaster),
+      Row<TGameTree>("Tree", B::Tree, H::Standard, kClickContactReplace, L::Tree, "CDSTrees", kMaster, TMapPass::Trees),
+      Row<TGameWaterPlane>("WaterPlane", B::WaterPlane, H::Standard, kClickContactReplace, L::WaterPlane,
+                           "CDSWaterPlane", kMaster),
+      Row<TGameSprite>("Sprite", B::Primitive, H::Standard, kuScriptReplace, L::Primitive, nullptr,
+                       {.Occluder = false, .Collider = false}),
+      Row<TGameCamera>("Camera", B::Camera, H::Standard, kuScriptReplace, std::nullopt, "CDSCamera"),
+      EventArea<TGameCubeArea>("Event Cube Area", csBox),
+      EventArea<TGameSphereArea>("Event Sphere Area", csEllipsoid),
+      EventArea<TGameCylinderArea>("Event Cylinder Area", csEllipsoid),
+      Pointer<TGameCubePointer>("PointerCube"),
+      Pointer<TGameSpherePointer>("PointerSphere"),
+      Pointer<TGamePlanePointer>("PointerPlane"),
+      Pointer<TGameConePointer>("PointerCone"),
+      Pointer<TGameDiskPointer>("PointerDisk"),
+      Pointer<TGameCylinderPointer>("PointerCylinder"),
+      Pointer<TGameToroPointer>("PointerToro"),
+      Pointer<TGameAnelPointer>("PointerAnel"),
+      Pointer<TGameSetaPointer>("PointerSeta"),
+      Pointer<TGameTrapezioPointer>("PointerTrapezio"),
+      Pointer<TGameDodecaedroPointer>("PointerDodecaedro"),
+      Pointer<TGameIcosaedroPointer>("PointerIcosaedro"),
+      Pointer<TGameObjectPointer>("PointerFreeForm"),
+      Pointer<TGameAnimObjectPointer>("PointerAnimObj"),
+      Row<TGameTreePointer>("PointerTree", B::TreePointer, H::Standard, kClickContactReplace, std::nullopt, nullptr, {},
+                            TMapPass::Trees),
+      Row<TGameHeightMap>("HeightMap", B::HeightMap, H::LoopScript, kClickContact, L::HeightMap, "CDSHeightMaps",
+                          kMaster),
+      Pointer<TGameHeightMapPointer>("PointerHeightMap", H::LoopScript, kClickContact),
+      Row<TGameMD3Object>("MD3Obj", B::MD3, H::MD3, kuContact, std::nullopt, "CDSMD3Objects"),
+      Row<TGameLight>("Light", B::Light, H::None, 0, std::nullopt, "CDSLight"),
+      Row<TGameSkyBox>("SkyBox", B::SkyBox, H::None, 0, std::nullopt, "CDSSkybox", {}, TMapPass::SkyBox),
+      Gui<TGameGUIForm>("GUIForm"),
+      Gui<TGameGUIPanel>("GUIPanel"),
+      Gui<TGameGUICheckBox>("GUICheckBox"),
+      Gui<TGameGUIEdit>("GUIEdit"),
+      Gui<TGameGUILabel>("GUILabel"),
+      Gui<TGameGUIButton>("GUIButton", H::Click),
+      Unbuilt<TGameFireEfect>(),
+      Unbuilt<TGameRayEfect>()};
   for (size_t i = 0; i < rows.size(); ++i) {
     KV_ASSERT(int(rows[i].Kind) == int(i));
     RegisterClass(rows[i].Class);
-    // Scripts may replace the scripts of every kind up to the terrains.
-    if (rows[i].Kind < TGameKind::HeightMap) ScriptReplaceableKinds().set(size_t(rows[i].Kind));
+    if (rows[i].ScriptReplaceable()) ScriptReplaceableKinds().set(size_t(rows[i].Kind));
   }
   // Stored effect collections recreate the effect classes by name.
   AddXCollectionItemClass<TGameFireEfect>();
@@ -56,28 +132,39 @@ const std::array<TGameKindInfo, kGameKindCount>& Kinds() {
 // The classes are found by name from the start.
 const bool kRegistered = (Kinds(), true);
 
+const TGameObjectBlock* BlockOf(const TGLBaseSceneObject& object) {
+  return GameBlockOf(const_cast<TGLBaseSceneObject*>(&object));
+}
+
 }  // namespace
 
 std::span<const TGameKindInfo> GameKinds() { return Kinds(); }
 
 const TGameKindInfo& GameKindInfo(TGameKind kind) { return Kinds()[size_t(kind)]; }
 
+const TGameKindInfo* GameKindOfTipo(std::string_view tipo) {
+  for (const TGameKindInfo& kind : Kinds())
+    if (kind.Tipo && tipo == kind.Tipo) return &kind;
+  return nullptr;
+}
+
+const TGameKindInfo* GameKindInfoOf(TObject* object) {
+  const IGameObject* game = AsGameObject(object);
+  return game ? &GameKindInfo(game->GameKind()) : nullptr;
+}
+
+TMaterialLinkTable GameMaterialLinks() {
+  TMaterialLinkTable links;
+  for (const TGameKindInfo& kind : Kinds())
+    if (kind.MaterialLink) links.push_back({kind.Class, *kind.MaterialLink, &BlockOf});
+  return links;
+}
+
 IGameObject* AsGameObject(TObject* object) { return dynamic_cast<IGameObject*>(object); }
 
 TGameObjectBlock* GameBlockOf(TObject* object) {
   IGameObject* game = AsGameObject(object);
   return game ? &game->Game() : nullptr;
-}
-
-TGameObjectKinds KindSet(std::initializer_list<TGameKind> kinds) {
-  TGameObjectKinds set;
-  for (TGameKind kind : kinds) set.set(size_t(kind));
-  return set;
-}
-
-bool IsOfKind(TObject* object, const TGameObjectKinds& kinds) {
-  const IGameObject* game = AsGameObject(object);
-  return game && kinds.test(size_t(game->GameKind()));
 }
 
 void InstallProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block, TGameHandler family,

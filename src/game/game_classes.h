@@ -1,18 +1,20 @@
 // The game object classes: an engine scene-object class with the game's common block, one class
-// per kind of map object, each registered by name for NewChildOfClass and carrying its kind value,
-// so that the game's class lists (clicks, collisions, scripts, materials) are tables of kinds.
+// per kind of map object, each registered by name for NewChildOfClass and carrying its kind value;
+// and the kind table, one row per kind, which the loader, the handlers and the tools read.
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "collision/dce_manager.h"
 #include "core/scene/camera.h"
 #include "core/scene/light_source.h"
 #include "core/scene/proxy_object.h"
 #include "game/class_name_text.h"
 #include "game/game_object.h"
+#include "game/material_assignment.h"
 #include "game/object_scripts.h"
 #include "mesh/actor.h"
 #include "mesh/base_mesh.h"
@@ -165,26 +167,73 @@ using TGameSkyBox = TGameClass<TGLSkyBox, "TGameSkyBox", TGameKind::SkyBox, TSky
 
 // The GUI classes are in game_gui_classes.h, the effect classes in game_effects.h.
 
-// One row of the kind table.
+// The map loader's pass that builds a kind's rows.
+enum class TMapPass : uint8_t {
+  None,    // no map row builds it (the effects)
+  Rows,    // the row loop, in map-file order
+  Gui,     // after the row loop: the GUI controls
+  Trees,   // after the GUI rows: the trees, then the pointer trees
+  SkyBox,  // before the row loop: the map's one sky box
+};
+
+// The builder of a kind's rows.
+enum class TRowBuild : uint8_t {
+  None, Primitive, Light, MD3, Camera, FreeForm, AnimObj, HeightMap, WaterPlane, Pointer, Gui, Tree, TreePointer, SkyBox,
+};
+
+// How the primitive builder and the master look-up treat a kind's rows.
+struct TRowFlags {
+  bool Master = false;               // a pointer row may build it from its own row
+  TDCEShape StaticShape = csEllipsoid;
+  bool TagWhenDynamic = false;       // the player pushes it
+  bool Occluder = true;              // casts a shadow
+  bool Collider = true;              // may have a collider
+  bool EventMaterial = false;        // drawn with "EventMat"
+  bool Segments32 = false;           // 32 stacks and slices
+};
+
+// What the game's handlers do with a kind's objects.
+enum TKindUse : uint8_t {
+  kuClick = 1,    // a left click in the game view runs its OnClick script
+  // A contact with the player runs its OnCollision (and OnInteract) scripts. Classes are matched
+  // exactly and only one side of a contact is the player, so kinds need no order among them.
+  kuContact = 2,
+  kuScriptReplace = 4,  // SetObjectScript replaces its scripts
+};
+
+// One kind of map object: everything the loader, the handlers, the material links and the tools
+// ask of it. Adding a kind is its world class, one row (game_classes.cpp) and a builder when new.
 struct TGameKindInfo {
   TGameKind Kind;
-  const TClassInfo* Class;
-  TGameHandler Handler;
+  const TClassInfo* Class;             // the game class (registered for FindClass)
+  const char* Tipo = nullptr;          // its map rows' Tipo, compared exactly; nullptr: no row builds it
+  TMapPass Pass = TMapPass::None;
+  TRowBuild Build = TRowBuild::None;
+  TGameHandler Handler = TGameHandler::None;
+  uint8_t Uses = 0;                    // TKindUse bits
+  std::optional<TMaterialLink> MaterialLink;  // how the material assignment links its objects
+  const char* DetailTable = nullptr;   // the component of its detail table (CodObjeto's rows)
+  TRowFlags Row;
+
+  bool Clickable() const { return Uses & kuClick; }
+  bool Contacts() const { return Uses & kuContact; }
+  bool ScriptReplaceable() const { return Uses & kuScriptReplace; }
 };
 
 // Every kind, in TGameKind order; every class is registered for FindClass.
 std::span<const TGameKindInfo> GameKinds();
 const TGameKindInfo& GameKindInfo(TGameKind kind);
+// The kind whose map rows have that Tipo (exact case); nullptr for none.
+const TGameKindInfo* GameKindOfTipo(std::string_view tipo);
+// The row of a game object's kind; nullptr for an object of no game class.
+const TGameKindInfo* GameKindInfoOf(TObject* object);
+// The material assignment's classes: every kind with a material link.
+TMaterialLinkTable GameMaterialLinks();
 
 // The game side of a scene object; nullptr for an object of no game class.
 IGameObject* AsGameObject(TObject* object);
 // The common block of a game object; nullptr for other objects.
 TGameObjectBlock* GameBlockOf(TObject* object);
-
-// A set of kinds, for the class lists of clicks, collisions, scripts and materials.
-TGameObjectKinds KindSet(std::initializer_list<TGameKind> kinds);
-// True when `object` is a game object of a kind in `kinds`.
-bool IsOfKind(TObject* object, const TGameObjectKinds& kinds);
 
 template <class Base, TClassNameText Name, TGameKind Kind, class Extra>
 void TGameClass<Base, Name, Kind, Extra>::InstallLoopHandler(std::shared_ptr<const TGameObjectContext> context) {

@@ -4,7 +4,7 @@
 #include "core/view/full_screen_viewer.h"
 #include "core/view/scene_viewer.h"
 #include "game/data_module.h"
-#include "game/game_material_links.h"
+#include "game/game_classes.h"
 #include "game/map_effects.h"
 #include "game/map_passes.h"
 #include "game/material_loading.h"

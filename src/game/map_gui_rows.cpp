@@ -11,20 +11,12 @@ namespace kv {
 
 namespace {
 
-// The GUI kinds by their exact Tipo.
-constexpr std::pair<const char*, TGameKind> kGuiKinds[] = {
-    {"GUIForm", TGameKind::GUIForm},   {"GUIPanel", TGameKind::GUIPanel}, {"GUICheckBox", TGameKind::GUICheckBox},
-    {"GUIEdit", TGameKind::GUIEdit},   {"GUILabel", TGameKind::GUILabel}, {"GUIButton", TGameKind::GUIButton}};
-
-const TGameKind* GuiKindOf(const std::string& tipo) {
-  for (const auto& [name, kind] : kGuiKinds)
-    if (tipo == name) return &kind;
-  return nullptr;
+const TGameKindInfo* GuiKindOf(const std::string& tipo) {
+  const TGameKindInfo* kind = GameKindOfTipo(tipo);
+  return kind && kind->Pass == TMapPass::Gui ? kind : nullptr;
 }
 
 }  // namespace
-
-bool IsGuiRowKind(std::string_view tipo) { return GuiKindOf(std::string(tipo)) != nullptr; }
 
 namespace {
 
@@ -43,8 +35,8 @@ void TMapLoader::LoadGuiRows(TLoad& load, TClientDataSet& map) {
 }
 
 void TMapLoader::BuildGuiRow(TLoad& load, const TMapRow& row) {
-  const TGameKind kind = *GuiKindOf(row.Tipo);
-  auto* control = static_cast<TGLBaseControl*>(NewNamedObject(load, GameKindInfo(kind).Class, row.Nome));
+  const TGameKindInfo& kind = *GuiKindOf(row.Tipo);
+  auto* control = static_cast<TGLBaseControl*>(NewNamedObject(load, kind.Class, row.Nome));
   TGameObjectBlock& block = AsGameObject(control)->Game();
   block.CodMaterial = row.CodMaterial;
   block.CodObjeto = row.CodObjeto;
@@ -58,7 +50,7 @@ void TMapLoader::BuildGuiRow(TLoad& load, const TMapRow& row) {
     text->SetDefaultColor(world_.GuiFontColor);
     text->SetCaption(row.Caption);
   }
-  switch (kind) {
+  switch (kind.Kind) {
     case TGameKind::GUIForm: {
       auto* form = static_cast<TGameGUIForm*>(control);
       form->SetTitleColor(world_.GuiFontColor);

@@ -24,81 +24,15 @@ namespace kv {
 
 namespace {
 
-// How a kind's rows are built.
-enum class TRowBuild : uint8_t { Primitive, Light, MD3, Camera, FreeForm, AnimObj, HeightMap, WaterPlane, Pointer };
-
-// One row of the kind dispatch table.
-struct TRowKind {
-  const char* Tipo;  // compared exactly
-  TGameKind Kind;
-  TRowBuild Build;
-  bool Master = false;  // a pointer row may build it from its own row
-  TDCEShape StaticShape = csEllipsoid;
-  bool TagWhenDynamic = false;  // the player pushes it
-  bool Occluder = true;         // casts a shadow
-  bool Collider = true;         // may have a collider
-  bool EventMaterial = false;   // drawn with "EventMat"
-  bool Segments32 = false;      // 32 stacks and slices
-};
-
-using K = TGameKind;
-using B = TRowBuild;
-constexpr B P = B::Primitive, Ptr = B::Pointer;
-constexpr bool M = true;
-
-// The map loader's kinds, in the order the original compares them.
-constexpr TRowKind kRowKinds[] = {
-    {"Cube", K::Cube, P, M, csBox, true},
-    {"PointerCube", K::CubePointer, Ptr},
-    {"Event Cube Area", K::CubeArea, P, false, csBox, false, false, true, true},
-    {"Event Sphere Area", K::SphereArea, P, false, csEllipsoid, false, false, true, true},
-    {"Cylinder", K::Cylinder, P, M, csEllipsoid},
-    {"PointerCylinder", K::CylinderPointer, Ptr},
-    {"Event Cylinder Area", K::CylinderArea, P, false, csEllipsoid, false, false, true, true},
-    {"Dodecaedro", K::Dodecaedro, P, M, csBox},
-    {"PointerDodecaedro", K::DodecaedroPointer, Ptr},
-    {"Seta", K::Seta, P, M, csBox},
-    {"PointerSeta", K::SetaPointer, Ptr},
-    {"Disk", K::Disk, P, M, csEllipsoid},
-    {"PointerDisk", K::DiskPointer, Ptr},
-    {"Icosaedro", K::Icosaedro, P, M, csBox},
-    {"PointerIcosaedro", K::IcosaedroPointer, Ptr},
-    {"Sphere", K::Sphere, P, M, csEllipsoid, true, true, true, false, true},
-    {"PointerSphere", K::SpherePointer, Ptr},
-    {"Anel", K::Anel, P, M, csEllipsoid},
-    {"PointerAnel", K::AnelPointer, Ptr},
-    {"Cone", K::Cone, P, M, csEllipsoid},
-    {"PointerCone", K::ConePointer, Ptr},
-    {"Toro", K::Toro, P, M, csEllipsoid},
-    {"PointerToro", K::ToroPointer, Ptr},
-    {"Trapezio", K::Trapezio, P, M, csBox},
-    {"PointerTrapezio", K::TrapezioPointer, Ptr},
-    {"Plane", K::Plane, P, M, csBox},
-    {"PointerPlane", K::PlanePointer, Ptr},
-    {"Sprite", K::Sprite, P, false, csEllipsoid, false, false, false},
-    {"Camera", K::Camera, B::Camera},
-    {"HeightMap", K::HeightMap, B::HeightMap, M},
-    {"PointerHeightMap", K::HeightMapPointer, Ptr},
-    {"FreeForm", K::Object, B::FreeForm, M},
-    {"PointerFreeForm", K::ObjectPointer, Ptr},
-    {"AnimObj", K::AnimObject, B::AnimObj, M},
-    {"MD3Obj", K::MD3Object, B::MD3},
-    {"PointerAnimObj", K::AnimObjectPointer, Ptr},
-    {"Light", K::Light, B::Light},
-    {"WaterPlane", K::WaterPlane, B::WaterPlane, M},
-};
-
-const TRowKind* FindRowKind(const std::string& tipo) {
-  for (const TRowKind& kind : kRowKinds)
-    if (tipo == kind.Tipo) return &kind;
-  return nullptr;
+// The row of a kind the row loop builds; nullptr for other kinds.
+const TGameKindInfo* RowLoopKind(const std::string& tipo) {
+  const TGameKindInfo* kind = GameKindOfTipo(tipo);
+  return kind && kind->Pass == TMapPass::Rows ? kind : nullptr;
 }
 
 }  // namespace
 
-bool IsMapRowKind(std::string_view tipo) {
-  return FindRowKind(std::string(tipo)) || IsGuiRowKind(tipo) || tipo == "Tree" || tipo == "PointerTree" || tipo == "SkyBox";
-}
+bool IsMapRowKind(std::string_view tipo) { return GameKindOfTipo(tipo) != nullptr; }
 
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
@@ -200,20 +134,20 @@ void TMapLoader::ReadMapIndex(TClientDataSet& index) {
 }
 
 bool TMapLoader::BuildRow(TLoad& load, const TMapRow& row, TBuildAs as) {
-  const TRowKind* kind = FindRowKind(row.Tipo);
-  if (!kind || (as == TBuildAs::Master && !kind->Master)) return true;
+  const TGameKindInfo* kind = RowLoopKind(row.Tipo);
+  if (!kind || (as == TBuildAs::Master && !kind->Row.Master)) return true;
   switch (kind->Build) {
-    case B::Primitive: return BuildPrimitive(load, row, as);
-    case B::Light: return BuildLight(load, row);
-    case B::MD3: return BuildMD3Object(load, row);
-    case B::Camera: return BuildCamera(load, row);
-    case B::FreeForm: return BuildFreeForm(load, row, as);
-    case B::AnimObj: return BuildAnimObject(load, row, as);
-    case B::HeightMap: return BuildHeightMap(load, row, as);
-    case B::WaterPlane: return BuildWaterPlane(load, row);
-    case B::Pointer: return BuildPointer(load, row, kind->Kind);
+    case TRowBuild::Primitive: return BuildPrimitive(load, row, *kind, as);
+    case TRowBuild::Light: return BuildLight(load, row);
+    case TRowBuild::MD3: return BuildMD3Object(load, row);
+    case TRowBuild::Camera: return BuildCamera(load, row);
+    case TRowBuild::FreeForm: return BuildFreeForm(load, row, as);
+    case TRowBuild::AnimObj: return BuildAnimObject(load, row, as);
+    case TRowBuild::HeightMap: return BuildHeightMap(load, row, as);
+    case TRowBuild::WaterPlane: return BuildWaterPlane(load, row);
+    case TRowBuild::Pointer: return BuildPointer(load, row, kind->Kind);
+    default: return true;  // the other passes' builders
   }
-  return true;
 }
 
 bool TMapLoader::BuildMapRow(TLoad& load, const TMapRow& row) {
@@ -242,8 +176,9 @@ void TMapLoader::LoadReferencedObject(TLoad& load, const std::string& reference)
     if (map.Eof()) return;
     const TMapRow row = TMapColumns(map).Read();
     // A missing detail table ends only the master (after its box): the pointer row goes on. Tree
-    // rows are the tree loader's in the map loop, so their kind is not in the dispatch table.
-    if (row.Tipo == "Tree")
+    // rows are the tree pass's, not the row loop's.
+    const TGameKindInfo* kind = GameKindOfTipo(row.Tipo);
+    if (kind && kind->Build == TRowBuild::Tree)
       BuildTree(load, row, TBuildAs::Master);
     else
       BuildRow(load, row, TBuildAs::Master);
@@ -274,23 +209,23 @@ TGLBaseSceneObject* TMapLoader::NewShadowVolumeChild(TLoad& load, const TClassIn
   return object;
 }
 
-bool TMapLoader::BuildPrimitive(TLoad& load, const TMapRow& row, TBuildAs as) {
-  const TRowKind& kind = *FindRowKind(row.Tipo);
+bool TMapLoader::BuildPrimitive(TLoad& load, const TMapRow& row, const TGameKindInfo& kind, TBuildAs as) {
+  const TRowFlags& flags = kind.Row;
   const bool master = as == TBuildAs::Master;
-  TGLBaseSceneObject* object = NewNamedObject(load, GameKindInfo(kind.Kind).Class, row.Nome);
-  if (kind.Segments32) {
+  TGLBaseSceneObject* object = NewNamedObject(load, kind.Class, row.Nome);
+  if (flags.Segments32) {
     auto* sphere = static_cast<TGLSphere*>(object);
     sphere->SetStacks(32);
     sphere->SetSlices(32);
   }
-  if (kind.EventMaterial)
+  if (flags.EventMaterial)
     static_cast<TGLCustomSceneObject*>(object)->SetMaterial(
         world_.EventMaterials->Materials()->MaterialAt(1)->Material());
-  ApplyCommonSteps(*object, row, load, kind.Occluder);
-  if (kind.Collider && row.Solid) {
+  ApplyCommonSteps(*object, row, load, flags.Occluder);
+  if (flags.Collider && row.Solid) {
     // A master is never pushed, and its polyhedra collide as ellipsoids.
-    const bool polyhedron = kind.Kind == K::Dodecaedro || kind.Kind == K::Icosaedro;
-    AddCollider(*object, row, master && polyhedron ? csEllipsoid : kind.StaticShape, kind.TagWhenDynamic && !master);
+    const bool polyhedron = kind.Kind == TGameKind::Dodecaedro || kind.Kind == TGameKind::Icosaedro;
+    AddCollider(*object, row, master && polyhedron ? csEllipsoid : flags.StaticShape, flags.TagWhenDynamic && !master);
   }
   return true;
 }

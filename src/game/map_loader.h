@@ -30,6 +30,7 @@ class TGLShadowVolume;
 class TSceneNameIndex;
 struct TGameObjectBlock;
 struct TGameObjectContext;
+struct TGameKindInfo;
 enum class TGameKind : uint8_t;
 class TGameScripts;
 struct TGameState;
@@ -104,7 +105,7 @@ private:
   bool LoadSkyBox(TLoad& load, const std::string& mapFile);
   // FindChildNamed of Scene, through the load's name index.
   TGLBaseSceneObject* FindSceneObject(TLoad& load, const std::string& name);
-  bool BuildPrimitive(TLoad& load, const TMapRow& row, TBuildAs as);
+  bool BuildPrimitive(TLoad& load, const TMapRow& row, const TGameKindInfo& kind, TBuildAs as);
   bool BuildLight(TLoad& load, const TMapRow& row);
   bool BuildMD3Object(TLoad& load, const TMapRow& row);
   void BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClientDataSet& detail);
@@ -162,10 +163,8 @@ void ApplyRowAngles(TGLBaseSceneObject& object, const TMapRow& row);
 // The row's position and scale, then its angles.
 void PlaceFromRow(TGLBaseSceneObject& object, const TMapRow& row);
 
-// True for the kinds of the GUI rows ("GUIForm", "GUIButton", ...).
-bool IsGuiRowKind(std::string_view tipo);
-// True for a map row kind ("Tipo", exact case) that a map load builds: the kinds of the dispatch table,
-// the GUI rows, "Tree", "PointerTree" and "SkyBox". Rows of other kinds are skipped.
+// True for a map row kind ("Tipo", exact case) that a map load builds: a row of the kind table
+// (game_classes.h) names it. Rows of other kinds are skipped.
 bool IsMapRowKind(std::string_view tipo);
 
 }  // namespace kv

@@ -42,7 +42,8 @@ void AddFaceMaterials(TGLMaterialLibrary& library, TClientDataSet& detail) {
 }  // namespace
 
 bool TMapLoader::LoadSkyBox(TLoad& load, const std::string& mapFile) {
-  return ReadTable(world_.Data->CDSMapa, mapFile, TextFilter("Tipo", "SkyBox"), [&](TClientDataSet& map) {
+  const std::string filter = TextFilter("Tipo", GameKindInfo(TGameKind::SkyBox).Tipo);
+  return ReadTable(world_.Data->CDSMapa, mapFile, filter, [&](TClientDataSet& map) {
     if (map.IsEmpty()) return;
     const TMapRow row = TMapColumns(map).Read();
     auto* sky = static_cast<TGameSkyBox*>(NewShadowVolumeChild(load, TGameSkyBox::StaticClass(), row.Nome));

@@ -17,12 +17,12 @@ void TMapLoader::LoadTrees(TLoad& load, TClientDataSet& map) {
     map.SetFiltered(false);
     map.SetFilter("");
   });
-  map.SetFilter(TextFilter("Tipo", "Tree"));
+  map.SetFilter(TextFilter("Tipo", GameKindInfo(TGameKind::Tree).Tipo));
   map.SetFiltered(true);
   for (map.First(); !map.Eof(); map.Next())
     if (!FindSceneObject(load, columns.Name()) && !BuildTree(load, columns.Read(), TBuildAs::Row))
       return;  // no tree table: no pointer trees either
-  map.SetFilter(TextFilter("Tipo", "PointerTree"));
+  map.SetFilter(TextFilter("Tipo", GameKindInfo(TGameKind::TreePointer).Tipo));
   for (map.First(); !map.Eof(); map.Next())
     if (!FindSceneObject(load, columns.Name())) BuildTreePointer(load, columns.Read());
 }

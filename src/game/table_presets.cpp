@@ -1,5 +1,7 @@
 #include "game/table_presets.h"
 
+#include "game/game_classes.h"
+
 
 #include "platform/text_utils.h"
 
@@ -272,13 +274,8 @@ const TTablePreset* FindTablePresetByFile(std::string_view relativePath) {
 }
 
 const TTablePreset* DetailPresetOfKind(std::string_view tipo) {
-  static constexpr std::pair<const char*, const char*> kDetails[] = {
-      {"FreeForm", "CDSObjeto"},      {"AnimObj", "CDSAnimObject"}, {"MD3Obj", "CDSMD3Objects"},
-      {"Light", "CDSLight"},          {"Camera", "CDSCamera"},      {"HeightMap", "CDSHeightMaps"},
-      {"WaterPlane", "CDSWaterPlane"}, {"SkyBox", "CDSSkybox"},      {"Tree", "CDSTrees"}};
-  for (const auto& [kind, component] : kDetails)
-    if (tipo == kind) return FindTablePreset(component);
-  return nullptr;
+  const TGameKindInfo* kind = GameKindOfTipo(tipo);
+  return kind && kind->DetailTable ? FindTablePreset(kind->DetailTable) : nullptr;
 }
 
 void AddPresetFields(TClientDataSet& dataSet, const TTablePreset& preset) {

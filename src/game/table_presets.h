@@ -34,9 +34,8 @@ const TTablePreset* FindTablePreset(std::string_view component);
 // The preset of a data file by its name under the game folder ("Data\Light.zrd", any case, either
 // separator), or nullptr.
 const TTablePreset* FindTablePresetByFile(std::string_view relativePath);
-// The detail table a map row of kind `tipo` takes its settings from through its `CodObjeto` (kinds
-// "FreeForm", "AnimObj", "MD3Obj", "Light", "Camera", "HeightMap", "WaterPlane", "SkyBox", "Tree";
-// exact case), or nullptr.
+// The detail table a map row of kind `tipo` (exact case) takes its settings from through its
+// `CodObjeto`, as the kind's row names it; nullptr for kinds without one.
 const TTablePreset* DetailPresetOfKind(std::string_view tipo);
 // Declares the preset's columns as persistent fields of `dataSet`.
 void AddPresetFields(TClientDataSet& dataSet, const TTablePreset& preset);

@@ -6,7 +6,7 @@
 
 #include "collision/dce_colliders.h"
 #include "game/collision_handling.h"
-#include "test_game_objects.h"
+#include "game/game_classes.h"
 
 namespace kv::test {
 namespace {
@@ -21,9 +21,9 @@ TEST(CollisionHandling, TheGameObjectTouchingPlayerIsFoundEitherWayRoundByExactN
   // Names are unique among siblings whatever their case: the other player lives elsewhere.
   auto otherRoot = std::make_unique<TGLBaseSceneObject>();
   TGLBaseSceneObject* lowerPlayer = named(TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(otherRoot.get()), "player");
-  TGLBaseSceneObject* cube = named(TGLBaseSceneObject::CreateAsChild<TTestGameObject<"TGameCube">>(root.get()), "Box");
-  TGLBaseSceneObject* md3 = named(TGLBaseSceneObject::CreateAsChild<TTestGameObject<"TGameMD3Object">>(root.get()), "M");
-  TGLBaseSceneObject* sprite = named(TGLBaseSceneObject::CreateAsChild<TTestGameObject<"TGameSprite">>(root.get()), "S");
+  TGLBaseSceneObject* cube = named(TGLBaseSceneObject::CreateAsChild<TGameCube>(root.get()), "Box");
+  TGLBaseSceneObject* md3 = named(TGLBaseSceneObject::CreateAsChild<TGameMD3Object>(root.get()), "M");
+  TGLBaseSceneObject* sprite = named(TGLBaseSceneObject::CreateAsChild<TGameSprite>(root.get()), "S");
   const struct {
     TGLBaseSceneObject *A, *B, *Expected;
   } cases[] = {

@@ -4,10 +4,10 @@
 
 #include <map>
 
+#include "game/game_classes.h"
 #include "game_fixture.h"
 #include "script/program.h"
 #include "script/script_engine.h"
-#include "test_game_objects.h"
 
 namespace kv::test {
 namespace {
@@ -21,10 +21,10 @@ protected:
     };
     form_.State().KeyCodes[gkAction] = 17;
     player_ = Child<TGLBaseSceneObject>("Player");
-    cube_ = Child<TTestGameObject<"TGameCube">>("Box");
-    cube_->Block.OnCollisionSource = cube_->Block.OnInteractSource = "x";
-    cube_->Block.OnCollisionProgram = Program("collide");
-    cube_->Block.OnInteractProgram = Program("interact");
+    cube_ = Child<TGameCube>("Box");
+    cube_->Game().OnCollisionSource = cube_->Game().OnInteractSource = "x";
+    cube_->Game().OnCollisionProgram = Program("collide");
+    cube_->Game().OnInteractProgram = Program("interact");
     form_.State().MapScripts.OnCollision = {"x", Program("map")};
   }
   template <class T>
@@ -51,7 +51,7 @@ protected:
   std::map<TProgram*, std::function<void()>> actions_;
   std::string ran_;
   TGLBaseSceneObject* player_ = nullptr;
-  TTestGameObject<"TGameCube">* cube_ = nullptr;
+  TGameCube* cube_ = nullptr;
 };
 
 TEST_F(CollisionScripts, PlayerContactRunsMapThenCollisionAndInteractionOnlyWhileTheActionKeyIsHeld) {
@@ -69,24 +69,24 @@ TEST_F(CollisionScripts, ContactsWithoutPlayerOrWithEmptySourcesRunOnlyWhatHasTe
   // Names are unique among siblings whatever their case: this one lives beside the shadow volume.
   auto* lower = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(form_.GameScene->Objects());
   lower->SetName("player");
-  auto* other = Child<TTestGameObject<"TGameSphere">>("Ball");
+  auto* other = Child<TGameSphere>("Ball");
   EXPECT_EQ(Contact(lower, cube_), "map ");
   EXPECT_EQ(Contact(other, cube_), "map ");
   EXPECT_EQ(form_.State().CollidedName1, "Ball");
   EXPECT_EQ(form_.State().CollidedName2, "Box");
   form_.State().MapScripts.OnCollision.Text.clear();
-  cube_->Block.OnCollisionSource.clear();
+  cube_->Game().OnCollisionSource.clear();
   under_.HoldKeys({17});
   EXPECT_EQ(Contact(player_, cube_), "interact ");
 }
 
 TEST_F(CollisionScripts, ScriptsThatFreeTheObjectsEndTheHandlerWithoutTouchingThem) {
   under_.HoldKeys({17});
-  actions_[cube_->Block.OnCollisionProgram.get()] = [this] { delete cube_; };
+  actions_[cube_->Game().OnCollisionProgram.get()] = [this] { delete cube_; };
   EXPECT_EQ(Contact(player_, cube_), "map collide ");
-  cube_ = Child<TTestGameObject<"TGameCube">>("Box2");
-  cube_->Block.OnCollisionSource = "x";
-  cube_->Block.OnCollisionProgram = Program("collide2");
+  cube_ = Child<TGameCube>("Box2");
+  cube_->Game().OnCollisionSource = "x";
+  cube_->Game().OnCollisionProgram = Program("collide2");
   actions_[form_.State().MapScripts.OnCollision.Program.get()] = [this] { delete cube_; };
   EXPECT_EQ(Contact(cube_, player_), "map ");
 }

@@ -6,7 +6,7 @@
 #include "core/material/material_library.h"
 #include "game/data_module.h"
 #include "game/game_classes.h"
-#include "game/game_material_links.h"
+#include "game/game_classes.h"
 #include "game/game_object.h"
 #include "game/material_assignment.h"
 #include "game_folder_test.h"

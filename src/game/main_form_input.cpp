@@ -2,11 +2,9 @@
 // scripts, GUI routing), keys (the awaited key, the debug window, GUI edit fields) and the close.
 #include <FL/Fl.H>
 
-#include <algorithm>
-#include <string_view>
-
 #include "core/scene/camera.h"
 #include "game/debug_form.h"
+#include "game/game_classes.h"
 #include "game/main_form.h"
 #include "gui/gui_controls.h"
 #include "platform/virtual_keys.h"
@@ -15,19 +13,9 @@ namespace kv {
 
 namespace {
 
-// The game object classes a click runs the script of (none inherits from another).
-constexpr std::string_view kClickableClasses[] = {
-    "TGameCube", "TGameCone", "TGameAnimObject", "TGameTree", "TGameHeightMap", "TGameObject", "TGameCubeArea",
-    "TGameSphereArea", "TGameCylinderArea", "TGamePlane", "TGameSphere", "TGameDisk", "TGameCylinder",
-    "TGameTrapezio", "TGameDodecaedro", "TGameIcosaedro", "TGameAnel", "TGameSeta", "TGameToro", "TGameWaterPlane",
-    "TGameCubePointer", "TGameConePointer", "TGameAnimObjectPointer", "TGameTreePointer", "TGameHeightMapPointer",
-    "TGameObjectPointer", "TGamePlanePointer", "TGameSpherePointer", "TGameDiskPointer", "TGameCylinderPointer",
-    "TGameTrapezioPointer", "TGameDodecaedroPointer", "TGameIcosaedroPointer", "TGameAnelPointer",
-    "TGameSetaPointer", "TGameToroPointer"};
-
-bool IsClickable(const TGLBaseSceneObject& object) {
-  return std::find(std::begin(kClickableClasses), std::end(kClickableClasses), object.ClassName()) !=
-         std::end(kClickableClasses);
+bool IsClickable(TGLBaseSceneObject& object) {
+  const TGameKindInfo* kind = GameKindInfoOf(&object);
+  return kind && kind->Clickable();
 }
 
 TGLMouseButton GuiButton(int button) { return button == 3 ? mbRight : button == 2 ? mbMiddle : mbLeft; }
