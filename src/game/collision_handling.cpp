@@ -6,7 +6,7 @@
 #include "core/view/keyboard.h"
 #include "game/collision_handling.h"
 #include "game/game_classes.h"
-#include "game/main_form.h"
+#include "game/game_session.h"
 
 namespace kv {
 
@@ -26,7 +26,7 @@ TGLBaseSceneObject* GameObjectTouchingPlayer(TGLBaseSceneObject& object1, TGLBas
   return nullptr;
 }
 
-void TMainForm::GLDCEManager1Collision(TObject*, TGLBaseSceneObject* object1, TGLBaseSceneObject* object2) {
+void TGameSession::Collision(TGLBaseSceneObject* object1, TGLBaseSceneObject* object2) {
   if (!object1 || !object2) return;
   state_.CollidedName1 = object1->Name();
   state_.CollidedName2 = object2->Name();
@@ -43,13 +43,6 @@ void TMainForm::GLDCEManager1Collision(TObject*, TGLBaseSceneObject* object1, TG
   scripts_.Run(scripts->OnCollisionSource, scripts->OnCollisionProgram, {name, "OnCollision"});
   if (game.Get() && IsVirtualKeyHeld(state_.KeyCodes[gkAction]))
     scripts_.Run(scripts->OnInteractSource, scripts->OnInteractProgram, {name, "OnInteract"});
-}
-
-void TMainForm::ConnectCollisionHandlers() {
-  auto handler = [this](TObject* sender, TGLBaseSceneObject* object1, TGLBaseSceneObject* object2,
-                        const TDCECollision&) { GLDCEManager1Collision(sender, object1, object2); };
-  GLDCEManager1->OnCollision = handler;
-  GLDCEManager2->OnCollision = handler;
 }
 
 void PlayerCollisionPush(TGLBaseSceneObject& player, TGLBaseSceneObject& other) {

@@ -1,5 +1,5 @@
 // The game's collision reactions that stand on their own; the managers' handler is
-// TMainForm::GLDCEManager1Collision (collision_handling.cpp).
+// TGameSession::Collision (collision_handling.cpp).
 #pragma once
 
 namespace kv {

@@ -1,5 +1,6 @@
 // The frame loop's helpers that stand on their own: the tag blend that places the MD3 player's
-// parts. The frame handler itself is TMainForm::GLCadencer1Progress (frame_loop.cpp).
+// parts. The game's tick is TGameSession::Tick, the window's frame handler
+// TMainForm::GLCadencer1Progress.
 #pragma once
 #include "core/math/vector_types.h"
 

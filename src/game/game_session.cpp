@@ -21,7 +21,7 @@ namespace kv {
 
 TGameSession::TGameSession(TComponent& owner, TDataModule1& data, TGameParts& parts, IGameView& view,
                            std::string gameFolder, std::string executableName)
-    : owner_(owner), data_(data), parts_(parts), view_(view) {
+    : owner_(owner), data_(data), parts_(parts), view_(view), character_(data, parts, state_, view) {
   state_.GameFolder = std::move(gameFolder);
   state_.ExecutableName = std::move(executableName);
   shaders_ = std::make_unique<TGameShaders>(
@@ -76,10 +76,22 @@ void TGameSession::ApplyMapPasses() {
   ApplyMapEnvironment(data_, state_.CurrentMapFile, environment);
 }
 
-void TGameSession::AfterMapLoad() {
+void TGameSession::LoadMap(const std::string& mapFile, TCharacterLoad character) {
+  state_.CurrentMapFile = mapFile;
+  state_.CurrentMapPath = GameFilePath(mapFile);
+  MapLoader().LoadMapScene(mapFile);
   ApplyMapPasses();
   LoadMaterials();
-  ApplyMapMaterials(state_.CurrentMapFile);
+  if (character == TCharacterLoad::Load) character_.Load();
+  ApplyMapMaterials(mapFile);
+}
+
+void TGameSession::Tick(double deltaTime) {
+  movers_.Advance(deltaTime);
+  character_.MoveStep(deltaTime);
+  character_.ThirdPersonCameraFollow();
+  scripts_.Run(state_.MapScripts.MainLoop.Text, state_.MapScripts.MainLoop.Program, {state_.CurrentMapFile, "MainLoop"});
+  if (state_.ProjectActorFormat == "MD3") character_.UpdateMD3Tags();
 }
 
 void TGameSession::LoadMaterials() {

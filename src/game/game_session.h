@@ -19,13 +19,16 @@
 #include "game/map_name_index.h"
 #include "game/map_switch.h"
 #include "game/material_assignment.h"
+#include "game/player_character.h"
 #include "platform/timer.h"
 
 namespace kv {
 
+class TClientDataSet;
 class TComponent;
 class TDataModule1;
 class TGameShaders;
+class TGLBaseSceneObject;
 
 class TGameSession : public IMapBuilder {
 public:
@@ -56,6 +59,8 @@ public:
   TGameShaders& Shaders() { return *shaders_; }
   // The map switch (the script function LoadMap and its timer).
   TMapSwitch& MapSwitch() { return *mapSwitch_; }
+  // The player's character, its movement and the main camera.
+  TPlayerCharacter& Character() { return character_; }
   // The scripts' look-ups of objects by name below ShadowVolume.
   TSceneNameLookup ObjectNames;
   // The game object classes the material assignment links, in the order it tests them.
@@ -68,8 +73,35 @@ public:
   // The passes that follow the map loader on the current map: its child lists, its effect lists,
   // then its environment.
   void ApplyMapPasses();
-  // ApplyMapPasses, LoadMaterials and ApplyMapMaterials of the current map.
-  void AfterMapLoad() override;
+  // The one map load of the game start and the map switch: `mapFile` (a game path,
+  // "Mapas\Start.zrm") becomes the current map; then the map loader, the child and effect lists,
+  // the environment, the materials, the player character with its camera when `character` says
+  // so, and the material assignment, in this order.
+  void LoadMap(const std::string& mapFile, TCharacterLoad character) override;
+  // The frame's game steps: the movers, the player's movement, the camera follow, the map's
+  // every-frame script and the MD3 tags, in this order.
+  void Tick(double deltaTime);
+  // Every contact of both managers: the names, the map's collision script, then the collision and
+  // (while the action key is held) interaction scripts of the game object touching "Player".
+  void Collision(TGLBaseSceneObject* object1, TGLBaseSceneObject* object2);
+
+  // ---- The game start (game_start.cpp) ----
+  // Steps 1-22: fresh state, the GUI skin, the script host, the dialog objects, the project
+  // table's settings and the start map with the player character. False when the game cannot
+  // start (after its box; the view is then closing).
+  bool Start();
+  // The game goes: the cadencer runs and the player takes the keys.
+  void Play();
+
+  // ---- Input the window passes on (game_input.cpp) ----
+  // A press in the game view: the map's click script.
+  void RunMapClickScript();
+  // A left click on an object: its click script when its kind is clickable.
+  void ObjectClicked(TGLBaseSceneObject& object);
+  // The object's click script, when it has one.
+  void RunClickScript(TGLBaseSceneObject& object);
+  // A released key: the key a script waits for, else F12 shows the debug window where allowed.
+  void KeyReleased(int virtualKey);
   // The material table into MaterialLibrary, with shaders while the map has lights.
   void LoadMaterials();
   // Links the objects of a map file ("Mapas\Start.zrm") below Scene to their library materials.
@@ -83,6 +115,16 @@ public:
   std::shared_ptr<const TGameObjectContext> ObjectContext();
 
 private:
+  void LoadGuiSkin();
+  bool ReadProjectAndLoadStartMap();
+  void ApplyProjectRow(TClientDataSet& project);
+  void ApplyProjectFont(TClientDataSet& project);
+  void CreateDialogObjects();
+  // The missing-project and missing-start-map boxes: caption "ERROR", also on stderr.
+  void FailStart(const std::string& text);
+  // The project table's missing-file line on stderr, then FailStart's box.
+  void FailMissingProject();
+
   TComponent& owner_;
   TDataModule1& data_;
   TGameParts& parts_;
@@ -90,6 +132,7 @@ private:
   TGameState state_;
   TGameMovers movers_;
   TGameScripts scripts_;
+  TPlayerCharacter character_;
   std::unique_ptr<TGameShaders> shaders_;
   TTimer loadMapTimer_;  // the deferred map switch; disabled, 10 ms
   std::unique_ptr<TMapSwitch> mapSwitch_;

@@ -1,67 +1,71 @@
-// The game start: the one-shot step that reads the project table, prepares input, fonts, cursor
-// and display, loads the start map and starts the cadencer.
-#include <FL/Fl_RGB_Image.H>
-
+// The game start: reads the project table, prepares the GUI skin, the script host and the dialog
+// objects, loads the start map with the player character and sets the game going.
 #include <cstdio>
 
-#include "core/image/platform_helpers.h"
-#include "game/color_text.h"
-#include "game/cursor_file.h"
+#include "core/view/cadencer.h"
 #include "game/data_module.h"
 #include "game/event_host.h"
+#include "game/game_session.h"
 #include "game/launch.h"
-#include "game/main_form.h"
 #include "game/start_faults.h"
-#include "game/test_run.h"
-#include "world/post_effect.h"
+#include "gui/gui_controls.h"
+#include "gui/gui_layout.h"
+#include "gui/hud_sprite.h"
+#include "gui/hud_text.h"
+#include "gui/windows_bitmap_font.h"
+#include "platform/content_path.h"
 #include "platform/dialogs.h"
-#include "platform/test_hooks.h"
+#include "world/dummy_cube.h"
+#include "world/post_effect.h"
+#include "world/shadow_volume.h"
 
 namespace kv {
 
-void TMainForm::InitGameTimer() {
-  // 1-2: fresh game state; the timer fires once.
+bool TGameSession::Start() {
+  // 1-2: fresh game state.
   state_.MapLightCount = 0;
-  state_.ScenePostEffect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(ShadowVolume);
+  state_.ScenePostEffect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(parts_.ShadowVolume);
   state_.PendingDestroyNames.clear();
   state_.ShowFPSEnabled = state_.DebugMode = state_.ScriptAnimationOverride = state_.DebugStepRequested = false;
-  initGameArmed_ = false;
   state_.PlayerMoveEnabled = true;
   // A copy of the runtime in a folder without its game lacks everything: the project table is
   // named first, as the real fault, before the skin or anything else the folder lacks.
-  if (!GameContentPaths().Exists(ProjectFileName(state_.ExecutableName))) return FailMissingProject();
+  if (!GameContentPaths().Exists(ProjectFileName(state_.ExecutableName))) {
+    FailMissingProject();
+    return false;
+  }
   // 3-5: the game folder was set from the command line; the skin; the script host.
   LoadGuiSkin();
-  if (!scripts_.Host()) new TFormEventos(session_);  // owned by the window; it becomes the session's host
+  if (!scripts_.Host()) new TFormEventos(*this);  // owned by the session's owner; it becomes the host
   // 24 comes first: the start map's on-create script may show the game dialog.
   CreateDialogObjects();
   // 6-22
-  if (!ReadProjectAndLoadStartMap() || state_.GameClosing) return;
-  // 23, 25-26
-  SleepMilliseconds(TestHooks().StartPauseMilliseconds);
-  GLCadencer1->SetEnabled(true);
+  return ReadProjectAndLoadStartMap() && !state_.GameClosing;
+}
+
+void TGameSession::Play() {
+  parts_.GLCadencer1->SetEnabled(true);
   state_.GameStarted = true;
-  if (testRun_) testRun_->CadencerStarted(*GLCadencer1);
   state_.WaitKeyReleased = false;
   state_.MainActorControlEnabled = true;
   state_.AutoMoveState = 0;
 }
 
-void TMainForm::LoadGuiSkin() {
-  GLGuiLayout1->SetFileName(GameFilePath("Data\\Default.layout"));
-  GLGuiLayout1->Material()->Texture()->Image()->LoadFromFile("Data\\DefaultSkin.bmp");
+void TGameSession::LoadGuiSkin() {
+  parts_.GLGuiLayout1->SetFileName(GameFilePath("Data\\Default.layout"));
+  parts_.GLGuiLayout1->Material()->Texture()->Image()->LoadFromFile("Data\\DefaultSkin.bmp");
 }
 
-void TMainForm::FailStart(const std::string& text) {
+void TGameSession::FailStart(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   MessageBox(text, "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR);
-  FailAndClose();
+  view_.FailAndClose();
 }
 
-bool TMainForm::ReadProjectAndLoadStartMap() {
+bool TGameSession::ReadProjectAndLoadStartMap() {
   bool started = false;
   ReadTable(
-      dataModule_.CDSProjeto, ProjectFileName(state_.ExecutableName), "",
+      data_.CDSProjeto, ProjectFileName(state_.ExecutableName), "",
       [&](TClientDataSet& project) {
         // The start map lies inside Mapas\; a name that leaves it is as missing as an absent file.
         const std::string mapName = project.FieldByName("MapaInicial").AsString();
@@ -73,91 +77,58 @@ bool TMainForm::ReadProjectAndLoadStartMap() {
           return;
         }
         ApplyProjectRow(project);
-        if (!RequiredGameTablesPresent(state_.ProjectActorFormat)) return FailAndClose();
-        LoadStartMap();
+        if (!RequiredGameTablesPresent(state_.ProjectActorFormat)) return view_.FailAndClose();
+        LoadMap(*mapFile, TCharacterLoad::Load);
         started = true;
       },
       [&](const std::string&) { FailMissingProject(); });
   return started;
 }
 
-void TMainForm::FailMissingProject() {
+void TGameSession::FailMissingProject() {
   std::fprintf(stderr, "%s\n", MissingTableLine(GameFilePath(ProjectFileName(state_.ExecutableName)), "CDSProjeto").c_str());
   FailStart("ERROR: Project file not found!");
 }
 
-void TMainForm::ApplyProjectRow(TClientDataSet& project) {
+void TGameSession::ApplyProjectRow(TClientDataSet& project) {
   auto text = [&](const char* column) { return project.FieldByName(column).AsString(); };
-  auto flag = [&](const char* column) { return project.FieldByName(column).AsBoolean(); };
   state_.CurrentProjectType = text("ProjectType");
-  if (state_.CurrentProjectType == "Third Person Dynamic") MainCamera->MoveUnder(Scene);
+  if (state_.CurrentProjectType == kThirdPersonDynamic) parts_.MainCamera->MoveUnder(parts_.Scene);
   state_.ProjectActorFormat = text("ActorFormat");
-  Player->SetPositionXYZ(float(project.FieldByName("InitPlayerPosX").AsFloat()),
-                         float(project.FieldByName("InitPlayerPosY").AsFloat()),
-                         float(project.FieldByName("InitPlayerPosZ").AsFloat()));
+  parts_.Player->SetPositionXYZ(float(project.FieldByName("InitPlayerPosX").AsFloat()),
+                                float(project.FieldByName("InitPlayerPosY").AsFloat()),
+                                float(project.FieldByName("InitPlayerPosZ").AsFloat()));
   const char* keys[6] = {"KeyUp", "KeyDown", "KeyLeft", "KeyRight", "KeyJump", "KeyAction"};
   for (int i = 0; i < 6; ++i) state_.KeyCodes[i] = CellInteger(project, keys[i]);
-  state_.ProjectClipping = flag("EnableClipping");
+  state_.ProjectClipping = project.FieldByName("EnableClipping").AsBoolean();
   state_.ProjectClippingDistance = project.FieldByName("ClippingDistance").AsInteger();
   ApplyProjectFont(project);
-  LoadGameCursor();
-  if (flag("MouseVisible")) ShowMouseCursor(true);
-  if (flag("MouseLock")) GLUserInterface1->BeginMouseSteering();
-  GLUserInterface1->SetMouseSpeed(float(project.FieldByName("MouseSpeed").AsInteger()));
-  const std::string resolution = text("Resolucao");
-  const bool small = resolution == "640x480", large = resolution == "1024x768";
-  GLFullScreenViewer1->SetWidth(small ? 640 : large ? 1024 : 800);
-  GLFullScreenViewer1->SetHeight(small ? 480 : large ? 768 : 600);
-  state_.ProjectDebugAllowed = flag("Debug");
-  if (flag("FullScreen")) GLFullScreenViewer1->SetFullScreenActive(true);
+  state_.ProjectDebugAllowed = project.FieldByName("Debug").AsBoolean();
+  view_.ApplyProject(project);
 }
 
-void TMainForm::ApplyProjectFont(TClientDataSet& project) {
-  TFont& font = GLWindowsBitmapFont1->Font();
+void TGameSession::ApplyProjectFont(TClientDataSet& project) {
+  TFont& font = parts_.GLWindowsBitmapFont1->Font();
   font.SetName(project.FieldByName("FontName").AsString());
   font.SetSize(project.FieldByName("FontSize").AsInteger());
   font.SetColor(CellColor(project, "FontColor"));
   font.SetStyle((project.FieldByName("FontBold").AsBoolean() ? unsigned(fsBold) : 0u) |
                 (project.FieldByName("FontItalic").AsBoolean() ? unsigned(fsItalic) : 0u) |
                 (project.FieldByName("FontUnderline").AsBoolean() ? unsigned(fsUnderline) : 0u));
-  GLWindowsBitmapFont2->SetFont(font);
+  parts_.GLWindowsBitmapFont2->SetFont(font);
 }
 
-void TMainForm::LoadGameCursor() {
-  const std::optional<std::string> file = GameContentPaths().TryResolve("Data\\Cursos.cur");
-  if (!file) return;
-  try {
-    const TCursorImage cursor = LoadCursorFile(*file);
-    Fl_RGB_Image image(cursor.Rgba.data(), cursor.Width, cursor.Height, 4);
-    GameViewer->cursor(&image, cursor.HotSpotX, cursor.HotSpotY);
-    state_.CustomCursor = true;
-  } catch (const Exception& error) {
-    // An unreadable cursor file keeps the default cursor.
-    std::fprintf(stderr, "%s\n", error.what());
-  }
-}
-
-void TMainForm::LoadStartMap() {
-  // The map loader, the child and effect lists, the environment, the materials, the player
-  // character with its camera and the material assignment, in this order.
-  session_.MapLoader().LoadMapScene(state_.CurrentMapFile);
-  session_.ApplyMapPasses();
-  session_.LoadMaterials();
-  LoadMainCharacter();
-  session_.ApplyMapMaterials(state_.CurrentMapFile);
-}
-
-void TMainForm::CreateDialogObjects() {
-  state_.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TGLForm>(ShadowVolume);
+void TGameSession::CreateDialogObjects() {
+  state_.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TGLForm>(parts_.ShadowVolume);
   state_.GameDialogForm->SetVisible(false);
-  state_.GameDialogForm->SetBitmapFont(GLWindowsBitmapFont1);
-  state_.GameDialogForm->SetGuiLayout(GLGuiLayout1);
+  state_.GameDialogForm->SetBitmapFont(parts_.GLWindowsBitmapFont1);
+  state_.GameDialogForm->SetGuiLayout(parts_.GLGuiLayout1);
   state_.GameDialogForm->SetGuiLayoutName("form");
-  state_.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(ShadowVolume);
-  state_.GameDialogText->SetBitmapFont(GLWindowsBitmapFont1);
+  state_.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(parts_.ShadowVolume);
+  state_.GameDialogText->SetBitmapFont(parts_.GLWindowsBitmapFont1);
   state_.GameDialogText->SetVisible(false);
-  state_.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(ShadowVolume);
-  state_.GameDialogFace->Material()->SetMaterialLibrary(MaterialLibrary);
+  state_.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(parts_.ShadowVolume);
+  state_.GameDialogFace->Material()->SetMaterialLibrary(parts_.MaterialLibrary);
   state_.GameDialogFace->SetVisible(false);
 }
 

@@ -1,5 +1,6 @@
 // IGameView: what the game asks of the window that shows it (the main window implements it):
-// closing, the caption, the frame-rate text, the player character and the loading screen.
+// closing, the caption, the frame-rate text, the project's display settings and the loading
+// screen.
 #pragma once
 #include <cstdint>
 #include <exception>
@@ -8,6 +9,8 @@
 #include "core/math/vector_types.h"
 
 namespace kv {
+
+class TClientDataSet;
 
 class IGameView {
 public:
@@ -25,8 +28,9 @@ public:
   // The script functions ShowFPS and HideFPS.
   virtual void ShowFPS() = 0;
   virtual void HideFPS() = 0;
-  // Reads the player character's table again (the script function ReloadMainActor).
-  virtual void LoadMainCharacter() = 0;
+  // The display settings of the project row the game starts with: cursor, mouse, resolution and
+  // full screen.
+  virtual void ApplyProject(TClientDataSet& project) = 0;
   // The loading picture with its text; FreeLoadingScreen takes it away.
   virtual void CreateLoadingScreen(const std::string& materialName, const std::string& text,
                                    TAffineVector3f textPosition, uint32_t textColor) = 0;

@@ -5,8 +5,11 @@
 
 #include "core/scene/camera.h"
 #include "game/data_module.h"
-#include "game/main_form.h"
+#include "game/game_parts.h"
+#include "game/game_state.h"
+#include "game/player_character.h"
 #include "platform/dialogs.h"
+#include "world/dummy_cube.h"
 
 namespace kv {
 
@@ -33,30 +36,31 @@ bool CameraStyleOfText(const std::string& text, TGLCameraStyle& style) {
   return false;
 }
 
-void TMainForm::LoadMainCamera() {
-  ReadTable(dataModule_.CDSMainCamera, "Data\\MainCamera.zrd", "", [&](TClientDataSet& table) {
+void TPlayerCharacter::LoadMainCamera() {
+  TGLCamera* camera = parts_.MainCamera;
+  ReadTable(data_.CDSMainCamera, "Data\\MainCamera.zrd", "", [&](TClientDataSet& table) {
     if (table.IsEmpty()) {
       MessageBox("ERROR: Main Camera not found!", "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR);
       return;
     }
     auto number = [&](const char* column) { return table.FieldByName(column).AsFloat(); };
-    TGLCameraStyle style = MainCamera->CameraStyle();
-    if (CameraStyleOfText(table.FieldByName("CameraStyle").AsString(), style)) MainCamera->SetCameraStyle(style);
-    MainCamera->SetDepthOfView(float(number("DepthOfView")));
-    MainCamera->SetFocalLength(float(number("FocalLenght")));
-    MainCamera->SetNearPlaneBias(float(number("NearPlane")));
-    MainCamera->SetSceneScale(float(number("SceneScale")));
+    TGLCameraStyle style = camera->CameraStyle();
+    if (CameraStyleOfText(table.FieldByName("CameraStyle").AsString(), style)) camera->SetCameraStyle(style);
+    camera->SetDepthOfView(float(number("DepthOfView")));
+    camera->SetFocalLength(float(number("FocalLenght")));
+    camera->SetNearPlaneBias(float(number("NearPlane")));
+    camera->SetSceneScale(float(number("SceneScale")));
     cameraFollow_ = {number("DistanceToActor"), number("AdjustDistanceSpeed"), number("Height"),
                      number("AdjustHeightSpeed"), table.FieldByName("MouseMove").AsBoolean()};
-    MainCamera->SetPositionXYZ(float(number("IniPositionX")), float(number("IniPositionY")),
-                               float(number("IniPositionZ")));
+    camera->SetPositionXYZ(float(number("IniPositionX")), float(number("IniPositionY")),
+                           float(number("IniPositionZ")));
   });
 }
 
-bool TMainForm::CameraFollows() const { return state_.CurrentProjectType == kThirdPersonDynamic; }
+bool TPlayerCharacter::CameraFollows() const { return state_.CurrentProjectType == kThirdPersonDynamic; }
 
-void TMainForm::ThirdPersonCameraFollow(double) {
-  if (CameraFollows()) FollowPlayer(*MainCamera, *Player, cameraFollow_);
+void TPlayerCharacter::ThirdPersonCameraFollow() {
+  if (CameraFollows()) FollowPlayer(*parts_.MainCamera, *parts_.Player, cameraFollow_);
 }
 
 }  // namespace kv

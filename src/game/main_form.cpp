@@ -2,19 +2,25 @@
 #include "game/main_form.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
 
 #include <cstdio>
 
 #include "core/image/platform_helpers.h"
+#include "core/view/keyboard.h"
+#include "game/cursor_file.h"
 #include "game/data_module.h"
 #include "game/debug_form.h"
 #include "game/silent_sound.h"
 #include "game/start_faults.h"
 #include "game/test_run.h"
+#include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "platform/sound_output.h"
 #include "platform/test_hooks.h"
 #include "platform/text_encoding.h"
+#include "platform/text_utils.h"
+#include "platform/virtual_keys.h"
 #include "platform/x11_display.h"
 
 namespace kv {
@@ -273,6 +279,14 @@ void TMainForm::CreateSceneTree() {
   GLFullScreenViewer1->SetCamera(MainCamera);
 }
 
+void TMainForm::ConnectCollisionHandlers() {
+  auto handler = [this](TObject*, TGLBaseSceneObject* object1, TGLBaseSceneObject* object2, const TDCECollision&) {
+    session_.Collision(object1, object2);
+  };
+  GLDCEManager1->OnCollision = handler;
+  GLDCEManager2->OnCollision = handler;
+}
+
 void TMainForm::FormCreate() {
   MediaPlayer1->SetNotify(true);
   MediaPlayer1->OnNotify = [this](TMediaPlayer* player) { VideoNotifyHandler(player); };
@@ -280,6 +294,69 @@ void TMainForm::FormCreate() {
   initGameArmed_ = true;
   Fl::add_timeout(0.001, &InitGameTimeout, this);
   Fl::add_timeout(1.0, &TimerFPSTimeout, this);
+}
+
+void TMainForm::InitGameTimer() {
+  initGameArmed_ = false;
+  if (!session_.Start()) return;
+  // 23, 25-26
+  SleepMilliseconds(TestHooks().StartPauseMilliseconds);
+  session_.Play();
+  if (testRun_) testRun_->CadencerStarted(*GLCadencer1);
+}
+
+void TMainForm::ApplyProject(TClientDataSet& project) {
+  auto flag = [&](const char* column) { return project.FieldByName(column).AsBoolean(); };
+  LoadGameCursor();
+  if (flag("MouseVisible")) ShowMouseCursor(true);
+  if (flag("MouseLock")) GLUserInterface1->BeginMouseSteering();
+  GLUserInterface1->SetMouseSpeed(float(project.FieldByName("MouseSpeed").AsInteger()));
+  const std::string resolution = project.FieldByName("Resolucao").AsString();
+  const bool small = resolution == "640x480", large = resolution == "1024x768";
+  GLFullScreenViewer1->SetWidth(small ? 640 : large ? 1024 : 800);
+  GLFullScreenViewer1->SetHeight(small ? 480 : large ? 768 : 600);
+  if (flag("FullScreen")) GLFullScreenViewer1->SetFullScreenActive(true);
+}
+
+void TMainForm::LoadGameCursor() {
+  const std::optional<std::string> file = GameContentPaths().TryResolve("Data\\Cursos.cur");
+  if (!file) return;
+  try {
+    const TCursorImage cursor = LoadCursorFile(*file);
+    Fl_RGB_Image image(cursor.Rgba.data(), cursor.Width, cursor.Height, 4);
+    GameViewer->cursor(&image, cursor.HotSpotX, cursor.HotSpotY);
+    state_.CustomCursor = true;
+  } catch (const Exception& error) {
+    // An unreadable cursor file keeps the default cursor.
+    std::fprintf(stderr, "%s\n", error.what());
+  }
+}
+
+void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {
+  session_.Tick(deltaTime);
+  // F10 is tested after F11: holding both ends the tick windowed.
+  if (IsVirtualKeyHeld(VK_F11) && !GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(true);
+  if (IsVirtualKeyHeld(VK_F10) && GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(false);
+  GLUserInterface1->ApplyMouseSteering();
+  GLUserInterface1->SampleCursor();
+  GameViewer->redraw();
+  if (testRun_) testRun_->AfterTick(session_, deltaTime, newTime);
+}
+
+void TMainForm::TimerFPSTimer() {
+  if (!state_.ShowFPSEnabled) return;
+  FPSText->SetText(Format("%.1f FPS", double(GameViewer->CurrentFrameRate())));
+  GameViewer->RestartFrameRateCount();
+}
+
+void TMainForm::ShowFPS() {
+  state_.ShowFPSEnabled = true;
+  FPSText->SetVisible(true);
+}
+
+void TMainForm::HideFPS() {
+  state_.ShowFPSEnabled = false;
+  FPSText->SetVisible(false);
 }
 
 void TMainForm::VideoNotifyHandler(TMediaPlayer* player) {

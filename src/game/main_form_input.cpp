@@ -1,10 +1,9 @@
-// The main window's input: wheel zoom and drag orbit of the camera, clicks (map and object click
-// scripts, GUI routing), keys (the awaited key, the debug window, GUI edit fields) and the close.
+// The main window's input: wheel zoom and drag orbit of the camera, clicks (picking and GUI
+// routing; the click scripts are the session's), keys (GUI edit fields; the awaited key and the
+// debug window are the session's).
 #include <FL/Fl.H>
 
 #include "core/scene/camera.h"
-#include "game/debug_form.h"
-#include "game/game_classes.h"
 #include "game/main_form.h"
 #include "gui/gui_controls.h"
 #include "platform/virtual_keys.h"
@@ -12,11 +11,6 @@
 namespace kv {
 
 namespace {
-
-bool IsClickable(TGLBaseSceneObject& object) {
-  const TGameKindInfo* kind = GameKindInfoOf(&object);
-  return kind && kind->Clickable();
-}
 
 TGLMouseButton GuiButton(int button) { return button == 3 ? mbRight : button == 2 ? mbMiddle : mbLeft; }
 
@@ -64,24 +58,20 @@ int TMainForm::HandleWindowEvent(int event) {
 }
 
 void TMainForm::FormMouseWheel(int wheelDelta) {
-  if (!CameraFollows()) return;
+  if (!session_.Character().CameraFollows()) return;
   MainCamera->ScaleDistanceToTarget(WheelZoomFactor(MainCamera->TargetDistance(), wheelDelta));
 }
 
 void TMainForm::GameViewerMouseMove(TShiftState shift, int x, int y) {
-  if ((shift & ssLeft) && CameraFollows() && cameraFollow_.MouseMove)
+  const TPlayerCharacter& character = session_.Character();
+  if ((shift & ssLeft) && character.CameraFollows() && character.CameraFollow().MouseMove)
     MainCamera->OrbitTarget(float(state_.LastMouseY - y), float(state_.LastMouseX - x));
   state_.LastMouseX = x;
   state_.LastMouseY = y;
 }
 
-void TMainForm::RunClickScript(TGLBaseSceneObject& object) {
-  if (TObjectScripts* scripts = ScriptsOf(object))
-    scripts_.Run(scripts->OnClickSource, scripts->OnClickProgram, {object.Name(), "OnClick"});
-}
-
 void TMainForm::GameViewerMouseDown(int button, int x, int y) {
-  scripts_.Run(state_.MapScripts.OnClick.Text, state_.MapScripts.OnClick.Program, {state_.CurrentMapFile, "OnClick"});
+  session_.RunMapClickScript();
   TGLBaseSceneObject* picked = GameViewer->Buffer().ObjectAtPixel(x, y);
   if (auto* guiButton = dynamic_cast<TGLButton*>(picked)) {
     guiButton->RouteMouseDown(GameViewer, GuiButton(button), ShiftOfButton(button), x, y);
@@ -96,11 +86,11 @@ void TMainForm::GameViewerMouseDown(int button, int x, int y) {
     return;
   }
   state_.FocusedGuiObject.Set(picked);
-  if (picked && IsClickable(*picked)) RunClickScript(*picked);
+  if (picked) session_.ObjectClicked(*picked);
 }
 
 void TMainForm::PushCameraOffTarget() {
-  if (CameraFollows() && MainCamera->TargetDistance() < 1) MainCamera->ScaleDistanceToTarget(kMouseUpZoomFactor);
+  if (session_.Character().CameraFollows() && MainCamera->TargetDistance() < 1) MainCamera->ScaleDistanceToTarget(kMouseUpZoomFactor);
 }
 
 void TMainForm::GameViewerMouseUp(int button, int x, int y) {
@@ -131,7 +121,7 @@ void TMainForm::GLFullScreenViewer1MouseUp(int button, int x, int y) {
   if (auto* guiButton = dynamic_cast<TGLButton*>(GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y))) {
     TObjectWatch watch(guiButton);  // routing runs the button's click event, which may free it
     guiButton->RouteMouseUp(GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
-    if (watch.Get() && guiButton != clickedOnPress) RunClickScript(*guiButton);
+    if (watch.Get() && guiButton != clickedOnPress) session_.RunClickScript(*guiButton);
   }
   PushCameraOffTarget();
 }
@@ -148,11 +138,7 @@ void TMainForm::FormKeyPress(char key) {
 }
 
 void TMainForm::FormKeyUp(int virtualKey) {
-  if (virtualKey != 0 && virtualKey == state_.WaitKeyCode) {
-    state_.WaitKeyReleased = true;
-  } else if (virtualKey == VK_F12 && state_.ProjectDebugAllowed && scripts_.Debugger) {
-    scripts_.Debugger->Show();
-  }
+  session_.KeyReleased(virtualKey);
   if (auto* edit = state_.FocusedGuiObject.As<TGLEdit>()) {
     uint16_t key = uint16_t(virtualKey);
     edit->RouteKeyUp(this, key, EventShiftState());

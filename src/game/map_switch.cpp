@@ -69,12 +69,9 @@ void TMapSwitch::Switch() {
   TGameState& state = *parts_.State;
   parts_.Movers->StopAll();
   parts_.Maps->MapLoader().UnloadMap(state.CurrentMapFile);
-  state.CurrentMapFile = *MapFilePath(PendingMapName);
-  state.CurrentMapPath = GameFilePath(state.CurrentMapFile);
   // A map that fails to load ends its load (its box is shown); the switch still places the player.
   try {
-    parts_.Maps->MapLoader().LoadMapScene(state.CurrentMapFile);
-    parts_.Maps->AfterMapLoad();
+    parts_.Maps->LoadMap(*MapFilePath(PendingMapName), TCharacterLoad::Keep);
   } catch (const std::exception& error) {
     ShowException(error);
   }

@@ -17,13 +17,17 @@ class TMapLoader;
 struct TGameParts;
 struct TGameState;
 
-// What a switch builds with: a loader over the world as it is now, and the passes that follow it.
+// Whether a map load reads the player character again (the game start) or keeps it (a switch).
+enum class TCharacterLoad : uint8_t { Keep, Load };
+
+// What a switch builds with: a loader over the world as it is now (for the unload), and the one
+// map load the game start uses too.
 class IMapBuilder {
 public:
   virtual ~IMapBuilder() = default;
   virtual TMapLoader MapLoader() = 0;
-  // The passes after the map loader on the current map: lists, environment, materials.
-  virtual void AfterMapLoad() = 0;
+  // Makes `mapFile` the current map and builds it with every pass that follows the map loader.
+  virtual void LoadMap(const std::string& mapFile, TCharacterLoad character) = 0;
 };
 
 // What a switch works on.

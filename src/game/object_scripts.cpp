@@ -15,6 +15,11 @@ TGameObjectKinds& ScriptReplaceableKinds() {
   return kinds;
 }
 
+TObjectScripts* ScriptsOf(TGLBaseSceneObject& object) {
+  auto* game = dynamic_cast<IScriptedGameObject*>(&object);
+  return game ? &game->Scripts() : nullptr;
+}
+
 std::string SingleQuoted(std::string text) {
   std::replace(text.begin(), text.end(), '"', '\'');
   return text;

@@ -41,6 +41,9 @@ public:
 // map's classes add theirs at start. Other kinds are left alone without a message.
 TGameObjectKinds& ScriptReplaceableKinds();
 
+// The scripts of a game object; nullptr for other scene objects.
+TObjectScripts* ScriptsOf(TGLBaseSceneObject& object);
+
 // What SetObjectScript did.
 enum class TSetScriptResult { Replaced, NotFound, Ignored };
 

@@ -83,7 +83,7 @@ void DeclareViewFunctions(TScrUnit& unit) {
   DeclareGameFunction(unit, "ShowFPS", "", "", [](TProgramInfo& info) { GameSession(info).View().ShowFPS(); });
   DeclareGameFunction(unit, "HideFPS", "", "", [](TProgramInfo& info) { GameSession(info).View().HideFPS(); });
   DeclareGameFunction(unit, "ReloadMainActor", "", "",
-                      [](TProgramInfo& info) { GameSession(info).View().LoadMainCharacter(); });
+                      [](TProgramInfo& info) { GameSession(info).Character().Load(); });
   DeclareGameFunction(unit, "SetSceneEffect", "EffectType: String", "", [](TProgramInfo& info) {
     if (auto* effect = dynamic_cast<TGLPostEffect*>(GameSession(info).State().ScenePostEffect))
       effect->SetPreset(ScenePreset(StringParam(info, "EffectType")));

@@ -28,7 +28,7 @@ TEST(MainCameraTable, RowSetsTheCameraAndTheFollowAMissingOrEmptyTableKeepsTheFo
   {
     TFormUnderTest under(GameWithCameraRow("full"));
     TMainForm& form = under.Form();
-    form.LoadMainCamera();
+    form.Session().Character().LoadMainCamera();
     EXPECT_EQ(under.Boxes(), "");
     TGLCamera& camera = *form.MainCamera;
     EXPECT_EQ(camera.CameraStyle(), csOrthogonal);
@@ -37,7 +37,7 @@ TEST(MainCameraTable, RowSetsTheCameraAndTheFollowAMissingOrEmptyTableKeepsTheFo
     EXPECT_FLOAT_EQ(camera.NearPlaneBias(), 2);
     EXPECT_FLOAT_EQ(camera.SceneScale(), 3);
     EXPECT_FLOAT_EQ(camera.Position()->Z(), -7);
-    const TCameraFollow& follow = form.CameraFollow();
+    const TCameraFollow& follow = form.Session().Character().CameraFollow();
     EXPECT_DOUBLE_EQ(follow.DistanceToActor, 10);
     EXPECT_DOUBLE_EQ(follow.AdjustHeightSpeed, 0.25);
     EXPECT_TRUE(follow.MouseMove);
@@ -51,13 +51,13 @@ TEST(MainCameraTable, RowSetsTheCameraAndTheFollowAMissingOrEmptyTableKeepsTheFo
     const fs::path game = FreshFolder(name);
     if (std::string(name) == "empty") WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {});
     TFormUnderTest under(game);
-    under.Form().LoadMainCamera();
+    under.Form().Session().Character().LoadMainCamera();
     std::string expected = box;
     if (size_t at = expected.find("{game}"); at != std::string::npos) expected.replace(at, 6, game.string());
     EXPECT_EQ(under.Boxes(), expected);
     EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
     EXPECT_FLOAT_EQ(under.Form().MainCamera->FocalLength(), 60);
-    EXPECT_DOUBLE_EQ(under.Form().CameraFollow().DistanceToActor, 0);
+    EXPECT_DOUBLE_EQ(under.Form().Session().Character().CameraFollow().DistanceToActor, 0);
   }
 }
 
@@ -72,7 +72,7 @@ void PlaceCamera(TMainForm& form, const char* projectType, float distance) {
 TEST(MainCameraInput, WheelMouseUpAndDragMoveOnlyAThirdPersonDynamicCamera) {
   TFormUnderTest under(GameWithCameraRow("game"));
   TMainForm& form = under.Form();
-  form.LoadMainCamera();
+  form.Session().Character().LoadMainCamera();
   struct TCase {
     const char* ProjectType;
     float Distance;

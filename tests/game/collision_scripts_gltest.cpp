@@ -40,7 +40,7 @@ protected:
   }
   std::string Contact(TGLBaseSceneObject* a, TGLBaseSceneObject* b) {
     ran_.clear();
-    form_.GLDCEManager1Collision(nullptr, a, b);
+    form_.Session().Collision(a, b);
     return ran_;
   }
 

@@ -44,7 +44,7 @@ TEST(MapPassesInTheGame, TheStartMapsPassesReachBothViewersTheGravityAndThePlaye
   EXPECT_FALSE(form.Legs->Visible());
   EXPECT_TRUE(form.Player->Visible());
 
-  form.LoadMainCharacter();  // the player's mesh casts a shadow
+  form.Session().Character().Load();  // the player's mesh casts a shadow
   bool playerCasts = false;
   for (int i = 0; i < form.ShadowVolume->Occluders().Count(); ++i)
     playerCasts = playerCasts || form.ShadowVolume->Occluders().CasterAt(i)->Caster() == form.MainActor;

@@ -70,8 +70,7 @@ TEST(MapReload, ReloadingAMapFiftyTimesKeepsTheHeapFlat) {
   session.State().CurrentMapFile = map;
   auto reload = [&] {
     session.MapLoader().UnloadMap(map);
-    session.MapLoader().LoadMapScene(map);
-    session.AfterMapLoad();
+    session.LoadMap(map, TCharacterLoad::Keep);
   };
   for (int i = 0; i < 5; ++i) reload();  // caches and first-use tables settle
   ASSERT_NE(session.Parts().Scene->FindChildNamed("Rock"), nullptr);

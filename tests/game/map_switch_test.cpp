@@ -48,7 +48,10 @@ protected:
 
   // The loader alone: the passes after it are the game's.
   TMapLoader MapLoader() override { return Loader(); }
-  void AfterMapLoad() override {}
+  void LoadMap(const std::string& mapFile, TCharacterLoad) override {
+    settings_.CurrentMapFile = mapFile;
+    Loader().LoadMapScene(mapFile);
+  }
 
   TGLCadencer cadencer_;
   TGameParts gameParts_;

@@ -32,13 +32,13 @@ TEST(PlayerCharacter, SingleMeshFromTheBlobWithValuesRoundedHalfToEvenColliderAn
   WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
   TFormUnderTest under(game);
   TMainForm& form = under.Form();
-  form.LoadMainCharacter();
+  form.Session().Character().Load();
   EXPECT_EQ(under.Boxes(), "");
   EXPECT_EQ(form.MainActor->MeshObjects().Count(), 1);
   EXPECT_FLOAT_EQ(form.MainActor->Scale()->Y(), 3);
   EXPECT_FLOAT_EQ(form.MainActor->Position()->Y(), -1);
   EXPECT_EQ(form.MainActor->MaterialLibrary(), form.MaterialLibrary);
-  const TPlayerMoveValues& v = form.MoveValues();
+  const TPlayerMoveValues& v = form.Session().Character().MoveValues();
   EXPECT_EQ(v.Walk.Name, "walk");
   EXPECT_EQ(v.Walk.Interval, 2);
   EXPECT_EQ(v.Stand.Interval, 4);
@@ -58,7 +58,7 @@ TEST(PlayerCharacter, SingleMeshFromTheBlobWithValuesRoundedHalfToEvenColliderAn
   EXPECT_TRUE(collider->OnCollision != nullptr);
   EXPECT_FLOAT_EQ(form.MainCamera->DepthOfView(), 321);
   const int occluders = form.ShadowVolume->Occluders().Count();
-  form.LoadMainCharacter();
+  form.Session().Character().Load();
   EXPECT_EQ(form.ShadowVolume->Occluders().Count(), occluders) << "a reload keeps the actor's one occluder entry";
 }
 
@@ -68,9 +68,9 @@ TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTa
     WriteTable(game / "Data" / "MainChar.zrd", "CDSMainChar", {CharacterRow("")});
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
     TFormUnderTest under(game);
-    under.Form().LoadMainCharacter();
+    under.Form().Session().Character().Load();
     EXPECT_EQ(under.Form().MainActor->MeshObjects().Count(), 0);
-    EXPECT_EQ(under.Form().MoveValues().Walk.Name, "");
+    EXPECT_EQ(under.Form().Session().Character().MoveValues().Walk.Name, "");
     EXPECT_LT(under.Form().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>(), 0);
     EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 321);
   }
@@ -78,7 +78,7 @@ TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTa
     const fs::path game = FreshFolder("missing");
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
     TFormUnderTest under(game);
-    under.Form().LoadMainCharacter();
+    under.Form().Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "|18|File \"" + (game / "Data" / "MainChar.zrd").string() + "\" not found!\n");
     EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
     EXPECT_FALSE(under.Form().State().GameClosing);
@@ -88,7 +88,7 @@ TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTa
     WriteTable(game / "Data" / "MainChar.zrd", "CDSMainChar", {});
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
     TFormUnderTest under(game);
-    under.Form().LoadMainCharacter();
+    under.Form().Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "ERROR|18|ERROR: Main Actor no found!\n");
     EXPECT_TRUE(under.Form().State().GameClosing);
     EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
@@ -127,7 +127,7 @@ TEST(PlayerCharacter, MD3SetFromDataActorWithTenAnimationsColliderAndCameraAndTh
   TMainForm& form = under.Form();
   form.State().ProjectActorFormat = "MD3";
   form.MatLib->Materials()->NewMaterial()->SetName("left over");
-  form.LoadMainCharacter();
+  form.Session().Character().Load();
   EXPECT_EQ(under.Boxes(), "");
   EXPECT_EQ(MaterialNames(*form.MatLib), "l_legs u_torso u_belt h_head ");
   EXPECT_EQ(form.Torso->MeshObjects().Count(), 2);
@@ -137,7 +137,7 @@ TEST(PlayerCharacter, MD3SetFromDataActorWithTenAnimationsColliderAndCameraAndTh
   EXPECT_FLOAT_EQ(form.Player->Scale()->Z(), 2);
   EXPECT_NEAR(form.Player->TurnAngle(), 45, 1e-4);
   EXPECT_FLOAT_EQ(form.Legs->Position()->Y(), -3);
-  const TPlayerMoveValues& v = form.MoveValues();
+  const TPlayerMoveValues& v = form.Session().Character().MoveValues();
   EXPECT_EQ(v.Turn.Name, "LEGS_TURN");
   EXPECT_EQ(v.Stand2.Name, "TORSO_STAND");
   EXPECT_EQ(v.Walk.Interval, 10);   // halves to even
@@ -151,7 +151,7 @@ TEST(PlayerCharacter, MD3SetFromDataActorWithTenAnimationsColliderAndCameraAndTh
   EXPECT_FLOAT_EQ(collider->Friction(), 0.5f);
   EXPECT_FLOAT_EQ(collider->Size()->Y(), 2);
   EXPECT_FLOAT_EQ(form.MainCamera->DepthOfView(), 321);
-  ASSERT_TRUE(form.LegsTagList && form.TorsoTagList);
+  ASSERT_TRUE(form.Session().Character().LegsTagList && form.Session().Character().TorsoTagList);
 
   // A tick puts the torso on the legs' tag (LEGS_IDLE is frame 3 of lower.md3: x = 12), the head on
   // the torso's (TORSO_STAND starts at frame 3: y = 6); other projects leave the parts alone.
@@ -171,9 +171,9 @@ TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBot
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
     TFormUnderTest under(game);
     under.Form().State().ProjectActorFormat = "MD3";
-    under.Form().LoadMainCharacter();
+    under.Form().Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "|18|File \"" + (game / "Data" / "MainCharMD3.zrd").string() + "\" not found!\n");
-    EXPECT_FALSE(under.Form().LegsTagList);
+    EXPECT_FALSE(under.Form().Session().Character().LegsTagList);
     EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
   }
   {
@@ -185,12 +185,12 @@ TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBot
     TFormUnderTest under(game);
     under.Form().State().ProjectActorFormat = "MD3";
     try {
-      under.Form().LoadMainCharacter();
+      under.Form().Session().Character().Load();
       ADD_FAILURE() << "no error";
     } catch (const EFOpenError& e) {
       EXPECT_NE(e.Message().find("head.md3"), std::string::npos) << e.Message();
     }
-    EXPECT_FALSE(under.Form().LegsTagList);
+    EXPECT_FALSE(under.Form().Session().Character().LegsTagList);
     EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
   }
 }

@@ -10,7 +10,7 @@
 #include "collision/dce_colliders.h"
 #include "collision/navigator.h"
 #include "core/view/keyboard.h"
-#include "game/main_form.h"
+#include "game/game_state.h"
 #include "game/player_movement.h"
 #include "mesh/morph_target.h"
 #include "platform/virtual_keys.h"

@@ -117,7 +117,7 @@ protected:
     TGLDCEDynamic* collider = FindOrAddDCEDynamicOfObject(form_.Player);
     collider->SetSize({0.5f, 0.5f, 0.5f, 0});
     collider->SetManager(form_.GLDCEManager1);
-    form_.MoveValues().MoveForce = 3;
+    form_.Session().Character().MoveValues().MoveForce = 3;
     State().KeyCodes[gkUp] = VK_UP;
     State().PlayerMoveEnabled = true;
     Frames(50);
