@@ -211,9 +211,9 @@ struct TGameKindInfo {
   TRowBuild Build = TRowBuild::None;
   TGameHandler Handler = TGameHandler::None;
   uint8_t Uses = 0;                    // TKindUse bits
-  std::optional<TMaterialLink> MaterialLink;  // how the material assignment links its objects
+  std::optional<TMaterialLink> MaterialLink{};  // how the material assignment links its objects
   const char* DetailTable = nullptr;   // the component of its detail table (CodObjeto's rows)
-  TRowFlags Row;
+  TRowFlags Row{};
 
   bool Clickable() const { return Uses & kuClick; }
   bool Contacts() const { return Uses & kuContact; }
