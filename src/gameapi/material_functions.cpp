@@ -2,8 +2,10 @@
 // library by their exact names, so a change shows on every object drawn with the material.
 // Enumerated settings travel as fixed English words. An unknown material name does nothing and
 // leaves a getter's result at its default, as the texture-offset functions do.
+#include <algorithm>
 #include <array>
 #include <span>
+#include <string_view>
 
 #include "core/material/lib_material.h"
 #include "core/material/material.h"
@@ -42,6 +44,23 @@ TPropertyHandlers<Part> MaterialFamily(TScrUnit& unit) {
   return TPropertyHandlers<Part>(unit, "const MaterialName: String", &OnMaterialPart<Part, Reach>);
 }
 
+// A picture's correction (brightness or gamma) runs only when the texture is first drawn, far from
+// the script: `setName` refuses a value `column`'s rule does not accept with a misuse box, which
+// names the script and line, and the texture keeps its value. `getName` reads it back.
+void CorrectionProperty(TPropertyHandlers<TGLTexture>& f, const char* setName, const char* getName, float (TGLTexture::*get)() const,
+                        void (TGLTexture::*set)(float), std::string_view column) {
+  const TPictureCorrectionRule& rule = *std::find_if(kPictureCorrectionRules.begin(), kPictureCorrectionRules.end(),
+                                                     [&](const TPictureCorrectionRule& r) { return r.Column == column; });
+  f.Handler(setName, "const Value: Float", "", [set, &rule](TGLTexture& texture, TProgramInfo& info) {
+    const float value = ParamAs<float>(info, "Value");
+    if (!rule.Accepts(value))
+      return ShowScriptError(info, "Material \"" + StringParam(info, "MaterialName") + "\": '" +
+                                       info.ReadVarValue("Value").AsString() + "': " + rule.Expected);
+    (texture.*set)(value);
+  });
+  f.Handler(getName, "", "Float", [get](TGLTexture& texture, TProgramInfo& info) { info.WriteResult(ResultOf((texture.*get)())); });
+}
+
 void DeclareTextureFunctions(TScrUnit& unit) {
   using T = TGLTexture;
   auto f = MaterialFamily<T, &TextureOf>(unit);
@@ -51,8 +70,9 @@ void DeclareTextureFunctions(TScrUnit& unit) {
                                       "FilterName");
   f.Words<TGLTextureImageAlpha>("SetMaterialImageAlpha", "GetMaterialImageAlpha", kImageAlphaWords, &T::ImageAlpha,
                                 &T::SetImageAlpha, "AlphaName");
-  f.Property("SetMaterialImageBrightness", "GetMaterialImageBrightness", &T::ImageBrightness, &T::SetImageBrightness);
-  f.Property("SetMaterialImageGamma", "GetMaterialImageGamma", &T::ImageGamma, &T::SetImageGamma);
+  CorrectionProperty(f, "SetMaterialImageBrightness", "GetMaterialImageBrightness", &T::ImageBrightness,
+                     &T::SetImageBrightness, "TexImageBrigtness");
+  CorrectionProperty(f, "SetMaterialImageGamma", "GetMaterialImageGamma", &T::ImageGamma, &T::SetImageGamma, "TexImageGamma");
   f.Words<TGLMagFilter>("SetMaterialMagFilter", "GetMaterialMagFilter", kMagFilterWords, &T::MagFilter,
                         &T::SetMagFilter, "FilterName");
   f.Words<TGLTextureMappingMode>("SetMaterialMappingMode", "GetMaterialMappingMode", kMappingModeWords, &T::MappingMode,

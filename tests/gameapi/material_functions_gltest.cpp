@@ -2,6 +2,7 @@
 // library, the value words byte for byte, the image file, and names that find no material.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,21 @@ TEST_F(MaterialFunctions, NumbersAndVectorsRoundTripInSinglePrecision) {
   // The plane's fourth component is left as it was.
   EXPECT_EQ(Stone().Texture()->MappingSCoordinates()->W(), 0.0f);
   EXPECT_EQ(stone_->TextureScale()->W(), 0.0f);
+}
+
+// A gamma the picture cannot be corrected with (not above 0), or a negative brightness, would fail
+// only when the texture is first drawn: the call is refused with a misuse box naming the script and
+// its line, and the texture keeps its value.
+TEST_F(MaterialFunctions, APictureCorrectionItCannotTakeIsRefusedAtTheCall) {
+  std::shared_ptr<TProgram> program = host_->ScriptForUse.Compile(
+      "SetMaterialImageGamma('Stone', 0.5);\nSetMaterialImageGamma('Stone', 0);\n"
+      "SetMaterialImageBrightness('Stone', -1);\nSetMaterialImageBrightness('Stone', 0);");
+  host_->ExecuteProgram(program, TScriptEvent{"Box1", "OnLoop"});
+  const std::string where = "Script Error|2|The OnLoop script of \"Box1\" (column ScriptOnLoop), line ";
+  EXPECT_EQ(Boxes(), where + "2, column 1:\\nMaterial \"Stone\": '0': the picture's gamma must be above 0\n" + where +
+                         "3, column 1:\\nMaterial \"Stone\": '-1': the picture's brightness must not be negative\n");
+  EXPECT_EQ(Stone().Texture()->ImageGamma(), 0.5f);
+  EXPECT_EQ(Stone().Texture()->ImageBrightness(), 0.0f);
 }
 
 TEST_F(MaterialFunctions, ShininessRoundsHalvesToEvenAndStaysWithinTheFacesRange) {
