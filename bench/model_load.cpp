@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cctype>
 #include <cstdio>
@@ -32,9 +31,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "run_after_folders_settle.h"
 #include "core/material/material_library.h"
 #include "core/persist/utilities.h"
 #include "mesh/actor.h"
@@ -267,6 +266,19 @@ fs::path GeneratedVRMLMaterials(int materials) {
   return Written("generated_materials_" + std::to_string(materials) + ".wrl", text);
 }
 
+// A VRML 1.0 file of `faceSets` face sets of one triangle each, on points of their own among all of
+// them, each after a material of its own (as a model exported with a material per face).
+fs::path GeneratedVRMLFaceSets(int faceSets) {
+  std::string text = "#VRML V1.0 ascii\nSeparator {\n  Coordinate3 { point [\n";
+  for (int i = 0; i < 3 * faceSets; ++i) text += "    " + std::to_string(i % 97) + " " + std::to_string(i / 97) + " " + std::to_string(i % 5) + ",\n";
+  text += "  ] }\n";
+  for (int i = 0; i < faceSets; ++i)
+    text += "  Material { diffuseColor " + std::to_string(i % 7 * 0.125) + " 0 0 }\n  IndexedFaceSet { coordIndex [ " +
+            std::to_string(3 * i) + ", " + std::to_string(3 * i + 1) + ", " + std::to_string(3 * i + 2) + ", -1 ] }\n";
+  text += "}\n";
+  return Written("generated_face_sets_" + std::to_string(faceSets) + ".wrl", text);
+}
+
 // An OBJ file of one triangle in each of `groups` groups (a group line before every face).
 fs::path GeneratedOBJGroups(int groups) {
   std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
@@ -426,13 +438,8 @@ int main(int argc, char** argv) {
     RegisterOurs("VRML/generated_one_point_" + std::to_string(triangles) + ".wrl", GeneratedVRMLOnOnePoint(triangles));
   for (int materials : {20000, 80000})
     RegisterOurs("VRML/generated_materials_" + std::to_string(materials) + ".wrl", GeneratedVRMLMaterials(materials));
+  for (int faceSets : {5000, 20000})
+    RegisterOurs("VRML/generated_face_sets_" + std::to_string(faceSets) + ".wrl", GeneratedVRMLFaceSets(faceSets));
   for (int groups : {50000, 200000}) RegisterOurs("OBJ/generated_groups_" + std::to_string(groups) + ".obj", GeneratedOBJGroups(groups));
-  // Folder listings are kept only once a folder's last change is two seconds old, as a game's
-  // folders are: the copies just made wait that long.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kv::bench::RunAfterFoldersSettle(argc, argv);
 }

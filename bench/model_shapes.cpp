@@ -10,12 +10,11 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "run_after_folders_settle.h"
 #include "core/material/material_library.h"
 #include "mesh/actor.h"
 #include "mesh/formats/built_in_formats.h"
@@ -102,11 +101,5 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadShape, "shape." + std::string(shape.Extension), shape.Make(size))
           ->Unit(benchmark::kMillisecond);
     }
-  // Folder listings are kept only once a folder's last change is two seconds old, as a game's are.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kv::bench::RunAfterFoldersSettle(argc, argv);
 }

@@ -172,6 +172,22 @@ def vrml_shared_point(n):
             f'IndexedFaceSet {{ coordIndex [ {faces} ] }}\n}}\n')
 
 
+def vrml_face_sets(n):
+    """n face sets of one triangle on points of their own, each after a material of its own."""
+    points = ', '.join(f'{i % 97} {i // 97} {i % 5}' for i in range(3 * n))
+    sets = ''.join(f'Material {{ diffuseColor {i % 10 / 10} 0.5 0.5 }}\n'
+                   f'IndexedFaceSet {{ coordIndex [ {3 * i}, {3 * i + 1}, {3 * i + 2}, -1 ] }}\n' for i in range(n))
+    return f'#VRML V1.0 ascii\nSeparator {{\nCoordinate3 {{ point [ {points} ] }}\n' + sets + '}\n'
+
+
+def vrml_plain(n):
+    """One face set of n triangles on points of their own."""
+    points = ', '.join(f'{i % 97} {i // 97} {i % 5}' for i in range(3 * n))
+    faces = ', '.join(f'{3 * i}, {3 * i + 1}, {3 * i + 2}, -1' for i in range(n))
+    return (f'#VRML V1.0 ascii\nSeparator {{\nMaterial {{ diffuseColor 1 0 0 }}\nCoordinate3 {{ point [ {points} ] }}\n'
+            f'IndexedFaceSet {{ coordIndex [ {faces} ] }}\n}}\n')
+
+
 def obj_groups(n):
     return 'v 0 0 0\nv 1 0 0\nv 0 1 0\n' + ''.join(f'g g{i}\nf 1 2 3\n' for i in range(n))
 
@@ -193,7 +209,9 @@ SHAPES = [
     ('gla-flat-bones', 'gla', lambda n: gla(n, False), 30000),
     ('lwo-fan', 'lwo', lwo_fan, 20000),
     ('vrml-materials', 'wrl', vrml_materials, 50000),
+    ('vrml-face-sets', 'wrl', vrml_face_sets, 20000),
     ('vrml-shared-point', 'wrl', vrml_shared_point, 250000),
+    ('vrml-plain', 'wrl', vrml_plain, 50000),
     ('obj-groups', 'obj', obj_groups, 50000),
 ]
 
@@ -268,7 +286,10 @@ def main():
             rows.append((size, seconds, peak, status))
             print(f'{name:20} {factor:>2} {size:>10} {seconds:>8.2f} {peak / 2**20:>8.1f} {seconds * 1e6 / (size / 1024):>8.1f}'
                   f' {peak / size:>9.1f}  {status}', flush=True)
-            if not args.keep:
+        # Removed once all are read: a removal changes the folder, and the next loads would list it
+        # again at every file they look for.
+        if not args.keep:
+            for _, path, _ in paths:
                 os.remove(path)
         (size1, time1, peak1, _), (size4, time4, peak4, _) = rows[0], rows[2]
         time_growth, peak_growth = time4 / max(time1, 1e-3), peak4 / max(peak1, 1)

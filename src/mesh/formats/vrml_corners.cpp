@@ -156,13 +156,22 @@ uint32_t NormalKey(const TAffineVector3f& normal) { return std::bit_cast<uint32_
 }  // namespace
 
 void TVRMLCornerLists::Build(const int* keys, int count, int keyCount) {
-  first.assign(size_t(keyCount) + 1, 0);
-  for (int c = 0; c < count; ++c) ++first[size_t(keys[c]) + 1];
-  for (size_t k = 0; k < size_t(keyCount); ++k) first[k + 1] += first[k];
+  if (listOf_.size() < size_t(keyCount)) listOf_.resize(size_t(keyCount), -1);
+  const auto list = std::make_unique_for_overwrite<int[]>(size_t(count));
+  first.assign(1, 0);
+  for (int c = 0; c < count; ++c) {
+    int& of = listOf_[size_t(keys[c])];
+    if (of < 0) of = int(first.size()) - 1, first.push_back(0);
+    list[size_t(c)] = of;
+    ++first[size_t(of) + 1];
+  }
+  for (int c = 0; c < count; ++c) listOf_[size_t(keys[c])] = -1;
+  const size_t lists = first.size() - 1;
+  for (size_t k = 0; k < lists; ++k) first[k + 1] += first[k];
   corners = std::make_unique_for_overwrite<int[]>(size_t(count));
-  // Each key's next free place, kept in first[key] and moved back afterwards.
-  for (int c = 0; c < count; ++c) corners[size_t(first[size_t(keys[c])]++)] = c;
-  for (size_t k = size_t(keyCount); k > 0; --k) first[k] = first[k - 1];
+  // Each list's next free place, kept in first[list] and moved back afterwards.
+  for (int c = 0; c < count; ++c) corners[size_t(first[size_t(list[size_t(c)])]++)] = c;
+  for (size_t k = lists; k > 0; --k) first[k] = first[k - 1];
   first[0] = 0;
 }
 

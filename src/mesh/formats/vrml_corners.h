@@ -8,12 +8,18 @@
 
 namespace kv {
 
-// The corners of each key (a point's number) in corner order: corners[first[k] .. first[k + 1]).
+// The corners of each key (a point's number) in corner order: corners[first[k] .. first[k + 1]),
+// one list for each key the corners name, in the order the keys first appear.
 struct TVRMLCornerLists {
   std::vector<int> first;
   std::unique_ptr<int[]> corners;  // each place written by Build, so not cleared first
-  // Lists `count` corners by keys[c], each below `keyCount`, in one counting pass and one filling pass.
+  // Lists `count` corners by keys[c], each below `keyCount`, in one counting pass and one filling
+  // pass: the work is that of the corners, not of the keys, as a mesh object's face groups are
+  // built one after another by the same lists, each naming a few of many points.
   void Build(const int* keys, int count, int keyCount);
+
+private:
+  std::vector<int> listOf_;  // per key, its list while Build runs, else -1
 };
 
 // A normal for each of the first `corners` corners of `indices` (points of `vertices`, each within

@@ -278,7 +278,8 @@ private:
     const TAffineVectorList &vertices = copies.Vertices(*object), &fileNormals = copies.Normals(*object),
                             &fileTexCoords = copies.TexCoords(*object);
     const TSamePoints samePoints(vertices);
-    TVRMLCornerLists byPoint;
+    // Made once for the object: built again for each group, they then cost what its corners do.
+    TVRMLCornerLists byPoint, byFirstPoint;
     for (int k = 0; k < groups.Count(); ++k) {
       auto* g = dynamic_cast<TFGVertexNormalTexIndexList*>(groups.FaceGroupAt(k));
       if (!g) continue;
@@ -302,7 +303,7 @@ private:
         Gather(fileTexCoords, g->TexCoordIndices().Count() ? g->TexCoordIndices() : vertexIndices, corners, texCoords, line,
                "texture coordinate");
       std::unique_ptr<TIntegerList> welded =
-          WeldCorners(samePoints, vertexIndices, positions, normals, hasTexCoords ? &texCoords : nullptr, byPoint);
+          WeldCorners(samePoints, vertexIndices, positions, normals, hasTexCoords ? &texCoords : nullptr, byPoint, byFirstPoint);
       CompactWelded(*welded, positions, normals, hasTexCoords ? &texCoords : nullptr);
       if (offset > 0)
         for (int i = 0; i < welded->Count(); ++i) (*welded)[i] += offset;
@@ -360,9 +361,9 @@ private:
   // are looked for among the corners of the same point, or of equal points where there are any.
   static std::unique_ptr<TIntegerList> WeldCorners(const TSamePoints& samePoints, const TIntegerList& vertexIndices,
                                                    const TAffineVectorList& positions, const TAffineVectorList& normals,
-                                                   const TAffineVectorList* texCoords, const TVRMLCornerLists& byPoint) {
+                                                   const TAffineVectorList* texCoords, const TVRMLCornerLists& byPoint,
+                                                   TVRMLCornerLists& byFirstPoint) {
     const int corners = positions.Count();
-    TVRMLCornerLists byFirstPoint;
     if (samePoints.any) {
       std::vector<int> keys(static_cast<size_t>(corners));
       for (int c = 0; c < corners; ++c) keys[size_t(c)] = (*samePoints.first)[vertexIndices[c]];
