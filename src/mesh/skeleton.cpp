@@ -13,6 +13,7 @@
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/assertion.h"
 #include "platform/exceptions.h"
+#include "platform/scope_exit.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -156,20 +157,79 @@ void TSkeletonBoneList::DrawChildren(TRenderContextInfo&) {
   while (TSkeletonBone* bone = walk.Next()) bone->DrawSelf();
 }
 
+// A bone's record holds its children's inside it: the lists are written and read with a stack of
+// their own, so that a chain of bones as long as a model file makes it takes no stack of the
+// program's. (A bone of a class that writes itself otherwise would do so through its own record.)
 void TSkeletonBoneList::WriteToArchive(TVirtualWriter& writer) const {
-  TPersistentObjectList::WriteToArchive(writer);
-  writer.WriteInteger(0);
+  struct TLevel {
+    const TSkeletonBoneList* List;
+    int Next;
+    std::vector<const TClassInfo*> Classes;  // named so far in the list
+  };
+  std::vector<TLevel> levels;
+  WriteArchiveHead(writer);
+  levels.push_back({this, 0, {}});
+  while (!levels.empty()) {
+    TLevel& level = levels.back();
+    if (level.Next < level.List->Count()) {
+      const TPersistentObject* item = level.List->WriteArchivedItemClass(writer, level.Next++, level.Classes);
+      if (!item) continue;
+      if (item->ClassType() != TSkeletonBone::StaticClass()) {
+        item->WriteToArchive(writer);
+        continue;
+      }
+      const auto* bone = static_cast<const TSkeletonBone*>(item);
+      bone->WriteArchiveHead(writer);
+      levels.push_back({bone, 0, {}});
+      continue;
+    }
+    writer.WriteListEnd();
+    writer.WriteInteger(0);
+    const TSkeletonBoneList* done = level.List;
+    levels.pop_back();
+    if (!levels.empty()) static_cast<const TSkeletonBone*>(done)->WriteOwnFields(writer);
+  }
 }
 
 void TSkeletonBoneList::ReadFromArchive(TVirtualReader& reader) {
-  FreeOwnedItems<TSkeletonBone>(*this);
-  ReadTypedObjectList(*this, reader, TSkeletonBone::StaticClass(), [this](TPersistentObject* item) {
-    auto* bone = static_cast<TSkeletonBone*>(item);
-    bone->SetOwner(this);
-    bone->skeleton_ = skeleton_;
-  });
-  const int version = reader.ReadInteger();
-  if (version != 0) RaiseUnknownArchiveVersion(version);
+  struct TLevel {
+    TSkeletonBoneList* List;
+    std::vector<const TClassInfo*> Classes;  // named so far in the list
+  };
+  std::vector<TLevel> levels;
+  // The levels below this list's take no stack: they pass the reader's limit on nesting.
+  const TScopeExit giveBack([&, allowed = reader.AllowedNesting()] { reader.AllowNesting(allowed - reader.AllowedNesting()); });
+  auto open = [&](TSkeletonBoneList& list) {
+    if (!levels.empty()) reader.AllowNesting(1);
+    FreeOwnedItems<TSkeletonBone>(list);
+    list.ReadArchiveHead(reader);
+    levels.push_back({&list, {}});
+  };
+  open(*this);
+  while (!levels.empty()) {
+    TSkeletonBoneList* list = levels.back().List;
+    if (!reader.EndOfList()) {
+      std::unique_ptr<TPersistentObject> item = CreateArchivedItem(reader, levels.back().Classes);
+      if (!item) continue;  // nil: a bone list holds bones only
+      if (!item->InheritsFrom(TSkeletonBone::StaticClass()))
+        throw EReadError(
+            Format("Broken ObjectList archive: %s is not a %s", item->ClassName(), TSkeletonBone::StaticClass()->Name));
+      auto* bone = static_cast<TSkeletonBone*>(item.release());
+      bone->SetOwner(list);
+      bone->skeleton_ = list->skeleton_;
+      list->AppendItem(bone);
+      if (bone->ClassType() == TSkeletonBone::StaticClass()) open(*bone);
+      else bone->ReadFromArchive(reader);
+      continue;
+    }
+    reader.ReadListEnd();
+    const int version = reader.ReadInteger();
+    if (version != 0) RaiseUnknownArchiveVersion(version);
+    levels.pop_back();
+    if (levels.empty()) break;
+    reader.AllowNesting(-1);
+    static_cast<TSkeletonBone*>(list)->ReadOwnFields(reader);
+  }
 }
 
 // ---- TSkeletonRootBoneList
@@ -262,6 +322,10 @@ void TSkeletonBone::Clear() {
 
 void TSkeletonBone::WriteToArchive(TVirtualWriter& writer) const {
   TSkeletonBoneList::WriteToArchive(writer);
+  WriteOwnFields(writer);
+}
+
+void TSkeletonBone::WriteOwnFields(TVirtualWriter& writer) const {
   writer.WriteInteger(0);
   writer.WriteString(name_);
   writer.WriteInteger(boneNumber_);
@@ -270,6 +334,10 @@ void TSkeletonBone::WriteToArchive(TVirtualWriter& writer) const {
 
 void TSkeletonBone::ReadFromArchive(TVirtualReader& reader) {
   TSkeletonBoneList::ReadFromArchive(reader);
+  ReadOwnFields(reader);
+}
+
+void TSkeletonBone::ReadOwnFields(TVirtualReader& reader) {
   const int version = reader.ReadInteger();
   if (version != 0) RaiseUnknownArchiveVersion(version);
   name_ = reader.ReadString();

@@ -177,6 +177,9 @@ public:
 
 private:
   friend class TSkeletonBoneList;
+  // The record's part after the children: version 0, Name, BoneNumber, DrawColor.
+  void WriteOwnFields(TVirtualWriter& writer) const;
+  void ReadOwnFields(TVirtualReader& reader);
   // GlobalMatrix from the owner's, children left as they are.
   void PoseSelf();
   // The point and the line from the parent, children left out.

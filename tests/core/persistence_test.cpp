@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <pthread.h>
 
 #include "core/persist/data_file.h"
 #include "core/persist/persistent_object_list.h"
@@ -432,6 +433,45 @@ TEST(PersistentObjectList, EditsGrowsPacksAndSorts) {
   EXPECT_EQ(owned->Count(), 1);
   TPersistentObjectList::FreeWithItems(owned);
   EXPECT_THROW(TPersistentObjectList::RaiseListIndexError(3), EListError);
+}
+
+// The values whose middle is the largest at every step of the quicksort on the middle element, so
+// that each split leaves all but one item on the left: each step's middle is given the largest
+// value left and moved to the end, as the split moves it.
+std::vector<int> MiddleIsLargestEveryStep(int n) {
+  std::vector<int> at(static_cast<size_t>(n)), value(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) at[size_t(i)] = i;
+  for (int last = n - 1; last > 0; --last) {
+    value[size_t(at[size_t(last / 2)])] = last;
+    std::swap(at[size_t(last / 2)], at[size_t(last)]);
+  }
+  return value;
+}
+
+// Sorted on a thread of a 128 KB stack: a recursion as deep as the items are many would overflow it.
+TEST(PersistentObjectList, SortDepthStaysLogarithmicOnItsWorstOrder) {
+  constexpr int kItems = 8000;
+  const std::vector<int> values = MiddleIsLargestEveryStep(kItems);
+  std::vector<TArchivedPoint> points(kItems);
+  TPersistentObjectList list;
+  for (int i = 0; i < kItems; ++i) {
+    points[size_t(i)].Id = values[size_t(i)];
+    list.AppendItem(&points[size_t(i)]);
+  }
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 128 * 1024);
+  pthread_t thread;
+  auto sort = [](void* list) -> void* {
+    static_cast<TPersistentObjectList*>(list)->SortWith([](TObject* a, TObject* b) {
+      return static_cast<TArchivedPoint*>(a)->Id - static_cast<TArchivedPoint*>(b)->Id;
+    });
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, sort, &list), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(static_cast<TArchivedPoint*>(list[i])->Id, i);
 }
 
 // Capacities moving across the slots a list holds in itself and back keep the items below the new

@@ -429,6 +429,27 @@ TEST(SkeletonArchive, BonesFramesAndCollidersRoundTrip) {
   for (size_t n = 0; n < plain.size(); ++n) EXPECT_THROW(TSkeleton().LoadArchiveFromString(plain.substr(0, n)), Exception) << n;
 }
 
+// A bone's record holds its children's: a chain as long as a model file makes it is written and
+// read back bone by bone, with no level of recursion (nor of the reader's nesting limit) per bone.
+TEST(SkeletonArchive, AChainOfAHundredThousandBonesRoundTrips) {
+  constexpr int kBones = 100000;
+  TSkeleton skeleton;
+  TSkeletonBoneList* parent = &skeleton.RootBones();
+  for (int i = 0; i < kBones; ++i) parent = AddBone(*parent, i, "b" + std::to_string(i));
+  AddBone(skeleton.RootBones(), kBones, "second root");
+  const std::string saved = skeleton.SaveArchiveToString();
+  TSkeleton copy;
+  copy.LoadArchiveFromString(saved);
+  EXPECT_EQ(copy.RootBones().BoneCount(), kBones + 2);
+  ASSERT_EQ(copy.RootBones().Count(), 2);
+  EXPECT_EQ(copy.BoneByName("b" + std::to_string(kBones - 1))->Owner(), copy.BoneByName("b" + std::to_string(kBones - 2)));
+  EXPECT_EQ(copy.BoneByName("second root")->BoneNumber(), kBones);
+  EXPECT_EQ(copy.BoneByNumber(kBones - 1)->Skeleton(), &copy);
+  EXPECT_EQ(copy.SaveArchiveToString(), saved);
+  // Cut short deep inside the chain, it is refused with a message.
+  EXPECT_THROW(TSkeleton().LoadArchiveFromString(saved.substr(0, saved.size() / 2)), EReadError);
+}
+
 TEST(SkeletonArchive, FrameAssignCopiesWhatTheArchiveHoldsAndRebuildsMatrices) {
   TSkeleton skeleton;
   AddEulerFrame(skeleton, {{{1, 2, 3}, {}}, {{0, 1, 0}, {0, 0, 0.5f}}})->SetName("walk");

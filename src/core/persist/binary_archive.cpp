@@ -283,7 +283,7 @@ double TBinaryReader::ReadFloat() {
 
 void TBinaryReader::ReadListBegin() {
   if (ReadType() != vaList) ReadTypeError();
-  if (++listDepth_ > kMaxListDepth)
+  if (++listDepth_ > kMaxListDepth + AllowedNesting())
     throw EReadError(Format("Archive lists nested deeper than %d", kMaxListDepth));
 }
 

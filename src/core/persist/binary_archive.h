@@ -69,8 +69,14 @@ public:
   // True exactly when the next value is a list end.
   virtual bool EndOfList() = 0;
 
+  // Nesting a caller follows with a stack of its own, not by recursion: that many more levels of
+  // lists pass the reader's limit on nesting (negative to give them back).
+  void AllowNesting(int levels) { allowedNesting_ += levels; }
+  int AllowedNesting() const { return allowedNesting_; }
+
 private:
   TStream& stream_;
+  int allowedNesting_ = 0;
 };
 
 // Makers of writers and readers on a stream (the "writer class" and "reader class" of the archive

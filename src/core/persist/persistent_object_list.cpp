@@ -127,25 +127,32 @@ void TPersistentObjectList::RaiseListIndexError(int) {
 // ---- archive
 
 void TPersistentObjectList::WriteToArchive(TVirtualWriter& writer) const {
+  WriteArchiveHead(writer);
+  std::vector<const TClassInfo*> classes;  // named so far, by order of first appearance
+  for (int i = 0; i < count_; ++i)
+    if (const TPersistentObject* item = WriteArchivedItemClass(writer, i, classes)) item->WriteToArchive(writer);
+  writer.WriteListEnd();
+}
+
+void TPersistentObjectList::WriteArchiveHead(TVirtualWriter& writer) const {
   TPersistentObject::WriteToArchive(writer);
   writer.WriteInteger(0);  // archive version
   writer.WriteListBegin();
-  std::vector<const TClassInfo*> classes;  // named so far, by order of first appearance
-  for (int i = 0; i < count_; ++i) {
-    TObject* item = slots_[i];
-    if (!item) {
-      writer.WriteBoolean(false);
-      writer.WriteInteger(0);
-      continue;
-    }
-    // A pointer value means nothing in another process: only persistent items are archived.
-    if (!item->Is<TPersistentObject>())
-      throw EWriteError(Format("%s: item %d of class %s cannot be archived", ClassName(), i,
-                               item->ClassName()));
-    WriteClassReference(writer, item->ClassType(), classes);
-    static_cast<const TPersistentObject*>(item)->WriteToArchive(writer);
+}
+
+const TPersistentObject* TPersistentObjectList::WriteArchivedItemClass(TVirtualWriter& writer, int index,
+                                                                       std::vector<const TClassInfo*>& classes) const {
+  TObject* item = slots_[index];
+  if (!item) {
+    writer.WriteBoolean(false);
+    writer.WriteInteger(0);
+    return nullptr;
   }
-  writer.WriteListEnd();
+  // A pointer value means nothing in another process: only persistent items are archived.
+  if (!item->Is<TPersistentObject>())
+    throw EWriteError(Format("%s: item %d of class %s cannot be archived", ClassName(), index, item->ClassName()));
+  WriteClassReference(writer, item->ClassType(), classes);
+  return static_cast<const TPersistentObject*>(item);
 }
 
 void TPersistentObjectList::ReadFromArchive(TVirtualReader& reader) {
@@ -156,19 +163,29 @@ void TPersistentObjectList::PrepareReadItem(TPersistentObject*) {}
 
 void TPersistentObjectList::ReadFromArchiveWithEvent(TVirtualReader& reader,
                                                      const TItemCreatedEvent& onItemCreated) {
+  ReadArchiveHead(reader);
+  std::vector<const TClassInfo*> classes;  // named so far, by order of first appearance
+  while (!reader.EndOfList()) {
+    std::unique_ptr<TPersistentObject> item = CreateArchivedItem(reader, classes);
+    if (item) {
+      if (onItemCreated) onItemCreated(item.get());
+      item->ReadFromArchive(reader);
+    }
+    AppendItem(item.release());
+  }
+  reader.ReadListEnd();
+}
+
+void TPersistentObjectList::ReadArchiveHead(TVirtualReader& reader) {
   ClearAndFreeItems();
   TPersistentObject::ReadFromArchive(reader);
   int version = reader.ReadInteger();
   if (version != 0) RaiseUnknownArchiveVersion(version);
   reader.ReadListBegin();
-  std::vector<const TClassInfo*> classes;  // named so far, by order of first appearance
-  while (!reader.EndOfList()) AppendItem(ReadArchivedItem(reader, classes, onItemCreated));
-  reader.ReadListEnd();
 }
 
-TObject* TPersistentObjectList::ReadArchivedItem(TVirtualReader& reader,
-                                                 std::vector<const TClassInfo*>& classes,
-                                                 const TItemCreatedEvent& onItemCreated) {
+std::unique_ptr<TPersistentObject> TPersistentObjectList::CreateArchivedItem(TVirtualReader& reader,
+                                                                             std::vector<const TClassInfo*>& classes) {
   const TClassInfo* cls = nullptr;
   switch (reader.NextValueType()) {
     case vaInt8:
@@ -197,10 +214,7 @@ TObject* TPersistentObjectList::ReadArchivedItem(TVirtualReader& reader,
     default:
       throw EReadError("Broken ObjectList archive");
   }
-  std::unique_ptr<TPersistentObject> item(static_cast<TPersistentObject*>(cls->Create(nullptr)));
-  if (onItemCreated) onItemCreated(item.get());
-  item->ReadFromArchive(reader);
-  return item.release();
+  return std::unique_ptr<TPersistentObject>(static_cast<TPersistentObject*>(cls->Create(nullptr)));
 }
 
 }  // namespace kv

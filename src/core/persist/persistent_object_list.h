@@ -79,9 +79,24 @@ protected:
   // Called with each item the plain read creates, before the item reads itself; empty here.
   virtual void PrepareReadItem(TPersistentObject* item);
 
+  // The archive's pieces, for lists whose items hold lists of their own and are walked with a
+  // stack rather than by recursion. The head: version 0, list begin (the reading one frees the
+  // current items first).
+  void WriteArchiveHead(TVirtualWriter& writer) const;
+  void ReadArchiveHead(TVirtualReader& reader);
+  // Item `index`'s class reference (nil as false, 0), with the classes named so far; the item to
+  // write itself after it, nullptr for nil.
+  const TPersistentObject* WriteArchivedItemClass(TVirtualWriter& writer, int index,
+                                                  std::vector<const TClassInfo*>& classes) const;
+  // The next item made from its class reference, not yet read; nullptr for nil.
+  static std::unique_ptr<TPersistentObject> CreateArchivedItem(TVirtualReader& reader,
+                                                               std::vector<const TClassInfo*>& classes);
+
 private:
   void Grow();
-  // Quicksort on the middle element: recursion on the left part, iteration on the right.
+  // Quicksort on the middle element: recursion on the smaller part, iteration on the larger, so
+  // that the depth stays below log2 of the count whatever the order (the parts are disjoint: the
+  // order they are sorted in changes nothing).
   template <class Compare>
   void SortRange(const Compare& compare, int first, int last) {
     while (first < last) {
@@ -92,12 +107,15 @@ private:
         while (compare(slots_[j], pivot) > 0) --j;
         if (i <= j) std::swap(slots_[i++], slots_[j--]);
       } while (i <= j);
-      if (first < j) SortRange(compare, first, j);
-      first = i;
+      if (j - first < last - i) {
+        if (first < j) SortRange(compare, first, j);
+        first = i;
+      } else {
+        if (i < last) SortRange(compare, i, last);
+        last = j;
+      }
     }
   }
-  TObject* ReadArchivedItem(TVirtualReader& reader, std::vector<const TClassInfo*>& classes,
-                            const TItemCreatedEvent& onItemCreated);
 
   // Up to this many slots (the first growth step) lie in the object: most lists (a mesh's objects,
   // an object's face groups, a bone's children) never need a block of their own, which a load
