@@ -127,20 +127,25 @@ void TGLFile3DSFreeForm::EmitGeometry(TRenderContextInfo& rci) {
 void TGLFile3DSFreeForm::PlacedExtents(TAffineVector3f& min, TAffineVector3f& max) const {
   MeshObjects().Extents(min, max);
   const TMatrix m = MatrixMultiply(refMat_, accumulated_);
-  if (!std::isinf(min.x)) min = VectorTransformAffine(min, m);
-  if (!std::isinf(max.x)) max = VectorTransformAffine(max, m);
+  const TAffineVector3f placedMin = std::isinf(min.x) ? min : VectorTransformAffine(min, m);
+  const TAffineVector3f placedMax = std::isinf(max.x) ? max : VectorTransformAffine(max, m);
+  // A file's matrices beyond the floats (or not numbers) place nothing: the extents stay the
+  // meshes' own rather than put infinities or NaNs into the scene's.
+  auto finite = [](const TAffineVector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  if (finite(placedMin) && finite(placedMax)) min = placedMin, max = placedMax;
 }
 
+// Halved before the difference and the sum, which could pass the largest float.
 TVector4f TGLFile3DSFreeForm::HalfExtentsUnscaled() {
   TAffineVector3f min, max;
   PlacedExtents(min, max);
-  return {(max.x - min.x) / 2, (max.y - min.y) / 2, (max.z - min.z) / 2, 0};
+  return {max.x / 2 - min.x / 2, max.y / 2 - min.y / 2, max.z / 2 - min.z / 2, 0};
 }
 
 TVector4f TGLFile3DSFreeForm::CenterAbsolutePosition() {
   TAffineVector3f min, max;
   PlacedExtents(min, max);
-  return LocalToWorld({(max.x + min.x) / 2, (max.y + min.y) / 2, (max.z + min.z) / 2, 1});
+  return LocalToWorld({max.x / 2 + min.x / 2, max.y / 2 + min.y / 2, max.z / 2 + min.z / 2, 1});
 }
 
 void TGLFile3DSFreeForm::DefineProperties(TFiler& filer) {

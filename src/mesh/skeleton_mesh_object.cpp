@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <unordered_map>
 
@@ -26,6 +27,8 @@ inline TAffineVector3f TransformDirection(const TAffineVector3f& v, const TMatri
   const TVector4f r = VectorTransform(v, 0, m);
   return {r.x, r.y, r.z};
 }
+
+inline bool IsFinite(const TAffineVector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 
 // The inverse global matrix of each bone that weights name, worked out once per bone (a mesh has
@@ -237,11 +240,18 @@ void TSkeletonMeshObject::ApplySkeletonFrame(bool normalizeNormals) {
     TSkeletonBone* bone = skeleton->FindBone(boneNumber);
     return bone ? &bone->GlobalMatrix() : identity;
   };
+  // A pose an animation's keys carry beyond the floats (huge or not numbers) leaves its vertex and
+  // normal where they were: no infinity or NaN reaches the mesh, its extents or what is drawn.
+  auto place = [&](int i, const TAffineVector3f& vertex, const TAffineVector3f* normal) {
+    if (!IsFinite(vertex) || (normal && !IsFinite(*normal))) return;
+    Vertices()[i] = vertex;
+    if (normal) Normals()[i] = *normal;
+  };
   if (boneSlotsPerVertex_ == 1) {
     for (int i = 0; i < n; ++i) {
       const TMatrix& pose = *poseOf(VertexBoneWeights(i)[0].BoneID);
-      Vertices()[i] = TransformPoint(rest.Vertices()[i], pose);
-      if (i < normals) Normals()[i] = TransformDirection(rest.Normals()[i], pose);
+      const TAffineVector3f normal = i < normals ? TransformDirection(rest.Normals()[i], pose) : TAffineVector3f{};
+      place(i, TransformPoint(rest.Vertices()[i], pose), i < normals ? &normal : nullptr);
     }
   } else {
     for (int i = 0; i < n; ++i) {
@@ -254,8 +264,7 @@ void TSkeletonMeshObject::ApplySkeletonFrame(bool normalizeNormals) {
         vertex = VectorCombineAffine(vertex, TransformPoint(reference.Vertices()[i], pose), 1, w.Weight);
         if (i < normals) normal = VectorCombineAffine(normal, TransformDirection(reference.Normals()[i], pose), 1, w.Weight);
       }
-      Vertices()[i] = vertex;
-      if (i < normals) Normals()[i] = normal;
+      place(i, vertex, i < normals ? &normal : nullptr);
     }
   }
   if (normalizeNormals) Normals().NormalizeItems();

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <unistd.h>
 
 #include <filesystem>
@@ -894,6 +895,27 @@ TEST(File3DS, TheFreeFormTurnsAndScalesByItsOwnCoordinatesAndStreamsThem) {
   EXPECT_EQ(copy.RotationMatrix(), form.RotationMatrix());
   ASSERT_EQ(copy.MeshObjects().Count(), 1);
   EXPECT_EQ(copy.MeshObjects()[0]->TriangleCount(), 12);
+}
+
+// A stored reference matrix beyond the floats or not numbers leaves the extents the meshes' own.
+TEST(File3DS, TheFreeFormsExtentsStayFiniteUnderAHostileReferenceMatrix) {
+  TGLFile3DSFreeForm form;
+  Load3ds(form, Scene(UnitCube().Write()));
+  TMatrix moved = IdentityHmgMatrix;
+  moved[3] = {10, 0, 0, 1};
+  form.SetRefMatrix(moved);
+  const TVector4f half = form.HalfExtentsUnscaled(), centre = form.CenterAbsolutePosition();
+  EXPECT_GT(centre.x, 5.f);  // placed by the reference matrix
+  TMatrix huge = IdentityHmgMatrix, notNumbers = IdentityHmgMatrix;
+  huge[0].x = huge[1].y = huge[2].z = 3e38f;
+  huge[3] = {3e38f, -3e38f, 3e38f, 1};
+  notNumbers[1].y = std::numeric_limits<float>::quiet_NaN();
+  for (const TMatrix& hostile : {huge, notNumbers}) {
+    form.SetRefMatrix(hostile);
+    for (const TVector4f& v : {form.HalfExtentsUnscaled(), form.CenterAbsolutePosition()})
+      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << v.x << " " << v.y << " " << v.z;
+    EXPECT_EQ(form.HalfExtentsUnscaled(), half);  // the cube's own: a reference that moves it only keeps its size
+  }
 }
 
 TEST(File3DS, ProjectFilesReadLikeSceneFiles) {

@@ -115,6 +115,37 @@ TEST(Kvmesh, HelpIsNoFileNameAndOtherOptionsAreRefused) {
 
 // A 3DS material naming a texture that is not there is enabled, but not counted as textured; the
 // figures count what a load left out.
+// Corners beyond the floats or not numbers, written or made by transforms, are refused naming the
+// file, or left out: bounds are printed as numbers or not at all.
+TEST(Kvmesh, NeverPrintsBoundsThatAreNotNumbers) {
+  const std::pair<const char*, const char*> files[] = {
+      {"corners.tin", "t 0 0 0 1 0 0 0 1 0\nt nan 0 0 1 nan 0 0 1 nan\nt 1e39 0 0 0 -1e39 0 0 0 1\n"},
+      {"numbers.tin", "t nan nan nan nan nan nan nan nan nan\n"},
+      {"chain.wrl",
+       "#VRML V1.0 ascii\nSeparator { Transform { scaleFactor 1e30 1e30 1e30 } Separator {\n"
+       "Transform { scaleFactor 1e30 1e30 1e30 rotation 0 0 1 1 } Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+       "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } } }\n"},
+      {"points.wrl", "#VRML V1.0 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 3e38 0 0, 0 nan 0 ] }\n"
+                     "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\n"},
+  };
+  for (const auto& [name, text] : files) {
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_kvmesh_" + name;
+    std::ofstream(path) << text;
+    std::string out;
+    const int status = RunKvmesh(path, out);
+    if (status == 0) {
+      const size_t from = out.find("\"bboxMin\""), to = out.find("\"animations\"");
+      ASSERT_LT(from, to) << name << "\n" << out;
+      const std::string bounds = out.substr(from, to - from);
+      for (const char* word : {"inf", "nan", "INF", "NAN"}) EXPECT_EQ(bounds.find(word), std::string::npos) << name << "\n" << out;
+    } else {
+      EXPECT_EQ(status, 1) << name;
+      EXPECT_NE(out.find(path), std::string::npos) << name << "\n" << out;
+    }
+    std::remove(path.c_str());
+  }
+}
+
 TEST(Kvmesh, CountsFoundTexturesAndWhatALoadLeftOut) {
   const std::string root = ::testing::TempDir() + std::to_string(getpid()) + "_kvmesh_counts";
   std::filesystem::create_directories(root);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -252,6 +253,33 @@ TEST(SkeletalMesh, WeightedSlotsBlendTheirBones) {
   skeleton.DeformMeshes(false);
   ExpectNear(object.Vertices()[0], {0, 2, 0});  // half of the tip's move
   ExpectNear(object.Vertices()[1], {0, 3, 0});
+}
+
+// Keys beyond the floats (each bone 3e38 from its parent, so the tip lies at infinity) or not
+// numbers leave the vertices where the last finite pose put them, in one slot or blended.
+TEST(SkeletalMesh, PosesBeyondTheFloatsLeaveTheVerticesFinite) {
+  constexpr float kHuge = 3e38f, kNaN = std::numeric_limits<float>::quiet_NaN();
+  for (const int slots : {1, 2}) {
+    SkinnedMesh skinned;
+    TSkeletonMeshObject& object = *skinned.object;
+    if (slots == 1) object.FindOrAddVertex(1, {1, 2, 0}, {1, 0, 0});
+    else object.FindOrAddVertexWeighted({{0, 0.5f}, {1, 0.5f}}, {1, 2, 0}, {1, 0, 0});
+    object.PrepareReferenceMeshes();
+    TSkeleton& skeleton = skinned.mesh.Skeleton();
+    for (const std::vector<std::pair<TAffineVector3f, TAffineVector3f>>& keys :
+         {std::vector<std::pair<TAffineVector3f, TAffineVector3f>>{{{0, kHuge, 0}, {}}, {{0, kHuge, 0}, {}}},
+          {{{0, 0, 0}, {kNaN, 0, 0}}, {{0, 2, 0}, {}}},
+          {{{kNaN, 0, 0}, {}}, {{0, 2, 0}, {}}}}) {
+      TSkeletonFrame hostile;
+      for (const auto& [position, rotation] : keys) hostile.Position().AppendVector(position), hostile.Rotation().AppendVector(rotation);
+      skeleton.SetCurrentFrame(hostile);
+      skeleton.DeformMeshes(true);
+      ExpectNear(object.Vertices()[0], {1, 2, 0});
+      ExpectNear(object.Normals()[0], {1, 0, 0});
+      const TVector4f half = skinned.mesh.HalfExtentsUnscaled();
+      EXPECT_TRUE(std::isfinite(half.x) && std::isfinite(half.y) && std::isfinite(half.z)) << slots;
+    }
+  }
 }
 
 // A frame copied over one with longer lists (and from an empty list) holds the source's lists
