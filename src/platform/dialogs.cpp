@@ -39,22 +39,43 @@ TDialogState& State() {
   return state;
 }
 
-// One log line: caption|kind|text, UTF-8, line breaks of the text written as \n.
-void LogBox(const TDialogScript& script, const std::string& caption, const std::string& kind,
-            const std::string& text) {
-  std::string line = caption + "|" + kind + "|";
+// The text with each of its line breaks (CR LF, LF or CR) written as `lineBreak`.
+std::string WithLineBreaks(const std::string& text, const char* lineBreak) {
+  std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    line += (text[i] == '\n' || text[i] == '\r') ? std::string("\\n") : std::string(1, text[i]);
+    if (text[i] == '\n' || text[i] == '\r')
+      out += lineBreak;
+    else
+      out += text[i];
   }
-  line = Cp1252ToUtf8(line) + "\n";
-  std::FILE* f = script.LogFile.empty() ? stderr : std::fopen(script.LogFile.c_str(), "a");
+  return out;
+}
+
+// One log line: caption|kind|text, UTF-8, line breaks of the text written as \n.
+std::string LogLine(const std::string& caption, const std::string& kind, const std::string& text) {
+  return Cp1252ToUtf8(caption + "|" + kind + "|" + WithLineBreaks(text, "\\n")) + "\n";
+}
+
+// The box as a person reads it on stderr: "caption: text" with the text's own lines, and a dialog
+// other than a message box (whose kind is its flags' number) named after the caption.
+std::string ReadableLines(const std::string& caption, const std::string& kind, const std::string& text) {
+  const bool messageBox = !kind.empty() && kind.find_first_not_of("0123456789") == std::string::npos;
+  const std::string head = caption + (messageBox ? "" : " (" + kind + ")") + ": ";
+  return Cp1252ToUtf8(head + WithLineBreaks(text, "\n")) + "\n";
+}
+
+// Writes the box to the KV_BOXLOG file in the log form, or to stderr in readable lines.
+void LogBox(const TDialogScript& script, const std::string& caption, const std::string& kind,
+            const std::string& text) {
+  std::FILE* f = script.LogFile.empty() ? nullptr : std::fopen(script.LogFile.c_str(), "a");
+  if (!script.LogFile.empty() && !f) std::fprintf(stderr, "cannot append to KV_BOXLOG file %s\n", script.LogFile.c_str());
   if (!f) {
-    std::fprintf(stderr, "cannot append to KV_BOXLOG file %s\n", script.LogFile.c_str());
-    f = stderr;
+    std::fputs(ReadableLines(caption, kind, text).c_str(), stderr);
+    return;
   }
-  std::fputs(line.c_str(), f);
-  if (f != stderr) std::fclose(f);
+  std::fputs(LogLine(caption, kind, text).c_str(), f);
+  std::fclose(f);
 }
 
 // In the non-interactive mode, logs a box and takes the next scripted answer ("" when the script

@@ -1,6 +1,7 @@
 // The dialog service in its non-interactive mode: scripted answers, defaults and the box log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -108,36 +109,53 @@ TEST(DialogButtons, SetsLeftToRight) {
   EXPECT_EQ(MessageBoxButtons(0xF), (std::vector<int>{IDOK}));
 }
 
-// Started again by AbortAndLogFromEnvironment with KV_BOXANSWER/KV_BOXLOG set, this program shows
-// one box before any test runs and exits with its answer: the service must take them from the
-// environment at start-up.
+// Started again by AbortAndLogFromEnvironment with KV_BOXANSWER (and KV_BOXLOG) set, this program
+// shows one box before any test runs and exits with its answer: the service must take them from
+// the environment at start-up.
 const bool kEnvironmentChild = [] {
   if (std::getenv("KV_DIALOG_CHILD"))
-    std::exit(MessageBox("Script failed", "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR));
+    std::exit(MessageBox("Script failed\r\nat line 3", "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR));
   return false;
 }();
 
 TEST(DialogEnvironment, AbortAndLogFromEnvironment) {
-  fs::path log = fs::path(KV_BINARY_DIR) / "dialogs_test" / "environment.log";
-  fs::create_directories(log.parent_path());
-  fs::remove(log);
-  std::vector<std::string> env = {"KV_DIALOG_CHILD=1", "KV_BOXANSWER=abort",
-                                  "KV_BOXLOG=" + log.string(), "DISPLAY=:0"};
-  for (char** e = environ; *e; ++e)
-    if (!std::string_view(*e).starts_with("KV_") && !std::string_view(*e).starts_with("DISPLAY="))
-      env.push_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  char* argv[] = {self.data(), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), IDABORT);
-  EXPECT_EQ(ReadFile(log), "ERROR|18|Script failed\n");
+  // With a log file the box is one line of it; without, stderr gets it as a person reads it.
+  const fs::path folder = fs::path(KV_BINARY_DIR) / "dialogs_test";
+  const fs::path log = folder / "environment.log", errors = folder / "environment.stderr";
+  fs::create_directories(folder);
+  for (const bool logged : {true, false}) {
+    SCOPED_TRACE(logged ? "KV_BOXLOG" : "stderr");
+    fs::remove(log);
+    std::vector<std::string> env = {"KV_DIALOG_CHILD=1", "KV_BOXANSWER=abort", "DISPLAY=:0"};
+    if (logged) env.push_back("KV_BOXLOG=" + log.string());
+    for (char** e = environ; *e; ++e)
+      if (!std::string_view(*e).starts_with("KV_") && !std::string_view(*e).starts_with("DISPLAY="))
+        env.push_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), IDABORT);
+    const std::string stderrText = ReadFile(errors);
+    if (logged) {
+      EXPECT_EQ(ReadFile(log), "ERROR|18|Script failed\\nat line 3\n");
+      EXPECT_EQ(stderrText.find("Script failed"), std::string::npos) << stderrText;
+    } else {
+      EXPECT_FALSE(fs::exists(log));
+      EXPECT_NE(stderrText.find("ERROR: Script failed\nat line 3\n"), std::string::npos) << stderrText;
+      EXPECT_EQ(stderrText.find("|18|"), std::string::npos) << stderrText;
+    }
+  }
 }
 
 }  // namespace
