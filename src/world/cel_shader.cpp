@@ -142,11 +142,11 @@ void TGLCelShader::DoBeginUse(TRenderContextInfo& rci, TObject*) {
       throw;
     }
   }
-  statesAtBegin_ = rci.glStates->States();
-  GL->glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT |
-                   GL_COLOR_BUFFER_BIT | GL_HINT_BIT);
-  GL->glDisable(GL_LIGHTING);
-  GL->glEnable(GL_VERTEX_PROGRAM_ARB);
+  TGLStateCache& states = *rci.glStates;
+  states.PushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT |
+                    GL_COLOR_BUFFER_BIT | GL_HINT_BIT);
+  states.ForceState(stLighting, false);
+  states.ForceState(stVertexProgram, true);
   TVector4f light;
   GL->glGetLightfv(GL_LIGHT0, GL_POSITION, &light.x);
   GL->glProgramLocalParameter4fvARB(GL_VERTEX_PROGRAM_ARB, 0, &light.x);
@@ -160,7 +160,8 @@ void TGLCelShader::DoBeginUse(TRenderContextInfo& rci, TObject*) {
 }
 
 bool TGLCelShader::DoEndUse(TRenderContextInfo& rci) {
-  GL->glDisable(GL_VERTEX_PROGRAM_ARB);
+  TGLStateCache& states = *rci.glStates;
+  states.ForceState(stVertexProgram, false);
   if (textureToUnbind_) {
     if (options_ & csoTextured)
       shadeTexture_->FinishRenderSecondUnit(rci, nullptr);
@@ -169,34 +170,19 @@ bool TGLCelShader::DoEndUse(TRenderContextInfo& rci) {
     textureToUnbind_ = false;
   }
   if (!outlinePassPending_) {
-    RestoreAttributes(rci);
+    states.PopAttrib();  // what DoBeginUse pushed
     return false;
   }
-  BeginOutlinePass();
+  BeginOutlinePass(states);
   return true;
 }
 
-// Pops the attributes pushed by DoBeginUse. The shade texture went through the state cache in
-// between: the cache is told again of the enables the pop brought back.
-void TGLCelShader::RestoreAttributes(TRenderContextInfo& rci) {
-  GL->glPopAttrib();
-  TGLStateCache& states = *rci.glStates;
-  for (int state = 0; state < kGLStateCount; ++state) {
-    const TGLStates bit = TGLStates(1) << state;
-    if ((statesAtBegin_ & bit) == (states.States() & bit)) continue;
-    if (statesAtBegin_ & bit)
-      states.EnableCached(TGLState(state));
-    else
-      states.DisableCached(TGLState(state));
-  }
-}
-
 // Back faces as smooth lines in the outline colour over the shaded front faces.
-void TGLCelShader::BeginOutlinePass() {
-  GL->glDisable(GL_TEXTURE_2D);
-  GL->glEnable(GL_BLEND);
-  GL->glEnable(GL_LINE_SMOOTH);
-  GL->glEnable(GL_CULL_FACE);
+void TGLCelShader::BeginOutlinePass(TGLStateCache& states) {
+  states.ForceState(stTexture2D, false);
+  states.ForceState(stBlend, true);
+  states.ForceState(stLineSmooth, true);
+  states.ForceState(stCullFace, true);
   GL->glPolygonMode(GL_BACK, GL_LINE);
   GL->glCullFace(GL_FRONT);
   GL->glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);

@@ -14,6 +14,8 @@
 
 namespace kv {
 
+class TGLStateCache;
+
 class TGLTexture;
 
 enum TGLCelShaderOption : unsigned { csoOutlines = 1, csoTextured = 2, csoNoBuildShadeTexture = 4 };
@@ -69,15 +71,13 @@ protected:
   void DoRelease() override { DestroyVertexProgram(); }
 
 private:
-  void BeginOutlinePass();
-  void RestoreAttributes(TRenderContextInfo& rci);
+  void BeginOutlinePass(TGLStateCache& states);
 
   TGLCelShaderOptions options_ = csoOutlines;
   float outlineWidth_ = 3;
   std::unique_ptr<TGLColor> outlineColor_;
   std::unique_ptr<TGLTexture> shadeTexture_;
   GLuint programName_ = 0;
-  uint32_t statesAtBegin_ = 0;  // the state cache's enables when the attributes were pushed
   bool shadeTextureBuilt_ = false;
   bool outlinePassPending_ = false;
   bool textureToUnbind_ = false;

@@ -17,20 +17,20 @@ KV_REGISTER_CLASS(TGLDummyCube, TGLCameraInvariantObject)
 
 void DrawWireCube(TRenderContextInfo& rci, bool stippled, const TVector4f& color, float size) {
   const float s = size * 0.5f;
-  GL->glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT |
-                   GL_COLOR_BUFFER_BIT);  // 0x6045
-  GL->glDisable(GL_LIGHTING);
-  GL->glEnable(GL_LINE_SMOOTH);
+  TGLStateCache& states = *rci.glStates;
+  states.PushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT | GL_COLOR_BUFFER_BIT);
+  states.ForceState(stLighting, false);
+  states.ForceState(stLineSmooth, true);
   if (stippled) {
-    GL->glEnable(GL_LINE_STIPPLE);
-    GL->glEnable(GL_BLEND);
+    states.ForceState(stLineStipple, true);
+    states.ForceState(stBlend, true);
     GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     GL->glLineStipple(1, 0xCCCC);
   }
   GL->glLineWidth(1);
-  if (rci.glStates) rci.glStates->RestoreDefaultMaterial();
+  states.RestoreDefaultMaterial();
   GL->glColorMaterial(GL_FRONT, GL_EMISSION);
-  GL->glEnable(GL_COLOR_MATERIAL);
+  states.ForceState(stColorMaterial, true);
   GL->glColor4fv(&color.x);
   GL->glBegin(GL_LINE_STRIP);
   const float strip[10][3] = {{s, -s, -s}, {s, s, -s},   {s, s, s},   {s, -s, s},   {s, -s, -s},
@@ -42,7 +42,7 @@ void DrawWireCube(TRenderContextInfo& rci, bool stippled, const TVector4f& color
                              {-s, s, -s}, {s, -s, s}, {-s, -s, s}};
   for (const auto& p : lines) GL->glVertex3f(p[0], p[1], p[2]);
   GL->glEnd();
-  GL->glPopAttrib();
+  states.PopAttrib();
 }
 
 TGLDummyCube::TGLDummyCube(TComponent* owner)

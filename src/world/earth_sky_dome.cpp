@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/gl/gl_binding.h"
+#include "core/gl/state_cache.h"
 #include "platform/scope_exit.h"
 
 namespace kv {
@@ -112,11 +113,11 @@ void TGLEarthSkyDome::Assign(const TPersistent* source) {
 
 void TGLEarthSkyDome::EmitGeometry(TRenderContextInfo& rci) {
   BeginDomeDrawing(rci, 0.95f);
-  GL->glDisable(GL_ALPHA_TEST);
+  rci.glStates->ForceState(stAlphaTest, false);
   DrawEarthSky();
   Bands()->DrawBands();
-  Stars()->DrawStars(Options() & sdoTwinkle);
-  EndDomeDrawing();
+  Stars()->DrawStars(*rci.glStates, Options() & sdoTwinkle);
+  EndDomeDrawing(rci);
 }
 
 void TGLEarthSkyDome::SkyRingVertex(float elevation, int k) const {

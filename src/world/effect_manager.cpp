@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/gl/gl_binding.h"
+#include "core/gl/state_cache.h"
 #include "core/persist/manager_registry.h"
 #include "core/scene/base_scene_object.h"
 #include "core/view/cadencer.h"
@@ -76,19 +77,19 @@ void TGLManagedEffect::FinishLoading() {
   pendingManagerName_.clear();
 }
 
-TEffectDrawingScope::TEffectDrawingScope() {
-  GL->glPushAttrib(GL_ALL_ATTRIB_BITS);
+TEffectDrawingScope::TEffectDrawingScope(TGLStateCache& states) : states_(states) {
+  states.PushAttrib(GL_ALL_ATTRIB_BITS);
   GL->glPushMatrix();
-  GL->glDisable(GL_CULL_FACE);
-  GL->glDisable(GL_TEXTURE_2D);
-  GL->glDisable(GL_LIGHTING);
+  states.ForceState(stCullFace, false);
+  states.ForceState(stTexture2D, false);
+  states.ForceState(stLighting, false);
   GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  GL->glEnable(GL_BLEND);
+  states.ForceState(stBlend, true);
 }
 
 TEffectDrawingScope::~TEffectDrawingScope() {
   GL->glPopMatrix();
-  GL->glPopAttrib();
+  states_.PopAttrib();
 }
 
 }  // namespace kv

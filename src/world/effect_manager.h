@@ -15,6 +15,8 @@
 
 namespace kv {
 
+class TGLStateCache;
+
 class TGLCadencer;
 class TGLManagedEffect;
 
@@ -89,10 +91,13 @@ private:
 // saved, no face culling, texturing or lighting, additive blending (source alpha, one).
 class TEffectDrawingScope {
 public:
-  TEffectDrawingScope();
+  explicit TEffectDrawingScope(TGLStateCache& states);
   ~TEffectDrawingScope();
   TEffectDrawingScope(const TEffectDrawingScope&) = delete;
   TEffectDrawingScope& operator=(const TEffectDrawingScope&) = delete;
+
+private:
+  TGLStateCache& states_;
 };
 
 // `order` := the items ordered by the dot product of position(item) with `direction`, ascending

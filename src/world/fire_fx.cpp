@@ -186,7 +186,7 @@ void EmitParticleShape(const TVector4f& rim, const TMatrix& m, float size, float
 void TGLBFireFX::DrawEffect(TGLSceneBuffer* buffer, TRenderContextInfo& rci) {
   TGLFireFXManager* manager = Manager();
   if (!manager) return;
-  const TEffectDrawingScope scope;
+  const TEffectDrawingScope scope(*rci.glStates);
   // With a reference the particles are in world coordinates: draw them in the camera's frame.
   if (manager->Reference() && buffer) GL->glLoadMatrixf(buffer->ModelViewMatrix().Data());
   GL->glDepthFunc(GL_LEQUAL);

@@ -189,20 +189,19 @@ void TGLHeightField::EmitGeometry(TRenderContextInfo& rci) {
   if (surface_.Rows == 0) return;
 
   const bool saveState = (options_ & hfoTwoSided) || colorMode_ != hfcmNone;
-  if (saveState) GL->glPushAttrib(GL_ENABLE_BIT);
+  TGLStateCache& states = *rci.glStates;
+  if (saveState) states.PushAttrib(GL_ENABLE_BIT);
   if (options_ & hfoTwoSided) {
-    GL->glDisable(GL_CULL_FACE);
-    const GLenum mode = GLenum(PolygonModeToGLEnum(Material()->FrontProperties()->PolygonMode()));
-    if (rci.glStates) rci.glStates->ApplyPolygonMode(GL_FRONT_AND_BACK, mode);
-    else GL->glPolygonMode(GL_FRONT_AND_BACK, mode);
+    states.ForceState(stCullFace, false);
+    states.ApplyPolygonMode(GL_FRONT_AND_BACK, GLenum(PolygonModeToGLEnum(Material()->FrontProperties()->PolygonMode())));
   }
   if (colorMode_ != hfcmNone) {
-    GL->glEnable(GL_COLOR_MATERIAL);
+    states.ForceState(stColorMaterial, true);
     GL->glColorMaterial(GL_FRONT_AND_BACK, ColorMaterialMode(colorMode_));
-    if (rci.glStates) rci.glStates->RestoreDefaultMaterial();
+    states.RestoreDefaultMaterial();
   }
   DrawSurface();
-  if (saveState) GL->glPopAttrib();
+  if (saveState) states.PopAttrib();
 }
 
 }  // namespace kv

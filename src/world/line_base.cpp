@@ -33,27 +33,23 @@ void TGLLineBase::Assign(const TPersistent* source) {
   TGLImmaterialSceneObject::Assign(source);
 }
 
-void TGLLineBase::SetupLineStyle() {
-  GL->glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);  // 0x6005
-  GL->glDisable(GL_LIGHTING);
+void TGLLineBase::SetupLineStyle(TGLStateCache& states) {
+  states.PushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);  // 0x6005
+  states.ForceState(stLighting, false);
   bool blending = false;
-  const auto blend = [&blending] {
+  const auto blend = [&blending, &states] {
     if (blending) return;
-    GL->glEnable(GL_BLEND);
+    states.ForceState(stBlend, true);
     GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     blending = true;
   };
   if (linePattern_ != 0xFFFF) {
-    GL->glEnable(GL_LINE_STIPPLE);
+    states.ForceState(stLineStipple, true);
     GL->glLineStipple(1, linePattern_);
     blend();
   }
-  if (antiAliased_) {
-    GL->glEnable(GL_LINE_SMOOTH);
-    blend();
-  } else {
-    GL->glDisable(GL_LINE_SMOOTH);
-  }
+  states.ForceState(stLineSmooth, antiAliased_);
+  if (antiAliased_) blend();
   GL->glLineWidth(lineWidth_);
   if (lineColor_->Alpha() != 1) {
     blend();
@@ -63,6 +59,6 @@ void TGLLineBase::SetupLineStyle() {
   }
 }
 
-void TGLLineBase::RestoreLineStyle() { GL->glPopAttrib(); }
+void TGLLineBase::RestoreLineStyle(TGLStateCache& states) { states.PopAttrib(); }
 
 }  // namespace kv

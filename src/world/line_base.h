@@ -9,6 +9,8 @@
 
 namespace kv {
 
+class TGLStateCache;
+
 class TGLLineBase : public TGLImmaterialSceneObject {
   KV_CLASS(TGLLineBase)
 public:
@@ -34,9 +36,9 @@ public:
   // Pushes the colour-buffer, enable, current and line attributes and sets the line style:
   // lighting off, stipple, smoothing, width, colour, blending where the pattern, smoothing or a
   // translucent colour need it.
-  void SetupLineStyle();
+  void SetupLineStyle(TGLStateCache& states);
   // Pops what SetupLineStyle pushed.
-  void RestoreLineStyle();
+  void RestoreLineStyle(TGLStateCache& states);
 
 private:
   std::unique_ptr<TGLColor> lineColor_;

@@ -35,7 +35,8 @@ void TGLLines::Assign(const TPersistent* source) {
 void TGLLines::EmitGeometry(TRenderContextInfo& rci) {
   const int n = Nodes()->Count();
   if (n < 2) return;
-  SetupLineStyle();
+  TGLStateCache& states = *rci.glStates;
+  SetupLineStyle(states);
   if (splineMode_ == lsmBezierSpline || splineMode_ == lsmNURBSCurve) {
     std::vector<float> points, colors;
     points.reserve(size_t(n) * 3);
@@ -46,13 +47,13 @@ void TGLLines::EmitGeometry(TRenderContextInfo& rci) {
       const TVector4f& c = node->Color()->Color();
       colors.insert(colors.end(), {c.x, c.y, c.z, c.w});
     }
-    if (splineMode_ == lsmBezierSpline) DrawBezier(points, colors);
+    if (splineMode_ == lsmBezierSpline) DrawBezier(states, points, colors);
     else if (division_ >= 2) DrawNURBS(points);
     else DrawPolyline();
   } else {
     DrawPolyline();
   }
-  RestoreLineStyle();
+  RestoreLineStyle(states);
   DrawNodes(rci);
 }
 
@@ -87,11 +88,12 @@ void TGLLines::DrawPolyline() {
   GL->glEnd();
 }
 
-void TGLLines::DrawBezier(const std::vector<float>& points, const std::vector<float>& colors) {
+void TGLLines::DrawBezier(TGLStateCache& states, const std::vector<float>& points,
+                          const std::vector<float>& colors) {
   const int n = Nodes()->Count();
-  GL->glPushAttrib(GL_EVAL_BIT);
-  GL->glEnable(GL_MAP1_VERTEX_3);
-  GL->glEnable(GL_MAP1_COLOR_4);
+  states.PushAttrib(GL_EVAL_BIT);
+  states.ForceState(stMap1Vertex3, true);
+  states.ForceState(stMap1Color4, true);
   GL->glMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, n, points.data());
   GL->glMap1f(GL_MAP1_COLOR_4, 0, 1, 4, n, colors.data());
   if (division_ >= 2) {
@@ -101,7 +103,7 @@ void TGLLines::DrawBezier(const std::vector<float>& points, const std::vector<fl
   } else {
     DrawPolyline();
   }
-  GL->glPopAttrib();
+  states.PopAttrib();
 }
 
 void TGLLines::DrawNURBS(std::vector<float>& points) {

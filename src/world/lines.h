@@ -41,7 +41,7 @@ private:
   // The line strip (or segments) through the nodes or the spline through them.
   void DrawPolyline();
   // The Bezier curve of the nodes as control points, through GL evaluators.
-  void DrawBezier(const std::vector<float>& points, const std::vector<float>& colors);
+  void DrawBezier(TGLStateCache& states, const std::vector<float>& points, const std::vector<float>& colors);
   // The NURBS curve through GLU, when order and knots are set.
   void DrawNURBS(std::vector<float>& points);
 

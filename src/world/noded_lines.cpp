@@ -153,18 +153,19 @@ void TGLNodedLines::DrawNode(TRenderContextInfo& rci, const TVector4f& color, fl
 
 void TGLNodedLines::DrawNodes(TRenderContextInfo& rci) {
   if (nodesAspect_ == lnaInvisible) return;
-  GL->glPushAttrib(GL_ENABLE_BIT);
+  TGLStateCache& states = *rci.glStates;
+  states.PushAttrib(GL_ENABLE_BIT);
   if (!rci.ignoreBlending) {
-    GL->glEnable(GL_BLEND);
+    states.ForceState(stBlend, true);
     GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
-  GL->glDisable(GL_TEXTURE_2D);
-  if (GLCaps.ARB_texture_cube_map) GL->glDisable(GL_TEXTURE_CUBE_MAP);
+  states.ForceState(stTexture2D, false);
+  if (GLCaps.ARB_texture_cube_map) states.ForceState(stTextureCubeMap, false);
   for (int i = 0; i < nodes_->Count(); ++i) {
     const TGLLinesNode* node = NodeAt(i);
     DrawNode(rci, node->Color()->Color(), node->X(), node->Y(), node->Z());
   }
-  GL->glPopAttrib();
+  states.PopAttrib();
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/gl/gl_binding.h"
+#include "core/gl/state_cache.h"
 #include "platform/assertion.h"
 #include "platform/binary_properties.h"
 #include "platform/exceptions.h"
@@ -119,7 +120,7 @@ void TGLPoints::Assign(const TPersistent* source) {
 }
 
 void TGLPoints::EmitGeometry(TRenderContextInfo& rci) {
-  (void)rci;
+  TGLStateCache& states = *rci.glStates;
   int n = positions_.Count();
   static const float kWhite[4] = {1, 1, 1, 1};
   if (colors_.Count() == 0) {
@@ -131,8 +132,8 @@ void TGLPoints::EmitGeometry(TRenderContextInfo& rci) {
     GL->glColorPointer(4, GL_FLOAT, 0, colors_.List());
     n = std::min(n, colors_.Count());
   }
-  GL->glPushAttrib(GL_ENABLE_BIT);
-  GL->glDisable(GL_LIGHTING);
+  states.PushAttrib(GL_ENABLE_BIT);
+  states.ForceState(stLighting, false);
   static const float kOrigin[3] = {0, 0, 0};
   if (positions_.Count() == 0) n = 1;
   GL->glEnableClientState(GL_VERTEX_ARRAY);
@@ -144,24 +145,24 @@ void TGLPoints::EmitGeometry(TRenderContextInfo& rci) {
   if (lock) GL->glLockArraysEXT(0, n);
   switch (style_) {
     case psSquare:
-      GL->glDisable(GL_BLEND);
+      states.ForceState(stBlend, false);
       break;
     case psRound:
-      GL->glEnable(GL_POINT_SMOOTH);
-      GL->glEnable(GL_ALPHA_TEST);
+      states.ForceState(stPointSmooth, true);
+      states.ForceState(stAlphaTest, true);
       GL->glAlphaFunc(GL_GREATER, 0.5f);
-      GL->glDisable(GL_BLEND);
+      states.ForceState(stBlend, false);
       break;
     case psSmooth:
     case psSmoothAdditive:
-      GL->glEnable(GL_POINT_SMOOTH);
-      GL->glEnable(GL_ALPHA_TEST);
+      states.ForceState(stPointSmooth, true);
+      states.ForceState(stAlphaTest, true);
       GL->glAlphaFunc(GL_NOTEQUAL, 0);
-      GL->glEnable(GL_BLEND);
+      states.ForceState(stBlend, true);
       GL->glBlendFunc(GL_SRC_ALPHA, style_ == psSmooth ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
       break;
     case psSquareAdditive:
-      GL->glEnable(GL_BLEND);
+      states.ForceState(stBlend, true);
       GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
       break;
     default:
@@ -173,7 +174,7 @@ void TGLPoints::EmitGeometry(TRenderContextInfo& rci) {
   GL->glDepthMask(GL_TRUE);
   GL->glDisableClientState(GL_VERTEX_ARRAY);
   GL->glDisableClientState(GL_COLOR_ARRAY);
-  GL->glPopAttrib();
+  states.PopAttrib();
   GL->glAlphaFunc(GL_GREATER, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
 #include "core/gl/resolved_frame.h"
+#include "core/gl/state_cache.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -131,9 +132,10 @@ void TGLPostEffect::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool dra
     }
     ApplyPreset(preset_, rci, buffer_, w);
     // Back over the viewport from its lower-left corner, untouched by depth, texture or blending.
-    GL->glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-    for (GLenum cap : {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_BLEND, GL_FOG, GL_ALPHA_TEST, GL_LIGHTING})
-      GL->glDisable(cap);
+    TGLStateCache& states = *rci.glStates;
+    states.PushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    for (TGLState state : {stDepthTest, stTexture2D, stBlend, stFog, stAlphaTest, stLighting})
+      states.ForceState(state, false);
     GL->glMatrixMode(GL_PROJECTION);
     GL->glPushMatrix();
     GL->glLoadIdentity();
@@ -146,7 +148,7 @@ void TGLPostEffect::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool dra
     GL->glMatrixMode(GL_PROJECTION);
     GL->glPopMatrix();
     GL->glMatrixMode(GL_MODELVIEW);
-    GL->glPopAttrib();
+    states.PopAttrib();
   }
   if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);
 }

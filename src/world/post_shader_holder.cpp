@@ -3,6 +3,7 @@
 
 #include "core/gl/gl_context_handles.h"
 #include "core/gl/render_context_info.h"
+#include "core/gl/state_cache.h"
 #include "core/material/texture.h"
 #include "platform/assertion.h"
 #include "world/screen_texture.h"
@@ -109,14 +110,16 @@ void TGLPostShaderHolder::DrawContent(TRenderContextInfo& rci, bool drawSelf, bo
       TGLPostShaderCollectionItem* item = shaders_->ItemAt(i);
       KV_ASSERT_MSG(item->Shader(), "Post shader item without shader");
       if (!item->Shader()->Enabled()) continue;
-      GL->glEnable(tempTextureTarget_);
+      TGLStateCache& states = *rci.glStates;
+      const TGLState textureState = TextureTargetState(tempTextureTarget_);
+      states.ForceState(textureState, true);
       item->Shader()->BeginUse(rci, this);
       do {
         CopyScreenToTexture(w, h, tempTextureTarget_);
         item->PostShader()->DoUseTempTexture(*texture_, tempTextureTarget_);
-        DrawScreenQuad(w, h);
+        DrawScreenQuad(states, w, h);
       } while (item->Shader()->EndUse(rci));
-      GL->glDisable(tempTextureTarget_);
+      states.ForceState(textureState, false);
     }
   }
   if (drawChildren) DrawChildren(0, ChildCount() - 1, rci);

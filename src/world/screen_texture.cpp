@@ -1,4 +1,5 @@
 // Screen texture routines.
+#include "core/gl/state_cache.h"
 #include "world/screen_texture.h"
 
 namespace kv {
@@ -16,7 +17,7 @@ void CopyScreenToTexture(int width, int height, GLenum target) {
   GL->glCopyTexSubImage2D(target, 0, 0, 0, 0, 0, width, height);
 }
 
-void DrawScreenQuad(int width, int height) {
+void DrawScreenQuad(TGLStateCache& states, int width, int height) {
   GL->glMatrixMode(GL_PROJECTION);
   GL->glPushMatrix();
   GL->glLoadIdentity();
@@ -24,7 +25,7 @@ void DrawScreenQuad(int width, int height) {
   GL->glMatrixMode(GL_MODELVIEW);
   GL->glPushMatrix();
   GL->glLoadIdentity();
-  GL->glDisable(GL_DEPTH_TEST);
+  states.ForceState(stDepthTest, false);
   GL->glDepthMask(GL_FALSE);
   GL->glBegin(GL_QUADS);
   GL->glTexCoord2f(0, 0);
@@ -37,7 +38,7 @@ void DrawScreenQuad(int width, int height) {
   GL->glVertex2f(-1, 1);
   GL->glEnd();
   GL->glDepthMask(GL_TRUE);
-  GL->glEnable(GL_DEPTH_TEST);
+  states.ForceState(stDepthTest, true);
   GL->glMatrixMode(GL_PROJECTION);
   GL->glPopMatrix();
   GL->glMatrixMode(GL_MODELVIEW);

@@ -5,6 +5,8 @@
 
 namespace kv {
 
+class TGLStateCache;
+
 // Binds `name` to `target`, clamped and linearly filtered, holding a new RGBA8 copy of the
 // width x height viewport.
 void InitScreenTexture(GLuint name, int width, int height, GLenum target);
@@ -12,6 +14,6 @@ void InitScreenTexture(GLuint name, int width, int height, GLenum target);
 void CopyScreenToTexture(int width, int height, GLenum target);
 // One textured quad over the viewport (vertices -1..1 for a post shader's vertex stage), drawn
 // with depth test and writes off under reset matrices, which are restored afterwards.
-void DrawScreenQuad(int width, int height);
+void DrawScreenQuad(TGLStateCache& states, int width, int height);
 
 }  // namespace kv

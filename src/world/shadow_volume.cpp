@@ -71,17 +71,6 @@ bool SameRequest(const TGLSilhouetteParameters& a, const TGLSilhouetteParameters
          a.Style == b.Style && a.CappingRequired == b.CappingRequired;
 }
 
-// Brings the cache's enable bits back to `saved` after glPopAttrib restored the real states.
-void RestoreCachedStates(TGLStateCache* cache, TGLStates saved) {
-  if (!cache) return;
-  for (int state = 0; state < kGLStateCount; ++state) {
-    const TGLStates bit = TGLStates(1) << state;
-    if ((cache->States() & bit) == (saved & bit)) continue;
-    if (saved & bit) cache->EnableCached(TGLState(state));
-    else cache->DisableCached(TGLState(state));
-  }
-}
-
 // The node and its ancestors below `stop` are all visible.
 bool RecursivelyVisible(const TGLBaseSceneObject* node, const TGLBaseSceneObject* stop) {
   for (; node && node != stop; node = node->Parent())
@@ -306,8 +295,8 @@ void TGLShadowVolume::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool d
   });
   const std::vector<TCasterEntry> casters = CastingOccluders(rci);
 
-  const TGLStates savedStates = rci.glStates ? rci.glStates->States() : 0;
-  GL->glPushAttrib(GL_ENABLE_BIT);
+  TGLStateCache& states = *rci.glStates;
+  states.PushAttrib(GL_ENABLE_BIT);
   const TVector4f black{0, 0, 0, 0};
   auto shiningLight = [&](int i) {
     TGLLightSource* light = lights_->ItemAs<TGLShadowVolumeLight>(i)->LightSource();
@@ -325,12 +314,10 @@ void TGLShadowVolume::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool d
   GL->glDepthMask(GL_FALSE);
   rci.ignoreDepthRequests = true;
   GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  GL->glDisable(GL_ALPHA_TEST);
-  GL->glEnable(GL_STENCIL_TEST);
-  GL->glEnable(GL_DEPTH_TEST);
-  GLint maxLights = 8;
-  GL->glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
-  for (int i = 0; i < maxLights; ++i) GL->glDisable(GLenum(GL_LIGHT0 + i));
+  states.ForceState(stAlphaTest, false);
+  states.ForceState(stStencilTest, true);
+  states.ForceState(stDepthTest, true);
+  for (int i = 0; i < kGLLightCount; ++i) states.ForceState(LightState(i), false);
   const TVector4f ambientOff{0, 0, 0, 1};
   GL->glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &ambientOff.x);
 
@@ -339,8 +326,7 @@ void TGLShadowVolume::DrawContent(TRenderContextInfo& rci, bool drawSelf, bool d
       DrawShadowsOfLight(*lights_->ItemAs<TGLShadowVolumeLight>(i), i, casters,
                          clipToWorld ? &worldClip : nullptr, rci);
 
-  GL->glPopAttrib();
-  RestoreCachedStates(rci.glStates, savedStates);
+  states.PopAttrib();
   GL->glDepthMask(GL_TRUE);
   GL->glDepthFunc(GL_LESS);
   GL->glLightModelfv(GL_LIGHT_MODEL_AMBIENT, &rci.sceneAmbientColor.x);
@@ -377,6 +363,9 @@ void TGLShadowVolume::DrawShadowsOfLight(TGLShadowVolumeLight& light, int lightI
                                          const TAABB* worldClip, TRenderContextInfo& rci) {
   TGLLightSource& source = *light.LightSource();
   const GLenum id = source.LightID();
+  const int slot = int(id) - GL_LIGHT0;  // a light outside the scene's slots has no state to set
+  const bool hasSlot = slot >= 0 && slot < kGLLightCount;
+  TGLStateCache& states = *rci.glStates;
   TGLSilhouetteParameters request;
   const TVector4f spot = source.SpotDirection()->AsVector();
   request.LightDirection = {spot.x, spot.y, spot.z};
@@ -384,21 +373,20 @@ void TGLShadowVolume::DrawShadowsOfLight(TGLShadowVolumeLight& light, int lightI
   request.CappingRequired = true;
 
   if (worldClip || (options_ & svoScissorClips)) {
-    if (light.SetupScissorRect(worldClip, rci)) GL->glEnable(GL_SCISSOR_TEST);
-    else GL->glDisable(GL_SCISSOR_TEST);
+    states.ForceState(stScissorTest, light.SetupScissorRect(worldClip, rci));
   }
   GL->glClear(GL_STENCIL_BUFFER_BIT);
   GL->glStencilFunc(GL_ALWAYS, 0, 0);
   GL->glDepthFunc(GL_LESS);
   if (options_ & svoShowVolumes) {
     GL->glColor3f(0.05f * float(lightIndex), 0.1f, 0);
-    GL->glEnable(GL_BLEND);
+    states.ForceState(stBlend, true);
   } else {
     GL->glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    GL->glDisable(GL_BLEND);
+    states.ForceState(stBlend, false);
   }
-  GL->glEnable(GL_CULL_FACE);
-  GL->glDisable(GL_LIGHTING);
+  states.ForceState(stCullFace, true);
+  states.ForceState(stLighting, false);
   GL->glEnableClientState(GL_VERTEX_ARRAY);
   GL->glPolygonOffset(1, 1);
 
@@ -416,14 +404,14 @@ void TGLShadowVolume::DrawShadowsOfLight(TGLShadowVolumeLight& light, int lightI
   }
 
   GL->glDisableClientState(GL_VERTEX_ARRAY);
-  GL->glEnable(id);
+  if (hasSlot) states.ForceState(LightState(slot), true);
   const TVector4f black{0, 0, 0, 0};
   GL->glLightfv(id, GL_AMBIENT, &black.x);
   GL->glLightfv(id, GL_DIFFUSE, source.Diffuse()->ColorAddress());
   GL->glLightfv(id, GL_SPECULAR, source.Specular()->ColorAddress());
   GL->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   GL->glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-  GL->glEnable(GL_BLEND);
+  states.ForceState(stBlend, true);
   GL->glCullFace(GL_BACK);
   if (mode_ == svmDarkening) {
     GL->glStencilFunc(GL_NOTEQUAL, 0, 255);
@@ -451,10 +439,10 @@ void TGLShadowVolume::DrawShadowsOfLight(TGLShadowVolumeLight& light, int lightI
   } else if (mode_ == svmAccurate) {
     GL->glStencilFunc(GL_EQUAL, 0, 255);
     GL->glDepthFunc(GL_EQUAL);
-    GL->glEnable(GL_LIGHTING);
+    states.ForceState(stLighting, true);
     DrawChildren(0, ChildCount() - 1, rci);
   }
-  GL->glDisable(id);
+  if (hasSlot) states.ForceState(LightState(slot), false);
   GL->glLightfv(id, GL_AMBIENT, source.Ambient()->ColorAddress());
 }
 
@@ -473,9 +461,9 @@ void TGLShadowVolume::DrawVolume(const TGLSilhouette& silhouette, TGLBaseSceneOb
     if (lock) GL->glLockArraysEXT(0, GLsizei(silhouette.Vertices.size()));
     auto drawClosed = [&] {
       drawQuads();
-      GL->glEnable(GL_POLYGON_OFFSET_FILL);
+      rci.glStates->ForceState(stPolygonOffsetFill, true);
       GL->glDrawElements(GL_TRIANGLES, capCount, GL_UNSIGNED_INT, silhouette.CapIndices.data());
-      GL->glDisable(GL_POLYGON_OFFSET_FILL);
+      rci.glStates->ForceState(stPolygonOffsetFill, false);
     };
     GL->glCullFace(GL_FRONT);
     GL->glStencilOp(GL_KEEP, GL_INCR, GL_KEEP);

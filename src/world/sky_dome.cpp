@@ -7,6 +7,7 @@
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
+#include "core/gl/state_cache.h"
 #include "core/material/color_conversion.h"
 #include "platform/exceptions.h"
 #include "platform/random_seed.h"
@@ -181,14 +182,14 @@ void TSkyDomeStars::PlaceStars() {
   }
 }
 
-void TSkyDomeStars::DrawStars(bool twinkle) {
+void TSkyDomeStars::DrawStars(TGLStateCache& states, bool twinkle) {
   if (Count() == 0) return;
   PlaceStars();
-  GL->glPushAttrib(GL_ENABLE_BIT);
-  GL->glEnable(GL_POINT_SMOOTH);
-  GL->glEnable(GL_ALPHA_TEST);
+  states.PushAttrib(GL_ENABLE_BIT);
+  states.ForceState(stPointSmooth, true);
+  states.ForceState(stAlphaTest, true);
   GL->glAlphaFunc(GL_NOTEQUAL, 0);
-  GL->glEnable(GL_BLEND);
+  states.ForceState(stBlend, true);
   GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   GL->glBegin(GL_POINTS);
   int currentSize = 0;
@@ -226,7 +227,7 @@ void TSkyDomeStars::DrawStars(bool twinkle) {
   }
   GL->glEnd();
   GL->glPointSize(1);
-  GL->glPopAttrib();
+  states.PopAttrib();
   GL->glAlphaFunc(GL_GREATER, 0);
 }
 
@@ -285,28 +286,29 @@ void TGLSkyDome::Assign(const TPersistent* source) {
 
 void TGLSkyDome::BeginDomeDrawing(TRenderContextInfo& rci, float scale) {
   GL->glPushMatrix();
-  GL->glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);
-  GL->glDisable(GL_LIGHTING);
-  GL->glDisable(GL_DEPTH_TEST);
-  GL->glDisable(GL_FOG);
-  GL->glDisable(GL_CULL_FACE);
+  TGLStateCache& states = *rci.glStates;
+  states.PushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);
+  states.ForceState(stLighting, false);
+  states.ForceState(stDepthTest, false);
+  states.ForceState(stFog, false);
+  states.ForceState(stCullFace, false);
   GL->glDepthMask(GL_FALSE);
   GL->glPolygonMode(GL_FRONT, GL_FILL);
   const float size = rci.clipping.farClippingDistance * scale;
   GL->glScalef(size, size, size);
 }
 
-void TGLSkyDome::EndDomeDrawing() {
+void TGLSkyDome::EndDomeDrawing(TRenderContextInfo& rci) {
   GL->glDepthMask(GL_TRUE);
-  GL->glPopAttrib();
+  rci.glStates->PopAttrib();
   GL->glPopMatrix();
 }
 
 void TGLSkyDome::EmitGeometry(TRenderContextInfo& rci) {
   BeginDomeDrawing(rci, 0.9f);
   bands_->DrawBands();
-  stars_->DrawStars(options_ & sdoTwinkle);
-  EndDomeDrawing();
+  stars_->DrawStars(*rci.glStates, options_ & sdoTwinkle);
+  EndDomeDrawing(rci);
 }
 
 }  // namespace kv

@@ -13,6 +13,8 @@
 
 namespace kv {
 
+class TGLStateCache;
+
 class TGLSkyDome;
 
 // One band of elevations, its colour running from the start to the stop angle.
@@ -106,7 +108,7 @@ public:
   void PlaceStars();
   // The stars as smooth additive points sized by magnitude; twinkling scales each colour by a
   // random factor in [0.4, 1).
-  void DrawStars(bool twinkle);
+  void DrawStars(TGLStateCache& states, bool twinkle);
 };
 
 enum TSkyDomeOption : unsigned char { sdoTwinkle = 1 };
@@ -137,7 +139,7 @@ protected:
   // Pushes the matrix and state and sets the dome's: no lighting, depth, fog or culling, filled
   // fronts, depth writes off, scaled by `scale` times the far clipping distance.
   void BeginDomeDrawing(TRenderContextInfo& rci, float scale);
-  void EndDomeDrawing();
+  void EndDomeDrawing(TRenderContextInfo& rci);
 
 private:
   std::unique_ptr<TSkyDomeBands> bands_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/gl/gl_binding.h"
+#include "core/gl/state_cache.h"
 #include "platform/assertion.h"
 #include "world/geometry_property.h"
 
@@ -202,12 +203,11 @@ std::string TGLSpaceText::DrawableCharacters(const std::string& line, int budget
 }
 
 void TGLSpaceText::EmitGeometry(TRenderContextInfo& rci) {
-  (void)rci;
   if (!entry_ || entry_->Lists->Handle() == 0 || Text().empty()) return;
   GL->glPushMatrix();
   if (aspectRatio_ != 0) GL->glScalef(aspectRatio_, 1, 1);
   if (oblique_ != 0) GL->glRotatef(oblique_, 0, 0, 1);
-  GL->glPushAttrib(GL_POLYGON_BIT | GL_LIST_BIT);
+  rci.glStates->PushAttrib(GL_POLYGON_BIT | GL_LIST_BIT);
   GL->glListBase(entry_->Lists->Handle() - GLuint(entry_->FirstChar));
   int budget = kMaxCharacters;
   for (size_t i = 0; i < lines_.size() && budget > 0; ++i) {
@@ -230,7 +230,7 @@ void TGLSpaceText::EmitGeometry(TRenderContextInfo& rci) {
     GL->glCallLists(GLsizei(drawable.size()), GL_UNSIGNED_BYTE, drawable.data());
     GL->glPopMatrix();
   }
-  GL->glPopAttrib();
+  rci.glStates->PopAttrib();
   GL->glPopMatrix();
 }
 

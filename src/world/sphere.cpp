@@ -139,8 +139,9 @@ void TGLSphere::EmitGeometry(TRenderContextInfo& rci) {
   const double thetaTop = DegreesToRadiansExt(top_), thetaBottom = DegreesToRadiansExt(bottom_);
   const double phiStart = DegreesToRadiansExt(start_), phiStop = DegreesToRadiansExt(stop_);
   const double stepH = (phiStop - phiStart) / slices_, stepV = (thetaTop - thetaBottom) / stacks_;
-  GL->glPushAttrib(GL_POLYGON_BIT);
-  if (inside && rci.glStates) rci.glStates->FlipFrontFace();
+  TGLStateCache& states = *rci.glStates;
+  states.PushAttrib(GL_POLYGON_BIT);
+  if (inside) states.FlipFrontFace();
   GL->glPushMatrix();
   GL->glScalef(radius_, radius_, radius_);
   if (top_ < 90 && topCap_ != ctNone) EmitCap(true, inside, thetaTop, stepH);
@@ -159,8 +160,8 @@ void TGLSphere::EmitGeometry(TRenderContextInfo& rci) {
   }
   if (bottom_ > -90 && bottomCap_ != ctNone) EmitCap(false, inside, thetaBottom, stepH);
   GL->glPopMatrix();
-  if (inside && rci.glStates) rci.glStates->FlipFrontFace();
-  GL->glPopAttrib();
+  if (inside) states.FlipFrontFace();
+  states.PopAttrib();
 }
 
 }  // namespace kv

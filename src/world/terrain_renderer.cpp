@@ -348,20 +348,15 @@ void TGLTerrainRenderer::EmitGeometry(TRenderContextInfo& rci) {
     RouteTexCoordsToMainUnit();
   GL->glPushMatrix();
   // Heights are scaled by the matrix, so GL must bring the normals back to unit length.
-  const bool normalizeWasOn = rci.glStates && (rci.glStates->States() & (TGLStates(1) << stNormalize));
-  if (rci.glStates)
-    rci.glStates->EnableCached(stNormalize);
-  else
-    GL->glEnable(GL_NORMALIZE);
+  TGLStateCache& states = *rci.glStates;
+  const bool normalizeWasOn = states.Enabled(stNormalize);
+  states.EnableCached(stNormalize);
   TScopeExit restore([&] {
     GL->glDisableClientState(GL_VERTEX_ARRAY);
     GL->glDisableClientState(GL_NORMAL_ARRAY);
     XGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     GL->glPopMatrix();
-    if (!rci.glStates)
-      GL->glDisable(GL_NORMALIZE);
-    else if (!normalizeWasOn)
-      rci.glStates->DisableCached(stNormalize);
+    if (!normalizeWasOn) states.DisableCached(stNormalize);
     PopTexCoordMapping();
   });
   GL->glScalef(1, 1, 1.0f / 128);

@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
+#include "core/gl/state_cache.h"
 #include "core/math/matrix_geometry.h"
 #include "core/math/vector_geometry.h"
 
@@ -91,24 +92,25 @@ void TGLThorFXManager::FractureAxis(int left, int right, int axis, float rightVa
 void TGLBThorFX::DrawEffect(TGLSceneBuffer* /*buffer*/, TRenderContextInfo& rci) {
   TGLThorFXManager* manager = Manager();
   if (!manager) return;
-  const TEffectDrawingScope scope;
+  TGLStateCache& states = *rci.glStates;
+  const TEffectDrawingScope scope(states);
   if (manager->Points().size() < 2) return;
   GL->glPushMatrix();
-  GL->glPushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+  states.PushAttrib(GL_CURRENT_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
   GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  GL->glEnable(GL_BLEND);
-  GL->glEnable(GL_LINE_SMOOTH);
-  GL->glDisable(GL_LIGHTING);
+  states.ForceState(stBlend, true);
+  states.ForceState(stLineSmooth, true);
+  states.ForceState(stLighting, false);
   GL->glDepthFunc(GL_LEQUAL);
   GL->glLineWidth(3);
-  if (manager->Core()) DrawCore(*manager);
+  if (manager->Core()) DrawCore(*manager, states);
   if (manager->Glow()) DrawGlow(*manager, rci);
-  GL->glPopAttrib();
+  states.PopAttrib();
   GL->glPopMatrix();
 }
 
-void TGLBThorFX::DrawCore(TGLThorFXManager& manager) {
-  GL->glDisable(GL_BLEND);
+void TGLBThorFX::DrawCore(TGLThorFXManager& manager, TGLStateCache& states) {
+  states.ForceState(stBlend, false);
   GL->glColor4fv(manager.CoreColor()->ColorAddress());
   GL->glBegin(GL_LINE_STRIP);
   for (const TVector4f& p : manager.Points()) GL->glVertex3f(p.x, p.y, p.z);
@@ -125,7 +127,7 @@ void TGLBThorFX::DrawGlow(TGLThorFXManager& manager, TRenderContextInfo& rci) {
   // Rim offsets in units of (right, up); the first comes again last to close the fan.
   static constexpr float kRim[9][2] = {{1, 1},   {1.4f, 0}, {1, -1},   {0, -1.4f}, {-1, -1},
                                        {-1.4f, 0}, {-1, 1}, {0, 1.4f}, {1, 1}};
-  GL->glEnable(GL_BLEND);
+  rci.glStates->ForceState(stBlend, true);
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) {  // the farthest first
     const TVector4f& p = **it;
     GL->glBegin(GL_TRIANGLE_FAN);

@@ -13,6 +13,8 @@
 
 namespace kv {
 
+class TGLStateCache;
+
 // Lets the application move point `index` before the bolt is turned towards the target.
 using TCalcPointEvent = std::function<void(TObject* sender, int index, float& x, float& y, float& z)>;
 
@@ -94,7 +96,7 @@ protected:
   const TClassInfo* ManagerClass() const override { return TGLThorFXManager::StaticClass(); }
 
 private:
-  void DrawCore(TGLThorFXManager& manager);
+  void DrawCore(TGLThorFXManager& manager, TGLStateCache& states);
   void DrawGlow(TGLThorFXManager& manager, TRenderContextInfo& rci);
   // Reused by every draw: the sort keys and the points in drawing order.
   TSingleList depths_;

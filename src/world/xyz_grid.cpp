@@ -47,8 +47,7 @@ void TGLXYZGrid::PartChanged(TObject* part, TPartChange change) {
 }
 
 void TGLXYZGrid::EmitGeometry(TRenderContextInfo& rci) {
-  (void)rci;
-  SetupLineStyle();
+  SetupLineStyle(*rci.glStates);
   std::vector<float> values[3];
   for (int axis = 0; axis < 3; ++axis) values[axis] = LoopValues(*scales_[axis], parts_ & (1 << axis), kMaxSamplesPerAxis);
   long budget = kMaxVertices;
@@ -72,7 +71,7 @@ void TGLXYZGrid::EmitGeometry(TRenderContextInfo& rci) {
         GL->glEnd();
       }
   }
-  RestoreLineStyle();
+  RestoreLineStyle(*rci.glStates);
 }
 
 }  // namespace kv

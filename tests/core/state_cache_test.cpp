@@ -94,6 +94,50 @@ TEST_F(StateCache, SkipsRepeatedBindsModesAndMatrices) {
   EXPECT_EQ(calls[4], "glLoadIdentity()");
 }
 
+TEST_F(StateCache, ForcedStatesAlwaysReachOpenGLAndAreHeld) {
+  cache.EnableCached(stBlend);
+  cache.ForceState(stBlend, true);
+  cache.ForceState(LightState(3), false);
+  cache.ForceState(LightState(3), true);
+  cache.EnableCached(LightState(3));
+  EXPECT_EQ(gl.Take(), (Calls{Call("glEnable", GL_BLEND), Call("glEnable", GL_BLEND),
+                              Call("glDisable", GL_LIGHT3), Call("glEnable", GL_LIGHT3)}));
+  EXPECT_EQ(cache.States(), StateBit(stBlend) | StateBit(stLight3));
+}
+
+// A pop brings back the record of the popped groups only, as OpenGL brings back their state.
+TEST_F(StateCache, PopBringsBackTheRecordOfThePoppedGroups) {
+  cache.EnableCached(stBlend);
+  cache.EnableCached(stLighting);
+  cache.ApplyPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  cache.PushAttrib(GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
+  cache.PushAttrib(GL_ENABLE_BIT);
+  cache.ForceState(stMap1Vertex3, true);
+  cache.ForceState(stBlend, false);
+  cache.PopAttrib();
+  EXPECT_EQ(cache.States(), StateBit(stBlend) | StateBit(stLighting));
+  cache.ForceState(stBlend, false);      // colour buffer group: back on after the pop
+  cache.ForceState(stLighting, false);   // lighting group: stays off
+  cache.ApplyPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  cache.FlipFrontFace();
+  cache.PopAttrib();
+  EXPECT_EQ(cache.States(), StateBit(stBlend));
+  EXPECT_TRUE(cache.FrontFaceCCW());
+  gl.Clear();
+  cache.ApplyPolygonMode(GL_FRONT_AND_BACK, GL_FILL);  // known again: nothing sent
+  EXPECT_EQ(gl.Take(), Calls{});
+}
+
+TEST_F(StateCache, MaterialColoursAreSentAgainAfterAPopOfTheLightingGroup) {
+  const TVector4f black{0, 0, 0, 1}, grey{0.5f, 0.5f, 0.5f, 1};
+  cache.ApplyMaterialColors(GL_FRONT, black, grey, grey, black, 0);
+  cache.PushAttrib(GL_LIGHTING_BIT);
+  cache.PopAttrib();
+  gl.Clear();
+  cache.ApplyMaterialColors(GL_FRONT, black, grey, grey, black, 0);
+  EXPECT_EQ(gl.Take().size(), 5u);  // shininess and the four colours
+}
+
 TEST(ColorConversion, ConvertsBetweenPackedAndFloatColours) {
   EXPECT_EQ(ColorVectorFromTColor(255, 0.5f), (TVector4f{1, 0, 0, 0.5f}));
   EXPECT_EQ(TColorFromColorVector({0.5f, 0.5f, 0.5f, 1}), MakeColorFromRGB(128, 128, 128));

@@ -1,10 +1,18 @@
 // Points and lines drawn in a real context: sizes and colours of points, a polyline straight and
-// smoothed through its nodes.
+// smoothed through its nodes; and the state cache, true after objects that push their own states.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/gl/state_cache.h"
+#include "core/scene/light_source.h"
+#include "core/scene/scene_buffer.h"
 #include "projection.h"
+#include "world/dummy_cube.h"
 #include "world/lines.h"
 #include "world/points.h"
+#include "world/sky_dome.h"
+#include "world/sphere.h"
 #include "world_scene_fixture.h"
 #include "support/rgb_colours.h"
 
@@ -103,6 +111,48 @@ TEST_F(LinesScene, CubeMarkersAreDrawnAtTheNodesInTheirColour) {
   for (int dy = -1; dy <= 1; ++dy) found = found || Rgb(p[0], p[1] + dy)[0] > 100;
   EXPECT_TRUE(found);
   EXPECT_EQ(At(-0.4f, 0), kBlue);  // a wire cube: hollow
+}
+
+
+// The states whose cached bit differs from glIsEnabled, by constant.
+std::string Mismatches(const TGLStateCache& states) {
+  std::string found;
+  for (int state = 0; state < kGLStateCount; ++state) {
+    const bool cached = states.Enabled(TGLState(state));
+    if (cached != (GL->glIsEnabled(GLStateConstant(TGLState(state))) == GL_TRUE))
+      found += std::to_string(GLStateConstant(TGLState(state))) + (cached ? " cached on; " : " cached off; ");
+  }
+  return found;
+}
+
+// After a lit frame of objects that set states of their own inside attribute pushes (lines,
+// points, node cubes, a sky dome, an inside-out sphere), the state cache holds
+// what OpenGL holds.
+TEST_F(LinesScene, StateCacheHoldsWhatOpenGLHoldsAfterObjectsThatPushAndPopTheirStates) {
+  viewer->Buffer().SetLighting(true);
+  auto* light = Add<TGLLightSource>();
+  light->SetPositionXYZ(2, 0, 3);
+  auto* lines = Add<TGLLines>();
+  lines->SetNodesAspect(lnaCube);
+  lines->SetAntiAliased(true);
+  lines->SetLinePattern(0xF0F0);
+  lines->SetSplineMode(lsmBezierSpline);
+  for (float x : {-0.6f, 0.0f, 0.6f}) lines->AddNode(x, x, 0);
+  auto* points = Add<TGLPoints>();
+  points->SetStyle(psRound);
+  points->SetSize(4);
+  Add<TGLSkyDome>()->Stars()->AddStar(0, 5, 0, 0xFFFFFF);
+  Add<TGLDummyCube>()->SetVisibleAtRunTime(true);
+  Add<TGLSphere>()->SetNormalDirection(ndInside);
+
+  std::string mismatches = "not drawn";
+  viewer->Buffer().WrapUpRendering = [&](TObject*, TRenderContextInfo& rci) {
+    mismatches = Mismatches(*rci.glStates);
+  };
+  viewer->Render();
+  EXPECT_EQ(mismatches, "");
+  viewer->Render();  // the second frame runs the display lists the first one compiled
+  EXPECT_EQ(mismatches, "");
 }
 
 }  // namespace

@@ -13,7 +13,27 @@ constexpr GLenum kStateConstants[kGLStateCount] = {
     GL_DITHER, GL_FOG, GL_LIGHTING, GL_LINE_SMOOTH, GL_LINE_STIPPLE, GL_LOGIC_OP,
     GL_NORMALIZE, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE, GL_SCISSOR_TEST,
     GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB,
-    GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_3D};
+    GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_3D, GL_POLYGON_OFFSET_FILL, GL_VERTEX_PROGRAM_ARB,
+    GL_MAP1_VERTEX_3, GL_MAP1_COLOR_4, GL_LIGHT0, GL_LIGHT0 + 1, GL_LIGHT0 + 2, GL_LIGHT0 + 3,
+    GL_LIGHT0 + 4, GL_LIGHT0 + 5, GL_LIGHT0 + 6, GL_LIGHT0 + 7};
+
+// The attribute group that holds each state besides GL_ENABLE_BIT, as glPushAttrib saves them.
+constexpr GLbitfield kStateGroups[kGLStateCount] = {
+    GL_COLOR_BUFFER_BIT, GL_EVAL_BIT, GL_COLOR_BUFFER_BIT, GL_LIGHTING_BIT, GL_POLYGON_BIT,
+    GL_DEPTH_BUFFER_BIT, GL_COLOR_BUFFER_BIT, GL_FOG_BIT, GL_LIGHTING_BIT, GL_LINE_BIT, GL_LINE_BIT,
+    GL_COLOR_BUFFER_BIT, GL_TRANSFORM_BIT, GL_POINT_BIT, GL_POLYGON_BIT, GL_POLYGON_BIT,
+    GL_SCISSOR_BIT, GL_STENCIL_BUFFER_BIT, GL_TEXTURE_BIT, GL_TEXTURE_BIT, GL_TEXTURE_BIT,
+    GL_TEXTURE_BIT, GL_TEXTURE_BIT, GL_POLYGON_BIT, GL_ENABLE_BIT, GL_EVAL_BIT, GL_EVAL_BIT,
+    GL_LIGHTING_BIT, GL_LIGHTING_BIT, GL_LIGHTING_BIT, GL_LIGHTING_BIT, GL_LIGHTING_BIT,
+    GL_LIGHTING_BIT, GL_LIGHTING_BIT, GL_LIGHTING_BIT};
+
+// The states a pop of `mask` brings back.
+TGLStates StatesIn(GLbitfield mask) {
+  TGLStates states = 0;
+  for (int state = 0; state < kGLStateCount; ++state)
+    if (mask & (GL_ENABLE_BIT | kStateGroups[state])) states |= StateBit(TGLState(state));
+  return states;
+}
 
 // Comparisons are on bit patterns, so that -0 and NaN count as changes like any other value.
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -30,20 +50,61 @@ void SendColor(GLenum face, GLenum name, const TVector4f& color) {
 
 GLenum GLStateConstant(TGLState state) { return kStateConstants[state]; }
 
+TGLState TextureTargetState(GLenum target) {
+  switch (target) {
+    case GL_TEXTURE_1D: return stTexture1D;
+    case GL_TEXTURE_3D: return stTexture3D;
+    case GL_TEXTURE_RECTANGLE_ARB: return stTextureRect;
+    case GL_TEXTURE_CUBE_MAP_ARB: return stTextureCubeMap;
+    default: return stTexture2D;
+  }
+}
+
 TGLStateCache::TGLStateCache() = default;
 
 void TGLStateCache::EnableCached(TGLState state) {
-  TGLStates bit = 1u << state;
+  const TGLStates bit = StateBit(state);
   if (states_ & bit) return;
   states_ |= bit;
   GL->glEnable(kStateConstants[state]);
 }
 
 void TGLStateCache::DisableCached(TGLState state) {
-  TGLStates bit = 1u << state;
+  const TGLStates bit = StateBit(state);
   if (!(states_ & bit)) return;
   states_ &= ~bit;
   GL->glDisable(kStateConstants[state]);
+}
+
+void TGLStateCache::ForceState(TGLState state, bool enabled) {
+  if (enabled) {
+    states_ |= StateBit(state);
+    GL->glEnable(kStateConstants[state]);
+  } else {
+    states_ &= ~StateBit(state);
+    GL->glDisable(kStateConstants[state]);
+  }
+}
+
+void TGLStateCache::PushAttrib(GLbitfield mask) {
+  GL->glPushAttrib(mask);
+  pushed_.push_back({mask, states_, frontMode_, backMode_, frontFaceCCW_});
+}
+
+void TGLStateCache::PopAttrib() {
+  GL->glPopAttrib();
+  if (pushed_.empty()) return;
+  const TPushedAttribs& saved = pushed_.back();
+  const TGLStates restored = StatesIn(saved.mask);
+  states_ = (states_ & ~restored) | (saved.states & restored);
+  if (saved.mask & GL_LIGHTING_BIT) ForgetMaterialColors();
+  if (saved.mask & GL_POLYGON_BIT) {
+    frontMode_ = saved.frontMode;
+    backMode_ = saved.backMode;
+    frontFaceCCW_ = saved.frontFaceCCW;
+  }
+  if (saved.mask & GL_TEXTURE_BIT) ForgetBoundTextures();
+  pushed_.pop_back();
 }
 
 void TGLStateCache::ApplyPolygonMode(GLenum face, GLenum mode) {
@@ -114,12 +175,17 @@ void TGLStateCache::RestoreDefaultMaterial() {
   SendColor(GL_FRONT_AND_BACK, GL_SPECULAR, {0, 0, 0, 1});
   SendColor(GL_FRONT_AND_BACK, GL_EMISSION, {0, 0, 0, 1});
   GL->glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 0);
-  // A pattern no real colour has, so that the next colours are all sent.
+  ForgetMaterialColors();
+  for (TMaterialCache& cache : materials_) cache.shininess = 0;
+}
+
+void TGLStateCache::ForgetMaterialColors() {
+  // A pattern no real colour has and a shininess out of range, so that the next ones are all sent.
   const float pattern = std::bit_cast<float>(0x7F7F7F7Fu);  // every byte 127
   const TVector4f unknown{pattern, pattern, pattern, pattern};
   for (TMaterialCache& cache : materials_) {
     cache.emission = cache.ambient = cache.diffuse = cache.specular = unknown;
-    cache.shininess = 0;
+    cache.shininess = -1;
   }
 }
 

@@ -333,13 +333,9 @@ void TGLSceneBuffer::BaseRender(TGLBaseSceneObject* start, TDrawState drawState,
     TGLSceneGraph* scene = camera_->Scene();
     GLint maxLights = 8;
     GL->glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
-    scene->SetupLights(maxLights);
-    if (fogEnable_) {
-      GL->glEnable(GL_FOG);
-      fog_->UploadFog();
-    } else {
-      GL->glDisable(GL_FOG);
-    }
+    scene->SetupLights(maxLights, *stateCache_);
+    stateCache_->ForceState(stFog, fogEnable_);
+    if (fogEnable_) fog_->UploadFog();
     scene->RenderScene(this, viewport_.Width, viewport_.Height, drawState, start);
   }
   if (drawState == dsRendering) {

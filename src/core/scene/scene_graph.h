@@ -14,6 +14,7 @@ namespace kv {
 class TGLLightSource;
 class TGLCamera;
 class TGLSceneBuffer;
+class TGLStateCache;
 
 // The two roots of a scene; a root draws directly and counts as the identity for its children.
 class TGLSceneRootObject : public TGLBaseSceneObject {
@@ -73,8 +74,9 @@ public:
   // vcInherited stores vcNone.
   void SetVisibilityCulling(TGLVisibilityCulling culling);
 
-  // Sets up the GL lights of the first min(8, maxLights) slots; the others are disabled.
-  void SetupLights(int maxLights);
+  // Sets up the GL lights of the first min(8, maxLights) slots; the others are disabled. The
+  // enables of the slots go through `states`.
+  void SetupLights(int maxLights, TGLStateCache& states);
   // Fills the pass's record and draws from `start` (nullptr: the object root).
   void RenderScene(TGLSceneBuffer* buffer, int width, int height, TDrawState drawState, TGLBaseSceneObject* start);
   // AdvanceTime of the object root, then of the camera root.

@@ -9,21 +9,14 @@
 
 namespace kv {
 
-void TGLSceneGraph::SetupLights(int maxLights) {
+void TGLSceneGraph::SetupLights(int maxLights, TGLStateCache& states) {
   const int n = std::min(cMaxLights, maxLights);
   GL->glPushMatrix();
   for (int i = 0; i < n; ++i) {
     TGLLightSource* light = lights_[size_t(i)];
-    if (!light) {
-      GL->glDisable(GLenum(cLight0 + unsigned(i)));
-      continue;
-    }
+    states.ForceState(LightState(i), light && light->Shining());
+    if (!light || !light->Shining()) continue;
     const GLenum id = light->LightID();
-    if (!light->Shining()) {
-      GL->glDisable(id);
-      continue;
-    }
-    GL->glEnable(id);
     GL->glPopMatrix();
     GL->glPushMatrix();
     light->Matrix();
@@ -52,6 +45,7 @@ void TGLSceneGraph::SetupLights(int maxLights) {
     GL->glLightf(id, GL_QUADRATIC_ATTENUATION, light->QuadraticAttenuation());
   }
   GL->glPopMatrix();
+  // Lights past the scene's slots are not the cache's: never enabled by the engine.
   for (int i = n; i < maxLights; ++i) GL->glDisable(GLenum(cLight0 + unsigned(i)));
 }
 
