@@ -187,6 +187,8 @@ void TMainForm::StartSound() {
   } catch (const Exception& e) {
     const std::string& reason = FSOUND_InitFailure();
     ReportSilentSound(reason.empty() ? e.Message() : reason);
+    // Whoever runs the window (the program, a benchmark, a test): its emitters stay silent too.
+    ReportSilentSoundOnce();
   }
 }
 
