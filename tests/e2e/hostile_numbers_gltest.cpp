@@ -43,7 +43,7 @@ TEST(DemoGame, PlaysOrStopsWithAnErrorWithEveryNumberOfItsTablesAtHostileValues)
   } cases[] = {{"zero", 0, 0}, {"negative", -1, -1}, {"huge", 2147483647, 1e30}, {"lowest", -2147483647 - 1, -1e30}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TDemoPlay play = PlayDemo(std::string("hostile.") + c.Name, 20, "", 0, {},
+    const TDemoPlay play = PlayDemo(std::string("hostile.") + c.Name, 200, "", 0, {},
                                     [&](const fs::path& game) { SetEveryNumber(game, c.Whole, c.Number); });
     EXPECT_LT(play.Status, 128) << play.Stderr;  // 128 and above: killed by a signal (a crash, the time limit)
     // A play that stops says in which table file.
