@@ -13,8 +13,6 @@ namespace kv::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 TShot ReadShot(const fs::path& file) {
   TShot shot;
   int channels = 0;
@@ -24,6 +22,8 @@ TShot ReadShot(const fs::path& file) {
   }
   return shot;
 }
+
+namespace {
 
 float Component(const std::string& triple, int index) {
   std::stringstream in(triple);

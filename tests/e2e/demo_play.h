@@ -18,6 +18,8 @@ struct TShot {
   std::vector<uint8_t> Rgb;
   const uint8_t* At(int x, int y) const { return Rgb.data() + (size_t(y) * size_t(Width) + size_t(x)) * 3; }
 };
+// A PNG file's pixels (an empty shot when it cannot be read).
+TShot ReadShot(const std::filesystem::path& file);
 
 struct TDemoPlay {
   int Status = -1;
