@@ -2,6 +2,7 @@
 #include "world/line_base.h"
 
 #include "core/gl/gl_binding.h"
+#include "core/gl/state_cache.h"
 #include "world/geometry_property.h"
 
 namespace kv {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/gl/gl_binding.h"
+#include "core/gl/state_cache.h"
 #include "world/geometry_property.h"
 
 namespace kv {
