@@ -3,14 +3,15 @@
 
 #include <FL/Fl.H>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <span>
 
 #include "core/view/scene_viewer.h"
 #include "game/debug_form.h"
 #include "game/game_session.h"
 #include "game/map_loader.h"
+#include "game/script_source.h"
 #include "gui/windows_bitmap_font.h"
 #include "platform/dialogs.h"
 #include "platform/scope_exit.h"
@@ -61,6 +62,13 @@ constexpr unsigned kRanAway = 1;
 std::string BoxPositionText(const TScriptPos& pos) {
   if (pos.IsNull()) return "";
   return " [line: " + std::to_string(pos.Line) + ", column: " + std::to_string(pos.Col) + "]";
+}
+
+// Where a stopped run was stopped: the statement of its "Script was stopped." message.
+TScriptPos StoppedAt(const TProgram& program) {
+  for (int i = program.Msgs.Count() - 1; i >= 0; --i)
+    if (program.Msgs.Msgs(i).Kind == TMsgKind::ExecutionError) return program.Msgs.Msgs(i).Pos;
+  return NullPos;
 }
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -180,9 +188,10 @@ void TFormEventos::ReportRun(TProgram& program, TRunEnd end, const TScriptEvent&
     case TRunEnd::Returned: return ShowErrors(program, event);
     case TRunEnd::TimeLimit: {
       program.HostMarks |= kRanAway;
+      const std::string where = RunLocation(event) + PositionText(StoppedAt(program));
       const std::string text = ScriptTimeLimitText(event, watch_.LimitSeconds());
-      std::fprintf(stderr, "%s\n", text.c_str());
-      return ShowScriptErrorBox(text);
+      std::fprintf(stderr, "%s: %s\n", where.c_str(), text.c_str());
+      return ShowScriptErrorBox(where + ":\r\n" + text);
     }
     case TRunEnd::StoppedByGame: return;
   }
@@ -201,13 +210,13 @@ void TFormEventos::ShowErrors(TProgram& program, const TScriptEvent& event) {
       std::fprintf(stderr, "%s%s\n", message.Text.c_str(), BoxPositionText(message.Pos).c_str());
     }
   } else {
-    const std::string where = ScriptLocation(event, session_.State().CurrentMapFile);
-    const TScriptPos& first = program.Msgs.Msgs(0).Pos;
-    if (!FirstTimeAt("ERROR: " + where + PositionText(first) + ": " + program.Msgs.Msgs(0).Text)) return;
+    const std::string where = RunLocation(event);
+    const TScrMsg& first = program.Msgs.Msgs(0);
+    if (!FirstTimeAt("ERROR: " + ScriptMessageText(where, first.Pos, first.Text))) return;
     text = where + ":\r\n";
     for (int i = 0; i < program.Msgs.Count(); ++i) {
       const TScrMsg& message = program.Msgs.Msgs(i);
-      std::fprintf(stderr, "%s%s: %s\n", where.c_str(), PositionText(message.Pos).c_str(), message.Text.c_str());
+      std::fprintf(stderr, "%s\n", ScriptMessageText(where, message.Pos, message.Text).c_str());
       text += message.Text + BoxPositionText(message.Pos) + "\r\n";
     }
   }
@@ -215,16 +224,22 @@ void TFormEventos::ShowErrors(TProgram& program, const TScriptEvent& event) {
 }
 
 void TFormEventos::ReportScriptError(const std::string& text) {
-  const TRun* run = runs_.empty() ? nullptr : &runs_.back();
-  if (!run || run->Event->Event.empty()) {
+  // The innermost run of an event names the place: a run of no event nested in it (a script that
+  // runs another) is part of that event.
+  const auto run = std::find_if(runs_.rbegin(), runs_.rend(), [](const TRun& r) { return !r.Event->Event.empty(); });
+  if (run == runs_.rend()) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return ShowScriptErrorBox(text);
   }
   const TScriptPos& call = run->Program->HostCallPos ? *run->Program->HostCallPos : NullPos;
-  const std::string where = ScriptLocation(*run->Event, session_.State().CurrentMapFile) + PositionText(call);
+  const std::string where = RunLocation(*run->Event) + PositionText(call);
   if (!FirstTimeAt("Script Error: " + where + ": " + text)) return;
   std::fprintf(stderr, "%s: %s\n", where.c_str(), text.c_str());
   ShowScriptErrorBox(where + ":\r\n" + text);
+}
+
+std::string TFormEventos::RunLocation(const TScriptEvent& event) const {
+  return ScriptLocation(event, session_.State().CurrentMapFile);
 }
 
 bool TFormEventos::FirstTimeAt(const std::string& place) {
@@ -251,48 +266,6 @@ std::string TFormEventos::GetClickedObjectName() const {
 }
 
 std::string TFormEventos::ProjectPath() const { return WindowsFolderPath(session_.State().GameFolder); }
-
-std::string ScriptPlace(const TScriptEvent& event) {
-  if (event.Event.empty()) return "A script";
-  return "The " + std::string(event.Event) + " script of \"" + event.Object + "\"";
-}
-
-namespace {
-// The table column of an event's script: the map's own scripts are the map index's columns, an
-// object's the map's (the tool spells the collision column so).
-const char* ScriptColumn(std::string_view event, bool mapScript) {
-  using TColumn = std::pair<std::string_view, const char*>;
-  static constexpr TColumn kObjectColumns[] = {{"OnClick", "ScriptOnClick"},
-                                               {"OnCollision", "ScriptOnCoillision"},
-                                               {"OnInteract", "ScriptOnInteract"},
-                                               {"OnLoop", "ScriptOnLoop"}};
-  static constexpr TColumn kMapColumns[] = {{"OnCreate", "ScriptOnCreate"},
-                                            {"MainLoop", "ScriptMainLoop"},
-                                            {"OnClick", "ScriptOnClick"},
-                                            {"OnCollision", "ScriptOnCollision"},
-                                            {"OnDestroy", "ScriptOnDestroy"}};
-  const std::span<const TColumn> columns = mapScript ? std::span<const TColumn>(kMapColumns) : kObjectColumns;
-  for (const auto& [name, column] : columns)
-    if (name == event) return column;
-  return nullptr;
-}
-}  // namespace
-
-std::string ScriptLocation(const TScriptEvent& event, const std::string& mapFile) {
-  std::string where = ScriptPlace(event);
-  if (event.Event.empty()) return where;
-  const bool mapScript = event.Object == mapFile;
-  if (!mapScript && !mapFile.empty()) where += " on map " + mapFile;
-  if (const char* column = ScriptColumn(event.Event, mapScript))
-    where += mapScript ? std::string(" (") + kMapIndexFile + ", column " + column + ")"
-                       : std::string(" (column ") + column + ")";
-  return where;
-}
-
-std::string PositionText(const TScriptPos& pos) {
-  if (pos.IsNull()) return "";
-  return ", line " + std::to_string(pos.Line) + ", column " + std::to_string(pos.Col);
-}
 
 std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds) {
   return ScriptPlace(event) + " ran for more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +

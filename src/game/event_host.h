@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game_scripts.h"
+#include "game/script_source.h"
 #include "platform/component.h"
 #include "script/debugger.h"
 #include "script/program.h"
@@ -45,7 +46,8 @@ public:
   // it ends safely. A program that is already running (an event nested in its own run, e.g. from a
   // message box's loop) is not started again.
   // A run that holds the game past the time limit (TScriptWatch, KV_SCRIPT_SECONDS) is stopped and
-  // shows the "Script Error" box naming `event` in place of the "ERROR" box; the program is then
+  // shows the "Script Error" box, which names the place of `event` and the statement the run was
+  // stopped at, in place of the "ERROR" box (stderr gets the same); the program is then
   // not run again while it lives (a map load compiles its scripts anew), so a runaway OnLoop does
   // not hold every later tick. A run the game stopped (StopRuns) shows no box.
   // A run of an event reports where its messages come from (ScriptLocation, with each message's
@@ -69,7 +71,8 @@ public:
   // A compiled program of ScriptForUse for a script text.
   std::shared_ptr<TProgram> Compile(const std::string& text) override;
   // The "Script Error" box (abort/retry/ignore, no icon) for misuse by a script; the answer is
-  // not looked at. Inside a run of an event the box and stderr name the script and the call.
+  // not looked at. Inside a run of an event (or of no event nested in one) the box and stderr name
+  // the script and the call.
   void ReportScriptError(const std::string& text) override;
   // `text` broken into lines of at most `width` pixels of the main window's first bitmap font.
   std::string WrapDialogText(const std::string& text, int width) const;
@@ -108,6 +111,8 @@ private:
   void ReportRun(TProgram& program, TRunEnd end, const TScriptEvent& event);
   // ShowProgramErrors for a run of `event` (none: no place to name).
   void ShowErrors(TProgram& program, const TScriptEvent& event);
+  // ScriptLocation of `event` on the map in play.
+  std::string RunLocation(const TScriptEvent& event) const;
   // Whether a fault at `place` is met for the first time; counts it otherwise.
   bool FirstTimeAt(const std::string& place);
 
@@ -118,16 +123,6 @@ private:
   std::map<std::string, int> repeats_;              // faults reported once, with how often they came again
 };
 
-// "The OnLoop script of \"Cube1\"" ("A script" for a run of no event).
-std::string ScriptPlace(const TScriptEvent& event);
-// Where an event's script comes from, for its messages: the place, the map of an object's
-// script and the table column that holds the script.
-//   The OnCollision script of "Door" on map Mapas\Start.zrm (column ScriptOnCoillision)
-//   The MainLoop script of "Mapas\Start.zrm" (Data\MapIndex.zri, column ScriptMainLoop)
-// `mapFile` is the map in play; an event whose object is that map is the map's own.
-std::string ScriptLocation(const TScriptEvent& event, const std::string& mapFile);
-// ", line 3, column 1" for a known position, else "".
-std::string PositionText(const TScriptPos& pos);
 // The "Script Error" box text of a run stopped at the time limit of `seconds`.
 std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds);
 

@@ -150,13 +150,16 @@ bool TMapLoader::BuildRow(TLoad& load, const TMapRow& row, TBuildAs as) {
   }
 }
 
+std::string SkippedKindText(const std::string& name, const std::string& tipo) {
+  return "row \"" + name + "\": the kind '" + tipo + "' is no kind the map loader builds; the row is skipped";
+}
+
 bool TMapLoader::BuildMapRow(TLoad& load, const TMapRow& row) {
   auto outOfMemory = [&] {
     return EOutOfMemory(GameFilePath(load.MapFile) + ", row \"" + row.Nome + "\": " + kOutOfMemoryMessage);
   };
   if (!IsMapRowKind(row.Tipo)) {
-    std::fprintf(stderr, "%s: row \"%s\": the kind '%s' is no kind the map loader builds; the row is skipped\n",
-                 GameFilePath(load.MapFile).c_str(), row.Nome.c_str(), row.Tipo.c_str());
+    std::fprintf(stderr, "%s: %s\n", GameFilePath(load.MapFile).c_str(), SkippedKindText(row.Nome, row.Tipo).c_str());
     return true;
   }
   try {

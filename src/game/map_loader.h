@@ -166,5 +166,8 @@ void PlaceFromRow(TGLBaseSceneObject& object, const TMapRow& row);
 // True for a map row kind ("Tipo", exact case) that a map load builds: a row of the kind table
 // (game_classes.h) names it. Rows of other kinds are skipped.
 bool IsMapRowKind(std::string_view tipo);
+// What the map loader says, after the map file, of a row it skips for its kind (`tipo`):
+// `row "Box": the kind 'Cubo' is no kind the map loader builds; the row is skipped`.
+std::string SkippedKindText(const std::string& name, const std::string& tipo);
 
 }  // namespace kv

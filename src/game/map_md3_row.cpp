@@ -10,6 +10,7 @@
 #include "game/map_loader.h"
 #include "game/map_row.h"
 #include "game/md3_object.h"
+#include "game/md3_set.h"
 #include "world/shadow_volume.h"
 
 namespace kv {
@@ -61,7 +62,7 @@ void TMapLoader::BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClie
   object.TorsoDirectionY = integer("TorsoDirectionY");
   object.HeadDirectionX = integer("HeadDirectionX");
   object.HeadDirectionY = integer("HeadDirectionY");
-  LoadMD3ObjectSet(*world_.Scene, object.Name(), "Data\\Data\\" + text("Nome"));
+  LoadMD3ObjectSet(*world_.Scene, object.Name(), MD3ObjectFolder(text("Nome")));
   block.CodMaterial = row.CodMaterial;
   block.CodObjeto = row.CodObjeto;
   object.SetPosition(row.Position);

@@ -100,6 +100,8 @@ private:
 
 }  // namespace
 
+std::string MD3ObjectFolder(const std::string& name) { return "Data\\Data\\" + name; }
+
 void LoadMD3Set(const std::string& folder, const TMD3Parts& parts, TMD3TagList& legsTags, TMD3TagList& torsoTags) {
   auto file = [&](const char* name) { return GameContentPaths().Resolve(folder + "\\" + name); };
   const std::string lower = file("lower.md3"), upper = file("upper.md3"), head = file("head.md3");

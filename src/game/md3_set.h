@@ -25,6 +25,10 @@ struct TMD3Directions {
   int32_t TorsoX = 0, TorsoY = 0, HeadX = 0, HeadY = 0;
 };
 
+// The folders of the game's MD3 characters: the player's, and a map's MD3 object's by its name.
+inline constexpr const char* kPlayerMD3Folder = "Data\\Actor";
+std::string MD3ObjectFolder(const std::string& name);
+
 // Loads the set of the game folder `folder` (a game path such as "Data\Actor"): the three models
 // into legs, torso and head, the tag lists of lower.md3 and upper.md3, the "default" skins, and
 // animation.cfg's BOTH + LEGS animations into the legs, BOTH + TORSO into the torso. A missing or

@@ -130,7 +130,7 @@ void TPlayerCharacter::LoadMD3Character() {
 
 void TPlayerCharacter::LoadMD3CharacterSet() {
   auto legsTags = std::make_unique<TMD3TagList>(), torsoTags = std::make_unique<TMD3TagList>();
-  LoadMD3Set(kMainCharFolder, {parts_.Legs, parts_.Torso, parts_.Head, parts_.Weapon}, *legsTags, *torsoTags);
+  LoadMD3Set(kPlayerMD3Folder, {parts_.Legs, parts_.Torso, parts_.Head, parts_.Weapon}, *legsTags, *torsoTags);
   LegsTagList = std::move(legsTags);
   TorsoTagList = std::move(torsoTags);
 }

@@ -39,10 +39,8 @@ public:
   // the reader's error naming it (no camera then). The script function ReloadMainActor runs it
   // again.
   void Load();
-  // The player's MD3 set from kMainCharFolder: models, new tag lists, skins, animations.
+  // The player's MD3 set from kPlayerMD3Folder: models, new tag lists, skins, animations.
   void LoadMD3CharacterSet();
-  // The MD3 player's folder in the game folder.
-  static constexpr const char* kMainCharFolder = "Data\\Actor";
   // Reads Data\MainCamera.zrd: style, depth of view, focal length, near-plane bias, scene scale,
   // the follow values and the start position; a missing or empty table keeps the camera as it is.
   void LoadMainCamera();

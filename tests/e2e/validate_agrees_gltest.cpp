@@ -82,29 +82,32 @@ struct TGameFault {
 TEST(ValidateAgrees, EachFaultValidateFindsIsOneThePlayedGameRefusesOrReports) {
   const std::string tga = PictureFile("tga", 4, 4, [](int, int) { return std::array{9, 99, 199}; });
   const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x04\0\0\0\x04\x08\x02\0\0\0", 29);
+  const std::string gateLoop = "The OnLoop script of \"Gate\" on map Mapas\\Start.zrm (column ScriptOnLoop)";
+  const std::string startCreate = "The OnCreate script of \"Mapas\\Start.zrm\" (Data\\MapIndex.zri, column ScriptOnCreate)";
   const std::vector<TGameFault> faults = {
       {"the collision column spelt as the map index spells it",
        [](const fs::path& g) { WriteStartMapNaming(g, "ScriptOnCoillision", "ScriptOnCollision"); },
        {"error: ", "Start.zrm: column 'ScriptOnCoillision' of CDSMapa is missing; the table has 'ScriptOnCollision'"},
        {"ScriptOnCoillision"}},
       {"a kind the loader does not build", [](const fs::path& g) { WriteStartMap(g, {}, "Box", "Cubo"); },
-       {"warning: ", "Start.zrm: row 1: the kind 'Cubo' of 'Box' is no kind the map loader builds"},
+       {"warning: ", "Start.zrm: row \"Box\": the kind 'Cubo' is no kind the map loader builds; the row is skipped"},
        {"Start.zrm: row \"Box\": the kind 'Cubo' is no kind the map loader builds; the row is skipped"}},
+      // A script's messages name its place in the same words on both sides.
       {"a script without its then",
        [](const fs::path& g) { WriteStartMap(g, {{"ScriptOnLoop", "begin\n  if True\n    PrintLn(1);\nend;"}}); },
-       {"error: ", "Start.zrm: row 1, object \"Gate\", ScriptOnLoop, line 3, column 5: Then expected"},
-       {"Then expected"}},
+       {"error: ", "Start.zrm: " + gateLoop + ", line 3, column 5: Then expected"},
+       {gateLoop + ", line 3, column 5: Then expected"}},
       {"a statement without its semicolon",
        [](const fs::path& g) {
          WriteTable(g / "Data" / "MapIndex.zri", "CDSMapList",
                     {{{"Nome", "Start.zrm"}, {"ScriptOnCreate", "PrintLn(1)\nPrintLn(2);"}}});
        },
-       {"error: ", "MapIndex.zri: row 1, map \"Start.zrm\", ScriptOnCreate, line 2, column 1: \";\" expected."},
-       {"\";\" expected."}},
+       {"error: ", "MapIndex.zri: " + startCreate + ", line 2, column 1: \";\" expected."},
+       {startCreate + ", line 2, column 1: \";\" expected."}},
       {"a misspelt LoadMap name",
-       [](const fs::path& g) { WriteStartMap(g, {{"ScriptOnLoop", "LoadMap('Nxt.zrm', 0, 0, 0, 5);"}}); },
-       {"error: ", "Start.zrm: row 1, object \"Gate\", ScriptOnLoop, line 1, column 9: LoadMap names the map 'Nxt.zrm'"},
-       {"File \"Nxt.zrm\" not found."}},
+       [](const fs::path& g) { WriteStartMap(g, {{"ScriptOnLoop", "PrintLn(1);\nPrintLn(2); LoadMap('Nxt.zrm', 0, 0, 0, 5);"}}); },
+       {"error: ", "Start.zrm: " + gateLoop + ", line 2, column 13: LoadMap names the map 'Nxt.zrm'"},
+       {gateLoop + ", line 2, column 13: File \"Nxt.zrm\" not found."}},
       {"a misspelt start map", [](const fs::path& g) { WriteProject(g / "Game.zrp", {{"MapaInicial", "Strat.zrm"}}); },
        {"error: ", "Game.zrp: the start map 'Strat.zrm' is not in Mapas"},
        {"ERROR: Start map \"", "Strat.zrm\" no found!"}},
@@ -137,6 +140,27 @@ TEST(ValidateAgrees, EachFaultValidateFindsIsOneThePlayedGameRefusesOrReports) {
        {"error: ", "material \"Stone\": table CDSMaterial, row 1, column TexType: '.png' is no picture type the game "
                    "reads (.bmp, .jpg, .tga); the picture is PNG data"},
        {"material \"Stone\": table CDSMaterial, row 1, column TexType: '.png' is no picture type"}},
+      {"a sky box face of TGA data under FileType .bmp",
+       [&](const fs::path& g) {
+         WriteTable(g / "Data" / "Skybox.zrd", "CDSSkybox", {{{"Cod", "1"}, {"FileType", ".bmp"}, {"ImageUp", tga}}});
+         WriteStartMap(g, {{"CodObjeto", "1"}}, "Sky", "SkyBox");
+       },
+       {"error: ", "Skybox.zrd: table CDSSkybox, row 1, column ImageUp: "},
+       {"Skybox.zrd: table CDSSkybox, row 1, column ImageUp: "}},
+      {"a height map of PNG data",
+       [&](const fs::path& g) {
+         WriteTable(g / "Data" / "HeightMap.zrd", "CDSHeightMaps", {{{"Cod", "1"}, {"Imagem", png}}});
+         WriteStartMap(g, {{"CodObjeto", "1"}}, "Ground", "HeightMap");
+       },
+       {"error: ", "HeightMap.zrd: table CDSHeightMaps, row 1, column Imagem: "},
+       {"HeightMap.zrd: table CDSHeightMaps, row 1, column Imagem: "}},
+      {"an MD3 player without its character folder",
+       [](const fs::path& g) {
+         WriteProject(g / "Game.zrp", {{"ActorFormat", "MD3"}});
+         WriteTable(g / "Data" / "MainCharMD3.zrd", "CDSMainCharMD3", {{{"ScaleX", "1"}}});
+       },
+       {"error: ", "Game.zrp: the MD3 character Data\\Actor: ", "lower.md3"},
+       {"lower.md3"}},
       {"a sound without its file",
        [](const fs::path& g) {
          WriteTable(g / "Data" / "Audio.zrd", "CDSAudio", {{{"Nome", "Bell"}, {"FileName", "bell.wav"}}});

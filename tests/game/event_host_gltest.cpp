@@ -132,20 +132,32 @@ TEST_F(ScriptHost, ScriptErrorBoxHasNoIconAndTheTextAsGiven) {
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nope\" not found.\n");
 }
 
-// A runaway OnLoop is stopped at the time limit with the "Script Error" box naming the object and
-// the event (not the "ERROR" box, whose Abort would end the game); the game goes on, and the script
-// stays off, so later frames do not wait for it, until it is compiled anew (the map's next load).
+// A runaway OnLoop is stopped at the time limit with the "Script Error" box naming the object, the
+// event and the line it was stopped at (not the "ERROR" box, whose Abort would end the game); the
+// game goes on, and the script stays off, so later frames do not wait for it, until it is compiled
+// anew (the map's next load).
 TEST_F(ScriptHost, ARunawayLoopScriptStopsAtTheTimeLimitAndStaysOffUntilCompiledAgain) {
   SetDialogScript({false, (folder_ / "boxes.log").string(), {"abort"}});
   host_->SetScriptSeconds(1);
   box_->Block.OnLoopSource = "Tick; while true do ;";
   box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
-  const std::string box =
-      "Script Error|2|The OnLoop script of \"box1\" ran for more than 1 second and was stopped. It stays off for "
-      "the rest of the map.\n";
+  // Each box: the place with the line of the statement the run was stopped at (the loop or its
+  // body, whichever it was in), then why.
+  auto expectTimeLimitBoxes = [&](size_t count) {
+    std::istringstream in(Boxes());
+    size_t seen = 0;
+    for (std::string box; std::getline(in, box); ++seen) {
+      EXPECT_TRUE(box.starts_with("Script Error|2|The OnLoop script of \"box1\" (column ScriptOnLoop), line 1, column "))
+          << box;
+      EXPECT_TRUE(box.ends_with(":\\nThe OnLoop script of \"box1\" ran for more than 1 second and was stopped. It stays "
+                                "off for the rest of the map."))
+          << box;
+    }
+    EXPECT_EQ(seen, count);
+  };
   Frame();
   Frame();
-  EXPECT_EQ(Boxes(), box);
+  expectTimeLimitBoxes(1);
   EXPECT_EQ(ticks_, 1);
   EXPECT_EQ(form_.ExitStatus(), TGameExit::Closed);
   EXPECT_EQ(host_->RunDepth(), 0);
@@ -155,7 +167,7 @@ TEST_F(ScriptHost, ARunawayLoopScriptStopsAtTheTimeLimitAndStaysOffUntilCompiled
   box_->Block.OnLoopProgram = Compile(box_->Block.OnLoopSource);
   Frame();
   EXPECT_EQ(ticks_, 3);
-  EXPECT_EQ(Boxes(), box + box);
+  expectTimeLimitBoxes(2);
 }
 
 // An event's messages name the script (object, map, table column) and the line and column, in the

@@ -55,10 +55,15 @@ TEST(HostileGame, ARunawayLoopScriptIsStoppedOnceAndTheGameEndsAtItsFrames) {
   PlaceProgram(game / "Game");
   const TGameRun run = RunProgram(game / "Game", {(game / "Game").string()}, HostileEnv("50"), 45);
   EXPECT_EQ(run.Status, 0) << run.Stderr;
-  const std::string box =
-      "Script Error|2|The OnLoop script of \"Spinner\" ran for more than 1 second and was stopped. It stays off for "
-      "the rest of the map.";
-  EXPECT_EQ(Lines(run.BoxLog), std::vector<std::string>{box}) << run.BoxLog;
+  // The box names the script's place and the line it was stopped at, then says why.
+  const std::vector<std::string> boxes = Lines(run.BoxLog);
+  ASSERT_EQ(boxes.size(), 1u) << run.BoxLog;
+  EXPECT_TRUE(boxes[0].starts_with("Script Error|2|The OnLoop script of \"Spinner\" on map Mapas\\Start.zrm (column "
+                                   "ScriptOnLoop), line 1, column "))
+      << boxes[0];
+  EXPECT_TRUE(boxes[0].ends_with(":\\nThe OnLoop script of \"Spinner\" ran for more than 1 second and was stopped. It "
+                                 "stays off for the rest of the map."))
+      << boxes[0];
   EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t50"});
 }
 

@@ -120,8 +120,11 @@ TEST(KvTables, FindPrintsMatchingRowsAndFailsWhenNoneMatch) {
   EXPECT_EQ(RunTool("find " + table + " cod 1", out), 0);
   EXPECT_EQ(out, "[row]\nCod = 1\nNome = Stone\n");
   EXPECT_EQ(RunTool("find " + table + " Cod 3", out), 1);
+  // An unknown column is named with the table's nearest ones, as validate names them.
   EXPECT_EQ(RunTool("find " + table + " Nothing 3", out), 1);
-  EXPECT_NE(out.find("Field 'Nothing' not found"), std::string::npos);
+  EXPECT_NE(out.find("has no column named 'Nothing'\n"), std::string::npos) << out;
+  EXPECT_EQ(RunTool("find " + table + " Nme Stone", out), 1);
+  EXPECT_NE(out.find("has no column named 'Nme'; did you mean 'Nome'?"), std::string::npos) << out;
 }
 
 TEST(KvTables, TextFormErrorsNameTheLine) {
@@ -137,6 +140,8 @@ TEST(KvTables, TextFormErrorsNameTheLine) {
       {"column A string 0\n", "is not from 1 to"},
       {"column A integer\nA = 1\n", "t.txt:2: expected 'table PRESET'"},
       {"column A integer\n[row]\nB = 1\n", "t.txt:3: no column named 'B'"},
+      {"column PositionY float\ncolumn PositionX float\n[row]\nPostionY = 1\n",
+       "t.txt:4: no column named 'PostionY'; did you mean 'PositionY'?"},
       {"column A integer\n[row]\nA = 1\nA = 2\n", "given twice in this row"},
       {"column A integer\n[row]\nA = 1.5\n", "not a 32-bit integer"},
       {"column A boolean\n[row]\nA = yes\n", "not true or false"},
@@ -312,7 +317,7 @@ TEST(KvTables, ValidateWarnsOfKindTextsTheRuntimeDoesNotKnowAndListsErrorsFirst)
           "\" not found! (table CDSMainChar); the game cannot start without it",
       "W Game.zrp: row 1: 'ProjectType' is 'third person dynamic'; only 'Third Person Dynamic' selects the "
       "third-person camera (exact case)",
-      "W Start.map: row 1: the kind 'Cubo' of 'Box' is no kind the map loader builds; the row is skipped",
+      "W Start.map: row \"Box\": the kind 'Cubo' is no kind the map loader builds; the row is skipped",
       "W Start.map: row 2: 'CollisionType' is 'static'; only 'Static' selects that collision body (exact case)",
       "W AnimObjects.zrd: row 1: the animation mode 'Looping' is unknown; the model keeps its mode",
   };

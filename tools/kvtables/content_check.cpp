@@ -1,14 +1,17 @@
-// What a game folder's tables point to, read with the game's own readers: material pictures,
-// models, sound files, scripts and the maps their LoadMap calls name.
+// What a game folder's tables point to, read with the game's own readers: material, sky box and
+// height map pictures, models, MD3 characters, sound files, scripts and the maps their LoadMap
+// calls name.
 #include <filesystem>
 
 #include "core/material/material_library.h"
 #include "game/data_module.h"
 #include "game/game_audio.h"
 #include "game/material_picture.h"
+#include "game/md3_set.h"
 #include "game/script_source.h"
 #include "game/start_faults.h"
 #include "mesh/actor.h"
+#include "mesh/formats/md3_file.h"
 #include "platform/streams.h"
 #include "script_check.h"
 #include "sound/sound_library.h"
@@ -40,7 +43,69 @@ std::string CellText(const char* table, size_t row, const char* column) {
   return CellPlaceText({table, row + 1, column});
 }
 
+// Why the game cannot read the picture: the reader's message; empty when it reads.
+std::string PictureFault(std::string_view bytes, const std::function<std::unique_ptr<TGraphic>()>& newGraphic) {
+  try {
+    TMemoryStream stream{std::string(bytes)};
+    newGraphic()->LoadFromStream(stream);
+  } catch (const Exception& error) {
+    return error.Message();
+  } catch (const std::bad_alloc&) {
+    return "Out of memory";
+  }
+  return {};
+}
+
 }  // namespace
+
+void TTableChecker::CheckPictureColumns(const TGameTables& game, const char* component,
+                                        const std::vector<const char*>& columns,
+                                        const std::function<std::unique_ptr<TGraphic>(size_t row)>& newGraphic) {
+  const TTableData* rows = game.Of(component);
+  if (!rows) return;
+  for (size_t row = 0; row < rows->RowCount(); ++row)
+    for (const char* column : columns) {
+      const std::string_view bytes = BytesOf(*rows, column, row);
+      if (bytes.empty()) continue;
+      if (!newGraphic(row)) break;  // a row whose pictures are not read
+      const std::string fault = PictureFault(bytes, [&] { return newGraphic(row); });
+      if (!fault.empty()) Error(game.Files.at(component), CellText(component, row, column) + ": " + fault);
+    }
+}
+
+void TTableChecker::CheckSkyBoxAndHeightPictures(const TGameTables& game) {
+  // A sky box of a FileType no reader takes shows no faces: nothing is read.
+  const TTableData* skies = game.Of("CDSSkybox");
+  CheckPictureColumns(game, "CDSSkybox", {"ImageBack", "ImageFront", "ImageDown", "ImageLeft", "ImageRight", "ImageUp"},
+                      [&](size_t row) -> std::unique_ptr<TGraphic> {
+                        const std::optional<TPictureType> type = PictureTypeOfText(TextOf(*skies, "FileType", row));
+                        return type ? NewPictureGraphic(*type) : nullptr;
+                      });
+  CheckPictureColumns(game, "CDSHeightMaps", {"Imagem"}, [](size_t) { return std::make_unique<TBitmap>(); });
+}
+
+void TTableChecker::CheckMD3Set(const std::string& file, const std::string& place, const std::string& folder) {
+  // Read as the game reads it: four parts sharing a material library, and the tags of two.
+  TGLMaterialLibrary library;
+  TGLActor legs, torso, head, weapon;
+  for (TGLActor* part : {&legs, &torso, &head, &weapon}) part->SetMaterialLibrary(&library);
+  TMD3TagList legsTags, torsoTags;
+  try {
+    LoadMD3Set(folder, {&legs, &torso, &head, &weapon}, legsTags, torsoTags);
+  } catch (const Exception& error) {
+    Error(file, place + "the MD3 character " + folder + ": " + error.Message());
+  } catch (const std::bad_alloc&) {
+    Error(file, place + "the MD3 character " + folder + ": Out of memory");
+  }
+}
+
+void TTableChecker::CheckMD3Objects(const TGameTables& game) {
+  const TTableData* objects = game.Of("CDSMD3Objects");
+  if (!objects) return;
+  for (size_t row = 0; row < objects->RowCount(); ++row)
+    CheckMD3Set(game.Files.at("CDSMD3Objects"), CellText("CDSMD3Objects", row, "Nome") + ": ",
+                MD3ObjectFolder(TextOf(*objects, "Nome", row)));
+}
 
 void TTableChecker::CheckMaterialPictures(const TGameTables& game) {
   const TTableData* materials = game.Of("CDSMaterial");
@@ -114,17 +179,18 @@ void TTableChecker::CheckSounds(const TGameTables& game) {
   }
 }
 
-void TTableChecker::CheckScript(const TGameTables& game, const std::string& file, const TScriptSource& source,
-                                const std::string& text) {
+void TTableChecker::CheckScript(const TGameTables& game, const std::string& file, const std::string& owner,
+                                const std::string& mapFile, const char* column, const std::string& text) {
   if (text.empty()) return;
   if (!scripts_) scripts_ = std::make_unique<TScriptCheck>(game.Paths.Root());
-  const TScriptCheckResult result = scripts_->Check(text, source);
+  const std::string location = ScriptLocation({owner, ScriptEventOfColumn(column, owner == mapFile)}, mapFile);
+  const TScriptCheckResult result = scripts_->Check(text, location);
   for (const std::string& error : result.Errors) Error(file, error);
   for (const TLoadMapLiteral& call : result.LoadMaps) {
     const std::optional<std::string> map = MapFilePath(call.MapName);
     if (!map || !GameContentPaths().Exists(*map))
-      Error(file, ScriptSourcePlace(source, call.Pos) + ": LoadMap names the map '" + call.MapName +
-                      "', which is not in Mapas");
+      Error(file, ScriptMessageText(location, call.Pos,
+                                    "LoadMap names the map '" + call.MapName + "', which is not in Mapas"));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/datapacket.h"
 #include "platform/filter_expression.h"
 #include "platform/text_encoding.h"
+#include "name_suggestion.h"
 #include "table_check.h"
 #include "table_text.h"
 
@@ -83,6 +84,11 @@ int Find(const std::string& path, const std::string& column, const std::string& 
   dataSet.SetContentPaths(nullptr);
   dataSet.SetFileName(path);
   dataSet.Open();
+  if (dataSet.Data().FieldIndex(column) < 0) {
+    std::fprintf(stderr, "kvtables: %s has no column named '%s'%s\n", path.c_str(), column.c_str(),
+                 DidYouMean(column, ColumnNames(dataSet.Data())).c_str());
+    return 1;
+  }
   TField& field = dataSet.FieldByName(column);
   std::string text = Utf8ToCp1252(value);
   dataSet.SetFilter(field.FieldName() + " = " + (IsTextType(field.DataType()) ? QuotedStr(text) : text));

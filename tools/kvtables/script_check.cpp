@@ -29,14 +29,14 @@ TScriptCheck::TScriptCheck(const std::string& folder) : engine_(std::make_unique
 
 TScriptCheck::~TScriptCheck() = default;
 
-TScriptCheckResult TScriptCheck::Check(const std::string& text, const TScriptSource& source) {
+TScriptCheckResult TScriptCheck::Check(const std::string& text, const std::string& location) {
   TScriptCheckResult result;
   const std::unique_ptr<TProgram> program = engine_->Engine.Compile(text);
   for (int i = 0; i < program->Msgs.Count(); ++i) {
     const TScrMsg& message = program->Msgs.Msgs(i);
     // Formatted here: a message's position points into the program's source texts.
     if (message.Kind == TMsgKind::Error || message.Kind == TMsgKind::CompilerError)
-      result.Errors.push_back(ScriptSourceMessage(source, message));
+      result.Errors.push_back(ScriptMessageText(location, message.Pos, message.Text));
   }
   result.LoadMaps = LoadMapLiterals(text);
   return result;
@@ -57,7 +57,7 @@ std::vector<TLoadMapLiteral> LoadMapLiterals(const std::string& text) {
       const bool call = recent[0].Kind == ttName && SameText(recent[0].Text, "LoadMap") && recent[1].Kind == ttBLEFT &&
                         recent[2].Kind == ttStrVal;
       if (!call) continue;
-      TScriptPos at = recent[2].Pos;
+      TScriptPos at = recent[0].Pos;
       at.SourceFile = nullptr;  // the tokenizer's source text goes with it
       found.push_back({recent[2].Text, at});
     }

@@ -10,9 +10,9 @@
 namespace kv {
 
 class TScriptEngine;
-struct TScriptSource;
 
-// A `LoadMap('Name', ...)` call whose map name is a literal: the name and where it stands.
+// A `LoadMap('Name', ...)` call whose map name is a literal: the name, and where the call stands
+// (the place the game names when the call refuses the map).
 struct TLoadMapLiteral {
   std::string MapName;
   TScriptPos Pos;
@@ -29,8 +29,9 @@ public:
   // `folder`: the game folder, where included files are looked for.
   explicit TScriptCheck(const std::string& folder);
   ~TScriptCheck();
-  // Compiles `text`, stored at `source`; each error is named as ScriptSourceMessage names it.
-  TScriptCheckResult Check(const std::string& text, const TScriptSource& source);
+  // Compiles `text`, the script at `location` (ScriptLocation); each error is named as the game
+  // names it (ScriptMessageText).
+  TScriptCheckResult Check(const std::string& text, const std::string& location);
 
 private:
   struct TEngine;

@@ -10,12 +10,14 @@
 #include "game/data_module.h"
 #include "game/map_loader.h"
 #include "game/material_columns.h"
+#include "game/md3_set.h"
 #include "game/script_source.h"
 #include "game/start_faults.h"
 #include "game/table_relations.h"
 #include "platform/content_path.h"
 #include "platform/datapacket.h"
 #include "platform/text_utils.h"
+#include "name_suggestion.h"
 #include "script_check.h"
 
 namespace kv {
@@ -52,42 +54,8 @@ std::string CellFault(const char* table, size_t row, const char* column, const s
   return CellPlaceText({table, row + 1, column}) + ": " + message;
 }
 
-// The edit distance of two names, letter case aside.
-size_t NameDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      const bool same = UpCase(a[i - 1]) == UpCase(b[j - 1]);
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// "; did you mean 'A' or 'B'?" for the names of `known` nearest to `name` (within a third of its
-// length); empty when none is that near.
-std::string DidYouMean(std::string_view name, const std::vector<std::string_view>& known) {
-  size_t best = std::max<size_t>(1, name.size() / 3) + 1;
-  std::vector<std::string_view> nearest;
-  for (std::string_view candidate : known) {
-    const size_t distance = NameDistance(name, candidate);
-    if (distance < best) {
-      best = distance;
-      nearest.clear();
-    }
-    if (distance == best && nearest.size() < 3) nearest.push_back(candidate);
-  }
-  if (nearest.empty()) return {};
-  std::string text = "; did you mean";
-  for (size_t i = 0; i < nearest.size(); ++i)
-    text += std::string(i == 0 ? " '" : i + 1 == nearest.size() ? " or '" : ", '") + std::string(nearest[i]) + "'";
-  return text + "?";
-}
+// A map as the game in play names it: "Mapas\\Start.zrm".
+std::string RuntimeMapFile(const std::string& name) { return MapFilePath(name).value_or("Mapas\\" + name); }
 
 TFilterValue Text(std::string text) { return {true, 0, std::move(text)}; }
 TFilterValue Number(double n) { return {false, n, {}}; }
@@ -154,9 +122,9 @@ void TTableChecker::CheckColumns(const std::string& file, const TTableData& tabl
       std::vector<std::string_view> others;
       for (const TFieldDef& have : table.Fields())
         if (!FindColumnPreset(preset, have.Name)) others.push_back(have.Name);
-      std::string near = DidYouMean(want.Name, others);
-      if (!near.empty()) near = "; the table has" + near.substr(near.find(" '"), near.size() - near.find(" '") - 1);
-      Error(file, std::string("column '") + want.Name + "' of " + preset.Component + " is missing" + near);
+      const std::vector<std::string_view> near = NearestNames(want.Name, others);
+      Error(file, std::string("column '") + want.Name + "' of " + preset.Component + " is missing" +
+                      (near.empty() ? "" : "; the table has " + QuotedNames(near)));
       continue;
     }
     positions.push_back(c);
@@ -217,6 +185,8 @@ void TTableChecker::CheckGameFolder(const std::string& folder) {
   CheckAnimationModes(game);
   CheckColourTexts(game);
   CheckMaterialPictures(game);
+  CheckSkyBoxAndHeightPictures(game);
+  CheckMD3Objects(game);
   CheckSounds(game);
   if (const TTableData* player = game.Of("CDSMainChar"); player && player->RowCount() > 0)
     CheckModel(game, "CDSMainChar", 0, false);
@@ -344,6 +314,7 @@ void TTableChecker::CheckProjects(const std::string& folder, const TGameTables& 
       Error(path, "the start map '" + start + "' is not in Mapas");
     CheckProjectCells(path, *project);
     CheckRequiredTables(folder, *project, game);
+    if (TextAt(*project, "ActorFormat", 0) == "MD3") CheckMD3Set(path, "", kPlayerMD3Folder);
   }
   if (projects == 0) Error(folder, "no project table (*.zrp, table CDSProjeto) in the game folder");
 }
@@ -360,10 +331,11 @@ void TTableChecker::CheckMapIndex(const TGameTables& game) {
 void TTableChecker::CheckMapIndexScripts(const TGameTables& game) {
   const TTableData* index = game.Of("CDSMapList");
   if (!index) return;
-  for (size_t row = 0; row < index->RowCount(); ++row)
+  for (size_t row = 0; row < index->RowCount(); ++row) {
+    const std::string map = RuntimeMapFile(TextAt(*index, "Nome", row));
     for (const char* column : {"ScriptOnCreate", "ScriptMainLoop", "ScriptOnClick", "ScriptOnCollision", "ScriptOnDestroy"})
-      CheckScript(game, game.Files.at("CDSMapList"), {row + 1, "map \"" + TextAt(*index, "Nome", row) + "\"", column},
-                  TextAt(*index, column, row));
+      CheckScript(game, game.Files.at("CDSMapList"), map, map, column, TextAt(*index, column, row));
+  }
 }
 
 void TTableChecker::CheckMaterialShaders(const TGameTables& game) {
@@ -404,7 +376,7 @@ void TTableChecker::CheckMap(const std::string& file, const TTableData& map, con
   for (size_t row = 0; row < map.RowCount(); ++row) {
     std::string name = TextAt(map, "Nome", row), kind = TextAt(map, "Tipo", row);
     if (!IsMapRowKind(kind))
-      Warning(file, RowText(row) + "the kind '" + kind + "' of '" + name + "' is no kind the map loader builds; the row is skipped");
+      Warning(file, SkippedKindText(name, kind));
     CheckKnownValue(file, row, "CollisionType", TextAt(map, "CollisionType", row), {"Static", "Dynamic"},
                     "that collision body");
     CheckKnownValue(file, row, "SlideOrBounce", TextAt(map, "SlideOrBounce", row), {"Slide", "Bounce"},
@@ -422,7 +394,7 @@ void TTableChecker::CheckMap(const std::string& file, const TTableData& map, con
     CheckMapRowEffects(file, map, row, game);
     if (IsMapRowKind(kind))
       for (const char* column : {"ScriptOnClick", "ScriptOnCoillision", "ScriptOnInteract", "ScriptOnLoop"})
-        CheckScript(game, file, {row + 1, "object \"" + name + "\"", column}, TextAt(map, column, row));
+        CheckScript(game, file, name, RuntimeMapFile(fs::path(file).filename().string()), column, TextAt(map, column, row));
   }
 }
 

@@ -1,6 +1,7 @@
 // Checks of table files against the game's table presets, and of a game folder's tables against one
 // another: columns, types, widths, codes and names that rows refer to, object names.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,8 +14,8 @@
 
 namespace kv {
 
+class TGraphic;
 class TScriptCheck;
-struct TScriptSource;
 
 // The tables of a game folder that the checks between tables read, by component.
 struct TGameTables {
@@ -71,11 +72,24 @@ private:
   // The model of a detail row (Modelo, read as its FileName says) with the game's readers, once per
   // row; `required`: a row without a model is a fault (a map object that would show nothing).
   void CheckModel(const TGameTables& game, const char* component, size_t row, bool required);
+  // The pictures of `columns` of each row of `component`, read with the graphic `newGraphic` makes
+  // for the row (none: the row's pictures are not read).
+  void CheckPictureColumns(const TGameTables& game, const char* component, const std::vector<const char*>& columns,
+                           const std::function<std::unique_ptr<TGraphic>(size_t row)>& newGraphic);
+  // The six faces of every sky box, read as its FileType says, and every height map's bitmap.
+  void CheckSkyBoxAndHeightPictures(const TGameTables& game);
+  // The MD3 character of game folder `folder` ("Data\Actor"), its models, skins and
+  // animation.cfg read as the game reads them; a fault goes to `file` after `place`.
+  void CheckMD3Set(const std::string& file, const std::string& place, const std::string& folder);
+  // The character of every row of the MD3 objects' table.
+  void CheckMD3Objects(const TGameTables& game);
   // The file of every sound of the audio table, found and read as the game does.
   void CheckSounds(const TGameTables& game);
-  // One script compiled as the game compiles it, and the maps its LoadMap calls name by a literal.
-  void CheckScript(const TGameTables& game, const std::string& file, const TScriptSource& source,
-                   const std::string& text);
+  // One script compiled as the game compiles it, and the maps its LoadMap calls name by a literal:
+  // the script of `column` of the row of `owner` (an object of the map `mapFile`, or the map itself),
+  // named as the game names it.
+  void CheckScript(const TGameTables& game, const std::string& file, const std::string& owner,
+                   const std::string& mapFile, const char* column, const std::string& text);
   void CheckMapIndexScripts(const TGameTables& game);
   void CheckMapIndex(const TGameTables& game);
   void CheckMaterialShaders(const TGameTables& game);

@@ -13,6 +13,7 @@
 #include "platform/streams.h"
 #include "platform/text_encoding.h"
 #include "platform/text_utils.h"
+#include "name_suggestion.h"
 
 namespace kv {
 
@@ -154,7 +155,7 @@ private:
     if (eq == std::string_view::npos) Fail("expected 'Column = value'");
     std::string name(TrimView(line.substr(0, eq)));
     int column = table_->FieldIndex(name);
-    if (column < 0) Fail("no column named '" + name + "'");
+    if (column < 0) Fail("no column named '" + name + "'" + DidYouMean(name, ColumnNames(*table_)));
     if (!table_->IsNull(size_t(column), row_)) Fail("column '" + name + "' is given twice in this row");
     const TFieldDef& def = table_->Fields()[size_t(column)];
     std::string_view raw = TrimView(line.substr(eq + 1));
