@@ -5,6 +5,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
@@ -145,6 +146,14 @@ void ExpectPageOutputs(const TDocPage& page, const TPageCommand& command, const 
   }
 }
 
+fs::path DocImagesFolder() {
+  const char* write = std::getenv("KV_WRITE_DOC_IMAGES");
+  if (write && std::string_view(write) == "1") return fs::path(KV_SOURCE_DIR) / "docs" / "images";
+  const fs::path folder = fs::path(KV_BINARY_DIR) / "doc-images";
+  fs::create_directories(folder);
+  return folder;
+}
+
 void WritePageShots(const TDocPage& page, const TPagePlay& play, int width) {
   for (const auto& [name, shot] : play.Shots) {
     EXPECT_NE(page.Text.find("images/" + name + ")"), std::string::npos) << page.File << " does not show " << name;
@@ -163,7 +172,7 @@ void WritePageShots(const TDocPage& page, const TPagePlay& play, int width) {
           small[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] = uint8_t(sum / ((x1 - x0) * (y1 - y0)));
         }
       }
-    const fs::path file = fs::path(KV_SOURCE_DIR) / "docs" / "images" / name;
+    const fs::path file = DocImagesFolder() / name;
     EXPECT_NE(stbi_write_png(file.c_str(), width, height, 3, small.data(), width * 3), 0) << file;
   }
 }

@@ -47,8 +47,12 @@ TPagePlay PlayPageCommand(const std::filesystem::path& game, const TPageCommand&
 // ends aside), and each line of a dump's block is a line of the dump (blanks and tabs alike).
 void ExpectPageOutputs(const TDocPage& page, const TPageCommand& command, const TPagePlay& play);
 
-// The page's shots, written for the docs: `KV_SHOT=NAME.png@N` becomes docs/images/NAME.png, made
-// small (`width` pixels wide), and the page must show it as `images/NAME.png`.
+// The page's shots, made small (`width` pixels wide): `KV_SHOT=NAME.png@N` becomes NAME.png in
+// DocImagesFolder, and the page must show it as `images/NAME.png`.
 void WritePageShots(const TDocPage& page, const TPagePlay& play, int width = 320);
+
+// Where the pages' pictures go: docs/images of the source tree when KV_WRITE_DOC_IMAGES is 1 (the
+// docs are remade so), else doc-images in the build tree, so a test run leaves the sources alone.
+std::filesystem::path DocImagesFolder();
 
 }  // namespace kv::test

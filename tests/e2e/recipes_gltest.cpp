@@ -1,7 +1,7 @@
 // The recipes (docs/recipes/*.md) followed to the letter: each page's blocks are added to the
 // tutorial's game, the game is built with the page's build script and played with the page's
 // commands; what the page shows of the print log and the dump must be what the play left, the
-// page's own check below looks at its pictures, and the pictures go to docs/images.
+// page's own check below looks at its pictures, and the pictures go to DocImagesFolder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
