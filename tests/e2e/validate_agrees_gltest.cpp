@@ -161,6 +161,13 @@ TEST(ValidateAgrees, EachFaultValidateFindsIsOneThePlayedGameRefusesOrReports) {
        },
        {"error: ", "Game.zrp: the MD3 character Data\\Actor: ", "lower.md3"},
        {"lower.md3"}},
+      {"no camera table", [](const fs::path& g) { fs::remove(g / "Data" / "MainCamera.zrd"); },
+       {"error: ", "Data/MainCamera.zrd: File \"", "Data/MainCamera.zrd\" not found! (table CDSMainCamera)"},
+       {"Data/MainCamera.zrd\" not found! (table CDSMainCamera)"}},
+      {"a camera table without a row",
+       [](const fs::path& g) { WriteTable(g / "Data" / "MainCamera.zrd", "CDSMainCamera", {}); },
+       {"error: ", "MainCamera.zrd: table CDSMainCamera has no row: ERROR: Main Camera not found!"},
+       {"ERROR: Main Camera not found!"}},
       {"a sound without its file",
        [](const fs::path& g) {
          WriteTable(g / "Data" / "Audio.zrd", "CDSAudio", {{{"Nome", "Bell"}, {"FileName", "bell.wav"}}});

@@ -247,6 +247,9 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
   std::vector<std::string> expected = {
       "E Light.zrd: column 'Cod' is String; CDSLight has it Integer",
       "E Light.zrd: column 'ConstAttenuation' of CDSLight is missing",
+      // The game says in a box that it has no camera table.
+      "E MainCamera.zrd: File \"" + (game / "Data" / "MainCamera.zrd").string() +
+          "\" not found! (table CDSMainCamera); the game shows it in a box and keeps its own view",
       "W MapIndex.zri: row 2: the map 'Gone.map' is not in Mapas",
       "E Material.zrd: row 1: the shader 'Toon' is not in CDSCelShader",
       "E Start.map: row 1: the Fire effect 'Smoke' is not in Data\\FireEfects.zrd",
@@ -267,11 +270,11 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
         f.find("'Cod'") != std::string::npos)
       shown.push_back(f);
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(checker.ErrorCount(), 9 + 21);
+  EXPECT_EQ(checker.ErrorCount(), 10 + 21);
   // The command line reports the same and fails.
   std::string out;
   EXPECT_EQ(RunTool("validate " + game.string(), out), 1);
-  EXPECT_NE(out.find("30 error(s), 3 warning(s)"), std::string::npos) << out;
+  EXPECT_NE(out.find("31 error(s), 3 warning(s)"), std::string::npos) << out;
 }
 
 // Map names that climb out of the game folder are findings naming file, row and column; the
@@ -315,6 +318,8 @@ TEST(KvTables, ValidateWarnsOfKindTextsTheRuntimeDoesNotKnowAndListsErrorsFirst)
       "E DefaultSkin.bmp: the GUI skin picture is missing; the game cannot start without it",
       "E MainChar.zrd: File \"" + (game / "Data" / "MainChar.zrd").string() +
           "\" not found! (table CDSMainChar); the game cannot start without it",
+      "E MainCamera.zrd: File \"" + (game / "Data" / "MainCamera.zrd").string() +
+          "\" not found! (table CDSMainCamera); the game shows it in a box and keeps its own view",
       "W Game.zrp: row 1: 'ProjectType' is 'third person dynamic'; only 'Third Person Dynamic' selects the "
       "third-person camera (exact case)",
       "W Start.map: row \"Box\": the kind 'Cubo' is no kind the map loader builds; the row is skipped",

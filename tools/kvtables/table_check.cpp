@@ -26,6 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file of the game folder by its game path ("Data\\Material.zrd" -> "FOLDER/Data/Material.zrd").
+std::string FolderFile(const std::string& folder, std::string_view gamePath) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  for (char c : gamePath) path += c == '\\' ? '/' : c;
+  return path;
+}
+
 std::string RowText(size_t row) { return "row " + std::to_string(row + 1) + ": "; }
 
 // The text of a column of a row, empty when the column is absent or null.
@@ -229,13 +237,23 @@ void TTableChecker::CheckRequiredTables(const std::string& folder, const TTableD
     if (const std::optional<std::string> found = game.Paths.TryResolve(required.File)) {
       const TTableData* table = game.Of(required.Table);
       if (required.NeedsRow && table && table->RowCount() == 0)
-        Error(*found, NoRowLine(*found, required.Table) + ": the game cannot start without its row");
+        Error(*found, std::string("table ") + required.Table + " has no row: the game cannot start without its row");
       continue;
     }
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    for (const char* c = required.File; *c; ++c) path += *c == '\\' ? '/' : *c;
+    const std::string path = FolderFile(folder, required.File);
     Error(path, MissingTableLine(path, required.Table) + "; the game cannot start without it");
+  }
+}
+
+void TTableChecker::CheckCamera(const std::string& folder, const TGameTables& game) {
+  // The game starts without its camera's table, but says so in a box, as it does of a table
+  // without a row.
+  const char* file = FindTablePreset("CDSMainCamera")->FileName;
+  if (!game.Paths.TryResolve(file)) {
+    const std::string path = FolderFile(folder, file);
+    Error(path, MissingTableLine(path, "CDSMainCamera") + "; the game shows it in a box and keeps its own view");
+  } else if (const TTableData* camera = game.Of("CDSMainCamera"); camera && camera->RowCount() == 0) {
+    Error(game.Files.at("CDSMainCamera"), "table CDSMainCamera has no row: ERROR: Main Camera not found!");
   }
 }
 
@@ -314,6 +332,7 @@ void TTableChecker::CheckProjects(const std::string& folder, const TGameTables& 
       Error(path, "the start map '" + start + "' is not in Mapas");
     CheckProjectCells(path, *project);
     CheckRequiredTables(folder, *project, game);
+    CheckCamera(folder, game);
     if (TextAt(*project, "ActorFormat", 0) == "MD3") CheckMD3Set(path, "", kPlayerMD3Folder);
   }
   if (projects == 0) Error(folder, "no project table (*.zrp, table CDSProjeto) in the game folder");

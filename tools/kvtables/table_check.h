@@ -58,6 +58,8 @@ private:
   void CheckProjects(const std::string& folder, const TGameTables& game);
   void CheckProjectCells(const std::string& file, const TTableData& project);
   void CheckRequiredTables(const std::string& folder, const TTableData& project, const TGameTables& game);
+  // The camera's table and its row, which the game reads after the player's.
+  void CheckCamera(const std::string& folder, const TGameTables& game);
   // Texts of the kind columns the runtime compares exactly: a value it does not know is skipped or
   // taken as its default.
   void CheckKnownValue(const std::string& file, size_t row, const char* column, const std::string& value,
