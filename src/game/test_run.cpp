@@ -22,6 +22,7 @@
 #include "core/view/scene_viewer.h"
 #include "game/game_session.h"
 #include "gui/windows_bitmap_font.h"
+#include "mesh/actor.h"
 #include "platform/memory_peak.h"
 #include "platform/text_utils.h"
 #include "world/dummy_cube.h"
@@ -122,13 +123,16 @@ std::string ColliderText(TGLBaseSceneObject& object) {
   return {};
 }
 
-// The object's heading: the degrees from +Z towards +X of its absolute direction in the ground
-// plane, then that direction whole.
-std::string HeadingText(TGLBaseSceneObject& object) {
-  const TVector4f direction = object.AbsoluteDirection();
-  const double degrees = std::atan2(double(direction.x), double(direction.z)) * 180 / 3.14159265358979323846;
-  return Format("%g\t%s", degrees < 0 ? degrees + 360 : degrees,
-                Triple(direction.x, direction.y, direction.z).c_str());
+// The heading of `axis`, the object's absolute axis that the Up key walks it against: the degrees
+// from +Z towards +X in the ground plane, then that axis whole.
+std::string HeadingText(const TVector4f& axis) {
+  const double degrees = std::atan2(double(axis.x), double(axis.z)) * 180 / 3.14159265358979323846;
+  return Format("%g\t%s", degrees < 0 ? degrees + 360 : degrees, Triple(axis.x, axis.y, axis.z).c_str());
+}
+
+// An actor's playing animation and its frame.
+std::string AnimationText(const TGLActor& actor) {
+  return Format("%s\t%d", actor.ActiveAnimationName().c_str(), actor.CurrentFrame());
 }
 
 void DumpObject(std::string& out, TGLBaseSceneObject& object, int depth) {
@@ -166,7 +170,14 @@ std::string TTestRun::DumpText(const TGameSession& session) const {
   game("CursorCount", std::to_string(MouseCursorCount()));
   game("CustomCursor", s.CustomCursor ? "1" : "0");
   game("Started", s.GameStarted ? "1" : "0");
-  if (form.Player) game("PlayerHeading", HeadingText(*form.Player));
+  // The MD3 character walks along its y axis, the single mesh along its direction (z).
+  const bool md3 = s.ProjectActorFormat == "MD3";
+  if (form.Player)
+    game("PlayerHeading", HeadingText(md3 ? form.Player->AbsoluteUp() : form.Player->AbsoluteDirection()));
+  if (md3 && form.Legs && form.Torso)
+    game("PlayerAnimation", AnimationText(*form.Legs) + "\t" + AnimationText(*form.Torso));
+  else if (form.MainActor)
+    game("PlayerAnimation", AnimationText(*form.MainActor) + "\t\t");
   TGLBaseSceneObject* root = form.GameScene->Objects();
   for (int i = 0; i < root->ChildCount(); ++i) DumpObject(out, *root->ChildAt(i), 0);
   return out;
