@@ -1,11 +1,12 @@
 # Builds the demo game folder GAME from the text sources in SOURCE, staged in STAGE with the
 # pictures that KVDEMOGEN draws (the tables take them in with `@file: ../pictures/...`), the
-# models it generates beside the hand-written ones in models/ and the sounds it makes (each stored
-# as Audio/<audio row name>.zra, as the game reads them).
+# models it generates into models/ and the sounds it makes (each stored as Audio/<audio row
+# name>.zra, as the game reads them); the hero, an MD3 character set, goes straight to Data/Actor,
+# where the game reads its files.
 # Each FILE.txt becomes the table FILE at the same place in GAME; RUNTIME is copied as GAME/demo.
 file(REMOVE_RECURSE ${STAGE} ${GAME})
 file(COPY ${SOURCE}/ DESTINATION ${STAGE} PATTERN CMakeLists.txt EXCLUDE PATTERN assemble.cmake EXCLUDE)
-file(MAKE_DIRECTORY ${STAGE}/pictures ${STAGE}/sounds ${GAME}/Data ${GAME}/Audio)
+file(MAKE_DIRECTORY ${STAGE}/pictures ${STAGE}/sounds ${STAGE}/models ${GAME}/Data/Actor ${GAME}/Audio)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -17,6 +18,7 @@ endfunction()
 run(${KVDEMOGEN} pictures ${STAGE}/pictures)
 run(${KVDEMOGEN} sounds ${STAGE}/sounds)
 run(${KVDEMOGEN} models ${STAGE}/models)
+run(${KVDEMOGEN} character ${GAME}/Data/Actor)
 file(GLOB_RECURSE tables RELATIVE ${STAGE} ${STAGE}/*.txt)
 foreach(text IN LISTS tables)
   string(REGEX REPLACE "\\.txt$" "" table ${text})

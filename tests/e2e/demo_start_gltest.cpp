@@ -29,7 +29,8 @@ TEST(DemoGame, StartsPlaysTwentyTicksWithoutABoxAndWritesNothingInItsFolder) {
                  {"Ball", "TGameSphere", "Ball"},     {"Pillar", "TGameCylinder", "Stone"},
                  {"Spike", "TGameCone", "Grass"},     {"Ring", "TGameToro", "Metal"},
                  {"Crate", "TGameCube", "Wood"},      {"Gate", "TGameCubeArea", ""},
-                 {"Sun", "TGameLight", ""},           {"MainActor", "TGLActor", "Hero"},
+                 {"Sun", "TGameLight", ""},           {"Legs", "TGLActor", ""},
+                 {"Torso", "TGLActor", ""},           {"Head", "TGLActor", ""},
                  {"Sky", "TGameSkyBox", ""},          {"Oak", "TGameTree", ""},
                  {"Pond", "TGameWaterPlane", "Water"}, {"Brazier", "TGameCylinder", "Wood"}};
   for (const auto& expected : objects) {

@@ -88,12 +88,39 @@ TRgb Wall(int x, int y) {
   return Shade({190, 30, 30}, 0.8f + 0.3f * brick + 0.1f * grain);
 }
 
-// The hero's suit, 64 pixels square: orange cloth with a fine weave, a dark seam around every
-// face (each face of the model maps the whole picture) and a yellow stripe across it.
-TRgb Hero(int x, int y) {
-  if (x < 3 || y < 3 || x >= 61 || y >= 61) return {60, 40, 30};
-  if (y >= 28 && y < 36) return Shade({255, 210, 60}, 0.95f + 0.05f * float((x + y) % 2));
-  return Shade({255, 140, 0}, 0.9f + 0.1f * float((x / 2 + y / 2) % 2) - 0.06f * Hash(x, y, 41));
+// The hero's suit, 256 pixels square in four quarters that the character's parts map: orange
+// cloth with a fine weave, a dark seam around every face and a yellow stripe across it (top
+// left); blue trousers with their seams (top right); the head, wrapped around it with its front
+// at the middle column: skin, brown hair over the top and back, eyes and a mouth (bottom left);
+// brown boots and bare hands (bottom right, half each).
+TRgb Seamed(int x, int y, TRgb seam, TRgb cloth) {
+  if (x < 5 || y < 5 || x >= 123 || y >= 123) return seam;
+  return cloth;
+}
+TRgb Shirt(int x, int y) {
+  const TRgb cloth = y >= 56 && y < 72
+                         ? Shade({255, 210, 60}, 0.95f + 0.05f * float((x + y) % 2))
+                         : Shade({255, 140, 0}, 0.9f + 0.1f * float((x / 2 + y / 2) % 2) - 0.06f * Hash(x, y, 41));
+  return Seamed(x, y, {60, 40, 30}, cloth);
+}
+TRgb Trousers(int x, int y) {
+  return Seamed(x, y, {20, 30, 60}, Shade({50, 80, 170}, 0.88f + 0.1f * float((x + y / 2) % 3 == 0) - 0.08f * Hash(x, y, 42)));
+}
+TRgb Face(int x, int y) {
+  const float u = float(x) / 128, v = float(y) / 128;
+  const bool hair = v < 0.36f || ((u < 0.24f || u > 0.76f) && v < 0.72f);
+  if (hair) return Shade({95, 58, 30}, 0.85f + 0.25f * Hash(x / 2, y, 43));
+  for (const float eye : {0.42f, 0.58f})
+    if (std::hypot(u - eye, (v - 0.5f) * 0.8f) < 0.028f) return {25, 25, 35};
+  if (v > 0.655f && v < 0.69f && u > 0.45f && u < 0.55f) return {170, 70, 60};
+  return Shade({240, 192, 155}, 0.96f + 0.04f * Hash(x, y, 44));
+}
+TRgb HeroSkin(int x, int y) {
+  const int qx = x % 128, qy = y % 128;
+  if (y < 128) return x < 128 ? Shirt(qx, qy) : Trousers(qx, qy);
+  if (x < 128) return Face(qx, qy);
+  if (x < 192) return Shade({80, 50, 30}, 0.8f + 0.3f * Octaves(x, y, 64, 45));
+  return Shade({240, 192, 155}, 0.9f + 0.1f * Hash(x, y, 46));
 }
 
 // The pond's reflection of the sky: pale blue with soft white clouds.
@@ -155,14 +182,17 @@ void WriteDemoPictures(const std::string& folder) {
   TTGAImage wall;
   Paint(wall, 64, 64, Wall);
   wall.SaveToFile(folder + "/wall.tga");
-  TBitmap heroPixels;
-  Paint(heroPixels, 64, 64, Hero);
-  TJPEGImage hero;
-  hero.Compress(heroPixels, 92);
-  hero.SaveToFile(folder + "/hero.jpg");
   SaveSky(folder, "sky", SkySide, kFarMeadow);
   SaveSky(folder, "haze", HazeSide, kHaze);
   SaveBitmap(folder + "/hill.bmp", 64, Hill);
+}
+
+void WriteHeroSkin(const std::string& file) {
+  TBitmap pixels;
+  Paint(pixels, 256, 256, HeroSkin);
+  TJPEGImage picture;
+  picture.Compress(pixels, 92);
+  picture.SaveToFile(file);
 }
 
 }  // namespace kv::demo
