@@ -83,7 +83,10 @@ public:
     used_.push_back({image_, &group});
     TGLLibMaterial* libMaterial = library_.FindMaterial(material);
     const std::optional<std::string> path = ExistingGameFile(folder_ + image_);
-    if (libMaterial && path) libMaterial->Material()->Texture()->Image()->LoadFromFile(*path);
+    // The image loader takes a relative name for a game path: a game folder named relative to the
+    // working folder (kvtables validate game) would have it resolved a second time.
+    if (libMaterial && path)
+      libMaterial->Material()->Texture()->Image()->LoadFromFile(std::filesystem::absolute(*path).string());
   }
 
 private:

@@ -119,6 +119,14 @@ TEST_F(MD3SetTest, MissingOrDamagedFilesRaiseNamingTheFileAndKeepTheTagLists) {
   }
 }
 
+TEST_F(MD3SetTest, SkinImagesLoadFromAGameFolderNamedRelativeToTheWorkingFolder) {
+  WriteMD3Set(Game() / "Set");
+  SetGameFolder(fs::relative(Game(), fs::current_path()).string());
+  LoadMD3Set("Set", Parts(), legsTags_, torsoTags_);
+  EXPECT_EQ(ImageWidth("h_head"), 2);
+  EXPECT_EQ(ImageWidth("u_torso"), 2);
+}
+
 TEST_F(MD3SetTest, SkinsAndImagesOutsideTheGameFolderOrMissingAreSkipped) {
   WriteMD3Set(Game() / "Set");
   WriteMD3Set(root_ / "outside");
