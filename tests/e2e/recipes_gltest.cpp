@@ -37,6 +37,15 @@ const std::map<std::string, TPictureCheck>& PictureChecks() {
   auto flame = [](int r, int g, int b) { return r > 215 && g > 190 && r >= b; };
   auto shot = [](const TPagePlay& play, const char* name) -> const TShot& { return play.Shots.at(name); };
   static const std::map<std::string, TPictureCheck> checks = {
+      {"animated-character",
+       [=](const std::vector<TPagePlay>& plays) {
+         // The walking character in the middle of the view: its orange shirt, its blue trousers.
+         auto shirt = [](int r, int g, int b) { return r > 170 && g > 80 && g < 190 && b < 80 && r > g + 40; };
+         auto trousers = [](int r, int g, int b) { return b > 90 && b > r + 50 && b > g + 30; };
+         const TShot& walk = shot(plays[0], "animated-character.png");
+         EXPECT_GT(PixelsWhere(walk, shirt, 0.3f, 0.2f, 0.7f, 0.8f), 300u);
+         EXPECT_GT(PixelsWhere(walk, trousers, 0.3f, 0.2f, 0.7f, 0.8f), 200u);
+       }},
       {"pickup",
        [=](const std::vector<TPagePlay>& plays) {
          EXPECT_GT(PixelsWhere(shot(plays[0], "pickup-before.png"), yellow), 200u);
