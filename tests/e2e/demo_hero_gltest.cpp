@@ -8,6 +8,10 @@
 
 #include "demo_play.h"
 #include "game_fixture.h"
+#include "mesh/actor.h"
+#include "mesh/actor_animation.h"
+#include "mesh/formats/md3_animation_config.h"
+#include "mesh/formats/md3_file.h"
 
 namespace kv::test {
 namespace {
@@ -69,6 +73,34 @@ TEST(DemoHero, IdlesWalksAndJumpsThroughItsAnimationsStandingOnTheFloor) {
     EXPECT_GE(player.Y(), c.LowestY) << player.Position;
     EXPECT_LE(player.Y(), c.HighestY) << player.Position;
     EXPECT_LE(player.Z(), c.FarthestZ) << player.Position;
+  }
+}
+
+TEST(DemoHero, EveryAnimationOfItsSetPlaysFramesItsPartHoldsAndEveryFrameHasItsTags) {
+  // The set kvdemogen wrote into the assembled demo, read as the runtime reads the player's.
+  const std::filesystem::path set = std::filesystem::path(KV_DEMO_GAME) / "Data" / "Actor";
+  const std::string config = (set / "animation.cfg").string();
+  const struct {
+    const char *File, *Part;
+    int Animations, TagsPerFrame;  // the shared animation and the part's; tag_torso, or tag_head and tag_weapon
+  } parts[] = {{"lower.md3", "LEGS", 6, 1}, {"upper.md3", "TORSO", 4, 2}};
+  for (const auto& p : parts) {
+    SCOPED_TRACE(p.File);
+    TGLActor actor;
+    actor.LoadModelFile((set / p.File).string());
+    ReadQ3AnimationConfig(actor.Animations(), config, "BOTH");
+    ReadQ3AnimationConfig(actor.Animations(), config, p.Part);
+    ASSERT_EQ(actor.Animations().Count(), p.Animations);
+    for (int i = 0; i < actor.Animations().Count(); ++i) {
+      const TActorAnimation* animation = actor.Animations().AnimationAt(i);
+      EXPECT_GE(animation->StartFrame(), 0) << animation->Name();
+      EXPECT_LT(animation->StartFrame(), animation->EndFrame()) << animation->Name();
+      EXPECT_LT(animation->EndFrame(), actor.FrameCount()) << animation->Name();
+    }
+    TMD3TagList tags;
+    tags.ReadTagsFromFile((set / p.File).string());
+    EXPECT_EQ(tags.TagFrames(), actor.FrameCount());
+    EXPECT_EQ(tags.TagsPerFrame(), p.TagsPerFrame);
   }
 }
 
