@@ -1,7 +1,9 @@
 // Materials from the tables: LoadMaterials of 200 rows each holding a 256 x 256 JPEG (and the JPEG
-// decoding alone, for its share), ApplyMapMaterials over a map of 5,000 rows, and a library of many
-// named materials.
+// decoding alone, for its share), ApplyMapMaterials over a map of 5,000 rows, a library of many
+// named materials, and the time and heap of the materials model files declare.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <filesystem>
@@ -121,6 +123,39 @@ void BM_NameManyLibraryMaterials(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_NameManyLibraryMaterials)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The heap's live bytes as the allocator counts them.
+size_t HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// n materials as model readers make them, one per material a file declares: a texture material
+// whose picture is missing (range(1) == 0, as SMD and OBJ files give) or a plain coloured one
+// (range(1) == 1, as VRML Material nodes give). The heap each material holds is the counter
+// "bytes/material".
+void BM_ModelFileMaterials(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const bool coloured = state.range(1) == 1;
+  double bytesPerMaterial = 0;
+  for (auto _ : state) {
+    const size_t before = HeapBytesInUse();
+    TGLMaterialLibrary library;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "UntitledMaterial" + std::to_string(i);
+      if (!coloured) {
+        library.NewTextureMaterialFromFile(name, "");
+        continue;
+      }
+      TGLLibMaterial* material = library.Materials()->NewMaterial(name);
+      material->Material()->FrontProperties()->Diffuse()->SetColorVector({0.5f, 0.25f, float(i % 10) / 10, 1});
+    }
+    bytesPerMaterial = double(HeapBytesInUse() - before) / count;
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["bytes/material"] = bytesPerMaterial;
+}
+BENCHMARK(BM_ModelFileMaterials)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kv

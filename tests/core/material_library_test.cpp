@@ -253,6 +253,30 @@ TEST(MaterialLibrary, TextureFilesAreSearchedInTheTexturePaths) {
   TGLLibMaterial* lazy = library.NewTextureMaterialFromFile("Lazy", "rock.tga", false);
   EXPECT_EQ(lazy->Material()->Texture()->ImageClassName(), "TGLPicFileImage");
   EXPECT_EQ(lazy->Material()->Texture()->Image()->ProduceBitmap32(kGLTexture2D)->Width(), 4);
+
+  // Without a picture, the texture is made when first asked for (a copy too), set up as the others
+  // are, and a picture given to it later is searched for in the texture paths as well.
+  TGLLibMaterial* bare = library.NewTextureMaterialFromFile("Bare", "");
+  TGLLibMaterial* copy = library.Materials()->NewMaterial("Copy");
+  copy->Assign(bare);
+  for (TGLLibMaterial* material : {bare, copy}) {
+    SCOPED_TRACE(material->Name());
+    EXPECT_TRUE(material->Material()->HasTexture());
+    EXPECT_EQ(material->Material()->TextureIfMade(), nullptr);
+    EXPECT_EQ(library.Materials()->IndexOfTexture(nullptr), -1);
+    TGLTexture* made = material->Material()->Texture();
+    EXPECT_EQ(material->Material()->TextureIfMade(), made);
+    EXPECT_FALSE(made->Disabled());
+    EXPECT_EQ(made->TextureMode(), tmModulate);
+    EXPECT_EQ(made->MinFilter(), miLinearMipmapLinear);
+    EXPECT_EQ(made->MagFilter(), maLinear);
+    EXPECT_EQ(made->ImageClassName(), "TGLPersistentImage");
+    EXPECT_EQ(library.Materials()->NameOfTexture(made), material->Name());
+  }
+  asked.clear();
+  bare->Material()->Texture()->Image()->LoadFromFile("rock.tga");
+  EXPECT_EQ(asked, (std::vector<std::string>{"rock.tga"}));
+  EXPECT_EQ(bare->Material()->Texture()->Image()->ImageWidth(), 4);
   fs::remove_all(dir);
 }
 

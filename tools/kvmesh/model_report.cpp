@@ -110,8 +110,9 @@ TModelFigures FiguresOf(const TGLBaseMesh& mesh) {
   if (auto* actor = dynamic_cast<const TGLActor*>(&mesh)) figures.animations = actor->Animations().Count();
   if (const TGLMaterialLibrary* library = mesh.MaterialLibrary())
     for (int i = 0; i < library->Materials()->Count(); ++i)
-      if (const TGLTexture& texture = *library->Materials()->MaterialAt(i)->Material()->Texture(); !texture.Disabled())
-        figures.texturedMaterials += texture.Image()->ImageWidth() > 0;  // not a file that was missing
+      // A texture not made yet carries no picture: the report makes none.
+      if (const TGLTexture* texture = library->Materials()->MaterialAt(i)->Material()->TextureIfMade(); texture && !texture->Disabled())
+        figures.texturedMaterials += texture->Image()->ImageWidth() > 0;  // not a file that was missing
   return figures;
 }
 

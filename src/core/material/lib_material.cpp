@@ -37,16 +37,23 @@ TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection, std::string name)
     : collection_(collection),
       name_(std::move(name)),
       nameHash_(LibMaterialNameHash(name_)),
-      offset_(this, TVector4f{0, 0, 0, 0}, csUnknown),
-      scale_(this, TVector4f{1, 1, 1, 0}, csUnknown),
-      matrix_(IdentityHmgMatrix),
-      material_(this) {
-  material_.OnTextureNeeded = [this](TGLTextureImage* image, std::string& name) {
-    ResolveTextureFileName(image, name);
-  };
-  offset_.OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
-  scale_.OnNotifyChange = [this](TObject*) { RecomputeMatrix(); };
+      material_(this) {}
+
+namespace {
+
+constexpr TVector4f kNeutralOffset{0, 0, 0, 0}, kNeutralScale{1, 1, 1, 0};
+
+}  // namespace
+
+TGLLibMaterial::TTextureTransform::TTextureTransform(TGLLibMaterial* owner)
+    : Offset(owner, kNeutralOffset, csUnknown), Scale(owner, kNeutralScale, csUnknown), Matrix(IdentityHmgMatrix) {}
+
+TGLLibMaterial::TTextureTransform& TGLLibMaterial::Transform() const {
+  if (!transform_) transform_ = std::make_unique<TTextureTransform>(const_cast<TGLLibMaterial*>(this));
+  return *transform_;
 }
+
+const TMatrix& TGLLibMaterial::TextureMatrix() const { return transform_ ? transform_->Matrix : IdentityHmgMatrix; }
 
 TGLLibMaterial::~TGLLibMaterial() {
   SetShader(nullptr);
@@ -86,12 +93,12 @@ void TGLLibMaterial::TakeName(std::string name) {
 }
 
 void TGLLibMaterial::SetTextureOffset(const TGLCoordinates* offset) {
-  offset_.Assign(offset);
+  Transform().Offset.Assign(offset);
   RecomputeMatrix();
 }
 
 void TGLLibMaterial::SetTextureScale(const TGLCoordinates* scale) {
-  scale_.Assign(scale);
+  Transform().Scale.Assign(scale);
   RecomputeMatrix();
 }
 
@@ -129,8 +136,13 @@ void TGLLibMaterial::Assign(const TPersistent* source) {
   if (other == this) return;
   TakeName(collection_ ? collection_->MakeUniqueName(other->name_) : other->name_);
   material_.Assign(&other->material_);
-  offset_.Assign(&other->offset_);
-  scale_.Assign(&other->scale_);
+  if (other->transform_) {
+    Transform().Offset.Assign(&other->transform_->Offset);
+    Transform().Scale.Assign(&other->transform_->Scale);
+  } else if (transform_) {
+    transform_->Offset.Initialize(kNeutralOffset);
+    transform_->Scale.Initialize(kNeutralScale);
+  }
   texture2Name_ = other->texture2Name_;
   SetShader(other->shader_);
   RecomputeMatrix();
@@ -159,14 +171,20 @@ void TGLLibMaterial::TellEachUser(TPartChange change) {
 }
 
 void TGLLibMaterial::PartChanged(TObject*, TPartChange change) {
-  if (change != TPartChange::Coordinates) TellUsers(change);
+  // Only the offset and scale report TPartChange::Coordinates.
+  if (change == TPartChange::Coordinates)
+    RecomputeMatrix();
+  else
+    TellUsers(change);
 }
 
 void TGLLibMaterial::RecomputeMatrix() {
-  const TVector4f& offset = offset_.AsVector();
-  const TVector4f& scale = scale_.AsVector();
-  matrixIsIdentity_ = offset == TVector4f{0, 0, 0, 0} && scale == TVector4f{1, 1, 1, 0};
-  matrix_ = matrixIsIdentity_ ? IdentityHmgMatrix : CreateScaleAndTranslationMatrix(scale, offset);
+  if (transform_) {
+    const TVector4f& offset = transform_->Offset.AsVector();
+    const TVector4f& scale = transform_->Scale.AsVector();
+    matrixIsIdentity_ = offset == kNeutralOffset && scale == kNeutralScale;
+    transform_->Matrix = matrixIsIdentity_ ? IdentityHmgMatrix : CreateScaleAndTranslationMatrix(scale, offset);
+  }
   NotifyUsers();
 }
 
@@ -214,33 +232,17 @@ TGLLibMaterial* TGLLibMaterials::NewMaterial(const std::string& name) {
 
 TGLLibMaterial* TGLLibMaterials::Append(std::unique_ptr<TGLLibMaterial> material) {
   items_.push_back(std::move(material));
-  EnterName(items_.back().get());
+  names_.Enter(items_.back().get(), *this);
   return items_.back().get();
 }
 
 void TGLLibMaterials::Renamed(TGLLibMaterial* material, const std::string& old) {
   RemoveName(material, old);
-  EnterName(material);
-}
-
-void TGLLibMaterials::EnterName(TGLLibMaterial* material) {
-  std::vector<TGLLibMaterial*>& holders = byName_[material->Name()];
-  if (holders.empty() || material == items_.back().get()) {
-    holders.push_back(material);
-    return;
-  }
-  // A name held twice (while a library loads): its holders in collection order.
-  const int index = IndexOf(material);
-  holders.insert(std::find_if(holders.begin(), holders.end(), [&](const TGLLibMaterial* other) { return IndexOf(other) > index; }),
-                 material);
+  names_.Enter(material, *this);
 }
 
 void TGLLibMaterials::RemoveName(TGLLibMaterial* material, std::string_view name) {
-  const auto found = byName_.find(name);
-  if (found == byName_.end()) return;
-  std::vector<TGLLibMaterial*>& holders = found->second;
-  holders.erase(std::remove(holders.begin(), holders.end(), material), holders.end());
-  if (holders.empty()) byName_.erase(found);
+  names_.Remove(material, name);
   if (!takenBelow_.empty()) takenBelow_.clear();  // a numbered name may have come free
 }
 
@@ -269,10 +271,7 @@ void TGLLibMaterials::Assign(const TPersistent* source) {
   for (const auto& item : other->items_) NewMaterial()->Assign(item.get());
 }
 
-TGLLibMaterial* TGLLibMaterials::FindByName(std::string_view name) const {
-  const auto found = byName_.find(name);
-  return found == byName_.end() ? nullptr : found->second.front();
-}
+TGLLibMaterial* TGLLibMaterials::FindByName(std::string_view name) const { return names_.Find(name); }
 
 std::string TGLLibMaterials::MakeUniqueName(const std::string& name) const {
   if (!FindByName(name)) return name;
@@ -283,10 +282,9 @@ std::string TGLLibMaterials::MakeUniqueName(const std::string& name) const {
 }
 
 int TGLLibMaterials::IndexOfTexture(const TGLTexture* texture) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    TGLMaterial* material = items_[i]->Material();
-    if (material->HasTexture() && material->Texture() == texture) return int(i);
-  }
+  if (!texture) return -1;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i]->Material()->TextureIfMade() == texture) return int(i);
   return -1;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/material/lib_material_names.h"
 #include "core/material/material.h"
 #include "platform/indexed_list.h"
 
@@ -41,12 +42,12 @@ public:
 
   TGLMaterial* Material() const { return &material_; }
   void SetMaterial(const TGLMaterial* material) { material_.Assign(material); }
-  TGLCoordinates* TextureOffset() const { return &offset_; }  // (0, 0, 0, 0)
-  TGLCoordinates* TextureScale() const { return &scale_; }    // (1, 1, 1, 0)
+  TGLCoordinates* TextureOffset() const { return &Transform().Offset; }  // (0, 0, 0, 0)
+  TGLCoordinates* TextureScale() const { return &Transform().Scale; }    // (1, 1, 1, 0)
   void SetTextureOffset(const TGLCoordinates* offset);
   void SetTextureScale(const TGLCoordinates* scale);
   bool TextureMatrixIsIdentity() const { return matrixIsIdentity_; }
-  const TMatrix& TextureMatrix() const { return matrix_; }
+  const TMatrix& TextureMatrix() const;
 
   // The library material whose texture is used on the second texture unit.
   const std::string& Texture2Name() const { return texture2Name_; }
@@ -75,7 +76,7 @@ public:
   // TextureMappingChanged, library materials pass it on, others signal a change.
   void NotifyUsersOfMappingChange();
   // Changes of the own material and of a library material used as second texture go to the
-  // users; the offset and scale recompute the matrix themselves.
+  // users; a change of the offset or scale recomputes the matrix.
   void PartChanged(TObject* part, TPartChange change) override;
 
   // Identity for the neutral offset and scale, else CreateScaleAndTranslationMatrix; then
@@ -111,14 +112,22 @@ private:
   // A second texture is named, multitexturing exists and the second unit is not forbidden.
   bool SecondTextureUsable();
 
+  // The texture offset and scale with the matrix made from them. Made when first asked for: most
+  // library materials (a model file's, one per material it declares) keep the neutral transform.
+  struct TTextureTransform {
+    explicit TTextureTransform(TGLLibMaterial* owner);
+    TGLCoordinates Offset, Scale;
+    TMatrix Matrix;
+  };
+  TTextureTransform& Transform() const;
+
   TGLLibMaterials* collection_;
   TIndexedList<TPersistent> users_;  // a library material may have as many users as a map has objects
   std::string name_;
   int32_t nameHash_ = 0;
-  // Held in place (no allocation each); the const accessors hand them out to be changed.
-  mutable TGLCoordinates offset_, scale_;
   bool matrixIsIdentity_ = true;
-  TMatrix matrix_;
+  // The const accessors hand the offset and scale out to be changed.
+  mutable std::unique_ptr<TTextureTransform> transform_;
   std::string texture2Name_;
   TGLShader* shader_ = nullptr;
   bool notifying_ = false;
@@ -176,15 +185,13 @@ private:
 
   TGLLibMaterial* Append(std::unique_ptr<TGLLibMaterial> material);
   void Renamed(TGLLibMaterial* material, const std::string& old);
-  // Enters a material of the collection under its name; takes one out from under `name`.
-  void EnterName(TGLLibMaterial* material);
+  // Takes a material out from under `name`, its name until now.
   void RemoveName(TGLLibMaterial* material, std::string_view name);
 
   TGLMaterialLibrary* owner_;
   std::vector<std::unique_ptr<TGLLibMaterial>> items_;
-  // The materials of each name, in collection order (names are unique except while a library
-  // loads): a look-up by name walks no list, so that making n materials takes time linear in n.
-  std::unordered_map<std::string, std::vector<TGLLibMaterial*>, TNameHash, std::equal_to<>> byName_;
+  // A look-up by name walks no list, so that making n materials takes time linear in n.
+  TLibMaterialNames names_;
   // Per name made unique, a number below which every numbered name is taken; forgotten whenever a
   // name is given up, so that the first free number is still the one found.
   mutable std::unordered_map<std::string, int, TNameHash, std::equal_to<>> takenBelow_;

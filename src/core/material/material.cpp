@@ -1,6 +1,8 @@
 // TGLMaterial: settings, library links and change propagation.
 #include "core/material/material.h"
 
+#include <utility>
+
 #include "core/material/lib_material.h"
 #include "core/material/material_library.h"
 #include "platform/assertion.h"
@@ -53,18 +55,36 @@ void TGLMaterial::SetFaceCulling(TFaceCulling culling) {
 }
 
 TGLTexture* TGLMaterial::Texture() {
-  if (!texture_) {
-    texture_ = std::make_unique<TGLTexture>(this);
-    texture_->OnTextureNeeded = OnTextureNeeded;
-  }
+  if (!texture_) MakeTexture();
   return texture_.get();
+}
+
+void TGLMaterial::MakeTexture() {
+  texture_ = std::make_unique<TGLTexture>(this);
+  if (OnTextureNeeded) {
+    texture_->OnTextureNeeded = OnTextureNeeded;
+  } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(Owner())) {
+    texture_->OnTextureNeeded = [libMaterial](TGLTextureImage* image, std::string& fileName) {
+      libMaterial->ResolveTextureFileName(image, fileName);
+    };
+  }
+  if (std::exchange(textureMaterialPending_, false)) texture_->StartAsTextureMaterial();
 }
 
 void TGLMaterial::SetTexture(const TGLTexture* texture) {
   if (!texture) {
     texture_.reset();
+    textureMaterialPending_ = false;
   } else {
     Texture()->Assign(texture);
+  }
+}
+
+void TGLMaterial::StartTextureAsTextureMaterial() {
+  if (texture_) {
+    texture_->StartAsTextureMaterial();
+  } else {
+    textureMaterialPending_ = true;
   }
 }
 
@@ -110,7 +130,18 @@ void TGLMaterial::Assign(const TPersistent* source) {
   front_.Assign(&other->front_);
   blendingMode_ = other->blendingMode_;
   materialOptions_ = other->materialOptions_;
-  SetTexture(other->texture_.get());
+  if (other->textureMaterialPending_) {
+    // A texture that only starts as a texture material's is copied as one.
+    TGLTexture started(nullptr);
+    started.StartAsTextureMaterial();
+    if (texture_) {
+      texture_->Assign(&started);
+    } else {
+      textureMaterialPending_ = true;
+    }
+  } else {
+    SetTexture(other->texture_.get());
+  }
   faceCulling_ = other->faceCulling_;
   materialLibrary_ = other->materialLibrary_;
   SetLibMaterialName(other->libMaterialName_);

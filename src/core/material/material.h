@@ -44,11 +44,18 @@ public:
   TFaceCulling FaceCulling() const { return faceCulling_; }
   void SetFaceCulling(TFaceCulling culling);
 
-  // Made on first access (disabled until enabled).
+  // Made on first access (disabled until enabled, unless marked by StartTextureAsTextureMaterial).
   TGLTexture* Texture();
-  bool HasTexture() const { return texture_ != nullptr; }
+  // True once the texture is made or marked to start as a texture material's.
+  bool HasTexture() const { return texture_ != nullptr || textureMaterialPending_; }
+  // The texture when it is made already, else nullptr; makes nothing.
+  TGLTexture* TextureIfMade() const { return texture_.get(); }
   // nullptr frees the texture; otherwise copies the given texture.
   void SetTexture(const TGLTexture* texture);
+  // The texture starts as a texture material's (TGLTexture::StartAsTextureMaterial): at once when
+  // it is made, else when it is first asked for, so that a material that names no picture (a
+  // model's, one per material it declares) holds no texture until it is used.
+  void StartTextureAsTextureMaterial();
   // Made on first access.
   TGLTextureEx* TextureEx();
   bool HasTextureEx() const { return textureEx_ != nullptr; }
@@ -72,8 +79,9 @@ public:
   // Texture coordinates changed: tells the owner (TPartChange::Mapping), so a scene object
   // rebuilds its geometry and a library material tells its users.
   void TextureMappingChanged();
-  // The resolver the material's texture gets when made (set by an owning library material).
-  TTextureFileNameResolver OnTextureNeeded;
+  // The resolver the material's texture gets when made; without one, the texture of a library
+  // material's material resolves through the library material.
+  TOptionalHandler<void(TGLTextureImage* image, std::string& fileName)> OnTextureNeeded;
   // Drops the link without touching the library material (which is dying).
   void ForgetLibrary();
   // True for transparency, additive and modulate blending (of the linked material when linked).
@@ -91,6 +99,9 @@ public:
 
 private:
   void ApplyBlending(TGLStateCache& states);
+  void MakeTexture();
+  // The texture for drawing: made now when only marked, nullptr when there is none.
+  TGLTexture* TextureForUse() { return HasTexture() ? Texture() : nullptr; }
 
   // The front face is always there and held inline; the back face is made when first asked for.
   mutable TGLFaceProperties front_;
@@ -101,6 +112,7 @@ private:
   TGLMaterialLibrary* materialLibrary_ = nullptr;
   std::string libMaterialName_;
   TMaterialOptions materialOptions_ = 0;
+  bool textureMaterialPending_ = false;  // no texture yet; when made, it starts as a texture material's
   TFaceCulling faceCulling_ = fcBufferDefault;
   TGLLibMaterial* currentLibMaterial_ = nullptr;
 };

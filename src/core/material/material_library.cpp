@@ -59,12 +59,8 @@ namespace {
 
 // The settings every texture material made from a file or a graphic starts with.
 TGLTexture* SetUpTextureMaterial(TGLLibMaterial* material) {
-  TGLTexture* texture = material->Material()->Texture();
-  texture->SetMinFilter(miLinearMipmapLinear);
-  texture->SetMagFilter(maLinear);
-  texture->SetTextureMode(tmModulate);
-  texture->SetDisabled(false);
-  return texture;
+  material->Material()->StartTextureAsTextureMaterial();
+  return material->Material()->Texture();
 }
 
 }  // namespace
@@ -72,10 +68,15 @@ TGLTexture* SetUpTextureMaterial(TGLLibMaterial* material) {
 TGLLibMaterial* TGLMaterialLibrary::NewTextureMaterialFromFile(const std::string& name, const std::string& fileName,
                                                                bool persistent) {
   TGLLibMaterial* material = materials_->NewMaterial(name);
+  if (persistent && fileName.empty()) {
+    // No picture: the texture (a persistent image, as made) waits until it is first asked for.
+    material->Material()->StartTextureAsTextureMaterial();
+    return material;
+  }
   TGLTexture* texture = SetUpTextureMaterial(material);
   if (persistent) {
     texture->SetImageClassName("TGLPersistentImage");
-    if (!fileName.empty()) texture->Image()->LoadFromFile(fileName);
+    texture->Image()->LoadFromFile(fileName);
   } else {
     texture->SetImageClassName("TGLPicFileImage");
     static_cast<TGLPicFileImage*>(texture->Image())->SetPictureFileName(fileName);
@@ -182,7 +183,7 @@ void TGLMaterialLibrary::StoreInStream(TStream& stream) const {
     TGLLibMaterial* libMaterial = materials_->MaterialAt(i);
     TGLMaterial* material = libMaterial->Material();
     writer.WriteString(libMaterial->Name());
-    WritePicture(writer, StoredGraphic(material, material->HasTexture() ? material->Texture() : nullptr));
+    WritePicture(writer, StoredGraphic(material, material->TextureIfMade()));
     WriteFace(writer, material->FrontProperties());
     WriteFace(writer, material->BackProperties());
     writer.WriteInteger(material->BlendingMode());

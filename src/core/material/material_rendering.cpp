@@ -61,10 +61,11 @@ void TGLMaterial::PrepareRender(TRenderContextInfo& rci) {
     states.DisableCached(stFog);
     ++rci.fogOffCount;
   }
+  TGLTexture* texture = TextureForUse();
   if (!textureEx_) {
-    if (texture_) texture_->PrepareRender(rci);
-  } else if (texture_ && !textureEx_->IsTextureEnabled(0)) {
-    texture_->PrepareRender(rci);
+    if (texture) texture->PrepareRender(rci);
+  } else if (texture && !textureEx_->IsTextureEnabled(0)) {
+    texture->PrepareRender(rci);
   } else if (textureEx_->Count() > 0) {
     textureEx_->PrepareRender(rci);
   }
@@ -103,10 +104,11 @@ bool TGLMaterial::FinishRender(TRenderContextInfo& rci) {
     states.EnableCached(stLighting);
   if ((materialOptions_ & moIgnoreFog) && rci.fogOffCount > 0 && --rci.fogOffCount == 0)
     states.EnableCached(stFog);
-  if (!texture_ || texture_->Disabled() || IsTextureExEnabled(textureEx_.get(), 0)) {
+  TGLTexture* texture = TextureForUse();
+  if (!texture || texture->Disabled() || IsTextureExEnabled(textureEx_.get(), 0)) {
     if (textureEx_) textureEx_->FinishRender(rci);
   } else {
-    texture_->FinishRender(rci);
+    texture->FinishRender(rci);
   }
   return false;
 }
@@ -116,7 +118,7 @@ void TGLMaterial::FreeTextureHandle() {
 }
 
 void TGLMaterial::UploadTextureIfEnabled() {
-  if (texture_ && texture_->Enabled()) texture_->EnsureUploaded();
+  if (TGLTexture* texture = TextureForUse(); texture && texture->Enabled()) texture->EnsureUploaded();
 }
 
 // ---- TGLLibMaterial
@@ -135,7 +137,7 @@ void TGLLibMaterial::PrepareRender(TRenderContextInfo& rci) {
     TGLTexture* own = material_.HasTexture() ? material_.Texture() : nullptr;
     bool ownEnabled = own && own->Enabled();
     if (second) {
-      if (!matrixIsIdentity_) rci.glStates->SetTextureMatrix(matrix_);
+      if (!matrixIsIdentity_) rci.glStates->SetTextureMatrix(TextureMatrix());
       material_.PrepareRender(rci);
       TGLTexture* secondTexture = second->Material()->Texture();
       secondTexture->PrepareRenderSecondUnit(rci, second);
@@ -146,7 +148,7 @@ void TGLLibMaterial::PrepareRender(TRenderContextInfo& rci) {
         secondUser ? RouteTexCoordsToSecondUnit() : RouteTexCoordsToMainUnit();
       }
     } else {
-      if (ownEnabled && !matrixIsIdentity_) rci.glStates->SetTextureMatrix(matrix_);
+      if (ownEnabled && !matrixIsIdentity_) rci.glStates->SetTextureMatrix(TextureMatrix());
       material_.PrepareRender(rci);
     }
     if (shader_ && shader_->ShaderStyle() == ssLowLevel) shader_->BeginUse(rci, this);

@@ -142,6 +142,14 @@ void TGLTexture::SetDisabled(bool disabled) {
   }
 }
 
+void TGLTexture::StartAsTextureMaterial() {
+  minFilter_ = miLinearMipmapLinear;
+  magFilter_ = maLinear;
+  textureMode_ = tmModulate;
+  disabled_ = false;
+  changes_ |= tcParams;
+}
+
 void TGLTexture::SetMappingMode(TGLTextureMappingMode mode) {
   if (mode == mappingMode_) return;
   bool userSwitch = mode == tmmUser || mappingMode_ == tmmUser;

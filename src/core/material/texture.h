@@ -84,6 +84,9 @@ public:
   // only a texture without owner signals.
   void SetDisabled(bool disabled);
   void SetActive(bool active) { SetDisabled(!active); }
+  // Enabled, mipmapped (linear filters) and modulating, as every texture material starts; tells no
+  // one (it is for a texture just made).
+  void StartAsTextureMaterial();
   bool IsActive() const { return !disabled_; }
   bool Enabled() const { return !disabled_; }
 
@@ -98,7 +101,7 @@ public:
   void SetEnvColor(const TGLColor* color);
 
   // The image resolver (set by library materials).
-  TTextureFileNameResolver OnTextureNeeded;
+  TOptionalHandler<void(TGLTextureImage* image, std::string& fileName)> OnTextureNeeded;
   void ResolveImageFileName(TGLTextureImage* image, std::string& fileName);
 
   // Builds the GL texture when it has no name or a change is pending (parameters and image both);

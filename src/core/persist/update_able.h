@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/component.h"
+#include "platform/optional_handler.h"
 
 namespace kv {
 
@@ -31,7 +32,7 @@ public:
   void EndUpdate() { --updating_; }
   int Updating() const { return updating_; }
   // Handler called with this object after each signalled change.
-  TNotifyEvent OnNotifyChange;
+  TOptionalHandler<void(TObject* sender)> OnNotifyChange;
 
 protected:
   // SignalChange with what changed, for parts whose owners tell kinds of change apart.
