@@ -1,14 +1,22 @@
 // Numbers scanned within a line, and line breaks, of the text model formats.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/material/material_library.h"
 #include "mesh/actor.h"
+#include "mesh/formats/md3_animation_config.h"
 #include "mesh/formats/model_text.h"
+#include "platform/content_path.h"
+#include "platform/scope_exit.h"
 #include "platform/streams.h"
 
 namespace kv::model_text {
@@ -118,14 +126,38 @@ TEST(ModelText, CommaFieldsOfSuccessiveLines) {
   }
 }
 
-// Every text model format refuses UTF-16 text as such, with or without a byte-order mark, rather
-// than reading its zero bytes as text (an ASE file with a mark is narrowed and read instead).
+// Reads `wide` as the companion file `extension` names ("mtl": the material file of an OBJ model,
+// "cfg": an MD3 model's animation.cfg) from a folder of its own.
+void ReadCompanionFile(const std::string& extension, const std::string& wide) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kv_wide_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const TScopeExit removal([&] { std::filesystem::remove_all(folder); });
+  const std::string path = (folder / ("wide." + extension)).string();
+  std::ofstream(path, std::ios::binary) << wide;
+  if (extension == "cfg") {
+    TActorAnimations animations(nullptr);
+    ReadQ3AnimationConfig(animations, path, "LEGS");
+    return;
+  }
+  SetGameFolder(folder.string());
+  const TScopeExit folderBack([] { SetGameFolder("."); });
+  TGLMaterialLibrary library;
+  TGLFreeForm form;
+  form.SetMaterialLibrary(&library);
+  TStringStream model("mtllib wide.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n");
+  form.LoadModelStream("model.obj", model);
+}
+
+// Every text model format, and the text files models name beside them, refuse UTF-16 text as
+// such, with or without a byte-order mark, rather than reading its zero bytes as text (an ASE file
+// with a mark is narrowed and read instead).
 TEST(ModelText, EveryTextFormatRefusesUtf16Text) {
   const std::pair<const char*, const char*> firstLines[] = {
       {"obj", "v 0 0 0"},         {"objf", "v 0 0 0"},     {"ply", "ply"},
       {"tin", "0 0 0 1 0 0 0 1 0"}, {"gts", "3 3 1"},       {"ase", "*3DSMAX_ASCIIEXPORT 200"},
       {"smd", "version 1"},       {"md5mesh", "MD5Version 10"}, {"md5anim", "MD5Version 10"},
       {"wrl", "#VRML V1.0 ascii"}, {"nurbs", "surface"},   {"stl", "solid wide"},
+      {"mtl", "newmtl Wood"},     {"cfg", "0 10 0 20 LEGS_WALK"},
   };
   for (const auto& [extension, line] : firstLines)
     for (const std::string order : {"little-endian", "big-endian", "marked"}) {
@@ -134,15 +166,28 @@ TEST(ModelText, EveryTextFormatRefusesUtf16Text) {
       std::string wide = order == "marked" ? "\xFF\xFE" : "";
       for (char c : std::string(line) + "\r\n") wide += little ? std::string{c, '\0'} : std::string{'\0', c};
       const std::string name = std::string("wide.") + extension;
+      const bool companion = name == "wide.mtl" || name == "wide.cfg";
       SCOPED_TRACE(name + " " + order);
-      TGLActor actor;
-      TStringStream stream(wide);
       try {
-        actor.LoadModelStream(name, stream);
+        if (companion) {
+          ReadCompanionFile(extension, wide);
+        } else {
+          TGLActor actor;
+          TStringStream stream(wide);
+          actor.LoadModelStream(name, stream);
+        }
         ADD_FAILURE() << "read";
       } catch (const EReadError& e) {
-        EXPECT_EQ(std::string(e.what()), std::string("the file is UTF-16 text (") + (little ? "little" : "big") +
-                                             "-endian); model files are 8-bit text (file \"" + name + "\")");
+        const std::string message = e.what();
+        const std::string refusal =
+            std::string("the file is UTF-16 text (") + (little ? "little" : "big") + "-endian); model files are 8-bit text (file \"";
+        if (companion) {
+          // Named by its path, the OBJ model's name after it.
+          EXPECT_TRUE(message.starts_with(refusal)) << message;
+          EXPECT_NE(message.find(name + "\")"), std::string::npos) << message;
+        } else {
+          EXPECT_EQ(message, refusal + name + "\")");
+        }
       }
     }
 }

@@ -83,7 +83,13 @@ void ParseQ3AnimationConfig(TActorAnimations& animations, const std::vector<std:
 
 void ReadQ3AnimationConfig(TActorAnimations& animations, const std::string& fileName, const std::string& partName) {
   std::unique_ptr<TStream> stream = OpenApplicationFileStream(fileName, fmOpenRead | fmShareDenyWrite);
-  ParseQ3AnimationConfig(animations, SplitLines(stream->ReadAll()), partName);
+  const std::string text = stream->ReadAll();
+  try {
+    model_text::RefuseUtf16Text(text);
+  } catch (...) {
+    RethrowNamingFile(fileName);
+  }
+  ParseQ3AnimationConfig(animations, SplitLines(text), partName);
 }
 
 }  // namespace kv

@@ -9,7 +9,7 @@ namespace kv {
 
 class TActorAnimations;
 
-// Loads the file's lines and parses them; a missing file raises EFOpenError.
+// Loads the file's lines and parses them; a missing file raises EFOpenError, UTF-16 text EReadError.
 void ReadQ3AnimationConfig(TActorAnimations& animations, const std::string& fileName, const std::string& partName);
 // Appends one morph animation for each line naming an animation of `partName` (a field containing
 // partName + "_", case-sensitive). Legs animations are shifted back by the torso-only frames that

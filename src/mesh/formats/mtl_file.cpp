@@ -8,6 +8,7 @@
 #include "core/material/texture.h"
 #include "core/material/texture_image.h"
 #include "core/persist/utilities.h"
+#include "mesh/formats/model_text.h"
 #include "mesh/formats/obj_text.h"
 #include "mesh/mesh_object.h"
 #include "platform/text_utils.h"
@@ -17,6 +18,7 @@ namespace kv {
 using obj_text::FindLineEnd;
 
 TGLMTLFile::TGLMTLFile(std::string text) : text_(std::move(text)) {
+  model_text::RefuseUtf16Text(text_);
   for (char& c : text_) c = UpCase(c);
   size_t start = 0;
   while (start <= text_.size()) {

@@ -19,6 +19,7 @@ class TMeshObjectList;
 // upper-cased copy of the text.
 class TGLMTLFile {
 public:
+  // Raises EReadError for UTF-16 text.
   explicit TGLMTLFile(std::string text);
   TGLMTLFile(const TGLMTLFile&) = delete;
   TGLMTLFile& operator=(const TGLMTLFile&) = delete;

@@ -18,6 +18,7 @@
 #include "core/material/material_library.h"
 #include "core/material/texture.h"
 #include "core/material/texture_image.h"
+#include "core/persist/application_file_io.h"
 #include "core/persist/utilities.h"
 #include "mesh/base_mesh.h"
 #include "mesh/formats/model_text.h"
@@ -548,11 +549,18 @@ private:
     // look both names up.
     TGLLibMaterial* material = library->Materials()->NewMaterial(name);
     if (!mtl_) {
-      std::string text;
+      std::string text, path;
       if (!libraryFileName_.empty())
-        if (std::optional<std::string> path = file_.ResolveRelatedFile(libraryFileName_, &listings_))
-          if (const std::unique_ptr<TFileStream> mtl = TFileStream::OpenRegularFile(*path, fmOpenRead)) text = mtl->ReadAll();
-      mtl_ = std::make_unique<TGLMTLFile>(std::move(text));
+        if (std::optional<std::string> found = file_.ResolveRelatedFile(libraryFileName_, &listings_))
+          if (const std::unique_ptr<TFileStream> mtl = TFileStream::OpenRegularFile(*found, fmOpenRead)) {
+            text = mtl->ReadAll();
+            path = *found;
+          }
+      try {
+        mtl_ = std::make_unique<TGLMTLFile>(std::move(text));
+      } catch (...) {
+        RethrowNamingFile(path);
+      }
     }
     ApplyMaterial(*material, name);
     materialAllocated_ = true;
