@@ -168,9 +168,13 @@ void DeclareFaceFunctions(TPropertyHandlers<TGLFaceProperties> f, const TFaceNam
     f.Colour(names.Colours[i].Set, names.Colours[i].Get, colours[i], TComponentWrite::OneByOne);
 }
 
-// Step 1 looks for the file before the material: a missing file says so whatever the name.
+// Step 1 looks for the file before the material: a missing file says so whatever the name. A
+// material read without a picture keeps the gamma its empty cell read as (0), which no picture can
+// be drawn with: the picture it gets here starts from the neutral gamma instead.
 void SetMaterialTextureImage(TGLLibMaterial& material, TProgramInfo& info) {
-  material.Material()->Texture()->Image()->LoadFromFile(StringParam(info, "FileName"));
+  TGLTexture& texture = *material.Material()->Texture();
+  texture.Image()->LoadFromFile(StringParam(info, "FileName"));
+  if (!(texture.ImageGamma() > 0)) texture.SetImageGamma(1);
 }
 
 }  // namespace

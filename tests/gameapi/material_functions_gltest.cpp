@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_recording.h"
 #include "core/material/lib_material.h"
 #include "core/material/material.h"
 #include "game/material_fixture.h"
 #include "gameapi/game_functions.h"
 #include "platform/content_path.h"
+#include "support/recording_context.h"
 
 namespace kv {
 namespace {
@@ -187,6 +189,27 @@ TEST_F(MaterialFunctions, TextureImageLoadsAGameFileAndAMissingFileSaysSo) {
   EXPECT_NE(boxes.find("ERROR|"), std::string::npos) << boxes;
   EXPECT_NE(boxes.find("not valid"), std::string::npos) << boxes;
   EXPECT_EQ(Stone().Texture()->Image()->ImageWidth(), 4) << "the texture keeps its picture";
+}
+
+// A material read from a row without a picture and with an empty gamma cell holds gamma 0; a
+// picture given to it by script is drawn with the neutral gamma instead of failing at upload.
+TEST_F(MaterialFunctions, APictureGivenByScriptToAMaterialWithoutGammaIsDrawnWithTheNeutralGamma) {
+  test::WriteBytes(folder_ / "Data" / "Pic.bmp",
+                   test::PictureFile("bmp", 4, 2, [](int, int) { return std::array<int, 3>{255, 0, 0}; }));
+  TGLTexture& texture = *Stone().Texture();
+  texture.SetImageGamma(0);  // as an empty cell reads
+  texture.SetDisabled(false);
+  Run("SetMaterialTextureImage('Stone', 'Data\\Pic.bmp');");
+  EXPECT_EQ(texture.ImageGamma(), 1.0f);
+  TGLCallRecorder gl;
+  test::TRecordingContext context;
+  context.Activate();
+  EXPECT_NO_THROW(texture.EnsureUploaded());
+  context.Deactivate();
+  // A gamma the material holds already is kept.
+  texture.SetImageGamma(2.5f);
+  Run("SetMaterialTextureImage('Stone', 'Data\\Pic.bmp');");
+  EXPECT_EQ(texture.ImageGamma(), 2.5f);
 }
 
 TEST_F(MaterialFunctions, AMaterialNameIsExactAndAMissOnlyLeavesTheDefault) {
