@@ -2,11 +2,11 @@
 // spline, a Bezier curve or a NURBS curve, with the node markers of the noded lines.
 #pragma once
 #include "core/persist/value_lists.h"
+#include "world/line_spline_mode.h"
 #include "world/noded_lines.h"
 
 namespace kv {
 
-enum TLineSplineMode : unsigned char { lsmLines, lsmCubicSpline, lsmBezierSpline, lsmNURBSCurve, lsmSegments };
 enum TLinesOption : unsigned char { loUseNodeColorForLines = 1 };
 using TLinesOptions = unsigned char;  // a set of TLinesOption bits
 

@@ -7,10 +7,9 @@
 #include "core/scene/nodes.h"
 #include "core/scene/scene_object_kinds.h"
 #include "world/geometry_property.h"
+#include "world/line_spline_mode.h"
 
 namespace kv {
-
-enum TLineSplineMode : unsigned char { lsmLines, lsmCubicSpline, lsmBezierSpline, lsmNURBSCurve, lsmSegments };
 
 class TGLPolygonBase : public TGLSceneObject {
   KV_CLASS(TGLPolygonBase)
