@@ -128,6 +128,28 @@ TEST_F(StateCache, PopBringsBackTheRecordOfThePoppedGroups) {
   EXPECT_EQ(gl.Take(), Calls{});
 }
 
+// Mesa leaves the light enables as they are on a pop of GL_ENABLE_BIT without GL_LIGHTING_BIT, so
+// that pop sends again the lights the cache changed since the push; other states, and lights popped
+// with their lighting group, are left to OpenGL.
+TEST_F(StateCache, PopWithoutTheLightingGroupSendsAgainTheLightsChangedSinceThePush) {
+  cache.EnableCached(LightState(0));
+  cache.EnableCached(stBlend);
+  cache.PushAttrib(GL_ENABLE_BIT);
+  cache.ForceState(LightState(0), false);
+  cache.ForceState(LightState(2), true);
+  cache.ForceState(stBlend, false);
+  gl.Clear();
+  cache.PopAttrib();
+  EXPECT_EQ(gl.Take(), (Calls{Call("glPopAttrib"), Call("glEnable", GL_LIGHT0), Call("glDisable", GL_LIGHT2)}));
+  EXPECT_EQ(cache.States(), StateBit(stLight0) | StateBit(stBlend));
+  cache.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+  cache.ForceState(LightState(0), false);
+  gl.Clear();
+  cache.PopAttrib();
+  EXPECT_EQ(gl.Take(), Calls{Call("glPopAttrib")});
+  EXPECT_EQ(cache.States(), StateBit(stLight0) | StateBit(stBlend));
+}
+
 TEST_F(StateCache, MaterialColoursAreSentAgainAfterAPopOfTheLightingGroup) {
   const TVector4f black{0, 0, 0, 1}, grey{0.5f, 0.5f, 0.5f, 1};
   cache.ApplyMaterialColors(GL_FRONT, black, grey, grey, black, 0);

@@ -4,11 +4,15 @@
 #include <vector>
 
 #include "core/scene/light_source.h"
+#include "core/scene/scene_buffer.h"
+#include "core/scene/scene_object_kinds.h"
 #include "world/cube.h"
 #include "world/plane.h"
 #include "world/polyhedra.h"
 #include "world/post_effect.h"
 #include "world/shadow_volume.h"
+#include "projection.h"
+#include "state_cache_checks.h"
 #include "world_scene_fixture.h"
 #include "support/rgb_colours.h"
 
@@ -68,6 +72,44 @@ TEST_F(ShadowScene, ActiveVolumeDarkensTheFloorBehindTheCube) {
   volume->SetActive(false);
   viewer->Render();
   EXPECT_EQ(Rgb(kShadowX, kSize / 2), (Rgb3{0, 255, 0}));
+}
+
+// A lit frame with the volume between the scene's lights and an object drawn after it: the state
+// cache holds what OpenGL holds right after the volume and at the end of the frame, in every mode,
+// and the object after the volume is lit as it is without the volume.
+TEST_F(ShadowScene, ObjectsAfterTheVolumeAreLitAndTheCacheStaysTrue) {
+  viewer->Buffer().SetLighting(true);
+  auto* probe = Add<TGLDirectOpenGL>();
+  auto* after = Add<TGLCube>();
+  after->SetPositionXYZ(0, 2.5f, 0);
+  after->SetScale({0.5f, 0.5f, 0.5f, 0});
+  std::string afterVolume, atEnd;
+  probe->OnRender = [&](TObject*, TRenderContextInfo& rci) { afterVolume = CacheMismatches(*rci.glStates); };
+  viewer->Buffer().WrapUpRendering = [&](TObject*, TRenderContextInfo& rci) { atEnd = CacheMismatches(*rci.glStates); };
+
+  volume->SetActive(false);
+  viewer->Render();
+  const auto [afterX, afterY] = ProjectToPixel(*camera, kSize, 0, 2.5f, 0.25f);
+  const Rgb3 lit = Rgb(afterX, afterY);
+  ASSERT_GT(lit[0], 100);  // lit by the light, far above the scene's ambient light alone
+  struct Case {
+    TGLShadowVolumeMode mode;
+    TGLShadowVolumeOptions options;
+  };
+  for (const Case& c : {Case{svmAccurate, svoCacheSilhouettes | svoScissorClips}, Case{svmDarkening, svoCacheSilhouettes},
+                        Case{svmAccurate, svoShowVolumes | svoWorldScissorClip}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", options " << int(c.options));
+    volume->SetActive(true);
+    volume->SetMode(c.mode);
+    volume->SetOptions(c.options);
+    for (int frame = 0; frame < 2; ++frame) {  // the second frame replays the lists the first compiled
+      afterVolume = atEnd = "not drawn";
+      viewer->Render();
+      EXPECT_EQ(afterVolume, "");
+      EXPECT_EQ(atEnd, "");
+      EXPECT_EQ(Rgb(afterX, afterY), lit);
+    }
+  }
 }
 
 TEST_F(ShadowScene, APolyhedronCastsItsShadowThroughItsBoundingDisc) {

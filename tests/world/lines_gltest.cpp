@@ -8,6 +8,7 @@
 #include "core/scene/light_source.h"
 #include "core/scene/scene_buffer.h"
 #include "projection.h"
+#include "state_cache_checks.h"
 #include "world/dummy_cube.h"
 #include "world/lines.h"
 #include "world/points.h"
@@ -113,18 +114,6 @@ TEST_F(LinesScene, CubeMarkersAreDrawnAtTheNodesInTheirColour) {
   EXPECT_EQ(At(-0.4f, 0), kBlue);  // a wire cube: hollow
 }
 
-
-// The states whose cached bit differs from glIsEnabled, by constant.
-std::string Mismatches(const TGLStateCache& states) {
-  std::string found;
-  for (int state = 0; state < kGLStateCount; ++state) {
-    const bool cached = states.Enabled(TGLState(state));
-    if (cached != (GL->glIsEnabled(GLStateConstant(TGLState(state))) == GL_TRUE))
-      found += std::to_string(GLStateConstant(TGLState(state))) + (cached ? " cached on; " : " cached off; ");
-  }
-  return found;
-}
-
 // After a lit frame of objects that set states of their own inside attribute pushes (lines,
 // points, node cubes, a sky dome, an inside-out sphere), the state cache holds
 // what OpenGL holds.
@@ -147,7 +136,7 @@ TEST_F(LinesScene, StateCacheHoldsWhatOpenGLHoldsAfterObjectsThatPushAndPopTheir
 
   std::string mismatches = "not drawn";
   viewer->Buffer().WrapUpRendering = [&](TObject*, TRenderContextInfo& rci) {
-    mismatches = Mismatches(*rci.glStates);
+    mismatches = CacheMismatches(*rci.glStates);
   };
   viewer->Render();
   EXPECT_EQ(mismatches, "");

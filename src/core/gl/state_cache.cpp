@@ -27,6 +27,8 @@ constexpr GLbitfield kStateGroups[kGLStateCount] = {
     GL_LIGHTING_BIT, GL_LIGHTING_BIT, GL_LIGHTING_BIT, GL_LIGHTING_BIT, GL_LIGHTING_BIT,
     GL_LIGHTING_BIT, GL_LIGHTING_BIT, GL_LIGHTING_BIT};
 
+constexpr TGLStates kLightStates = ((TGLStates(1) << kGLLightCount) - 1) << stLight0;
+
 // The states a pop of `mask` brings back.
 TGLStates StatesIn(GLbitfield mask) {
   TGLStates states = 0;
@@ -96,6 +98,16 @@ void TGLStateCache::PopAttrib() {
   if (pushed_.empty()) return;
   const TPushedAttribs& saved = pushed_.back();
   const TGLStates restored = StatesIn(saved.mask);
+  // Mesa leaves the light enables as they are on a pop of GL_ENABLE_BIT without GL_LIGHTING_BIT:
+  // those the cache changed since the push are sent again.
+  const TGLStates missed = (saved.mask & GL_LIGHTING_BIT) ? 0 : kLightStates & restored;
+  for (TGLStates changed = (states_ ^ saved.states) & missed; changed; changed &= changed - 1) {
+    const int state = std::countr_zero(changed);
+    if (saved.states & StateBit(TGLState(state)))
+      GL->glEnable(kStateConstants[state]);
+    else
+      GL->glDisable(kStateConstants[state]);
+  }
   states_ = (states_ & ~restored) | (saved.states & restored);
   if (saved.mask & GL_LIGHTING_BIT) ForgetMaterialColors();
   if (saved.mask & GL_POLYGON_BIT) {

@@ -51,9 +51,11 @@ public:
   bool Enabled(TGLState state) const { return (states_ & StateBit(state)) != 0; }
 
   // glPushAttrib, keeping the cache's record of the groups in `mask`; PopAttrib pops them and brings
-  // the record of enables, polygon modes and front face back with them. Material colours (after a
-  // pop of GL_LIGHTING_BIT) and bound textures (GL_TEXTURE_BIT) become unknown instead: colours
-  // may have changed behind the cache's back through GL_COLOR_MATERIAL.
+  // the record of enables, polygon modes and front face back with them. Light enables changed since
+  // the push are sent again when the pop lacks GL_LIGHTING_BIT (Mesa does not bring them back with
+  // GL_ENABLE_BIT alone). Material colours (after a pop of GL_LIGHTING_BIT) and bound textures
+  // (GL_TEXTURE_BIT) become unknown instead: colours may have changed behind the cache's back
+  // through GL_COLOR_MATERIAL.
   void PushAttrib(GLbitfield mask);
   void PopAttrib();
 
