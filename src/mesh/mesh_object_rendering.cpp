@@ -11,6 +11,7 @@
 #include "core/material/texture.h"
 #include "mesh/face_group.h"
 #include "mesh/mesh_object.h"
+#include "mesh/vertex_color_material.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -293,17 +294,15 @@ void TMeshObject::DrawMesh(TRenderContextInfo& rci) {
   lastTexCoordUnitMask_ = 0;
   const bool colorMaterial = colors_.Count() > 0 && colors_.Count() == Vertices().Count();
   if (colorMaterial) {
-    GL->glPushAttrib(GL_ENABLE_BIT);
-    GL->glEnable(GL_COLOR_MATERIAL);
-    GL->glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    if (rci.glStates) rci.glStates->RestoreDefaultMaterial();
+    PushMeshAttribs(rci, GL_ENABLE_BIT);
+    UseVertexColorsAsMaterial(rci);
   }
   switch (mode_) {
     case moTriangles:
     case moTriangleStrip: DrawVertexList(rci); break;
     case moFaceGroups: DrawFaceGroups(rci); break;
   }
-  if (colorMaterial) GL->glPopAttrib();
+  if (colorMaterial) PopMeshAttribs(rci);
   ReleaseArrays(rci);
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/render_context_info.h"
-#include "core/gl/state_cache.h"
+#include "mesh/vertex_color_material.h"
 #include "platform/assertion.h"
 
 namespace kv {
@@ -99,17 +99,13 @@ bool DeclareArrays(TVertexMode mode, const TVertexData* records) {
 void TGLMesh::EmitGeometry(TRenderContextInfo& rci) {
   const GLenum primitive = Primitive(mode_);
   if (vertices_->Count() == 0) return;
-  GL->glPushAttrib(GL_CURRENT_BIT | GL_POLYGON_BIT | GL_ENABLE_BIT);
+  PushMeshAttribs(rci, GL_CURRENT_BIT | GL_POLYGON_BIT | GL_ENABLE_BIT);
   // The arrays point into this mesh: nothing drawn later may find them enabled.
   GL->glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-  if (DeclareArrays(vertexMode_, vertices_->List())) {
-    GL->glEnable(GL_COLOR_MATERIAL);
-    GL->glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    if (rci.glStates) rci.glStates->RestoreDefaultMaterial();
-  }
+  if (DeclareArrays(vertexMode_, vertices_->List())) UseVertexColorsAsMaterial(rci);
   GL->glDrawArrays(primitive, 0, vertices_->Count());
   GL->glPopClientAttrib();
-  GL->glPopAttrib();
+  PopMeshAttribs(rci);
 }
 
 }  // namespace kv

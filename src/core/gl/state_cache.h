@@ -2,7 +2,9 @@
 // textures, the texture matrix and the front-face winding through it, so that redundant driver calls
 // are skipped. It mirrors the state of one context; code that changes that state directly must tell
 // the cache (or reset it) before relying on it again. Attribute pushes and pops go through it too,
-// so that a pop brings back the cache's record with the state.
+// so that a pop brings back the cache's record with the state. The texture enables it holds are
+// those of texture unit 0: its calls are made with unit 0 active, and code that enables a texture
+// on another unit selects that unit directly and selects unit 0 again before going on.
 #pragma once
 #include <cstdint>
 #include <vector>
