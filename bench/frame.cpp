@@ -39,7 +39,7 @@ struct TBenchGame {
     host = new TFormEventos(form.Session());
     std::shared_ptr<const TGameObjectContext> context = form.Session().ObjectContext();
     for (int i = 0; i < loopObjects; ++i) {
-      auto* cube = form.Scene->AddNewChild<TGameCube>();
+      auto* cube = form.Parts().Scene->AddNewChild<TGameCube>();
       cube->SetPositionXYZ(float(i % 40), 0, float(-10 - i / 40));
       cube->Game().OnLoopSource = kOnLoopScript;
       cube->Game().OnLoopProgram = Compile(kOnLoopScript);
@@ -54,19 +54,19 @@ struct TBenchGame {
     return program;
   }
   void AddRestingSpheres(int count) {
-    auto* floor = form.Scene->AddNewChild<TGameCube>();
+    auto* floor = form.Parts().Scene->AddNewChild<TGameCube>();
     floor->SetPositionXYZ(0, -0.5f, 0);
     TGLDCEStatic* ground = FindOrAddDCEStatic(floor->Behaviours());
-    ground->SetManager(form.GLDCEManager1);
+    ground->SetManager(form.Parts().GLDCEManager1);
     ground->SetShape(csBox);
     ground->SetSize({200, 1, 200, 0});
     for (int i = 0; i < count; ++i) {
-      auto* sphere = form.Scene->AddNewChild<TGameSphere>();
+      auto* sphere = form.Parts().Scene->AddNewChild<TGameSphere>();
       sphere->SetPositionXYZ(float(i % 20) * 3 - 30, 0.5f, float(i / 20) * 3 + 5);
       sphere->Game().OnCollisionSource = kCollisionScript;
       sphere->Game().OnCollisionProgram = Compile(kCollisionScript);
       TGLDCEDynamic* body = FindOrAddDCEDynamic(sphere->Behaviours());
-      body->SetManager(form.GLDCEManager1);
+      body->SetManager(form.Parts().GLDCEManager1);
       body->SetSize({0.5f, 0.5f, 0.5f, 0});
       body->SetSolid(true);
     }
@@ -74,7 +74,7 @@ struct TBenchGame {
   }
   void Tick() {
     time += kTick;
-    form.GameScene->AdvanceScene(kTick, time);
+    form.Parts().GameScene->AdvanceScene(kTick, time);
     form.GLCadencer1Progress(nullptr, kTick, time);
   }
   TDataModule1 dataModule;

@@ -96,9 +96,9 @@ public:
     form_->InitGameTimer();
     if (!form_->State().GameStarted) throw std::runtime_error("the demo game did not start");
     // Ticks of exactly one fixed step, whatever the real time, as KV_DT gives them.
-    form_->GLCadencer1->SetMode(cmManual);
-    form_->GLCadencer1->SetTimeReference(cmExternal);
-    form_->GLCadencer1->SetFixedDeltaTime(kTick);
+    form_->Parts().GLCadencer1->SetMode(cmManual);
+    form_->Parts().GLCadencer1->SetTimeReference(cmExternal);
+    form_->Parts().GLCadencer1->SetFixedDeltaTime(kTick);
     gl_.Clear();
   }
   ~TStressGame() {
@@ -112,8 +112,8 @@ public:
   // One tick of the cadencer, its outside clock one step on.
   void Tick() {
     clock_ += kTick;
-    form_->GLCadencer1->SetCurrentTime(clock_);
-    form_->GLCadencer1->Tick();
+    form_->Parts().GLCadencer1->SetCurrentTime(clock_);
+    form_->Parts().GLCadencer1->Tick();
   }
   // The boxes shown so far (none expected: every script compiles and runs).
   std::string Boxes() const {
@@ -128,7 +128,7 @@ public:
   }
   long long ScriptRuns = 0;
   // The objects of the current map.
-  int MapObjects() const { return form_->Scene->ChildCount() - 1; }  // less MainCamera
+  int MapObjects() const { return form_->Parts().Scene->ChildCount() - 1; }  // less MainCamera
 
 private:
   TGLCallRecorder gl_;
@@ -176,7 +176,7 @@ BENCHMARK(BM_SwitchFromStressMap)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_StressTick(benchmark::State& state) {
   TStressGame& game = Game();
   game.SwitchTo("stress.zrm");
-  const double before = game.Form().GLCadencer1->CurrentTime();
+  const double before = game.Form().Parts().GLCadencer1->CurrentTime();
   game.ScriptRuns = 0;
   for (auto _ : state) {
     game.Tick();
@@ -184,7 +184,7 @@ void BM_StressTick(benchmark::State& state) {
     game.GL().Clear();
     state.ResumeTiming();
   }
-  if (game.Form().GLCadencer1->CurrentTime() <= before) state.SkipWithError("the cadencer did not tick");
+  if (game.Form().Parts().GLCadencer1->CurrentTime() <= before) state.SkipWithError("the cadencer did not tick");
   const double scriptsPerTick = double(game.ScriptRuns) / double(state.iterations());
   if (scriptsPerTick < 500) state.SkipWithError("the OnLoop scripts did not all run");
   state.counters["scripts"] = scriptsPerTick;
@@ -224,12 +224,12 @@ void BM_StressRenderTraversal(benchmark::State& state) {
   TStressGame& game = Game();
   game.SwitchTo("stress.zrm");
   TMainForm& form = game.Form();
-  TGLSceneBuffer* buffer = &form.GameViewer->Buffer();
+  TGLSceneBuffer* buffer = &form.Parts().GameViewer->Buffer();
   size_t calls = 0;
   game.Context().Activate();
   glCalls = 0;
   for (auto _ : state) {
-    form.GameScene->RenderScene(buffer, 792, 568, dsRendering, nullptr);
+    form.Parts().GameScene->RenderScene(buffer, 792, 568, dsRendering, nullptr);
     state.PauseTiming();
     calls = glCalls;
     glCalls = 0;

@@ -24,7 +24,7 @@ struct TBenchGame {
     SetGameScriptUnits(&LinkGameScriptUnits);
     host = new TFormEventos(form.Session());
     for (int i = 0; i < objects; ++i)
-      TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form.Scene)->SetName("Obj" + std::to_string(i));
+      TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form.Parts().Scene)->SetName("Obj" + std::to_string(i));
   }
   TDataModule1 dataModule;
   TMainForm form{nullptr, dataModule, "/games/Bench/", "Bench"};

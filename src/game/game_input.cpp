@@ -22,9 +22,16 @@ void TGameSession::ObjectClicked(TGLBaseSceneObject& object) {
   if (kind && kind->Clickable()) RunClickScript(object);
 }
 
+void TGameSession::WaitForKeyRelease(int32_t virtualKey) {
+  state_.WaitKeyReleased = false;
+  state_.WaitKeyCode = virtualKey;
+}
+
+void TGameSession::SetKeyReleased(bool released) { state_.WaitKeyReleased = released; }
+
 void TGameSession::KeyReleased(int virtualKey) {
   if (virtualKey != 0 && virtualKey == state_.WaitKeyCode) {
-    state_.WaitKeyReleased = true;
+    SetKeyReleased(true);
   } else if (virtualKey == VK_F12 && state_.ProjectDebugAllowed && scripts_.Debugger) {
     scripts_.Debugger->Show();
   }

@@ -1,6 +1,10 @@
 // The running game: its state, its services and the passes a map goes through.
 #include "game/game_session.h"
 
+#include <unistd.h>
+
+#include "collision/dce_manager.h"
+#include "core/view/cadencer.h"
 #include "core/view/full_screen_viewer.h"
 #include "core/view/scene_viewer.h"
 #include "game/data_module.h"
@@ -19,13 +23,29 @@
 
 namespace kv {
 
-TGameSession::TGameSession(TComponent& owner, TDataModule1& data, TGameParts& parts, IGameView& view,
-                           std::string gameFolder, std::string executableName)
-    : owner_(owner), data_(data), parts_(parts), view_(view), character_(data, parts, state_, view) {
+namespace {
+
+// `folder` as the working folder, for what the game's scripts and files take relative to it.
+void EnterFolder(const std::string& folder) {
+  if (chdir(folder.c_str()) != 0) throw EGameFolderError("cannot enter the game folder \"" + folder + "\"");
+}
+
+}  // namespace
+
+TGameSession::TGameSession(TDataModule1& data, IGameView& view, std::string gameFolder, std::string executableName,
+                           TWorkingFolder workingFolder)
+    : data_(data),
+      view_(view),
+      paths_(gameFolder),
+      pathScope_(paths_),
+      world_(std::make_unique<TGameWorld>()),
+      character_(data, world_->Parts(), state_, view) {
+  if (workingFolder == TWorkingFolder::EnterGameFolder) EnterFolder(gameFolder);
+  for (TClientDataSet* table : data_.Tables()) table->SetContentPaths(&paths_);
   state_.GameFolder = std::move(gameFolder);
   state_.ExecutableName = std::move(executableName);
   shaders_ = std::make_unique<TGameShaders>(
-      owner_, [this] { parts_.GLHUDText1->SetVisible(true); }, [this] { return state_.MapShaderLight; });
+      *world_, [this] { parts_.GLHUDText1->SetVisible(true); }, [this] { return state_.MapShaderLight; });
   MaterialLinkClasses = GameMaterialLinks();
   loadMapTimer_.SetName("LoadMapTimer");
   loadMapTimer_.SetInterval(10);
@@ -38,13 +58,28 @@ TGameSession::TGameSession(TComponent& owner, TDataModule1& data, TGameParts& pa
   switchParts.State = &state_;
   switchParts.Scripts = &scripts_;
   mapSwitch_ = std::make_unique<TMapSwitch>(switchParts);
+  ConnectWorld();
 }
 
-TGameSession::~TGameSession() = default;
+TGameSession::~TGameSession() {
+  // The map objects and the script host go while the state and services they use still stand.
+  world_.reset();
+  for (TClientDataSet* table : data_.Tables()) table->SetContentPaths(&GameContentPaths());
+}
+
+void TGameSession::ConnectWorld() {
+  parts_.GLCadencer1->OnProgress = [this](TObject*, double deltaTime, double) { Tick(deltaTime); };
+  auto contact = [this](TObject*, TGLBaseSceneObject* object1, TGLBaseSceneObject* object2, const TDCECollision&) {
+    Collision(object1, object2);
+  };
+  parts_.GLDCEManager1->OnCollision = contact;
+  parts_.GLDCEManager2->OnCollision = contact;
+}
 
 TMapWorld TGameSession::MapWorld() {
   TMapWorld world;
-  world.Owner = &owner_;
+  world.Owner = world_.get();
+  world.ViewOwner = view_.ViewComponents();
   world.Scene = parts_.Scene;
   world.ShadowVolume = parts_.ShadowVolume;
   world.Colliders = parts_.GLDCEManager1;
@@ -64,21 +99,32 @@ TMapWorld TGameSession::MapWorld() {
   return world;
 }
 
+bool TGameSession::ComponentNameTaken(const std::string& name) const {
+  const TComponent* view = view_.ViewComponents();
+  return world_->FindComponent(name) || (view && view->FindComponent(name));
+}
+
 TMapLoader TGameSession::MapLoader() { return TMapLoader(MapWorld(), state_); }
 
 void TGameSession::ApplyMapPasses() {
   ApplyChildLists(data_, parts_.Scene, state_.CurrentMapFile);
   ApplyEffectLists(MapWorld(), parts_.GLCadencer1, state_.CurrentMapFile);
   TMapEnvironmentTargets environment;
-  environment.Buffers = {&parts_.GameViewer->Buffer(), &parts_.GLFullScreenViewer1->Buffer()};
+  // Without a window no viewer's buffer takes the map's background.
+  if (parts_.GameViewer) environment.Buffers.push_back(&parts_.GameViewer->Buffer());
+  if (parts_.GLFullScreenViewer1) environment.Buffers.push_back(&parts_.GLFullScreenViewer1->Buffer());
   environment.Colliders = parts_.GLDCEManager1;
   environment.PlayerCharacter = {parts_.MainActor, parts_.Torso, parts_.Legs};
   ApplyMapEnvironment(data_, state_.CurrentMapFile, environment);
 }
 
-void TGameSession::LoadMap(const std::string& mapFile, TCharacterLoad character) {
+void TGameSession::SetCurrentMap(const std::string& mapFile) {
   state_.CurrentMapFile = mapFile;
   state_.CurrentMapPath = GameFilePath(mapFile);
+}
+
+void TGameSession::LoadMap(const std::string& mapFile, TCharacterLoad character) {
+  SetCurrentMap(mapFile);
   MapLoader().LoadMapScene(mapFile);
   ApplyMapPasses();
   LoadMaterials();
@@ -92,6 +138,7 @@ void TGameSession::Tick(double deltaTime) {
   character_.ThirdPersonCameraFollow();
   scripts_.Run(state_.MapScripts.MainLoop.Text, state_.MapScripts.MainLoop.Program, {state_.CurrentMapFile, "MainLoop"});
   if (state_.ProjectActorFormat == "MD3") character_.UpdateMD3Tags();
+  mapSwitch_->TickEnded();
 }
 
 void TGameSession::LoadMaterials() {

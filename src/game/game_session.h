@@ -1,8 +1,9 @@
-// TGameSession: the running game. It owns the game's state and services (the settings and state of
-// the play, the running movers, the shader objects, the road of the scripts, the map switch and
-// the name look-up of the scene) and reaches the data tables and the parts the main window shows.
-// Loaders, handlers and the script functions take the session; the main window owns it and shows
-// it.
+// TGameSession: the running game. It owns the game folder's path resolver, the world the game is
+// played in (TGameWorld), the game's state and services (the settings and state of the play, the
+// running movers, the shader objects, the road of the scripts, the map switch and the name
+// look-up of the scene) and the player character, and reaches the data tables. Loaders, handlers
+// and the script functions take the session. A window (the main window) owns it and shows it, or
+// it plays without one: an IGameView need not be a window.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -15,11 +16,13 @@
 #include "game/game_scripts.h"
 #include "game/game_state.h"
 #include "game/game_view.h"
+#include "game/game_world.h"
 #include "game/map_loader.h"
 #include "game/map_name_index.h"
 #include "game/map_switch.h"
 #include "game/material_assignment.h"
 #include "game/player_character.h"
+#include "platform/content_path.h"
 #include "platform/timer.h"
 
 namespace kv {
@@ -30,25 +33,39 @@ class TDataModule1;
 class TGameShaders;
 class TGLBaseSceneObject;
 
+// Whether a session makes its game folder the working folder (the program's, once) or leaves the
+// working folder alone (tests, benchmarks, tools).
+enum class TWorkingFolder : uint8_t { Keep, EnterGameFolder };
+
+// The game folder named as a working folder cannot be entered; the message is the line to show.
+KV_EXCEPTION(EGameFolderError, Exception);
+
 class TGameSession : public IMapBuilder {
 public:
-  // A session over the tables `data` and the parts of `view`, whose components `owner` owns (the
-  // main window); every map object is owned by `owner` too.
-  TGameSession(TComponent& owner, TDataModule1& data, TGameParts& parts, IGameView& view, std::string gameFolder,
-               std::string executableName);
+  // A session of the game in `gameFolder` (ending in '/'), whose project table is named after
+  // `executableName`, over the tables `data`, shown by `view`. It makes its world and resolves the
+  // game's paths below `gameFolder`: its tables read through its resolver, and while it lives that
+  // resolver is the one the engine's readers use. EGameFolderError when `workingFolder` asks to
+  // enter a folder that cannot be entered.
+  TGameSession(TDataModule1& data, IGameView& view, std::string gameFolder, std::string executableName,
+               TWorkingFolder workingFolder = TWorkingFolder::Keep);
   ~TGameSession() override;
   TGameSession(const TGameSession&) = delete;
   TGameSession& operator=(const TGameSession&) = delete;
 
   // The game's data tables.
   TDataModule1& Data() { return data_; }
-  // The components and the fixed scene tree.
-  TGameParts& Parts() { return parts_; }
-  const TGameParts& Parts() const { return parts_; }
-  // The window that shows the game.
+  // The world's components and fixed scene tree, and the view's parts.
+  TGameParts& Parts() { return world_->Parts(); }
+  const TGameParts& Parts() const { return world_->Parts(); }
+  // The world the game is played in.
+  TGameWorld& World() { return *world_; }
+  // The game folder's path resolver.
+  const TContentPathResolver& Paths() const { return paths_; }
+  // What shows the game.
   IGameView& View() { return view_; }
-  // What owns the components and the map objects.
-  TComponent& Owner() { return owner_; }
+  // What owns the components and the map objects: the world.
+  TComponent& Owner() { return *world_; }
   TGameState& State() { return state_; }
   const TGameState& State() const { return state_; }
   // The running object movers, advanced every frame.
@@ -68,6 +85,8 @@ public:
 
   // The parts a map is built into.
   TMapWorld MapWorld();
+  // True when a component of the world or of the window holds `name` (in any letter case).
+  bool ComponentNameTaken(const std::string& name) const;
   // The map loader over the session's world and state.
   TMapLoader MapLoader() override;
   // The passes that follow the map loader on the current map: its child lists, its effect lists,
@@ -102,6 +121,10 @@ public:
   void RunClickScript(TGLBaseSceneObject& object);
   // A released key: the key a script waits for, else F12 shows the debug window where allowed.
   void KeyReleased(int virtualKey);
+  // The script function SetWaitKeyUp: the latch is cleared and `virtualKey`'s release sets it.
+  void WaitForKeyRelease(int32_t virtualKey);
+  // The latch of the awaited key (SetKeyUpOK, and cleared when the game goes).
+  void SetKeyReleased(bool released);
   // The material table into MaterialLibrary, with shaders while the map has lights.
   void LoadMaterials();
   // Links the objects of a map file ("Mapas\Start.zrm") below Scene to their library materials.
@@ -115,6 +138,10 @@ public:
   std::shared_ptr<const TGameObjectContext> ObjectContext();
 
 private:
+  // The cadencer's ticks and both managers' contacts come to the session.
+  void ConnectWorld();
+  // CurrentMapFile and CurrentMapPath.
+  void SetCurrentMap(const std::string& mapFile);
   void LoadGuiSkin();
   bool ReadProjectAndLoadStartMap();
   void ApplyProjectRow(TClientDataSet& project);
@@ -125,10 +152,12 @@ private:
   // The project table's missing-file line on stderr, then FailStart's box.
   void FailMissingProject();
 
-  TComponent& owner_;
   TDataModule1& data_;
-  TGameParts& parts_;
   IGameView& view_;
+  TContentPathResolver paths_;
+  TGameContentScope pathScope_;
+  std::unique_ptr<TGameWorld> world_;
+  TGameParts& parts_ = world_->Parts();
   TGameState state_;
   TGameMovers movers_;
   TGameScripts scripts_;

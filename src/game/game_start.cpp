@@ -22,11 +22,9 @@
 namespace kv {
 
 bool TGameSession::Start() {
-  // 1-2: fresh game state.
-  state_.MapLightCount = 0;
+  // 1-2: fresh game state. A session starts once: its light count, destroy list and the FPS,
+  // debug and animation flags are as new; their own writers change them later.
   state_.ScenePostEffect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(parts_.ShadowVolume);
-  state_.PendingDestroyNames.clear();
-  state_.ShowFPSEnabled = state_.DebugMode = state_.ScriptAnimationOverride = state_.DebugStepRequested = false;
   state_.PlayerMoveEnabled = true;
   // A copy of the runtime in a folder without its game lacks everything: the project table is
   // named first, as the real fault, before the skin or anything else the folder lacks.
@@ -46,9 +44,9 @@ bool TGameSession::Start() {
 void TGameSession::Play() {
   parts_.GLCadencer1->SetEnabled(true);
   state_.GameStarted = true;
-  state_.WaitKeyReleased = false;
+  SetKeyReleased(false);
   state_.MainActorControlEnabled = true;
-  state_.AutoMoveState = 0;
+  character_.SetAutoMove(0);
 }
 
 void TGameSession::LoadGuiSkin() {
@@ -70,8 +68,7 @@ bool TGameSession::ReadProjectAndLoadStartMap() {
         // The start map lies inside Mapas\; a name that leaves it is as missing as an absent file.
         const std::string mapName = project.FieldByName("MapaInicial").AsString();
         const std::optional<std::string> mapFile = MapFilePath(mapName);
-        state_.CurrentMapFile = mapFile.value_or("Mapas\\" + mapName);
-        state_.CurrentMapPath = GameFilePath(state_.CurrentMapFile);
+        SetCurrentMap(mapFile.value_or("Mapas\\" + mapName));
         if (!mapFile || !GameContentPaths().Exists(*mapFile)) {
           FailStart("ERROR: Start map \"" + state_.CurrentMapPath + "\" no found!");
           return;

@@ -44,7 +44,6 @@ struct TGameState {
   bool GameStarted = false;        // the game start finished: frames run
   bool GameClosing = false;        // set by FormClose
   bool CustomCursor = false;       // Data\Cursos.cur was loaded as cursor 1
-  int VideoNotifyCount = 0;
   std::vector<std::string> PendingDestroyNames;
   std::string CollidedName1, CollidedName2;  // the two objects of the last reported contact
   int32_t LastMouseX = 0, LastMouseY = 0;    // the previous mouse position in a viewer

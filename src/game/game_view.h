@@ -11,6 +11,7 @@
 namespace kv {
 
 class TClientDataSet;
+class TComponent;
 
 class IGameView {
 public:
@@ -35,6 +36,10 @@ public:
   virtual void CreateLoadingScreen(const std::string& materialName, const std::string& text,
                                    TAffineVector3f textPosition, uint32_t textColor) = 0;
   virtual void FreeLoadingScreen() = 0;
+  // The view's own components (none without a window): a game object may not take their names.
+  virtual const TComponent* ViewComponents() const { return nullptr; }
+  // A video is about to play: the media player's notifications count from here.
+  virtual void RestartVideoNotifyCount() {}
 };
 
 // Shows an exception that escaped to the message loop as the application's default box (the

@@ -11,6 +11,7 @@
 #include "game/cursor_file.h"
 #include "game/data_module.h"
 #include "game/debug_form.h"
+#include "game/named_parts.h"
 #include "game/silent_sound.h"
 #include "game/start_faults.h"
 #include "game/test_run.h"
@@ -67,22 +68,6 @@ public:
 private:
   TMainForm& form_;
 };
-
-// A child of `parent` of class T with a name.
-template <class T>
-T* NamedChild(TGLBaseSceneObject* parent, const char* name) {
-  T* child = TGLBaseSceneObject::CreateAsChild<T>(parent);
-  child->SetName(name);
-  return child;
-}
-
-// A component of class T owned by `owner`, with a name.
-template <class T>
-T* NamedComponent(TComponent* owner, const char* name) {
-  T* component = new T(owner);
-  component->SetName(name);
-  return component;
-}
 }  // namespace
 
 void ShowException(const std::exception& error) {
@@ -90,25 +75,27 @@ void ShowException(const std::exception& error) {
   MessageBox(error.what(), ApplicationTitle(), MB_OK | MB_ICONERROR);
 }
 
-TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string gameFolder, std::string executableName)
+TMainForm::TMainForm(TComponent* owner, TDataModule1& dataModule, std::string gameFolder, std::string executableName,
+                     TWorkingFolder workingFolder)
     : TComponent(owner),
       dataModule_(dataModule),
-      session_(*this, dataModule, *this, *this, std::move(gameFolder), std::move(executableName)) {
+      session_(dataModule, *this, std::move(gameFolder), std::move(executableName), workingFolder) {
   SetName("MainForm");
   window_ = std::make_unique<TGameWindow>(*this, kClientWidth, kClientHeight, "Game");
-  CreateComponents();
+  CreateViewComponents();
   window_->end();
-  window_->resizable(GameViewer);
+  window_->resizable(parts_.GameViewer);
   window_->position((Fl::w() - kClientWidth) / 2, (Fl::h() - kClientHeight) / 2);
   window_->callback([](Fl_Widget*, void* form) {
     // Escape is a game key, not a request to close.
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
     static_cast<TMainForm*>(form)->Close();
   }, this);
-  CreateSceneTree();
+  parts_.GLCadencer1->OnProgress = [this](TObject* sender, double deltaTime, double newTime) {
+    GLCadencer1Progress(sender, deltaTime, newTime);
+  };
   StartSound();
   ConnectInputHandlers();
-  ConnectCollisionHandlers();
   FormCreate();
 }
 
@@ -116,74 +103,54 @@ TMainForm::~TMainForm() {
   Fl::remove_timeout(&InitGameTimeout, this);
   Fl::remove_timeout(&CloseTimeout, this);
   Fl::remove_timeout(&TimerFPSTimeout, this);
-  // The viewer is both a component and a child widget: it goes with the components, before the window.
-  GLCadencer1->SetEnabled(false);
+  // The viewer is both a component and a child widget: it goes with the components, before the
+  // window; the view's parts go before the world they show.
+  parts_.GLCadencer1->SetEnabled(false);
   DestroyComponents();
+  parts_.GameViewer = nullptr;
+  parts_.GLFullScreenViewer1 = nullptr;
+  parts_.GLUserInterface1 = nullptr;
+  parts_.GLSMFMOD1 = nullptr;
+  parts_.VideoPanel = nullptr;
+  parts_.MediaPlayer1 = nullptr;
   window_.reset();
 }
 
-void TMainForm::CreateComponents() {
-  // The fonts come before the scene: the scene's texts use them until the scene goes, and
-  // components go last first.
-  CreateFonts();
-  GLMaterialLibrary1 = NamedComponent<TGLMaterialLibrary>(this, "GLMaterialLibrary1");
-  GLMaterialLibrary1->Materials()->NewMaterial()->SetName("LibMaterial");
-  TGLLibMaterial* eventMat = GLMaterialLibrary1->Materials()->NewMaterial();
-  eventMat->SetName("EventMat");
-  TGLMaterial* event = eventMat->Material();
-  event->FrontProperties()->Ambient()->SetRGBA(0, 0, 1, 1);
-  event->FrontProperties()->Diffuse()->SetRGBA(0.196078f, 0.196078f, 0.8f, 0);
-  event->FrontProperties()->Emission()->SetRGBA(0, 0, 0.61f, 1);
-  event->FrontProperties()->Specular()->SetRGBA(0, 0, 0.61f, 1);
-  event->SetBlendingMode(bmTransparency);
-  event->SetMaterialOptions(moNoLighting);
-  MaterialLibrary = NamedComponent<TGLMaterialLibrary>(this, "MaterialLibrary");
-  MatLib = NamedComponent<TGLMaterialLibrary>(this, "MatLib");
-
-  GameScene = NamedComponent<TGLSceneGraph>(this, "GameScene");
-  GameViewer = new TGLSceneViewer(this, 0, 0, kClientWidth, kClientHeight);  // a child of the window
-  GameViewer->SetName("GameViewer");
-  GameViewer->Buffer().SetBackgroundColor(0x000000);
-  GameViewer->Buffer().SetContextOptions(roDoubleBuffer | roStencilBuffer | roRenderToWindow);
+void TMainForm::CreateViewComponents() {
+  parts_.GameViewer = new TGLSceneViewer(this, 0, 0, kClientWidth, kClientHeight);  // a child of the window
+  parts_.GameViewer->SetName("GameViewer");
+  parts_.GameViewer->Buffer().SetBackgroundColor(0x000000);
+  parts_.GameViewer->Buffer().SetContextOptions(roDoubleBuffer | roStencilBuffer | roRenderToWindow);
   // Smooth edges where the display offers multisampled configurations; elsewhere the window and its
   // context fall back to plain ones without a word. Software renderers pay for every sample, so
   // automated runs may turn it off.
-  if (TestHooks().AntiAliasing) GameViewer->Buffer().SetAntiAliasing(TGLAntiAliasing::aa4x);
-  GLFullScreenViewer1 = NamedComponent<TGLFullScreenViewer>(this, "GLFullScreenViewer1");
-  GLFullScreenViewer1->SetWidth(800);
-  GLFullScreenViewer1->SetHeight(600);
-  GLFullScreenViewer1->Buffer().SetBackgroundColor(MakeColorFromRGB(98, 131, 206));
-  GLFullScreenViewer1->SetRefreshRate(0);
-
-  GLCadencer1 = NamedComponent<TGLCadencer>(this, "GLCadencer1");
-  GLCadencer1->SetEnabled(false);
-  GLCadencer1->OnProgress = [this](TObject* sender, double deltaTime, double newTime) {
-    GLCadencer1Progress(sender, deltaTime, newTime);
-  };
-  GLCadencer1->SetScene(GameScene);
-  CreateMovementComponents();
-
-  GLBitmapHDS1 = NamedComponent<TGLBitmapHDS>(this, "GLBitmapHDS1");
-  GLBitmapHDS1->MaxPoolSize = 0;
-  SoundLibrary = NamedComponent<TGLSoundLibrary>(this, "SoundLibrary");
-  GLSMFMOD1 = NamedComponent<TGLSMFMOD>(this, "GLSMFMOD1");
-  GLSMFMOD1->SetCadencer(GLCadencer1);
-  GLGuiLayout1 = NamedComponent<TGLGuiLayout>(this, "GLGuiLayout1");
-  GLGuiLayout1->SetBitmapFont(GLWindowsBitmapFont1);
-  GLGuiLayout1->Material()->Texture()->SetDisabled(false);  // the skin picture draws the GUI
+  if (TestHooks().AntiAliasing) parts_.GameViewer->Buffer().SetAntiAliasing(TGLAntiAliasing::aa4x);
+  parts_.GLFullScreenViewer1 = NamedComponent<TGLFullScreenViewer>(this, "GLFullScreenViewer1");
+  parts_.GLFullScreenViewer1->SetWidth(800);
+  parts_.GLFullScreenViewer1->SetHeight(600);
+  parts_.GLFullScreenViewer1->Buffer().SetBackgroundColor(MakeColorFromRGB(98, 131, 206));
+  parts_.GLFullScreenViewer1->SetRefreshRate(0);
+  parts_.GLUserInterface1 = NamedComponent<TGLUserInterface>(this, "GLUserInterface1");
+  parts_.GLUserInterface1->SetGLNavigator(parts_.GLNavigator1);
+  parts_.GLUserInterface1->SetMouseSpeed(20);
+  parts_.GLUserInterface1->SetInvertMouse(false);
+  parts_.GLSMFMOD1 = NamedComponent<TGLSMFMOD>(this, "GLSMFMOD1");
+  parts_.GLSMFMOD1->SetCadencer(parts_.GLCadencer1);
   // After the viewer: the panel's X window stacks above the viewer's.
-  VideoPanel = new TPanel(this, 0, 0, 28, 28);
-  VideoPanel->SetName("VideoPanel");
-  MediaPlayer1 = NamedComponent<TMediaPlayer>(this, "MediaPlayer1");
-  MediaPlayer1->SetDisplay(VideoPanel);
+  parts_.VideoPanel = new TPanel(this, 0, 0, 28, 28);
+  parts_.VideoPanel->SetName("VideoPanel");
+  parts_.MediaPlayer1 = NamedComponent<TMediaPlayer>(this, "MediaPlayer1");
+  parts_.MediaPlayer1->SetDisplay(parts_.VideoPanel);
+  parts_.GameViewer->SetCamera(parts_.MainCamera);
+  parts_.GLFullScreenViewer1->SetCamera(parts_.MainCamera);
 }
 
 void TMainForm::StartSound() {
-  GLSMFMOD1->SetListener(Player);
+  parts_.GLSMFMOD1->SetListener(parts_.Player);
   // Without a sound device the game plays silently: one line on stderr says why, and the sound
   // emitters, which then find no active sound manager, add none.
   try {
-    GLSMFMOD1->SetActive(true);
+    parts_.GLSMFMOD1->SetActive(true);
   } catch (const Exception& e) {
     const std::string& reason = FSOUND_InitFailure();
     ReportSilentSound(reason.empty() ? e.Message() : reason);
@@ -192,107 +159,10 @@ void TMainForm::StartSound() {
   }
 }
 
-void TMainForm::CreateFonts() {
-  TBitmapFontRanges ranges;
-  for (auto [start, stop] : {std::pair{32, 126}, {128, 128}, {130, 140}, {142, 142}, {145, 156}, {158, 255}})
-    ranges.AddRange(uint8_t(start), uint8_t(stop));
-  auto font = [&](const char* name, const char* face, TFontStyles style) {
-    auto* bitmapFont = NamedComponent<TGLWindowsBitmapFont>(this, name);
-    bitmapFont->Font().SetName(face);
-    bitmapFont->Font().SetHeight(-11);
-    bitmapFont->Font().SetColor(0xFFFFFF);
-    bitmapFont->Font().SetStyle(style);
-    bitmapFont->SetRanges(ranges);
-    return bitmapFont;
-  };
-  GLWindowsBitmapFont1 = font("GLWindowsBitmapFont1", "MS Sans Serif", 0);
-  GLWindowsBitmapFont2 = font("GLWindowsBitmapFont2", "MS Sans Serif", 0);
-  GLWindowsBitmapFont3 = font("GLWindowsBitmapFont3", "Arial", fsBold);
-}
-
-void TMainForm::CreateMovementComponents() {
-  GLNavigator1 = NamedComponent<TGLNavigator>(this, "GLNavigator1");
-  GLNavigator1->SetVirtualUp({0, 2, 0, 0});
-  GLNavigator1->SetUseVirtualUp(true);
-  GLNavigator1->SetAutoUpdateObject(false);
-  GLNavigator1->SetAngleLock(true);
-  GLNavigator1->SetMoveUpWhenMovingForward(false);
-  GLNavigator1->SetInvertHorizontalSteeringWhenUpsideDown(false);
-  GLUserInterface1 = NamedComponent<TGLUserInterface>(this, "GLUserInterface1");
-  GLUserInterface1->SetGLNavigator(GLNavigator1);
-  GLUserInterface1->SetMouseSpeed(20);
-  GLUserInterface1->SetInvertMouse(false);
-  auto manager = [&](const char* name, float gravity, TDCECollisionSelection layers) {
-    auto* dce = NamedComponent<TGLDCEManager>(this, name);
-    dce->SetGravity(gravity);
-    dce->SetWorldScale(1);
-    dce->SetMovimentScale(1);
-    dce->SetStandardiseLayers(layers);
-    dce->SetManualStep(false);
-    return dce;
-  };
-  GLDCEManager1 = manager("GLDCEManager1", -30, ccsDCEStandard);
-  GLDCEManager2 = manager("GLDCEManager2", 0, ccsDCEStandard);
-  GLDCEManager3 = manager("GLDCEManager3", 0, ccsHybrid);
-  GLDCEManager3->SetWorldDirection({0, 0, 0, 0});
-}
-
-void TMainForm::CreateSceneTree() {
-  TGLBaseSceneObject* root = GameScene->Objects();
-  ShadowVolume = NamedChild<TGLShadowVolume>(root, "ShadowVolume");
-  ShadowVolume->SetMode(svmDarkening);
-
-  Player = NamedChild<TGLDummyCube>(ShadowVolume, "Player");
-  Player->SetPositionXYZ(0, 5, 0);
-  Legs = NamedChild<TGLActor>(Player, "Legs");
-  Legs->SetRollAngle(-90);
-  Legs->SetUp({1, 0, 0, 0});
-  Torso = NamedChild<TGLActor>(Legs, "Torso");
-  Head = NamedChild<TGLActor>(Torso, "Head");
-  Weapon = NamedChild<TGLActor>(Torso, "Weapon");
-  for (TGLActor* part : {Legs, Torso, Head, Weapon}) part->SetMaterialLibrary(MatLib);
-  MainActor = NamedChild<TGLActor>(Player, "MainActor");
-  MainActor->SetDirection({0, 0, 1, 0});
-  MainActor->SetUp({1, 0, 0, 0});
-  PActor = NamedChild<TGLCube>(MainActor, "PActor");
-  PActor->SetVisible(false);
-  PActor->SetShowAxes(true);
-  PActor->Material()->SetMaterialOptions(moIgnoreFog | moNoLighting);
-  PActor->Material()->SetFaceCulling(fcCull);
-  MainCamera = NamedChild<TGLCamera>(Player, "MainCamera");
-  MainCamera->SetDepthOfView(200);
-  MainCamera->SetFocalLength(60);
-  MainCamera->SetTargetObject(Player);
-  MainCamera->SetUp({0, 1, 0, 0});
-
-  Scene = NamedChild<TGLDummyCube>(ShadowVolume, "Scene");
-  FPSText = NamedChild<TGLHUDText>(ShadowVolume, "FPSText");
-  FPSText->SetPositionXYZ(10, 10, 0);
-  FPSText->SetVisible(false);
-  FPSText->SetBitmapFont(GLWindowsBitmapFont2);
-  GLHUDText1 = NamedChild<TGLHUDText>(ShadowVolume, "GLHUDText1");
-  GLHUDText1->SetVisible(false);
-  GLHUDText1->SetText("Shaders not supported");
-  GLHUDText1->SetBitmapFont(GLWindowsBitmapFont3);
-  GLHUDText1->ModulateColor()->SetRGBA(1, 0, 0, 1);
-
-  GLNavigator1->SetMovingObject(Player);
-  GameViewer->SetCamera(MainCamera);
-  GLFullScreenViewer1->SetCamera(MainCamera);
-}
-
-void TMainForm::ConnectCollisionHandlers() {
-  auto handler = [this](TObject*, TGLBaseSceneObject* object1, TGLBaseSceneObject* object2, const TDCECollision&) {
-    session_.Collision(object1, object2);
-  };
-  GLDCEManager1->OnCollision = handler;
-  GLDCEManager2->OnCollision = handler;
-}
-
 void TMainForm::FormCreate() {
-  MediaPlayer1->SetNotify(true);
-  MediaPlayer1->OnNotify = [this](TMediaPlayer* player) { VideoNotifyHandler(player); };
-  state_.VideoNotifyCount = 0;
+  parts_.MediaPlayer1->SetNotify(true);
+  parts_.MediaPlayer1->OnNotify = [this](TMediaPlayer* player) { VideoNotifyHandler(player); };
+  videoNotifyCount_ = 0;
   initGameArmed_ = true;
   Fl::add_timeout(0.001, &InitGameTimeout, this);
   Fl::add_timeout(1.0, &TimerFPSTimeout, this);
@@ -304,20 +174,20 @@ void TMainForm::InitGameTimer() {
   // 23, 25-26
   SleepMilliseconds(TestHooks().StartPauseMilliseconds);
   session_.Play();
-  if (testRun_) testRun_->CadencerStarted(*GLCadencer1);
+  if (testRun_) testRun_->CadencerStarted(*parts_.GLCadencer1);
 }
 
 void TMainForm::ApplyProject(TClientDataSet& project) {
   auto flag = [&](const char* column) { return project.FieldByName(column).AsBoolean(); };
   LoadGameCursor();
   if (flag("MouseVisible")) ShowMouseCursor(true);
-  if (flag("MouseLock")) GLUserInterface1->BeginMouseSteering();
-  GLUserInterface1->SetMouseSpeed(float(project.FieldByName("MouseSpeed").AsInteger()));
+  if (flag("MouseLock")) parts_.GLUserInterface1->BeginMouseSteering();
+  parts_.GLUserInterface1->SetMouseSpeed(float(project.FieldByName("MouseSpeed").AsInteger()));
   const std::string resolution = project.FieldByName("Resolucao").AsString();
   const bool small = resolution == "640x480", large = resolution == "1024x768";
-  GLFullScreenViewer1->SetWidth(small ? 640 : large ? 1024 : 800);
-  GLFullScreenViewer1->SetHeight(small ? 480 : large ? 768 : 600);
-  if (flag("FullScreen")) GLFullScreenViewer1->SetFullScreenActive(true);
+  parts_.GLFullScreenViewer1->SetWidth(small ? 640 : large ? 1024 : 800);
+  parts_.GLFullScreenViewer1->SetHeight(small ? 480 : large ? 768 : 600);
+  if (flag("FullScreen")) parts_.GLFullScreenViewer1->SetFullScreenActive(true);
 }
 
 void TMainForm::LoadGameCursor() {
@@ -326,7 +196,7 @@ void TMainForm::LoadGameCursor() {
   try {
     const TCursorImage cursor = LoadCursorFile(*file);
     Fl_RGB_Image image(cursor.Rgba.data(), cursor.Width, cursor.Height, 4);
-    GameViewer->cursor(&image, cursor.HotSpotX, cursor.HotSpotY);
+    parts_.GameViewer->cursor(&image, cursor.HotSpotX, cursor.HotSpotY);
     state_.CustomCursor = true;
   } catch (const Exception& error) {
     // An unreadable cursor file keeps the default cursor.
@@ -337,35 +207,35 @@ void TMainForm::LoadGameCursor() {
 void TMainForm::GLCadencer1Progress(TObject*, double deltaTime, double newTime) {
   session_.Tick(deltaTime);
   // F10 is tested after F11: holding both ends the tick windowed.
-  if (IsVirtualKeyHeld(VK_F11) && !GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(true);
-  if (IsVirtualKeyHeld(VK_F10) && GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(false);
-  GLUserInterface1->ApplyMouseSteering();
-  GLUserInterface1->SampleCursor();
-  GameViewer->redraw();
+  if (IsVirtualKeyHeld(VK_F11) && !parts_.GLFullScreenViewer1->Active()) parts_.GLFullScreenViewer1->SetFullScreenActive(true);
+  if (IsVirtualKeyHeld(VK_F10) && parts_.GLFullScreenViewer1->Active()) parts_.GLFullScreenViewer1->SetFullScreenActive(false);
+  parts_.GLUserInterface1->ApplyMouseSteering();
+  parts_.GLUserInterface1->SampleCursor();
+  parts_.GameViewer->redraw();
   if (testRun_) testRun_->AfterTick(session_, deltaTime, newTime);
 }
 
 void TMainForm::TimerFPSTimer() {
   if (!state_.ShowFPSEnabled) return;
-  FPSText->SetText(Format("%.1f FPS", double(GameViewer->CurrentFrameRate())));
-  GameViewer->RestartFrameRateCount();
+  parts_.FPSText->SetText(Format("%.1f FPS", double(parts_.GameViewer->CurrentFrameRate())));
+  parts_.GameViewer->RestartFrameRateCount();
 }
 
 void TMainForm::ShowFPS() {
   state_.ShowFPSEnabled = true;
-  FPSText->SetVisible(true);
+  parts_.FPSText->SetVisible(true);
 }
 
 void TMainForm::HideFPS() {
   state_.ShowFPSEnabled = false;
-  FPSText->SetVisible(false);
+  parts_.FPSText->SetVisible(false);
 }
 
 void TMainForm::VideoNotifyHandler(TMediaPlayer* player) {
-  if (state_.VideoNotifyCount++ == 1) {
+  if (videoNotifyCount_++ == 1) {
     player->Close();
-    state_.VideoNotifyCount = 0;
-    VideoPanel->SetVisible(false);
+    videoNotifyCount_ = 0;
+    parts_.VideoPanel->SetVisible(false);
   }
   player->SetNotify(true);
 }
@@ -388,10 +258,10 @@ void TMainForm::Close() {
     return;
   }
   FormClose();
-  GLCadencer1->SetEnabled(false);
+  parts_.GLCadencer1->SetEnabled(false);
   movers_.StopAll();
   Fl::remove_timeout(&InitGameTimeout, this);
-  if (GLFullScreenViewer1->Active()) GLFullScreenViewer1->SetFullScreenActive(false);
+  if (parts_.GLFullScreenViewer1->Active()) parts_.GLFullScreenViewer1->SetFullScreenActive(false);
   window_->hide();
 }
 

@@ -1,8 +1,8 @@
-// TMainForm: the game's main window ("Game", 792 x 568) with every component it owns, the fixed
-// scene tree below the scene root (TGameParts), and its handlers: it forwards input, contacts and
-// ticks to the running game (TGameSession), which it owns and shows, and arms the game start, a
-// one-shot timer that runs the session's start and then sets the game going. Closing the window
-// ends the program.
+// TMainForm: the game's main window ("Game", 792 x 568) with the view's parts it owns (the viewers,
+// the mouse steering, the sound manager, the video panel and its player) and its handlers: it
+// shows the world of the running game (TGameSession), which it owns, forwards input and ticks to
+// it, and arms the game start, a one-shot timer that runs the session's start and then sets the
+// game going. Closing the window ends the program.
 #pragma once
 #include <FL/Fl_Window.H>
 
@@ -54,11 +54,13 @@ class TTestRun;
 // error ended it.
 enum class TGameExit { Closed = 0, Failed = 1 };
 
-class TMainForm : public TComponent, public TGameParts, public IGameView {
+class TMainForm : public TComponent, public IGameView {
   KV_CLASS(TMainForm)
 public:
-  // Creates the window, its components and the fixed scene tree, then runs FormCreate.
-  TMainForm(TComponent* owner, TDataModule1& dataModule, std::string gameFolder, std::string executableName);
+  // Makes the session of the game in `gameFolder` (see TGameSession), then the window and the
+  // view's parts, which it hands to the session's parts; then runs FormCreate.
+  TMainForm(TComponent* owner, TDataModule1& dataModule, std::string gameFolder, std::string executableName,
+            TWorkingFolder workingFolder = TWorkingFolder::Keep);
   ~TMainForm() override;
 
   // Shows the window (the game start runs from the message loop once it is shown).
@@ -74,6 +76,8 @@ public:
   Fl_Window& Window() { return *window_; }
   // The running game this window shows.
   TGameSession& Session() { return session_; }
+  // The world's parts and the window's.
+  TGameParts& Parts() { return parts_; }
   TGameState& State() { return state_; }
   const TGameState& State() const { return state_; }
   // Hooks of automated runs (ticks, dumps, screenshots); nullptr for none.
@@ -118,6 +122,8 @@ public:
                            uint32_t textColor) override;
   // Frees "LoadImg" and its text when it exists below Scene.
   void FreeLoadingScreen() override;
+  void RestartVideoNotifyCount() override { videoNotifyCount_ = 0; }
+  const TComponent* ViewComponents() const override { return this; }
   // The game start: the session's start, then the game goes.
   void InitGameTimer();
   // Counts the media player's notifications: at the second (the video's Open, then the end of its
@@ -126,20 +132,17 @@ public:
 
 private:
   void ConnectInputHandlers();
-  void ConnectCollisionHandlers();
   static TShiftState EventShiftState();
   // A following camera closer than 1 to its target moves out by kMouseUpZoomFactor.
   void PushCameraOffTarget();
-  void CreateComponents();
-  void CreateMovementComponents();
-  void CreateFonts();
-  void CreateSceneTree();
+  void CreateViewComponents();
   void StartSound();
   void LoadGameCursor();
 
   TDataModule1& dataModule_;
   TGameSession session_;
   // The parts of the session the handlers use most.
+  TGameParts& parts_ = session_.Parts();
   TGameState& state_ = session_.State();
   TGameMovers& movers_ = session_.Movers();
   TGameScripts& scripts_ = session_.Scripts();
@@ -147,6 +150,7 @@ private:
   TTestRun* testRun_ = nullptr;
   TGameExit exit_ = TGameExit::Closed;
   bool initGameArmed_ = false;
+  int videoNotifyCount_ = 0;  // the media player's notifications since the video opened
   // The GUI button whose click event the last full-screen press fired (its release runs no more).
   TObjectWatch fullScreenPressClicked_;
 };

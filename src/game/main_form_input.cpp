@@ -26,18 +26,18 @@ TShiftState TMainForm::EventShiftState() {
 }
 
 void TMainForm::ConnectInputHandlers() {
-  GameViewer->OnMouseMove = [this](TObject*, int, int x, int y) { GameViewerMouseMove(EventShiftState(), x, y); };
-  GameViewer->OnMouseDown = [this](TObject*, int button, int x, int y) { GameViewerMouseDown(button, x, y); };
-  GameViewer->OnMouseUp = [this](TObject*, int button, int x, int y) { GameViewerMouseUp(button, x, y); };
-  GLFullScreenViewer1->OnMouseMove = GameViewer->OnMouseMove;
-  GLFullScreenViewer1->OnMouseDown = [this](TObject*, int button, int x, int y) {
+  parts_.GameViewer->OnMouseMove = [this](TObject*, int, int x, int y) { GameViewerMouseMove(EventShiftState(), x, y); };
+  parts_.GameViewer->OnMouseDown = [this](TObject*, int button, int x, int y) { GameViewerMouseDown(button, x, y); };
+  parts_.GameViewer->OnMouseUp = [this](TObject*, int button, int x, int y) { GameViewerMouseUp(button, x, y); };
+  parts_.GLFullScreenViewer1->OnMouseMove = parts_.GameViewer->OnMouseMove;
+  parts_.GLFullScreenViewer1->OnMouseDown = [this](TObject*, int button, int x, int y) {
     GLFullScreenViewer1MouseDown(button, x, y);
   };
-  GLFullScreenViewer1->OnMouseUp = [this](TObject*, int button, int x, int y) { GLFullScreenViewer1MouseUp(button, x, y); };
-  GLFullScreenViewer1->OnMouseWheel = [this](TObject*, int notches) { FormMouseWheel(notches * 120); };
-  GLFullScreenViewer1->OnKeyDown = [this](TObject*, int key) { FormKeyDown(KeysymToVirtualKey(unsigned(key))); };
-  GLFullScreenViewer1->OnKeyPress = [this](TObject*, int key) { FormKeyPress(char(key)); };
-  GLFullScreenViewer1->OnKeyUp = [this](TObject*, int key) { FormKeyUp(KeysymToVirtualKey(unsigned(key))); };
+  parts_.GLFullScreenViewer1->OnMouseUp = [this](TObject*, int button, int x, int y) { GLFullScreenViewer1MouseUp(button, x, y); };
+  parts_.GLFullScreenViewer1->OnMouseWheel = [this](TObject*, int notches) { FormMouseWheel(notches * 120); };
+  parts_.GLFullScreenViewer1->OnKeyDown = [this](TObject*, int key) { FormKeyDown(KeysymToVirtualKey(unsigned(key))); };
+  parts_.GLFullScreenViewer1->OnKeyPress = [this](TObject*, int key) { FormKeyPress(char(key)); };
+  parts_.GLFullScreenViewer1->OnKeyUp = [this](TObject*, int key) { FormKeyUp(KeysymToVirtualKey(unsigned(key))); };
 }
 
 int TMainForm::HandleWindowEvent(int event) {
@@ -59,22 +59,22 @@ int TMainForm::HandleWindowEvent(int event) {
 
 void TMainForm::FormMouseWheel(int wheelDelta) {
   if (!session_.Character().CameraFollows()) return;
-  MainCamera->ScaleDistanceToTarget(WheelZoomFactor(MainCamera->TargetDistance(), wheelDelta));
+  parts_.MainCamera->ScaleDistanceToTarget(WheelZoomFactor(parts_.MainCamera->TargetDistance(), wheelDelta));
 }
 
 void TMainForm::GameViewerMouseMove(TShiftState shift, int x, int y) {
   const TPlayerCharacter& character = session_.Character();
   if ((shift & ssLeft) && character.CameraFollows() && character.CameraFollow().MouseMove)
-    MainCamera->OrbitTarget(float(state_.LastMouseY - y), float(state_.LastMouseX - x));
+    parts_.MainCamera->OrbitTarget(float(state_.LastMouseY - y), float(state_.LastMouseX - x));
   state_.LastMouseX = x;
   state_.LastMouseY = y;
 }
 
 void TMainForm::GameViewerMouseDown(int button, int x, int y) {
   session_.RunMapClickScript();
-  TGLBaseSceneObject* picked = GameViewer->Buffer().ObjectAtPixel(x, y);
+  TGLBaseSceneObject* picked = parts_.GameViewer->Buffer().ObjectAtPixel(x, y);
   if (auto* guiButton = dynamic_cast<TGLButton*>(picked)) {
-    guiButton->RouteMouseDown(GameViewer, GuiButton(button), ShiftOfButton(button), x, y);
+    guiButton->RouteMouseDown(parts_.GameViewer, GuiButton(button), ShiftOfButton(button), x, y);
     return;
   }
   if (dynamic_cast<TGLEdit*>(picked)) {
@@ -90,23 +90,23 @@ void TMainForm::GameViewerMouseDown(int button, int x, int y) {
 }
 
 void TMainForm::PushCameraOffTarget() {
-  if (session_.Character().CameraFollows() && MainCamera->TargetDistance() < 1) MainCamera->ScaleDistanceToTarget(kMouseUpZoomFactor);
+  if (session_.Character().CameraFollows() && parts_.MainCamera->TargetDistance() < 1) parts_.MainCamera->ScaleDistanceToTarget(kMouseUpZoomFactor);
 }
 
 void TMainForm::GameViewerMouseUp(int button, int x, int y) {
-  if (auto* guiButton = dynamic_cast<TGLButton*>(GameViewer->Buffer().ObjectAtPixel(x, y))) {
-    guiButton->RouteMouseUp(GameViewer, GuiButton(button), ShiftOfButton(button), x, y);
-    GameViewer->redraw();
+  if (auto* guiButton = dynamic_cast<TGLButton*>(parts_.GameViewer->Buffer().ObjectAtPixel(x, y))) {
+    guiButton->RouteMouseUp(parts_.GameViewer, GuiButton(button), ShiftOfButton(button), x, y);
+    parts_.GameViewer->redraw();
   }
   PushCameraOffTarget();
 }
 
 void TMainForm::GLFullScreenViewer1MouseDown(int button, int x, int y) {
-  TGLBaseSceneObject* picked = GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y);
+  TGLBaseSceneObject* picked = parts_.GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y);
   if (auto* guiButton = dynamic_cast<TGLButton*>(picked)) {
     const bool wasPressed = guiButton->Pressed();
     TObjectWatch watch(guiButton);  // the click event may free it
-    guiButton->RouteMouseDown(GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
+    guiButton->RouteMouseDown(parts_.GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
     // A press fires the button's click event, which runs its script: the release must not again.
     const bool clicked = watch.Get() && !wasPressed && guiButton->Pressed();
     fullScreenPressClicked_.Set(clicked ? guiButton : nullptr);
@@ -118,9 +118,9 @@ void TMainForm::GLFullScreenViewer1MouseDown(int button, int x, int y) {
 void TMainForm::GLFullScreenViewer1MouseUp(int button, int x, int y) {
   TComponent* clickedOnPress = fullScreenPressClicked_.Get();
   fullScreenPressClicked_.Set(nullptr);
-  if (auto* guiButton = dynamic_cast<TGLButton*>(GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y))) {
+  if (auto* guiButton = dynamic_cast<TGLButton*>(parts_.GLFullScreenViewer1->Buffer().ObjectAtPixel(x, y))) {
     TObjectWatch watch(guiButton);  // routing runs the button's click event, which may free it
-    guiButton->RouteMouseUp(GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
+    guiButton->RouteMouseUp(parts_.GLFullScreenViewer1, GuiButton(button), ShiftOfButton(button), x, y);
     if (watch.Get() && guiButton != clickedOnPress) session_.RunClickScript(*guiButton);
   }
   PushCameraOffTarget();

@@ -14,27 +14,27 @@ constexpr const char* kLoadText = "LoadText";
 
 void TMainForm::CreateLoadingScreen(const std::string& materialName, const std::string& text,
                                     TAffineVector3f textPosition, uint32_t textColor) {
-  if (Scene->FindChildNamed(kLoadImage)) return;
-  auto* image = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(Scene);
+  if (parts_.Scene->FindChildNamed(kLoadImage)) return;
+  auto* image = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(parts_.Scene);
   image->SetName(kLoadImage);
-  const float width = float(GameViewer->w()), height = float(GameViewer->h());
+  const float width = float(parts_.GameViewer->w()), height = float(parts_.GameViewer->h());
   image->SetPositionXYZ(width / 2, height / 2, 0);
   image->SetWidth(width);
   image->SetHeight(height);
-  image->Material()->SetMaterialLibrary(MaterialLibrary);
+  image->Material()->SetMaterialLibrary(parts_.MaterialLibrary);
   image->Material()->SetLibMaterialName(materialName);
   auto* caption = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(image);
   caption->SetName(kLoadText);
   caption->Position()->SetPoint(textPosition.x, textPosition.y, textPosition.z);
   caption->ModulateColor()->SetFromTColor(textColor);
-  caption->SetBitmapFont(GLWindowsBitmapFont2);
+  caption->SetBitmapFont(parts_.GLWindowsBitmapFont2);
   caption->SetText(text);
-  GameViewer->redraw();
+  parts_.GameViewer->redraw();
   Fl::flush();
 }
 
 void TMainForm::FreeLoadingScreen() {
-  if (TGLBaseSceneObject* image = Scene->FindChildNamed(kLoadImage)) image->Free();
+  if (TGLBaseSceneObject* image = parts_.Scene->FindChildNamed(kLoadImage)) image->Free();
 }
 
 }  // namespace kv

@@ -50,7 +50,6 @@ bool TMapLoader::BuildLight(TLoad& load, const TMapRow& row) {
     light->SetSpecular(LightColor(detail, "Specular"));
     marker->SetScale({0.4f, 0.4f, 0.4f, 0});
     light->SetPosition(marker->Position()->AsVector());
-    if (!settings_.MapShaderLight) settings_.MapShaderLight = light;
     TGLFaceProperties* front = marker->Material()->FrontProperties();
     front->Ambient()->SetColorVector(light->Ambient()->Color());
     front->Specular()->SetColorVector(light->Specular()->Color());
@@ -59,7 +58,7 @@ bool TMapLoader::BuildLight(TLoad& load, const TMapRow& row) {
     marker->AddChild(light);
     world_.ShadowVolume->Lights().RegisterCaster(light, 0, scmRecursivelyVisible);
     marker->SetVisible(false);
-    ++settings_.MapLightCount;
+    CountMapLight(light);
   });
 }
 

@@ -69,8 +69,10 @@ std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch) {
 // and what the handlers of the new objects share.
 struct TMapLoader::TLoad {
   TLoad(const TMapWorld& world, const TGameState& settings) : SceneNames(world.Scene) {
-    // Names a new object may not take: the main window's components and its own objects.
-    for (const TComponent* owner : {world.Owner, world.Scene->Owner()})
+    // Names a new object may not take: the components of the world and the window, and its own
+    // objects.
+    for (const TComponent* owner : {static_cast<const TComponent*>(world.Owner), world.ViewOwner,
+                                    static_cast<const TComponent*>(world.Scene->Owner())})
       for (int i = 0; owner && i < owner->ComponentCount(); ++i) AddTakenName(owner->Components(i)->Name());
     AddTakenNamesBelow(world.ShadowVolume, world.Scene);
     Context = std::make_shared<const TGameObjectContext>(
@@ -93,6 +95,11 @@ struct TMapLoader::TLoad {
   std::unordered_set<std::string> OwnerNames;
   std::shared_ptr<const TGameObjectContext> Context;
 };
+
+void TMapLoader::CountMapLight(TGLLightSource* light) {
+  if (!settings_.MapShaderLight) settings_.MapShaderLight = light;
+  ++settings_.MapLightCount;
+}
 
 void TMapLoader::LoadMapScene(const std::string& mapFile) {
   settings_.MapLightCount = 0;

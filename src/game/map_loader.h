@@ -45,7 +45,8 @@ TVector4f ColourColumns(TClientDataSet& table, const std::string& prefix, const 
 
 // The parts of the main window a map is built into.
 struct TMapWorld {
-  TComponent* Owner = nullptr;  // owns every map object (the main window)
+  TComponent* Owner = nullptr;  // owns every map object (the world)
+  const TComponent* ViewOwner = nullptr;  // the window's components, when a window shows the world
   TGLBaseSceneObject* Scene = nullptr;
   TGLShadowVolume* ShadowVolume = nullptr;
   TGLDCEManager* Colliders = nullptr;              // the manager of every map collider
@@ -88,6 +89,8 @@ public:
 
 private:
   struct TLoad;  // the state of one load
+  // A light of the map: counted, and the first is the shaders' light.
+  void CountMapLight(TGLLightSource* light);
   // A row of the map loop, or the master of a pointer row built from its own row (which differs
   // in a few steps per kind).
   enum class TBuildAs : uint8_t { Row, Master };

@@ -1,6 +1,9 @@
 // The map switch.
 #include "game/map_switch.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "collision/dce_colliders.h"
 #include "core/view/cadencer.h"
 #include "game/data_module.h"
@@ -31,11 +34,24 @@ TGLDCEDynamic* DynamicColliderOf(TGLBaseSceneObject* object) {
 
 }  // namespace
 
-bool TMapSwitch::Pending() const { return parts_.Timer->Enabled(); }
+bool TMapSwitch::Pending() const { return ticksLeft_ > 0 || parts_.Timer->Enabled(); }
 
 void TMapSwitch::Arm(int32_t milliseconds) {
   TTimer* timer = parts_.Timer;
+  if (const double tick = parts_.Parts->GLCadencer1->FixedDeltaTime(); tick > 0) {
+    // At least one tick; a wait a hair over whole ticks (rounding) takes no more.
+    timer->SetEnabled(false);
+    ticksLeft_ = std::max<int64_t>(1, int64_t(std::ceil(milliseconds / 1000.0 / tick - 1e-6)));
+    return;
+  }
   timer->SetInterval(milliseconds);
+  timer->SetEnabled(true);
+}
+
+void TMapSwitch::TickEnded() {
+  if (ticksLeft_ == 0 || --ticksLeft_ > 0) return;
+  TTimer* timer = parts_.Timer;
+  timer->SetInterval(0);
   timer->SetEnabled(true);
 }
 
@@ -55,6 +71,7 @@ void TMapSwitch::LoadMapTimerTimer() {
   // Nothing is freed under a running script: try again once it has ended.
   if (parts_.Scripts->RunDepth() > 0) return Arm(kRetryMilliseconds);
   parts_.Timer->SetEnabled(false);
+  ticksLeft_ = 0;
   parts_.Parts->GLCadencer1->SetEnabled(false);
   // The clock runs again whatever the loaders did: a failed map must not freeze the game.
   TScopeExit restart([&] { parts_.Parts->GLCadencer1->SetEnabled(true); });

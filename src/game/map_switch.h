@@ -1,7 +1,9 @@
 // The map switch: the script function LoadMap only records the request and arms a timer; the
 // timer's handler stops the frame clock, unloads the current map, loads the new one with its
 // passes, places the player and starts the clock again. It never runs inside a script: while a
-// script runs (a box it shows pumps the loop) the timer waits for the run to end.
+// script runs (a box it shows pumps the loop) the timer waits for the run to end. While the frame
+// clock takes fixed steps (automated runs), the waits are counted in ticks, so that a run
+// switches after the same tick every time.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -50,6 +52,9 @@ public:
   void LoadMap(const std::string& mapName, float x, float y, float z, int32_t waitTimer);
   // The timer's handler: the switch, or a retry in 10 ms while a script runs.
   void LoadMapTimerTimer();
+  // The end of a tick: a wait counted in ticks that ends here lets the timer switch at the message
+  // loop's next pass, before the next tick.
+  void TickEnded();
   // A switch is requested and not yet done.
   bool Pending() const;
 
@@ -61,6 +66,7 @@ private:
   void Switch();
 
   TMapSwitchParts parts_;
+  int64_t ticksLeft_ = 0;  // the wait in fixed ticks; 0 while none is counted
 };
 
 }  // namespace kv

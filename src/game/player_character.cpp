@@ -170,6 +170,8 @@ void TPlayerCharacter::MoveStep(double d) {
   if (state_.AutoMoveState != 0) ScriptedMoveStep(d);
 }
 
+void TPlayerCharacter::SetAutoMove(int32_t state) { state_.AutoMoveState = state; }
+
 void TPlayerCharacter::UpdateMD3Tags() {
   if (LegsTagList && TorsoTagList)
     AttachMD3Parts({parts_.Legs, parts_.Torso, parts_.Head, parts_.Weapon}, *LegsTagList, *TorsoTagList);

@@ -48,6 +48,8 @@ public:
   // The tick's movement: the keyboard step while MainActorControlEnabled, the scripted step while
   // AutoMoveState is set.
   void MoveStep(double d);
+  // The scripted movement AutoMoveState (0 none, 1 walk, 2 run, 3 walk back, 4 and 5 turn).
+  void SetAutoMove(int32_t state);
   void KeyboardMoveStep(double d) { kv::KeyboardMoveStep(Body(), moveValues_, state_, d); }
   void ScriptedMoveStep(double d) { kv::ScriptedMoveStep(Body(), moveValues_, state_, d); }
   TPlayerBody Body() const;

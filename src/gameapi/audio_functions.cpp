@@ -74,7 +74,7 @@ void PlayVideo(TGameSession& game, const std::string& name) {
   panel.SetLeft(int(std::nearbyint(left)));
   panel.SetTop(int(std::nearbyint(top)));
   panel.SetVisible(true);
-  game.State().VideoNotifyCount = 0;
+  game.View().RestartVideoNotifyCount();
   player.Play();
 }
 

@@ -31,12 +31,12 @@ TGLBaseSceneObject* CreationParent(TProgramInfo& info) {
 }
 
 // Raises the component naming error for a name a new game object may not take: one that is not an
-// identifier, or one that a component of the main window or an object below ShadowVolume holds in
-// any letter case (the game's objects are all the window's components, named uniquely).
+// identifier, or one that a component of the world or the window or an object below ShadowVolume
+// holds in any letter case (the game's components are named uniquely).
 void CheckNewObjectName(TGameSession& game, const std::string& name) {
   if (name.empty()) return;
   if (!IsValidIdent(name)) throw EComponentError(Format("\"%s\" is not a valid component name.", name.c_str()));
-  if (game.Owner().FindComponent(name) || game.ObjectNames.Find(game.Parts().ShadowVolume, name))
+  if (game.ComponentNameTaken(name) || game.ObjectNames.Find(game.Parts().ShadowVolume, name))
     throw EComponentError(Format("A component named %s already exists", name.c_str()));
 }
 

@@ -48,14 +48,13 @@ void DeclarePlayerControlFunctions(TScrUnit& unit) {
   });
   // The key-up handler sets the flag when the awaited key is released.
   DeclareGameFunction(unit, "SetWaitKeyUp", "const Key: Integer", "", [](TProgramInfo& info) {
-    TGameState& state = GameSession(info).State();
-    state.WaitKeyReleased = false;
-    state.WaitKeyCode = int32_t(info.ReadVarValue("Key").AsInteger());
+    GameSession(info).WaitForKeyRelease(int32_t(info.ReadVarValue("Key").AsInteger()));
   });
   DeclareGameFunction(unit, "GetWaitKeyIsUp", "", "Boolean",
                       [](TProgramInfo& info) { info.WriteResult(GameSession(info).State().WaitKeyReleased); });
-  DeclareGameFunction(unit, "SetKeyUpOK", "const State: Boolean", "",
-                      SetStateFrom(&TGameState::WaitKeyReleased, "State"));
+  DeclareGameFunction(unit, "SetKeyUpOK", "const State: Boolean", "", [](TProgramInfo& info) {
+    GameSession(info).SetKeyReleased(info.ReadVarValue("State").AsBoolean());
+  });
   DeclareGameFunction(unit, "DisablePlayerMove", "", "", SetState(&TGameState::PlayerMoveEnabled, false));
   DeclareGameFunction(unit, "EnablePlayerMove", "", "", SetState(&TGameState::PlayerMoveEnabled, true));
   DeclareGameFunction(unit, "DisableMainActorControl", "", "", SetState(&TGameState::MainActorControlEnabled, false));
@@ -66,7 +65,8 @@ void DeclarePlayerControlFunctions(TScrUnit& unit) {
   } moves[] = {{"AutoMainActorMoveStop", 0}, {"AutoMainActorWalk", 1},      {"AutoMainActorRun", 2},
                {"AutoMainActorWalkBack", 3}, {"AutoMainActorTurnRight", 4}, {"AutoMainActorTurnLeft", 5}};
   for (const auto& move : moves)
-    DeclareGameFunction(unit, move.Name, "", "", SetState(&TGameState::AutoMoveState, move.State));
+    DeclareGameFunction(unit, move.Name, "", "",
+                        [state = move.State](TProgramInfo& info) { GameSession(info).Character().SetAutoMove(state); });
   DeclareGameFunction(unit, "SetAutoAnimation", "const Enabled: Boolean", "",
                       SetStateFrom(&TGameState::ScriptAnimationOverride, "Enabled"));
   DeclareGameFunction(

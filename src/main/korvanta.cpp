@@ -2,7 +2,6 @@
 // folder or project file named on the command line). Exit status: 0 when the game was closed, 1
 // when it could not start or an error ended it, 2 for a command line it cannot use.
 #include <FL/Fl.H>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,11 +44,6 @@ TTestHooks HooksFromStartFolder() {
 }
 
 int Play(const TGameLaunch& launch, TTestHooks hooks) {
-  if (chdir(launch.GameFolder.c_str()) != 0) {
-    std::fprintf(stderr, "korvanta: cannot enter the game folder \"%s\"\n", launch.GameFolder.c_str());
-    return 1;
-  }
-  SetGameFolder(launch.GameFolder);
   SetGameScriptUnits(&LinkGameScriptUnits);
   RegisterBuiltInModelFormats();
   SetApplicationTitle(launch.ExecutableName);
@@ -57,7 +51,14 @@ int Play(const TGameLaunch& launch, TTestHooks hooks) {
 
   TComponent application;
   auto* dataModule = new TDataModule1(&application);
-  auto* form = new TMainForm(&application, *dataModule, launch.GameFolder, launch.ExecutableName);
+  TMainForm* form = nullptr;
+  try {
+    form = new TMainForm(&application, *dataModule, launch.GameFolder, launch.ExecutableName,
+                         TWorkingFolder::EnterGameFolder);
+  } catch (const EGameFolderError& error) {
+    std::fprintf(stderr, "korvanta: %s\n", error.what());
+    return 1;
+  }
   form->Session().Scripts().Debugger = new TFormDebug(&application, form->State());
   TTestRun run(std::move(hooks));
   form->SetTestRun(&run);

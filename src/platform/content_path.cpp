@@ -303,11 +303,25 @@ std::string TContentPathResolver::PathForCreate(std::string_view gamePath) const
   return path;
 }
 
-TContentPathResolver& GameContentPaths() {
+namespace {
+
+TContentPathResolver& FolderResolver() {
   static TContentPathResolver resolver(".");
   return resolver;
 }
 
-void SetGameFolder(const std::string& folder) { GameContentPaths() = TContentPathResolver(folder); }
+TContentPathResolver* installedResolver = nullptr;
+
+}  // namespace
+
+TContentPathResolver& GameContentPaths() { return installedResolver ? *installedResolver : FolderResolver(); }
+
+void SetGameFolder(const std::string& folder) { FolderResolver() = TContentPathResolver(folder); }
+
+TGameContentScope::TGameContentScope(TContentPathResolver& resolver) : previous_(installedResolver) {
+  installedResolver = &resolver;
+}
+
+TGameContentScope::~TGameContentScope() { installedResolver = previous_; }
 
 }  // namespace kv

@@ -70,8 +70,23 @@ private:
   std::string realRoot_;
 };
 
-// The resolver of the running game, rooted at the game folder (the current folder until set).
+// The resolver the engine's readers use for game paths: the one a game session installed
+// (TGameContentScope), else one rooted at the current folder or at the folder SetGameFolder gave
+// (tools and tests that read single files without a game).
 TContentPathResolver& GameContentPaths();
 void SetGameFolder(const std::string& folder);
+
+// Makes `resolver`, which the caller owns (a game session), the one GameContentPaths returns while
+// the scope lives; the one before comes back at its end.
+class TGameContentScope {
+public:
+  explicit TGameContentScope(TContentPathResolver& resolver);
+  ~TGameContentScope();
+  TGameContentScope(const TGameContentScope&) = delete;
+  TGameContentScope& operator=(const TGameContentScope&) = delete;
+
+private:
+  TContentPathResolver* previous_;
+};
 
 }  // namespace kv

@@ -19,7 +19,7 @@ void TTimer::SetEnabled(bool enabled) {
 }
 
 void TTimer::SetInterval(int milliseconds) {
-  milliseconds = std::max(1, milliseconds);
+  milliseconds = std::max(0, milliseconds);
   if (milliseconds == interval_) return;
   interval_ = milliseconds;
   if (!enabled_) return;

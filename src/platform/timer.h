@@ -18,8 +18,9 @@ public:
   // enabled timer changes nothing, so a caller that keeps enabling it does not put its tick off.
   void SetEnabled(bool enabled);
   int Interval() const { return interval_; }
-  // Milliseconds between ticks (at least 1); another value restarts the interval of an enabled
-  // timer, the same value changes nothing.
+  // Milliseconds between ticks; 0 ticks at the message loop's next pass, before the timeouts armed
+  // after it. Another value restarts the interval of an enabled timer, the same value changes
+  // nothing.
   void SetInterval(int milliseconds);
 
   std::function<void(TObject* sender)> OnTimer;

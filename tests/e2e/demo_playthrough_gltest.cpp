@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,29 @@ TEST(DemoPlay, TheGateSwitchesToTheSecondMapWhoseExitClosesTheGame) {
   EXPECT_NE(play.Dump.find("two.zrm\n"), std::string::npos) << play.Dump;
   for (const std::string& name : kTwoObjects) EXPECT_TRUE(HasObject(play.Dump, name)) << name;
   for (const std::string& name : kStartObjects) EXPECT_FALSE(HasObject(play.Dump, name)) << name;
+}
+
+// A dump without its memory line (the process's peak memory differs from run to run).
+std::string WithoutMemoryLine(const std::string& dump) {
+  std::string kept;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("memory\t")) kept += line + "\n";
+  return kept;
+}
+
+TEST(DemoPlay, AFixedTickRunThroughTheGateIsTheSameRunEveryTime) {
+  // Through the gate as above and on for a few dozen ticks on the second map: every wait of the
+  // game counts in ticks, so the two runs switch after the same tick and end in the same state.
+  const std::string keys = Held(kUp, 5, 100) + "," + Held(kRight, 101, 150) + "," + Held(kUp, 151, 260);
+  const TDemoPlay first = PlayDemo("same", 260, keys);
+  const TDemoPlay second = PlayDemo("same", 260, keys);
+  ExpectCleanRun(first);
+  ExpectCleanRun(second);
+  ASSERT_NE(first.PrintLog.find("two: OnCreate"), std::string::npos) << first.PrintLog;
+  EXPECT_EQ(DumpTicks(first.Dump), 260);
+  EXPECT_EQ(second.PrintLog, first.PrintLog);
+  EXPECT_EQ(WithoutMemoryLine(second.Dump), WithoutMemoryLine(first.Dump));
 }
 
 TEST(DemoPlay, ThePondRipplesWhileTheFloorBesideItStaysStill) {

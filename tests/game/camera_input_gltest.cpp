@@ -3,7 +3,7 @@
 
 #include "core/scene/camera.h"
 #include "game/debug_form.h"
-#include "game_fixture.h"
+#include "window_fixture.h"
 #include "platform/virtual_keys.h"
 
 namespace kv::test {
@@ -30,7 +30,7 @@ TEST(MainCameraTable, RowSetsTheCameraAndTheFollowAMissingOrEmptyTableKeepsTheFo
     TMainForm& form = under.Form();
     form.Session().Character().LoadMainCamera();
     EXPECT_EQ(under.Boxes(), "");
-    TGLCamera& camera = *form.MainCamera;
+    TGLCamera& camera = *form.Parts().MainCamera;
     EXPECT_EQ(camera.CameraStyle(), csOrthogonal);
     EXPECT_FLOAT_EQ(camera.DepthOfView(), 500);
     EXPECT_FLOAT_EQ(camera.FocalLength(), 90);
@@ -55,8 +55,8 @@ TEST(MainCameraTable, RowSetsTheCameraAndTheFollowAMissingOrEmptyTableKeepsTheFo
     std::string expected = box;
     if (size_t at = expected.find("{game}"); at != std::string::npos) expected.replace(at, 6, game.string());
     EXPECT_EQ(under.Boxes(), expected);
-    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
-    EXPECT_FLOAT_EQ(under.Form().MainCamera->FocalLength(), 60);
+    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
+    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->FocalLength(), 60);
     EXPECT_DOUBLE_EQ(under.Form().Session().Character().CameraFollow().DistanceToActor, 0);
   }
 }
@@ -64,9 +64,9 @@ TEST(MainCameraTable, RowSetsTheCameraAndTheFollowAMissingOrEmptyTableKeepsTheFo
 // A following camera at `distance` from the player along z.
 void PlaceCamera(TMainForm& form, const char* projectType, float distance) {
   form.State().CurrentProjectType = projectType;
-  form.Player->SetPositionXYZ(0, 0, 0);
-  form.MainCamera->MoveUnder(form.Scene);
-  form.MainCamera->SetPositionXYZ(0, 0, distance);
+  form.Parts().Player->SetPositionXYZ(0, 0, 0);
+  form.Parts().MainCamera->MoveUnder(form.Parts().Scene);
+  form.Parts().MainCamera->SetPositionXYZ(0, 0, distance);
 }
 
 TEST(MainCameraInput, WheelMouseUpAndDragMoveOnlyAThirdPersonDynamicCamera) {
@@ -89,16 +89,16 @@ TEST(MainCameraInput, WheelMouseUpAndDragMoveOnlyAThirdPersonDynamicCamera) {
   for (const TCase& c : cases) {
     PlaceCamera(form, c.ProjectType, c.Distance);
     c.Act(form);
-    EXPECT_NEAR(form.MainCamera->TargetDistance(), c.Expected, 1e-3) << c.ProjectType << " at " << c.Distance;
+    EXPECT_NEAR(form.Parts().MainCamera->TargetDistance(), c.Expected, 1e-3) << c.ProjectType << " at " << c.Distance;
   }
   // A left drag orbits by the mouse offsets; without the left button it only keeps the position.
   for (const char* type : {"Third Person Dynamic", "First Person"}) {
     PlaceCamera(form, type, 5);
     form.GameViewerMouseMove(0, 100, 100);
     form.GameViewerMouseMove(ssLeft, 130, 100);
-    const bool orbited = std::abs(form.MainCamera->Position()->X()) > 0.5f;
+    const bool orbited = std::abs(form.Parts().MainCamera->Position()->X()) > 0.5f;
     EXPECT_EQ(orbited, std::string(type) == "Third Person Dynamic") << type;
-    EXPECT_NEAR(form.MainCamera->TargetDistance(), 5, 1e-3);
+    EXPECT_NEAR(form.Parts().MainCamera->TargetDistance(), 5, 1e-3);
     EXPECT_EQ(form.State().LastMouseX, 130);
   }
 }

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "game/game_classes.h"
-#include "game_fixture.h"
+#include "window_fixture.h"
 #include "script/program.h"
 #include "script/script_engine.h"
 #include "world/cube.h"
@@ -22,16 +22,16 @@ protected:
     form_.Session().Scripts().Runner = [this](const std::shared_ptr<TProgram>& program, const TScriptEvent&) { ran_ += names_[program.get()] + " "; };
     form_.State().MapScripts.OnClick = {"x", Program("map")};
     // The camera looks at the player at the origin from 10 units along z.
-    form_.Player->SetPositionXYZ(0, 0, 0);
-    form_.MainCamera->SetPositionXYZ(0, 0, 10);
-    box_ = form_.Scene->AddNewChild<TGameCube>();
+    form_.Parts().Player->SetPositionXYZ(0, 0, 0);
+    form_.Parts().MainCamera->SetPositionXYZ(0, 0, 10);
+    box_ = form_.Parts().Scene->AddNewChild<TGameCube>();
     box_->SetName("Box");
     box_->Game().OnClickSource = "x";
     box_->Game().OnClickProgram = Program("box");
     part_ = TGLBaseSceneObject::CreateAsChild<TGLCube>(box_);
     part_->SetPositionXYZ(0, 0, -50);  // out of sight until the test moves the box
     form_.Show();
-    for (int i = 0; i < 500 && !form_.GameViewer->Buffer().HasRenderingContext(); ++i) Fl::wait(0.01);
+    for (int i = 0; i < 500 && !form_.Parts().GameViewer->Buffer().HasRenderingContext(); ++i) Fl::wait(0.01);
   }
   std::shared_ptr<TProgram> Program(const std::string& name) {
     std::shared_ptr<TProgram> program = engine_.Compile("begin end.");
@@ -41,7 +41,7 @@ protected:
   // Presses `button` at the viewer's centre; the scripts that ran.
   std::string ClickCentre(int button) {
     ran_.clear();
-    form_.GameViewerMouseDown(button, form_.GameViewer->w() / 2, form_.GameViewer->h() / 2);
+    form_.GameViewerMouseDown(button, form_.Parts().GameViewer->w() / 2, form_.Parts().GameViewer->h() / 2);
     return ran_;
   }
 
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(ClickPicking, LeftRunsTheObjectsScriptRightOnlyTheMapsAPartOrNothingOnlyTheMaps) {
-  ASSERT_TRUE(form_.GameViewer->Buffer().HasRenderingContext());
+  ASSERT_TRUE(form_.Parts().GameViewer->Buffer().HasRenderingContext());
   struct TCase {
     const char* What;
     float BoxZ;  // the part sits 50 units behind the box: at z = 50 it is at the origin
@@ -73,7 +73,7 @@ TEST_F(ClickPicking, LeftRunsTheObjectsScriptRightOnlyTheMapsAPartOrNothingOnlyT
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     box_->SetPositionXYZ(0, 0, c.BoxZ);
-    form_.State().FocusedGuiObject.Set(form_.Player);
+    form_.State().FocusedGuiObject.Set(form_.Parts().Player);
     EXPECT_EQ(ClickCentre(c.Button), c.Ran);
     TComponent* focus = form_.State().FocusedGuiObject.Get();
     EXPECT_EQ(focus ? focus->Name() : "", c.Focus);

@@ -1,11 +1,11 @@
-// The managers' collision handler on a main window made in this process: the names, the map's
+// The managers' collision handler on a game session without a window: the names, the map's
 // collision script, the game object's collision and interaction scripts, objects freed by scripts.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "game/game_classes.h"
-#include "game_fixture.h"
+#include "session_fixture.h"
 #include "script/program.h"
 #include "script/script_engine.h"
 
@@ -14,22 +14,22 @@ namespace {
 
 class CollisionScripts : public ::testing::Test {
 protected:
-  CollisionScripts() : under_(FreshFolder("game")), form_(under_.Form()) {
-    form_.Session().Scripts().Runner = [this](const std::shared_ptr<TProgram>& program, const TScriptEvent&) {
+  CollisionScripts() : under_(FreshFolder("game")), session_(under_.Session()) {
+    session_.Scripts().Runner = [this](const std::shared_ptr<TProgram>& program, const TScriptEvent&) {
       ran_ += names_[program.get()] + " ";
       if (auto action = actions_.find(program.get()); action != actions_.end()) action->second();
     };
-    form_.State().KeyCodes[gkAction] = 17;
+    session_.State().KeyCodes[gkAction] = 17;
     player_ = Child<TGLBaseSceneObject>("Player");
     cube_ = Child<TGameCube>("Box");
     cube_->Game().OnCollisionSource = cube_->Game().OnInteractSource = "x";
     cube_->Game().OnCollisionProgram = Program("collide");
     cube_->Game().OnInteractProgram = Program("interact");
-    form_.State().MapScripts.OnCollision = {"x", Program("map")};
+    session_.State().MapScripts.OnCollision = {"x", Program("map")};
   }
   template <class T>
   T* Child(const char* name) {
-    T* object = TGLBaseSceneObject::CreateAsChild<T>(form_.Scene);
+    T* object = TGLBaseSceneObject::CreateAsChild<T>(session_.Parts().Scene);
     object->SetName(name);
     return object;
   }
@@ -40,12 +40,12 @@ protected:
   }
   std::string Contact(TGLBaseSceneObject* a, TGLBaseSceneObject* b) {
     ran_.clear();
-    form_.Session().Collision(a, b);
+    session_.Collision(a, b);
     return ran_;
   }
 
-  TFormUnderTest under_;
-  TMainForm& form_;
+  TSessionUnderTest under_;
+  TGameSession& session_;
   TScriptEngine engine_;
   std::map<TProgram*, std::string> names_;
   std::map<TProgram*, std::function<void()>> actions_;
@@ -56,25 +56,25 @@ protected:
 
 TEST_F(CollisionScripts, PlayerContactRunsMapThenCollisionAndInteractionOnlyWhileTheActionKeyIsHeld) {
   EXPECT_EQ(Contact(player_, cube_), "map collide ");
-  EXPECT_EQ(form_.State().CollidedName1, "Player");
-  EXPECT_EQ(form_.State().CollidedName2, "Box");
+  EXPECT_EQ(session_.State().CollidedName1, "Player");
+  EXPECT_EQ(session_.State().CollidedName2, "Box");
   under_.HoldKeys({17});
   EXPECT_EQ(Contact(cube_, player_), "map collide interact ");
-  EXPECT_EQ(form_.State().CollidedName1, "Box");
+  EXPECT_EQ(session_.State().CollidedName1, "Box");
   under_.HoldKeys({});
   EXPECT_EQ(Contact(player_, cube_), "map collide ");
 }
 
 TEST_F(CollisionScripts, ContactsWithoutPlayerOrWithEmptySourcesRunOnlyWhatHasText) {
   // Names are unique among siblings whatever their case: this one lives beside the shadow volume.
-  auto* lower = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(form_.GameScene->Objects());
+  auto* lower = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(session_.Parts().GameScene->Objects());
   lower->SetName("player");
   auto* other = Child<TGameSphere>("Ball");
   EXPECT_EQ(Contact(lower, cube_), "map ");
   EXPECT_EQ(Contact(other, cube_), "map ");
-  EXPECT_EQ(form_.State().CollidedName1, "Ball");
-  EXPECT_EQ(form_.State().CollidedName2, "Box");
-  form_.State().MapScripts.OnCollision.Text.clear();
+  EXPECT_EQ(session_.State().CollidedName1, "Ball");
+  EXPECT_EQ(session_.State().CollidedName2, "Box");
+  session_.State().MapScripts.OnCollision.Text.clear();
   cube_->Game().OnCollisionSource.clear();
   under_.HoldKeys({17});
   EXPECT_EQ(Contact(player_, cube_), "interact ");
@@ -87,7 +87,7 @@ TEST_F(CollisionScripts, ScriptsThatFreeTheObjectsEndTheHandlerWithoutTouchingTh
   cube_ = Child<TGameCube>("Box2");
   cube_->Game().OnCollisionSource = "x";
   cube_->Game().OnCollisionProgram = Program("collide2");
-  actions_[form_.State().MapScripts.OnCollision.Program.get()] = [this] { delete cube_; };
+  actions_[session_.State().MapScripts.OnCollision.Program.get()] = [this] { delete cube_; };
   EXPECT_EQ(Contact(cube_, player_), "map ");
 }
 

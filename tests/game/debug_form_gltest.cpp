@@ -12,8 +12,7 @@
 #include "game/data_module.h"
 #include "game/debug_form.h"
 #include "game/event_host.h"
-#include "game/game_fixture.h"
-#include "game/main_form.h"
+#include "game/window_fixture.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
 

@@ -9,8 +9,7 @@
 #include "core/scene/scene_object_kinds.h"
 #include "game/data_module.h"
 #include "game/event_host.h"
-#include "game/game_fixture.h"
-#include "game/main_form.h"
+#include "game/window_fixture.h"
 #include "game/object_scripts.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
@@ -41,16 +40,16 @@ protected:
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
     ScriptReplaceableKinds().set(kBoxKind);
     host_ = new TFormEventos(form_.Session());
-    box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Scene);
+    box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Parts().Scene);
     box_->SetName("box1");
-    light_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Scene);
+    light_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Parts().Scene);
     light_->SetName("Lamp");
     light_->Kind = kLightKind;
     probe_.AddProcedure("Tick", {}, [this](TProgramInfo&) { ++ticks_; });
     probe_.AddProcedure("Hog", {}, [](TProgramInfo&) { throw std::bad_alloc(); });  // memory runs out
     probe_.AddProcedure("Replace", {{"Name", "String"}, {"Kind", "String"}, {"Text", "String"}},
                         [this](TProgramInfo& info) {
-                          SetObjectScript(*host_, *form_.ShadowVolume, info.ReadVarValue("Name").AsString(),
+                          SetObjectScript(*host_, *form_.Parts().ShadowVolume, info.ReadVarValue("Name").AsString(),
                                           info.ReadVarValue("Kind").AsString(),
                                           SingleQuoted(info.ReadVarValue("Text").AsString()));
                         });
@@ -242,7 +241,7 @@ TEST_F(ScriptHost, SetObjectScriptFindsWithoutCaseTakesExactTypesAndIgnoresOther
       {"Scene", "OnLoop", TSetScriptResult::Ignored},   {"Nope", "OnLoop", TSetScriptResult::NotFound},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SetObjectScript(*host_, *form_.ShadowVolume, c.Name, c.Type, "Tick;"), c.Result) << c.Name << c.Type;
+    EXPECT_EQ(SetObjectScript(*host_, *form_.Parts().ShadowVolume, c.Name, c.Type, "Tick;"), c.Result) << c.Name << c.Type;
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nope\" not found.\n");
   EXPECT_EQ(box_->LoopHandlerInstalls, 1);
   EXPECT_EQ(box_->Block.OnLoopSource, "Tick;");
@@ -263,7 +262,7 @@ TEST_F(ScriptHost, ReplacedLoopScriptRunsEveryLaterFrameWithDoubleQuotesAsSingle
 }
 
 TEST_F(ScriptHost, SyntaxErrorInAReplacedScriptIsStoredAndShownWhenItRuns) {
-  EXPECT_EQ(SetObjectScript(*host_, *form_.ShadowVolume, "box1", "OnLoop", "Tick(;"), TSetScriptResult::Replaced);
+  EXPECT_EQ(SetObjectScript(*host_, *form_.Parts().ShadowVolume, "box1", "OnLoop", "Tick(;"), TSetScriptResult::Replaced);
   EXPECT_EQ(Boxes(), "");
   Frame();
   EXPECT_NE(Boxes().find("Script compiled with errors. Can't execute!"), std::string::npos);
@@ -305,7 +304,7 @@ TEST_F(ScriptHost, ProgramWhoseScriptDropsItsLastOwnerFinishesItsRunFirst) {
                          TCase{"Replace('box1', 'OnLoop', 'Tick;'); Tick; Tick;", false}}) {
     SCOPED_TRACE(std::string(c.Source) + (c.HostCompiled ? " (host)" : " (engine)"));
     if (!box_) {
-      box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Scene);
+      box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Parts().Scene);
       box_->SetName("box1");
     }
     ticks_ = 0;

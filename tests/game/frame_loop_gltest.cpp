@@ -4,7 +4,7 @@
 
 #include "core/view/keyboard.h"
 #include "game/frame_loop.h"
-#include "game_fixture.h"
+#include "window_fixture.h"
 #include "platform/virtual_keys.h"
 
 namespace kv::test {
@@ -15,32 +15,32 @@ TEST(FrameLoop, FullScreenKeysF10WinsOverF11InOneTickAndHoldingF11KeepsFullScree
   TMainForm& form = under.Form();
   under.HoldKeys({VK_F11, VK_F10});
   form.GLCadencer1Progress(nullptr, 0.02, 0.02);
-  EXPECT_FALSE(form.GLFullScreenViewer1->Active());
+  EXPECT_FALSE(form.Parts().GLFullScreenViewer1->Active());
   under.HoldKeys({VK_F11});
   form.GLCadencer1Progress(nullptr, 0.02, 0.04);
-  ASSERT_TRUE(form.GLFullScreenViewer1->Active());
+  ASSERT_TRUE(form.Parts().GLFullScreenViewer1->Active());
   form.GLCadencer1Progress(nullptr, 0.02, 0.06);
-  EXPECT_TRUE(form.GLFullScreenViewer1->Active());
+  EXPECT_TRUE(form.Parts().GLFullScreenViewer1->Active());
   under.HoldKeys({VK_F10});
   form.GLCadencer1Progress(nullptr, 0.02, 0.08);
-  EXPECT_FALSE(form.GLFullScreenViewer1->Active());
+  EXPECT_FALSE(form.Parts().GLFullScreenViewer1->Active());
 }
 
 TEST(FrameLoop, ShowFPSWritesTheRateEverySecondAndHideFPSKeepsTheLastText) {
   TFormUnderTest under(FreshFolder("game"));
   TMainForm& form = under.Form();
   form.TimerFPSTimer();
-  EXPECT_EQ(form.FPSText->Text(), "");
+  EXPECT_EQ(form.Parts().FPSText->Text(), "");
   form.ShowFPS();
   EXPECT_TRUE(form.State().ShowFPSEnabled);
-  EXPECT_TRUE(form.FPSText->Visible());
+  EXPECT_TRUE(form.Parts().FPSText->Visible());
   form.TimerFPSTimer();
-  EXPECT_EQ(form.FPSText->Text(), "0.0 FPS");
-  form.FPSText->SetText("59.8 FPS");
+  EXPECT_EQ(form.Parts().FPSText->Text(), "0.0 FPS");
+  form.Parts().FPSText->SetText("59.8 FPS");
   form.HideFPS();
-  EXPECT_FALSE(form.FPSText->Visible());
+  EXPECT_FALSE(form.Parts().FPSText->Visible());
   form.TimerFPSTimer();
-  EXPECT_EQ(form.FPSText->Text(), "59.8 FPS");
+  EXPECT_EQ(form.Parts().FPSText->Text(), "59.8 FPS");
 }
 
 TEST(FrameLoop, InterpolateMatrixBlendsEveryElementWithoutNormalising) {

@@ -32,21 +32,7 @@ namespace kv::test {
 
 namespace fs = std::filesystem;
 
-TFormUnderTest::TFormUnderTest(const fs::path& folder) : boxLog_(folder / "boxes.log"), dialogs_(DialogScript()) {
-  SetDialogScript({false, boxLog_.string(), {"abort"}});
-  SetGameFolder(folder.string() + "/");
-  data_ = new TDataModule1(&application_);
-  form_ = new TMainForm(&application_, *data_, folder.string() + "/", "Game");
-}
-
-TFormUnderTest::~TFormUnderTest() {
-  SetExtraHeldKeys({});
-  SetDialogScript(dialogs_);
-}
-
-std::string TFormUnderTest::Boxes() const { return ReadBytes(boxLog_); }
-
-void TFormUnderTest::HoldKeys(std::vector<int> keys) {
+void HoldKeys(std::vector<int> keys) {
   SetExtraHeldKeys([keys = std::move(keys)](int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); });
 }
 

@@ -1,5 +1,7 @@
 // Game folders for tests: a minimal game (project table, empty start map, map index, skin) that a
-// test changes as it needs, and a runner that plays a folder with the korvanta program.
+// test changes as it needs, and a runner that plays a folder with the korvanta program. A main
+// window made in the test's own process is window_fixture.h's; a game without one,
+// session_fixture.h's.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -8,30 +10,12 @@
 #include <vector>
 
 #include "game/data_module.h"
-#include "game/main_form.h"
 #include "platform/dialogs.h"
 
 namespace kv::test {
 
-// A main window made in this process on the game folder `folder` (its start does not run: the
-// test drives the handlers itself). Keys the test holds go through the KV_KEYS path.
-class TFormUnderTest {
-public:
-  explicit TFormUnderTest(const std::filesystem::path& folder);
-  ~TFormUnderTest();
-  TMainForm& Form() { return *form_; }
-  // Holds exactly these virtual keys from now on (none for an empty list).
-  void HoldKeys(std::vector<int> keys);
-  // The message boxes shown since the form was made, one "caption|flags|text" line each.
-  std::string Boxes() const;
-
-private:
-  std::filesystem::path boxLog_;
-  TDialogScript dialogs_;
-  TComponent application_;
-  TDataModule1* data_ = nullptr;
-  TMainForm* form_ = nullptr;
-};
+// Holds exactly these virtual keys from now on, through the KV_KEYS path (none for an empty list).
+void HoldKeys(std::vector<int> keys);
 
 // A fresh, empty folder below the build tree, named after the running test.
 std::filesystem::path FreshFolder(const std::string& name);

@@ -9,7 +9,7 @@
 #include "core/material/texture.h"
 #include "game/event_host.h"
 #include "game/game_gui_classes.h"
-#include "game_fixture.h"
+#include "window_fixture.h"
 #include "gui/gui_layout.h"
 
 namespace kv::test {
@@ -47,13 +47,13 @@ protected:
   GuiRouting() : folder_(FreshFolder("game")), under_(folder_), form_(under_.Form()) {
     host_ = new TFormEventos(form_.Session());
     host_->PrintLogFile = (folder_ / "print.log").string();
-    AddPlainSkins(*form_.GLGuiLayout1, {"button_up", "button_down", "edit"});
+    AddPlainSkins(*form_.Parts().GLGuiLayout1, {"button_up", "button_down", "edit"});
     WriteTable(folder_ / "Data" / "MapIndex.zri", "CDSMapList", {{{"Nome", "Gui.zrm"}, {"ScriptOnClick", "Print('map ');"}}});
     WriteTable(folder_ / "Mapas" / "Gui.zrm", "CDSMapa",
                {GuiRow("Go", "GUIButton", 20, 20, "Print('go ');"), GuiRow("Entry", "GUIEdit", 20, 80)});
     form_.Session().MapLoader().LoadMapScene("Mapas\\Gui.zrm");
     form_.Show();
-    WaitForContext(form_.GameViewer->Buffer());
+    WaitForContext(form_.Parts().GameViewer->Buffer());
   }
   static void WaitForContext(TGLSceneBuffer& buffer) {
     for (int i = 0; i < 500 && !buffer.HasRenderingContext(); ++i) Fl::wait(0.01);
@@ -79,9 +79,9 @@ protected:
 
 TEST_F(GuiRouting, TheWindowedViewerRunsAButtonsScriptOnALeftClickOverItOnlyAndFocusesEdits) {
   ASSERT_EQ(under_.Boxes(), "");
-  TGLSceneViewer& viewer = *form_.GameViewer;
+  TGLSceneViewer& viewer = *form_.Parts().GameViewer;
   ASSERT_TRUE(viewer.Buffer().HasRenderingContext());
-  ASSERT_EQ(viewer.Buffer().ObjectAtPixel(50, 35), form_.Scene->FindChildNamed("Go"));
+  ASSERT_EQ(viewer.Buffer().ObjectAtPixel(50, 35), form_.Parts().Scene->FindChildNamed("Go"));
 
   struct TCase {
     const char* What;
@@ -102,7 +102,7 @@ TEST_F(GuiRouting, TheWindowedViewerRunsAButtonsScriptOnALeftClickOverItOnlyAndF
   }
 
   // Keys reach the edit while it has the focus, and nothing once a click elsewhere took it.
-  auto* entry = static_cast<TGameGUIEdit*>(form_.Scene->FindChildNamed("Entry"));
+  auto* entry = static_cast<TGameGUIEdit*>(form_.Parts().Scene->FindChildNamed("Entry"));
   Click(viewer, 1, 50, 95);
   form_.FormKeyPress('a');
   form_.FormKeyPress('b');
@@ -113,8 +113,8 @@ TEST_F(GuiRouting, TheWindowedViewerRunsAButtonsScriptOnALeftClickOverItOnlyAndF
 }
 
 TEST_F(GuiRouting, TheFullScreenViewerRunsAButtonsScriptOncePerClickAndNoMapScript) {
-  form_.GLFullScreenViewer1->SetFullScreenActive(true);
-  TGLFullScreenViewer& viewer = *form_.GLFullScreenViewer1;
+  form_.Parts().GLFullScreenViewer1->SetFullScreenActive(true);
+  TGLFullScreenViewer& viewer = *form_.Parts().GLFullScreenViewer1;
   WaitForContext(viewer.Buffer());
   ASSERT_TRUE(viewer.Buffer().HasRenderingContext());
 
@@ -126,8 +126,8 @@ TEST_F(GuiRouting, TheFullScreenViewerRunsAButtonsScriptOncePerClickAndNoMapScri
   EXPECT_EQ(Click(viewer, 1, 50, 95), "");
   EXPECT_EQ(Focus(), "Entry");
   form_.FormKeyPress('x');
-  EXPECT_EQ(static_cast<TGameGUIEdit*>(form_.Scene->FindChildNamed("Entry"))->Caption(), "x");
-  form_.GLFullScreenViewer1->SetFullScreenActive(false);
+  EXPECT_EQ(static_cast<TGameGUIEdit*>(form_.Parts().Scene->FindChildNamed("Entry"))->Caption(), "x");
+  form_.Parts().GLFullScreenViewer1->SetFullScreenActive(false);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // reach of the window's own parts (both viewers, the collision manager, the player character).
 #include <gtest/gtest.h>
 
-#include "game_fixture.h"
+#include "window_fixture.h"
 #include "world/shadow_volume.h"
 
 namespace kv::test {
@@ -31,23 +31,23 @@ TEST(MapPassesInTheGame, TheStartMapsPassesReachBothViewersTheGravityAndThePlaye
   form.Session().ApplyMapPasses();
   EXPECT_EQ(under.Boxes(), "");
 
-  EXPECT_EQ(form.Scene->FindChildNamed("Lamp")->Parent()->Name(), "Ceiling");
-  for (TGLSceneBuffer* buffer : {&form.GameViewer->Buffer(), &form.GLFullScreenViewer1->Buffer()}) {
+  EXPECT_EQ(form.Parts().Scene->FindChildNamed("Lamp")->Parent()->Name(), "Ceiling");
+  for (TGLSceneBuffer* buffer : {&form.Parts().GameViewer->Buffer(), &form.Parts().GLFullScreenViewer1->Buffer()}) {
     EXPECT_TRUE(buffer->FogEnable());
     EXPECT_EQ(buffer->FogEnvironment().FogEnd(), 30);
     EXPECT_EQ(buffer->BackgroundColor(), 0x0000FFu);
   }
-  EXPECT_FLOAT_EQ(form.GLDCEManager1->Gravity(), -12);
+  EXPECT_FLOAT_EQ(form.Parts().GLDCEManager1->Gravity(), -12);
   // The player character is hidden, the player itself is not.
-  EXPECT_FALSE(form.MainActor->Visible());
-  EXPECT_FALSE(form.Torso->Visible());
-  EXPECT_FALSE(form.Legs->Visible());
-  EXPECT_TRUE(form.Player->Visible());
+  EXPECT_FALSE(form.Parts().MainActor->Visible());
+  EXPECT_FALSE(form.Parts().Torso->Visible());
+  EXPECT_FALSE(form.Parts().Legs->Visible());
+  EXPECT_TRUE(form.Parts().Player->Visible());
 
   form.Session().Character().Load();  // the player's mesh casts a shadow
   bool playerCasts = false;
-  for (int i = 0; i < form.ShadowVolume->Occluders().Count(); ++i)
-    playerCasts = playerCasts || form.ShadowVolume->Occluders().CasterAt(i)->Caster() == form.MainActor;
+  for (int i = 0; i < form.Parts().ShadowVolume->Occluders().Count(); ++i)
+    playerCasts = playerCasts || form.Parts().ShadowVolume->Occluders().CasterAt(i)->Caster() == form.Parts().MainActor;
   EXPECT_TRUE(playerCasts);
 }
 

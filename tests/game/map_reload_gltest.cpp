@@ -10,7 +10,7 @@
 #include "game/game_classes.h"
 #include "game/game_session.h"
 #include "world/shadow_volume.h"
-#include "game_fixture.h"
+#include "window_fixture.h"
 #include "map_fixture.h"
 #include "material_fixture.h"
 

@@ -111,5 +111,34 @@ TEST_F(MapSwitching, ASwitchAskedForWhileAScriptRunsHappensAfterTheRunAndStopsTh
   movers_.Remove(&mover);
 }
 
+TEST_F(MapSwitching, UnderFixedTicksTheWaitIsCountedInTicksAndTheSwitchComesAtTheNextLoopPass) {
+  struct TCase {
+    int32_t Wait;  // LoadMap's milliseconds
+    double Tick;   // the cadencer's fixed step in seconds
+    int Ticks;     // the ticks that end the wait
+  };
+  const TCase cases[] = {{0, 0.02, 1}, {20, 0.02, 1}, {21, 0.02, 2}, {100, 0.02, 5}, {100, 0.03, 4}, {1000, 0.001, 1000}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Wait) + " ms in ticks of " + std::to_string(c.Tick) + " s");
+    cadencer_.SetFixedDeltaTime(c.Tick);
+    switch_->LoadMap("two.zrm", 0, 0, 0, c.Wait);
+    for (int tick = 1; tick < c.Ticks; ++tick) switch_->TickEnded();
+    EXPECT_TRUE(switch_->Pending());
+    EXPECT_FALSE(timer_.Enabled()) << "a real-time wait";
+    switch_->TickEnded();
+    EXPECT_TRUE(timer_.Enabled());
+    EXPECT_EQ(timer_.Interval(), 0);
+    // A script still running puts the switch off by one tick.
+    runDepth_ = 1;
+    switch_->LoadMapTimerTimer();
+    EXPECT_FALSE(timer_.Enabled());
+    runDepth_ = 0;
+    switch_->TickEnded();
+    switch_->LoadMapTimerTimer();
+    EXPECT_FALSE(switch_->Pending());
+    EXPECT_EQ(settings_.CurrentMapFile, "Mapas\\two.zrm");
+  }
+}
+
 }  // namespace
 }  // namespace kv::test

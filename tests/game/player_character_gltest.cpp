@@ -3,7 +3,7 @@
 
 #include "collision/dce_colliders.h"
 #include "game/player_character.h"
-#include "game_fixture.h"
+#include "window_fixture.h"
 #include "md3_set_fixture.h"
 
 namespace kv::test {
@@ -34,10 +34,10 @@ TEST(PlayerCharacter, SingleMeshFromTheBlobWithValuesRoundedHalfToEvenColliderAn
   TMainForm& form = under.Form();
   form.Session().Character().Load();
   EXPECT_EQ(under.Boxes(), "");
-  EXPECT_EQ(form.MainActor->MeshObjects().Count(), 1);
-  EXPECT_FLOAT_EQ(form.MainActor->Scale()->Y(), 3);
-  EXPECT_FLOAT_EQ(form.MainActor->Position()->Y(), -1);
-  EXPECT_EQ(form.MainActor->MaterialLibrary(), form.MaterialLibrary);
+  EXPECT_EQ(form.Parts().MainActor->MeshObjects().Count(), 1);
+  EXPECT_FLOAT_EQ(form.Parts().MainActor->Scale()->Y(), 3);
+  EXPECT_FLOAT_EQ(form.Parts().MainActor->Position()->Y(), -1);
+  EXPECT_EQ(form.Parts().MainActor->MaterialLibrary(), form.Parts().MaterialLibrary);
   const TPlayerMoveValues& v = form.Session().Character().MoveValues();
   EXPECT_EQ(v.Walk.Name, "walk");
   EXPECT_EQ(v.Walk.Interval, 2);
@@ -48,18 +48,18 @@ TEST(PlayerCharacter, SingleMeshFromTheBlobWithValuesRoundedHalfToEvenColliderAn
   EXPECT_DOUBLE_EQ(v.MoveForce, 6);
   EXPECT_DOUBLE_EQ(v.RunForce, 9);
   EXPECT_EQ(v.Turn.Name, "");  // the single mesh loads only four animations
-  const int index = form.Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
+  const int index = form.Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
   ASSERT_GE(index, 0);
-  auto* collider = static_cast<TGLDCEDynamic*>(form.Player->Behaviours().ItemAt(index));
-  EXPECT_EQ(collider->Manager(), form.GLDCEManager1);
+  auto* collider = static_cast<TGLDCEDynamic*>(form.Parts().Player->Behaviours().ItemAt(index));
+  EXPECT_EQ(collider->Manager(), form.Parts().GLDCEManager1);
   EXPECT_FLOAT_EQ(collider->Friction(), 15);
   EXPECT_FLOAT_EQ(collider->BounceFactor(), 0.75f);
   EXPECT_FLOAT_EQ(collider->Size()->Y(), 1.5f);
   EXPECT_TRUE(collider->OnCollision != nullptr);
-  EXPECT_FLOAT_EQ(form.MainCamera->DepthOfView(), 321);
-  const int occluders = form.ShadowVolume->Occluders().Count();
+  EXPECT_FLOAT_EQ(form.Parts().MainCamera->DepthOfView(), 321);
+  const int occluders = form.Parts().ShadowVolume->Occluders().Count();
   form.Session().Character().Load();
-  EXPECT_EQ(form.ShadowVolume->Occluders().Count(), occluders) << "a reload keeps the actor's one occluder entry";
+  EXPECT_EQ(form.Parts().ShadowVolume->Occluders().Count(), occluders) << "a reload keeps the actor's one occluder entry";
 }
 
 TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTableCloses) {
@@ -69,10 +69,10 @@ TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTa
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
     TFormUnderTest under(game);
     under.Form().Session().Character().Load();
-    EXPECT_EQ(under.Form().MainActor->MeshObjects().Count(), 0);
+    EXPECT_EQ(under.Form().Parts().MainActor->MeshObjects().Count(), 0);
     EXPECT_EQ(under.Form().Session().Character().MoveValues().Walk.Name, "");
-    EXPECT_LT(under.Form().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>(), 0);
-    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 321);
+    EXPECT_LT(under.Form().Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>(), 0);
+    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 321);
   }
   {
     const fs::path game = FreshFolder("missing");
@@ -80,7 +80,7 @@ TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTa
     TFormUnderTest under(game);
     under.Form().Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "|18|File \"" + (game / "Data" / "MainChar.zrd").string() + "\" not found!\n");
-    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
+    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
     EXPECT_FALSE(under.Form().State().GameClosing);
   }
   {
@@ -91,7 +91,7 @@ TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTa
     under.Form().Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "ERROR|18|ERROR: Main Actor no found!\n");
     EXPECT_TRUE(under.Form().State().GameClosing);
-    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
+    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
   }
 }
 
@@ -126,17 +126,17 @@ TEST(PlayerCharacter, MD3SetFromDataActorWithTenAnimationsColliderAndCameraAndTh
   TFormUnderTest under(game);
   TMainForm& form = under.Form();
   form.State().ProjectActorFormat = "MD3";
-  form.MatLib->Materials()->NewMaterial()->SetName("left over");
+  form.Parts().MatLib->Materials()->NewMaterial()->SetName("left over");
   form.Session().Character().Load();
   EXPECT_EQ(under.Boxes(), "");
-  EXPECT_EQ(MaterialNames(*form.MatLib), "l_legs u_torso u_belt h_head ");
-  EXPECT_EQ(form.Torso->MeshObjects().Count(), 2);
-  EXPECT_EQ(form.Legs->ActiveAnimationName(), "LEGS_IDLE");
-  EXPECT_EQ(form.Torso->ActiveAnimationName(), "TORSO_STAND");
-  EXPECT_EQ(form.Legs->AnimationMode(), aamLoop);
-  EXPECT_FLOAT_EQ(form.Player->Scale()->Z(), 2);
-  EXPECT_NEAR(form.Player->TurnAngle(), 45, 1e-4);
-  EXPECT_FLOAT_EQ(form.Legs->Position()->Y(), -3);
+  EXPECT_EQ(MaterialNames(*form.Parts().MatLib), "l_legs u_torso u_belt h_head ");
+  EXPECT_EQ(form.Parts().Torso->MeshObjects().Count(), 2);
+  EXPECT_EQ(form.Parts().Legs->ActiveAnimationName(), "LEGS_IDLE");
+  EXPECT_EQ(form.Parts().Torso->ActiveAnimationName(), "TORSO_STAND");
+  EXPECT_EQ(form.Parts().Legs->AnimationMode(), aamLoop);
+  EXPECT_FLOAT_EQ(form.Parts().Player->Scale()->Z(), 2);
+  EXPECT_NEAR(form.Parts().Player->TurnAngle(), 45, 1e-4);
+  EXPECT_FLOAT_EQ(form.Parts().Legs->Position()->Y(), -3);
   const TPlayerMoveValues& v = form.Session().Character().MoveValues();
   EXPECT_EQ(v.Turn.Name, "LEGS_TURN");
   EXPECT_EQ(v.Stand2.Name, "TORSO_STAND");
@@ -145,23 +145,23 @@ TEST(PlayerCharacter, MD3SetFromDataActorWithTenAnimationsColliderAndCameraAndTh
   EXPECT_EQ(v.Stand2.Interval, 7);
   EXPECT_EQ(v.JumpSpeed, 2);
   EXPECT_DOUBLE_EQ(v.RunForce, 8);
-  const int index = form.Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
+  const int index = form.Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
   ASSERT_GE(index, 0);
-  auto* collider = static_cast<TGLDCEDynamic*>(form.Player->Behaviours().ItemAt(index));
+  auto* collider = static_cast<TGLDCEDynamic*>(form.Parts().Player->Behaviours().ItemAt(index));
   EXPECT_FLOAT_EQ(collider->Friction(), 0.5f);
   EXPECT_FLOAT_EQ(collider->Size()->Y(), 2);
-  EXPECT_FLOAT_EQ(form.MainCamera->DepthOfView(), 321);
+  EXPECT_FLOAT_EQ(form.Parts().MainCamera->DepthOfView(), 321);
   ASSERT_TRUE(form.Session().Character().LegsTagList && form.Session().Character().TorsoTagList);
 
   // A tick puts the torso on the legs' tag (LEGS_IDLE is frame 3 of lower.md3: x = 12), the head on
   // the torso's (TORSO_STAND starts at frame 3: y = 6); other projects leave the parts alone.
   form.GLCadencer1Progress(nullptr, 0.01, 0.01);
-  EXPECT_FLOAT_EQ(form.Torso->Position()->X(), 12);
-  EXPECT_FLOAT_EQ(form.Head->Position()->Y(), 6);
+  EXPECT_FLOAT_EQ(form.Parts().Torso->Position()->X(), 12);
+  EXPECT_FLOAT_EQ(form.Parts().Head->Position()->Y(), 6);
   form.State().ProjectActorFormat = "";
-  form.Torso->SetPositionXYZ(99, 0, 0);
+  form.Parts().Torso->SetPositionXYZ(99, 0, 0);
   form.GLCadencer1Progress(nullptr, 0.01, 0.02);
-  EXPECT_FLOAT_EQ(form.Torso->Position()->X(), 99);
+  EXPECT_FLOAT_EQ(form.Parts().Torso->Position()->X(), 99);
 }
 
 TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBothWithoutCamera) {
@@ -174,7 +174,7 @@ TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBot
     under.Form().Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "|18|File \"" + (game / "Data" / "MainCharMD3.zrd").string() + "\" not found!\n");
     EXPECT_FALSE(under.Form().Session().Character().LegsTagList);
-    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
+    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
   }
   {
     const fs::path game = FreshFolder("missing head");
@@ -191,7 +191,7 @@ TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBot
       EXPECT_NE(e.Message().find("head.md3"), std::string::npos) << e.Message();
     }
     EXPECT_FALSE(under.Form().Session().Character().LegsTagList);
-    EXPECT_FLOAT_EQ(under.Form().MainCamera->DepthOfView(), 200);
+    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
   }
 }
 

@@ -14,10 +14,8 @@
 #include "game/game_classes.h"
 #include "game/game_effects.h"
 #include "game/game_fixture.h"
-#include "game/main_form.h"
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_functions.h"
-#include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
 
@@ -26,7 +24,7 @@ namespace {
 
 TEST_F(GameFunctions, MissingObjectShowsTheBoxAndGettersReturnZeroButObjectExistsSaysNothing) {
   // The game start adds objects without a name below the search root (dialog, post effect).
-  TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.ShadowVolume);
+  TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.Parts().ShadowVolume);
   EXPECT_EQ(Run("PrintLn(GetObjectPositionX('Nope')); PrintLn(ObjectExists('Nope'));"
                 "PrintLn(ObjectExists('box1')); PrintLn(ObjectExists('player')); PrintLn(ObjectExists(''));"),
             "0\r\nFalse\r\nTrue\r\nTrue\r\nTrue\r\n");
@@ -68,7 +66,7 @@ TEST_F(GameFunctions, ReparentingKeepsLocalValuesAndAMissingParentLeavesTheObjec
   other_->SetPositionXYZ(10, 0, 0);
   box_->SetPositionXYZ(1, 2, 3);
   Run("SetObjectHierarchicalParent('Box1', 'Nowhere');");
-  EXPECT_EQ(box_->Parent(), form_.Scene);
+  EXPECT_EQ(box_->Parent(), form_.Parts().Scene);
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nowhere\" not found.\n");
   Run("SetObjectHierarchicalParent('Box1', 'Other');");
   EXPECT_EQ(box_->Parent(), other_);
@@ -81,7 +79,7 @@ TEST_F(GameFunctions, ReparentingRefusesToMakeALoopAndLeavesTheTree) {
   for (const char* loop : {"SetObjectHierarchicalParent('Other', 'Box1');", "SetObjectHierarchicalParent('Box1', 'Box1');"})
     Run(loop);
   EXPECT_EQ(box_->Parent(), other_);
-  EXPECT_EQ(other_->Parent(), form_.ShadowVolume);
+  EXPECT_EQ(other_->Parent(), form_.Parts().ShadowVolume);
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Other\" cannot go under \"Box1\", which it holds.\n"
                      "Script Error|2|Object \"Box1\" cannot go under \"Box1\", which it holds.\n");
   EXPECT_EQ(Run("PrintLn(ObjectExists('Box1'));"), "True\r\n");
@@ -96,7 +94,7 @@ TEST_F(GameFunctions, DestroyObjectOnlyQueuesTheNameAndHideShowSwitchVisibility)
 }
 
 TEST_F(GameFunctions, MaterialOnACameraEndsTheRunAndTextureOffsetsReachTheLibraryMaterial) {
-  form_.MaterialLibrary->Materials()->NewMaterial()->SetName("Stone");
+  form_.Parts().MaterialLibrary->Materials()->NewMaterial()->SetName("Stone");
   Run("SetObjectMaterial('MainCamera', 'Stone'); PrintLn('not reached');");
   EXPECT_EQ(Boxes().rfind("ERROR|18|", 0), 0u) << Boxes();
   EXPECT_NE(Boxes().find("Invalid class typecast"), std::string::npos) << Boxes();
@@ -122,10 +120,10 @@ TEST_F(GameFunctions, GameMessageAfterAGameDialogKeepsTheFaceAndWrapsWithTheFirs
   Run("ShowGameMessage('Hi', 1, 2, 3, 4, 5, 6, 100, False);");
   EXPECT_NE(Boxes().find("The game dialog does not exist"), std::string::npos) << Boxes();
   TGameState& state = form_.State();
-  state.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TGLForm>(form_.ShadowVolume);
-  state.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(form_.ShadowVolume);
-  state.GameDialogText->SetBitmapFont(form_.GLWindowsBitmapFont1);
-  state.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form_.ShadowVolume);
+  state.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TGLForm>(form_.Parts().ShadowVolume);
+  state.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(form_.Parts().ShadowVolume);
+  state.GameDialogText->SetBitmapFont(form_.Parts().GLWindowsBitmapFont1);
+  state.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form_.Parts().ShadowVolume);
   Run("ShowGameDialog('Face', 'Hello there', 100, 200, 10, 20, 32, 32, 40, 50, 60, 70, 1000, True);");
   EXPECT_TRUE(state.GameDialogFace->Visible());
   EXPECT_EQ(state.GameDialogForm->Width(), 200);
@@ -152,8 +150,7 @@ TEST_F(GameFunctions, HostFunctionsAndProjectPath) {
 // effect of the row "Flame" (code 4 of the lightning table), each with a manager of its own.
 class EffectFunctions : public GameFunctions {
 protected:
-  EffectFunctions() {
-    SetGameFolder(folder_.string() + "/");
+  EffectFunctions() : GameFunctions(TGameAt::TestFolder) {
     test::WriteTable(folder_ / "Data" / "FireEfects.zrd", "CDSFireEfect",
                      {{{"Codigo", "4"}, {"Nome", "Flame"}}, {{"Codigo", "5"}, {"Nome", "Spark"}}});
     test::WriteTable(folder_ / "Data" / "RayEffects.zrd", "CDSRayEfect",
@@ -162,7 +159,6 @@ protected:
     spark_ = AddEffect<TGameFireEfect>(5);
     rain_ = AddEffect<TGameRayEfect>(4);
   }
-  ~EffectFunctions() override { SetGameFolder("."); }
   template <class Effect>
   typename Effect::TEffectManager* AddEffect(int32_t code) {
     auto* effect = static_cast<Effect*>(box_->Effects().AddEffectOfClass(XCollectionItemClassOf<Effect>()));
@@ -271,7 +267,7 @@ TEST_F(EffectFunctions, ExplosionsFillTheStoreAndMaxParticlesIsNeverNegative) {
 class WaterFunctions : public GameFunctions {
 protected:
   WaterFunctions() {
-    sea_ = TGLBaseSceneObject::CreateAsChild<TGameWaterPlane>(form_.ShadowVolume);
+    sea_ = TGLBaseSceneObject::CreateAsChild<TGameWaterPlane>(form_.Parts().ShadowVolume);
     sea_->SetName("Sea");
   }
   TGameWaterPlane* sea_ = nullptr;

@@ -14,7 +14,6 @@
 #include "game/game_fixture.h"
 #include "game/main_form.h"
 #include "gameapi/basic_classes.h"
-#include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
 
@@ -46,14 +45,19 @@ protected:
   TFormEventos* host_ = nullptr;
 };
 
-// A main window of a game at "/games/Test/" with two plain objects ready.
+// Where a GameFunctions game lies: at "/games/Test/", which holds nothing, or in the test's folder,
+// where the fixture writes the files its scripts read.
+enum class TGameAt { Elsewhere, TestFolder };
+
+// A main window with two plain objects ready.
 class GameFunctions : public GameScriptTest {
 protected:
-  GameFunctions() {
+  explicit GameFunctions(TGameAt at = TGameAt::Elsewhere)
+      : form_(nullptr, dataModule_, at == TGameAt::TestFolder ? folder_.string() + "/" : "/games/Test/", "Game") {
     host_ = new TFormEventos(form_.Session());
-    box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.Scene);
+    box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.Parts().Scene);
     box_->SetName("Box1");
-    other_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.ShadowVolume);
+    other_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.Parts().ShadowVolume);
     other_->SetName("Other");
   }
   static void ExpectVector(const TGLCoordinates& c, float x, float y, float z) {
@@ -62,7 +66,7 @@ protected:
     EXPECT_NEAR(c.Z(), z, 1e-5f);
   }
 
-  TMainForm form_{nullptr, dataModule_, "/games/Test/", "Game"};
+  TMainForm form_;
   TGLSceneObject *box_ = nullptr, *other_ = nullptr;
 };
 
@@ -71,14 +75,10 @@ protected:
 class GameFolderFunctions : public GameScriptTest {
 protected:
   GameFolderFunctions() {
-    SetGameFolder(folder_.string() + "/");
     form_ = std::make_unique<TMainForm>(nullptr, dataModule_, folder_.string() + "/", "Game");
     host_ = new TFormEventos(form_->Session());
   }
-  ~GameFolderFunctions() override {
-    form_.reset();
-    SetGameFolder(".");
-  }
+  ~GameFolderFunctions() override { form_.reset(); }
 
   std::unique_ptr<TMainForm> form_;
 };

@@ -16,7 +16,7 @@ namespace {
 class GuiTextFunctions : public GameFunctions {
 protected:
   GuiTextFunctions() {
-    auto* dialog = Add<TGameGUIForm>(form_.Scene, "Dialog");
+    auto* dialog = Add<TGameGUIForm>(form_.Parts().Scene, "Dialog");
     Add<TGameGUIEdit>(dialog, "Name");
     Add<TGameGUIButton>(dialog, "Go");
     Add<TGameGUILabel>(dialog, "Hint");
@@ -30,7 +30,7 @@ protected:
   }
   template <class T>
   T& Control(const char* name) {
-    return *dynamic_cast<T*>(form_.Scene->FindChildNamed(name));
+    return *dynamic_cast<T*>(form_.Parts().Scene->FindChildNamed(name));
   }
 };
 
@@ -71,11 +71,11 @@ TEST_F(GuiTextFunctions, CheckingABoxUnchecksTheOtherOfItsGroup) {
 }
 
 TEST_F(GuiTextFunctions, TheLoadingScreenCoversTheViewerOnceAndGoesAway) {
-  form_.GameViewer->size(200, 100);
+  form_.Parts().GameViewer->size(200, 100);
   Run("ShowLoadingScreen('Splash', 'Loading...', 10, 20);");
-  auto* image = dynamic_cast<TGLHUDSprite*>(form_.Scene->FindChildNamed("LoadImg"));
+  auto* image = dynamic_cast<TGLHUDSprite*>(form_.Parts().Scene->FindChildNamed("LoadImg"));
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->Parent(), form_.Scene);
+  EXPECT_EQ(image->Parent(), form_.Parts().Scene);
   ExpectVector(*image->Position(), 100, 50, 0);
   EXPECT_EQ(image->Width(), 200);
   EXPECT_EQ(image->Height(), 100);
@@ -86,17 +86,17 @@ TEST_F(GuiTextFunctions, TheLoadingScreenCoversTheViewerOnceAndGoesAway) {
   EXPECT_EQ(text->Name(), "LoadText");
   EXPECT_EQ(text->Text(), "Loading...");
   ExpectVector(*text->Position(), 10, 20, 0);
-  EXPECT_EQ(text->BitmapFont(), form_.GLWindowsBitmapFont2);
+  EXPECT_EQ(text->BitmapFont(), form_.Parts().GLWindowsBitmapFont2);
 
   // A second call changes neither the picture nor the text.
   Run("ShowLoadingScreen('Other', 'Again', 1, 2);");
-  EXPECT_EQ(form_.Scene->FindChildNamed("LoadImg"), image);
+  EXPECT_EQ(form_.Parts().Scene->FindChildNamed("LoadImg"), image);
   EXPECT_EQ(text->Text(), "Loading...");
   EXPECT_EQ(image->Material()->LibMaterialName(), "Splash");
 
   Run("HideLoadingScreen; HideLoadingScreen;");
-  EXPECT_EQ(form_.Scene->FindChildNamed("LoadImg"), nullptr);
-  EXPECT_EQ(form_.Scene->FindChildNamed("LoadText"), nullptr);
+  EXPECT_EQ(form_.Parts().Scene->FindChildNamed("LoadImg"), nullptr);
+  EXPECT_EQ(form_.Parts().Scene->FindChildNamed("LoadText"), nullptr);
   EXPECT_EQ(Boxes(), "");
 }
 

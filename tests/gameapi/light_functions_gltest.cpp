@@ -21,7 +21,7 @@ namespace {
 class LightFunctions : public GameFunctions {
 protected:
   LightFunctions() {
-    lamp_ = TGLBaseSceneObject::CreateAsChild<TGameLight>(form_.Scene);
+    lamp_ = TGLBaseSceneObject::CreateAsChild<TGameLight>(form_.Parts().Scene);
     lamp_->SetName("Lamp");
     lamp_->LightSource = light_ = new TGLLightSource(&form_);
     light_->SetLightStyle(lsOmni);
@@ -85,19 +85,19 @@ protected:
 
   void SetUp() override {
     if (!GLXDisplayAvailable()) GTEST_SKIP() << "no X display with GLX";
-    paint_ = form_.MaterialLibrary->Materials()->NewMaterial();
+    paint_ = form_.Parts().MaterialLibrary->Materials()->NewMaterial();
     paint_->SetName("Paint");
     paint_->Material()->FrontProperties()->Diffuse()->SetRGBA(1, 0, 0, 1);
     paint_->Material()->FrontProperties()->Ambient()->SetRGBA(0, 0, 0, 1);
-    auto* wall = TGLBaseSceneObject::CreateAsChild<TGameCube>(form_.Scene);
+    auto* wall = TGLBaseSceneObject::CreateAsChild<TGameCube>(form_.Parts().Scene);
     wall->SetName("Wall");
     wall->SetScale({5, 5, 5, 0});
-    wall->Material()->SetMaterialLibrary(form_.MaterialLibrary);
+    wall->Material()->SetMaterialLibrary(form_.Parts().MaterialLibrary);
     wall->Material()->SetLibMaterialName("Paint");
     lamp_->SetPositionXYZ(0, 0, 30);  // far enough to light the face evenly
     light_->Diffuse()->SetRGBA(1, 1, 1, 1);
     light_->Ambient()->SetRGBA(0, 0, 0, 1);
-    auto* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(form_.GameScene->Cameras());
+    auto* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(form_.Parts().GameScene->Cameras());
     camera->SetPositionXYZ(0, 0, 20);  // beyond the near plane of so small a view
     viewer_->SetWidth(kSize);
     viewer_->SetHeight(kSize);
@@ -138,7 +138,7 @@ TEST_F(GameDrawing, ALightSwitchedOffDarkensTheFrame) {
 
 TEST_F(GameDrawing, TheLoadingScreenCoversTheFrameUntilItIsHidden) {
   viewer_->Buffer().SetLighting(false);
-  TGLLibMaterial* cover = form_.MaterialLibrary->Materials()->NewMaterial();
+  TGLLibMaterial* cover = form_.Parts().MaterialLibrary->Materials()->NewMaterial();
   cover->SetName("Cover");
   cover->Material()->FrontProperties()->Diffuse()->SetRGBA(0, 0, 1, 1);
   Run("ShowLoadingScreen('Cover', '', 0, 0);");

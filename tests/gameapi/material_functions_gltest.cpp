@@ -11,7 +11,6 @@
 #include "core/material/material.h"
 #include "game/material_fixture.h"
 #include "gameapi/game_functions.h"
-#include "platform/content_path.h"
 #include "support/recording_context.h"
 
 namespace kv {
@@ -19,12 +18,10 @@ namespace {
 
 class MaterialFunctions : public GameFunctions {
 protected:
-  MaterialFunctions() {
-    SetGameFolder(folder_.string() + "/");
-    stone_ = form_.MaterialLibrary->Materials()->NewMaterial();
+  MaterialFunctions() : GameFunctions(TGameAt::TestFolder) {
+    stone_ = form_.Parts().MaterialLibrary->Materials()->NewMaterial();
     stone_->SetName("Stone");
   }
-  ~MaterialFunctions() override { SetGameFolder("."); }
   TGLMaterial& Stone() { return *stone_->Material(); }
 
   TGLLibMaterial* stone_ = nullptr;

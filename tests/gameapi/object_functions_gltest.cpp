@@ -8,7 +8,6 @@
 #include "collision/inertia.h"
 #include "game/game_classes.h"
 #include "gameapi/game_functions.h"
-#include "platform/content_path.h"
 #include "platform/streams.h"
 #include "support/md2_test_writer.h"
 #include "world/explosion_fx.h"
@@ -29,18 +28,18 @@ void LoadWalker(TGLActor& actor) {
 // object "Robot" with legs and torso actors, and the player's actor, all with the walker model.
 class ObjectFunctions : public GameFunctions {
 protected:
-  ObjectFunctions() {
+  ObjectFunctions() : GameFunctions(TGameAt::TestFolder) {
     walker_ = Named<TGameAnimObject>("Walker");
     crate_ = Named<TGameCube>("Crate");
     robot_ = Named<TGameMD3Object>("Robot");
     robot_->LegsActor = TGLBaseSceneObject::CreateAsChild<TGLActor>(robot_);
     robot_->TorsoActor = TGLBaseSceneObject::CreateAsChild<TGLActor>(robot_);
-    for (TGLActor* actor : {(TGLActor*)walker_, robot_->LegsActor, robot_->TorsoActor, form_.MainActor})
+    for (TGLActor* actor : {(TGLActor*)walker_, robot_->LegsActor, robot_->TorsoActor, form_.Parts().MainActor})
       LoadWalker(*actor);
   }
   template <class T>
   T* Named(const char* name) {
-    T* object = TGLBaseSceneObject::CreateAsChild<T>(form_.Scene);
+    T* object = TGLBaseSceneObject::CreateAsChild<T>(form_.Parts().Scene);
     object->SetName(name);
     return object;
   }
@@ -63,12 +62,12 @@ TEST_F(ObjectFunctions, AnimationSwitchesByNameAndMainActorIsTheExactShortcut) {
                 "SetObjectAnimation('Walker', 'fly'); PrintLn(GetObjectAnimation('Walker'));"
                 "SetObjectAnimation('MainActor', 'walk'); PrintLn(GetObjectAnimation('MainActor'));"),
             "run\r\nrun\r\nwalk\r\n");
-  EXPECT_EQ(form_.MainActor->CurrentFrame(), 1) << "switched at once to the first frame";
+  EXPECT_EQ(form_.Parts().MainActor->CurrentFrame(), 1) << "switched at once to the first frame";
   EXPECT_EQ(NewBoxes(), "");
   // The exact name skips the lookup; another spelling finds the player's actor by name.
-  form_.MainActor->SetName("Hero");
+  form_.Parts().MainActor->SetName("Hero");
   Run("SetObjectAnimationMode('MainActor', 'PlayOnce'); SetObjectAnimation('mainactor', 'run');");
-  EXPECT_EQ(form_.MainActor->AnimationMode(), aamPlayOnce);
+  EXPECT_EQ(form_.Parts().MainActor->AnimationMode(), aamPlayOnce);
   EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"mainactor\" not found.\n");
 
   walker_->SetCurrentFrame(0);
@@ -100,7 +99,7 @@ TEST_F(ObjectFunctions, ModeWordsAreExactAndSpeedRoundsHalvesToEven) {
               std::string(c.Word) + "\r\n");
     EXPECT_EQ(walker_->AnimationMode(), c.Mode);
   }
-  form_.MainActor->SetAnimationMode(aamBounceForward);
+  form_.Parts().MainActor->SetAnimationMode(aamBounceForward);
   EXPECT_EQ(Run("PrintLn(GetObjectAnimationMode('MainActor'));"), "BounceForward\r\n");
 
   EXPECT_EQ(Run("SetObjectAnimationSpeed('Walker', 100.5); PrintLn(GetObjectAnimationSpeed('Walker'));"
@@ -110,7 +109,7 @@ TEST_F(ObjectFunctions, ModeWordsAreExactAndSpeedRoundsHalvesToEven) {
   EXPECT_EQ(Run("SetObjectAnimationSpeed('MainActor', 5); PrintLn(GetObjectAnimationSpeed('Crate'));"
                 "PrintLn('[' + GetObjectAnimationMode('Crate') + ']');"),
             "0\r\n[]\r\n");
-  EXPECT_EQ(form_.MainActor->Interval(), 5);
+  EXPECT_EQ(form_.Parts().MainActor->Interval(), 5);
   EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Crate\" not is compatible.\n"
                         "Script Error|2|Object \"Crate\" not is compatible.\n");
 }
@@ -138,7 +137,6 @@ TEST_F(ObjectFunctions, MD3AnimationsReachLegsAndTorsoAndDirectionsAreSilentWhol
 }
 
 TEST_F(ObjectFunctions, ModelDataAppendsToMapMeshesAndAMissingFileEndsTheRun) {
-  SetGameFolder(folder_.string() + "/");
   test::WriteBytes(folder_ / "Models" / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   auto* rock = Named<TGameObject>("Rock");
   Run("AddModelDataFromFile('Rock', 'models\\TRI.obj'); AddModelDataFromFile('Rock', 'Models/tri.obj');"
@@ -149,13 +147,11 @@ TEST_F(ObjectFunctions, ModelDataAppendsToMapMeshesAndAMissingFileEndsTheRun) {
   const std::string box = NewBoxes();
   EXPECT_EQ(box.rfind("ERROR|18|", 0), 0u) << box;
   EXPECT_NE(box.find("none.obj"), std::string::npos) << box;
-  SetGameFolder(".");
 }
 
 // An SMD animation is named after the file name its reader is given: the script's own, as a row's
 // FileName, not where the game folder happens to be.
 TEST_F(ObjectFunctions, AppendedSmdAnimationsAreNamedAsTheScriptNamesTheirFiles) {
-  SetGameFolder(folder_.string() + "/");
   const std::string bones = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n";
   test::WriteBytes(folder_ / "Models" / "guy.smd", bones + "end\ntriangles\nnull.bmp\n0 0 0 0 0 0 1 0 0\n"
                                                     "0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n");
@@ -168,7 +164,6 @@ TEST_F(ObjectFunctions, AppendedSmdAnimationsAreNamedAsTheScriptNamesTheirFiles)
   EXPECT_EQ(guy->Animations().AnimationAt(1)->Name(), "Models/walk");
   EXPECT_EQ(guy->Animations().AnimationAt(1)->StartFrame(), 1);
   EXPECT_EQ(Run("SetObjectAnimation('Guy', 'Models/walk'); PrintLn(GetObjectAnimation('Guy'));"), "Models/walk\r\n");
-  SetGameFolder(".");
 }
 
 TEST_F(ObjectFunctions, EveryExplodeAddsAnotherStartedEffect) {
@@ -185,10 +180,9 @@ TEST_F(ObjectFunctions, EveryExplodeAddsAnotherStartedEffect) {
 }
 
 TEST_F(ObjectFunctions, MainActorTakesAnAnimatedObjectDefinition) {
-  SetGameFolder(folder_.string() + "/");
   Run("LoadMainActorFromMD2Actors('Knight');");
   EXPECT_NE(NewBoxes().find("Data/AnimObjects.zrd\" not found!"), std::string::npos);
-  form_.MaterialLibrary->Materials()->NewMaterial()->SetName("Steel");
+  form_.Parts().MaterialLibrary->Materials()->NewMaterial()->SetName("Steel");
   test::WriteTable(folder_ / "Data" / "AnimObjects.zrd", "CDSAnimObject",
                    {{{"Cod", "1"}, {"Nome", "Knight"}, {"Modelo", test::WriteMD2({"idle01", "jump01", "jump02"})},
                      {"FileName", "knight.md2"}, {"AnimationMode", "BounceForward"}, {"Material", "Steel"},
@@ -197,9 +191,9 @@ TEST_F(ObjectFunctions, MainActorTakesAnAnimatedObjectDefinition) {
                      {"AnimationMode", "loop"}, {"Material", "NULL"}, {"Animation", ""}},
                     {{"Cod", "3"}, {"Nome", "Ghost"}, {"Modelo", ""}, {"FileName", "g.md2"}, {"AnimationMode", "Loop"},
                      {"Material", "Steel"}, {"Animation", "walk"}}});
-  form_.MainActor->SetAnimationMode(aamNone);
+  form_.Parts().MainActor->SetAnimationMode(aamNone);
   Run("LoadMainActorFromMD2Actors('Knight');");
-  TGLActor& actor = *form_.MainActor;
+  TGLActor& actor = *form_.Parts().MainActor;
   EXPECT_EQ(actor.Animations().Count(), 2);
   EXPECT_EQ(actor.ActiveAnimationName(), "jump");
   EXPECT_EQ(actor.AnimationMode(), aamBounceForward);
@@ -210,7 +204,6 @@ TEST_F(ObjectFunctions, MainActorTakesAnAnimatedObjectDefinition) {
   EXPECT_EQ(actor.Material()->LibMaterialName(), "Steel") << "NULL keeps the material";
   EXPECT_FALSE(dataModule_.CDSAnimObject.Active()) << "the table is closed again";
   EXPECT_EQ(NewBoxes(), "");
-  SetGameFolder(".");
 }
 
 TEST_F(ObjectFunctions, CreatedSolidsStandWithAStaticColliderOfTheirScale) {
@@ -225,15 +218,15 @@ TEST_F(ObjectFunctions, CreatedSolidsStandWithAStaticColliderOfTheirScale) {
                {"CreatePlane", TGamePlane::StaticClass(), csBox},
                {"CreateCylinder", TGameCylinder::StaticClass(), csEllipsoid},
                {"CreateTrapezio", TGameTrapezio::StaticClass(), csBox}};
-  const int occluders = form_.ShadowVolume->Occluders().Count();
+  const int occluders = form_.Parts().ShadowVolume->Occluders().Count();
   for (const Case& c : cases) {
     const std::string name = std::string("Made") + (c.Function + 6);
     EXPECT_EQ(Run(std::string(c.Function) + "('" + name + "', 0, 1, 0, 2, 3, 4); PrintLn(ObjectExists('" + name + "'));"),
               "True\r\n");
-    TGLBaseSceneObject* made = form_.ShadowVolume->FindChildNamed(name);
+    TGLBaseSceneObject* made = form_.Parts().ShadowVolume->FindChildNamed(name);
     ASSERT_TRUE(made) << c.Function;
     EXPECT_EQ(made->ClassType(), c.Class);
-    EXPECT_EQ(made->Parent(), form_.ShadowVolume) << "the default 'Scene' is the search root";
+    EXPECT_EQ(made->Parent(), form_.Parts().ShadowVolume) << "the default 'Scene' is the search root";
     ExpectVector(*made->Position(), 0, 1, 0);
     ExpectVector(*made->Scale(), 2, 3, 4);
     const TGameObjectBlock& block = AsGameObject(made)->Game();
@@ -244,35 +237,35 @@ TEST_F(ObjectFunctions, CreatedSolidsStandWithAStaticColliderOfTheirScale) {
     ASSERT_GE(index, 0);
     auto* collider = static_cast<TGLDCEStatic*>(made->Behaviours().BehaviourAt(index));
     EXPECT_EQ(collider->Shape(), c.Shape) << c.Function;
-    EXPECT_EQ(collider->Manager(), form_.GLDCEManager1);
+    EXPECT_EQ(collider->Manager(), form_.Parts().GLDCEManager1);
     EXPECT_EQ(collider->Friction(), 15);
     EXPECT_EQ(collider->BounceFactor(), 0);
     ExpectVector(*collider->Size(), 2, 3, 4);
   }
-  EXPECT_EQ(form_.ShadowVolume->Occluders().Count(), occluders) << "outside Scene nothing casts";
+  EXPECT_EQ(form_.Parts().ShadowVolume->Occluders().Count(), occluders) << "outside Scene nothing casts";
   EXPECT_EQ(NewBoxes(), "");
 }
 
 TEST_F(ObjectFunctions, CreationParentIsTheNamedObjectAndBadNamesLeaveNothing) {
   Run("CreateCube('Shadowed', 0, 0, 0, 1, 1, 1, 'scene'); CreateSphere('Carried', 1, 0, 0, 1, 1, 1, 'Box1');"
       "CreateCone('Lost', 0, 0, 0, 1, 1, 1, 'Nowhere');");
-  TGLBaseSceneObject* shadowed = form_.Scene->FindChildNamed("Shadowed");
+  TGLBaseSceneObject* shadowed = form_.Parts().Scene->FindChildNamed("Shadowed");
   ASSERT_TRUE(shadowed);
-  EXPECT_EQ(shadowed->Parent(), form_.Scene);
-  const TGLShadowVolumeCasters& occluders = form_.ShadowVolume->Occluders();
+  EXPECT_EQ(shadowed->Parent(), form_.Parts().Scene);
+  const TGLShadowVolumeCasters& occluders = form_.Parts().ShadowVolume->Occluders();
   ASSERT_EQ(occluders.Count(), 2);
   EXPECT_EQ(occluders.CasterAt(0)->Caster(), shadowed);
   ASSERT_TRUE(box_->FindChildNamed("Carried"));
   EXPECT_EQ(occluders.CasterAt(1)->Caster(), box_->FindChildNamed("Carried")) << "Box1 lies below Scene";
-  EXPECT_FALSE(form_.ShadowVolume->FindChildNamed("Lost"));
+  EXPECT_FALSE(form_.Parts().ShadowVolume->FindChildNamed("Lost"));
   EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Nowhere\" not found.\n");
 
   for (const char* bad : {"Shadowed", "carried", "GameViewer", "Two Words"}) {
-    const int children = form_.ShadowVolume->ChildCount();
+    const int children = form_.Parts().ShadowVolume->ChildCount();
     EXPECT_EQ(Run(std::string("CreateCube('") + bad + "', 0, 0, 0, 1, 1, 1); PrintLn('not reached');"), "");
     const std::string box = NewBoxes();
     EXPECT_EQ(box.rfind("ERROR|18|", 0), 0u) << bad << box;
-    EXPECT_EQ(form_.ShadowVolume->ChildCount(), children) << bad << ": the unnamed object is not left behind";
+    EXPECT_EQ(form_.Parts().ShadowVolume->ChildCount(), children) << bad << ": the unnamed object is not left behind";
   }
 }
 
@@ -301,21 +294,21 @@ TEST_F(ObjectFunctions, ForcePushesOnceAlongTheObjectsAxesAndInertiaSpinsObjeto4
 TEST_F(ObjectFunctions, CamerasAreChosenZoomedAndAimedByName) {
   auto* mapCamera = Named<TGameCamera>("Cam2");
   Run("SetCamera('Cam2');");
-  EXPECT_EQ(form_.GameViewer->Camera(), mapCamera);
-  EXPECT_EQ(form_.GLFullScreenViewer1->Camera(), mapCamera);
+  EXPECT_EQ(form_.Parts().GameViewer->Camera(), mapCamera);
+  EXPECT_EQ(form_.Parts().GLFullScreenViewer1->Camera(), mapCamera);
   Run("SetCamera('Crate'); SetCamera('Nope');");
-  EXPECT_EQ(form_.GameViewer->Camera(), mapCamera) << "kept";
+  EXPECT_EQ(form_.Parts().GameViewer->Camera(), mapCamera) << "kept";
   EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Crate\" not is compatible.\n"
                         "Script Error|2|Camera \"Nope\" not found.\n");
   for (const char* name : {"MainCamera", "maincamera"}) {
     Run("SetCamera('Cam2'); SetCamera('" + std::string(name) + "');");
-    EXPECT_EQ(form_.GameViewer->Camera(), form_.MainCamera) << name;
-    EXPECT_EQ(form_.GLFullScreenViewer1->Camera(), form_.MainCamera) << name;
+    EXPECT_EQ(form_.Parts().GameViewer->Camera(), form_.Parts().MainCamera) << name;
+    EXPECT_EQ(form_.Parts().GLFullScreenViewer1->Camera(), form_.Parts().MainCamera) << name;
   }
 
   Run("SetCameraZoom('Cam2', 0); SetCameraZoom('MainCamera', 90);");
   EXPECT_EQ(mapCamera->FocalLength(), 1);
-  EXPECT_EQ(form_.MainCamera->FocalLength(), 90);
+  EXPECT_EQ(form_.Parts().MainCamera->FocalLength(), 90);
   Run("SetCameraZoom('Cam2', -5);");
   EXPECT_EQ(mapCamera->FocalLength(), 1);
 
@@ -333,16 +326,16 @@ TEST_F(ObjectFunctions, CamerasAreChosenZoomedAndAimedByName) {
 
 TEST_F(ObjectFunctions, WindowSizeCaptionFrameRateSceneEffectAndActorReload) {
   EXPECT_EQ(Run("PrintLn(GetScreenWidth); PrintLn(GetScreenHeight);"),
-            std::to_string(form_.GameViewer->w()) + "\r\n" + std::to_string(form_.GameViewer->h()) + "\r\n");
-  EXPECT_EQ(form_.GameViewer->w(), 792);
+            std::to_string(form_.Parts().GameViewer->w()) + "\r\n" + std::to_string(form_.Parts().GameViewer->h()) + "\r\n");
+  EXPECT_EQ(form_.Parts().GameViewer->w(), 792);
   Run("SetWindowCaption('Caf\xE9 Quest');");
   EXPECT_STREQ(form_.Window().label(), "Caf\xC3\xA9 Quest");
   Run("ShowFPS;");
-  EXPECT_TRUE(form_.State().ShowFPSEnabled && form_.FPSText->Visible());
+  EXPECT_TRUE(form_.State().ShowFPSEnabled && form_.Parts().FPSText->Visible());
   Run("HideFPS;");
-  EXPECT_FALSE(form_.State().ShowFPSEnabled || form_.FPSText->Visible());
+  EXPECT_FALSE(form_.State().ShowFPSEnabled || form_.Parts().FPSText->Visible());
 
-  auto* effect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(form_.ShadowVolume);
+  auto* effect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(form_.Parts().ShadowVolume);
   Run("SetSceneEffect('Gray');");  // before the game start made one: nothing
   EXPECT_EQ(effect->Preset(), pepNone);
   form_.State().ScenePostEffect = effect;
@@ -358,10 +351,8 @@ TEST_F(ObjectFunctions, WindowSizeCaptionFrameRateSceneEffectAndActorReload) {
   }
   EXPECT_EQ(NewBoxes(), "");
 
-  SetGameFolder(folder_.string() + "/");
   Run("ReloadMainActor;");
   EXPECT_NE(NewBoxes().find("Data/MainChar.zrd\" not found!"), std::string::npos) << "the character loader's box";
-  SetGameFolder(".");
 }
 
 // A played game: the map's start script makes a cube below a map object, blows a model and an

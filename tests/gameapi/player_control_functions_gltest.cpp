@@ -19,7 +19,7 @@ class PlayerControl : public GameFunctions {
 protected:
   ~PlayerControl() override { SetExtraHeldKeys({}); }
   TGameState& State() { return form_.State(); }
-  TGLNavigator& Navigator() { return *form_.GLNavigator1; }
+  TGLNavigator& Navigator() { return *form_.Parts().GLNavigator1; }
 };
 
 TEST_F(PlayerControl, SwitchesAndMovementStatesSetTheGamesFlags) {
@@ -70,10 +70,10 @@ TEST_F(PlayerControl, OnlyTheAwaitedKeysReleaseSetsTheFlag) {
 
 TEST_F(PlayerControl, RotationTurnsOneDegreeAtATimeAndTheGettersReadTheNavigator) {
   Navigator().SetHorizontalAngle(100);
-  const TVector4f before = form_.Player->Direction()->AsVector();
+  const TVector4f before = form_.Parts().Player->Direction()->AsVector();
   Run("SetMainActorRotation(90, True);");
   EXPECT_FLOAT_EQ(Navigator().HorizontalAngle(), 90);
-  const TVector4f after = form_.Player->Direction()->AsVector();
+  const TVector4f after = form_.Parts().Player->Direction()->AsVector();
   EXPECT_NEAR(VectorDotProduct(before, after), std::cos(DegreesToRadians(10.0f)), 1e-5);
 
   Navigator().SetHorizontalAngle(359.75f);
@@ -89,12 +89,12 @@ TEST_F(PlayerControl, RotationTurnsOneDegreeAtATimeAndTheGettersReadTheNavigator
 TEST_F(PlayerControl, ARotationTheTurnCannotReachEnds) {
   // The game's navigator locks the vertical angle at 0; horizontal angles lie in 0..360.
   Navigator().SetHorizontalAngle(10);
-  const TVector4f direction = form_.Player->Direction()->AsVector();
+  const TVector4f direction = form_.Parts().Player->Direction()->AsVector();
   Run("SetMainActorRotation(5, False); SetMainActorRotation(-3, False); SetMainActorRotation(400, True);"
       "SetMainActorRotation(-1, True); SetMainActorRotation(0, False);");
   EXPECT_EQ(Navigator().VerticalAngle(), 0);
   EXPECT_FLOAT_EQ(Navigator().HorizontalAngle(), 10);
-  EXPECT_EQ(form_.Player->Direction()->AsVector(), direction) << "nothing turned";
+  EXPECT_EQ(form_.Parts().Player->Direction()->AsVector(), direction) << "nothing turned";
   // With room to pitch, the turn goes up to the lock and stops there.
   Navigator().SetMaxAngle(30);
   Run("SetMainActorRotation(20, False);");
@@ -108,15 +108,15 @@ TEST_F(PlayerControl, ARotationTheTurnCannotReachEnds) {
 class ScriptedWalk : public PlayerControl {
 protected:
   ScriptedWalk() {
-    auto* floor = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(form_.Scene);
+    auto* floor = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(form_.Parts().Scene);
     TGLDCEStatic* ground = FindOrAddDCEStatic(floor->Behaviours());
     ground->SetShape(csBox);
     ground->SetSize({40, 1, 40, 0});
-    ground->SetManager(form_.GLDCEManager1);
-    form_.Player->SetPositionXYZ(0, 2, 0);
-    TGLDCEDynamic* collider = FindOrAddDCEDynamicOfObject(form_.Player);
+    ground->SetManager(form_.Parts().GLDCEManager1);
+    form_.Parts().Player->SetPositionXYZ(0, 2, 0);
+    TGLDCEDynamic* collider = FindOrAddDCEDynamicOfObject(form_.Parts().Player);
     collider->SetSize({0.5f, 0.5f, 0.5f, 0});
-    collider->SetManager(form_.GLDCEManager1);
+    collider->SetManager(form_.Parts().GLDCEManager1);
     form_.Session().Character().MoveValues().MoveForce = 3;
     State().KeyCodes[gkUp] = VK_UP;
     State().PlayerMoveEnabled = true;
@@ -126,14 +126,14 @@ protected:
     for (int i = 0; i < n; ++i) {
       time_ += 0.02;
       form_.GLCadencer1Progress(nullptr, 0.02, time_);
-      form_.GameScene->Objects()->AdvanceTime(0.02, time_);
+      form_.Parts().GameScene->Objects()->AdvanceTime(0.02, time_);
     }
   }
   // How far Player went across the floor in `n` frames.
   float Walked(int n) {
-    const TVector4f start = form_.Player->Position()->AsVector();
+    const TVector4f start = form_.Parts().Player->Position()->AsVector();
     Frames(n);
-    const TVector4f end = form_.Player->Position()->AsVector();
+    const TVector4f end = form_.Parts().Player->Position()->AsVector();
     return std::hypot(end.x - start.x, end.z - start.z);
   }
   double time_ = 0;
