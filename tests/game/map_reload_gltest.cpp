@@ -6,11 +6,10 @@
 #include <malloc.h>
 
 #include "core/material/material_library.h"
-#include "game/event_host.h"
 #include "game/game_classes.h"
 #include "game/game_session.h"
 #include "world/shadow_volume.h"
-#include "window_fixture.h"
+#include "session_fixture.h"
 #include "map_fixture.h"
 #include "material_fixture.h"
 
@@ -63,9 +62,8 @@ TEST(MapReload, ReloadingAMapFiftyTimesKeepsTheHeapFlat) {
                {"ScriptOnCreate", "var s: String; s := 'created';"},
                {"ScriptMainLoop", "var t: Integer; t := 2;"},
                {"ScriptOnDestroy", "var u: Integer; u := 3;"}}});
-  TFormUnderTest under(game);
-  TGameSession& session = under.Form().Session();
-  new TFormEventos(session);  // owned by the main window
+  TSessionUnderTest under(game);  // with its script host
+  TGameSession& session = under.Session();
   const std::string map = "Mapas\\Start.zrm";
   session.State().CurrentMapFile = map;
   auto reload = [&] {
