@@ -24,7 +24,6 @@
 #include "game/main_form.h"
 #include "gameapi/basic_classes.h"
 #include "mesh/formats/built_in_formats.h"
-#include "platform/content_path.h"
 #include "platform/dialogs.h"
 #include "stress_map.h"
 #include "support/recording_context.h"
@@ -79,14 +78,12 @@ public:
     fs::copy(KV_DEMO_GAME, folder_, fs::copy_options::recursive);
     demo::WriteStressMap((folder_ / "Mapas" / "stress.zrm").string());
     const std::string game = folder_.string() + "/";
-    if (chdir(game.c_str()) != 0) throw std::runtime_error("cannot enter " + game);
     // A box would wait for a person: answered at once and kept for the check after each switch.
     SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
-    SetGameFolder(game);
     SetGameScriptUnits(&LinkGameScriptUnits);
     RegisterBuiltInModelFormats();
     data_ = new TDataModule1(&application_);
-    form_ = new TMainForm(&application_, *data_, game, "demo");
+    form_ = new TMainForm(&application_, *data_, game, "demo", TWorkingFolder::EnterGameFolder);
     // Script runs are counted, to show that a tick runs the 500 OnLoop scripts.
     TGameScripts& scripts = form_->Session().Scripts();
     scripts.Runner = [this, &scripts](const std::shared_ptr<TProgram>& program, const TScriptEvent& event) {

@@ -7,6 +7,7 @@
 
 #include "core/scene/base_scene_object.h"
 #include "game_fixture.h"
+#include "platform/content_path.h"
 #include "session_fixture.h"
 #include "world/dummy_cube.h"
 
@@ -72,6 +73,23 @@ TEST(GameSession, PlaysTicksReportsAContactAndSwitchesMapsWithoutAWindow) {
   EXPECT_TRUE(session.Parts().GLCadencer1->Enabled());
   EXPECT_EQ(game.View().Calls, std::vector<std::string>{"ApplyProject"});
   EXPECT_EQ(game.Boxes(), "");
+}
+
+TEST(GameSession, AGameFolderThatCannotBeEnteredEndsTheSessionBeforeItStandsAndChangesNothing) {
+  const std::filesystem::path missing = FreshFolder("game") / "gone";
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string rootBefore = GameContentPaths().Root();
+  TDataModule1 data;
+  TRecordingView view;
+  try {
+    TGameSession session(data, view, missing.string() + "/", "Game", TWorkingFolder::EnterGameFolder);
+    ADD_FAILURE() << "the session stands";
+  } catch (const EGameFolderError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot enter the game folder \"" + missing.string() + "/\"");
+  }
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  EXPECT_EQ(GameContentPaths().Root(), rootBefore) << "the session's resolver outlived it";
+  EXPECT_TRUE(view.Calls.empty());
 }
 
 }  // namespace
