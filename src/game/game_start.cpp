@@ -25,7 +25,7 @@ bool TGameSession::Start() {
   // 1-2: fresh game state. A session starts once: its light count, destroy list and the FPS,
   // debug and animation flags are as new; their own writers change them later.
   state_.ScenePostEffect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(parts_.ShadowVolume);
-  state_.PlayerMoveEnabled = true;
+  character_.EnableMove(true);
   // A copy of the runtime in a folder without its game lacks everything: the project table is
   // named first, as the real fault, before the skin or anything else the folder lacks.
   if (!GameContentPaths().Exists(ProjectFileName(state_.ExecutableName))) {
@@ -45,7 +45,7 @@ void TGameSession::Play() {
   parts_.GLCadencer1->SetEnabled(true);
   state_.GameStarted = true;
   SetKeyReleased(false);
-  state_.MainActorControlEnabled = true;
+  character_.EnableKeyControl(true);
   character_.SetAutoMove(0);
 }
 

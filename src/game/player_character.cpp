@@ -172,6 +172,10 @@ void TPlayerCharacter::MoveStep(double d) {
 
 void TPlayerCharacter::SetAutoMove(int32_t state) { state_.AutoMoveState = state; }
 
+void TPlayerCharacter::EnableMove(bool enabled) { state_.PlayerMoveEnabled = enabled; }
+
+void TPlayerCharacter::EnableKeyControl(bool enabled) { state_.MainActorControlEnabled = enabled; }
+
 void TPlayerCharacter::UpdateMD3Tags() {
   if (LegsTagList && TorsoTagList)
     AttachMD3Parts({parts_.Legs, parts_.Torso, parts_.Head, parts_.Weapon}, *LegsTagList, *TorsoTagList);

@@ -50,6 +50,10 @@ public:
   void MoveStep(double d);
   // The scripted movement AutoMoveState (0 none, 1 walk, 2 run, 3 walk back, 4 and 5 turn).
   void SetAutoMove(int32_t state);
+  // PlayerMoveEnabled: the single mesh moves at all.
+  void EnableMove(bool enabled);
+  // MainActorControlEnabled: the keys move the player.
+  void EnableKeyControl(bool enabled);
   void KeyboardMoveStep(double d) { kv::KeyboardMoveStep(Body(), moveValues_, state_, d); }
   void ScriptedMoveStep(double d) { kv::ScriptedMoveStep(Body(), moveValues_, state_, d); }
   TPlayerBody Body() const;

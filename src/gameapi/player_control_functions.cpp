@@ -28,10 +28,12 @@ void TurnPlayerTo(TGLNavigator& navigator, int32_t angle, bool horizontal) {
   }
 }
 
-// A handler that sets one field of the game state to `value`.
-template <class T>
-TFuncEvalEvent SetState(T TGameState::*field, T value) {
-  return [field, value](TProgramInfo& info) { GameSession(info).State().*field = value; };
+// Handlers that let the player's character move, or its keys move it, or not.
+TFuncEvalEvent EnableMove(bool enabled) {
+  return [enabled](TProgramInfo& info) { GameSession(info).Character().EnableMove(enabled); };
+}
+TFuncEvalEvent EnableKeyControl(bool enabled) {
+  return [enabled](TProgramInfo& info) { GameSession(info).Character().EnableKeyControl(enabled); };
 }
 
 // A handler that sets a Boolean field of the game state from the parameter `param`.
@@ -55,10 +57,10 @@ void DeclarePlayerControlFunctions(TScrUnit& unit) {
   DeclareGameFunction(unit, "SetKeyUpOK", "const State: Boolean", "", [](TProgramInfo& info) {
     GameSession(info).SetKeyReleased(info.ReadVarValue("State").AsBoolean());
   });
-  DeclareGameFunction(unit, "DisablePlayerMove", "", "", SetState(&TGameState::PlayerMoveEnabled, false));
-  DeclareGameFunction(unit, "EnablePlayerMove", "", "", SetState(&TGameState::PlayerMoveEnabled, true));
-  DeclareGameFunction(unit, "DisableMainActorControl", "", "", SetState(&TGameState::MainActorControlEnabled, false));
-  DeclareGameFunction(unit, "EnableMainActorControl", "", "", SetState(&TGameState::MainActorControlEnabled, true));
+  DeclareGameFunction(unit, "DisablePlayerMove", "", "", EnableMove(false));
+  DeclareGameFunction(unit, "EnablePlayerMove", "", "", EnableMove(true));
+  DeclareGameFunction(unit, "DisableMainActorControl", "", "", EnableKeyControl(false));
+  DeclareGameFunction(unit, "EnableMainActorControl", "", "", EnableKeyControl(true));
   const struct {
     const char* Name;
     int32_t State;
