@@ -16,6 +16,9 @@
 #include "game/game_fixture.h"
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_functions.h"
+#include "gui/gui_controls.h"
+#include "gui/hud_sprite.h"
+#include "gui/hud_text.h"
 #include "platform/dialogs.h"
 #include "script/program.h"
 
@@ -24,7 +27,7 @@ namespace {
 
 TEST_F(GameFunctions, MissingObjectShowsTheBoxAndGettersReturnZeroButObjectExistsSaysNothing) {
   // The game start adds objects without a name below the search root (dialog, post effect).
-  TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_.Parts().ShadowVolume);
+  TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(Parts().ShadowVolume);
   EXPECT_EQ(Run("PrintLn(GetObjectPositionX('Nope')); PrintLn(ObjectExists('Nope'));"
                 "PrintLn(ObjectExists('box1')); PrintLn(ObjectExists('player')); PrintLn(ObjectExists(''));"),
             "0\r\nFalse\r\nTrue\r\nTrue\r\nTrue\r\n");
@@ -66,7 +69,7 @@ TEST_F(GameFunctions, ReparentingKeepsLocalValuesAndAMissingParentLeavesTheObjec
   other_->SetPositionXYZ(10, 0, 0);
   box_->SetPositionXYZ(1, 2, 3);
   Run("SetObjectHierarchicalParent('Box1', 'Nowhere');");
-  EXPECT_EQ(box_->Parent(), form_.Parts().Scene);
+  EXPECT_EQ(box_->Parent(), Parts().Scene);
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nowhere\" not found.\n");
   Run("SetObjectHierarchicalParent('Box1', 'Other');");
   EXPECT_EQ(box_->Parent(), other_);
@@ -79,7 +82,7 @@ TEST_F(GameFunctions, ReparentingRefusesToMakeALoopAndLeavesTheTree) {
   for (const char* loop : {"SetObjectHierarchicalParent('Other', 'Box1');", "SetObjectHierarchicalParent('Box1', 'Box1');"})
     Run(loop);
   EXPECT_EQ(box_->Parent(), other_);
-  EXPECT_EQ(other_->Parent(), form_.Parts().ShadowVolume);
+  EXPECT_EQ(other_->Parent(), Parts().ShadowVolume);
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Other\" cannot go under \"Box1\", which it holds.\n"
                      "Script Error|2|Object \"Box1\" cannot go under \"Box1\", which it holds.\n");
   EXPECT_EQ(Run("PrintLn(ObjectExists('Box1'));"), "True\r\n");
@@ -89,12 +92,12 @@ TEST_F(GameFunctions, DestroyObjectOnlyQueuesTheNameAndHideShowSwitchVisibility)
   EXPECT_EQ(Run("DestroyObject('box1'); HideObject('Box1'); PrintLn(GetObjectVisible('Box1')); ShowObject('BOX1');"
                 "PrintLn(ObjectExists('Box1'));"),
             "False\r\nTrue\r\n");
-  EXPECT_EQ(form_.State().PendingDestroyNames, std::vector<std::string>{"box1"});
+  EXPECT_EQ(State().PendingDestroyNames, std::vector<std::string>{"box1"});
   EXPECT_TRUE(box_->Visible());
 }
 
 TEST_F(GameFunctions, MaterialOnACameraEndsTheRunAndTextureOffsetsReachTheLibraryMaterial) {
-  form_.Parts().MaterialLibrary->Materials()->NewMaterial()->SetName("Stone");
+  Parts().MaterialLibrary->Materials()->NewMaterial()->SetName("Stone");
   Run("SetObjectMaterial('MainCamera', 'Stone'); PrintLn('not reached');");
   EXPECT_EQ(Boxes().rfind("ERROR|18|", 0), 0u) << Boxes();
   EXPECT_NE(Boxes().find("Invalid class typecast"), std::string::npos) << Boxes();
@@ -119,11 +122,11 @@ TEST_F(GameFunctions, GameMessageAfterAGameDialogKeepsTheFaceAndWrapsWithTheFirs
   // The dialog objects come with the game start.
   Run("ShowGameMessage('Hi', 1, 2, 3, 4, 5, 6, 100, False);");
   EXPECT_NE(Boxes().find("The game dialog does not exist"), std::string::npos) << Boxes();
-  TGameState& state = form_.State();
-  state.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TGLForm>(form_.Parts().ShadowVolume);
-  state.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(form_.Parts().ShadowVolume);
-  state.GameDialogText->SetBitmapFont(form_.Parts().GLWindowsBitmapFont1);
-  state.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form_.Parts().ShadowVolume);
+  TGameState& state = State();
+  state.GameDialogForm = TGLBaseSceneObject::CreateAsChild<TGLForm>(Parts().ShadowVolume);
+  state.GameDialogText = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(Parts().ShadowVolume);
+  state.GameDialogText->SetBitmapFont(Parts().GLWindowsBitmapFont1);
+  state.GameDialogFace = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(Parts().ShadowVolume);
   Run("ShowGameDialog('Face', 'Hello there', 100, 200, 10, 20, 32, 32, 40, 50, 60, 70, 1000, True);");
   EXPECT_TRUE(state.GameDialogFace->Visible());
   EXPECT_EQ(state.GameDialogForm->Width(), 200);
@@ -138,7 +141,7 @@ TEST_F(GameFunctions, GameMessageAfterAGameDialogKeepsTheFaceAndWrapsWithTheFirs
 }
 
 TEST_F(GameFunctions, HostFunctionsAndProjectPath) {
-  form_.State().CollidedName1 = "Player";
+  State().CollidedName1 = "Player";
   EXPECT_EQ(Run("PrintLn(GetCollidedObject1 + '|' + GetCollidedObject2 + '|' + ProjectPath);"),
             "Player||C:\\games\\Test\\\r\n");
   Run("MainWeaponShoot;");
@@ -163,7 +166,7 @@ protected:
   typename Effect::TEffectManager* AddEffect(int32_t code) {
     auto* effect = static_cast<Effect*>(box_->Effects().AddEffectOfClass(XCollectionItemClassOf<Effect>()));
     effect->CodObjeto = code;
-    effect->EffectManager = new typename Effect::TEffectManager(&form_);
+    effect->EffectManager = new typename Effect::TEffectManager(&Owner());
     effect->SetManager(effect->EffectManager);
     return effect->EffectManager;
   }
@@ -267,7 +270,7 @@ TEST_F(EffectFunctions, ExplosionsFillTheStoreAndMaxParticlesIsNeverNegative) {
 class WaterFunctions : public GameFunctions {
 protected:
   WaterFunctions() {
-    sea_ = TGLBaseSceneObject::CreateAsChild<TGameWaterPlane>(form_.Parts().ShadowVolume);
+    sea_ = TGLBaseSceneObject::CreateAsChild<TGameWaterPlane>(Parts().ShadowVolume);
     sea_->SetName("Sea");
   }
   TGameWaterPlane* sea_ = nullptr;

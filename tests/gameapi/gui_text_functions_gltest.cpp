@@ -1,38 +1,16 @@
-// The GUI text functions on a map's GUI controls, and the loading screen.
+// The GUI text functions on a map's GUI controls.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/game_gui_classes.h"
 #include "gameapi/game_functions.h"
+#include "gameapi/gui_text_fixture.h"
 #include "gui/hud_sprite.h"
 #include "gui/hud_text.h"
 
 namespace kv {
 namespace {
-
-// A GUI form "Dialog" below Scene holding an edit, a button, a label and two check boxes of
-// group 1, as the map's GUI rows make them.
-class GuiTextFunctions : public GameFunctions {
-protected:
-  GuiTextFunctions() {
-    auto* dialog = Add<TGameGUIForm>(form_.Parts().Scene, "Dialog");
-    Add<TGameGUIEdit>(dialog, "Name");
-    Add<TGameGUIButton>(dialog, "Go");
-    Add<TGameGUILabel>(dialog, "Hint");
-    for (const char* name : {"Easy", "Hard"}) Add<TGameGUICheckBox>(dialog, name)->SetGroup(1);
-  }
-  template <class T>
-  T* Add(TGLBaseSceneObject* parent, const char* name) {
-    T* control = TGLBaseSceneObject::CreateAsChild<T>(parent);
-    control->SetName(name);
-    return control;
-  }
-  template <class T>
-  T& Control(const char* name) {
-    return *dynamic_cast<T*>(form_.Parts().Scene->FindChildNamed(name));
-  }
-};
 
 TEST_F(GuiTextFunctions, EachControlClassHasItsTextPair) {
   struct Case {
@@ -68,36 +46,6 @@ TEST_F(GuiTextFunctions, CheckingABoxUnchecksTheOtherOfItsGroup) {
                 "SetCheckBoxChecked('hard', True); Print(GetCheckBoxChecked('Easy')); PrintLn(GetCheckBoxChecked('Hard'));"
                 "SetCheckBoxChecked('Hard', False); Print(GetCheckBoxChecked('Easy')); PrintLn(GetCheckBoxChecked('Hard'));"),
             "TrueFalseTrue\r\nFalseFalse\r\n");
-}
-
-TEST_F(GuiTextFunctions, TheLoadingScreenCoversTheViewerOnceAndGoesAway) {
-  form_.Parts().GameViewer->size(200, 100);
-  Run("ShowLoadingScreen('Splash', 'Loading...', 10, 20);");
-  auto* image = dynamic_cast<TGLHUDSprite*>(form_.Parts().Scene->FindChildNamed("LoadImg"));
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->Parent(), form_.Parts().Scene);
-  ExpectVector(*image->Position(), 100, 50, 0);
-  EXPECT_EQ(image->Width(), 200);
-  EXPECT_EQ(image->Height(), 100);
-  EXPECT_EQ(image->Material()->LibMaterialName(), "Splash");
-  ASSERT_EQ(image->ChildCount(), 1);
-  auto* text = dynamic_cast<TGLHUDText*>(image->ChildAt(0));
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->Name(), "LoadText");
-  EXPECT_EQ(text->Text(), "Loading...");
-  ExpectVector(*text->Position(), 10, 20, 0);
-  EXPECT_EQ(text->BitmapFont(), form_.Parts().GLWindowsBitmapFont2);
-
-  // A second call changes neither the picture nor the text.
-  Run("ShowLoadingScreen('Other', 'Again', 1, 2);");
-  EXPECT_EQ(form_.Parts().Scene->FindChildNamed("LoadImg"), image);
-  EXPECT_EQ(text->Text(), "Loading...");
-  EXPECT_EQ(image->Material()->LibMaterialName(), "Splash");
-
-  Run("HideLoadingScreen; HideLoadingScreen;");
-  EXPECT_EQ(form_.Parts().Scene->FindChildNamed("LoadImg"), nullptr);
-  EXPECT_EQ(form_.Parts().Scene->FindChildNamed("LoadText"), nullptr);
-  EXPECT_EQ(Boxes(), "");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The light functions on a map light, and what the material, light and loading-screen functions
-// change in the game's drawn frame.
+// The light functions on a map light, and what the material and light functions change in the
+// game's drawn frame.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,27 +10,13 @@
 #include "core/view/non_visual_viewer.h"
 #include "game/game_classes.h"
 #include "gameapi/game_functions.h"
+#include "gameapi/light_fixture.h"
 #include "platform/glx_display.h"
 #include "world/cube.h"
 #include "core/scene/scene_object_kinds.h"
 
 namespace kv {
 namespace {
-
-// A map light "Lamp" as the map loader makes it: a hidden marker carrying an omni light.
-class LightFunctions : public GameFunctions {
-protected:
-  LightFunctions() {
-    lamp_ = TGLBaseSceneObject::CreateAsChild<TGameLight>(form_.Parts().Scene);
-    lamp_->SetName("Lamp");
-    lamp_->LightSource = light_ = new TGLLightSource(&form_);
-    light_->SetLightStyle(lsOmni);
-    lamp_->AddChild(light_);
-    lamp_->SetVisible(false);
-  }
-  TGameLight* lamp_ = nullptr;
-  TGLLightSource* light_ = nullptr;
-};
 
 TEST_F(LightFunctions, EverySetterReachesTheLightSourceAndItsGetterReadsItBack) {
   EXPECT_EQ(Run("SetLightConstAttenuation('lamp', 0.5); SetLightLinearAttenuation('Lamp', 0.25);"
@@ -76,47 +62,6 @@ TEST_F(LightFunctions, NamesOfOtherObjectsDoNothingAndShowNothing) {
   EXPECT_EQ(Boxes(), "");
 }
 
-// The game's own scene drawn off-screen: a cube "Wall" in the library material "Paint" facing a
-// camera, lit by the map light in front of it when lighting is on.
-class GameDrawing : public LightFunctions {
-protected:
-  static constexpr int kSize = 64;
-  using Rgb = std::array<int, 3>;
-
-  void SetUp() override {
-    if (!GLXDisplayAvailable()) GTEST_SKIP() << "no X display with GLX";
-    paint_ = form_.Parts().MaterialLibrary->Materials()->NewMaterial();
-    paint_->SetName("Paint");
-    paint_->Material()->FrontProperties()->Diffuse()->SetRGBA(1, 0, 0, 1);
-    paint_->Material()->FrontProperties()->Ambient()->SetRGBA(0, 0, 0, 1);
-    auto* wall = TGLBaseSceneObject::CreateAsChild<TGameCube>(form_.Parts().Scene);
-    wall->SetName("Wall");
-    wall->SetScale({5, 5, 5, 0});
-    wall->Material()->SetMaterialLibrary(form_.Parts().MaterialLibrary);
-    wall->Material()->SetLibMaterialName("Paint");
-    lamp_->SetPositionXYZ(0, 0, 30);  // far enough to light the face evenly
-    light_->Diffuse()->SetRGBA(1, 1, 1, 1);
-    light_->Ambient()->SetRGBA(0, 0, 0, 1);
-    auto* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(form_.Parts().GameScene->Cameras());
-    camera->SetPositionXYZ(0, 0, 20);  // beyond the near plane of so small a view
-    viewer_->SetWidth(kSize);
-    viewer_->SetHeight(kSize);
-    viewer_->SetCamera(camera);
-    viewer_->Buffer().SetBackgroundColor(0);
-    viewer_->Buffer().SetAmbientColor({0, 0, 0, 1});
-  }
-  Rgb Centre() {
-    viewer_->Render();
-    unsigned char rgba[4] = {};
-    viewer_->ReadPixel(kSize / 2, kSize / 2, rgba);
-    return {rgba[0], rgba[1], rgba[2]};
-  }
-
-  TGLLibMaterial* paint_ = nullptr;
-  TComponent owner_;
-  TGLMemoryViewer* viewer_ = new TGLMemoryViewer(&owner_);
-};
-
 TEST_F(GameDrawing, AMaterialColourChangeShowsInTheFrame) {
   viewer_->Buffer().SetLighting(false);
   EXPECT_EQ(Centre(), (Rgb{255, 0, 0}));
@@ -134,17 +79,6 @@ TEST_F(GameDrawing, ALightSwitchedOffDarkensTheFrame) {
   EXPECT_EQ(Centre(), (Rgb{0, 0, 0}));
   Run("SetLightShining('Lamp', True); SetLightDiffuseColor('Lamp', 0.5, 0.5, 0.5, 1);");
   EXPECT_NEAR(Centre()[0], lit[0] / 2, 3);
-}
-
-TEST_F(GameDrawing, TheLoadingScreenCoversTheFrameUntilItIsHidden) {
-  viewer_->Buffer().SetLighting(false);
-  TGLLibMaterial* cover = form_.Parts().MaterialLibrary->Materials()->NewMaterial();
-  cover->SetName("Cover");
-  cover->Material()->FrontProperties()->Diffuse()->SetRGBA(0, 0, 1, 1);
-  Run("ShowLoadingScreen('Cover', '', 0, 0);");
-  EXPECT_EQ(Centre(), (Rgb{0, 0, 255}));
-  Run("HideLoadingScreen;");
-  EXPECT_EQ(Centre(), (Rgb{255, 0, 0}));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 class MaterialFunctions : public GameFunctions {
 protected:
   MaterialFunctions() : GameFunctions(TGameAt::TestFolder) {
-    stone_ = form_.Parts().MaterialLibrary->Materials()->NewMaterial();
+    stone_ = Parts().MaterialLibrary->Materials()->NewMaterial();
     stone_->SetName("Stone");
   }
   TGLMaterial& Stone() { return *stone_->Material(); }

@@ -1,5 +1,5 @@
-// BasicClasses on a main window: animation and MD3 functions, model data and explosions, object
-// creation and physics, camera, view and window functions.
+// BasicClasses in a game: animation and MD3 functions, model data and explosions, object creation
+// and physics.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "collision/inertia.h"
 #include "game/game_classes.h"
 #include "gameapi/game_functions.h"
+#include "gameapi/object_fixture.h"
 #include "platform/streams.h"
 #include "support/md2_test_writer.h"
 #include "world/explosion_fx.h"
@@ -16,58 +17,17 @@
 namespace kv {
 namespace {
 
-// Frames stand, walk (two frames) and run of a small MD2 model.
-std::string WalkerModel() { return test::WriteMD2({"stand01", "walk01", "walk02", "run01"}); }
-
-void LoadWalker(TGLActor& actor) {
-  TMemoryStream stream{WalkerModel()};
-  actor.LoadModelStream("walker.md2", stream);
-}
-
-// Beside Box1 and Other: the animated object "Walker" and the cube "Crate" below Scene, the MD3
-// object "Robot" with legs and torso actors, and the player's actor, all with the walker model.
-class ObjectFunctions : public GameFunctions {
-protected:
-  ObjectFunctions() : GameFunctions(TGameAt::TestFolder) {
-    walker_ = Named<TGameAnimObject>("Walker");
-    crate_ = Named<TGameCube>("Crate");
-    robot_ = Named<TGameMD3Object>("Robot");
-    robot_->LegsActor = TGLBaseSceneObject::CreateAsChild<TGLActor>(robot_);
-    robot_->TorsoActor = TGLBaseSceneObject::CreateAsChild<TGLActor>(robot_);
-    for (TGLActor* actor : {(TGLActor*)walker_, robot_->LegsActor, robot_->TorsoActor, form_.Parts().MainActor})
-      LoadWalker(*actor);
-  }
-  template <class T>
-  T* Named(const char* name) {
-    T* object = TGLBaseSceneObject::CreateAsChild<T>(form_.Parts().Scene);
-    object->SetName(name);
-    return object;
-  }
-  // The Boxes() lines since the last call.
-  std::string NewBoxes() {
-    const std::string all = Boxes();
-    std::string fresh = all.substr(std::min(seenBoxes_, all.size()));
-    seenBoxes_ = all.size();
-    return fresh;
-  }
-
-  TGameAnimObject* walker_ = nullptr;
-  TGameCube* crate_ = nullptr;
-  TGameMD3Object* robot_ = nullptr;
-  size_t seenBoxes_ = 0;
-};
-
 TEST_F(ObjectFunctions, AnimationSwitchesByNameAndMainActorIsTheExactShortcut) {
   EXPECT_EQ(Run("SetObjectAnimation('Walker', 'RUN'); PrintLn(GetObjectAnimation('walker'));"
                 "SetObjectAnimation('Walker', 'fly'); PrintLn(GetObjectAnimation('Walker'));"
                 "SetObjectAnimation('MainActor', 'walk'); PrintLn(GetObjectAnimation('MainActor'));"),
             "run\r\nrun\r\nwalk\r\n");
-  EXPECT_EQ(form_.Parts().MainActor->CurrentFrame(), 1) << "switched at once to the first frame";
+  EXPECT_EQ(Parts().MainActor->CurrentFrame(), 1) << "switched at once to the first frame";
   EXPECT_EQ(NewBoxes(), "");
   // The exact name skips the lookup; another spelling finds the player's actor by name.
-  form_.Parts().MainActor->SetName("Hero");
+  Parts().MainActor->SetName("Hero");
   Run("SetObjectAnimationMode('MainActor', 'PlayOnce'); SetObjectAnimation('mainactor', 'run');");
-  EXPECT_EQ(form_.Parts().MainActor->AnimationMode(), aamPlayOnce);
+  EXPECT_EQ(Parts().MainActor->AnimationMode(), aamPlayOnce);
   EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"mainactor\" not found.\n");
 
   walker_->SetCurrentFrame(0);
@@ -99,7 +59,7 @@ TEST_F(ObjectFunctions, ModeWordsAreExactAndSpeedRoundsHalvesToEven) {
               std::string(c.Word) + "\r\n");
     EXPECT_EQ(walker_->AnimationMode(), c.Mode);
   }
-  form_.Parts().MainActor->SetAnimationMode(aamBounceForward);
+  Parts().MainActor->SetAnimationMode(aamBounceForward);
   EXPECT_EQ(Run("PrintLn(GetObjectAnimationMode('MainActor'));"), "BounceForward\r\n");
 
   EXPECT_EQ(Run("SetObjectAnimationSpeed('Walker', 100.5); PrintLn(GetObjectAnimationSpeed('Walker'));"
@@ -109,7 +69,7 @@ TEST_F(ObjectFunctions, ModeWordsAreExactAndSpeedRoundsHalvesToEven) {
   EXPECT_EQ(Run("SetObjectAnimationSpeed('MainActor', 5); PrintLn(GetObjectAnimationSpeed('Crate'));"
                 "PrintLn('[' + GetObjectAnimationMode('Crate') + ']');"),
             "0\r\n[]\r\n");
-  EXPECT_EQ(form_.Parts().MainActor->Interval(), 5);
+  EXPECT_EQ(Parts().MainActor->Interval(), 5);
   EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Crate\" not is compatible.\n"
                         "Script Error|2|Object \"Crate\" not is compatible.\n");
 }
@@ -182,7 +142,7 @@ TEST_F(ObjectFunctions, EveryExplodeAddsAnotherStartedEffect) {
 TEST_F(ObjectFunctions, MainActorTakesAnAnimatedObjectDefinition) {
   Run("LoadMainActorFromMD2Actors('Knight');");
   EXPECT_NE(NewBoxes().find("Data/AnimObjects.zrd\" not found!"), std::string::npos);
-  form_.Parts().MaterialLibrary->Materials()->NewMaterial()->SetName("Steel");
+  Parts().MaterialLibrary->Materials()->NewMaterial()->SetName("Steel");
   test::WriteTable(folder_ / "Data" / "AnimObjects.zrd", "CDSAnimObject",
                    {{{"Cod", "1"}, {"Nome", "Knight"}, {"Modelo", test::WriteMD2({"idle01", "jump01", "jump02"})},
                      {"FileName", "knight.md2"}, {"AnimationMode", "BounceForward"}, {"Material", "Steel"},
@@ -191,9 +151,9 @@ TEST_F(ObjectFunctions, MainActorTakesAnAnimatedObjectDefinition) {
                      {"AnimationMode", "loop"}, {"Material", "NULL"}, {"Animation", ""}},
                     {{"Cod", "3"}, {"Nome", "Ghost"}, {"Modelo", ""}, {"FileName", "g.md2"}, {"AnimationMode", "Loop"},
                      {"Material", "Steel"}, {"Animation", "walk"}}});
-  form_.Parts().MainActor->SetAnimationMode(aamNone);
+  Parts().MainActor->SetAnimationMode(aamNone);
   Run("LoadMainActorFromMD2Actors('Knight');");
-  TGLActor& actor = *form_.Parts().MainActor;
+  TGLActor& actor = *Parts().MainActor;
   EXPECT_EQ(actor.Animations().Count(), 2);
   EXPECT_EQ(actor.ActiveAnimationName(), "jump");
   EXPECT_EQ(actor.AnimationMode(), aamBounceForward);
@@ -218,15 +178,15 @@ TEST_F(ObjectFunctions, CreatedSolidsStandWithAStaticColliderOfTheirScale) {
                {"CreatePlane", TGamePlane::StaticClass(), csBox},
                {"CreateCylinder", TGameCylinder::StaticClass(), csEllipsoid},
                {"CreateTrapezio", TGameTrapezio::StaticClass(), csBox}};
-  const int occluders = form_.Parts().ShadowVolume->Occluders().Count();
+  const int occluders = Parts().ShadowVolume->Occluders().Count();
   for (const Case& c : cases) {
     const std::string name = std::string("Made") + (c.Function + 6);
     EXPECT_EQ(Run(std::string(c.Function) + "('" + name + "', 0, 1, 0, 2, 3, 4); PrintLn(ObjectExists('" + name + "'));"),
               "True\r\n");
-    TGLBaseSceneObject* made = form_.Parts().ShadowVolume->FindChildNamed(name);
+    TGLBaseSceneObject* made = Parts().ShadowVolume->FindChildNamed(name);
     ASSERT_TRUE(made) << c.Function;
     EXPECT_EQ(made->ClassType(), c.Class);
-    EXPECT_EQ(made->Parent(), form_.Parts().ShadowVolume) << "the default 'Scene' is the search root";
+    EXPECT_EQ(made->Parent(), Parts().ShadowVolume) << "the default 'Scene' is the search root";
     ExpectVector(*made->Position(), 0, 1, 0);
     ExpectVector(*made->Scale(), 2, 3, 4);
     const TGameObjectBlock& block = AsGameObject(made)->Game();
@@ -237,36 +197,13 @@ TEST_F(ObjectFunctions, CreatedSolidsStandWithAStaticColliderOfTheirScale) {
     ASSERT_GE(index, 0);
     auto* collider = static_cast<TGLDCEStatic*>(made->Behaviours().BehaviourAt(index));
     EXPECT_EQ(collider->Shape(), c.Shape) << c.Function;
-    EXPECT_EQ(collider->Manager(), form_.Parts().GLDCEManager1);
+    EXPECT_EQ(collider->Manager(), Parts().GLDCEManager1);
     EXPECT_EQ(collider->Friction(), 15);
     EXPECT_EQ(collider->BounceFactor(), 0);
     ExpectVector(*collider->Size(), 2, 3, 4);
   }
-  EXPECT_EQ(form_.Parts().ShadowVolume->Occluders().Count(), occluders) << "outside Scene nothing casts";
+  EXPECT_EQ(Parts().ShadowVolume->Occluders().Count(), occluders) << "outside Scene nothing casts";
   EXPECT_EQ(NewBoxes(), "");
-}
-
-TEST_F(ObjectFunctions, CreationParentIsTheNamedObjectAndBadNamesLeaveNothing) {
-  Run("CreateCube('Shadowed', 0, 0, 0, 1, 1, 1, 'scene'); CreateSphere('Carried', 1, 0, 0, 1, 1, 1, 'Box1');"
-      "CreateCone('Lost', 0, 0, 0, 1, 1, 1, 'Nowhere');");
-  TGLBaseSceneObject* shadowed = form_.Parts().Scene->FindChildNamed("Shadowed");
-  ASSERT_TRUE(shadowed);
-  EXPECT_EQ(shadowed->Parent(), form_.Parts().Scene);
-  const TGLShadowVolumeCasters& occluders = form_.Parts().ShadowVolume->Occluders();
-  ASSERT_EQ(occluders.Count(), 2);
-  EXPECT_EQ(occluders.CasterAt(0)->Caster(), shadowed);
-  ASSERT_TRUE(box_->FindChildNamed("Carried"));
-  EXPECT_EQ(occluders.CasterAt(1)->Caster(), box_->FindChildNamed("Carried")) << "Box1 lies below Scene";
-  EXPECT_FALSE(form_.Parts().ShadowVolume->FindChildNamed("Lost"));
-  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Nowhere\" not found.\n");
-
-  for (const char* bad : {"Shadowed", "carried", "GameViewer", "Two Words"}) {
-    const int children = form_.Parts().ShadowVolume->ChildCount();
-    EXPECT_EQ(Run(std::string("CreateCube('") + bad + "', 0, 0, 0, 1, 1, 1); PrintLn('not reached');"), "");
-    const std::string box = NewBoxes();
-    EXPECT_EQ(box.rfind("ERROR|18|", 0), 0u) << bad << box;
-    EXPECT_EQ(form_.Parts().ShadowVolume->ChildCount(), children) << bad << ": the unnamed object is not left behind";
-  }
 }
 
 TEST_F(ObjectFunctions, ForcePushesOnceAlongTheObjectsAxesAndInertiaSpinsObjeto4Once) {
@@ -289,70 +226,6 @@ TEST_F(ObjectFunctions, ForcePushesOnceAlongTheObjectsAxesAndInertiaSpinsObjeto4
   EXPECT_EQ(NewBoxes(), "");
   EXPECT_EQ(Run("CreateInertia; PrintLn('not reached');"), "");
   EXPECT_NE(NewBoxes().find("Addition of TGLBInertia to TGLBehaviours rejected."), std::string::npos);
-}
-
-TEST_F(ObjectFunctions, CamerasAreChosenZoomedAndAimedByName) {
-  auto* mapCamera = Named<TGameCamera>("Cam2");
-  Run("SetCamera('Cam2');");
-  EXPECT_EQ(form_.Parts().GameViewer->Camera(), mapCamera);
-  EXPECT_EQ(form_.Parts().GLFullScreenViewer1->Camera(), mapCamera);
-  Run("SetCamera('Crate'); SetCamera('Nope');");
-  EXPECT_EQ(form_.Parts().GameViewer->Camera(), mapCamera) << "kept";
-  EXPECT_EQ(NewBoxes(), "Script Error|2|Object \"Crate\" not is compatible.\n"
-                        "Script Error|2|Camera \"Nope\" not found.\n");
-  for (const char* name : {"MainCamera", "maincamera"}) {
-    Run("SetCamera('Cam2'); SetCamera('" + std::string(name) + "');");
-    EXPECT_EQ(form_.Parts().GameViewer->Camera(), form_.Parts().MainCamera) << name;
-    EXPECT_EQ(form_.Parts().GLFullScreenViewer1->Camera(), form_.Parts().MainCamera) << name;
-  }
-
-  Run("SetCameraZoom('Cam2', 0); SetCameraZoom('MainCamera', 90);");
-  EXPECT_EQ(mapCamera->FocalLength(), 1);
-  EXPECT_EQ(form_.Parts().MainCamera->FocalLength(), 90);
-  Run("SetCameraZoom('Cam2', -5);");
-  EXPECT_EQ(mapCamera->FocalLength(), 1);
-
-  Run("SetCameraTarget('Cam2', 'Walker');");
-  EXPECT_EQ(mapCamera->TargetObject(), walker_);
-  Run("SetCameraTarget('Nope', 'Nada'); SetCameraTarget('Crate', 'Nada'); SetCameraTarget('Crate', 'Walker');"
-      "RemoveCameraTarget('Crate');");
-  EXPECT_EQ(NewBoxes(), "Script Error|2|Camera \"Nope\" not found.\n"
-                        "Script Error|2|Object \"Nada\" not found.\n"
-                        "Script Error|2|Object \"Crate\" not is compatible.\n"
-                        "Script Error|2|Object \"Crate\" not is compatible.\n");
-  Run("RemoveCameraTarget('cam2');");
-  EXPECT_EQ(mapCamera->TargetObject(), nullptr);
-}
-
-TEST_F(ObjectFunctions, WindowSizeCaptionFrameRateSceneEffectAndActorReload) {
-  EXPECT_EQ(Run("PrintLn(GetScreenWidth); PrintLn(GetScreenHeight);"),
-            std::to_string(form_.Parts().GameViewer->w()) + "\r\n" + std::to_string(form_.Parts().GameViewer->h()) + "\r\n");
-  EXPECT_EQ(form_.Parts().GameViewer->w(), 792);
-  Run("SetWindowCaption('Caf\xE9 Quest');");
-  EXPECT_STREQ(form_.Window().label(), "Caf\xC3\xA9 Quest");
-  Run("ShowFPS;");
-  EXPECT_TRUE(form_.State().ShowFPSEnabled && form_.Parts().FPSText->Visible());
-  Run("HideFPS;");
-  EXPECT_FALSE(form_.State().ShowFPSEnabled || form_.Parts().FPSText->Visible());
-
-  auto* effect = TGLBaseSceneObject::CreateAsChild<TGLPostEffect>(form_.Parts().ShadowVolume);
-  Run("SetSceneEffect('Gray');");  // before the game start made one: nothing
-  EXPECT_EQ(effect->Preset(), pepNone);
-  form_.State().ScenePostEffect = effect;
-  struct Case {
-    const char* Word;
-    TGLPostEffectPreset Preset;
-  } cases[] = {{"Gray", pepGray},   {"Negative", pepNegative},       {"Distort", pepDistort},
-               {"Noise", pepNoise}, {"NightVision", pepNightVision}, {"Blur", pepBlur},
-               {"gray", pepNone},   {"Gray", pepGray},               {"Sepia", pepNone}};
-  for (const Case& c : cases) {
-    Run(std::string("SetSceneEffect('") + c.Word + "');");
-    EXPECT_EQ(effect->Preset(), c.Preset) << c.Word;
-  }
-  EXPECT_EQ(NewBoxes(), "");
-
-  Run("ReloadMainActor;");
-  EXPECT_NE(NewBoxes().find("Data/MainChar.zrd\" not found!"), std::string::npos) << "the character loader's box";
 }
 
 // A played game: the map's start script makes a cube below a map object, blows a model and an

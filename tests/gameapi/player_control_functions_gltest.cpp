@@ -1,26 +1,19 @@
-// The player control functions: the game's flags, the key polling and the wait for a key's
-// release, the player's angles through the navigator, and the scripted walk in the frame loop.
+// The player control functions: the game's flags, the key polling and the player's angles
+// through the navigator.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "collision/dce_colliders.h"
 #include "collision/navigator.h"
 #include "core/math/vector_geometry.h"
 #include "core/view/keyboard.h"
 #include "gameapi/game_functions.h"
+#include "gameapi/player_control_fixture.h"
 #include "platform/virtual_keys.h"
 
 namespace kv {
 namespace {
-
-class PlayerControl : public GameFunctions {
-protected:
-  ~PlayerControl() override { SetExtraHeldKeys({}); }
-  TGameState& State() { return form_.State(); }
-  TGLNavigator& Navigator() { return *form_.Parts().GLNavigator1; }
-};
 
 TEST_F(PlayerControl, SwitchesAndMovementStatesSetTheGamesFlags) {
   struct Case {
@@ -57,23 +50,12 @@ TEST_F(PlayerControl, KeysAreReadAsTheKeyPollingSeesThem) {
             "TrueTrueFalse\r\nFalseFalse\r\n");
 }
 
-TEST_F(PlayerControl, OnlyTheAwaitedKeysReleaseSetsTheFlag) {
-  EXPECT_EQ(Run("SetWaitKeyUp(32); PrintLn(GetWaitKeyIsUp);"), "False\r\n");
-  form_.FormKeyUp(VK_RETURN);
-  EXPECT_EQ(Run("PrintLn(GetWaitKeyIsUp);"), "False\r\n");
-  form_.FormKeyUp(VK_SPACE);
-  EXPECT_EQ(Run("PrintLn(GetWaitKeyIsUp); SetWaitKeyUp(32); PrintLn(GetWaitKeyIsUp);"), "True\r\nFalse\r\n");
-  EXPECT_EQ(Run("SetKeyUpOK(True); Print(GetWaitKeyIsUp); SetKeyUpOK(False); PrintLn(GetWaitKeyIsUp);"),
-            "TrueFalse\r\n");
-  EXPECT_EQ(State().WaitKeyCode, 32);
-}
-
 TEST_F(PlayerControl, RotationTurnsOneDegreeAtATimeAndTheGettersReadTheNavigator) {
   Navigator().SetHorizontalAngle(100);
-  const TVector4f before = form_.Parts().Player->Direction()->AsVector();
+  const TVector4f before = Parts().Player->Direction()->AsVector();
   Run("SetMainActorRotation(90, True);");
   EXPECT_FLOAT_EQ(Navigator().HorizontalAngle(), 90);
-  const TVector4f after = form_.Parts().Player->Direction()->AsVector();
+  const TVector4f after = Parts().Player->Direction()->AsVector();
   EXPECT_NEAR(VectorDotProduct(before, after), std::cos(DegreesToRadians(10.0f)), 1e-5);
 
   Navigator().SetHorizontalAngle(359.75f);
@@ -89,66 +71,18 @@ TEST_F(PlayerControl, RotationTurnsOneDegreeAtATimeAndTheGettersReadTheNavigator
 TEST_F(PlayerControl, ARotationTheTurnCannotReachEnds) {
   // The game's navigator locks the vertical angle at 0; horizontal angles lie in 0..360.
   Navigator().SetHorizontalAngle(10);
-  const TVector4f direction = form_.Parts().Player->Direction()->AsVector();
+  const TVector4f direction = Parts().Player->Direction()->AsVector();
   Run("SetMainActorRotation(5, False); SetMainActorRotation(-3, False); SetMainActorRotation(400, True);"
       "SetMainActorRotation(-1, True); SetMainActorRotation(0, False);");
   EXPECT_EQ(Navigator().VerticalAngle(), 0);
   EXPECT_FLOAT_EQ(Navigator().HorizontalAngle(), 10);
-  EXPECT_EQ(form_.Parts().Player->Direction()->AsVector(), direction) << "nothing turned";
+  EXPECT_EQ(Parts().Player->Direction()->AsVector(), direction) << "nothing turned";
   // With room to pitch, the turn goes up to the lock and stops there.
   Navigator().SetMaxAngle(30);
   Run("SetMainActorRotation(20, False);");
   EXPECT_FLOAT_EQ(Navigator().VerticalAngle(), 20);
   Run("SetMainActorRotation(50, False);");
   EXPECT_FLOAT_EQ(Navigator().VerticalAngle(), 30);
-}
-
-// Player on a floor with its collider, as the character loader leaves it; frames run the game's
-// frame handler, then the scene.
-class ScriptedWalk : public PlayerControl {
-protected:
-  ScriptedWalk() {
-    auto* floor = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(form_.Parts().Scene);
-    TGLDCEStatic* ground = FindOrAddDCEStatic(floor->Behaviours());
-    ground->SetShape(csBox);
-    ground->SetSize({40, 1, 40, 0});
-    ground->SetManager(form_.Parts().GLDCEManager1);
-    form_.Parts().Player->SetPositionXYZ(0, 2, 0);
-    TGLDCEDynamic* collider = FindOrAddDCEDynamicOfObject(form_.Parts().Player);
-    collider->SetSize({0.5f, 0.5f, 0.5f, 0});
-    collider->SetManager(form_.Parts().GLDCEManager1);
-    form_.Session().Character().MoveValues().MoveForce = 3;
-    State().KeyCodes[gkUp] = VK_UP;
-    State().PlayerMoveEnabled = true;
-    Frames(50);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      time_ += 0.02;
-      form_.GLCadencer1Progress(nullptr, 0.02, time_);
-      form_.Parts().GameScene->Objects()->AdvanceTime(0.02, time_);
-    }
-  }
-  // How far Player went across the floor in `n` frames.
-  float Walked(int n) {
-    const TVector4f start = form_.Parts().Player->Position()->AsVector();
-    Frames(n);
-    const TVector4f end = form_.Parts().Player->Position()->AsVector();
-    return std::hypot(end.x - start.x, end.z - start.z);
-  }
-  double time_ = 0;
-};
-
-TEST_F(ScriptedWalk, TheScriptedWalkMovesThePlayerWhileItsKeysAreOff) {
-  EXPECT_LT(Walked(10), 0.01f) << "the player stands";
-  Run("DisableMainActorControl;");
-  SetExtraHeldKeys([](int key) { return key == VK_UP; });
-  EXPECT_LT(Walked(10), 0.01f) << "the movement keys are off";
-  Run("AutoMainActorWalk;");
-  EXPECT_GT(Walked(50), 0.3f);
-  Run("AutoMainActorMoveStop;");
-  Frames(100);
-  EXPECT_LT(Walked(10), 0.01f);
 }
 
 }  // namespace

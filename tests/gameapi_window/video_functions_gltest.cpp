@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "gameapi/game_functions.h"
+#include "gameapi/window_functions.h"
 #include "platform/video_fixture.h"
 #include "platform/windows_path.h"
 
@@ -33,7 +33,7 @@ protected:
 TEST_F(VideoFunctions, TheVideoPlaysInACentredPanelThatTheSecondNotificationHides) {
   std::filesystem::create_directories(folder_ / "Video");
   test::WriteSolidColourVideo(folder_ / "Video" / "intro.avi", 320, 240, 25, {{0x00FF00, 8}});
-  TPanel& panel = *form_->Parts().VideoPanel;
+  TPanel& panel = *Parts().VideoPanel;
   EXPECT_FALSE(panel.Visible());
   // Written as on Windows, in another letter case than on disk.
   EXPECT_EQ(Run("PlayVideo('" + InGame("VIDEO\\Intro.AVI") + "'); PrintLn('on');"), "on\r\n");
@@ -43,10 +43,10 @@ TEST_F(VideoFunctions, TheVideoPlaysInACentredPanelThatTheSecondNotificationHide
   EXPECT_EQ(panel.Top(), 164);
   EXPECT_EQ(panel.Width(), 320);
   EXPECT_EQ(panel.Height(), 240);
-  EXPECT_EQ(form_->Parts().MediaPlayer1->Mode(), mpPlaying);
+  EXPECT_EQ(Parts().MediaPlayer1->Mode(), mpPlaying);
   ASSERT_TRUE(PumpUntil([&] { return !panel.Visible(); })) << "the panel stays until the video has played";
-  EXPECT_EQ(form_->Parts().MediaPlayer1->Mode(), mpNotReady) << "the handler closed the player";
-  EXPECT_GE(form_->Parts().MediaPlayer1->Position(), 0);
+  EXPECT_EQ(Parts().MediaPlayer1->Mode(), mpNotReady) << "the handler closed the player";
+  EXPECT_GE(Parts().MediaPlayer1->Position(), 0);
 
   // Again, while it still plays: the new video replaces it and plays to its own end.
   Run("PlayVideo('" + InGame("Video\\intro.avi") + "');");
@@ -54,7 +54,7 @@ TEST_F(VideoFunctions, TheVideoPlaysInACentredPanelThatTheSecondNotificationHide
   Run("PlayVideo('" + InGame("Video\\intro.avi") + "');");
   Fl::wait(0.05);
   EXPECT_TRUE(panel.Visible());
-  EXPECT_EQ(form_->Parts().MediaPlayer1->Mode(), mpPlaying);
+  EXPECT_EQ(Parts().MediaPlayer1->Mode(), mpPlaying);
   ASSERT_TRUE(PumpUntil([&] { return !panel.Visible(); }));
 }
 
@@ -64,7 +64,7 @@ TEST_F(VideoFunctions, AFileThePlayerCannotOpenEndsTheScriptRun) {
     EXPECT_EQ(Run("PlayVideo('" + InGame(name) + "'); PrintLn('went on');"), "") << name;
     EXPECT_NE(Boxes().find("ERROR|18|Cannot play \"" + folder_.string().substr(0, 20)), std::string::npos) << Boxes();
     EXPECT_NE(Boxes().find(reason), std::string::npos) << Boxes();
-    EXPECT_FALSE(form_->Parts().VideoPanel->Visible());
+    EXPECT_FALSE(Parts().VideoPanel->Visible());
   }
 }
 

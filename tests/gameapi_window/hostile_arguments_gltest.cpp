@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gameapi/basic_classes.h"
-#include "gameapi/game_functions.h"
+#include "gameapi/window_functions.h"
 
 namespace kv {
 namespace {

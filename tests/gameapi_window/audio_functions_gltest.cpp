@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "gameapi/game_functions.h"
+#include "gameapi/window_functions.h"
 #include "sound/sound_emitter.h"
 #include "sound/sound_fixtures.h"
 
@@ -17,7 +17,7 @@ class AudioFunctions : public GameFolderFunctions {
 protected:
   AudioFunctions() {
     (void)kNullDriver;
-    box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(form_->Parts().Scene);
+    box_ = TGLBaseSceneObject::CreateAsChild<TGLSceneObject>(Parts().Scene);
     box_->SetName("Box1");
     test::WriteTable(folder_ / "Data" / "Audio.zrd", "CDSAudio",
                      {{{"Codigo", "1"}, {"Nome", "Door"}, {"FileName", "sfx\\door.wav"}, {"MaxDistance", "50"},
@@ -27,7 +27,7 @@ protected:
     test::WriteBytes(folder_ / "Audio" / "Door.zra", test::PcmWav(1, 22050, 16, 2205));
     test::WriteBytes(folder_ / "Audio" / "Hum.zra", test::SilentMp3(20));
   }
-  bool SoundActive() const { return form_->Parts().GLSMFMOD1->Active(); }
+  bool SoundActive() { return Parts().GLSMFMOD1->Active(); }
   TGLBSoundEmitter* Emitter() {
     const int i = box_->Behaviours().FindIndexOfClass<TGLBSoundEmitter>();
     return i < 0 ? nullptr : static_cast<TGLBSoundEmitter*>(box_->Behaviours().ItemAt(i));
@@ -45,8 +45,8 @@ TEST_F(AudioFunctions, LoadedSoundsPlayAtTheirObjectWithTheirRowsSettings) {
   ASSERT_NE(live, nullptr);
   EXPECT_EQ(live->Origin(), box_);
   EXPECT_EQ(live->MaxDistance(), 50);
-  EXPECT_EQ(form_->Parts().SoundLibrary->Samples().Count(), 2);
-  EXPECT_NE(form_->Parts().SoundLibrary->Samples().Items(1)->Data(), nullptr);  // the MP3, read as its row says
+  EXPECT_EQ(Parts().SoundLibrary->Samples().Count(), 2);
+  EXPECT_NE(Parts().SoundLibrary->Samples().Items(1)->Data(), nullptr);  // the MP3, read as its row says
   // Only the stored files are in the audio folder: nothing was renamed.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "Audio"), {}), 2);
 }
@@ -56,7 +56,7 @@ TEST_F(AudioFunctions, ALoopingSoundPlaysOnceUntilStopped) {
   EXPECT_EQ(Run("LoadAudio('Hum'); PlayAudio('Box1', 'Hum'); PlayAudio('Box1', 'Hum');"
                 "PrintLn(IsPlaying('Box1')); StopAudio('Box1'); PrintLn(IsPlaying('Box1'));"),
             "True\r\nFalse\r\n");
-  EXPECT_EQ(form_->Parts().GLSMFMOD1->Sources().Count(), 0);
+  EXPECT_EQ(Parts().GLSMFMOD1->Sources().Count(), 0);
 }
 
 TEST_F(AudioFunctions, UnknownSoundsAndObjectsSaySoAndMissesOfDestroyDoNothing) {
@@ -69,7 +69,7 @@ TEST_F(AudioFunctions, UnknownSoundsAndObjectsSaySoAndMissesOfDestroyDoNothing) 
                      "Script Error|2|Object \"Nope\" not found.\n"
                      "Script Error|2|Audio \"Door\" not found.\n");
   EXPECT_NE(Emitter(), nullptr);  // IsPlaying left an idle emitter
-  EXPECT_EQ(form_->Parts().SoundLibrary->Samples().Count(), 0);
+  EXPECT_EQ(Parts().SoundLibrary->Samples().Count(), 0);
 }
 
 TEST_F(AudioFunctions, AMissingTableShowsItsBoxAndPropertyFunctionsRunWithoutEffect) {
@@ -78,7 +78,7 @@ TEST_F(AudioFunctions, AMissingTableShowsItsBoxAndPropertyFunctionsRunWithoutEff
                 "PrintLn(GetAudioVolume('Box1', 'Door')); PrintLn(GetAudioNumLoops('Box1', 'Door'));"),
             "0\r\n0\r\n");
   EXPECT_NE(Boxes().find("Data/Audio.zrd\" not found!"), std::string::npos) << Boxes();
-  EXPECT_EQ(form_->Parts().SoundLibrary->Samples().Count(), 0);
+  EXPECT_EQ(Parts().SoundLibrary->Samples().Count(), 0);
 }
 
 }  // namespace
