@@ -9,12 +9,12 @@
 
 #include "collision/dce_colliders.h"
 #include "core/material/material_library.h"
-#include "core/persist/byte_view_stream.h"
 #include "game/collision_handling.h"
 #include "game/data_module.h"
 #include "game/game_parts.h"
 #include "game/game_state.h"
 #include "game/game_view.h"
+#include "game/map_row.h"
 #include "game/md3_set.h"
 #include "game/start_faults.h"
 #include "platform/dialogs.h"
@@ -45,8 +45,7 @@ void TPlayerCharacter::Load() {
       actorMissing = true;
       return;
     }
-    const std::string_view model = table.FieldByName("Modelo").AsBytes();
-    if (!model.empty()) LoadSingleMeshCharacter(table, model);
+    if (!table.FieldByName("Modelo").AsBytes().empty()) LoadSingleMeshCharacter(table);
   });
   if (!read) return;
   if (actorMissing) {
@@ -56,13 +55,11 @@ void TPlayerCharacter::Load() {
   LoadMainCamera();
 }
 
-void TPlayerCharacter::LoadSingleMeshCharacter(TClientDataSet& table, std::string_view model) {
+void TPlayerCharacter::LoadSingleMeshCharacter(TClientDataSet& table) {
   auto number = [&](const char* column) { return table.FieldByName(column).AsFloat(); };
   auto text = [&](const char* column) { return table.FieldByName(column).AsString(); };
-  {
-    TByteViewStream stream(model);
-    parts_.MainActor->LoadModelStream(text("FileName"), stream);
-  }
+  // A model the readers refuse names its cell, as an object row's does.
+  ReadDetailBlob(table, "Modelo", [&](TStream& model) { parts_.MainActor->LoadModelStream(text("FileName"), model); });
   if (const std::string material = text("Material"); !material.empty()) {
     parts_.MainActor->Material()->SetMaterialLibrary(parts_.MaterialLibrary);
     parts_.MainActor->Material()->SetLibMaterialName(material);

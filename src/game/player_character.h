@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "game/main_camera.h"
 #include "game/player_movement.h"
@@ -72,7 +71,7 @@ public:
   std::unique_ptr<TMD3TagList> LegsTagList, TorsoTagList;
 
 private:
-  void LoadSingleMeshCharacter(TClientDataSet& table, std::string_view model);
+  void LoadSingleMeshCharacter(TClientDataSet& table);
   void LoadMD3Character();
   // MoveForce, RunForce, JumpForce, TurnForce, JumpHeight and JumpSpeed of the current row.
   void StoreForces(TClientDataSet& table);

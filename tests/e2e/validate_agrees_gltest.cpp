@@ -118,6 +118,12 @@ TEST(ValidateAgrees, EachFaultValidateFindsIsOneThePlayedGameRefusesOrReports) {
        [](const fs::path& g) { WriteFreeForm(g, {{"FileName", "barrel.xyz"}, {"Modelo", "solid barrel\n"}}); },
        {"error: ", "Objeto.zrd: table CDSObjeto, row 1, column Modelo: ", "(xyz)"},
        {"Objeto.zrd: table CDSObjeto, row 1, column Modelo: "}},
+      {"a player model of an extension no reader takes",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "MainChar.zrd", "CDSMainChar", {{{"FileName", "hero.xyz"}, {"Modelo", "solid hero\n"}}});
+       },
+       {"error: ", "MainChar.zrd: table CDSMainChar, row 1, column Modelo: ", "(xyz)"},
+       {"MainChar.zrd: table CDSMainChar, row 1, column Modelo: ", "(xyz)"}},
       {"a TGA picture under TexType .bmp",
        [&](const fs::path& g) { WriteTable(g / "Data" / "Material.zrd", "CDSMaterial", {PicturedMaterial(".bmp", tga)}); },
        {"error: ", "Material.zrd: material \"Stone\": table CDSMaterial, row 1, column TexImagem: ",
