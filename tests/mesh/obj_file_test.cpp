@@ -97,6 +97,13 @@ TEST(ObjFile, ConcavePolygonsSplitIntoTheirAreaAndCrossingOnesAreDropped) {
   EXPECT_NEAR(test::TriangleArea(form.MeshObjects()), kStarArea, 1e-5);
 }
 
+TEST(ObjFile, APolygonOfFewerThanThreeCornersAfterALargerOneGivesNoTriangle) {
+  TGLFreeForm form;
+  LoadObj(form, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\nf 1 2\nf 3\n");
+  EXPECT_EQ(GroupObj(form, 0)->TriangleCount(), 2);
+  EXPECT_EQ(form.MeshObjects().CollectTriangles()->Count(), 3 * 2);
+}
+
 TEST(ObjFile, LinesAndPointsAreSkippedAndCounted) {
   TGLFreeForm form;
   LoadObj(form, "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\np 1\nf 1 2 3\nL 2 3\n");

@@ -88,7 +88,9 @@ void TOBJFGVertexNormalTexIndexList::SplitPolygons(Polygon&& polygon) const {
     } else {
       const TPolygonSplit split =
           n < 3 ? TPolygonSplit::None : triangulator.SplitIndexed(positions, {VertexIndices().List() + first, size_t(n)});
-      polygon(first, n, split, std::span<const int>(triangulator.Triangles()));
+      // Fewer than three corners leave the triangulator holding the last polygon's triangles.
+      polygon(first, n, split,
+              split == TPolygonSplit::None ? std::span<const int>() : std::span<const int>(triangulator.Triangles()));
     }
     first += n;
   }
