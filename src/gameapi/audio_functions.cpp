@@ -61,6 +61,8 @@ std::string VideoFilePath(const std::string& name) {
 
 // Opens the video, sizes the panel to it, centres the panel on the view, shows it and plays.
 void PlayVideo(TGameSession& game, const std::string& name) {
+  // The player and its panel are the window's: a session without one shows no video.
+  if (!game.Parts().MediaPlayer1 || !game.Parts().VideoPanel || !game.Parts().GameViewer) return;
   TMediaPlayer& player = *game.Parts().MediaPlayer1;
   TPanel& panel = *game.Parts().VideoPanel;
   player.SetFileName(VideoFilePath(name));

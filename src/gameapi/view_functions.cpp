@@ -29,12 +29,14 @@ TGLCamera* CameraParam(TProgramInfo& info) {
   return object ? AsCamera(info, *object) : nullptr;
 }
 
-// The picture's size: the full-screen resolution while that viewer is on, else the window's.
+// The picture's size: the full-screen resolution while that viewer is on, else the window's; 0
+// for a session that no window shows.
 int ScreenSize(TProgramInfo& info, bool width) {
-  TGameSession& game = GameSession(info);
-  const TGLFullScreenViewer& full = *game.Parts().GLFullScreenViewer1;
-  if (full.Active()) return width ? full.Width() : full.Height();
-  return width ? game.Parts().GameViewer->w() : game.Parts().GameViewer->h();
+  const TGameParts& parts = GameSession(info).Parts();
+  if (!parts.GameViewer) return 0;
+  if (const TGLFullScreenViewer* full = parts.GLFullScreenViewer1; full && full->Active())
+    return width ? full->Width() : full->Height();
+  return width ? parts.GameViewer->w() : parts.GameViewer->h();
 }
 
 // The scene-effect words and their presets; any other word switches the effect off.
@@ -55,8 +57,9 @@ void DeclareViewFunctions(TScrUnit& unit) {
     TGameSession& game = GameSession(info);
     TGLCamera* camera = StringParam(info, "CameraName") == "MainCamera" ? game.Parts().MainCamera : CameraParam(info);
     if (!camera) return;
-    game.Parts().GameViewer->SetCamera(camera);
-    game.Parts().GLFullScreenViewer1->SetCamera(camera);
+    // The viewers are the window's: a session without one has none to point.
+    if (game.Parts().GameViewer) game.Parts().GameViewer->SetCamera(camera);
+    if (game.Parts().GLFullScreenViewer1) game.Parts().GLFullScreenViewer1->SetCamera(camera);
   });
   DeclareGameFunction(unit, "SetCameraZoom", "const CameraName: String; const Zoom: Float", "", [](TProgramInfo& info) {
     if (TGLCamera* camera = CameraParam(info)) camera->SetFocalLength(SingleParam(info, "Zoom"));
@@ -72,8 +75,9 @@ void DeclareViewFunctions(TScrUnit& unit) {
   DeclareGameFunction(unit, "RemoveCameraTarget", "const CameraName: String", "", [](TProgramInfo& info) {
     if (TGLCamera* camera = CameraParam(info)) camera->SetTargetObject(nullptr);
   });
-  DeclareGameFunction(unit, "DrawScene", "", "",
-                      [](TProgramInfo& info) { GameSession(info).Parts().GameViewer->PaintPendingNow(); });
+  DeclareGameFunction(unit, "DrawScene", "", "", [](TProgramInfo& info) {
+    if (TGLSceneViewer* viewer = GameSession(info).Parts().GameViewer) viewer->PaintPendingNow();
+  });
   DeclareGameFunction(unit, "GetScreenWidth", "", "Integer",
                       [](TProgramInfo& info) { info.WriteResult(ScreenSize(info, true)); });
   DeclareGameFunction(unit, "GetScreenHeight", "", "Integer",

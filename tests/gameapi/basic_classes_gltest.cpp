@@ -34,6 +34,13 @@ TEST_F(GameFunctions, MissingObjectShowsTheBoxAndGettersReturnZeroButObjectExist
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nope\" not found.\n");
 }
 
+TEST_F(GameFunctions, ViewFunctionsOfASessionWithoutAWindowDoNothingAndMeasureNoScreen) {
+  EXPECT_EQ(Run("SetCamera('MainCamera'); DrawScene; PlayVideo('intro.avi');"
+                "PrintLn(GetScreenWidth()); PrintLn(GetScreenHeight());"),
+            "0\r\n0\r\n");
+  EXPECT_EQ(Boxes(), "");
+}
+
 TEST_F(GameFunctions, RotationFollowsTurnRollPitchOrderAsTheSingleAngleFunctionsDo) {
   struct Case {
     const char *Script, *Reference;
