@@ -1,101 +1,25 @@
-// The script host on a main window: script runs and their error boxes, Print output, object
-// scripts replaced at run time (also by the script they replace).
-#include <FL/Fl.H>
+// The script host on a game session without a window: script runs and their error boxes, Print
+// output, object scripts replaced at run time (also by the script they replace).
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 #include <sstream>
 
-#include "core/scene/scene_object_kinds.h"
-#include "game/data_module.h"
-#include "game/event_host.h"
-#include "game/window_fixture.h"
-#include "game/object_scripts.h"
-#include "platform/dialogs.h"
-#include "script/program.h"
+#include "script_host_fixture.h"
 #include "scriptbind/engine_object_link.h"
+#include "session_fixture.h"
 
-namespace kv {
+namespace kv::test {
 namespace {
 
-// Kinds no game object class uses.
-constexpr TGameObjectKind kBoxKind = 200, kLightKind = 201;
-
-// A game object of a kind, with its scripts and a count of handler installations.
-class TTestBox : public TGLSceneObject, public IScriptedGameObject {
-public:
-  using TGLSceneObject::TGLSceneObject;
-  TGameObjectKind GameObjectKind() const override { return Kind; }
-  TObjectScripts& Scripts() override { return Block; }
-  void InstallLoopHandler(std::shared_ptr<const TGameObjectContext>) override { ++LoopHandlerInstalls; }
-  TGameObjectKind Kind = kBoxKind;
-  TGameObjectBlock Block;
-  int LoopHandlerInstalls = 0;
-};
-
-class ScriptHost : public testing::Test {
+class ScriptHost : public TScriptHostTest<TBareSession> {
 protected:
-  ScriptHost() {
-    folder_ = test::FreshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-    SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore"}});
-    ScriptReplaceableKinds().set(kBoxKind);
-    host_ = new TFormEventos(form_.Session());
-    box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Parts().Scene);
-    box_->SetName("box1");
-    light_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Parts().Scene);
-    light_->SetName("Lamp");
-    light_->Kind = kLightKind;
-    probe_.AddProcedure("Tick", {}, [this](TProgramInfo&) { ++ticks_; });
-    probe_.AddProcedure("Hog", {}, [](TProgramInfo&) { throw std::bad_alloc(); });  // memory runs out
-    probe_.AddProcedure("Replace", {{"Name", "String"}, {"Kind", "String"}, {"Text", "String"}},
-                        [this](TProgramInfo& info) {
-                          SetObjectScript(*host_, *form_.Parts().ShadowVolume, info.ReadVarValue("Name").AsString(),
-                                          info.ReadVarValue("Kind").AsString(),
-                                          SingleQuoted(info.ReadVarValue("Text").AsString()));
-                        });
-    probe_.AddProcedure("FreeBox", {}, [this](TProgramInfo&) {
-      delete box_;
-      box_ = nullptr;
-    });
-    probe_.AddProcedure("Gemm", {}, [this](TProgramInfo&) { host_->ReportScriptError("Object \"Gemm\" not found."); });
-    probe_.AddProcedure("RunBoxLoopAgain", {}, [this](TProgramInfo&) { host_->ExecuteProgram(box_->Block.OnLoopProgram); });
-    probe_.Script.Set(&host_->ScriptForUse);
+  // Whether the game asked its view to close after a failure (the program then ends with status 1).
+  bool GameFailed() {
+    const std::vector<std::string>& calls = game_.View().Calls;
+    return std::find(calls.begin(), calls.end(), "FailAndClose") != calls.end();
   }
-  ~ScriptHost() override { SetDialogScript({false, "", {}}); }
-
-  std::shared_ptr<TProgram> Compile(const std::string& text) { return host_->ScriptForUse.Compile(text); }
-  std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
-  // One frame of the box's per-frame handler.
-  void Frame() { RunLoopScript(*box_, box_->Block, *form_.Session().ObjectContext()); }
-
-  std::filesystem::path folder_;
-  TDataModule1 dataModule_;
-  TMainForm form_{nullptr, dataModule_, "/games/Test Game/", "Game"};
-  TFormEventos* host_ = nullptr;
-  TTestBox* box_ = nullptr;
-  TTestBox* light_ = nullptr;
-  TScrUnit probe_{"Probe"};
-  int ticks_ = 0;
 };
-
-TEST_F(ScriptHost, SyntaxErrorShowsNothingAtCompileThenAtEveryRunUntilAbortEndsTheGame) {
-  SetDialogScript({false, (folder_ / "boxes.log").string(), {"ignore", "abort"}});
-  auto program = Compile("begin\n  x := ;\nend.");
-  host_->ShowProgramErrors(*program);
-  EXPECT_EQ(Boxes(), "");
-  host_->ExecuteProgram(program);
-  const std::string first = Boxes();
-  EXPECT_EQ(first.rfind("ERROR|18|", 0), 0u) << first;
-  EXPECT_NE(first.find("\\nScript compiled with errors. Can't execute!\\n\n"), std::string::npos) << first;
-  EXPECT_EQ(form_.ExitStatus(), TGameExit::Closed);  // Ignore goes on
-  host_->ExecuteProgram(program);
-  EXPECT_EQ(Boxes(), first + first);  // the same box again
-  EXPECT_EQ(form_.ExitStatus(), TGameExit::Failed);  // Abort ends the game with status 1
-  EXPECT_EQ(host_->RunDepth(), 0);
-  // The window closes once no script runs any more (from the loop).
-  for (int i = 0; i < 100 && !form_.State().GameClosing; ++i) Fl::wait(0.01);
-  EXPECT_TRUE(form_.State().GameClosing);
-}
 
 TEST_F(ScriptHost, GameScriptsReachTheEngineThroughItsUnits) {
   probe_.DependencyNames.push_back("Classes");
@@ -123,7 +47,7 @@ TEST_F(ScriptHost, RunTimeErrorShowsItsMessageAtEachRun) {
   std::getline(lines, line1), std::getline(lines, line2);
   EXPECT_EQ(line1.rfind("ERROR|18|", 0), 0u) << line1;
   EXPECT_EQ(line1, line2);
-  EXPECT_EQ(form_.ExitStatus(), TGameExit::Closed);
+  EXPECT_FALSE(GameFailed());
 }
 
 TEST_F(ScriptHost, ScriptErrorBoxHasNoIconAndTheTextAsGiven) {
@@ -158,7 +82,7 @@ TEST_F(ScriptHost, ARunawayLoopScriptStopsAtTheTimeLimitAndStaysOffUntilCompiled
   Frame();
   expectTimeLimitBoxes(1);
   EXPECT_EQ(ticks_, 1);
-  EXPECT_EQ(form_.ExitStatus(), TGameExit::Closed);
+  EXPECT_FALSE(GameFailed());
   EXPECT_EQ(host_->RunDepth(), 0);
   auto next = Compile("Tick;");
   host_->ExecuteProgram(next);
@@ -173,7 +97,7 @@ TEST_F(ScriptHost, ARunawayLoopScriptStopsAtTheTimeLimitAndStaysOffUntilCompiled
 // box and as plain lines on stderr; the same fault at the same place is shown once, then counted,
 // and the count goes to stderr when the host ends.
 TEST_F(ScriptHost, AnEventsMessagesNameTheScriptAndLineOnceThenCount) {
-  form_.State().CurrentMapFile = "Mapas\\Start.zrm";
+  State().CurrentMapFile = "Mapas\\Start.zrm";
   const std::string where = "The OnLoop script of \"box1\" on map Mapas\\Start.zrm (column ScriptOnLoop)";
   testing::internal::CaptureStderr();
   box_->Block.OnLoopSource = "Tick;\n  Gemm;";
@@ -219,14 +143,14 @@ TEST_F(ScriptHost, PrintOutputOfEveryRunGoesToThePrintLog) {
   auto program = Compile("Print('a'); PrintLn('b');");
   host_->ExecuteProgram(program);
   host_->ExecuteProgram(program);
-  EXPECT_EQ(test::ReadBytes(folder_ / "print.log"), "ab\r\nab\r\n");
+  EXPECT_EQ(ReadBytes(folder_ / "print.log"), "ab\r\nab\r\n");
 }
 
 TEST_F(ScriptHost, HostValuesBeforeAnyCollision) {
   EXPECT_EQ(host_->GetCollidedObject1(), "");
   EXPECT_EQ(host_->GetCollidedObject2(), "");
   EXPECT_EQ(host_->ProjectPath(), "C:\\games\\Test Game\\");
-  form_.State().CollidedName1 = "Player", form_.State().CollidedName2 = "Crate";
+  State().CollidedName1 = "Player", State().CollidedName2 = "Crate";
   EXPECT_EQ(host_->GetCollidedObject2(), "Crate");
 }
 
@@ -241,7 +165,7 @@ TEST_F(ScriptHost, SetObjectScriptFindsWithoutCaseTakesExactTypesAndIgnoresOther
       {"Scene", "OnLoop", TSetScriptResult::Ignored},   {"Nope", "OnLoop", TSetScriptResult::NotFound},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SetObjectScript(*host_, *form_.Parts().ShadowVolume, c.Name, c.Type, "Tick;"), c.Result) << c.Name << c.Type;
+    EXPECT_EQ(SetObjectScript(*host_, *Parts().ShadowVolume, c.Name, c.Type, "Tick;"), c.Result) << c.Name << c.Type;
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Nope\" not found.\n");
   EXPECT_EQ(box_->LoopHandlerInstalls, 1);
   EXPECT_EQ(box_->Block.OnLoopSource, "Tick;");
@@ -257,12 +181,12 @@ TEST_F(ScriptHost, ReplacedLoopScriptRunsEveryLaterFrameWithDoubleQuotesAsSingle
   EXPECT_EQ(box_->Block.OnLoopSource, "Tick; Print('x');");
   for (int frame = 0; frame < 3; ++frame) Frame();
   EXPECT_EQ(ticks_, 3);
-  EXPECT_EQ(test::ReadBytes(folder_ / "print.log"), "xxx");
+  EXPECT_EQ(ReadBytes(folder_ / "print.log"), "xxx");
   EXPECT_EQ(Boxes(), "");
 }
 
 TEST_F(ScriptHost, SyntaxErrorInAReplacedScriptIsStoredAndShownWhenItRuns) {
-  EXPECT_EQ(SetObjectScript(*host_, *form_.Parts().ShadowVolume, "box1", "OnLoop", "Tick(;"), TSetScriptResult::Replaced);
+  EXPECT_EQ(SetObjectScript(*host_, *Parts().ShadowVolume, "box1", "OnLoop", "Tick(;"), TSetScriptResult::Replaced);
   EXPECT_EQ(Boxes(), "");
   Frame();
   EXPECT_NE(Boxes().find("Script compiled with errors. Can't execute!"), std::string::npos);
@@ -304,7 +228,7 @@ TEST_F(ScriptHost, ProgramWhoseScriptDropsItsLastOwnerFinishesItsRunFirst) {
                          TCase{"Replace('box1', 'OnLoop', 'Tick;'); Tick; Tick;", false}}) {
     SCOPED_TRACE(std::string(c.Source) + (c.HostCompiled ? " (host)" : " (engine)"));
     if (!box_) {
-      box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(form_.Parts().Scene);
+      box_ = TGLBaseSceneObject::CreateAsChild<TTestBox>(Parts().Scene);
       box_->SetName("box1");
     }
     ticks_ = 0;
@@ -326,4 +250,4 @@ TEST_F(ScriptHost, ProgramAlreadyRunningIsNotStartedAgainByANestedEvent) {
 }
 
 }  // namespace
-}  // namespace kv
+}  // namespace kv::test

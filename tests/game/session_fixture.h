@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/gl/gl_recording.h"
+#include "core/view/cadencer.h"
 #include "game/data_module.h"
 #include "game/game_session.h"
 #include "game/game_view.h"
@@ -34,6 +36,20 @@ public:
   void FreeLoadingScreen() override { Calls.push_back("FreeLoadingScreen"); }
 
   std::vector<std::string> Calls;
+};
+
+// A session of the game in `gameFolder` (ending in '/') over a recording view, and nothing more:
+// the test makes the script host and drives the handlers itself.
+class TBareSession {
+public:
+  explicit TBareSession(std::string gameFolder) : session_(data_, view_, std::move(gameFolder), "Game") {}
+  TGameSession& Session() { return session_; }
+  TRecordingView& View() { return view_; }
+
+private:
+  TDataModule1 data_;
+  TRecordingView view_;
+  TGameSession session_;
 };
 
 // The session of the game in `folder` (project table `<name>.zrp`), with its script host made.

@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/data_module.h"
@@ -11,6 +12,19 @@
 #include "platform/dialogs.h"
 
 namespace kv::test {
+
+// A main window made in this process on the game folder `gameFolder` (ending in '/'), and nothing
+// more: its start runs from the message loop, the test makes the script host.
+class TBareWindow {
+public:
+  explicit TBareWindow(std::string gameFolder) : form_(nullptr, data_, std::move(gameFolder), "Game") {}
+  TGameSession& Session() { return form_.Session(); }
+  TMainForm& Form() { return form_; }
+
+private:
+  TDataModule1 data_;
+  TMainForm form_;
+};
 
 // A main window made in this process on the game folder `folder` (its start does not run: the
 // test drives the handlers itself). Keys the test holds go through the KV_KEYS path.
