@@ -1,10 +1,23 @@
-// The single-mesh player character from Data\MainChar.zrd on a main window made in this process.
+// The player character from Data\MainChar.zrd (a single mesh) and Data\MainCharMD3.zrd (an MD3 set)
+// in a game session without a window.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "collision/dce_colliders.h"
+#include "collision/dce_manager.h"
+#include "core/material/material_library.h"
+#include "core/scene/camera.h"
 #include "game/player_character.h"
-#include "window_fixture.h"
+#include "mesh/actor.h"
+#include "platform/exceptions.h"
+#include "world/dummy_cube.h"
+#include "world/shadow_volume.h"
 #include "md3_set_fixture.h"
+#include "session_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -30,15 +43,15 @@ TEST(PlayerCharacter, SingleMeshFromTheBlobWithValuesRoundedHalfToEvenColliderAn
   const fs::path game = FreshFolder("game");
   WriteTable(game / "Data" / "MainChar.zrd", "CDSMainChar", {CharacterRow(kTriangle)});
   WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
-  TFormUnderTest under(game);
-  TMainForm& form = under.Form();
-  form.Session().Character().Load();
+  TSessionUnderTest under(game);
+  TGameSession& session = under.Session();
+  session.Character().Load();
   EXPECT_EQ(under.Boxes(), "");
-  EXPECT_EQ(form.Parts().MainActor->MeshObjects().Count(), 1);
-  EXPECT_FLOAT_EQ(form.Parts().MainActor->Scale()->Y(), 3);
-  EXPECT_FLOAT_EQ(form.Parts().MainActor->Position()->Y(), -1);
-  EXPECT_EQ(form.Parts().MainActor->MaterialLibrary(), form.Parts().MaterialLibrary);
-  const TPlayerMoveValues& v = form.Session().Character().MoveValues();
+  EXPECT_EQ(session.Parts().MainActor->MeshObjects().Count(), 1);
+  EXPECT_FLOAT_EQ(session.Parts().MainActor->Scale()->Y(), 3);
+  EXPECT_FLOAT_EQ(session.Parts().MainActor->Position()->Y(), -1);
+  EXPECT_EQ(session.Parts().MainActor->MaterialLibrary(), session.Parts().MaterialLibrary);
+  const TPlayerMoveValues& v = session.Character().MoveValues();
   EXPECT_EQ(v.Walk.Name, "walk");
   EXPECT_EQ(v.Walk.Interval, 2);
   EXPECT_EQ(v.Stand.Interval, 4);
@@ -48,18 +61,18 @@ TEST(PlayerCharacter, SingleMeshFromTheBlobWithValuesRoundedHalfToEvenColliderAn
   EXPECT_DOUBLE_EQ(v.MoveForce, 6);
   EXPECT_DOUBLE_EQ(v.RunForce, 9);
   EXPECT_EQ(v.Turn.Name, "");  // the single mesh loads only four animations
-  const int index = form.Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
+  const int index = session.Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
   ASSERT_GE(index, 0);
-  auto* collider = static_cast<TGLDCEDynamic*>(form.Parts().Player->Behaviours().ItemAt(index));
-  EXPECT_EQ(collider->Manager(), form.Parts().GLDCEManager1);
+  auto* collider = static_cast<TGLDCEDynamic*>(session.Parts().Player->Behaviours().ItemAt(index));
+  EXPECT_EQ(collider->Manager(), session.Parts().GLDCEManager1);
   EXPECT_FLOAT_EQ(collider->Friction(), 15);
   EXPECT_FLOAT_EQ(collider->BounceFactor(), 0.75f);
   EXPECT_FLOAT_EQ(collider->Size()->Y(), 1.5f);
   EXPECT_TRUE(collider->OnCollision != nullptr);
-  EXPECT_FLOAT_EQ(form.Parts().MainCamera->DepthOfView(), 321);
-  const int occluders = form.Parts().ShadowVolume->Occluders().Count();
-  form.Session().Character().Load();
-  EXPECT_EQ(form.Parts().ShadowVolume->Occluders().Count(), occluders) << "a reload keeps the actor's one occluder entry";
+  EXPECT_FLOAT_EQ(session.Parts().MainCamera->DepthOfView(), 321);
+  const int occluders = session.Parts().ShadowVolume->Occluders().Count();
+  session.Character().Load();
+  EXPECT_EQ(session.Parts().ShadowVolume->Occluders().Count(), occluders) << "a reload keeps the actor's one occluder entry";
 }
 
 TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTableCloses) {
@@ -67,31 +80,31 @@ TEST(PlayerCharacter, EmptyBlobLoadsNoMeshButTheCameraMissingTableNeitherEmptyTa
     const fs::path game = FreshFolder("empty blob");
     WriteTable(game / "Data" / "MainChar.zrd", "CDSMainChar", {CharacterRow("")});
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
-    TFormUnderTest under(game);
-    under.Form().Session().Character().Load();
-    EXPECT_EQ(under.Form().Parts().MainActor->MeshObjects().Count(), 0);
-    EXPECT_EQ(under.Form().Session().Character().MoveValues().Walk.Name, "");
-    EXPECT_LT(under.Form().Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>(), 0);
-    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 321);
+    TSessionUnderTest under(game);
+    under.Session().Character().Load();
+    EXPECT_EQ(under.Session().Parts().MainActor->MeshObjects().Count(), 0);
+    EXPECT_EQ(under.Session().Character().MoveValues().Walk.Name, "");
+    EXPECT_LT(under.Session().Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>(), 0);
+    EXPECT_FLOAT_EQ(under.Session().Parts().MainCamera->DepthOfView(), 321);
   }
   {
     const fs::path game = FreshFolder("missing");
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
-    TFormUnderTest under(game);
-    under.Form().Session().Character().Load();
+    TSessionUnderTest under(game);
+    under.Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "|18|File \"" + (game / "Data" / "MainChar.zrd").string() + "\" not found!\n");
-    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
-    EXPECT_FALSE(under.Form().State().GameClosing);
+    EXPECT_FLOAT_EQ(under.Session().Parts().MainCamera->DepthOfView(), 200);
+    EXPECT_TRUE(under.View().Calls.empty());
   }
   {
     const fs::path game = FreshFolder("empty");
     WriteTable(game / "Data" / "MainChar.zrd", "CDSMainChar", {});
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
-    TFormUnderTest under(game);
-    under.Form().Session().Character().Load();
+    TSessionUnderTest under(game);
+    under.Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "ERROR|18|ERROR: Main Actor no found!\n");
-    EXPECT_TRUE(under.Form().State().GameClosing);
-    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
+    EXPECT_EQ(under.View().Calls, std::vector<std::string>{"FailAndClose"});
+    EXPECT_FLOAT_EQ(under.Session().Parts().MainCamera->DepthOfView(), 200);
   }
 }
 
@@ -123,21 +136,21 @@ TEST(PlayerCharacter, MD3SetFromDataActorWithTenAnimationsColliderAndCameraAndTh
   WriteMD3Set(game / "Data" / "Actor");
   WriteTable(game / "Data" / "MainCharMD3.zrd", "CDSMainCharMD3", {MD3CharacterRow()});
   WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
-  TFormUnderTest under(game);
-  TMainForm& form = under.Form();
-  form.State().ProjectActorFormat = "MD3";
-  form.Parts().MatLib->Materials()->NewMaterial()->SetName("left over");
-  form.Session().Character().Load();
+  TSessionUnderTest under(game);
+  TGameSession& session = under.Session();
+  session.State().ProjectActorFormat = "MD3";
+  session.Parts().MatLib->Materials()->NewMaterial()->SetName("left over");
+  session.Character().Load();
   EXPECT_EQ(under.Boxes(), "");
-  EXPECT_EQ(MaterialNames(*form.Parts().MatLib), "l_legs u_torso u_belt h_head ");
-  EXPECT_EQ(form.Parts().Torso->MeshObjects().Count(), 2);
-  EXPECT_EQ(form.Parts().Legs->ActiveAnimationName(), "LEGS_IDLE");
-  EXPECT_EQ(form.Parts().Torso->ActiveAnimationName(), "TORSO_STAND");
-  EXPECT_EQ(form.Parts().Legs->AnimationMode(), aamLoop);
-  EXPECT_FLOAT_EQ(form.Parts().Player->Scale()->Z(), 2);
-  EXPECT_NEAR(form.Parts().Player->TurnAngle(), 45, 1e-4);
-  EXPECT_FLOAT_EQ(form.Parts().Legs->Position()->Y(), -3);
-  const TPlayerMoveValues& v = form.Session().Character().MoveValues();
+  EXPECT_EQ(MaterialNames(*session.Parts().MatLib), "l_legs u_torso u_belt h_head ");
+  EXPECT_EQ(session.Parts().Torso->MeshObjects().Count(), 2);
+  EXPECT_EQ(session.Parts().Legs->ActiveAnimationName(), "LEGS_IDLE");
+  EXPECT_EQ(session.Parts().Torso->ActiveAnimationName(), "TORSO_STAND");
+  EXPECT_EQ(session.Parts().Legs->AnimationMode(), aamLoop);
+  EXPECT_FLOAT_EQ(session.Parts().Player->Scale()->Z(), 2);
+  EXPECT_NEAR(session.Parts().Player->TurnAngle(), 45, 1e-4);
+  EXPECT_FLOAT_EQ(session.Parts().Legs->Position()->Y(), -3);
+  const TPlayerMoveValues& v = session.Character().MoveValues();
   EXPECT_EQ(v.Turn.Name, "LEGS_TURN");
   EXPECT_EQ(v.Stand2.Name, "TORSO_STAND");
   EXPECT_EQ(v.Walk.Interval, 10);   // halves to even
@@ -145,23 +158,23 @@ TEST(PlayerCharacter, MD3SetFromDataActorWithTenAnimationsColliderAndCameraAndTh
   EXPECT_EQ(v.Stand2.Interval, 7);
   EXPECT_EQ(v.JumpSpeed, 2);
   EXPECT_DOUBLE_EQ(v.RunForce, 8);
-  const int index = form.Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
+  const int index = session.Parts().Player->Behaviours().FindIndexOfClass<TGLDCEDynamic>();
   ASSERT_GE(index, 0);
-  auto* collider = static_cast<TGLDCEDynamic*>(form.Parts().Player->Behaviours().ItemAt(index));
+  auto* collider = static_cast<TGLDCEDynamic*>(session.Parts().Player->Behaviours().ItemAt(index));
   EXPECT_FLOAT_EQ(collider->Friction(), 0.5f);
   EXPECT_FLOAT_EQ(collider->Size()->Y(), 2);
-  EXPECT_FLOAT_EQ(form.Parts().MainCamera->DepthOfView(), 321);
-  ASSERT_TRUE(form.Session().Character().LegsTagList && form.Session().Character().TorsoTagList);
+  EXPECT_FLOAT_EQ(session.Parts().MainCamera->DepthOfView(), 321);
+  ASSERT_TRUE(session.Character().LegsTagList && session.Character().TorsoTagList);
 
   // A tick puts the torso on the legs' tag (LEGS_IDLE is frame 3 of lower.md3: x = 12), the head on
   // the torso's (TORSO_STAND starts at frame 3: y = 6); other projects leave the parts alone.
-  form.GLCadencer1Progress(nullptr, 0.01, 0.01);
-  EXPECT_FLOAT_EQ(form.Parts().Torso->Position()->X(), 12);
-  EXPECT_FLOAT_EQ(form.Parts().Head->Position()->Y(), 6);
-  form.State().ProjectActorFormat = "";
-  form.Parts().Torso->SetPositionXYZ(99, 0, 0);
-  form.GLCadencer1Progress(nullptr, 0.01, 0.02);
-  EXPECT_FLOAT_EQ(form.Parts().Torso->Position()->X(), 99);
+  session.Tick(0.01);
+  EXPECT_FLOAT_EQ(session.Parts().Torso->Position()->X(), 12);
+  EXPECT_FLOAT_EQ(session.Parts().Head->Position()->Y(), 6);
+  session.State().ProjectActorFormat = "";
+  session.Parts().Torso->SetPositionXYZ(99, 0, 0);
+  session.Tick(0.01);
+  EXPECT_FLOAT_EQ(session.Parts().Torso->Position()->X(), 99);
 }
 
 TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBothWithoutCamera) {
@@ -169,12 +182,12 @@ TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBot
     const fs::path game = FreshFolder("missing table");
     WriteMD3Set(game / "Data" / "Actor");
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
-    TFormUnderTest under(game);
-    under.Form().State().ProjectActorFormat = "MD3";
-    under.Form().Session().Character().Load();
+    TSessionUnderTest under(game);
+    under.Session().State().ProjectActorFormat = "MD3";
+    under.Session().Character().Load();
     EXPECT_EQ(under.Boxes(), "|18|File \"" + (game / "Data" / "MainCharMD3.zrd").string() + "\" not found!\n");
-    EXPECT_FALSE(under.Form().Session().Character().LegsTagList);
-    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
+    EXPECT_FALSE(under.Session().Character().LegsTagList);
+    EXPECT_FLOAT_EQ(under.Session().Parts().MainCamera->DepthOfView(), 200);
   }
   {
     const fs::path game = FreshFolder("missing head");
@@ -182,16 +195,16 @@ TEST(PlayerCharacter, MD3MissingTableShowsTheBoxAMissingSetFileRaisesNamingItBot
     fs::remove(game / "Data" / "Actor" / "head.md3");
     WriteTable(game / "Data" / "MainCharMD3.zrd", "CDSMainCharMD3", {MD3CharacterRow()});
     WriteTable(game / "Data" / "MainCamera.zrd", "CDSMainCamera", {kCameraRow});
-    TFormUnderTest under(game);
-    under.Form().State().ProjectActorFormat = "MD3";
+    TSessionUnderTest under(game);
+    under.Session().State().ProjectActorFormat = "MD3";
     try {
-      under.Form().Session().Character().Load();
+      under.Session().Character().Load();
       ADD_FAILURE() << "no error";
     } catch (const EFOpenError& e) {
       EXPECT_NE(e.Message().find("head.md3"), std::string::npos) << e.Message();
     }
-    EXPECT_FALSE(under.Form().Session().Character().LegsTagList);
-    EXPECT_FLOAT_EQ(under.Form().Parts().MainCamera->DepthOfView(), 200);
+    EXPECT_FALSE(under.Session().Character().LegsTagList);
+    EXPECT_FLOAT_EQ(under.Session().Parts().MainCamera->DepthOfView(), 200);
   }
 }
 
