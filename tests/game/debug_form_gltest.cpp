@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "debug_window_fixture.h"
+#include "debug_form_fixture.h"
 #include "session_fixture.h"
 
 namespace kv::test {

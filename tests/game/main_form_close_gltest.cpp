@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "debug_window_fixture.h"
+#include "debug_form_fixture.h"
 #include "script_host_fixture.h"
 #include "window_fixture.h"
 
