@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "script_host_fixture.h"
 #include "scriptbind/engine_object_link.h"
