@@ -3,9 +3,7 @@
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 
 #include "gameapi/window_functions.h"
 #include "platform/video_fixture.h"
@@ -14,14 +12,7 @@
 namespace kv {
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Fl::wait(0.005);
-  }
-  return true;
-}
+using test::PumpUntil;
 
 class VideoFunctions : public GameFolderFunctions {
 protected:

@@ -8,7 +8,6 @@
 #include <FL/fl_draw.H>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,16 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
-// Runs the message loop until `done` or `seconds` have passed; whether `done` came true.
-bool PumpUntil(const std::function<bool()>& done, double seconds = 5) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Fl::wait(0.005);
-  }
-  return true;
-}
-void PumpFor(double seconds) { PumpUntil([] { return false; }, seconds); }
+using test::PumpFor;
+using test::PumpUntil;
 
 class MediaPlayer : public testing::Test {
 protected:

@@ -7,7 +7,10 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include <FL/Fl.H>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -158,5 +161,16 @@ bool NearColour(const uint8_t* pixel, uint32_t rgb, int tolerance) {
     if (std::abs(int(pixel[c]) - int((rgb >> (16 - 8 * c)) & 0xFF)) > tolerance) return false;
   return true;
 }
+
+bool PumpUntil(const std::function<bool()>& done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Fl::wait(0.005);
+  }
+  return true;
+}
+
+void PumpFor(double seconds) { PumpUntil([] { return false; }, seconds); }
 
 }  // namespace kv::test

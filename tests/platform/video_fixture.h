@@ -1,7 +1,9 @@
-// Small videos made at test time with libavcodec's own encoders: each frame one solid colour.
+// Small videos made at test time with libavcodec's own encoders: each frame one solid colour; and
+// waits on the message loop while they play.
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace kv::test {
@@ -21,5 +23,11 @@ void WriteSolidColourVideo(const std::filesystem::path& file, int width, int hei
 // True when the pixel's channels are each within `tolerance` of `rgb` (the codec's colour
 // conversions shift solid colours by a few steps).
 bool NearColour(const uint8_t* pixel, uint32_t rgb, int tolerance = 12);
+
+// Runs the message loop until `done` or `seconds` have passed; whether `done` came true.
+bool PumpUntil(const std::function<bool()>& done, double seconds = 5);
+
+// Runs the message loop for `seconds`.
+void PumpFor(double seconds);
 
 }  // namespace kv::test
