@@ -157,9 +157,9 @@ void TGLBaseCustomGLSLDiffuseSpecular::DoPrepare() {
   TGLCustomGLSLShader::DoPrepare();
 }
 
-void TGLBaseCustomGLSLDiffuseSpecular::DoBeginUse(TRenderContextInfo&, TObject*) {
+void TGLBaseCustomGLSLDiffuseSpecular::DoBeginUse(TRenderContextInfo& rci, TObject*) {
   if (!ProgramHandle()) return;  // the preparation failed and disabled the shader
-  ProgramHandle()->StartUsing();
+  StartUsingProgram(rci);
   GetParam("SpecularPower")->SetAsFloat(specularPower_);
   GetParam("LightIntensity")->SetAsFloat(lightPower_);
   ApplyTextureAndColors();
@@ -167,8 +167,7 @@ void TGLBaseCustomGLSLDiffuseSpecular::DoBeginUse(TRenderContextInfo&, TObject*)
 
 bool TGLBaseCustomGLSLDiffuseSpecular::DoEndUse(TRenderContextInfo&) {
   if (!ProgramHandle()) return false;
-  GL->glActiveTextureARB(GL_TEXTURE0_ARB);
-  ProgramHandle()->StopUsing();
+  StopUsingProgram();
   return false;
 }
 

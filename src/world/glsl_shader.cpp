@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/gl/gl_context_handles.h"
+#include "core/gl/render_context_info.h"
+#include "core/gl/state_cache.h"
 #include "core/material/texture.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
@@ -149,7 +151,10 @@ int TGLSLShaderParameter::IntegerAt(GLint location) const { return Integers(loca
 
 void TGLSLShaderParameter::BindTexture(int unit, GLenum target, GLuint texture) {
   GL->glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-  GL->glBindTexture(target, texture);
+  if (States && unit < TGLStateCache::kTextureSlotCount)
+    States->BindTextureCached(unit, target, texture);
+  else
+    GL->glBindTexture(target, texture);
   GL->glUniform1iARB(Location, unit);
   GL->glActiveTextureARB(GL_TEXTURE0_ARB);
 }
@@ -230,9 +235,20 @@ void TGLCustomGLSLShader::DoInitialize() {
   OnInitialize(this);
 }
 
-void TGLCustomGLSLShader::DoBeginUse(TRenderContextInfo&, TObject*) {
-  if (!programHandle_) return;  // the preparation failed and disabled the shader
+void TGLCustomGLSLShader::StartUsingProgram(TRenderContextInfo& rci) {
   programHandle_->StartUsing();
+  parameter_->States = rci.glStates;
+}
+
+void TGLCustomGLSLShader::StopUsingProgram() {
+  GL->glActiveTextureARB(GL_TEXTURE0_ARB);
+  programHandle_->StopUsing();
+  parameter_->States = nullptr;
+}
+
+void TGLCustomGLSLShader::DoBeginUse(TRenderContextInfo& rci, TObject*) {
+  if (!programHandle_) return;  // the preparation failed and disabled the shader
+  StartUsingProgram(rci);
   if (OnApply) OnApply(this);
 }
 
@@ -240,10 +256,7 @@ bool TGLCustomGLSLShader::DoEndUse(TRenderContextInfo&) {
   if (!programHandle_) return false;
   bool thirdPass = false;
   if (OnUnApply) OnUnApply(this, thirdPass);
-  if (!thirdPass) {
-    GL->glActiveTextureARB(GL_TEXTURE0_ARB);
-    programHandle_->StopUsing();
-  }
+  if (!thirdPass) StopUsingProgram();
   return thirdPass;
 }
 

@@ -17,6 +17,7 @@
 namespace kv {
 
 class TGLProgramHandle;
+class TGLStateCache;
 class TGLTexture;
 class TGLCustomShader;
 
@@ -100,7 +101,8 @@ public:
   // The integer uniform at another location of the same program.
   virtual int IntegerAt(GLint location) const = 0;
   // Binds the texture name to the target on texture unit `unit` and points the sampler at that unit;
-  // unit 0 is selected afterwards.
+  // unit 0 is selected afterwards. While its shader draws, the bind goes through the drawing's state
+  // cache, so that the cache's record of the unit's texture stays true.
   virtual void BindTexture(int unit, GLenum target, GLuint texture) = 0;
 };
 
@@ -109,6 +111,7 @@ class TGLSLShaderParameter : public TGLCustomShaderParameter {
 public:
   TGLProgramHandle* Program = nullptr;
   GLint Location = -1;
+  TGLStateCache* States = nullptr;  // the drawing's state cache while the shader is in use
 
   float AsFloat() const override;
   int AsInteger() const override;
@@ -178,6 +181,10 @@ protected:
   bool DoEndUse(TRenderContextInfo& rci) override;
   // OnInitialize with the program current.
   virtual void DoInitialize();
+  // Makes the program current for a drawing, its parameter binding textures through the drawing's
+  // state cache; StopUsingProgram selects texture unit 0 and makes no program current.
+  void StartUsingProgram(TRenderContextInfo& rci);
+  void StopUsingProgram();
 
 private:
   // Frees the program, disables the shader, then reports the failure.

@@ -8,9 +8,11 @@
 #include "core/image/graphics.h"
 #include "core/material/material_library.h"
 #include "core/scene/light_source.h"
+#include "core/scene/scene_object_kinds.h"
 #include "world/cel_shader.h"
 #include "world/glsl_diffuse_specular_shader.h"
 #include "world/sphere.h"
+#include "state_cache_checks.h"
 #include "world_scene_fixture.h"
 #include "support/rgb_colours.h"
 
@@ -165,6 +167,67 @@ TEST_F(ShadedSphere, ARawGLSLShaderRunsItsEventsAndCanAskForAnotherPass) {
   EXPECT_FALSE(shader.Enabled());
   EXPECT_EQ(shader.ProgramHandle(), nullptr);
 }
+
+// ---- Textures bound by a shader's parameter
+
+// A 1 x 1 texture of one colour, bound on the active unit behind the state cache's back.
+GLuint SolidTexture(const Rgb3& colour) {
+  const uint8_t texel[4] = {uint8_t(colour[0]), uint8_t(colour[1]), uint8_t(colour[2]), 255};
+  GLuint name = 0;
+  GL->glGenTextures(1, &name);
+  GL->glBindTexture(GL_TEXTURE_2D, name);
+  GL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  GL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  return name;
+}
+
+// A sampler parameter binds a texture on unit 0 or 2 (the test's parameter) in the middle of a frame
+// whose state cache holds another texture there; the cache must follow, or its next bind of the
+// other texture is skipped and the shader's one is drawn.
+class ShaderParameterTexture : public WorldScene, public testing::WithParamInterface<int> {};
+
+TEST_P(ShaderParameterTexture, TheStateCacheFollowsTheBindAndTheNextDrawShowsItsOwnTexture) {
+  const int unit = GetParam();
+  TGLSLShader shader;
+  shader.VertexProgram()->SetCodeText("void main() { gl_Position = ftransform(); }");
+  shader.FragmentProgram()->SetCodeText(
+      "uniform sampler2D Picture; void main() { gl_FragColor = texture2D(Picture, vec2(0.5)); }");
+  std::string mismatches;
+  GLint activeUnit = 0;
+  auto* probe = Add<TGLDirectOpenGL>();
+  probe->OnRender = [&](TObject*, TRenderContextInfo& rci) {
+    TGLStateCache& states = *rci.glStates;
+    const GLuint green = SolidTexture(kGreen), red = SolidTexture(kRed);
+    // Green on unit 0 and on the parameter's unit, bound through the cache as materials bind.
+    states.ForgetBoundTextures();
+    states.BindTextureCached(0, GL_TEXTURE_2D, green);
+    GL->glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    states.BindTextureCached(unit, GL_TEXTURE_2D, green);
+    GL->glActiveTextureARB(GL_TEXTURE0_ARB);
+
+    shader.BeginUse(rci, probe);
+    shader.GetParam("Picture")->BindTexture(unit, GL_TEXTURE_2D, red);
+    shader.EndUse(rci);
+    GL->glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &activeUnit);
+    mismatches = TextureSlotMismatch(states, 0) + (unit ? TextureSlotMismatch(states, unit) : "");
+
+    states.EnableCached(stTexture2D);
+    states.BindTextureCached(0, GL_TEXTURE_2D, green);
+    GL->glColor3f(1, 1, 1);
+    EmitUnitQuad();
+    states.DisableCached(stTexture2D);
+    const GLuint names[] = {green, red};
+    GL->glDeleteTextures(2, names);
+    states.ForgetBoundTextures();
+  };
+  viewer->Render();
+  ASSERT_NE(shader.ProgramHandle(), nullptr) << "the program did not link";
+  EXPECT_EQ(activeUnit, GL_TEXTURE0_ARB);
+  EXPECT_EQ(mismatches, "");
+  EXPECT_EQ(Rgb(kSize / 2, kSize / 2), kGreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ShaderParameterTexture, testing::Values(0, 2));
 
 // ---- Cel shading
 

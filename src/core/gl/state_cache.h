@@ -76,8 +76,12 @@ public:
   // Sends OpenGL's default material to both faces; afterwards every colour counts as changed.
   void RestoreDefaultMaterial();
 
-  // glBindTexture unless the slot (0..7) already holds the name.
+  // The texture units whose bound texture the cache holds: slots 0..kTextureSlotCount - 1.
+  static constexpr int kTextureSlotCount = 8;
+  // glBindTexture unless the slot (0..7) already holds the name. The slot's unit must be active.
   void BindTextureCached(int slot, GLenum target, GLuint name);
+  // The texture name the cache holds bound on the slot (0..7); -1 when unknown.
+  int64_t BoundTexture(int slot) const { return textureSlots_[slot]; }
   // Every slot unknown.
   void ForgetBoundTextures();
 
@@ -112,7 +116,7 @@ private:
 
   TGLStates states_ = 0;
   TMaterialCache materials_[2];  // front, back
-  int64_t textureSlots_[8] = {};
+  int64_t textureSlots_[kTextureSlotCount] = {};
   GLenum frontMode_ = 0, backMode_ = 0;
   bool frontFaceCCW_ = true;
   bool textureMatrixIsIdentity_ = true;
