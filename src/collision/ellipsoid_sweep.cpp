@@ -103,6 +103,22 @@ TAxisBox WorldBox(const TAxisBox& unit, const TAffineVector3f& radius) {
   return box;
 }
 
+// The body's unit sphere centred at `probe` against an ellipsoid: K, the ellipsoid's surface point
+// (from its centre) towards the sphere's nearest point, and Gap, the distance between the surfaces
+// along that line (below 0 when they overlap). `direction` stands in for directions without length.
+struct TEllipsoidGap {
+  TAffineVector3f K{};
+  float Gap = 0;
+};
+TEllipsoidGap GapToEllipsoid(const TAffineVector3f& probe, const TAffineVector3f& centre, const TAffineVector3f& radii,
+                             const TAffineVector3f& direction) {
+  const TAffineVector3f u = NormalizeOr(DivideComponents(Sub(centre, probe), radii), direction);
+  const TAffineVector3f q = Add(probe, u);
+  const TAffineVector3f k =
+      MultiplyComponents(NormalizeOr(DivideComponents(Sub(q, centre), radii), VectorOppositeAffine(direction)), radii);
+  return {k, VectorDistanceAffine(probe, centre) - 1.0f - VectorMagnitudeAffine(k)};
+}
+
 // Sweeps a triangle given in unit-sphere space and records its hit.
 void SweepAndRecord(TECMovePack& pack, const TAxisBox& box, const TAffineVector3f& p1, const TAffineVector3f& p2,
                     const TAffineVector3f& p3, const TECColliderInfo& info) {
@@ -303,22 +319,19 @@ bool TestEllipsoidCollider(TECMovePack& pack, const TAffineVector3f& centre, con
       VectorMagnitudeSquaredAffine(velocity) < VectorMagnitudeSquaredAffine(away)
           ? Add(base, velocity)
           : Add(centre, NormalizeOr(away, VectorOppositeAffine(pack.Direction)));
-  const TAffineVector3f motionBack = VectorOppositeAffine(pack.Direction);
-  const TAffineVector3f u = NormalizeOr(DivideComponents(Sub(centre, probe), radii), pack.Direction);
-  const TAffineVector3f q = Add(probe, u);
-  const TAffineVector3f k =
-      MultiplyComponents(NormalizeOr(DivideComponents(Sub(q, centre), radii), motionBack), radii);
-  float gap = VectorDistanceAffine(probe, centre) - 1.0f - VectorMagnitudeAffine(k);
-  if (gap > VeryCloseDistance) return false;
-  if (gap < 0) gap = 0;
-  const TAffineVector3f unitPoint = Add(centre, k);
+  const TEllipsoidGap end = GapToEllipsoid(probe, centre, radii, pack.Direction);
+  if (end.Gap > VeryCloseDistance) return false;
+  const TAffineVector3f unitPoint = Add(centre, end.K);
   TECContact contact;
   contact.Position = MultiplyComponents(unitPoint, pack.Radius);
-  contact.SurfaceNormal = NormalizeOr(DivideComponents(Sub(probe, centre), radii), motionBack);
-  contact.Distance = gap;
+  contact.SurfaceNormal = NormalizeOr(DivideComponents(Sub(probe, centre), radii), VectorOppositeAffine(pack.Direction));
+  contact.Distance = std::max(end.Gap, 0.0f);
   contact.Info = info;
   pack.Contacts.push_back(contact);
-  ConsiderNearest(pack, contact, unitPoint);
+  // The gap is measured where the move ends, so a body touching or inside the ellipsoid would be held
+  // by every move that ends within reach of it, its way out included: a move that leaves it farther
+  // than it starts is not stopped.
+  if (end.Gap <= GapToEllipsoid(base, centre, radii, pack.Direction).Gap) ConsiderNearest(pack, contact, unitPoint);
   return true;
 }
 

@@ -129,7 +129,8 @@ void TestColliders(TECMovePack& pack);
 // (position still in unit-sphere space). A triangle of zero area never hits.
 bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAffineVector3f& p2,
                    const TAffineVector3f& p3, const TECColliderInfo& info, TECContact& contact);
-// One ellipsoid collider (centre and radii in unit-sphere space); appends its contact itself.
+// One ellipsoid collider (centre and radii in unit-sphere space); appends its contact itself. A move
+// that ends farther from it than it starts is not stopped by it (the way out for a body inside).
 bool TestEllipsoidCollider(TECMovePack& pack, const TAffineVector3f& centre, const TAffineVector3f& radii,
                            const TECColliderInfo& info);
 bool PointInTriangle(const TAffineVector3f& q, const TAffineVector3f& p1, const TAffineVector3f& p2,

@@ -152,6 +152,29 @@ TEST_F(DCE, BodyDroppedOnABoxComesToRestAndJumpsOnlyFromTheGround) {
   EXPECT_GT(PositionOf(body).y, rest + 0.5f);
 }
 
+// Bodies placed 0.01 into an ellipsoid, a static's in one lane and a second body's in another, walk
+// on along it, raising its event while they touch it.
+TEST_F(DCE, BodyStartingInsideAnEllipsoidWalksOnAlongIt) {
+  TGLDCEStatic* rock = FindOrAddDCEStatic(Node("Rock", {1.49f, 0, 0})->Behaviours());
+  rock->SetShape(csEllipsoid);
+  rock->SetManager(manager_.get());
+  Body("Boulder", {1.49f, 0, 20}, 1);
+  TGLDCEDynamic* walkers[] = {Body("ByTheRock", {0, 0, 0}), Body("ByTheBoulder", {0, 0, 20})};
+  std::vector<std::string> met;
+  manager_->OnCollision = [&](TObject*, TGLBaseSceneObject* mover, TGLBaseSceneObject* other, const TDCECollision&) {
+    met.push_back(mover->Name() + ">" + other->Name());
+  };
+  for (int frame = 0; frame < 20; ++frame)
+    for (TGLDCEDynamic* walker : walkers) manager_->MoveBodyBy(walker, {0, 0, 0.05f}, {});
+  EXPECT_EQ(met.at(0), "ByTheRock>Rock");
+  EXPECT_EQ(met.at(1), "ByTheBoulder>Boulder");
+  for (TGLDCEDynamic* walker : walkers) {
+    SCOPED_TRACE(walker->OwnerObject()->Name());
+    EXPECT_NEAR(PositionOf(walker).x, 0, 1e-3);
+    EXPECT_NEAR(PositionOf(walker).z - (walker == walkers[0] ? 0 : 20), 1, 1e-3);
+  }
+}
+
 // A box keeps its triangles between moves: each change of its place, frame or size after a body
 // has met it must reach the next move exactly as if the box had been made that way.
 TEST(DCEBox, ChangesAfterAMoveReachTheNextMove) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace kv {
 namespace {
@@ -169,6 +170,43 @@ TEST(EllipsoidSweep, EllipsoidColliderStopsTheBodyAndReportsTheContact) {
   EXPECT_NEAR(pack.Contacts[0].Position.x, 2, 1e-4);
   EXPECT_LT(pack.ResultPosition.x, 1.01f);  // never inside the other ellipsoid
   EXPECT_EQ(pack.LastNearestObject, -1);
+}
+
+// A unit body touching a unit ellipsoid collider or starting inside it, stepped 40 times: it is
+// never held, it never goes deeper than it started, and it keeps the part of each step that leaves
+// or runs along the collider; pushed straight in, it backs out.
+TEST(EllipsoidSweep, BodyTouchingOrInsideAnEllipsoidColliderMovesOnAndNeverDeeper) {
+  struct Step {
+    const char* name;
+    TAffineVector3f move;
+  };
+  const Step steps[] = {{"away", {-0.05f, 0, 0}},       {"along", {0, 0, 0.05f}}, {"slanting away", {-0.035f, 0, 0.035f}},
+                        {"slanting in", {0.035f, 0, 0.035f}}, {"in", {0.05f, 0, 0}}};
+  for (const float depth : {0.0f, 0.01f, 0.05f, 0.2f}) {
+    const TAffineVector3f centre{2 - depth, 0, 0};
+    const auto gap = [&](const TAffineVector3f& p) { return VectorDistanceAffine(p, centre) - 2; };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.name) + " from " + std::to_string(depth) + " deep");
+      TAffineVector3f at{0, 0, 0};
+      for (int frame = 0; frame < 40; ++frame) {
+        TECMovePack pack = Pack(step.move);
+        pack.Position = at;
+        pack.Colliders.push_back({centre, {1, 1, 1}, {}});
+        SweepAndSlide(pack);
+        ASSERT_GE(gap(pack.ResultPosition), -depth - 1e-4f) << "frame " << frame;
+        at = pack.ResultPosition;
+      }
+      if (step.move.x < 0) {
+        EXPECT_LT(at.x, 0.9f * 40 * step.move.x);
+      }
+      if (step.move.z > 0) {
+        EXPECT_GT(at.z, 0.9f * 40 * step.move.z);
+      }
+      if (step.move.x > 0 && step.move.z == 0) {
+        EXPECT_LT(at.x, 0);
+      }
+    }
+  }
 }
 
 TEST(EllipsoidSweep, FreeFormLeavesAreTakenThroughTheirMatrixAndOrientation) {
