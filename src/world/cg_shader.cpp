@@ -3,6 +3,8 @@
 #include "world/cg_shader.h"
 
 #include "core/gl/gl_binding.h"
+#include "core/gl/render_context_info.h"
+#include "core/gl/state_cache.h"
 #include "core/view/cadencer.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
@@ -245,10 +247,13 @@ void TCustomCgShader::DoRelease() {
   fragmentProgram_->Finalize();
 }
 
-void TCustomCgShader::DoBeginUse(TRenderContextInfo&, TObject* sender) {
+void TCustomCgShader::DoBeginUse(TRenderContextInfo& rci, TObject* sender) {
   if (Idle()) return;
   vertexProgram_->Apply(sender);
   fragmentProgram_->Apply(sender);
+  // A program that manages its textures binds them on its sampler units as it binds, behind the
+  // state cache: what the cache holds there is no longer known.
+  if (fragmentProgram_->ManageTexture() && rci.glStates) rci.glStates->ForgetBoundTextures();
 }
 
 bool TCustomCgShader::DoEndUse(TRenderContextInfo&) {

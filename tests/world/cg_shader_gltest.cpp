@@ -5,11 +5,13 @@
 
 #include "core/image/graphics.h"
 #include "core/material/material_library.h"
+#include "core/scene/scene_object_kinds.h"
 #include "core/view/cadencer.h"
 #include "support/cg_bump_programs.h"
 #include "support/rgb_colours.h"
 #include "world/cg_shader.h"
 #include "world/plane.h"
+#include "state_cache_checks.h"
 #include "world_scene_fixture.h"
 
 namespace kv {
@@ -224,6 +226,40 @@ TEST_F(BumpPlane, ACadencableShaderNeedsItsCadencer) {
   EXPECT_EQ(cadenced.Cadencer(), nullptr);
   EXPECT_FALSE(cadenced.Enabled());
   wall->SetShader(nullptr);
+}
+
+// A fragment program that manages its textures binds its sampler's texture on unit 0 as it binds, in
+// the middle of a frame whose state cache holds another texture there: the cache must let go of it,
+// or its next bind of the other texture is skipped and the program's one is drawn.
+class ManagedCgTexture : public WorldScene {};
+
+TEST_F(ManagedCgTexture, TheStateCacheLetsGoOfTheUnitAndTheNextDrawShowsItsOwnTexture) {
+  TCgShader shader;
+  shader.SetFailedInitAction(fiaReRaiseException);
+  shader.FragmentProgram()->SetCodeText(
+      "float4 main(uniform sampler2D picture) : COLOR { return tex2D(picture, float2(0.5, 0.5)); }");
+  shader.FragmentProgram()->SetManageTexture(true);
+  std::string mismatch;
+  auto* probe = Add<TGLDirectOpenGL>();
+  probe->OnRender = [&](TObject*, TRenderContextInfo& rci) {
+    TGLStateCache& states = *rci.glStates;
+    const GLuint green = SolidTexture(kGreen), red = SolidTexture(kRed);
+    shader.BeginUse(rci, probe);  // compiles the program, whose sampler then takes red
+    shader.EndUse(rci);
+    shader.FragmentProgram()->ParameterNamed("picture")->AssignSampler2D(red);
+    states.ForgetBoundTextures();
+    states.BindTextureCached(0, GL_TEXTURE_2D, green);  // as a material binds
+
+    shader.BeginUse(rci, probe);
+    shader.EndUse(rci);
+    mismatch = TextureSlotMismatch(states, 0);
+
+    DrawQuadThroughCacheAndDelete(states, green, red);
+  };
+  viewer->Render();
+  ASSERT_TRUE(shader.FragmentProgram()->Compiled());
+  EXPECT_EQ(mismatch, "");
+  EXPECT_EQ(Rgb(kSize / 2, kSize / 2), kGreen);
 }
 
 }  // namespace

@@ -170,17 +170,6 @@ TEST_F(ShadedSphere, ARawGLSLShaderRunsItsEventsAndCanAskForAnotherPass) {
 
 // ---- Textures bound by a shader's parameter
 
-// A 1 x 1 texture of one colour, bound on the active unit behind the state cache's back.
-GLuint SolidTexture(const Rgb3& colour) {
-  const uint8_t texel[4] = {uint8_t(colour[0]), uint8_t(colour[1]), uint8_t(colour[2]), 255};
-  GLuint name = 0;
-  GL->glGenTextures(1, &name);
-  GL->glBindTexture(GL_TEXTURE_2D, name);
-  GL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  GL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-  return name;
-}
-
 // A sampler parameter binds a texture on unit 0 or 2 (the test's parameter) in the middle of a frame
 // whose state cache holds another texture there; the cache must follow, or its next bind of the
 // other texture is skipped and the shader's one is drawn.
@@ -211,14 +200,7 @@ TEST_P(ShaderParameterTexture, TheStateCacheFollowsTheBindAndTheNextDrawShowsIts
     GL->glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &activeUnit);
     mismatches = TextureSlotMismatch(states, 0) + (unit ? TextureSlotMismatch(states, unit) : "");
 
-    states.EnableCached(stTexture2D);
-    states.BindTextureCached(0, GL_TEXTURE_2D, green);
-    GL->glColor3f(1, 1, 1);
-    EmitUnitQuad();
-    states.DisableCached(stTexture2D);
-    const GLuint names[] = {green, red};
-    GL->glDeleteTextures(2, names);
-    states.ForgetBoundTextures();
+    DrawQuadThroughCacheAndDelete(states, green, red);
   };
   viewer->Render();
   ASSERT_NE(shader.ProgramHandle(), nullptr) << "the program did not link";
