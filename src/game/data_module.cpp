@@ -1,6 +1,10 @@
 // The data module and the table reader protocol.
 #include "game/data_module.h"
 
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
 #include "game/start_faults.h"
 #include "game/table_presets.h"
 #include "platform/assertion.h"
@@ -34,12 +38,24 @@ std::string_view WithoutLeadingSeparators(std::string_view path) {
 }
 }  // namespace
 
-std::string GameFilePath(std::string_view relativePath) {
-  std::string path = GameContentPaths().Root();
+namespace {
+// `root` followed by the relative path, separators shown as '/'.
+std::string FilePathBelow(std::string root, std::string_view relativePath) {
+  std::string path = std::move(root);
   if (!path.empty() && path.back() != '/') path += '/';
   relativePath = WithoutLeadingSeparators(relativePath);
   for (char c : relativePath) path += c == '\\' ? '/' : c;
   return path;
+}
+}  // namespace
+
+std::string GameFilePath(const TContentPathResolver& paths, std::string_view relativePath) {
+  return FilePathBelow(paths.Root(), relativePath);
+}
+
+std::string TableFilePath(const TClientDataSet& table) {
+  const TContentPathResolver* paths = table.ContentPaths();
+  return FilePathBelow(paths ? paths->Root() : std::string(), table.FileName());
 }
 
 std::optional<std::string> MapFilePath(std::string_view mapName) {
@@ -88,11 +104,13 @@ bool ReadTable(TClientDataSet& table, std::string_view relativePath, std::string
                const std::function<void(TClientDataSet&)>& read, const TMissingFileHandler& onMissing) {
   relativePath = WithoutLeadingSeparators(relativePath);
   table.SetFileName(std::string(relativePath));
-  if (!GameContentPaths().Exists(relativePath)) {
+  const TContentPathResolver* paths = table.ContentPaths();
+  std::error_code error;
+  if (paths ? !paths->Exists(relativePath) : !std::filesystem::exists(std::string(relativePath), error)) {
     if (onMissing)
-      onMissing(GameFilePath(relativePath));
+      onMissing(TableFilePath(table));
     else
-      ReportMissingTable(GameFilePath(relativePath), table.Name());
+      ReportMissingTable(TableFilePath(table), table.Name());
     return false;
   }
   TScopeExit leave([&] {

@@ -32,9 +32,12 @@ public:
   std::vector<TClientDataSet*> Tables();
 };
 
-// A file of the game folder as boxes name it: the game folder followed by the game's relative path
-// ("Data\Light.zrd"), separators shown as '/'.
-std::string GameFilePath(std::string_view relativePath);
+// A file of the game folder as boxes name it: the root of `paths` followed by the game's relative
+// path ("Data\Light.zrd"), separators shown as '/'.
+std::string GameFilePath(const TContentPathResolver& paths, std::string_view relativePath);
+// The table's file as boxes name it: GameFilePath through the table's resolver, or the file name
+// alone (separators shown as '/') for a table without one.
+std::string TableFilePath(const TClientDataSet& table);
 // The relative path of map `mapName` under "Mapas\", or nullopt when the name is empty, absolute,
 // has a drive or climbs out of "Mapas\".
 std::optional<std::string> MapFilePath(std::string_view mapName);
@@ -51,7 +54,8 @@ void ShowMissingFileBox(const std::string& fullPath);
 // Called with the full path (GameFilePath) of a table file that does not exist.
 using TMissingFileHandler = std::function<void(const std::string& fullPath)>;
 
-// The reader protocol on `table` for the game file `relativePath`: when the file is missing calls
+// The reader protocol on `table` for the game file `relativePath`, found through the table's
+// resolver (as a plain path when it has none): when the file is missing calls
 // `onMissing` (ShowMissingFileBox when empty) and returns false; otherwise opens the table, selects
 // the rows of `filter` (all rows, positioned on the first, when empty), calls `read` and returns
 // true. The filter is cleared and the table closed on every exit, also when `read` or the open

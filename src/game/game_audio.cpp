@@ -15,18 +15,20 @@ std::string SoundExtensionOf(const std::string& fileName) {
   return cut != std::string::npos && fileName[cut] == '.' ? fileName.substr(cut) : std::string();
 }
 
-TGLSoundSample* AddGameAudioSample(TGLSoundLibrary& library, const std::string& name, const std::string& fileName) {
+TGLSoundSample* AddGameAudioSample(const TContentPathResolver& paths, TGLSoundLibrary& library, const std::string& name,
+                                   const std::string& fileName) {
   const std::string extension = SoundExtensionOf(fileName);
   const std::string stored = "Audio\\" + name;
   std::optional<std::string> path;
-  if (!extension.empty()) path = GameContentPaths().TryResolve(stored + extension);
-  if (!path) path = GameContentPaths().Resolve(stored + ".zra");
+  if (!extension.empty()) path = paths.TryResolve(stored + extension);
+  if (!path) path = paths.Resolve(stored + ".zra");
   return library.Samples().AddSampleFromFile(*path, name, extension);
 }
 
-TGLSoundSample* AddGameAudioRowSample(TGLSoundLibrary& library, const std::string& name, TClientDataSet& row) {
+TGLSoundSample* AddGameAudioRowSample(const TContentPathResolver& paths, TGLSoundLibrary& library,
+                                      const std::string& name, TClientDataSet& row) {
   try {
-    return AddGameAudioSample(library, name, row.FieldByName("FileName").AsString());
+    return AddGameAudioSample(paths, library, name, row.FieldByName("FileName").AsString());
   } catch (Exception& error) {
     error.SetMessage(CurrentCellText(row, "FileName") + ": the sound \"" + name + "\": " + error.Message());
     throw;

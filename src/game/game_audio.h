@@ -7,6 +7,7 @@
 namespace kv {
 
 class TClientDataSet;
+class TContentPathResolver;
 class TGLBaseSceneObject;
 class TGLBSoundEmitter;
 class TGLSoundLibrary;
@@ -16,16 +17,19 @@ class TGLSoundSample;
 // name after its last '\', '/' or ':' has no dot.
 std::string SoundExtensionOf(const std::string& fileName);
 
-// Appends to the library a sample named `name` holding the sound of Audio\<name>.zra, read as the
+// Appends to the library a sample named `name` holding the sound of Audio\<name>.zra of the game
+// folder of `paths`, read as the
 // format of `fileName`'s extension; when Audio\<name><extension> exists it is read instead (a game
 // may ship its sound under the real extension). Raises EContentNotFound when neither exists, and the
 // reader's error (naming the file) for a file that is not of that format; the library is unchanged then.
-TGLSoundSample* AddGameAudioSample(TGLSoundLibrary& library, const std::string& name, const std::string& fileName);
+TGLSoundSample* AddGameAudioSample(const TContentPathResolver& paths, TGLSoundLibrary& library, const std::string& name,
+                                   const std::string& fileName);
 
 // AddGameAudioSample for the audio table's current row: the sound of its Nome `name`, read as its
 // FileName says. An error goes on naming the cell: "FILE: table CDSAudio, row 3, column FileName:
 // the sound \"Bell\": " in front of its message.
-TGLSoundSample* AddGameAudioRowSample(TGLSoundLibrary& library, const std::string& name, TClientDataSet& row);
+TGLSoundSample* AddGameAudioRowSample(const TContentPathResolver& paths, TGLSoundLibrary& library,
+                                      const std::string& name, TClientDataSet& row);
 
 // Sets the emitter's template from the current row of the audio table: the library, SoundName
 // `name`, MaxDistance, MinDistance, NbLoops (NumLoops) and Volume.

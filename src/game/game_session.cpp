@@ -37,11 +37,13 @@ TGameSession::TGameSession(TDataModule1& data, IGameView& view, std::string game
     : data_(data),
       view_(view),
       paths_(gameFolder),
-      pathScope_(paths_),
-      world_(std::make_unique<TGameWorld>()),
+      world_(std::make_unique<TGameWorld>(paths_)),
       character_(data, world_->Parts(), state_, view) {
   if (workingFolder == TWorkingFolder::EnterGameFolder) EnterFolder(gameFolder);
-  for (TClientDataSet* table : data_.Tables()) table->SetContentPaths(&paths_);
+  for (TClientDataSet* table : data_.Tables()) {
+    tablePathsBefore_.push_back(table->ContentPaths());
+    table->SetContentPaths(&paths_);
+  }
   state_.GameFolder = std::move(gameFolder);
   state_.ExecutableName = std::move(executableName);
   shaders_ = std::make_unique<TGameShaders>(
@@ -57,6 +59,7 @@ TGameSession::TGameSession(TDataModule1& data, IGameView& view, std::string game
   switchParts.Movers = &movers_;
   switchParts.State = &state_;
   switchParts.Scripts = &scripts_;
+  switchParts.Paths = &paths_;
   mapSwitch_ = std::make_unique<TMapSwitch>(switchParts);
   ConnectWorld();
 }
@@ -64,7 +67,9 @@ TGameSession::TGameSession(TDataModule1& data, IGameView& view, std::string game
 TGameSession::~TGameSession() {
   // The map objects and the script host go while the state and services they use still stand.
   world_.reset();
-  for (TClientDataSet* table : data_.Tables()) table->SetContentPaths(&GameContentPaths());
+  // The tables outlive the session: they go back to the resolvers they had.
+  const std::vector<TClientDataSet*> tables = data_.Tables();
+  for (size_t i = 0; i < tables.size(); ++i) tables[i]->SetContentPaths(tablePathsBefore_[i]);
 }
 
 void TGameSession::ConnectWorld() {
@@ -79,6 +84,7 @@ void TGameSession::ConnectWorld() {
 TMapWorld TGameSession::MapWorld() {
   TMapWorld world;
   world.Owner = world_.get();
+  world.Paths = &paths_;
   world.ViewOwner = view_.ViewComponents();
   world.Scene = parts_.Scene;
   world.ShadowVolume = parts_.ShadowVolume;
@@ -120,7 +126,7 @@ void TGameSession::ApplyMapPasses() {
 
 void TGameSession::SetCurrentMap(const std::string& mapFile) {
   state_.CurrentMapFile = mapFile;
-  state_.CurrentMapPath = GameFilePath(mapFile);
+  state_.CurrentMapPath = GameFilePath(paths_, mapFile);
 }
 
 void TGameSession::LoadMap(const std::string& mapFile, TCharacterLoad character) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game_mover.h"
 #include "game/game_object.h"
@@ -44,9 +45,10 @@ class TGameSession : public IMapBuilder {
 public:
   // A session of the game in `gameFolder` (ending in '/'), whose project table is named after
   // `executableName`, over the tables `data`, shown by `view`. It makes its world and resolves the
-  // game's paths below `gameFolder`: its tables read through its resolver, and while it lives that
-  // resolver is the one the engine's readers use. EGameFolderError when `workingFolder` asks to
-  // enter a folder that cannot be entered.
+  // game's paths below `gameFolder`: its resolver is handed to its tables (theirs come back at its
+  // end), to the world's material libraries and actors and to every map object, model and library
+  // it makes, so the engine's readers find a file of this game only through the objects they load
+  // into. EGameFolderError when `workingFolder` asks to enter a folder that cannot be entered.
   TGameSession(TDataModule1& data, IGameView& view, std::string gameFolder, std::string executableName,
                TWorkingFolder workingFolder = TWorkingFolder::Keep);
   ~TGameSession() override;
@@ -155,7 +157,7 @@ private:
   TDataModule1& data_;
   IGameView& view_;
   TContentPathResolver paths_;
-  TGameContentScope pathScope_;
+  std::vector<const TContentPathResolver*> tablePathsBefore_;  // the tables' resolvers, given back at the end
   std::unique_ptr<TGameWorld> world_;
   TGameParts& parts_ = world_->Parts();
   TGameState state_;

@@ -28,7 +28,7 @@ bool TGameSession::Start() {
   character_.EnableMove(true);
   // A copy of the runtime in a folder without its game lacks everything: the project table is
   // named first, as the real fault, before the skin or anything else the folder lacks.
-  if (!GameContentPaths().Exists(ProjectFileName(state_.ExecutableName))) {
+  if (!paths_.Exists(ProjectFileName(state_.ExecutableName))) {
     FailMissingProject();
     return false;
   }
@@ -50,7 +50,7 @@ void TGameSession::Play() {
 }
 
 void TGameSession::LoadGuiSkin() {
-  parts_.GLGuiLayout1->SetFileName(GameFilePath("Data\\Default.layout"));
+  parts_.GLGuiLayout1->SetFileName(GameFilePath(paths_, "Data\\Default.layout"));
   parts_.GLGuiLayout1->Material()->Texture()->Image()->LoadFromFile("Data\\DefaultSkin.bmp");
 }
 
@@ -69,12 +69,12 @@ bool TGameSession::ReadProjectAndLoadStartMap() {
         const std::string mapName = project.FieldByName("MapaInicial").AsString();
         const std::optional<std::string> mapFile = MapFilePath(mapName);
         SetCurrentMap(mapFile.value_or("Mapas\\" + mapName));
-        if (!mapFile || !GameContentPaths().Exists(*mapFile)) {
+        if (!mapFile || !paths_.Exists(*mapFile)) {
           FailStart("ERROR: Start map \"" + state_.CurrentMapPath + "\" no found!");
           return;
         }
         ApplyProjectRow(project);
-        if (!RequiredGameTablesPresent(state_.ProjectActorFormat)) return view_.FailAndClose();
+        if (!RequiredGameTablesPresent(paths_, state_.ProjectActorFormat)) return view_.FailAndClose();
         LoadMap(*mapFile, TCharacterLoad::Load);
         started = true;
       },
@@ -83,7 +83,7 @@ bool TGameSession::ReadProjectAndLoadStartMap() {
 }
 
 void TGameSession::FailMissingProject() {
-  std::fprintf(stderr, "%s\n", MissingTableLine(GameFilePath(ProjectFileName(state_.ExecutableName)), "CDSProjeto").c_str());
+  std::fprintf(stderr, "%s\n", MissingTableLine(GameFilePath(paths_, ProjectFileName(state_.ExecutableName)), "CDSProjeto").c_str());
   FailStart("ERROR: Project file not found!");
 }
 

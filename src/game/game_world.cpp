@@ -1,6 +1,9 @@
 // The game's world: its components and the fixed scene tree.
 #include "game/game_world.h"
 
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "collision/dce_manager.h"
@@ -14,6 +17,7 @@
 #include "game/named_parts.h"
 #include "gui/windows_bitmap_font.h"
 #include "mesh/actor.h"
+#include "platform/content_path.h"
 #include "sound/sound_library.h"
 #include "world/cube.h"
 #include "world/dummy_cube.h"
@@ -24,7 +28,22 @@ namespace kv {
 
 KV_REGISTER_CLASS(TGameWorld, TComponent)
 
-TGameWorld::TGameWorld() {
+namespace {
+
+// The absolute path of the game file `name` names, or "" (no file at all) when it names none or a
+// place outside the game folder; an absolute path stays as it is.
+std::string GameFileOrNone(const TContentPathResolver& paths, const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  try {
+    if (std::optional<std::string> found = paths.TryResolve(name)) return std::filesystem::absolute(*found).string();
+  } catch (const EInvalidContentPath&) {
+  }
+  return {};
+}
+
+}  // namespace
+
+TGameWorld::TGameWorld(const TContentPathResolver& paths) : paths_(paths) {
   SetName("GameWorld");
   // The fonts come before the scene: the scene's texts use them until the scene goes, and
   // components go last first.
@@ -40,7 +59,10 @@ TGameWorld::TGameWorld() {
   parts_.SoundLibrary = NamedComponent<TGLSoundLibrary>(this, "SoundLibrary");
   parts_.GLGuiLayout1 = NamedComponent<TGLGuiLayout>(this, "GLGuiLayout1");
   parts_.GLGuiLayout1->SetBitmapFont(parts_.GLWindowsBitmapFont1);
-  parts_.GLGuiLayout1->Material()->Texture()->SetDisabled(false);  // the skin picture draws the GUI
+  TGLTexture& skin = *parts_.GLGuiLayout1->Material()->Texture();
+  skin.SetDisabled(false);  // the skin picture draws the GUI
+  // The skin's material is in no library: the game folder's resolver finds its picture here.
+  skin.OnTextureNeeded = [this](TGLTextureImage*, std::string& fileName) { fileName = GameFileOrNone(paths_, fileName); };
   CreateSceneTree();
 }
 
@@ -81,6 +103,8 @@ void TGameWorld::CreateMaterialLibraries() {
   event->SetMaterialOptions(moNoLighting);
   parts_.MaterialLibrary = NamedComponent<TGLMaterialLibrary>(this, "MaterialLibrary");
   parts_.MatLib = NamedComponent<TGLMaterialLibrary>(this, "MatLib");
+  for (TGLMaterialLibrary* library : {parts_.GLMaterialLibrary1, parts_.MaterialLibrary, parts_.MatLib})
+    library->SetContentPaths(&paths_);
 }
 
 void TGameWorld::CreateMovementComponents() {
@@ -123,6 +147,7 @@ void TGameWorld::CreateSceneTree() {
   p.Weapon = NamedChild<TGLActor>(p.Torso, "Weapon");
   for (TGLActor* part : {p.Legs, p.Torso, p.Head, p.Weapon}) part->SetMaterialLibrary(p.MatLib);
   p.MainActor = NamedChild<TGLActor>(p.Player, "MainActor");
+  for (TGLActor* actor : {p.Legs, p.Torso, p.Head, p.Weapon, p.MainActor}) actor->SetContentPaths(&paths_);
   p.MainActor->SetDirection({0, 0, 1, 0});
   p.MainActor->SetUp({1, 0, 0, 0});
   p.PActor = NamedChild<TGLCube>(p.MainActor, "PActor");

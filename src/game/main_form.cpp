@@ -191,7 +191,7 @@ void TMainForm::ApplyProject(TClientDataSet& project) {
 }
 
 void TMainForm::LoadGameCursor() {
-  const std::optional<std::string> file = GameContentPaths().TryResolve("Data\\Cursos.cur");
+  const std::optional<std::string> file = session_.Paths().TryResolve("Data\\Cursos.cur");
   if (!file) return;
   try {
     const TCursorImage cursor = LoadCursorFile(*file);

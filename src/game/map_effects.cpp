@@ -110,7 +110,7 @@ private:
   void PlayAudioEffect(TGLBaseSceneObject& object, const std::string& name, TClientDataSet& row) {
     KV_ASSERT_MSG(world_.Sounds, "The map world has no sound library");
     if (!world_.Sounds->Samples().FindSampleNamed(name))
-      AddGameAudioRowSample(*world_.Sounds, name, row);
+      AddGameAudioRowSample(*world_.Paths, *world_.Sounds, name, row);
     TGLBSoundEmitter& emitter = *FindOrAddSoundEmitter(object.Behaviours());
     SetEmitterFromAudioRow(emitter, world_.Sounds, name, row);
     emitter.Source().SetOrigin(&object);

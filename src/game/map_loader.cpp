@@ -14,6 +14,7 @@
 #include "game/game_classes.h"
 #include "game/map_name_index.h"
 #include "game/map_row.h"
+#include "mesh/base_mesh.h"
 #include "game/game_scripts.h"
 #include "game/game_state.h"
 #include "platform/text_utils.h"
@@ -163,10 +164,10 @@ std::string SkippedKindText(const std::string& name, const std::string& tipo) {
 
 bool TMapLoader::BuildMapRow(TLoad& load, const TMapRow& row) {
   auto outOfMemory = [&] {
-    return EOutOfMemory(GameFilePath(load.MapFile) + ", row \"" + row.Nome + "\": " + kOutOfMemoryMessage);
+    return EOutOfMemory(GameFilePath(*world_.Paths, load.MapFile) + ", row \"" + row.Nome + "\": " + kOutOfMemoryMessage);
   };
   if (!IsMapRowKind(row.Tipo)) {
-    std::fprintf(stderr, "%s: %s\n", GameFilePath(load.MapFile).c_str(), SkippedKindText(row.Nome, row.Tipo).c_str());
+    std::fprintf(stderr, "%s: %s\n", GameFilePath(*world_.Paths, load.MapFile).c_str(), SkippedKindText(row.Nome, row.Tipo).c_str());
     return true;
   }
   try {
@@ -207,6 +208,7 @@ TGLBaseSceneObject* TMapLoader::NewNamedObject(TLoad& load, const TClassInfo* cl
     throw EComponentError(Format("A component named %s already exists", name.c_str()));
   TGLBaseSceneObject* object = world_.Scene->NewChildOfClass(cls);
   object->SetName(name);
+  if (auto* mesh = dynamic_cast<TGLBaseMesh*>(object)) mesh->SetContentPaths(world_.Paths);
   load.OwnerNames.insert(folded);
   load.SceneNames.Add(object);
   return object;

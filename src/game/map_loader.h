@@ -15,6 +15,7 @@ namespace kv {
 
 class TClientDataSet;
 class TComponent;
+class TContentPathResolver;
 struct TClassInfo;
 class TDataModule1;
 class TGLBaseSceneObject;
@@ -46,6 +47,9 @@ TVector4f ColourColumns(TClientDataSet& table, const std::string& prefix, const 
 // The parts of the main window a map is built into.
 struct TMapWorld {
   TComponent* Owner = nullptr;  // owns every map object (the world)
+  // Where the files the map's models and libraries name are found (the game session's); none: the
+  // process's folder resolver.
+  const TContentPathResolver* Paths = nullptr;
   const TComponent* ViewOwner = nullptr;  // the window's components, when a window shows the world
   TGLBaseSceneObject* Scene = nullptr;
   TGLShadowVolume* ShadowVolume = nullptr;

@@ -21,9 +21,10 @@ constexpr const char* kMD3ObjectsFile = "Data\\MD3Actors.zrd";
 
 // The four parts, owned by `owner`: legs below the object, torso below legs, head and weapon below
 // the torso.
-void AddMD3Parts(TGameMD3Object& object, TComponent* owner) {
+void AddMD3Parts(TGameMD3Object& object, TComponent* owner, const TContentPathResolver* paths) {
   auto part = [&] {
     auto* actor = new TGLActor(owner);
+    actor->SetContentPaths(paths);
     actor->SetMaterialLibrary(object.MeshMaterialLibrary);
     return actor;
   };
@@ -50,7 +51,7 @@ void TMapLoader::BuildMD3ObjectFromDetail(TLoad& load, const TMapRow& row, TClie
   auto text = [&](const char* column) { return detail.FieldByName(column).AsString(); };
   auto& object = *static_cast<TGameMD3Object*>(NewNamedObject(load, TGameMD3Object::StaticClass(), row.Nome));
   object.MeshMaterialLibrary = NewMeshMaterialLibrary();
-  AddMD3Parts(object, world_.Owner);
+  AddMD3Parts(object, world_.Owner, world_.Paths);
   TGameObjectBlock& block = object.Game();
   block.CodObjeto = integer("Codigo");
   block.CodMaterial = -1;

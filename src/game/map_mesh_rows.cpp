@@ -49,6 +49,7 @@ bool LoadDetailModel(TGLBaseMesh& mesh, TClientDataSet& detail, TGLMaterialLibra
 
 TGLMaterialLibrary* TMapLoader::NewMeshMaterialLibrary(bool texturePaths) {
   auto* library = new TGLMaterialLibrary(world_.Owner);
+  library->SetContentPaths(world_.Paths);
   if (texturePaths) library->SetTexturePaths("Textures\\");
   return library;
 }

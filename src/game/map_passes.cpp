@@ -48,7 +48,7 @@ TMapEnvironment ReadEnvironment(TClientDataSet& row, const std::string& mapName)
     const std::string background = row.FieldByName("BackgroundColor").AsString();
     if (!background.empty()) environment.BackgroundColor = StringToColor(background);
   } catch (const EConvertError& error) {
-    throw EConvertError(GameFilePath(kMapIndexFile) + ": map \"" + mapName + "\": BackgroundColor: " + error.Message());
+    throw EConvertError(TableFilePath(row) + ": map \"" + mapName + "\": BackgroundColor: " + error.Message());
   }
   return environment;
 }

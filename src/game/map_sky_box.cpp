@@ -56,6 +56,7 @@ bool TMapLoader::LoadSkyBox(TLoad& load, const std::string& mapFile) {
     ReadTable(world_.Data->CDSSkybox, kSkyBoxFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
       // Owned by the sky box, so that it goes with the map.
       auto* library = new TGLMaterialLibrary(sky);
+      library->SetContentPaths(world_.Paths);
       sky->SkyMaterialLibrary = library;
       AddFaceMaterials(*library, detail);
       sky->SetMaterialLibrary(library);

@@ -57,7 +57,7 @@ void TMapSwitch::TickEnded() {
 
 void TMapSwitch::LoadMap(const std::string& mapName, float x, float y, float z, int32_t waitTimer) {
   const std::optional<std::string> mapFile = MapFilePath(mapName);
-  if (!mapFile || !GameContentPaths().Exists(*mapFile)) {
+  if (!mapFile || !parts_.Paths->Exists(*mapFile)) {
     parts_.Scripts->ShowScriptError("File \"" + mapName + "\" not found.");
     return;
   }

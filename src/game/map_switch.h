@@ -12,6 +12,7 @@
 
 namespace kv {
 
+class TContentPathResolver;
 class TGameMovers;
 class TGameScripts;
 class TTimer;
@@ -40,6 +41,7 @@ struct TMapSwitchParts {
   TGameMovers* Movers = nullptr;
   TGameState* State = nullptr;
   TGameScripts* Scripts = nullptr;
+  const TContentPathResolver* Paths = nullptr;  // the game folder's, where the maps are
 };
 
 class TMapSwitch {

@@ -134,7 +134,7 @@ void LoadMaterials(TDataModule1& tables, TGLMaterialLibrary& library, TGameShade
         // A material that fails half-way goes again, so that a later load does not take it as made.
         TScopeExit forget([&] { library.Materials()->Delete(material->Index()); });
         material->SetName(name);
-        FillMaterial(*material, row, GameFilePath(kMaterialFile) + ": material \"" + name + "\": ");
+        FillMaterial(*material, row, TableFilePath(table) + ": material \"" + name + "\": ");
         forget.Dismiss();
       }
       if (shaders.AttachShader(tables, *material, row.Text("Shader"), row.Text("ShaderType"), mapLightCount) ==

@@ -23,9 +23,9 @@ namespace {
 
 // The file-system path of an existing file (not a folder) of the game folder; nullopt for none,
 // also for a path that would leave the game folder.
-std::optional<std::string> ExistingGameFile(const std::string& gamePath) {
+std::optional<std::string> ExistingGameFile(const TContentPathResolver& paths, const std::string& gamePath) {
   try {
-    std::optional<std::string> path = GameContentPaths().TryResolve(gamePath);
+    std::optional<std::string> path = paths.TryResolve(gamePath);
     std::error_code error;
     if (path && std::filesystem::is_regular_file(*path, error)) return path;
   } catch (const EInvalidContentPath&) {
@@ -35,10 +35,11 @@ std::optional<std::string> ExistingGameFile(const std::string& gamePath) {
 
 // The skin lines of the three parts, in the order head, torso, legs. A missing file appends the
 // previous file's lines again, as the loader's one reused buffer did.
-std::vector<std::string> ReadSkinLines(const std::string& folder, const std::string& skinFile) {
+std::vector<std::string> ReadSkinLines(const TContentPathResolver& paths, const std::string& folder,
+                                       const std::string& skinFile) {
   std::vector<std::string> lines, buffer;
   for (const char* prefix : {"Head_", "Upper_", "Lower_"}) {
-    if (std::optional<std::string> path = ExistingGameFile(folder + prefix + skinFile))
+    if (std::optional<std::string> path = ExistingGameFile(paths, folder + prefix + skinFile))
       buffer = SplitLines(LoadStringFromFile(*path));
     lines.insert(lines.end(), buffer.begin(), buffer.end());
   }
@@ -62,8 +63,9 @@ std::string SkinFileName(const std::string& skinName) {
 // Gives face groups, in order, the images their skin lines name.
 class TSkinAssignment {
 public:
-  TSkinAssignment(const std::string& folder, TGLMaterialLibrary& library, std::vector<std::string> lines)
-      : folder_(folder), library_(library), lines_(std::move(lines)) {}
+  TSkinAssignment(const TContentPathResolver& paths, const std::string& folder, TGLMaterialLibrary& library,
+                  std::vector<std::string> lines)
+      : paths_(paths), folder_(folder), library_(library), lines_(std::move(lines)) {}
 
   // The first line beginning with the group's material name (any case) names its image; with no
   // such line the previous group's image counts. The first group of an image loads it into its
@@ -82,7 +84,7 @@ public:
     }
     used_.push_back({image_, &group});
     TGLLibMaterial* libMaterial = library_.FindMaterial(material);
-    const std::optional<std::string> path = ExistingGameFile(folder_ + image_);
+    const std::optional<std::string> path = ExistingGameFile(paths_, folder_ + image_);
     // The image loader takes a relative name for a game path: a game folder named relative to the
     // working folder (kvtables validate game) would have it resolved a second time.
     if (libMaterial && path)
@@ -94,6 +96,7 @@ private:
     std::string File;
     const TFaceGroup* Group;  // the first group showing it
   };
+  const TContentPathResolver& paths_;
   std::string folder_;
   TGLMaterialLibrary& library_;
   std::vector<std::string> lines_;
@@ -106,7 +109,8 @@ private:
 std::string MD3ObjectFolder(const std::string& name) { return "Data\\Data\\" + name; }
 
 void LoadMD3Set(const std::string& folder, const TMD3Parts& parts, TMD3TagList& legsTags, TMD3TagList& torsoTags) {
-  auto file = [&](const char* name) { return GameContentPaths().Resolve(folder + "\\" + name); };
+  const TContentPathResolver& paths = parts.Legs->ContentPaths();
+  auto file = [&](const char* name) { return paths.Resolve(folder + "\\" + name); };
   const std::string lower = file("lower.md3"), upper = file("upper.md3"), head = file("head.md3");
   parts.Legs->LoadModelFile(lower);
   parts.Torso->LoadModelFile(upper);
@@ -129,7 +133,8 @@ void LoadMD3Skins(const std::string& folder, const std::string& skinName, TGLAct
   (void)imageExtension;
   TGLMaterialLibrary* library = head->MaterialLibrary();
   if (!library) return;
-  TSkinAssignment skins(folder, *library, ReadSkinLines(folder, SkinFileName(skinName)));
+  const TContentPathResolver& paths = head->ContentPaths();
+  TSkinAssignment skins(paths, folder, *library, ReadSkinLines(paths, folder, SkinFileName(skinName)));
   for (TGLActor* part : {head, torso, legs}) {
     TMeshObjectList& objects = part->MeshObjects();
     for (int i = 0; i < objects.Count(); ++i) {

@@ -29,7 +29,8 @@ struct TMD3Directions {
 inline constexpr const char* kPlayerMD3Folder = "Data\\Actor";
 std::string MD3ObjectFolder(const std::string& name);
 
-// Loads the set of the game folder `folder` (a game path such as "Data\Actor"): the three models
+// Loads the set of the game folder `folder` (a game path such as "Data\Actor", found through the
+// legs' content paths): the three models
 // into legs, torso and head, the tag lists of lower.md3 and upper.md3, the "default" skins, and
 // animation.cfg's BOTH + LEGS animations into the legs, BOTH + TORSO into the torso. A missing or
 // damaged model file, tag file or animation.cfg raises an EFOpenError / reader error naming the
@@ -37,7 +38,7 @@ std::string MD3ObjectFolder(const std::string& name);
 void LoadMD3Set(const std::string& folder, const TMD3Parts& parts, TMD3TagList& legsTags, TMD3TagList& torsoTags);
 
 // Gives the parts' face groups the textures their skin files name: `folder` is a game path ending
-// in a separator, `skinName` the skin ("default": Head_default.skin, Upper_default.skin,
+// in a separator (found through the head's content paths), `skinName` the skin ("default": Head_default.skin, Upper_default.skin,
 // Lower_default.skin). Missing skin or image files are skipped; a path that would leave the game
 // folder counts as missing. Face groups naming one image share the first one's material, so each
 // image is read once. Nothing without a library on the head part. `imageExtension` is not used.

@@ -40,7 +40,7 @@ void TPlayerCharacter::Load() {
   bool actorMissing = false;
   const bool read = ReadTable(data_.CDSMainChar, "Data\\MainChar.zrd", "", [&](TClientDataSet& table) {
     if (table.IsEmpty()) {
-      std::fprintf(stderr, "%s: ERROR: Main Actor no found!\n", NoRowLine(GameFilePath(table.FileName()), table.Name()).c_str());
+      std::fprintf(stderr, "%s: ERROR: Main Actor no found!\n", NoRowLine(TableFilePath(table), table.Name()).c_str());
       MessageBox("ERROR: Main Actor no found!", "ERROR", MB_ABORTRETRYIGNORE | MB_ICONERROR);
       actorMissing = true;
       return;

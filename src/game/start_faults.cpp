@@ -18,7 +18,7 @@ auto ConvertCell(TClientDataSet& table, const char* column, TConvert convert) {
   try {
     return convert(text);
   } catch (const EConvertError& error) {
-    throw ECellError(error.Message(), GameFilePath(table.FileName()), {table.Name(), table.RecNo() + 1, column});
+    throw ECellError(error.Message(), TableFilePath(table), {table.Name(), table.RecNo() + 1, column});
   }
 }
 
@@ -29,7 +29,7 @@ std::string CellPlaceText(const TCellPlace& place) {
 }
 
 std::string CurrentCellText(TClientDataSet& table, const char* column) {
-  return GameFilePath(table.FileName()) + ": " +
+  return TableFilePath(table) + ": " +
          CellPlaceText({table.Name(), table.CurrentRowIndex().value_or(0) + 1, column});
 }
 
@@ -66,10 +66,10 @@ std::vector<TRequiredTable> RequiredGameTables(const std::string& actorFormat) {
                                : TRequiredTable{"Data\\MainChar.zrd", "CDSMainChar", true}};
 }
 
-bool RequiredGameTablesPresent(const std::string& actorFormat) {
+bool RequiredGameTablesPresent(const TContentPathResolver& paths, const std::string& actorFormat) {
   for (const TRequiredTable& required : RequiredGameTables(actorFormat)) {
-    if (GameContentPaths().Exists(required.File)) continue;
-    ReportMissingTable(GameFilePath(required.File), required.Table);
+    if (paths.Exists(required.File)) continue;
+    ReportMissingTable(GameFilePath(paths, required.File), required.Table);
     return false;
   }
   return true;

@@ -14,6 +14,7 @@
 namespace kv {
 
 class TClientDataSet;
+class TContentPathResolver;
 
 // Where a cell lies: its table component ("CDSProjeto"), its row (counted from 1) and its column.
 struct TCellPlace {
@@ -70,8 +71,8 @@ struct TRequiredTable {
 // The tables a game of this actor format needs beyond its project table and start map, in the
 // order the game start reads them: the materials, then the player character's table.
 std::vector<TRequiredTable> RequiredGameTables(const std::string& actorFormat);
-// Reports (ReportMissingTable) the first required table the game folder lacks and returns false;
-// true when all are there.
-bool RequiredGameTablesPresent(const std::string& actorFormat);
+// Reports (ReportMissingTable) the first required table the game folder of `paths` lacks and
+// returns false; true when all are there.
+bool RequiredGameTablesPresent(const TContentPathResolver& paths, const std::string& actorFormat);
 
 }  // namespace kv

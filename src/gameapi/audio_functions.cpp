@@ -42,7 +42,7 @@ TGLBSoundEmitter* EmitterParam(TProgramInfo& info, const char* param) {
 // The native file a script's video name stands for. Games written on Windows name their files in
 // any letter case: a name inside the game folder that matches no file as written is looked up
 // there without regard to case.
-std::string VideoFilePath(const std::string& name) {
+std::string VideoFilePath(const TContentPathResolver& paths, const std::string& name) {
   const std::optional<std::string> native = WindowsToNativePath(name);
   if (!native) throw EMCIDeviceError("Cannot play \"" + name + "\": no such file");
   std::error_code error;
@@ -50,10 +50,10 @@ std::string VideoFilePath(const std::string& name) {
   const auto inGame =
       std::filesystem::absolute(*native, error)
           .lexically_normal()
-          .lexically_relative(std::filesystem::absolute(GameContentPaths().Root(), error).lexically_normal());
+          .lexically_relative(std::filesystem::absolute(paths.Root(), error).lexically_normal());
   if (inGame.empty() || *inGame.begin() == "..") return *native;
   try {
-    return GameContentPaths().TryResolve(inGame.string()).value_or(*native);
+    return paths.TryResolve(inGame.string()).value_or(*native);
   } catch (const EInvalidContentPath&) {
     return *native;
   }
@@ -65,7 +65,7 @@ void PlayVideo(TGameSession& game, const std::string& name) {
   if (!game.Parts().MediaPlayer1 || !game.Parts().VideoPanel || !game.Parts().GameViewer) return;
   TMediaPlayer& player = *game.Parts().MediaPlayer1;
   TPanel& panel = *game.Parts().VideoPanel;
-  player.SetFileName(VideoFilePath(name));
+  player.SetFileName(VideoFilePath(game.Paths(), name));
   player.Open();
   const TRect video = player.DisplayRect();
   panel.SetWidth(video.Width());
@@ -88,7 +88,7 @@ void DeclareAudioFunctions(TScrUnit& unit) {
     const std::string name = StringParam(info, "AudioName");
     ReadAudioRow(game, name, [&](TClientDataSet& row) {
       if (row.IsEmpty()) return ShowAudioNotFound(info, name);
-      AddGameAudioRowSample(*game.Parts().SoundLibrary, name, row);
+      AddGameAudioRowSample(game.Paths(), *game.Parts().SoundLibrary, name, row);
     });
   });
   DeclareGameFunction(unit, "DestroyAudio", "const AudioName: String", "", [](TProgramInfo& info) {

@@ -192,8 +192,8 @@ void DeclareMaterialFunctions(TScrUnit& unit) {
   DeclareGameFunction(unit, "SetMaterialTextureImage", "const MaterialName: String; const FileName: String", "",
                       [loadImage](TProgramInfo& info) {
                         const std::string fileName = StringParam(info, "FileName");
-                        RunningGame(info);
-                        if (LocateImageFile(fileName).empty())
+                        const TContentPathResolver& paths = GameSession(info).Paths();
+                        if (LocateImageFile(paths, fileName).empty())
                           return ShowScriptError(info, "File \"" + fileName + "\" not found!");
                         loadImage(info);
                       });

@@ -26,16 +26,17 @@ TGLBaseMesh* MapMeshParam(TProgramInfo& info) {
   return nullptr;
 }
 
-// Appends a script's model file. The game runs in its folder, so a relative name is game content:
-// matched without regard to case or separators, as every content path is, and given to the reader
-// as the script wrote it, as a row's FileName is: what a reader names after its file (an SMD
-// animation is its name up to the first dot) must not depend on where the game is installed. Any
-// other name (absolute, or climbing out of the folder) maps as the scripts' file names do.
-void AppendScriptModelFile(TGLBaseMesh& mesh, const std::string& name) {
+// Appends a script's model file. The game runs in its folder (the root of `paths`), so a relative
+// name is game content: matched without regard to case or separators, as every content path is, and
+// given to the reader as the script wrote it, as a row's FileName is: what a reader names after its
+// file (an SMD animation is its name up to the first dot) must not depend on where the game is
+// installed. Any other name (absolute, or climbing out of the folder) maps as the scripts' file
+// names do.
+void AppendScriptModelFile(const TContentPathResolver& paths, TGLBaseMesh& mesh, const std::string& name) {
   if (name.empty()) return;
   std::optional<std::string> content;
   try {
-    content = GameContentPaths().TryResolve(name);
+    content = paths.TryResolve(name);
   } catch (const EInvalidContentPath&) {
   }
   if (!content) return mesh.AppendModelFile(WindowsToNativePath(name).value_or(name));
@@ -70,7 +71,8 @@ void LoadMainActorFromRow(TGameSession& game, TClientDataSet& row) {
 void DeclareModelFunctions(TScrUnit& unit) {
   // A missing file or an unknown format raises the reader's error, which ends the script run.
   DeclareGameFunction(unit, "AddModelDataFromFile", "const ObjectName, FileName: String", "", [](TProgramInfo& info) {
-    if (TGLBaseMesh* mesh = MapMeshParam(info)) AppendScriptModelFile(*mesh, StringParam(info, "FileName"));
+    if (TGLBaseMesh* mesh = MapMeshParam(info))
+      AppendScriptModelFile(GameSession(info).Paths(), *mesh, StringParam(info, "FileName"));
   });
   // Every call adds another effect; the earlier ones stay.
   DeclareGameFunction(unit, "ExplodeObject", "const ObjectName: String; const Speed: Float; const MaxSteps: Integer",

@@ -15,6 +15,7 @@
 #include "mesh/octree.h"
 #include "mesh/skeleton.h"
 #include "platform/assertion.h"
+#include "platform/content_path.h"
 #include "platform/scope_exit.h"
 
 namespace kv {
@@ -164,6 +165,10 @@ void TGLBaseMesh::SetMaterialLibrary(TGLMaterialLibrary* library) {
   materialLibrary_ = library;
   if (materialLibrary_) materialLibrary_->FreeNotification(this);
   StructureChanged();
+}
+
+const TContentPathResolver& TGLBaseMesh::ContentPaths() const {
+  return contentPaths_ ? *contentPaths_ : GameContentPaths();
 }
 
 void TGLBaseMesh::SetLightmapLibrary(TGLMaterialLibrary* library) {

@@ -70,6 +70,10 @@ public:
   void SetOverlaySkeleton(bool overlay);
   bool IgnoreMissingTextures() const { return ignoreMissingTextures_; }
   void SetIgnoreMissingTextures(bool ignore) { ignoreMissingTextures_ = ignore; }
+  // Where the files a model names (its textures, skins, animations) are found: the resolver the
+  // mesh's owner gave, which outlives the mesh, else the process's folder resolver.
+  const TContentPathResolver& ContentPaths() const;
+  void SetContentPaths(const TContentPathResolver* resolver) { contentPaths_ = resolver; }
   TMeshAutoCenterings AutoCentering() const { return autoCentering_; }
   void SetAutoCentering(TMeshAutoCenterings centering) { autoCentering_ = centering; }
   // Factors applied to the vertices after each load; (1, 1, 1) by default.
@@ -130,6 +134,7 @@ private:
   TMeshNormalsOrientation normalsOrientation_ = mnoDefault;
   TGLMaterialLibrary* materialLibrary_ = nullptr;
   TGLMaterialLibrary* lightmapLibrary_ = nullptr;
+  const TContentPathResolver* contentPaths_ = nullptr;
   TVector4f halfExtentsCache_{-1, 0, 0, 0};
   bool useMeshMaterials_ = true;
   bool overlaySkeleton_ = false;

@@ -33,10 +33,10 @@ bool IsLexicallyNormal(std::string_view path) {
   return true;
 }
 
-// The game folder as an absolute, normal path ending in '/'. An absolute root does not depend on the
-// working folder: its form is kept for the next look-up (a model names its related files one by one).
-const std::string& GameFolderPrefix() {
-  const std::string& root = GameContentPaths().Root();
+// The game folder `root` as an absolute, normal path ending in '/'. An absolute root does not depend
+// on the working folder: its form is kept for the next look-up (a model names its related files one
+// by one).
+const std::string& GameFolderPrefix(const std::string& root) {
   thread_local std::string lastRoot, lastPrefix;
   if (!root.starts_with('/') || root != lastRoot) {
     lastPrefix = std::filesystem::absolute(root).lexically_normal().string();
@@ -59,15 +59,16 @@ std::optional<std::string> TVectorFile::ResolveRelatedFile(const std::string& na
   std::string path;
   path.reserve(folderLength + name.size());
   path.append(model, 0, folderLength).append(name);
-  if (path.empty() || path[0] != '/') return GameContentPaths().TryResolve(path, listings);
+  const TContentPathResolver& paths = Owner()->ContentPaths();
+  if (path.empty() || path[0] != '/') return paths.TryResolve(path, listings);
   // A model opened by its file-system path inside the game folder: its path within that folder
   // (looked up in place after the folder, which the resolver puts back as its own root).
   if (path.find('\\') != std::string::npos) std::replace(path.begin(), path.end(), '\\', '/');
   if (!IsLexicallyNormal(path)) path = std::filesystem::path(path).lexically_normal().string();
-  const std::string& prefix = GameFolderPrefix();
+  const std::string& prefix = GameFolderPrefix(paths.Root());
   if (!path.starts_with(prefix))
     throw EInvalidContentPath(Format("Invalid path \"%s\": outside the game folder", path.c_str()));
-  return GameContentPaths().TryResolve(std::string_view(path).substr(prefix.size()), listings);
+  return paths.TryResolve(std::string_view(path).substr(prefix.size()), listings);
 }
 
 namespace {

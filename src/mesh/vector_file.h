@@ -30,9 +30,9 @@ public:
   explicit TVectorFile(TObject* owner);
   TGLBaseMesh* Owner() const;
   // The file-system path of a file the model names (a material library, a texture), relative to the
-  // model file's own folder and resolved inside the game folder without regard to case or separator
-  // style; nullopt when no such file exists. A name leaving the game folder raises
-  // EInvalidContentPath. With `listings`, folders are searched through them.
+  // model file's own folder and resolved inside the game folder (the owner mesh's content paths)
+  // without regard to case or separator style; nullopt when no such file exists. A name leaving the
+  // game folder raises EInvalidContentPath. With `listings`, folders are searched through them.
   std::optional<std::string> ResolveRelatedFile(const std::string& name, TContentFolderListings* listings = nullptr) const;
   TMeshNormalsOrientation NormalsOrientation() const { return normalsOrientation_; }
   virtual void SetNormalsOrientation(TMeshNormalsOrientation orientation) { normalsOrientation_ = orientation; }

@@ -75,6 +75,7 @@ public:
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string path) { fileName_ = std::move(path); }
   void SetContentPaths(const TContentPathResolver* resolver) { contentPaths_ = resolver; }
+  const TContentPathResolver* ContentPaths() const { return contentPaths_; }
 
   // Declares a persistent field before opening. A dataset with persistent fields shows only those,
   // and Open checks that the file has each of them with the same type (the field error of the

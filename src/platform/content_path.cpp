@@ -303,25 +303,11 @@ std::string TContentPathResolver::PathForCreate(std::string_view gamePath) const
   return path;
 }
 
-namespace {
-
-TContentPathResolver& FolderResolver() {
+TContentPathResolver& GameContentPaths() {
   static TContentPathResolver resolver(".");
   return resolver;
 }
 
-TContentPathResolver* installedResolver = nullptr;
-
-}  // namespace
-
-TContentPathResolver& GameContentPaths() { return installedResolver ? *installedResolver : FolderResolver(); }
-
-void SetGameFolder(const std::string& folder) { FolderResolver() = TContentPathResolver(folder); }
-
-TGameContentScope::TGameContentScope(TContentPathResolver& resolver) : previous_(installedResolver) {
-  installedResolver = &resolver;
-}
-
-TGameContentScope::~TGameContentScope() { installedResolver = previous_; }
+void SetGameFolder(const std::string& folder) { GameContentPaths() = TContentPathResolver(folder); }
 
 }  // namespace kv

@@ -70,23 +70,11 @@ private:
   std::string realRoot_;
 };
 
-// The resolver the engine's readers use for game paths: the one a game session installed
-// (TGameContentScope), else one rooted at the current folder or at the folder SetGameFolder gave
-// (tools and tests that read single files without a game).
+// The process's folder resolver: rooted at the current folder, or at the folder SetGameFolder gave.
+// It serves what reads files without a game: tools, tests, and the engine's readers when the object
+// they load into was given no resolver. A game session owns its own resolver and hands it down to
+// its tables, material libraries and meshes; it never replaces this one.
 TContentPathResolver& GameContentPaths();
 void SetGameFolder(const std::string& folder);
-
-// Makes `resolver`, which the caller owns (a game session), the one GameContentPaths returns while
-// the scope lives; the one before comes back at its end.
-class TGameContentScope {
-public:
-  explicit TGameContentScope(TContentPathResolver& resolver);
-  ~TGameContentScope();
-  TGameContentScope(const TGameContentScope&) = delete;
-  TGameContentScope& operator=(const TGameContentScope&) = delete;
-
-private:
-  TContentPathResolver* previous_;
-};
 
 }  // namespace kv

@@ -28,6 +28,7 @@ protected:
     parts.Movers = &movers_;
     parts.State = &settings_;
     parts.Scripts = &scripts_;
+    parts.Paths = &GameContentPaths();
     switch_ = std::make_unique<TMapSwitch>(parts);
     scriptHost_.OnScriptError = [this](const std::string& text) { calls_.push_back("box " + text); };
     scriptHost_.OnRunDepth = [this] { return runDepth_; };

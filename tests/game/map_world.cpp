@@ -50,6 +50,7 @@ TMapWorldParts::TMapWorldParts() {
   sounds_->SetName("SoundLibrary");
 
   world_.Owner = &form_;
+  world_.Paths = &GameContentPaths();  // the game folder the test names with SetGameFolder
   world_.Scene = scene_;
   world_.ShadowVolume = shadowVolume_;
   world_.Colliders = manager_;

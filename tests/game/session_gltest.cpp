@@ -5,10 +5,17 @@
 #include <map>
 #include <string>
 
+#include "core/image/graphics.h"
+#include "core/material/material_library.h"
+#include "core/material/texture.h"
+#include "core/material/texture_image.h"
 #include "core/scene/base_scene_object.h"
 #include "game_fixture.h"
+#include "mesh/base_mesh.h"
 #include "platform/content_path.h"
+#include "platform/scope_exit.h"
 #include "session_fixture.h"
+#include "support/load_model_bytes.h"
 #include "world/dummy_cube.h"
 
 namespace kv::test {
@@ -78,8 +85,8 @@ TEST(GameSession, PlaysTicksReportsAContactAndSwitchesMapsWithoutAWindow) {
 TEST(GameSession, AGameFolderThatCannotBeEnteredEndsTheSessionBeforeItStandsAndChangesNothing) {
   const std::filesystem::path missing = FreshFolder("game") / "gone";
   const std::filesystem::path before = std::filesystem::current_path();
-  const std::string rootBefore = GameContentPaths().Root();
   TDataModule1 data;
+  const TContentPathResolver* tablePathsBefore = data.CDSProjeto.ContentPaths();
   TRecordingView view;
   try {
     TGameSession session(data, view, missing.string() + "/", "Game", TWorkingFolder::EnterGameFolder);
@@ -88,8 +95,56 @@ TEST(GameSession, AGameFolderThatCannotBeEnteredEndsTheSessionBeforeItStandsAndC
     EXPECT_EQ(std::string(error.what()), "cannot enter the game folder \"" + missing.string() + "/\"");
   }
   EXPECT_EQ(std::filesystem::current_path(), before);
-  EXPECT_EQ(GameContentPaths().Root(), rootBefore) << "the session's resolver outlived it";
+  EXPECT_EQ(data.CDSProjeto.ContentPaths(), tablePathsBefore) << "the session's resolver outlived it";
   EXPECT_TRUE(view.Calls.empty());
+}
+
+// A triangle whose material's picture, Models/skin.bmp, lies beside it.
+constexpr const char* kSkinnedTriangle = "mtllib skin.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Skin\nf 1 2 3\n";
+
+// Models/skin.mtl and a `size` x `size` Models/skin.bmp in `folder`.
+void WriteSkin(const std::filesystem::path& folder, int size) {
+  std::filesystem::create_directories(folder / "Models");
+  WriteBytes(folder / "Models" / "skin.mtl", "newmtl Skin\nmap_Kd skin.bmp\n");
+  TBitmap(size, size, TPixelFormat::pf24bit).SaveToFile((folder / "Models" / "skin.bmp").string());
+}
+
+int SkinWidth(const TGLMaterialLibrary& library) {
+  return library.FindMaterial("Skin")->Material()->Texture()->Image()->ImageWidth();
+}
+
+TEST(GameSession, ItsModelsAndPicturesAreFoundInItsGameFolderAndALooseModelInTheProcesssFolder) {
+  // The game's skin is 8 pixels wide; the process's folder, another game, has one 16 wide.
+  const std::filesystem::path game = FreshFolder("game"), other = FreshFolder("other");
+  WriteMinimalGame(game);
+  WriteSkin(game, 8);
+  WriteSkin(other, 16);
+  WriteTable(game / "Data" / "Objeto.zrd", "CDSObjeto",
+             {{{"Cod", "1"}, {"Modelo", kSkinnedTriangle}, {"FileName", "Models\\tri.obj"}, {"Material", "NULL"}}});
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+             {{{"Nome", "Tri"}, {"Tipo", "FreeForm"}, {"CodObjeto", "1"}, {"ScaleX", "1"}, {"ScaleY", "1"},
+               {"ScaleZ", "1"}, {"Visible", "true"}}});
+  SetGameFolder(other.string() + "/");
+  const TScopeExit folderBack([] { SetGameFolder("."); });
+  {
+    TSessionUnderTest run(game);
+    TGameSession& session = run.Session();
+    ASSERT_TRUE(run.Start()) << run.Boxes();
+    auto* tri = dynamic_cast<TGLBaseMesh*>(session.Parts().Scene->FindChildNamed("Tri"));
+    ASSERT_TRUE(tri && tri->MaterialLibrary());
+    EXPECT_EQ(SkinWidth(*tri->MaterialLibrary()), 8) << "a map model's texture";
+    // A picture a game library reads when it is first drawn, through its texture folders.
+    TGLMaterialLibrary& library = *session.Parts().MaterialLibrary;
+    library.SetTexturePaths("Models");
+    TGLTexture& lazy = *library.NewTextureMaterialFromFile("Lazy", "skin.bmp", false)->Material()->Texture();
+    EXPECT_EQ(lazy.Image()->ProduceBitmap32(kGLTexture2D)->Width(), 8) << "a library picture read at upload";
+  }
+  // Without a game, a model finds its files in the process's folder.
+  TGLMaterialLibrary library;
+  TGLFreeForm loose;
+  loose.SetMaterialLibrary(&library);
+  LoadModelBytes(loose, kSkinnedTriangle, "Models\\tri.obj");
+  EXPECT_EQ(SkinWidth(library), 16);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include "game/game_classes.h"
 #include "platform/streams.h"
@@ -29,6 +30,7 @@ protected:
     robot_ = Named<TGameMD3Object>("Robot");
     robot_->LegsActor = TGLBaseSceneObject::CreateAsChild<TGLActor>(robot_);
     robot_->TorsoActor = TGLBaseSceneObject::CreateAsChild<TGLActor>(robot_);
+    for (TGLActor* actor : {robot_->LegsActor, robot_->TorsoActor}) actor->SetContentPaths(&Session().Paths());
     for (TGLActor* actor : {(TGLActor*)walker_, robot_->LegsActor, robot_->TorsoActor, Parts().MainActor})
       LoadWalker(*actor);
   }
@@ -36,6 +38,8 @@ protected:
   T* Named(const char* name) {
     T* object = TGLBaseSceneObject::CreateAsChild<T>(Parts().Scene);
     object->SetName(name);
+    // As the map loader gives its models the game folder's resolver.
+    if constexpr (std::is_base_of_v<TGLBaseMesh, T>) object->SetContentPaths(&Session().Paths());
     return object;
   }
   // The Boxes() lines since the last call.

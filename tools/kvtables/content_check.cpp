@@ -172,7 +172,7 @@ void TTableChecker::CheckSounds(const TGameTables& game) {
     const std::string name = TextOf(*sounds, "Nome", row);
     TGLSoundLibrary library;
     try {
-      AddGameAudioSample(library, name, TextOf(*sounds, "FileName", row));
+      AddGameAudioSample(GameContentPaths(), library, name, TextOf(*sounds, "FileName", row));
     } catch (const Exception& error) {
       Error(file, CellText("CDSAudio", row, "FileName") + ": the sound \"" + name + "\": " + error.Message());
     }

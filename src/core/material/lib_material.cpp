@@ -202,7 +202,7 @@ void TGLLibMaterial::ResolveTextureFileName(TGLTextureImage* image, std::string&
   if (fileName.find(':') != std::string::npos || fileName.starts_with('\\') || fileName.starts_with('/')) return;
   for (const std::string& folder : library->TexturePathList()) {
     std::string candidate = folder + fileName;
-    if (!LocateImageFile(candidate).empty()) {
+    if (!LocateImageFile(library->ContentPaths(), candidate).empty()) {
       fileName = candidate;
       return;
     }

@@ -4,6 +4,7 @@
 #include "core/persist/binary_archive.h"
 #include "core/persist/persistent_object.h"
 #include "platform/assertion.h"
+#include "platform/content_path.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -19,6 +20,10 @@ TGLMaterialLibrary::~TGLMaterialLibrary() = default;
 void TGLMaterialLibrary::Loaded() {
   materials_->RecomputeAllMatrices();
   TGLCadenceAbleComponent::Loaded();
+}
+
+const TContentPathResolver& TGLMaterialLibrary::ContentPaths() const {
+  return contentPaths_ ? *contentPaths_ : GameContentPaths();
 }
 
 void TGLMaterialLibrary::SetTexturePaths(const std::string& paths) {

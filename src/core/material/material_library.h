@@ -9,6 +9,8 @@
 
 namespace kv {
 
+class TContentPathResolver;
+
 class TGLMaterialLibrary : public TGLCadenceAbleComponent {
   KV_CLASS(TGLMaterialLibrary)
 public:
@@ -23,6 +25,10 @@ public:
   // Splits at ";", trims each piece, drops empty ones and ends each with "\".
   void SetTexturePaths(const std::string& paths);
   const std::vector<std::string>& TexturePathList() const { return texturePathList_; }
+  // Where the texture files its materials name are found: the resolver the library's owner gave,
+  // which outlives the library, else the process's folder resolver.
+  const TContentPathResolver& ContentPaths() const;
+  void SetContentPaths(const TContentPathResolver* resolver) { contentPaths_ = resolver; }
   // Called first when a texture file name is resolved; may change the name.
   std::function<void(TObject* sender, std::string& fileName)> OnTextureNeeded;
 
@@ -58,6 +64,7 @@ private:
   std::unique_ptr<TGLLibMaterials> materials_;
   std::string texturePaths_;
   std::vector<std::string> texturePathList_;
+  const TContentPathResolver* contentPaths_ = nullptr;
   TGLLibMaterial* lastAppliedMaterial_ = nullptr;
 };
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "core/persist/application_file_io.h"
+#include "core/material/material.h"
+#include "core/material/material_library.h"
 #include "core/material/texture.h"
 #include "core/persist/utilities.h"
 #include "platform/assertion.h"
@@ -32,7 +34,7 @@ namespace {
 
 }  // namespace
 
-std::string LocateImageFile(const std::string& fileName) {
+std::string LocateImageFile(const TContentPathResolver& paths, const std::string& fileName) {
   if (fileName.empty()) return {};
   if (fileName[0] == '/') {
     // Texture folders end in '\' as on Windows; on an absolute path that is a separator too.
@@ -41,7 +43,7 @@ std::string LocateImageFile(const std::string& fileName) {
     return std::filesystem::is_regular_file(path) ? path : std::string();
   }
   try {
-    std::optional<std::string> found = GameContentPaths().TryResolve(fileName);
+    std::optional<std::string> found = paths.TryResolve(fileName);
     return found && std::filesystem::is_regular_file(*found) ? *found : std::string();
   } catch (const EInvalidContentPath&) {
     return {};
@@ -66,6 +68,15 @@ void TGLTextureImage::SignalChange(TObject* sender) {
 void TGLTextureImage::InvalidateImage() {
   DropBitmap32();
   SignalChange(this);
+}
+
+const TContentPathResolver& TGLTextureImage::ContentPaths() const {
+  if (texture_) {
+    if (auto* material = dynamic_cast<const TGLMaterial*>(texture_->Owner()))
+      if (auto* libMaterial = dynamic_cast<const TGLLibMaterial*>(material->Owner()))
+        if (const TGLMaterialLibrary* library = libMaterial->MaterialLibrary()) return library->ContentPaths();
+  }
+  return GameContentPaths();
 }
 
 std::string TGLTextureImage::ResolvedFileName(const std::string& fileName) {
@@ -106,7 +117,7 @@ void TGLSizedImage::SaveToFile(const std::string& fileName) {
 }
 
 void TGLSizedImage::LoadFromFile(const std::string& fileName) {
-  std::string path = LocateImageFile(ResolvedFileName(fileName));
+  std::string path = LocateImageFile(ContentPaths(), ResolvedFileName(fileName));
   if (path.empty()) CouldNotOpen(fileName);
   std::string text = LoadStringFromFile(path);
   auto valueOf = [&](const char* key, int current) {
@@ -194,7 +205,7 @@ void TGLPictureImage::Assign(const TPersistent* source) {
 
 void TGLPersistentImage::LoadFromFile(const std::string& fileName) {
   sourceFileName_.clear();
-  std::string path = LocateImageFile(ResolvedFileName(fileName));
+  std::string path = LocateImageFile(ContentPaths(), ResolvedFileName(fileName));
   if (path.empty()) {
     Picture()->SetGraphic(nullptr);
     throw ETexture(Format("Could not open file: %s", fileName.c_str()));
@@ -221,7 +232,7 @@ void TGLPicFileImage::SetPictureFileName(const std::string& fileName) {
 TGLBitmap32* TGLPicFileImage::ProduceBitmap32(unsigned target) {
   if (width_ > 0 || pictureFileName_.empty()) return TGLPictureImage::ProduceBitmap32(target);
   Quietly([&] {
-    std::string path = LocateImageFile(ResolvedFileName(pictureFileName_));
+    std::string path = LocateImageFile(ContentPaths(), ResolvedFileName(pictureFileName_));
     if (!path.empty()) {
       Picture()->TakeGraphic(LoadGraphicFromFile(path));
     } else {
@@ -301,7 +312,7 @@ void TGLCubeMapImage::SaveToFile(const std::string& fileName) {
 }
 
 void TGLCubeMapImage::LoadFromFile(const std::string& fileName) {
-  std::string path = LocateImageFile(ResolvedFileName(fileName));
+  std::string path = LocateImageFile(ContentPaths(), ResolvedFileName(fileName));
   if (path.empty()) path = fileName;
   try {
     TFileStream stream(path, fmOpenRead);

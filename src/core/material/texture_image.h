@@ -17,6 +17,7 @@ namespace kv {
 // Texture, material and texture-image failures.
 KV_EXCEPTION(ETexture, Exception);
 
+class TContentPathResolver;
 class TGLTexture;
 class TGLTextureImage;
 
@@ -58,6 +59,10 @@ public:
   // Installed by the owning texture.
   TTextureFileNameResolver OnResolveFileName;
 
+  // Where the image's file is found: the content paths of the material library its texture's
+  // material belongs to, else the process's folder resolver.
+  const TContentPathResolver& ContentPaths() const;
+
 protected:
   // The name after the resolver ran on a copy of it.
   std::string ResolvedFileName(const std::string& fileName);
@@ -66,9 +71,9 @@ private:
   TGLTexture* texture_ = nullptr;
 };
 
-// The path of an existing image file: absolute paths as they are, others through the game's
-// content paths (any letter case, '\' or '/'); empty when there is no such file.
-std::string LocateImageFile(const std::string& fileName);
+// The path of an existing image file: absolute paths as they are, others through `paths` (any
+// letter case, '\' or '/'); empty when there is no such file.
+std::string LocateImageFile(const TContentPathResolver& paths, const std::string& fileName);
 
 // A size without pixels of its own; the blank and float-data kinds, with their text file form
 // "[<section>]\r\nWidth=<w>\r\nHeight=<h>".

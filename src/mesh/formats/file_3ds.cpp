@@ -632,7 +632,7 @@ private:
   std::optional<std::string> MapFile(const std::string& fileName, const TGLMaterialLibrary& library) {
     if (std::optional<std::string> path = reader_.ResolveRelatedFile(fileName, &listings_)) return path;
     for (const std::string& folder : library.TexturePathList())
-      if (std::optional<std::string> path = GameContentPaths().TryResolve(folder + fileName, &listings_)) return path;
+      if (std::optional<std::string> path = library.ContentPaths().TryResolve(folder + fileName, &listings_)) return path;
     return std::nullopt;
   }
 

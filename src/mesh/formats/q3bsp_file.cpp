@@ -30,9 +30,9 @@ constexpr float kLightmapGamma = 2.5f;
 [[noreturn]] void FailBSP(const std::string& message) { throw EReadError("Q3BSP: " + message); }
 
 // The game file of that name, nullopt when there is none (a name leaving the game folder is none).
-std::optional<std::string> GameFile(const std::string& name) {
+std::optional<std::string> GameFile(const TContentPathResolver& paths, const std::string& name) {
   try {
-    return GameContentPaths().TryResolve(name);
+    return paths.TryResolve(name);
   } catch (const EInvalidContentPath&) {
     return std::nullopt;
   }
@@ -40,22 +40,22 @@ std::optional<std::string> GameFile(const std::string& name) {
 
 // The image of a shader: the name itself when it has an extension, else the name with ".bmp",
 // ".jpg" or ".tga", else those with the part of the name after its last separator.
-std::optional<std::string> ShaderImage(const std::string& name) {
-  if (name.find('.') != std::string::npos) return GameFile(name);
+std::optional<std::string> ShaderImage(const TContentPathResolver& paths, const std::string& name) {
+  if (name.find('.') != std::string::npos) return GameFile(paths, name);
   const size_t slash = name.find_last_of("\\/");
   for (const std::string& base : {name, slash == std::string::npos ? std::string() : name.substr(slash + 1)}) {
     if (base.empty()) continue;
     for (const char* extension : {".bmp", ".jpg", ".tga"})
-      if (std::optional<std::string> path = GameFile(base + extension)) return path;
+      if (std::optional<std::string> path = GameFile(paths, base + extension)) return path;
   }
   return std::nullopt;
 }
 
-void AddShaderMaterials(const TQ3BSP& bsp, TGLMaterialLibrary& library) {
+void AddShaderMaterials(const TQ3BSP& bsp, TGLMaterialLibrary& library, const TContentPathResolver& paths) {
   for (const std::string& shader : bsp.Shaders) {
     const std::string name = Trim(shader);
     if (library.Materials()->FindByName(name)) continue;
-    const std::optional<std::string> image = ShaderImage(name);
+    const std::optional<std::string> image = ShaderImage(paths, name);
     library.NewTextureMaterialFromFile(name, image.value_or(""))->Material()->Texture()->SetTextureMode(tmModulate);
   }
 }
@@ -278,7 +278,7 @@ void TGLQ3BSPVectorFile::LoadDataFromStream(TStream& stream) {
   bsp.LoadFromStream(stream);
   TGLBaseMesh& mesh = *Owner();
   auto* object = new TBSPMeshObject(&mesh.MeshObjects());
-  if (TGLMaterialLibrary* library = mesh.MaterialLibrary()) AddShaderMaterials(bsp, *library);
+  if (TGLMaterialLibrary* library = mesh.MaterialLibrary()) AddShaderMaterials(bsp, *library, mesh.ContentPaths());
   TGLMaterialLibrary* lightmaps = mesh.LightmapLibrary();
   if (lightmaps) AddLightmaps(bsp, *lightmaps);
   AddVertices(bsp, *object, lightmaps != nullptr);
