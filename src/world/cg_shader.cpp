@@ -251,16 +251,21 @@ void TCustomCgShader::DoBeginUse(TRenderContextInfo& rci, TObject* sender) {
   if (Idle()) return;
   vertexProgram_->Apply(sender);
   fragmentProgram_->Apply(sender);
+  ForgetManagedTextureUnits(rci);
+}
+
+bool TCustomCgShader::DoEndUse(TRenderContextInfo& rci) {
+  if (Idle()) return false;
+  vertexProgram_->UnApply();  // the fragment program, alone on now, binds again, its textures too
+  fragmentProgram_->UnApply();
+  ForgetManagedTextureUnits(rci);
+  return false;
+}
+
+void TCustomCgShader::ForgetManagedTextureUnits(TRenderContextInfo& rci) const {
   // A program that manages its textures binds them on its sampler units as it binds, behind the
   // state cache: what the cache holds there is no longer known.
   if (fragmentProgram_->ManageTexture() && rci.glStates) rci.glStates->ForgetBoundTextures();
-}
-
-bool TCustomCgShader::DoEndUse(TRenderContextInfo&) {
-  if (Idle()) return false;
-  vertexProgram_->UnApply();
-  fragmentProgram_->UnApply();
-  return false;
 }
 
 // ---- TCadencableCustomCgShader

@@ -197,6 +197,9 @@ protected:
 private:
   // At design time without DesignEnable the programs stay idle.
   bool Idle() const;
+  // Lets the state cache forget the texture units' bindings when the fragment program binds its
+  // sampler textures itself.
+  void ForgetManagedTextureUnits(TRenderContextInfo& rci) const;
 
   std::unique_ptr<TCgVertexProgram> vertexProgram_;
   std::unique_ptr<TCgFragmentProgram> fragmentProgram_;

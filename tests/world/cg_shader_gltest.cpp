@@ -228,14 +228,16 @@ TEST_F(BumpPlane, ACadencableShaderNeedsItsCadencer) {
   wall->SetShader(nullptr);
 }
 
-// A fragment program that manages its textures binds its sampler's texture on unit 0 as it binds, in
-// the middle of a frame whose state cache holds another texture there: the cache must let go of it,
-// or its next bind of the other texture is skipped and the program's one is drawn.
+// A fragment program that manages its textures binds its sampler's texture on unit 0 as it binds,
+// also when the vertex program is turned off before it at the end of a use, in the middle of a frame
+// whose state cache holds another texture there: the cache must let go of it, or its next bind of
+// the other texture is skipped and the program's one is drawn.
 class ManagedCgTexture : public WorldScene {};
 
 TEST_F(ManagedCgTexture, TheStateCacheLetsGoOfTheUnitAndTheNextDrawShowsItsOwnTexture) {
   TCgShader shader;
   shader.SetFailedInitAction(fiaReRaiseException);
+  shader.VertexProgram()->SetCodeText(test::kBumpVertexProgram);
   shader.FragmentProgram()->SetCodeText(
       "float4 main(uniform sampler2D picture) : COLOR { return tex2D(picture, float2(0.5, 0.5)); }");
   shader.FragmentProgram()->SetManageTexture(true);
@@ -244,19 +246,22 @@ TEST_F(ManagedCgTexture, TheStateCacheLetsGoOfTheUnitAndTheNextDrawShowsItsOwnTe
   probe->OnRender = [&](TObject*, TRenderContextInfo& rci) {
     TGLStateCache& states = *rci.glStates;
     const GLuint green = SolidTexture(kGreen), red = SolidTexture(kRed);
-    shader.BeginUse(rci, probe);  // compiles the program, whose sampler then takes red
+    shader.BeginUse(rci, probe);  // compiles the programs, whose sampler then takes red
     shader.EndUse(rci);
     shader.FragmentProgram()->ParameterNamed("picture")->AssignSampler2D(red);
     states.ForgetBoundTextures();
     states.BindTextureCached(0, GL_TEXTURE_2D, green);  // as a material binds
 
     shader.BeginUse(rci, probe);
-    shader.EndUse(rci);
     mismatch = TextureSlotMismatch(states, 0);
+    states.BindTextureCached(0, GL_TEXTURE_2D, green);  // the material's texture, bound while in use
+    shader.EndUse(rci);
+    mismatch += TextureSlotMismatch(states, 0);
 
     DrawQuadThroughCacheAndDelete(states, green, red);
   };
   viewer->Render();
+  ASSERT_TRUE(shader.VertexProgram()->Compiled());
   ASSERT_TRUE(shader.FragmentProgram()->Compiled());
   EXPECT_EQ(mismatch, "");
   EXPECT_EQ(Rgb(kSize / 2, kSize / 2), kGreen);
