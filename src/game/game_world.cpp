@@ -2,13 +2,13 @@
 #include "game/game_world.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "collision/dce_manager.h"
 #include "collision/navigator.h"
 #include "core/material/material_library.h"
+#include "core/material/texture_image.h"
 #include "core/scene/camera.h"
 #include "core/scene/scene_graph.h"
 #include "core/view/cadencer.h"
@@ -27,21 +27,6 @@
 namespace kv {
 
 KV_REGISTER_CLASS(TGameWorld, TComponent)
-
-namespace {
-
-// The absolute path of the game file `name` names, or "" (no file at all) when it names none or a
-// place outside the game folder; an absolute path stays as it is.
-std::string GameFileOrNone(const TContentPathResolver& paths, const std::string& name) {
-  if (name.empty() || name[0] == '/') return name;
-  try {
-    if (std::optional<std::string> found = paths.TryResolve(name)) return std::filesystem::absolute(*found).string();
-  } catch (const EInvalidContentPath&) {
-  }
-  return {};
-}
-
-}  // namespace
 
 TGameWorld::TGameWorld(const TContentPathResolver& paths) : paths_(paths) {
   SetName("GameWorld");
@@ -62,7 +47,12 @@ TGameWorld::TGameWorld(const TContentPathResolver& paths) : paths_(paths) {
   TGLTexture& skin = *parts_.GLGuiLayout1->Material()->Texture();
   skin.SetDisabled(false);  // the skin picture draws the GUI
   // The skin's material is in no library: the game folder's resolver finds its picture here.
-  skin.OnTextureNeeded = [this](TGLTextureImage*, std::string& fileName) { fileName = GameFileOrNone(paths_, fileName); };
+  // The image looks the name up again through the process's folder resolver: it gets the file's
+  // absolute path, or "" (no file) when the game folder holds none.
+  skin.OnTextureNeeded = [this](TGLTextureImage*, std::string& fileName) {
+    const std::string found = LocateImageFile(paths_, fileName);
+    fileName = found.empty() ? found : std::filesystem::absolute(found).string();
+  };
   CreateSceneTree();
 }
 
