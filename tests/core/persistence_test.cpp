@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <pthread.h>
 
 #include "core/persist/data_file.h"
 #include "core/persist/persistent_object_list.h"
 #include "core/persist/utilities.h"
+#include "support/run_on_small_stack.h"
 
 namespace kv {
 namespace {
@@ -458,19 +458,13 @@ TEST(PersistentObjectList, SortDepthStaysLogarithmicOnItsWorstOrder) {
     points[size_t(i)].Id = values[size_t(i)];
     list.AppendItem(&points[size_t(i)]);
   }
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 128 * 1024);
-  pthread_t thread;
-  auto sort = [](void* list) -> void* {
-    static_cast<TPersistentObjectList*>(list)->SortWith([](TObject* a, TObject* b) {
-      return static_cast<TArchivedPoint*>(a)->Id - static_cast<TArchivedPoint*>(b)->Id;
-    });
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, sort, &list), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
+  test::RunOnSmallStack(
+      [&] {
+        list.SortWith([](TObject* a, TObject* b) {
+          return static_cast<TArchivedPoint*>(a)->Id - static_cast<TArchivedPoint*>(b)->Id;
+        });
+      },
+      128 * 1024);
   for (int i = 0; i < kItems; ++i) ASSERT_EQ(static_cast<TArchivedPoint*>(list[i])->Id, i);
 }
 
