@@ -4,7 +4,6 @@
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 #include "core/gl/gl_binding.h"
@@ -13,6 +12,7 @@
 #include "core/scene/base_scene_object.h"
 #include "core/view/scene_viewer.h"
 #include "support/offscreen_scene.h"
+#include "support/run_loop_until.h"
 
 namespace kv {
 namespace {
@@ -112,8 +112,7 @@ TEST_F(AntiAliasing, AWindowedViewerTakesAMultisampledVisualAndChangesItWithTheS
   auto paint = [&] {
     samples = -1;
     window->redraw();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (samples < 0 && std::chrono::steady_clock::now() < end) Fl::wait(0.05);
+    test::RunLoopUntil([&] { return samples >= 0; });
     return samples;
   };
   window->show();

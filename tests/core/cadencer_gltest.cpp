@@ -4,12 +4,12 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "core/view/cadencer.h"
 #include "core/scene/scene_graph.h"
 #include "platform/exceptions.h"
+#include "support/run_loop_until.h"
 
 namespace kv {
 namespace {
@@ -24,12 +24,6 @@ public:
   }
   int draws = 0;
 };
-
-// Runs the loop for `seconds`.
-void RunLoop(double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) Fl::wait(0.05);
-}
 
 TEST(CadencerLoop, AsSoonAsPossibleStepsLeaveRoomForEventsAndTimeouts) {
   CountingWindow window;
@@ -50,14 +44,13 @@ TEST(CadencerLoop, AsSoonAsPossibleStepsLeaveRoomForEventsAndTimeouts) {
   };
   Fl::add_timeout(0.05, &Repeat::Fire, &timeouts);
   cadencer->SetScene(scene);  // registers: enabled, cmASAP, with a scene
-  RunLoop(1.0);
+  // Steps that took the whole loop would starve the timeouts and the window's draws.
+  EXPECT_TRUE(test::RunLoopUntil([&] { return ticks >= 100 && timeouts >= 10 && window.draws >= 2; }))
+      << ticks << " ticks, " << timeouts << " timeouts, " << window.draws << " draws";
   Fl::remove_timeout(&Repeat::Fire, &timeouts);
-  EXPECT_GE(ticks, 100);
-  EXPECT_GE(timeouts, 10);
-  EXPECT_GE(window.draws, 2);
   cadencer->SetEnabled(false);
   const int stopped = ticks;
-  RunLoop(0.1);
+  for (int i = 0; i < 2; ++i) Fl::wait(0.05);
   EXPECT_EQ(ticks, stopped);
   window.hide();
 }
@@ -74,11 +67,10 @@ TEST(CadencerLoop, AFailingStepIsReportedAndDisablesOnlyItsCadencer) {
   healthy->OnProgress = [&](TObject*, double, double) { ++healthyTicks; };
   failing->SetScene(scene);
   healthy->SetScene(scene);
-  RunLoop(0.3);
+  EXPECT_TRUE(test::RunLoopUntil([&] { return !reported.empty() && healthyTicks > 10; })) << healthyTicks << " ticks";
   EXPECT_EQ(reported, "step failed");
   EXPECT_FALSE(failing->Enabled());
   EXPECT_TRUE(healthy->Enabled());
-  EXPECT_GT(healthyTicks, 10);
   TGLCadencer::ASAPExceptionHandler = [](const std::exception&) {};
 }
 

@@ -3,7 +3,6 @@
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/display_modes.h"
 #include "platform/glx_display.h"
 #include "platform/x11_display.h"
+#include "support/run_loop_until.h"
 
 // After the test framework, whose names the X macros would replace.
 #include <X11/Xlib.h>
@@ -51,8 +51,7 @@ TEST_F(FullScreen, ActivatingAtTheCurrentModeSwitchesNothingAndRenders) {
   EXPECT_FALSE(viewer->DisplaySwitched());
   ASSERT_NE(viewer->Form(), nullptr);
   EXPECT_TRUE(viewer->Buffer().HasRenderingContext());
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (paints == 0 && std::chrono::steady_clock::now() < end) Fl::wait(0.05);
+  test::RunLoopUntil([&] { return paints > 0; });
   EXPECT_GT(paints, 0);
   EXPECT_EQ(centre[0], 255);
   viewer->SetFullScreenActive(false);

@@ -13,17 +13,17 @@
 #include "core/view/keyboard.h"
 #include "platform/keyboard_state.h"
 #include "platform/virtual_keys.h"
+#include "support/run_loop_until.h"
 
 namespace kv {
 namespace {
 
 void WaitViewable(Display* d, Window w) {
-  for (int i = 0; i < 500; ++i) {
+  const bool viewable = test::RunLoopUntil([&] {
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return;
-    Fl::wait(0.01);
-  }
-  FAIL() << "window never became viewable";
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  });
+  if (!viewable) FAIL() << "window never became viewable";
 }
 
 void Focus(Display* d, Window w) {

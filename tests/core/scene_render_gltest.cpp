@@ -4,8 +4,6 @@
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <array>
 #include <string>
 #include <tuple>
@@ -21,6 +19,7 @@
 #include "core/view/scene_viewer.h"
 #include "platform/glx_display.h"
 #include "support/offscreen_scene.h"
+#include "support/run_loop_until.h"
 
 namespace kv {
 namespace {
@@ -290,8 +289,7 @@ TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
     ++paints;
   };
   window->show();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (paints == 0 && std::chrono::steady_clock::now() < end) Fl::wait(0.05);
+  test::RunLoopUntil([&] { return paints > 0; });
   ASSERT_GT(paints, 0);
   EXPECT_EQ(centre[0], 255);
   EXPECT_EQ(centre[2], 0);
@@ -300,8 +298,7 @@ TEST_F(SceneRender, AWindowedViewerShowsTheRedQuadOnEveryPaint) {
   // A change of the scene asks for a new paint.
   const int before = paints;
   scene->FindObjectNamed("Red")->SetPositionXYZ(0, 0, 0.5f);
-  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (paints == before && std::chrono::steady_clock::now() < again) Fl::wait(0.05);
+  test::RunLoopUntil([&] { return paints > before; });
   EXPECT_GT(paints, before);
   EXPECT_GT(window->FieldOfView(), 0);
   window->hide();

@@ -9,14 +9,16 @@ target_include_directories(kv_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/kvd
 # Keyboard polling moves the display's keyboard focus: its own program, run alone.
 add_executable(kv_core_keyboard_xtest ${CMAKE_CURRENT_SOURCE_DIR}/core/keyboard_focus_xtest.cpp)
 target_link_libraries(kv_core_keyboard_xtest PRIVATE kv_core GTest::gtest GTest::gtest_main)
-gtest_discover_tests(kv_core_keyboard_xtest DISCOVERY_MODE PRE_TEST
+target_include_directories(kv_core_keyboard_xtest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+gtest_discover_tests(kv_core_keyboard_xtest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
   PROPERTIES LABELS display RUN_SERIAL TRUE)
 
 # Full screen takes the whole display: its own program, run alone. It reads cursor images through XFixes.
 find_package(X11 REQUIRED)
 add_executable(kv_core_full_screen_xtest ${CMAKE_CURRENT_SOURCE_DIR}/core/full_screen_xtest.cpp)
 target_link_libraries(kv_core_full_screen_xtest PRIVATE kv_core X11::Xfixes GTest::gtest GTest::gtest_main)
-gtest_discover_tests(kv_core_full_screen_xtest DISCOVERY_MODE PRE_TEST
+target_include_directories(kv_core_full_screen_xtest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+gtest_discover_tests(kv_core_full_screen_xtest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
   PROPERTIES LABELS display RUN_SERIAL TRUE)
 
 # The include check of the core areas refuses a lower area including a higher one's header.

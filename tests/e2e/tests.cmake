@@ -19,7 +19,7 @@ foreach(target kv_e2e_play kv_e2e_gltests kv_e2e_xtest)
   if(NOT target STREQUAL "kv_e2e_play")
     target_link_libraries(${target} PRIVATE kv_e2e_play kv_game_fixture kv_model_formats_registered)
     add_dependencies(${target} demo_game kvtables kvdemogen)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_LIST ${target}_list)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_LIST ${target}_list)
   endif()
 endforeach()
 # Discovery passes a list of labels on as separate words; the labels are set once the tests are known.

@@ -11,6 +11,7 @@
 #include "window_fixture.h"
 #include "script/program.h"
 #include "script/script_engine.h"
+#include "support/run_loop_until.h"
 #include "world/cube.h"
 
 namespace kv::test {
@@ -31,7 +32,7 @@ protected:
     part_ = TGLBaseSceneObject::CreateAsChild<TGLCube>(box_);
     part_->SetPositionXYZ(0, 0, -50);  // out of sight until the test moves the box
     form_.Show();
-    for (int i = 0; i < 500 && !form_.Parts().GameViewer->Buffer().HasRenderingContext(); ++i) Fl::wait(0.01);
+    test::RunLoopUntil([this] { return form_.Parts().GameViewer->Buffer().HasRenderingContext(); });
   }
   std::shared_ptr<TProgram> Program(const std::string& name) {
     std::shared_ptr<TProgram> program = engine_.Compile("begin end.");

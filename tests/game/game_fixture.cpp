@@ -20,6 +20,7 @@
 #include "platform/content_path.h"
 #include "platform/x_error_trap.h"
 #include "platform/client_dataset.h"
+#include "support/wait_for.h"
 
 // After the project's headers: Xlib's macros (None, Bool, Status) would clash with their names.
 #include <X11/Xlib.h>
@@ -108,13 +109,13 @@ void WriteMinimalGame(const fs::path& folder, const std::string& name, const std
 namespace {
 
 // The exit status of the child `pid`; kRunOverLimit (after killing it) when it outlives
-// `limitSeconds` (0: no limit).
+// `limitSeconds` (0: no limit), stretched on a busy machine.
 int WaitForChild(pid_t pid, double limitSeconds) {
   int status = 0;
   if (limitSeconds <= 0) {
     waitpid(pid, &status, 0);
   } else {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Scaled(limitSeconds));
     while (waitpid(pid, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > end) {
         kill(pid, SIGKILL);
@@ -209,7 +210,7 @@ namespace {
 
 // The first viewable top-level window named `title` that shows within `seconds`; 0 when none.
 Window PollForViewableWindow(Display* d, const std::string& title, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Scaled(seconds));
   while (std::chrono::steady_clock::now() < end) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;

@@ -44,8 +44,8 @@ struct TGameRun {
 };
 // Runs `program` with `args` and the environment plus `env`, with KV_BOXLOG, KV_DUMP and
 // KV_BOXANSWER=abort set to files of a run folder unless `env` sets them; waits for the end, or
-// with `limitSeconds` above 0 at most that long: a run still going then is killed and its Status
-// is kRunOverLimit.
+// with `limitSeconds` above 0 at most that long (stretched on a busy machine by KV_TIME_SCALE): a
+// run still going then is killed and its Status is kRunOverLimit.
 inline constexpr int kRunOverLimit = -2;
 TGameRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {}, double limitSeconds = 0);
@@ -63,7 +63,7 @@ TGameRun PlayCopy(const std::filesystem::path& folder, const std::string& name,
                   const std::map<std::string, std::string>& env = {});
 
 // The id of a viewable top-level X window named `title` (a game window's caption), or 0 after
-// `seconds` or without a display.
+// `seconds` (stretched on a busy machine) or without a display.
 unsigned long WaitForWindow(const std::string& title, int seconds);
 // Asks the X window `window` to close as a window manager does (WM_DELETE_WINDOW).
 void SendCloseRequest(unsigned long window);

@@ -11,6 +11,7 @@
 #include "game/game_gui_classes.h"
 #include "window_fixture.h"
 #include "gui/gui_layout.h"
+#include "support/run_loop_until.h"
 
 namespace kv::test {
 namespace {
@@ -56,7 +57,7 @@ protected:
     WaitForContext(form_.Parts().GameViewer->Buffer());
   }
   static void WaitForContext(TGLSceneBuffer& buffer) {
-    for (int i = 0; i < 500 && !buffer.HasRenderingContext(); ++i) Fl::wait(0.01);
+    test::RunLoopUntil([&buffer] { return buffer.HasRenderingContext(); });
   }
   // A press and release of `button` at (x, y) through the events of `viewer`; the printed text.
   template <class Viewer>

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -15,13 +14,15 @@
 #include "game_fixture.h"
 #include "map_fixture.h"
 #include "support/md2_test_writer.h"
+#include "support/wait_for.h"
 
 namespace kv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A run that does not end within this is a hang: it is killed and fails.
+// A run that does not end within this (stretched on a busy machine) is a hang: it is killed and
+// fails.
 constexpr double kHangSeconds = 120;
 
 // The environment of a play: boxes answered Ignore (Abort would end the game), the scripts' time
@@ -46,8 +47,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // A runaway OnLoop is stopped once, at its time limit, and stays off for the rest of the map: the
 // other frames run at their own pace and KV_FRAMES ends the game. Stopped on every frame, as it
-// used to be, the run would take past 50 seconds, beyond its limit here (the sanitized game
-// takes some seconds of that to start on a loaded machine).
+// used to be, the run would take past 50 seconds, beyond its limit here on a quiet machine (the
+// limit stretches on a busy one, as every game run's does).
 TEST(HostileGame, ARunawayLoopScriptIsStoppedOnceAndTheGameEndsAtItsFrames) {
   const fs::path game = FreshFolder("game");
   WriteMinimalGame(game);
@@ -99,18 +100,25 @@ TEST(HostileGame, ScriptFaultsNameTheirPlaceAndARepeatedOneIsShownOnce) {
 TEST(HostileGame, ClosingTheWindowStopsAScriptThatNeverReturns) {
   const fs::path game = FreshFolder("game");
   WriteMinimalGame(game);
-  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa", {MapRow("Spinner", "Cube", {{"ScriptOnLoop", "while true do ;"}})});
+  // The marker's loop script runs first on each tick and ends, so its print tells that the first
+  // tick has come and the spinner spins.
+  WriteTable(game / "Mapas" / "Start.zrm", "CDSMapa",
+             {MapRow("Marker", "Cube", {{"ScriptOnLoop", "PrintLn('tick');"}}),
+              MapRow("Spinner", "Cube", {{"ScriptOnLoop", "while true do ;"}})});
   const std::string caption = "spinning-" + std::to_string(getpid());
+  const fs::path printLog = game.parent_path() / "print.log";
+  fs::remove(printLog);
   WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
              {{{"Nome", "Start.zrm"}, {"ScriptOnCreate", "SetWindowCaption('" + caption + "');"}}});
   auto env = HostileEnv("0");
   env["KV_SCRIPT_SECONDS"] = "0";
+  env["KV_PRINTLOG"] = printLog.string();
   PlaceProgram(game / "Game");
   TGameRun run;
   std::thread play([&] { run = RunProgram(game / "Game", {(game / "Game").string()}, env, kHangSeconds); });
   const unsigned long window = WaitForWindow(caption, 60);
   // The first tick comes right after the start; its OnLoop then spins until the close.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (window) WaitFor([&] { return ReadBytes(printLog).find("tick") != std::string::npos; });
   if (window) SendCloseRequest(window);
   play.join();
   ASSERT_NE(window, 0u) << "the game's window never showed\n" << run.Stderr;

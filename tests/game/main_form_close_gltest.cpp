@@ -7,6 +7,7 @@
 
 #include "debug_form_fixture.h"
 #include "script_host_fixture.h"
+#include "support/run_loop_until.h"
 #include "window_fixture.h"
 
 namespace kv::test {
@@ -14,14 +15,17 @@ namespace {
 
 using ScriptHostOfTheMainWindow = TScriptHostTest<TBareWindow>;
 
+// Runs the message loop until `game` is closing, or for a generous deadline; whether it closed.
+template <class Game>
+bool GameCloses(Game& game) {
+  return RunLoopUntil([&game] { return game.Form().State().GameClosing; });
+}
+
 // The game start, which runs from the first message processing, finds no game here and closes the
 // game; it is let run first, so that the tests' waits only handle their own messages.
 class DebugWindowOfTheMainWindow : public TDebugWindowTest<TBareWindow> {
 protected:
-  void SettleGame() override {
-    for (int i = 0; i < 1000 && !game_.Form().State().GameClosing; ++i) Fl::wait(0.01);
-    ASSERT_TRUE(game_.Form().State().GameClosing);
-  }
+  void SettleGame() override { ASSERT_TRUE(GameCloses(game_)); }
 };
 
 TEST_F(ScriptHostOfTheMainWindow, SyntaxErrorShowsNothingAtCompileThenAtEveryRunUntilAbortEndsTheGame) {
@@ -39,8 +43,7 @@ TEST_F(ScriptHostOfTheMainWindow, SyntaxErrorShowsNothingAtCompileThenAtEveryRun
   EXPECT_EQ(game_.Form().ExitStatus(), TGameExit::Failed);  // Abort ends the game with status 1
   EXPECT_EQ(host_->RunDepth(), 0);
   // The window closes once no script runs any more (from the loop).
-  for (int i = 0; i < 100 && !game_.Form().State().GameClosing; ++i) Fl::wait(0.01);
-  EXPECT_TRUE(game_.Form().State().GameClosing);
+  EXPECT_TRUE(GameCloses(game_));
 }
 
 TEST_F(DebugWindowOfTheMainWindow, ClosingTheGameWhileAStepWaitsClosesTheWindowAndLetsTheScriptEnd) {
@@ -50,8 +53,7 @@ TEST_F(DebugWindowOfTheMainWindow, ClosingTheGameWhileAStepWaitsClosesTheWindowA
   EXPECT_EQ(steps_.size(), 1u);
   EXPECT_EQ(ticks_, 2);
   EXPECT_FALSE(debug_.Visible());
-  for (int i = 0; i < 100 && !game_.Form().State().GameClosing; ++i) Fl::wait(0.01);
-  EXPECT_TRUE(game_.Form().State().GameClosing);
+  EXPECT_TRUE(GameCloses(game_));
 }
 
 }  // namespace

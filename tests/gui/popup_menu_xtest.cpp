@@ -15,6 +15,7 @@
 #include "core/view/scene_viewer.h"
 #include "platform/glx_display.h"
 #include "platform/popup_menu.h"
+#include "support/run_loop_until.h"
 
 namespace kv {
 namespace {
@@ -22,10 +23,6 @@ namespace {
 void Key(Display* d, unsigned long keysym) {
   for (bool down : {true, false}) XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down, CurrentTime);
   XSync(d, False);
-}
-
-void WaitFor(const bool& condition, double seconds) {
-  for (int i = 0; i < int(seconds * 100) && !condition; ++i) Fl::wait(0.01);
 }
 
 TEST(ViewerPopupMenu, RightClickOpensTheMenuAndAChosenItemRuns) {
@@ -38,12 +35,10 @@ TEST(ViewerPopupMenu, RightClickOpensTheMenuAndAChosenItemRuns) {
   Display* d = fl_display;
   int event, error, major, minor;
   ASSERT_TRUE(XTestQueryExtension(d, &event, &error, &major, &minor)) << "XTEST missing";
-  bool mapped = false;
-  for (int i = 0; i < 500 && !mapped; ++i) {
+  const bool mapped = test::RunLoopUntil([&] {
     XWindowAttributes a;
-    mapped = XGetWindowAttributes(d, fl_xid(&window), &a) && a.map_state == IsViewable;
-    Fl::wait(0.01);
-  }
+    return XGetWindowAttributes(d, fl_xid(&window), &a) && a.map_state == IsViewable;
+  });
   ASSERT_TRUE(mapped);
 
   auto* menu = new TPopupMenu(&owner);
@@ -73,9 +68,9 @@ TEST(ViewerPopupMenu, RightClickOpensTheMenuAndAChosenItemRuns) {
   XTestFakeButtonEvent(d, 3, True, CurrentTime);
   XTestFakeButtonEvent(d, 3, False, CurrentTime);
   XSync(d, False);
-  WaitFor(opened, 5);
+  test::RunLoopUntil([&] { return opened; });
   EXPECT_TRUE(opened);
-  WaitFor(done, 3);
+  test::RunLoopUntil([&] { return done; });
   EXPECT_EQ(chosen, "First");
 
   delete menu;  // the viewer lets go of it

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "host_fixture.h"
 #include "hostlib/send_keys.h"
@@ -15,6 +14,7 @@
 #include "platform/processes.h"
 #include "platform/virtual_keys.h"
 #include "scriptlib/date_ops.h"
+#include "support/wait_for.h"
 
 namespace kv {
 namespace {
@@ -135,8 +135,7 @@ TEST_F(ProgramStartTest, StartsProgramsWithTheirArgumentsAndNoShell) {
   out = testing::RunWithHostUnits("PrintLn(IntToStr(MFSystem.ShellExecute('open', '" + Win(dir_ / "args.sh") +
                                   "', 'x', '', 1)));");
   EXPECT_EQ(out, "42\r\n");
-  for (int i = 0; i < 500 && Output().find('\n', Output().find('\n') + 1) == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::WaitFor([&] { return Output().find('\n', Output().find('\n') + 1) != std::string::npos; });
   EXPECT_EQ(Output(), "[x]\n" + fs::current_path().string() + "\n");
 }
 
@@ -166,11 +165,11 @@ TEST_F(ProgramStartTest, DocumentsFoldersAndUrlsGoToTheDesktopOpener) {
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(out, "42 42 42");
   std::string opened;
-  for (int i = 0; i < 500 && std::count(opened.begin(), opened.end(), '\n') < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::WaitFor([&] {
     std::ifstream in(dir_ / "opened");
     opened.assign(std::istreambuf_iterator<char>(in), {});
-  }
+    return std::count(opened.begin(), opened.end(), '\n') >= 3;
+  });
   // The order of three programs started one after the other is theirs to choose.
   for (std::string line : {"[" + (dir_ / "notes.txt").string() + "] 1\n", "[" + (dir_ / "work").string() + "] 1\n",
                            std::string("[https://example.org/a b?x=1&y=$(id)] 1\n")})

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/wait_for.h"
+
 namespace kv::process {
 namespace {
 
@@ -25,23 +27,28 @@ TEST(IsolatedCall, TheAnswerComesBackWholeBeyondThePipesBuffer) {
 }
 
 TEST(IsolatedCall, AChildThatCrashesThrowsOrRunsTooLongIsAFailureNamingWhy) {
+  // The children that end on their own get a limit no busy machine reaches (the sanitizer's report
+  // of a crash takes its time); the one that hangs a short one.
+  const auto generous = std::chrono::milliseconds(int(test::Scaled(30) * 1000));
   struct TCase {
     const char* Name;
     std::function<std::string()> Work;
+    std::chrono::milliseconds Limit;
     const char* Failure;
   } cases[] = {
-      {"fault", [] { std::raise(SIGSEGV); return std::string(); }, "stopped by signal 11"},
-      {"abort", [] { std::abort(); return std::string(); }, "stopped by signal 6"},
-      {"throw", []() -> std::string { throw std::runtime_error("no"); }, "ended with status 3"},
-      {"hang", [] { std::this_thread::sleep_for(60s); return std::string("late"); }, "did not finish within 0.3 s"},
+      {"fault", [] { std::raise(SIGSEGV); return std::string(); }, generous, "stopped by signal 11"},
+      {"abort", [] { std::abort(); return std::string(); }, generous, "stopped by signal 6"},
+      {"throw", []() -> std::string { throw std::runtime_error("no"); }, generous, "ended with status 3"},
+      {"hang", [] { std::this_thread::sleep_for(60s); return std::string("late"); }, 300ms, "did not finish within 0.3 s"},
   };
   for (const TCase& c : cases) {
     const auto start = std::chrono::steady_clock::now();
-    const TIsolatedAnswer answer = CallIsolated(c.Work, 300ms);
+    const TIsolatedAnswer answer = CallIsolated(c.Work, c.Limit);
     EXPECT_FALSE(answer.Answered) << c.Name;
     EXPECT_TRUE(answer.Answer.empty()) << c.Name;
     EXPECT_NE(answer.Failure.find(c.Failure), std::string::npos) << c.Name << ": " << answer.Failure;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << c.Name;  // the hung child was ended
+    // The child was ended at its limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, c.Limit + std::chrono::seconds(int(test::Scaled(20)))) << c.Name;
   }
 }
 

@@ -8,5 +8,5 @@ target_link_libraries(kv_platform_media_xtest PRIVATE kv_platform PkgConfig::FFM
 target_include_directories(kv_platform_media_xtest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 kv_unity_exclusions(kv_platform_media_xtest)
 target_compile_definitions(kv_platform_media_xtest PRIVATE KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-gtest_discover_tests(kv_platform_media_xtest DISCOVERY_MODE PRE_TEST
+gtest_discover_tests(kv_platform_media_xtest DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
   PROPERTIES LABELS display RUN_SERIAL TRUE)

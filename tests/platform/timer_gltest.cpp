@@ -3,9 +3,8 @@
 
 #include <FL/Fl.H>
 
-#include <chrono>
-
 #include "platform/timer.h"
+#include "support/wait_for.h"
 
 namespace kv {
 namespace {
@@ -16,14 +15,14 @@ TEST(Timer, EnablingAnEnabledTimerOrGivingItsIntervalAgainDoesNotPutItsTickOff) 
   timer.OnTimer = [&](TObject*) { ++ticks; };
   timer.SetInterval(30);
   timer.SetEnabled(true);
-  // Every few milliseconds, as a script that asks for a map switch on every tick does.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-  while (std::chrono::steady_clock::now() < end) {
+  // Every few milliseconds, as a script that asks for a map switch on every tick does: a timer
+  // whose tick each call put off would never tick.
+  const bool ticked = test::WaitFor([&] { return ticks >= 3; }, test::kEventSeconds, [&] {
     timer.SetEnabled(true);
     timer.SetInterval(30);
     Fl::wait(0.005);
-  }
-  EXPECT_GE(ticks, 3);
+  });
+  EXPECT_TRUE(ticked) << ticks << " ticks";
   timer.SetEnabled(false);
   const int stopped = ticks;
   Fl::wait(0.1);

@@ -17,6 +17,8 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 
+#include "support/run_loop_until.h"
+
 namespace kv::test {
 
 namespace {
@@ -163,14 +165,12 @@ bool NearColour(const uint8_t* pixel, uint32_t rgb, int tolerance) {
 }
 
 bool PumpUntil(const std::function<bool()>& done, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Fl::wait(0.005);
-  }
-  return true;
+  return RunLoopUntil(done, seconds);
 }
 
-void PumpFor(double seconds) { PumpUntil([] { return false; }, seconds); }
+void PumpFor(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) Fl::wait(0.005);
+}
 
 }  // namespace kv::test

@@ -24,8 +24,9 @@ void WriteSolidColourVideo(const std::filesystem::path& file, int width, int hei
 // conversions shift solid colours by a few steps).
 bool NearColour(const uint8_t* pixel, uint32_t rgb, int tolerance = 12);
 
-// Runs the message loop until `done` or `seconds` have passed; whether `done` came true.
-bool PumpUntil(const std::function<bool()>& done, double seconds = 5);
+// Runs the message loop until `done` or `seconds` (stretched on a busy machine: RunLoopUntil)
+// have passed; whether `done` came true.
+bool PumpUntil(const std::function<bool()>& done, double seconds = 30);
 
 // Runs the message loop for `seconds`.
 void PumpFor(double seconds);
