@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/scene/scene_graph.h"
 #include "game/game_classes.h"
 #include "session_fixture.h"
 #include "script/program.h"
