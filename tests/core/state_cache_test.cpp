@@ -153,11 +153,21 @@ TEST_F(StateCache, PopWithoutTheLightingGroupSendsAgainTheLightsChangedSinceTheP
 TEST_F(StateCache, MaterialColoursAreSentAgainAfterAPopOfTheLightingGroup) {
   const TVector4f black{0, 0, 0, 1}, grey{0.5f, 0.5f, 0.5f, 1};
   cache.ApplyMaterialColors(GL_FRONT, black, grey, grey, black, 0);
+  // The enable group holds no material: after its pop the colours the cache knows still hold.
+  cache.PushAttrib(GL_ENABLE_BIT);
+  cache.PopAttrib();
+  gl.Clear();
+  cache.ApplyMaterialColors(GL_FRONT, black, grey, grey, black, 0);
+  EXPECT_EQ(gl.Take(), Calls{});
+  // The lighting group's pop puts back colours the cache never saw: every one is sent again.
   cache.PushAttrib(GL_LIGHTING_BIT);
   cache.PopAttrib();
   gl.Clear();
   cache.ApplyMaterialColors(GL_FRONT, black, grey, grey, black, 0);
-  EXPECT_EQ(gl.Take().size(), 5u);  // shininess and the four colours
+  EXPECT_EQ(gl.Take(), (Calls{Call("glMateriali", GL_FRONT, GL_SHININESS, 0), Call("glMaterialfv", GL_FRONT, GL_EMISSION, &black.x),
+                              Call("glMaterialfv", GL_FRONT, GL_AMBIENT, &grey.x),
+                              Call("glMaterialfv", GL_FRONT, GL_DIFFUSE, &grey.x),
+                              Call("glMaterialfv", GL_FRONT, GL_SPECULAR, &black.x)}));
 }
 
 TEST(ColorConversion, ConvertsBetweenPackedAndFloatColours) {

@@ -14,7 +14,7 @@ namespace {
 [[maybe_unused]] const bool kNullDriver = (setenv("ALSOFT_DRIVERS", "null", 0), true);
 
 TEST_F(AudioFunctions, LoadedSoundsPlayAtTheirObjectWithTheirRowsSettings) {
-  if (!SoundActive()) GTEST_SKIP() << "OpenAL could not open a device (ALSOFT_DRIVERS=null)";
+  ASSERT_TRUE(SoundActive()) << "OpenAL could not open its null output (ALSOFT_DRIVERS=" << std::getenv("ALSOFT_DRIVERS") << ")";
   EXPECT_EQ(Run("LoadAudio('Door'); LoadAudio('Hum'); PlayAudio('Box1', 'Door'); PrintLn(IsPlaying('Box1'));"),
             "True\r\n");
   EXPECT_EQ(Boxes(), "");
@@ -29,7 +29,7 @@ TEST_F(AudioFunctions, LoadedSoundsPlayAtTheirObjectWithTheirRowsSettings) {
 }
 
 TEST_F(AudioFunctions, ALoopingSoundPlaysOnceUntilStopped) {
-  if (!SoundActive()) GTEST_SKIP() << "OpenAL could not open a device (ALSOFT_DRIVERS=null)";
+  ASSERT_TRUE(SoundActive()) << "OpenAL could not open its null output (ALSOFT_DRIVERS=" << std::getenv("ALSOFT_DRIVERS") << ")";
   EXPECT_EQ(Run("LoadAudio('Hum'); PlayAudio('Box1', 'Hum'); PlayAudio('Box1', 'Hum');"
                 "PrintLn(IsPlaying('Box1')); StopAudio('Box1'); PrintLn(IsPlaying('Box1'));"),
             "True\r\nFalse\r\n");

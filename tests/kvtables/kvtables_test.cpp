@@ -1,6 +1,7 @@
 // kvtables: the text form round trip, its errors, the command line, and the checks of a game folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,6 +10,7 @@
 #include "game/table_presets.h"
 #include "platform/datapacket.h"
 #include "run_command.h"
+#include "support/wait_for.h"
 #include "table_check.h"
 #include "table_text.h"
 
@@ -38,7 +40,9 @@ std::string ReadBytes(const fs::path& path) {
 // Runs the tool; returns its exit code and leaves its standard output in `out`.
 int RunTool(const std::string& args, std::string& out) {
   // `timeout` turns a hang of the tool into a failure instead of a stuck run.
-  return RunCommand("timeout 60 " + std::string(KVTABLES_EXE) + " " + args + " 2>&1", out);
+  return RunCommand("timeout " + std::to_string(int(test::Scaled(60))) + " " + std::string(KVTABLES_EXE) + " " +
+                        args + " 2>&1",
+                    out);
 }
 
 TEST(KvTables, BuildDumpBuildGivesIdenticalFilesAndKeepsEveryValue) {
@@ -327,6 +331,27 @@ TEST(KvTables, ValidateWarnsOfKindTextsTheRuntimeDoesNotKnowAndListsErrorsFirst)
       "W AnimObjects.zrd: row 1: the animation mode 'Looping' is unknown; the model keeps its mode",
   };
   EXPECT_EQ(found, expected);
+}
+
+// Tables the game needs a row of, there but empty: each is an error on its file, the camera's
+// with the text of the box the game shows.
+TEST(KvTables, ValidateReportsThePlayerAndCameraTablesWithoutARow) {
+  const fs::path game = GameDir();
+  auto build = [&](const std::string& file, const std::string& text) { BuildTable(game, file, text); };
+  build("Game.zrp", "table CDSProjeto\n[row]\nMapaInicial = Start.map\n" + kStartableProject);
+  build("Data/MainChar.zrd", "table CDSMainChar\n");
+  build("Data/MainCamera.zrd", "table CDSMainCamera\n");
+  build("Mapas/Start.map", "table CDSMapa\n");
+  TTableChecker checker;
+  checker.CheckGameFolder(game.string());
+  std::vector<std::string> found;
+  for (const TFinding& f : checker.Findings())
+    if (f.Text.find("has no row") != std::string::npos)
+      found.push_back(std::string(f.IsError ? "E " : "W ") + fs::path(f.File).filename().string() + ": " + f.Text);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "E MainCamera.zrd: table CDSMainCamera has no row: ERROR: Main Camera not found!",
+                       "E MainChar.zrd: table CDSMainChar has no row: the game cannot start without its row"}));
 }
 
 // A column the preset lacks is shown with the preset's nearest names (none when nothing is near),

@@ -17,6 +17,7 @@
 #include "support/b3d_test_writer.h"
 #include "support/expect_refused.h"
 #include "support/ms3d_test_writer.h"
+#include "support/run_on_small_stack.h"
 #include "support/skeletal_shapes.h"
 
 namespace kv {
@@ -114,7 +115,8 @@ void LoadInto(TGLActor& actor, const std::string& name, const std::string& bytes
   actor.LoadModelStream(name, stream);
 }
 
-// A chain of parents as long as each format allows, each bone the child of the one before.
+// A chain of parents as long as each format allows, each bone the child of the one before: read,
+// written as SMD and read back, and freed, on a small stack (a recursion per bone would overflow).
 TEST(SkeletalFormats, ChainsOfParentBonesLoadWhole) {
   using namespace test::shapes;
   const struct {
@@ -126,12 +128,20 @@ TEST(SkeletalFormats, ChainsOfParentBonesLoadWhole) {
                {"chain.smd", SMDNodeChain(100000), 100000},
                {"chain.gla", GLABones(100000, true), 100000}};
   for (const auto& file : files) {
-    TGLActor actor;
-    LoadInto(actor, file.Name, file.Bytes);
-    const TSkeleton& skeleton = actor.Skeleton();
-    EXPECT_EQ(skeleton.RootBones().BoneCount() - 1, file.Bones) << file.Name;
-    ASSERT_EQ(skeleton.RootBones().Count(), 1) << file.Name;
-    EXPECT_EQ(skeleton.RootBones().BoneAt(0)->BoneCount() - 1, file.Bones - 1) << file.Name;
+    test::RunOnSmallStack([&] {
+      TGLActor actor;
+      LoadInto(actor, file.Name, file.Bytes);
+      const TSkeleton& skeleton = actor.Skeleton();
+      EXPECT_EQ(skeleton.RootBones().BoneCount() - 1, file.Bones) << file.Name;
+      ASSERT_EQ(skeleton.RootBones().Count(), 1) << file.Name;
+      EXPECT_EQ(skeleton.RootBones().BoneAt(0)->BoneCount() - 1, file.Bones - 1) << file.Name;
+      TStringStream written("");
+      actor.SaveModelStream("copy.smd", written);
+      written.SetPosition(0);
+      TGLActor copy;
+      copy.LoadModelStream("copy.smd", written);
+      EXPECT_EQ(copy.Skeleton().RootBones().BoneCount() - 1, file.Bones) << file.Name;
+    });
   }
 }
 

@@ -3,6 +3,7 @@
 // name bones the skeleton lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_recording.h"
+#include "core/gl/render_context_info.h"
 #include "mesh/base_mesh.h"
 #include "mesh/skeleton.h"
 #include "mesh/skeleton_mesh_object.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "skeleton_fixture.h"
+#include "support/run_on_small_stack.h"
 
 namespace kv {
 namespace {
@@ -94,30 +98,41 @@ TEST(Skeleton, BonesPoseChildAfterParent) {
   EXPECT_EQ(unframed->GlobalMatrix()[3], at);
 }
 
-// A file makes its bone tree as deep as it has bones: a chain is counted, searched, posed, copied
-// and freed bone by bone, without a level of recursion per bone.
+// A file makes its bone tree as deep as it has bones: a chain is counted, searched, posed, drawn,
+// copied and freed bone by bone, without a level of recursion per bone (on a small stack,
+// where one would overflow in any build).
 TEST(Skeleton, AChainOfAHundredThousandBonesIsWalkedWithoutRecursion) {
-  constexpr int kBones = 100000;
-  TSkeleton skeleton;
-  TSkeletonBoneList* parent = &skeleton.RootBones();
-  for (int i = 0; i < kBones; ++i) parent = AddBone(*parent, i, "b" + std::to_string(i));
-  auto* frame = new TSkeletonFrame(&skeleton.Frames());
-  for (int i = 0; i < kBones; ++i) frame->Position().AppendXYZ(0, 1, 0), frame->Rotation().AppendXYZ(0, 0, 0);
-  skeleton.RootBones().PrepareGlobalMatrices();
-  EXPECT_EQ(skeleton.RootBones().BoneCount(), kBones + 1);
-  TSkeletonBone* last = skeleton.BoneByName("b" + std::to_string(kBones - 1));
-  ASSERT_NE(last, nullptr);
-  EXPECT_EQ(last->GlobalMatrix()[3].y, float(kBones));  // each bone one unit above its parent
-  EXPECT_EQ(skeleton.RootBones().BoneByNumber(kBones - 1), last);
-  EXPECT_EQ(skeleton.BoneByNumber(kBones - 1), last);
-  TSkeleton copy;
-  copy.Assign(&skeleton);
-  EXPECT_EQ(copy.RootBones().BoneCount(), kBones + 1);
-  EXPECT_EQ(copy.BoneByNumber(kBones - 1)->Owner(), copy.BoneByNumber(kBones - 2));
-  delete skeleton.BoneByNumber(kBones / 2);  // frees the lower half of the chain
-  skeleton.FlushBoneCache();
-  EXPECT_EQ(skeleton.RootBones().BoneCount(), kBones / 2 + 1);
-  EXPECT_EQ(skeleton.FindBone(kBones / 2), nullptr);
+  test::RunOnSmallStack([] {
+    constexpr int kBones = 100000;
+    TSkeleton skeleton;
+    TSkeletonBoneList* parent = &skeleton.RootBones();
+    for (int i = 0; i < kBones; ++i) parent = AddBone(*parent, i, "b" + std::to_string(i));
+    auto* frame = new TSkeletonFrame(&skeleton.Frames());
+    for (int i = 0; i < kBones; ++i) frame->Position().AppendXYZ(0, 1, 0), frame->Rotation().AppendXYZ(0, 0, 0);
+    skeleton.RootBones().PrepareGlobalMatrices();
+    EXPECT_EQ(skeleton.RootBones().BoneCount(), kBones + 1);
+    TSkeletonBone* last = skeleton.BoneByName("b" + std::to_string(kBones - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GlobalMatrix()[3].y, float(kBones));  // each bone one unit above its parent
+    EXPECT_EQ(skeleton.RootBones().BoneByNumber(kBones - 1), last);
+    EXPECT_EQ(skeleton.BoneByNumber(kBones - 1), last);
+    {
+      TGLCallRecorder gl;
+      TRenderContextInfo rci;
+      skeleton.RootBones().DrawBones(rci);
+      // A point per bone, and a line to each bone from its parent bone.
+      EXPECT_EQ(std::count(gl.Calls().begin(), gl.Calls().end(), "glBegin(0)"), kBones);
+      EXPECT_EQ(std::count(gl.Calls().begin(), gl.Calls().end(), "glBegin(1)"), kBones - 1);
+    }
+    TSkeleton copy;
+    copy.Assign(&skeleton);
+    EXPECT_EQ(copy.RootBones().BoneCount(), kBones + 1);
+    EXPECT_EQ(copy.BoneByNumber(kBones - 1)->Owner(), copy.BoneByNumber(kBones - 2));
+    delete skeleton.BoneByNumber(kBones / 2);  // frees the lower half of the chain
+    skeleton.FlushBoneCache();
+    EXPECT_EQ(skeleton.RootBones().BoneCount(), kBones / 2 + 1);
+    EXPECT_EQ(skeleton.FindBone(kBones / 2), nullptr);
+  });
 }
 
 TEST(Skeleton, LerpAndBlendFrames) {
@@ -458,24 +473,27 @@ TEST(SkeletonArchive, BonesFramesAndCollidersRoundTrip) {
 }
 
 // A bone's record holds its children's: a chain as long as a model file makes it is written and
-// read back bone by bone, with no level of recursion (nor of the reader's nesting limit) per bone.
+// read back bone by bone, with no level of recursion (nor of the reader's nesting limit) per bone
+// (on a small stack, where one would overflow in any build).
 TEST(SkeletonArchive, AChainOfAHundredThousandBonesRoundTrips) {
-  constexpr int kBones = 100000;
-  TSkeleton skeleton;
-  TSkeletonBoneList* parent = &skeleton.RootBones();
-  for (int i = 0; i < kBones; ++i) parent = AddBone(*parent, i, "b" + std::to_string(i));
-  AddBone(skeleton.RootBones(), kBones, "second root");
-  const std::string saved = skeleton.SaveArchiveToString();
-  TSkeleton copy;
-  copy.LoadArchiveFromString(saved);
-  EXPECT_EQ(copy.RootBones().BoneCount(), kBones + 2);
-  ASSERT_EQ(copy.RootBones().Count(), 2);
-  EXPECT_EQ(copy.BoneByName("b" + std::to_string(kBones - 1))->Owner(), copy.BoneByName("b" + std::to_string(kBones - 2)));
-  EXPECT_EQ(copy.BoneByName("second root")->BoneNumber(), kBones);
-  EXPECT_EQ(copy.BoneByNumber(kBones - 1)->Skeleton(), &copy);
-  EXPECT_EQ(copy.SaveArchiveToString(), saved);
-  // Cut short deep inside the chain, it is refused with a message.
-  EXPECT_THROW(TSkeleton().LoadArchiveFromString(saved.substr(0, saved.size() / 2)), EReadError);
+  test::RunOnSmallStack([] {
+    constexpr int kBones = 100000;
+    TSkeleton skeleton;
+    TSkeletonBoneList* parent = &skeleton.RootBones();
+    for (int i = 0; i < kBones; ++i) parent = AddBone(*parent, i, "b" + std::to_string(i));
+    AddBone(skeleton.RootBones(), kBones, "second root");
+    const std::string saved = skeleton.SaveArchiveToString();
+    TSkeleton copy;
+    copy.LoadArchiveFromString(saved);
+    EXPECT_EQ(copy.RootBones().BoneCount(), kBones + 2);
+    ASSERT_EQ(copy.RootBones().Count(), 2);
+    EXPECT_EQ(copy.BoneByName("b" + std::to_string(kBones - 1))->Owner(), copy.BoneByName("b" + std::to_string(kBones - 2)));
+    EXPECT_EQ(copy.BoneByName("second root")->BoneNumber(), kBones);
+    EXPECT_EQ(copy.BoneByNumber(kBones - 1)->Skeleton(), &copy);
+    EXPECT_EQ(copy.SaveArchiveToString(), saved);
+    // Cut short deep inside the chain, it is refused with a message.
+    EXPECT_THROW(TSkeleton().LoadArchiveFromString(saved.substr(0, saved.size() / 2)), EReadError);
+  });
 }
 
 TEST(SkeletonArchive, FrameAssignCopiesWhatTheArchiveHoldsAndRebuildsMatrices) {

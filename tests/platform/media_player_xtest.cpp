@@ -8,6 +8,7 @@
 #include <FL/fl_draw.H>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -82,7 +83,7 @@ TEST_F(MediaPlayer, PlaysEveryColourInTurnIntoThePanelAndNotifiesWhenTheVideoEnd
   EXPECT_EQ(player_.DisplayRect().Width(), 64);
   EXPECT_EQ(player_.DisplayRect().Height(), 48);
   // The window of a fresh process may still be on its way to the screen: give it a moment.
-  EXPECT_TRUE(PumpUntil([&] { return PanelShows(kRed); }, 2)) << "the first frame shows once the file is open";
+  EXPECT_TRUE(PumpUntil([&] { return PanelShows(kRed); })) << "the first frame shows once the file is open";
 
   player_.Play();
   EXPECT_EQ(player_.Mode(), mpPlaying);
@@ -217,7 +218,7 @@ TEST_F(MediaPlayer, ClosingOrFreeingThePlayerMidPlayIsSafe) {
 
 TEST_F(MediaPlayer, TheSoundTrackPlaysThroughTheSoundOutputWhileTheVideoPlays) {
   setenv("ALSOFT_DRIVERS", "null", 0);
-  if (!FSOUND_Init(44100, 8, 0)) GTEST_SKIP() << "OpenAL could not open a device (ALSOFT_DRIVERS=null)";
+  ASSERT_TRUE(FSOUND_Init(44100, 8, 0)) << "OpenAL could not open its null output (ALSOFT_DRIVERS=" << std::getenv("ALSOFT_DRIVERS") << ")";
   Open(Video({{kRed, 25}}, "sound.avi", 22050));
   player_.Play();
   EXPECT_TRUE(PumpUntil([] { return FSOUND_GetChannelsPlaying() == 1; }));

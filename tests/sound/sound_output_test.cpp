@@ -2,9 +2,7 @@
 // made, played, placed, stopped and freed, and the FMOD manager drives it end to end.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "core/scene/scene_object_kinds.h"
 #include "platform/sound_output.h"
@@ -12,6 +10,7 @@
 #include "sound/sound_emitter.h"
 #include "sound/sound_library.h"
 #include "sound_fixtures.h"
+#include "support/wait_for.h"
 
 namespace kv {
 namespace {
@@ -23,22 +22,11 @@ const bool kNullDriver = (setenv("ALSOFT_DRIVERS", "null", 0), true);
 
 constexpr int kChannels = 4;
 
-// Waits up to five seconds for `done`, which the output's own mixing thread brings about.
-template <class Done>
-bool WaitFor(Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 class SoundOutput : public ::testing::Test {
 protected:
   void SetUp() override {
     (void)kNullDriver;
-    if (!FSOUND_Init(44100, kChannels, 0)) GTEST_SKIP() << "OpenAL could not open a device (ALSOFT_DRIVERS=null)";
+    ASSERT_TRUE(FSOUND_Init(44100, kChannels, 0)) << "OpenAL could not open its null output (ALSOFT_DRIVERS=" << std::getenv("ALSOFT_DRIVERS") << ")";
   }
   void TearDown() override { FSOUND_Close(); }
 
@@ -116,11 +104,7 @@ TEST_F(SoundOutput, DecodesMp3AndRefusesWhatItCannotPlay) {
 TEST(SoundOutputManager, AnEmitterPlaysAtItsObjectUntilItsSoundEnds) {
   (void)kNullDriver;
   TGLSMFMOD manager;
-  try {
-    manager.SetActive(true);
-  } catch (const EAssertionFailed&) {
-    GTEST_SKIP() << "OpenAL could not open a device (ALSOFT_DRIVERS=null)";
-  }
+  ASSERT_NO_THROW(manager.SetActive(true)) << "OpenAL could not open its null output (ALSOFT_DRIVERS=" << std::getenv("ALSOFT_DRIVERS") << ")";
   TGLSoundLibrary library;
   TGLSoundSample* sample = library.Samples().Add();
   sample->SetName("blip");

@@ -5,6 +5,7 @@ var sl: TStringList; var st: TStrings; var o: TObject;
 var list: TList; var stack: TStack; var queue: TQueue;
 var ih: TIntegerHashtable; var sh: TStringHashtable; var h: THashtable;
 var ini: TIniFile; var conn: TFTPConnection;
+var con: TADOConnection; var ds: TADODataset; var fld: TDBField; var v: Variant;
 
 // MFBasic
 MFBasic.Beep; MFBasic.Dec(i); MFBasic.Dec2(i, 2); MFBasic.Inc(i); MFBasic.Inc2(i, 2);
@@ -115,3 +116,26 @@ conn.SetDefaultDir('/'); s := conn.GetDefaultDir; conn.SetMaskPassword(True); b 
 conn.Host := s; s := conn.Host; conn.Username := s; s := conn.Username; conn.Password := s; s := conn.Password;
 conn.DefaultDir := s; s := conn.DefaultDir; conn.MaskPassword := b; b := conn.MaskPassword;
 conn.Free;
+// ADO
+con := TADOConnection.Create('c'); con.Open; con.Close; ds := con.Execute('q'); con.RollbackTrans; con.BeginTrans;
+con.CommitTrans; con.ExecuteSQL('q'); ds := con.GetDataset('q'); s := con.Version; i := con.State;
+s := con.GetConnectionString; con.SetConnectionString('c'); i := con.DatasetCount; con.SetCommandTimeout(1);
+i := con.GetCommandTimeout; s := con.ConnectionString; con.ConnectionString := s; i := con.CommandTimeout;
+con.CommandTimeout := i;
+ds := TADODataset.Create; ds.Open; b := ds.First; b := ds.Next; fld := ds.FieldByName('f'); b := ds.Eof; b := ds.Last;
+ds.SetSQL('q'); s := ds.GetSQL; ds.SetConnection(con); i := ds.RecordCount; ds.SetField(0, fld); fld := ds.GetField(0);
+i := ds.FieldCount; s := ds.GetHTMLCombo('s');
+s := ds.GetFieldAsString(v); ds.SetFieldAsString(v, s); d := ds.GetFieldAsDateTime(v); ds.SetFieldAsDateTime(v, d);
+i := ds.GetFieldAsInteger(v); ds.SetFieldAsInteger(v, i); f := ds.GetFieldAsFloat(v); ds.SetFieldAsFloat(v, f);
+v := ds.GetFieldAsVariant(v); ds.SetFieldAsVariant(v, v); b := ds.GetFieldIsNull(v);
+ds.SetCommandTimeout(1); i := ds.GetCommandTimeout;
+s := ds.sql; ds.sql := s; ds.Connection := con; fld := ds.Fields[0]; ds.Fields[0] := fld;
+s := ds.FieldAsString[v]; ds.FieldAsString[v] := s; d := ds.FieldAsDateTime[v]; ds.FieldAsDateTime[v] := d;
+i := ds.FieldAsInteger[v]; ds.FieldAsInteger[v] := i; f := ds.FieldAsFloat[v]; ds.FieldAsFloat[v] := f;
+v := ds.FieldAsVariant[v]; ds.FieldAsVariant[v] := v; b := ds.FieldIsNull[v];
+i := ds.CommandTimeout; ds.CommandTimeout := i;
+fld.SetValue(v); v := fld.GetValue; fld.SetValueStr(s); s := fld.GetValueStr; fld.SetInteger(i); i := fld.GetInteger;
+fld.SetFloat(f); f := fld.GetFloat; fld.SetDateTime(d); d := fld.GetDateTime; b := fld.IsNull; i := fld.DataType;
+i := fld.DataSize; s := fld.FieldName; v := fld.Value; fld.Value := v; s := fld.AsString; fld.AsString := s;
+i := fld.AsInteger; fld.AsInteger := i; f := fld.AsFloat; fld.AsFloat := f; d := fld.AsDateTime; fld.AsDateTime := d;
+ds.Free; con.Free;
