@@ -135,7 +135,7 @@ TEST_F(MapRows, EachKindBuildsItsClassWithItsShadowAndColliderRules) {
     TGameObjectBlock& block = *GameBlockOf(object);
     EXPECT_EQ(block.OnLoopSource, "Print(1);");
     EXPECT_NE(block.OnLoopProgram, nullptr);
-    EXPECT_TRUE(bool(object->OnProgress));
+    EXPECT_TRUE(bool(object->OnProgress()));
     if (auto* proxy = dynamic_cast<TGLProxyObject*>(object)) {
       EXPECT_EQ(proxy->MasterObject(), master);
       EXPECT_EQ(proxy->ProxyOptions(), pooObjects);
@@ -240,9 +240,9 @@ TEST_F(MapRows, TerrainsShareTheLastHeightPictureAndTakeTheirDetailRowThenTheMap
   EXPECT_EQ(hills->Material()->LibMaterialName(), "GrassMat");
   // Terrains ignore the project's clipping: only an every-frame script gives a handler, and the
   // clipping switch is not written.
-  EXPECT_FALSE(bool(hills->OnProgress));
+  EXPECT_FALSE(bool(hills->OnProgress()));
   EXPECT_FALSE(hills->Game().EnableClipping);
-  EXPECT_TRUE(bool(cliffs->OnProgress));
+  EXPECT_TRUE(bool(cliffs->OnProgress()));
 }
 
 TEST_F(MapRows, WaterPlanesTakeTheirTableThroughTheWritersLimitsAndSpritesTheirRow) {
@@ -434,8 +434,8 @@ TEST_F(MapRows, TreeRowsComeAfterTheOtherRowsShapedByTheirTableAndPointerTreesCo
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), call), 1) << call;
   EXPECT_EQ(oak->Game().OnLoopSource, "Print(2);");
   EXPECT_TRUE(oak->Game().EnableClipping);
-  EXPECT_TRUE(bool(oak->OnProgress));
-  EXPECT_FALSE(bool(Named("Sapling")->OnProgress));
+  EXPECT_TRUE(bool(oak->OnProgress()));
+  EXPECT_FALSE(bool(Named("Sapling")->OnProgress()));
   auto* body = dynamic_cast<TGLDCEDynamic*>(Collider(oak));
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->SlideOrBounce(), csbSlide);
@@ -450,7 +450,7 @@ TEST_F(MapRows, TreeRowsComeAfterTheOtherRowsShapedByTheirTableAndPointerTreesCo
   EXPECT_TRUE(copse->Visible());
   EXPECT_FLOAT_EQ(copse->Position()->X(), 9);
   EXPECT_EQ(copse->Game().OnInteractSource, "Print(3);");
-  EXPECT_FALSE(bool(copse->OnProgress));
+  EXPECT_FALSE(bool(copse->OnProgress()));
   auto* copied = dynamic_cast<TGLDCEDynamic*>(Collider(copse));
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied, body);
