@@ -373,6 +373,32 @@ TEST_F(MapRows, PointerRowsBuildTheirMasterOnceFromItsOwnRowWithTheMastersDiffer
   ExpectTablesClosed();
 }
 
+TEST_F(MapRows, APointerOfAPointerShowsTheFirstMasterSoALongChainDrawsOneObjectARow) {
+  // 10,000 rows, each pointing at the one before it: every proxy shows the crate itself, and each
+  // copies the collider of the row it names.
+  constexpr int kChain = 10000;
+  std::vector<TRow> rows = {MapRow("Crate", "Cube", {{"Solid", "True"}, {"CollisionType", "Dynamic"}})};
+  for (int i = 1; i <= kChain; ++i)
+    rows.push_back(MapRow("P" + std::to_string(i), "PointerCube", {{"Reference", i == 1 ? "Crate" : "P" + std::to_string(i - 1)}}));
+  rows.push_back(MapRow("Lone", "PointerCube", {{"Reference", "Lone"}}));
+  rows.push_back(MapRow("AfterLone", "PointerCube", {{"Reference", "Lone"}}));
+  WriteMap("Chain.zrm", rows);
+  Load("Chain.zrm");
+  ASSERT_EQ(Boxes(), "");
+  TGLBaseSceneObject* crate = Named("Crate");
+  int showingCrate = 0, withCollider = 0;
+  for (int i = 0; i < scene_->ChildCount(); ++i) {
+    auto* proxy = dynamic_cast<TGLProxyObject*>(scene_->ChildAt(i));
+    if (!proxy || proxy->Name()[0] != 'P') continue;
+    showingCrate += proxy->MasterObject() == crate;
+    withCollider += dynamic_cast<TGLDCEDynamic*>(Collider(proxy)) != nullptr;
+  }
+  EXPECT_EQ(showingCrate, kChain);
+  EXPECT_EQ(withCollider, kChain);
+  // A pointer of a pointer that shows nothing shows that pointer (which draws nothing).
+  EXPECT_EQ(Named<TGLProxyObject>("AfterLone")->MasterObject(), Named("Lone"));
+}
+
 TEST_F(MapRows, TreeRowsComeAfterTheOtherRowsShapedByTheirTableAndPointerTreesCopyTheirMaster) {
   WriteDetail("Tree.zrd", "CDSTrees",
               {{{"Codigo", "3"}, {"MaterialBranch", "Bark"}, {"MaterialLeafFront", "Leaf"},
