@@ -361,7 +361,8 @@ BENCHMARK(BM_CollisionFrameAllPairs)->Arg(200)->Arg(1000)->Arg(4000)->Unit(bench
 
 // 100 bodies among many statics (4 square units each).
 void BM_CollisionAmongStatics(benchmark::State& state) { RunCrowd(state, 100, int(state.range(0)), 4); }
-BENCHMARK(BM_CollisionAmongStatics)->Arg(20000)->Unit(benchmark::kMillisecond);
+// With 1,000 statics beside 20,000: the frame of a static level should cost what moves in it.
+BENCHMARK(BM_CollisionAmongStatics)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 void BM_CollisionAmongStaticsBullet(benchmark::State& state) { RunCrowdBullet(state, 100, int(state.range(0)), 4); }
 BENCHMARK(BM_CollisionAmongStaticsBullet)->Arg(20000)->Unit(benchmark::kMillisecond);
 void BM_CollisionAmongStaticsAllPairs(benchmark::State& state) { RunCrowd(state, 100, int(state.range(0)), 4, false); }

@@ -3,6 +3,7 @@
 // with GLX for the frames (run under scripts/with-display).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "core/material/texture.h"
@@ -107,6 +108,36 @@ void BM_SkinnedForm100Controls(benchmark::State& state) {
   view.scene->Objects()->FreeChildren();
 }
 BENCHMARK(BM_SkinnedForm100Controls)->Unit(benchmark::kMillisecond);
+
+// A map's GUI label rows as the game makes them (owned by one component beside the scene, each
+// with the layout, the font and a caption): built, drawn once and freed, as a game's start and
+// exit do, at two sizes so that the growth with the count shows.
+void BM_LabelRowsBuiltDrawnFreed(benchmark::State& state) {
+  if (!NeedDisplay(state)) return;
+  const int count = int(state.range(0));
+  BenchView view;
+  TGLWindowsBitmapFont font;
+  AddGameRanges(font.Ranges());
+  TGLGuiLayout layout;
+  layout.SetBitmapFont(&font);
+  view.viewer->Render();  // the context
+  for (auto _ : state) {
+    auto rows = std::make_unique<TComponent>(&view.owner);
+    for (int i = 0; i < count; ++i) {
+      auto* label = new TGLLabel(rows.get());
+      view.scene->Objects()->AddChild(label);
+      label->SetLeft(float(i % 40) * 20);
+      label->SetTop(float(i / 40 % 30) * 20);
+      label->SetGuiLayout(&layout);
+      label->SetBitmapFont(&font);
+      label->SetCaption("Label " + std::to_string(i));
+    }
+    view.viewer->Render();
+    rows.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LabelRowsBuiltDrawnFreed)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The main window's three fonts: two "MS Sans Serif" and one bold "Arial", height -11.
 void BM_StartupFontsRasterised(benchmark::State& state) {

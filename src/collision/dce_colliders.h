@@ -87,6 +87,8 @@ public:
   ~TGLDCEStatic() override { SetManager(nullptr); }
   static std::string DisplayCaption() { return "DCE Static Collider"; }
   static std::string DisplayDescription() { return "Static Collision-detection registration"; }
+  // A static collider only answers the moving ones: it never steps.
+  bool HasPerFrameWork() const override { return false; }
 
   TDCEShape Shape() const { return shape_; }
   void SetShape(TDCEShape value);

@@ -171,18 +171,18 @@ void InstallProgressHandler(TGLBaseSceneObject& object, TGameObjectBlock& block,
                             std::shared_ptr<const TGameObjectContext> context) {
   switch (family) {
     case TGameHandler::Standard:
-      object.OnProgress = [&object, &block, context](TObject*, double, double) {
+      object.SetOnProgress([&object, &block, context](TObject*, double, double) {
         GameObjectProgress(object, block, *context);
-      };
+      });
       break;
     case TGameHandler::MD3:
       if (auto* md3 = dynamic_cast<TGameMD3Object*>(&object))
-        object.OnProgress = [md3, context](TObject*, double, double) { MD3ObjectProgress(*md3, *context); };
+        object.SetOnProgress([md3, context](TObject*, double, double) { MD3ObjectProgress(*md3, *context); });
       break;
     case TGameHandler::LoopScript:
-      object.OnProgress = [&object, &block, context](TObject*, double, double) {
+      object.SetOnProgress([&object, &block, context](TObject*, double, double) {
         RunLoopScript(object, block, *context);
-      };
+      });
       break;
     case TGameHandler::Click:
     case TGameHandler::None:

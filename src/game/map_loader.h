@@ -123,10 +123,11 @@ private:
   bool BuildWaterPlane(TLoad& load, const TMapRow& row);
   bool BuildPointer(TLoad& load, const TMapRow& row, TGameKind kind);
   // The steps every pointer row shares: its master built when missing, then the proxy named,
-  // placed, showing its master (none for a row naming itself) and scripted.
+  // placed, showing its master (none for a row naming itself; the master's own master for a
+  // pointer that only shows it) and scripted.
   TGLProxyObject& NewPointer(TLoad& load, const TMapRow& row, TGameKind kind);
-  // The proxy's behaviours := a copy of its master's (nothing without master).
-  void CopyMasterBehaviours(TGLProxyObject& proxy);
+  // The proxy's behaviours := a copy of those of the object its row names (nothing without one).
+  void CopyMasterBehaviours(TLoad& load, TGLProxyObject& proxy, const TMapRow& row);
   // Builds the object named `reference` from its row of the map file, unless it exists.
   void LoadReferencedObject(TLoad& load, const std::string& reference);
   // A material library of the main window for a model's own materials.

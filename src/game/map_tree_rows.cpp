@@ -67,7 +67,7 @@ void TMapLoader::BuildTreePointer(TLoad& load, const TMapRow& row) {
   TGameObjectBlock& block = AsGameObject(&proxy)->Game();
   block.EnableClipping = row.EnableClipping;
   SetProgressHandler(proxy, block, load);
-  CopyMasterBehaviours(proxy);
+  CopyMasterBehaviours(load, proxy, row);
 }
 
 }  // namespace kv

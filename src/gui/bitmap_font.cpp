@@ -220,13 +220,13 @@ TGlyphRect TGLCustomBitmapFont::GlyphTexRect(uint8_t code) {
 }
 
 void TGLCustomBitmapFont::AddUser(TGLUpdateAbleComponent* user) {
-  KV_ASSERT_MSG(std::find(users_.begin(), users_.end(), user) == users_.end(),
+  KV_ASSERT_MSG(!users_.Contains(user),
                 "Libs\\GL\\GLBitmapFont: user registered twice");
   users_.push_back(user);
 }
 
 void TGLCustomBitmapFont::RemoveUser(TGLUpdateAbleComponent* user) {
-  users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
+  users_.Remove(user);
 }
 
 void TGLCustomBitmapFont::InvalidateUsers() {

@@ -15,6 +15,7 @@
 #include "core/math/vector_types.h"
 #include "core/persist/update_able.h"
 #include "platform/collection.h"
+#include "platform/indexed_list.h"
 
 namespace kv {
 
@@ -174,7 +175,7 @@ private:
   TGLMinFilter minFilter_ = miLinear;
   TGLMagFilter magFilter_ = maLinear;
   TGLTextureImageAlpha glyphsAlpha_ = tiaDefault;
-  std::vector<TGLUpdateAbleComponent*> users_;
+  TIndexedList<TGLUpdateAbleComponent> users_;  // a user leaves in constant time
   std::unique_ptr<TGLTextureHandle> textureHandle_ = std::make_unique<TGLTextureHandle>();
   bool textureDirty_ = true;
   bool pictureChangesHeld_ = false;

@@ -73,7 +73,11 @@ public:
   bool RedrawAtOnce() const { return redrawAtOnce_; }
   void SetRedrawAtOnce(bool atOnce) { redrawAtOnce_ = atOnce; }
   bool DoChangesOnProgress() const { return doChangesOnProgress_; }
-  void SetDoChangesOnProgress(bool onProgress) { doChangesOnProgress_ = onProgress; }
+  // A component that applies its changes on progress steps every frame; others never step.
+  void SetDoChangesOnProgress(bool onProgress) {
+    doChangesOnProgress_ = onProgress;
+    SetPerFrameSource(pfClass, onProgress);
+  }
 
   // From the layout: look the skin up again (after the render in progress, if any) and redraw.
   // From the component itself: recompute the areas and redraw. Then the scene is told.

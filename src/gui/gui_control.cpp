@@ -21,9 +21,14 @@ constexpr uint16_t kTabKey = 9;
 
 // ---- Mouse routing ----
 
-TGLBaseControl::TGLBaseControl(TComponent* owner) : TGLBaseComponent(owner) {
-  // The hovered, captured and focused controls are plain references to sibling components.
-  ListenToSiblings();
+// The hovered, captured and focused controls are plain references to sibling components.
+TGLBaseControl::TGLBaseControl(TComponent* owner) : TGLBaseComponent(owner) {}
+
+void TGLBaseControl::ListenWhileHolding() { ListenToSiblings(hovered_ || captured_ || focusedControl_); }
+
+void TGLBaseControl::CaptureMouse(TGLBaseControl* control) {
+  captured_ = control;
+  ListenWhileHolding();
 }
 TGLBaseControl::~TGLBaseControl() {
   // The focused descendant outlives this part of the root: it lets go of the focus now.
@@ -88,6 +93,7 @@ bool TGLBaseControl::RouteMouseMove(TObject* sender, TShiftState shift, int x, i
     if (handler != hovered_) {
       if (hovered_) hovered_->EndHover();
       hovered_ = handler;
+      ListenWhileHolding();
       if (hovered_->OnMouseEnter) hovered_->OnMouseEnter(hovered_);
     }
     return true;
@@ -95,6 +101,7 @@ bool TGLBaseControl::RouteMouseMove(TObject* sender, TShiftState shift, int x, i
   if (hovered_) {
     TGLBaseControl* left = hovered_;
     hovered_ = nullptr;
+    ListenWhileHolding();
     left->EndHover();
   }
   FireMouseMove(shift, x, y);
@@ -105,6 +112,7 @@ void TGLBaseControl::EndHover() {
   if (hovered_) {
     TGLBaseControl* child = hovered_;
     hovered_ = nullptr;
+    ListenWhileHolding();
     child->EndHover();
   }
   if (OnMouseLeave) OnMouseLeave(this);
@@ -138,6 +146,7 @@ void TGLBaseControl::SetFocusedControl(TGLFocusControl* control) {
   if (control == focusedControl_) return;
   if (focusedControl_) focusedControl_->SetFocused(false);
   focusedControl_ = control;
+  ListenWhileHolding();
   if (focusedControl_) focusedControl_->SetFocused(true);
 }
 
@@ -158,6 +167,7 @@ void TGLBaseControl::Notification(TComponent* component, TOperation operation) {
     }
     if (component == captured_) captured_ = nullptr;
     if (component == focusedControl_) focusedControl_ = nullptr;
+    ListenWhileHolding();
   }
   TGLBaseComponent::Notification(component, operation);
 }

@@ -54,7 +54,7 @@ public:
   // The old control loses the focus, the new one gains it.
   void SetFocusedControl(TGLFocusControl* control);
   TGLBaseControl* CapturedControl() const { return captured_; }
-  void CaptureMouse(TGLBaseControl* control) { captured_ = control; }
+  void CaptureMouse(TGLBaseControl* control);
   TGLBaseControl* HoveredChild() const { return hovered_; }
   // The topmost control among the component ancestors; this control when none.
   TGLBaseControl* FindRootControl();
@@ -74,6 +74,11 @@ protected:
                        const std::function<bool(TGLBaseControl&)>& route, TGLBaseControl** handler);
 
 private:
+  // Listens to the sibling components while it holds one of the references below, so that it
+  // drops one that goes (and ends the hover when any goes); a control without any costs nothing
+  // when siblings come and go, so a GUI of many controls is built and freed in linear time.
+  void ListenWhileHolding();
+
   TGLFocusControl* focusedControl_ = nullptr;
   TGLBaseControl* captured_ = nullptr;
   TGLBaseControl* hovered_ = nullptr;

@@ -333,15 +333,13 @@ void TGLGuiLayout::Clear() {
 }
 
 void TGLGuiLayout::AddGuiComponent(TGLUpdateAbleComponent* control) {
-  if (std::find(controls_.begin(), controls_.end(), control) != controls_.end()) return;
+  if (controls_.Contains(control)) return;
   controls_.push_back(control);
   control->FreeNotification(this);
 }
 
 void TGLGuiLayout::RemoveGuiComponent(TGLUpdateAbleComponent* control) {
-  auto found = std::find(controls_.begin(), controls_.end(), control);
-  if (found == controls_.end()) return;
-  controls_.erase(found);
+  if (!controls_.Remove(control)) return;
   control->RemoveFreeNotification(this);
 }
 
@@ -366,13 +364,13 @@ void TGLGuiLayout::SignalChange(TObject* sender) {
 }
 
 void TGLGuiLayout::Notification(TComponent* component, TOperation operation) {
+  bool controlLeft = false;
   if (operation == opRemove) {
     if (component == bitmapFont_) bitmapFont_ = nullptr;
-    auto found = std::find(controls_.begin(), controls_.end(), component);
-    if (found != controls_.end()) controls_.erase(found);
+    if (auto* control = dynamic_cast<TGLUpdateAbleComponent*>(component)) controlLeft = controls_.Remove(control);
   }
   TGLUpdateAbleComponent::Notification(component, operation);
-  SignalChange(this);
+  if (!controlLeft) SignalChange(this);
 }
 
 }  // namespace kv

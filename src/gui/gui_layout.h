@@ -18,6 +18,7 @@
 #include "core/persist/coordinates.h"
 #include "core/persist/update_able.h"
 #include "platform/collection.h"
+#include "platform/indexed_list.h"
 #include "platform/streams.h"
 
 namespace kv {
@@ -150,6 +151,8 @@ public:
 
   // The owner's notification, then each registered control's SignalChange, last first.
   void SignalChange(TObject* sender) override;
+  // A registered control or the font that goes is dropped; the controls are told of a change
+  // unless a control left, which leaves the layout as it was (so a map's GUI goes in linear time).
   void Notification(TComponent* component, TOperation operation) override;
 
 private:
@@ -157,7 +160,7 @@ private:
   std::unique_ptr<TGLMaterial> material_;
   TGLGuiComponentList components_{this};
   std::string fileName_;
-  std::vector<TGLUpdateAbleComponent*> controls_;
+  TIndexedList<TGLUpdateAbleComponent> controls_;  // a control leaves in constant time
 };
 
 // Reads a layout stream into `components` (appending); false when the version is not 1.

@@ -16,7 +16,10 @@ namespace kv {
 
 KV_REGISTER_CLASS(TGLActor, TGLBaseMesh)
 
-TGLActor::TGLActor(TComponent* owner) : TGLBaseMesh(owner) { SetObjectStyle(ObjectStyle() | osDirectDraw); }
+TGLActor::TGLActor(TComponent* owner) : TGLBaseMesh(owner) {
+  SetObjectStyle(ObjectStyle() | osDirectDraw);
+  SetPerFrameSource(pfClass, true);  // animates in AdvanceTime
+}
 
 TGLActor::~TGLActor() {
   targetSmoothAnimation_ = nullptr;

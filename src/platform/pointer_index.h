@@ -30,7 +30,7 @@ public:
     if (size_t* found = Find(key))
       *found = value;
     else
-      table_.Insert({HashOf(key), key, value});
+      table_.Insert({key, value});
   }
 
   // Takes `key` out, handing its position to `value` when given; false when it was not there.
@@ -46,16 +46,16 @@ public:
   void Reserve(size_t count) { table_.Reserve(count); }
 
 private:
-  struct TSlot {
-    uint64_t Hash = 0;
-    const T* Key = nullptr;
-    size_t Value = 0;
-  };
-
   // Fibonacci hashing: the multiplication spreads the pointer's bits, the shift keeps the best mixed.
   static uint64_t HashOf(const T* key) {
     return (uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> 20;
   }
+  // Compact: the hash is one multiplication of the key away, so the slot does not keep it.
+  struct TSlot {
+    const T* Key = nullptr;
+    size_t Value = 0;
+    static uint64_t HashOf(const TSlot& slot) { return TPointerIndex::HashOf(slot.Key); }
+  };
   TSlot* SlotOf(const T* key) {
     if (!key) return nullptr;
     return table_.FindIf(HashOf(key), [key](const TSlot& slot) { return slot.Key == key; });

@@ -4,7 +4,9 @@
 // their hash. An entry taken out pulls the later entries of its run back (backward shift), so no
 // tombstones are left behind and a run stays as short as the load allows. Adding or dropping an
 // entry allocates nothing beyond growing the array.
-// TSlot is a plain struct with a `uint64_t Hash` and a pointer `Key`, null in an empty slot.
+// TSlot is a plain struct with a pointer `Key`, null in an empty slot, and either a `uint64_t Hash`
+// or, where the hash is cheap to compute again from the slot, a static `HashOf(const TSlot&)`: a
+// compact slot, so that more of them share a cache line.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +35,7 @@ public:
   // Adds `slot` (its Key not null) as a new entry.
   void Insert(const TSlot& slot) {
     Reserve(count_ + 1);
-    size_t i = size_t(slot.Hash) & Mask();
+    size_t i = size_t(HashOf(slot)) & Mask();
     while (slots_[i].Key) i = Next(i);
     slots_[i] = slot;
     ++count_;
@@ -44,7 +46,7 @@ public:
   void Remove(TSlot* slot) {
     size_t hole = size_t(slot - slots_.data());
     for (size_t i = Next(hole); slots_[i].Key; i = Next(i)) {
-      const size_t home = size_t(slots_[i].Hash) & Mask();
+      const size_t home = size_t(HashOf(slots_[i])) & Mask();
       const bool stays = hole < i ? (hole < home && home <= i) : (hole < home || home <= i);
       if (stays) continue;
       slots_[hole] = slots_[i];
@@ -64,13 +66,19 @@ public:
     old.swap(slots_);
     for (const TSlot& slot : old) {
       if (!slot.Key) continue;
-      size_t i = size_t(slot.Hash) & Mask();
+      size_t i = size_t(HashOf(slot)) & Mask();
       while (slots_[i].Key) i = Next(i);
       slots_[i] = slot;
     }
   }
 
 private:
+  static uint64_t HashOf(const TSlot& slot) {
+    if constexpr (requires { slot.Hash; })
+      return slot.Hash;
+    else
+      return TSlot::HashOf(slot);
+  }
   size_t Mask() const { return slots_.size() - 1; }
   size_t Next(size_t i) const { return (i + 1) & Mask(); }
 

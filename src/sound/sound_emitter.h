@@ -18,6 +18,8 @@ public:
   ~TGLBSoundEmitter() override;
   static std::string DisplayCaption() { return "Sound Emitter"; }
   static std::string DisplayDescription() { return "A simple sound emitter behaviour"; }
+  // The sound manager moves the live sources: the emitter never steps.
+  bool HasPerFrameWork() const override { return false; }
 
   // The template the live sources copy.
   TGLSoundSource& Source() { return *source_; }

@@ -65,6 +65,8 @@ public:
   TGLManagedEffect() = default;
   // Leaves its manager.
   ~TGLManagedEffect() override;
+  // The manager steps its effects: the effect item never steps.
+  bool HasPerFrameWork() const override { return false; }
 
   // From another managed effect: the same manager, then the name.
   void Assign(const TPersistent* source) override;

@@ -34,6 +34,7 @@ void CatchUp(float& timer, float period, int32_t catchup, Step step) {
 
 TGLWaterPlane::TGLWaterPlane(TComponent* owner) : TGLSceneObject(owner) {
   SetObjectStyle(ObjectStyle() | osDirectDraw);
+  SetPerFrameSource(pfClass, true);  // ripples in AdvanceTime
   mask_.OnChange = [this] { MaskChanged(); };
   SetResolution(64);
 }

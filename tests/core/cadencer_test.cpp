@@ -100,10 +100,10 @@ TEST_F(ClockedCadencer, StepOrderIsSceneThenSubscribersThenEvent) {
   std::vector<std::string> order;
   auto* node = new TGLBaseSceneObject(&owner);
   scene->Objects()->AddChild(node);
-  node->OnProgress = [&](TObject*, double, double) {
+  node->SetOnProgress([&](TObject*, double, double) {
     order.push_back("scene");
     cadencer->Tick();  // nested: ignored while the scene advances
-  };
+  });
   auto* subscriber = new CountingSubscriber(&owner);
   cadencer->AddSubscriber(subscriber);
   cadencer->AddSubscriber(subscriber);

@@ -92,8 +92,8 @@ TEST_F(Scene, OptionsAndProgressOfBothRoots) {
   scene->SetVisibilityCulling(vcInherited);
   EXPECT_EQ(scene->VisibilityCulling(), vcNone);
   int objects = 0, cameras = 0;
-  Add(scene->Objects())->OnProgress = [&](TObject*, double, double) { ++objects; };
-  Add<TGLCamera>(scene->Cameras())->OnProgress = [&](TObject*, double, double) { ++cameras; };
+  Add(scene->Objects())->SetOnProgress([&](TObject*, double, double) { ++objects; });
+  Add<TGLCamera>(scene->Cameras())->SetOnProgress([&](TObject*, double, double) { ++cameras; });
   scene->AdvanceScene(0.1, 1.0);
   EXPECT_EQ(objects, 1);
   EXPECT_EQ(cameras, 1);

@@ -435,22 +435,96 @@ TEST_F(SceneNode, ProgressRunsChildrenLastFirstThenBehavioursEffectsAndTheEvent)
   Node* root = Make(nullptr, "Root");
   for (const char* name : {"C1", "C2"}) {
     Node* child = Make(root, name);
-    child->OnProgress = [name](TObject*, double, double) { progressLog.push_back(name); };
+    child->SetOnProgress([name](TObject*, double, double) { progressLog.push_back(name); });
   }
   XCollectionItemClassOf<LoggingBehaviour>()->Create(&root->Behaviours())->SetName("b1");
   XCollectionItemClassOf<LoggingBehaviour>()->Create(&root->Behaviours())->SetName("b2");
   root->Effects().AddEffectOfClass(XCollectionItemClassOf<LoggingEffect>())->SetName("e1");
   double seenDelta = 0, seenTime = 0;
-  root->OnProgress = [&](TObject* sender, double delta, double time) {
+  root->SetOnProgress([&](TObject* sender, double delta, double time) {
     EXPECT_EQ(sender, root);
     seenDelta = delta;
     seenTime = time;
     progressLog.push_back("root");
-  };
+  });
   root->AdvanceTime(0.25, 3.5);
   EXPECT_EQ(progressLog, (std::vector<std::string>{"C2", "C1", "behaviour b1", "behaviour b2", "effect e1", "root"}));
   EXPECT_EQ(seenDelta, 0.25);
   EXPECT_EQ(seenTime, 3.5);
+}
+
+// A behaviour that says it has nothing to do each frame, as a static collider does.
+class IdleBehaviour : public TGLBehaviour {
+  KV_XCOLLECTION_ITEM(IdleBehaviour)
+public:
+  void AdvanceTime(double, double) override { progressLog.push_back("idle " + Name()); }
+  bool HasPerFrameWork() const override { return false; }
+};
+KV_REGISTER_XCOLLECTION_ITEM(IdleBehaviour, TGLBehaviour)
+
+TEST_F(SceneNode, ProgressReachesOnlySubtreesWithWorkInTheSameOrder) {
+  progressLog.clear();
+  Node* root = Make(nullptr, "Root");
+  auto logAs = [](const std::string& name) {
+    return [name](TObject*, double, double) { progressLog.push_back(name); };
+  };
+  Node* handler = Make(root, "Handler");
+  handler->SetOnProgress(logAs("handler"));
+  Node* idle = Make(root, "Idle");
+  XCollectionItemClassOf<IdleBehaviour>()->Create(&idle->Behaviours())->SetName("i");
+  Node* deep = Make(Make(Make(root, "Outer"), "Middle"), "Deep");
+  deep->SetOnProgress(logAs("deep"));
+  Node* stepping = Make(root, "Stepping");
+  XCollectionItemClassOf<LoggingBehaviour>()->Create(&stepping->Behaviours())->SetName("s");
+  EXPECT_FALSE(idle->HasPerFrameWork());
+  EXPECT_TRUE(root->HasPerFrameWork());
+  root->AdvanceTime(0.1, 1);
+  EXPECT_EQ(progressLog, (std::vector<std::string>{"behaviour s", "deep", "handler"}));
+
+  // Work that goes, comes, moves or leaves the tree is followed up to the root.
+  progressLog.clear();
+  deep->SetOnProgress(nullptr);
+  EXPECT_FALSE(root->ChildAt(2)->HasPerFrameWork());
+  stepping->Behaviours().RemoveAll();
+  idle->SetOnProgress(logAs("idle node"));
+  handler->SetIndex(3);
+  root->AdvanceTime(0.1, 2);
+  // A node that steps runs all its behaviours, as before.
+  EXPECT_EQ(progressLog, (std::vector<std::string>{"handler", "idle i", "idle node"}));
+  root->RemoveChild(handler, false);
+  idle->SetOnProgress(nullptr);
+  EXPECT_FALSE(root->HasPerFrameWork());
+  root->AddChild(handler);
+  EXPECT_TRUE(root->HasPerFrameWork());
+  delete handler;
+  EXPECT_FALSE(root->HasPerFrameWork());
+}
+
+TEST_F(SceneNode, AStepThatFreesAndAddsSiblingsLeavesTheWalkOnTheChildrenBelow) {
+  progressLog.clear();
+  Node* root = Make(nullptr, "Root");
+  auto logAs = [](const std::string& name) {
+    return [name](TObject*, double, double) { progressLog.push_back(name); };
+  };
+  std::vector<Node*> children;
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    children.push_back(Make(root, name));
+    children.back()->SetOnProgress(logAs(name));
+  }
+  // D frees E, stepped already, and adds F, which steps from the next frame on.
+  children[3]->SetOnProgress([&](TObject*, double, double) {
+    progressLog.push_back("D");
+    if (children[4]) {
+      delete children[4];
+      children[4] = nullptr;
+      Make(root, "F")->SetOnProgress(logAs("F"));
+    }
+  });
+  root->AdvanceTime(0.1, 1);
+  EXPECT_EQ(progressLog, (std::vector<std::string>{"E", "D", "C", "B", "A"}));
+  progressLog.clear();
+  root->AdvanceTime(0.1, 2);
+  EXPECT_EQ(progressLog, (std::vector<std::string>{"F", "D", "C", "B", "A"}));
 }
 
 TEST_F(SceneNode, BehavioursAndEffectsRefuseEachOthersClasses) {

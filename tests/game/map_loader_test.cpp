@@ -213,8 +213,8 @@ TEST_F(MapLoading, MapScriptsComeFromTheIndexAndOnCreateRunsLastWithEveryObjectB
   EXPECT_EQ(settings_.MapScripts.OnClick.Text, "");
   EXPECT_TRUE(shadowVolume_->Active());
   // The object with an every-frame script has its handler; the other not (no project clipping).
-  EXPECT_TRUE(bool(scene_->FindChildNamed("A")->OnProgress));
-  EXPECT_FALSE(bool(scene_->FindChildNamed("B")->OnProgress));
+  EXPECT_TRUE(bool(scene_->FindChildNamed("A")->OnProgress()));
+  EXPECT_FALSE(bool(scene_->FindChildNamed("B")->OnProgress()));
 
   // A map without an index row: no scripts, shadows off, objects still built.
   calls_.clear();
@@ -419,7 +419,7 @@ TEST_F(MapLoading, CameraRowsTakeTheirTableAndArePitchedOnceMoreByTwiceTheirPitc
   EXPECT_EQ(cam->NearPlaneBias(), 2.5f);
   EXPECT_EQ(GameBlockOf(cam)->CodObjeto, 0);  // the codes are not written
   EXPECT_EQ(GameBlockOf(cam)->OnLoopSource, "Print(3);");
-  EXPECT_TRUE(cam->OnProgress);
+  EXPECT_TRUE(cam->OnProgress());
   EXPECT_FALSE(Occludes(cam));
   EXPECT_FALSE(cam->HasBehaviours());
 

@@ -87,9 +87,9 @@ TEST_F(MD3Rows, BuildFourPartsFromTheSetPlacedScriptedAndAnimatedByTheirRows) {
 
   // Every frame: the torso on the legs' tag_torso (LEGS_IDLE is frame 3: x = 12), turned by the
   // look directions, then the every-frame script; the handler is there without script or clipping.
-  ASSERT_TRUE(second.OnProgress != nullptr);
+  ASSERT_TRUE(second.OnProgress() != nullptr);
   calls_.clear();
-  first.OnProgress(&first, 0.01, 1);
+  first.OnProgress()(&first, 0.01, 1);
   EXPECT_FLOAT_EQ(first.TorsoActor->Position()->X(), 12);
   TGLActor expected;
   expected.SetMatrix(first.TorsoTags.TagMatrix("tag_torso", 0));  // the legs' tag is the identity turn

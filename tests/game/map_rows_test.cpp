@@ -135,7 +135,7 @@ TEST_F(MapRows, EachKindBuildsItsClassWithItsShadowAndColliderRules) {
     TGameObjectBlock& block = *GameBlockOf(object);
     EXPECT_EQ(block.OnLoopSource, "Print(1);");
     EXPECT_NE(block.OnLoopProgram, nullptr);
-    EXPECT_TRUE(bool(object->OnProgress));
+    EXPECT_TRUE(bool(object->OnProgress()));
     if (auto* proxy = dynamic_cast<TGLProxyObject*>(object)) {
       EXPECT_EQ(proxy->MasterObject(), master);
       EXPECT_EQ(proxy->ProxyOptions(), pooObjects);
@@ -240,9 +240,9 @@ TEST_F(MapRows, TerrainsShareTheLastHeightPictureAndTakeTheirDetailRowThenTheMap
   EXPECT_EQ(hills->Material()->LibMaterialName(), "GrassMat");
   // Terrains ignore the project's clipping: only an every-frame script gives a handler, and the
   // clipping switch is not written.
-  EXPECT_FALSE(bool(hills->OnProgress));
+  EXPECT_FALSE(bool(hills->OnProgress()));
   EXPECT_FALSE(hills->Game().EnableClipping);
-  EXPECT_TRUE(bool(cliffs->OnProgress));
+  EXPECT_TRUE(bool(cliffs->OnProgress()));
 }
 
 TEST_F(MapRows, WaterPlanesTakeTheirTableThroughTheWritersLimitsAndSpritesTheirRow) {
@@ -373,6 +373,32 @@ TEST_F(MapRows, PointerRowsBuildTheirMasterOnceFromItsOwnRowWithTheMastersDiffer
   ExpectTablesClosed();
 }
 
+TEST_F(MapRows, APointerOfAPointerShowsTheFirstMasterSoALongChainDrawsOneObjectARow) {
+  // 10,000 rows, each pointing at the one before it: every proxy shows the crate itself, and each
+  // copies the collider of the row it names.
+  constexpr int kChain = 10000;
+  std::vector<TRow> rows = {MapRow("Crate", "Cube", {{"Solid", "True"}, {"CollisionType", "Dynamic"}})};
+  for (int i = 1; i <= kChain; ++i)
+    rows.push_back(MapRow("P" + std::to_string(i), "PointerCube", {{"Reference", i == 1 ? "Crate" : "P" + std::to_string(i - 1)}}));
+  rows.push_back(MapRow("Lone", "PointerCube", {{"Reference", "Lone"}}));
+  rows.push_back(MapRow("AfterLone", "PointerCube", {{"Reference", "Lone"}}));
+  WriteMap("Chain.zrm", rows);
+  Load("Chain.zrm");
+  ASSERT_EQ(Boxes(), "");
+  TGLBaseSceneObject* crate = Named("Crate");
+  int showingCrate = 0, withCollider = 0;
+  for (int i = 0; i < scene_->ChildCount(); ++i) {
+    auto* proxy = dynamic_cast<TGLProxyObject*>(scene_->ChildAt(i));
+    if (!proxy || proxy->Name()[0] != 'P') continue;
+    showingCrate += proxy->MasterObject() == crate;
+    withCollider += dynamic_cast<TGLDCEDynamic*>(Collider(proxy)) != nullptr;
+  }
+  EXPECT_EQ(showingCrate, kChain);
+  EXPECT_EQ(withCollider, kChain);
+  // A pointer of a pointer that shows nothing shows that pointer (which draws nothing).
+  EXPECT_EQ(Named<TGLProxyObject>("AfterLone")->MasterObject(), Named("Lone"));
+}
+
 TEST_F(MapRows, TreeRowsComeAfterTheOtherRowsShapedByTheirTableAndPointerTreesCopyTheirMaster) {
   WriteDetail("Tree.zrd", "CDSTrees",
               {{{"Codigo", "3"}, {"MaterialBranch", "Bark"}, {"MaterialLeafFront", "Leaf"},
@@ -434,8 +460,8 @@ TEST_F(MapRows, TreeRowsComeAfterTheOtherRowsShapedByTheirTableAndPointerTreesCo
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), call), 1) << call;
   EXPECT_EQ(oak->Game().OnLoopSource, "Print(2);");
   EXPECT_TRUE(oak->Game().EnableClipping);
-  EXPECT_TRUE(bool(oak->OnProgress));
-  EXPECT_FALSE(bool(Named("Sapling")->OnProgress));
+  EXPECT_TRUE(bool(oak->OnProgress()));
+  EXPECT_FALSE(bool(Named("Sapling")->OnProgress()));
   auto* body = dynamic_cast<TGLDCEDynamic*>(Collider(oak));
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->SlideOrBounce(), csbSlide);
@@ -450,7 +476,7 @@ TEST_F(MapRows, TreeRowsComeAfterTheOtherRowsShapedByTheirTableAndPointerTreesCo
   EXPECT_TRUE(copse->Visible());
   EXPECT_FLOAT_EQ(copse->Position()->X(), 9);
   EXPECT_EQ(copse->Game().OnInteractSource, "Print(3);");
-  EXPECT_FALSE(bool(copse->OnProgress));
+  EXPECT_FALSE(bool(copse->OnProgress()));
   auto* copied = dynamic_cast<TGLDCEDynamic*>(Collider(copse));
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied, body);

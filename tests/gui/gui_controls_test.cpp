@@ -57,6 +57,29 @@ TEST_F(Controls, TheHigherChildHandlesOverlapsAndHoverFollowsTheMouse) {
   EXPECT_EQ(log, (std::vector<std::string>{"upper down", "upper enter", "upper leave", "lower enter", "lower leave"}));
 }
 
+TEST(ControlSiblings, AControlListensToItsSiblingsOnlyWhileItHoldsOneAndAnyLeavingEndsTheHover) {
+  // Controls owned together, as a map's GUI rows are: only one that holds a hovered, captured or
+  // focused control hears of the others coming and going.
+  TComponent owner;
+  TGLBaseSceneObject root;
+  auto place = [&](TGLBaseSceneObject* parent, TGLBaseControl* control, float size) {
+    parent->AddChild(control);
+    control->SetWidth(size);
+    control->SetHeight(size);
+    return control;
+  };
+  TGLBaseControl* form = place(&root, new TGLForm(&owner), 400);
+  TGLBaseControl* panel = place(form, new TGLPanel(&owner), 50);
+  TGLBaseControl* other = place(&root, new TGLPanel(&owner), 10);
+  EXPECT_FALSE(form->ListensToSiblings());
+  form->RouteMouseMove(nullptr, 0, 20, 20);
+  EXPECT_EQ(form->HoveredChild(), panel);
+  EXPECT_TRUE(form->ListensToSiblings());
+  delete other;
+  EXPECT_EQ(form->HoveredChild(), nullptr);
+  EXPECT_FALSE(form->ListensToSiblings());
+}
+
 TEST_F(Controls, AHiddenFormsChildrenTakeNoMouseAndShowingItShowsThemAll) {
   auto* panel = Place<TGLPanel>(form, 120, 140, 50, 50);
   auto* hiddenChild = Place<TGLPanel>(form, 200, 140, 50, 50);

@@ -94,12 +94,14 @@ TXCollection::~TXCollection() { RemoveAll(); }
 void TXCollection::Attach(TXCollectionItem* item) {
   item->owner_ = this;
   items_.push_back(item);
+  ItemsChanged();
 }
 
 void TXCollection::Detach(TXCollectionItem* item) {
   auto at = std::find(items_.begin(), items_.end(), item);
   if (at != items_.end()) items_.erase(at);
   item->owner_ = nullptr;
+  ItemsChanged();
 }
 
 void TXCollection::Assign(const TPersistent* source) {
@@ -147,6 +149,7 @@ void TXCollection::RemoveAll() {
     item->owner_ = nullptr;  // detached first, so that the item leaves the list alone
     delete item;
   }
+  ItemsChanged();
 }
 
 void TXCollection::FinishLoading() {

@@ -132,6 +132,10 @@ public:
   // FinishLoading of every item, in order; the owner calls it when its whole stream was read.
   void FinishLoading();
 
+protected:
+  // Told after an item joined or left the collection (not while the collection is destroyed).
+  virtual void ItemsChanged() {}
+
 private:
   friend class TXCollectionItem;
   friend struct TXCollectionItemClass;

@@ -129,6 +129,8 @@ void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
   if (scene_) scene_->RegisterLightsOfSubtree(child);
   children_.push_back(child);
   child->parent_ = this;
+  stepListStale_ = true;
+  if (child->HasPerFrameWork()) TellAncestorsOfWork(child, true);
   child->AttachToScene(scene_);
   TransformationChanged();
   child->TransformationChanged();
@@ -141,6 +143,8 @@ void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
   index = std::clamp(index, 0, ChildCount());
   children_.Insert(size_t(index), child);
   child->parent_ = this;
+  stepListStale_ = true;
+  if (child->HasPerFrameWork()) TellAncestorsOfWork(child, true);
   if (child->scene_ && child->scene_ != scene_) child->DestroyHandles();
   child->AttachToScene(scene_);
   if (scene_) scene_->RegisterLightsOfSubtree(child);
@@ -153,6 +157,8 @@ void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildre
   if (scene_) scene_->UnregisterLightsOfSubtree(child);
   if (child->Owner() == this) RemoveComponent(child);
   children_.Remove(child);
+  stepListStale_ = true;
+  if (child->HasPerFrameWork()) TellAncestorsOfWork(child, false);
   child->parent_ = nullptr;
   if (keepChildren) {
     BeginUpdate();
@@ -203,6 +209,8 @@ void TGLBaseSceneObject::FreeChildren() {
   while (!children_.empty()) {
     TGLBaseSceneObject* child = children_.back();
     children_.pop_back();
+    stepListStale_ = true;
+    if (child->HasPerFrameWork()) TellAncestorsOfWork(child, false);
     child->parent_ = nullptr;  // so that it does not try to leave this list
     child->Free();
   }
@@ -745,21 +753,54 @@ void TGLBaseSceneObject::SetBehaviours(const TGLBehaviours& behaviours) { Behavi
 void TGLBaseSceneObject::SetEffects(const TGLObjectEffects& effects) { Effects().Assign(&effects); }
 
 void TGLBaseSceneObject::AdvanceTime(double deltaTime, double newTime) {
-  for (int i = ChildCount() - 1; i >= 0; --i) {
-    // In a large scene what the next children's steps read is fetched while this one steps, each
-    // link a child before it is followed: the node's head and links, then its behaviour list, then
-    // the list's storage. (A handler may have freed children: the lookups are bounds-checked.)
-    if (TGLBaseSceneObject* later = ChildAt(i - 3)) {
-      __builtin_prefetch(later);
-      __builtin_prefetch(&later->behaviours_);
-    }
-    if (TGLBaseSceneObject* later = ChildAt(i - 2); later && later->behaviours_) __builtin_prefetch(later->behaviours_.get());
-    if (TGLBaseSceneObject* next = ChildAt(i - 1); next && next->behaviours_) __builtin_prefetch(next->behaviours_->ItemStorage());
-    if (TGLBaseSceneObject* child = ChildAt(i)) child->AdvanceTime(deltaTime, newTime);
-  }
+  if (busyChildren_ > 0) AdvanceBusyChildren(deltaTime, newTime);
   if (behaviours_) behaviours_->AdvanceTime(deltaTime, newTime);
   if (effects_) effects_->AdvanceTime(deltaTime, newTime);
-  if (OnProgress) OnProgress(this, deltaTime, newTime);
+  if (onProgress_) onProgress_(this, deltaTime, newTime);
+}
+
+void TGLBaseSceneObject::AdvanceBusyChildren(double deltaTime, double newTime) {
+  if (stepListStale_) RebuildStepList();
+  // A step may add, free or move children, or change their work: the list is then rebuilt and
+  // the walk goes on below the index it was at, as a walk over every child would.
+  for (size_t k = stepList_.size(); k-- > 0;) {
+    const int index = stepList_[k];
+    const unsigned version = stepListVersion_;
+    if (TGLBaseSceneObject* child = ChildAt(index)) child->AdvanceTime(deltaTime, newTime);
+    if (stepListStale_) RebuildStepList();
+    if (stepListVersion_ != version)
+      k = size_t(std::lower_bound(stepList_.begin(), stepList_.end(), index) - stepList_.begin());
+  }
+}
+
+void TGLBaseSceneObject::RebuildStepList() {
+  stepListStale_ = false;
+  ++stepListVersion_;
+  stepList_.clear();
+  if (busyChildren_ == 0) return;
+  for (int i = 0; i < ChildCount(); ++i)
+    if (children_[size_t(i)]->HasPerFrameWork()) stepList_.push_back(i);
+}
+
+void TGLBaseSceneObject::SetOnProgress(TGLProgressEvent handler) {
+  onProgress_ = std::move(handler);
+  SetPerFrameSource(pfHandler, bool(onProgress_));
+}
+
+void TGLBaseSceneObject::SetPerFrameSource(TPerFrameSource source, bool present) {
+  const bool was = HasPerFrameWork();
+  ownWork_ = present ? uint8_t(ownWork_ | source) : uint8_t(ownWork_ & ~source);
+  if (HasPerFrameWork() != was) TellAncestorsOfWork(this, !was);
+}
+
+void TGLBaseSceneObject::TellAncestorsOfWork(TGLBaseSceneObject* child, bool busy) {
+  // A loop, not a recursion: a tree is as deep as a map or a script makes it.
+  for (TGLBaseSceneObject* parent = child->parent_; parent; parent = parent->parent_) {
+    const bool was = parent->HasPerFrameWork();
+    parent->busyChildren_ += busy ? 1 : -1;
+    parent->stepListStale_ = true;
+    if (parent->HasPerFrameWork() == was) return;
+  }
 }
 
 // ---- Copying and loading ----
@@ -784,7 +825,7 @@ void TGLBaseSceneObject::Assign(const TPersistent* source) {
   if (scene) scene->SuspendUpdates();
   for (TGLBaseSceneObject* child : from->children_) NewChildOfClass(child->ClassType())->Assign(child);
   if (scene) scene->ResumeUpdates();
-  OnProgress = from->OnProgress;
+  SetOnProgress(from->onProgress_);
   if (from->behaviours_)
     Behaviours().Assign(from->behaviours_.get());
   else

@@ -274,9 +274,22 @@ public:
   // The behaviours and effects without creating them (nullptr when never read).
   TGLBehaviours* BehavioursOrNull() const { return behaviours_.get(); }
   TGLObjectEffects* EffectsOrNull() const { return effects_.get(); }
-  // Children last to first, then behaviours, effects and OnProgress.
+  // Children last to first, then behaviours, effects and OnProgress. Children without per-frame
+  // work in their subtree are skipped; the others keep that order.
   void AdvanceTime(double deltaTime, double newTime) override;
-  TGLProgressEvent OnProgress;
+  // The handler run at the end of the node's step; an empty one runs nothing.
+  const TGLProgressEvent& OnProgress() const { return onProgress_; }
+  void SetOnProgress(TGLProgressEvent handler);
+
+  // ---- Per-frame work ----
+  // What gives a node work of its own in a frame: a progress handler, a behaviour or an effect
+  // that steps, or the node's class (a class overriding AdvanceTime marks itself).
+  enum TPerFrameSource : uint8_t { pfHandler = 1, pfBehaviours = 2, pfEffects = 4, pfClass = 8 };
+  // Marks or clears one source of the node's own work; the ancestors learn of a change of
+  // HasPerFrameWork at once, so a step never has to look at an idle subtree.
+  void SetPerFrameSource(TPerFrameSource source, bool present);
+  // True when a step of this node does anything: work of its own or in a descendant.
+  bool HasPerFrameWork() const { return ownWork_ != 0 || busyChildren_ > 0; }
 
   // ---- Copying and loading ----
   // From another node: visibility, matrix, options, angles, a copy of the subtree, OnProgress,
@@ -332,6 +345,12 @@ protected:
 
 private:
   void FreeDescendantCameras();
+  // `child` (still linked to its parent) turned busy or idle: its ancestors count it, up to the
+  // first whose own HasPerFrameWork stays as it was.
+  static void TellAncestorsOfWork(TGLBaseSceneObject* child, bool busy);
+  // Steps the children with per-frame work, last to first.
+  void AdvanceBusyChildren(double deltaTime, double newTime);
+  void RebuildStepList();
   TAABB UnscaledBoxWithChildren();
   void DrawAxes(TRenderContextInfo& rci);
   void DrawContentWithDepthRule(TRenderContextInfo& rci, bool drawSelf, bool drawChildren);
@@ -376,6 +395,15 @@ private:
   TObject* tagObject_ = nullptr;
   float tagFloat_ = 0;
   unsigned pickName_ = 0;
+  TGLProgressEvent onProgress_;
+  // Per-frame work: the sources of the node's own (TPerFrameSource bits), the number of children
+  // with work in their subtree, and the child indices of those children, in order (rebuilt at the
+  // next step after the children or their work changed; the version tells a step in progress).
+  uint8_t ownWork_ = 0;
+  bool stepListStale_ = false;
+  int busyChildren_ = 0;
+  unsigned stepListVersion_ = 0;
+  std::vector<int> stepList_;
 
   friend class TGLSceneGraph;
 };

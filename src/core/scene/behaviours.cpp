@@ -28,6 +28,19 @@ void ForEachItem(const Collection& items, Step step) {
   for (int i = 0; i < count && i < items.Count(); ++i) step(static_cast<TGLBaseBehaviour*>(items.ItemAt(i)));
 }
 
+// Whether an item of the collection has per-frame work.
+bool AnyItemSteps(const TXCollection& items) {
+  for (int i = 0; i < items.Count(); ++i)
+    if (static_cast<const TGLBaseBehaviour*>(items.ItemAt(i))->HasPerFrameWork()) return true;
+  return false;
+}
+
+TGLBaseSceneObject* SceneNodeOwner(TPersistent* owner, const char* message) {
+  auto* node = dynamic_cast<TGLBaseSceneObject*>(owner);
+  KV_ASSERT_MSG(node != nullptr, message);
+  return node;
+}
+
 std::string CollectionNamePath(const TXCollection& collection, const char* suffix) {
   if (const TPersistent* owner = collection.GetOwner()) {
     const std::string path = owner->GetNamePath();
@@ -69,9 +82,12 @@ void TGLObjectEffect::LoadFromReader(TVirtualReader& reader) {
   ReadArchiveVersion0(reader);
 }
 
-TGLBehaviours::TGLBehaviours(TPersistent* owner) : TXCollection(owner) {
-  KV_ASSERT_MSG(dynamic_cast<TGLBaseSceneObject*>(owner) != nullptr, "Behaviours need a scene object owner");
-}
+TGLBehaviours::TGLBehaviours(TPersistent* owner)
+    : TXCollection(owner), node_(SceneNodeOwner(owner, "Behaviours need a scene object owner")) {}
+
+TGLBehaviours::~TGLBehaviours() { node_->SetPerFrameSource(TGLBaseSceneObject::pfBehaviours, false); }
+
+void TGLBehaviours::ItemsChanged() { node_->SetPerFrameSource(TGLBaseSceneObject::pfBehaviours, AnyItemSteps(*this)); }
 
 const TXCollectionItemClass* TGLBehaviours::BaseItemClass() const { return XCollectionItemClassOf<TGLBehaviour>(); }
 
@@ -86,9 +102,12 @@ void TGLBehaviours::AdvanceTime(double deltaTime, double newTime) {
   ForEachItem(*this, [&](TGLBaseBehaviour* item) { item->AdvanceTime(deltaTime, newTime); });
 }
 
-TGLObjectEffects::TGLObjectEffects(TPersistent* owner) : TXCollection(owner) {
-  KV_ASSERT_MSG(dynamic_cast<TGLBaseSceneObject*>(owner) != nullptr, "Effects need a scene object owner");
-}
+TGLObjectEffects::TGLObjectEffects(TPersistent* owner)
+    : TXCollection(owner), node_(SceneNodeOwner(owner, "Effects need a scene object owner")) {}
+
+TGLObjectEffects::~TGLObjectEffects() { node_->SetPerFrameSource(TGLBaseSceneObject::pfEffects, false); }
+
+void TGLObjectEffects::ItemsChanged() { node_->SetPerFrameSource(TGLBaseSceneObject::pfEffects, AnyItemSteps(*this)); }
 
 const TXCollectionItemClass* TGLObjectEffects::BaseItemClass() const {
   return XCollectionItemClassOf<TGLObjectEffect>();

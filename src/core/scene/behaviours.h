@@ -24,6 +24,9 @@ public:
     (void)deltaTime;
     (void)newTime;
   }
+  // Whether AdvanceTime does anything: a node whose items all answer false is not stepped. True
+  // here; a class that keeps the empty AdvanceTime answers false.
+  virtual bool HasPerFrameWork() const { return true; }
 };
 
 // Base of behaviour items.
@@ -60,12 +63,20 @@ class TGLBehaviours : public TXCollection {
 public:
   // The owner must be a scene node (asserted).
   explicit TGLBehaviours(TPersistent* owner);
+  ~TGLBehaviours() override;
   const TXCollectionItemClass* BaseItemClass() const override;
   bool AcceptsItemClass(const TXCollectionItemClass* itemClass) const override;
   std::string GetNamePath() const override;
   TGLBaseBehaviour* BehaviourAt(int index) const { return static_cast<TGLBaseBehaviour*>(ItemAt(index)); }
   // AdvanceTime of every item in index order (the count taken at the start).
   void AdvanceTime(double deltaTime, double newTime);
+
+protected:
+  // Tells the node whether an item has per-frame work.
+  void ItemsChanged() override;
+
+private:
+  TGLBaseSceneObject* node_;
 };
 
 // A node's effects: accepts effect classes only.
@@ -73,6 +84,7 @@ class TGLObjectEffects : public TXCollection {
   KV_CLASS(TGLObjectEffects)
 public:
   explicit TGLObjectEffects(TPersistent* owner);
+  ~TGLObjectEffects() override;
   const TXCollectionItemClass* BaseItemClass() const override;
   bool AcceptsItemClass(const TXCollectionItemClass* itemClass) const override;
   std::string GetNamePath() const override;
@@ -83,6 +95,13 @@ public:
   void RunPostEffects(TGLSceneBuffer* buffer, TRenderContextInfo& rci);
   // Asserts that the class is accepted, then creates and appends an item of it.
   TGLObjectEffect* AddEffectOfClass(const TXCollectionItemClass* itemClass);
+
+protected:
+  // Tells the node whether an item has per-frame work.
+  void ItemsChanged() override;
+
+private:
+  TGLBaseSceneObject* node_;
 };
 
 }  // namespace kv

@@ -132,7 +132,7 @@ void TGLDirectOpenGL::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TGLDirectOpenGL*>(source)) {
     SetUseBuildList(other->useBuildList_);
     OnRender = other->OnRender;
-    OnProgress = other->OnProgress;
+    SetOnProgress(other->OnProgress());
     blend_ = other->blend_;
   }
   TGLImmaterialSceneObject::Assign(source);

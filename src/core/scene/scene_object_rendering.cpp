@@ -25,10 +25,13 @@ namespace {
 
 // Picking names are 32-bit: each node gets a serial number, mapped back to the node here. The
 // table is flat, so that making and freeing a node costs no heap block of its own.
+// Fibonacci hashing: serial names spread over the whole table, whatever their spacing.
+uint64_t PickHash(unsigned name) { return (uint64_t(name) * 0x9E3779B97F4A7C15ull) >> 32; }
+// Compact: the hash is computed again from the name.
 struct TPickSlot {
-  uint64_t Hash = 0;
   TGLBaseSceneObject* Key = nullptr;  // the node
   unsigned Name = 0;
+  static uint64_t HashOf(const TPickSlot& slot) { return PickHash(slot.Name); }
 };
 TProbeTable<TPickSlot>& PickNames() {
   static TProbeTable<TPickSlot> names;
@@ -36,8 +39,6 @@ TProbeTable<TPickSlot>& PickNames() {
 }
 unsigned nextPickName = 1;
 
-// Fibonacci hashing: serial names spread over the whole table, whatever their spacing.
-uint64_t PickHash(unsigned name) { return (uint64_t(name) * 0x9E3779B97F4A7C15ull) >> 32; }
 TPickSlot* PickSlotOf(unsigned name) {
   return PickNames().FindIf(PickHash(name), [name](const TPickSlot& slot) { return slot.Name == name; });
 }
@@ -54,7 +55,7 @@ void RegisterPickName(TGLBaseSceneObject* node, unsigned& name) {
   if (TPickSlot* slot = PickSlotOf(name))  // the serial wrapped round to a living node's name
     slot->Key = node;
   else
-    PickNames().Insert({PickHash(name), node, name});
+    PickNames().Insert({node, name});
 }
 
 void UnregisterPickName(unsigned name) {
