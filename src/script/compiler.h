@@ -144,6 +144,7 @@ private:
   TExprPtr ReadExpr(TTypeSymbol* expected = nullptr, TTypeSymbol* arrayTarget = nullptr);
   TExprPtr ReadOperators(int level, TTypeSymbol* expected, TTypeSymbol* arrayTarget);
   TExprPtr ReadFactor(TTypeSymbol* expected = nullptr, TTypeSymbol* arrayTarget = nullptr);
+  TExprPtr ReadSigned(TTypeSymbol* expected);
   TExprPtr ReadName(bool isInstruction, TTypeSymbol* expected = nullptr);
   // Where a statement, a factor or a member name may start: a name, or a keyword read as one.
   // Words that end or continue the construct around never are (END, ELSE, UNTIL, EXCEPT,
@@ -152,6 +153,7 @@ private:
   TExprPtr ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected);
   TExprPtr ReadDataSymbol(TDataSymbol* d, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected);
   TExprPtr ReadSuffixes(TExprPtr expr, bool isInstruction);
+  TExprPtr ReadSuffix(TExprPtr expr, bool isInstruction, bool& ended);
   // The member after "base." of a connector value: a call, an indexed member, a read or a write.
   TExprPtr ReadConnectorMember(TExprPtr base, IConnectorType& connectorType, bool isInstruction);
   // [e1, e2, ...] after its "["; a dynamic array `target` gives the element type.
@@ -172,7 +174,8 @@ private:
   TExprPtr MakeBinary(TTokenType op, const TScriptPos& pos, TExprPtr left, TExprPtr right);
   TExprPtr MakeUnary(TTokenType op, const TScriptPos& pos, TExprPtr operand);
   TExprPtr ConvertForTarget(TTypeSymbol* target, TExprPtr value, const TScriptPos& pos, bool& ok);
-  TExprPtr Checked(TExprPtr e);
+  TExprPtr Checked(TExprPtr e);  // refused when its tree is too high
+  TExprPtr CheckedCall(std::unique_ptr<class TScriptCallExpr> call);  // the same, for a call whose parts are in place
   std::string TypeText(TTypeSymbol* t) const;
 
   // Records a use of `sym` in the symbol dictionary when the options ask for it. Declarations are

@@ -208,7 +208,7 @@ TExprPtr TScrCompiler::ReadMethodCall(TMethodSymbol* method, TExprPtr base, cons
   ReadArguments(call->Args, method);
   CheckArguments(method, call->Args, pos);
   TellCallMade(*call);
-  return call;
+  return CheckedCall(std::move(call));
 }
 
 // A class name as a value: a reference to that class.

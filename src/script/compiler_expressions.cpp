@@ -1,5 +1,7 @@
 // Compiler: expressions (precedence levels, factors, names, suffixes, pseudo-functions, casts).
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/text_utils.h"
 #include "script/classes.h"
@@ -44,6 +46,11 @@ TExprPtr TScrCompiler::Checked(TExprPtr e) {
   return e;
 }
 
+TExprPtr TScrCompiler::CheckedCall(std::unique_ptr<TScriptCallExpr> call) {
+  call->CountDepth();
+  return Checked(std::move(call));
+}
+
 TExprPtr TScrCompiler::ReadExpr(TTypeSymbol* expected, TTypeSymbol* arrayTarget) {
   TNestingGuard guard(*this);
   return ReadOperators(0, expected, arrayTarget);
@@ -73,13 +80,9 @@ TExprPtr TScrCompiler::ReadFactor(TTypeSymbol* expected, TTypeSymbol* arrayTarge
   TToken& t = tok_->Current();
   TScriptPos pos = t.Pos;
   switch (t.Kind) {
-    case ttPLUS: tok_->Drop(); return ReadFactor(expected);
+    case ttPLUS:
     case ttMINUS:
-    case ttNOT: {
-      TTokenType op = t.Kind;
-      tok_->Drop();
-      return Checked(MakeUnary(op, pos, ReadFactor(expected)));
-    }
+    case ttNOT: return ReadSigned(expected);
     case ttBLEFT: {
       tok_->Drop();
       TExprPtr e = ReadExpr(expected);
@@ -118,6 +121,20 @@ TExprPtr TScrCompiler::ReadFactor(TTypeSymbol* expected, TTypeSymbol* arrayTarge
   if (CheckNameStart()) return ReadName(false, expected);
   tok_->Check(t.Kind);  // the message points at the token that cannot start an expression
   Error("Expression expected");
+}
+
+// Signs and NOT before a factor, read in a loop and applied innermost first: a run of them counts
+// towards the tree's height, not the parser's nesting, and costs no native stack while read.
+TExprPtr TScrCompiler::ReadSigned(TTypeSymbol* expected) {
+  std::vector<std::pair<TTokenType, TScriptPos>> operators;
+  while (tok_->HasToken() &&
+         (tok_->Current().Kind == ttPLUS || tok_->Current().Kind == ttMINUS || tok_->Current().Kind == ttNOT)) {
+    if (tok_->Current().Kind != ttPLUS) operators.emplace_back(tok_->Current().Kind, tok_->Current().Pos);
+    tok_->Drop();
+  }
+  TExprPtr e = ReadFactor(expected);
+  for (auto op = operators.rbegin(); op != operators.rend(); ++op) e = Checked(MakeUnary(op->first, op->second, std::move(e)));
+  return e;
 }
 
 TExprPtr TScrCompiler::ReadName(bool isInstruction, TTypeSymbol* expected) {
@@ -183,71 +200,74 @@ TExprPtr TScrCompiler::ReadDataSymbol(TDataSymbol* d, const TScriptPos& pos, boo
   call->CodeExpr = MakeVarExpr(pos, d, scope_.Level);
   ReadArguments(call->Args, routineType);
   CheckArguments(routineType, call->Args, pos);
-  return call;
+  return CheckedCall(std::move(call));
 }
 
+// Each suffix puts a node over the expression before it, which evaluating, simplifying and freeing
+// walk by recursion: a chain of suffixes counts towards the tree's height as a chain of operators
+// does, and is refused at the same limit.
 TExprPtr TScrCompiler::ReadSuffixes(TExprPtr expr, bool isInstruction) {
-  for (;;) {
-    if (tok_->Accept(ttDOT)) {
-      if (!tok_->CheckName()) Error("Name expected");
-      std::string name = tok_->Current().Text;
-      if (TClassSymbol* cls = ClassOf(expr->Typ)) {
-        TSymbol* member = cls->Members->Lookup(name);
-        if (!member) Error(Format("There's no member with name \"%s\"!", name.c_str()));
-        TScriptPos pos = tok_->TestPos();
-        tok_->Drop();
-        Record(member, pos, UsageBit(suReference));
-        expr = ReadMember(std::move(expr), member, pos, isInstruction, false);
-        continue;
-      }
-      if (TClassSymbol* cls = ClassRefOf(expr->Typ)) {
-        expr = ReadClassRefMember(std::move(expr), cls, isInstruction);
-        continue;
-      }
-      if (IConnectorType* connectorType = ConnectorOf(expr->Typ)) {
-        expr = ReadConnectorMember(std::move(expr), *connectorType, isInstruction);
-        continue;
-      }
-      auto* record = expr->Typ ? TryAs<TRecordSymbol>(expr->Typ->RootType()) : nullptr;
-      if (!record || !expr->AsData()) Error("Neither a record nor an object!");
-      TMemberSymbol* member = record->FindMember(name);
+  expr = Checked(std::move(expr));
+  bool ended = false;
+  while (!ended && (tok_->Check(ttDOT) || tok_->Check(ttALEFT) || tok_->Check(ttBLEFT))) {
+    const int below = expr->Depth;
+    expr = ReadSuffix(std::move(expr), isInstruction, ended);
+    expr->Depth = std::max(expr->Depth, below + 1);
+    expr = Checked(std::move(expr));
+  }
+  return expr;
+}
+
+// One ".member", "[indices]" or string index after `expr`; `ended` is set when it was a string
+// index assigned to, which ends the statement.
+TExprPtr TScrCompiler::ReadSuffix(TExprPtr expr, bool isInstruction, bool& ended) {
+  if (tok_->Accept(ttDOT)) {
+    if (!tok_->CheckName()) Error("Name expected");
+    std::string name = tok_->Current().Text;
+    if (TClassSymbol* cls = ClassOf(expr->Typ)) {
+      TSymbol* member = cls->Members->Lookup(name);
       if (!member) Error(Format("There's no member with name \"%s\"!", name.c_str()));
       TScriptPos pos = tok_->TestPos();
       tok_->Drop();
       Record(member, pos, UsageBit(suReference));
-      expr = std::make_unique<TRecordExpr>(pos, member->Typ, std::move(expr), member->Offset);
-    } else if (tok_->Check(ttALEFT)) {
-      tok_->Drop();
-      if (TClassSymbol* cls = ClassOf(expr->Typ)) {
-        TScriptPos pos = tok_->TestPos();
-        TPropertySymbol* prop = cls->FindDefaultProperty();
-        if (!prop) Error(Format("Class \"%s\" has no default property", cls->Name.c_str()));
-        expr = ReadPropertyAccess(std::move(expr), prop, pos, isInstruction, true);
-        continue;
-      }
-      if (expr->Typ && (Is<TStaticArraySymbol>(expr->Typ->RootType()) ||
-                        Is<TDynamicArraySymbol>(expr->Typ->RootType()))) {
-        expr = ReadIndices(std::move(expr));
-        continue;
-      }
-      TScriptPos pos = tok_->TestPos();
-      if (!IsValueOf(expr->Typ, btString)) Error("String expected");
-      TExprPtr index = ReadExpr();
-      if (!IsValueOf(index->Typ, btInteger)) ErrorAt(index->Pos, "String expected");
-      Expect(ttARIGHT, "\"]\" expected");
-      if (isInstruction && tok_->Accept(ttASSIGN)) {
-        if (!expr->AsData() || !expr->AsData()->IsWritable) Error("Can't assign a value to the left-side argument!");
-        TExprPtr value = ReadExpr();
-        if (!IsValueOf(value->Typ, btString)) ErrorContinue(value->Pos, "String expected");
-        return std::make_unique<TStringArraySetExpr>(pos, std::move(expr), std::move(index), std::move(value));
-      }
-      expr = std::make_unique<TStringArrayOpExpr>(pos, prog_->TypString, std::move(expr), std::move(index));
-    } else if (tok_->Check(ttBLEFT)) {
-      Error("Not a method!");
-    } else {
-      return expr;
+      return ReadMember(std::move(expr), member, pos, isInstruction, false);
     }
+    if (TClassSymbol* cls = ClassRefOf(expr->Typ)) return ReadClassRefMember(std::move(expr), cls, isInstruction);
+    if (IConnectorType* connectorType = ConnectorOf(expr->Typ))
+      return ReadConnectorMember(std::move(expr), *connectorType, isInstruction);
+    auto* record = expr->Typ ? TryAs<TRecordSymbol>(expr->Typ->RootType()) : nullptr;
+    if (!record || !expr->AsData()) Error("Neither a record nor an object!");
+    TMemberSymbol* member = record->FindMember(name);
+    if (!member) Error(Format("There's no member with name \"%s\"!", name.c_str()));
+    TScriptPos pos = tok_->TestPos();
+    tok_->Drop();
+    Record(member, pos, UsageBit(suReference));
+    return std::make_unique<TRecordExpr>(pos, member->Typ, std::move(expr), member->Offset);
   }
+  if (tok_->Check(ttBLEFT)) Error("Not a method!");
+  tok_->Drop();  // "["
+  if (TClassSymbol* cls = ClassOf(expr->Typ)) {
+    TScriptPos pos = tok_->TestPos();
+    TPropertySymbol* prop = cls->FindDefaultProperty();
+    if (!prop) Error(Format("Class \"%s\" has no default property", cls->Name.c_str()));
+    return ReadPropertyAccess(std::move(expr), prop, pos, isInstruction, true);
+  }
+  if (expr->Typ &&
+      (Is<TStaticArraySymbol>(expr->Typ->RootType()) || Is<TDynamicArraySymbol>(expr->Typ->RootType())))
+    return ReadIndices(std::move(expr));
+  TScriptPos pos = tok_->TestPos();
+  if (!IsValueOf(expr->Typ, btString)) Error("String expected");
+  TExprPtr index = ReadExpr();
+  if (!IsValueOf(index->Typ, btInteger)) ErrorAt(index->Pos, "String expected");
+  Expect(ttARIGHT, "\"]\" expected");
+  if (isInstruction && tok_->Accept(ttASSIGN)) {
+    if (!expr->AsData() || !expr->AsData()->IsWritable) Error("Can't assign a value to the left-side argument!");
+    TExprPtr value = ReadExpr();
+    if (!IsValueOf(value->Typ, btString)) ErrorContinue(value->Pos, "String expected");
+    ended = true;
+    return std::make_unique<TStringArraySetExpr>(pos, std::move(expr), std::move(index), std::move(value));
+  }
+  return std::make_unique<TStringArrayOpExpr>(pos, prog_->TypString, std::move(expr), std::move(index));
 }
 
 // The element type is the target's when the constant is stored into a dynamic array, else the

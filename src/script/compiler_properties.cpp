@@ -157,7 +157,7 @@ TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop
     args.push_back(AssignedValue(prop->Typ, std::move(value), assignPos));
     auto call = MakeMethodCall(static_cast<TMethodSymbol*>(prop->WriteSym), std::move(object), pos, true, false);
     call->Args = std::move(args);
-    return call;
+    return CheckedCall(std::move(call));
   }
   if (!prop->ReadSym) Error("Can't read a write only property!");
   if (auto* field = TryAs<TFieldSymbol>(prop->ReadSym)) {
@@ -172,7 +172,7 @@ TExprPtr TScrCompiler::ReadPropertyAccess(TExprPtr object, TPropertySymbol* prop
   if (onClassRef && !reader->IsClassMethod()) ErrorAt(pos, "Classmethod or constructor expected");
   auto call = MakeMethodCall(reader, std::move(object), pos, isInstruction, false);
   call->Args = std::move(args);
-  return call;
+  return CheckedCall(std::move(call));
 }
 
 }  // namespace kv

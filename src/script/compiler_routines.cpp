@@ -143,6 +143,7 @@ void TScrCompiler::CompareParams(const std::vector<TParamSymbol*>& declared, con
 
 // [var a: T; ...] begin ... end, read in the routine's own scope and level.
 void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
+  TNestingGuard guard(*this);  // routines declared inside routines inside ...
   auto routine = std::make_shared<TScriptRoutine>(func, scope_.Table);
   func->Executable = routine;
   auto restore = Enter({routine->Table.get(), func->Level, routine.get(), TryAs<TMethodSymbol>(func),
@@ -180,7 +181,7 @@ TExprPtr TScrCompiler::ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, 
   ReadArguments(call->Args, func);
   CheckArguments(func, call->Args, pos);
   TellCallMade(*call);
-  return call;
+  return CheckedCall(std::move(call));
 }
 
 void TScrCompiler::TellCallMade(TScriptCallExpr& call) {

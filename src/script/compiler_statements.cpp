@@ -193,16 +193,30 @@ TExprPtr TScrCompiler::AssignedValue(TTypeSymbol* target, TExprPtr value, const 
   return value;
 }
 
+// An `else if` chain is read arm by arm in a loop, each hung on the else of the one before: a
+// reader sees a flat list, so it costs no nesting, however long.
 TExprPtr TScrCompiler::ReadIf() {
-  TScriptPos pos = tok_->TestPos();
-  TExprPtr cond = ReadExpr();
-  Expect(ttTHEN, "Then expected");  // before the type: `if x in [..]` fails at IN, not at x
-  if (!IsValueOf(cond->Typ, btBoolean)) ErrorAt(cond->Pos, "Boolean expected");
-  TExprPtr thenPart, elsePart;
-  if (!tok_->Check(ttELSE)) thenPart = ReadStatementOrBlock();
-  if (!thenPart) thenPart = std::make_unique<TNullExpr>(pos);
-  if (tok_->Accept(ttELSE)) elsePart = ReadStatementOrBlock();
-  return std::make_unique<TIfExpr>(pos, std::move(cond), std::move(thenPart), std::move(elsePart));
+  TExprPtr first;
+  TExprPtr* hole = &first;  // where the next arm goes
+  for (;;) {
+    TScriptPos pos = tok_->TestPos();
+    TExprPtr cond = ReadExpr();
+    Expect(ttTHEN, "Then expected");  // before the type: `if x in [..]` fails at IN, not at x
+    if (!IsValueOf(cond->Typ, btBoolean)) ErrorAt(cond->Pos, "Boolean expected");
+    TExprPtr thenPart;
+    if (!tok_->Check(ttELSE)) thenPart = ReadStatementOrBlock();
+    if (!thenPart) thenPart = std::make_unique<TNullExpr>(pos);
+    auto arm = std::make_unique<TIfExpr>(pos, std::move(cond), std::move(thenPart), nullptr);
+    TExprPtr& otherwise = arm->ElseExpr;
+    *hole = std::move(arm);
+    hole = &otherwise;
+    if (!tok_->Accept(ttELSE)) break;
+    if (!tok_->Accept(ttIF)) {
+      *hole = ReadStatementOrBlock();
+      break;
+    }
+  }
+  return first;
 }
 
 TExprPtr TScrCompiler::ReadCase() {

@@ -18,7 +18,7 @@ enum class TCompletion : uint8_t { Normal, Break, Continue, Exit };
 enum class TExprKind : uint8_t {
   Other,
   Data, Const, GlobalVar, Var, StaticArray, Field, ScriptCall, ExternalVar, ConnectorCall,
-  Statement, Null, Block, Assign, StringArraySet, ConnectorWrite,
+  Statement, Null, Block, Assign, If, StringArraySet, ConnectorWrite,
   Unary, ConvFloat,
   BinaryOp,
 };

@@ -104,6 +104,12 @@ void Traced(TProgram& r, const TExpr& call, TBody&& body) {
 TScriptCallExpr::TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction)
     : TDataExpr(pos, func->Typ, false, TExprKind::ScriptCall), FuncSym(func), CallerLevel(callerLevel), IsInstruction(isInstruction) {}
 
+void TScriptCallExpr::CountDepth() {
+  for (const TExpr* part : {CodeExpr.get(), SelfExpr.get(), ClassRefExpr.get()})
+    if (part) Depth = std::max(Depth, part->Depth + 1);
+  for (const TExprPtr& a : Args) Depth = std::max(Depth, a->Depth + 1);
+}
+
 void TScriptCallExpr::Prepare(TProgram& r) {
   // The caller's base is read by its nested routines only: none deeper than the caller, none to keep.
   keepLevel_ = CallerLevel + 2 <= r.Stack.MaxLevel ? CallerLevel : -1;

@@ -15,6 +15,8 @@ public:
   static constexpr TKindRange<TExprKind, TScriptCallExpr> Kinds{TExprKind::ScriptCall};
 
   TScriptCallExpr(const TScriptPos& pos, TFuncSymbol* func, int callerLevel, bool isInstruction);
+  // Sets Depth from the parts, once the arguments and the object are in place.
+  void CountDepth();
   TVariant Eval(TProgram& r) override;
   int32_t EvalInt(TProgram& r) override;
   double EvalFloat(TProgram& r) override;

@@ -243,51 +243,81 @@ static typename Runs::TRunner IntTestRunner(TExpr* cond, TIntComparison& compari
                                   : IntTestRunner<Runs, false>(comparison.Op);
 }
 
-template <class Test>
-[[gnu::always_inline]] static inline TCompletion RunIf(TIfExpr& s, TProgram& r, const Test& holds) {
-  r.StatementHook(s);
-  if (holds(r)) return RunStatement(*s.ThenExpr, r);
-  return s.ElseExpr ? RunStatement(*s.ElseExpr, r) : TCompletion::Normal;
-}
-
 struct TIfRuns {
   using TRunner = TIfExpr::TRunner;
-  static TCompletion Any(TIfExpr& s, TProgram& r) {
-    const TCondition& condition = s.Condition;
-    return RunIf(s, r, [&condition](TProgram& r) { return condition.Eval(r); });
-  }
+  static bool Any(TIfExpr& s, TProgram& r) { return s.Condition.Eval(r); }
   // An index out of range or a slot of another type leaves the test to the element's node.
-  static TCompletion Element(TIfExpr& s, TProgram& r) {
-    return RunIf(s, r, [&s](TProgram& r) {
-      const TVariant* slot = s.Element.Slot(r.Stack);
-      if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
-      return s.CondExpr->EvalBool(r);
-    });
+  static bool Element(TIfExpr& s, TProgram& r) {
+    const TVariant* slot = s.Element.Slot(r.Stack);
+    if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
+    return s.CondExpr->EvalBool(r);
   }
   template <TRelOp op, bool constant>
-  static TCompletion Run(TIfExpr& s, TProgram& r) {
-    return RunIf(s, r, TIntTest<op, constant>{s.Comparison, *s.CondExpr});
+  static bool Run(TIfExpr& s, TProgram& r) {
+    return TIntTest<op, constant>{s.Comparison, *s.CondExpr}(r);
   }
 };
 
-void TIfExpr::ChooseRunner() {
+void TIfExpr::ChooseTest() {
   Element = TStaticArrayExpr::TDirect();
-  run_ = IntTestRunner<TIfRuns>(CondExpr.get(), Comparison);
-  if (run_) return;
+  test_ = IntTestRunner<TIfRuns>(CondExpr.get(), Comparison);
+  if (test_) return;
   auto* element = TryAs<TStaticArrayExpr>(CondExpr.get());
   if (element && StaticBaseId(*element) == btBoolean) Element = element->Direct();
-  run_ = Element.IndexAddr >= 0 ? TIfRuns::Element : TIfRuns::Any;
+  test_ = Element.IndexAddr >= 0 ? TIfRuns::Element : TIfRuns::Any;
 }
 
-std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+TIfExpr::~TIfExpr() {
+  // Arm by arm: each arm freed here has no else left to free.
+  while (auto* next = TryAs<TIfExpr>(ElseExpr.get())) {
+    TExprPtr rest = std::move(next->ElseExpr);
+    ElseExpr = std::move(rest);
+  }
+}
+
+TCompletion TIfExpr::Exec(TProgram& r) {
+  for (TIfExpr* arm = this;;) {
+    r.StatementHook(*arm);
+    if (arm->test_(*arm, r)) return RunStatement(*arm->ThenExpr, r);
+    TExpr* otherwise = arm->ElseExpr.get();
+    if (!otherwise) return TCompletion::Normal;
+    arm = TryAs<TIfExpr>(otherwise);
+    if (!arm) return RunStatement(*otherwise, r);
+  }
+}
+
+void TIfExpr::SimplifyOwnParts(TProgram& r) {
   SimplifyExpr(CondExpr, r);
   SimplifyExpr(ThenExpr, r);
-  SimplifyExpr(ElseExpr, r);
   Condition.Set(CondExpr.get());
-  ChooseRunner();
-  if (!CondExpr->IsConstant()) return self;
-  if (CondExpr->EvalBool(r)) return std::move(ThenExpr);
-  return ElseExpr ? std::move(ElseExpr) : std::make_unique<TNullExpr>(Pos);
+  ChooseTest();
+}
+
+// Every part of every arm is simplified first, as a simplification may fail; then the arms whose
+// condition is constant give way to their then or else part.
+std::unique_ptr<TExpr> TIfExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
+  TIfExpr* arm = this;
+  for (;;) {
+    arm->SimplifyOwnParts(r);
+    auto* next = TryAs<TIfExpr>(arm->ElseExpr.get());
+    if (!next) break;
+    arm = next;
+  }
+  SimplifyExpr(arm->ElseExpr, r);
+  for (TExprPtr* link = &self;;) {
+    auto* at = TryAs<TIfExpr>(link->get());
+    if (!at) break;
+    if (!at->CondExpr->IsConstant()) {
+      link = &at->ElseExpr;
+    } else if (at->CondExpr->EvalBool(r)) {
+      *link = std::move(at->ThenExpr);  // frees the arms after it
+      break;
+    } else {
+      TExprPtr otherwise = at->ElseExpr ? std::move(at->ElseExpr) : std::make_unique<TNullExpr>(at->Pos);
+      *link = std::move(otherwise);
+    }
+  }
+  return self;
 }
 
 bool TCaseCondition::Matches(TProgram& r, const TVariant& value) const {

@@ -207,25 +207,30 @@ private:
 
 // A conditional; a condition that compares an Integer variable with a variable or a constant
 // (Comparison), or that is a Boolean array element the array node reaches directly (Element), is
-// tested inline, any other through its node.
+// tested inline, any other through its node. The arms of an `else if` chain are conditionals
+// hung on each other's ElseExpr: running, simplifying and freeing them go along the chain in a
+// loop, so a chain as long as its source costs no native stack.
 class TIfExpr : public TStatementExpr {
 public:
+  static constexpr TKindRange<TExprKind, TIfExpr> Kinds{TExprKind::If};
   TIfExpr(const TScriptPos& pos, TExprPtr cond, TExprPtr thenExpr, TExprPtr elseExpr)
-      : TStatementExpr(pos), CondExpr(std::move(cond)), ThenExpr(std::move(thenExpr)),
+      : TStatementExpr(pos, TExprKind::If), CondExpr(std::move(cond)), ThenExpr(std::move(thenExpr)),
         ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {
-    ChooseRunner();
+    ChooseTest();
   }
-  TCompletion Exec(TProgram& r) override { return run_(*this, r); }
+  ~TIfExpr() override;
+  TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, ThenExpr, ElseExpr;
   TCondition Condition;  // reads CondExpr
   TIntComparison Comparison;
   TStaticArrayExpr::TDirect Element;
-  using TRunner = TCompletion (*)(TIfExpr& s, TProgram& r);
+  using TRunner = bool (*)(TIfExpr& s, TProgram& r);  // whether the condition holds
 
 private:
-  void ChooseRunner();  // after CondExpr changed
-  TRunner run_ = nullptr;
+  void ChooseTest();  // after CondExpr changed
+  void SimplifyOwnParts(TProgram& r);
+  TRunner test_ = nullptr;
 };
 
 // One label of a case arm: a value or a range.

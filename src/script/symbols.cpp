@@ -2,6 +2,7 @@
 #include "script/symbols.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/text_utils.h"
 
@@ -271,12 +272,24 @@ TSymbol* TSymbolTable::LookupOwn(const std::string& name) const {
 
 TSymbol* TSymbolTable::Lookup(const std::string& name) const { return Lookup(THashedName{name, TNameHash()(name)}); }
 
+// Depth first through the parents, in order, by a loop: a chain of parents (a class hierarchy) is
+// as long as its source, and a call per table would overflow the native stack on a long one.
 TSymbol* TSymbolTable::Lookup(const THashedName& name) const {
-  auto it = byName_.find(name);
-  if (it != byName_.end()) return it->second;
-  for (TSymbolTable* p : Parents)
-    if (TSymbol* s = p->Lookup(name)) return s;
-  return nullptr;
+  const TSymbolTable* table = this;
+  std::vector<const TSymbolTable*> later;  // parents after the first of the tables passed, last on top
+  for (;;) {
+    auto it = table->byName_.find(name);
+    if (it != table->byName_.end()) return it->second;
+    if (!table->Parents.empty()) {
+      for (size_t i = table->Parents.size(); i-- > 1;) later.push_back(table->Parents[i]);
+      table = table->Parents[0];
+    } else if (!later.empty()) {
+      table = later.back();
+      later.pop_back();
+    } else {
+      return nullptr;
+    }
+  }
 }
 
 void TSymbolTable::PrepareAll() {

@@ -9,6 +9,7 @@
 
 #include "script/compiler.h"
 #include "script/program.h"
+#include "support/run_on_small_stack.h"
 
 namespace kv {
 namespace {
@@ -74,6 +75,78 @@ TEST(ScriptLimits, ManyDeclarationsCompileAndTheNewestNameWins) {
   ASSERT_EQ(p->ProgramState(), psReadyToRun) << (p->Msgs.Count() ? p->Msgs.Msgs(0).AsInfo() : "");
   p->Execute();
   EXPECT_EQ(p->Result()->Text, "5\r\n2\r\n1\r\n");
+}
+
+// What a long source may drive: chains of suffixes and operators, deep class hierarchies and long
+// else-if chains either run or end in a message at their place, never in a native stack overflow.
+// Each is compiled, run and freed on a small stack, where a recursion per link would overflow in
+// any build. Real nesting recurses up to the nesting limit, a bound the source cannot raise: those
+// cases get a stack that holds that much under the sanitizers' larger frames, still far too
+// small for a recursion per link of a chain.
+TEST(ScriptLimits, HostileSourcesEndInAMessageOrARunOnASmallStack) {
+  const int chain = 100000;
+  // A routine declared in a routine is the deepest level of the parser: about 13 KB a level in the
+  // sanitized build, 256 levels deep at most.
+  const size_t kNestingStackBytes = 4 * 1024 * 1024;
+  const std::string selfClass =
+      "type TC = class F: TC; function N: TC; function M(i: Integer): TC; property P: TC read N; end;\n"
+      "function TC.N: TC; begin Result := Self; end;\n"
+      "function TC.M(i: Integer): TC; begin Result := Self; end;\n"
+      "var o: TC; o := TC.Create; o.F := o;\n";
+  std::string hierarchy = "type C0 = class function Hello: Integer; end;\n";
+  for (int i = 1; i < 150000; ++i) hierarchy += "type C" + std::to_string(i) + " = class(C" + std::to_string(i - 1) + ") end;\n";
+  hierarchy += "function C0.Hello: Integer; begin Result := 42; end;\nPrintLn(C149999.Create.Hello);";
+  std::string elseIfs = "var i: Integer = 9998;\nif i = 0 then PrintLn(0)";
+  for (int i = 1; i < 10000; ++i) elseIfs += "\nelse if i = " + std::to_string(i) + " then PrintLn(" + std::to_string(i) + ")";
+  elseIfs += "\nelse PrintLn('none');";
+  std::string foldedElseIfs = "if False then PrintLn(0)";
+  for (int i = 1; i < 10000; ++i) foldedElseIfs += " else if " + std::string(i == 7777 ? "True" : "False") + " then PrintLn(" + std::to_string(i) + ")";
+  // Calls whose arguments are deep trees, nested: each level adds a whole argument's height.
+  std::string deepArguments = "x";
+  for (int level = 0; level < 80; ++level) deepArguments = "F(" + deepArguments + Repeat("+x", 1500) + ")";
+  struct TCase {
+    const char* Name;
+    std::string Script;
+    std::string Expected;  // the output of a run, or the first message of a refused source
+    bool Nested = false;   // real nesting, up to the nesting limit
+  } cases[] = {
+      {"call chain", selfClass + "PrintLn(o" + Repeat(".N", chain) + " = o);", "Source nested too deeply"},
+      {"call chain with arguments", selfClass + "o" + Repeat(".M(1)", chain) + ";", "Source nested too deeply"},
+      {"property chain", selfClass + "PrintLn(o" + Repeat(".P", chain) + " = o);", "Source nested too deeply"},
+      {"field chain", selfClass + "PrintLn(o" + Repeat(".F", chain) + " = o);", "Source nested too deeply"},
+      {"string index chain", "var s: String = 'x'; PrintLn(s" + Repeat("[1]", chain) + ");", "Source nested too deeply"},
+      {"string index chain assigned", "var s: String = 'x'; s" + Repeat("[1]", chain) + " := 'y';", "Source nested too deeply"},
+      {"operator chain", "var a: Integer; PrintLn(a" + Repeat("+a", chain) + ");", "Source nested too deeply"},
+      {"unary chain", "PrintLn(" + Repeat("-", chain) + "1);", "Source nested too deeply"},
+      {"nested calls of deep arguments", "function F(i: Integer): Integer; begin Result := i; end; var x: Integer = 1; PrintLn(" + deepArguments + ");", "Source nested too deeply", true},
+      {"parentheses", "PrintLn(" + Repeat("(", chain) + "1" + Repeat(")", chain) + ");", "Source nested too deeply", true},
+      {"nested blocks", Repeat("begin ", chain) + Repeat("end; ", chain), "Source nested too deeply", true},
+      {"nested routines", Repeat("procedure P; begin ", chain) + Repeat("end; ", chain), "Source nested too deeply", true},
+      {"nested ifs", Repeat("if True then ", chain) + "PrintLn(1);", "Source nested too deeply", true},
+      {"class hierarchy", hierarchy, "42\r\n"},
+      {"else-if chain", elseIfs, "9998\r\n"},
+      {"else-if chain folded", foldedElseIfs, "7777\r\n"},
+      {"statements", Repeat("PrintLn(1);", chain / 10) + "PrintLn(2);", Repeat("1\r\n", chain / 10) + "2\r\n"},
+  };
+  for (const auto& c : cases)
+    for (bool optimize : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (optimize ? " optimized" : ""));
+      test::RunOnSmallStack([&] {
+        TConfiguration config;
+        config.CompilerOptions = optimize ? unsigned(coOptimize) : 0u;
+        auto p = TScrCompiler().Compile(c.Script, config);
+        if (p->ProgramState() == psReadyToRun) p->Execute();
+        if (p->Msgs.Count() == 0) {
+          EXPECT_EQ(p->Result()->Text, c.Expected);
+          return;
+        }
+        const TScrMsg& first = p->Msgs.Msgs(0);
+        EXPECT_EQ(first.Text, c.Expected);
+        EXPECT_GT(first.Pos.Line, 0);
+        EXPECT_GT(first.Pos.Col, 0);
+        p.reset();  // freed on the small stack too
+      }, c.Nested ? kNestingStackBytes : test::kSmallStackBytes);
+    }
 }
 
 // Strings grow only to the length limit: every way of growing one ends in an error a handler
