@@ -9,6 +9,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/text_utils.h"
+#include "script/variant.h"
 
 namespace kv::strops {
 
@@ -121,7 +122,12 @@ void Insert(std::string_view src, std::string& s, int32_t index) {
   s.insert(size_t(at), std::string(src));  // a copy first: src may view s itself
 }
 
-void SetLength(std::string& s, int32_t newLength) { s.resize(size_t(std::max(newLength, 0)), ' '); }
+// The limit is checked before the string grows: a refused length takes no memory.
+void SetLength(std::string& s, int32_t newLength) {
+  const size_t length = size_t(std::max(newLength, 0));
+  CheckStringLength(length);
+  s.resize(length, ' ');
+}
 
 int32_t Pos(std::string_view sub, std::string_view s) {
   if (sub.empty()) return 0;
@@ -130,7 +136,9 @@ int32_t Pos(std::string_view sub, std::string_view s) {
 }
 
 std::string StringOfChar(std::string_view ch, int32_t count) {
-  return std::string(size_t(std::max(count, 0)), ch.empty() ? ' ' : ch[0]);
+  const size_t length = size_t(std::max(count, 0));
+  CheckStringLength(length);
+  return std::string(length, ch.empty() ? ' ' : ch[0]);
 }
 
 namespace {

@@ -19,7 +19,9 @@ std::string Copy(std::string_view s, int32_t index, int32_t len);
 std::string RightStr(std::string_view s, int32_t count);
 void Delete(std::string& s, int32_t index, int32_t len);
 void Insert(std::string_view src, std::string& s, int32_t index);
-void SetLength(std::string& s, int32_t newLength);  // added characters are spaces
+// Added characters are spaces. SetLength and StringOfChar refuse a length past the string limit
+// (script/variant.h, EOutOfMemory) before any memory is taken.
+void SetLength(std::string& s, int32_t newLength);
 int32_t Pos(std::string_view sub, std::string_view s);
 std::string StringOfChar(std::string_view ch, int32_t count);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/memory_peak.h"
 #include "script_fixture.h"
 #include "scriptlib/string_ops.h"
 
@@ -103,6 +104,21 @@ TEST(StringFunctions, ScriptsCallThemWithoutAUnitName) {
     Print(IntToStr(StrToIntDef('', 7)) + Chr(321) + IntToStr(Ord('')) + '[' + CharAt('abc', 4) + CharAt('abc', 0) + ']' + CharAt('abc', 2));
     Print(',' + MidStr('abcdef', 2, 3) + LeftStr('abc', -1) + RightStr('abcdef', 2) + FloatToStr(StrToFloatDef('1,5', 2.5)));
   )"), "ab,abcX,ZbcX,Zb,7A0[]b,bcdef2.5");
+}
+
+// A length past the string limit is refused before the string is built: the memory the process
+// ever held grows by far less than the string would take.
+TEST(StringFunctions, LengthsPastTheLimitAreRefusedBeforeTheMemoryIsTaken) {
+  const int64_t peakBefore = MemoryPeak().Bytes;
+  for (const char* call : {"SetLength(s, 2147483647)", "s := StringOfChar('ab', 2147483647)",
+                           "s := StringOfChar('a', 268435457)"}) {
+    const std::string out = RunWithLibraries(std::string("var s: String; try ") + call +
+                                             "; except Print('refused;'); end; Print(IntToStr(Length(s)));");
+    EXPECT_EQ(out, "refused;0") << call;
+  }
+  const std::string message = RunWithLibraries("var s: String; SetLength(s, 2147483647);");
+  EXPECT_EQ(message, "|String of 2147483647 characters exceeds the limit of 268435456");
+  EXPECT_LT(MemoryPeak().Bytes - peakBefore, int64_t(100) << 20);
 }
 
 TEST(StringFunctions, ConversionFailuresStopTheScriptWithTheirMessage) {
