@@ -4,6 +4,7 @@
 #include "hostlib/host_units.h"
 #include "platform/ado.h"
 #include "platform/scope_exit.h"
+#include "script/program.h"
 #include "scriptlib/builtins.h"
 
 namespace kv {
@@ -82,15 +83,45 @@ private:
 using Conn = TScrADODataBaseObj;
 using DS = TScrAdoDatasetObj;
 
+// While one handler runs, the statements of a connection look at the run's stop request and time
+// limit. The handler may free the connection: the guard then lets it be.
+class TPollDuringCall : public TComponent {
+public:
+  TPollDuringCall(TADOConnection* connection, TProgram* program) {
+    if (!connection || !program) return;
+    connection_ = connection;
+    FreeNotification(connection_);
+    connection_->OnPoll = [program] { program->PollInHostCall(); };
+  }
+  ~TPollDuringCall() override {
+    if (connection_) connection_->OnPoll = nullptr;
+  }
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == connection_) connection_ = nullptr;
+  }
+
+private:
+  TADOConnection* connection_ = nullptr;
+};
+
+TADOConnection* ConnectionOf(TADOConnection& connection) { return &connection; }
+TADOConnection* ConnectionOf(TADODataSet& dataSet) { return dataSet.Connection(); }
+
 template <class Holder, class H>
 TMethodEvalEvent OnHeld(H handler) {
   return [handler](TProgramInfo& info, TExternalObject* obj) {
     auto* holder = dynamic_cast<Holder*>(obj);
     if (!holder) throw Exception("Invalid external object.");
-    if constexpr (std::is_same_v<Holder, TScrDBField>)
+    if constexpr (std::is_same_v<Holder, TScrDBField>) {
       handler(info, holder->Field());
-    else
-      handler(info, holder->Component());
+    } else {
+      auto& component = holder->Component();
+      TPollDuringCall poll(ConnectionOf(component), info.CallerProgram);
+      handler(info, component);
+    }
   };
 }
 
@@ -166,6 +197,7 @@ void DeclareConnection(TScrUnit& unit) {
   c.AddMethod("ExecuteSQL", {Str("sSQL")}, "", [](TProgramInfo& info, TExternalObject* obj) {
     auto* holder = dynamic_cast<Conn*>(obj);
     if (!holder) throw Exception("Invalid external object.");
+    TPollDuringCall poll(&holder->Component(), info.CallerProgram);
     holder->RowsAffected = holder->Component().ExecuteNoRecords(lib::Str(info, "sSQL"));
   });
   c.AddMethod("GetDataset", {Str("sSQL")}, "TADODataset", OnHeld<Conn>([](TProgramInfo& info, TADOConnection& a) {

@@ -1,11 +1,10 @@
 #include "hostlib/ftp_client_object.h"
 
 #include <charconv>
-#include <chrono>
-#include <thread>
 
 #include "hostlib/script_paths.h"
 #include "platform/text_encoding.h"
+#include "script/messages.h"
 
 namespace kv {
 
@@ -70,6 +69,8 @@ bool TFtpClientObject::Record(F&& operation) {
   try {
     operation();
     LastError.clear();
+  } catch (const EScriptStopped&) {
+    throw;  // the run is over, not the operation's failure
   } catch (const std::exception& e) {
     LastError = Local(e.what());
     if (LastError.empty()) LastError = "FTP error.";
@@ -128,8 +129,7 @@ bool TFtpClientObject::GetFile(const std::string& source, const std::string& des
   if (!RequireConnection()) return false;
   return Record([&] {
     Client.SetTransferType(true);
-    Client.Size(Remote(source));
-    Client.Get(Remote(source), HostPath(dest));
+    Client.Get(Remote(source), HostPath(dest));  // SIZE, then RETR
   });
 }
 
@@ -141,8 +141,10 @@ bool TFtpClientObject::PutFile(const std::string& source, const std::string& des
       try {
         Client.Put(HostPath(source), Remote(dest));
         break;
+      } catch (const EScriptStopped&) {
+        throw;
       } catch (const std::exception&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelayMs));
+        Client.Pause(RetryDelayMs);
         if (attempt == 5) throw;
       }
     }

@@ -3,7 +3,8 @@
 // status and last-error texts scripts read.
 //
 // Operations that record an error never raise: they store the failure's text in LastError (empty
-// after a success) and answer true exactly when it is empty. FindFirst, FindClose and SendCommand
+// after a success) and answer true exactly when it is empty. Only the run's stop (EScriptStopped,
+// raised by the client's OnPoll while it waits) passes through them. FindFirst, FindClose and SendCommand
 // let failures reach the caller. The refresh of the listing run inside Connect, PutFile, MakeDir,
 // RemoveDir and DeleteFile does not decide their result. Texts are Windows-1252 on this side and
 // UTF-8 towards the server; local names are script paths (script_paths.h). The password is never

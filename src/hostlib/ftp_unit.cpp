@@ -1,6 +1,8 @@
 // Unit FTP: the script class TFTPConnection, each script object wrapping one TFtpClientObject.
 #include "hostlib/ftp_client_object.h"
 #include "hostlib/host_units.h"
+#include "platform/scope_exit.h"
+#include "script/program.h"
 #include "scriptlib/builtins.h"
 
 namespace kv {
@@ -9,12 +11,15 @@ namespace {
 
 using F = TFtpClientObject;
 
-// A method handler on Self's client object.
+// A method handler on Self's client object. While it waits for the server, the run's stop request
+// and time limit are looked at.
 template <class H>
 TMethodEvalEvent OnFtp(H handler) {
   return [handler](TProgramInfo& info, TExternalObject* obj) {
     auto* ftp = dynamic_cast<F*>(obj);
     if (!ftp) throw Exception("Invalid external object.");
+    if (TProgram* program = info.CallerProgram) ftp->Client.OnPoll = [program] { program->PollInHostCall(); };
+    TScopeExit unhook([ftp] { ftp->Client.OnPoll = nullptr; });
     handler(info, *ftp);
   };
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "platform/text_encoding.h"
 #include "platform/text_utils.h"
 #include "platform/volumes.h"
+#include "script/variant.h"
 #include "scriptlib/builtins.h"
 
 namespace kv {
@@ -128,12 +130,17 @@ double FileDate(std::string_view fileName, int flag) {
   return LocalDateTime(flag == 1 ? st.st_ctim : flag == 2 ? st.st_atim : st.st_mtim);
 }
 
+// The result is an Integer: a size past its range is an error rather than a wrapped number that a
+// script would take for a small file.
 int32_t FileSize(std::string_view fileName) {
   auto path = FirstMatch(fileName);
   std::error_code ec;
   if (!path || fs::is_directory(*path, ec)) return -1;
   uintmax_t size = fs::file_size(*path, ec);
-  return ec ? -1 : static_cast<int32_t>(static_cast<uint32_t>(size));  // low 32 bits, as the unit always gave
+  if (ec) return -1;
+  if (size > uintmax_t(INT32_MAX))
+    throw EIntOverflow(Format("FileSize: \"%s\" holds %ju bytes, more than an Integer can count", std::string(fileName).c_str(), size));
+  return int32_t(size);
 }
 
 int32_t FileCrc32(std::string_view fileName) {

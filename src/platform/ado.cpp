@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/text_utils.h"
 
@@ -247,9 +248,26 @@ sqlite3_stmt* WithRowid(sqlite3* db, sqlite3_stmt* stmt, const TADOSourceTable& 
   return keyed;
 }
 
-// Steps a prepared statement through: its rows, with each row's key when they can be written back;
-// `rc` is SQLite's code for the last step.
-std::shared_ptr<TADORecordset> ReadRows(sqlite3* db, sqlite3_stmt* stmt, const ReadLog& log, int& rc) {
+// The memory a row takes in a recordset: its place in the list, its values, and text and blobs too
+// long to sit inside their value.
+int64_t RowBytes(const std::vector<TADOValue>& row) {
+  int64_t bytes = int64_t(sizeof row + row.capacity() * sizeof(TADOValue));
+  for (const TADOValue& v : row)
+    if (v.Bytes.capacity() > std::string().capacity()) bytes += int64_t(v.Bytes.capacity()) + 1;
+  return bytes;
+}
+
+// How a statement's rows were read: SQLite's code for the last step, and whether the rows passed
+// the budget (the reading then stopped).
+struct RowsRead {
+  std::shared_ptr<TADORecordset> Rows;
+  int Rc = SQLITE_DONE;
+  bool OverBudget = false;
+};
+
+// Steps a prepared statement through: its rows (none kept without `keep`), with each row's key
+// when they can be written back, while they take at most `budget` bytes.
+RowsRead ReadRows(sqlite3* db, sqlite3_stmt* stmt, const ReadLog& log, bool keep, int64_t budget) {
   auto rows = std::make_shared<TADORecordset>();
   int columns = sqlite3_column_count(stmt);
   for (int c = 0; c < columns; ++c) {
@@ -267,16 +285,26 @@ std::shared_ptr<TADORecordset> ReadRows(sqlite3* db, sqlite3_stmt* stmt, const R
     else rows->ReadOnlyReason = "its rows cannot be read with their rowid";
   }
   int first = stmt == keyed.stmt ? 1 : 0;  // the rowid column that leads the keyed query
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  RowsRead read{rows};
+  int64_t taken = 0;
+  while ((read.Rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (!keep) continue;
     auto& row = rows->Rows.emplace_back();
+    row.reserve(size_t(columns));
     for (int c = 0; c < columns; ++c) row.push_back(ColumnValue(stmt, c + first));
+    taken += RowBytes(row);
     if (first) rows->Keys.push_back({ColumnValue(stmt, 0)});
     else if (rows->ReadOnlyReason.empty()) {
       auto& key = rows->Keys.emplace_back();
       for (int f : rows->Source.KeyFields) key.push_back(row[f]);
     }
+    if (!rows->Keys.empty()) taken += RowBytes(rows->Keys.back());
+    if (taken > budget) {
+      read.OverBudget = true;
+      break;
+    }
   }
-  return rows;
+  return read;
 }
 
 }  // namespace
@@ -319,6 +347,23 @@ void TADOConnection::Open() {
   }
   db_ = db;
   sqlite3_busy_timeout(db_, commandTimeout_ * 1000);
+  sqlite3_progress_handler(db_, kPollSteps, Progress, this);
+}
+
+int TADOConnection::Progress(void* connection) {
+  auto& self = *static_cast<TADOConnection*>(connection);
+  if (!self.OnPoll) return 0;
+  try {
+    self.OnPoll();
+    return 0;
+  } catch (...) {
+    self.interruption_ = std::current_exception();  // SQLite is C: the exception waits for its return
+    return 1;
+  }
+}
+
+void TADOConnection::RaiseInterruption() {
+  if (std::exception_ptr interruption = std::exchange(interruption_, nullptr)) std::rethrow_exception(interruption);
 }
 
 void TADOConnection::Close() {
@@ -338,8 +383,16 @@ void TADOConnection::Fail(const std::string& what) const {
   throw EDatabaseError("Database \"" + DatabaseFile() + "\": " + what);
 }
 
-std::shared_ptr<TADORecordset> TADOConnection::Execute(const std::string& sql) {
+std::shared_ptr<TADORecordset> TADOConnection::Execute(const std::string& sql) { return Run(sql, true); }
+
+int TADOConnection::ExecuteNoRecords(const std::string& sql) {
+  Run(sql, false);
+  return sqlite3_changes(db_);
+}
+
+std::shared_ptr<TADORecordset> TADOConnection::Run(const std::string& sql, bool keepRows) {
   sqlite3* db = Handle();
+  interruption_ = nullptr;
   auto result = std::make_shared<TADORecordset>();
   const char* tail = sql.c_str();
   const char* end = tail + sql.size();
@@ -349,18 +402,18 @@ std::shared_ptr<TADORecordset> TADOConnection::Execute(const std::string& sql) {
     sqlite3_set_authorizer(db, LogRead, &log);
     int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &statement.stmt, &tail);
     sqlite3_set_authorizer(db, nullptr, nullptr);
+    RaiseInterruption();
     if (rc != SQLITE_OK) Fail(sqlite3_errmsg(db));
     if (!statement.stmt) break;  // only white space or comments left
-    auto rows = ReadRows(db, statement.stmt, log, rc);
-    if (rc != SQLITE_DONE) Fail(sqlite3_errmsg(db));
-    if (!rows->Names.empty()) result = std::move(rows);
+    RowsRead read = ReadRows(db, statement.stmt, log, keepRows, MaxResultBytes);
+    RaiseInterruption();
+    if (read.OverBudget)
+      Fail(Format("the rows of \"%s\" take more than %lld bytes", read.Rows->Sql.c_str(),
+                  static_cast<long long>(MaxResultBytes)));
+    if (read.Rc != SQLITE_DONE) Fail(sqlite3_errmsg(db));
+    if (!read.Rows->Names.empty()) result = std::move(read.Rows);
   }
   return result;
-}
-
-int TADOConnection::ExecuteNoRecords(const std::string& sql) {
-  Execute(sql);
-  return sqlite3_changes(db_);
 }
 
 void TADOConnection::BeginTrans() { ExecuteNoRecords("BEGIN"); }
@@ -660,11 +713,14 @@ void TADODataSet::InsertRow() {
 int TADODataSet::Write(const std::string& sql, const std::vector<TADOValue>& params, TADOValue* returned) {
   sqlite3* db = connection_->Handle();
   Statement write;
-  if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &write.stmt, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(db));
+  connection_->interruption_ = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &write.stmt, nullptr);
+  connection_->RaiseInterruption();
+  if (rc != SQLITE_OK) Fail(sqlite3_errmsg(db));
   for (size_t p = 0; p < params.size(); ++p) Bind(write.stmt, int(p + 1), params[p]);
-  int rc;
   while ((rc = sqlite3_step(write.stmt)) == SQLITE_ROW)
     if (returned) *returned = ColumnValue(write.stmt, 0);
+  connection_->RaiseInterruption();
   if (rc != SQLITE_DONE) Fail(sqlite3_errmsg(db));
   return sqlite3_changes(db);
 }
@@ -680,7 +736,10 @@ std::vector<TADOValue> TADODataSet::ReadBack(const std::vector<TADOValue>& key) 
   Statement read;
   if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &read.stmt, nullptr) != SQLITE_OK) return buffer_;
   for (size_t p = 0; p < params.size(); ++p) Bind(read.stmt, int(p + 1), params[p]);
-  if (sqlite3_step(read.stmt) != SQLITE_ROW) return buffer_;
+  if (sqlite3_step(read.stmt) != SQLITE_ROW) {
+    connection_->RaiseInterruption();
+    return buffer_;
+  }
   std::vector<TADOValue> row;
   for (size_t c = 0; c < source.Columns.size(); ++c) row.push_back(ColumnValue(read.stmt, int(c)));
   return row;

@@ -7,6 +7,8 @@
 // the database file and SQLite's message, never the connection string (it may hold a password).
 #pragma once
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,10 +85,18 @@ public:
   unsigned State() const { return Connected() ? 1u << stOpen : 1u << stClosed; }
   std::string Version() const;
 
-  // Runs every statement of `sql`; the rows of the last one that returns columns.
+  // Runs every statement of `sql`; the rows of the last one that returns columns. Rows past
+  // MaxResultBytes end it with an error naming the query.
   std::shared_ptr<TADORecordset> Execute(const std::string& sql);
-  // Runs every statement of `sql`; the number of rows the last one changed.
+  // Runs every statement of `sql`, keeping no rows; the number of rows the last one changed.
   int ExecuteNoRecords(const std::string& sql);
+
+  // Called every kPollSteps steps of SQLite's machine while a statement runs (the script host's
+  // stop request and time limit); its exception interrupts the statement and reaches the caller.
+  std::function<void()> OnPoll;
+  static constexpr int kPollSteps = 4096;
+  // The memory the rows of one query may take (as counted by ResultBytes); more fails.
+  int64_t MaxResultBytes = int64_t(64) << 20;
 
   void BeginTrans();
   void CommitTrans();
@@ -101,11 +111,16 @@ private:
   friend class TADODataSet;
   sqlite3* Handle();  // opens on demand
   [[noreturn]] void Fail(const std::string& what) const;
+  std::shared_ptr<TADORecordset> Run(const std::string& sql, bool keepRows);
+  static int Progress(void* connection);
+  // An exception OnPoll raised inside SQLite, which interrupted the statement: raised again here.
+  void RaiseInterruption();
 
   std::string connectionString_;
   int commandTimeout_ = 30;
   sqlite3* db_ = nullptr;
   std::vector<TADODataSet*> dataSets_;
+  std::exception_ptr interruption_;
 };
 
 // A column of a dataset; the dataset holds it (shared, so that others can tell when it is gone).
@@ -140,7 +155,8 @@ private:
   TFieldType type_;
 };
 
-// A client-side dataset over the rows of one query. Rows are read whole when it opens. When every
+// A client-side dataset over the rows of one query. Rows are read whole when it opens (within the
+// connection's MaxResultBytes). When every
 // column comes from one table and each row carries its key (the rowid, or the primary key of a table
 // without rowid), Post writes an edited or inserted row and Delete removes one, each as one
 // parameterised statement on the connection (part of its transaction when one is open). Other

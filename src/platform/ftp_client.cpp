@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/atomic_file.h"
 #include "platform/scope_exit.h"
@@ -67,7 +69,8 @@ std::string QuotedFolder(std::string_view text) {
 void TFtpClient::Connect() {
   if (Connected()) throw EFtpError("Already connected.");
   Status(Format("Connecting to %s:%d.", Host.c_str(), Port));
-  control_ = TFtpSocket::Connect(Host, Port, TimeoutMs);
+  Heard();
+  control_ = TFtpSocket::Connect(Host, Port, Waiting());
   pending_.clear();
   try {
     TFtpReply reply = Await();
@@ -87,13 +90,17 @@ void TFtpClient::Connect() {
 void TFtpClient::Disconnect() {
   if (!Connected()) return;
   Status("Disconnecting.");
+  // The reply only confirms the end, and a destructor may be waiting here outside any script run:
+  // a short wait will do.
+  TRestoreOnExit keepTimeout(TimeoutMs);
+  TimeoutMs = std::min(TimeoutMs, kQuitReplyMs);
+  TScopeExit close([this] { Lost(); });  // the connection ends either way, also when a poll raises
   try {
-    control_.SendAll("QUIT\r\n", TimeoutMs);
+    Heard();
+    control_.SendAll("QUIT\r\n", Waiting());
     ReadReply();
   } catch (const EFtpError&) {
-    // The connection ends either way.
   }
-  Lost();
 }
 
 void TFtpClient::Lost() {
@@ -109,11 +116,13 @@ TFtpReply TFtpClient::Exchange(std::string_view line) {
     throw EFtpError("An FTP command cannot hold a line break.");
   if (!Connected()) throw EFtpError("Not connected.");
   try {
-    control_.SendAll(std::string(line) + "\r\n", TimeoutMs);
-  } catch (const EFtpError&) {
-    Lost();
+    Heard();
+    control_.SendAll(std::string(line) + "\r\n", Waiting());
+  } catch (...) {
+    Lost();  // a command cut short leaves the exchange out of step
     throw;
   }
+  Heard();  // the server's silence counts from the request
   TFtpReply reply = Await();
   if (reply.Code == 421) Lost();  // the server is closing the connection
   return reply;
@@ -125,10 +134,11 @@ TFtpReply TFtpClient::Expect(std::string_view line, int lowest, int highest) {
   return reply;
 }
 
+// A wait that failed or was cut short by a poll leaves the reply unread: the exchange is out of step.
 TFtpReply TFtpClient::Await() {
   try {
     return ReadReply();
-  } catch (const EFtpError&) {
+  } catch (...) {
     Lost();
     throw;
   }
@@ -143,8 +153,9 @@ std::string TFtpClient::ReadLine() {
     }
     if (pending_.size() > kLongestReply) throw EFtpError("The server's reply is too long.");
     char buffer[4096];
-    size_t n = control_.Receive(buffer, sizeof buffer, TimeoutMs);
+    size_t n = control_.Receive(buffer, sizeof buffer, Waiting());
     if (n == 0) throw EFtpError("The server closed the connection.");
+    Heard();
     pending_.append(buffer, n);
   }
 }
@@ -195,7 +206,7 @@ TFtpSocket TFtpClient::OpenPassiveData() {
   if (port < 1 || port > 65535) throw EFtpError("The server named no data port: " + reply.Text);
   // Always the control connection's server: the address a PASV reply names is not trusted, so a
   // server cannot point the data connection at a third host.
-  return TFtpSocket::Connect(control_.PeerAddress().WithPort(int(port)), TimeoutMs);
+  return TFtpSocket::Connect(control_.PeerAddress().WithPort(int(port)), Waiting());
 }
 
 void TFtpClient::Transfer(std::string_view command, const std::function<void(TFtpSocket&)>& move) {
@@ -207,8 +218,10 @@ void TFtpClient::Transfer(std::string_view command, const std::function<void(TFt
     move(data);
   } catch (...) {
     data.Close();
+    // The server's word on the broken transfer, within the same silence: a server that went quiet
+    // in the middle is not waited for a second time. A poll that raises here drops the connection.
     try {
-      Await();  // the server's word on the broken transfer
+      Await();
     } catch (const EFtpError&) {
     }
     throw;
@@ -223,10 +236,12 @@ std::vector<std::string> TFtpClient::List(std::string_view spec) {
   std::string text;
   Transfer(spec.empty() ? std::string("LIST") : "LIST " + std::string(spec), [&](TFtpSocket& data) {
     char buffer[16384];
-    while (size_t n = data.Receive(buffer, sizeof buffer, TimeoutMs)) {
+    while (size_t n = data.Receive(buffer, sizeof buffer, Waiting())) {
+      Heard();
       if (n > MaxListingBytes - text.size())
         throw EFtpError(Format("The folder listing from %s is longer than %zu bytes.", Host.c_str(), MaxListingBytes));
       text.append(buffer, n);
+      Poll();
     }
   });
   std::vector<std::string> lines;
@@ -241,11 +256,24 @@ std::vector<std::string> TFtpClient::List(std::string_view spec) {
   return lines;
 }
 
+void TFtpClient::TooLarge(std::string_view remote) const {
+  throw EFtpError(Format("The file \"%s\" from %s is larger than %lld bytes.", std::string(remote).c_str(), Host.c_str(),
+                         static_cast<long long>(MaxDownloadBytes)));
+}
+
 void TFtpClient::Get(std::string_view remote, const std::string& localPath) {
-  TAtomicFileWriter file(localPath);
+  if (Size(remote) > MaxDownloadBytes) TooLarge(remote);
+  TAtomicFileWriter file(localPath);  // its temporary file goes unless committed
+  int64_t taken = 0;
   Transfer("RETR " + std::string(remote), [&](TFtpSocket& data) {
     char buffer[65536];
-    while (size_t n = data.Receive(buffer, sizeof buffer, TimeoutMs)) file.Write({buffer, n});
+    while (size_t n = data.Receive(buffer, sizeof buffer, Waiting())) {
+      Heard();
+      if (int64_t(n) > MaxDownloadBytes - taken) TooLarge(remote);
+      taken += int64_t(n);
+      file.Write({buffer, n});
+      Poll();
+    }
   });
   file.Commit();
 }
@@ -261,10 +289,21 @@ void TFtpClient::Put(const std::string& localPath, std::string_view remote) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw EReadError(Format("Cannot read file \"%s\". %s", localPath.c_str(), std::strerror(errno)));
       if (n == 0) break;
-      data.SendAll({buffer, size_t(n)}, TimeoutMs);
+      data.SendAll({buffer, size_t(n)}, Waiting());
+      Heard();
+      Poll();
     }
     data.ShutdownSend();
   });
+}
+
+void TFtpClient::Pause(int ms) const {
+  using namespace std::chrono;
+  const steady_clock::time_point end = steady_clock::now() + milliseconds(ms);
+  for (steady_clock::time_point now; (now = steady_clock::now()) < end;) {
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, milliseconds(TFtpWait::kSliceMs)));
+    Poll();
+  }
 }
 
 }  // namespace kv

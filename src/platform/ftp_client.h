@@ -8,10 +8,15 @@
 //   ftp.Get("notes.txt", "/tmp/notes.txt"); // RETR into a local file
 //
 // Every failure raises EFtpError with the server's reply ("550 No such file.") or the network
-// failure as its message; a lost control connection leaves the client disconnected. Messages and
+// failure as its message; a lost control connection leaves the client disconnected. A server that
+// stays silent for TimeoutMs ends the operation ("Reading timed out."), counted from the last
+// byte that came or the last command sent, so a broken transfer waits no second time-out for the
+// server's word on it. Waits go in short slices that call OnPoll, whose exception ends the
+// operation (and the connection, when it cut an exchange short). Messages and
 // status texts never hold the password. Names are sent as given (UTF-8 on modern servers); a
 // command holding a line break is refused, since the server would read it as two commands.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,11 +44,17 @@ public:
   std::string Host;
   int Port = 21;
   std::string Username, Password;
-  // The longest wait for the server: connecting, each reply, each piece of a transfer.
+  // The longest the server may stay silent: connecting, each reply, each piece of a transfer.
   int TimeoutMs = 60000;
   // The longest folder listing taken: a server that sends more ends the listing with an error
   // rather than filling the memory.
   size_t MaxListingBytes = 16 * 1024 * 1024;
+  // The largest file Get takes: a larger one (as SIZE announces it, or as it comes) ends the
+  // download with an error rather than filling the disk.
+  int64_t MaxDownloadBytes = int64_t(1) << 30;
+  // Called every few milliseconds while an operation waits for the server or moves data (the
+  // script host's stop request and time limit); may raise to end the operation.
+  std::function<void()> OnPoll;
 
   // Events: a status text ("Connecting to host:21.", "Connected.", "Transferring."), the end of a
   // transfer, the end of the connection (QUIT or lost).
@@ -54,8 +65,9 @@ public:
   bool Connected() const { return control_.IsOpen(); }
   // Opens the control connection and logs in (USER, PASS). A failed login leaves it closed.
   void Connect();
-  // QUIT (its reply not awaited past the time limit) and close; nothing when not connected.
+  // QUIT (its reply awaited for at most kQuitReplyMs) and close; nothing when not connected.
   void Disconnect();
+  static constexpr int kQuitReplyMs = 2000;
 
   // Sends one command line and answers the reply, whatever its code.
   TFtpReply SendCmd(std::string_view line);
@@ -71,10 +83,14 @@ public:
   // LIST with an optional specifier: the lines as sent, without line ends. A listing longer than
   // MaxListingBytes raises EFtpError "The folder listing from <host> is longer than N bytes.".
   std::vector<std::string> List(std::string_view spec);
-  // RETR into a local file (native path), which changes only when the whole file came.
+  // SIZE, then RETR into a local file (native path), which changes only when the whole file came;
+  // a failed or cut download leaves no temporary file. A file larger than MaxDownloadBytes raises
+  // EFtpError "The file \"<remote>\" from <host> is larger than N bytes.".
   void Get(std::string_view remote, const std::string& localPath);
   // STOR of a local file (native path).
   void Put(const std::string& localPath, std::string_view remote);
+  // Waits `ms` milliseconds, calling OnPoll in slices.
+  void Pause(int ms) const;
 
 private:
   TFtpReply Exchange(std::string_view line);
@@ -88,9 +104,17 @@ private:
   void Status(const std::string& text) const {
     if (OnStatus) OnStatus(text);
   }
+  // The server was heard from, or was sent a request: its silence counts from now.
+  void Heard() { quietSince_ = std::chrono::steady_clock::now(); }
+  TFtpWait Waiting() const { return {quietSince_ + std::chrono::milliseconds(TimeoutMs), &OnPoll}; }
+  void Poll() const {
+    if (OnPoll) OnPoll();
+  }
+  [[noreturn]] void TooLarge(std::string_view remote) const;
 
   TFtpSocket control_;
   std::string pending_;  // bytes of the control stream read past the last line
+  std::chrono::steady_clock::time_point quietSince_;
 };
 
 }  // namespace kv

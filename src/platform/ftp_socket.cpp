@@ -7,9 +7,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
+#include "platform/scope_exit.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -37,21 +40,26 @@ void TFtpSocket::Close() {
   fd_ = -1;
 }
 
-void TFtpSocket::Wait(short events, int timeoutMs, const char* what) const {
-  pollfd p{fd_, events, 0};
-  int n;
-  do n = poll(&p, 1, timeoutMs);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) throw EFtpError(Format("%s failed: %s", what, std::strerror(errno)));
-  if (n == 0) throw EFtpError(Format("%s timed out.", what));
+// A deadline already passed still looks once, without waiting: what came meanwhile counts.
+void TFtpSocket::Wait(short events, const TFtpWait& wait, const char* what) const {
+  using namespace std::chrono;
+  for (;;) {
+    const int64_t left = duration_cast<milliseconds>(wait.Deadline - steady_clock::now()).count() + 1;
+    pollfd p{fd_, events, 0};
+    const int n = poll(&p, 1, int(std::clamp<int64_t>(left, 0, TFtpWait::kSliceMs)));
+    if (n > 0) return;
+    if (n < 0 && errno != EINTR) throw EFtpError(Format("%s failed: %s", what, std::strerror(errno)));
+    if (n == 0 && left <= 0) throw EFtpError(Format("%s timed out.", what));
+    if (wait.Poll && *wait.Poll) (*wait.Poll)();
+  }
 }
 
-TFtpSocket TFtpSocket::Connect(const TSocketAddress& address, int timeoutMs) {
+TFtpSocket TFtpSocket::Connect(const TSocketAddress& address, const TFtpWait& wait) {
   TFtpSocket s(socket(address.Storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!s.IsOpen()) throw EFtpError(Format("Cannot open a socket: %s", std::strerror(errno)));
   if (connect(s.fd_, address.Get(), address.Length) != 0) {
     if (errno != EINPROGRESS) throw EFtpError(std::strerror(errno));
-    s.Wait(POLLOUT, timeoutMs, "Connecting");
+    s.Wait(POLLOUT, wait, "Connecting");
     int error = 0;
     socklen_t length = sizeof error;
     getsockopt(s.fd_, SOL_SOCKET, SO_ERROR, &error, &length);
@@ -60,7 +68,7 @@ TFtpSocket TFtpSocket::Connect(const TSocketAddress& address, int timeoutMs) {
   return s;
 }
 
-TFtpSocket TFtpSocket::Connect(const std::string& host, int port, int timeoutMs) {
+TFtpSocket TFtpSocket::Connect(const std::string& host, int port, const TFtpWait& wait) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -68,42 +76,40 @@ TFtpSocket TFtpSocket::Connect(const std::string& host, int port, int timeoutMs)
   std::string service = std::to_string(port);
   if (int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0)
     throw EFtpError(Format("Cannot resolve the host \"%s\": %s", host.c_str(), gai_strerror(error)));
+  TScopeExit release([found] { freeaddrinfo(found); });  // also when a poll ends the wait
   std::string failure = "no address";
   for (addrinfo* a = found; a; a = a->ai_next) {
     TSocketAddress address;
     std::memcpy(&address.Storage, a->ai_addr, a->ai_addrlen);
     address.Length = a->ai_addrlen;
     try {
-      TFtpSocket s = Connect(address, timeoutMs);
-      freeaddrinfo(found);
-      return s;
+      return Connect(address, wait);
     } catch (const EFtpError& e) {
       failure = e.Message();
     }
   }
-  freeaddrinfo(found);
   throw EFtpError(Format("Cannot connect to %s:%d: %s", host.c_str(), port, failure.c_str()));
 }
 
-void TFtpSocket::SendAll(std::string_view bytes, int timeoutMs) {
+void TFtpSocket::SendAll(std::string_view bytes, const TFtpWait& wait) {
   while (!bytes.empty()) {
     ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n > 0) {
       bytes.remove_prefix(size_t(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      Wait(POLLOUT, timeoutMs, "Sending");
+      Wait(POLLOUT, wait, "Sending");
     } else if (n < 0 && errno != EINTR) {
       throw EFtpError(Format("Sending failed: %s", std::strerror(errno)));
     }
   }
 }
 
-size_t TFtpSocket::Receive(char* buffer, size_t size, int timeoutMs) {
+size_t TFtpSocket::Receive(char* buffer, size_t size, const TFtpWait& wait) {
   for (;;) {
     ssize_t n = recv(fd_, buffer, size, 0);
     if (n >= 0) return size_t(n);
     if (errno == EAGAIN || errno == EWOULDBLOCK)
-      Wait(POLLIN, timeoutMs, "Reading");
+      Wait(POLLIN, wait, "Reading");
     else if (errno != EINTR)
       throw EFtpError(Format("Reading failed: %s", std::strerror(errno)));
   }

@@ -3,6 +3,8 @@
 #pragma once
 #include <sys/socket.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,14 @@ struct TSocketAddress {
   TSocketAddress WithPort(int port) const;
 };
 
+// How long a socket call may wait for its peer, and what it looks at meanwhile: it waits in slices
+// of kSliceMs and calls Poll (when set) after each, which may raise to end the wait.
+struct TFtpWait {
+  static constexpr int kSliceMs = 50;
+  std::chrono::steady_clock::time_point Deadline;
+  const std::function<void()>* Poll = nullptr;
+};
+
 // One connected TCP stream. Moves, closes when destroyed.
 class TFtpSocket {
 public:
@@ -31,25 +41,26 @@ public:
   ~TFtpSocket() { Close(); }
 
   // Connects to the first address of `host` that answers on `port`; raises EFtpError naming the
-  // host when it cannot be resolved or reached within `timeoutMs`.
-  static TFtpSocket Connect(const std::string& host, int port, int timeoutMs);
+  // host when it cannot be resolved or reached before the wait's deadline. (Resolving a name is
+  // one blocking call of the system's resolver.)
+  static TFtpSocket Connect(const std::string& host, int port, const TFtpWait& wait);
   // Connects to one address.
-  static TFtpSocket Connect(const TSocketAddress& address, int timeoutMs);
+  static TFtpSocket Connect(const TSocketAddress& address, const TFtpWait& wait);
 
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
   // Sends every byte; raises EFtpError when the peer is gone or stops reading.
-  void SendAll(std::string_view bytes, int timeoutMs);
+  void SendAll(std::string_view bytes, const TFtpWait& wait);
   // Up to `size` bytes into `buffer`; 0 when the peer closed the stream. Raises EFtpError on a
-  // failure or when nothing came within `timeoutMs`.
-  size_t Receive(char* buffer, size_t size, int timeoutMs);
+  // failure or when nothing came before the wait's deadline ("Reading timed out.").
+  size_t Receive(char* buffer, size_t size, const TFtpWait& wait);
   // Ends the sending side: the peer reads the end of the stream.
   void ShutdownSend();
   TSocketAddress PeerAddress() const;
 
 private:
   explicit TFtpSocket(int fd) : fd_(fd) {}
-  void Wait(short events, int timeoutMs, const char* what) const;
+  void Wait(short events, const TFtpWait& wait, const char* what) const;
   int fd_ = -1;
 };
 

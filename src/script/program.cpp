@@ -181,25 +181,42 @@ void TProgram::UpdateHookWanted() {
   if (ProgramState() == psStopRequested || pollRequested_.load()) hookWanted_.store(true);
 }
 
-void TProgram::StatementHookSlow(const TExpr& expr) {
+void TProgram::PollHostNow() {
   if (pollRequested_.exchange(false)) {
     UpdateHookWanted();
     if (OnPoll) OnPoll();
   }
+}
+
+void TProgram::EndIfStopped(const TScriptPos& pos) {
+  if (state_.load(std::memory_order_relaxed) == psStopRequested) {
+    // Reported once: a destructor stopped inside a collection and the statement after it.
+    if (!stopReported_) Msgs.AddExecutionError(pos, "Script was stopped.");
+    stopReported_ = true;
+    throw EScriptStopped("");
+  }
+}
+
+void TProgram::StatementHookSlow(const TExpr& expr) {
+  PollHostNow();
   if (!runningDestructors_) {
     if (destructionsPending_) RunPendingDestructors();
     if (collectionWanted_) CollectCycles(true);
   }
   // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
   if (hasDeadline_ && (++hookCount_ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) Stop();
-  if (state_.load(std::memory_order_relaxed) == psStopRequested) {
-    // Reported once: a destructor stopped inside a collection and the statement after it.
-    if (!stopReported_) Msgs.AddExecutionError(expr.Pos, "Script was stopped.");
-    stopReported_ = true;
-    throw EScriptStopped("");
-  }
+  EndIfStopped(expr.Pos);
   // Statements the compiler made itself (a variable's default value) have no place in the text.
   if (debugger_ && !expr.Pos.IsNull()) debugger_->Debug(*this, expr);
+}
+
+// Outside a run (a destructor called by the host after it) there is nothing to stop.
+void TProgram::PollInHostCall() {
+  const TProgramState state = ProgramState();
+  if (state != psRunning && state != psEnding && state != psStopRequested) return;
+  PollHostNow();
+  if (hasDeadline_ && std::chrono::steady_clock::now() >= deadline_) Stop();
+  EndIfStopped(HostCallPos ? *HostCallPos : NullPos);
 }
 
 void TProgram::ReportFailure(const std::exception& e) {

@@ -180,6 +180,11 @@ public:
   // before calling it does first.
   void PrefetchRunState() const;
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
+  // For a host call that waits or loops for long (a network wait, a walk over a caller's data):
+  // what the statement hook does between statements, called from inside the call every few
+  // milliseconds. Runs the host's OnPoll when asked, reads the clock against the run's deadline,
+  // and on a stop request ends the run with "Script was stopped." at the host call's place.
+  void PollInHostCall();
   // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.
   void StatementHook(const TExpr& expr) {
     if (StatementHookWanted()) StatementHookSlow(expr);
@@ -256,6 +261,8 @@ private:
   friend class TRunHold;
   friend class TScrCompiler;
   void StatementHookSlow(const TExpr& expr);
+  void PollHostNow();
+  void EndIfStopped(const TScriptPos& pos);
   void RunPendingDestructorsNow();
   void NewRunResult() {
     if (resultAsked_ || resultMadeBy_ != ResultType || !result_) [[unlikely]] ReadyRunResult();

@@ -68,6 +68,27 @@ TEST(HostileGame, ARunawayLoopScriptIsStoppedOnceAndTheGameEndsAtItsFrames) {
   EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t50"});
 }
 
+// A start map's OnCreate held inside one host call (an endless database query) is stopped there at
+// its time limit, with the box naming the call's line and column, and the game plays its frames.
+TEST(HostileGame, AnEndlessQueryInTheFirstOnCreateIsStoppedAtItsTimeLimit) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
+             {{{"Nome", "Start.zrm"},
+               {"ScriptOnCreate",
+                "var db: TADOConnection; db := TADOConnection.Create(':memory:');\n"
+                "db.ExecuteSQL('with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) from r');"}}});
+  const TGameRun run = Play(game, "5");
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  const std::vector<std::string> boxes = Lines(run.BoxLog);
+  ASSERT_EQ(boxes.size(), 1u) << run.BoxLog;
+  const std::string place = "The OnCreate script of \"Mapas\\Start.zrm\" (Data\\MapIndex.zri, column ScriptOnCreate)";
+  EXPECT_EQ(boxes[0], "Script Error|2|" + place + ", line 2, column 3:\\n" + place +
+                          " ran for more than 1 second and was stopped. It stays off for the rest of the map.")
+      << boxes[0];
+  EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t5"});
+}
+
 // A script's faults name the map, the object, the script's column and the line and column, in the
 // box and as plain lines on stderr; one repeated every frame is shown once and counted.
 TEST(HostileGame, ScriptFaultsNameTheirPlaceAndARepeatedOneIsShownOnce) {

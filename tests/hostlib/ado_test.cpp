@@ -1,8 +1,9 @@
 // Unit ADO run by scripts against a real SQLite file in a scratch folder: tables made and filled
 // through SQL, rows walked, fields of every storage class read as each type, nulls, field
 // addressing by position and by name, the option list, transactions, errors with SQLite's message,
-// components that outlive their script objects or go before them, and rows written back by Post and
-// Delete (or refused, naming why) inside or outside a transaction.
+// components that outlive their script objects or go before them, rows written back by Post and
+// Delete (or refused, naming why) inside or outside a transaction, and hostile queries: endless ones
+// stopped at the run's time limit, and more rows than a dataset may hold.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -283,6 +284,29 @@ TEST_F(AdoTest, ValuesOfEveryFieldTypeAndNullRoundTrip) {
                 "PrintLn(db.Execute('select typeof(i) || typeof(big) || typeof(r) || typeof(s) || typeof(b) || typeof(d) || typeof(f) || typeof(n) || hex(b) from w').FieldAsString[0]);"),
             "-2147483647 1E15 0.1 it's\tok 3 15 2024-02-29 13:45:30 True True\r\n"
             "integerintegerrealtextblobrealintegernull00FF41\r\n");
+}
+
+TEST_F(AdoTest, AnEndlessQueryEndsAtTheRunsTimeLimit) {
+  const std::string endless = "'with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) from r'";
+  struct Case { std::string call; const char* stoppedAt; };
+  for (const auto& [call, stoppedAt] : {Case{"db.ExecuteSQL(" + endless + ");", "[line: 2, column: 4]"},
+                                        {"ds := db.GetDataset(" + endless + ");", "[line: 2, column: 10]"},
+                                        {"db.Execute(" + endless + ").Free;", "[line: 2, column: 4]"}}) {
+    std::string out = testing::RunWithHostUnitsFor(
+        1, "var db: TADOConnection; var ds: TADODataset; db := TADOConnection.Create('" + Db() + "');\r\n" + call +
+               "\r\nPrintLn('not reached');");
+    EXPECT_EQ(out, std::string("|Runtime Error: Script was stopped. ") + stoppedAt) << call;
+  }
+}
+
+TEST_F(AdoTest, RowsPastADatasetsMemoryBudgetAreRefusedNamingTheQuery) {
+  // A million rows of one number take about 100 MB as a dataset holds them. (A script's messages
+  // cut quoted parts to 64 characters.)
+  const std::string many = "with recursive r(n) as (select 1 union all select n + 1 from r limit 1000000) select n from r";
+  EXPECT_EQ(Run("db.ExecuteSQL('" + many + "');\r\n"  // keeps no rows
+                "PrintLn('run');\r\n"
+                "db.GetDataset('" + many + "');"),
+            "run\r\n|Database \"" + Db() + "\": the rows of \"" + many.substr(0, 64) + "...\" take more than 67108864 bytes");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // TFTPConnection against a real FTP server (pyftpdlib) on loopback, serving a scratch folder:
 // login failures, listings and the find walk, transfers both ways, folders, deletes, raw
-// commands, both passive forms, and what a DOS-style listing gives; a server that never answers.
+// commands, both passive forms, and what a DOS-style listing gives; a server that never answers,
+// and hostile ones (hostile_ftp_server.py) that trickle, flood or fall silent.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "host_fixture.h"
 #include "hostlib/ftp_client_object.h"
@@ -55,10 +58,7 @@ protected:
     Write(Served() / "sub" / "b.bin", std::string("b\0\r\n\xff", 5));
   }
   void TearDown() override {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    StopServer();
     if (!base_.empty()) fs::remove_all(base_);
   }
 
@@ -66,6 +66,20 @@ protected:
   std::string StartServer(std::vector<std::string> options = {}) {
     std::vector<std::string> args{kPython, KV_TEST_DATA "/ftp_server.py", Served().string(), "tester", kPassword};
     args.insert(args.end(), options.begin(), options.end());
+    return Spawn(std::move(args));
+  }
+  // Starts hostile_ftp_server.py in `mode` (see there); the address scripts open.
+  std::string StartHostileServer(const std::string& mode) {
+    return Spawn({kPython, KV_TEST_DATA "/hostile_ftp_server.py", mode});
+  }
+  void StopServer() {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+    server_ = 0;
+  }
+  std::string Spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -81,7 +95,8 @@ protected:
     std::string line;
     char c;
     pollfd p{out[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    // A generous wait: Python starts slowly on a loaded machine.
+    while (poll(&p, 1, 60000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
     close(out[0]);
     EXPECT_EQ(line.rfind("PORT ", 0), 0u) << "the test server did not start: " << line;
     port_ = line.size() > 5 ? std::stoi(line.substr(5)) : 0;
@@ -111,6 +126,20 @@ protected:
     std::erase(out, '\r');  // PrintLn ends lines with CR LF
     return out;
   }
+  // Run with a time limit of one second and a generous deadline for the stop to come: past it
+  // the server goes, which ends any wait.
+  std::string RunForASecond(const std::string& address, const std::string& text) {
+    auto run = std::async(std::launch::async, [&] {
+      return testing::RunWithHostUnitsFor(1, "const R = '" + Local().string() + "/'; const A = '" + address +
+                                                 "'; var f: TFTPConnection;\n" + text);
+    });
+    if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the script was not stopped at its time limit";
+      StopServer();
+    }
+    return run.get();
+  }
+  size_t LocalFileCount() const { return size_t(std::distance(fs::directory_iterator(Local()), {})); }
   // A client object logged in to the server.
   std::unique_ptr<TFtpClientObject> Open(const std::string& address) {
     auto ftp = std::make_unique<TFtpClientObject>();
@@ -352,6 +381,65 @@ TEST_F(FtpTest, AFolderListingLongerThanItsLimitEndsInAnErrorNamingTheHost) {
     EXPECT_EQ(e.Message(), "The folder listing from 127.0.0.1 is longer than 1000 bytes.");
   }
   EXPECT_EQ(client.RetrieveCurrentDir(), "/");  // the connection goes on
+}
+
+TEST_F(FtpTest, AServerThatTricklesHoldsTheScriptOnlyUntilItsTimeLimit) {
+  // One byte every 5 s: never silent long enough for the server's time-out.
+  struct Case { const char* mode; const char* stoppedAt; };
+  for (auto [mode, stoppedAt] : {Case{"trickle-reply", "[line: 3, column: 6]"}, {"trickle-data", "[line: 4, column: 5]"}}) {
+    std::string address = StartHostileServer(mode);
+    Write(Local() / "got.txt", "old");
+    std::string out = RunForASecond(address,
+                                    "f := TFTPConnection.Create;\n"
+                                    "if f.Open(A, 'tester', 'pw') then\n"
+                                    "  f.GetFile('slow.bin', R + 'got.txt');\n"
+                                    "PrintLn('not reached');\n");
+    EXPECT_EQ(out, std::string("|Runtime Error: Script was stopped. ") + stoppedAt) << mode;
+    EXPECT_EQ(Read(Local() / "got.txt"), "old") << mode;
+    EXPECT_EQ(LocalFileCount(), 1u) << mode << ": the stopped download's temporary file is gone";
+    StopServer();
+  }
+}
+
+TEST_F(FtpTest, ADownloadPastItsLimitIsRefusedAndLeavesNoFile) {
+  struct Case { const char* mode; int64_t limit; const char* error; };
+  for (auto [mode, limit, error] : {
+           // announced by SIZE: refused before the transfer
+           Case{"huge", int64_t(1) << 30, "The file \"big.bin\" from 127.0.0.1 is larger than 1073741824 bytes."},
+           // not announced, and without end: refused once past the limit
+           {"endless", 1 << 20, "The file \"big.bin\" from 127.0.0.1 is larger than 1048576 bytes."}}) {
+    auto ftp = Open(StartHostileServer(mode));
+    ftp->Client.MaxDownloadBytes = limit;
+    Write(Local() / "big.bin", "old");
+    EXPECT_FALSE(ftp->GetFile("big.bin", (Local() / "big.bin").string())) << mode;
+    EXPECT_EQ(ftp->LastError, error) << mode;
+    EXPECT_EQ(Read(Local() / "big.bin"), "old") << mode;
+    EXPECT_EQ(LocalFileCount(), 1u) << mode << ": no temporary file left";
+    EXPECT_EQ(ftp->SendCommand("NOOP"), 200) << mode << ": the connection goes on";
+    ftp.reset();
+    StopServer();
+  }
+}
+
+TEST_F(FtpTest, AServerSilentInTheMiddleOfADownloadIsGivenOneTimeOutNotTwo) {
+  // The data stops after 1 MB and no reply follows: the silence limit runs once from the last
+  // byte, not once for the data and again for the server's word on the broken transfer.
+  StartHostileServer("silent-after-1m");
+  TFtpClient client;
+  client.Host = "127.0.0.1";
+  client.Port = port_;
+  client.TimeoutMs = 2000;
+  client.Connect();
+  auto start = std::chrono::steady_clock::now();
+  try {
+    client.Get("big.bin", (Local() / "big.bin").string());
+    ADD_FAILURE() << "no error";
+  } catch (const EFtpError& e) {
+    EXPECT_EQ(e.Message(), "Reading timed out.");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * client.TimeoutMs - 500));
+  EXPECT_FALSE(client.Connected());  // the reply it missed would put the next exchange out of step
+  EXPECT_EQ(LocalFileCount(), 0u);
 }
 
 }  // namespace

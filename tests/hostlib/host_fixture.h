@@ -24,4 +24,18 @@ inline std::string RunWithHostUnits(const std::string& text) {
   return out;
 }
 
+// The same, stopped after `seconds`; each message in its full form ("|Runtime Error: Script was
+// stopped. ..." with its line and column).
+inline std::string RunWithHostUnitsFor(int seconds, const std::string& text) {
+  RegisterScriptLibraries();
+  TScriptEngine engine;
+  RegisterHostUnits(engine);
+  std::unique_ptr<TProgram> prog = engine.Compile(text);
+  prog->Execute(seconds);
+  std::string out = prog->Result() ? prog->Result()->Text : "";
+  for (int i = 0; i < prog->Msgs.Count(); ++i) out += "|" + prog->Msgs.Msgs(i).AsInfo();
+  ScriptModule().SetScript(nullptr);
+  return out;
+}
+
 }  // namespace kv::testing

@@ -107,6 +107,24 @@ TEST_F(MFFileTest, SizesChecksumsDatesAndFolders) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "Data"), fs::directory_iterator()), 6);  // no probe left
 }
 
+TEST_F(MFFileTest, FileSizeIsTrueUpToTheIntegersRangeAndAnErrorPastIt) {
+  // Sparse files: their size costs no disk.
+  for (auto [name, size] : {std::pair{"Data/edge.bin", uintmax_t(2147483647)}, {"Data/big.bin", uintmax_t(3) << 30},
+                            {"Data/wraps.bin", (uintmax_t(4) << 30) + 5}}) {
+    Write(name, "");
+    fs::resize_file(root_ / name, size);
+  }
+  EXPECT_EQ(Run("PrintLn(IntToStr(MFFile.FileSize(R + 'Data\\edge.bin')));"), "2147483647\r\n");
+  for (const char* name : {"big.bin", "wraps.bin"}) {
+    std::string out = Run(std::string("PrintLn('before');\nPrintLn(IntToStr(MFFile.FileSize(R + 'Data\\") + name + "')));");
+    EXPECT_EQ(out.substr(0, out.find('|')), "before\r\n") << name;  // no number at all, wrapped or not
+    EXPECT_NE(out.find("|FileSize: \"" + Win(std::string("Data/") + name) + "\" holds " +
+                       std::to_string(fs::file_size(root_ / "Data" / name)) + " bytes, more than an Integer can count"),
+              std::string::npos)
+        << out;
+  }
+}
+
 TEST_F(MFFileTest, CopiesAndMoves) {
   std::string out = Run(R"(
     Print(MFFile.CopyFile(R + 'Data\b.txt', R + 'Data\copy.txt', True));

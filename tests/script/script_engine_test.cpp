@@ -1,8 +1,13 @@
-// The engine's unit list, the Strings unit with the string result, and the debugger hook.
+// The engine's unit list, a host call that polls the run, the Strings unit with the string result, and
+// the debugger hook.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "script/debugger.h"
 #include "script/expr.h"
+#include "script/program.h"
 #include "script/script_unit.h"
 #include "script/strings_unit.h"
 
@@ -73,6 +78,44 @@ TEST(ScriptEngine, AnAttachedUnitKeepsItsNameAndItsDeclarationsCopyWhole) {
   copy.Script.Set(nullptr);
   copy.SetUnitName("Other");  // detached: free to rename
   EXPECT_EQ(copy.UnitName(), "Other");
+}
+
+// A host call that waits for long polls the run as statements do: the time limit, and the host's
+// OnPoll when another thread asks for it (a closed window stops the run there). Either ends the run
+// inside the call, at the call's place.
+TEST(ScriptEngine, AHostCallThatPollsEndsAtTheTimeLimitOrAStopFromTheHostsPoll) {
+  TScriptEngine engine;
+  TScrUnit unit("Game");
+  unit.AddFunction("WaitForever", {}, "", [](TProgramInfo& info) {
+    for (;;) {
+      info.CallerProgram->PollInHostCall();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  unit.Script.Set(&engine);
+  auto prog = engine.Compile("PrintLn('a');\n  WaitForever;\nPrintLn('b');");
+  ASSERT_EQ(prog->ProgramState(), psReadyToRun) << prog->Msgs.AllText();
+  const std::string stopped = "Runtime Error: Script was stopped. [line: 2, column: 3]";
+  prog->Execute(1);
+  EXPECT_EQ(prog->Result()->Text, "a\r\n");
+  ASSERT_EQ(prog->Msgs.Count(), 1);
+  EXPECT_EQ(prog->Msgs.Msgs(0).AsInfo(), stopped);
+
+  int polls = 0;
+  prog->OnPoll = [&] {
+    ++polls;
+    prog->Stop();
+  };
+  std::thread host([&] {
+    while (prog->ProgramState() != psRunning) std::this_thread::yield();
+    prog->RequestPoll();
+  });
+  prog->Execute();
+  host.join();
+  EXPECT_EQ(polls, 1);
+  ASSERT_EQ(prog->Msgs.Count(), 1);
+  EXPECT_EQ(prog->Msgs.Msgs(0).AsInfo(), stopped);
+  unit.Script.Set(nullptr);
 }
 
 TEST(StringsUnit, WritesAndReadsGoThroughTheRunsResult) {
