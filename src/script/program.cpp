@@ -182,24 +182,37 @@ void TProgram::UpdateHookWanted() {
 }
 
 void TProgram::StatementHookSlow(const TExpr& expr) {
-  if (pollRequested_.exchange(false)) {
-    UpdateHookWanted();
-    if (OnPoll) OnPoll();
-  }
+  PollHost();
   if (!runningDestructors_) {
     if (destructionsPending_) RunPendingDestructors();
     if (collectionWanted_) CollectCycles(true);
   }
   // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
   if (hasDeadline_ && (++hookCount_ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) Stop();
-  if (state_.load(std::memory_order_relaxed) == psStopRequested) {
-    // Reported once: a destructor stopped inside a collection and the statement after it.
-    if (!stopReported_) Msgs.AddExecutionError(expr.Pos, "Script was stopped.");
-    stopReported_ = true;
-    throw EScriptStopped("");
-  }
+  EndIfStopped(expr.Pos);
   // Statements the compiler made itself (a variable's default value) have no place in the text.
   if (debugger_ && !expr.Pos.IsNull()) debugger_->Debug(*this, expr);
+}
+
+// A host routine calls this far less often than statements run: the clock is read every time.
+void TProgram::PollStopSlow() {
+  PollHost();
+  if (hasDeadline_ && std::chrono::steady_clock::now() >= deadline_) Stop();
+  EndIfStopped(HostCallPos ? *HostCallPos : NullPos);
+}
+
+void TProgram::PollHost() {
+  if (!pollRequested_.exchange(false)) return;
+  UpdateHookWanted();
+  if (OnPoll) OnPoll();
+}
+
+void TProgram::EndIfStopped(const TScriptPos& pos) {
+  if (state_.load(std::memory_order_relaxed) != psStopRequested) return;
+  // Reported once: a destructor stopped inside a collection and the statement after it.
+  if (!stopReported_) Msgs.AddExecutionError(pos, "Script was stopped.");
+  stopReported_ = true;
+  throw EScriptStopped("");
 }
 
 void TProgram::ReportFailure(const std::exception& e) {

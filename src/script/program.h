@@ -185,6 +185,13 @@ public:
     if (StatementHookWanted()) StatementHookSlow(expr);
   }
   bool StatementHookWanted() const { return hookWanted_.load(std::memory_order_relaxed); }
+  // For a host routine that can run long (a wait, a loop over a caller's data), every few
+  // milliseconds of its work: gives the host its poll when one was asked for, and once a stop was
+  // requested or the time-out has passed ends the run as a statement would, with "Script was
+  // stopped." at the host call in progress. Cheap while nothing waits for the run.
+  void PollStop() {
+    if (StatementHookWanted()) PollStopSlow();
+  }
   // Reports the runs to `debugger` (none: detach): start and end, each statement, each call of a
   // routine. Not owned.
   void AttachDebugger(IDebugger* debugger) {
@@ -256,6 +263,9 @@ private:
   friend class TRunHold;
   friend class TScrCompiler;
   void StatementHookSlow(const TExpr& expr);
+  void PollStopSlow();
+  void PollHost();  // OnPoll, when a poll was asked for
+  void EndIfStopped(const TScriptPos& pos);  // "Script was stopped." at `pos` when a stop was requested
   void RunPendingDestructorsNow();
   void NewRunResult() {
     if (resultAsked_ || resultMadeBy_ != ResultType || !result_) [[unlikely]] ReadyRunResult();
@@ -280,6 +290,20 @@ private:
   std::deque<TVariant> pendingDestructions_;
   // Each class's destructor call, built once (none: the destructor does nothing).
   std::unordered_map<TClassSymbol*, std::unique_ptr<TScriptCallExpr>> destructorCalls_;
+};
+
+// A host loop's poll of its program (TProgram::PollStop) every 4096th step: for loops over a
+// caller's data whose steps take a few microseconds or less.
+class TLoopPoll {
+public:
+  explicit TLoopPoll(TProgram& program) : program_(program) {}
+  void operator()() {
+    if ((++steps_ & 4095) == 0) program_.PollStop();
+  }
+
+private:
+  TProgram& program_;
+  unsigned steps_ = 0;
 };
 
 // Keeps a program alive for a host's run of it, so that the script may replace or free what owns
