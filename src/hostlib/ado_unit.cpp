@@ -91,7 +91,7 @@ public:
     if (!connection || !program) return;
     connection_ = connection;
     FreeNotification(connection_);
-    connection_->OnPoll = [program] { program->PollInHostCall(); };
+    connection_->OnPoll = [program] { program->PollStop(); };
   }
   ~TPollDuringCall() override {
     if (connection_) connection_->OnPoll = nullptr;

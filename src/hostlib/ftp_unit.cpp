@@ -18,7 +18,7 @@ TMethodEvalEvent OnFtp(H handler) {
   return [handler](TProgramInfo& info, TExternalObject* obj) {
     auto* ftp = dynamic_cast<F*>(obj);
     if (!ftp) throw Exception("Invalid external object.");
-    if (TProgram* program = info.CallerProgram) ftp->Client.OnPoll = [program] { program->PollInHostCall(); };
+    if (TProgram* program = info.CallerProgram) ftp->Client.OnPoll = [program] { program->PollStop(); };
     TScopeExit unhook([ftp] { ftp->Client.OnPoll = nullptr; });
     handler(info, *ftp);
   };

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "hostlib/script_string_list.h"
 #include "platform/dialogs.h"
 #include "platform/foreign_windows.h"
+#include "script/program.h"
 #include "scriptlib/builtins.h"
 
 namespace kv {
@@ -40,8 +42,13 @@ void DeclareMFBasic(TScrUnit& unit) {
     WriteUnsigned(info, "Result", static_cast<uint32_t>(ms.count()));
   });
   unit.AddProcedure("Sleep", {Val("mSecs", "Integer")}, [](TProgramInfo& info) {
-    int ms = lib::Int(info, "mSecs");
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // In slices, so that a stop or the time limit ends a long pause as it would a loop.
+    constexpr std::chrono::milliseconds kSlice{20};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, lib::Int(info, "mSecs")));
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+      info.CallerProgram->PollStop();
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, end - now));
+    }
   });
   unit.AddProcedure("WriteLn", {Val("Text", "String")}, [](TProgramInfo& info) {
     std::string line = lib::Str(info, "Text") + "\n";

@@ -56,6 +56,11 @@ bool ForEachString(TProgramInfo& info, TScrStringList* list, const std::string& 
   }
 }
 
+// The matcher's poll: the caller's stop request and time limit.
+TWildcardPoll PollOf(TProgramInfo& info) {
+  return [program = info.CallerProgram] { program->PollStop(); };
+}
+
 }  // namespace
 
 void DeclareMFString(TScrUnit& unit) {
@@ -74,7 +79,7 @@ void DeclareMFString(TScrUnit& unit) {
   unit.AddFunction("CmpRE", {Str("S"), Str("RE")}, "Boolean",
                    [](TProgramInfo& info) { info.WriteResult(RegExFound(lib::Str(info, "S"), lib::Str(info, "RE"))); });
   unit.AddFunction("CmpWC", {Str("S"), Str("WC"), Bool("Case")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(WildcardMatch(lib::Str(info, "S"), lib::Str(info, "WC"), lib::Flag(info, "Case")));
+    info.WriteResult(WildcardMatch(lib::Str(info, "S"), lib::Str(info, "WC"), lib::Flag(info, "Case"), PollOf(info)));
   });
   unit.AddFunction("Crop", {Str("S"), Int("Len"), Int("Dir"), Str("Delimiter")}, "String", [](TProgramInfo& info) {
     info.WriteResult(Crop(lib::Str(info, "S"), lib::Int(info, "Len"), lib::Int(info, "Dir"), lib::Str(info, "Delimiter")));
@@ -101,13 +106,16 @@ void DeclareMFString(TScrUnit& unit) {
   unit.AddFunction("GetTokenList", {Str("S"), Str("Delimiter"), Bool("Repeater"), Bool("IgnoreFirst"), Bool("IgnoreLast")},
                    "TStringList", [](TProgramInfo& info) {
                      auto list = std::make_unique<TScrStringList>();
-                     for (std::string& token : Tokenize(lib::Str(info, "S"), lib::Str(info, "Delimiter"), lib::Flag(info, "Repeater"),
-                                                        lib::Flag(info, "IgnoreFirst"), lib::Flag(info, "IgnoreLast")))
-                       list->Add(std::move(token));
+                     TLoopPoll poll(*info.CallerProgram);
+                     ForEachToken(lib::Str(info, "S"), lib::Str(info, "Delimiter"), lib::Flag(info, "Repeater"),
+                                  lib::Flag(info, "IgnoreFirst"), lib::Flag(info, "IgnoreLast"), [&](std::string&& token) {
+                                    list->Add(std::move(token));
+                                    poll();
+                                  });
                      info.WriteResult(NewScriptStringList(info, std::move(list)));
                    });
   unit.AddFunction("IncWC", {Str("S"), Str("WC"), Bool("Case")}, "String", [](TProgramInfo& info) {
-    info.WriteResult(WildcardIncludedMatch(lib::Str(info, "S"), lib::Str(info, "WC"), lib::Flag(info, "Case")));
+    info.WriteResult(WildcardIncludedMatch(lib::Str(info, "S"), lib::Str(info, "WC"), lib::Flag(info, "Case"), PollOf(info)));
   });
   unit.AddFunction("Num2Text", {Int("Num")}, "String",
                    [](TProgramInfo& info) { info.WriteResult(NumberToGermanWords(lib::Int(info, "Num"))); });

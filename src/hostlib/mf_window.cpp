@@ -6,6 +6,7 @@
 #include "hostlib/host_units.h"
 #include "hostlib/window_search.h"
 #include "platform/text_utils.h"
+#include "script/program.h"
 #include "scriptlib/builtins.h"
 
 namespace kv {
@@ -36,11 +37,13 @@ TWindowId FindAmong(const std::vector<TWindowId>& windows, TWindowId childAfter,
   return 0;
 }
 
-// Polls every 100 ms until `done` holds or more than `timeoutMs` have passed (0: no limit).
+// Polls every 100 ms until `done` holds or more than `timeoutMs` have passed (0: no limit); a stop
+// of the calling script or its time limit ends the wait.
 template <class F>
-bool PollUntil(int32_t timeoutMs, F done) {
+bool PollUntil(TProgramInfo& info, int32_t timeoutMs, F done) {
   auto start = std::chrono::steady_clock::now();
   while (!done()) {
+    info.CallerProgram->PollStop();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (timeoutMs != 0 && elapsed.count() > int64_t(timeoutMs)) return false;
@@ -61,9 +64,9 @@ void WriteBack(TProgramInfo& info, const TWinRec& r) {
   WriteUnsigned(info, "Result", r.Found);
 }
 
-bool WaitClosed(TWindowId window, int32_t timeoutMs) {
+bool WaitClosed(TProgramInfo& info, TWindowId window, int32_t timeoutMs) {
   if (window == 0) window = xwin::ActiveWindow();
-  return PollUntil(timeoutMs, [window] { return !xwin::Exists(window); });
+  return PollUntil(info, timeoutMs, [window] { return !xwin::Exists(window); });
 }
 
 // The first top-level window matching the masks and process, or 0.
@@ -145,7 +148,7 @@ void DeclareMFWindow(TScrUnit& unit) {
                    [](TProgramInfo& info) {
                      TWinRec r = SearchFrom(info);
                      r.ProcID = static_cast<uint32_t>(lib::Int(info, "ProcID"));
-                     PollUntil(lib::Int(info, "Timeout"), [&r] { return SearchWindows(r, false); });
+                     PollUntil(info, lib::Int(info, "Timeout"), [&r] { return SearchWindows(r, false); });
                      WriteBack(info, r);
                    });
   unit.AddFunction("WaitForWindowEx", {Int("Parent"), VS("Class"), VS("Window"), Int("Timeout"), Int("Num")},
@@ -153,16 +156,16 @@ void DeclareMFWindow(TScrUnit& unit) {
                      TWinRec r = SearchFrom(info);
                      r.Num = lib::Int(info, "Num");
                      TWindowId parent = Handle(info, "Parent");
-                     PollUntil(lib::Int(info, "Timeout"), [&] { return SearchWindows(r, true, parent); });
+                     PollUntil(info, lib::Int(info, "Timeout"), [&] { return SearchWindows(r, true, parent); });
                      WriteBack(info, r);
                    });
   unit.AddFunction("WaitForWindowClose", {Int("Window"), Int("Timeout")}, "Boolean", [](TProgramInfo& info) {
-    info.WriteResult(WaitClosed(Handle(info), lib::Int(info, "Timeout")));
+    info.WriteResult(WaitClosed(info, Handle(info), lib::Int(info, "Timeout")));
   });
   unit.AddFunction("WaitForWindowCloseEx", {Str("Class"), Str("Window"), Int("Timeout"), Int("ProcID")}, "Boolean",
                    [](TProgramInfo& info) {
                      TWindowId window = SearchOnce(lib::Str(info, "Class"), lib::Str(info, "Window"), lib::Int(info, "ProcID"));
-                     info.WriteResult(window == 0 || WaitClosed(window, lib::Int(info, "Timeout")));
+                     info.WriteResult(window == 0 || WaitClosed(info, window, lib::Int(info, "Timeout")));
                    });
   unit.AddFunction("WaitForWindowEnabled", {Int("Window"), Int("Timeout")}, "Boolean", [](TProgramInfo& info) {
     info.WriteResult(xwin::Responds(Handle(info), lib::Int(info, "Timeout")));

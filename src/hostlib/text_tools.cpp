@@ -6,9 +6,8 @@
 
 namespace kv {
 
-std::vector<std::string> Tokenize(std::string_view s, std::string_view delimiters, bool repeater, bool ignoreFirst,
-                                  bool ignoreLast) {
-  std::vector<std::string> tokens;
+void ForEachToken(std::string_view s, std::string_view delimiters, bool repeater, bool ignoreFirst, bool ignoreLast,
+                  const std::function<void(std::string&&)>& take) {
   std::string token;
   char previous = 0;
   bool hasPrevious = false;
@@ -20,12 +19,19 @@ std::vector<std::string> Tokenize(std::string_view s, std::string_view delimiter
     } else if (i == 0 && ignoreFirst) {
       previous = c, hasPrevious = true;
     } else if (!(repeater && hasPrevious && c == previous)) {
-      tokens.push_back(std::move(token));
+      take(std::move(token));
       token.clear();
       previous = c, hasPrevious = true;
     }
   }
-  if (!(token.empty() && ignoreLast)) tokens.push_back(std::move(token));
+  if (!(token.empty() && ignoreLast)) take(std::move(token));
+}
+
+std::vector<std::string> Tokenize(std::string_view s, std::string_view delimiters, bool repeater, bool ignoreFirst,
+                                  bool ignoreLast) {
+  std::vector<std::string> tokens;
+  ForEachToken(s, delimiters, repeater, ignoreFirst, ignoreLast,
+               [&tokens](std::string&& token) { tokens.push_back(std::move(token)); });
   return tokens;
 }
 

@@ -2,6 +2,7 @@
 // number words, leading repetitions and character translation. Positions count from 1.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace kv {
 // `ignoreLast` drops a final empty token.
 std::vector<std::string> Tokenize(std::string_view s, std::string_view delimiters, bool repeater, bool ignoreFirst,
                                   bool ignoreLast);
+// The same tokens handed to `take` one by one, in order, as they are cut.
+void ForEachToken(std::string_view s, std::string_view delimiters, bool repeater, bool ignoreFirst, bool ignoreLast,
+                  const std::function<void(std::string&&)>& take);
 // The strings joined with `c` (none when c is NUL); an empty first string adds no delimiter.
 std::string JoinStrings(const std::vector<std::string>& strings, char c);
 // Replaces the token "name=..." of `s` by "name=value"; `s` unchanged when there is none.

@@ -181,24 +181,8 @@ void TProgram::UpdateHookWanted() {
   if (ProgramState() == psStopRequested || pollRequested_.load()) hookWanted_.store(true);
 }
 
-void TProgram::PollHostNow() {
-  if (pollRequested_.exchange(false)) {
-    UpdateHookWanted();
-    if (OnPoll) OnPoll();
-  }
-}
-
-void TProgram::EndIfStopped(const TScriptPos& pos) {
-  if (state_.load(std::memory_order_relaxed) == psStopRequested) {
-    // Reported once: a destructor stopped inside a collection and the statement after it.
-    if (!stopReported_) Msgs.AddExecutionError(pos, "Script was stopped.");
-    stopReported_ = true;
-    throw EScriptStopped("");
-  }
-}
-
 void TProgram::StatementHookSlow(const TExpr& expr) {
-  PollHostNow();
+  PollHost();
   if (!runningDestructors_) {
     if (destructionsPending_) RunPendingDestructors();
     if (collectionWanted_) CollectCycles(true);
@@ -210,13 +194,28 @@ void TProgram::StatementHookSlow(const TExpr& expr) {
   if (debugger_ && !expr.Pos.IsNull()) debugger_->Debug(*this, expr);
 }
 
-// Outside a run (a destructor called by the host after it) there is nothing to stop.
-void TProgram::PollInHostCall() {
+// A host routine calls this far less often than statements run: the clock is read every time.
+// Outside a run (a destructor the host calls after it) there is nothing to stop.
+void TProgram::PollStopSlow() {
   const TProgramState state = ProgramState();
   if (state != psRunning && state != psEnding && state != psStopRequested) return;
-  PollHostNow();
+  PollHost();
   if (hasDeadline_ && std::chrono::steady_clock::now() >= deadline_) Stop();
   EndIfStopped(HostCallPos ? *HostCallPos : NullPos);
+}
+
+void TProgram::PollHost() {
+  if (!pollRequested_.exchange(false)) return;
+  UpdateHookWanted();
+  if (OnPoll) OnPoll();
+}
+
+void TProgram::EndIfStopped(const TScriptPos& pos) {
+  if (state_.load(std::memory_order_relaxed) != psStopRequested) return;
+  // Reported once: a destructor stopped inside a collection and the statement after it.
+  if (!stopReported_) Msgs.AddExecutionError(pos, "Script was stopped.");
+  stopReported_ = true;
+  throw EScriptStopped("");
 }
 
 void TProgram::ReportFailure(const std::exception& e) {

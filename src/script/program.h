@@ -180,16 +180,18 @@ public:
   // before calling it does first.
   void PrefetchRunState() const;
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
-  // For a host call that waits or loops for long (a network wait, a walk over a caller's data):
-  // what the statement hook does between statements, called from inside the call every few
-  // milliseconds. Runs the host's OnPoll when asked, reads the clock against the run's deadline,
-  // and on a stop request ends the run with "Script was stopped." at the host call's place.
-  void PollInHostCall();
   // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.
   void StatementHook(const TExpr& expr) {
     if (StatementHookWanted()) StatementHookSlow(expr);
   }
   bool StatementHookWanted() const { return hookWanted_.load(std::memory_order_relaxed); }
+  // For a host routine that can run long (a wait, a loop over a caller's data), every few
+  // milliseconds of its work: gives the host its poll when one was asked for, and once a stop was
+  // requested or the time-out has passed ends the run as a statement would, with "Script was
+  // stopped." at the host call in progress. Cheap while nothing waits for the run.
+  void PollStop() {
+    if (StatementHookWanted()) PollStopSlow();
+  }
   // Reports the runs to `debugger` (none: detach): start and end, each statement, each call of a
   // routine. Not owned.
   void AttachDebugger(IDebugger* debugger) {
@@ -261,8 +263,9 @@ private:
   friend class TRunHold;
   friend class TScrCompiler;
   void StatementHookSlow(const TExpr& expr);
-  void PollHostNow();
-  void EndIfStopped(const TScriptPos& pos);
+  void PollStopSlow();
+  void PollHost();  // OnPoll, when a poll was asked for
+  void EndIfStopped(const TScriptPos& pos);  // "Script was stopped." at `pos` when a stop was requested
   void RunPendingDestructorsNow();
   void NewRunResult() {
     if (resultAsked_ || resultMadeBy_ != ResultType || !result_) [[unlikely]] ReadyRunResult();
@@ -287,6 +290,20 @@ private:
   std::deque<TVariant> pendingDestructions_;
   // Each class's destructor call, built once (none: the destructor does nothing).
   std::unordered_map<TClassSymbol*, std::unique_ptr<TScriptCallExpr>> destructorCalls_;
+};
+
+// A host loop's poll of its program (TProgram::PollStop) every 4096th step: for loops over a
+// caller's data whose steps take a few microseconds or less.
+class TLoopPoll {
+public:
+  explicit TLoopPoll(TProgram& program) : program_(program) {}
+  void operator()() {
+    if ((++steps_ & 4095) == 0) program_.PollStop();
+  }
+
+private:
+  TProgram& program_;
+  unsigned steps_ = 0;
 };
 
 // Keeps a program alive for a host's run of it, so that the script may replace or free what owns

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hostlib/wildcard.h"
+#include "support/run_on_small_stack.h"
 
 namespace kv {
 namespace {
@@ -21,6 +22,8 @@ TEST(Wildcard, WholeTextMatch) {
       {"README.TXT", "*.txt", true, true},  {"README.TXT", "*.txt", false, false},
       {"level12.zrd", "level*[0-9].zrd", false, true},  // a set after a star tries every later position
       {"55", "*[0-9]", false, true},        {"ab", "*[0-9]", false, false},  {"x-y", "x[\\-]y", false, true},
+      {"abcabd", "*ab?", false, true},      {"abcabd", "*ab?c", false, false}, {"aXbYc", "*X*Y?", false, true},
+      {"mississippi", "*ss*ss*pi", false, true}, {"mississippi", "*ss*ss*ss*", false, false},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(WildcardMatch(c.text, c.mask, c.ignoreCase), c.matches) << c.text << " ~ " << c.mask;
@@ -39,6 +42,28 @@ TEST(Wildcard, IncludedMatchFindsTheLeftmostPartInTheTextsOwnCase) {
   };
   for (const TCase& c : cases)
     EXPECT_EQ(WildcardIncludedMatch(c.text, c.mask, c.ignoreCase), c.found) << c.text << " ~ " << c.mask;
+}
+
+// Masks a script can build: one star per character of a long mask must not cost a frame each, and a
+// star before each of many literals must not try every way of placing them.
+TEST(Wildcard, LongAndBacktrackingMasksMatchOnASmallStack) {
+  test::RunOnSmallStack([] {
+    std::string stars;
+    for (int n = 0; n < 500000; ++n) stars += "*a";
+    const std::string manyA(500000, 'a');
+    EXPECT_TRUE(WildcardMatch(manyA, stars, false));
+    EXPECT_FALSE(WildcardMatch(manyA.substr(1), stars, false));
+    EXPECT_FALSE(WildcardMatch(manyA, stars + "b", false));
+    EXPECT_EQ(WildcardIncludedMatch("xx" + manyA, stars, false), "xx" + manyA);
+    EXPECT_EQ(WildcardIncludedMatch(manyA, stars + "b", false), "");
+
+    const std::string forty(40, 'a'), exponential = "*a*a*a*a*a*a*a*a*a*a*a*a*b";
+    EXPECT_FALSE(WildcardMatch(forty, exponential, false));
+    EXPECT_TRUE(WildcardMatch(forty + "b", exponential, false));
+    EXPECT_EQ(WildcardIncludedMatch(forty, exponential, false), "");
+    EXPECT_EQ(WildcardIncludedMatch("x" + forty + "bx", exponential, false), "x" + forty + "b");
+    EXPECT_FALSE(WildcardMatch(forty, "*[a]*[a]*[a]*[a]*[a]*[a]*[a]*[a]*[a]*[a]*b", false));
+  });
 }
 
 TEST(Wildcard, MaskTest) {

@@ -88,7 +88,7 @@ TEST(ScriptEngine, AHostCallThatPollsEndsAtTheTimeLimitOrAStopFromTheHostsPoll) 
   TScrUnit unit("Game");
   unit.AddFunction("WaitForever", {}, "", [](TProgramInfo& info) {
     for (;;) {
-      info.CallerProgram->PollInHostCall();
+      info.CallerProgram->PollStop();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
