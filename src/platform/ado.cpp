@@ -248,12 +248,13 @@ sqlite3_stmt* WithRowid(sqlite3* db, sqlite3_stmt* stmt, const TADOSourceTable& 
   return keyed;
 }
 
-// The memory a row takes in a recordset: its place in the list, its values, and text and blobs too
-// long to sit inside their value.
+// The heap a row's values take, with the allocator's own share of each block, and text and blobs
+// too long to sit inside their value. (Its place in the list of rows is counted with the list.)
 int64_t RowBytes(const std::vector<TADOValue>& row) {
-  int64_t bytes = int64_t(sizeof row + row.capacity() * sizeof(TADOValue));
+  constexpr int64_t kBlockOverhead = 16;
+  int64_t bytes = int64_t(row.capacity() * sizeof(TADOValue)) + kBlockOverhead;
   for (const TADOValue& v : row)
-    if (v.Bytes.capacity() > std::string().capacity()) bytes += int64_t(v.Bytes.capacity()) + 1;
+    if (v.Bytes.capacity() > std::string().capacity()) bytes += int64_t(v.Bytes.capacity()) + 1 + kBlockOverhead;
   return bytes;
 }
 
@@ -299,7 +300,8 @@ RowsRead ReadRows(sqlite3* db, sqlite3_stmt* stmt, const ReadLog& log, bool keep
       for (int f : rows->Source.KeyFields) key.push_back(row[f]);
     }
     if (!rows->Keys.empty()) taken += RowBytes(rows->Keys.back());
-    if (taken > budget) {
+    const int64_t lists = int64_t((rows->Rows.capacity() + rows->Keys.capacity()) * sizeof(std::vector<TADOValue>));
+    if (taken + lists > budget) {
       read.OverBudget = true;
       break;
     }

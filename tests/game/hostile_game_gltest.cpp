@@ -82,9 +82,9 @@ TEST(HostileGame, AnEndlessQueryInTheFirstOnCreateIsStoppedAtItsTimeLimit) {
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   const std::vector<std::string> boxes = Lines(run.BoxLog);
   ASSERT_EQ(boxes.size(), 1u) << run.BoxLog;
-  const std::string place = "The OnCreate script of \"Mapas\\Start.zrm\" (Data\\MapIndex.zri, column ScriptOnCreate)";
-  EXPECT_EQ(boxes[0], "Script Error|2|" + place + ", line 2, column 3:\\n" + place +
-                          " ran for more than 1 second and was stopped. It stays off for the rest of the map.")
+  const std::string script = "The OnCreate script of \"Mapas\\Start.zrm\"";
+  EXPECT_EQ(boxes[0], "Script Error|2|" + script + " (Data\\MapIndex.zri, column ScriptOnCreate), line 2, column 4:\\n" +
+                          script + " ran for more than 1 second and was stopped. It stays off for the rest of the map.")
       << boxes[0];
   EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t5"});
 }
