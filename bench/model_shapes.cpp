@@ -1,11 +1,11 @@
 // The skeletal model readers on the shapes that once cost them more than their size: each worst
 // shape (a chain of parent bones, thousands of flat joints or meshes, vertices that share their
-// weights or name many bones, a material per triangle) beside a plain file of the same format,
-// each at two sizes four times apart. A reader linear in its file reads both sizes at about the
-// same bytes per second. The files are generated in memory and read from a memory stream into an
-// actor with a material library, missing textures ignored, as if from an empty game folder of their
-// own (the textures the files name are looked up there). A shape past a reader's limit is refused
-// with a message: its figure is the time the refusal takes.
+// weights or name many bones, a material per triangle, a triangle named again and again) beside a
+// plain file of the same format, each at two sizes four times apart. A reader linear in its file
+// reads both sizes at about the same bytes per second. The files are generated in memory and read
+// from a memory stream into an actor with a material library, missing textures ignored, as if from
+// an empty game folder of their own (the textures the files name are looked up there). A shape
+// past a reader's limit is refused with a message: its figure is the time the refusal takes.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -81,6 +81,7 @@ const std::vector<TShape> kShapes = {
     {"MD5/shared_weights", "md5mesh", MD5SharedWeights, 4000},
     {"MS3D/flat_joints", "ms3d", [](int n) { return MS3DJoints(n, false); }, 15000},
     {"MS3D/joint_chain", "ms3d", [](int n) { return MS3DJoints(n, true); }, 15000},
+    {"MS3D/repeated_triangle", "ms3d", MS3DRepeatedTriangle, 4},
     {"SMD/plain_triangles", "smd", SMDPlain, 20000},
     {"SMD/node_chain", "smd", SMDNodeChain, 20000},
     {"SMD/materials", "smd", SMDMaterials, 20000},

@@ -93,8 +93,12 @@ void TGameWorld::CreateMaterialLibraries() {
   event->SetMaterialOptions(moNoLighting);
   parts_.MaterialLibrary = NamedComponent<TGLMaterialLibrary>(this, "MaterialLibrary");
   parts_.MatLib = NamedComponent<TGLMaterialLibrary>(this, "MatLib");
-  for (TGLMaterialLibrary* library : {parts_.GLMaterialLibrary1, parts_.MaterialLibrary, parts_.MatLib})
+  // One store of decoded pictures serves the game: a picture is decoded once, and their sum is held
+  // to one budget.
+  for (TGLMaterialLibrary* library : {parts_.GLMaterialLibrary1, parts_.MaterialLibrary, parts_.MatLib}) {
     library->SetContentPaths(&paths_);
+    library->SetPictures(parts_.MaterialLibrary->SharedPictures());
+  }
 }
 
 void TGameWorld::CreateMovementComponents() {

@@ -50,6 +50,9 @@ bool LoadDetailModel(TGLBaseMesh& mesh, TClientDataSet& detail, TGLMaterialLibra
 TGLMaterialLibrary* TMapLoader::NewMeshMaterialLibrary(bool texturePaths) {
   auto* library = new TGLMaterialLibrary(world_.Owner);
   library->SetContentPaths(world_.Paths);
+  // The objects of a map share the game's decoded pictures: 32 rows of one model decode its
+  // pictures once.
+  if (world_.Materials) library->SetPictures(world_.Materials->SharedPictures());
   if (texturePaths) library->SetTexturePaths("Textures\\");
   return library;
 }

@@ -51,12 +51,16 @@ __attribute__((constructor(101))) void InstallCountingHooks() {
 }  // namespace
 
 TMemoryPeak MemoryPeak() { return {peakBytes.load(), "heap"}; }
+
+void ResetMemoryPeak() { peakBytes.store(liveBytes.load()); }
 #else
 TMemoryPeak MemoryPeak() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return {int64_t(usage.ru_maxrss) * 1024, "rss"};  // ru_maxrss is in KiB on Linux
 }
+
+void ResetMemoryPeak() {}
 #endif
 
 }  // namespace kv

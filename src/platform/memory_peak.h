@@ -15,5 +15,9 @@ struct TMemoryPeak {
 
 // The peak so far.
 TMemoryPeak MemoryPeak();
+// Starts the peak again from the heap held now, so that the peak of one piece of work can be
+// weighed (sanitized builds; the kernel's peak resident set cannot be lowered, so elsewhere it
+// does nothing).
+void ResetMemoryPeak();
 
 }  // namespace kv

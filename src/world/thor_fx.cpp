@@ -1,6 +1,7 @@
 // Lightning: the manager's bolt and the effect's drawing.
 #include "world/thor_fx.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/gl/gl_binding.h"
@@ -28,6 +29,7 @@ void TGLThorFXManager::SetTarget(const TVector4f& value) {
 }
 
 void TGLThorFXManager::SetMaxpoints(int value) {
+  value = std::min(value, kMaxPoints);
   if (value == maxpoints_) return;
   maxpoints_ = value;
   points_.resize(size_t(std::max(value, 0)));

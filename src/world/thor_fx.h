@@ -27,9 +27,11 @@ public:
   TGLCoordinates* Target() const { return target_.get(); }
   void SetTarget(const TVector4f& value);
   // Points per bolt, 64. Storing a new value resizes the point buffer and cuts the current bolt to
-  // it; a value below 1 makes bolts of no points.
+  // it; a value below 1 makes bolts of no points, one above kMaxPoints is lowered to it (a table's
+  // 2,147,483,647 asked for 32 GiB at once).
   int Maxpoints() const { return maxpoints_; }
   void SetMaxpoints(int value);
+  static constexpr int kMaxPoints = 10000;
   // Glow colour at a point, (1, 1, 1, 1); at the billboard's rim, (0, 0, 1, 0); of the core line,
   // (1, 1, 1, 1). Setting another colour object copies it.
   TGLColor* InnerColor() const { return innerColor_.get(); }

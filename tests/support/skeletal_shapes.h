@@ -1,6 +1,7 @@
 // Skeletal model files of the shapes that once cost the readers more than their size, for tests
 // and benchmarks: chains of parent bones, thousands of flat joints or meshes, vertices that share
-// their weights or name many bones, a material per triangle, and plain files beside them.
+// their weights or name many bones, a material per triangle, animations of empty frames, a
+// triangle named again and again, and plain files beside them.
 #pragma once
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ inline std::string MD5FlatJoints(int joints) { return MD5Head(joints, 1) + MD5Jo
 inline std::string MD5Meshes(int meshes) {
   std::string text = MD5Head(1, meshes) + MD5Joints(1, false);
   for (int m = 0; m < meshes; ++m) text += "mesh {\n\tnumverts 0\n\tnumtris 0\n\tnumweights 0\n}\n";
+  return text;
+}
+// An animation of `joints` joints without hierarchy and `frames` frames that list none of them
+// (each frame two lines), for a mesh of at least as many joints.
+inline std::string MD5EmptyFrames(int joints, int frames) {
+  std::string text = "MD5Version 10\ncommandline \"\"\nnumFrames " + std::to_string(frames) + "\nnumJoints " +
+                     std::to_string(joints) + "\nframeRate 24\nnumAnimatedComponents 0\n";
+  for (int f = 0; f < frames; ++f) text += "frame " + std::to_string(f) + " {\n}\n";
   return text;
 }
 // Every vertex of one triangle per three weights takes all the weights.
@@ -94,6 +103,16 @@ inline std::string MS3DJoints(int joints, bool chain) {
   model.Vertices.push_back({});
   for (int j = 0; j < joints; ++j)
     model.Joints.push_back({"j" + std::to_string(j), chain && j > 0 ? "j" + std::to_string(j - 1) : "", {}, {0, 1, 0}, {}, {}});
+  return test::WriteMS3D(model);
+}
+
+// An MS3D file of one triangle named `groups` x 65,535 times, by groups of as many entries as an
+// MS3D group holds.
+inline std::string MS3DRepeatedTriangle(int groups) {
+  test::TMS3DTestModel model;
+  model.Vertices.resize(3);
+  model.Triangles.push_back({{0, 1, 2}, {}, {}, {}});
+  for (int g = 0; g < groups; ++g) model.Groups.push_back({"g" + std::to_string(g), std::vector<uint16_t>(65535, 0), -1});
   return test::WriteMS3D(model);
 }
 

@@ -59,6 +59,15 @@ TEST_F(ThorManager, PointCountsBelowTwoStayInsideTheBuffer) {
   }
 }
 
+TEST_F(ThorManager, MaxpointsStopsAtItsLimit) {
+  for (const int asked : {TGLThorFXManager::kMaxPoints + 1, 2147483647}) {
+    thor.SetMaxpoints(asked);
+    EXPECT_EQ(thor.Maxpoints(), TGLThorFXManager::kMaxPoints);
+  }
+  thor.CalcBolt();
+  EXPECT_EQ(thor.Points().size(), size_t(TGLThorFXManager::kMaxPoints));
+}
+
 TEST_F(ThorManager, DisabledKeepsTheBoltAndLoweringMaxpointsCutsIt) {
   thor.AdvanceTime(0.1, 0);
   const std::vector<TVector4f> bolt(thor.Points().begin(), thor.Points().end());

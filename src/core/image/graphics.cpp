@@ -168,8 +168,13 @@ void TPicture::SetGraphic(const TGraphic* graphic) {
 }
 
 void TPicture::TakeGraphic(std::unique_ptr<TGraphic> graphic) {
+  if (graphic) graphic->OnChange = [this] { Changed(); };
   graphic_ = std::move(graphic);
-  if (graphic_) graphic_->OnChange = [this] { Changed(); };
+  Changed();
+}
+
+void TPicture::ShareGraphic(std::shared_ptr<const TGraphic> graphic) {
+  graphic_ = std::move(graphic);
   Changed();
 }
 

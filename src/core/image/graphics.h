@@ -115,11 +115,14 @@ private:
 class TPicture : public TObject {
   KV_CLASS(TPicture)
 public:
-  TGraphic* Graphic() const { return graphic_.get(); }
+  // The graphic, read-only: it may be shared with other pictures.
+  const TGraphic* Graphic() const { return graphic_.get(); }
   // Stores a copy of the graphic (nullptr empties the picture).
   void SetGraphic(const TGraphic* graphic);
-  // Takes ownership of the graphic.
+  // Takes ownership of the graphic; its own changes are the picture's.
   void TakeGraphic(std::unique_ptr<TGraphic> graphic);
+  // Holds a graphic that others hold too, without a copy; nobody changes it.
+  void ShareGraphic(std::shared_ptr<const TGraphic> graphic);
   int Width() const { return graphic_ ? graphic_->Width() : 0; }
   int Height() const { return graphic_ ? graphic_->Height() : 0; }
   // Loads the file with the graphic kind registered for its extension; raises EInvalidGraphic
@@ -143,7 +146,7 @@ private:
   void Changed() {
     if (OnChange) OnChange();
   }
-  std::unique_ptr<TGraphic> graphic_;
+  std::shared_ptr<const TGraphic> graphic_;
 };
 
 // Makes an empty graphic of a registered class.

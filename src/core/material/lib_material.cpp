@@ -37,7 +37,9 @@ TGLLibMaterial::TGLLibMaterial(TGLLibMaterials* collection, std::string name)
     : collection_(collection),
       name_(std::move(name)),
       nameHash_(LibMaterialNameHash(name_)),
-      material_(this) {}
+      material_(this) {
+  material_.SetFileLibrary(MaterialLibrary());
+}
 
 namespace {
 
@@ -191,22 +193,6 @@ void TGLLibMaterial::RecomputeMatrix() {
 void TGLLibMaterial::RecomputeAllMatrices() {
   RecomputeMatrix();
   material_.RecomputeTextureExMatrices();
-}
-
-void TGLLibMaterial::ResolveTextureFileName(TGLTextureImage* image, std::string& fileName) {
-  (void)image;
-  TGLMaterialLibrary* library = MaterialLibrary();
-  if (!library) return;
-  if (library->OnTextureNeeded) library->OnTextureNeeded(library, fileName);
-  // Drive paths and rooted paths are not searched in the texture folders.
-  if (fileName.find(':') != std::string::npos || fileName.starts_with('\\') || fileName.starts_with('/')) return;
-  for (const std::string& folder : library->TexturePathList()) {
-    std::string candidate = folder + fileName;
-    if (!LocateImageFile(library->ContentPaths(), candidate).empty()) {
-      fileName = candidate;
-      return;
-    }
-  }
 }
 
 // ---- TGLLibMaterials

@@ -93,9 +93,6 @@ public:
   // Releases the texture names of the material and of the second texture's material.
   void FreeTextureHandles();
 
-  // Resolves a texture file name: the library's OnTextureNeeded, then its texture paths.
-  void ResolveTextureFileName(TGLTextureImage* image, std::string& fileName);
-
 private:
   friend class TGLMaterial;
   friend class TGLLibMaterials;

@@ -61,14 +61,14 @@ TGLTexture* TGLMaterial::Texture() {
 
 void TGLMaterial::MakeTexture() {
   texture_ = std::make_unique<TGLTexture>(this);
-  if (OnTextureNeeded) {
-    texture_->OnTextureNeeded = OnTextureNeeded;
-  } else if (auto* libMaterial = dynamic_cast<TGLLibMaterial*>(Owner())) {
-    texture_->OnTextureNeeded = [libMaterial](TGLTextureImage* image, std::string& fileName) {
-      libMaterial->ResolveTextureFileName(image, fileName);
-    };
-  }
+  texture_->OnTextureNeeded = OnTextureNeeded;
+  texture_->SetFileLibrary(fileLibrary_);
   if (std::exchange(textureMaterialPending_, false)) texture_->StartAsTextureMaterial();
+}
+
+void TGLMaterial::SetFileLibrary(TGLMaterialLibrary* library) {
+  fileLibrary_ = library;
+  if (texture_) texture_->SetFileLibrary(library);
 }
 
 void TGLMaterial::SetTexture(const TGLTexture* texture) {

@@ -79,9 +79,13 @@ public:
   // Texture coordinates changed: tells the owner (TPartChange::Mapping), so a scene object
   // rebuilds its geometry and a library material tells its users.
   void TextureMappingChanged();
-  // The resolver the material's texture gets when made; without one, the texture of a library
-  // material's material resolves through the library material.
+  // The resolver the material's texture gets when made; without one, the texture resolves through
+  // its file library.
   TOptionalHandler<void(TGLTextureImage* image, std::string& fileName)> OnTextureNeeded;
+  // The library whose texture folders, content paths and decoded pictures its texture's files go
+  // through (a library material hands down its library); nullptr for none.
+  TGLMaterialLibrary* FileLibrary() const { return fileLibrary_; }
+  void SetFileLibrary(TGLMaterialLibrary* library);
   // Drops the link without touching the library material (which is dying).
   void ForgetLibrary();
   // True for transparency, additive and modulate blending (of the linked material when linked).
@@ -110,6 +114,7 @@ private:
   std::unique_ptr<TGLTexture> texture_;
   std::unique_ptr<TGLTextureEx> textureEx_;
   TGLMaterialLibrary* materialLibrary_ = nullptr;
+  TGLMaterialLibrary* fileLibrary_ = nullptr;
   std::string libMaterialName_;
   TMaterialOptions materialOptions_ = 0;
   bool textureMaterialPending_ = false;  // no texture yet; when made, it starts as a texture material's

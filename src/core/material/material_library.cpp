@@ -12,7 +12,9 @@ namespace kv {
 KV_REGISTER_CLASS(TGLMaterialLibrary, TGLCadenceAbleComponent)
 
 TGLMaterialLibrary::TGLMaterialLibrary(TComponent* owner)
-    : TGLCadenceAbleComponent(owner), materials_(std::make_unique<TGLLibMaterials>(this)) {}
+    : TGLCadenceAbleComponent(owner),
+      materials_(std::make_unique<TGLLibMaterials>(this)),
+      pictures_(std::make_shared<TPictureStore>()) {}
 
 // A destructor cannot raise; an unbalanced application is dropped silently here.
 TGLMaterialLibrary::~TGLMaterialLibrary() = default;
@@ -39,6 +41,18 @@ void TGLMaterialLibrary::SetTexturePaths(const std::string& paths) {
       texturePathList_.push_back(piece);
     }
     start = end + 1;
+  }
+}
+
+void TGLMaterialLibrary::ResolveTextureFileName(std::string& fileName) {
+  if (OnTextureNeeded) OnTextureNeeded(this, fileName);
+  if (fileName.find(':') != std::string::npos || fileName.starts_with('\\') || fileName.starts_with('/')) return;
+  for (const std::string& folder : texturePathList_) {
+    std::string candidate = folder + fileName;
+    if (!LocateImageFile(ContentPaths(), candidate).empty()) {
+      fileName = std::move(candidate);
+      return;
+    }
   }
 }
 

@@ -2,10 +2,12 @@
 // are searched in, and their stream form.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/material/lib_material.h"
+#include "core/material/picture_store.h"
 
 namespace kv {
 
@@ -31,6 +33,14 @@ public:
   void SetContentPaths(const TContentPathResolver* resolver) { contentPaths_ = resolver; }
   // Called first when a texture file name is resolved; may change the name.
   std::function<void(TObject* sender, std::string& fileName)> OnTextureNeeded;
+  // Resolves a texture file name of one of its materials: OnTextureNeeded, then the texture
+  // folders (the first holding the file); drive and rooted names are not searched there.
+  void ResolveTextureFileName(std::string& fileName);
+  // The pictures its materials' textures decoded, shared by file: its own unless it was handed
+  // another library's, as a game hands its main library's to every library of a map's objects.
+  TPictureStore& Pictures() const { return *pictures_; }
+  const std::shared_ptr<TPictureStore>& SharedPictures() const { return pictures_; }
+  void SetPictures(std::shared_ptr<TPictureStore> pictures) { pictures_ = std::move(pictures); }
 
   // The material of that name; nullptr for none or a null library.
   static TGLLibMaterial* FindMaterial(const TGLMaterialLibrary* library, const std::string& name);
@@ -65,6 +75,7 @@ private:
   std::string texturePaths_;
   std::vector<std::string> texturePathList_;
   const TContentPathResolver* contentPaths_ = nullptr;
+  std::shared_ptr<TPictureStore> pictures_;
   TGLLibMaterial* lastAppliedMaterial_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "core/material/texture.h"
 
 #include "core/material/material.h"
+#include "core/material/material_library.h"
 #include "core/material/texture_ex.h"
 #include "platform/assertion.h"
 #include "platform/text_utils.h"
@@ -55,6 +56,7 @@ void TGLTexture::ReplaceImage(std::unique_ptr<TGLTextureImage> image) {
 
 void TGLTexture::ResolveImageFileName(TGLTextureImage* image, std::string& fileName) {
   if (OnTextureNeeded) OnTextureNeeded(image, fileName);
+  else if (fileLibrary_) fileLibrary_->ResolveTextureFileName(fileName);
 }
 
 void TGLTexture::Assign(const TPersistent* source) {

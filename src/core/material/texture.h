@@ -14,6 +14,7 @@ namespace kv {
 
 struct TRenderContextInfo;
 class TGLLibMaterial;
+class TGLMaterialLibrary;
 
 // The pending changes of a texture.
 enum TGLTextureChange : unsigned { tcImage = 1, tcParams = 2 };
@@ -100,9 +101,13 @@ public:
   TGLColor* EnvColor() const { return &envColor_; }
   void SetEnvColor(const TGLColor* color);
 
-  // The image resolver (set by library materials).
+  // The image resolver (its material's); without one, file names resolve through the file library.
   TOptionalHandler<void(TGLTextureImage* image, std::string& fileName)> OnTextureNeeded;
   void ResolveImageFileName(TGLTextureImage* image, std::string& fileName);
+  // The library whose texture folders, content paths and decoded pictures the image's files go
+  // through, handed down by the owning material; nullptr: the process's folder resolver and store.
+  TGLMaterialLibrary* FileLibrary() const { return fileLibrary_; }
+  void SetFileLibrary(TGLMaterialLibrary* library) { fileLibrary_ = library; }
 
   // Builds the GL texture when it has no name or a change is pending (parameters and image both);
   // answers the GL name. Needs a current context.
@@ -169,6 +174,7 @@ protected:
   bool disabled_ = true;
   unsigned changes_ = tcImage | tcParams;
   std::unique_ptr<TGLTextureImage> image_;
+  TGLMaterialLibrary* fileLibrary_ = nullptr;
   TGLTextureImageAlpha imageAlpha_ = tiaDefault;
   float imageBrightness_ = 1.0f, imageGamma_ = 1.0f;
   TGLTextureMappingMode mappingMode_ = tmmUser;

@@ -8,6 +8,7 @@
 #include "core/persist/application_file_io.h"
 #include "core/material/material.h"
 #include "core/material/material_library.h"
+#include "core/material/picture_store.h"
 #include "core/material/texture.h"
 #include "core/persist/utilities.h"
 #include "platform/assertion.h"
@@ -71,12 +72,15 @@ void TGLTextureImage::InvalidateImage() {
 }
 
 const TContentPathResolver& TGLTextureImage::ContentPaths() const {
-  if (texture_) {
-    if (auto* material = dynamic_cast<const TGLMaterial*>(texture_->Owner()))
-      if (auto* libMaterial = dynamic_cast<const TGLLibMaterial*>(material->Owner()))
-        if (const TGLMaterialLibrary* library = libMaterial->MaterialLibrary()) return library->ContentPaths();
-  }
-  return GameContentPaths();
+  const TGLMaterialLibrary* library = texture_ ? texture_->FileLibrary() : nullptr;
+  return library ? library->ContentPaths() : GameContentPaths();
+}
+
+TPictureStore& TGLTextureImage::Pictures() const {
+  // Pictures read without a library (tools, single textures) are shared as well.
+  static TPictureStore processPictures;
+  const TGLMaterialLibrary* library = texture_ ? texture_->FileLibrary() : nullptr;
+  return library ? library->Pictures() : processPictures;
 }
 
 std::string TGLTextureImage::ResolvedFileName(const std::string& fileName) {
@@ -210,7 +214,7 @@ void TGLPersistentImage::LoadFromFile(const std::string& fileName) {
     Picture()->SetGraphic(nullptr);
     throw ETexture(Format("Could not open file: %s", fileName.c_str()));
   }
-  Picture()->LoadFromFile(path);
+  Picture()->ShareGraphic(Pictures().Load(path));
   sourceFileName_ = std::move(path);
 }
 
@@ -234,7 +238,7 @@ TGLBitmap32* TGLPicFileImage::ProduceBitmap32(unsigned target) {
   Quietly([&] {
     std::string path = LocateImageFile(ContentPaths(), ResolvedFileName(pictureFileName_));
     if (!path.empty()) {
-      Picture()->TakeGraphic(LoadGraphicFromFile(path));
+      Picture()->ShareGraphic(Pictures().Load(path));
     } else {
       Picture()->SetGraphic(nullptr);
       if (!reported_) {

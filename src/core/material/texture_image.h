@@ -18,6 +18,7 @@ namespace kv {
 KV_EXCEPTION(ETexture, Exception);
 
 class TContentPathResolver;
+class TPictureStore;
 class TGLTexture;
 class TGLTextureImage;
 
@@ -59,9 +60,12 @@ public:
   // Installed by the owning texture.
   TTextureFileNameResolver OnResolveFileName;
 
-  // Where the image's file is found: the content paths of the material library its texture's
-  // material belongs to, else the process's folder resolver.
+  // Where the image's file is found: the content paths of its texture's file library, else the
+  // process's folder resolver.
   const TContentPathResolver& ContentPaths() const;
+  // Where the pictures of its files are decoded and shared: the file library's store, else the
+  // process's.
+  TPictureStore& Pictures() const;
 
 protected:
   // The name after the resolver ran on a copy of it.

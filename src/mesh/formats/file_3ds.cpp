@@ -663,14 +663,14 @@ private:
     front.Specular()->SetColorVector({m.Specular.x * k, m.Specular.y * k, m.Specular.z * k, k});
     front.SetShininess(std::max(0, int(std::lround(m.Shininess * 128))));
     if (m.Transparency != 0) material.SetBlendingMode(bmTransparency);
-    if (!Trim(m.Texture.Map.Name).empty()) LoadMap(lib, m.Texture.Map.Name, "Error!loading main texture\r\r", *library);
-    if (!Trim(m.Opacity.Map.Name).empty()) {
-      const std::string opacity = MapMaterial(*library, m.Opacity.Map.Name, "Error!loading opacity texture\r\r");
+    if (!Trim(m.Texture.Map->Name).empty()) LoadMap(lib, m.Texture.Map->Name, "Error!loading main texture\r\r", *library);
+    if (!Trim(m.Opacity.Map->Name).empty()) {
+      const std::string opacity = MapMaterial(*library, m.Opacity.Map->Name, "Error!loading opacity texture\r\r");
       if (!opacity.empty()) lib.SetTexture2Name(opacity);
       material.Texture()->SetDisabled(false);
     }
-    if (!Trim(m.Bump.Map.Name).empty()) {
-      MapMaterial(*library, m.Bump.Map.Name, "Error!loading bump map texture\r\r");
+    if (!Trim(m.Bump.Map->Name).empty()) {
+      MapMaterial(*library, m.Bump.Map->Name, "Error!loading bump map texture\r\r");
       material.Texture()->SetDisabled(false);
     }
     return name;
@@ -678,7 +678,7 @@ private:
 
   int LightmapIndexFor(const TMaterial3DS& m) {
     TGLMaterialLibrary* library = mesh_.LightmapLibrary();
-    const std::string& map = m.IllumMap.Map.Name;
+    const std::string& map = m.IllumMap.Map->Name;
     if (!library || Trim(map).empty()) return -1;
     usesLightmap_ = true;
     if (const auto known = lightmapIndex_.find(map); known != lightmapIndex_.end()) return known->second;

@@ -94,25 +94,25 @@ TBitmap3DS ReadBitmap(const T3DSDatabase& db, int chunk) {
   return map;
 }
 
-// The bitmap a map or mask tag fills; nullptr for other tags.
+// The bitmap a map or mask tag fills (its slot filled now); nullptr for other tags.
 TBitmap3DS* MapOfTag(TMaterial3DS& m, uint16_t tag) {
   switch (tag) {
-    case ctMatTexMap: case ctMatSxpTextData: return &m.Texture.Map;
-    case ctMatTex2Map: case ctMatSxpText2Data: return &m.Texture2.Map;
-    case ctMatOpacMap: case ctMatSxpOpacData: return &m.Opacity.Map;
-    case ctMatBumpMap: case ctMatSxpBumpData: return &m.Bump.Map;
-    case ctMatSpecMap: case ctMatSxpSpecData: return &m.SpecMap.Map;
-    case ctMatShinMap: case ctMatSxpShinData: return &m.ShinMap.Map;
-    case ctMatSelfIMap: case ctMatSxpSelfiData: return &m.IllumMap.Map;
-    case ctMatReflMap: return &m.Reflect.Map;
-    case ctMatTexMask: case ctMatSxpTextMaskData: return &m.Texture.Mask;
-    case ctMatTex2Mask: case ctMatSxpText2MaskData: return &m.Texture2.Mask;
-    case ctMatOpacMask: case ctMatSxpOpacMaskData: return &m.Opacity.Mask;
-    case ctMatBumpMask: case ctMatSxpBumpMaskData: return &m.Bump.Mask;
-    case ctMatSpecMask: case ctMatSxpSpecMaskData: return &m.SpecMap.Mask;
-    case ctMatShinMask: case ctMatSxpShinMaskData: return &m.ShinMap.Mask;
-    case ctMatSelfIMask: case ctMatSxpSelfiMaskData: return &m.IllumMap.Mask;
-    case ctMatReflMask: case ctMatSxpReflMaskData: return &m.Reflect.Mask;
+    case ctMatTexMap: case ctMatSxpTextData: return &m.Texture.Map.Fill();
+    case ctMatTex2Map: case ctMatSxpText2Data: return &m.Texture2.Map.Fill();
+    case ctMatOpacMap: case ctMatSxpOpacData: return &m.Opacity.Map.Fill();
+    case ctMatBumpMap: case ctMatSxpBumpData: return &m.Bump.Map.Fill();
+    case ctMatSpecMap: case ctMatSxpSpecData: return &m.SpecMap.Map.Fill();
+    case ctMatShinMap: case ctMatSxpShinData: return &m.ShinMap.Map.Fill();
+    case ctMatSelfIMap: case ctMatSxpSelfiData: return &m.IllumMap.Map.Fill();
+    case ctMatReflMap: return &m.Reflect.Map.Fill();
+    case ctMatTexMask: case ctMatSxpTextMaskData: return &m.Texture.Mask.Fill();
+    case ctMatTex2Mask: case ctMatSxpText2MaskData: return &m.Texture2.Mask.Fill();
+    case ctMatOpacMask: case ctMatSxpOpacMaskData: return &m.Opacity.Mask.Fill();
+    case ctMatBumpMask: case ctMatSxpBumpMaskData: return &m.Bump.Mask.Fill();
+    case ctMatSpecMask: case ctMatSxpSpecMaskData: return &m.SpecMap.Mask.Fill();
+    case ctMatShinMask: case ctMatSxpShinMaskData: return &m.ShinMap.Mask.Fill();
+    case ctMatSelfIMask: case ctMatSxpSelfiMaskData: return &m.IllumMap.Mask.Fill();
+    case ctMatReflMask: case ctMatSxpReflMaskData: return &m.Reflect.Mask.Fill();
     default: return nullptr;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,16 +28,47 @@ struct TBitmap3DS {
   std::vector<uint8_t> Procedural;  // the block of a procedural map
 };
 
+// A map or mask slot of a material, held apart: a material has sixteen slots and most fill one or
+// none, so an empty slot takes a pointer's room (a file of many small materials would otherwise take
+// some 3 KB for each). An empty slot reads as a map of no name.
+class TMapSlot3DS {
+public:
+  TMapSlot3DS() = default;
+  TMapSlot3DS(const TMapSlot3DS& other) : map_(other.map_ ? std::make_unique<TBitmap3DS>(*other.map_) : nullptr) {}
+  TMapSlot3DS& operator=(const TMapSlot3DS& other) {
+    if (this != &other) map_ = other.map_ ? std::make_unique<TBitmap3DS>(*other.map_) : nullptr;
+    return *this;
+  }
+  TMapSlot3DS(TMapSlot3DS&&) noexcept = default;
+  TMapSlot3DS& operator=(TMapSlot3DS&&) noexcept = default;
+
+  const TBitmap3DS& operator*() const { return map_ ? *map_ : None(); }
+  const TBitmap3DS* operator->() const { return &**this; }
+  bool Filled() const { return map_ != nullptr; }
+  // The map to fill, made when the slot is empty.
+  TBitmap3DS& Fill() {
+    if (!map_) map_ = std::make_unique<TBitmap3DS>();
+    return *map_;
+  }
+
+private:
+  static const TBitmap3DS& None() {
+    static const TBitmap3DS none;
+    return none;
+  }
+  std::unique_ptr<TBitmap3DS> map_;
+};
+
 struct TMapSet3DS {
-  TBitmap3DS Map, Mask;
+  TMapSlot3DS Map, Mask;
 };
 
 struct TRMapSet3DS {
-  TBitmap3DS Map;
+  TMapSlot3DS Map;
   bool UseAuto = false;
   bool FirstFrame = false, Flat = false;
   int Size = 100, NthFrame = 1;
-  TBitmap3DS Mask;
+  TMapSlot3DS Mask;
 };
 
 struct TMaterial3DS {

@@ -63,6 +63,9 @@ std::string BaseName(const std::string& fileName) {
   return name;
 }
 
+// Joint entries the frames of any animation may have, beyond a quarter of its bytes.
+constexpr uint64_t kFreeFrameEntries = uint64_t(1) << 20;
+
 // Bytes readable before a file's text: a decimal is read from the sixteen bytes that end with it.
 constexpr size_t kFrontPadding = 16;
 
@@ -586,6 +589,11 @@ private:
     if (jointCount_ > meshJoints || flags_.size() > size_t(jointCount_))
       throw EReadError(Format("MD5: the animation's %d joints (%d in its hierarchy) do not fit the skeleton's %d",
                               jointCount_, int(flags_.size()), meshJoints));
+    // Every frame gets an entry per joint, listed or not: a joint line takes tens of bytes, and an
+    // entry some 30 (90 once posed), so frames needing far more entries than the file has bytes
+    // list almost none of their joints, and would size the skeleton far beyond the file.
+    if ((frameEntries_ += uint64_t(jointCount_)) > text_.size() / 4 + kFreeFrameEntries)
+      throw EReadError(Format("MD5: frame %d of %d joints leaves most of its joints unlisted", k, jointCount_));
     TSkeletonFrame& frame = *skeleton_.Frames().FrameAt(firstFrame_ + k);
     frame.SetTransformKind(sfkQuaternions);
     frame.Position().SetCount(jointCount_);
@@ -635,6 +643,7 @@ private:
   std::unordered_map<std::string, int> bonesByName_;
   std::vector<TAffineVector3f> basePositions_, baseRotations_;
   int frameCount_ = 0, firstFrame_ = 0;
+  uint64_t frameEntries_ = 0;  // joint entries of the frames read so far
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -142,12 +141,16 @@ private:
           FailMS3D(Format("group '%s' names triangle %d of %d", group.Name.c_str(), index, int(triangleCount_)));
       group.MaterialIndex = int8_t(r_.U8());
     }
-    // Each corner adds a normal and a texture coordinate; a group's triangles take two file bytes
-    // each, so this is bounded by the file.
-    size_t corners = 0;
-    for (const TMS3DGroup& group : groups_) corners += group.TriangleCount * 3;
-    ReserveForFilling(object_->Normals(), int(corners));
-    ReserveForFilling(object_->TexCoords(), int(corners));
+    // Each triangle the groups name adds a normal and a texture coordinate per corner, once: a
+    // triangle record takes 70 file bytes, so this is bounded by the file.
+    firstCorner_.assign(triangleCount_, kNotNamed);
+    size_t named = 0;
+    std::vector<bool> seen(triangleCount_);
+    for (const TMS3DGroup& group : groups_)
+      for (size_t i = 0; i < group.TriangleCount; ++i)
+        if (const uint16_t index = U16At(group.TriangleIndices + 2 * i); !seen[index]) seen[index] = true, ++named;
+    ReserveForFilling(object_->Normals(), int(named * 3));
+    ReserveForFilling(object_->TexCoords(), int(named * 3));
     std::vector<const TMS3DGroup*> unmaterialed;
     for (const TMS3DGroup& group : groups_)
       if (group.MaterialIndex == -1) unmaterialed.push_back(&group);
@@ -161,27 +164,42 @@ private:
   }
 
   // The triangles of the groups in order, read from the file's records. Normals and texture
-  // coordinates are stored per corner, never shared, so their indices count up from the first new
-  // one and every list is written straight into its sized block.
+  // coordinates are stored per corner of a triangle record, the first time a group names it: the
+  // two lists grow together, so one index serves both, and a triangle named again (a file may name
+  // one 65,535 times) costs only its indices. Every list is written straight into its sized block.
   void AddGroups(TFGVertexNormalTexIndexList& faceGroup, const std::vector<const TMS3DGroup*>& groups) {
-    int corners = 0;
-    for (const TMS3DGroup* group : groups) corners += int(group->TriangleCount) * 3;
-    const int firstNormal = object_->Normals().Count(), firstTexCoord = object_->TexCoords().Count();
-    TAffineVector3f* normal = AppendForFilling(object_->Normals(), corners);
-    TAffineVector3f* texCoord = AppendForFilling(object_->TexCoords(), corners);
+    int corners = 0, newCorners = 0;
+    const int firstNew = object_->Normals().Count();
+    for (const TMS3DGroup* group : groups)
+      for (size_t i = 0; i < group->TriangleCount; ++i) {
+        corners += 3;
+        if (int& first = firstCorner_[U16At(group->TriangleIndices + 2 * i)]; first == kNotNamed) {
+          first = firstNew + newCorners;
+          newCorners += 3;
+        }
+      }
+    TAffineVector3f* normal = AppendForFilling(object_->Normals(), newCorners);
+    TAffineVector3f* texCoord = AppendForFilling(object_->TexCoords(), newCorners);
     int* vertexIndex = AppendForFilling(faceGroup.VertexIndices(), corners);
     int* normalIndex = AppendForFilling(faceGroup.NormalIndices(), corners);
     int* texCoordIndex = AppendForFilling(faceGroup.TexCoordIndices(), corners);
-    std::iota(normalIndex, normalIndex + corners, firstNormal);
-    std::iota(texCoordIndex, texCoordIndex + corners, firstTexCoord);
+    // First namings come in the order the count above met them, so the one due next is written.
+    int written = firstNew;
     for (const TMS3DGroup* group : groups)
       for (size_t i = 0; i < group->TriangleCount; ++i) {
-        const uint8_t* tri = triangles_ + size_t(U16At(group->TriangleIndices + 2 * i)) * kTriangleSize;
+        const uint16_t index = U16At(group->TriangleIndices + 2 * i);
+        const uint8_t* tri = triangles_ + size_t(index) * kTriangleSize;
+        const int first = firstCorner_[index];
+        const bool due = first == written;
         for (int k = 0; k < 3; ++k) {
-          *normal++ = VectorAt(tri + 8 + 12 * k);
-          *texCoord++ = {FloatAt(tri + 44 + 4 * k), -FloatAt(tri + 56 + 4 * k), 0};
+          if (due) {
+            *normal++ = VectorAt(tri + 8 + 12 * k);
+            *texCoord++ = {FloatAt(tri + 44 + 4 * k), -FloatAt(tri + 56 + 4 * k), 0};
+          }
           *vertexIndex++ = U16At(tri + 2 + 2 * k);
+          *normalIndex++ = *texCoordIndex++ = first + k;
         }
+        if (due) written += 3;
       }
   }
 
@@ -297,6 +315,10 @@ private:
   const uint8_t* triangles_ = nullptr;  // the triangle records in the file's bytes
   size_t triangleCount_ = 0;
   std::vector<TMS3DGroup> groups_;
+  // Per triangle record, the index of its first corner's normal and texture coordinate once a
+  // group has named it.
+  static constexpr int kNotNamed = -1;
+  std::vector<int> firstCorner_;
   TFGVertexNormalTexIndexList* shared_ = nullptr;
   std::vector<TMS3DJoint> joints_;
 };
