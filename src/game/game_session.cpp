@@ -18,6 +18,7 @@
 #include "gui/hud_text.h"
 #include "gui/windows_bitmap_font.h"
 #include "mesh/actor.h"
+#include "platform/cg_translator.h"
 #include "world/dummy_cube.h"
 #include "world/shadow_volume.h"
 
@@ -130,6 +131,8 @@ void TGameSession::SetCurrentMap(const std::string& mapFile) {
 }
 
 void TGameSession::LoadMap(const std::string& mapFile, TCharacterLoad character) {
+  // The map's Cg programs translate as its materials first draw; together they get one budget.
+  StartCgTranslationBudget(kCgMapTranslationBudget);
   SetCurrentMap(mapFile);
   MapLoader().LoadMapScene(mapFile);
   ApplyMapPasses();

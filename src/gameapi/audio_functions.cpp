@@ -3,7 +3,7 @@
 // property functions, which scripts may call but which change nothing; and PlayVideo, which plays
 // a video file in the main window's video panel.
 #include <cmath>
-#include <filesystem>
+#include <optional>
 
 #include "core/view/scene_viewer.h"
 #include "game/data_module.h"
@@ -13,7 +13,6 @@
 #include "platform/content_path.h"
 #include "platform/media_player.h"
 #include "platform/panel.h"
-#include "platform/windows_path.h"
 #include "sound/sound_emitter.h"
 #include "sound/sound_library.h"
 
@@ -39,24 +38,11 @@ TGLBSoundEmitter* EmitterParam(TProgramInfo& info, const char* param) {
   return object ? FindOrAddSoundEmitter(object->Behaviours()) : nullptr;
 }
 
-// The native file a script's video name stands for. Games written on Windows name their files in
-// any letter case: a name inside the game folder that matches no file as written is looked up
-// there without regard to case.
+// The file a script's video name stands for, in the game folder.
 std::string VideoFilePath(const TContentPathResolver& paths, const std::string& name) {
-  const std::optional<std::string> native = WindowsToNativePath(name);
-  if (!native) throw EMCIDeviceError("Cannot play \"" + name + "\": no such file");
-  std::error_code error;
-  if (std::filesystem::exists(*native, error)) return *native;
-  const auto inGame =
-      std::filesystem::absolute(*native, error)
-          .lexically_normal()
-          .lexically_relative(std::filesystem::absolute(paths.Root(), error).lexically_normal());
-  if (inGame.empty() || *inGame.begin() == "..") return *native;
-  try {
-    return paths.TryResolve(inGame.string()).value_or(*native);
-  } catch (const EInvalidContentPath&) {
-    return *native;
-  }
+  std::optional<std::string> file = GameFile(paths, name);
+  if (!file) throw EMCIDeviceError("Cannot play \"" + name + "\": no such file");
+  return *file;
 }
 
 // Opens the video, sizes the panel to it, centres the panel on the view, shows it and plays.

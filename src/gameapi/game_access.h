@@ -1,6 +1,7 @@
 // What the handlers of BasicClasses share: the running game, the object lookup by name with its
 // class test, the misuse messages, and reading Float parameters as the engine stores them.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 
 namespace kv {
 
+class TContentPathResolver;
 class TGLLibMaterial;
 
 // The game's script host that runs the calling program. Outside a game (scripts checked by
@@ -45,6 +47,13 @@ T* FindObjectParamOf(TProgramInfo& info, std::string_view param) {
 // The library material MaterialName names in the game's material library (the whole name, with
 // regard to case); nullptr, silently, when there is none.
 TGLLibMaterial* LibMaterialParam(TProgramInfo& info);
+
+// The file a script names, inside the game folder: a relative name or a full one below the folder
+// (ProjectPath + 'Data\...'), matched as every content path is (any letter case, either
+// separator); nullopt when it names no file there. A name that leads elsewhere (a full one, one
+// that climbs out, one through a symbolic link) is answered as a missing one, without anything
+// outside the folder being opened, so a script learns nothing of other places.
+std::optional<std::string> GameFile(const TContentPathResolver& paths, const std::string& name);
 
 // A Float parameter in the single precision the engine stores.
 inline float SingleParam(TProgramInfo& info, std::string_view param) {

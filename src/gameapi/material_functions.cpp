@@ -193,7 +193,7 @@ void DeclareMaterialFunctions(TScrUnit& unit) {
                       [loadImage](TProgramInfo& info) {
                         const std::string fileName = StringParam(info, "FileName");
                         const TContentPathResolver& paths = GameSession(info).Paths();
-                        if (LocateImageFile(paths, fileName).empty())
+                        if (!GameFile(paths, fileName))
                           return ShowScriptError(info, "File \"" + fileName + "\" not found!");
                         loadImage(info);
                       });

@@ -9,7 +9,7 @@
 #include "gameapi/game_access.h"
 #include "platform/content_path.h"
 #include "platform/streams.h"
-#include "platform/windows_path.h"
+#include "platform/text_utils.h"
 #include "world/explosion_fx.h"
 
 namespace kv {
@@ -26,20 +26,17 @@ TGLBaseMesh* MapMeshParam(TProgramInfo& info) {
   return nullptr;
 }
 
-// Appends a script's model file. The game runs in its folder (the root of `paths`), so a relative
-// name is game content: matched without regard to case or separators, as every content path is, and
-// given to the reader as the script wrote it, as a row's FileName is: what a reader names after its
-// file (an SMD animation is its name up to the first dot) must not depend on where the game is
-// installed. Any other name (absolute, or climbing out of the folder) maps as the scripts' file
-// names do.
+// Appends a script's model file. The game runs in its folder, so the name is game content: matched
+// without regard to case or separators, as every content path is, and given to the reader as the
+// script wrote it, as a row's FileName is: what a reader names after its file (an SMD animation is
+// its name up to the first dot) must not depend on where the game is installed. A name that leads
+// out of the folder is a missing file.
 void AppendScriptModelFile(const TContentPathResolver& paths, TGLBaseMesh& mesh, const std::string& name) {
   if (name.empty()) return;
-  std::optional<std::string> content;
-  try {
-    content = paths.TryResolve(name);
-  } catch (const EInvalidContentPath&) {
-  }
-  if (!content) return mesh.AppendModelFile(WindowsToNativePath(name).value_or(name));
+  const std::optional<std::string> content = GameFile(paths, name);
+  if (!content)
+    throw EContentNotFound(
+        Format("Cannot open file \"%s\". The system cannot find the file specified.", name.c_str()));
   std::unique_ptr<TStream> stream = OpenApplicationFileStream(*content, fmOpenRead | fmShareDenyWrite);
   mesh.AppendModelStream(name, *stream);
 }

@@ -25,7 +25,7 @@ enum TAvLibraryFile { alUtil, alCodec, alFormat, alScale, alResample, alFileCoun
 #define KV_AV_FUNCTIONS(X)                                                                                   \
   X(alUtil, av_strerror) X(alUtil, av_log_set_level) X(alUtil, av_frame_alloc) X(alUtil, av_frame_free)      \
   X(alUtil, av_frame_unref) X(alUtil, av_channel_layout_default) X(alUtil, av_channel_layout_copy)           \
-  X(alUtil, av_channel_layout_uninit)                                                                        \
+  X(alUtil, av_channel_layout_uninit) X(alUtil, av_dict_set) X(alUtil, av_dict_free)                        \
   X(alCodec, avcodec_alloc_context3) X(alCodec, avcodec_free_context)                                        \
   X(alCodec, avcodec_parameters_to_context) X(alCodec, avcodec_open2) X(alCodec, avcodec_receive_frame)      \
   X(alCodec, avcodec_send_packet) X(alCodec, av_packet_alloc) X(alCodec, av_packet_free)                     \

@@ -19,6 +19,8 @@
 
 #include "platform/cg_translation_bytes.h"
 #include "platform/isolated_call.h"
+#include "platform/scope_exit.h"
+#include "platform/text_utils.h"
 
 namespace kv {
 
@@ -497,27 +499,73 @@ private:
   std::map<std::string, int, std::less<>> samplerUnits_;  // the units the program names
 };
 
+// ---- What reaches the driver
+
+// The elements of the largest array the program declares, arrays of arrays and of structures
+// multiplied out: OpenGL drivers give each element room, however few the program touches.
+uint64_t LargestArray(const std::vector<uint32_t>& spirv) {
+  constexpr uint64_t kCeiling = uint64_t(1) << 40;  // far past any bound, and no overflow below it
+  std::unordered_map<uint32_t, uint64_t> constants, elements;  // by result id
+  auto elementsOf = [&](uint32_t type) {
+    const auto found = elements.find(type);
+    return found == elements.end() ? uint64_t(1) : found->second;
+  };
+  uint64_t largest = 0;
+  for (size_t at = 5; at < spirv.size();) {  // past the module's header
+    const uint32_t words = spirv[at] >> 16, opcode = spirv[at] & 0xFFFF;
+    if (words == 0 || words > spirv.size() - at) break;
+    const uint32_t* operand = spirv.data() + at + 1;
+    if (opcode == SpvOpConstant && words >= 4) {
+      constants[operand[1]] = operand[2];
+    } else if (opcode == SpvOpTypeArray && words >= 4) {
+      const auto length = constants.find(operand[2]);
+      const uint64_t count = length == constants.end() ? 1 : length->second;
+      elements[operand[0]] = std::min(kCeiling, count * elementsOf(operand[1]));
+      largest = std::max(largest, elements[operand[0]]);
+    } else if (opcode == SpvOpTypeStruct) {
+      uint64_t sum = 0;
+      for (uint32_t member = 1; member + 1 < words; ++member) sum = std::min(kCeiling, sum + elementsOf(operand[member]));
+      elements[operand[0]] = sum;
+    }
+    at += words;
+  }
+  return largest;
+}
+
+// Refuses a translation OpenGL would take long to compile or much memory to hold.
+void CheckDriverBounds(const std::vector<uint32_t>& spirv, const TCgTranslation& translation) {
+  if (const uint64_t largest = LargestArray(spirv); largest > kMaxCgArrayElements)
+    throw ECgCompileError(Format("(0) : error: an array of %llu elements is more than the %llu a program may declare",
+                                 static_cast<unsigned long long>(largest),
+                                 static_cast<unsigned long long>(kMaxCgArrayElements)));
+  if (translation.Glsl.size() > kMaxCgGlslBytes)
+    throw ECgCompileError(Format("(0) : error: the translated program of %zu bytes is more than the %zu sent to OpenGL",
+                                 translation.Glsl.size(), kMaxCgGlslBytes));
+}
+
 // ---- The translation in a child process
 
 // The whole translation, made in a child process: glslang's HLSL front end crashes on some
 // malformed programs (a bracket where a parameter's name belongs, for one), and a game's shader file
 // must not take the game down with it, nor may what a confused compiler leaves reach SPIRV-Cross in
-// this process. The child answers 'T' and the translation's bytes, or 'E' and the compiler's listing.
+// this process. The child's time and memory are bounded (a few lines of doubling macros expand
+// past any memory). It answers 'T' and the translation's bytes, or 'E' and the compiler's listing.
 TCgTranslation TranslateIsolated(TCgProgramKind kind, std::string_view source, const std::string& entry,
-                                 const std::vector<std::string>& arguments) {
-  constexpr std::chrono::seconds kLimit{30};
+                                 const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
   PrepareCompiler();
   const process::TIsolatedAnswer answer = process::CallIsolated(
       [&] {
         try {
           const std::string hlsl = MapCgSpellings(source);
           const std::vector<uint32_t> spirv = CompileToSpirv(kind, hlsl, entry, ArgumentPreamble(arguments));
-          return 'T' + TranslationBytes(TGlslWriter(kind, spirv, ExplicitSamplerUnits(hlsl)).Write());
+          const TCgTranslation translation = TGlslWriter(kind, spirv, ExplicitSamplerUnits(hlsl)).Write();
+          CheckDriverBounds(spirv, translation);
+          return 'T' + TranslationBytes(translation);
         } catch (const ECgCompileError& error) {
           return 'E' + error.Message();
         }
       },
-      kLimit);
+      limit, kCgTranslatorMemory);
   const std::string_view reply = answer.Answer;
   if (!answer.Answered)
     throw ECgCompileError("(0) : error: the compiler failed on this program: " + answer.Failure);
@@ -527,17 +575,80 @@ TCgTranslation TranslateIsolated(TCgProgramKind kind, std::string_view source, c
   return TranslationFromBytes(reply.substr(1));
 }
 
+// ---- The time all translations share
+
+// A translation the budget cut short: not remembered, as the next map's budget may complete it.
+KV_EXCEPTION(ECgBudgetSpent, ECgCompileError);
+
+struct TTranslationBudget {
+  std::chrono::milliseconds Total = std::chrono::milliseconds::max();  // unbounded until started
+  std::chrono::milliseconds Left = std::chrono::milliseconds::max();
+};
+
+// Guarded by the serial translation lock.
+TTranslationBudget& Budget() {
+  static TTranslationBudget budget;
+  return budget;
+}
+
+// Refuses every translation once the budget is spent.
+void CheckBudgetLeft() {
+  const TTranslationBudget& budget = Budget();
+  if (budget.Left > std::chrono::milliseconds::zero()) return;
+  throw ECgBudgetSpent(Format("(0) : error: the program was not translated: the %g s given to translating "
+                               "this map's programs are spent",
+                               double(budget.Total.count()) / 1000));
+}
+
+// Translates within the program's own limit and what is left of the budget, and takes the time
+// spent from the budget.
+TCgTranslation TranslateWithinBudget(TCgProgramKind kind, std::string_view source, const std::string& entry,
+                                     const std::vector<std::string>& arguments) {
+  TTranslationBudget& budget = Budget();
+  const auto start = std::chrono::steady_clock::now();
+  TScopeExit charge([&] {
+    if (budget.Left == std::chrono::milliseconds::max()) return;
+    budget.Left -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  });
+  const std::chrono::milliseconds limit = std::min<std::chrono::milliseconds>(kCgProgramTimeLimit, budget.Left);
+  try {
+    return TranslateIsolated(kind, source, entry, arguments, limit);
+  } catch (const ECgCompileError& error) {
+    if (limit < kCgProgramTimeLimit && std::chrono::steady_clock::now() - start >= limit)
+      throw ECgBudgetSpent(error.Message());
+    throw;
+  }
+}
+
 // ---- The cache
+
+// A translation, or the listing of the program that did not translate: the same program fails the
+// same way, and its compiler's time is not spent again for every material that holds it.
+struct TCachedTranslation {
+  std::shared_ptr<const TCgTranslation> Translation;
+  std::string Failure;
+};
 
 struct TTranslationCache {
   std::mutex Lock;
-  std::unordered_map<std::string, std::shared_ptr<const TCgTranslation>> Entries;
+  std::unordered_map<std::string, TCachedTranslation> Entries;
   size_t Translations = 0;
 };
+
+std::shared_ptr<const TCgTranslation> Answer(const TCachedTranslation& cached) {
+  if (!cached.Translation) throw ECgCompileError(cached.Failure);
+  return cached.Translation;
+}
 
 TTranslationCache& Cache() {
   static TTranslationCache cache;
   return cache;
+}
+
+// glslang keeps process-wide tables: one translation at a time.
+std::mutex& TranslatingLock() {
+  static std::mutex translating;
+  return translating;
 }
 
 std::string CacheKey(TCgProgramKind kind, std::string_view source, const std::string& entry,
@@ -558,20 +669,30 @@ std::shared_ptr<const TCgTranslation> TranslateCgProgram(TCgProgramKind kind, st
   TTranslationCache& cache = Cache();
   {
     std::lock_guard lock(cache.Lock);
-    if (auto found = cache.Entries.find(key); found != cache.Entries.end()) return found->second;
+    if (auto found = cache.Entries.find(key); found != cache.Entries.end()) return Answer(found->second);
   }
-  // glslang keeps process-wide tables: one translation at a time.
-  static std::mutex translating;
-  std::lock_guard serial(translating);
+  std::lock_guard serial(TranslatingLock());
   {
     std::lock_guard lock(cache.Lock);  // another thread may have finished it meanwhile
-    if (auto found = cache.Entries.find(key); found != cache.Entries.end()) return found->second;
+    if (auto found = cache.Entries.find(key); found != cache.Entries.end()) return Answer(found->second);
   }
-  auto translation = std::make_shared<const TCgTranslation>(TranslateIsolated(kind, source, entry, arguments));
+  CheckBudgetLeft();
+  TCachedTranslation made;
+  try {
+    made.Translation = std::make_shared<const TCgTranslation>(TranslateWithinBudget(kind, source, entry, arguments));
+  } catch (const ECgBudgetSpent&) {
+    throw;
+  } catch (const ECgCompileError& error) {
+    made.Failure = error.Message();
+  }
   std::lock_guard lock(cache.Lock);
   ++cache.Translations;
-  cache.Entries.emplace(key, translation);
-  return translation;
+  return Answer(cache.Entries.emplace(key, std::move(made)).first->second);
+}
+
+void StartCgTranslationBudget(std::chrono::milliseconds total) {
+  std::lock_guard serial(TranslatingLock());
+  Budget() = {total, total};
 }
 
 size_t CgTranslationCount() {

@@ -7,7 +7,9 @@
 // geometry drawn with the usual vertex arrays reaches it unchanged. The program's uniforms are
 // listed with the GLSL names to set them by.
 #pragma once
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,16 +52,33 @@ struct TCgTranslation {
   std::vector<TCgAttributeBinding> Attributes;
 };
 
+// Bounds of a translation. A program is translated in a child process of bounded time and memory;
+// what reaches the OpenGL driver is bounded too, since a driver compiles inside this process and
+// takes time and memory after a program's size.
+constexpr std::chrono::seconds kCgProgramTimeLimit{30};        // one program's translation
+constexpr size_t kCgTranslatorMemory = size_t(1) << 30;         // the child's memory beyond this process's
+constexpr size_t kMaxCgGlslBytes = 256 * 1024;                  // the GLSL of one program
+constexpr uint64_t kMaxCgArrayElements = 65536;                 // one array, nested ones multiplied out
+// The time a game gives all the translations of one map.
+constexpr std::chrono::seconds kCgMapTranslationBudget{30};
+
 // Translates the program with `entry` as its main function. `arguments` are Cg compiler options:
 // "-DNAME" and "-DNAME=VALUE" define macros, "-fastprecision" and "-O0".."-O3" are accepted and
 // change nothing; any other raises ECgCompileError. Results are cached by kind, entry, arguments
 // and source text for the whole process (thread-safe), so a program shared by many materials is
-// translated once. Raises ECgCompileError with the compiler's listing when the program is wrong.
+// translated once; a program that failed fails again with the same listing, without a second
+// translation. Raises ECgCompileError with the compiler's listing when the program is wrong, when
+// its translation passes a bound above, and when the budget of StartCgTranslationBudget is spent.
 std::shared_ptr<const TCgTranslation> TranslateCgProgram(TCgProgramKind kind, std::string_view source,
                                                           const std::string& entry,
                                                           const std::vector<std::string>& arguments);
 
-// How many translations ran (cache misses that compiled) since start or the last clear.
+// From now on until the next call, the translations that run (cache misses) share `total`: each
+// runs at most what is left, and once it is spent every further one fails at once. Without a call,
+// or after one with milliseconds::max(), only each program's own limit holds.
+void StartCgTranslationBudget(std::chrono::milliseconds total);
+
+// How many translations ran (cache misses that ran the compiler) since start or the last clear.
 size_t CgTranslationCount();
 // Forgets every cached translation and resets the count.
 void ClearCgTranslationCache();

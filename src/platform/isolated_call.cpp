@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/processes.h"
 #include "platform/text_utils.h"
@@ -26,10 +29,45 @@ namespace {
   __builtin_unreachable();
 }
 
-// The child's side: the work's answer written whole, then the end.
-[[noreturn]] void AnswerAndLeave(int out, const std::function<std::string()>& work) {
+// The child's status when its work found no more memory within its bound.
+constexpr int kOutOfMemoryStatus = 5;
+
+// Field `field` (0: the mapped size, 1: the resident size) of /proc/<process>/statm in bytes; 0
+// when /proc does not say.
+size_t MemoryBytes(const char* process, int field) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/proc/%s/statm", process);
+  FILE* statm = std::fopen(name, "re");
+  if (!statm) return 0;
+  unsigned long long pages[2] = {};
+  const bool read = std::fscanf(statm, "%llu %llu", &pages[0], &pages[1]) == 2;
+  std::fclose(statm);
+  return read ? size_t(pages[field]) * size_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The child's memory bound: its address space (set in the child, where allocations past it fail)
+// and its resident memory (watched from here: a sanitizer's allocator reuses address space it
+// reserved at start, which no address-space limit sees). Both count from this process's size at
+// the call, which the child starts with.
+struct TMemoryBound {
+  size_t Extra = 0;         // bytes the child may add; 0 for no bound
+  size_t AddressSpace = 0;  // the child's whole address space
+  size_t Resident = 0;      // the child's whole resident memory
+};
+
+TMemoryBound MemoryBound(size_t extra) {
+  if (extra == 0) return {};
+  return {extra, MemoryBytes("self", 0) + extra, MemoryBytes("self", 1) + extra};
+}
+
+// The child's side: its address space bounded, the work's answer written whole, then the end.
+[[noreturn]] void AnswerAndLeave(int out, const std::function<std::string()>& work, const TMemoryBound& bound) {
   // A fault ends the child as the signal does, whatever handler the parent (or a sanitizer) set.
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(fault, SIG_DFL);
+  if (bound.Extra > 0) {
+    const rlimit limit{bound.AddressSpace, bound.AddressSpace};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) Leave(kOutOfMemoryStatus);
+  }
   int status = 0;
   try {
     const std::string answer = work();
@@ -39,41 +77,58 @@ namespace {
       if (n <= 0) Leave(4);
       done += size_t(n);
     }
+  } catch (const std::bad_alloc&) {
+    status = kOutOfMemoryStatus;
   } catch (...) {
     status = 3;
   }
   Leave(status);
 }
 
-// Reads the pipe to its end or to the deadline; false when the deadline came first (or the pipe
-// could not be watched, which ends the child the same way rather than wait on it for good).
-bool ReadUntilEnd(int in, std::string& answer, std::chrono::steady_clock::time_point deadline) {
+// How the parent's wait for the answer ended.
+enum class TWaitEnd { Ended, Deadline, Memory };
+
+// Reads the pipe to its end, to the deadline or until the child's resident memory passes its
+// bound (a pipe that cannot be watched ends the child as the deadline does, rather than wait on it
+// for good).
+TWaitEnd ReadUntilEnd(int in, std::string& answer, std::chrono::steady_clock::time_point deadline, pid_t child,
+                      const TMemoryBound& bound) {
+  const std::string process = std::to_string(child);
+  const int64_t pollMilliseconds = bound.Extra > 0 ? 50 : 1000;
   char buffer[65536];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return TWaitEnd::Deadline;
+    if (bound.Extra > 0 && MemoryBytes(process.c_str(), 1) > bound.Resident) return TWaitEnd::Memory;
     pollfd ready{in, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, int(std::min<int64_t>(left.count(), 1000)));
-    if (polled < 0 && errno != EINTR) return false;
+    const int polled = ::poll(&ready, 1, int(std::min<int64_t>(left.count(), pollMilliseconds)));
+    if (polled < 0 && errno != EINTR) return TWaitEnd::Deadline;
     if (polled <= 0) continue;
     const ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return true;
+    if (n <= 0) return TWaitEnd::Ended;
     answer.append(buffer, size_t(n));
   }
 }
 
-std::string EndOf(int status) {
+std::string OutOfMemory(const TMemoryBound& bound) {
+  return Format("needed more than its %zu MB of memory", bound.Extra >> 20);
+}
+
+std::string EndOf(int status, const TMemoryBound& bound) {
   if (WIFSIGNALED(status))
     return "stopped by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus && bound.Extra > 0) return OutOfMemory(bound);
   if (WIFEXITED(status)) return "ended with status " + std::to_string(WEXITSTATUS(status));
   return "ended in an unknown way";
 }
 
 }  // namespace
 
-TIsolatedAnswer CallIsolated(const std::function<std::string()>& work, std::chrono::milliseconds limit) {
+TIsolatedAnswer CallIsolated(const std::function<std::string()>& work, std::chrono::milliseconds limit,
+                             size_t extraMemory) {
   TIsolatedAnswer result;
+  const TMemoryBound bound = MemoryBound(extraMemory);
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) {
     result.Failure = std::string("could not start: ") + std::strerror(errno);
@@ -89,20 +144,22 @@ TIsolatedAnswer CallIsolated(const std::function<std::string()>& work, std::chro
   }
   if (child == 0) {
     ::close(pipe[0]);
-    AnswerAndLeave(pipe[1], work);
+    AnswerAndLeave(pipe[1], work, bound);
   }
   ::close(pipe[1]);
-  const bool ended = ReadUntilEnd(pipe[0], result.Answer, deadline);
+  const TWaitEnd end = ReadUntilEnd(pipe[0], result.Answer, deadline, child, bound);
   ::close(pipe[0]);
-  if (!ended) ::kill(child, SIGKILL);
+  if (end != TWaitEnd::Ended) ::kill(child, SIGKILL);
   const int status = WaitStatus(child);
-  if (!ended) {
+  if (end == TWaitEnd::Deadline) {
     result.Failure = Format("did not finish within %g s", double(limit.count()) / 1000);
+  } else if (end == TWaitEnd::Memory) {
+    result.Failure = OutOfMemory(bound);
   } else if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     result.Answered = true;
     return result;
   } else {
-    result.Failure = status == -1 ? "ended in an unknown way" : EndOf(status);
+    result.Failure = status == -1 ? "ended in an unknown way" : EndOf(status, bound);
   }
   result.Answer.clear();
   return result;

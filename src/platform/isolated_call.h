@@ -2,6 +2,7 @@
 // this process: only the copy goes down, and the caller gets an answer or the reason there is none.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@ struct TIsolatedAnswer {
 // parent's); it is killed when it runs longer than `limit`. The caller must keep other threads
 // from holding locks that `work` takes (the child has no other thread to release them). An
 // exception that leaves `work` counts as a failure.
-TIsolatedAnswer CallIsolated(const std::function<std::string()>& work, std::chrono::milliseconds limit);
+TIsolatedAnswer CallIsolated(const std::function<std::string()>& work, std::chrono::milliseconds limit,
+                             size_t extraMemory = 0);
 
 }  // namespace kv::process

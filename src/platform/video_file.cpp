@@ -3,10 +3,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/av_library.h"
 
 namespace kv {
+
+namespace {
+// kMaxVideoPixels as FFmpeg's decoders take it in an option.
+const char* const kMaxPixelsText = "33177600";
+static_assert(kMaxVideoPixels == 33177600);
+}  // namespace
 
 struct TVideoFile::TCodecState {
   explicit TCodecState(const TAvLibrary& library) : av(library) {}
@@ -43,7 +50,17 @@ TVideoFile::TVideoFile(const std::string& fileName) : fileName_(fileName) {
   state_ = std::make_unique<TCodecState>(*library);
   TCodecState& s = *state_;
   if (int r = s.av.avformat_open_input(&s.format, fileName.c_str(), nullptr, nullptr); r < 0) Fail(s.ErrorText(r));
-  if (int r = s.av.avformat_find_stream_info(s.format, nullptr); r < 0) Fail(s.ErrorText(r));
+  CheckPictureSizes();  // as the header gives them, before anything decodes
+  {
+    // Probing decodes a frame of each stream: its decoder refuses pictures past the bound before
+    // it makes room for them.
+    std::vector<AVDictionary*> options(s.format->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options) s.av.av_dict_set(&streamOptions, "max_pixels", kMaxPixelsText, 0);
+    const int r = s.av.avformat_find_stream_info(s.format, options.data());
+    for (AVDictionary*& streamOptions : options) s.av.av_dict_free(&streamOptions);
+    if (r < 0) Fail(s.ErrorText(r));
+  }
+  CheckPictureSizes();
   const AVCodec* decoder = nullptr;
   s.stream = s.av.av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (s.stream == AVERROR_DECODER_NOT_FOUND) Fail("no decoder for its video track");
@@ -54,18 +71,31 @@ TVideoFile::TVideoFile(const std::string& fileName) : fileName_(fileName) {
   s.packet = s.av.av_packet_alloc();
   if (!s.codec || !s.frame || !s.packet) Fail("out of memory");
   if (int r = s.av.avcodec_parameters_to_context(s.codec, stream->codecpar); r < 0) Fail(s.ErrorText(r));
+  s.codec->max_pixels = kMaxVideoPixels;
   if (int r = s.av.avcodec_open2(s.codec, decoder, nullptr); r < 0) Fail(s.ErrorText(r));
   s.timeBase = av_q2d(stream->time_base);
   s.startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : double(stream->start_time) * s.timeBase;
   const AVRational rate = s.av.av_guess_frame_rate(s.format, stream, nullptr);
   if (rate.num > 0 && rate.den > 0) frameDuration_ = std::clamp(av_q2d(av_inv_q(rate)), 0.001, 1.0);
-  if (!DecodeNext()) Fail(s.lastError.empty() ? "no video frame" : s.lastError);
+  if (!DecodeNext()) Fail(s.lastError.empty() ? "no video frame" : "its first picture does not decode: " + s.lastError);
   width_ = s.frame->width;
   height_ = s.frame->height;
   if (width_ <= 0 || height_ <= 0) Fail("a video frame without size");
-  if (int64_t(width_) * height_ > kMaxVideoPixels)
-    Fail("its pictures of " + std::to_string(width_) + " x " + std::to_string(height_) + " pixels are too large");
+  CheckPictureSize(width_, height_);
   pending_ = true;
+}
+
+void TVideoFile::CheckPictureSize(int width, int height) const {
+  if (int64_t(width) * height > kMaxVideoPixels)
+    Fail("its pictures of " + std::to_string(width) + " x " + std::to_string(height) + " pixels are too large");
+}
+
+void TVideoFile::CheckPictureSizes() const {
+  const AVFormatContext& format = *state_->format;
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVCodecParameters& parameters = *format.streams[i]->codecpar;
+    if (parameters.codec_type == AVMEDIA_TYPE_VIDEO) CheckPictureSize(parameters.width, parameters.height);
+  }
 }
 
 TVideoFile::~TVideoFile() = default;

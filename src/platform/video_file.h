@@ -30,7 +30,8 @@ public:
   // NextFrame). Raises EMCIDeviceError "Cannot play \"<file>\": <reason>" for a missing file,
   // one of no known format, one without a video track, one whose first frame does not decode and
   // one whose pictures are larger than kMaxVideoPixels, and when FFmpeg's libraries do not load
-  // (the reason names the library).
+  // (the reason names the library). Picture sizes are checked as the file's header gives them and
+  // by the decoders before they make room for a picture, so an oversized one costs no memory.
   explicit TVideoFile(const std::string& fileName);
   ~TVideoFile();
   TVideoFile(const TVideoFile&) = delete;
@@ -51,6 +52,10 @@ private:
   struct TCodecState;
   bool DecodeNext();
   [[noreturn]] void Fail(const std::string& reason) const;
+  // Fails for a picture of more than kMaxVideoPixels.
+  void CheckPictureSize(int width, int height) const;
+  // CheckPictureSize for every video stream whose size is known yet.
+  void CheckPictureSizes() const;
 
   std::string fileName_;
   std::unique_ptr<TCodecState> state_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "core/gl/gl_context_handles.h"
 #include "core/math/matrix_geometry.h"
@@ -37,10 +38,13 @@ struct TCgContextRecord {
 
 namespace {
 
-// A program object linked from a vertex and a fragment program (either may be missing).
+// A program object linked from a vertex and a fragment program (either may be missing). A pair
+// that did not link is kept too, without its program object, so that it is not linked again at
+// every use (a driver may take seconds to fail) and its failure is reported once.
 struct TLinkedPair {
   CGprogram Vertex = nullptr, Fragment = nullptr;
-  std::unique_ptr<TGLProgramHandle> Handle;
+  std::unique_ptr<TGLProgramHandle> Handle;  // nullptr when the link failed
+  std::string LinkLog;
   std::vector<std::pair<CGparameter, GLint>> Locations;  // uniforms the GLSL program kept
 };
 
@@ -147,10 +151,9 @@ std::unique_ptr<TLinkedPair> Link(CGprogram vertex, CGprogram fragment) {
       GL->glBindAttribLocationARB(pair->Handle->Handle(), GLuint(attribute.Index), attribute.GlslName.c_str());
   }
   if (!pair->Handle->LinkObjects()) {
-    const std::string log = pair->Handle->ReadInfoLog();
-    if (vertex && fragment) vertex->Context->Listing = log;
-    Fail(ceProgramBindError, (fragment ? fragment : vertex)->Context, log);
-    return nullptr;
+    pair->LinkLog = pair->Handle->ReadInfoLog();
+    pair->Handle.reset();
+    return pair;
   }
   for (CGprogram program : {vertex, fragment}) {
     if (!program) continue;
@@ -180,11 +183,15 @@ void Refresh() {
   auto found = std::find_if(runtime.Pairs.begin(), runtime.Pairs.end(), [&](const auto& pair) {
     return pair->Vertex == vertex && pair->Fragment == fragment;
   });
-  TLinkedPair* pair = found != runtime.Pairs.end() ? found->get() : nullptr;
-  if (!pair) {
-    std::unique_ptr<TLinkedPair> linked = Link(vertex, fragment);
-    if (!linked) return;
-    pair = runtime.Pairs.emplace_back(std::move(linked)).get();
+  const bool linkedNow = found == runtime.Pairs.end();
+  TLinkedPair* pair = linkedNow ? runtime.Pairs.emplace_back(Link(vertex, fragment)).get() : found->get();
+  if (!pair->Handle) {
+    // Drawn without programs; the failure is an error once, when the link was tried.
+    if (runtime.Current) GL->glUseProgramObjectARB(0);
+    runtime.Current = nullptr;
+    if (!linkedNow) return;
+    if (vertex && fragment) vertex->Context->Listing = pair->LinkLog;
+    return Fail(ceProgramBindError, (fragment ? fragment : vertex)->Context, pair->LinkLog);
   }
   runtime.Current = pair;
   pair->Handle->StartUsing();

@@ -1,7 +1,8 @@
 // The Cg runtime's calls, as Cg shaders make them, over the Cg translator (Cg source to GLSL) and
 // GLSL program objects. A Cg program is one GLSL shader object; binding a vertex and a fragment
 // program and enabling their profiles makes the program object linked from the two current (one
-// link per pair, kept while both live). Parameter values are kept by the runtime and sent to the
+// link per pair, kept while both live; a pair that does not link is an error at its first use and
+// is then drawn without programs, never linked again). Parameter values are kept by the runtime and sent to the
 // linked program whenever it becomes current, so a program's values survive its partner changing.
 // Errors set the last error and call the error callback, which may raise.
 // Main thread only; GL calls need a current context (cgCreateProgram does not).

@@ -249,8 +249,16 @@ void TCustomCgShader::DoRelease() {
 
 void TCustomCgShader::DoBeginUse(TRenderContextInfo& rci, TObject* sender) {
   if (Idle()) return;
-  vertexProgram_->Apply(sender);
-  fragmentProgram_->Apply(sender);
+  try {
+    vertexProgram_->Apply(sender);
+    fragmentProgram_->Apply(sender);
+  } catch (const EGLCGShaderException& e) {
+    // The programs compiled but do not link together: as after a failed compile, the shader
+    // leaves its materials, which draw plain, and the failure is reported this once.
+    const std::string message = e.what();
+    SetEnabled(false);  // releases the shader: both programs are finalized
+    return ReportInitFailure(message);
+  }
   ForgetManagedTextureUnits(rci);
 }
 

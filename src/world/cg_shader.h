@@ -191,6 +191,8 @@ protected:
   // exception's message (FailedInitAction decides whether that raises).
   void DoPrepare() override;
   void DoRelease() override;
+  // Binds both programs; a pair that does not link disables the shader and reports the message as
+  // DoPrepare does.
   void DoBeginUse(TRenderContextInfo& rci, TObject* sender) override;
   bool DoEndUse(TRenderContextInfo& rci) override;
 

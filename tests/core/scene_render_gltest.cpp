@@ -250,6 +250,44 @@ TEST_F(SceneRender, EffectsDrawAroundTheContentInPushedMatrices) {
   effectLog = nullptr;
 }
 
+// A quad that notes the OpenGL error pending when it draws.
+class ErrorNotingQuad : public TestQuad {
+public:
+  using TestQuad::TestQuad;
+  void EmitGeometry(TRenderContextInfo& rci) override {
+    pendingError = GL->glGetError();
+    TestQuad::EmitGeometry(rci);
+  }
+  GLenum pendingError = GL_NO_ERROR;
+};
+
+// A script may nest objects deeper than OpenGL's matrix stack (32 at least): the deepest is drawn
+// where its levels put it, and no push or pop of a frame fails.
+TEST_F(SceneRender, ATreeDeeperThanTheMatrixStackDrawsItsDeepestNodeInPlaceWithoutAnOpenGLError) {
+  TGLBaseSceneObject* parent = scene->Objects();
+  for (int level = 0; level < 300; ++level) {
+    parent = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(parent);
+    parent->SetPositionXYZ(0.005f, 0, 0);  // 1.5 to the right at the bottom
+  }
+  auto* deepest = new ErrorNotingQuad(&owner);
+  parent->AddChild(deepest);
+  std::vector<std::string> log;
+  effectLog = &log;
+  deepest->Effects().AddEffectOfClass(XCollectionItemClassOf<LogPostEffect>());
+  for (int frame = 0; frame < 2; ++frame) {  // the second frame sees what the first one's unwinding left
+    viewer->Render();
+    EXPECT_EQ(deepest->pendingError, GLenum(GL_NO_ERROR)) << "frame " << frame;
+  }
+  effectLog = nullptr;
+  const int middle = kSceneRenderSize / 2;
+  EXPECT_EQ(Rgb(middle, middle), (std::array<int, 3>{0, 0, 255})) << "nothing at the origin";
+  int red = 0, rightmost = 0;
+  for (int x = 0; x < kSceneRenderSize; ++x)
+    if (Rgb(x, middle) == std::array<int, 3>{255, 0, 0}) ++red, rightmost = x;
+  EXPECT_GT(red, 10);
+  EXPECT_GT(rightmost, middle + kSceneRenderSize / 4) << "the quad stands 1.5 to the right";
+}
+
 // A quad that takes its colours from its material.
 class MaterialQuad : public TGLSceneObject {
 public:

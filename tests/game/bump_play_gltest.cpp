@@ -2,47 +2,17 @@
 // shows the material lit through its normal map in the colour of the map's light.
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-
 #include <array>
-#include <memory>
 
 #include "game_fixture.h"
 #include "material_fixture.h"
+#include "play_shot.h"
 #include "support/cg_bump_programs.h"
 
 namespace kv::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Rgb = std::array<int, 3>;
-
-// The shot's pixels, rows top first.
-struct TShotPicture {
-  int Width = 0, Height = 0;
-  std::vector<unsigned char> Pixels;
-  Rgb At(int x, int y) const {
-    const size_t at = (size_t(y) * size_t(Width) + size_t(x)) * 3;
-    return {Pixels[at], Pixels[at + 1], Pixels[at + 2]};
-  }
-};
-
-TShotPicture ReadShot(const fs::path& file) {
-  TShotPicture shot;
-  int channels = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> data(
-      stbi_load(file.string().c_str(), &shot.Width, &shot.Height, &channels, 3), &stbi_image_free);
-  if (data) shot.Pixels.assign(data.get(), data.get() + size_t(shot.Width) * size_t(shot.Height) * 3);
-  return shot;
-}
-
-bool Near(const Rgb& a, const Rgb& b) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(a[i] - b[i]) > 8) return false;
-  return true;
-}
 
 // The game: a cube of the material "Wall", bump mapped by the shader row "Bumps" with these
 // programs, around the player, lit by one light.
@@ -97,14 +67,6 @@ TBumpPlay PlayBumpGame(const char* vertexProgram) {
   return play;
 }
 
-// How many pixels of the shot's middle row `test` takes.
-template <class TTest>
-int CountAlongMiddleRow(const TShotPicture& picture, TTest test) {
-  int count = 0;
-  for (int x = 0; x < picture.Width; ++x) count += test(picture.At(x, picture.Height / 2));
-  return count;
-}
-
 TEST(BumpPlay, AMaterialWithABumpMappingRowDrawsThroughItsNormalMapInTheLightsColour) {
   const TBumpPlay play = PlayBumpGame(kBumpVertexProgram);
   ASSERT_EQ(play.Run.Status, 0) << play.Run.Stderr;
@@ -126,6 +88,25 @@ TEST(BumpPlay, AProgramTheCompilerCrashesOnLeavesTheMaterialPlainAndTheGamePlayi
   EXPECT_NE(play.Run.Stderr.find("Material \"Wall\""), std::string::npos) << play.Run.Stderr;
   ASSERT_GT(play.Shot.Width, 0);
   // The cube is drawn, but not in the colours the shader lights it with.
+  EXPECT_GT(CountAlongMiddleRow(play.Shot, [](const Rgb& c) { return c != Rgb{0, 0, 0}; }), 40);
+  EXPECT_EQ(CountAlongMiddleRow(play.Shot,
+                                [](const Rgb& c) { return Near(c, {255, 128, 64}) || Near(c, {204, 102, 51}); }),
+            0);
+}
+
+// Each program compiles, but together they pass the uniform storage OpenGL links a program with:
+// the game says so once, naming the material, and draws it plain at every tick.
+TEST(BumpPlay, AProgramPairThatDoesNotLinkIsReportedOnceAndTheMaterialDrawsPlain) {
+  const TBumpPlay play = PlayBumpGame(
+      "uniform float4 w[60000];\n"
+      "float4 main(float4 p : POSITION, uniform float4x4 ModelViewProj) : POSITION {\n"
+      "  return mul(ModelViewProj, p) + w[int(p.x * 1000) + 30000] * 0.001;\n}\n");
+  ASSERT_EQ(play.Run.Status, 0) << play.Run.Stderr;
+  const std::string message = "Material \"Wall\": [.VP.main] The program could not be bound.";
+  const size_t first = play.Run.Stderr.find(message);
+  ASSERT_NE(first, std::string::npos) << play.Run.Stderr;
+  EXPECT_EQ(play.Run.Stderr.find(message, first + 1), std::string::npos) << "reported once: " << play.Run.Stderr;
+  ASSERT_GT(play.Shot.Width, 0);
   EXPECT_GT(CountAlongMiddleRow(play.Shot, [](const Rgb& c) { return c != Rgb{0, 0, 0}; }), 40);
   EXPECT_EQ(CountAlongMiddleRow(play.Shot,
                                 [](const Rgb& c) { return Near(c, {255, 128, 64}) || Near(c, {204, 102, 51}); }),

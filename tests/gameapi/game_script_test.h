@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "collision/dce_manager.h"
 #include "collision/navigator.h"
@@ -25,6 +27,7 @@
 #include "gui/windows_bitmap_font.h"
 #include "mesh/actor.h"
 #include "platform/dialogs.h"
+#include "platform/windows_path.h"
 #include "script/program.h"
 #include "sound/sound_library.h"
 #include "world/dummy_cube.h"
@@ -73,6 +76,23 @@ protected:
     return program->Result() ? program->Result()->Text : std::string();
   }
   std::string Boxes() const { return test::ReadBytes(folder_ / "boxes.log"); }
+  // Names a script may give for `file`, written with `bytes` in a folder beside the game folder: each
+  // leads out of the game folder (by climbing, as a full name, through a symbolic link in Data), and
+  // each is paired with how it does.
+  std::vector<std::pair<std::string, std::string>> EscapingNames(const std::string& file, const std::string& bytes) {
+    const std::string outside = folder_.filename().string() + ".outside";
+    const std::filesystem::path target = folder_.parent_path() / outside / file;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_directories(folder_ / "Data");
+    test::WriteBytes(target, bytes);
+    std::filesystem::create_symlink(target, folder_ / "Data" / ("link." + file));
+    return {{"climbing", "..\\" + outside + "\\" + file},
+            {"climbing from Data", "Data\\..\\..\\" + outside + "\\" + file},
+            {"full", NativeToWindowsPath(target.string())},
+            {"full and native", target.string()},
+            {"full, climbing out of the game folder", NativeToWindowsPath(folder_.string()) + "\\..\\" + outside + "\\" + file},
+            {"through a link", "Data\\link." + file}};
+  }
   static void ExpectVector(const TGLCoordinates& c, float x, float y, float z) {
     EXPECT_NEAR(c.X(), x, 1e-5f);
     EXPECT_NEAR(c.Y(), y, 1e-5f);

@@ -188,6 +188,17 @@ TEST_F(MaterialFunctions, TextureImageLoadsAGameFileAndAMissingFileSaysSo) {
   EXPECT_EQ(Stone().Texture()->Image()->ImageWidth(), 4) << "the texture keeps its picture";
 }
 
+TEST_F(MaterialFunctions, TextureImageNamesLeadingOutOfTheGameFolderAreMissingFiles) {
+  const std::string picture = test::PictureFile("bmp", 4, 2, [](int, int) { return std::array<int, 3>{255, 0, 0}; });
+  std::string expected;
+  for (const auto& [how, name] : EscapingNames("pic.bmp", picture)) {
+    Run("SetMaterialTextureImage('Stone', '" + name + "');");
+    expected += "Script Error|2|File \"" + name + "\" not found!\n";
+  }
+  EXPECT_EQ(Boxes(), expected);
+  EXPECT_NE(Stone().Texture()->Image()->ImageWidth(), 4);
+}
+
 // A material read from a row without a picture and with an empty gamma cell holds gamma 0; a
 // picture given to it by script is drawn with the neutral gamma instead of failing at upload.
 TEST_F(MaterialFunctions, APictureGivenByScriptToAMaterialWithoutGammaIsDrawnWithTheNeutralGamma) {

@@ -109,6 +109,23 @@ TEST_F(ObjectFunctions, ModelDataAppendsToMapMeshesAndAMissingFileEndsTheRun) {
   EXPECT_NE(box.find("none.obj"), std::string::npos) << box;
 }
 
+TEST_F(ObjectFunctions, ModelDataNamesLeadingOutOfTheGameFolderAreMissingFiles) {
+  auto* rock = Named<TGameObject>("Rock");
+  for (const auto& [how, name] : EscapingNames("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")) {
+    EXPECT_EQ(Run("AddModelDataFromFile('Rock', '" + name + "'); PrintLn('not reached');"), "") << how;
+    // The box names the file (shortened when long) as missing.
+    const std::string box = NewBoxes();
+    EXPECT_EQ(box.rfind("ERROR|18|Cannot open file \"", 0), 0u) << how << ": " << box;
+    EXPECT_NE(box.find("\". The system cannot find the file specified."), std::string::npos) << how << ": " << box;
+  }
+  EXPECT_EQ(rock->MeshObjects().TriangleCount(), 0);
+  // A full name below the game folder is game content, as ProjectPath + 'Models\...' gives it.
+  test::WriteBytes(folder_ / "Models" / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  Run("AddModelDataFromFile('Rock', '" + NativeToWindowsPath(folder_.string()) + "\\MODELS\\Tri.obj');");
+  EXPECT_EQ(NewBoxes(), "");
+  EXPECT_EQ(rock->MeshObjects().TriangleCount(), 1);
+}
+
 // An SMD animation is named after the file name its reader is given: the script's own, as a row's
 // FileName, not where the game folder happens to be.
 TEST_F(ObjectFunctions, AppendedSmdAnimationsAreNamedAsTheScriptNamesTheirFiles) {

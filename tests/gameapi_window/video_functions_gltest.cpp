@@ -51,12 +51,40 @@ TEST_F(VideoFunctions, TheVideoPlaysInACentredPanelThatTheSecondNotificationHide
 
 TEST_F(VideoFunctions, AFileThePlayerCannotOpenEndsTheScriptRun) {
   test::WriteBytes(folder_ / "broken.avi", "RIFF1234AVI LIST not really a video");
-  for (auto [name, reason] : {std::pair{"missing.avi", "No such file or directory"}, {"broken.avi", "no video track"}}) {
-    EXPECT_EQ(Run("PlayVideo('" + InGame(name) + "'); PrintLn('went on');"), "") << name;
-    EXPECT_NE(Boxes().find("ERROR|18|Cannot play \"" + folder_.string().substr(0, 20)), std::string::npos) << Boxes();
-    EXPECT_NE(Boxes().find(reason), std::string::npos) << Boxes();
-    EXPECT_FALSE(Parts().VideoPanel->Visible());
+  // The box names the file (shortened when long) and the reason.
+  EXPECT_EQ(Run("PlayVideo('" + InGame("missing.avi") + "'); PrintLn('went on');"), "");
+  EXPECT_NE(Boxes().find("ERROR|18|Cannot play \""), std::string::npos) << Boxes();
+  EXPECT_NE(Boxes().find("\": no such file"), std::string::npos) << Boxes();
+  EXPECT_EQ(Run("PlayVideo('" + InGame("broken.avi") + "'); PrintLn('went on');"), "");
+  EXPECT_NE(Boxes().find("\": no video track"), std::string::npos) << Boxes();
+  EXPECT_FALSE(Parts().VideoPanel->Visible());
+}
+
+// A name that leads out of the game folder is a missing file, whether or not a video is there.
+TEST_F(VideoFunctions, NamesLeadingOutOfTheGameFolderAreMissingFiles) {
+  test::WriteSolidColourVideo(folder_ / "intro.avi", 32, 32, 25, {{0x00FF00, 2}});
+  const std::string video = test::ReadBytes(folder_ / "intro.avi");
+  size_t names = 0;
+  for (const auto& [how, name] : EscapingNames("intro.avi", video)) {
+    EXPECT_EQ(Run("PlayVideo('" + name + "'); PrintLn('went on');"), "") << how;
+    ++names;
   }
+  // One box for each, naming the file (shortened when long) as missing.
+  const std::string boxes = Boxes();
+  size_t missing = 0;
+  for (size_t at = boxes.find("\": no such file"); at != std::string::npos; at = boxes.find("\": no such file", at + 1))
+    ++missing;
+  EXPECT_EQ(missing, names) << boxes;
+  EXPECT_EQ(boxes.find("ERROR|18|Cannot play \"..\\"), 0u) << boxes;
+  EXPECT_FALSE(Parts().VideoPanel->Visible());
+}
+
+// A picture far past the largest played is refused from its header, before anything decodes it.
+TEST_F(VideoFunctions, AnOversizedVideoIsRefusedFromItsHeaderNamingTheFile) {
+  test::WriteBytes(folder_ / "huge.png", test::HugePngHeader(16000, 16000));
+  EXPECT_EQ(Run("PlayVideo('huge.png'); PrintLn('went on');"), "");
+  EXPECT_NE(Boxes().find("\": its first picture does not decode"), std::string::npos) << Boxes();
+  EXPECT_FALSE(Parts().VideoPanel->Visible());
 }
 
 }  // namespace

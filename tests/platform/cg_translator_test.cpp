@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "support/cg_bump_programs.h"
 
 namespace kv {
@@ -119,10 +122,79 @@ TEST(CgTranslator, TranslationsAreCachedBySourceText) {
   TranslateCgProgram(TCgProgramKind::Vertex, std::string(kBumpVertexProgram) + "\n", "main", {});
   TranslateCgProgram(TCgProgramKind::Vertex, kBumpVertexProgram, "main", {"-DX"});
   EXPECT_EQ(CgTranslationCount(), 3u);
-  // Failures are not cached: the same broken text fails again.
-  for (int i = 0; i < 2; ++i)
-    EXPECT_THROW(TranslateCgProgram(TCgProgramKind::Fragment, "broken", "main", {}), ECgCompileError);
-  EXPECT_EQ(CgTranslationCount(), 3u);
+  // A failure is remembered too: the same broken text fails again with the same listing, and the
+  // compiler does not run for it again.
+  std::string listings[2];
+  for (std::string& listing : listings) {
+    try {
+      TranslateCgProgram(TCgProgramKind::Fragment, "broken", "main", {});
+    } catch (const ECgCompileError& e) {
+      listing = e.what();
+    }
+  }
+  EXPECT_FALSE(listings[0].empty());
+  EXPECT_EQ(listings[1], listings[0]);
+  EXPECT_EQ(CgTranslationCount(), 4u);
+}
+
+std::string ListingOf(TCgProgramKind kind, const std::string& source) {
+  try {
+    TranslateCgProgram(kind, source, "main", {});
+  } catch (const ECgCompileError& e) {
+    return e.what();
+  }
+  return "(translated)";
+}
+
+// Programs made to exhaust the translator, or the OpenGL driver that compiles what it gives, fail
+// with a listing that says which bound they passed.
+TEST(CgTranslator, HostileProgramsAreRefusedNamingTheBoundTheyPass) {
+  std::string macroBomb = "#define A0 x + x\n";
+  for (int i = 1; i <= 40; ++i)
+    macroBomb += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + "\n";
+  macroBomb += "float4 main() : COLOR { float x = 1; return A40; }\n";
+  // Few statements, but a long name in each: a program whose GLSL is large.
+  const std::string name = "a" + std::string(1000, 'x');
+  std::string statements = "float4 main(float4 c : COLOR0) : COLOR {\n  float4 " + name + " = c;\n";
+  for (int i = 0; i < 200; ++i) statements += "  " + name + " = " + name + " * " + name + ".yzwx + 0.5;\n";
+  statements += "  return " + name + ";\n}\n";
+  const struct {
+    const char* Name;
+    std::string Source;
+    const char* Expected;
+  } cases[] = {
+      {"doubling macros", macroBomb, "the compiler failed on this program"},
+      {"a huge local array",
+       "float4 main(float4 c : COLOR0) : COLOR { float a[100000000]; a[int(c.x)] = 1; return a[int(c.y)]; }",
+       "an array of 100000000 elements is more than the 65536 a program may declare"},
+      {"arrays of arrays", "float4 main(float4 c : COLOR0) : COLOR { float a[1000][1000]; a[int(c.x)][int(c.y)] = 1;"
+                           " return a[int(c.z)][int(c.w)]; }",
+       "an array of 1000000 elements"},
+      {"long names", statements, "bytes is more than the 262144 sent to OpenGL"},
+  };
+  for (const auto& c : cases) {
+    const std::string listing = ListingOf(TCgProgramKind::Fragment, c.Source);
+    EXPECT_TRUE(Has(listing, c.Expected)) << c.Name << ": " << listing.substr(0, 2000);
+  }
+  // Within the bounds: arrays as skinning programs hold them.
+  EXPECT_EQ(ListingOf(TCgProgramKind::Vertex, "uniform float4x4 bones[256];\n"
+                                                "float4 main(float4 p : POSITION, float4 i : BLENDINDICES) : POSITION"
+                                                " { return mul(bones[int(i.x)], p); }"),
+            "(translated)");
+}
+
+TEST(CgTranslator, OneBudgetBoundsTheTranslationsUntilTheNextStarts) {
+  ClearCgTranslationCache();
+  const auto vertex = TranslateCgProgram(TCgProgramKind::Vertex, kBumpVertexProgram, "main", {});
+  StartCgTranslationBudget(std::chrono::milliseconds(0));
+  EXPECT_EQ(TranslateCgProgram(TCgProgramKind::Vertex, kBumpVertexProgram, "main", {}), vertex)
+      << "a program translated already is served";
+  EXPECT_TRUE(Has(ListingOf(TCgProgramKind::Fragment, kBumpFragmentProgram),
+                  "the program was not translated: the 0 s given to translating this map's programs are spent"));
+  // The next budget translates it: a refusal for want of time is not remembered.
+  StartCgTranslationBudget(kCgMapTranslationBudget);
+  EXPECT_EQ(ListingOf(TCgProgramKind::Fragment, kBumpFragmentProgram), "(translated)");
+  StartCgTranslationBudget(std::chrono::milliseconds::max());
 }
 
 }  // namespace

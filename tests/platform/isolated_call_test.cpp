@@ -6,9 +6,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "support/wait_for.h"
 
@@ -49,6 +53,38 @@ TEST(IsolatedCall, AChildThatCrashesThrowsOrRunsTooLongIsAFailureNamingWhy) {
     EXPECT_NE(answer.Failure.find(c.Failure), std::string::npos) << c.Name << ": " << answer.Failure;
     // The child was ended at its limit.
     EXPECT_LT(std::chrono::steady_clock::now() - start, c.Limit + std::chrono::seconds(int(test::Scaled(20)))) << c.Name;
+  }
+}
+
+// The bound holds whether the child's allocator takes fresh address space (a large block) or
+// reuses space it reserved before (small blocks, as a sanitizer's allocator does).
+TEST(IsolatedCall, AChildPastItsMemoryBoundIsAFailureSayingSoAndOneWithinItAnswers) {
+  constexpr size_t kBound = 64 << 20;
+  const TIsolatedAnswer within = CallIsolated([] { return std::string(8 << 20, 'x').substr(0, 2); }, 60s, kBound);
+  EXPECT_TRUE(within.Answered) << within.Failure;
+  EXPECT_EQ(within.Answer, "xx");
+  struct TCase {
+    const char* Name;
+    std::function<std::string()> Work;
+  } cases[] = {
+      {"one block", [] { std::vector<char> block(size_t(4) << 30, 1); return std::string(1, block.back()); }},
+      {"small blocks",
+       [] {
+         std::vector<std::unique_ptr<char[]>> blocks;
+         for (size_t i = 0; i < (size_t(4) << 30) / 4096; ++i) {
+           blocks.emplace_back(new char[4096]);
+           std::fill_n(blocks.back().get(), 4096, char(i));
+         }
+         return std::string(1, blocks.back()[0]);
+       }},
+  };
+  for (const TCase& c : cases) {
+    const TIsolatedAnswer past = CallIsolated(c.Work, 120s, kBound);
+    EXPECT_FALSE(past.Answered) << c.Name;
+    // A sanitizer's allocator may end the child itself when memory runs out.
+    EXPECT_TRUE(past.Failure.find("needed more than its 64 MB of memory") != std::string::npos ||
+                past.Failure.find("ended with status") != std::string::npos)
+        << c.Name << ": " << past.Failure;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/media_player.h"
 #include "platform/panel.h"
 #include "platform/sound_output.h"
+#include "platform/video_file.h"
 #include "platform/video_fixture.h"
 
 namespace kv {
@@ -158,6 +159,29 @@ TEST_F(MediaPlayer, FilesThatCannotBePlayedRaiseAnErrorNamingTheFileAndTheReason
   // A failed open leaves the player usable.
   Open(good);
   EXPECT_EQ(player_.Mode(), mpStopped);
+}
+
+// Pictures far past the largest played are refused from the header, before a frame is decoded
+// (which would take gigabytes): a PNG, which the demuxer sizes only as the decoder reads its
+// header, and a QuickTime file, whose sample description gives the size.
+TEST_F(MediaPlayer, AVideoOfOversizedPicturesIsRefusedBeforeAFrameIsDecoded) {
+  std::ofstream(folder_ / "huge.png", std::ios::binary) << test::HugePngHeader(16000, 16000);
+  test::WriteSolidColourVideo(folder_ / "huge.mov", 64, 48, 25, {{kRed, 3}});
+  test::SetMovHeaderPictureSize(folder_ / "huge.mov", 16000, 16000);
+  const struct {
+    const char* Name;
+    const char* Reason;
+  } cases[] = {{"huge.png", "its first picture does not decode: Invalid argument"},
+               {"huge.mov", "its pictures of 16000 x 16000 pixels are too large"}};
+  for (const auto& c : cases) {
+    const fs::path file = folder_ / c.Name;
+    try {
+      TVideoFile video(file.string());
+      ADD_FAILURE() << c.Name << " opened";
+    } catch (const EMCIDeviceError& e) {
+      EXPECT_EQ(e.what(), "Cannot play \"" + file.string() + "\": " + c.Reason);
+    }
+  }
 }
 
 TEST_F(MediaPlayer, StopHoldsThePictureAndPlayGoesOnThenStartsAgainAfterTheEnd) {

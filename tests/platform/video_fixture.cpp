@@ -13,6 +13,8 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +24,26 @@ extern "C" {
 namespace kv::test {
 
 namespace {
+
+void AppendBigEndian(std::string& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char((value >> shift) & 0xFF));
+}
+
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void AppendPngChunk(std::string& png, const std::string& type, const std::string& data) {
+  AppendBigEndian(png, uint32_t(data.size()));
+  const std::string typed = type + data;
+  png += typed;
+  AppendBigEndian(png, Crc32(typed));
+}
 
 void Check(int result, const char* what) {
   if (result < 0) throw std::runtime_error(std::string("test video: ") + what + " failed (" + std::to_string(result) + ")");
@@ -171,6 +193,43 @@ bool PumpUntil(const std::function<bool()>& done, double seconds) {
 void PumpFor(double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) Fl::wait(0.005);
+}
+
+std::string HugePngHeader(int width, int height) {
+  std::string header;
+  AppendBigEndian(header, uint32_t(width));
+  AppendBigEndian(header, uint32_t(height));
+  header += std::string("\x10\x02\x00\x00\x00", 5);  // 16 bits, RGB, deflate, no filter, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  AppendPngChunk(png, "IHDR", header);
+  AppendPngChunk(png, "IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9));
+  AppendPngChunk(png, "IEND", "");
+  return png;
+}
+
+void SetMovHeaderPictureSize(const std::filesystem::path& file, int width, int height) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  // The visual sample entry: after its type, 6 reserved bytes, the data reference index and 16
+  // bytes of version, vendor and qualities, the width and height in 16 bits each. The track header
+  // (version 0) gives them too, in 16.16 fixed point, after its type and 76 bytes.
+  // The track becomes one of raw pictures without a decoder configuration: an MPEG-4 track's
+  // configuration would give the size instead.
+  const size_t entry = bytes.find("mp4v"), track = bytes.find("tkhd"), configuration = bytes.find("esds");
+  if (entry == std::string::npos || track == std::string::npos || configuration == std::string::npos ||
+      bytes[track + 4] != 0)
+    throw std::runtime_error("test video: no MPEG-4 sample entry or version 0 track header in " + file.string());
+  bytes.replace(entry, 4, "raw ");
+  bytes.replace(configuration, 4, "free");
+  auto put = [&](size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + size_t(i)] = char((value >> (8 * (size - 1 - i))) & 0xFF);
+  };
+  put(entry + 28, uint32_t(width), 2);
+  put(entry + 30, uint32_t(height), 2);
+  put(track + 80, uint32_t(width) << 16, 4);
+  put(track + 84, uint32_t(height) << 16, 4);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace kv::test

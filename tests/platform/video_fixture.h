@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kv::test {
@@ -19,6 +20,14 @@ struct TSolidFrames {
 // 0. Raises std::runtime_error when encoding fails.
 void WriteSolidColourVideo(const std::filesystem::path& file, int width, int height, int framesPerSecond,
                            const std::vector<TSolidFrames>& frames, int soundFrequency = 0);
+
+// A PNG file whose header announces a 16-bit RGB picture of width x height; its data stops short.
+std::string HugePngHeader(int width, int height);
+
+// Makes a QuickTime file of WriteSolidColourVideo one whose header gives its pictures as raw ones of
+// width x height (the pictures themselves are left as they are). Raises std::runtime_error when the
+// file has no MPEG-4 video track.
+void SetMovHeaderPictureSize(const std::filesystem::path& file, int width, int height);
 
 // True when the pixel's channels are each within `tolerance` of `rgb` (the codec's colour
 // conversions shift solid colours by a few steps).

@@ -157,6 +157,36 @@ TEST_F(BumpPlane, AProgramThatDoesNotCompileReportsTheCompilersLineAndTheMateria
   EXPECT_EQ(Across(0), plain);
 }
 
+// A Cg shader that keeps the failures it reports.
+class TReportingCgShader : public TCgShader {
+public:
+  using TCgShader::TCgShader;
+  std::vector<std::string> Reports;
+  void ReportInitFailure(const std::string& message) override { Reports.push_back(message); }
+};
+
+// Each program compiles, but the pair passes the uniform storage OpenGL links a program with: the
+// link fails once, is reported once, and is not tried again at every draw.
+TEST_F(BumpPlane, APairThatDoesNotLinkIsReportedOnceAndTheMaterialDrawsPlain) {
+  viewer->Render();
+  const Rgb3 plain = Across(0);
+  TReportingCgShader unlinkable;
+  unlinkable.SetName("Heavy");
+  unlinkable.VertexProgram()->SetCodeText(
+      "uniform float4 w[60000];\n"
+      "float4 main(float4 p : POSITION, uniform float4x4 ModelViewProj) : POSITION {\n"
+      "  return mul(ModelViewProj, p) + w[int(p.x * 1000) + 30000] * 0.001;\n}\n");
+  unlinkable.FragmentProgram()->SetCodeText(test::kBumpFragmentProgram);
+  wall->SetShader(&unlinkable);
+  for (int frame = 0; frame < 3; ++frame) viewer->Render();
+  ASSERT_EQ(unlinkable.Reports.size(), 1u);
+  EXPECT_EQ(unlinkable.Reports[0].rfind("[Heavy.VP.main] The program could not be bound.\n", 0), 0u)
+      << unlinkable.Reports[0];
+  EXPECT_FALSE(unlinkable.Enabled());
+  EXPECT_EQ(Across(0), plain);
+  wall->SetShader(nullptr);
+}
+
 TEST_F(BumpPlane, ProgramsWithoutCodeBindNothingAndTheShaderStaysEnabled) {
   viewer->Render();
   const Rgb3 plain = Across(0);

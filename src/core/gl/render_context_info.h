@@ -50,6 +50,7 @@ struct TRenderContextInfo {
   bool directGeometry = false;        // emit geometry directly, never through display lists
   bool amalgamating = false;          // a dummy cube is compiling its group display list
   bool ignoreDepthRequests = false;   // materials leave depth test and writes alone (shadow volumes)
+  int32_t nodeMatrixDepth = 0;        // model-view matrices the scene nodes being drawn have saved
 };
 
 }  // namespace kv

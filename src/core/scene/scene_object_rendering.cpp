@@ -2,6 +2,7 @@
 // step (culling, matrix, picking name, axes, effects, content) and the drawing of children in
 // their sorting order.
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,35 @@ TPickSlot* PickSlotOf(unsigned name) {
 TGLSceneBuffer* CurrentBufferOf(const TRenderContextInfo& rci) {
   return rci.scene ? rci.scene->CurrentBuffer() : rci.buffer;
 }
+
+// Keeps the model-view matrix for the time a node draws: on OpenGL's stack for the upper levels
+// of the tree, in memory below them. OpenGL's stack holds 32 matrices at least, some of them the
+// viewer's; a tree may be as deep as a script makes it.
+class TModelViewSave {
+public:
+  explicit TModelViewSave(TRenderContextInfo& rci) : rci_(rci) {
+    if (rci_.nodeMatrixDepth++ < kStackLevels) {
+      GL->glPushMatrix();
+    } else {
+      saved_.emplace();
+      GL->glGetFloatv(GL_MODELVIEW_MATRIX, saved_->Data());
+    }
+  }
+  ~TModelViewSave() {
+    --rci_.nodeMatrixDepth;
+    if (saved_)
+      GL->glLoadMatrixf(saved_->Data());
+    else
+      GL->glPopMatrix();
+  }
+  TModelViewSave(const TModelViewSave&) = delete;
+  TModelViewSave& operator=(const TModelViewSave&) = delete;
+
+private:
+  static constexpr int kStackLevels = 24;  // the rest of OpenGL's 32 left to the viewer and effects
+  TRenderContextInfo& rci_;
+  std::optional<TMatrix> saved_;
+};
 
 }  // namespace
 
@@ -150,7 +180,7 @@ void TGLBaseSceneObject::DrawObject(TRenderContextInfo& rci) {
   }
   if (!drawSelf && !drawChildren) return;
 
-  GL->glPushMatrix();
+  TModelViewSave objectMatrix(rci);
   GL->glMultMatrixf(Matrix().Data());
   const bool picking = rci.drawState == dsPicking;
   if (picking) {
@@ -162,13 +192,13 @@ void TGLBaseSceneObject::DrawObject(TRenderContextInfo& rci) {
   if (drawSelf) {
     if (showAxes_) DrawAxes(rci);
     if (HasEffects()) {
-      GL->glPushMatrix();
-      effects_->RunPreEffects(CurrentBufferOf(rci), rci);
-      GL->glPopMatrix();
-      GL->glPushMatrix();
+      {
+        TModelViewSave effectMatrix(rci);
+        effects_->RunPreEffects(CurrentBufferOf(rci), rci);
+      }
+      TModelViewSave effectMatrix(rci);
       DrawContentWithDepthRule(rci, true, drawChildren);
       effects_->RunPostEffects(CurrentBufferOf(rci), rci);
-      GL->glPopMatrix();
     } else {
       DrawContentWithDepthRule(rci, true, drawChildren);
     }
@@ -176,7 +206,6 @@ void TGLBaseSceneObject::DrawObject(TRenderContextInfo& rci) {
     DrawContentWithDepthRule(rci, false, drawChildren);
   }
   if (picking && rci.pickNamesPushed) GL->glPopName();
-  GL->glPopMatrix();
 }
 
 void TGLBaseSceneObject::DrawChildren(int first, int last, TRenderContextInfo& rci) {
