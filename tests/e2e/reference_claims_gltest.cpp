@@ -26,7 +26,8 @@ std::map<std::string, std::string> MaterialRow() {
 
 // The map's scripts: OnCreate reads a material; MainLoop, at its first tick, tries each function.
 const char* kOnCreate = "PrintLn('OnCreate: gamma ' + FloatToStr(GetMaterialImageGamma('Stone')));";
-const char* kMainLoop = R"(var T: Integer; D0, D1: Float;
+const char* kMainLoop = R"(var T: Integer;
+var D0, D1: Float;
 begin
   T := ReadGlobalVarDef('T', 0) + 1;
   WriteGlobalVar('T', T);
