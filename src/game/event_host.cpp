@@ -268,8 +268,10 @@ std::string TFormEventos::GetClickedObjectName() const {
 std::string TFormEventos::ProjectPath() const { return WindowsFolderPath(session_.State().GameFolder); }
 
 std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds) {
+  // A map's OnCreate or OnDestroy runs once anyway: what the maker must know is what it skipped.
+  const bool once = event.Event == "OnCreate" || event.Event == "OnDestroy";
   return ScriptPlace(event) + " ran for more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
-         " and was stopped. It stays off for the rest of the map.";
+         (once ? " and was stopped: the rest of it was skipped." : " and was stopped. It stays off for the rest of the map.");
 }
 
 std::string WrapDialogText(const std::string& text, int width,

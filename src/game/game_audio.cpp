@@ -1,10 +1,14 @@
 #include "game/game_audio.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "game/start_faults.h"
 #include "platform/client_dataset.h"
 #include "platform/content_path.h"
+#include "platform/sound_decoding.h"
+#include "platform/wav_layout.h"
+#include "sound/sound_file.h"
 #include "sound/sound_emitter.h"
 #include "sound/sound_library.h"
 
@@ -25,10 +29,22 @@ TGLSoundSample* AddGameAudioSample(const TContentPathResolver& paths, TGLSoundLi
   return library.Samples().AddSampleFromFile(*path, name, extension);
 }
 
+std::string SilentSampleText(const TGLSoundSample& sample) {
+  const auto* wav = dynamic_cast<const TGLWAVFile*>(sample.Data());
+  if (!wav || !wav->SoundData()) return {};
+  const TWavLayout layout = WalkWavChunks(wav->SoundData(), size_t(wav->SoundDataSize()));
+  const std::string fault = WavFormatFault(layout.Format);
+  return fault.empty() ? fault : fault + "; it is not played";
+}
+
 TGLSoundSample* AddGameAudioRowSample(const TContentPathResolver& paths, TGLSoundLibrary& library,
                                       const std::string& name, TClientDataSet& row) {
   try {
-    return AddGameAudioSample(paths, library, name, row.FieldByName("FileName").AsString());
+    TGLSoundSample* sample = AddGameAudioSample(paths, library, name, row.FieldByName("FileName").AsString());
+    if (const std::string silent = SilentSampleText(*sample); !silent.empty())
+      std::fprintf(stderr, "%s: the sound \"%s\": %s\n", CurrentCellText(row, "FileName").c_str(), name.c_str(),
+                   silent.c_str());
+    return sample;
   } catch (Exception& error) {
     error.SetMessage(CurrentCellText(row, "FileName") + ": the sound \"" + name + "\": " + error.Message());
     throw;

@@ -25,9 +25,15 @@ std::string SoundExtensionOf(const std::string& fileName);
 TGLSoundSample* AddGameAudioSample(const TContentPathResolver& paths, TGLSoundLibrary& library, const std::string& name,
                                    const std::string& fileName);
 
+// Why a sample the game has read will not be heard: the sound layer plays WAV files of 8 or 16-bit
+// PCM, mono or stereo ("WAV format tag 3 is not PCM (it holds float samples); it is not played");
+// empty when it plays (MP3s are checked when they are read).
+std::string SilentSampleText(const TGLSoundSample& sample);
+
 // AddGameAudioSample for the audio table's current row: the sound of its Nome `name`, read as its
 // FileName says. An error goes on naming the cell: "FILE: table CDSAudio, row 3, column FileName:
-// the sound \"Bell\": " in front of its message.
+// the sound \"Bell\": " in front of its message. A sample that reads but will not be heard
+// (SilentSampleText) is added all the same, and the cell and why go to stderr.
 TGLSoundSample* AddGameAudioRowSample(const TContentPathResolver& paths, TGLSoundLibrary& library,
                                       const std::string& name, TClientDataSet& row);
 

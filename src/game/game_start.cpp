@@ -112,6 +112,8 @@ void TGameSession::ApplyProjectFont(TClientDataSet& project) {
   font.SetStyle((project.FieldByName("FontBold").AsBoolean() ? unsigned(fsBold) : 0u) |
                 (project.FieldByName("FontItalic").AsBoolean() ? unsigned(fsItalic) : 0u) |
                 (project.FieldByName("FontUnderline").AsBoolean() ? unsigned(fsUnderline) : 0u));
+  if (const std::string standIn = FontStandInText(font); !standIn.empty())
+    std::fprintf(stderr, "%s: %s\n", CurrentCellText(project, "FontName").c_str(), standIn.c_str());
   parts_.GLWindowsBitmapFont2->SetFont(font);
 }
 

@@ -2,8 +2,10 @@
 #include "game/material_assignment.h"
 
 #include <array>
+#include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -12,6 +14,7 @@
 #include "game/data_module.h"
 #include "game/game_object.h"
 #include "game/material_loading.h"
+#include "game/start_faults.h"
 #include "game/table_presets.h"
 #include "platform/text_utils.h"
 #include "world/tree.h"
@@ -71,7 +74,7 @@ struct TLinkStep {
 // The walk's lookups, each table row read once per walk.
 class TMapMaterialLookups {
 public:
-  explicit TMapMaterialLookups(TDataModule1& tables) : tables_(tables) {}
+  TMapMaterialLookups(TDataModule1& tables, const TGLMaterialLibrary& library) : tables_(tables), library_(library) {}
 
   TLinkStep MaterialOfCode(int32_t code) {
     auto known = materialNames_.find(code);
@@ -99,11 +102,22 @@ private:
     TClientDataSet& table = tables_.*detail.Table;
     std::string material;
     if (!ReadTable(table, FindTablePreset(table.Name())->FileName, CodeFilter(detail.KeyColumn, code),
-                   [&](TClientDataSet& row) { material = row.FieldByName("Material").AsString(); }))
+                   [&](TClientDataSet& row) {
+                     material = row.FieldByName("Material").AsString();
+                     if (!row.IsEmpty() && !(detail.NullIsNone && material == "NULL")) SayMissingMaterial(row, material);
+                   }))
       return {true, {}};
     if (!detail.EmptyLinks && material.empty()) return {};
     if (detail.NullIsNone && material == "NULL") return {};
     return {false, material};
+  }
+
+  // A name the library does not hold leaves the object without a material: said once per row.
+  void SayMissingMaterial(TClientDataSet& row, const std::string& material) {
+    if (material.empty() || library_.FindMaterial(material)) return;
+    const std::string line = CurrentCellText(row, "Material") + ": " + MissingMaterialNameText(material);
+    static std::set<std::string> said;
+    if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
   }
 
   std::optional<TTreeNames> ReadTreeNames(int32_t code) {
@@ -119,6 +133,7 @@ private:
   }
 
   TDataModule1& tables_;
+  const TGLMaterialLibrary& library_;
   std::unordered_map<int32_t, std::optional<TTreeNames>> trees_;
   std::unordered_map<int32_t, std::optional<std::string>> materialNames_;
   std::map<std::pair<TMaterialLink, int32_t>, TLinkStep> details_;
@@ -129,7 +144,7 @@ private:
 void ApplyMapMaterials(TDataModule1& tables, TGLMaterialLibrary& library, const TMaterialLinkTable& classes,
                        std::string_view mapFile, TGLBaseSceneObject& scene) {
   const TChildNameIndex objects(scene);
-  TMapMaterialLookups lookups(tables);
+  TMapMaterialLookups lookups(tables, library);
   ReadTable(tables.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
     TField &name = map.FieldByName("Nome"), &codObjeto = map.FieldByName("CodObjeto"),
            &codMaterial = map.FieldByName("CodMaterial");

@@ -166,4 +166,8 @@ std::string GetMaterialNameByCode(TDataModule1& tables, int32_t code) {
   return FindMaterialNameByCode(tables, code).value_or("");
 }
 
+std::string MissingMaterialNameText(const std::string& name) {
+  return "no material \"" + name + "\" in " + kMaterialFile + " (names count letter case); the object is drawn without it";
+}
+
 }  // namespace kv

@@ -35,4 +35,8 @@ std::optional<std::string> FindMaterialNameByCode(TDataModule1& tables, int32_t 
 // missing (after its missing-file box).
 int32_t MaterialCodeByName(TDataModule1& tables, const std::string& name);
 
+// What a detail row's Material that names no material row gets: "no material \"Turff\" in
+// Data\Material.zrd (names count letter case); the object is drawn without it".
+std::string MissingMaterialNameText(const std::string& name);
+
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include "game/color_text.h"
 #include "game/data_module.h"
 #include "platform/client_dataset.h"
+#include "platform/font_files.h"
 
 namespace kv {
 
@@ -73,6 +74,18 @@ bool RequiredGameTablesPresent(const TContentPathResolver& paths, const std::str
     return false;
   }
   return true;
+}
+
+std::string FontStandInText(const TFont& font) {
+  if (font.Name().empty()) return {};
+  std::string drawn;
+  try {
+    drawn = DrawnFontFamily(font);
+  } catch (const EFontError& error) {
+    return error.Message();
+  }
+  if (drawn == font.Name()) return {};
+  return "the font \"" + font.Name() + "\" is not installed; \"" + drawn + "\" is drawn in its place";
 }
 
 }  // namespace kv

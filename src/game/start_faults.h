@@ -13,6 +13,8 @@
 
 namespace kv {
 
+class TFont;
+
 class TClientDataSet;
 class TContentPathResolver;
 
@@ -61,6 +63,10 @@ void ReportMissingTable(const std::string& fullPath, const std::string& table);
 
 // The line for a table the game start needs a row of: "PATH: table T has no row".
 std::string NoRowLine(const std::string& fullPath, const std::string& table);
+
+// What the game draws for a project font that is not installed: "the font \"Arial\" is not
+// installed; \"DejaVu Sans\" is drawn in its place". Empty for an installed font or an empty name.
+std::string FontStandInText(const TFont& font);
 
 // A table file the game start cannot do without.
 struct TRequiredTable {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace kv {
 
@@ -52,6 +53,29 @@ TEffectEntry ParseEffectEntry(std::string_view entry) {
   size_t amp = entry.rfind('&');
   if (amp == std::string_view::npos) return {std::string(entry), {}, false};
   return {std::string(entry.substr(0, amp)), std::string(entry.substr(amp + 1)), true};
+}
+
+std::string NoDetailRowText(const std::string& name, std::string_view tipo, std::string_view keyColumn, int64_t code,
+                            std::string_view detailFile) {
+  return "row \"" + name + "\": " + std::string(tipo) + ": no row with " + std::string(keyColumn) + " = " +
+         std::to_string(code) + " in " + std::string(detailFile) + "; its settings read as 0, empty or false";
+}
+
+std::string VisibleFalseIgnoredText(std::string_view tipo, const std::string& name, bool hasLoopScript,
+                                    bool projectClipping) {
+  const std::string kind(tipo.starts_with("Pointer") ? tipo.substr(7) : tipo);
+  constexpr std::string_view kUnseen[] = {"Light", "Camera", "Tree", "Event Cube Area", "Event Sphere Area",
+                                          "Event Cylinder Area", "SkyBox"};
+  if (std::find(std::begin(kUnseen), std::end(kUnseen), kind) != std::end(kUnseen) || tipo.starts_with("GUI"))
+    return {};
+  std::string text = "row \"" + name + "\": Visible = false is not read for a " + std::string(tipo) +
+                     " row (only Tree rows read it): the object is drawn";
+  // A height map's every-frame handler runs its script only; every other kind's sets the visibility.
+  const bool shownEachTick = kind != "HeightMap" && (hasLoopScript || projectClipping);
+  if (!shownEachTick) return text + "; HideObject('" + name + "') in the map's ScriptOnCreate hides it";
+  return text + ", and shown again at every tick for " +
+         (hasLoopScript ? "its ScriptOnLoop" : "the project's EnableClipping") + "; HideObject('" + name +
+         "') in the map's ScriptMainLoop keeps it hidden";
 }
 
 }  // namespace kv

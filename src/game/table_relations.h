@@ -2,6 +2,7 @@
 // which table an effect or a shader of a given kind is looked up in, and how the "#"-terminated
 // lists of a map row are read. The runtime and kvtables share them.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,19 @@ struct TEffectEntry {
 };
 // Splits at the last "&".
 TEffectEntry ParseEffectEntry(std::string_view entry);
+
+// What a map row gets whose CodObjeto selects no row of its kind's detail table (`keyColumn` of
+// `detailFile`): "row \"Lamp\": Light: no row with Cod = 5 in Data\Light.zrd; its settings read as
+// 0, empty or false".
+std::string NoDetailRowText(const std::string& name, std::string_view tipo, std::string_view keyColumn, int64_t code,
+                            std::string_view detailFile);
+
+// Why the object of a map row that says Visible = false is drawn all the same, and how to hide it:
+// the map loader reads Visible for tree rows only, and the every-frame handler (attached for an
+// every-frame script, or to every object when the project clips) shows the object again at each
+// tick. Empty for kinds whose row Visible holds or that are not drawn as the row says (trees,
+// lights, cameras, event areas, GUI rows, sky boxes).
+std::string VisibleFalseIgnoredText(std::string_view tipo, const std::string& name, bool hasLoopScript,
+                                    bool projectClipping);
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include "gameapi/basic_classes.h"
 #include "gameapi/game_access.h"
 #include "gameapi/object_pointing.h"
+#include "gameapi/solid_move.h"
 #include "platform/exceptions.h"
 
 namespace kv {
@@ -78,15 +79,20 @@ void DeclareTransformFunctions(TScrUnit& unit) {
   DeclareGameFunction(unit, "TranslateObject", "const ObjectName: String; const X, Y, Z: Float", "",
                       OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
                         o.TranslateXYZ(SingleParam(info, "X"), SingleParam(info, "Y"), SingleParam(info, "Z"));
+                        PushPlayerOutOfSolid(o, GameSession(info).Parts().Player);
                       }));
   DeclareGameFunction(unit, "SetObjectPosition", "const ObjectName: String; const X, Y, Z: Float", "",
                       OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
                         o.Position()->SetX(SingleParam(info, "X"));
                         o.Position()->SetY(SingleParam(info, "Y"));
                         o.Position()->SetZ(SingleParam(info, "Z"));
+                        PushPlayerOutOfSolid(o, GameSession(info).Parts().Player);
                       }));
   DeclareGameFunction(unit, "MoveObject", "const ObjectName: String; const Move: Float", "",
-                      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) { o.Move(SingleParam(info, "Move")); }));
+                      OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
+                        o.Move(SingleParam(info, "Move"));
+                        PushPlayerOutOfSolid(o, GameSession(info).Parts().Player);
+                      }));
   DeclareGameFunction(unit, "SetObjectScale", "const ObjectName: String; const X, Y, Z: Float", "",
                       OnObject([](TGLBaseSceneObject& o, TProgramInfo& info) {
                         o.Scale()->SetX(SingleParam(info, "X"));

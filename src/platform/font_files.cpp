@@ -47,12 +47,22 @@ TFontFile ResolveFontFile(const TFont& font) {
   if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
     file.path = reinterpret_cast<const char*>(path);
     FcPatternGetInteger(match, FC_INDEX, 0, &file.index);
+    // A face may carry several family names (its own and localised ones): any of them is the font.
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+      const std::string matched = reinterpret_cast<const char*>(name);
+      if (i == 0 || SameText(matched, family)) file.family = matched;
+      if (SameText(matched, family)) break;
+    }
+    file.family = SameText(file.family, family) ? font.Name() : Utf8ToCp1252(file.family);
   }
   if (match) FcPatternDestroy(match);
   if (file.path.empty()) throw EFontError(Format("No font file found for \"%s\"", font.Name().c_str()));
   resolved[key] = file;
   return file;
 }
+
+std::string DrawnFontFamily(const TFont& font) { return ResolveFontFile(font).family; }
 
 FT_FaceRec_* OpenFontFace(const TFont& font) {
   const TFontFile file = ResolveFontFile(font);

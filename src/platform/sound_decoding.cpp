@@ -16,13 +16,7 @@ namespace {
 
 std::string DecodeWav(const TWavLayout& layout, const uint8_t* data, size_t size, TPcmSound& sound) {
   const TWavFormatRecord& f = layout.Format;
-  // 0xFFFE (extensible) names its coding past the 18 bytes read; with 8 or 16 bits it is PCM.
-  if (f.FormatTag != 1 && f.FormatTag != 0xFFFE) return Format("WAV format tag %u is not PCM", unsigned(f.FormatTag));
-  if (f.BitsPerSample != 8 && f.BitsPerSample != 16)
-    return Format("WAV with %u bits per sample (8 or 16 are played)", unsigned(f.BitsPerSample));
-  if (f.Channels != 1 && f.Channels != 2)
-    return Format("WAV with %u channels (1 or 2 are played)", unsigned(f.Channels));
-  if (f.SamplesPerSec == 0 || f.SamplesPerSec > 384000) return Format("WAV sample rate %u", unsigned(f.SamplesPerSec));
+  if (std::string fault = WavFormatFault(f); !fault.empty()) return fault;
   if (layout.DataOffset == 0) return "no \"data\" chunk";
   const size_t frame = size_t(f.Channels) * f.BitsPerSample / 8;
   // A data chunk that claims more than the file holds plays what is there, whole frames only.
@@ -114,6 +108,18 @@ std::string DecodeMpeg(const uint8_t* data, size_t size, TPcmSound& sound) {
 }
 
 }  // namespace
+
+std::string WavFormatFault(const TWavFormatRecord& f) {
+  // 0xFFFE (extensible) names its coding past the 18 bytes read; with 8 or 16 bits it is PCM.
+  if (f.FormatTag != 1 && f.FormatTag != 0xFFFE)
+    return Format("WAV format tag %u is not PCM%s", unsigned(f.FormatTag), f.FormatTag == 3 ? " (it holds float samples)" : "");
+  if (f.BitsPerSample != 8 && f.BitsPerSample != 16)
+    return Format("WAV with %u bits per sample (8 or 16 are played)", unsigned(f.BitsPerSample));
+  if (f.Channels != 1 && f.Channels != 2)
+    return Format("WAV with %u channels (1 or 2 are played)", unsigned(f.Channels));
+  if (f.SamplesPerSec == 0 || f.SamplesPerSec > 384000) return Format("WAV sample rate %u", unsigned(f.SamplesPerSec));
+  return {};
+}
 
 std::string DecodeSound(const uint8_t* data, size_t size, TPcmSound& sound) {
   sound = TPcmSound();

@@ -8,6 +8,8 @@
 
 namespace kv {
 
+struct TWavFormatRecord;
+
 // Interleaved PCM samples: unsigned 8-bit or signed 16-bit little-endian.
 struct TPcmSound {
   int Frequency = 0;
@@ -27,6 +29,10 @@ constexpr double kMaxDecodedSeconds = 600;
 // the first kMaxDecodedSeconds (then `Cut` is set). Returns what is wrong ("no \"data\" chunk",
 // "MPEG audio: ...") or the empty text when `sound` was filled.
 std::string DecodeSound(const uint8_t* data, size_t size, TPcmSound& sound);
+
+// What of a WAV file's format record the decoder does not play (it plays PCM of 8 or 16 bits, mono
+// or stereo); empty when it plays it.
+std::string WavFormatFault(const TWavFormatRecord& format);
 
 // The sampling of the first MPEG audio frame that libmpg123 finds in the bytes (Samples empty), or
 // what is wrong with them; cheap, for checking a file when it is read.

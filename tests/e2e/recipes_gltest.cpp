@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -99,6 +100,32 @@ const std::map<std::string, TPictureCheck>& PictureChecks() {
       {"fire",
        [=](const std::vector<TPagePlay>& plays) {
          EXPECT_GT(PixelsWhere(shot(plays[0], "fire.png"), flame, 0.3f, 0.25f, 0.48f, 0.5f), 300u);
+       }},
+      {"hidden-helper",
+       [=](const std::vector<TPagePlay>& plays) {
+         // The helper wears the crate's orange on the left of the way: none of it is drawn.
+         auto orange = [](int r, int g, int b) { return r > 235 && g > 120 && g < 160 && b < 30; };
+         EXPECT_EQ(PixelsWhere(shot(plays[0], "hidden-helper.png"), orange, 0, 0, 0.45f, 1), 0u);
+         EXPECT_GT(PixelsWhere(shot(plays[0], "hidden-helper.png"), orange, 0.55f, 0, 1, 1), 1000u);
+         EXPECT_EQ(FindDumpObject(plays[0].Run.Dump, "Helper").Visible, "0") << plays[0].Run.Dump;
+       }},
+      {"game-time", [](const std::vector<TPagePlay>&) {}},  // the print log says it
+      {"chase",
+       [](const std::vector<TPagePlay>& plays) {
+         // Stopped 1.5 units from the player, on the ground.
+         const TDumpObject player = FindDumpObject(plays[0].Run.Dump, "Player");
+         const TDumpObject follower = FindDumpObject(plays[0].Run.Dump, "Follower");
+         EXPECT_NEAR(std::hypot(player.X() - follower.X(), player.Z() - follower.Z()), 1.5, 0.06) << plays[0].Run.Dump;
+       }},
+      {"platform",
+       [](const std::vector<TPagePlay>& plays) {
+         // The player stands on the lift's top, never inside its box: its collider's lowest point
+         // (1 below its centre) is at the top of the lift (0.4 above the lift's centre).
+         const TDumpObject player = FindDumpObject(plays[0].Run.Dump, "Player");
+         const TDumpObject lift = FindDumpObject(plays[0].Run.Dump, "Lift");
+         EXPECT_NEAR(lift.Y(), 1.6, 0.03) << plays[0].Run.Dump;
+         EXPECT_GE(player.Y() - 1, lift.Y() + 0.4 - 0.01) << plays[0].Run.Dump;
+         EXPECT_LT(player.Y() - 1, lift.Y() + 0.4 + 0.1) << plays[0].Run.Dump;
        }},
   };
   return checks;

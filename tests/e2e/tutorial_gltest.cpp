@@ -86,6 +86,37 @@ TEST_F(Tutorial, WalkingAheadThroughTheGateReachesTheSecondMap) {
   WritePageShots(page_, play);
 }
 
+// The hidden-helper recipe's row alone, without its map script: the row says Visible = false, the
+// runtime draws it as the docs say, and validate's warning is the one the recipe shows.
+TEST_F(Tutorial, ARowsVisibleFalseIsDrawnAndValidateSaysWhy) {
+  const TDocPage recipe = ReadDocPage(fs::path(KV_SOURCE_DIR) / "docs" / "recipes" / "hidden-helper.md");
+  ASSERT_EQ(recipe.Appends.size(), 1u);
+  const fs::path source = root_ / "cubes" / "Mapas" / "first.zrm.txt";
+  WriteBytes(source, ReadBytes(source) + recipe.Appends[0].second);
+  const std::string kvtables = "'" + (fs::path(KV_BINARY_DIR) / "tools" / "kvtables" / "kvtables").string() + "'";
+  std::string out;
+  ASSERT_EQ(RunCommand(kvtables + " build '" + source.string() + "' '" + (game_ / "Mapas" / "first.zrm").string() + "' 2>&1", out), 0)
+      << out;
+  RunCommand(kvtables + " validate '" + game_.string() + "' 2>&1", out);
+  const size_t shown = recipe.Text.find("    warning: game/");
+  ASSERT_NE(shown, std::string::npos) << "the recipe no longer shows validate's warning";
+  const std::string warning = recipe.Text.substr(shown + 18, recipe.Text.find('\n', shown) - shown - 18);
+  EXPECT_NE(out.find("warning: " + game_.string() + "/" + warning), std::string::npos) << out << "\n" << warning;
+  const TPagePlay play =
+      PlayPageCommand(game_, {{{"KV_DT", "0.02"}, {"KV_FRAMES", "30"}, {"KV_SHOT", "helper-shown.png@30"}}, {}});
+  ASSERT_EQ(play.Run.Status, 0) << play.Run.Stderr;
+  EXPECT_EQ(FindDumpObject(play.Run.Dump, "Helper").Visible, "1") << play.Run.Dump;
+  // Its orange on the left of the way, as much as the crate's on the right.
+  const TShot& shot = play.Shots.at("helper-shown.png");
+  size_t left = 0;
+  for (int y = 0; y < shot.Height; ++y)
+    for (int x = 0; x < shot.Width * 45 / 100; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      left += p[0] > 235 && p[1] > 120 && p[1] < 160 && p[2] < 30;
+    }
+  EXPECT_GT(left, 1000u);
+}
+
 TEST_F(Tutorial, AnEmptyKeyCellStopsTheStartWithThePagesMessage) {
   // The page's example: the project table with KeyUp = "" is refused naming table, row and column.
   std::string project = ReadBytes(root_ / "cubes" / "cubes.zrp.txt");

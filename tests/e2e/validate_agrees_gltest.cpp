@@ -72,6 +72,18 @@ void WriteFreeForm(const fs::path& game, TRow object) {
   WriteStartMap(game, {{"CodObjeto", "5"}}, "Barrel", "FreeForm");
 }
 
+// A RIFF WAVE file of one second of silence at 8000 Hz, mono, with `formatTag` and `bits`.
+std::string WavFile(uint16_t formatTag, uint16_t bits) {
+  auto le = [](uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const uint32_t dataSize = 8000 * bits / 8;
+  return "RIFF" + le(36 + dataSize, 4) + "WAVEfmt " + le(16, 4) + le(formatTag, 2) + le(1, 2) + le(8000, 4) +
+         le(8000 * bits / 8, 4) + le(bits / 8, 2) + le(bits, 2) + "data" + le(dataSize, 4) + std::string(dataSize, '\0');
+}
+
 struct TGameFault {
   const char* Name;
   std::function<void(const fs::path& game)> Spoil;
@@ -181,6 +193,40 @@ TEST(ValidateAgrees, EachFaultValidateFindsIsOneThePlayedGameRefusesOrReports) {
        },
        {"error: ", "Audio.zrd: table CDSAudio, row 1, column FileName: the sound \"Bell\": Cannot open file"},
        {"Audio.zrd: table CDSAudio, row 1, column FileName: the sound \"Bell\": Cannot open file"}},
+      // Names and codes a row refers to that the runtime looks up in play and does without.
+      {"an object naming a material that is not in the material table",
+       [](const fs::path& g) {
+         WriteFreeForm(g, {{"FileName", "barrel.obj"}, {"Modelo", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+                           {"Material", "Turff"}});
+       },
+       {"error: ", "Objeto.zrd: table CDSObjeto, row 1, column Material: no material \"Turff\" in Data\\Material.zrd "
+                   "(names count letter case); the object is drawn without it"},
+       {"Objeto.zrd: table CDSObjeto, row 1, column Material: no material \"Turff\" in Data\\Material.zrd "
+        "(names count letter case); the object is drawn without it"}},
+      {"a project font that is not installed",
+       [](const fs::path& g) { WriteProject(g / "Game.zrp", {{"FontName", "Nofont Grotesque"}}); },
+       {"warning: ", "Game.zrp: table CDSProjeto, row 1, column FontName: the font \"Nofont Grotesque\" is not "
+                     "installed; \""},
+       {"Game.zrp: table CDSProjeto, row 1, column FontName: the font \"Nofont Grotesque\" is not installed; \""}},
+      {"a sound of float samples",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "Audio.zrd", "CDSAudio", {{{"Nome", "Bell"}, {"FileName", "bell.wav"}}});
+         WriteBytes(g / "Audio" / "Bell.zra", WavFile(3, 32));
+         WriteStartMap(g, {{"EfectList", "Bell&Audio#"}});
+       },
+       {"error: ", "Audio.zrd: table CDSAudio, row 1, column FileName: the sound \"Bell\": WAV format tag 3 is not PCM "
+                   "(it holds float samples); it is not played"},
+       {"Audio.zrd: table CDSAudio, row 1, column FileName: the sound \"Bell\": WAV format tag 3 is not PCM (it holds "
+        "float samples); it is not played"}},
+      {"a light row naming no light",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "Light.zrd", "CDSLight", {{{"Cod", "1"}, {"Nome", "Sun"}}});
+         WriteStartMap(g, {{"CodObjeto", "5"}}, "Lamp", "Light");
+       },
+       {"error: ", "Start.zrm: row \"Lamp\": Light: no row with Cod = 5 in Data\\Light.zrd; its settings read as 0, "
+                   "empty or false"},
+       {"Start.zrm: row \"Lamp\": Light: no row with Cod = 5 in Data\\Light.zrd; its settings read as 0, empty or "
+        "false"}},
   };
   for (const TGameFault& fault : faults) {
     SCOPED_TRACE(fault.Name);

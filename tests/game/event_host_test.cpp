@@ -1,4 +1,4 @@
-// Dialog text wrapping and the game folder as scripts see it.
+// Dialog text wrapping, the game folder as scripts see it, and what a stopped script's message says.
 #include <gtest/gtest.h>
 
 #include "game/event_host.h"
@@ -56,6 +56,18 @@ TEST(WindowsFolderPath, RootIsDriveCAndFoldersEndInOneBackslash) {
   if (points.size() > 1) {
     EXPECT_EQ(WindowsFolderPath(points[1] + "/g"), "D:\\g\\");
   }
+}
+
+TEST(ScriptTimeLimitText, AScriptRunOnceSaysItsRestWasSkippedAnEveryTickScriptThatItStaysOff) {
+  EXPECT_EQ(ScriptTimeLimitText({"Mapas\\first.zrm", "OnCreate"}, 10),
+            "The OnCreate script of \"Mapas\\first.zrm\" ran for more than 10 seconds and was stopped: the rest of it "
+            "was skipped.");
+  EXPECT_EQ(ScriptTimeLimitText({"Mapas\\first.zrm", "OnDestroy"}, 1),
+            "The OnDestroy script of \"Mapas\\first.zrm\" ran for more than 1 second and was stopped: the rest of it "
+            "was skipped.");
+  EXPECT_EQ(ScriptTimeLimitText({"Crate", "OnLoop"}, 10),
+            "The OnLoop script of \"Crate\" ran for more than 10 seconds and was stopped. It stays off for the rest of "
+            "the map.");
 }
 
 }  // namespace

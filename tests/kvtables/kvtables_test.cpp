@@ -261,11 +261,11 @@ TEST(KvTables, ValidateFindsBrokenReferencesBadNamesAndWrongColumns) {
       "E Start.map: row 2: 'Box 2': no material with Cod = 9",
       // Barrel1's object row has no model: the object would show nothing.
       "E Objeto.zrd: table CDSObjeto, row 1, column Modelo: no model: the object shows nothing",
-      "E Start.map: row 4: FreeForm 'Barrel2': no row with Cod = 6 in Data\\Objeto.zrd",
+      "E Start.map: row \"Barrel2\": FreeForm: no row with Cod = 6 in Data\\Objeto.zrd; its settings read as 0, empty or false",
       "E Start.map: row 5: 'Ghost' refers to 'Box9', which is no object of this map",
       "W Start.map: row 5: the child 'Nobody' is no object of this map",
       // The light table's code column is text, so no light code can be found in it.
-      "E Start.map: row 6: Light 'Lamp': no row with Cod = 1 in Data\\Light.zrd",
+      "E Start.map: row \"Lamp\": Light: no row with Cod = 1 in Data\\Light.zrd; its settings read as 0, empty or false",
   };
   // Light.zrd misses 22 columns; keep the first of them.
   std::vector<std::string> shown;

@@ -117,6 +117,18 @@ TEST(LwoFile, PolygonsOfManyCornersSplitIntoTheirAreaAndBadOnesAreDropped) {
             (std::vector<int>{6, 7, 8, 6, 8, 9, 6, 9, 10, 6, 10, 11}));
 }
 
+// Only faces are drawn: a layer's subdivision patches give no triangles, and are counted as
+// skipped, so a model made of them does not load as nothing without a word.
+TEST(LwoFile, SubdivisionPatchesAreNotDrawnAndAreCountedAsSkipped) {
+  TGLFreeForm form;
+  LoadLwo(form, Form(Tags({"Paint"}) + Layer("Body") + Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                     Polygons("PTCH", {{0, 1, 2, 3}, {0, 2, 3}}) + SurfTags({0, 0}) + Faces({{0, 1, 2}}) +
+                     SurfTags({0})));
+  EXPECT_EQ(form.MeshObjects().TriangleCount(), 1);
+  EXPECT_EQ(form.LoadOmissions().skippedRecords, 2);
+  EXPECT_EQ(form.LoadOmissions().droppedPolygons, 0);
+}
+
 TEST(LwoFile, CornerNormalsAreSmoothedWithinTheSurfaceAngle) {
   // Two triangles folded 90 degrees along the edge 0-1.
   auto model = [](float angle) {

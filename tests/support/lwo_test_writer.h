@@ -24,15 +24,16 @@ inline std::string Points(const std::vector<std::vector<float>>& points) {
   for (const auto& p : points) body += Vec(p[0], p[1], p[2]);
   return Chunk("PNTS", body);
 }
-// FACE polygons of two-byte indices.
-inline std::string Faces(const std::vector<std::vector<int>>& polygons) {
-  std::string body = "FACE";
+// Polygons of kind `kind` (FACE, PTCH...) of two-byte indices.
+inline std::string Polygons(const std::string& kind, const std::vector<std::vector<int>>& polygons) {
+  std::string body = kind;
   for (const auto& polygon : polygons) {
     body += U2(uint16_t(polygon.size()));
     for (int v : polygon) body += U2(uint16_t(v));
   }
   return Chunk("POLS", body);
 }
+inline std::string Faces(const std::vector<std::vector<int>>& polygons) { return Polygons("FACE", polygons); }
 // SURF tags: polygon i gets tags[i].
 inline std::string SurfTags(const std::vector<int>& tags) {
   std::string body = "SURF";

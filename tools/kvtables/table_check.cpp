@@ -10,12 +10,14 @@
 #include "game/data_module.h"
 #include "game/map_loader.h"
 #include "game/material_columns.h"
+#include "game/material_loading.h"
 #include "game/md3_set.h"
 #include "game/script_source.h"
 #include "game/start_faults.h"
 #include "game/table_relations.h"
 #include "platform/content_path.h"
 #include "platform/datapacket.h"
+#include "platform/font.h"
 #include "platform/text_utils.h"
 #include "name_suggestion.h"
 #include "script_check.h"
@@ -189,6 +191,7 @@ void TTableChecker::CheckGameFolder(const std::string& folder) {
   CheckMapIndex(game);
   CheckMapIndexScripts(game);
   CheckMaterialShaders(game);
+  CheckDetailMaterialNames(game);
   CheckMaps(folder, game);
   CheckAnimationModes(game);
   CheckColourTexts(game);
@@ -227,6 +230,12 @@ void TTableChecker::CheckProjectCells(const std::string& file, const TTableData&
   for (const char* key : {"KeyUp", "KeyDown", "KeyLeft", "KeyRight", "KeyJump", "KeyAction"})
     check(key, [](const std::string& text) { return StrToInt(text); });
   check("FontColor", [](const std::string& text) { return StringToColor(text); });
+  TFont font;
+  font.SetName(TextAt(project, "FontName", 0));
+  font.SetStyle((NumberAt(project, "FontBold", 0).value_or(0) != 0 ? unsigned(fsBold) : 0u) |
+                (NumberAt(project, "FontItalic", 0).value_or(0) != 0 ? unsigned(fsItalic) : 0u));
+  if (const std::string standIn = FontStandInText(font); !standIn.empty())
+    Warning(file, CellFault("CDSProjeto", 0, "FontName", standIn));
   CheckKnownValue(file, 0, "ProjectType", TextAt(project, "ProjectType", 0), {"Third Person Dynamic"},
                   "the third-person camera");
   CheckKnownValue(file, 0, "ActorFormat", TextAt(project, "ActorFormat", 0), {"MD3"}, "the MD3 character");
@@ -331,6 +340,7 @@ void TTableChecker::CheckProjects(const std::string& folder, const TGameTables& 
     if (std::string start = TextAt(*project, "MapaInicial", 0); !CheckMapName(game, path, 0, "MapaInicial", start))
       Error(path, "the start map '" + start + "' is not in Mapas");
     CheckProjectCells(path, *project);
+    projectClipping_ = projectClipping_ || NumberAt(*project, "EnableClipping", 0).value_or(0) != 0;
     CheckRequiredTables(folder, *project, game);
     CheckCamera(folder, game);
     if (TextAt(*project, "ActorFormat", 0) == "MD3") CheckMD3Set(path, "", kPlayerMD3Folder);
@@ -374,6 +384,24 @@ void TTableChecker::CheckMaterialShaders(const TGameTables& game) {
   }
 }
 
+void TTableChecker::CheckDetailMaterialNames(const TGameTables& game) {
+  const TTableData* materials = game.Of("CDSMaterial");
+  if (!materials) return;
+  const struct {
+    const char* Table;
+    bool NullIsNone;  // the text "NULL" stands for no material
+  } details[] = {{"CDSHeightMaps", false}, {"CDSWaterPlane", false}, {"CDSObjeto", true}, {"CDSAnimObject", true}};
+  for (const auto& detail : details) {
+    const TTableData* rows = game.Of(detail.Table);
+    if (!rows) continue;
+    for (size_t row = 0; row < rows->RowCount(); ++row) {
+      const std::string name = TextAt(*rows, "Material", row);
+      if (name.empty() || (detail.NullIsNone && name == "NULL") || HasRow(*materials, "Nome", Text(name))) continue;
+      Error(game.Files.at(detail.Table), CellFault(detail.Table, row, "Material", MissingMaterialNameText(name)));
+    }
+  }
+}
+
 void TTableChecker::CheckMaps(const std::string& folder, const TGameTables& game) {
   auto mapsDir = game.Paths.TryResolve("Mapas");
   if (!mapsDir) {
@@ -411,6 +439,7 @@ void TTableChecker::CheckMap(const std::string& file, const TTableData& map, con
       if (!names.count(UpperCase(child)))
         Warning(file, RowText(row) + "the child '" + child + "' is no object of this map");
     CheckMapRowEffects(file, map, row, game);
+    CheckMapRowVisible(file, map, row);
     if (IsMapRowKind(kind))
       for (const char* column : {"ScriptOnClick", "ScriptOnCoillision", "ScriptOnInteract", "ScriptOnLoop"})
         CheckScript(game, file, name, RuntimeMapFile(fs::path(file).filename().string()), column, TextAt(map, column, row));
@@ -428,8 +457,7 @@ void TTableChecker::CheckMapRowTables(const std::string& file, const TTableData&
         key < 0 ? std::span<const uint32_t>{} : details->FindRows(size_t(key), Number(code));
     const std::string_view component = detail->Component;
     if (found.empty())
-      Error(file, RowText(row) + kind + " '" + name + "': no row with " + detail->KeyColumn + " = " +
-                      std::to_string(int64_t(code)) + " in " + detail->FileName);
+      Error(file, NoDetailRowText(name, kind, detail->KeyColumn, int64_t(code), detail->FileName));
     else if (component == "CDSObjeto" || component == "CDSAnimObject")  // the model is the object
       CheckModel(game, detail->Component, found.front(), true);
   }
@@ -453,6 +481,17 @@ void TTableChecker::CheckMapRowEffects(const std::string& file, const TTableData
                       FindTablePreset(table)->FileName);
     }
   }
+}
+
+void TTableChecker::CheckMapRowVisible(const std::string& file, const TTableData& map, size_t row) {
+  // Only a Visible written false says the maker wants the object hidden; an object of scale 0 on
+  // an axis is not seen anyway.
+  if (NumberAt(map, "Visible", row).value_or(1) != 0 || !IsMapRowKind(TextAt(map, "Tipo", row))) return;
+  for (const char* axis : {"ScaleX", "ScaleY", "ScaleZ"})
+    if (NumberAt(map, axis, row).value_or(0) == 0) return;
+  const std::string text = VisibleFalseIgnoredText(TextAt(map, "Tipo", row), TextAt(map, "Nome", row),
+                                                   !TextAt(map, "ScriptOnLoop", row).empty(), projectClipping_);
+  if (!text.empty()) Warning(file, text);
 }
 
 }  // namespace kv

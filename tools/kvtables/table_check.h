@@ -95,10 +95,15 @@ private:
   void CheckMapIndexScripts(const TGameTables& game);
   void CheckMapIndex(const TGameTables& game);
   void CheckMaterialShaders(const TGameTables& game);
+  // The Material names of the detail rows (height maps, water planes, objects, animated objects):
+  // each a Nome of the material table, as the runtime's library finds it.
+  void CheckDetailMaterialNames(const TGameTables& game);
   void CheckMaps(const std::string& folder, const TGameTables& game);
   void CheckMap(const std::string& file, const TTableData& map, const TGameTables& game);
   void CheckMapRowTables(const std::string& file, const TTableData& map, size_t row, const TGameTables& game);
   void CheckMapRowEffects(const std::string& file, const TTableData& map, size_t row, const TGameTables& game);
+  // A row that says Visible = false of an object the runtime draws all the same.
+  void CheckMapRowVisible(const std::string& file, const TTableData& map, size_t row);
   // True when `name` is a map under Mapas; a path the folder refuses (one leaving it) is an error
   // naming the file, row and column, and counts as found so that it is reported once.
   bool CheckMapName(const TGameTables& game, const std::string& file, size_t row, const char* column,
@@ -107,6 +112,7 @@ private:
   std::vector<TFinding> findings_;
   std::set<std::pair<std::string, size_t>> checkedModels_;  // component and row
   std::unique_ptr<TScriptCheck> scripts_;                    // made for the first script
+  bool projectClipping_ = false;                             // a project's EnableClipping is true
 };
 
 // The order findings are best read in: errors first, each group in the order found.

@@ -136,6 +136,11 @@ private:
     // The groups are known before any is filled: the layer's normals (one per corner) and each
     // group's index lists are sized once and written in place.
     groupings_.clear();
+    // Only FACE polygons are drawn: subdivision patches (PTCH), curves, metaballs and bones are not,
+    // and are counted as skipped so that a model of them does not load as nothing without a word.
+    for (const auto& item : layer.Items)
+      if (auto* polygons = ChunkAs<TLWPols>(item.get()); polygons && polygons->PolsType != LWID("FACE"))
+        mesh_.LoadOmissions().skippedRecords += polygons->PolyCount();
     for (const auto& item : layer.Items)
       if (auto* polygons = ChunkAs<TLWPols>(item.get()); polygons && polygons->PolsType == LWID("FACE"))
         for (const auto& polygonItem : polygons->Items)
