@@ -9,6 +9,7 @@
 
 #include "core/view/scene_viewer.h"
 #include "game/debug_form.h"
+#include "game/dialog_text_wrap.h"
 #include "game/game_session.h"
 #include "game/map_loader.h"
 #include "game/script_source.h"
@@ -71,27 +72,6 @@ TScriptPos StoppedAt(const TProgram& program) {
   return NullPos;
 }
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trimmed(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && IsTrimmed(text[first])) ++first;
-  while (last > first && IsTrimmed(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
-
-// The line cut back at its last blank and trimmed until it fits; a line without a blank to cut
-// at stays as it is.
-std::string FitLine(std::string line, int width, const std::function<int(const std::string&)>& pixelWidth) {
-  while (pixelWidth(line) > width) {
-    const size_t blank = line.find_last_of(' ');
-    if (blank == std::string::npos) break;
-    const std::string fitted = Trimmed(line.substr(0, blank + 1));
-    if (fitted.size() >= line.size()) break;
-    line = fitted;
-  }
-  return line;
-}
 }  // namespace
 
 void SetGameScriptUnits(TLinkScriptUnits link) { GameScriptUnits() = std::move(link); }
@@ -272,18 +252,6 @@ std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds) {
   const bool once = event.Event == "OnCreate" || event.Event == "OnDestroy";
   return ScriptPlace(event) + " ran for more than " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
          (once ? " and was stopped: the rest of it was skipped." : " and was stopped. It stays off for the rest of the map.");
-}
-
-std::string WrapDialogText(const std::string& text, int width,
-                           const std::function<int(const std::string&)>& pixelWidth) {
-  std::string result = text;
-  size_t at = FitLine(result, width, pixelWidth).size();
-  while (at + 1 < result.size()) {
-    result.insert(at, 1, '\r');
-    if (result[at + 1] == ' ') result.erase(at + 1, 1);
-    at += FitLine(result.substr(at + 1), width, pixelWidth).size() + 1;
-  }
-  return result;
 }
 
 std::string WindowsFolderPath(const std::string& folder) {

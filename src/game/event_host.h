@@ -130,12 +130,6 @@ std::string ScriptTimeLimitText(const TScriptEvent& event, int seconds);
 // kvscript --game runs one).
 TFormEventos* GameHostOf(const TProgram* program);
 
-// `text` broken into lines no wider than `width` as measured by `pixelWidth`: the line is cut back
-// to its last blank and trimmed until it fits, a CR goes after it and one blank after the CR is
-// dropped, and the next line starts there. A word wider than `width` stays whole on its line.
-std::string WrapDialogText(const std::string& text, int width,
-                           const std::function<int(const std::string&)>& pixelWidth);
-
 // A Linux folder in the Windows form scripts use (windows_path.h: "C:" the root, D:, E: ... further
 // mounts), with a trailing backslash.
 std::string WindowsFolderPath(const std::string& folder);

@@ -1,6 +1,7 @@
 // Dialog text wrapping, the game folder as scripts see it, and what a stopped script's message says.
 #include <gtest/gtest.h>
 
+#include "game/dialog_text_wrap.h"
 #include "game/event_host.h"
 #include "gui/windows_bitmap_font.h"
 #include "platform/windows_path.h"
@@ -25,8 +26,12 @@ TEST(WrapDialogText, BreaksAtBlanksKeepsLongWordsWholeAndLeavesNarrowTextAlone) 
       // A word wider than the line stays whole on a line of its own.
       {"tiny enormousword end", 60, "tiny\renormousword\rend"},
       {"enormousword", 50, "enormousword"},
-      // One blank after a break goes; the next one is kept.
+      // One blank after a break goes; the next one is kept, and the break after that line still
+      // comes after its last word.
       {"ab  cd", 30, "ab\r cd"},
+      {"ab  cd ef", 30, "ab\r cd\ref"},
+      // Whitespace other than a blank before a last long word ends the wrap.
+      {"ab \t longword", 30, "ab\r\t longword"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WrapDialogText(c.text, c.width, FixedWidth), c.wrapped) << c.text << " @" << c.width;
