@@ -1,12 +1,15 @@
 // Maps: building a generated map of primitive rows without scripts (the table cache cold, so the
 // map file is parsed, and warm) and unloading it again, at 1,000, 5,000 and 20,000 rows, so that
-// the growth of each with the map's size shows beside the others.
+// the growth of each with the map's size shows beside the others. Beside them Irrlicht's scene
+// manager builds and clears the same nodes (kinds, names, places, turns and scales).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "game/map_world.h"
+#include "peers/irrlicht_scene.h"
 #include "platform/content_path.h"
 #include "platform/table_cache.h"
 
@@ -99,12 +102,39 @@ void BM_MapUnload(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * rows);
 }
 
+void BM_IrrlichtMapBuild(benchmark::State& bench) {
+  const int rows = int(bench.range(0));
+  TIrrlichtScene irrlicht;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    irrlicht.Clear();
+    bench.ResumeTiming();
+    irrlicht.Build(rows);
+  }
+  if (irrlicht.NodeCount() != rows) bench.SkipWithError("not built whole");
+  bench.SetItemsProcessed(bench.iterations() * rows);
+}
+
+void BM_IrrlichtMapUnload(benchmark::State& bench) {
+  const int rows = int(bench.range(0));
+  TIrrlichtScene irrlicht;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    irrlicht.Build(rows);
+    bench.ResumeTiming();
+    irrlicht.Clear();
+  }
+  bench.SetItemsProcessed(bench.iterations() * rows);
+}
+
 void MapSizes(benchmark::internal::Benchmark* bench) {
   bench->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_MapLoad)->Apply(MapSizes);
 BENCHMARK(BM_MapLoadWarm)->Apply(MapSizes);
 BENCHMARK(BM_MapUnload)->Apply(MapSizes);
+BENCHMARK(BM_IrrlichtMapBuild)->Apply(MapSizes);
+BENCHMARK(BM_IrrlichtMapUnload)->Apply(MapSizes);
 
 }  // namespace
 }  // namespace kv

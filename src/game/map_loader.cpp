@@ -69,31 +69,34 @@ std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch) {
 // The state of one load: the map file, the names below Scene and of the main window's components,
 // and what the handlers of the new objects share.
 struct TMapLoader::TLoad {
-  TLoad(const TMapWorld& world, const TGameState& settings) : SceneNames(world.Scene) {
-    // Names a new object may not take: the components of the world and the window, and its own
-    // objects.
-    for (const TComponent* owner : {static_cast<const TComponent*>(world.Owner), world.ViewOwner,
-                                    static_cast<const TComponent*>(world.Scene->Owner())})
-      for (int i = 0; owner && i < owner->ComponentCount(); ++i) AddTakenName(owner->Components(i)->Name());
+  TLoad(const TMapWorld& world, const TGameState& settings)
+      : SceneNames(world.Scene),
+        Owners{world.Owner, world.ViewOwner, world.Scene->Owner()} {
     AddTakenNamesBelow(world.ShadowVolume, world.Scene);
     Context = std::make_shared<const TGameObjectContext>(
         TGameObjectContext{world.Player, settings.ProjectClippingDistance, world.Scripts});
   }
-  void AddTakenName(const std::string& name) {
-    if (!name.empty()) OwnerNames.insert(TSceneNameIndex::Folded(name));
+  // Names a new object may not take: those of the components of the world and the window (their
+  // owners' own name indexes answer, and a new object joins one of them) and of the objects below
+  // the shadow volume outside Scene.
+  bool NameTaken(const std::string& name) const {
+    for (const TComponent* owner : Owners)
+      if (owner && owner->FindComponent(name)) return true;
+    return NodeNames.count(TSceneNameIndex::Folded(name)) > 0;
   }
   void AddTakenNamesBelow(const TGLBaseSceneObject* node, const TGLBaseSceneObject* scene) {
     for (int i = 0; i < node->ChildCount(); ++i) {
       const TGLBaseSceneObject* child = node->ChildAt(i);
       if (child == scene) continue;
-      AddTakenName(child->Name());
+      if (!child->Name().empty()) NodeNames.insert(TSceneNameIndex::Folded(child->Name()));
       AddTakenNamesBelow(child, scene);
     }
   }
 
   std::string MapFile;
   TSceneNameIndex SceneNames;
-  std::unordered_set<std::string> OwnerNames;
+  const TComponent* Owners[3];
+  std::unordered_set<std::string> NodeNames;
   std::shared_ptr<const TGameObjectContext> Context;
 };
 
@@ -203,13 +206,10 @@ TGLBaseSceneObject* TMapLoader::FindSceneObject(TLoad& load, const std::string& 
 TGLBaseSceneObject* TMapLoader::NewNamedObject(TLoad& load, const TClassInfo* cls, const std::string& name) {
   // The name is checked before the object exists, so a rejected name leaves nothing behind.
   if (!IsValidIdent(name)) throw EComponentError(Format("\"%s\" is not a valid component name.", name.c_str()));
-  const std::string folded = TSceneNameIndex::Folded(name);
-  if (load.OwnerNames.count(folded))
-    throw EComponentError(Format("A component named %s already exists", name.c_str()));
+  if (load.NameTaken(name)) throw EComponentError(Format("A component named %s already exists", name.c_str()));
   TGLBaseSceneObject* object = world_.Scene->NewChildOfClass(cls);
   object->SetName(name);
   if (auto* mesh = dynamic_cast<TGLBaseMesh*>(object)) mesh->SetContentPaths(world_.Paths);
-  load.OwnerNames.insert(folded);
   load.SceneNames.Add(object);
   return object;
 }
