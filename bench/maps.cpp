@@ -3,13 +3,13 @@
 // the growth of each with the map's size shows beside the others. Beside them Irrlicht's scene
 // manager builds and clears the same nodes (kinds, names, places, turns and scales).
 #include <benchmark/benchmark.h>
-#include <irrlicht.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "game/map_world.h"
+#include "peers/irrlicht_scene.h"
 #include "platform/content_path.h"
 #include "platform/table_cache.h"
 
@@ -102,55 +102,16 @@ void BM_MapUnload(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * rows);
 }
 
-// Irrlicht's scene manager on its null driver, with the cylinder and plane meshes that its
-// mesh nodes share (its cube and sphere nodes make their own, as they always do).
-struct TIrrlichtScene {
-  irr::IrrlichtDevice* Device;
-  irr::scene::ISceneManager* Scene;
-  irr::scene::IMesh* Cylinder;
-  irr::scene::IMesh* Plane;
-  TIrrlichtScene() {
-    irr::SIrrlichtCreationParameters parameters;
-    parameters.DriverType = irr::video::EDT_NULL;
-    parameters.LoggingLevel = irr::ELL_NONE;  // the benchmark's output is JSON
-    Device = irr::createDeviceEx(parameters);
-    Scene = Device->getSceneManager();
-    const irr::scene::IGeometryCreator* shapes = Scene->getGeometryCreator();
-    Cylinder = shapes->createCylinderMesh(0.5f, 1, 16, irr::video::SColor(255, 255, 255, 255));
-    Plane = shapes->createPlaneMesh(irr::core::dimension2d<irr::f32>(1, 1));
-  }
-  ~TIrrlichtScene() {
-    Scene->clear();
-    Cylinder->drop();
-    Plane->drop();
-    Device->drop();
-  }
-  // The rows of MapOfRows as nodes under the scene's root.
-  void Build(int rows) {
-    for (int i = 0; i < rows; ++i) {
-      const irr::core::vector3df at(float(i % 100), 0, float(i / 100)), turn(0, float(i % 360), 0), scale(1, 1, 1);
-      irr::scene::ISceneNode* node;
-      switch (i % 4) {
-        case 0: node = Scene->addCubeSceneNode(1, nullptr, -1, at, turn, scale); break;
-        case 1: node = Scene->addSphereSceneNode(0.5f, 16, nullptr, -1, at, turn, scale); break;
-        case 2: node = Scene->addMeshSceneNode(Cylinder, nullptr, -1, at, turn, scale); break;
-        default: node = Scene->addMeshSceneNode(Plane, nullptr, -1, at, turn, scale); break;
-      }
-      node->setName(("Object" + std::to_string(i)).c_str());
-    }
-  }
-};
-
 void BM_IrrlichtMapBuild(benchmark::State& bench) {
   const int rows = int(bench.range(0));
   TIrrlichtScene irrlicht;
   for (auto _ : bench) {
     bench.PauseTiming();
-    irrlicht.Scene->getRootSceneNode()->removeAll();
+    irrlicht.Clear();
     bench.ResumeTiming();
     irrlicht.Build(rows);
   }
-  if (int(irrlicht.Scene->getRootSceneNode()->getChildren().size()) != rows) bench.SkipWithError("not built whole");
+  if (irrlicht.NodeCount() != rows) bench.SkipWithError("not built whole");
   bench.SetItemsProcessed(bench.iterations() * rows);
 }
 
@@ -161,7 +122,7 @@ void BM_IrrlichtMapUnload(benchmark::State& bench) {
     bench.PauseTiming();
     irrlicht.Build(rows);
     bench.ResumeTiming();
-    irrlicht.Scene->getRootSceneNode()->removeAll();
+    irrlicht.Clear();
   }
   bench.SetItemsProcessed(bench.iterations() * rows);
 }

@@ -382,7 +382,7 @@ TEST_F(MapRows, APointerOfAPointerShowsTheFirstMasterSoALongChainDrawsOneObjectA
     rows.push_back(MapRow("P" + std::to_string(i), "PointerCube", {{"Reference", i == 1 ? "Crate" : "P" + std::to_string(i - 1)}}));
   rows.push_back(MapRow("Lone", "PointerCube", {{"Reference", "Lone"}}));
   rows.push_back(MapRow("AfterLone", "PointerCube", {{"Reference", "Lone"}}));
-  WriteMap("Chain.zrm", rows, nullptr);
+  WriteMap("Chain.zrm", rows, &kShadowedIndexRow);
   Load("Chain.zrm");
   ASSERT_EQ(Boxes(), "");
   TGLBaseSceneObject* crate = Named("Crate");
