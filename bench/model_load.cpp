@@ -3,7 +3,8 @@
 // first use, and all of them at once for the eager figure), by a plain read of the file's bytes, and
 // by the independent reader whose figures the folder's expected.tsv holds (raw import, no
 // post-processing); both readers also from the bytes in memory, which parts their own work from
-// the system calls that open and read the file.
+// the system calls that open and read the file. The 15 largest files are also read 16 times in a row
+// by each reader, as a map's load reads model after model in one process.
 // Texture images are left out of both readers: the files are read from a copy of the folder without
 // images, with missing textures ignored.
 // Generated binary STL files of 200,000 facets and of one (the fixed cost of a load) and a generated
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_after_folders_settle.h"
@@ -40,6 +42,7 @@
 #include "mesh/formats/built_in_formats.h"
 #include "mesh/morph_target.h"
 #include "platform/content_path.h"
+#include "platform/memory_reuse.h"
 #include "platform/streams.h"
 #include "support/lwo_test_writer.h"
 #include "support/md3_test_writer.h"
@@ -124,28 +127,31 @@ fs::path ImageFreeCopy(const fs::path& models) {
 // work without the system calls of opening and reading the file.
 enum class TOurs { Loaded, Eager, FromMemory };
 
+// One load of ours: `name` as the game names it, `bytes` the file's bytes for a load from memory.
+void LoadOursOnce(const std::string& name, TOurs how, const std::string& bytes) {
+  TGLMaterialLibrary library;
+  TGLActor actor;
+  actor.SetMaterialLibrary(&library);
+  actor.SetIgnoreMissingTextures(true);
+  if (how == TOurs::FromMemory) {
+    TStringStream stream(bytes);
+    actor.LoadModelStream(name, stream);
+  } else {
+    actor.LoadModelFile(name);
+  }
+  if (how == TOurs::Eager)
+    for (int i = 0; i < actor.MeshObjects().Count(); ++i)
+      if (auto* morph = dynamic_cast<TMorphableMeshObject*>(actor.MeshObjects()[i]))
+        benchmark::DoNotOptimize(morph->MorphTargets().Count());
+  benchmark::DoNotOptimize(actor.MeshObjects().Count());
+}
+
 void LoadOurs(benchmark::State& state, const fs::path& file, TOurs how) {
   RegisterBuiltInModelFormats();
   SetGameFolder(file.parent_path().string());
   const std::string name = file.string();  // a game holds the name as text already
   const std::string bytes = how == TOurs::FromMemory ? LoadStringFromFile(name) : std::string();
-  for (auto _ : state) {
-    TGLMaterialLibrary library;
-    TGLActor actor;
-    actor.SetMaterialLibrary(&library);
-    actor.SetIgnoreMissingTextures(true);
-    if (how == TOurs::FromMemory) {
-      TStringStream stream(bytes);
-      actor.LoadModelStream(name, stream);
-    } else {
-      actor.LoadModelFile(name);
-    }
-    if (how == TOurs::Eager)
-      for (int i = 0; i < actor.MeshObjects().Count(); ++i)
-        if (auto* morph = dynamic_cast<TMorphableMeshObject*>(actor.MeshObjects()[i]))
-          benchmark::DoNotOptimize(morph->MorphTargets().Count());
-    benchmark::DoNotOptimize(actor.MeshObjects().Count());
-  }
+  for (auto _ : state) LoadOursOnce(name, how, bytes);
 }
 
 // The floor a reader is measured against: the file's bytes read into memory.
@@ -154,20 +160,45 @@ void ReadBytes(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) benchmark::DoNotOptimize(LoadStringFromFile(name));
 }
 
+// One import by the independent reader, from the file or from its bytes in memory (told the format
+// by `hint`, the extension without its dot); false, with the reader's message, when it fails.
+bool LoadIndependentOnce(const std::string& name, const std::string& bytes, const std::string& hint, std::string& error) {
+  Assimp::Importer importer;
+  const aiScene* scene = bytes.empty() ? importer.ReadFile(name, 0)
+                                       : importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, hint.c_str());
+  if (!scene) error = importer.GetErrorString();
+  benchmark::DoNotOptimize(scene);
+  return scene != nullptr;
+}
+
 // The independent reader from the file, or from its bytes in memory (told the format by the
 // extension), as ours is run.
 void LoadIndependent(benchmark::State& state, const fs::path& file, bool fromMemory) {
   const std::string name = file.string();
   const std::string bytes = fromMemory ? LoadStringFromFile(name) : std::string();
-  std::string hint = file.extension().string();
+  std::string hint = file.extension().string(), error;
   if (!hint.empty()) hint.erase(0, 1);  // the extension without its dot
-  for (auto _ : state) {
-    Assimp::Importer importer;
-    const aiScene* scene = fromMemory ? importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, hint.c_str())
-                                      : importer.ReadFile(name, 0);
-    if (!scene) state.SkipWithError(importer.GetErrorString());
-    benchmark::DoNotOptimize(scene);
-  }
+  for (auto _ : state)
+    if (!LoadIndependentOnce(name, bytes, hint, error)) state.SkipWithError(error.c_str());
+}
+
+// A game's map load reads model after model in one process, each load freeing what it took before
+// the next: an iteration here is that many loads of one file in a row, by ours and by the
+// independent reader, both from the file.
+constexpr int kLoadsInARow = 16;
+void LoadOursInARow(benchmark::State& state, const fs::path& file) {
+  RegisterBuiltInModelFormats();
+  SetGameFolder(file.parent_path().string());
+  const std::string name = file.string();
+  for (auto _ : state)
+    for (int i = 0; i < kLoadsInARow; ++i) LoadOursOnce(name, TOurs::Loaded, std::string());
+}
+void LoadIndependentInARow(benchmark::State& state, const fs::path& file) {
+  const std::string name = file.string();
+  std::string error;
+  for (auto _ : state)
+    for (int i = 0; i < kLoadsInARow; ++i)
+      if (!LoadIndependentOnce(name, std::string(), std::string(), error)) state.SkipWithError(error.c_str());
 }
 
 // A binary STL file of `facets` facets of a strip of triangles, written once into the temp folder.
@@ -352,15 +383,30 @@ void RegisterAllThree(const std::string& name, const fs::path& file) {
   benchmark::RegisterBenchmark(("Independent/" + name).c_str(), LoadIndependent, file, false)->Unit(benchmark::kMicrosecond);
 }
 
+// The largest model files of the shared folder, read many times in a row by both readers.
+constexpr size_t kLargestInARow = 15;
+void RegisterLargestInARow(std::vector<std::pair<fs::path, std::string>> files) {
+  auto size = [](const fs::path& file) { return fs::file_size(file); };
+  std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) { return size(a.first) > size(b.first); });
+  files.resize(std::min(files.size(), kLargestInARow));
+  for (const auto& [copy, name] : files) {
+    benchmark::RegisterBenchmark(("InARowOurs/" + name).c_str(), LoadOursInARow, copy)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("InARowIndependent/" + name).c_str(), LoadIndependentInARow, copy)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
 // Registers the readings of every model file under `models`; false when there is none.
 bool RegisterModelFiles(const fs::path& models) {
   bool any = false;
+  std::vector<std::pair<fs::path, std::string>> all;
   for (const TModelFolder& folder : kFolders) {
     const char* sub = folder.Name;
     for (const fs::path& file : FilesOf(models, sub, folder.Models)) {
       any = true;
       const std::string name = std::string(sub) + "/" + file.filename().string();
       const fs::path copy = ImageFreeCopy(models) / sub / file.filename();
+      all.emplace_back(copy, name);
       benchmark::RegisterBenchmark(("Ours/" + name).c_str(), LoadOurs, copy, TOurs::Loaded)->Unit(benchmark::kMicrosecond);
       benchmark::RegisterBenchmark(("OursFromMemory/" + name).c_str(), LoadOurs, copy, TOurs::FromMemory)
           ->Unit(benchmark::kMicrosecond);
@@ -374,6 +420,7 @@ bool RegisterModelFiles(const fs::path& models) {
           ->Unit(benchmark::kMicrosecond);
     }
   }
+  RegisterLargestInARow(std::move(all));
   return any;
 }
 
@@ -395,6 +442,7 @@ fs::path SharedFolder(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemoryForReuse();  // as the game and kvmesh run
   const TRunFolderRemoval removal;
   const fs::path models = SharedFolder(argc, argv) / "testdata" / "models";
   if (!RegisterModelFiles(models)) {

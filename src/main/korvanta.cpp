@@ -18,6 +18,7 @@
 #include "gameapi/basic_classes.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/dialogs.h"
+#include "platform/memory_reuse.h"
 #include "platform/test_hooks.h"
 
 namespace {
@@ -44,6 +45,7 @@ TTestHooks HooksFromStartFolder() {
 }
 
 int Play(const TGameLaunch& launch, TTestHooks hooks) {
+  KeepFreedMemoryForReuse();  // a map load reads model after model
   SetGameScriptUnits(&LinkGameScriptUnits);
   RegisterBuiltInModelFormats();
   SetApplicationTitle(launch.ExecutableName);

@@ -15,6 +15,7 @@
 #include "mesh/actor.h"
 #include "mesh/formats/built_in_formats.h"
 #include "platform/content_path.h"
+#include "platform/memory_reuse.h"
 #include "model_report.h"
 
 namespace {
@@ -65,6 +66,7 @@ constexpr const char* kUsage = "usage: kvmesh FILE | kvmesh --formats | kvmesh -
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemoryForReuse();
   RegisterBuiltInModelFormats();
   if (argc == 4 && std::string(argv[1]) == "--write") return WriteModel(argv[2], argv[3]);
   if (argc != 2) {
