@@ -49,7 +49,6 @@ void TMapSwitch::Arm(int32_t milliseconds) {
 }
 
 void TMapSwitch::TickEnded() {
-  tickSinceSwitch_ = true;
   if (ticksLeft_ == 0 || --ticksLeft_ > 0) return;
   TTimer* timer = parts_.Timer;
   timer->SetInterval(0);
@@ -73,14 +72,6 @@ void TMapSwitch::LoadMapTimerTimer() {
   if (parts_.Scripts->RunDepth() > 0) return Arm(kRetryMilliseconds);
   parts_.Timer->SetEnabled(false);
   ticksLeft_ = 0;
-  // A switch asked for while the last one ran (by the new map's OnCreate, the old one's OnDestroy)
-  // waits for a tick of the map it leaves: maps that load each other take turns tick by tick, and
-  // the frames and the window's close still come.
-  if (!tickSinceSwitch_) {
-    ticksLeft_ = 1;
-    return;
-  }
-  tickSinceSwitch_ = false;
   parts_.Parts->GLCadencer1->SetEnabled(false);
   // The clock runs again whatever the loaders did: a failed map must not freeze the game.
   TScopeExit restart([&] { parts_.Parts->GLCadencer1->SetEnabled(true); });

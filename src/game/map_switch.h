@@ -1,10 +1,9 @@
 // The map switch: the script function LoadMap only records the request and arms a timer; the
 // timer's handler stops the frame clock, unloads the current map, loads the new one with its
 // passes, places the player and starts the clock again. It never runs inside a script: while a
-// script runs (a box it shows pumps the loop) the timer waits for the run to end; and a switch
-// waits for a tick of the map the last one entered. While the frame clock takes fixed steps
-// (automated runs), the waits are counted in ticks, so that a run switches after the same tick
-// every time.
+// script runs (a box it shows pumps the loop) the timer waits for the run to end. While the frame
+// clock takes fixed steps (automated runs), the waits are counted in ticks, so that a run
+// switches after the same tick every time.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -53,8 +52,7 @@ public:
   // after `waitTimer` ms (at least 5); a later call replaces the request. Another name shows the
   // "Script Error" box "File "<MapName>" not found." and changes nothing.
   void LoadMap(const std::string& mapName, float x, float y, float z, int32_t waitTimer);
-  // The timer's handler: the switch; a retry in 10 ms while a script runs, or after the next tick
-  // when no tick has ended since the last switch.
+  // The timer's handler: the switch, or a retry in 10 ms while a script runs.
   void LoadMapTimerTimer();
   // The end of a tick: a wait counted in ticks that ends here lets the timer switch at the message
   // loop's next pass, before the next tick.
@@ -71,7 +69,6 @@ private:
 
   TMapSwitchParts parts_;
   int64_t ticksLeft_ = 0;  // the wait in fixed ticks; 0 while none is counted
-  bool tickSinceSwitch_ = true;  // a tick has ended since the last switch (or the game start)
 };
 
 }  // namespace kv

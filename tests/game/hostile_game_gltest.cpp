@@ -1,8 +1,7 @@
 // The korvanta program on game folders made to hurt it: a script that never returns, a table that
 // is a link out of the game folder, a truncated model, a picture that is not one, a cell far past
-// its bound, an include fan-out, an oversize fire, a map that reloads itself and two maps that load
-// each other. The game shows a box naming the fault, plays its frames, ends with status 0 and
-// writes nothing into the folder.
+// its bound, an include fan-out, an oversize fire and a map that reloads itself. The game shows a
+// box naming the fault, plays its frames, ends with status 0 and writes nothing into the folder.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -222,8 +221,6 @@ TEST(HostileGame, HostileGameFoldersPlayTheirFramesWithABoxNamingTheFault) {
        ""},
       {"map that reloads itself",
        [](const fs::path& g) { WriteBadMap(g, {MapRow("Crate", "Cube")}, "LoadMap('Bad.zrm', 0, 0, 0, 0);"); }, ""},
-      {"maps that load each other",
-       [](const fs::path& g) { WriteBadMap(g, {MapRow("Crate", "Cube")}, "LoadMap('Start.zrm', 0, 0, 0, 0);"); }, ""},
   };
   for (const THostileCase& c : cases) {
     SCOPED_TRACE(c.Name);

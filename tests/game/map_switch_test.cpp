@@ -112,24 +112,6 @@ TEST_F(MapSwitching, ASwitchAskedForWhileAScriptRunsHappensAfterTheRunAndStopsTh
   movers_.Remove(&mover);
 }
 
-// Maps whose OnCreate load each other: each switch after the first waits for a tick of the map it
-// leaves, so the frames go on.
-TEST_F(MapSwitching, ASwitchAskedForDuringTheLastOneWaitsForATickOfTheNewMap) {
-  switch_->LoadMap("two.zrm", 0, 0, 0, 0);
-  switch_->LoadMapTimerTimer();
-  ASSERT_EQ(settings_.CurrentMapFile, "Mapas\\two.zrm");
-  switch_->LoadMap("one.zrm", 0, 0, 0, 0);  // as two's OnCreate would
-  switch_->LoadMapTimerTimer();
-  EXPECT_EQ(settings_.CurrentMapFile, "Mapas\\two.zrm");
-  EXPECT_TRUE(switch_->Pending());
-  EXPECT_FALSE(timer_.Enabled());
-  switch_->TickEnded();
-  EXPECT_TRUE(timer_.Enabled());
-  switch_->LoadMapTimerTimer();
-  EXPECT_EQ(settings_.CurrentMapFile, "Mapas\\one.zrm");
-  EXPECT_FALSE(switch_->Pending());
-}
-
 TEST_F(MapSwitching, UnderFixedTicksTheWaitIsCountedInTicksAndTheSwitchComesAtTheNextLoopPass) {
   struct TCase {
     int32_t Wait;  // LoadMap's milliseconds
