@@ -84,7 +84,7 @@ TEST(HostileGame, AnEndlessQueryInTheFirstOnCreateIsStoppedAtItsTimeLimit) {
   ASSERT_EQ(boxes.size(), 1u) << run.BoxLog;
   const std::string script = "The OnCreate script of \"Mapas\\Start.zrm\"";
   EXPECT_EQ(boxes[0], "Script Error|2|" + script + " (Data\\MapIndex.zri, column ScriptOnCreate), line 2, column 4:\\n" +
-                          script + " ran for more than 1 second and was stopped. It stays off for the rest of the map.")
+                          script + " ran for more than 1 second and was stopped: the rest of it was skipped.")
       << boxes[0];
   EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t5"});
 }

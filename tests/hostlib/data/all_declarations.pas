@@ -124,7 +124,7 @@ i := con.GetCommandTimeout; s := con.ConnectionString; con.ConnectionString := s
 con.CommandTimeout := i;
 ds := TADODataset.Create; ds.Open; b := ds.First; b := ds.Next; fld := ds.FieldByName('f'); b := ds.Eof; b := ds.Last;
 ds.SetSQL('q'); s := ds.GetSQL; ds.SetConnection(con); i := ds.RecordCount; ds.SetField(0, fld); fld := ds.GetField(0);
-i := ds.FieldCount; s := ds.GetHTMLCombo('s');
+i := ds.FieldCount; s := ds.GetHTMLCombo('s'); ds.Edit; ds.Post; ds.Cancel;
 s := ds.GetFieldAsString(v); ds.SetFieldAsString(v, s); d := ds.GetFieldAsDateTime(v); ds.SetFieldAsDateTime(v, d);
 i := ds.GetFieldAsInteger(v); ds.SetFieldAsInteger(v, i); f := ds.GetFieldAsFloat(v); ds.SetFieldAsFloat(v, f);
 v := ds.GetFieldAsVariant(v); ds.SetFieldAsVariant(v, v); b := ds.GetFieldIsNull(v);
