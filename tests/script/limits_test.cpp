@@ -82,12 +82,15 @@ TEST(ScriptLimits, ManyDeclarationsCompileAndTheNewestNameWins) {
 // Each is compiled, run and freed on a small stack, where a recursion per link would overflow in
 // any build. Real nesting recurses up to the nesting limit, a bound the source cannot raise: those
 // cases get a stack that holds that much under the sanitizers' larger frames, still far too
-// small for a recursion per link of a chain.
+// small for a recursion per link of a chain. A chain refused at the tree-height limit is freed
+// down its 2000 levels, another bound: 1 MB holds that under clang's sanitizer frames, and a
+// recursion per link of 100,000 links overflows it in any build.
 TEST(ScriptLimits, HostileSourcesEndInAMessageOrARunOnASmallStack) {
   const int chain = 100000;
   // A routine declared in a routine is the deepest level of the parser: about 13 KB a level in the
   // sanitized build, 256 levels deep at most.
   const size_t kNestingStackBytes = 4 * 1024 * 1024;
+  const size_t kChainStackBytes = 1024 * 1024;
   const std::string selfClass =
       "type TC = class F: TC; function N: TC; function M(i: Integer): TC; property P: TC read N; end;\n"
       "function TC.N: TC; begin Result := Self; end;\n"
@@ -145,7 +148,7 @@ TEST(ScriptLimits, HostileSourcesEndInAMessageOrARunOnASmallStack) {
         EXPECT_GT(first.Pos.Line, 0);
         EXPECT_GT(first.Pos.Col, 0);
         p.reset();  // freed on the small stack too
-      }, c.Nested ? kNestingStackBytes : test::kSmallStackBytes);
+      }, c.Nested ? kNestingStackBytes : kChainStackBytes);
     }
 }
 
