@@ -7,6 +7,7 @@
 #include "gameapi/object_pointing.h"
 #include "gameapi/solid_move.h"
 #include "platform/exceptions.h"
+#include "world/dummy_cube.h"
 
 namespace kv {
 

@@ -163,7 +163,8 @@ TEST(Ms3dFile, BrokenFilesAreRefusedNamingTheFile) {
   };
   for (const auto& [model, message] : cases) {
     TGLActor actor;
-    ExpectRefused([&] { LoadMs3d(actor, WriteMS3D(model), "bad.ms3d"); }, message, message, "bad.ms3d");
+    const std::string bytes = WriteMS3D(model);  // lambdas capture no structured binding in clang 14
+    ExpectRefused([&] { LoadMs3d(actor, bytes, "bad.ms3d"); }, message, message, "bad.ms3d");
   }
 }
 

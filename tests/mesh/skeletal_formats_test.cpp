@@ -155,7 +155,8 @@ TEST(SkeletalFormats, BoneSlotsBeyondTheFileAreRefused) {
        {std::tuple{"shared.md5mesh", MD5SharedWeights(3000), "MD5: 3000 vertices of 3000 bone slots each"},
         std::tuple{"wide.smd", SMDBoneSlots(2000), "SMD: 1503 vertices of 2000 bone slots each"}}) {
     TGLActor actor;
-    test::ExpectRefused([&] { LoadInto(actor, name, bytes); }, name, message, name);
+    const std::string file = name, content = bytes;  // lambdas capture no structured binding in clang 14
+    test::ExpectRefused([&] { LoadInto(actor, file, content); }, name, message, name);
   }
   TGLActor small;
   LoadInto(small, "small.md5mesh", MD5SharedWeights(90));

@@ -21,8 +21,8 @@ inline void LoadModelFailing(const std::string& bytes, const std::string& name) 
 // Each pair's bytes, loaded as `name`, must fail with a message holding the pair's text and the name.
 template <size_t N>
 void ExpectLoadFailures(const std::pair<std::string, std::string> (&cases)[N], const std::string& name) {
-  for (const auto& [bytes, message] : cases)
-    ExpectRefused([&] { LoadModelFailing(bytes, name); }, message, message, name);
+  for (const auto& failing : cases)  // a pair, not a structured binding: lambdas capture it in every compiler
+    ExpectRefused([&] { LoadModelFailing(failing.first, name); }, failing.second, failing.second, name);
 }
 
 }  // namespace kv::test
