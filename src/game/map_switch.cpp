@@ -49,6 +49,7 @@ void TMapSwitch::Arm(int32_t milliseconds) {
 }
 
 void TMapSwitch::TickEnded() {
+  mapTicked_ = true;
   if (ticksLeft_ == 0 || --ticksLeft_ > 0) return;
   TTimer* timer = parts_.Timer;
   timer->SetInterval(0);
@@ -72,6 +73,17 @@ void TMapSwitch::LoadMapTimerTimer() {
   if (parts_.Scripts->RunDepth() > 0) return Arm(kRetryMilliseconds);
   parts_.Timer->SetEnabled(false);
   ticksLeft_ = 0;
+  // A closed game switches no more: the switch would start the clock of a closed window again,
+  // and its ticks would keep the message loop from ever seeing that the window is gone.
+  if (parts_.State->GameClosing) return;
+  // A map plays a tick before it is left (a switch asked for by its OnCreate, or by the OnDestroy
+  // of the map before it, waits for that tick): maps that load each other take turns tick by
+  // tick, and the frames and the window's close still come.
+  if (!mapTicked_) {
+    ticksLeft_ = 1;
+    return;
+  }
+  mapTicked_ = false;
   parts_.Parts->GLCadencer1->SetEnabled(false);
   // The clock runs again whatever the loaders did: a failed map must not freeze the game.
   TScopeExit restart([&] { parts_.Parts->GLCadencer1->SetEnabled(true); });

@@ -1,7 +1,8 @@
 // The map switch: the script function LoadMap only records the request and arms a timer; the
 // timer's handler stops the frame clock, unloads the current map, loads the new one with its
 // passes, places the player and starts the clock again. It never runs inside a script: while a
-// script runs (a box it shows pumps the loop) the timer waits for the run to end. While the frame
+// script runs (a box it shows pumps the loop) the timer waits for the run to end, a map plays at
+// least one tick before a switch leaves it, and a closed game switches no more. While the frame
 // clock takes fixed steps (automated runs), the waits are counted in ticks, so that a run
 // switches after the same tick every time.
 #pragma once
@@ -52,7 +53,8 @@ public:
   // after `waitTimer` ms (at least 5); a later call replaces the request. Another name shows the
   // "Script Error" box "File "<MapName>" not found." and changes nothing.
   void LoadMap(const std::string& mapName, float x, float y, float z, int32_t waitTimer);
-  // The timer's handler: the switch, or a retry in 10 ms while a script runs.
+  // The timer's handler: the switch; a retry in 10 ms while a script runs, or after the next tick
+  // when the current map has played none yet; nothing once the game is closing.
   void LoadMapTimerTimer();
   // The end of a tick: a wait counted in ticks that ends here lets the timer switch at the message
   // loop's next pass, before the next tick.
@@ -69,6 +71,7 @@ private:
 
   TMapSwitchParts parts_;
   int64_t ticksLeft_ = 0;  // the wait in fixed ticks; 0 while none is counted
+  bool mapTicked_ = false;  // the current map (the start map, or the last switch's) has played a tick
 };
 
 }  // namespace kv

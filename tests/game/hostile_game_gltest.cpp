@@ -240,6 +240,48 @@ TEST(HostileGame, HostileGameFoldersPlayTheirFramesWithABoxNamingTheFault) {
   }
 }
 
+// Maps that switch to one another as soon as they are entered: from their OnCreate, from their
+// OnDestroy, or a map that reloads itself. A tick of the map entered runs before the next switch,
+// so the game plays its frames and KV_FRAMES ends it; the print log shows a tick between any two
+// loads.
+TEST(HostileGame, MapsThatLoadEachOtherTickBetweenTheirSwitchesAndEndAtTheirFrames) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::map<std::string, std::string>> Index;
+  };
+  const auto map = [](const char* name, const char* onCreate, const char* onDestroy) {
+    return std::map<std::string, std::string>{{"Nome", name},
+                                              {"ScriptOnCreate", std::string("PrintLn('load');") + onCreate},
+                                              {"ScriptOnDestroy", onDestroy},
+                                              {"ScriptMainLoop", "PrintLn('tick');"}};
+  };
+  const std::vector<TCase> cases = {
+      {"OnCreate to each other",
+       {map("Start.zrm", "LoadMap('Two.zrm', 0, 0, 0, 0);", ""), map("Two.zrm", "LoadMap('Start.zrm', 0, 0, 0, 0);", "")}},
+      {"OnDestroy to each other",
+       {map("Start.zrm", "LoadMap('Two.zrm', 0, 0, 0, 0);", "LoadMap('Two.zrm', 0, 0, 0, 0);"),
+        map("Two.zrm", "", "LoadMap('Start.zrm', 0, 0, 0, 0);")}},
+      {"reloading itself", {map("Start.zrm", "LoadMap('Start.zrm', 0, 0, 0, 0);", ""), map("Two.zrm", "", "")}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path game = FreshFolder(c.Name);
+    WriteMinimalGame(game);
+    WriteTable(game / "Mapas" / "Two.zrm", "CDSMapa", {MapRow("Crate", "Cube")});
+    WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList", c.Index);
+    const fs::path printLog = game.parent_path() / "print.log";
+    fs::remove(printLog);
+    const TGameRun run = Play(game, "100", {{"KV_PRINTLOG", printLog.string()}});
+    EXPECT_EQ(run.Status, 0) << run.Stderr << run.BoxLog;
+    EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t100"});
+    EXPECT_EQ(run.BoxLog, "");
+    const std::vector<std::string> lines = Lines(ReadBytes(printLog));
+    EXPECT_GE(std::count(lines.begin(), lines.end(), "load\r"), 10) << "the maps stopped switching";
+    for (size_t i = 1; i < lines.size(); ++i)
+      ASSERT_FALSE(lines[i - 1] == "load\r" && lines[i] == "load\r") << "two loads without a tick, at line " << i + 1;
+  }
+}
+
 // The dump's peak memory in bytes (see docs/test-hooks.md: live heap in the sanitized test build,
 // where the resident set is mostly the sanitizer's own, and the peak resident set elsewhere).
 int64_t PeakMemory(const std::string& dump) {

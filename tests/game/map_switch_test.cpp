@@ -39,6 +39,7 @@ protected:
     settings_.CurrentMapFile = "Mapas\\one.zrm";
     Load("one.zrm");
     cadencer_.SetEnabled(true);
+    switch_->TickEnded();  // the start map has played its first tick
     calls_.clear();
   }
   std::vector<std::string> SceneNames() const {
@@ -110,6 +111,36 @@ TEST_F(MapSwitching, ASwitchAskedForWhileAScriptRunsHappensAfterTheRunAndStopsTh
   EXPECT_EQ(SceneNames(), std::vector<std::string>{"C"});
   EXPECT_FALSE(mover.Running());
   movers_.Remove(&mover);
+}
+
+// Maps whose OnCreate load each other: a switch waits for a tick of the map it leaves, so the
+// frames go on.
+TEST_F(MapSwitching, ASwitchAskedForDuringTheLastOneWaitsForATickOfTheNewMap) {
+  switch_->LoadMap("two.zrm", 0, 0, 0, 0);
+  switch_->LoadMapTimerTimer();
+  ASSERT_EQ(settings_.CurrentMapFile, "Mapas\\two.zrm");
+  switch_->LoadMap("one.zrm", 0, 0, 0, 0);  // as two's OnCreate would
+  switch_->LoadMapTimerTimer();
+  EXPECT_EQ(settings_.CurrentMapFile, "Mapas\\two.zrm");
+  EXPECT_TRUE(switch_->Pending());
+  EXPECT_FALSE(timer_.Enabled());
+  switch_->TickEnded();
+  EXPECT_TRUE(timer_.Enabled());
+  switch_->LoadMapTimerTimer();
+  EXPECT_EQ(settings_.CurrentMapFile, "Mapas\\one.zrm");
+  EXPECT_FALSE(switch_->Pending());
+}
+
+// A switch still pending when the game closes never comes: it would start the clock again.
+TEST_F(MapSwitching, ASwitchPendingWhenTheGameClosesLeavesTheMapAndTheClockAlone) {
+  switch_->LoadMap("two.zrm", 0, 0, 0, 0);
+  settings_.GameClosing = true;
+  cadencer_.SetEnabled(false);  // as the close does
+  switch_->LoadMapTimerTimer();
+  EXPECT_FALSE(switch_->Pending());
+  EXPECT_EQ(settings_.CurrentMapFile, "Mapas\\one.zrm");
+  EXPECT_EQ(SceneNames(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_FALSE(cadencer_.Enabled());
 }
 
 TEST_F(MapSwitching, UnderFixedTicksTheWaitIsCountedInTicksAndTheSwitchComesAtTheNextLoopPass) {
