@@ -17,15 +17,11 @@ TComponent& ADOModule() {
   return module;
 }
 
-// A script object's reference to one ADO component; it clears itself when the component goes.
+// A pointer to one component that turns nullptr when the component is freed.
 template <class C>
-class TADOHolder : public TComponent, public TExternalObject {
+class TFreedWatch : public TComponent {
 public:
-  C& Component() const {
-    if (!component_) throw Exception("Invalid external object.");
-    return *component_;
-  }
-  C* Peek() const { return component_; }
+  C* Get() const { return component_; }
   void Reset(C* component) {
     if (component_) RemoveFreeNotification(component_);
     component_ = component;
@@ -40,6 +36,20 @@ protected:
 
 private:
   C* component_ = nullptr;
+};
+
+// A script object's reference to one ADO component; it clears itself when the component goes.
+template <class C>
+class TADOHolder : public TExternalObject {
+public:
+  C& Component() const {
+    if (!component_.Get()) throw Exception("Invalid external object.");
+    return *component_.Get();
+  }
+  void Reset(C* component) { component_.Reset(component); }
+
+private:
+  TFreedWatch<C> component_;
 };
 
 class TScrADODataBaseObj : public TADOHolder<TADOConnection> {
@@ -85,26 +95,21 @@ using DS = TScrAdoDatasetObj;
 
 // While one handler runs, the statements of a connection look at the run's stop request and time
 // limit. The handler may free the connection: the guard then lets it be.
-class TPollDuringCall : public TComponent {
+class TPollDuringCall {
 public:
   TPollDuringCall(TADOConnection* connection, TProgram* program) {
     if (!connection || !program) return;
-    connection_ = connection;
-    FreeNotification(connection_);
-    connection_->OnPoll = [program] { program->PollStop(); };
+    connection_.Reset(connection);
+    connection->OnPoll = [program] { program->PollStop(); };
   }
-  ~TPollDuringCall() override {
-    if (connection_) connection_->OnPoll = nullptr;
+  ~TPollDuringCall() {
+    if (TADOConnection* connection = connection_.Get()) connection->OnPoll = nullptr;
   }
-
-protected:
-  void Notification(TComponent* component, TOperation operation) override {
-    TComponent::Notification(component, operation);
-    if (operation == opRemove && component == connection_) connection_ = nullptr;
-  }
+  TPollDuringCall(const TPollDuringCall&) = delete;
+  TPollDuringCall& operator=(const TPollDuringCall&) = delete;
 
 private:
-  TADOConnection* connection_ = nullptr;
+  TFreedWatch<TADOConnection> connection_;
 };
 
 TADOConnection* ConnectionOf(TADOConnection& connection) { return &connection; }
