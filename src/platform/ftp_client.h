@@ -63,6 +63,9 @@ public:
   std::function<void()> OnDisconnected;
 
   bool Connected() const { return control_.IsOpen(); }
+  // How many times the client gave up on a silent server since it was made: the waits that ran
+  // to their TimeoutMs (the look at a reply after a transfer cut by silence waits for nothing).
+  int TimeOuts() const { return timeOuts_; }
   // Opens the control connection and logs in (USER, PASS). A failed login leaves it closed.
   void Connect();
   // QUIT (its reply awaited for at most kQuitReplyMs) and close; nothing when not connected.
@@ -106,7 +109,7 @@ private:
   }
   // The server was heard from, or was sent a request: its silence counts from now.
   void Heard() { quietSince_ = std::chrono::steady_clock::now(); }
-  TFtpWait Waiting() const { return {quietSince_ + std::chrono::milliseconds(TimeoutMs), &OnPoll}; }
+  TFtpWait Waiting() const { return {quietSince_ + std::chrono::milliseconds(TimeoutMs), &OnPoll, &timeOuts_}; }
   void Poll() const {
     if (OnPoll) OnPoll();
   }
@@ -115,6 +118,7 @@ private:
   TFtpSocket control_;
   std::string pending_;  // bytes of the control stream read past the last line
   std::chrono::steady_clock::time_point quietSince_;
+  mutable int timeOuts_ = 0;  // counted by the waits, which the const Waiting hands out
 };
 
 }  // namespace kv

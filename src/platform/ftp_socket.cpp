@@ -43,13 +43,17 @@ void TFtpSocket::Close() {
 // A deadline already passed still looks once, without waiting: what came meanwhile counts.
 void TFtpSocket::Wait(short events, const TFtpWait& wait, const char* what) const {
   using namespace std::chrono;
+  const bool beganInTime = steady_clock::now() < wait.Deadline;
   for (;;) {
     const int64_t left = duration_cast<milliseconds>(wait.Deadline - steady_clock::now()).count() + 1;
     pollfd p{fd_, events, 0};
     const int n = poll(&p, 1, int(std::clamp<int64_t>(left, 0, TFtpWait::kSliceMs)));
     if (n > 0) return;
     if (n < 0 && errno != EINTR) throw EFtpError(Format("%s failed: %s", what, std::strerror(errno)));
-    if (n == 0 && left <= 0) throw EFtpError(Format("%s timed out.", what));
+    if (n == 0 && left <= 0) {
+      if (wait.TimeOuts && beganInTime) ++*wait.TimeOuts;
+      throw EFtpError(Format("%s timed out.", what));
+    }
     if (wait.Poll && *wait.Poll) (*wait.Poll)();
   }
 }

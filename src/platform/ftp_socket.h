@@ -30,6 +30,9 @@ struct TFtpWait {
   static constexpr int kSliceMs = 50;
   std::chrono::steady_clock::time_point Deadline;
   const std::function<void()>* Poll = nullptr;
+  // When set, counts the waits that ran out: begun before the deadline and ended at it (a look
+  // past a deadline already gone waited for nothing and is not counted).
+  int* TimeOuts = nullptr;
 };
 
 // One connected TCP stream. Moves, closes when destroyed.

@@ -430,14 +430,13 @@ TEST_F(FtpTest, AServerSilentInTheMiddleOfADownloadIsGivenOneTimeOutNotTwo) {
   client.Port = port_;
   client.TimeoutMs = 2000;
   client.Connect();
-  auto start = std::chrono::steady_clock::now();
   try {
     client.Get("big.bin", (Local() / "big.bin").string());
     ADD_FAILURE() << "no error";
   } catch (const EFtpError& e) {
     EXPECT_EQ(e.Message(), "Reading timed out.");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * client.TimeoutMs - 500));
+  EXPECT_EQ(client.TimeOuts(), 1);
   EXPECT_FALSE(client.Connected());  // the reply it missed would put the next exchange out of step
   EXPECT_EQ(LocalFileCount(), 0u);
 }
