@@ -1,0 +1,82 @@
+// The script time limit on a machine whose every core is busy: a start map whose OnCreate never
+// returns is stopped at the limit, with its message, in every one of many plays.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_fixture.h"
+#include "map_fixture.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One spinning child process per core for as long as the object lives; they are killed and
+// reaped with it, and die with the test program if it dies first.
+class TBusyCores {
+public:
+  TBusyCores() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (child > 0) children_.push_back(child);
+    }
+  }
+  ~TBusyCores() {
+    for (pid_t child : children_) kill(child, SIGKILL);
+    for (pid_t child : children_) waitpid(child, nullptr, 0);
+  }
+  TBusyCores(const TBusyCores&) = delete;
+  TBusyCores& operator=(const TBusyCores&) = delete;
+  size_t Count() const { return children_.size(); }
+
+private:
+  std::vector<pid_t> children_;
+};
+
+// Twenty plays with a 1-second limit while every core spins: each ends at its frames with the
+// time-limit message of the first OnCreate on stderr and in the box log.
+TEST(BusyMachine, AnOnCreateThatNeverReturnsIsStoppedAtTheLimitInEveryPlay) {
+  const fs::path game = FreshFolder("game");
+  WriteMinimalGame(game);
+  WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
+             {{{"Nome", "Start.zrm"}, {"ScriptOnCreate", "while ReadGlobalVarDef('embers', 0) < 3 do ;"}}});
+  PlaceProgram(game / "Game");
+  const std::string stopped = "The OnCreate script of \"Mapas\\Start.zrm\" ran for more than 1 second and was stopped";
+  const TBusyCores busy;
+  ASSERT_GT(busy.Count(), 0u);
+  for (int play = 1; play <= 20; ++play) {
+    SCOPED_TRACE("play " + std::to_string(play));
+    // A hang is a run still going long after its limit (stretched on a busy machine): killed, it
+    // fails. The leak check at exit, which the other game tests make, is left out: on a machine
+    // this busy it would take most of each play's time.
+    const TGameRun run = RunProgram(game / "Game", {(game / "Game").string()},
+                                    {{"KV_FRAMES", "2"},
+                                     {"KV_BOXANSWER", "ignore"},
+                                     {"KV_SCRIPT_SECONDS", "1"},
+                                     {"ASAN_OPTIONS", "detect_leaks=0:intercept_tls_get_addr=0"}},
+                                    120);
+    EXPECT_EQ(run.Status, 0) << run.Stderr;
+    EXPECT_NE(run.Stderr.find(stopped), std::string::npos) << run.Stderr;
+    EXPECT_NE(run.BoxLog.find(stopped), std::string::npos) << run.BoxLog;
+    EXPECT_EQ(DumpLines(run.Dump, "ticks"), std::vector<std::string>{"ticks\t2"});
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace kv::test
