@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/av_library.h"
@@ -50,7 +53,7 @@ TVideoFile::TVideoFile(const std::string& fileName) : fileName_(fileName) {
   state_ = std::make_unique<TCodecState>(*library);
   TCodecState& s = *state_;
   if (int r = s.av.avformat_open_input(&s.format, fileName.c_str(), nullptr, nullptr); r < 0) Fail(s.ErrorText(r));
-  CheckPictureSizes();  // as the header gives them, before anything decodes
+  CheckHeaderCounts();  // as the header gives them, before anything decodes
   {
     // Probing decodes a frame of each stream: its decoder refuses pictures past the bound before
     // it makes room for them.
@@ -60,7 +63,7 @@ TVideoFile::TVideoFile(const std::string& fileName) : fileName_(fileName) {
     for (AVDictionary*& streamOptions : options) s.av.av_dict_free(&streamOptions);
     if (r < 0) Fail(s.ErrorText(r));
   }
-  CheckPictureSizes();
+  CheckHeaderCounts();
   const AVCodec* decoder = nullptr;
   s.stream = s.av.av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (s.stream == AVERROR_DECODER_NOT_FOUND) Fail("no decoder for its video track");
@@ -90,11 +93,18 @@ void TVideoFile::CheckPictureSize(int width, int height) const {
     Fail("its pictures of " + std::to_string(width) + " x " + std::to_string(height) + " pixels are too large");
 }
 
-void TVideoFile::CheckPictureSizes() const {
+void TVideoFile::CheckHeaderCounts() const {
   const AVFormatContext& format = *state_->format;
+  std::error_code error;
+  const uintmax_t bytes = std::filesystem::file_size(fileName_, error);
   for (unsigned i = 0; i < format.nb_streams; ++i) {
-    const AVCodecParameters& parameters = *format.streams[i]->codecpar;
-    if (parameters.codec_type == AVMEDIA_TYPE_VIDEO) CheckPictureSize(parameters.width, parameters.height);
+    const AVStream& stream = *format.streams[i];
+    if (stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    CheckPictureSize(stream.codecpar->width, stream.codecpar->height);
+    // No frame takes less than a byte of its file: a header that gives more frames tells lies.
+    if (!error && stream.nb_frames > 0 && uintmax_t(stream.nb_frames) > bytes)
+      Fail("its header gives " + std::to_string(stream.nb_frames) + " frames, more than its " + std::to_string(bytes) +
+           " bytes can hold");
   }
 }
 

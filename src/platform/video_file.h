@@ -29,9 +29,10 @@ public:
   // Opens `fileName` and its first video track and decodes its first frame (kept for the first
   // NextFrame). Raises EMCIDeviceError "Cannot play \"<file>\": <reason>" for a missing file,
   // one of no known format, one without a video track, one whose first frame does not decode and
-  // one whose pictures are larger than kMaxVideoPixels, and when FFmpeg's libraries do not load
-  // (the reason names the library). Picture sizes are checked as the file's header gives them and
-  // by the decoders before they make room for a picture, so an oversized one costs no memory.
+  // one whose pictures are larger than kMaxVideoPixels, one whose header gives more frames than
+  // the file has bytes, and when FFmpeg's libraries do not load (the reason names the library).
+  // Picture sizes and frame counts are checked as the file's header gives them, and sizes by the
+  // decoders before they make room for a picture, so an oversized one costs no memory.
   explicit TVideoFile(const std::string& fileName);
   ~TVideoFile();
   TVideoFile(const TVideoFile&) = delete;
@@ -54,8 +55,9 @@ private:
   [[noreturn]] void Fail(const std::string& reason) const;
   // Fails for a picture of more than kMaxVideoPixels.
   void CheckPictureSize(int width, int height) const;
-  // CheckPictureSize for every video stream whose size is known yet.
-  void CheckPictureSizes() const;
+  // CheckPictureSize for every video stream whose size is known yet, and fails for one whose
+  // header gives more frames than the file has bytes.
+  void CheckHeaderCounts() const;
 
   std::string fileName_;
   std::unique_ptr<TCodecState> state_;

@@ -2,8 +2,13 @@
 // alpha testing and texture rebuilds, read back as pixels.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/gl/gl_binding.h"
 #include "core/gl/gl_context_handles.h"
@@ -46,15 +51,16 @@ protected:
     GL->glClearColor(r, g, b, 1);
     GL->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  // Draws the whole viewport with the material applied, as many passes as it asks for.
-  void DrawQuad(TGLMaterial& material) {
+  // Draws the whole viewport with the material applied, as many passes as it asks for, texture
+  // coordinates running from 0 to `end` each way.
+  void DrawQuad(TGLMaterial& material, float end = 1) {
     do {
       material.PrepareRender(rci_);
       GL->glBegin(GL_QUADS);
       XGL.glTexCoord2f(0, 0), GL->glVertex2f(-1, -1);
-      XGL.glTexCoord2f(1, 0), GL->glVertex2f(1, -1);
-      XGL.glTexCoord2f(1, 1), GL->glVertex2f(1, 1);
-      XGL.glTexCoord2f(0, 1), GL->glVertex2f(-1, 1);
+      XGL.glTexCoord2f(end, 0), GL->glVertex2f(1, -1);
+      XGL.glTexCoord2f(end, end), GL->glVertex2f(1, 1);
+      XGL.glTexCoord2f(0, end), GL->glVertex2f(-1, 1);
       GL->glEnd();
     } while (material.FinishRender(rci_));
     RaiseOnGLError();
@@ -168,6 +174,53 @@ TEST_F(MaterialRendering, AlphaTestShowsTheBackgroundWhereTransparent) {
   DrawQuad(material);
   EXPECT_EQ(Pixel(4, 16), (Rgb{255, 0, 0}));
   EXPECT_EQ(Pixel(28, 16), (Rgb{0, 255, 0}));
+}
+
+TEST_F(MaterialRendering, MaterialsOfOnePictureDrawOneTextureEachWithItsOwnWrap) {
+  // A picture red on its left half and green on its right, named by 32 materials that repeat it
+  // or clamp it by turns, and by one that makes it darker.
+  const std::filesystem::path file =
+      std::filesystem::path(::testing::TempDir()) / ("halves_" + std::to_string(getpid()) + ".bmp");
+  Quadrants({{{0, 0, 255, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}}}).SaveToFile(file.string());
+  auto library = std::make_unique<TGLMaterialLibrary>();
+  auto material = [&](const std::string& name, TGLTextureWrap wrap) {
+    TGLLibMaterial* libMaterial = library->NewTextureMaterialFromFile(name, file.string());
+    TGLTexture* texture = libMaterial->Material()->Texture();
+    texture->SetMinFilter(miNearest);
+    texture->SetMagFilter(maNearest);
+    texture->SetTextureMode(tmReplace);
+    texture->SetTextureWrap(wrap);
+    return libMaterial->Material();
+  };
+  std::vector<TGLMaterial*> materials;
+  for (int m = 0; m < 32; ++m) materials.push_back(material("m" + std::to_string(m), m % 2 ? twNone : twBoth));
+  TGLMaterial* darker = material("darker", twBoth);
+  darker->Texture()->SetImageBrightness(0.5f);
+  std::filesystem::remove(file);
+
+  // Drawn twice over with the picture twice across: at five eighths of the width a repeating
+  // material shows the red of the second copy, a clamping one the green of the edge.
+  for (int round = 0; round < 2; ++round)
+    for (int m = 0; m < 32; ++m) {
+      Clear(0, 0, 0);
+      DrawQuad(*materials[m], 2);
+      EXPECT_EQ(Pixel(20, 16), m % 2 ? (Rgb{0, 255, 0}) : (Rgb{255, 0, 0})) << "material " << m << ", round " << round;
+    }
+  Clear(0, 0, 0);
+  DrawQuad(*darker, 2);
+  EXPECT_NEAR(Pixel(20, 16)[0], 128, 2);
+
+  const GLuint shared = materials[0]->Texture()->Handle();
+  for (TGLMaterial* each : materials) EXPECT_EQ(each->Texture()->Handle(), shared);
+  EXPECT_NE(darker->Texture()->Handle(), shared);
+  EXPECT_EQ(library->Pictures().Textures().Count(), 2);
+  EXPECT_EQ(materials[1]->Texture()->TexWidth(), 4);
+
+  // The texture goes with the last material that draws it.
+  for (int m = 1; m < 32; ++m) library->Materials()->Delete(library->Materials()->FindByName("m" + std::to_string(m))->Index());
+  EXPECT_TRUE(GL->glIsTexture(shared));
+  library.reset();
+  EXPECT_FALSE(GL->glIsTexture(shared));
 }
 
 TEST_F(MaterialRendering, UploadSizesFollowTheForcedCapabilities) {

@@ -206,6 +206,11 @@ std::vector<std::string> DumpLines(const std::string& dump, const std::string& p
   return lines;
 }
 
+int64_t PeakMemory(const std::string& dump) {
+  const std::vector<std::string> lines = DumpLines(dump, "memory\t");
+  return lines.size() == 1 ? std::stoll(lines[0].substr(7)) : -1;
+}
+
 namespace {
 
 // The first viewable top-level window named `title` that shows within `seconds`; 0 when none.

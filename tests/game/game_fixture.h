@@ -3,6 +3,7 @@
 // window made in the test's own process is window_fixture.h's; a game without one,
 // session_fixture.h's.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -70,6 +71,10 @@ void SendCloseRequest(unsigned long window);
 
 // The dump's lines that start with `prefix` (e.g. "game\tFont\t").
 std::vector<std::string> DumpLines(const std::string& dump, const std::string& prefix);
+// The dump's peak memory in bytes (see docs/test-hooks.md: live heap in the sanitized test build,
+// where the resident set is mostly the sanitizer's own, and the peak resident set elsewhere); -1
+// when the dump has no such line.
+int64_t PeakMemory(const std::string& dump);
 // The listing of a folder tree with sizes and modification times, to show that a run wrote nothing.
 std::string FolderListing(const std::filesystem::path& folder);
 

@@ -168,6 +168,12 @@ void WriteBadMap(const fs::path& game, const std::vector<std::map<std::string, s
               {{"Nome", "Bad.zrm"}, {"ScriptOnCreate", onCreate}}});
 }
 
+// Data\RayEffects.zrd of one bolt "Bolt" asking for 2^31 - 1 points.
+void WriteRayTable(const fs::path& game) {
+  WriteTable(game / "Data" / "RayEffects.zrd", "CDSRayEfect",
+             {{{"Codigo", "1"}, {"Nome", "Bolt"}, {"MaxPoints", "2147483647"}, {"TargetPointY", "5"}}});
+}
+
 TEST(HostileGame, HostileGameFoldersPlayTheirFramesWithABoxNamingTheFault) {
   const std::vector<THostileCase> cases = {
       {"table linked out of the game folder",
@@ -217,6 +223,12 @@ TEST(HostileGame, HostileGameFoldersPlayTheirFramesWithABoxNamingTheFault) {
                     {{{"Codigo", "1"}, {"Nome", "Blaze"}, {"MaxParticles", "2000000000"}, {"ParticleInterval", "0.0001"},
                       {"ParticleLife", "100"}}});
          WriteBadMap(g, {MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}})});
+       },
+       ""},
+      {"oversize ray",
+       [](const fs::path& g) {
+         WriteRayTable(g);
+         WriteBadMap(g, {MapRow("Rod", "Cube", {{"EfectList", "Bolt&Ray#"}})});
        },
        ""},
       {"map that reloads itself",
@@ -282,18 +294,11 @@ TEST(HostileGame, MapsThatLoadEachOtherTickBetweenTheirSwitchesAndEndAtTheirFram
   }
 }
 
-// The dump's peak memory in bytes (see docs/test-hooks.md: live heap in the sanitized test build,
-// where the resident set is mostly the sanitizer's own, and the peak resident set elsewhere).
-int64_t PeakMemory(const std::string& dump) {
-  const std::vector<std::string> lines = DumpLines(dump, "memory\t");
-  return lines.size() == 1 ? std::stoll(lines[0].substr(7)) : -1;
-}
-
 // Every hostile piece in one folder, played for 200 ticks: a start map whose "Spinner" runs away in
 // its OnLoop for three ticks (each stopped at the 1-second limit; the fourth asks for the next map)
 // and whose "Rock" reads a data table that is a link out of the game folder, a fire asking for two
-// billion particles on both maps, and a map whose OnCreate loads it again, so the remaining ticks
-// reload it over and over. The memory bound holds for the whole run: the capped fire, the stopped
+// billion particles and a ray bolt asking for 2^31 - 1 points on both maps, and a map whose OnCreate loads it again, so the remaining ticks
+// reload it over and over. The memory bound holds for the whole run: the capped fire and bolt, the stopped
 // runs and every reload together. The run takes about 7 seconds in the sanitized build, 3 of them
 // the stopped ticks.
 TEST(HostileGame, EveryHostilePieceTogetherPlaysTwoHundredTicksWithinItsMemoryBound) {
@@ -305,6 +310,7 @@ TEST(HostileGame, EveryHostilePieceTogetherPlaysTwoHundredTicksWithinItsMemoryBo
   WriteTable(game / "Data" / "FireEfects.zrd", "CDSFireEfect",
              {{{"Codigo", "1"}, {"Nome", "Blaze"}, {"MaxParticles", "2000000000"}, {"ParticleInterval", "0.0001"},
                {"ParticleLife", "100"}}});
+  WriteRayTable(game);
   // Three runaways, each stopped once, and a clock that moves on to the looping map.
   const std::string clock =
       "SetObjectPosition('Clock', GetObjectPositionX('Clock') + 1, 0, 0);"
@@ -313,9 +319,9 @@ TEST(HostileGame, EveryHostilePieceTogetherPlaysTwoHundredTicksWithinItsMemoryBo
              {MapRow("Spinner1", "Cube", {{"ScriptOnLoop", "while true do ;"}}),
               MapRow("Spinner2", "Cube", {{"ScriptOnLoop", "while true do ;"}}),
               MapRow("Spinner3", "Cube", {{"ScriptOnLoop", "while true do ;"}}), MapRow("Clock", "Cube", {{"ScriptOnLoop", clock}}),
-              MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}}), MapRow("Rock", "FreeForm", {{"CodObjeto", "1"}})});
+              MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#Bolt&Ray#"}}), MapRow("Rock", "FreeForm", {{"CodObjeto", "1"}})});
   WriteTable(game / "Mapas" / "Loop.zrm", "CDSMapa",
-             {MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#"}})});
+             {MapRow("Torch", "Cube", {{"EfectList", "Blaze&Fire#Bolt&Ray#"}})});
   WriteTable(game / "Data" / "MapIndex.zri", "CDSMapList",
              {{{"Nome", "Start.zrm"}}, {{"Nome", "Loop.zrm"}, {"ScriptOnCreate", "PrintLn('loaded'); LoadMap('Loop.zrm', 0, 0, 0, 0);"}}});
   const std::string before = FolderListing(game);

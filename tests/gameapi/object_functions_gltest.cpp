@@ -143,6 +143,39 @@ TEST_F(ObjectFunctions, AppendedSmdAnimationsAreNamedAsTheScriptNamesTheirFiles)
   EXPECT_EQ(Run("SetObjectAnimation('Guy', 'Models/walk'); PrintLn(GetObjectAnimation('Guy'));"), "Models/walk\r\n");
 }
 
+// Files named as animations that hold none (text, a picture, a mesh of another format, the bare
+// heading of the format) end the run with a box naming the file, and the actor keeps what it had.
+TEST_F(ObjectFunctions, AnAnimationFileThatIsNoAnimationIsRefusedNamingIt) {
+  const std::string bones = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\n";
+  test::WriteBytes(folder_ / "Models" / "guy.smd", bones + "end\ntriangles\nnull.bmp\n0 0 0 0 0 0 1 0 0\n"
+                                                    "0 1 0 0 0 0 1 0 0\n0 0 1 0 0 0 1 0 0\nend\n");
+  auto* guy = Named<TGameAnimObject>("Guy");
+  Run("AddModelDataFromFile('Guy', 'Models\\guy.smd');");
+  ASSERT_EQ(NewBoxes(), "");
+  ASSERT_EQ(guy->Animations().Count(), 1);
+  const int meshObjects = guy->MeshObjects().Count();
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } files[] = {{"notes.smd", "these are notes, not bones\n"},
+               {"picture.smd", std::string("BM\x3e\0\0\0\0\0\0\0\x36\0\0\0", 14) + std::string(48, '\0')},
+               {"mesh.smd", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+               {"heading.smd", "version 1\n"},
+               {"notes.md5anim", "these are notes, not frames\n"},
+               {"mesh.md5anim", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+               {"heading.md5anim", "MD5Version 10\ncommandline \"\"\n"}};
+  for (const auto& file : files) {
+    test::WriteBytes(folder_ / "Models" / file.Name, file.Bytes);
+    EXPECT_EQ(Run(std::string("AddModelDataFromFile('Guy', 'Models\\") + file.Name + "'); PrintLn('not reached');"), "")
+        << file.Name;
+    const std::string box = NewBoxes();
+    EXPECT_EQ(box.rfind("ERROR|18|", 0), 0u) << file.Name << ": " << box;
+    EXPECT_NE(box.find(file.Name), std::string::npos) << box;
+  }
+  EXPECT_EQ(guy->Animations().Count(), 1);
+  EXPECT_EQ(guy->MeshObjects().Count(), meshObjects);
+}
+
 TEST_F(ObjectFunctions, EveryExplodeAddsAnotherStartedEffect) {
   Run("ExplodeObject('Walker', 0.5, 30); ExplodeObject('walker', 2, 0); ExplodeObject('Nope', 1, 1);");
   ASSERT_EQ(walker_->Effects().Count(), 2);

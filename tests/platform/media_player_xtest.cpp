@@ -163,16 +163,22 @@ TEST_F(MediaPlayer, FilesThatCannotBePlayedRaiseAnErrorNamingTheFileAndTheReason
 
 // Pictures far past the largest played are refused from the header, before a frame is decoded
 // (which would take gigabytes): a PNG, which the demuxer sizes only as the decoder reads its
-// header, and a QuickTime file, whose sample description gives the size.
-TEST_F(MediaPlayer, AVideoOfOversizedPicturesIsRefusedBeforeAFrameIsDecoded) {
+// header, and a QuickTime file, whose sample description gives the size. So is a frame count
+// past what the file's bytes can hold.
+TEST_F(MediaPlayer, AVideoOfOversizedPicturesOrCountsIsRefusedBeforeAFrameIsDecoded) {
   std::ofstream(folder_ / "huge.png", std::ios::binary) << test::HugePngHeader(16000, 16000);
   test::WriteSolidColourVideo(folder_ / "huge.mov", 64, 48, 25, {{kRed, 3}});
   test::SetMovHeaderPictureSize(folder_ / "huge.mov", 16000, 16000);
+  test::WriteSolidColourVideo(folder_ / "long.avi", 64, 48, 25, {{kRed, 3}});
+  test::SetAviHeaderFrameCount(folder_ / "long.avi", 2147483647);
+  const std::string longReason = "its header gives 2147483647 frames, more than its " +
+                                 std::to_string(fs::file_size(folder_ / "long.avi")) + " bytes can hold";
   const struct {
     const char* Name;
-    const char* Reason;
+    std::string Reason;
   } cases[] = {{"huge.png", "its first picture does not decode: Invalid argument"},
-               {"huge.mov", "its pictures of 16000 x 16000 pixels are too large"}};
+               {"huge.mov", "its pictures of 16000 x 16000 pixels are too large"},
+               {"long.avi", longReason}};
   for (const auto& c : cases) {
     const fs::path file = folder_ / c.Name;
     try {

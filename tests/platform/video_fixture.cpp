@@ -232,4 +232,17 @@ void SetMovHeaderPictureSize(const std::filesystem::path& file, int width, int h
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+void SetAviHeaderFrameCount(const std::filesystem::path& file, uint32_t count) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  // The stream header chunk ("strh", its size): its type, handler, flags, priority and language,
+  // initial frames, scale, rate and start, then its length in frames, little-endian.
+  size_t type = bytes.find("strh");
+  while (type != std::string::npos && bytes.compare(type + 8, 4, "vids") != 0) type = bytes.find("strh", type + 4);
+  if (type == std::string::npos) throw std::runtime_error("test video: no video stream header in " + file.string());
+  for (int i = 0; i < 4; ++i) bytes[type + 8 + 32 + size_t(i)] = char((count >> (8 * i)) & 0xFF);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 }  // namespace kv::test

@@ -29,6 +29,10 @@ std::string HugePngHeader(int width, int height);
 // file has no MPEG-4 video track.
 void SetMovHeaderPictureSize(const std::filesystem::path& file, int width, int height);
 
+// Makes the video track's header of an AVI file of WriteSolidColourVideo give `count` frames.
+// Raises std::runtime_error when the file has no video stream header.
+void SetAviHeaderFrameCount(const std::filesystem::path& file, uint32_t count);
+
 // True when the pixel's channels are each within `tolerance` of `rgb` (the codec's colour
 // conversions shift solid colours by a few steps).
 bool NearColour(const uint8_t* pixel, uint32_t rgb, int tolerance = 12);

@@ -1,7 +1,7 @@
 // TPictureStore: the pictures decoded from texture files, shared by the file they came from, and
 // the budget on the pixels they hold together. A model whose materials name one picture, and a map
 // whose objects load one model each, decode it once: every image that asks while another still
-// holds it gets the same pixels.
+// holds it gets the same pixels, and the textures that upload them alike draw one GL texture.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/image/graphics.h"
+#include "core/material/shared_texture.h"
 
 namespace kv {
 
@@ -30,6 +31,8 @@ public:
   // Bytes of the pictures held now (four a pixel, what an upload takes of each).
   size_t HeldBytes();
   size_t Budget() const { return budget_; }
+  // The GL textures uploaded from its pictures.
+  TSharedTextures& Textures() { return textures_; }
   void SetBudget(size_t bytes) { budget_ = bytes; }
 
 private:
@@ -43,6 +46,7 @@ private:
 
   std::unordered_map<std::string, TEntry> entries_;
   size_t budget_ = kDefaultDecodedPictureBudget;
+  TSharedTextures textures_;
 };
 
 // The bytes a decoded picture counts for: four a pixel.

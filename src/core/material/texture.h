@@ -7,6 +7,7 @@
 #include "core/persist/coordinates.h"
 #include "core/gl/gl_context_handles.h"
 #include "core/material/gl_color.h"
+#include "core/material/shared_texture.h"
 #include "core/material/texture_image.h"
 #include "core/image/texture_types.h"
 
@@ -110,9 +111,12 @@ public:
   void SetFileLibrary(TGLMaterialLibrary* library) { fileLibrary_ = library; }
 
   // Builds the GL texture when it has no name or a change is pending (parameters and image both);
-  // answers the GL name. Needs a current context.
+  // answers the GL name. A 2D picture a store shares is drawn from the GL texture every texture
+  // showing it with the same upload settings shares, uploaded by the first; its parameters are
+  // set again when the last bind left others. Needs a current context.
   unsigned EnsureUploaded();
-  // Binds the texture to the image's target and sends the parameters; clears the pending changes.
+  // Binds a GL texture of its own (it stops sharing one) to the image's target and sends the
+  // parameters; clears the pending changes.
   void BindAndApplyParams();
   virtual void ApplyTexParameters(unsigned target);
   // Produces the image's bitmap for the target, applies alpha, brightness, gamma and normal-map
@@ -120,10 +124,14 @@ public:
   virtual void UploadImage(unsigned target);
   // The internal format for TextureFormat and Compression under the driver's capabilities.
   int OpenGLInternalFormat() const;
-  // Releases the GL name; everything is rebuilt at the next use.
+  // Releases the GL name (or lets go of the shared texture); everything is rebuilt at the next use.
   void FreeHandle();
+  // Whether it has a GL name of its own (not a shared texture's).
   bool HasHandle() const { return handle_.Handle() != 0; }
-  unsigned Handle() const { return handle_.Handle(); }
+  // The GL name it draws: the shared texture's, else its own; 0 when none.
+  unsigned Handle() const { return shared_ ? shared_->Handle.Handle() : handle_.Handle(); }
+  // Whether it draws a GL texture shared with other textures of the same picture.
+  bool SharesTexture() const { return shared_ != nullptr; }
 
   // Binds the texture for drawing on the main unit (or turns texturing off when disabled), with its
   // environment and coordinate generation; FinishRender undoes it.
@@ -162,6 +170,10 @@ protected:
     MarkImageChanged();
   }
   void ReplaceImage(std::unique_ptr<TGLTextureImage> image);
+  // EnsureUploaded for a shared picture: false (nothing done) when the image shows none.
+  bool EnsureSharedUploaded();
+  TTextureUpload UploadSettings() const;
+  TTextureParameters Parameters() const;
   void SetupCoordinateGeneration(TRenderContextInfo& rci);
   void ApplyEnvironment(TRenderContextInfo& rci);
   void NotifyOwnerOfMapping();
@@ -181,6 +193,7 @@ protected:
   // Held in place, as the colour below: every texture has them for its whole life. Mutable because
   // the const accessors hand them out to be changed.
   mutable TGLTextureHandle handle_;
+  std::shared_ptr<TSharedTexture> shared_;  // the GL texture it shares in place of its own
   int texWidth_ = 0, texHeight_ = 0;
   TGLTextureCompression compression_ = tcDefault;
   int requiredMemorySize_ = -1;

@@ -214,8 +214,15 @@ void TGLPersistentImage::LoadFromFile(const std::string& fileName) {
     Picture()->SetGraphic(nullptr);
     throw ETexture(Format("Could not open file: %s", fileName.c_str()));
   }
-  Picture()->ShareGraphic(Pictures().Load(path));
+  std::shared_ptr<const TGraphic> picture = Pictures().Load(path);
+  storePicture_ = picture;
+  Picture()->ShareGraphic(std::move(picture));
   sourceFileName_ = std::move(path);
+}
+
+std::shared_ptr<const TGraphic> TGLPersistentImage::SharedPicture() const {
+  std::shared_ptr<const TGraphic> picture = storePicture_.lock();
+  return picture && picture_ && picture.get() == picture_->Graphic() ? picture : nullptr;
 }
 
 void TGLPersistentImage::Assign(const TPersistent* source) {

@@ -53,6 +53,9 @@ public:
   virtual TGLBitmap32* ProduceBitmap32(unsigned target) = 0;
   // Frees the bitmap (it is made again on demand).
   virtual void DropBitmap32() {}
+  // The picture the image shows when it is one a picture store shares (so that textures showing
+  // it may share its upload too); nullptr otherwise.
+  virtual std::shared_ptr<const TGraphic> SharedPicture() const { return nullptr; }
   virtual void SaveToFile(const std::string& fileName) { (void)fileName; }
   // In the base only runs the resolver on a copy of the name.
   virtual void LoadFromFile(const std::string& fileName) { ResolvedFileName(fileName); }
@@ -187,9 +190,12 @@ public:
   const std::string& SourceFileName() const { return sourceFileName_; }
   // The picture image's assignment; the source file of another persistent image comes along.
   void Assign(const TPersistent* source) override;
+  // The store's picture LoadFromFile read, while the image still shows it.
+  std::shared_ptr<const TGraphic> SharedPicture() const override;
 
 private:
   std::string sourceFileName_;
+  std::weak_ptr<const TGraphic> storePicture_;
 };
 
 // An image read from its file when first used; only the bitmap stays in memory.

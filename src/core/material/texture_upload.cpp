@@ -1,7 +1,11 @@
 // TGLTexture: building the GL texture — parameters, internal format and image upload.
+#include <memory>
+
 #include "core/gl/gl_binding.h"
+#include "core/material/picture_store.h"
 #include "core/material/texture.h"
 #include "platform/assertion.h"
+#include "platform/scope_exit.h"
 
 namespace kv {
 
@@ -21,6 +25,7 @@ bool CubeFacesMatch(const TGLCubeMapImage& cube) {
 }  // namespace
 
 unsigned TGLTexture::EnsureUploaded() {
+  if (EnsureSharedUploaded()) return Handle();
   if (handle_.Handle() == 0 || changes_ != 0) {
     BindAndApplyParams();
     if (auto* cube = dynamic_cast<TGLCubeMapImage*>(image_.get())) {
@@ -34,7 +39,51 @@ unsigned TGLTexture::EnsureUploaded() {
   return handle_.Handle();
 }
 
+TTextureUpload TGLTexture::UploadSettings() const {
+  const bool normalMap = textureFormat_ == tfNormalMap;
+  return {textureFormat_,   compression_,
+          imageAlpha_,      imageBrightness_,
+          imageGamma_,      normalMap ? normalMapScale_ : 0.0f,
+          normalMap ? textureWrap_ : twBoth, minFilter_ != miNearest && minFilter_ != miLinear};
+}
+
+TTextureParameters TGLTexture::Parameters() const { return {textureWrap_, minFilter_, magFilter_, filteringQuality_}; }
+
+bool TGLTexture::EnsureSharedUploaded() {
+  if (!shared_ || changes_ != 0 || shared_->Handle.Handle() == 0) {
+    // A texture of its own that nothing changed since (a frame copied into it) stays its own.
+    if (handle_.Handle() != 0 && changes_ == 0) return false;
+    std::shared_ptr<const TGraphic> picture =
+        image_->NativeTextureTarget() == GL_TEXTURE_2D ? image_->SharedPicture() : nullptr;
+    if (!picture) return false;
+    shared_ = image_->Pictures().Textures().Acquire(picture, UploadSettings());
+    handle_.ReleaseHandle();
+  }
+  TSharedTexture& shared = *shared_;
+  const TTextureParameters parameters = Parameters();
+  if (shared.Handle.Handle() == 0) {
+    // The first to draw it (or the first since its context went) uploads it for all.
+    TScopeExit unshare([this] { shared_.reset(); });
+    shared.Handle.AllocateHandle(false);
+    KV_ASSERT_MSG(shared.Handle.Handle() != 0, "No texture name");
+    GL->glBindTexture(GL_TEXTURE_2D, shared.Handle.Handle());
+    ApplyTexParameters(GL_TEXTURE_2D);
+    UploadImage(GL_TEXTURE_2D);
+    shared.Width = texWidth_, shared.Height = texHeight_, shared.RequiredMemorySize = requiredMemorySize_;
+    shared.Applied = parameters;
+    unshare.Dismiss();
+  } else if (!(shared.Applied == parameters)) {
+    GL->glBindTexture(GL_TEXTURE_2D, shared.Handle.Handle());
+    ApplyTexParameters(GL_TEXTURE_2D);
+    shared.Applied = parameters;
+  }
+  texWidth_ = shared.Width, texHeight_ = shared.Height, requiredMemorySize_ = shared.RequiredMemorySize;
+  changes_ = 0;
+  return true;
+}
+
 void TGLTexture::BindAndApplyParams() {
+  shared_.reset();
   if (handle_.Handle() == 0) handle_.AllocateHandle(false);
   KV_ASSERT_MSG(handle_.Handle() != 0, "No texture name");
   unsigned target = image_->NativeTextureTarget();
@@ -139,6 +188,7 @@ void TGLTexture::UploadImage(unsigned target) {
 
 void TGLTexture::FreeHandle() {
   handle_.ReleaseHandle();
+  shared_.reset();
   changes_ = tcImage | tcParams;
   requiredMemorySize_ = -1;
 }

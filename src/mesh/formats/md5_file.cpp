@@ -162,6 +162,8 @@ public:
       else if (IsKeyword(keyword, "baseframe")) ReadBaseFrame();
       else if (IsKeyword(keyword, "frame")) ReadFrame(FieldInt(fields_[1]));
     }
+    // A heading and nothing the format holds is some other file: it is refused, not read as nothing.
+    if (!bindFrame_ && frameCount_ <= 0) throw EReadError("MD5: the file holds neither joints nor frames");
   }
 
 private:
