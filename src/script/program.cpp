@@ -174,10 +174,10 @@ void TProgram::RunPendingDestructorsNow() {
   UpdateHookWanted();
 }
 
-// The hook stays wanted while a deadline, a stop request or a poll request needs it. A stop request sets its
+// The hook stays wanted while a collection, a debugger, a stop request or a poll request needs it. A stop request sets its
 // state before the flag, so reading the state after the store cannot lose it.
 void TProgram::UpdateHookWanted() {
-  hookWanted_.store(hasDeadline_ || collectionWanted_ || debugger_);
+  hookWanted_.store(collectionWanted_ || debugger_);
   if (ProgramState() == psStopRequested || pollRequested_.load()) hookWanted_.store(true);
 }
 
@@ -187,8 +187,7 @@ void TProgram::StatementHookSlow(const TExpr& expr) {
     if (destructionsPending_) RunPendingDestructors();
     if (collectionWanted_) CollectCycles(true);
   }
-  // The clock is read every 256 statements: cheap, and still well inside any sensible time-out.
-  if (hasDeadline_ && (++hookCount_ & 255) == 0 && std::chrono::steady_clock::now() >= deadline_) Stop();
+  if (--deadlineCountdown_ == 0) DeadlineCountedDown(expr);
   EndIfStopped(expr.Pos);
   // Statements the compiler made itself (a variable's default value) have no place in the text.
   if (debugger_ && !expr.Pos.IsNull()) debugger_->Debug(*this, expr);
@@ -196,6 +195,18 @@ void TProgram::StatementHookSlow(const TExpr& expr) {
 
 // A host routine calls this far less often than statements run: the clock is read every time.
 // Outside a run (a destructor the host calls after it) there is nothing to stop.
+// The clock is read every kDeadlineStatements statements: cheap, and still well inside any
+// sensible time-out.
+void TProgram::DeadlineCountedDown(const TExpr& expr) {
+  if (!hasDeadline_) {
+    deadlineCountdown_ = kNoDeadlineCount;
+    return;
+  }
+  deadlineCountdown_ = kDeadlineStatements;
+  if (std::chrono::steady_clock::now() >= deadline_) Stop();
+  EndIfStopped(expr.Pos);
+}
+
 void TProgram::PollStopSlow() {
   const TProgramState state = ProgramState();
   if (state != psRunning && state != psEnding && state != psStopRequested) return;
@@ -204,8 +215,10 @@ void TProgram::PollStopSlow() {
   EndIfStopped(HostCallPos ? *HostCallPos : NullPos);
 }
 
+// A plain load first: the hook runs at every statement while a debugger or a collection wants it,
+// and an exchange there is a locked instruction.
 void TProgram::PollHost() {
-  if (!pollRequested_.exchange(false)) return;
+  if (!pollRequested_.load(std::memory_order_relaxed) || !pollRequested_.exchange(false)) return;
   UpdateHookWanted();
   if (OnPoll) OnPoll();
 }
@@ -278,8 +291,9 @@ void TProgram::RunBody(int timeoutSeconds) {
   hasDeadline_ = seconds >= 1;
   if (hasDeadline_) {
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    hookCount_ = 0;
-    hookWanted_.store(true);
+    deadlineCountdown_ = kDeadlineStatements;
+  } else {
+    deadlineCountdown_ = kNoDeadlineCount;
   }
   stopReported_ = false;
   if (debugger_) hookWanted_.store(true);

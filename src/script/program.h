@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -105,6 +106,11 @@ class alignas(64) TProgram {
   // is freed when the last of them ends.
   int runHolds_ = 0;
   int collectionThreshold_ = kMinCollectionThreshold;
+  // Statements until the deadline's clock is read again. A deadline alone leaves the hook unwanted,
+  // so the statements keep their fast paths; without one it only counts down from kNoDeadlineCount.
+  int deadlineCountdown_ = kNoDeadlineCount;
+  static constexpr int kDeadlineStatements = 256;  // between two clock reads
+  static constexpr int kNoDeadlineCount = INT32_MAX;
 
 public:
   int Timeout = 0;
@@ -133,7 +139,6 @@ public:
   int CallDepth = 0;  // script calls in progress
 
 private:
-  unsigned hookCount_ = 0;
   int liveCount_ = 0;
   TFrameDefaults globalDefaults_;  // InitExpr's values
 
@@ -180,9 +185,11 @@ public:
   // before calling it does first.
   void PrefetchRunState() const;
   TProgramState ProgramState() const { return state_.load(std::memory_order_relaxed); }
-  // Called by statements before they run; cheap unless a stop, a deadline or a debugger waits.
+  // Called by statements before they run; cheap unless a stop or a debugger waits: a deadline
+  // costs a count down, with the clock read every kDeadlineStatements statements.
   void StatementHook(const TExpr& expr) {
-    if (StatementHookWanted()) StatementHookSlow(expr);
+    if (StatementHookWanted()) [[unlikely]] StatementHookSlow(expr);
+    else if (--deadlineCountdown_ == 0) [[unlikely]] DeadlineCountedDown(expr);
   }
   bool StatementHookWanted() const { return hookWanted_.load(std::memory_order_relaxed); }
   // For a host routine that can run long (a wait, a loop over a caller's data), every few
@@ -190,7 +197,7 @@ public:
   // requested or the time-out has passed ends the run as a statement would, with "Script was
   // stopped." at the host call in progress. Cheap while nothing waits for the run.
   void PollStop() {
-    if (StatementHookWanted()) PollStopSlow();
+    if (StatementHookWanted() || hasDeadline_) PollStopSlow();
   }
   // Reports the runs to `debugger` (none: detach): start and end, each statement, each call of a
   // routine. Not owned.
@@ -263,6 +270,7 @@ private:
   friend class TRunHold;
   friend class TScrCompiler;
   void StatementHookSlow(const TExpr& expr);
+  void DeadlineCountedDown(const TExpr& expr);  // reads the clock; ends the run past the deadline
   void PollStopSlow();
   void PollHost();  // OnPoll, when a poll was asked for
   void EndIfStopped(const TScriptPos& pos);  // "Script was stopped." at `pos` when a stop was requested
