@@ -29,7 +29,9 @@ TGLSoundSample* AddGameAudioSample(const TContentPathResolver& paths, TGLSoundLi
   return library.Samples().AddSampleFromFile(*path, name, extension);
 }
 
-std::string SilentSampleText(const TGLSoundSample& sample) {
+std::string SilentSampleText(const TGLSoundSample& sample, const std::string& fileName) {
+  if (!sample.Data())
+    return "'" + SoundExtensionOf(fileName) + "' is no sound format the game plays (.wav, .mp3); it is not played";
   const auto* wav = dynamic_cast<const TGLWAVFile*>(sample.Data());
   if (!wav || !wav->SoundData()) return {};
   const TWavLayout layout = WalkWavChunks(wav->SoundData(), size_t(wav->SoundDataSize()));
@@ -41,7 +43,7 @@ TGLSoundSample* AddGameAudioRowSample(const TContentPathResolver& paths, TGLSoun
                                       const std::string& name, TClientDataSet& row) {
   try {
     TGLSoundSample* sample = AddGameAudioSample(paths, library, name, row.FieldByName("FileName").AsString());
-    if (const std::string silent = SilentSampleText(*sample); !silent.empty())
+    if (const std::string silent = SilentSampleText(*sample, row.FieldByName("FileName").AsString()); !silent.empty())
       std::fprintf(stderr, "%s: the sound \"%s\": %s\n", CurrentCellText(row, "FileName").c_str(), name.c_str(),
                    silent.c_str());
     return sample;

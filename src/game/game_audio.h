@@ -25,10 +25,12 @@ std::string SoundExtensionOf(const std::string& fileName);
 TGLSoundSample* AddGameAudioSample(const TContentPathResolver& paths, TGLSoundLibrary& library, const std::string& name,
                                    const std::string& fileName);
 
-// Why a sample the game has read will not be heard: the sound layer plays WAV files of 8 or 16-bit
-// PCM, mono or stereo ("WAV format tag 3 is not PCM (it holds float samples); it is not played");
-// empty when it plays (MP3s are checked when they are read).
-std::string SilentSampleText(const TGLSoundSample& sample);
+// Why a sample the game has read from the audio row's `fileName` will not be heard: the sound layer
+// plays WAV files of 8 or 16-bit PCM, mono or stereo ("WAV format tag 3 is not PCM (it holds float
+// samples); it is not played"), and MP3 files; a file of another extension is read by none ("'.ogg'
+// is no sound format the game plays (.wav, .mp3); it is not played"). Empty when it plays (MP3s are
+// checked when they are read).
+std::string SilentSampleText(const TGLSoundSample& sample, const std::string& fileName);
 
 // AddGameAudioSample for the audio table's current row: the sound of its Nome `name`, read as its
 // FileName says. An error goes on naming the cell: "FILE: table CDSAudio, row 3, column FileName:

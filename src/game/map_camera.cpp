@@ -8,7 +8,7 @@
 namespace kv {
 
 bool TMapLoader::BuildCamera(TLoad& load, const TMapRow& row) {
-  return ReadTable(world_.Data->CDSCamera, "Data\\Camera.zrd", CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
+  return ReadDetailRow(world_.Data->CDSCamera, row, [&](TClientDataSet& detail) {
     auto* camera = static_cast<TGameCamera*>(NewNamedObject(load, TGameCamera::StaticClass(), row.Nome));
     camera->SetPosition(row.Position);
     ApplyRowAngles(*camera, row);

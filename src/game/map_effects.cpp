@@ -1,7 +1,9 @@
 // The effect-list pass and the effect code lookups.
 #include "game/map_effects.h"
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "core/scene/base_scene_object.h"
 #include "game/data_module.h"
@@ -9,6 +11,8 @@
 #include "game/game_effects.h"
 #include "game/map_loader.h"
 #include "game/map_name_index.h"
+#include "game/start_faults.h"
+#include "game/table_relations.h"
 #include "platform/assertion.h"
 #include "sound/sound_emitter.h"
 #include "sound/sound_library.h"
@@ -79,24 +83,31 @@ class TEffectListPass {
 public:
   TEffectListPass(const TMapWorld& world, TGLCadencer* cadencer) : world_(world), cadencer_(cadencer) {}
 
-  // Attaches the entries of `list` to `object`; false when an effect table is missing (the pass ends).
-  bool Attach(TGLBaseSceneObject& object, std::string_view list) {
+  // Attaches the entries of `list` to `object`, whose map row `rowPlace` names ("PATH: row 3: ");
+  // false when an effect table is missing (the pass ends).
+  bool Attach(TGLBaseSceneObject& object, std::string_view list, const std::string& rowPlace) {
     for (const TEffectListEntry& entry : ParseEffectList(list)) {
+      // A name in no row of its table still gives the effect, of empty settings, as the table reads: said.
+      auto read = [&](TClientDataSet& table, const char* file, const std::function<void(TClientDataSet&)>& setUp) {
+        return ReadTable(table, file, TextFilter("Nome", entry.Name), [&](TClientDataSet& row) {
+          if (row.IsEmpty()) SayOnce(rowPlace + MissingEffectText(entry.Kind, entry.Name, file));
+          setUp(row);
+        });
+      };
       bool found = true;
       if (entry.Kind == "Fire")
-        found = ReadTable(world_.Data->CDSFireEfect, kFireTable, TextFilter("Nome", entry.Name), [&](TClientDataSet& row) {
+        found = read(world_.Data->CDSFireEfect, kFireTable, [&](TClientDataSet& row) {
           SetUpFire(*AddGameEffect<TGameFireEfect>(object, "FireEfect", row, world_.Owner, cadencer_).EffectManager,
                     row, object);
         });
       else if (entry.Kind == "Ray")
-        found = ReadTable(world_.Data->CDSRayEfect, kRayTable, TextFilter("Nome", entry.Name), [&](TClientDataSet& row) {
+        found = read(world_.Data->CDSRayEfect, kRayTable, [&](TClientDataSet& row) {
           SetUpLightning(*AddGameEffect<TGameRayEfect>(object, "RayEfect", row, world_.Owner, cadencer_).EffectManager,
                          row);
         });
       else if (entry.Kind == "Audio")
-        found = ReadTable(world_.Data->CDSAudio, kAudioTable, TextFilter("Nome", entry.Name), [&](TClientDataSet& row) {
-          PlayAudioEffect(object, entry.Name, row);
-        });
+        found = read(world_.Data->CDSAudio, kAudioTable,
+                     [&](TClientDataSet& row) { PlayAudioEffect(object, entry.Name, row); });
       if (!found) return false;
     }
     return true;
@@ -152,6 +163,7 @@ void ApplyEffectLists(const TMapWorld& world, TGLCadencer* cadencer, const std::
   // Effects join objects' effect lists, not the scene: one index serves the whole pass, where a
   // walk of the scene per row made a large map's pass quadratic.
   std::optional<TSceneNameIndex> names;
+  const std::string mapPath = world.Paths ? GameFilePath(*world.Paths, mapFile) : mapFile;
   ReadTable(world.Data->CDSMapa, mapFile, "", [&](TClientDataSet& map) {
     TField& name = map.FieldByName("Nome");
     TField& list = map.FieldByName("EfectList");
@@ -160,7 +172,7 @@ void ApplyEffectLists(const TMapWorld& world, TGLCadencer* cadencer, const std::
       if (text.empty()) continue;
       if (!names) names.emplace(world.Scene);
       TGLBaseSceneObject* object = names->Find(name.AsString());
-      if (object && !pass.Attach(*object, text)) return;
+      if (object && !pass.Attach(*object, text, mapPath + ": row " + std::to_string(map.RecNo() + 1) + ": ")) return;
     }
   });
 }

@@ -1,14 +1,10 @@
 // "Light" rows: a hidden marker sphere carrying a light source from the light table, and the
 // registration of map lights with the shadow volume.
-#include <cstdio>
-
 #include "core/material/material.h"
 #include "game/data_module.h"
 #include "game/game_classes.h"
-#include "game/game_state.h"
 #include "game/map_loader.h"
 #include "game/map_row.h"
-#include "game/table_relations.h"
 #include "world/shadow_volume.h"
 
 namespace kv {
@@ -30,11 +26,7 @@ TVector4f LightColor(TClientDataSet& table, const std::string& prefix) {
 }  // namespace
 
 bool TMapLoader::BuildLight(TLoad& load, const TMapRow& row) {
-  return ReadTable(world_.Data->CDSLight, "Data\\Light.zrd", CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
-    // Without its row the light is built dark, as the table's empty cells say: the map goes on, said.
-    if (detail.IsEmpty())
-      std::fprintf(stderr, "%s: %s\n", settings_.CurrentMapPath.c_str(),
-                   NoDetailRowText(row.Nome, row.Tipo, "Cod", row.CodObjeto, "Data\\Light.zrd").c_str());
+  return ReadDetailRow(world_.Data->CDSLight, row, [&](TClientDataSet& detail) {
     auto* marker = static_cast<TGameLight*>(NewNamedObject(load, TGameLight::StaticClass(), row.Nome));
     marker->Game().CodObjeto = row.CodObjeto;
     marker->Game().CodMaterial = -1;

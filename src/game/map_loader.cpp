@@ -14,6 +14,9 @@
 #include "game/game_classes.h"
 #include "game/map_name_index.h"
 #include "game/map_row.h"
+#include "game/start_faults.h"
+#include "game/table_presets.h"
+#include "game/table_relations.h"
 #include "mesh/base_mesh.h"
 #include "game/game_scripts.h"
 #include "game/game_state.h"
@@ -298,6 +301,17 @@ void TMapLoader::AddCollider(TGLBaseSceneObject& object, const TMapRow& row, std
   collider->SetBounceFactor(row.BounceFactor);
   collider->SetFriction(row.Friction);
   collider->SetSize(row.CollisionScale);
+}
+
+bool TMapLoader::ReadDetailRow(TClientDataSet& table, const TMapRow& row,
+                               const std::function<void(TClientDataSet&)>& read) {
+  const TTablePreset& preset = *FindTablePreset(table.Name());
+  return ReadTable(table, preset.FileName, CodeFilter(preset.KeyColumn, row.CodObjeto), [&](TClientDataSet& detail) {
+    if (detail.IsEmpty())
+      SayOnce(settings_.CurrentMapPath + ": " +
+              NoDetailRowText(row.Nome, row.Tipo, preset.KeyColumn, row.CodObjeto, preset.FileName));
+    read(detail);
+  });
 }
 
 void TMapLoader::AddShadowOccluder(const std::string& name) {

@@ -2,6 +2,7 @@
 // objects below the main window's Scene node, and the map unloader that frees them again.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -154,6 +155,10 @@ private:
   // A static collider of `staticShape` for "Static" rows (none: always dynamic), else a dynamic one.
   void AddCollider(TGLBaseSceneObject& object, const TMapRow& row, std::optional<int> staticShape,
                    bool tagWhenDynamic = false);
+  // ReadTable of the detail row the row's CodObjeto selects in `table` (by its key column). A code
+  // that selects none is said once on stderr naming the map and the row, and `read` runs all the
+  // same on the empty selection, whose cells read as 0, empty or false.
+  bool ReadDetailRow(TClientDataSet& table, const TMapRow& row, const std::function<void(TClientDataSet&)>& read);
   void ReadMapIndex(TClientDataSet& index);
   bool IsFixed(const TGLBaseSceneObject* object) const;
 

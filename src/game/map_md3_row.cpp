@@ -17,8 +17,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kMD3ObjectsFile = "Data\\MD3Actors.zrd";
-
 // The four parts, owned by `owner`: legs below the object, torso below legs, head and weapon below
 // the torso.
 void AddMD3Parts(TGameMD3Object& object, TComponent* owner, const TContentPathResolver* paths) {
@@ -41,7 +39,7 @@ void AddMD3Parts(TGameMD3Object& object, TComponent* owner, const TContentPathRe
 }  // namespace
 
 bool TMapLoader::BuildMD3Object(TLoad& load, const TMapRow& row) {
-  return ReadTable(world_.Data->CDSMD3Objects, kMD3ObjectsFile, CodeFilter("Codigo", row.CodObjeto),
+  return ReadDetailRow(world_.Data->CDSMD3Objects, row,
                    [&](TClientDataSet& detail) { BuildMD3ObjectFromDetail(load, row, detail); });
 }
 

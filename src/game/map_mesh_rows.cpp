@@ -18,9 +18,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kObjetoFile = "Data\\Objeto.zrd";
-constexpr const char* kAnimObjectsFile = "Data\\AnimObjects.zrd";
-
 // The model of the detail row into `mesh`, and the library material the row names; false when the
 // row has no model (then neither is given).
 bool LoadDetailModel(TGLBaseMesh& mesh, TClientDataSet& detail, TGLMaterialLibrary* materials) {
@@ -68,7 +65,7 @@ bool TMapLoader::BuildFreeForm(TLoad& load, const TMapRow& row, TBuildAs as) {
     create();
     ApplyCommonSteps(*object, row, load);
   }
-  return ReadTable(world_.Data->CDSObjeto, kObjetoFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
+  return ReadDetailRow(world_.Data->CDSObjeto, row, [&](TClientDataSet& detail) {
     if (as == TBuildAs::Master) create();
     LoadDetailModel(*object, detail, world_.Materials);
     if (as == TBuildAs::Master) ApplyCommonSteps(*object, row, load);
@@ -92,7 +89,7 @@ bool TMapLoader::BuildAnimObject(TLoad& load, const TMapRow& row, TBuildAs as) {
     create();
     ApplyCommonSteps(*object, row, load);
   }
-  return ReadTable(world_.Data->CDSAnimObject, kAnimObjectsFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
+  return ReadDetailRow(world_.Data->CDSAnimObject, row, [&](TClientDataSet& detail) {
     if (master) create();
     const TDetailRow d{detail};
     const bool loaded = LoadDetailModel(*object, detail, world_.Materials);

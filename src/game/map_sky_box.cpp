@@ -13,8 +13,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kSkyBoxFile = "Data\\Skybox.zrd";
-
 // The faces in the order they are read: the image column and the material name.
 constexpr std::pair<const char*, const char*> kSkyFaces[] = {{"ImageBack", "Back"}, {"ImageFront", "Front"},
                                                              {"ImageDown", "Down"}, {"ImageLeft", "Left"},
@@ -53,7 +51,7 @@ bool TMapLoader::LoadSkyBox(TLoad& load, const std::string& mapFile) {
     sky->SetRollAngle(row.RollAngle);
     sky->SetPitchAngle(row.PitchAngle);
     sky->SetTurnAngle(row.TurnAngle);
-    ReadTable(world_.Data->CDSSkybox, kSkyBoxFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
+    ReadDetailRow(world_.Data->CDSSkybox, row, [&](TClientDataSet& detail) {
       // Owned by the sky box, so that it goes with the map.
       auto* library = new TGLMaterialLibrary(sky);
       library->SetContentPaths(world_.Paths);

@@ -16,9 +16,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kHeightMapFile = "Data\\HeightMap.zrd";
-constexpr const char* kWaterPlaneFile = "Data\\WaterPlane.zrd";
-
 // The bitmap of blob `column` of the detail row; an empty picture for an empty blob.
 TPicture DetailBitmap(TClientDataSet& detail, const char* column) {
   TPicture picture;
@@ -54,7 +51,7 @@ bool TMapLoader::BuildHeightMap(TLoad& load, const TMapRow& row, TBuildAs as) {
     SetProgressHandler(terrain, block, load, false);
   };
   if (master) placeAndScript();
-  return ReadTable(world_.Data->CDSHeightMaps, kHeightMapFile, CodeFilter("Cod", row.CodObjeto), [&](TClientDataSet& detail) {
+  return ReadDetailRow(world_.Data->CDSHeightMaps, row, [&](TClientDataSet& detail) {
     const TDetailRow d{detail};
     world_.HeightSource->SetPicture(DetailBitmap(detail, "Imagem"));
     terrain.SetHeightDataSource(world_.HeightSource);
@@ -84,7 +81,7 @@ bool TMapLoader::BuildHeightMap(TLoad& load, const TMapRow& row, TBuildAs as) {
 }
 
 bool TMapLoader::BuildWaterPlane(TLoad& load, const TMapRow& row) {
-  return ReadTable(world_.Data->CDSWaterPlane, kWaterPlaneFile, CodeFilter("Codigo", row.CodObjeto), [&](TClientDataSet& detail) {
+  return ReadDetailRow(world_.Data->CDSWaterPlane, row, [&](TClientDataSet& detail) {
     const TDetailRow d{detail};
     auto& water = *static_cast<TGameWaterPlane*>(NewNamedObject(load, TGameWaterPlane::StaticClass(), row.Nome));
     TGameObjectBlock& block = water.Game();

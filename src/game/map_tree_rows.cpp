@@ -28,7 +28,7 @@ void TMapLoader::LoadTrees(TLoad& load, TClientDataSet& map) {
 }
 
 bool TMapLoader::BuildTree(TLoad& load, const TMapRow& row, TBuildAs as) {
-  return ReadTable(world_.Data->CDSTrees, "Data\\Tree.zrd", CodeFilter("Codigo", row.CodObjeto), [&](TClientDataSet& detail) {
+  return ReadDetailRow(world_.Data->CDSTrees, row, [&](TClientDataSet& detail) {
     const TDetailRow d{detail};
     auto& tree = *static_cast<TGameTree*>(NewNamedObject(load, TGameTree::StaticClass(), row.Nome));
     TGameObjectBlock& block = tree.Game();

@@ -2,10 +2,8 @@
 #include "game/material_assignment.h"
 
 #include <array>
-#include <cstdio>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -115,9 +113,7 @@ private:
   // A name the library does not hold leaves the object without a material: said once per row.
   void SayMissingMaterial(TClientDataSet& row, const std::string& material) {
     if (material.empty() || library_.FindMaterial(material)) return;
-    const std::string line = CurrentCellText(row, "Material") + ": " + MissingMaterialNameText(material);
-    static std::set<std::string> said;
-    if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+    SayOnce(CurrentCellText(row, "Material") + ": " + MissingMaterialNameText(material));
   }
 
   std::optional<TTreeNames> ReadTreeNames(int32_t code) {

@@ -2,6 +2,7 @@
 #include "game/start_faults.h"
 
 #include <cstdio>
+#include <set>
 
 #include "game/color_text.h"
 #include "game/data_module.h"
@@ -74,6 +75,11 @@ bool RequiredGameTablesPresent(const TContentPathResolver& paths, const std::str
     return false;
   }
   return true;
+}
+
+void SayOnce(const std::string& line) {
+  static std::set<std::string> said;
+  if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 std::string FontStandInText(const TFont& font) {

@@ -64,6 +64,10 @@ void ReportMissingTable(const std::string& fullPath, const std::string& table);
 // The line for a table the game start needs a row of: "PATH: table T has no row".
 std::string NoRowLine(const std::string& fullPath, const std::string& table);
 
+// Writes `line` to stderr the first time the process meets it: a fault met at every map load or
+// every frame is said once.
+void SayOnce(const std::string& line);
+
 // What the game draws for a project font that is not installed: "the font \"Arial\" is not
 // installed; \"DejaVu Sans\" is drawn in its place". Empty for an installed font or an empty name.
 std::string FontStandInText(const TFont& font);

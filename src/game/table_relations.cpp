@@ -61,6 +61,10 @@ std::string NoDetailRowText(const std::string& name, std::string_view tipo, std:
          std::to_string(code) + " in " + std::string(detailFile) + "; its settings read as 0, empty or false";
 }
 
+std::string MissingEffectText(std::string_view kind, std::string_view name, std::string_view effectFile) {
+  return "the " + std::string(kind) + " effect '" + std::string(name) + "' is not in " + std::string(effectFile);
+}
+
 std::string VisibleFalseIgnoredText(std::string_view tipo, const std::string& name, bool hasLoopScript,
                                     bool projectClipping) {
   const std::string kind(tipo.starts_with("Pointer") ? tipo.substr(7) : tipo);

@@ -35,6 +35,10 @@ TEffectEntry ParseEffectEntry(std::string_view entry);
 std::string NoDetailRowText(const std::string& name, std::string_view tipo, std::string_view keyColumn, int64_t code,
                             std::string_view detailFile);
 
+// What an effect-list entry gets whose name is in no row of its kind's table (`effectFile`): "the
+// Fire effect 'Torch' is not in Data\FireEfects.zrd".
+std::string MissingEffectText(std::string_view kind, std::string_view name, std::string_view effectFile);
+
 // Why the object of a map row that says Visible = false is drawn all the same, and how to hide it:
 // the map loader reads Visible for tree rows only, and the every-frame handler (attached for an
 // every-frame script, or to every object when the project clips) shows the object again at each

@@ -109,6 +109,13 @@ const std::map<std::string, TPictureCheck>& PictureChecks() {
          EXPECT_GT(PixelsWhere(shot(plays[0], "hidden-helper.png"), orange, 0.55f, 0, 1, 1), 1000u);
          EXPECT_EQ(FindDumpObject(plays[0].Run.Dump, "Helper").Visible, "0") << plays[0].Run.Dump;
        }},
+      {"short-material",
+       [=](const std::vector<TPagePlay>& plays) {
+         // The planks on both sides of the way: the short material draws the picture as the long one.
+         auto orange = [](int r, int g, int b) { return r > 235 && g > 120 && g < 160 && b < 30; };
+         EXPECT_GT(PixelsWhere(shot(plays[0], "short-material.png"), orange, 0, 0, 0.45f, 1), 1000u);
+         EXPECT_GT(PixelsWhere(shot(plays[0], "short-material.png"), orange, 0.55f, 0, 1, 1), 1000u);
+       }},
       {"game-time", [](const std::vector<TPagePlay>&) {}},  // the print log says it
       {"chase",
        [](const std::vector<TPagePlay>& plays) {

@@ -52,9 +52,11 @@ TEST(ReferenceClaims, EachSurprisingFunctionAndColumnDoesWhatTheReferenceSays) {
   const fs::path game = SpoiledGame("claims", [](const fs::path& g) {
     WriteTable(g / "Data" / "Material.zrd", "CDSMaterial", {MaterialRow()});
     WriteTable(g / "Data" / "MapIndex.zri", "CDSMapList",
-               {{{"Nome", "Start.zrm"}, {"ScriptOnCreate", kOnCreate}, {"ScriptMainLoop", kMainLoop}}});
+               {{{"Nome", "Start.zrm"}, {"ScriptOnCreate", kOnCreate}, {"ScriptMainLoop", kMainLoop},
+                 {"Gravidade", "-30"}}});
     auto box = CubeRow("Box", "-6", "3");
     box["Solid"] = "True";  // no CollisionType, no SlideOrBounce
+    for (const char* axis : {"X", "Y", "Z"}) box[std::string("CollisionScale") + axis] = "0.5";
     auto turned = CubeRow("Turned", "-3", "0");
     turned["TurnAngle"] = "90";  // no RotationOrder columns
     WriteTable(g / "Mapas" / "Start.zrm", "CDSMapa",
@@ -75,6 +77,8 @@ TEST(ReferenceClaims, EachSurprisingFunctionAndColumnDoesWhatTheReferenceSays) {
             "GetAudioVolume: 0\r\n");
   // A solid row without CollisionType and SlideOrBounce is a dynamic body that bounces.
   EXPECT_EQ(FindDumpObject(run.Dump, "Box").Collider, "dynamic,bounce") << run.Dump;
+  // It falls under the map's Gravidade: 10 ticks of 0.02 s at -30 take it about 0.66 down.
+  EXPECT_LT(FindDumpObject(run.Dump, "Box").Y(), 2.5f) << run.Dump;
   // Angles without the RotationOrder columns are not applied.
   EXPECT_EQ(FindDumpObject(run.Dump, "Turned").Angles, "0,0,0") << run.Dump;
   // CreateCube's default 'Scene' puts the cube beside the map objects' parent named Scene.

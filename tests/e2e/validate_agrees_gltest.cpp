@@ -218,6 +218,16 @@ TEST(ValidateAgrees, EachFaultValidateFindsIsOneThePlayedGameRefusesOrReports) {
                    "(it holds float samples); it is not played"},
        {"Audio.zrd: table CDSAudio, row 1, column FileName: the sound \"Bell\": WAV format tag 3 is not PCM (it holds "
         "float samples); it is not played"}},
+      {"a sound of a format no reader plays",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "Audio.zrd", "CDSAudio", {{{"Nome", "Bell"}, {"FileName", "bell.ogg"}}});
+         WriteBytes(g / "Audio" / "Bell.ogg", "OggS" + std::string(60, '\0'));
+         WriteStartMap(g, {{"EfectList", "Bell&Audio#"}});
+       },
+       {"error: ", "Audio.zrd: table CDSAudio, row 1, column FileName: the sound \"Bell\": '.ogg' is no sound format the "
+                   "game plays (.wav, .mp3); it is not played"},
+       {"Audio.zrd: table CDSAudio, row 1, column FileName: the sound \"Bell\": '.ogg' is no sound format the game plays "
+        "(.wav, .mp3); it is not played"}},
       {"a light row naming no light",
        [](const fs::path& g) {
          WriteTable(g / "Data" / "Light.zrd", "CDSLight", {{{"Cod", "1"}, {"Nome", "Sun"}}});
@@ -227,6 +237,22 @@ TEST(ValidateAgrees, EachFaultValidateFindsIsOneThePlayedGameRefusesOrReports) {
                    "empty or false"},
        {"Start.zrm: row \"Lamp\": Light: no row with Cod = 5 in Data\\Light.zrd; its settings read as 0, empty or "
         "false"}},
+      {"a camera row naming no camera",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "Camera.zrd", "CDSCamera", {{{"Cod", "1"}, {"Nome", "Far"}}});
+         WriteStartMap(g, {{"CodObjeto", "7"}}, "Watcher", "Camera");
+       },
+       {"error: ", "Start.zrm: row \"Watcher\": Camera: no row with Cod = 7 in Data\\Camera.zrd; its settings read as "
+                   "0, empty or false"},
+       {"Start.zrm: row \"Watcher\": Camera: no row with Cod = 7 in Data\\Camera.zrd; its settings read as 0, empty "
+        "or false"}},
+      {"an effect list naming a fire that is not in the fire table",
+       [](const fs::path& g) {
+         WriteTable(g / "Data" / "FireEfects.zrd", "CDSFireEfect", {{{"Codigo", "1"}, {"Nome", "Torch"}}});
+         WriteStartMap(g, {{"EfectList", "Brazier&Fire#"}});
+       },
+       {"error: ", "Start.zrm: row 1: the Fire effect 'Brazier' is not in Data\\FireEfects.zrd"},
+       {"Start.zrm: row 1: the Fire effect 'Brazier' is not in Data\\FireEfects.zrd"}},
   };
   for (const TGameFault& fault : faults) {
     SCOPED_TRACE(fault.Name);

@@ -172,8 +172,9 @@ void TTableChecker::CheckSounds(const TGameTables& game) {
     const std::string name = TextOf(*sounds, "Nome", row);
     TGLSoundLibrary library;
     try {
-      const TGLSoundSample* sample = AddGameAudioSample(GameContentPaths(), library, name, TextOf(*sounds, "FileName", row));
-      if (const std::string silent = SilentSampleText(*sample); !silent.empty())
+      const std::string fileName = TextOf(*sounds, "FileName", row);
+      const TGLSoundSample* sample = AddGameAudioSample(GameContentPaths(), library, name, fileName);
+      if (const std::string silent = SilentSampleText(*sample, fileName); !silent.empty())
         Error(file, CellText("CDSAudio", row, "FileName") + ": the sound \"" + name + "\": " + silent);
     } catch (const Exception& error) {
       Error(file, CellText("CDSAudio", row, "FileName") + ": the sound \"" + name + "\": " + error.Message());

@@ -477,8 +477,7 @@ void TTableChecker::CheckMapRowEffects(const std::string& file, const TTableData
     if (!table) {
       Warning(file, RowText(row) + "the effect '" + text + "' has no kind Fire, Ray or Audio");
     } else if (const TTableData* effects = game.Of(table); !effects || !HasRow(*effects, "Nome", Text(effect.Name))) {
-      Error(file, RowText(row) + "the " + effect.Kind + " effect '" + effect.Name + "' is not in " +
-                      FindTablePreset(table)->FileName);
+      Error(file, RowText(row) + MissingEffectText(effect.Kind, effect.Name, FindTablePreset(table)->FileName));
     }
   }
 }
