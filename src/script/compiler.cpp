@@ -79,7 +79,8 @@ void TScrCompiler::CompileInto(TProgram& program, const std::string& text, TConf
   try {
     AddUnits();
     AddPrelude();
-    std::string source = config.Filter ? config.Filter->Process(text, prog_->Msgs) : text;
+    const std::string filtered = config.Filter ? config.Filter->Process(text, prog_->Msgs) : std::string();
+    const std::string& source = config.Filter ? filtered : text;
     TTokenizer tokenizer(source, prog_->Msgs, TMsgs::MainModuleName);
     prog_->SourceList.Add(source, tokenizer.SourceFile(), 0);
     prog_->Expr = ReadScript(tokenizer);

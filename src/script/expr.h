@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "script/expr_ptr.h"
 #include "script/kind_tag.h"
 #include "script/node_pool.h"
 #include "script/program.h"

@@ -267,14 +267,6 @@ void TIfExpr::ChooseTest() {
   test_ = Element.IndexAddr >= 0 ? TIfRuns::Element : TIfRuns::Any;
 }
 
-TIfExpr::~TIfExpr() {
-  // Arm by arm: each arm freed here has no else left to free.
-  while (auto* next = TryAs<TIfExpr>(ElseExpr.get())) {
-    TExprPtr rest = std::move(next->ElseExpr);
-    ElseExpr = std::move(rest);
-  }
-}
-
 TCompletion TIfExpr::Exec(TProgram& r) {
   for (TIfExpr* arm = this;;) {
     r.StatementHook(*arm);

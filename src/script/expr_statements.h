@@ -218,7 +218,6 @@ public:
         ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {
     ChooseTest();
   }
-  ~TIfExpr() override;
   TCompletion Exec(TProgram& r) override;
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, ThenExpr, ElseExpr;

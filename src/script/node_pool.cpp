@@ -3,7 +3,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 namespace kv {
@@ -13,13 +15,39 @@ struct alignas(16) TNodePool::TBlock {
   std::atomic<int64_t> Holds{1};
 };
 
-// The block this thread takes from and where its free space starts and ends.
+// The block this thread takes from and where its free space starts and ends, and the nodes freed
+// from it while it is current: a compilation frees many nodes soon after making them (a rewritten
+// statement, a folded constant), and their places are taken again before new space. A freed node
+// no longer holds the block, so the block still goes back once its live nodes are gone.
 struct TNodePool::TCurrent {
   TBlock* Block = nullptr;
   char* Next = nullptr;
   char* End = nullptr;
+  void* Freed[kLargest / kAlign + 1] = {};  // by size in 16-byte steps; each links to the next
   ~TCurrent() {
     if (Block) Release(Block);
+    Block = nullptr;  // a node freed later in this thread's exit no longer matches it
+  }
+  void TakeNew(TBlock* block) {
+    if (Block) Release(Block);  // this thread no longer takes from it
+    Block = block;
+    Next = reinterpret_cast<char*>(block) + sizeof(TBlock);
+    End = reinterpret_cast<char*>(block) + kBlockSize;
+    std::fill(std::begin(Freed), std::end(Freed), nullptr);  // what is freed there stays there
+  }
+  // Keeps a node of `size` (rounded) freed from this block for the next of its size.
+  void Keep(void* p, size_t size) {
+    *static_cast<void**>(p) = Freed[size / kAlign];
+    Freed[size / kAlign] = p;
+    Block->Holds.fetch_sub(1, std::memory_order_relaxed);  // never the last: the thread holds it
+  }
+  // A node of `size` (rounded) freed here before, or none.
+  void* Reuse(size_t size) {
+    void* p = Freed[size / kAlign];
+    if (!p) return nullptr;
+    Freed[size / kAlign] = *static_cast<void**>(p);
+    Block->Holds.fetch_add(1, std::memory_order_relaxed);
+    return p;
   }
 };
 
@@ -44,6 +72,12 @@ TNodePool::TCurrent& TNodePool::Current() {
   return current;
 }
 
+// The block this thread takes seldom-read nodes from.
+TNodePool::TCurrent& TNodePool::Aside() {
+  thread_local TCurrent aside;
+  return aside;
+}
+
 void* TNodePool::Allocate(size_t size, size_t align) {
   if (size > kLargest) return align <= kAlign ? ::operator new(size) : ::operator new(size, std::align_val_t(align));
   return Take(Current(), size, align);
@@ -58,8 +92,7 @@ void* TNodePool::AllocateStaggered(size_t size, size_t align, uintptr_t& last) {
 
 void* TNodePool::AllocateAside(size_t size) {
   if (size > kLargest) return ::operator new(size);
-  thread_local TCurrent aside;
-  return Take(aside, size, kAlign);
+  return Take(Aside(), size, kAlign);
 }
 
 void* TNodePool::Take(TCurrent& current, size_t size, size_t align, const uintptr_t* last) {
@@ -71,13 +104,11 @@ void* TNodePool::Take(TCurrent& current, size_t size, size_t align, const uintpt
     const uintptr_t pad = (align - next) & (align - 1);
     return last && ((next + pad - *last) / align) % 2 == 0 ? pad + align : pad;
   };
-  if (!current.Block || static_cast<size_t>(current.End - current.Next) < padding() + size) {
-    TBlock* block = NewBlock();
-    if (current.Block) Release(current.Block);  // this thread no longer takes from it
-    current.Block = block;
-    current.Next = reinterpret_cast<char*>(block) + sizeof(TBlock);
-    current.End = reinterpret_cast<char*>(block) + kBlockSize;
-  }
+  // A freed place keeps only the usual alignment, and a staggered object needs its own place.
+  if (align == kAlign && !last)
+    if (void* p = current.Reuse(size)) return p;
+  if (!current.Block || static_cast<size_t>(current.End - current.Next) < padding() + size)
+    current.TakeNew(NewBlock());
   current.Next += padding();
   void* p = current.Next;
   current.Next += size;
@@ -87,7 +118,13 @@ void* TNodePool::Take(TCurrent& current, size_t size, size_t align, const uintpt
 
 void TNodePool::Free(void* p, size_t size, size_t align) noexcept {
   if (!p) return;
-  if (size <= kLargest) return Release(reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(p) & ~(kBlockSize - 1)));
+  if (size <= kLargest) {
+    auto* block = reinterpret_cast<TBlock*>(reinterpret_cast<uintptr_t>(p) & ~(kBlockSize - 1));
+    size = (size + kAlign - 1) & ~(kAlign - 1);
+    for (TCurrent* current : {&Current(), &Aside()})
+      if (current->Block == block) return current->Keep(p, size);
+    return Release(block);
+  }
   if (align <= kAlign)
     ::operator delete(p);
   else

@@ -44,7 +44,8 @@ public:
   // second block of this thread: the nodes a run walks lie together rather than among these.
   static void* AllocateAside(size_t size);
   // Gives back what Allocate gave for the same `size` and `align` (from any thread). A block goes
-  // back to the heap once every node in it is gone and no thread takes from it any more.
+  // back to the heap once every node in it is gone and no thread takes from it any more; a place
+  // freed in the block this thread takes from is taken again by the next node of its size.
   static void Free(void* p, size_t size) noexcept { Free(p, size, kAlign); }
   static void Free(void* p, size_t size, size_t align) noexcept;
 
@@ -56,6 +57,7 @@ private:
   struct TBlock;
   struct TCurrent;
   static TCurrent& Current();
+  static TCurrent& Aside();
   static void* Take(TCurrent& current, size_t size, size_t align, const uintptr_t* last = nullptr);
   static TBlock* NewBlock();
   static void Release(TBlock* block) noexcept;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "script/expr_ptr.h"
 #include "script/frame_defaults.h"
 #include "script/messages.h"
 #include "script/node_pool.h"

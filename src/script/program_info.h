@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/expr_ptr.h"
 #include "script/external_object.h"
 #include "script/info.h"
 

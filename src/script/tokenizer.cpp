@@ -258,6 +258,8 @@ TTokenType TTokenizer::KeywordKind(const std::string& text) {
 }
 
 namespace {
+// What is read after the text: a last line ends, and a NUL ends the token open at the end.
+constexpr char kTextEnd[] = "\r\n";  // with its NUL
 // Sources saved by Windows editors may start with a UTF-8 byte-order mark: not part of the text.
 std::string_view WithoutByteOrderMark(const std::string& text) {
   std::string_view view(text);
@@ -267,8 +269,9 @@ std::string_view WithoutByteOrderMark(const std::string& text) {
 }  // namespace
 
 TTokenizer::TTokenizer(const std::string& text, TMsgs& msgs, const std::string& sourceName)
-    : msgs_(msgs), startState_(&Graph().Start), text_(std::string(WithoutByteOrderMark(text)) + "\r\n" + '\0') {
+    : msgs_(msgs), startState_(&Graph().Start) {
   noPos_.SourceFile = msgs.RegisterSourceFile(sourceName, std::string(WithoutByteOrderMark(text)));
+  text_ = noPos_.SourceFile->SourceCode;  // the messages keep the text; a long source is not copied again
   testPos_ = noPos_;
   scanPos_ = {1, 1, 1, noPos_.SourceFile};
 }
@@ -335,7 +338,7 @@ std::unique_ptr<TToken> TTokenizer::ScanToken() {
   auto token = std::make_unique<TToken>();
   std::string buffer;
   const TState* state = startState_;
-  const int length = static_cast<int>(text_.size());
+  const int length = static_cast<int>(text_.size() + sizeof(kTextEnd));
   const TStateGraph& graph = Graph();
   TScriptPos commentStart = noPos_;
   for (;;) {
@@ -345,7 +348,8 @@ std::unique_ptr<TToken> TTokenizer::ScanToken() {
         msgs_.AddCompilerErrorStop(commentStart, "Unterminated comment");
       return nullptr;  // an unfinished token is dropped
     }
-    unsigned char c = static_cast<unsigned char>(text_[scanPos_.Pos - 1]);
+    const size_t at = static_cast<size_t>(scanPos_.Pos - 1);
+    unsigned char c = static_cast<unsigned char>(at < text_.size() ? text_[at] : kTextEnd[at - text_.size()]);
     const TTransition& t = state->Find(c);
     if (t.NextState == &graph.CommentOpen) commentStart = scanPos_;
     if (t.Kind == tkError) Fail(Format("%s (\"%c\")", t.Message, c));

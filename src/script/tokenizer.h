@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "script/tokens.h"
 
@@ -48,7 +49,7 @@ private:
   TScriptPos scanPos_;
   const TState* startState_;
   TSwitchHandler switchHandler_;
-  std::string text_;
+  std::string_view text_;  // the source file's text, which the messages keep
   std::unique_ptr<TToken> token_;
 };
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "script/compiler.h"
+#include "script/expr_data.h"
+#include "script/expr_ops.h"
 #include "script/program.h"
 #include "support/run_on_small_stack.h"
 
@@ -82,15 +84,12 @@ TEST(ScriptLimits, ManyDeclarationsCompileAndTheNewestNameWins) {
 // Each is compiled, run and freed on a small stack, where a recursion per link would overflow in
 // any build. Real nesting recurses up to the nesting limit, a bound the source cannot raise: those
 // cases get a stack that holds that much under the sanitizers' larger frames, still far too
-// small for a recursion per link of a chain. A chain refused at the tree-height limit is freed
-// down its 2000 levels, another bound: 1 MB holds that under clang's sanitizer frames, and a
-// recursion per link of 100,000 links overflows it in any build.
+// small for a recursion per link of a chain.
 TEST(ScriptLimits, HostileSourcesEndInAMessageOrARunOnASmallStack) {
   const int chain = 100000;
   // A routine declared in a routine is the deepest level of the parser: about 13 KB a level in the
   // sanitized build, 256 levels deep at most.
   const size_t kNestingStackBytes = 4 * 1024 * 1024;
-  const size_t kChainStackBytes = 1024 * 1024;
   const std::string selfClass =
       "type TC = class F: TC; function N: TC; function M(i: Integer): TC; property P: TC read N; end;\n"
       "function TC.N: TC; begin Result := Self; end;\n"
@@ -148,8 +147,18 @@ TEST(ScriptLimits, HostileSourcesEndInAMessageOrARunOnASmallStack) {
         EXPECT_GT(first.Pos.Line, 0);
         EXPECT_GT(first.Pos.Col, 0);
         p.reset();  // freed on the small stack too
-      }, c.Nested ? kNestingStackBytes : kChainStackBytes);
+      }, c.Nested ? kNestingStackBytes : test::kSmallStackBytes);
     }
+}
+
+// Freeing takes no native stack per level, whatever built the tree: a tree far higher than the
+// compiler lets through is freed on a small stack in every build.
+TEST(ScriptLimits, TreesOfAnyHeightAreFreedOnASmallStack) {
+  test::RunOnSmallStack([] {
+    TExprPtr tree = std::make_unique<TConstExpr>(NullPos, nullptr, TVariant(1));
+    for (int level = 0; level < 1000000; ++level) tree = std::make_unique<TNegExpr>(NullPos, nullptr, std::move(tree));
+    tree.reset();
+  });
 }
 
 // Strings grow only to the length limit: every way of growing one ends in an error a handler

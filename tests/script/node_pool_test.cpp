@@ -85,6 +85,32 @@ TEST(NodePool, StaggeredObjectsLieAnOddNumberOfLinesApart) {
   for (const TAllocation& a : made) TNodePool::Free(a.P, a.Size, a.Size == 192 ? 64 : 16);
 }
 
+// A compilation frees many nodes soon after making them: their places in the current block are
+// taken again by nodes of their size before new space, and the block still goes back with its
+// last live node, freed places or not.
+TEST(NodePool, PlacesFreedInTheCurrentBlockAreTakenAgain) {
+  const int64_t before = TNodePool::LiveBlocks();
+  std::vector<TAllocation> kept;
+  std::thread([&] {
+    void* first = TNodePool::Allocate(40);
+    void* second = TNodePool::Allocate(40);
+    void* aside = TNodePool::AllocateAside(64);
+    TNodePool::Free(first, 40);
+    TNodePool::Free(aside, 64);
+    EXPECT_EQ(TNodePool::Allocate(100), static_cast<char*>(second) + 48);  // another size: new space
+    EXPECT_EQ(TNodePool::Allocate(48), first);                            // 40 and 48 take 48
+    EXPECT_EQ(TNodePool::AllocateAside(64), aside);
+    void* aligned = TNodePool::Allocate(40, 64);  // a freed place has only the usual alignment
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+    TNodePool::Free(aligned, 40, 64);
+    EXPECT_EQ(TNodePool::Allocate(48), aligned);
+    kept = {{second, 40}, {first, 48}, {aside, 64}, {aligned, 48}, {static_cast<char*>(second) + 48, 100}};
+  }).join();
+  EXPECT_EQ(TNodePool::LiveBlocks(), before + 2);
+  for (const TAllocation& a : kept) TNodePool::Free(a.P, a.Size);
+  EXPECT_EQ(TNodePool::LiveBlocks(), before);
+}
+
 TEST(NodePool, LargeNodesComeFromTheHeap) {
   const int64_t before = TNodePool::LiveBlocks();
   std::vector<TAllocation> made = FillOnNewThread(TNodePool::kLargest + 1, 3);
