@@ -1,6 +1,7 @@
 #include "platform/ftp_socket.h"
 
 #include <arpa/inet.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -11,6 +12,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "platform/scope_exit.h"
 #include "platform/text_utils.h"
@@ -72,14 +77,87 @@ TFtpSocket TFtpSocket::Connect(const TSocketAddress& address, const TFtpWait& wa
   return s;
 }
 
-TFtpSocket TFtpSocket::Connect(const std::string& host, int port, const TFtpWait& wait) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  std::string service = std::to_string(port);
-  if (int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); error != 0)
+namespace {
+
+// One look-up of a host name by the system's resolver, which runs it on a thread of its own: the
+// caller waits for it in slices and may give up (deadline, stop), and whichever of the two ends
+// last frees the look-up and, when nobody took them, its addresses.
+struct TNameLookup {
+  std::string Host, Service;
+  addrinfo Hints{};
+  gaicb Request{};
+  std::mutex Lock;
+  bool Abandoned = false;  // the caller stopped waiting: the resolver's end frees the addresses
+};
+
+void NameLookupEnded(sigval value) {
+  auto* held = static_cast<std::shared_ptr<TNameLookup>*>(value.sival_ptr);
+  {
+    std::lock_guard<std::mutex> guard((*held)->Lock);
+    if ((*held)->Abandoned && (*held)->Request.ar_result) {
+      freeaddrinfo((*held)->Request.ar_result);
+      (*held)->Request.ar_result = nullptr;
+    }
+  }
+  delete held;
+}
+
+void Abandon(TNameLookup& lookup) {
+  std::lock_guard<std::mutex> guard(lookup.Lock);
+  lookup.Abandoned = true;
+  if (gai_error(&lookup.Request) != EAI_INPROGRESS && lookup.Request.ar_result) {
+    freeaddrinfo(lookup.Request.ar_result);
+    lookup.Request.ar_result = nullptr;
+  }
+}
+
+// The addresses of `host`, waited for within the wait's deadline and polls.
+addrinfo* Resolve(const std::string& host, int port, const TFtpWait& wait) {
+  auto lookup = std::make_shared<TNameLookup>();
+  lookup->Host = host;
+  lookup->Service = std::to_string(port);
+  lookup->Hints.ai_family = AF_UNSPEC;
+  lookup->Hints.ai_socktype = SOCK_STREAM;
+  lookup->Request.ar_name = lookup->Host.c_str();
+  lookup->Request.ar_service = lookup->Service.c_str();
+  lookup->Request.ar_request = &lookup->Hints;
+  sigevent ended{};
+  ended.sigev_notify = SIGEV_THREAD;
+  ended.sigev_notify_function = NameLookupEnded;
+  ended.sigev_value.sival_ptr = new std::shared_ptr<TNameLookup>(lookup);
+  gaicb* requests[] = {&lookup->Request};
+  if (int error = getaddrinfo_a(GAI_NOWAIT, requests, 1, &ended); error != 0) {
+    delete static_cast<std::shared_ptr<TNameLookup>*>(ended.sigev_value.sival_ptr);
     throw EFtpError(Format("Cannot resolve the host \"%s\": %s", host.c_str(), gai_strerror(error)));
+  }
+  for (;;) {
+    timespec slice{0, long(TFtpWait::kSliceMs) * 1000000L};
+    gai_suspend(requests, 1, &slice);
+    std::unique_lock<std::mutex> guard(lookup->Lock);
+    if (int error = gai_error(&lookup->Request); error != EAI_INPROGRESS) {
+      if (error != 0)
+        throw EFtpError(Format("Cannot resolve the host \"%s\": %s", host.c_str(), gai_strerror(error)));
+      return std::exchange(lookup->Request.ar_result, nullptr);
+    }
+    guard.unlock();
+    if (std::chrono::steady_clock::now() >= wait.Deadline) {
+      Abandon(*lookup);
+      if (wait.TimeOuts) ++*wait.TimeOuts;
+      throw EFtpError(Format("Resolving the host \"%s\" timed out.", host.c_str()));
+    }
+    try {
+      if (wait.Poll && *wait.Poll) (*wait.Poll)();
+    } catch (...) {
+      Abandon(*lookup);
+      throw;
+    }
+  }
+}
+
+}  // namespace
+
+TFtpSocket TFtpSocket::Connect(const std::string& host, int port, const TFtpWait& wait) {
+  addrinfo* found = Resolve(host, port, wait);
   TScopeExit release([found] { freeaddrinfo(found); });  // also when a poll ends the wait
   std::string failure = "no address";
   for (addrinfo* a = found; a; a = a->ai_next) {

@@ -44,8 +44,9 @@ public:
   ~TFtpSocket() { Close(); }
 
   // Connects to the first address of `host` that answers on `port`; raises EFtpError naming the
-  // host when it cannot be resolved or reached before the wait's deadline. (Resolving a name is
-  // one blocking call of the system's resolver.)
+  // host when it cannot be resolved or reached before the wait's deadline. The name is resolved
+  // on the resolver's own thread, so a silent name server holds the caller no longer than the
+  // wait's deadline or poll allow.
   static TFtpSocket Connect(const std::string& host, int port, const TFtpWait& wait);
   // Connects to one address.
   static TFtpSocket Connect(const TSocketAddress& address, const TFtpWait& wait);
