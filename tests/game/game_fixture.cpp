@@ -132,7 +132,11 @@ int WaitForChild(pid_t pid, double limitSeconds) {
 
 TGameRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env, double limitSeconds) {
-  const fs::path runFolder = FreshFolder("run");
+  return RunProgramIn(FreshFolder("run"), program, args, env, limitSeconds);
+}
+
+TGameRun RunProgramIn(const fs::path& runFolder, const fs::path& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, double limitSeconds) {
   std::map<std::string, std::string> vars = {{"KV_BOXLOG", (runFolder / "boxes.log").string()},
                                              {"KV_BOXANSWER", "abort"},
                                              {"KV_DUMP", (runFolder / "dump.txt").string()},

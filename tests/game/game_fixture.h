@@ -50,6 +50,10 @@ struct TGameRun {
 inline constexpr int kRunOverLimit = -2;
 TGameRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {}, double limitSeconds = 0);
+// The same with the run's files in `runFolder`, so that plays can run side by side.
+TGameRun RunProgramIn(const std::filesystem::path& runFolder, const std::filesystem::path& program,
+                      const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                      double limitSeconds);
 // The korvanta program of this build.
 std::filesystem::path KorvantaProgram();
 // Puts the game program at `path`: a hard link where the file system allows it (the sanitized program
