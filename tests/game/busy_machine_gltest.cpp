@@ -2,6 +2,7 @@
 // returns is stopped at the limit, with its message, in every one of many plays.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,13 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One spinning child process per core for as long as the object lives; they are killed and
-// reaped with it, and die with the test program if it dies first.
+// One spinning child process per core this process may run on (a CPU set, as under taskset, counts
+// its own cores) for as long as the object lives; they are killed and reaped with it, and die with
+// the test program if it dies first.
 class TBusyCores {
 public:
   TBusyCores() {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < cores; ++i) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? std::max(1, CPU_COUNT(&allowed))
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 0; i < cores; ++i) {
       const pid_t child = fork();
       if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
