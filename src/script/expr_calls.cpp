@@ -153,6 +153,11 @@ void TScriptCallExpr::Prepare(TProgram& r) {
       direct_.Args.push_back({Args[i].get(), p->StackAddr, kind});
     }
     direct_.OneInteger = direct_.Args.size() == 1 && direct_.Args[0].Kind == btInteger;
+    if (onObject) {
+      const TExprKind kind = SelfExpr->KindTag();
+      direct_.SelfInVariable = kind == TExprKind::Var || kind == TExprKind::GlobalVar;
+      if (direct_.SelfInVariable) direct_.SelfVar = TVarOperand(SelfExpr.get());
+    }
     if (res) {
       direct_.HasResult = true;
       direct_.ResultAddr = res->StackAddr;
@@ -165,7 +170,7 @@ void TScriptCallExpr::Prepare(TProgram& r) {
 
 // The object of SelfExpr; stops on nil and on a destroyed object.
 TVariant TScriptCallExpr::SelfValue(TProgram& r) {
-  TVariant self = SelfExpr->Eval(r);
+  TVariant self = direct_.SelfInVariable ? direct_.SelfVar.Slot(r) : SelfExpr->Eval(r);
   if (!self.IsObject()) r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object not instantiated");
   if (static_cast<TScriptObj*>(self.RawObject())->Destroyed)
     r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object already destroyed");
