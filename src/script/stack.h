@@ -28,23 +28,17 @@ public:
     StackPointer = newTop;
   }
   // Releases the top `count` slots, object references first: a destructor that runs then still
-  // finds the strings of the frame intact. Plain values and objects (a method's Self) are released
-  // on the way down; the first string met hands the rest to the slow path, which releases the
-  // objects below it before any string.
+  // finds the strings of the frame intact. Plain values are emptied on the way down; the first
+  // reference met hands the rest to the slow path.
   void Pop(int count) { PopTo(StackPointer - count); }
   // The same, down to the slot `from`.
-  // A release runs no script code (a destructor waits for the next statement), so the slots stay put.
   void PopTo(int from) {
     TVariant* const first = Data.data() + from;
     for (TVariant* slot = Data.data() + StackPointer; slot != first;) {
       --slot;
       if (slot->IsHeap()) [[unlikely]] {
-        if (!slot->IsObject()) {
-          ReleaseHeld(from, static_cast<int>(slot - first) + from + 1);
-          break;
-        }
-        slot->Clear();
-        continue;
+        ReleaseHeld(from, static_cast<int>(slot - first) + from + 1);
+        break;
       }
       slot->ClearPlain();
     }
