@@ -45,19 +45,42 @@ struct TCallerFrame {
   return caller;
 }
 
-// Puts the caller's frame back and pops the call's slots, parameters up to the callee's locals.
+// Pops a method's frame: its Self and plain values end on the way down, inline; from a string
+// on (strings end after every object) the stack's general pop takes the rest.
+[[gnu::always_inline]] inline void PopMethodFrame(TStack& s, int from) {
+  TVariant* const first = s.Data.data() + from;
+  TVariant* slot = s.Data.data() + s.StackPointer;
+  while (slot != first) {
+    --slot;
+    if (!slot->IsHeap()) [[likely]] {
+      slot->ClearPlain();
+    } else if (slot->IsObject()) {
+      slot->Clear();
+    } else {
+      ++slot;
+      break;
+    }
+  }
+  s.StackPointer = static_cast<int>(slot - s.Data.data());
+  s.PopTo(from);
+}
+
+// Puts the caller's frame back and pops the call's slots, parameters up to the callee's locals;
+// `method`: the frame holds an object (Self), which ends inline.
+template <bool method = false>
 [[gnu::always_inline]] inline void LeaveFrame(TProgram& r, const TCallerFrame& caller) {
   TStack& s = r.Stack;
   s.BasePointer = caller.Base;
   if (caller.Level >= 0) s.SavedBasePointers[caller.Level] = caller.Saved;
   --r.CallDepth;
-  s.PopTo(caller.Top);
+  if constexpr (method) PopMethodFrame(s, caller.Top);
+  else s.PopTo(caller.Top);
 }
 
 // Runs `body` in the entered frame and leaves it, also when the body fails; returns what the
 // body returns (read before the frame goes). A handler rather than a scope guard: this is every
 // call's path, and the guard's armed flag costs a few instructions on each (2% of a recursive run).
-template <typename TBody>
+template <bool method = false, typename TBody>
 [[gnu::always_inline]] inline auto RunInFrame(TProgram& r, const TCallerFrame& caller, TBody&& body) {
   using TValue = decltype(body());
   if constexpr (std::is_void_v<TValue>) {
@@ -67,7 +90,7 @@ template <typename TBody>
       LeaveFrame(r, caller);
       throw;
     }
-    LeaveFrame(r, caller);
+    LeaveFrame<method>(r, caller);
   } else {
     TValue value;
     try {
@@ -76,7 +99,7 @@ template <typename TBody>
       LeaveFrame(r, caller);
       throw;
     }
-    LeaveFrame(r, caller);
+    LeaveFrame<method>(r, caller);
     return value;
   }
 }
@@ -153,6 +176,11 @@ void TScriptCallExpr::Prepare(TProgram& r) {
       direct_.Args.push_back({Args[i].get(), p->StackAddr, kind});
     }
     direct_.OneInteger = direct_.Args.size() == 1 && direct_.Args[0].Kind == btInteger;
+    if (onObject) {
+      const TExprKind kind = SelfExpr->KindTag();
+      direct_.SelfInVariable = kind == TExprKind::Var || kind == TExprKind::GlobalVar;
+      if (direct_.SelfInVariable) direct_.SelfVar = TVarOperand(SelfExpr.get());
+    }
     if (res) {
       direct_.HasResult = true;
       direct_.ResultAddr = res->StackAddr;
@@ -165,7 +193,7 @@ void TScriptCallExpr::Prepare(TProgram& r) {
 
 // The object of SelfExpr; stops on nil and on a destroyed object.
 TVariant TScriptCallExpr::SelfValue(TProgram& r) {
-  TVariant self = SelfExpr->Eval(r);
+  TVariant self = direct_.SelfInVariable ? direct_.SelfVar.Slot(r) : SelfExpr->Eval(r);
   if (!self.IsObject()) r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object not instantiated");
   if (static_cast<TScriptObj*>(self.RawObject())->Destroyed)
     r.Msgs.AddExecutionErrorStop(SelfExpr->Pos, "Object already destroyed");
@@ -344,7 +372,9 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
     if (direct_.HasResult) resultAddr = callee->Result->StackAddr;
   }
   drop.Dismiss();
-  return RunInFrame(r, EnterFrame(r, top, base, keepLevel_), [&] {
+  // A plain routine's frame keeps the general pop: its calls are the most frequent, and the
+  // shorter code serves them best.
+  return RunInFrame<!plain>(r, EnterFrame(r, top, base, keepLevel_), [&] {
     if (r.Debugger()) [[unlikely]] {
       Traced(r, *this, [&] { RunDirect(r, callee, base); });
     } else if (plain) {

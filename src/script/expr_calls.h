@@ -1,6 +1,7 @@
 // Call nodes: calls of built-in routines (script routines join them with the routine bodies).
 #pragma once
 #include "script/expr.h"
+#include "script/expr_operands.h"
 #include "script/program_info.h"
 
 namespace kv {
@@ -84,6 +85,8 @@ private:
     bool OneInteger = false;  // a single argument, Integer to Integer
     TTypeSymbol* ResultType = nullptr;
     TVariant ResultDefault;  // of ResultType
+    bool SelfInVariable = false;  // a method's object is a variable's (SelfVar): read without a virtual call
+    TVarOperand SelfVar;
   };
   TVariant SelfValue(TProgram& r);
   TFuncSymbol* BindMethod(TProgram& r, TVariant* result, TVariant& self);

@@ -30,6 +30,10 @@ void TFieldExpr::ClassifyObjectExpr() {
   auto* field = TryAs<TFieldExpr>(ObjectExpr.get());
   objectInStorage_ = ObjectExpr->AsData() && !Is<TScriptCallExpr>(ObjectExpr.get()) &&
                      (!field || field->objectInStorage_);
+  // A method's field through Self, the common read: the slot without a virtual call.
+  const TExprKind kind = ObjectExpr->KindTag();
+  objectInVariable_ = kind == TExprKind::Var || kind == TExprKind::GlobalVar;
+  if (objectInVariable_) objectVar_ = TVarOperand(ObjectExpr.get());
 }
 
 std::vector<TVariant>& TFieldExpr::FieldData(TProgram& r, TVariant& keep) {
@@ -40,6 +44,7 @@ std::vector<TVariant>& TFieldExpr::FieldData(TProgram& r, TVariant& keep) {
 
 template <class TRead>
 auto TFieldExpr::ReadField(TProgram& r, TRead read) {
+  if (objectInVariable_) [[likely]] return read(ObjectData(r, *ObjectExpr, objectVar_.Slot(r))[FieldAddr]);
   if (objectInStorage_) return read(ObjectData(r, *ObjectExpr, *ObjectExpr->AsData()->Ref(r))[FieldAddr]);
   TVariant keep = ObjectExpr->Eval(r);
   return read(ObjectData(r, *ObjectExpr, keep)[FieldAddr]);

@@ -1,5 +1,6 @@
 // Object nodes: field access and reference comparison.
 #pragma once
+#include "script/expr_operands.h"
 #include "script/expr_ops.h"
 
 namespace kv {
@@ -31,6 +32,8 @@ private:
   auto ReadField(TProgram& r, TRead read);
   void ClassifyObjectExpr();
   bool objectInStorage_ = false;  // ObjectExpr is a variable, field or element (not a call)
+  bool objectInVariable_ = false;  // ObjectExpr is a variable of the main program or the routine: objectVar_
+  TVarOperand objectVar_;
   TVariant held_;  // the object of a computed base whose slot is used in place (Ref, Locate)
 };
 

@@ -31,14 +31,29 @@ void TStack::Grow(int newTop) {
   Size = size;
 }
 
-void TStack::ReleaseHeld(int from, int to) {
+namespace {
+
+// The slots [from, to): objects first, then strings.
+void ReleaseWithStrings(std::vector<TVariant>& data, int from, int to) {
   bool strings = false;
   for (int i = to - 1; i >= from; --i) {
-    if (Data[i].IsString()) strings = true;
-    else Data[i].Clear();
+    if (data[i].IsString()) strings = true;
+    else data[i].Clear();
   }
   if (strings)
-    for (int i = to - 1; i >= from; --i) Data[i].Clear();
+    for (int i = to - 1; i >= from; --i) data[i].Clear();
+}
+
+}  // namespace
+
+// Objects and plain values from the top down, in one pass, as long as no string lies among them (a
+// method's frame: its Self and plain values); the first string hands the rest to two passes.
+void TStack::ReleaseHeld(int from, int to) {
+  for (int i = to; i != from;) {
+    TVariant& slot = Data[--i];
+    if (slot.IsString()) return ReleaseWithStrings(Data, from, i + 1);
+    slot.Clear();
+  }
 }
 
 int TStack::RaiseMaxLevel(int level) {
