@@ -105,9 +105,11 @@ private:
 };
 }  // namespace
 
+// Never destroyed, like the registrations it is built from: its table would otherwise be freed
+// symbol by symbol at every exit.
 IUnitSource* InternalUnit() {
-  static TInternalUnit unit;
-  return &unit;
+  static auto* unit = new TInternalUnit;
+  return unit;
 }
 
 }  // namespace kv

@@ -18,13 +18,15 @@ struct TRegisteredInternalFunction {
   TSimplifyForm Form = TSimplifyForm::None;
 };
 
+// The registrations last as long as the process: they are never destroyed, as freeing them
+// entry by entry would only lengthen every exit.
 std::vector<TRegisteredInternalFunction>& Registrations() {
-  static std::vector<TRegisteredInternalFunction> list;
-  return list;
+  static auto* list = new std::vector<TRegisteredInternalFunction>;
+  return *list;
 }
 std::vector<std::function<void(TSymbolTable&)>>& SymbolProcedures() {
-  static std::vector<std::function<void(TSymbolTable&)>> list;
-  return list;
+  static auto* list = new std::vector<std::function<void(TSymbolTable&)>>;
+  return *list;
 }
 }  // namespace
 

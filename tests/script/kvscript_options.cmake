@@ -25,3 +25,25 @@ if(driver STREQUAL "kvscript_core")
     message(FATAL_ERROR "kvscript_core --game: status ${rc}, stderr: ${err}")
   endif()
 endif()
+# kvscript hands a --game run, standard input included, to kvscript_game beside it; without that
+# program beside it, --game is a usage error that says what is missing.
+if(driver STREQUAL "kvscript")
+  set(alone ${CMAKE_CURRENT_BINARY_DIR}/kvscript_alone)
+  file(REMOVE_RECURSE ${alone})
+  file(WRITE ${alone}/game.pas "AutoMainActorRunBack; PrintLn('game units');\n")
+  execute_process(COMMAND ${KVSCRIPT} --game -
+                  INPUT_FILE ${alone}/game.pas
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^game units\r?\n$")
+    message(FATAL_ERROR "kvscript --game -: status ${rc}, stdout: ${out}, stderr: ${err}")
+  endif()
+  file(COPY ${KVSCRIPT} DESTINATION ${alone})
+  execute_process(COMMAND ${alone}/kvscript --game -
+                  INPUT_FILE ${alone}/game.pas
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  file(REMOVE_RECURSE ${alone})
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "--game needs the game's units, in .*/kvscript_game, which cannot start"
+     OR NOT out STREQUAL "")
+    message(FATAL_ERROR "kvscript --game without kvscript_game: status ${rc}, stderr: ${err}")
+  endif()
+endif()

@@ -1,10 +1,12 @@
-// The game's units for kvscript --game.
+// The game's units for kvscript_game (kvscript --game).
 #include "game_units.h"
 
 #include "gameapi/basic_classes.h"
 #include "scriptbind/binding_units.h"
 
 namespace kvscript {
+
+bool HandOverGame(char**) { return true; }
 
 std::optional<TGameUnits> LinkGameUnits(kv::TScriptEngine& engine) {
   TGameUnits units;

@@ -1,6 +1,7 @@
 // kvscript: compiles one script with the engine's units and runs it; Print output goes to
 // stdout, every message to stderr (compile messages first), exit status 0 only without errors.
-// --check compiles only; --game links the units the runtime gives game scripts (docs/kvscript.md).
+// --check compiles only; --game links the units the runtime gives game scripts, which kvscript_game
+// holds (docs/kvscript.md).
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -73,9 +74,42 @@ kv::TScrUnit& BenchUnit() {
   return unit;
 }
 
+// The command line, read before the engine is set up: a --game run goes to another driver first.
+struct TOptions {
+  bool Optimize = true, CheckOnly = false, Game = false;
+  std::optional<int> Timeout;
+  std::optional<int64_t> MaxDataSize;
+  std::vector<std::string> IncludePaths;
+  std::string File;
+};
+
+TOptions ReadOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--no-opt") options.Optimize = false;
+    else if (arg == "--check") options.CheckOnly = true;
+    else if (arg == "--game") options.Game = true;
+    else if (arg.rfind("--timeout=", 0) == 0)
+      options.Timeout = static_cast<int>(PositiveOption("--timeout", arg.c_str() + 10, kMaxTimeoutSeconds));
+    else if (arg.rfind("--max-data=", 0) == 0)
+      options.MaxDataSize = PositiveOption("--max-data", arg.c_str() + 11, kMaxDataBytes);
+    else if (arg.rfind("--max-string=", 0) == 0)
+      kv::SetMaxStringLength(static_cast<int32_t>(PositiveOption("--max-string", arg.c_str() + 13, INT32_MAX)));
+    else if (arg == "-I" && i + 1 < argc) options.IncludePaths.push_back(argv[++i]);
+    else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) options.IncludePaths.push_back(arg.substr(2));
+    else if (options.File.empty() && (arg == "-" || arg[0] != '-')) options.File = arg;
+    else Usage();
+  }
+  if (options.File.empty()) Usage();
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  TOptions options = ReadOptions(argc, argv);
+  if (options.Game && !kvscript::HandOverGame(argv)) return 2;
   kv::RegisterScriptLibraries();
   kv::TScriptEngine engine;
   kv::TConfiguration& config = engine.Config;
@@ -83,26 +117,10 @@ int main(int argc, char** argv) {
   engine.AddUnit(&strings);
   engine.AddUnit(&BenchUnit());
   config.CompilerOptions = kv::coOptimize | kv::coSymbolDictionary | kv::coContextMap;
-  std::vector<std::string> includePaths;
-  std::string file;
-  bool checkOnly = false, game = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--no-opt") config.CompilerOptions &= ~kv::coOptimize;
-    else if (arg == "--check") checkOnly = true;
-    else if (arg == "--game") game = true;
-    else if (arg.rfind("--timeout=", 0) == 0)
-      config.Timeout = static_cast<int>(PositiveOption("--timeout", arg.c_str() + 10, kMaxTimeoutSeconds));
-    else if (arg.rfind("--max-data=", 0) == 0)
-      config.MaxDataSize = PositiveOption("--max-data", arg.c_str() + 11, kMaxDataBytes);
-    else if (arg.rfind("--max-string=", 0) == 0)
-      kv::SetMaxStringLength(static_cast<int32_t>(PositiveOption("--max-string", arg.c_str() + 13, INT32_MAX)));
-    else if (arg == "-I" && i + 1 < argc) includePaths.push_back(argv[++i]);
-    else if (arg.rfind("-I", 0) == 0 && arg.size() > 2) includePaths.push_back(arg.substr(2));
-    else if (file.empty() && (arg == "-" || arg[0] != '-')) file = arg;
-    else Usage();
-  }
-  if (file.empty()) Usage();
+  if (!options.Optimize) config.CompilerOptions &= ~kv::coOptimize;
+  if (options.Timeout) config.Timeout = *options.Timeout;
+  if (options.MaxDataSize) config.MaxDataSize = *options.MaxDataSize;
+  const std::string& file = options.File;
 
   std::stringstream source;
   if (file == "-") {
@@ -115,20 +133,20 @@ int main(int argc, char** argv) {
     }
     source << in.rdbuf();
   }
-  if (includePaths.empty()) {
+  if (options.IncludePaths.empty()) {
     std::filesystem::path folder = file == "-" ? std::filesystem::path(".") : std::filesystem::path(file).parent_path();
-    includePaths.push_back(folder.empty() ? "." : folder.string());
+    options.IncludePaths.push_back(folder.empty() ? "." : folder.string());
   }
-  config.SetScriptPaths(includePaths);
+  config.SetScriptPaths(options.IncludePaths);
   std::optional<kvscript::TGameUnits> gameUnits;
-  if (game && !(gameUnits = kvscript::LinkGameUnits(engine))) {
+  if (options.Game && !(gameUnits = kvscript::LinkGameUnits(engine))) {
     std::fprintf(stderr, "kvscript: --game needs the game's units, which kvscript_core leaves out: use kvscript\n");
     return 2;
   }
 
   auto program = engine.Compile(source.str());
   bool errors = Report(program->Msgs, 0);
-  if (checkOnly) return errors ? 1 : 0;
+  if (options.CheckOnly) return errors ? 1 : 0;
   int compileCount = program->Msgs.Count();
   bool ready = program->ProgramState() == kv::psReadyToRun;
   program->Execute();

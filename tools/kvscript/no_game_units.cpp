@@ -4,6 +4,8 @@
 
 namespace kvscript {
 
+bool HandOverGame(char**) { return true; }
+
 std::optional<TGameUnits> LinkGameUnits(kv::TScriptEngine&) { return std::nullopt; }
 
 }  // namespace kvscript
