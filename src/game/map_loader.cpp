@@ -226,7 +226,7 @@ TGLBaseSceneObject* TMapLoader::NewNamedObject(TLoad& load, const TClassInfo* cl
   if (load.NameTaken(name)) throw EComponentError(Format("A component named %s already exists", name.c_str()));
   TGLBaseSceneObject* object = world_.Scene->NewChildOfClass(cls);
   object->SetName(name);
-  if (auto* mesh = dynamic_cast<TGLBaseMesh*>(object)) mesh->SetContentPaths(world_.Paths);
+  if (object->Is<TGLBaseMesh>()) static_cast<TGLBaseMesh*>(object)->SetContentPaths(world_.Paths);
   load.Names.Add(object);
   return object;
 }
