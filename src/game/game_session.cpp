@@ -103,6 +103,7 @@ TMapWorld TGameSession::MapWorld() {
   std::erase(world.FixedObjects, nullptr);
   world.Data = &data_;
   world.Scripts = &scripts_;
+  world.Names = &mapNames_;
   return world;
 }
 

@@ -161,6 +161,7 @@ private:
   std::unique_ptr<TGameWorld> world_;
   TGameParts& parts_ = world_->Parts();
   TGameState state_;
+  TKeptSceneNameIndex mapNames_;  // the names below ShadowVolume, from one map load or unload to the next
   TGameMovers movers_;
   TGameScripts scripts_;
   TPlayerCharacter character_;

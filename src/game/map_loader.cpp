@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
-#include <unordered_set>
+#include <optional>
 
 #include "collision/dce_colliders.h"
 #include "core/material/material_library.h"
@@ -69,13 +69,11 @@ std::string RotationOrder(int32_t roll, int32_t turn, int32_t pitch) {
   return {};
 }
 
-// The state of one load: the map file, the names below Scene and of the main window's components,
-// and what the handlers of the new objects share.
+// The state of one load: the map file, the names below ShadowVolume and of the main window's
+// components, and what the handlers of the new objects share.
 struct TMapLoader::TLoad {
-  TLoad(const TMapWorld& world, const TGameState& settings)
-      : SceneNames(world.Scene),
-        Owners{world.Owner, world.ViewOwner, world.Scene->Owner()} {
-    AddTakenNamesBelow(world.ShadowVolume, world.Scene);
+  TLoad(const TMapWorld& world, const TGameState& settings, TSceneNameIndex& names)
+      : Names(names), Scene(world.Scene), Owners{world.Owner, world.ViewOwner, world.Scene->Owner()} {
     Context = std::make_shared<const TGameObjectContext>(
         TGameObjectContext{world.Player, settings.ProjectClippingDistance, world.Scripts});
   }
@@ -85,23 +83,30 @@ struct TMapLoader::TLoad {
   bool NameTaken(const std::string& name) const {
     for (const TComponent* owner : Owners)
       if (owner && owner->FindComponent(name)) return true;
-    return NodeNames.count(TSceneNameIndex::Folded(name)) > 0;
+    return Names.HeldOutside(Scene, name);
   }
-  void AddTakenNamesBelow(const TGLBaseSceneObject* node, const TGLBaseSceneObject* scene) {
-    for (int i = 0; i < node->ChildCount(); ++i) {
-      const TGLBaseSceneObject* child = node->ChildAt(i);
-      if (child == scene) continue;
-      if (!child->Name().empty()) NodeNames.insert(TSceneNameIndex::Folded(child->Name()));
-      AddTakenNamesBelow(child, scene);
-    }
-  }
+  // True when an object below Scene has that name.
+  bool SceneHolds(const std::string& name) const { return Names.FindBelow(Scene, name) != nullptr; }
 
   std::string MapFile;
-  TSceneNameIndex SceneNames;
+  TSceneNameIndex& Names;  // every name below ShadowVolume
+  const TGLBaseSceneObject* Scene;
   const TComponent* Owners[3];
-  std::unordered_set<std::string> NodeNames;
   std::shared_ptr<const TGameObjectContext> Context;
 };
+
+void TMapLoader::WithNames(const std::function<void(TSceneNameIndex&)>& use) {
+  std::optional<TSceneNameIndex> own;
+  TSceneNameIndex& names = world_.Names ? world_.Names->Take(world_.ShadowVolume) : own.emplace(world_.ShadowVolume);
+  // However `use` ends, the index is kept with the changes it followed.
+  struct TKeep {
+    TKeptSceneNameIndex* Kept;
+    ~TKeep() {
+      if (Kept) Kept->Keep();
+    }
+  } keep{world_.Names};
+  use(names);
+}
 
 void TMapLoader::CountMapLight(TGLLightSource* light) {
   if (!settings_.MapShaderLight) settings_.MapShaderLight = light;
@@ -115,22 +120,31 @@ void TMapLoader::LoadMapScene(const std::string& mapFile) {
   if (!ReadTable(data.CDSMapList, kMapIndexFile, TextFilter("Nome", FileNameOf(mapFile)),
                  [&](TClientDataSet& index) { ReadMapIndex(index); }))
     return;
-  TLoad load(world_, settings_);
-  load.MapFile = mapFile;
-  if (!LoadSkyBox(load, mapFile)) return;
+  bool built = false;
+  // The on-create script runs after the index is kept: its changes of the trees move TreeVersion on.
+  WithNames([&](TSceneNameIndex& names) {
+    TLoad load(world_, settings_, names);
+    load.MapFile = mapFile;
+    built = BuildMapObjects(load);
+  });
+  if (!built) return;
+  TMapScript& onCreate = settings_.MapScripts.OnCreate;
+  world_.Scripts->Run(onCreate.Text, onCreate.Program, {mapFile, "OnCreate"});
+}
+
+bool TMapLoader::BuildMapObjects(TLoad& load) {
+  if (!LoadSkyBox(load, load.MapFile)) return false;
   bool ended = false;
-  const bool mapRead = ReadTable(data.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
+  const bool mapRead = ReadTable(world_.Data->CDSMapa, load.MapFile, "", [&](TClientDataSet& map) {
     const TMapColumns columns(map);
     const size_t count = map.RecordCount();
     for (size_t i = 0; i < count && !ended; ++i, map.Next())
-      if (!load.SceneNames.Contains(columns.Name())) ended = !BuildMapRow(load, columns.Read());
+      if (!load.SceneHolds(columns.Name())) ended = !BuildMapRow(load, columns.Read());
     if (ended) return;
     LoadGuiRows(load, map);
     LoadTrees(load, map);
   });
-  if (!mapRead || ended) return;
-  TMapScript& onCreate = settings_.MapScripts.OnCreate;
-  world_.Scripts->Run(onCreate.Text, onCreate.Program, {mapFile, "OnCreate"});
+  return mapRead && !ended;
 }
 
 void TMapLoader::ReadMapIndex(TClientDataSet& index) {
@@ -188,7 +202,7 @@ bool TMapLoader::BuildMapRow(TLoad& load, const TMapRow& row) {
 // A master whose row comes later in the map file is built at once from that row through the second
 // cursor on the map file, so that the map loop keeps its place; its own row is then skipped.
 void TMapLoader::LoadReferencedObject(TLoad& load, const std::string& reference) {
-  if (load.SceneNames.Contains(reference)) return;
+  if (load.SceneHolds(reference)) return;
   ReadTable(world_.Data->CDSMapaTemp, load.MapFile, TextFilter("Nome", reference), [&](TClientDataSet& map) {
     if (map.Eof()) return;
     const TMapRow row = TMapColumns(map).Read();
@@ -203,7 +217,7 @@ void TMapLoader::LoadReferencedObject(TLoad& load, const std::string& reference)
 }
 
 TGLBaseSceneObject* TMapLoader::FindSceneObject(TLoad& load, const std::string& name) {
-  return load.SceneNames.Find(name);
+  return load.Names.FindBelow(load.Scene, name);
 }
 
 TGLBaseSceneObject* TMapLoader::NewNamedObject(TLoad& load, const TClassInfo* cls, const std::string& name) {
@@ -212,14 +226,13 @@ TGLBaseSceneObject* TMapLoader::NewNamedObject(TLoad& load, const TClassInfo* cl
   if (load.NameTaken(name)) throw EComponentError(Format("A component named %s already exists", name.c_str()));
   TGLBaseSceneObject* object = world_.Scene->NewChildOfClass(cls);
   object->SetName(name);
-  if (auto* mesh = dynamic_cast<TGLBaseMesh*>(object)) mesh->SetContentPaths(world_.Paths);
-  load.SceneNames.Add(object);
+  if (object->Is<TGLBaseMesh>()) static_cast<TGLBaseMesh*>(object)->SetContentPaths(world_.Paths);
+  load.Names.Add(object);
   return object;
 }
 
 TGLBaseSceneObject* TMapLoader::NewShadowVolumeChild(TLoad& load, const TClassInfo* cls, const std::string& name) {
   TGLBaseSceneObject* object = NewNamedObject(load, cls, name);
-  load.SceneNames.RemoveSubtree(object);
   world_.ShadowVolume->InsertChild(0, object);
   return object;
 }
@@ -332,14 +345,15 @@ void TMapLoader::UnloadMap(const std::string& mapFile) {
     world_.Scripts->Run(script.Text, script.Program, {mapFile, "OnDestroy"});
   }
   ReadTable(data.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
-    TSceneNameIndex names(world_.ShadowVolume);
-    TField& nome = map.FieldByName("Nome");
-    for (map.First(); !map.Eof(); map.Next()) {
-      TGLBaseSceneObject* object = names.Find(nome.AsString());
-      if (!object || IsFixed(object)) continue;
-      names.RemoveSubtree(object);
-      object->Free();
-    }
+    WithNames([&](TSceneNameIndex& names) {
+      TField& nome = map.FieldByName("Nome");
+      for (map.First(); !map.Eof(); map.Next()) {
+        TGLBaseSceneObject* object = names.Find(nome.AsString());
+        if (!object || IsFixed(object)) continue;
+        names.RemoveSubtree(object);
+        object->Free();
+      }
+    });
   });
 }
 

@@ -29,6 +29,7 @@ class TGLSoundLibrary;
 class TGLMaterialLibrary;
 class TGLProxyObject;
 class TGLShadowVolume;
+class TKeptSceneNameIndex;
 class TSceneNameIndex;
 struct TGameObjectBlock;
 struct TGameObjectContext;
@@ -68,6 +69,8 @@ struct TMapWorld {
   std::vector<TGLBaseSceneObject*> FixedObjects;
   TDataModule1* Data = nullptr;
   TGameScripts* Scripts = nullptr;  // compiles the rows' scripts and runs the map's
+  // The names below ShadowVolume, kept from one load or unload to the next (none: each builds its own).
+  TKeptSceneNameIndex* Names = nullptr;
 };
 
 class TMapLoader {
@@ -99,6 +102,9 @@ private:
   // A row of the map loop, or the master of a pointer row built from its own row (which differs
   // in a few steps per kind).
   enum class TBuildAs : uint8_t { Row, Master };
+  // The sky box, the row loop, the GUI rows and the trees; false when a missing file or detail
+  // table ended the load.
+  bool BuildMapObjects(TLoad& load);
   // False when the row ended the load (a missing detail table).
   bool BuildRow(TLoad& load, const TMapRow& row, TBuildAs as = TBuildAs::Row);
   // BuildRow of a row of the map loop; memory that runs out becomes EOutOfMemory naming the map
@@ -111,6 +117,9 @@ private:
   // (a missing sky box table shows its box and leaves the sky box without faces). False when the
   // map file is missing (after its box).
   bool LoadSkyBox(TLoad& load, const std::string& mapFile);
+  // Runs `use` with the index of the names below ShadowVolume (the kept one, else a new one), which
+  // `use` keeps up to date with its own changes of the trees.
+  void WithNames(const std::function<void(TSceneNameIndex&)>& use);
   // FindChildNamed of Scene, through the load's name index.
   TGLBaseSceneObject* FindSceneObject(TLoad& load, const std::string& name);
   bool BuildPrimitive(TLoad& load, const TMapRow& row, const TGameKindInfo& kind, TBuildAs as);

@@ -41,11 +41,57 @@ TGLBaseSceneObject* TSceneNameIndex::Find(std::string_view name) const {
   return several ? root_->FindChildNamed(std::string(name)) : found;
 }
 
+TGLBaseSceneObject* TSceneNameIndex::FindBelow(const TGLBaseSceneObject* node, std::string_view name) const {
+  if (node == root_) return Find(name);
+  TGLBaseSceneObject* found = nullptr;
+  bool several = false;
+  names_.ForEachNamed(name, [&](TGLBaseSceneObject* object) {
+    if (object == node || !node->HoldsInSubtree(object)) return true;
+    several = found != nullptr;
+    found = object;
+    return !several;
+  });
+  return several ? node->FindChildNamed(std::string(name)) : found;
+}
+
+bool TSceneNameIndex::HeldOutside(const TGLBaseSceneObject* node, std::string_view name) const {
+  bool outside = false;
+  names_.ForEachNamed(name, [&](TGLBaseSceneObject* object) {
+    outside = !node->HoldsInSubtree(object);
+    return !outside;
+  });
+  return outside;
+}
+
 void TSceneNameIndex::Remove(TGLBaseSceneObject* object) { names_.Remove(object); }
 
 void TSceneNameIndex::RemoveSubtree(TGLBaseSceneObject* object) {
   Remove(object);
   for (int i = 0; i < object->ChildCount(); ++i) RemoveSubtree(object->ChildAt(i));
+}
+
+namespace {
+size_t NamedBelow(const TGLBaseSceneObject* node) {
+  size_t count = 0;
+  for (int i = 0; i < node->ChildCount(); ++i) {
+    const TGLBaseSceneObject* child = node->ChildAt(i);
+    count += !child->Name().empty() + NamedBelow(child);
+  }
+  return count;
+}
+}  // namespace
+
+TSceneNameIndex& TKeptSceneNameIndex::Take(TGLBaseSceneObject* root) {
+  if (!kept_ || !index_ || index_->Root() != root || version_ != TGLBaseSceneObject::TreeVersion())
+    index_.emplace(root);
+  kept_ = false;
+  return *index_;
+}
+
+void TKeptSceneNameIndex::Keep() {
+  // Counting is a walk of the tree without a name read or a hash: far less than a new index.
+  kept_ = index_ && index_->Count() == NamedBelow(index_->Root());
+  version_ = TGLBaseSceneObject::TreeVersion();
 }
 
 TGLBaseSceneObject* TSceneNameLookup::Find(TGLBaseSceneObject* root, std::string_view name) {

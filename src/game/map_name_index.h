@@ -23,9 +23,16 @@ public:
 
   // FindChildNamed(name) of the root: the object of that name below it, or nullptr.
   TGLBaseSceneObject* Find(std::string_view name) const;
+  // FindChildNamed(name) of `node`, the root or a node below it.
+  TGLBaseSceneObject* FindBelow(const TGLBaseSceneObject* node, std::string_view name) const;
+  // True when an object of that name (ignoring letter case) lies outside `node`'s subtree (`node`
+  // itself counts as inside).
+  bool HeldOutside(const TGLBaseSceneObject* node, std::string_view name) const;
   TGLBaseSceneObject* Root() const { return root_; }
   // True when an indexed object has that name (ignoring letter case).
   bool Contains(std::string_view name) const;
+  // The number of objects indexed.
+  size_t Count() const { return names_.size(); }
   // Adds an object (not its children) that joined the root's subtree.
   void Add(TGLBaseSceneObject* object);
   // Drops `object` and its subtree (call before freeing it).
@@ -40,6 +47,25 @@ private:
 
   TGLBaseSceneObject* root_;
   TNameTable<TGLBaseSceneObject> names_;
+};
+
+// The name index of one root's subtree, kept from one map load or unload to the next, so that
+// neither builds a whole index while the trees are as the last of them left them. Any other
+// change of the scene trees (a script's new, renamed or freed object) moves TreeVersion on, and
+// the next Take then builds the index anew.
+class TKeptSceneNameIndex {
+public:
+  // The index of `root`'s subtree: the kept one while the trees are as Keep left them, else a new one.
+  TSceneNameIndex& Take(TGLBaseSceneObject* root);
+  // The taker has brought every change of the trees since Take into the index: it is kept until
+  // the trees change again, unless the count of named objects below its root says that some
+  // change went past it (a builder's own named children), when it is dropped.
+  void Keep();
+
+private:
+  std::optional<TSceneNameIndex> index_;
+  bool kept_ = false;
+  unsigned long long version_ = 0;  // TreeVersion at Keep
 };
 
 // FindChildNamed of a root, kept for look-ups by name that come again and again (scripts ask by

@@ -14,6 +14,13 @@
 namespace kv::test {
 namespace {
 
+// A new dummy cube of that name below `parent`.
+TGLBaseSceneObject* AddNamed(TGLBaseSceneObject* parent, const char* name) {
+  auto* node = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(parent);
+  node->SetName(name);
+  return node;
+}
+
 class MapLoading : public MapFixture, public testing::Test {
 protected:
   std::vector<std::string> SceneNames() const {
@@ -315,17 +322,12 @@ TEST_F(MapLoading, UnloadRunsOnDestroyThenFreesTheRowsObjectsButNeverTheWindowsO
 TEST(SceneNameIndex, GivesFindChildNamedsAnswerAlsoForNamesHeldTwice) {
   TComponent owner;
   TGLSceneGraph graph;
-  auto add = [&](TGLBaseSceneObject* parent, const char* name) {
-    auto* node = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(parent);
-    node->SetName(name);
-    return node;
-  };
   TGLBaseSceneObject* root = graph.Objects();
-  TGLBaseSceneObject* a = add(root, "A");
-  add(a, "Deep");
-  TGLBaseSceneObject* b = add(root, "B");
-  add(b, "twin");
-  add(root, "Twin");
+  TGLBaseSceneObject* a = AddNamed(root, "A");
+  AddNamed(a, "Deep");
+  TGLBaseSceneObject* b = AddNamed(root, "B");
+  AddNamed(b, "twin");
+  AddNamed(root, "Twin");
   TSceneNameIndex index(root);
   for (const char* name : {"a", "DEEP", "b", "TWIN", "none"}) {
     SCOPED_TRACE(name);
@@ -334,6 +336,66 @@ TEST(SceneNameIndex, GivesFindChildNamedsAnswerAlsoForNamesHeldTwice) {
   index.RemoveSubtree(a);
   EXPECT_EQ(index.Find("deep"), nullptr);
   EXPECT_EQ(index.Find("b"), b);
+}
+
+// The index kept from one load or unload to the next answers as FindChildNamed whether the
+// changes came through it, went past it while it was taken (a named node its taker did not add),
+// or came from others after it was kept (a script's new, renamed or freed object).
+TEST(KeptSceneNameIndex, AnswersAsFindChildNamedWhateverChangedAndHowever) {
+  TGLSceneGraph graph;
+  TGLBaseSceneObject* root = graph.Objects();
+  TGLBaseSceneObject* a = AddNamed(root, "A");
+  TKeptSceneNameIndex kept;
+  // Each change runs between Take and Keep; `after` runs once the index is kept.
+  struct TChange {
+    const char* What;
+    std::function<void(TSceneNameIndex&)> Taken;
+    std::function<void()> After;
+  };
+  TGLBaseSceneObject* b = nullptr;
+  const TChange changes[] = {
+      {"through the index", [&](TSceneNameIndex& index) { index.Add(b = AddNamed(root, "B")); }, [] {}},
+      {"past the index", [&](TSceneNameIndex&) { AddNamed(a, "Deep"); }, [] {}},
+      {"a subtree freed through it",
+       [&](TSceneNameIndex& index) {
+         index.RemoveSubtree(a);
+         delete a;
+       },
+       [] {}},
+      {"a new object after", [](TSceneNameIndex&) {}, [&] { AddNamed(b, "A"); }},
+      {"a rename after", [](TSceneNameIndex&) {}, [&] { b->SetName("Renamed"); }},
+      {"a free after", [](TSceneNameIndex&) {}, [&] { root->FreeChildren(); }},
+  };
+  for (const TChange& change : changes) {
+    SCOPED_TRACE(change.What);
+    change.Taken(kept.Take(root));
+    kept.Keep();
+    change.After();
+    TSceneNameIndex& index = kept.Take(root);
+    for (const char* name : {"a", "B", "deep", "renamed", "none"}) EXPECT_EQ(index.Find(name), root->FindChildNamed(name)) << name;
+    kept.Keep();
+  }
+}
+
+// Names an unload frees are taken again by the next map, and a row's name that a script gave to
+// an object of its own after the load is freed with the map.
+TEST_F(MapLoading, AnUnloadFreesNamesForTheNextMapAndFindsObjectsMadeAfterTheLoad) {
+  const TRow solid = {{"Solid", "True"}, {"CollisionType", "Static"}};
+  WriteMap("First.zrm", {MapRow("A", "Cube", solid), MapRow("B", "Sphere", {{"Solid", "True"}}), MapRow("Made", "Cube")},
+           &kShadowedIndexRow);
+  WriteMap("Second.zrm", {MapRow("a", "Sphere"), MapRow("B", "Cube")}, &kShadowedIndexRow);
+  const int colliders = manager_->StaticCount() + manager_->DynamicCount();
+  Load("First.zrm");
+  EXPECT_EQ(manager_->StaticCount() + manager_->DynamicCount(), colliders + 2);
+  scene_->FindChildNamed("Made")->Free();
+  TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(scene_->FindChildNamed("A"))->SetName("Made");
+  TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(scene_)->SetName("Kept");
+  Loader().UnloadMap("Mapas\\First.zrm");
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Kept"});
+  EXPECT_EQ(manager_->StaticCount() + manager_->DynamicCount(), colliders);
+  Load("Second.zrm");
+  EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Kept", "a", "B"}));
+  EXPECT_STREQ(scene_->FindChildNamed("A")->ClassName(), "TGameSphere");
 }
 
 TEST_F(MapLoading, GuiRowsBuildSkinnedControlsAfterTheOtherRowsAndButtonsRunTheirInteractionScript) {
@@ -447,26 +509,21 @@ TEST_F(MapLoading, CameraRowsTakeTheirTableAndArePitchedOnceMoreByTwiceTheirPitc
 TEST(SceneNameLookup, AnswersAsFindChildNamedThroughTreeChanges) {
   TGLSceneGraph graph;
   TGLBaseSceneObject* root = graph.Objects();
-  auto add = [&](TGLBaseSceneObject* parent, const char* name) {
-    auto* node = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(parent);
-    node->SetName(name);
-    return node;
-  };
-  TGLBaseSceneObject* a = add(root, "A");
-  TGLBaseSceneObject* deep = add(a, "Deep");
-  TGLBaseSceneObject* b = add(root, "B");
+  TGLBaseSceneObject* a = AddNamed(root, "A");
+  TGLBaseSceneObject* deep = AddNamed(a, "Deep");
+  TGLBaseSceneObject* b = AddNamed(root, "B");
   TGLBaseSceneObject* unnamed = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(b);
   TSceneNameLookup lookup;
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
       {"none", [] {}},
       {"rename", [&] { deep->SetName("Twin"); }},
-      {"second holder of a name", [&] { add(b, "twin"); }},
+      {"second holder of a name", [&] { AddNamed(b, "twin"); }},
       {"move", [&] { b->MoveUnder(a); }},
       {"reorder", [&] { b->SetIndex(0); }},
-      {"insert first", [&] { add(root, "First")->SetIndex(0); }},
+      {"insert first", [&] { AddNamed(root, "First")->SetIndex(0); }},
       {"free a subtree", [&] { delete a; }},
       {"free children", [&] { root->FreeChildren(); }},
-      {"add after", [&] { add(root, "A"); }},
+      {"add after", [&] { AddNamed(root, "A"); }},
   };
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);

@@ -63,6 +63,7 @@ TMapWorldParts::TMapWorldParts() {
   world_.Data = &data_;
   scripts_.SetHost(&scriptHost_);
   world_.Scripts = &scripts_;
+  world_.Names = &names_;
 }
 
 }  // namespace kv::test

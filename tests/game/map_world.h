@@ -16,6 +16,7 @@
 #include "game/game_scripts.h"
 #include "game/game_state.h"
 #include "game/map_loader.h"
+#include "game/map_name_index.h"
 #include "sound/sound_library.h"
 #include "world/dummy_cube.h"
 #include "world/height_data.h"
@@ -74,6 +75,7 @@ public:
   TDataModule1 data_;
   TScriptHostCalls scriptHost_;
   TGameScripts scripts_;
+  TKeptSceneNameIndex names_;  // as the game session keeps it between loads and unloads
   TMapWorld world_;
   TGameState settings_;
 };

@@ -77,8 +77,9 @@ void TGLSceneGraph::NotifyChange(TObject* sender) {
 
 void TGLSceneGraph::RegisterLightsOfSubtree(TGLBaseSceneObject* node) {
   ForEachInSubtree(node, [this](TGLBaseSceneObject* n) {
-    auto* light = dynamic_cast<TGLLightSource*>(n);
-    if (!light) return;
+    // The class record answers without a dynamic_cast: a map adds thousands of nodes that are no light.
+    if (!n->Is<TGLLightSource>()) return;
+    auto* light = static_cast<TGLLightSource*>(n);
     for (int slot = 0; slot < cMaxLights; ++slot)
       if (lights_[size_t(slot)] == light) return;  // already lit
     for (int slot = 0; slot < cMaxLights; ++slot)
