@@ -11,6 +11,7 @@
 #include "game/map_loader.h"
 #include "game/map_name_index.h"
 #include "game/material_columns.h"
+#include "game/start_faults.h"
 #include "platform/exceptions.h"
 
 namespace kv {
@@ -67,6 +68,16 @@ void ApplyToBuffer(TGLSceneBuffer& buffer, const TMapEnvironment& environment) {
   fog.UploadFog();
 }
 
+// The note for a ChildList move that is refused.
+std::string RefusedChildText(const TGLBaseSceneObject& parent, const TGLBaseSceneObject& child) {
+  const std::string move = "the ChildList of \"" + parent.Name() + "\" names \"" + child.Name() + "\", ";
+  const std::string why = child.HoldsInSubtree(&parent)
+                              ? "which is \"" + parent.Name() + "\" or holds it"
+                              : "whose objects would then lie more than " +
+                                    std::to_string(TGLBaseSceneObject::kMaxTreeDepth) + " levels deep";
+  return move + why + ": \"" + child.Name() + "\" stays where it is";
+}
+
 }  // namespace
 
 std::vector<std::string> ParseChildList(const std::string& list) {
@@ -89,7 +100,11 @@ void ApplyChildLists(TDataModule1& data, TGLBaseSceneObject* scene, const std::s
       if (!parent) continue;
       for (const std::string& childName : ParseChildList(list)) {
         TGLBaseSceneObject* child = names.Find(childName);
-        if (child && !child->HoldsInSubtree(parent)) parent->AddChild(child);
+        if (!child) continue;
+        if (parent->CanHold(child))
+          parent->AddChild(child);
+        else
+          SayOnce(mapFile + ": " + RefusedChildText(*parent, *child));
       }
     }
   });

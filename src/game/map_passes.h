@@ -17,9 +17,10 @@ std::vector<std::string> ParseChildList(const std::string& list);
 
 // For every row of the map file `mapFile` (a game path) with a ChildList, moves each listed object
 // found below `scene` (with its subtree, keeping its local transform) under the row's own object.
-// A row whose object does not exist moves nothing, and a listed object that is the row's object or
-// one of its ancestors stays where it is (the move would tie the tree into a loop). A missing map
-// file shows the missing-file box.
+// A row whose object does not exist moves nothing. A listed object that is the row's object or one
+// of its ancestors (the move would tie the tree into a loop), or one whose subtree would then lie
+// deeper than TGLBaseSceneObject::kMaxTreeDepth, stays where it is, and the game says so once on
+// stderr. A missing map file shows the missing-file box.
 void ApplyChildLists(TDataModule1& data, TGLBaseSceneObject* scene, const std::string& mapFile);
 
 // What the environment of a map is applied to.

@@ -1,4 +1,5 @@
 // Object transform, lookup, hierarchy, visibility, material and texture-offset functions.
+#include <string>
 #include "core/material/lib_material.h"
 #include "core/math/vector_geometry.h"
 #include "core/scene/scene_object_kinds.h"
@@ -148,9 +149,12 @@ void DeclareTransformFunctions(TScrUnit& unit) {
         TGLBaseSceneObject *object, *parent;
         if (!FindPair(info, "ObjectName", "ObjectParentName", object, parent)) return;
         // Under itself or under one of its own children the object would leave the tree a loop.
-        if (object->HoldsInSubtree(parent))
-          return ShowScriptError(info, "Object \"" + StringParam(info, "ObjectName") + "\" cannot go under \"" +
-                                           StringParam(info, "ObjectParentName") + "\", which it holds.");
+        const std::string refused = "Object \"" + StringParam(info, "ObjectName") + "\" cannot go under \"" +
+                                    StringParam(info, "ObjectParentName") + "\", ";
+        if (object->HoldsInSubtree(parent)) return ShowScriptError(info, refused + "which it holds.");
+        if (!parent->CanHold(object))
+          return ShowScriptError(info, refused + "where its objects would lie more than " +
+                                           std::to_string(TGLBaseSceneObject::kMaxTreeDepth) + " levels deep.");
         object->MoveUnder(parent);
       });
   DeclareGameFunction(unit, "SetObjectMaterial", "const ObjectName, MaterialName: String", "", OnObject(&SetMaterial));

@@ -11,6 +11,7 @@
 #include "core/math/matrix_geometry.h"
 #include "core/scene/scene_graph.h"
 #include "platform/assertion.h"
+#include "platform/exceptions.h"
 
 namespace kv {
 namespace {
@@ -82,6 +83,44 @@ TEST_F(SceneNode, ANodeUnderItselfOrItsOwnChildIsRefusedAndTheTreeStays) {
   EXPECT_EQ(root->ChildIndex(branch), 0);
   EXPECT_EQ(leaf->Parent(), branch);
   EXPECT_EQ(root->Parent(), nullptr);
+}
+
+// Every way a tree grows deeper is refused past the most levels a node may lie below its root,
+// the tree unchanged and no node left behind; up to them it grows.
+TEST_F(SceneNode, NoWayOfGrowingATreeNestsANodeDeeperThanTheMostLevels) {
+  Node* root = Make(nullptr, "Root");
+  std::vector<Node*> chain{root};  // chain[d] lies d levels below the root
+  while (int(chain.size()) <= Node::kMaxTreeDepth) chain.push_back(Make(chain.back(), ""));
+  Node* deepest = chain.back();
+  Node* pair = Make(nullptr, "Pair");  // a subtree one level high
+  Make(pair, "PairChild");
+  Node* loose = Make(nullptr, "Loose");
+  const int components = owner.ComponentCount();
+  EXPECT_THROW(deepest->AddChild(loose), EInvalidOperation);
+  EXPECT_THROW(deepest->InsertChild(0, loose), EInvalidOperation);
+  EXPECT_THROW(loose->MoveUnder(deepest), EInvalidOperation);
+  EXPECT_THROW(deepest->NewChildOfClass(Node::StaticClass()), EInvalidOperation);
+  EXPECT_THROW(Node::CreateAsChild<Node>(deepest), EInvalidOperation);
+  EXPECT_THROW(chain[Node::kMaxTreeDepth - 1]->AddChild(pair), EInvalidOperation);
+  EXPECT_THROW(pair->AddChild(root), EInvalidOperation) << "the chain would hang one level lower";
+  EXPECT_EQ(deepest->ChildCount(), 0);
+  EXPECT_EQ(loose->Parent(), nullptr);
+  EXPECT_EQ(pair->Parent(), nullptr);
+  EXPECT_EQ(root->Parent(), nullptr);
+  EXPECT_EQ(owner.ComponentCount(), components) << "a refused new node is freed again";
+  EXPECT_TRUE(chain[Node::kMaxTreeDepth - 1]->CanHold(loose));
+  EXPECT_FALSE(deepest->CanHold(loose));
+  EXPECT_TRUE(chain[Node::kMaxTreeDepth - 2]->CanHold(pair));
+  EXPECT_FALSE(chain[Node::kMaxTreeDepth - 1]->CanHold(pair));
+  chain[Node::kMaxTreeDepth - 1]->AddChild(loose);
+  chain[Node::kMaxTreeDepth - 2]->AddChild(pair);
+  EXPECT_EQ(pair->FindChildNamed("PairChild")->Parent(), pair);
+  EXPECT_EQ(root->FindChildNamed("PairChild"), pair->ChildAt(0)) << "found at the deepest level";
+  // Taken out of the chain, the pair is a root again and goes anywhere shallow.
+  chain[1]->AddChild(pair);
+  EXPECT_EQ(pair->Parent(), chain[1]);
+  root->Free();
+  EXPECT_EQ(owner.FindComponent("PairChild"), nullptr);
 }
 
 TEST_F(SceneNode, StreamingHooksWalkAndRebuildTheTree) {

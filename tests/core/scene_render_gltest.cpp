@@ -261,13 +261,14 @@ public:
   GLenum pendingError = GL_NO_ERROR;
 };
 
-// A script may nest objects deeper than OpenGL's matrix stack (32 at least): the deepest is drawn
-// where its levels put it, and no push or pop of a frame fails.
+// A script may nest objects far deeper than OpenGL's matrix stack (32 at least), as deep as a tree
+// may go: the deepest is drawn where its levels put it, and no push or pop of a frame fails.
 TEST_F(SceneRender, ATreeDeeperThanTheMatrixStackDrawsItsDeepestNodeInPlaceWithoutAnOpenGLError) {
-  TGLBaseSceneObject* parent = scene->Objects();
-  for (int level = 0; level < 300; ++level) {
+  TGLBaseSceneObject* parent = scene->Objects();  // a root
+  const int levels = TGLBaseSceneObject::kMaxTreeDepth - 1;
+  for (int level = 0; level < levels; ++level) {
     parent = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(parent);
-    parent->SetPositionXYZ(0.005f, 0, 0);  // 1.5 to the right at the bottom
+    parent->SetPositionXYZ(1.5f / float(levels), 0, 0);  // 1.5 to the right at the bottom
   }
   auto* deepest = new ErrorNotingQuad(&owner);
   parent->AddChild(deepest);

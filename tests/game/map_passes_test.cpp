@@ -64,11 +64,38 @@ TEST_F(MapPasses, ChildListsThatWouldTieTheTreeIntoALoopLeaveThoseObjectsWhereTh
             MapRow("C", "Cube")},
            &kNoIndexScripts);
   Load("L.zrm");
+  testing::internal::CaptureStderr();
   ApplyChildLists(data_, scene_, "Mapas\\L.zrm");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Mapas\\L.zrm: the ChildList of \"A\" names \"A\", which is \"A\" or holds it: \"A\" stays where it is\n"
+            "Mapas\\L.zrm: the ChildList of \"B\" names \"A\", which is \"B\" or holds it: \"A\" stays where it is\n");
   // B goes under A, C under B; A, which holds B, stays under Scene.
   EXPECT_EQ(ParentOf("A"), scene_->Name());
   EXPECT_EQ(ParentOf("B"), "A");
   EXPECT_EQ(ParentOf("C"), "B");
+}
+
+// Rows that each list the next chain their objects only as deep as a tree may go: the first object
+// that would lie deeper stays under Scene (its own list still takes the next), and the game says so.
+TEST_F(MapPasses, ChildListsChainObjectsOnlyAsDeepAsATreeMayGo) {
+  int sceneDepth = 0;
+  for (TGLBaseSceneObject* node = scene_; node->Parent(); node = node->Parent()) ++sceneDepth;
+  const int rows = TGLBaseSceneObject::kMaxTreeDepth + 2 - sceneDepth;
+  std::vector<TRow> map;
+  for (int i = 0; i < rows; ++i)
+    map.push_back(MapRow("N" + std::to_string(i), "Cube", {{"ChildList", "N" + std::to_string(i + 1) + "#"}}));
+  WriteMap("D.zrm", map, &kNoIndexScripts);
+  Load("D.zrm");
+  testing::internal::CaptureStderr();
+  ApplyChildLists(data_, scene_, "Mapas\\D.zrm");
+  const int refused = TGLBaseSceneObject::kMaxTreeDepth - sceneDepth;  // N0 lies one below Scene
+  const std::string parent = "N" + std::to_string(refused - 1), child = "N" + std::to_string(refused);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Mapas\\D.zrm: the ChildList of \"" + parent + "\" names \"" + child + "\", whose objects would then "
+            "lie more than 1000 levels deep: \"" + child + "\" stays where it is\n");
+  EXPECT_EQ(ParentOf(parent), "N" + std::to_string(refused - 2));
+  EXPECT_EQ(ParentOf(child), scene_->Name());
+  EXPECT_EQ(ParentOf("N" + std::to_string(rows - 1)), child);
 }
 
 TEST_F(MapPasses, AMissingMapFileShowsItsBoxAndMovesNothing) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "core/material/lib_material.h"
 #include "core/scene/camera.h"
@@ -93,6 +94,27 @@ TEST_F(GameFunctions, ReparentingRefusesToMakeALoopAndLeavesTheTree) {
   EXPECT_EQ(Boxes(), "Script Error|2|Object \"Other\" cannot go under \"Box1\", which it holds.\n"
                      "Script Error|2|Object \"Box1\" cannot go under \"Box1\", which it holds.\n");
   EXPECT_EQ(Run("PrintLn(ObjectExists('Box1'));"), "True\r\n");
+}
+
+// However a script nests objects, none lies deeper than a tree may go: a creation below the deepest
+// ends the run with the reason, and a move there is refused with a script error.
+TEST_F(GameFunctions, AScriptNestsObjectsOnlyAsDeepAsATreeMayGo) {
+  int boxDepth = 0;
+  for (TGLBaseSceneObject* node = box_; node->Parent(); node = node->Parent()) ++boxDepth;
+  Run("var i: Integer; CreateCube('C0', 0, 0, 0, 1, 1, 1, 'Box1');"
+      "for i := 1 to 1100 do CreateCube('C' + IntToStr(i), 0, 0, 0, 1, 1, 1, 'C' + IntToStr(i - 1));"
+      "PrintLn('not reached');");
+  EXPECT_NE(Boxes().find("A scene object cannot lie more than 1000 levels below the root of its tree"),
+            std::string::npos) << Boxes();
+  const std::string deepest = "C" + std::to_string(TGLBaseSceneObject::kMaxTreeDepth - boxDepth - 1);
+  EXPECT_EQ(Run("PrintLn(ObjectExists('" + deepest + "')); PrintLn(ObjectExists('C" +
+                std::to_string(TGLBaseSceneObject::kMaxTreeDepth - boxDepth) + "'));"),
+            "True\r\nFalse\r\n");
+  const std::string before = Boxes();
+  Run("SetObjectHierarchicalParent('Other', '" + deepest + "');");
+  EXPECT_EQ(Boxes().substr(before.size()), "Script Error|2|Object \"Other\" cannot go under \"" + deepest +
+                                               "\", where its objects would lie more than 1000 levels deep.\n");
+  EXPECT_EQ(other_->Parent(), Parts().ShadowVolume);
 }
 
 TEST_F(GameFunctions, DestroyObjectOnlyQueuesTheNameAndHideShowSwitchVisibility) {

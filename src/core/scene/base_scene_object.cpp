@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/scene/behaviours.h"
 #include "core/scene/camera.h"
@@ -14,6 +17,7 @@
 #include "platform/assertion.h"
 #include "platform/scope_exit.h"
 #include "platform/binary_properties.h"
+#include "platform/exceptions.h"
 #include "platform/text_utils.h"
 
 namespace kv {
@@ -114,15 +118,46 @@ void TGLBaseSceneObject::SetName(const std::string& newName) {
 }
 
 namespace {
-// A node under itself or under one of its own children would make the tree a loop: refused with an
-// assertion before anything changes.
-void RefuseLoop(const TGLBaseSceneObject* child, const TGLBaseSceneObject* parent) {
+// Levels between `node` and its root, counted no further than `limit` + 1.
+int DepthUpTo(const TGLBaseSceneObject* node, int limit) {
+  int depth = 0;
+  for (node = node->Parent(); node && depth <= limit; node = node->Parent()) ++depth;
+  return depth;
+}
+
+// Levels of `top`'s subtree below it (0 for a leaf), counted no further than `limit` + 1: a walk
+// with a stack of its own, as the subtree may be anything a script built.
+int HeightUpTo(const TGLBaseSceneObject* top, int limit) {
+  if (top->ChildCount() == 0) return 0;  // the usual child: a new or leaf node
+  int height = 0;
+  std::vector<std::pair<const TGLBaseSceneObject*, int>> pending{{top, 0}};
+  while (!pending.empty() && height <= limit) {
+    const auto [node, level] = pending.back();
+    pending.pop_back();
+    height = std::max(height, level);
+    for (int i = 0; i < node->ChildCount(); ++i) pending.emplace_back(node->ChildAt(i), level + 1);
+  }
+  return height;
+}
+
+// A node under itself or under one of its own children would make the tree a loop, and one too
+// deep would overflow the walks: both are refused before anything changes.
+void RefuseChild(const TGLBaseSceneObject* parent, const TGLBaseSceneObject* child) {
   KV_ASSERT_MSG(!child->HoldsInSubtree(parent), "A scene object cannot go under itself or its own children");
+  if (!parent->CanHold(child))
+    throw EInvalidOperation("A scene object cannot lie more than " +
+                            std::to_string(TGLBaseSceneObject::kMaxTreeDepth) + " levels below the root of its tree");
 }
 }  // namespace
 
+bool TGLBaseSceneObject::CanHold(const TGLBaseSceneObject* child) const {
+  if (child->HoldsInSubtree(this)) return false;
+  const int room = kMaxTreeDepth - 1 - DepthUpTo(this, kMaxTreeDepth);  // levels left below the child
+  return room >= 0 && HeightUpTo(child, room) <= room;
+}
+
 void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
-  RefuseLoop(child, this);
+  RefuseChild(this, child);
   ++treeVersion;
   // A node sits in one child list only: take it from a former parent first.
   if (child->parent_) child->parent_->RemoveChild(child, false);
@@ -137,7 +172,7 @@ void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* child) {
 }
 
 void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
-  RefuseLoop(child, this);
+  RefuseChild(this, child);
   ++treeVersion;
   if (child->parent_) child->parent_->RemoveChild(child, false);
   index = std::clamp(index, 0, ChildCount());
@@ -171,7 +206,7 @@ void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildre
 
 void TGLBaseSceneObject::MoveUnder(TGLBaseSceneObject* newParent) {
   if (newParent == parent_ && newParent) return;
-  if (newParent) RefuseLoop(this, newParent);  // before the node leaves its parent
+  if (newParent) RefuseChild(newParent, this);  // before the node leaves its parent
   if (parent_) parent_->RemoveChild(this, false);
   if (newParent)
     newParent->AddChild(this);
@@ -190,13 +225,17 @@ TGLBaseSceneObject* CreateNodeOfClass(const TClassInfo* cls, TComponent* owner) 
 
 TGLBaseSceneObject* TGLBaseSceneObject::NewChildOfClass(const TClassInfo* cls) {
   TGLBaseSceneObject* child = CreateNodeOfClass(cls, Owner());
+  TScopeExit dropRefused([child] { delete child; });  // a node too deep stays out of the tree
   AddChild(child);
+  dropRefused.Dismiss();
   return child;
 }
 
 TGLBaseSceneObject* TGLBaseSceneObject::NewFirstChildOfClass(const TClassInfo* cls) {
   TGLBaseSceneObject* child = CreateNodeOfClass(cls, Owner());
+  TScopeExit dropRefused([child] { delete child; });
   InsertChild(0, child);
+  dropRefused.Dismiss();
   return child;
 }
 

@@ -63,11 +63,17 @@ class TGLBaseSceneObject : public TGLCoordinatesUpdateAbleComponent {
   KV_CLASS(TGLBaseSceneObject)
 public:
   explicit TGLBaseSceneObject(TComponent* owner = nullptr);
-  // Creates a node of class T owned by `parent` and appends it to the parent's children.
+  // Creates a node of class T owned by `parent` and appends it to the parent's children (a parent
+  // that refuses it, as too deep, frees it again and raises).
   template <class T>
   static T* CreateAsChild(TGLBaseSceneObject* parent) {
     T* node = new T(parent);
-    parent->AddChild(node);
+    try {
+      parent->AddChild(node);
+    } catch (...) {
+      delete node;
+      throw;
+    }
     return node;
   }
   // Frees the descendant cameras (their children move up), its own parts, leaves its parent
@@ -94,18 +100,27 @@ public:
       if (node == this) return true;
     return false;
   }
+  // The most levels a node may lie below its root. Drawing, stepping, finding and freeing walk
+  // the tree by recursion, so objects that a script or a map's child lists nest without end would
+  // overflow the native stack: a child that would put a node deeper is refused.
+  static constexpr int kMaxTreeDepth = 1000;
+  // True when `child` may go under this node: it does not hold this node (the tree would be a
+  // loop), and no node of its subtree would then lie deeper than kMaxTreeDepth.
+  bool CanHold(const TGLBaseSceneObject* child) const;
   // Moves the node to `index` (clamped) among its parent's children.
   void SetIndex(int index);
   // Appends `child`, taking it from a former parent first, and gives it this node's scene. A
-  // child that holds this node in its subtree fails an assertion, the tree unchanged.
+  // child that holds this node in its subtree fails an assertion, and one that would nest too
+  // deep raises EInvalidOperation; either way the tree is unchanged.
   virtual void AddChild(TGLBaseSceneObject* child);
-  // Inserts `child` at `index`, taking it from a former parent first (the same assertion).
+  // Inserts `child` at `index`, taking it from a former parent first (the same refusals).
   virtual void InsertChild(int index, TGLBaseSceneObject* child);
   // Takes `child` out (nothing unless this is its parent); with keepChildren its children move
   // under this node.
   virtual void RemoveChild(TGLBaseSceneObject* child, bool keepChildren);
   // Leaves the parent (children kept with the node) and joins `newParent` (none: leaves the scene).
-  // A new parent the node holds in its subtree fails the assertion of AddChild, the tree unchanged.
+  // A new parent the node holds in its subtree, or one too deep, is refused as by AddChild, the
+  // tree unchanged.
   virtual void MoveUnder(TGLBaseSceneObject* newParent);
   void ChangeParent(TGLBaseSceneObject* newParent) { MoveUnder(newParent); }
   // A new node of `cls`, owned by this node's owner, appended (or inserted first).
