@@ -156,7 +156,7 @@ bool FileDialog(const TFileDialogOptions& options, TFileDialogKind kind, std::ve
   if (AnswerFromScript(options.Title, kKinds[static_cast<int>(kind)], options.Filter, answer)) return false;
   TFileDialogOptions utf8 = options;
   utf8.Title = Cp1252ToUtf8(options.Title);
-  utf8.Filter = Cp1252ToUtf8(options.Filter);
+  utf8.Filter = FltkFilter(Cp1252ToUtf8(options.Filter));
   utf8.InitialDir = Cp1252ToUtf8(options.InitialDir);
   utf8.FileName = Cp1252ToUtf8(options.FileName);
   utf8.DefaultExt = Cp1252ToUtf8(options.DefaultExt);

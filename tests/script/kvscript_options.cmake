@@ -47,3 +47,31 @@ if(driver STREQUAL "kvscript")
     message(FATAL_ERROR "kvscript --game without kvscript_game: status ${rc}, stderr: ${err}")
   endif()
 endif()
+# A plain kvscript calls no FLTK function, so that an optimised build maps none of FLTK's and X's
+# libraries: its dialogs come from kvscript_dialogs.so beside it, loaded when a script first shows a
+# box. Without that module, a box that has to be shown is a runtime error of the script naming the
+# module; one answered without a person needs none.
+if(driver STREQUAL "kvscript")
+  execute_process(COMMAND nm -D -C --undefined-only ${KVSCRIPT} OUTPUT_VARIABLE imports RESULT_VARIABLE rc)
+  string(REGEX MATCHALL "[^\n]*(Fl_|fl_|Fl::)[^\n]*" fltk "${imports}")
+  if(NOT rc EQUAL 0 OR fltk)
+    message(FATAL_ERROR "kvscript calls FLTK itself: status ${rc}\n${fltk}")
+  endif()
+  set(alone ${CMAKE_CURRENT_BINARY_DIR}/kvscript_no_dialogs)
+  file(REMOVE_RECURSE ${alone})
+  file(COPY ${KVSCRIPT} DESTINATION ${alone})
+  file(WRITE ${alone}/box.pas "PrintLn('before'); ShowMessage('hello'); PrintLn('after');\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KV_BOXLOG --unset=KV_BOXANSWER DISPLAY=:77
+                          ${alone}/kvscript ${alone}/box.pas
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env KV_BOXANSWER=ok DISPLAY=:77 ${alone}/kvscript ${alone}/box.pas
+                  OUTPUT_VARIABLE answeredOut RESULT_VARIABLE answeredRc)
+  file(REMOVE_RECURSE ${alone})
+  if(rc EQUAL 0 OR NOT out MATCHES "^before\r?\n$"
+     OR NOT err MATCHES "the dialogs need the module kvscript_dialogs.so, which cannot be loaded: .*\\[line: 1, column: 20\\]")
+    message(FATAL_ERROR "a box without kvscript_dialogs.so: status ${rc}, stdout: ${out}, stderr: ${err}")
+  endif()
+  if(NOT answeredRc EQUAL 0 OR NOT answeredOut MATCHES "^before\r?\nafter\r?\n$")
+    message(FATAL_ERROR "an answered box without kvscript_dialogs.so: status ${answeredRc}, stdout: ${answeredOut}")
+  endif()
+endif()

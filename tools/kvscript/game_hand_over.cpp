@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "beside_this_program.h"
 #include "game_units.h"
 
 namespace kvscript {
 
 bool HandOverGame(char** argv) {
   std::error_code error;
-  std::filesystem::path driver = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "kvscript_game";
+  std::filesystem::path driver = BesideThisProgram("kvscript_game", error);
   if (!error) {
     execv(driver.c_str(), argv);
     error.assign(errno, std::generic_category());

@@ -72,9 +72,8 @@ bool ShowFileDialog(const TFileDialogOptions& options, TFileDialogKind kind, std
                                  : kind == TFileDialogKind::OpenMulti ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE
                                                                       : Fl_Native_File_Chooser::BROWSE_FILE);
   chooser.title(options.Title.c_str());
-  std::string filter = FltkFilter(options.Filter);
-  if (!filter.empty()) {
-    chooser.filter(filter.c_str());
+  if (!options.Filter.empty()) {
+    chooser.filter(options.Filter.c_str());
     chooser.filter_value(std::max(0, options.FilterIndex - 1));
   }
   if (!options.InitialDir.empty()) chooser.directory(options.InitialDir.c_str());
