@@ -48,17 +48,23 @@ void TScriptWatch::SetLimitSeconds(int seconds) {
 }
 
 // The watch thread reads the run's fields after it loads innermost_: a release store publishes them.
+// A place for a new depth and the thread's start happen once each: out of line, so that the
+// thousand runs a frame enter without saving registers for them.
 void TScriptWatch::Enter(TProgram& program) {
-  if (depth_ == runs_.size()) runs_.push_back(std::make_unique<TRun>());
+  if (depth_ == runs_.size()) [[unlikely]] AddRunPlace();
   TRun& run = *runs_[depth_++];
   run.Program = &program;
   run.Serial = ++serial_;
   run.End.store(TRunEnd::Returned, std::memory_order_relaxed);
   innermost_.store(&run, std::memory_order_release);
-  if (!thread_.joinable()) {
-    fenceAll_ = CanFenceAllThreads();
-    thread_ = std::thread([this] { Watch(); });
-  }
+  if (!thread_.joinable()) [[unlikely]] StartThread();
+}
+
+void TScriptWatch::AddRunPlace() { runs_.push_back(std::make_unique<TRun>()); }
+
+void TScriptWatch::StartThread() {
+  fenceAll_ = CanFenceAllThreads();
+  thread_ = std::thread([this] { Watch(); });
 }
 
 // The watch thread may have taken the run just before it left; then this waits for it to let go:
@@ -77,9 +83,11 @@ TRunEnd TScriptWatch::Leave() {
   } else {
     innermost_.store(outer);
   }
-  if (looking_.load()) std::lock_guard<std::mutex> wait(mutex_);
+  if (looking_.load()) [[unlikely]] WaitForWatch();
   return run.End.load();
 }
+
+void TScriptWatch::WaitForWatch() { std::lock_guard<std::mutex> wait(mutex_); }
 
 void TScriptWatch::Beat() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -81,6 +81,9 @@ private:
   };
   void Watch();
   void StopIfOverdue();
+  [[gnu::noinline, gnu::cold]] void AddRunPlace();  // for a depth no run reached before
+  [[gnu::noinline, gnu::cold]] void StartThread();  // with the first run
+  [[gnu::noinline, gnu::cold]] void WaitForWatch();  // until the watch thread lets go of the run leaving
 
   std::atomic<int> limitSeconds_;
   std::mutex mutex_;  // held by the watch thread while it looks at a run; Leave waits for it then
