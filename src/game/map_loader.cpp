@@ -344,6 +344,7 @@ void TMapLoader::UnloadMap(const std::string& mapFile) {
     script.Text = onDestroy;
     world_.Scripts->Run(script.Text, script.Program, {mapFile, "OnDestroy"});
   }
+  std::vector<TGLBaseSceneObject*> going;
   ReadTable(data.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
     WithNames([&](TSceneNameIndex& names) {
       TField& nome = map.FieldByName("Nome");
@@ -351,10 +352,19 @@ void TMapLoader::UnloadMap(const std::string& mapFile) {
         TGLBaseSceneObject* object = names.Find(nome.AsString());
         if (!object || IsFixed(object)) continue;
         names.RemoveSubtree(object);
-        object->Free();
+        going.push_back(object);
       }
     });
   });
+  FreeMapObjects(going);
+}
+
+void TMapLoader::FreeMapObjects(const std::vector<TGLBaseSceneObject*>& objects) {
+  // Marked first, so that the shadow volume lets all of them go in one pass rather than one
+  // search of its lists per object as each is freed.
+  for (TGLBaseSceneObject* object : objects) object->Destroying();
+  world_.ShadowVolume->DropCasters([](const TGLBaseSceneObject* caster) { return caster->InState(csDestroying); });
+  for (TGLBaseSceneObject* object : objects) object->Free();
 }
 
 bool TMapLoader::IsFixed(const TGLBaseSceneObject* object) const {

@@ -170,6 +170,8 @@ private:
   bool ReadDetailRow(TClientDataSet& table, const TMapRow& row, const std::function<void(TClientDataSet&)>& read);
   void ReadMapIndex(TClientDataSet& index);
   bool IsFixed(const TGLBaseSceneObject* object) const;
+  // Frees a map's objects (none inside another), letting go of their shadow casters all at once.
+  void FreeMapObjects(const std::vector<TGLBaseSceneObject*>& objects);
 
   TMapWorld world_;
   TGameState& settings_;

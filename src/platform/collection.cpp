@@ -98,6 +98,20 @@ void TCollection::Clear() {
   EndUpdate();
 }
 
+void TCollection::DeleteItemsIf(const std::function<bool(TCollectionItem*)>& goes) {
+  std::vector<TCollectionItem*> gone;
+  for (TCollectionItem* item : items_)
+    if (goes(item)) gone.push_back(item);
+  if (gone.empty()) return;
+  BeginUpdate();
+  for (TCollectionItem* item : gone) Notify(item, cnDeleting);
+  // Each goes in the order Notify was told: the marks are the items' own collection pointers.
+  for (TCollectionItem* item : gone) item->collection_ = nullptr;
+  items_.RemoveIf([](const TCollectionItem* item) { return item->collection_ == nullptr; });
+  for (TCollectionItem* item : gone) delete item;
+  EndUpdate();
+}
+
 TCollectionItem* TCollection::FindItemID(int id) const {
   for (TCollectionItem* item : items_)
     if (item->id_ == id) return item;

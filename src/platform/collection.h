@@ -2,6 +2,7 @@
 // descendants), each with an index and a stable ID, telling the collection of every change
 // through one virtual hook (Update) that owners override instead of being told by casts.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ public:
   void DeleteItem(TCollectionItem* item);
   // Frees every item, the last first, with one change signal.
   void Clear();
+  // Frees every item `goes` picks (asked once per item, in order), each told to Notify as Delete
+  // tells it, taken out in one pass and with one change signal: for many items at once.
+  void DeleteItemsIf(const std::function<bool(TCollectionItem*)>& goes);
   // The item with that ID; nullptr when none.
   TCollectionItem* FindItemID(int id) const;
   // Exchanges the items at two positions (bounds checked as Items).

@@ -167,6 +167,14 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
   component->ForgetFreeNotification(this);
 }
 
+void TComponent::RemoveFreeNotificationsIf(const std::function<bool(const TComponent*)>& drops) {
+  freeNotifies_.RemoveIf([&](TComponent* other) {
+    if (!drops(other)) return false;
+    other->ForgetFreeNotification(this);
+    return true;
+  });
+}
+
 void TComponent::ForgetFreeNotification(TComponent* component) { freeNotifies_.Remove(component); }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {

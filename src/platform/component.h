@@ -102,6 +102,9 @@ public:
   void FreeNotification(TComponent* component);
   // Cancels a FreeNotification, both ways.
   void RemoveFreeNotification(TComponent* component);
+  // Cancels, both ways, the FreeNotification of every component `drops` picks, in one pass over
+  // this one's list: for a component that follows many others which go at once.
+  void RemoveFreeNotificationsIf(const std::function<bool(const TComponent*)>& drops);
 
   // Asks to be told (Notification) of every component inserted among or removed from the owner's
   // components, for as long as this one is owned. Off by default: a component that keeps a

@@ -119,6 +119,21 @@ public:
     }
     return true;
   }
+  // Takes out, in one pass that keeps the order of the rest, every item for which `goes(item)` is
+  // true (asked once per item, in order): for many items at once, far cheaper than one Remove each.
+  template <class TGoes>
+  size_t RemoveIf(TGoes&& goes) {
+    Compact();
+    const size_t before = items_.size();
+    size_t kept = 0;
+    for (T* item : items_)
+      if (!goes(item)) items_[kept++] = item;
+    if (kept == before) return 0;
+    items_.resize(kept);
+    slots_.reset();
+    if (items_.size() >= kIndexFrom) BuildIndex();
+    return before - items_.size();
+  }
   void clear() {
     items_.clear();
     holes_ = 0;

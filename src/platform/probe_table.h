@@ -56,6 +56,13 @@ public:
     --count_;
   }
 
+  // Calls `visit(slot)` for every entry, in table order.
+  template <class TVisit>
+  void ForEach(TVisit&& visit) const {
+    for (const TSlot& slot : slots_)
+      if (slot.Key) visit(slot);
+  }
+
   // Room for `count` entries without growing again: rehashes into the smallest power-of-two array
   // that keeps them at most half full.
   void Reserve(size_t count) {

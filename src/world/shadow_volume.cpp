@@ -241,6 +241,31 @@ void TGLShadowVolume::Notification(TComponent* component, TOperation operation) 
   TGLImmaterialSceneObject::Notification(component, operation);
 }
 
+void TGLShadowVolume::DropCasters(const std::function<bool(const TGLBaseSceneObject*)>& goes) {
+  std::vector<const TComponent*> gone;
+  // An item loses its caster before Notify hears of it, so that it unlinks nothing one by one.
+  auto drops = [&](TCollectionItem* entry) {
+    auto* item = static_cast<TGLShadowVolumeCaster*>(entry);
+    if (!item->caster_ || !goes(item->caster_)) return false;
+    gone.push_back(item->caster_);
+    item->caster_ = nullptr;
+    return true;
+  };
+  lights_->DeleteItemsIf(drops);
+  occluders_->DeleteItemsIf(drops);
+  if (gone.empty()) return;
+  // `goes` judges a caster, so all the items of a caster went together.
+  std::sort(gone.begin(), gone.end());
+  auto went = [&](const TComponent* caster) { return std::binary_search(gone.begin(), gone.end(), caster); };
+  TProbeTable<TCasterSlot> kept;
+  itemsByCaster_.ForEach([&](const TCasterSlot& slot) {
+    if (!went(slot.Key)) kept.Insert(slot);
+  });
+  itemsByCaster_ = std::move(kept);
+  RemoveFreeNotificationsIf(went);
+  InvalidateGeometry();
+}
+
 void TGLShadowVolume::LinkCaster(TGLShadowVolumeCaster* item) {
   TGLBaseSceneObject* caster = item->Caster();
   if (!caster) return;

@@ -4,6 +4,7 @@
 // light only where no shadow falls (svmAccurate). Silhouettes are cached per light and occluder
 // and rebuilt only when the light's place in the caster's frame, the caster or its geometry change.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -55,6 +56,7 @@ public:
   bool Casts(const TVector4f& cameraPosition) const;
 
 private:
+  friend class TGLShadowVolume;  // drops many casters at once (DropCasters)
   TGLBaseSceneObject* caster_ = nullptr;
 };
 
@@ -139,6 +141,10 @@ public:
   void Assign(const TPersistent* source) override;
   // Items whose caster goes are deleted.
   void Notification(TComponent* component, TOperation operation) override;
+  // Deletes, from both collections, every item whose caster `goes` picks, and stops following
+  // those casters, in one pass over each list: when many casters go at once (a whole map), so that
+  // each of them leaves nothing to find on its way out.
+  void DropCasters(const std::function<bool(const TGLBaseSceneObject*)>& goes);
   void DrawContent(TRenderContextInfo& rci, bool drawSelf, bool drawChildren) override;
 
 private:

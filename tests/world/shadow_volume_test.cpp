@@ -187,5 +187,23 @@ TEST_F(ShadowVolume, ACasterNamedBySeveralItemsTakesThemAllWithItAndOnlyThem) {
   EXPECT_EQ(volume->Occluders().Count(), 1);
 }
 
+TEST_F(ShadowVolume, CastersDroppedAtOnceTakeAllTheirItemsAndNeitherSideFollowsTheOtherAfter) {
+  volume->Occluders().RegisterCaster(cubes[2]);
+  volume->Lights().RegisterCaster(cubes[2]);
+  volume->Occluders().Add();  // an item without a caster is no caster's
+  volume->DropCasters([&](const TGLBaseSceneObject* caster) { return caster == cubes[0] || caster == cubes[2]; });
+  ASSERT_EQ(volume->Occluders().Count(), 2);
+  EXPECT_EQ(volume->Occluders().CasterAt(0)->Caster(), cubes[1]);
+  EXPECT_EQ(volume->Occluders().CasterAt(1)->Caster(), nullptr);
+  ASSERT_EQ(volume->Lights().Count(), 1);
+  EXPECT_EQ(volume->Lights().CasterAt(0)->Caster(), light);
+
+  delete cubes[1];  // the one kept is still followed
+  EXPECT_EQ(volume->Occluders().Count(), 1);
+  delete volume;  // and the dropped ones, freed after the volume, do not tell it
+  delete cubes[0];
+  delete cubes[2];
+}
+
 }  // namespace
 }  // namespace kv
