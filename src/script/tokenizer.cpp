@@ -262,6 +262,7 @@ TTokenType TTokenizer::KeywordKind(const std::string& text) {
   static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords),
                                [](const TKeyword& a, const TKeyword& b) { return Before(a.Word, b.Word); }));
   constexpr size_t kLongest = 11;  // CONSTRUCTOR, REINTRODUCE
+  static_assert(std::ranges::all_of(kKeywords, [](const TKeyword& k) { return k.Word.size() <= kLongest; }));
   if (text.empty() || text.size() > kLongest) return ttName;
   if (const char c = UpCase(text[0]); c < 'A' || c > 'Z') {
     for (auto& s : kSymbols)
