@@ -81,8 +81,8 @@ std::shared_ptr<TSymbolTable> BuildSystemTable() {
 
 namespace {
 // The table depends only on the system table and the registrations, which are only ever added
-// to: it is built once for each (system table, registration count) and shared read-only by every
-// program compiled against it. A program keeps the table it was compiled with, so a registration
+// to: it is built once for each (system table, registration count) and shared by every program
+// compiled against it, which finds each routine there, made on the first lookup of its name. A program keeps the table it was compiled with, so a registration
 // made later, or another system table, gives later programs a new table and leaves it alone.
 class TInternalUnit : public IUnitSource {
 public:
@@ -91,7 +91,7 @@ public:
     std::lock_guard lock(mutex_);
     size_t registrations = InternalRegistrationCount();
     if (table_ && builtFor_ == context.SystemTable && registrations_ == registrations) return table_;
-    table_ = BuildInternalUnitTable(context.SystemTable.get());
+    table_ = BuildInternalUnitTable(context.SystemTable.get(), TInternalRoutines::OnFirstLookup);
     builtFor_ = context.SystemTable;
     registrations_ = registrations;
     return table_;

@@ -304,18 +304,23 @@ void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& par
   }
 }
 
-TFuncSymbol* DeclareHostFunction(TSymbolTable& table, const std::string& name, const TScrParams& params,
-                                 const std::string& resultType, TFuncEvalEvent onEval) {
+std::unique_ptr<TFuncSymbol> NewHostFunction(TSymbolTable& scope, const std::string& name, const TScrParams& params,
+                                             const std::string& resultType, TFuncEvalEvent onEval) {
   auto func = std::make_unique<TFuncSymbol>(name, resultType.empty() ? TFuncKind::Procedure : TFuncKind::Function, 1);
   if (!resultType.empty()) {
-    auto* typ = TryAs<TTypeSymbol>(table.Lookup(resultType));
+    auto* typ = TryAs<TTypeSymbol>(scope.Lookup(resultType));
     if (!typ) throw Exception(Format("DataType \"%s\" not found", resultType.c_str()));
     func->SetResultType(typ);
   }
-  AddHostParams(*func, table, params);
-  func->ParamTable->AddParent(&table);
+  AddHostParams(*func, scope, params);
+  func->ParamTable->AddParent(&scope);
   func->Executable = std::make_shared<TInternalFunction>(std::move(onEval));
-  return table.Add(std::move(func));
+  return func;
+}
+
+TFuncSymbol* DeclareHostFunction(TSymbolTable& table, const std::string& name, const TScrParams& params,
+                                 const std::string& resultType, TFuncEvalEvent onEval) {
+  return table.Add(NewHostFunction(table, name, params, resultType, std::move(onEval)));
 }
 
 }  // namespace kv

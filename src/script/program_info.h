@@ -251,6 +251,9 @@ using TScrParams = std::vector<TScrParam>;
 // looked up from `table`. Fails with an Exception naming the unknown type.
 TFuncSymbol* DeclareHostFunction(TSymbolTable& table, const std::string& name, const TScrParams& params,
                                  const std::string& resultType, TFuncEvalEvent onEval);
+// The same host function, its names resolved in `scope`, without adding it to a table.
+std::unique_ptr<TFuncSymbol> NewHostFunction(TSymbolTable& scope, const std::string& name, const TScrParams& params,
+                                             const std::string& resultType, TFuncEvalEvent onEval);
 // Adds `params` to `func`, their types looked up from `table`.
 void AddHostParams(TFuncSymbol& func, TSymbolTable& table, const TScrParams& params);
 

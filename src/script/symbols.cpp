@@ -245,6 +245,7 @@ TSymbolTable::TSymbolTable(TSymbolTable* parent, TAddrGenerator* gen) : AddrGene
 
 TSymbolTable::~TSymbolTable() {
   // Newest first, so a symbol never outlives one it refers to.
+  deferred_.reset();
   while (!symbols_.empty()) symbols_.pop_back();
 }
 
@@ -257,7 +258,7 @@ void TSymbolTable::AddEntry(std::unique_ptr<TSymbol> symbol) {
   symbols_.push_back(std::move(symbol));
 }
 
-size_t TSymbolTable::TNameHash::operator()(const std::string& name) const {
+size_t TSymbolTable::NameHash(std::string_view name) {
   size_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased bytes
   for (char c : name) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
   return h;
@@ -265,10 +266,14 @@ size_t TSymbolTable::TNameHash::operator()(const std::string& name) const {
 
 bool TSymbolTable::TNameEqual::operator()(const std::string& a, const std::string& b) const { return SameText(a, b); }
 
-TSymbol* TSymbolTable::LookupOwn(const std::string& name) const {
+TSymbol* TSymbolTable::FindOwn(const THashedName& name) const {
+  if (deferred_)
+    if (TSymbol* made = deferred_->Find(name.Name, name.Hash)) return made;
   auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;
 }
+
+TSymbol* TSymbolTable::LookupOwn(const std::string& name) const { return FindOwn(THashedName{name, NameHash(name)}); }
 
 TSymbol* TSymbolTable::Lookup(const std::string& name) const { return Lookup(THashedName{name, TNameHash()(name)}); }
 
@@ -278,8 +283,7 @@ TSymbol* TSymbolTable::Lookup(const THashedName& name) const {
   const TSymbolTable* table = this;
   std::vector<const TSymbolTable*> later;  // parents after the first of the tables passed, last on top
   for (;;) {
-    auto it = table->byName_.find(name);
-    if (it != table->byName_.end()) return it->second;
+    if (TSymbol* found = table->FindOwn(name)) return found;
     if (!table->Parents.empty()) {
       for (size_t i = table->Parents.size(); i-- > 1;) later.push_back(table->Parents[i]);
       table = table->Parents[0];

@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -278,6 +279,17 @@ struct TRoutineValue : TRefObject {
   TFuncSymbol* Func;
 };
 
+// Symbols a table makes the first time their names are looked up: for a table of many that a
+// program seldom names (the built-in routines), each made once and kept as long as the table.
+// Making one must be safe while other threads look up names in the same table.
+class TDeferredSymbols {
+public:
+  virtual ~TDeferredSymbols() = default;
+  // The symbol called `name` (of TSymbolTable::NameHash `hash`), made now if need be; none when
+  // there is none of that name.
+  virtual TSymbol* Find(const std::string& name, size_t hash) = 0;
+};
+
 // A scope: symbols in insertion order, searched newest first, then the parents in order.
 class TSymbolTable {
 public:
@@ -301,6 +313,11 @@ public:
   // Names a symbol that another table owns as one of this table's own: lookups find it, but
   // this table neither lists, prepares nor frees it.
   void AddShared(TSymbol* symbol) { byName_[symbol->Name] = symbol; }
+  // Symbols made on the first lookup of their names, newer than every symbol added: lookups find
+  // them first. This table owns them but neither lists nor prepares them.
+  void SetDeferred(std::unique_ptr<TDeferredSymbols> deferred) { deferred_ = std::move(deferred); }
+  // The hash of a name, the same for every letter case.
+  static size_t NameHash(std::string_view name);
   TSymbol* LookupOwn(const std::string& name) const;
   TSymbol* Lookup(const std::string& name) const;  // own symbols, then the parents
   void AddParent(TSymbolTable* parent) { Parents.push_back(parent); }
@@ -322,7 +339,7 @@ private:
   };
   struct TNameHash {
     using is_transparent = void;
-    size_t operator()(const std::string& name) const;
+    size_t operator()(const std::string& name) const { return NameHash(name); }
     size_t operator()(const THashedName& name) const { return name.Hash; }
   };
   struct TNameEqual {
@@ -332,10 +349,12 @@ private:
     bool operator()(const std::string& a, const THashedName& b) const { return (*this)(a, b.Name); }
   };
   TSymbol* Lookup(const THashedName& name) const;
+  TSymbol* FindOwn(const THashedName& name) const;
   std::vector<std::unique_ptr<TSymbol>> symbols_;
   // The newest symbol of each name: a lookup costs the same in a table of 100,000 names.
   std::unordered_map<std::string, TSymbol*, TNameHash, TNameEqual> byName_;
   std::vector<std::unique_ptr<TSymbol>> destructionList_;
+  std::unique_ptr<TDeferredSymbols> deferred_;
 };
 
 // Base type of a type symbol (through aliases), or none when it is no base type.

@@ -1,11 +1,12 @@
 // Tokenizer: the state graph (built once) and the scanner that walks it.
 #include "script/tokenizer.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text_utils.h"
@@ -196,7 +197,7 @@ const TStateGraph& Graph() {
 }
 
 struct TKeyword {
-  const char* Word;
+  std::string_view Word;  // a literal: its data ends with a NUL
   TTokenType Kind;
 };
 constexpr TKeyword kKeywords[] = {
@@ -219,7 +220,7 @@ constexpr TKeyword kKeywords[] = {
     {"VIRTUAL", ttVIRTUAL}, {"WHILE", ttWHILE}, {"WRITE", ttWRITE}, {"XOR", ttXOR}};
 
 constexpr struct {
-  const char* Text;
+  std::string_view Text;  // a literal: its data ends with a NUL
   TTokenType Kind;
 } kSymbols[] = {{"+", ttPLUS}, {"-", ttMINUS}, {"*", ttTIMES}, {"/", ttDIVIDE}, {"=", ttEQ},
                 {"<>", ttNOTEQ}, {">", ttGTR}, {">=", ttGTREQ}, {"<", ttLESS}, {"<=", ttLESSEQ},
@@ -240,21 +241,40 @@ const char* TokenTypeName(TTokenType kind) {
     default: break;
   }
   for (auto& k : kKeywords)
-    if (k.Kind == kind) return k.Word;
+    if (k.Kind == kind) return k.Word.data();
   for (auto& s : kSymbols)
-    if (s.Kind == kind) return s.Text;
+    if (s.Kind == kind) return s.Text.data();
   return "?";
 }
 
+namespace {
+// Whether `a` sorts before `b`, as std::string_view orders them, in line: the words are short.
+constexpr bool Before(std::string_view a, std::string_view b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  return a.size() < b.size();
+}
+}  // namespace
+
+// A binary search of the sorted keywords and a scan of the operators: no table to build at the
+// first use and no upper-case copy of every name read.
 TTokenType TTokenizer::KeywordKind(const std::string& text) {
-  static const std::unordered_map<std::string, TTokenType> words = [] {
-    std::unordered_map<std::string, TTokenType> m;
-    for (auto& k : kKeywords) m.emplace(k.Word, k.Kind);
-    for (auto& s : kSymbols) m.emplace(s.Text, s.Kind);
-    return m;
-  }();
-  auto it = words.find(UpperCase(text));
-  return it == words.end() ? ttName : it->second;
+  static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords),
+                               [](const TKeyword& a, const TKeyword& b) { return Before(a.Word, b.Word); }));
+  constexpr size_t kLongest = 11;  // CONSTRUCTOR, REINTRODUCE
+  static_assert(std::ranges::all_of(kKeywords, [](const TKeyword& k) { return k.Word.size() <= kLongest; }));
+  if (text.empty() || text.size() > kLongest) return ttName;
+  if (const char c = UpCase(text[0]); c < 'A' || c > 'Z') {
+    for (auto& s : kSymbols)
+      if (text == s.Text) return s.Kind;
+    return ttName;
+  }
+  char upper[kLongest];
+  for (size_t i = 0; i < text.size(); ++i) upper[i] = UpCase(text[i]);
+  const std::string_view word(upper, text.size());
+  auto it = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), word,
+                             [](const TKeyword& k, std::string_view w) { return Before(k.Word, w); });
+  return it != std::end(kKeywords) && !Before(word, it->Word) ? it->Kind : ttName;
 }
 
 namespace {

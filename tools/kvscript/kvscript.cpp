@@ -8,10 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +71,17 @@ kv::TScrUnit& BenchUnit() {
   return unit;
 }
 
+// Appends the bytes of `file` ("-": standard input) to `text`; false when it cannot be opened. C's
+// streams, not iostreams: those would set up their locale at every start.
+bool ReadSource(const std::string& file, std::string& text) {
+  std::FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
+  if (!in) return false;
+  char buffer[1 << 16];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+  if (in != stdin) std::fclose(in);
+  return true;
+}
+
 // The command line, read before the engine is set up: a --game run goes to another driver first.
 struct TOptions {
   bool Optimize = true, CheckOnly = false, Game = false;
@@ -122,16 +130,10 @@ int main(int argc, char** argv) {
   if (options.MaxDataSize) config.MaxDataSize = *options.MaxDataSize;
   const std::string& file = options.File;
 
-  std::stringstream source;
-  if (file == "-") {
-    source << std::cin.rdbuf();
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "kvscript: cannot open %s\n", file.c_str());
-      return 2;
-    }
-    source << in.rdbuf();
+  std::string source;
+  if (!ReadSource(file, source)) {
+    std::fprintf(stderr, "kvscript: cannot open %s\n", file.c_str());
+    return 2;
   }
   if (options.IncludePaths.empty()) {
     std::filesystem::path folder = file == "-" ? std::filesystem::path(".") : std::filesystem::path(file).parent_path();
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  auto program = engine.Compile(source.str());
+  auto program = engine.Compile(source);
   bool errors = Report(program->Msgs, 0);
   if (options.CheckOnly) return errors ? 1 : 0;
   int compileCount = program->Msgs.Count();
