@@ -7,6 +7,7 @@
 #include <array>
 
 #include "platform/assertion.h"
+#include "platform/pointer_index.h"
 
 namespace kv {
 
@@ -17,11 +18,16 @@ using B = TRowBuild;
 using L = TMaterialLink;
 constexpr uint8_t kClickContactReplace = kuClick | kuContact | kuScriptReplace;
 
+template <class T>
+IGameObject* GameOf(TObject* object) {
+  return static_cast<T*>(object);
+}
+
 // A kind built by the map loader's row loop (or, for `pass`, another pass).
 template <class T>
 TGameKindInfo Row(const char* tipo, B build, H handler, uint8_t uses, std::optional<L> link,
                   const char* detail = nullptr, TRowFlags flags = {}, TMapPass pass = TMapPass::Rows) {
-  return {T::kKind, T::StaticClass(), tipo, pass, build, handler, uses, link, detail, flags};
+  return {T::kKind, T::StaticClass(), tipo, pass, build, handler, uses, link, detail, flags, &GameOf<T>};
 }
 // A kind no map row builds.
 template <class T>
@@ -160,7 +166,27 @@ TMaterialLinkTable GameMaterialLinks() {
   return links;
 }
 
-IGameObject* AsGameObject(TObject* object) { return dynamic_cast<IGameObject*>(object); }
+namespace {
+// The kind of each game class, by its class record.
+const TPointerIndex<TClassInfo>& KindsByClass() {
+  static const TPointerIndex<TClassInfo> index = [] {
+    TPointerIndex<TClassInfo> made;
+    for (const TGameKindInfo& kind : Kinds()) made.Set(kind.Class, size_t(kind.Kind));
+    return made;
+  }();
+  return index;
+}
+}  // namespace
+
+IGameObject* AsGameObject(TObject* object) {
+  if (!object) return nullptr;
+  // Nearly every object asked is of a game class itself: its class record names the cast. A
+  // dynamic_cast across to IGameObject searched the class tree and compared type names, a fifth of
+  // the building of a map.
+  if (const size_t* kind = KindsByClass().Find(object->ClassType()))
+    if (const TGameKindInfo& info = Kinds()[*kind]; info.Game) return info.Game(object);
+  return dynamic_cast<IGameObject*>(object);
+}
 
 TGameObjectBlock* GameBlockOf(TObject* object) {
   IGameObject* game = AsGameObject(object);

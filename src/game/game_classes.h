@@ -214,6 +214,9 @@ struct TGameKindInfo {
   std::optional<TMaterialLink> MaterialLink{};  // how the material assignment links its objects
   const char* DetailTable = nullptr;   // the component of its detail table (CodObjeto's rows)
   TRowFlags Row{};
+  // An object whose class record is Class as a game object, without the search of its class tree a
+  // dynamic_cast makes; nullptr for a class that is no game object.
+  IGameObject* (*Game)(TObject* object) = nullptr;
 
   bool Clickable() const { return Uses & kuClick; }
   bool Contacts() const { return Uses & kuContact; }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "collision/dce_colliders.h"
+#include "core/scene/free_nodes.h"
 #include "core/material/material_library.h"
 #include "game/data_module.h"
 #include "game/game_classes.h"
@@ -361,10 +362,11 @@ void TMapLoader::UnloadMap(const std::string& mapFile) {
 
 void TMapLoader::FreeMapObjects(const std::vector<TGLBaseSceneObject*>& objects) {
   // Marked first, so that the shadow volume lets all of them go in one pass rather than one
-  // search of its lists per object as each is freed.
+  // search of its lists per object as each is freed; their parents and owners let them go in one
+  // pass each too.
   for (TGLBaseSceneObject* object : objects) object->Destroying();
   world_.ShadowVolume->DropCasters([](const TGLBaseSceneObject* caster) { return caster->InState(csDestroying); });
-  for (TGLBaseSceneObject* object : objects) object->Free();
+  FreeNodes(objects);
 }
 
 bool TMapLoader::IsFixed(const TGLBaseSceneObject* object) const {

@@ -170,7 +170,7 @@ private:
   bool ReadDetailRow(TClientDataSet& table, const TMapRow& row, const std::function<void(TClientDataSet&)>& read);
   void ReadMapIndex(TClientDataSet& index);
   bool IsFixed(const TGLBaseSceneObject* object) const;
-  // Frees a map's objects (none inside another), letting go of their shadow casters all at once.
+  // Frees a map's objects, letting go of their shadow casters, parents and owners all at once.
   void FreeMapObjects(const std::vector<TGLBaseSceneObject*>& objects);
 
   TMapWorld world_;

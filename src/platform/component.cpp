@@ -44,16 +44,20 @@ TComponent::~TComponent() {
 }
 
 void TComponent::Free() {
-  Destroying();
   // Subscribers are told while the component is still whole: a derived part they may call on is
   // gone by the time the base destructor runs.
+  TellFreeNotifications();
+  delete this;
+}
+
+void TComponent::TellFreeNotifications() {
+  Destroying();
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
     freeNotifies_.pop_back();
     other->ForgetFreeNotification(this);
     other->Notification(this, opRemove);
   }
-  delete this;
 }
 
 void TComponent::Destroying() {
@@ -134,6 +138,23 @@ void TComponent::RemoveComponent(TComponent* component) {
   UnindexName(component);
   components_.Remove(component);
   component->owner_ = nullptr;
+}
+
+void TComponent::RemoveComponents(std::span<TComponent* const> components) {
+  size_t leaving = 0;
+  for (TComponent* component : components) {
+    // A handler told of an earlier one may have taken this one already.
+    if (!component || component->owner_ != this) continue;
+    Notification(component, opRemove);
+    if (component->owner_ != this) continue;
+    if (component->listensToSiblings_) Erase(siblingListeners_, component);
+    component->owner_ = nullptr;  // the mark the passes below take it out by
+    ++leaving;
+  }
+  if (leaving == 0) return;
+  // Every listed component is alive (a freed one leaves the list), so its owner can be read.
+  components_.RemoveIf([this](const TComponent* component) { return component->owner_ != this; });
+  componentNames_.RemoveIf([this](const TComponent* component) { return component->owner_ != this; });
 }
 
 void TComponent::ListenToSiblings(bool listen) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
 
   // Marks the component (and its owned components) as being destroyed, then deletes it.
   void Free();
+  // The first step of Free: marks it and tells every component that asked for free notification,
+  // while it is still whole. For a caller that frees many at once and takes them out of their lists
+  // in one pass between the two steps; Free then has no one left to tell.
+  void TellFreeNotifications();
 
   // The component that frees this one; nullptr when none.
   TComponent* Owner() const { return owner_; }
@@ -83,6 +88,10 @@ public:
   void InsertComponent(TComponent* component);
   // Takes `component` out of the owned components (without freeing it) and notifies opRemove.
   void RemoveComponent(TComponent* component);
+  // RemoveComponent for many at once: each of `components` still owned here is told to
+  // Notification in turn, as RemoveComponent tells it, then all leave the list and the name index
+  // in one pass over each (far cheaper than one search each when they are many).
+  void RemoveComponents(std::span<TComponent* const> components);
   // Frees every owned component, last first.
   void DestroyComponents();
 

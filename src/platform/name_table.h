@@ -52,6 +52,13 @@ public:
     return true;
   }
 
+  // Drops every object `goes(object)` picks (asked once per entry) in one pass over the table:
+  // for many at once, far cheaper than one Remove each. The names are not read again.
+  template <class TGoes>
+  void RemoveIf(TGoes&& goes) {
+    table_.RemoveIf([&](const TSlot& slot) { return goes(slot.Key); });
+  }
+
   // FNV-1a over the ASCII-upper-cased name, then a final mix so that the low bits, which pick the
   // slot, depend on every character.
   static uint64_t HashOf(std::string_view name) {

@@ -63,6 +63,21 @@ public:
       if (slot.Key) visit(slot);
   }
 
+  // Empties every entry for which `goes(slot)` is true (asked once per entry, in table order) and
+  // files the rest again, in one pass for many entries at once. The array keeps its size, as it
+  // does when entries are taken out one by one, so that a table refilled grows no more.
+  template <class TGoes>
+  void RemoveIf(TGoes&& goes) {
+    std::vector<TSlot> kept;
+    kept.reserve(count_);
+    for (const TSlot& slot : slots_)
+      if (slot.Key && !goes(slot)) kept.push_back(slot);
+    if (kept.size() == count_) return;
+    slots_.assign(slots_.size(), TSlot{});
+    count_ = 0;
+    for (const TSlot& slot : kept) Insert(slot);
+  }
+
   // Room for `count` entries without growing again: rehashes into the smallest power-of-two array
   // that keeps them at most half full.
   void Reserve(size_t count) {

@@ -14,6 +14,7 @@
 #include "core/math/vector_geometry.h"
 #include "mesh/connectivity.h"
 #include "platform/assertion.h"
+#include "platform/pointer_index.h"
 #include "platform/scope_exit.h"
 #include "platform/text_utils.h"
 #include "world/geometry_property.h"
@@ -242,26 +243,24 @@ void TGLShadowVolume::Notification(TComponent* component, TOperation operation) 
 }
 
 void TGLShadowVolume::DropCasters(const std::function<bool(const TGLBaseSceneObject*)>& goes) {
-  std::vector<const TComponent*> gone;
+  // A set of the casters gone rather than a sorted list: sorting a whole map's casters cost more
+  // than the rest of this together.
+  TPointerIndex<TComponent> gone;
+  gone.Reserve(size_t(lights_->Count() + occluders_->Count()));
   // An item loses its caster before Notify hears of it, so that it unlinks nothing one by one.
   auto drops = [&](TCollectionItem* entry) {
     auto* item = static_cast<TGLShadowVolumeCaster*>(entry);
     if (!item->caster_ || !goes(item->caster_)) return false;
-    gone.push_back(item->caster_);
+    gone.Set(item->caster_, 0);
     item->caster_ = nullptr;
     return true;
   };
   lights_->DeleteItemsIf(drops);
   occluders_->DeleteItemsIf(drops);
-  if (gone.empty()) return;
+  if (gone.size() == 0) return;
   // `goes` judges a caster, so all the items of a caster went together.
-  std::sort(gone.begin(), gone.end());
-  auto went = [&](const TComponent* caster) { return std::binary_search(gone.begin(), gone.end(), caster); };
-  TProbeTable<TCasterSlot> kept;
-  itemsByCaster_.ForEach([&](const TCasterSlot& slot) {
-    if (!went(slot.Key)) kept.Insert(slot);
-  });
-  itemsByCaster_ = std::move(kept);
+  auto went = [&](const TComponent* caster) { return gone.Contains(caster); };
+  itemsByCaster_.RemoveIf([&](const TCasterSlot& slot) { return went(slot.Key); });
   RemoveFreeNotificationsIf(went);
   InvalidateGeometry();
 }

@@ -8,6 +8,7 @@
 #include "core/scene/base_scene_object.h"
 #include "core/scene/behaviours.h"
 #include "core/scene/camera.h"
+#include "core/scene/free_nodes.h"
 #include "core/math/matrix_geometry.h"
 #include "core/scene/scene_graph.h"
 #include "platform/assertion.h"
@@ -537,6 +538,63 @@ TEST_F(SceneNode, ProgressReachesOnlySubtreesWithWorkInTheSameOrder) {
   EXPECT_TRUE(root->HasPerFrameWork());
   delete handler;
   EXPECT_FALSE(root->HasPerFrameWork());
+}
+
+// Told of a node's going: whether it was still in its parent then.
+class TPlaceWatch : public TComponent {
+public:
+  void Notification(TComponent* component, TOperation operation) override {
+    if (operation == opRemove) seenInPlace.push_back(static_cast<Node*>(component)->Parent() != nullptr);
+    TComponent::Notification(component, operation);
+  }
+  std::vector<bool> seenInPlace;
+};
+
+// Nodes freed at once under two owners, one inside another freed with it, busy ones among them:
+// each subscriber hears of its node in place, and the tree, the owners' names and the per-frame
+// work are left as freeing them one by one leaves them.
+TEST_F(SceneNode, NodesFreedAtOnceLeaveTheTreeAndOwnersAsFreedOneByOne) {
+  progressLog.clear();
+  Node* root = Make(nullptr, "Root");
+  std::vector<Node*> kept, freed;
+  for (int i = 0; i < 60; ++i) {
+    Node* node = Make(root, "N" + std::to_string(i), i % 2 == 1);
+    if (i % 5 == 0) node->SetOnProgress([i](TObject*, double, double) { progressLog.push_back(std::to_string(i)); });
+    (i % 4 == 3 ? kept : freed).push_back(node);
+  }
+  Node* inner = Make(freed[0], "Inner");         // freed with its listed parent, listed after it
+  Node* innerFirst = Make(freed[1], "InnerFirst");  // listed before its parent
+  Node* innerKept = Make(kept[0], "InnerKept");  // leaves its kept parent
+  Node* unlisted = Make(freed[2], "Unlisted");   // goes with its parent's subtree
+  innerKept->SetOnProgress([](TObject*, double, double) { progressLog.push_back("inner kept"); });
+  TPlaceWatch watch;
+  for (Node* node : {freed[3], inner, unlisted}) node->FreeNotification(&watch);
+  std::vector<Node*> listed{innerFirst};
+  listed.insert(listed.end(), freed.begin(), freed.end());
+  listed.push_back(inner);
+  listed.push_back(innerKept);
+  FreeNodes(listed);
+
+  EXPECT_EQ(watch.seenInPlace, (std::vector<bool>{true, true, false}));  // the unlisted one: with its parent
+  ASSERT_EQ(root->ChildCount(), int(kept.size()));
+  for (int i = 0; i < root->ChildCount(); ++i) {
+    EXPECT_EQ(root->ChildAt(i), kept[size_t(i)]);
+    EXPECT_EQ(root->ChildIndex(kept[size_t(i)]), i);
+  }
+  EXPECT_EQ(kept[0]->ChildCount(), 0);
+  for (const char* name : {"N0", "N1", "Inner", "InnerFirst", "InnerKept", "Unlisted"}) {
+    EXPECT_EQ(owner.FindComponent(name), nullptr) << name;
+    EXPECT_EQ(otherOwner.FindComponent(name), nullptr) << name;
+  }
+  EXPECT_EQ(owner.ComponentCount() + otherOwner.ComponentCount(), 1 + int(kept.size()));
+  // Only the kept busy nodes step (15, 35 and 55), and a free of one is followed as before.
+  root->AdvanceTime(0.1, 1);
+  EXPECT_EQ(progressLog, (std::vector<std::string>{"55", "35", "15"}));
+  for (Node* node : kept) node->SetOnProgress(nullptr);
+  EXPECT_FALSE(root->HasPerFrameWork());
+  FreeNodes(std::vector<Node*>{});
+  root->Free();
+  EXPECT_EQ(owner.ComponentCount() + otherOwner.ComponentCount(), 0);
 }
 
 TEST_F(SceneNode, AStepThatFreesAndAddsSiblingsLeavesTheWalkOnTheChildrenBelow) {

@@ -1,6 +1,7 @@
 // The kind table: map rows find their kind by exact Tipo, and the handlers' rules per kind.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -28,6 +29,18 @@ TEST(GameKinds, EveryRowTipoFindsItsOwnKindExactlyAndOnce) {
     EXPECT_FALSE(IsMapRowKind(tipo)) << tipo;
   EXPECT_EQ(DetailPresetOfKind("FreeForm"), FindTablePreset("CDSObjeto"));
   EXPECT_EQ(DetailPresetOfKind("Cube"), nullptr);
+}
+
+// An object of each game class is found as a game object of its own kind through its class
+// record, the same interface a dynamic_cast finds.
+TEST(GameKinds, AnObjectOfEveryGameClassIsAGameObjectOfItsOwnKind) {
+  for (const TGameKindInfo& kind : GameKinds()) {
+    if (!kind.Game) continue;  // the effects are no game objects
+    std::unique_ptr<TObject> object(kind.Class->Create(nullptr));
+    ASSERT_NE(object, nullptr) << kind.Class->Name;
+    EXPECT_EQ(AsGameObject(object.get()), dynamic_cast<IGameObject*>(object.get())) << kind.Class->Name;
+    EXPECT_EQ(GameKindInfoOf(object.get()), &kind) << kind.Class->Name;
+  }
 }
 
 TEST(GameKinds, ClicksContactsAndScriptReplacementFollowTheKind) {

@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "collision/dce_colliders.h"
+#include "collision/navigator.h"
+#include "game/object_watch.h"
+#include "scriptbind/engine_object_link.h"
 #include "game/game_classes.h"
 #include "game/game_gui_classes.h"
 #include "gui/gui_layout.h"
@@ -396,6 +399,47 @@ TEST_F(MapLoading, AnUnloadFreesNamesForTheNextMapAndFindsObjectsMadeAfterTheLoa
   Load("Second.zrm");
   EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Kept", "a", "B"}));
   EXPECT_STREQ(scene_->FindChildNamed("A")->ClassName(), "TGameSphere");
+}
+
+// An unload lets every object go at once: objects nested in others (a script's object under a row's
+// object, named by an earlier row), held by the collision manager, the shadow volume, a navigator,
+// a watch and a script leave each holder as a free of each alone would, and the next map builds.
+TEST_F(MapLoading, AnUnloadOfNestedAndHeldObjectsLeavesEveryHolderConsistent) {
+  const TRow solid = {{"Solid", "True"}, {"CollisionType", "Static"}};
+  WriteMap("Held.zrm", {MapRow("Made", "Cube"), MapRow("A", "Cube", solid), MapRow("B", "Sphere", {{"Solid", "True"}}),
+                        MapRow("C", "Cylinder")},
+           &kShadowedIndexRow);
+  WriteMap("Next.zrm", {MapRow("A", "Sphere"), MapRow("Made", "Cube")}, &kShadowedIndexRow);
+  const int colliders = manager_->StaticCount() + manager_->DynamicCount();
+  const int occluders = shadowVolume_->Occluders().Count();
+  const int owned = shadowVolume_->ComponentCount();
+  Load("Held.zrm");
+  scene_->FindChildNamed("Made")->Free();
+  TGLBaseSceneObject* a = scene_->FindChildNamed("A");
+  auto* made = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(a);
+  made->SetName("Made");
+  FindOrAddDCEStatic(made->Behaviours())->SetManager(manager_);
+  shadowVolume_->Occluders().RegisterCaster(made);
+  TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(scene_)->SetName("Kept");
+  TObjectWatch watchB(scene_->FindChildNamed("B")), watchMade(made);
+  TGLNavigator navigator(nullptr);
+  navigator.SetMovingObject(scene_->FindChildNamed("C"));
+  const TExternalRef scriptHandle(TEngineObjectLink::For(a));
+  ASSERT_NE(scriptHandle.Peek(), nullptr);
+
+  Loader().UnloadMap("Mapas\\Held.zrm");
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Kept"});
+  EXPECT_EQ(manager_->StaticCount() + manager_->DynamicCount(), colliders);
+  EXPECT_EQ(shadowVolume_->Occluders().Count(), occluders);
+  EXPECT_EQ(watchB.Get(), nullptr);
+  EXPECT_EQ(watchMade.Get(), nullptr);
+  EXPECT_EQ(navigator.MovingObject(), nullptr);
+  EXPECT_EQ(scriptHandle.Peek(), nullptr);
+  EXPECT_EQ(shadowVolume_->ComponentCount(), owned);
+  for (const char* name : {"A", "B", "C", "Made"}) EXPECT_EQ(shadowVolume_->FindComponent(name), nullptr) << name;
+  Load("Next.zrm");
+  EXPECT_EQ(SceneNames(), (std::vector<std::string>{"Kept", "A", "Made"}));
+  EXPECT_EQ(manager_->StaticCount() + manager_->DynamicCount(), colliders);
 }
 
 TEST_F(MapLoading, GuiRowsBuildSkinnedControlsAfterTheOtherRowsAndButtonsRunTheirInteractionScript) {

@@ -1,6 +1,7 @@
 // Components: ownership, names, free notification and states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,44 @@ TEST(Component, ManyComponentsLeavingInArrivalOrderKeepTheRestInOrder) {
   log.removed.clear();
   owner.DestroyComponents();
   EXPECT_EQ(log.removed.size(), kept.size());
+}
+
+// Many leaving at once: each is told to the owner's listeners in the order given, as one by one,
+// and the rest keep their order, places and names; one not owned here is passed over.
+TEST(Component, ManyComponentsRemovedAtOnceLeaveAsOneByOneAndKeepTheRestInOrder) {
+  TComponent owner;
+  auto* listener = new TRemovalLog();
+  owner.InsertComponent(listener);
+  listener->ListenToSiblings();
+  TComponent elsewhere;
+  auto* foreign = new TComponent(&elsewhere);
+  std::vector<TComponent*> kept{listener}, leaving;
+  for (int i = 0; i < 100; ++i) {
+    auto* c = new TComponent(&owner);
+    c->SetName("C" + std::to_string(i));
+    (i % 3 == 2 ? kept : leaving).push_back(c);
+  }
+  std::reverse(leaving.begin(), leaving.end());  // told in the order given, not the list's
+  owner.FreeNotification(leaving[0]);             // a subscription either way, dropped as it leaves
+  std::vector<TComponent*> asked = leaving;
+  asked.insert(asked.begin() + 5, foreign);
+  asked.push_back(nullptr);
+  owner.RemoveComponents(asked);
+
+  EXPECT_EQ(listener->removed, leaving);
+  EXPECT_EQ(foreign->Owner(), &elsewhere);
+  ASSERT_EQ(owner.ComponentCount(), int(kept.size()));
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    EXPECT_EQ(owner.Components(i), kept[size_t(i)]);
+    EXPECT_EQ(kept[size_t(i)]->ComponentIndex(), i);
+  }
+  EXPECT_EQ(owner.FindComponent("C0"), nullptr);
+  EXPECT_EQ(owner.FindComponent("c98"), kept.back());
+  for (TComponent* c : leaving) EXPECT_EQ(c->Owner(), nullptr);
+  // The names are free again; the ones that left are freed without reaching the owner.
+  (new TComponent(&owner))->SetName("C0");
+  for (TComponent* c : leaving) c->Free();
+  EXPECT_EQ(owner.ComponentCount(), int(kept.size()) + 1);
 }
 
 TEST(Component, SiblingsLearnOfEachOthersRemovalThroughTheOwner) {

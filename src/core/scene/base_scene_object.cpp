@@ -204,6 +204,24 @@ void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildre
   }
 }
 
+void TGLBaseSceneObject::RemoveChildren(std::span<TGLBaseSceneObject* const> children) {
+  size_t leaving = 0;
+  for (TGLBaseSceneObject* child : children) {
+    if (!child || child->parent_ != this) continue;
+    if (scene_) scene_->UnregisterLightsOfSubtree(child);
+    if (child->Owner() == this) RemoveComponent(child);
+    if (child->HasPerFrameWork()) TellAncestorsOfWork(child, false);
+    child->parent_ = nullptr;  // the mark the pass below takes it out by
+    ++leaving;
+  }
+  if (leaving == 0) return;
+  ++treeVersion;
+  // Every child in the list is alive (a freed one leaves it), so its parent can be read.
+  children_.RemoveIf([this](const TGLBaseSceneObject* child) { return child->parent_ != this; });
+  stepListStale_ = true;
+  SignalChange(this);
+}
+
 void TGLBaseSceneObject::MoveUnder(TGLBaseSceneObject* newParent) {
   if (newParent == parent_ && newParent) return;
   if (newParent) RefuseChild(newParent, this);  // before the node leaves its parent

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,10 @@ public:
   // Takes `child` out (nothing unless this is its parent); with keepChildren its children move
   // under this node.
   virtual void RemoveChild(TGLBaseSceneObject* child, bool keepChildren);
+  // RemoveChild, children not kept, for many of this node's children at once (any other is passed
+  // over): each leaves as RemoveChild lets it, then all leave the child list in one pass, with one
+  // change signal.
+  void RemoveChildren(std::span<TGLBaseSceneObject* const> children);
   // Leaves the parent (children kept with the node) and joins `newParent` (none: leaves the scene).
   // A new parent the node holds in its subtree, or one too deep, is refused as by AddChild, the
   // tree unchanged.
