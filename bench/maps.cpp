@@ -10,6 +10,7 @@
 
 #include "game/map_world.h"
 #include "peers/irrlicht_scene.h"
+#include "run_folder.h"
 #include "platform/content_path.h"
 #include "platform/table_cache.h"
 
@@ -22,7 +23,7 @@ using test::TRows;
 // The game folder every map lives in, with the index row of each map written so far.
 const fs::path& GameFolder() {
   static const fs::path folder = [] {
-    const fs::path dir = fs::temp_directory_path() / "kv_bench_maps";
+    const fs::path& dir = bench::RunFolder();
     fs::create_directories(dir / "Data");
     fs::create_directories(dir / "Mapas");
     return dir;

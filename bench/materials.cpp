@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../tests/game/material_fixture.h"
+#include "run_folder.h"
 #include "core/image/jpeg_image.h"
 #include "core/material/material_library.h"
 #include "game/data_module.h"
@@ -38,7 +39,7 @@ std::string Texture256(int seed) {
 // cubes, each naming one of the materials.
 const fs::path& GameFolder() {
   static const fs::path folder = [] {
-    fs::path dir = fs::temp_directory_path() / "kv_bench_materials";
+    const fs::path& dir = bench::RunFolder();
     std::vector<test::TRow> materials, map;
     for (int i = 0; i < kMaterials; ++i)
       materials.push_back(test::MaterialRow(i, "Material" + std::to_string(i),

@@ -20,8 +20,6 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,6 +34,7 @@
 #include <vector>
 
 #include "run_after_folders_settle.h"
+#include "run_folder.h"
 #include "core/material/material_library.h"
 #include "core/persist/utilities.h"
 #include "mesh/actor.h"
@@ -85,20 +84,7 @@ std::vector<fs::path> FilesOf(const fs::path& models, const char* sub, const std
 }
 
 // Every file a run copies or makes lies in one folder of its own, removed when the run ends.
-const fs::path& RunFolder() {
-  static const fs::path folder = [] {
-    fs::path made = fs::temp_directory_path() / ("kv_model_load_" + std::to_string(getpid()));
-    fs::create_directories(made);
-    return made;
-  }();
-  return folder;
-}
-struct TRunFolderRemoval {
-  ~TRunFolderRemoval() {
-    std::error_code ignored;
-    fs::remove_all(RunFolder(), ignored);
-  }
-};
+using bench::RunFolder;
 
 // Writes `text` as `name` into the temp folder once.
 fs::path Written(const std::string& name, const std::string& text) {
@@ -443,7 +429,6 @@ fs::path SharedFolder(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   KeepFreedMemoryForReuse();  // as the game and kvmesh run
-  const TRunFolderRemoval removal;
   const fs::path models = SharedFolder(argc, argv) / "testdata" / "models";
   if (!RegisterModelFiles(models)) {
     std::fprintf(stderr, "bench_model_load: no model file under %s (give the shared folder as --shared=DIR or KV_SHARED_DIR)\n",

@@ -8,13 +8,12 @@
 // past a reader's limit is refused with a message: its figure is the time the refusal takes.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "run_after_folders_settle.h"
+#include "run_folder.h"
 #include "core/material/material_library.h"
 #include "mesh/actor.h"
 #include "mesh/formats/built_in_formats.h"
@@ -31,20 +30,7 @@ using namespace kv::test::shapes;
 // ---- The loads
 
 // The empty folder the files seem to lie in, made once and removed when the run ends.
-const std::filesystem::path& GameFolder() {
-  static const std::filesystem::path folder = [] {
-    auto made = std::filesystem::temp_directory_path() / ("kv_model_shapes_" + std::to_string(getpid()));
-    std::filesystem::create_directories(made);
-    return made;
-  }();
-  return folder;
-}
-struct TGameFolderRemoval {
-  ~TGameFolderRemoval() {
-    std::error_code ignored;
-    std::filesystem::remove_all(GameFolder(), ignored);
-  }
-};
+const std::filesystem::path& GameFolder() { return bench::RunFolder(); }
 
 void LoadShape(benchmark::State& state, const std::string& fileName, const std::string& bytes) {
   const std::string name = (GameFolder() / fileName).string();
@@ -93,7 +79,6 @@ const std::vector<TShape> kShapes = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const TGameFolderRemoval removal;
   RegisterBuiltInModelFormats();
   SetGameFolder(GameFolder().string());
   for (const TShape& shape : kShapes)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "run_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -39,7 +41,7 @@ void RunChild(const std::vector<std::string>& argv) {
 // An empty script file, made once.
 const std::string& EmptyScript() {
   static const std::string path = [] {
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "kv_bench_startup_empty.pas";
+    const std::filesystem::path file = kv::bench::RunFolder() / "empty.pas";
     std::ofstream(file).flush();
     return file.string();
   }();

@@ -10,6 +10,7 @@
 #include "platform/filter_expression.h"
 #include "platform/streams.h"
 #include "platform/table_cache.h"
+#include "run_folder.h"
 
 namespace kv {
 namespace {
@@ -26,7 +27,7 @@ std::string RowName(int i) {
 // Writes the big table once into a game folder; returns the folder.
 const fs::path& BigTableFolder() {
   static const fs::path folder = [] {
-    fs::path dir = fs::temp_directory_path() / "kv_bench_tables";
+    const fs::path& dir = bench::RunFolder();
     fs::create_directories(dir / "Data");
     if (fs::exists(dir / "Data" / "Big.zrd")) return dir;
     TTableData table({{"Cod", TFieldType::ftInteger},
