@@ -56,13 +56,6 @@ public:
     --count_;
   }
 
-  // Calls `visit(slot)` for every entry, in table order.
-  template <class TVisit>
-  void ForEach(TVisit&& visit) const {
-    for (const TSlot& slot : slots_)
-      if (slot.Key) visit(slot);
-  }
-
   // Empties every entry for which `goes(slot)` is true (asked once per entry, in table order) and
   // files the rest again, in one pass for many entries at once. The array keeps its size, as it
   // does when entries are taken out one by one, so that a table refilled grows no more.

@@ -82,8 +82,9 @@ std::shared_ptr<TSymbolTable> BuildSystemTable() {
 namespace {
 // The table depends only on the system table and the registrations, which are only ever added
 // to: it is built once for each (system table, registration count) and shared by every program
-// compiled against it, which finds each routine there, made on the first lookup of its name. A program keeps the table it was compiled with, so a registration
-// made later, or another system table, gives later programs a new table and leaves it alone.
+// compiled against it, which finds each routine there, made on the first lookup of its name. A
+// program keeps the table it was compiled with, so a registration made later, or another system
+// table, gives later programs a new table and leaves it alone.
 class TInternalUnit : public IUnitSource {
 public:
   std::string UnitName() const override { return "Internal"; }

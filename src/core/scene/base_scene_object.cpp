@@ -189,12 +189,9 @@ void TGLBaseSceneObject::InsertChild(int index, TGLBaseSceneObject* child) {
 void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildren) {
   if (!child || child->parent_ != this) return;
   ++treeVersion;
-  if (scene_) scene_->UnregisterLightsOfSubtree(child);
-  if (child->Owner() == this) RemoveComponent(child);
+  LetGo(child);
   children_.Remove(child);
   stepListStale_ = true;
-  if (child->HasPerFrameWork()) TellAncestorsOfWork(child, false);
-  child->parent_ = nullptr;
   if (keepChildren) {
     BeginUpdate();
     while (child->ChildCount() > 0) AddChild(child->children_[0]);
@@ -204,14 +201,18 @@ void TGLBaseSceneObject::RemoveChild(TGLBaseSceneObject* child, bool keepChildre
   }
 }
 
+void TGLBaseSceneObject::LetGo(TGLBaseSceneObject* child) {
+  if (scene_) scene_->UnregisterLightsOfSubtree(child);
+  if (child->Owner() == this) RemoveComponent(child);
+  if (child->HasPerFrameWork()) TellAncestorsOfWork(child, false);
+  child->parent_ = nullptr;
+}
+
 void TGLBaseSceneObject::RemoveChildren(std::span<TGLBaseSceneObject* const> children) {
   size_t leaving = 0;
   for (TGLBaseSceneObject* child : children) {
     if (!child || child->parent_ != this) continue;
-    if (scene_) scene_->UnregisterLightsOfSubtree(child);
-    if (child->Owner() == this) RemoveComponent(child);
-    if (child->HasPerFrameWork()) TellAncestorsOfWork(child, false);
-    child->parent_ = nullptr;  // the mark the pass below takes it out by
+    LetGo(child);  // its cleared parent is the mark the pass below takes it out by
     ++leaving;
   }
   if (leaving == 0) return;

@@ -365,6 +365,10 @@ protected:
 
 private:
   void FreeDescendantCameras();
+  // What a child of this node tells as it leaves, before it leaves the child list: the scene's
+  // lights, its owner when that is this node, the per-frame counts of the ancestors; then its
+  // parent is cleared.
+  void LetGo(TGLBaseSceneObject* child);
   // `child` (still linked to its parent) turned busy or idle: its ancestors count it, up to the
   // first whose own HasPerFrameWork stays as it was.
   static void TellAncestorsOfWork(TGLBaseSceneObject* child, bool busy);
