@@ -244,7 +244,7 @@ TExprPtr MakeRel(TRelOp op, const TScriptPos& pos, TTypeSymbol* boolType, TExprP
   if (l == btInteger && r == btInteger)
     return MakeRelOf<TIntRelExpr, btInteger>(op, pos, boolType, std::move(left), std::move(right));
   if (l == btFloat && r == btFloat)
-    return MakeRelOf<TFloatRelExpr, btFloat>(op, pos, boolType, std::move(left), std::move(right));
+    return MakeRelOf<TFloatRelExpr, TBaseTypeId(0)>(op, pos, boolType, std::move(left), std::move(right));
   if (l == btString && r == btString)
     return std::make_unique<TStrRelExpr>(pos, boolType, op, std::move(left), std::move(right));
   return std::make_unique<TRelOpExpr>(pos, boolType, op, std::move(left), std::move(right));
