@@ -84,7 +84,10 @@ void TScrCompiler::CompileInto(TProgram& program, const std::string& text, TConf
     TTokenizer tokenizer(source, prog_->Msgs, TMsgs::MainModuleName);
     prog_->SourceList.Add(source, tokenizer.SourceFile(), 0);
     prog_->Expr = ReadScript(tokenizer);
-    if (Optimize()) SimplifyExpr(prog_->Expr, *prog_);
+    if (Optimize()) {
+      TTypedSlotsScope known;  // every routine is read: what the variables' symbols say is final
+      SimplifyExpr(prog_->Expr, *prog_);
+    }
     prog_->RootTable->PrepareAll();
     prog_->globalDefaults_.Ready(*prog_->InitExpr);
     stopped = false;
@@ -225,6 +228,7 @@ TExprPtr TScrCompiler::ReadVarDecl() {
     Record(syms.back(), pos, UsageBit(suDeclaration));
   }
   if (names.size() == 1 && tok_->Accept(ttEQ)) {
+    syms[0]->Aliased = true;  // its slot is read before this assignment when the value names it
     TScriptPos pos = tok_->TestPos();
     TExprPtr value = ReadExprFor(typ);
     return MakeAssign(pos, MakeVarExpr(names[0].second, syms[0], scope_.Level), std::move(value));

@@ -51,24 +51,31 @@ TExprPtr TFloatOpExpr<op, L, R>::AssignTo(const TScriptPos& pos, TExprPtr& targe
   return FuseAssign<btFloat, TFloatOpExpr>(pos, target, self);
 }
 
-// x * y, and (c * x) * y with a constant c.
-bool IsVariableProduct(TExpr* e) {
-  if (dynamic_cast<TFloatOpExpr<TOp::Mul, TVarOperand, TVarOperand>*>(e)) return true;
-  auto* product = dynamic_cast<TFloatOpExpr<TOp::Mul, TExprOperand, TVarOperand>*>(e);
-  return product && dynamic_cast<TFloatOpExpr<TOp::Mul, TConstOperand, TVarOperand>*>(product->Left.get());
+// x * y, and (c * x) * y with a constant c, of variables read through V.
+template <class V>
+static bool IsProductOf(TExpr* e) {
+  if (dynamic_cast<TFloatOpExpr<TOp::Mul, V, V>*>(e)) return true;
+  auto* product = dynamic_cast<TFloatOpExpr<TOp::Mul, TExprOperand, V>*>(e);
+  return product && dynamic_cast<TFloatOpExpr<TOp::Mul, TConstOperand, V>*>(product->Left.get());
 }
-TProductOperand::TProductOperand(TExpr* e) : B(static_cast<TBinaryOpExpr*>(e)->Right.get()) {
+bool IsVariableProduct(TExpr* e) { return IsProductOf<TVarOperand>(e); }
+bool IsTypedVariableProduct(TExpr* e) { return IsProductOf<TTypedVarOperand>(e); }
+
+template <class V>
+TProductOperandOf<V>::TProductOperandOf(TExpr* e) : B(static_cast<TBinaryOpExpr*>(e)->Right.get()) {
   TExpr* left = static_cast<TBinaryOpExpr*>(e)->Left.get();
-  if (auto* scaled = dynamic_cast<TFloatOpExpr<TOp::Mul, TConstOperand, TVarOperand>*>(left)) {
+  if (auto* scaled = dynamic_cast<TFloatOpExpr<TOp::Mul, TConstOperand, V>*>(left)) {
     Scaled = true;
     Scale = TConstOperand(scaled->Left.get()).F;
     left = scaled->Right.get();
   }
-  A = TVarOperand(left);
+  A = V(left);
 }
+template struct TProductOperandOf<TVarOperand>;
+template struct TProductOperandOf<TTypedVarOperand>;
 
 TExprPtr MakeFloatOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
-  return MakeOp<TFloatOpExpr, TProducts::Float, TOp::Add, TOp::Sub, TOp::Mul, TOp::Divide>(op, pos, typ, std::move(l),
+  return MakeOp<TFloatOpExpr, TProducts::Float, btFloat, TOp::Add, TOp::Sub, TOp::Mul, TOp::Divide>(op, pos, typ, std::move(l),
                                                                                           std::move(r));
 }
 

@@ -98,7 +98,7 @@ TDivisorOperand::TDivisorOperand(TExpr* e)
 // multiply by its reciprocal.
 TExprPtr MakeIntOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
   if (op == TOp::Add || op == TOp::Sub)
-    return MakeOp<TIntOpExpr, TProducts::Int, TOp::Add, TOp::Sub>(op, pos, typ, std::move(l), std::move(r));
+    return MakeOp<TIntOpExpr, TProducts::Int, TBaseTypeId(0), TOp::Add, TOp::Sub>(op, pos, typ, std::move(l), std::move(r));
   if ((op == TOp::IntDiv || op == TOp::Mod) && TDivisorOperand::Fits(r.get())) {
     TExpr* left = l.get();
     TExpr* right = r.get();
@@ -108,7 +108,7 @@ TExprPtr MakeIntOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, 
       });
     });
   }
-  return MakeOp<TIntOpExpr, TProducts::None, TOp::Mul, TOp::IntDiv, TOp::Mod, TOp::And, TOp::Or, TOp::Xor>(
+  return MakeOp<TIntOpExpr, TProducts::None, TBaseTypeId(0), TOp::Mul, TOp::IntDiv, TOp::Mod, TOp::And, TOp::Or, TOp::Xor>(
       op, pos, typ, std::move(l), std::move(r));
 }
 

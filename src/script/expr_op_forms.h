@@ -29,11 +29,11 @@ TExprPtr ForOp(Op op, Make&& make) {
   return made;
 }
 
-template <template <TOp, class, class> class Node, TProducts products, TOp... ops>
+template <template <TOp, class, class> class Node, TProducts products, TBaseTypeId typed, TOp... ops>
 TExprPtr MakeOp(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
   TExpr* left = l.get();
   TExpr* right = r.get();
-  return DispatchOperands<products>(left, right, [&]<class L, class R>() {
+  return DispatchOperands<products, typed>(left, right, [&]<class L, class R>() {
     return ForOp<ops...>(op, [&]<TOp o>() -> TExprPtr {
       return std::make_unique<Node<o, L, R>>(pos, typ, std::move(l), std::move(r));
     });

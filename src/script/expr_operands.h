@@ -1,6 +1,7 @@
 // Operand access policies for specialised nodes: a node whose operand is a constant or a variable
 // reads it directly instead of through a virtual call (the tree stays the same for Simplify).
 #pragma once
+#include <cstddef>
 #include <type_traits>
 
 #include "script/expr_conv.h"
@@ -103,6 +104,51 @@ struct TVarOperand {
   int TStack::*Base = &TStack::MainBasePointer;
 };
 
+// Whether the program being compiled is complete, so that what a variable's symbol records
+// (TDataSymbol::Aliased) is final: the compiler sets it while it simplifies the main program.
+namespace detail {
+inline thread_local bool typedSlotsKnown = false;
+}
+class TTypedSlotsScope {
+public:
+  TTypedSlotsScope() : old_(detail::typedSlotsKnown) { detail::typedSlotsKnown = true; }
+  ~TTypedSlotsScope() { detail::typedSlotsKnown = old_; }
+  TTypedSlotsScope(const TTypedSlotsScope&) = delete;
+  TTypedSlotsScope& operator=(const TTypedSlotsScope&) = delete;
+
+private:
+  bool old_;
+};
+
+// btInteger or btFloat for a variable of the main program declared with that base type whose
+// slot holds nothing else: every way to its slot converts to that type (defaults, assignments,
+// increments, the host's writes), and none that does not (references, connectors, its own
+// declaration) reaches it. 0 for any other node, and while the program is incomplete.
+TBaseTypeId TypedSlotOf(TExpr* e);
+
+// Such a variable: its value read without a type test, from its absolute slot (the main
+// program's frame base is 0). Chosen only for an operator whose operands have the variable's type.
+struct TTypedVarOperand {
+  static constexpr bool kPlainSlot = true;
+  TTypedVarOperand() = default;
+  explicit TTypedVarOperand(TExpr* e);
+  const TVariant& Slot(TProgram& r) const {
+    return *reinterpret_cast<const TVariant*>(reinterpret_cast<const char*>(r.Stack.Data.data()) + Offset);
+  }
+  TVariant* Ref(TProgram& r) const { return const_cast<TVariant*>(&Slot(r)); }
+  int32_t Int(TProgram& r) const { return Slot(r).RawInt(); }
+  double Float(TProgram& r) const { return Slot(r).RawFloat(); }
+  bool TryInt(TProgram& r, int32_t& out) const {
+    out = Int(r);
+    return true;
+  }
+  bool TryFloat(TProgram& r, double& out) const {
+    out = Float(r);
+    return true;
+  }
+  ptrdiff_t Offset = 0;  // of the slot from the stack's first, in bytes
+};
+
 // `Left op Right` of two Integer variables, or `Left op Constant`: what a loop tests inline (from
 // TBinaryOpExpr::ReadAsIntComparison). The reads are the comparison node's own, so a slot of
 // another type leaves the test to that node.
@@ -111,6 +157,7 @@ struct TIntComparison {
   TVarOperand Left, Right;  // Right: when not RightConstant
   int32_t Constant = 0;
   bool RightConstant = false;
+  bool Typed = false;  // its variables are ones TypedSlotOf reads: Integers in absolute slots
 };
 
 // The operator that holds for (b, a) where `op` holds for (a, b).
@@ -148,9 +195,10 @@ struct TDirectElementOperand : TElementOperand {
 };
 
 // A Float product of two variables (x * x), or of a constant, a variable and a variable
-// (2.0 * x * y, multiplied in that order): the factors read directly.
-struct TProductOperand {
-  explicit TProductOperand(TExpr* e);
+// (2.0 * x * y, multiplied in that order): the factors read directly through V.
+template <class V>
+struct TProductOperandOf {
+  explicit TProductOperandOf(TExpr* e);
   double Float(TProgram& r) const {  // Float operators only
     double a = A.Float(r);
     if (Scaled) a = Scale * a;
@@ -162,11 +210,14 @@ struct TProductOperand {
     out = (Scaled ? Scale * a : a) * b;
     return true;
   }
-  TVarOperand A, B;
+  V A, B;
   double Scale = 1;
   bool Scaled = false;
 };
+using TProductOperand = TProductOperandOf<TVarOperand>;
+using TTypedProductOperand = TProductOperandOf<TTypedVarOperand>;  // of variables TypedSlotOf reads
 bool IsVariableProduct(TExpr* e);
+bool IsTypedVariableProduct(TExpr* e);
 
 // An Integer product of two variables or of a variable and a constant (i * 7): checked.
 struct TIntProductOperand {
@@ -237,18 +288,24 @@ TOperandKind OperandKind(TExpr* e);
 enum class TProducts { None, Float, Int };
 
 // Calls f.template operator()<L, R>() with the policies that fit the two operands; products of
-// variables get their own policy where `products` asks for them.
-template <TProducts products = TProducts::None, typename F>
+// variables get their own policy where `products` asks for them, and variables TypedSlotOf reads as
+// `typed` (and Float products of them) read without a type test where `typed` is given.
+template <TProducts products = TProducts::None, TBaseTypeId typed = TBaseTypeId(0), typename F>
 TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
   using Product = std::conditional_t<products == TProducts::Int, TIntProductOperand, TProductOperand>;
+  constexpr bool typedProducts = products == TProducts::Float && typed == btFloat;
   auto isProduct = [](TExpr* e) {
     if constexpr (products == TProducts::Float) return IsVariableProduct(e);
     else if constexpr (products == TProducts::Int) return IsIntVariableProduct(e);
     else return false;
   };
   auto withRight = [&]<typename L>() -> TExprPtr {
+    if constexpr (typedProducts)
+      if (IsTypedVariableProduct(right)) return f.template operator()<L, TTypedProductOperand>();
     if constexpr (products != TProducts::None)
       if (isProduct(right)) return f.template operator()<L, Product>();
+    if constexpr (typed != TBaseTypeId(0))
+      if (TypedSlotOf(right) == typed) return f.template operator()<L, TTypedVarOperand>();
     switch (OperandKind(right)) {
       case TOperandKind::Const: return f.template operator()<L, TConstOperand>();
       case TOperandKind::Global:
@@ -256,8 +313,12 @@ TExprPtr DispatchOperands(TExpr* left, TExpr* right, F&& f) {
       default: return f.template operator()<L, TExprOperand>();
     }
   };
+  if constexpr (typedProducts)
+    if (IsTypedVariableProduct(left)) return withRight.template operator()<TTypedProductOperand>();
   if constexpr (products != TProducts::None)
     if (isProduct(left)) return withRight.template operator()<Product>();
+  if constexpr (typed != TBaseTypeId(0))
+    if (TypedSlotOf(left) == typed) return withRight.template operator()<TTypedVarOperand>();
   switch (OperandKind(left)) {
     case TOperandKind::Const: return withRight.template operator()<TConstOperand>();
     case TOperandKind::Global:

@@ -44,8 +44,10 @@ std::unique_ptr<TExpr> TBinaryOpExpr::Simplify(std::unique_ptr<TExpr> self, TPro
   SimplifyExpr(Left, r);
   SimplifyExpr(Right, r);
   bool constant = Left->IsConstant() && Right->IsConstant();
-  // A replaced operand invalidates what a specialised form cached; `this` may be gone after it.
-  if (Left.get() != oldLeft || Right.get() != oldRight) self = Respecialize(std::move(self));
+  // A replaced operand invalidates what a specialised form cached; `this` may be gone after it. A
+  // variable the form may now read without a type test builds it again too.
+  if (Left.get() != oldLeft || Right.get() != oldRight || TypedSlotOf(Left.get()) || TypedSlotOf(Right.get()))
+    self = Respecialize(std::move(self));
   return constant ? Fold(std::move(self), r) : std::move(self);
 }
 
@@ -110,17 +112,23 @@ bool TIntRelExpr<op, L, R>::EvalBool(TProgram& r) {
   return RelHolds<op>(a, this->R_.Int(r));
 }
 
-// The comparison with a variable on the left: a constant on the left swaps the sides.
+// The comparison with a variable on the left: a constant on the left swaps the sides. Variables
+// TypedSlotOf reads make a Typed comparison when every variable of it is one.
+template <class P>
+static constexpr bool kVarPolicy = std::is_same_v<P, TVarOperand> || std::is_same_v<P, TTypedVarOperand>;
 template <TRelOp op, class L, class R>
 bool TIntRelExpr<op, L, R>::ReadAsIntComparison(TIntComparison& out) const {
-  if constexpr (std::is_same_v<L, TVarOperand> && std::is_same_v<R, TConstOperand>) {
-    out = TIntComparison{op, this->L_, {}, this->R_.I, true};
+  using TT = TTypedVarOperand;
+  TExpr* left = this->Left.get();
+  TExpr* right = this->Right.get();
+  if constexpr (kVarPolicy<L> && std::is_same_v<R, TConstOperand>) {
+    out = TIntComparison{op, TVarOperand(left), {}, this->R_.I, true, std::is_same_v<L, TT>};
     return true;
-  } else if constexpr (std::is_same_v<L, TVarOperand> && std::is_same_v<R, TVarOperand>) {
-    out = TIntComparison{op, this->L_, this->R_, 0, false};
+  } else if constexpr (kVarPolicy<L> && kVarPolicy<R>) {
+    out = TIntComparison{op, TVarOperand(left), TVarOperand(right), 0, false, std::is_same_v<L, TT> && std::is_same_v<R, TT>};
     return true;
-  } else if constexpr (std::is_same_v<L, TConstOperand> && std::is_same_v<R, TVarOperand>) {
-    out = TIntComparison{SwappedRelOp(op), this->R_, {}, this->L_.I, true};
+  } else if constexpr (std::is_same_v<L, TConstOperand> && kVarPolicy<R>) {
+    out = TIntComparison{SwappedRelOp(op), TVarOperand(right), {}, this->L_.I, true, std::is_same_v<R, TT>};
     return true;
   } else {
     return false;
@@ -164,6 +172,16 @@ TVarOperand::TVarOperand(TExpr* e) {
   Addr = global ? global->Addr : static_cast<TVarExpr*>(var)->Addr;
   Base = global ? &TStack::MainBasePointer : &TStack::BasePointer;
 }
+
+TBaseTypeId TypedSlotOf(TExpr* e) {
+  auto* global = detail::typedSlotsKnown ? TryAs<TGlobalVarExpr>(e) : nullptr;
+  if (!global || global->DataSym->Aliased) return TBaseTypeId(0);
+  // The base type itself, not an alias or an enumeration of it: the host writes convert to it
+  auto* base = TryAs<TBaseSymbol>(global->DataSym->Typ);
+  return base && (base->Id == btInteger || base->Id == btFloat) ? base->Id : TBaseTypeId(0);
+}
+TTypedVarOperand::TTypedVarOperand(TExpr* e)
+    : Offset(static_cast<ptrdiff_t>(static_cast<TGlobalVarExpr*>(e)->Addr) * static_cast<ptrdiff_t>(sizeof(TVariant))) {}
 
 bool TStrRelExpr::EvalBool(TProgram& r) {
   TVariant a = Left->Eval(r);
@@ -209,11 +227,11 @@ TExprPtr MakeArith(TOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr lef
   return std::make_unique<TVarOpExpr>(pos, typ, op, std::move(left), std::move(right));
 }
 
-template <template <TRelOp, class, class> class Node>
+template <template <TRelOp, class, class> class Node, TBaseTypeId typed>
 static TExprPtr MakeRelOf(TRelOp op, const TScriptPos& pos, TTypeSymbol* typ, TExprPtr l, TExprPtr r) {
   TExpr* left = l.get();
   TExpr* right = r.get();
-  return DispatchOperands(left, right, [&]<class L, class R>() {
+  return DispatchOperands<TProducts::None, typed>(left, right, [&]<class L, class R>() {
     return ForOp<TRelOp::Eq, TRelOp::NotEq, TRelOp::Less, TRelOp::LessEq, TRelOp::Gtr, TRelOp::GtrEq>(
         op, [&]<TRelOp o>() -> TExprPtr {
           return std::make_unique<Node<o, L, R>>(pos, typ, std::move(l), std::move(r));
@@ -224,9 +242,9 @@ static TExprPtr MakeRelOf(TRelOp op, const TScriptPos& pos, TTypeSymbol* typ, TE
 TExprPtr MakeRel(TRelOp op, const TScriptPos& pos, TTypeSymbol* boolType, TExprPtr left, TExprPtr right) {
   TBaseTypeId l = StaticBaseId(*left), r = StaticBaseId(*right);
   if (l == btInteger && r == btInteger)
-    return MakeRelOf<TIntRelExpr>(op, pos, boolType, std::move(left), std::move(right));
+    return MakeRelOf<TIntRelExpr, btInteger>(op, pos, boolType, std::move(left), std::move(right));
   if (l == btFloat && r == btFloat)
-    return MakeRelOf<TFloatRelExpr>(op, pos, boolType, std::move(left), std::move(right));
+    return MakeRelOf<TFloatRelExpr, TBaseTypeId(0)>(op, pos, boolType, std::move(left), std::move(right));
   if (l == btString && r == btString)
     return std::make_unique<TStrRelExpr>(pos, boolType, op, std::move(left), std::move(right));
   return std::make_unique<TRelOpExpr>(pos, boolType, op, std::move(left), std::move(right));

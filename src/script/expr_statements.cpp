@@ -76,7 +76,10 @@ static TExprPtr MakeTypedAssign(const TScriptPos& pos, TExprPtr left, TExprPtr r
       if (!ReadsAs(id, *right)) break;
       return NewTypedAssign<id, T, TConstOperand>(pos, std::move(left), std::move(right));
     case TOperandKind::Global:
-    case TOperandKind::Local: return NewTypedAssign<id, T, TVarOperand>(pos, std::move(left), std::move(right));
+    case TOperandKind::Local:
+      if constexpr (id == btInteger || id == btFloat)
+        if (TypedSlotOf(right.get()) == id) return NewTypedAssign<id, T, TTypedVarOperand>(pos, std::move(left), std::move(right));
+      return NewTypedAssign<id, T, TVarOperand>(pos, std::move(left), std::move(right));
     default: break;
   }
   return NewTypedAssign<id, T, TExprOperand>(pos, std::move(left), std::move(right));
@@ -134,11 +137,16 @@ std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgr
     return self;
   }
   bool integerSum = StaticBaseId(*add) == btInteger;
-  return NewIncrement(Pos, std::move(Left), std::move(increment), integerSum);
+  // The assignment converted the sum where both sides are Integer or both Float (MakeAssignExpr).
+  const TBaseTypeId sum = StaticBaseId(*add);
+  const bool converted = StaticBaseId(*Left) == sum && (sum == btInteger || sum == btFloat);
+  return NewIncrement(Pos, std::move(Left), std::move(increment), integerSum, converted ? sum : TBaseTypeId(0));
 }
 
 template <class T>
 static TExprPtr IntIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment) {
+  if (TypedSlotOf(increment.get()) == btInteger)
+    return std::make_unique<TIntIncrExpr<T, TTypedVarOperand>>(pos, std::move(target), std::move(increment));
   switch (OperandKind(increment.get())) {
     case TOperandKind::Const:
       return std::make_unique<TIntIncrExpr<T, TConstOperand>>(pos, std::move(target), std::move(increment));
@@ -149,13 +157,24 @@ static TExprPtr IntIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr in
   }
 }
 
-TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum) {
+TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum,
+                      TBaseTypeId keeps) {
   bool intIncr = integerSum && VarSymbolOf(target.get()) && StaticBaseId(*target) == btInteger &&
                  StaticBaseId(*increment) == btInteger;
+  if (intIncr && TypedSlotOf(target.get()) == btInteger)
+    return IntIncrement<TTypedVarOperand>(pos, std::move(target), std::move(increment));
   if (intIncr && Is<TGlobalVarExpr>(target.get()))
     return IntIncrement<TGlobalOperand>(pos, std::move(target), std::move(increment));
   if (intIncr) return IntIncrement<TLocalOperand>(pos, std::move(target), std::move(increment));
-  return std::make_unique<TIncrExpr>(pos, std::move(target), std::move(increment));
+  return std::make_unique<TIncrExpr>(pos, std::move(target), std::move(increment), keeps);
+}
+
+// The sum of any other two values, converted as TIncrExpr::Keeps says.
+[[gnu::noinline]] static void AddInPlace(TVariant& slot, const TVariant& v, TBaseTypeId keeps) {
+  TVariant sum = VarAdd(slot, v);
+  if (keeps == btInteger) sum = TVariant(sum.AsInteger());
+  else if (keeps == btFloat) sum = TVariant(sum.AsFloat());
+  slot = std::move(sum);
 }
 
 TCompletion TIncrExpr::Exec(TProgram& r) {
@@ -163,7 +182,7 @@ TCompletion TIncrExpr::Exec(TProgram& r) {
   TVariant* slot = Left->AsData()->Ref(r);
   if (slot->IsString() && v.IsString()) slot->AppendString(v.RawStr());
   else if (slot->IsFloat() && v.IsNumeric()) slot->SetFloat(slot->RawFloat() + v.AsFloat());
-  else *slot = VarAdd(*slot, v);
+  else AddInPlace(*slot, v, Keeps);
   return TCompletion::Normal;
 }
 
@@ -172,9 +191,11 @@ TCompletion TIntIncrExpr<T, S>::Exec(TProgram& r) {
   if constexpr (TPureInt<S>) {  // a leaf; an overflow or a slot of another type takes the checked path
     int32_t v, sum;
     TVariant* slot;
-    if (Step_.TryInt(r, v) && (slot = Target_.Ref(r))->IsInt() && !__builtin_add_overflow(slot->RawInt(), v, &sum))
-        [[likely]] {
-      slot->SetInt(sum);
+    constexpr bool typed = std::is_same_v<T, TTypedVarOperand>;  // the target holds an Integer
+    if (Step_.TryInt(r, v) && ((slot = Target_.Ref(r)), typed || slot->IsInt()) &&
+        !__builtin_add_overflow(slot->RawInt(), v, &sum)) [[likely]] {
+      if constexpr (typed) slot->ReplaceInt(sum);
+      else slot->SetInt(sum);
       return TCompletion::Normal;
     }
     return ExecSlow(r);
@@ -207,11 +228,16 @@ void TCondition::Set(TExpr* cond) {
 }
 
 // An Integer comparison read inline; a slot that is not an Integer leaves the test to the
-// comparison's node, which converts or fails.
-template <TRelOp op, bool constant>
+// comparison's node, which converts or fails. A `typed` comparison's variables hold Integers in
+// absolute slots (TIntComparison::Typed): read without a test.
+template <TRelOp op, bool constant, bool typed>
 struct TIntTest {
   [[gnu::always_inline]] bool operator()(TProgram& r) const {
     int32_t a, b = C.Constant;
+    if constexpr (typed) {
+      const TVariant* slots = r.Stack.Data.data();
+      return RelHolds<op>(slots[C.Left.Addr].RawInt(), constant ? b : slots[C.Right.Addr].RawInt());
+    }
     if (C.Left.TryInt(r, a) && (constant || C.Right.TryInt(r, b))) [[likely]]
       return RelHolds<op>(a, b);
     return Node.EvalBool(r);
@@ -220,16 +246,16 @@ struct TIntTest {
   TExpr& Node;
 };
 
-// The runner of `Runs::Run<op, constant>` for a comparison with the operator `op`.
-template <class Runs, bool constant>
+// The runner of `Runs::Run<op, constant, typed>` for a comparison with the operator `op`.
+template <class Runs, bool constant, bool typed>
 static typename Runs::TRunner IntTestRunner(TRelOp op) {
   switch (op) {
-    case TRelOp::Eq: return Runs::template Run<TRelOp::Eq, constant>;
-    case TRelOp::NotEq: return Runs::template Run<TRelOp::NotEq, constant>;
-    case TRelOp::Less: return Runs::template Run<TRelOp::Less, constant>;
-    case TRelOp::LessEq: return Runs::template Run<TRelOp::LessEq, constant>;
-    case TRelOp::Gtr: return Runs::template Run<TRelOp::Gtr, constant>;
-    default: return Runs::template Run<TRelOp::GtrEq, constant>;
+    case TRelOp::Eq: return Runs::template Run<TRelOp::Eq, constant, typed>;
+    case TRelOp::NotEq: return Runs::template Run<TRelOp::NotEq, constant, typed>;
+    case TRelOp::Less: return Runs::template Run<TRelOp::Less, constant, typed>;
+    case TRelOp::LessEq: return Runs::template Run<TRelOp::LessEq, constant, typed>;
+    case TRelOp::Gtr: return Runs::template Run<TRelOp::Gtr, constant, typed>;
+    default: return Runs::template Run<TRelOp::GtrEq, constant, typed>;
   }
 }
 
@@ -239,8 +265,11 @@ template <class Runs>
 static typename Runs::TRunner IntTestRunner(TExpr* cond, TIntComparison& comparison) {
   auto* rel = TryAs<TBinaryOpExpr>(cond);
   if (!rel || !rel->ReadAsIntComparison(comparison)) return nullptr;
-  return comparison.RightConstant ? IntTestRunner<Runs, true>(comparison.Op)
-                                  : IntTestRunner<Runs, false>(comparison.Op);
+  if (comparison.Typed)
+    return comparison.RightConstant ? IntTestRunner<Runs, true, true>(comparison.Op)
+                                    : IntTestRunner<Runs, false, true>(comparison.Op);
+  return comparison.RightConstant ? IntTestRunner<Runs, true, false>(comparison.Op)
+                                  : IntTestRunner<Runs, false, false>(comparison.Op);
 }
 
 struct TIfRuns {
@@ -252,9 +281,9 @@ struct TIfRuns {
     if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
     return s.CondExpr->EvalBool(r);
   }
-  template <TRelOp op, bool constant>
+  template <TRelOp op, bool constant, bool typed>
   static bool Run(TIfExpr& s, TProgram& r) {
-    return TIntTest<op, constant>{s.Comparison, *s.CondExpr}(r);
+    return TIntTest<op, constant, typed>{s.Comparison, *s.CondExpr}(r);
   }
 };
 
@@ -454,9 +483,9 @@ struct TWhileRuns {
     const TCondition& condition = loop.Condition;
     return RunWhile(loop, r, [&condition](TProgram& r) { return condition.Eval(r); });
   }
-  template <TRelOp op, bool constant>
+  template <TRelOp op, bool constant, bool typed>
   static TCompletion Run(TWhileExpr& loop, TProgram& r) {
-    return RunWhile(loop, r, TIntTest<op, constant>{loop.Comparison, *loop.CondExpr});
+    return RunWhile(loop, r, TIntTest<op, constant, typed>{loop.Comparison, *loop.CondExpr});
   }
 };
 

@@ -136,7 +136,7 @@ std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr
   // have changed (folded to a variable, or from one), which decides whether the element is
   // reached directly: the node is built again.
   constexpr bool element = std::is_base_of_v<TElementOperand, T>;
-  if (simplified.get() == this && (Right.get() != oldRight || element))
+  if (simplified.get() == this && (Right.get() != oldRight || element || TypedSlotOf(Right.get())))
     return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
   if (simplified.get() == this) Target_ = T(Left.get());
   return simplified;
@@ -154,14 +154,18 @@ public:
 // x := x + y after simplification: adds in place, strings append without copying.
 class TIncrExpr : public TStatementExpr {
 public:
-  TIncrExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right)
-      : TStatementExpr(pos), Left(std::move(left)), Right(std::move(right)) {}
+  TIncrExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right, TBaseTypeId keeps = TBaseTypeId(0))
+      : TStatementExpr(pos), Left(std::move(left)), Right(std::move(right)), Keeps(keeps) {}
   TCompletion Exec(TProgram& r) override;
   TExprPtr Left, Right;
+  // btInteger or btFloat: a sum of another type is converted to it, as the Integer or Float
+  // assignment this node replaces converts its value; 0: stored as it is.
+  TBaseTypeId Keeps;
 };
 // The in-place increment target := target + increment (target a variable or any other storage);
-// `integerSum` when the sum is an Integer addition.
-TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum);
+// `integerSum` when the sum is an Integer addition; `keeps` as TIncrExpr::Keeps.
+TExprPtr NewIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment, bool integerSum,
+                      TBaseTypeId keeps = TBaseTypeId(0));
 
 // An Integer variable T increased by an Integer read through the operand policy S.
 template <class T, class S>

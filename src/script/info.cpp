@@ -14,6 +14,13 @@ namespace {
 std::string Text(std::string_view s) { return std::string(s); }
 }  // namespace
 
+TVariant ConvertedForVariable(TSymbol* typ, const TVariant& value) {
+  auto* base = TryAs<TBaseSymbol>(typ);
+  if (base && base->Id == btInteger && !value.IsInt()) return TVariant(value.AsInteger());
+  if (base && base->Id == btFloat && !value.IsFloat()) return TVariant(value.AsFloat());
+  return value;
+}
+
 TInfo::TInfo(TProgramInfo& info, TSymbol* sym, TData* data, int offset, std::shared_ptr<IDataMaster> master,
              TVariant holder)
     : ProgramInfo(info), Caller(info.CallerProgram), DataPtr(data), Offset(offset), DataMaster(std::move(master)),
@@ -60,7 +67,8 @@ public:
     if (static_cast<int>(data.size()) != TypeSymbol->Size)
       throw Exception(Format("Input data of invalid size: %d instead of %d", static_cast<int>(data.size()),
                              TypeSymbol->Size));
-    std::copy(data.begin(), data.end(), DataPtr->begin() + Offset);
+    if (ConvertsWrites && data.size() == 1) (*DataPtr)[Offset] = ConvertedForVariable(TypeSymbol, data[0]);
+    else std::copy(data.begin(), data.end(), DataPtr->begin() + Offset);
     if (DataMaster) {
       if (DataMaster->Size() != TypeSymbol->Size)
         throw Exception(Format("Use the .Data property of the type \"%s\" instead of \"%s\"",
@@ -70,7 +78,7 @@ public:
   }
   void SetValue(const TVariant& value) override {
     if (TypeSymbol->Size != 1) throw Exception(Format("To write values of type \"%s\" use .Data!", ShortText().c_str()));
-    (*DataPtr)[Offset] = value;
+    (*DataPtr)[Offset] = ConvertsWrites ? ConvertedForVariable(TypeSymbol, value) : value;
     if (DataMaster) DataMaster->Write(*DataPtr);
   }
 

@@ -17,6 +17,10 @@ class TInfo;
 // A view; empty where a name denotes nothing that has one (a type other than a class).
 using IInfo = std::shared_ptr<TInfo>;
 
+// `value` as a variable of type `typ` holds it: converted to Integer or Float for a variable of
+// that base type (the engine reads such global variables without a type test), else as it is.
+TVariant ConvertedForVariable(TSymbol* typ, const TVariant& value);
+
 // Where an external variable's value comes from and goes to.
 class IDataMaster {
 public:
@@ -79,6 +83,10 @@ public:
 
   TInfo(TProgramInfo& info, TSymbol* sym, TData* data, int offset, std::shared_ptr<IDataMaster> master,
         TVariant holder);
+
+  // A view of a global variable: a value written to one of type Integer or Float is converted to
+  // that type first (ConvertedForVariable), as the script's own assignments convert.
+  bool ConvertsWrites = false;
 
 protected:
   [[noreturn]] void NotPossible(const char* operation) const;

@@ -148,6 +148,11 @@ private:
 };
 }  // namespace
 
+// A variable of level 0 (the main program's, a unit's), not a parameter or a field.
+static bool IsGlobalVariable(TNameKind kind, TSymbol* sym) {
+  return kind == TNameKind::Data && static_cast<TDataSymbol*>(sym)->Level == 0;
+}
+
 IInfo TProgramInfo::Vars(std::string_view name) {
   TPlace place = Resolve(name);
   switch (place.Kind) {
@@ -164,8 +169,11 @@ IInfo TProgramInfo::Vars(std::string_view name) {
       TClassSymbol* cls = ClassOf(static_cast<TTypeSymbol*>(place.Sym));
       return cls ? TInfo::MakeOwned(*this, cls, TData(1)) : nullptr;
     }
-    default:
-      return TInfo::MakeChild(*this, place.Typ, place.Data, place.Addr, nullptr, place.Holder);
+    default: {
+      IInfo view = TInfo::MakeChild(*this, place.Typ, place.Data, place.Addr, nullptr, place.Holder);
+      if (view && IsGlobalVariable(place.Kind, place.Sym)) view->ConvertsWrites = true;
+      return view;
+    }
   }
 }
 
@@ -196,7 +204,7 @@ void TProgramInfo::WriteNamedValue(std::string_view name, const TVariant& value)
   if (place.Data && place.Kind != TNameKind::Const) {
     if (!place.Typ || place.Typ->Size != 1)
       throw Exception(Format("To write values of type \"%s\" use .Data!", place.Typ ? place.Typ->ShortText().c_str() : ""));
-    (*place.Data)[place.Addr] = value;
+    (*place.Data)[place.Addr] = IsGlobalVariable(place.Kind, place.Sym) ? ConvertedForVariable(place.Typ, value) : value;
     return;
   }
   IInfo view = Vars(name);

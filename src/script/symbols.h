@@ -109,6 +109,10 @@ public:
   TDataSymbol(std::string name, TTypeSymbol* typ) : TValueSymbol(TSymbolKind::Data, std::move(name), typ) {}
   int Level = 0;
   int StackAddr = 0;
+  // The slot may take a value by another way than an assignment, which converts to the declared
+  // type: the variable is passed by reference or to a connector, or its declaration assigns it
+  // (the initial value may read it). Set while the program compiles.
+  bool Aliased = false;
 
 protected:
   using TValueSymbol::TValueSymbol;

@@ -111,6 +111,8 @@ public:
   void SetInt(int32_t v) { if (IsHeap()) Release(); type_ = TVarType::Integer; i64_ = static_cast<uint32_t>(v); }
   void SetFloat(double v) { if (IsHeap()) Release(); type_ = TVarType::Float; f_ = v; }
   void SetBool(bool v) { if (IsHeap()) Release(); type_ = TVarType::Boolean; i64_ = v; }
+  // Stores into a variant known to hold an Integer.
+  void ReplaceInt(int32_t v) { i64_ = static_cast<uint32_t>(v); }
   // Copies a value known to hold no string or object.
   void SetPlain(const TVariant& v) { if (IsHeap()) Release(); type_ = v.type_; i64_ = v.i64_; }
 

@@ -110,6 +110,29 @@ TEST_F(HostInterface, HandlerMistakesBecomeRunTimeErrorsWithTheirTexts) {
   for (auto [script, expected] : cases) EXPECT_EQ(RunScript(unit_, script), expected) << script;
 }
 
+// A handler that writes a global Integer or Float variable a value of the other type leaves it
+// holding its own type, as an assignment would: the optimised program reads such variables
+// without a type test. A handler's own parameters keep what it writes.
+TEST_F(HostInterface, HandlerWritesToGlobalsConvertToTheirTypes) {
+  unit_.AddProcedure("SetGlobals", {}, [](TProgramInfo& info) {
+    info.WriteVarValue("G", 4);
+    info.Vars("H")->SetValue(3);
+    info.Vars("N")->SetData({TVariant(2.5)});
+  });
+  const char* script =
+      "var g, h: Float; var n: Integer; g := 1.5; h := 1.5; n := 1; SetGlobals;"
+      "Print(g * 2.0 + h * h); Print(' '); Print(n * 3); var v, c: Integer; v := 1; Bump(v, c); Print(v)";
+  for (unsigned options : {0u, unsigned(coOptimize)}) {
+    TConfiguration config;
+    config.CompilerOptions = options;
+    config.Units.push_back(&unit_);
+    auto prog = TScrCompiler().Compile(script, config);
+    prog->Execute();
+    EXPECT_EQ(prog->Result()->Text, "17 62") << options;
+    EXPECT_EQ(prog->Msgs.Count(), 0) << options;
+  }
+}
+
 TEST(ArrayValues, EachEvaluationOfAnArrayConstantMakesItsOwnArray) {
   TScrUnit unit("Host");
   EXPECT_EQ(RunScript(unit, R"(
