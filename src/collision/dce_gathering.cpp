@@ -65,6 +65,13 @@ void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCE
       VectorScaleComponentsAffineInPlace(corner, half);
       box.Triangles[size_t(t)][size_t(k)] = VectorTransformAffine(corner, world);
     }
+  box.Low = box.High = box.Triangles[0][0];
+  for (const TECTriangle& triangle : box.Triangles)
+    for (const TAffineVector3f& v : triangle)
+      for (int i = 0; i < 3; ++i) {
+        box.Low[i] = std::min(box.Low[i], v[i]);
+        box.High[i] = std::max(box.High[i], v[i]);
+      }
 }
 
 void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo& info) {
@@ -72,6 +79,8 @@ void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo
   TECTriMesh& mesh = pack.AddTriMesh();
   mesh.Info = info;
   mesh.Triangles.assign(box.Triangles.begin(), box.Triangles.end());
+  mesh.Low = box.Low;
+  mesh.High = box.High;
 }
 
 void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,

@@ -29,6 +29,7 @@ struct TDCEBoxShape {
   TAffineVector3f Centre{};
   float Extent = 0;
   std::array<TECTriangle, 12> Triangles{};
+  TAffineVector3f Low{}, High{};  // the box holding the triangles
 };
 // The box of edge lengths `size` in the object's frame.
 void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCEBoxShape& box);

@@ -32,6 +32,9 @@ TAffineVector3f NormalizeOr(const TAffineVector3f& v, const TAffineVector3f& fal
   return {0, 0, 0};
 }
 
+// Four floats worked on together, lane by lane, each as a float on its own.
+using TLanes = float __attribute__((vector_size(16)));
+
 // Keeps the hit as the level's nearest when it is nearer and both parties are solid.
 void ConsiderNearest(TECMovePack& pack, const TECContact& hit, const TAffineVector3f& unitPoint) {
   if ((!pack.FoundCollision || hit.Distance < pack.NearestDistance) && pack.ObjectInfo.Solid && hit.Info.Solid) {
@@ -43,12 +46,21 @@ void ConsiderNearest(TECMovePack& pack, const TECContact& hit, const TAffineVect
   }
 }
 
-// An axis-aligned box that refuses the triangles lying wholly on one side of it.
+// An axis-aligned box that refuses the triangles lying wholly on one side of it. (A triangle with
+// a coordinate that is not a number has no plane and is never hit, whatever the box says.)
 struct TAxisBox {
   TAffineVector3f Min{}, Max{};
   bool Misses(const TAffineVector3f& p1, const TAffineVector3f& p2, const TAffineVector3f& p3) const {
+    return MissesOn(p1.x, p2.x, p3.x, Min.x, Max.x) || MissesOn(p1.y, p2.y, p3.y, Min.y, Max.y) ||
+           MissesOn(p1.z, p2.z, p3.z, Min.z, Max.z);
+  }
+  static bool MissesOn(float a, float b, float c, float low, float high) {
+    return std::max(std::max(a, b), c) < low || std::min(std::min(a, b), c) > high;
+  }
+  // Whether the box Low..High lies wholly on one side of this one.
+  bool MissesBox(const TAffineVector3f& low, const TAffineVector3f& high) const {
     for (int i = 0; i < 3; ++i)
-      if (std::max({p1[i], p2[i], p3[i]}) < Min[i] || std::min({p1[i], p2[i], p3[i]}) > Max[i]) return true;
+      if (high[i] < Min[i] || low[i] > Max[i]) return true;
     return false;
   }
 };
@@ -120,10 +132,10 @@ TEllipsoidGap GapToEllipsoid(const TAffineVector3f& probe, const TAffineVector3f
 }
 
 // Sweeps a triangle given in unit-sphere space and records its hit.
+// `contact` is the caller's, made once for many triangles: a hit fills every field of it.
 void SweepAndRecord(TECMovePack& pack, const TAxisBox& box, const TAffineVector3f& p1, const TAffineVector3f& p2,
-                    const TAffineVector3f& p3, const TECColliderInfo& info) {
+                    const TAffineVector3f& p3, const TECColliderInfo& info, TECContact& contact) {
   if (box.Misses(p1, p2, p3)) return;
-  TECContact contact;
   if (!SweepTriangle(pack, p1, p2, p3, info, contact)) return;
   const TAffineVector3f unitPoint = contact.Position;
   contact.Position = MultiplyComponents(unitPoint, pack.Radius);
@@ -245,29 +257,39 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
     }
   }
   if (!found) {
+    // The three vertices' quadratics and the three edges' (edge k from vertex k to the next) are
+    // worked out side by side, lane k of each, every lane exactly as its one expression would be;
+    // a quadratic whose discriminant is below 0 has no root, which spares most of them the root
+    // finding.
     const float vv = VectorMagnitudeSquaredAffine(velocity);
-    for (const TAffineVector3f* p : {&p1, &p2, &p3}) {
-      const float b = 2 * Dot(velocity, Sub(base, *p));
-      const float c = VectorMagnitudeSquaredAffine(Sub(*p, base)) - 1;
-      if (SmallestPositiveRoot(vv, b, c, t, t)) {
+    const TLanes px = {p1.x, p2.x, p3.x, 0}, py = {p1.y, p2.y, p3.y, 0}, pz = {p1.z, p2.z, p3.z, 0};
+    const TLanes ex = TLanes{p2.x, p3.x, p1.x, 0} - px, ey = TLanes{p2.y, p3.y, p1.y, 0} - py,
+                 ez = TLanes{p2.z, p3.z, p1.z, 0} - pz;
+    const TLanes gx = px - base.x, gy = py - base.y, gz = pz - base.z;
+    const TLanes gg = gx * gx + gy * gy + gz * gz;
+    const TLanes vertexB = 2.0f * (velocity.x * (base.x - px) + velocity.y * (base.y - py) + velocity.z * (base.z - pz));
+    const TLanes vertexC = gg - 1.0f;
+    const TLanes vertexD = vertexB * vertexB - 4.0f * vv * vertexC;
+    const TLanes ee = ex * ex + ey * ey + ez * ez, ev = ex * velocity.x + ey * velocity.y + ez * velocity.z,
+                 eg = ex * gx + ey * gy + ez * gz, vg = velocity.x * gx + velocity.y * gy + velocity.z * gz;
+    const TLanes edgeA = ee * -vv + ev * ev;
+    const TLanes edgeB = ee * (2.0f * vg) - 2.0f * ev * eg;
+    const TLanes edgeC = ee * (1.0f - gg) + eg * eg;
+    const TLanes edgeD = edgeB * edgeB - 4.0f * edgeA * edgeC;
+    const TAffineVector3f* vertices[] = {&p1, &p2, &p3};
+    for (int k = 0; k < 3; ++k)
+      if (!(vertexD[k] < 0) && SmallestPositiveRoot(vv, vertexB[k], vertexC[k], t, t)) {
         found = true;
-        point = *p;
+        point = *vertices[k];
       }
-    }
-    const std::pair<const TAffineVector3f*, const TAffineVector3f*> edges[] = {{&p1, &p2}, {&p2, &p3}, {&p3, &p1}};
-    for (const auto& [p, r] : edges) {
-      const TAffineVector3f e = Sub(*r, *p), g = Sub(*p, base);
-      const float ee = Dot(e, e), ev = Dot(e, velocity), eg = Dot(e, g);
-      const float a = ee * -vv + ev * ev;
-      const float b = ee * (2 * Dot(velocity, g)) - 2 * ev * eg;
-      const float c = ee * (1 - VectorMagnitudeSquaredAffine(g)) + eg * eg;
+    for (int k = 0; k < 3; ++k) {
       float x;
-      if (SmallestPositiveRoot(a, b, c, t, x)) {
-        const float f = (ev * x - eg) / ee;
+      if (!(edgeD[k] < 0) && SmallestPositiveRoot(edgeA[k], edgeB[k], edgeC[k], t, x)) {
+        const float f = (ev[k] * x - eg[k]) / ee[k];
         if (f >= 0 && f <= 1) {
           t = x;
           found = true;
-          point = Add(*p, Scaled(e, f));
+          point = Add(*vertices[k], Scaled({ex[k], ey[k], ez[k]}, f));
         }
       }
     }
@@ -282,15 +304,19 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
 
 void SweepTriMeshes(TECMovePack& pack) {
   const TAxisBox box = SweptBox(pack), world = WorldBox(box, pack.Radius);
-  for (const TECTriMesh& mesh : pack.TriMeshes)
+  TECContact contact;
+  for (const TECTriMesh& mesh : pack.TriMeshes) {
+    if (world.MissesBox(mesh.Low, mesh.High)) continue;  // so does every triangle of it
     for (const TECTriangle& tri : mesh.Triangles)
       if (!world.Misses(tri[0], tri[1], tri[2]))
         SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
-                       DivideComponents(tri[2], pack.Radius), mesh.Info);
+                       DivideComponents(tri[2], pack.Radius), mesh.Info, contact);
+  }
 }
 
 void SweepFreeForms(TECMovePack& pack) {
   const TAxisBox box = SweptBox(pack);
+  TECContact contact;
   for (const TECFreeForm& form : pack.FreeForms) {
     const TMatrix& m = form.Info.AbsoluteMatrix;
     const std::optional<TAxisBox> local = LocalBox(box, pack.Radius, m);
@@ -304,7 +330,7 @@ void SweepFreeForms(TECMovePack& pack) {
         TAffineVector3f p[3];
         for (int k = 0; k < 3; ++k) p[k] = DivideComponents(VectorTransformAffine(v[k], m), pack.Radius);
         if (form.Inverted) std::swap(p[0], p[2]);
-        SweepAndRecord(pack, box, p[0], p[1], p[2], form.Info);
+        SweepAndRecord(pack, box, p[0], p[1], p[2], form.Info, contact);
       }
     }
   }

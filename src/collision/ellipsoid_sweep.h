@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -47,6 +48,9 @@ using TECTriangle = std::array<TAffineVector3f, 3>;
 struct TECTriMesh {
   std::vector<TECTriangle> Triangles;
   TECColliderInfo Info;
+  // A box holding every triangle, so that a move that passes wide of it skips them all; the
+  // default holds everything.
+  TAffineVector3f Low{-INFINITY, -INFINITY, -INFINITY}, High{INFINITY, INFINITY, INFINITY};
 };
 
 // Octree leaves of a free form: each leaf lists its triangles by the index of their first vertex

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -130,6 +131,50 @@ TEST(EllipsoidSweep, RecursionLimitZeroStopsWhereTheSlideWouldStart) {
   SweepAndSlide(pack);
   EXPECT_NEAR(pack.ResultPosition.x, 2 * (0.5f * std::sqrt(5.0f) / 2 - VeryCloseDistance) / std::sqrt(5.0f), 1e-3);
   EXPECT_LT(pack.ResultPosition.z, 0.3f);  // the slide along the wall did not run
+}
+
+// A move whose first touch is a triangle's corner or edge rather than its face: the contact lies
+// on that corner or edge, at the distance the unit sphere travels to reach it. The mesh carries its
+// own bounds, as gathered boxes do.
+TEST(EllipsoidSweep, FirstTouchOnACornerOrAnEdgeIsWhereTheSphereMeetsIt) {
+  struct TCase {
+    const char* Name;
+    TECTriangle Triangle;
+    bool Hits;
+    TAffineVector3f Point;
+    float Distance;
+  };
+  const TCase cases[] = {
+      {"corner ahead, triangle in the plane of the move", {{{2, 0, 0}, {4, 0, 1}, {4, 0, -1}}}, true, {2, 0, 0}, 1},
+      {"edge across the move, in its plane", {{{2, 0, -1}, {2, 0, 1}, {4, 0, 0}}}, true, {2, 0, 0}, 1},
+      {"corner of a wall the sphere passes below", {{{2, 0.6f, 0}, {2, 3, 1}, {2, 3, -1}}}, true, {2, 0.6f, 0}, 1.2f},
+      {"edge of a wall the sphere passes beside", {{{2, -3, 0.8f}, {2, 0, 4}, {2, 3, 0.8f}}}, true, {2, 0, 0.8f}, 1.4f},
+      {"corner beside the path, out of reach", {{{2, 0, 2}, {4, 0, 3}, {4, 0, 1}}}, false, {}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TECMovePack pack = Pack({3, 0, 0});
+    pack.RecursionLimit = 0;
+    TECTriMesh mesh;
+    mesh.Triangles = {c.Triangle};
+    for (int i = 0; i < 3; ++i) {
+      mesh.Low[i] = std::min({c.Triangle[0][i], c.Triangle[1][i], c.Triangle[2][i]});
+      mesh.High[i] = std::max({c.Triangle[0][i], c.Triangle[1][i], c.Triangle[2][i]});
+    }
+    pack.TriMeshes.push_back(mesh);
+    SweepAndSlide(pack);
+    ASSERT_EQ(pack.Contacts.size(), c.Hits ? 1u : 0u);
+    if (!c.Hits) {
+      EXPECT_EQ(pack.ResultPosition, (TAffineVector3f{3, 0, 0}));
+      continue;
+    }
+    const TECContact& contact = pack.Contacts[0];
+    EXPECT_NEAR(contact.Position.x, c.Point.x, 1e-5);
+    EXPECT_NEAR(contact.Position.y, c.Point.y, 1e-5);
+    EXPECT_NEAR(contact.Position.z, c.Point.z, 1e-5);
+    EXPECT_NEAR(contact.Distance, c.Distance, 1e-5);
+    EXPECT_NEAR(pack.ResultPosition.x, c.Distance - VeryCloseDistance, 1e-4);
+  }
 }
 
 TEST(EllipsoidSweep, BodyStartingInContactIsPushedOffTheSurface) {
