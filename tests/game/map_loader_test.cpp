@@ -417,6 +417,23 @@ TEST_F(MapLoading, ARepeatedRowNameFreesOneHolderPerRow) {
   EXPECT_EQ(otherOwner.ComponentCount(), 0);
 }
 
+// With three holders of a repeated name, the second row's look-up goes through the tree, where the
+// first row's object still hangs until the unload frees them all: it is never listed (and freed)
+// twice.
+TEST_F(MapLoading, ARepeatedRowNameNeverFreesAnObjectTwice) {
+  WriteMap("Thrice.zrm", {MapRow("Twin", "Cube")}, &kShadowedIndexRow);
+  Load("Thrice.zrm");
+  TComponent firstOwner, secondOwner;
+  for (TComponent* owner : {&firstOwner, &secondOwner}) {
+    auto* other = new TGLDummyCube(owner);
+    other->SetName("twin");
+    scene_->AddChild(other);
+  }
+  WriteMap("Thrice.zrm", {MapRow("Twin", "Cube"), MapRow("Twin", "Cube")}, &kShadowedIndexRow);
+  Loader().UnloadMap("Mapas\\Thrice.zrm");
+  EXPECT_LT(scene_->ChildCount(), 3);
+}
+
 // An unload lets every object go at once: objects nested in others (a script's object under a row's
 // object, named by an earlier row), held by the collision manager, the shadow volume, a navigator,
 // a watch and a script leave each holder as a free of each alone would, and the next map builds.
