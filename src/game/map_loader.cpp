@@ -91,9 +91,10 @@ public:
     if (!object || !Taken(object)) return object;
     DropNames();
     object = names_.Find(name);
-    // A name several objects hold is looked up in the tree, where taken objects still hang: one
-    // is never taken twice (it would be freed twice).
-    return object && Taken(object) ? nullptr : object;
+    // A name several objects hold is looked up in the tree, where taken objects still hang: the
+    // look-up goes again past them, so that a row takes the next holder and none twice (it would
+    // be freed twice).
+    return object && Taken(object) ? FindUntaken(names_.Root(), name) : object;
   }
   // Marked as going (its Destroying state), so that Find knows it and its subtree.
   void Take(TGLBaseSceneObject* object) {
@@ -114,6 +115,20 @@ public:
   const std::vector<TGLBaseSceneObject*>& Objects() const { return objects_; }
 
 private:
+  // FindChildNamed(name) of `node` as if the taken objects' subtrees were gone from it.
+  static TGLBaseSceneObject* FindUntaken(const TGLBaseSceneObject* node, std::string_view name) {
+    TGLBaseSceneObject* direct = nullptr;
+    for (int i = 0; i < node->ChildCount() && !direct; ++i) {
+      TGLBaseSceneObject* child = node->ChildAt(i);
+      if (!child->InState(csDestroying) && SameText(child->Name(), name)) direct = child;
+    }
+    for (int i = 0; i < node->ChildCount(); ++i) {
+      const TGLBaseSceneObject* child = node->ChildAt(i);
+      if (child->InState(csDestroying)) continue;
+      if (TGLBaseSceneObject* deep = FindUntaken(child, name)) return deep;
+    }
+    return direct;
+  }
   // True for a taken object and for every object inside one.
   static bool Taken(const TGLBaseSceneObject* object) {
     for (const TGLBaseSceneObject* node = object; node; node = node->Parent())

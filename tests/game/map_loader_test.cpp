@@ -418,8 +418,8 @@ TEST_F(MapLoading, ARepeatedRowNameFreesOneHolderPerRow) {
 }
 
 // With three holders of a repeated name, the second row's look-up goes through the tree, where the
-// first row's object still hangs until the unload frees them all: it is never listed (and freed)
-// twice.
+// first row's object still hangs until the unload frees them all: it takes the next holder, and
+// none is listed (and freed) twice.
 TEST_F(MapLoading, ARepeatedRowNameNeverFreesAnObjectTwice) {
   WriteMap("Thrice.zrm", {MapRow("Twin", "Cube")}, &kShadowedIndexRow);
   Load("Thrice.zrm");
@@ -431,7 +431,9 @@ TEST_F(MapLoading, ARepeatedRowNameNeverFreesAnObjectTwice) {
   }
   WriteMap("Thrice.zrm", {MapRow("Twin", "Cube"), MapRow("Twin", "Cube")}, &kShadowedIndexRow);
   Loader().UnloadMap("Mapas\\Thrice.zrm");
-  EXPECT_LT(scene_->ChildCount(), 3);
+  EXPECT_EQ(firstOwner.ComponentCount(), 0);
+  EXPECT_EQ(secondOwner.ComponentCount(), 1);
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"twin"});
 }
 
 // An unload lets every object go at once: objects nested in others (a script's object under a row's
