@@ -7,6 +7,9 @@
 #include <new>
 #include <stdexcept>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "collision/dce_colliders.h"
 #include "core/scene/free_nodes.h"
@@ -34,6 +37,109 @@ const TGameKindInfo* RowLoopKind(const std::string& tipo) {
   const TGameKindInfo* kind = GameKindOfTipo(tipo);
   return kind && kind->Pass == TMapPass::Rows ? kind : nullptr;
 }
+
+// The objects an unload leaves: Scene, the main window's own objects, what lies inside one of
+// them and what holds one of them. A map's objects share a few parents, so the answer for the
+// parent's chain is kept from one object to the next instead of walking it against every fixed
+// object again.
+class TFixedObjects {
+public:
+  TFixedObjects(const std::vector<TGLBaseSceneObject*>& fixed, const TGLBaseSceneObject* scene)
+      : fixed_(fixed.begin(), fixed.end()) {
+    holding_.push_back(scene);
+    for (const TGLBaseSceneObject* object : fixed)
+      for (const TGLBaseSceneObject* node = object; node; node = node->Parent()) holding_.push_back(node);
+    std::sort(fixed_.begin(), fixed_.end());
+    std::sort(holding_.begin(), holding_.end());
+  }
+
+  bool Keeps(const TGLBaseSceneObject* object) {
+    if (std::binary_search(holding_.begin(), holding_.end(), object)) return true;  // fixed, or holds one
+    const TGLBaseSceneObject* parent = object->Parent();
+    if (parent != lastParent_) {
+      lastParent_ = parent;
+      parentInside_ = Inside(parent);
+    }
+    return parentInside_;
+  }
+
+private:
+  // True when `node` or an ancestor of it is a fixed object.
+  bool Inside(const TGLBaseSceneObject* node) const {
+    for (; node; node = node->Parent())
+      if (std::binary_search(fixed_.begin(), fixed_.end(), node)) return true;
+    return false;
+  }
+
+  std::vector<const TGLBaseSceneObject*> fixed_;
+  std::vector<const TGLBaseSceneObject*> holding_;  // Scene and every fixed object with its ancestors
+  const TGLBaseSceneObject* lastParent_ = nullptr;
+  bool parentInside_ = false;
+};
+
+// The objects an unload frees, found row by row by name below ShadowVolume as if each one found
+// were gone from the name index at once. Their names leave the index together at the end, in one
+// pass over it, instead of one look-up of each name again; only a row whose look-up meets a taken
+// object (a repeated name, an object inside a taken one) takes the names out first and looks again.
+class TGoingObjects {
+public:
+  explicit TGoingObjects(TSceneNameIndex& names) : names_(names) {}
+
+  // The object the index would find with the taken objects' subtrees gone from it; nullptr for none.
+  TGLBaseSceneObject* Find(std::string_view name) {
+    TGLBaseSceneObject* object = names_.Find(name);
+    if (!object || !Taken(object)) return object;
+    DropNames();
+    object = names_.Find(name);
+    // A name several objects hold is looked up in the tree, where taken objects still hang: the
+    // look-up goes again past them, so that a row takes the next holder and none twice (it would
+    // be freed twice).
+    return object && Taken(object) ? FindUntaken(names_.Root(), name) : object;
+  }
+  // Marked as going (its Destroying state), so that Find knows it and its subtree.
+  void Take(TGLBaseSceneObject* object) {
+    object->Destroying();
+    objects_.push_back(object);
+  }
+  // Takes the names of the taken objects' subtrees out of the index: one by one when they are
+  // few beside the index, else in one pass over it.
+  void DropNames() {
+    const std::span<TGLBaseSceneObject* const> fresh(objects_.data() + dropped_, objects_.size() - dropped_);
+    if (fresh.empty()) return;
+    if (fresh.size() * 4 < names_.Count())
+      for (TGLBaseSceneObject* object : fresh) names_.RemoveSubtree(object);
+    else
+      names_.RemoveIf([this](const TGLBaseSceneObject* object) { return Taken(object); });
+    dropped_ = objects_.size();
+  }
+  const std::vector<TGLBaseSceneObject*>& Objects() const { return objects_; }
+
+private:
+  // FindChildNamed(name) of `node` as if the taken objects' subtrees were gone from it.
+  static TGLBaseSceneObject* FindUntaken(const TGLBaseSceneObject* node, std::string_view name) {
+    TGLBaseSceneObject* direct = nullptr;
+    for (int i = 0; i < node->ChildCount() && !direct; ++i) {
+      TGLBaseSceneObject* child = node->ChildAt(i);
+      if (!child->InState(csDestroying) && SameText(child->Name(), name)) direct = child;
+    }
+    for (int i = 0; i < node->ChildCount(); ++i) {
+      const TGLBaseSceneObject* child = node->ChildAt(i);
+      if (child->InState(csDestroying)) continue;
+      if (TGLBaseSceneObject* deep = FindUntaken(child, name)) return deep;
+    }
+    return direct;
+  }
+  // True for a taken object and for every object inside one.
+  static bool Taken(const TGLBaseSceneObject* object) {
+    for (const TGLBaseSceneObject* node = object; node; node = node->Parent())
+      if (node->InState(csDestroying)) return true;
+    return false;
+  }
+
+  TSceneNameIndex& names_;
+  std::vector<TGLBaseSceneObject*> objects_;
+  size_t dropped_ = 0;  // objects_[0, dropped_) have their names out of the index
+};
 
 }  // namespace
 
@@ -349,12 +455,15 @@ void TMapLoader::UnloadMap(const std::string& mapFile) {
   ReadTable(data.CDSMapa, mapFile, "", [&](TClientDataSet& map) {
     WithNames([&](TSceneNameIndex& names) {
       TField& nome = map.FieldByName("Nome");
+      TFixedObjects fixed(world_.FixedObjects, world_.Scene);
+      TGoingObjects taken(names);
       for (map.First(); !map.Eof(); map.Next()) {
-        TGLBaseSceneObject* object = names.Find(nome.AsString());
-        if (!object || IsFixed(object)) continue;
-        names.RemoveSubtree(object);
-        going.push_back(object);
+        TGLBaseSceneObject* object = taken.Find(nome.AsString());
+        if (!object || fixed.Keeps(object)) continue;
+        taken.Take(object);
       }
+      taken.DropNames();
+      going = taken.Objects();
     });
   });
   FreeMapObjects(going);
@@ -367,20 +476,6 @@ void TMapLoader::FreeMapObjects(const std::vector<TGLBaseSceneObject*>& objects)
   for (TGLBaseSceneObject* object : objects) object->Destroying();
   world_.ShadowVolume->DropCasters([](const TGLBaseSceneObject* caster) { return caster->InState(csDestroying); });
   FreeNodes(objects);
-}
-
-bool TMapLoader::IsFixed(const TGLBaseSceneObject* object) const {
-  if (object == world_.Scene) return true;
-  auto isFixedNode = [&](const TGLBaseSceneObject* node) {
-    return std::find(world_.FixedObjects.begin(), world_.FixedObjects.end(), node) != world_.FixedObjects.end();
-  };
-  // Inside a fixed subtree, or holding a fixed object in its own.
-  for (const TGLBaseSceneObject* node = object; node; node = node->Parent())
-    if (isFixedNode(node)) return true;
-  for (const TGLBaseSceneObject* fixed : world_.FixedObjects)
-    for (const TGLBaseSceneObject* node = fixed; node; node = node->Parent())
-      if (node == object) return true;
-  return false;
 }
 
 }  // namespace kv

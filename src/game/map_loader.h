@@ -169,7 +169,6 @@ private:
   // same on the empty selection, whose cells read as 0, empty or false.
   bool ReadDetailRow(TClientDataSet& table, const TMapRow& row, const std::function<void(TClientDataSet&)>& read);
   void ReadMapIndex(TClientDataSet& index);
-  bool IsFixed(const TGLBaseSceneObject* object) const;
   // Frees a map's objects, letting go of their shadow casters, parents and owners all at once.
   void FreeMapObjects(const std::vector<TGLBaseSceneObject*>& objects);
 

@@ -37,6 +37,12 @@ public:
   void Add(TGLBaseSceneObject* object);
   // Drops `object` and its subtree (call before freeing it).
   void RemoveSubtree(TGLBaseSceneObject* object);
+  // Drops every object `goes(object)` picks, in one pass over the index: for many objects at once,
+  // cheaper than a RemoveSubtree each, which looks each name up again.
+  template <class TGoes>
+  void RemoveIf(TGoes&& goes) {
+    names_.RemoveIf(goes);
+  }
 
   // The name in ASCII lower case.
   static std::string Folded(std::string_view name);

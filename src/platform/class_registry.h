@@ -45,12 +45,23 @@ template <class T>
 concept OwnedByClass = requires { typename T::TOwnerClass; } &&
     std::is_constructible_v<T, typename T::TOwnerClass*>;
 
+// `owner` as a TOwner, or nullptr when it is none. Its class record answers first: every record's
+// parent is a C++ base of its class (KV_CLASS_IMPL checks), so a record that inherits from TOwner's
+// belongs to a TOwner. Only an owner the records do not place falls back to the dynamic_cast, whose
+// walk of the C++ class tree comparing type names was a tenth of the building of a map's objects.
+template <class TOwner>
+TOwner* OwnerAs(TObject* owner) {
+  if (!owner) return nullptr;
+  if (owner->InheritsFrom(TOwner::StaticClass())) return static_cast<TOwner*>(owner);
+  return dynamic_cast<TOwner*>(owner);
+}
+
 template <class T>
 TObject* CreateInstance([[maybe_unused]] TObject* owner) {
   if constexpr (std::is_abstract_v<T>) {
     return nullptr;
   } else if constexpr (OwnedByClass<T>) {
-    return new T(dynamic_cast<typename T::TOwnerClass*>(owner));
+    return new T(OwnerAs<typename T::TOwnerClass>(owner));
   } else if constexpr (std::is_constructible_v<T, TObject*>) {
     return new T(owner);
   } else if constexpr (std::is_default_constructible_v<T>) {
@@ -73,9 +84,11 @@ public:                                                                    \
   static const ::kv::TClassInfo* StaticClass();                            \
   const ::kv::TClassInfo* ClassType() const override { return StaticClass(); }
 
-// In the class's .cpp: defines its class information (created by name when constructible).
+// In the class's .cpp: defines its class information (created by name when constructible). The
+// parent must be a C++ base of the class: the records stand in for dynamic_casts (OwnerAs).
 #define KV_CLASS_IMPL(Name, Parent)                                                       \
   const ::kv::TClassInfo* Name::StaticClass() {                                           \
+    static_assert(std::is_base_of_v<Parent, Name>, #Parent " is no base of " #Name);      \
     static const ::kv::TClassInfo info{#Name, Parent::StaticClass(),                      \
         ::kv::detail::kCreatable<Name> ? &::kv::detail::CreateInstance<Name> : nullptr};  \
     return &info;                                                                         \

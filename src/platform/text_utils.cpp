@@ -18,8 +18,10 @@ std::string LowerCase(std::string_view s) {
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Names are mostly matched as they were written (a row's name against its object's): only
+  // letters whose bytes differ are folded.
   for (size_t i = 0; i < a.size(); ++i)
-    if (UpCase(a[i]) != UpCase(b[i])) return false;
+    if (a[i] != b[i] && UpCase(a[i]) != UpCase(b[i])) return false;
   return true;
 }
 

@@ -401,6 +401,41 @@ TEST_F(MapLoading, AnUnloadFreesNamesForTheNextMapAndFindsObjectsMadeAfterTheLoa
   EXPECT_STREQ(scene_->FindChildNamed("A")->ClassName(), "TGameSphere");
 }
 
+// A name the map file repeats frees one more of its holders per row, each row's object gone before
+// the next row looks (objects of another owner may share a map object's name).
+TEST_F(MapLoading, ARepeatedRowNameFreesOneHolderPerRow) {
+  WriteMap("Twice.zrm", {MapRow("Twin", "Cube")}, &kShadowedIndexRow);
+  Load("Twice.zrm");
+  TComponent otherOwner;
+  auto* other = new TGLDummyCube(&otherOwner);
+  other->SetName("twin");
+  scene_->AddChild(other);
+  AddNamed(scene_, "Kept");
+  WriteMap("Twice.zrm", {MapRow("Twin", "Cube"), MapRow("TWIN", "Cube"), MapRow("Twin", "Cube")}, &kShadowedIndexRow);
+  Loader().UnloadMap("Mapas\\Twice.zrm");
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"Kept"});
+  EXPECT_EQ(otherOwner.ComponentCount(), 0);
+}
+
+// With three holders of a repeated name, the second row's look-up goes through the tree, where the
+// first row's object still hangs until the unload frees them all: it takes the next holder, and
+// none is listed (and freed) twice.
+TEST_F(MapLoading, ARepeatedRowNameNeverFreesAnObjectTwice) {
+  WriteMap("Thrice.zrm", {MapRow("Twin", "Cube")}, &kShadowedIndexRow);
+  Load("Thrice.zrm");
+  TComponent firstOwner, secondOwner;
+  for (TComponent* owner : {&firstOwner, &secondOwner}) {
+    auto* other = new TGLDummyCube(owner);
+    other->SetName("twin");
+    scene_->AddChild(other);
+  }
+  WriteMap("Thrice.zrm", {MapRow("Twin", "Cube"), MapRow("Twin", "Cube")}, &kShadowedIndexRow);
+  Loader().UnloadMap("Mapas\\Thrice.zrm");
+  EXPECT_EQ(firstOwner.ComponentCount(), 0);
+  EXPECT_EQ(secondOwner.ComponentCount(), 1);
+  EXPECT_EQ(SceneNames(), std::vector<std::string>{"twin"});
+}
+
 // An unload lets every object go at once: objects nested in others (a script's object under a row's
 // object, named by an earlier row), held by the collision manager, the shadow volume, a navigator,
 // a watch and a script leave each holder as a free of each alone would, and the next map builds.

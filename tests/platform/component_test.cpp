@@ -310,5 +310,34 @@ TEST(Component, LoadingStateAndCreationByClassName) {
   EXPECT_EQ(static_cast<TComponent*>(orphan.get())->Owner(), nullptr);
 }
 
+// An owner whose component part does not start the object (another base comes first), and one of
+// a class without a record of its own: the made component is owned by that very component part.
+struct TOtherBase {
+  virtual ~TOtherBase() = default;
+  long long Padding[3] = {};
+};
+class TLaterComponent : public TOtherBase, public TComponent {
+  KV_CLASS(TLaterComponent)
+public:
+  using TComponent::TComponent;
+};
+KV_CLASS_IMPL(TLaterComponent, TComponent)
+class TUnrecordedWatcher : public TWatcher {
+public:
+  using TWatcher::TWatcher;
+};
+
+TEST(Component, CreationByClassNameOwnsByTheOwnersComponentPart) {
+  TLaterComponent later;
+  TUnrecordedWatcher unrecorded;
+  for (TComponent* owner : {static_cast<TComponent*>(&later), static_cast<TComponent*>(&unrecorded)}) {
+    TObject* asObject = owner;
+    auto* made = static_cast<TComponent*>(TWatcher::StaticClass()->Create(asObject));
+    EXPECT_EQ(made->Owner(), owner);
+    ASSERT_EQ(owner->ComponentCount(), 1);
+    EXPECT_EQ(owner->Components(0), made);
+  }
+}
+
 }  // namespace
 }  // namespace kv

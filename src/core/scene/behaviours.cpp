@@ -36,7 +36,9 @@ bool AnyItemSteps(const TXCollection& items) {
 }
 
 TGLBaseSceneObject* SceneNodeOwner(TPersistent* owner, const char* message) {
-  auto* node = dynamic_cast<TGLBaseSceneObject*>(owner);
+  // Through the class records, not a dynamic_cast's search of the C++ class tree: every solid row
+  // of a map makes a collection of behaviours.
+  auto* node = detail::OwnerAs<TGLBaseSceneObject>(owner);
   KV_ASSERT_MSG(node != nullptr, message);
   return node;
 }
