@@ -228,8 +228,8 @@ TExprPtr TScrCompiler::ReadVarDecl() {
     Record(syms.back(), pos, UsageBit(suDeclaration));
   }
   if (names.size() == 1 && tok_->Accept(ttEQ)) {
-    syms[0]->Aliased = true;  // its slot is read before this assignment when the value names it
     TScriptPos pos = tok_->TestPos();
+    TRestoreOnExit<TDataSymbol*> declaring(declaring_, syms[0]);
     TExprPtr value = ReadExprFor(typ);
     return MakeAssign(pos, MakeVarExpr(names[0].second, syms[0], scope_.Level), std::move(value));
   }

@@ -223,6 +223,9 @@ private:
   TScope scope_;
   int nesting_ = 0;
   bool inExcept_ = false;                // inside the handler part of try..except
+  // The variable whose declaration's value is being read: naming it there reads its slot before
+  // the declaration's assignment has stored a value of its type, so it keeps the tested reads.
+  TDataSymbol* declaring_ = nullptr;
   bool illTyped_ = false;
   std::vector<std::string> includeStack_;  // resolved paths of the includes being read
   int64_t includedBytes_ = 0;              // text of every include read so far

@@ -192,6 +192,7 @@ TExprPtr TScrCompiler::ReadSymbol(TSymbol* sym, const TScriptPos& pos, bool isIn
 // A variable named in an expression: its storage, or a call of the routine a routine-typed
 // variable holds when it stands alone.
 TExprPtr TScrCompiler::ReadDataSymbol(TDataSymbol* d, const TScriptPos& pos, bool isInstruction, TTypeSymbol* expected) {
+  if (d == declaring_) d->Aliased = true;
   auto* routineType = d->Typ ? TryAs<TFuncSymbol>(d->Typ->RootType()) : nullptr;
   bool assigned = isInstruction && tok_->Check(ttASSIGN);
   bool asValue = expected && expected->RootType() == routineType && !tok_->Check(ttBLEFT);

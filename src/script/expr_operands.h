@@ -122,8 +122,8 @@ private:
 
 // btInteger or btFloat for a variable of the main program declared with that base type whose
 // slot holds nothing else: every way to its slot converts to that type (defaults, assignments,
-// increments, the host's writes), and none that does not (references, connectors, its own
-// declaration) reaches it. 0 for any other node, and while the program is incomplete.
+// increments, the host's writes), and none that does not (references, connectors, a read by
+// its own declaration's value) reaches it. 0 for any other node, and while the program is incomplete.
 TBaseTypeId TypedSlotOf(TExpr* e);
 
 // Such a variable: its value read without a type test, from its absolute slot (the main

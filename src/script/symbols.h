@@ -110,8 +110,8 @@ public:
   int Level = 0;
   int StackAddr = 0;
   // The slot may take a value by another way than an assignment, which converts to the declared
-  // type: the variable is passed by reference or to a connector, or its declaration assigns it
-  // (the initial value may read it). Set while the program compiles.
+  // type: the variable is passed by reference or to a connector, or its declaration's value reads
+  // it (before that assignment has stored anything). Set while the program compiles.
   bool Aliased = false;
 
 protected:

@@ -31,3 +31,18 @@ PrintLn(s * 2.0);
 // A declaration whose value reads the variable itself.
 var k: Integer = k + 1;
 PrintLn(k * 3);
+var r: Float = (1.5 * r + 2) * 2;
+PrintLn(r * 2.0);
+// Declarations whose value does not name the variable store a value of its type before any read.
+var p: Integer = 7;
+PrintLn(p * 3);
+var q: Float = 3;
+PrintLn(q * 0.5);
+v := 2.5;
+var w: Integer = v;
+PrintLn(w * 2);
+for n := 1 to 2 do
+begin
+  var c: Integer = c + n;
+  PrintLn(c * 10);
+end;
