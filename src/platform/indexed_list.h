@@ -4,23 +4,24 @@
 // It reads as a vector with erase: positions are always the dense ones. A long list keeps a hash
 // index from item to slot; taking an item out leaves its slot empty, and the list closes up its
 // empty slots once, at the next read by position (or when they outnumber the items). A short list
-// stays a plain vector searched from the end, which is cheaper at that size.
+// stays a plain vector searched from the end, which is cheaper at that size; a list of one item
+// holds it inline (no heap block), as most lists of subscribers and children are.
 // Since a read by position may close up the list, even const reads must not race with each other.
 #pragma once
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "platform/pointer_index.h"
+#include "platform/small_pointer_vector.h"
 
 namespace kv {
 
 template <class T>
 class TIndexedList {
 public:
-  using const_iterator = typename std::vector<T*>::const_iterator;
+  using const_iterator = typename TSmallPointerVector<T>::const_iterator;
 
   TIndexedList() = default;
   // A moved-from list is empty.
@@ -167,7 +168,7 @@ private:
     holes_ = 0;
   }
 
-  mutable std::vector<T*> items_;  // nullptr marks an empty slot (only while indexed)
+  mutable TSmallPointerVector<T> items_;  // nullptr marks an empty slot (only while indexed)
   mutable size_t holes_ = 0;
   std::unique_ptr<TPointerIndex<T>> slots_;  // item -> slot, for long lists
 };

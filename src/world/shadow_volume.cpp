@@ -16,6 +16,7 @@
 #include "platform/assertion.h"
 #include "platform/pointer_index.h"
 #include "platform/scope_exit.h"
+#include "platform/slot_pool.h"
 #include "platform/text_utils.h"
 #include "world/geometry_property.h"
 
@@ -28,6 +29,23 @@ KV_CLASS_IMPL(TGLShadowVolumeCasters, TCollection)
 KV_REGISTER_CLASS(TGLShadowVolume, TGLImmaterialSceneObject)
 
 // ---- Casters
+
+namespace {
+// Made on first use and never destroyed: a caster may be freed during the program's exit.
+TSlotPool& CasterPool() {
+  static TSlotPool* pool = new TSlotPool(sizeof(TGLShadowVolumeOccluder), 512);
+  return *pool;
+}
+}  // namespace
+
+void* TGLShadowVolumeCaster::operator new(size_t size) {
+  return size <= CasterPool().SlotBytes() ? CasterPool().Allocate() : ::operator new(size);
+}
+
+void TGLShadowVolumeCaster::operator delete(void* item, size_t size) {
+  if (size <= CasterPool().SlotBytes()) CasterPool().Release(item);
+  else ::operator delete(item, size);
+}
 
 TGLShadowVolumeCaster::~TGLShadowVolumeCaster() {
   if (TGLShadowVolume* volume = ShadowVolume()) volume->UnlinkCaster(this);

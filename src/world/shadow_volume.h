@@ -36,6 +36,10 @@ class TGLShadowVolumeCaster : public TCollectionItem {
 public:
   // Drops the free notification of its caster.
   ~TGLShadowVolumeCaster() override;
+  // Casters of this class's size (every occluder) come from a pool of slots: a map registers one
+  // per object, and its unload frees them all at once.
+  static void* operator new(size_t size);
+  static void operator delete(void* item, size_t size);
 
   TGLBaseSceneObject* Caster() const { return caster_; }
   // Follows the new caster's destruction and invalidates the volume's geometry.

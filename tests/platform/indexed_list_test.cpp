@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/indexed_list.h"
@@ -24,12 +25,13 @@ void ExpectSame(const TIndexedList<int>& list, const std::vector<int*>& model) {
 }
 
 // Random pushes, inserts, moves, swaps and removals (from the front, the back and the middle, of
-// items in the list and not), on lists that grow past the length at which the index starts and
-// shrink below it again, with reads between some changes and none between others.
+// items in the list and not), on lists that go back and forth between the one item held inline
+// and more, and that grow past the length at which the index starts and shrink below it again,
+// with reads between some changes and none between others.
 TEST(IndexedList, ReadsAsAVectorWithFindAndEraseThroughEveryChange) {
   std::vector<int> values(400);
   std::mt19937 random(44);
-  for (size_t limit : {8u, 60u, 400u}) {
+  for (size_t limit : {2u, 8u, 60u, 400u}) {
     TIndexedList<int> list;
     std::vector<int*> model;
     std::vector<int*> outside;
@@ -74,6 +76,34 @@ TEST(IndexedList, ReadsAsAVectorWithFindAndEraseThroughEveryChange) {
     ExpectSame(list, model);
     while (!list.empty()) list.pop_back();
     EXPECT_EQ(list.begin(), list.end());
+  }
+}
+
+// A list moved, at each length (none, the inline one, a few on the heap, indexed), takes every item
+// with it and leaves an empty list that works on; RemoveIf keeps the order of what stays.
+TEST(IndexedList, MovesAndRemovesAtOnceAtEveryLength) {
+  std::vector<int> values(40);
+  for (size_t length : {0u, 1u, 2u, 40u}) {
+    SCOPED_TRACE(length);
+    TIndexedList<int> list;
+    std::vector<int*> model;
+    for (size_t i = 0; i < length; ++i) {
+      list.push_back(&values[i]);
+      model.push_back(&values[i]);
+    }
+    TIndexedList<int> moved(std::move(list));
+    ExpectSame(moved, model);
+    ExpectSame(list, {});
+    list.push_back(&values[0]);
+    ExpectSame(list, {&values[0]});
+    list = std::move(moved);
+    ExpectSame(list, model);
+    ExpectSame(moved, {});
+
+    const auto odd = [&](const int* item) { return (item - values.data()) % 2 == 1; };
+    EXPECT_EQ(list.RemoveIf(odd), length / 2);
+    std::erase_if(model, odd);
+    ExpectSame(list, model);
   }
 }
 

@@ -143,8 +143,7 @@ int TXCollection::FindIndexOfClass(const TXCollectionItemClass* itemClass) const
 }
 
 void TXCollection::RemoveAll() {
-  std::vector<TXCollectionItem*> items;
-  items.swap(items_);
+  const TSmallPointerVector<TXCollectionItem> items = std::move(items_);
   for (TXCollectionItem* item : items) {
     item->owner_ = nullptr;  // detached first, so that the item leaves the list alone
     delete item;

@@ -8,6 +8,7 @@
 
 #include "core/persist/binary_archive.h"
 #include "platform/persistent.h"
+#include "platform/small_pointer_vector.h"
 
 namespace kv {
 
@@ -145,7 +146,8 @@ private:
                                              std::vector<const TXCollectionItemClass*>& classes) const;
 
   TPersistent* owner_;
-  std::vector<TXCollectionItem*> items_;
+  // Most collections hold one item (a node's one behaviour), which then takes no heap block.
+  TSmallPointerVector<TXCollectionItem> items_;
 };
 
 // Adds an item class to the process-wide registry (no duplicates); item modules call it at start.
