@@ -28,6 +28,25 @@ namespace {
 
 float MaxComponent(const TAffineVector3f& v) { return MaxOf3Floats(v.x, v.y, v.z); }
 
+bool FiniteTriangle(const TECTriangle& t) {
+  for (const TAffineVector3f& v : t)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+  return true;
+}
+
+// Whether every vertex of `inner` lies within the box of `outer`'s vertices (both finite, so that
+// the box is that of all three vertices whatever order they are compared in).
+bool WithinBoxOf(const TECTriangle& inner, const TECTriangle& outer) {
+  if (!FiniteTriangle(inner) || !FiniteTriangle(outer)) return false;
+  for (int i = 0; i < 3; ++i) {
+    const float low = std::min({outer[0][i], outer[1][i], outer[2][i]});
+    const float high = std::max({outer[0][i], outer[1][i], outer[2][i]});
+    for (const TAffineVector3f& v : inner)
+      if (v[i] < low || v[i] > high) return false;
+  }
+  return true;
+}
+
 bool BeyondReach(const TECMovePack& pack, const TAffineVector3f& centre, float extent) {
   const float reach = pack.CollisionRange + extent;
   return VectorDistanceSquaredAffine(pack.Position, centre) > reach * reach;
@@ -65,6 +84,9 @@ void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCE
       VectorScaleComponentsAffineInPlace(corner, half);
       box.Triangles[size_t(t)][size_t(k)] = VectorTransformAffine(corner, world);
     }
+  box.CoveredPairs = 0;
+  for (int k = 0; k < 6; ++k)
+    if (WithinBoxOf(box.Triangles[size_t(2 * k + 1)], box.Triangles[size_t(2 * k)])) box.CoveredPairs |= uint8_t(1 << k);
   box.Low = box.High = box.Triangles[0][0];
   for (const TECTriangle& triangle : box.Triangles)
     for (const TAffineVector3f& v : triangle)
@@ -76,11 +98,11 @@ void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCE
 
 void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo& info) {
   if (BeyondReach(pack, box.Centre, box.Extent)) return;
-  TECTriMesh& mesh = pack.AddTriMesh();
+  TECTriMesh& mesh = pack.AddSharedTriMesh(box.Triangles);
   mesh.Info = info;
-  mesh.Triangles.assign(box.Triangles.begin(), box.Triangles.end());
   mesh.Low = box.Low;
   mesh.High = box.High;
+  mesh.CoveredPairs = box.CoveredPairs;
 }
 
 void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,

@@ -166,6 +166,7 @@ void TECMovePack::UpdateRange() {
 
 void TECMovePack::ClearGeometry() {
   for (TECTriMesh& mesh : TriMeshes) {
+    if (mesh.Triangles.capacity() == 0) continue;  // a shared mesh's holds no storage
     mesh.Triangles.clear();
     spareTriangles_.push_back(std::move(mesh.Triangles));
   }
@@ -180,6 +181,12 @@ TECTriMesh& TECMovePack::AddTriMesh() {
     mesh.Triangles = std::move(spareTriangles_.back());
     spareTriangles_.pop_back();
   }
+  return mesh;
+}
+
+TECTriMesh& TECMovePack::AddSharedTriMesh(std::span<const TECTriangle> triangles) {
+  TECTriMesh& mesh = TriMeshes.emplace_back();
+  mesh.Shared = triangles;
   return mesh;
 }
 
@@ -307,10 +314,16 @@ void SweepTriMeshes(TECMovePack& pack) {
   TECContact contact;
   for (const TECTriMesh& mesh : pack.TriMeshes) {
     if (world.MissesBox(mesh.Low, mesh.High)) continue;  // so does every triangle of it
-    for (const TECTriangle& tri : mesh.Triangles)
-      if (!world.Misses(tri[0], tri[1], tri[2]))
-        SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
-                       DivideComponents(tri[2], pack.Radius), mesh.Info, contact);
+    const std::span<const TECTriangle> triangles = mesh.Swept();
+    for (size_t t = 0; t < triangles.size(); ++t) {
+      const TECTriangle& tri = triangles[t];
+      if (world.Misses(tri[0], tri[1], tri[2])) {
+        if (t % 2 == 0 && t / 2 < 8 && (mesh.CoveredPairs >> (t / 2) & 1)) ++t;  // its pair misses too
+        continue;
+      }
+      SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
+                     DivideComponents(tri[2], pack.Radius), mesh.Info, contact);
+    }
   }
 }
 
