@@ -316,7 +316,13 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
   if (emptyCells_ > cells_.size() / 2 + 1024) DropEmptyCells();
   found_.clear();
   const double half = double(range) + Slack(point, range);
-  const double px = point.x, py = point.y, pz = point.z;
+  // The items are ruled out in single precision against the query's half edge rounded up and a
+  // reach widened by 1e-5, far beyond the few units in the last place that the float sums and
+  // squares can lose: every item the exact test keeps is kept (the reach, at least the slack of
+  // 1e-5, keeps the squares clear of underflow, and a reach whose square overflows keeps all).
+  float halfUp = float(half);
+  if (double(halfUp) < half) halfUp = std::nextafter(halfUp, INFINITY);
+  constexpr float kWidened = 1 + 1e-5f;
   bool everything = !Finite(point) || !std::isfinite(range);
   for (int level = 0; level < kLevels && !everything; ++level) {
     if (levelCount_[size_t(level)] == 0) continue;
@@ -342,10 +348,10 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
       size_t kept = found_.size();
       found_.resize(kept + filed->Count);
       for (const TItem& item : std::span(filed->Items, filed->Count)) {
-        const double dx = px - item.Centre.x, dy = py - item.Centre.y, dz = pz - item.Centre.z;
-        const double reach = half + item.Reach;
+        const float dx = point.x - item.Centre.x, dy = point.y - item.Centre.y, dz = point.z - item.Centre.z;
+        const float reach = halfUp + item.Reach;
         found_[kept] = item.Candidate;
-        kept += dx * dx + dy * dy + dz * dz <= reach * reach;
+        kept += dx * dx + dy * dy + dz * dz <= reach * reach * kWidened;
       }
       found_.resize(kept);
     }

@@ -328,6 +328,7 @@ void SweepTriMeshes(TECMovePack& pack) {
 }
 
 void SweepFreeForms(TECMovePack& pack) {
+  if (pack.FreeForms.empty()) return;  // as most moves gather none, their levels skip the box and contact
   const TAxisBox box = SweptBox(pack);
   TECContact contact;
   for (const TECFreeForm& form : pack.FreeForms) {
