@@ -131,6 +131,18 @@ TEllipsoidGap GapToEllipsoid(const TAffineVector3f& probe, const TAffineVector3f
   return {k, VectorDistanceAffine(probe, centre) - 1.0f - VectorMagnitudeAffine(k)};
 }
 
+// Whether GapToEllipsoid(probe, centre, radii, ...) is surely above VeryCloseDistance, told from the
+// distance alone: its K is at most the largest radius long (give or take a few units in the last
+// place), so a probe beyond 1 + that radius, widened by 1e-4 of it and by 0.01, is more than 0.01
+// away whatever the rounding. Radii above 1e6 (or not positive finite numbers) are left to the full
+// measure: the normalisation inside it may then lose its precision.
+bool SurelyApart(const TAffineVector3f& probe, const TAffineVector3f& centre, const TAffineVector3f& radii) {
+  for (int i = 0; i < 3; ++i)
+    if (!(radii[i] > 0 && radii[i] <= 1e6f)) return false;
+  const float reach = (1 + std::max({radii.x, radii.y, radii.z})) * 1.0001f + 0.01f;
+  return VectorDistanceSquaredAffine(probe, centre) > reach * reach;
+}
+
 // Sweeps a triangle given in unit-sphere space and records its hit.
 // `contact` is the caller's, made once for many triangles: a hit fills every field of it.
 void SweepAndRecord(TECMovePack& pack, const TAxisBox& box, const TAffineVector3f& p1, const TAffineVector3f& p2,
@@ -359,6 +371,7 @@ bool TestEllipsoidCollider(TECMovePack& pack, const TAffineVector3f& centre, con
       VectorMagnitudeSquaredAffine(velocity) < VectorMagnitudeSquaredAffine(away)
           ? Add(base, velocity)
           : Add(centre, NormalizeOr(away, VectorOppositeAffine(pack.Direction)));
+  if (SurelyApart(probe, centre, radii)) return false;
   const TEllipsoidGap end = GapToEllipsoid(probe, centre, radii, pack.Direction);
   if (end.Gap > VeryCloseDistance) return false;
   const TAffineVector3f unitPoint = Add(centre, end.K);
