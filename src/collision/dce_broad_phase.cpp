@@ -8,6 +8,7 @@
 #include "collision/dce_broad_phase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -28,6 +29,13 @@ constexpr int64_t kMostCellsPerLevel = 512;
 double Slack(const TAffineVector3f& centre, double extent) {
   const double size = std::max({std::fabs(double(centre.x)), std::fabs(double(centre.y)), std::fabs(double(centre.z))});
   return 1e-5 * (1 + size + extent);
+}
+
+// std::nextafter(x, INFINITY) without the library call: the next float's bits follow a positive
+// finite float's.
+float NextUp(float x) {
+  if (!(x > 0) || !std::isfinite(x)) return std::nextafter(x, INFINITY);
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(x) + 1);
 }
 
 bool Finite(const TAffineVector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -167,7 +175,7 @@ bool TDCEBroadPhase::Place(const TDCEBroadEntry& entry, TDCEPlacement& placement
   if (baseCell_ <= 0 || !ReachOf(entry, centre, extent)) return false;
   const double half = double(extent) + Slack(centre, extent);
   placement.Centre = centre;
-  placement.Reach = std::nextafter(float(half), INFINITY);
+  placement.Reach = NextUp(float(half));
   for (int level = 0; level < kLevels; ++level)
     if (2 * half <= CellSize(level) && CellBox(level, centre, half, placement.Low, placement.High)) {
       placement.Level = level;
@@ -197,7 +205,7 @@ void TDCEBroadPhase::File(TDCEBroadEntry& entry) {
         filed.Entries.push_back(&entry);
         Republish(cell);
       }
-  ++levelCount_[size_t(placed.Level)];
+  if (levelCount_[size_t(placed.Level)]++ == 0) levelsInUse_ |= 1u << placed.Level;
 }
 
 void TDCEBroadPhase::Unfile(TDCEBroadEntry& entry) {
@@ -220,7 +228,7 @@ void TDCEBroadPhase::Unfile(TDCEBroadEntry& entry) {
     if (filed.Items.empty()) ++emptyCells_;
     Republish(cell);
   }
-  --levelCount_[size_t(entry.Placed.Level)];
+  if (--levelCount_[size_t(entry.Placed.Level)] == 0) levelsInUse_ &= ~(1u << entry.Placed.Level);
   entry.Placed.Level = -1;
   entry.CellCount = 0;
 }
@@ -321,11 +329,11 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
   // squares can lose: every item the exact test keeps is kept (the reach, at least the slack of
   // 1e-5, keeps the squares clear of underflow, and a reach whose square overflows keeps all).
   float halfUp = float(half);
-  if (double(halfUp) < half) halfUp = std::nextafter(halfUp, INFINITY);
+  if (double(halfUp) < half) halfUp = NextUp(halfUp);
   constexpr float kWidened = 1 + 1e-5f;
   bool everything = !Finite(point) || !std::isfinite(range);
-  for (int level = 0; level < kLevels && !everything; ++level) {
-    if (levelCount_[size_t(level)] == 0) continue;
+  for (uint32_t levels = everything ? 0 : levelsInUse_; levels != 0; levels &= levels - 1) {
+    const int level = std::countr_zero(levels);
     std::array<int32_t, 3> low{}, high{};
     if (QueryBox(level, point, half, low, high) > kMostCellsPerLevel) {
       everything = true;

@@ -173,6 +173,7 @@ private:
   std::vector<TSlot> table_;
   std::vector<uint32_t> renumbered_;
   std::array<int, kLevels> levelCount_{};
+  uint32_t levelsInUse_ = 0;  // bit n: level n holds a collider
   std::vector<TDCECandidate> found_;
   std::vector<const TSlot*> visited_;  // the filed cells of one level a query reads
 };
