@@ -150,21 +150,25 @@ void TDCEBroadPhase::Changed(TDCEBroadEntry& entry) {
 
 double TDCEBroadPhase::CellSize(int level) const { return cellSize_[size_t(level)]; }
 
-double TDCEBroadPhase::CellCoordinate(int level, double v) const {
+int32_t TDCEBroadPhase::CellCoordinate(int level, double v) const {
   // The cell edges are powers of two: multiplying by the exact reciprocal rounds as dividing
   // does, and spares the divisions of every query. The grid is shifted by half a finest cell so
   // that no cell border lies at 0, where floors and the bodies resting on them usually are (each
   // would otherwise be filed in, and each query read, the cells on both sides).
-  return std::floor((v + cellShift_) * inverseCellSize_[size_t(level)]);
+  const double t = (v + cellShift_) * inverseCellSize_[size_t(level)];  // finite: so are its inputs
+  if (!(std::fabs(t) < 0x1p31)) return t > 0 ? kCellLimit + 1 : -kCellLimit - 1;
+  // The floor, as an integer straight away: truncation, one less for a negative fraction.
+  const int64_t truncated = int64_t(t);
+  return int32_t(std::clamp<int64_t>(truncated - (double(truncated) > t), -kCellLimit - 1, kCellLimit + 1));
 }
 
 bool TDCEBroadPhase::CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
                              std::array<int32_t, 3>& high) const {
   for (int i = 0; i < 3; ++i) {
-    const double lo = CellCoordinate(level, double(centre[i]) - half), hi = CellCoordinate(level, double(centre[i]) + half);
+    const int32_t lo = CellCoordinate(level, double(centre[i]) - half), hi = CellCoordinate(level, double(centre[i]) + half);
     if (!(lo >= -kCellLimit && hi <= kCellLimit)) return false;
-    low[size_t(i)] = int32_t(lo);
-    high[size_t(i)] = int32_t(hi);
+    low[size_t(i)] = lo;
+    high[size_t(i)] = hi;
   }
   return true;
 }
@@ -307,10 +311,9 @@ int64_t TDCEBroadPhase::QueryBox(int level, const TAffineVector3f& point, double
   // No collider is filed beyond the grid's coordinates: the query's box is clipped to them.
   int64_t cells = 1;
   for (int i = 0; i < 3; ++i) {
-    const double lo = CellCoordinate(level, double(point[i]) - half), hi = CellCoordinate(level, double(point[i]) + half);
     // Cells just beyond the limits hold nothing (their keys match no filed cell).
-    low[size_t(i)] = int32_t(std::clamp(lo, -kCellLimit - 1.0, kCellLimit + 1.0));
-    high[size_t(i)] = int32_t(std::clamp(hi, -kCellLimit - 1.0, kCellLimit + 1.0));
+    low[size_t(i)] = CellCoordinate(level, double(point[i]) - half);
+    high[size_t(i)] = CellCoordinate(level, double(point[i]) + half);
     cells *= std::max<int64_t>(0, int64_t(high[size_t(i)]) - low[size_t(i)] + 1);
   }
   // A box wider than the colliders of its level counts as many cells as there are colliders.
