@@ -52,6 +52,21 @@ bool BeyondReach(const TECMovePack& pack, const TAffineVector3f& centre, float e
   return VectorDistanceSquaredAffine(pack.Position, centre) > reach * reach;
 }
 
+// The axis on which a finite triangle lies flat while spanning low..high on the other two; -1 when
+// there is none.
+int8_t FlatAxisOf(const TECTriangle& t, const TAffineVector3f& low, const TAffineVector3f& high) {
+  if (!FiniteTriangle(t)) return -1;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (t[0][axis] != t[1][axis] || t[0][axis] != t[2][axis]) continue;
+    bool spans = true;
+    for (int i = 0; i < 3; ++i)
+      if (i != axis)
+        spans = spans && std::min({t[0][i], t[1][i], t[2][i]}) == low[i] && std::max({t[0][i], t[1][i], t[2][i]}) == high[i];
+    if (spans) return int8_t(axis);
+  }
+  return -1;
+}
+
 }  // namespace
 
 TAffineVector3f DCESaneRadius(const TAffineVector3f& size) {
@@ -94,6 +109,7 @@ void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCE
         box.Low[i] = std::min(box.Low[i], v[i]);
         box.High[i] = std::max(box.High[i], v[i]);
       }
+  for (size_t t = 0; t < 12; ++t) box.FlatAxes[t] = FlatAxisOf(box.Triangles[t], box.Low, box.High);
 }
 
 void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo& info) {
@@ -103,6 +119,7 @@ void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo
   mesh.Low = box.Low;
   mesh.High = box.High;
   mesh.CoveredPairs = box.CoveredPairs;
+  mesh.FlatAxes = box.FlatAxes.data();
 }
 
 void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,

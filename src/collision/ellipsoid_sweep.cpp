@@ -362,7 +362,9 @@ void SweepTriMeshes(TECMovePack& pack) {
     const std::span<const TECTriangle> triangles = mesh.Swept();
     for (size_t t = 0; t < triangles.size(); ++t) {
       const TECTriangle& tri = triangles[t];
-      if (world.Misses(tri[0], tri[1], tri[2])) {
+      const int flat = mesh.FlatAxes ? mesh.FlatAxes[t] : -1;
+      if (flat >= 0 ? tri[0][flat] < world.Min[flat] || tri[0][flat] > world.Max[flat]
+                    : world.Misses(tri[0], tri[1], tri[2])) {
         if (t % 2 == 0 && t / 2 < 8 && (mesh.CoveredPairs >> (t / 2) & 1)) ++t;  // its pair misses too
         continue;
       }

@@ -57,6 +57,11 @@ struct TECTriMesh {
   // Bit k set: triangle 2k + 1 lies within the box of triangle 2k (as the two halves of an
   // unrotated box's face do), so a move that passes wide of triangle 2k passes wide of both.
   uint8_t CoveredPairs = 0;
+  // One per triangle when not null (held by whoever holds Shared): the axis on which the triangle
+  // lies flat while spanning Low..High on the other two, as the faces of an unrotated box do, or -1.
+  // Such a triangle meets a box that meets Low..High exactly when its flat coordinate lies within
+  // the box on that axis.
+  const int8_t* FlatAxes = nullptr;
 
   std::span<const TECTriangle> Swept() const { return Shared.empty() ? std::span<const TECTriangle>(Triangles) : Shared; }
 };

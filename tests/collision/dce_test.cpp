@@ -232,9 +232,10 @@ TEST(DCEBox, ChangesAfterAMoveReachTheNextMove) {
   }
 }
 
-// A gathered box is swept from its cached shape, and a face's second triangle is passed over with
-// its first when it lies within the first's box: every move must end as it does against plain
-// copies of the twelve triangles, for boxes turned or scaled so that the halves of a face differ.
+// A gathered box is swept from its cached shape, a face's second triangle is passed over with its
+// first when it lies within the first's box, and a triangle lying flat across the box is tested on
+// its flat axis alone: every move must end as it does against plain copies of the twelve
+// triangles, for boxes turned or scaled so that the halves of a face differ.
 TEST(DCEBox, SweptInPlaceAsItsTrianglesCopied) {
   using TPose = void (*)(TGLBaseSceneObject&);
   const std::pair<const char*, TPose> poses[] = {
@@ -253,6 +254,7 @@ TEST(DCEBox, SweptInPlaceAsItsTrianglesCopied) {
     DCEBoxShapeOf(*node, {2, 1.5f, 1}, shape);
     if (std::string(name) == "upright") {
       EXPECT_EQ(shape.CoveredPairs, 0x3F);  // every face's halves share a box
+      for (const int8_t axis : shape.FlatAxes) EXPECT_GE(axis, 0);  // and lie flat across the box
     }
     TECColliderInfo info;
     info.ObjectID = 7;
