@@ -8,6 +8,7 @@
 #include "collision/dce_broad_phase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -28,6 +29,13 @@ constexpr int64_t kMostCellsPerLevel = 512;
 double Slack(const TAffineVector3f& centre, double extent) {
   const double size = std::max({std::fabs(double(centre.x)), std::fabs(double(centre.y)), std::fabs(double(centre.z))});
   return 1e-5 * (1 + size + extent);
+}
+
+// std::nextafter(x, INFINITY) without the library call: the next float's bits follow a positive
+// finite float's.
+float NextUp(float x) {
+  if (!(x > 0) || !std::isfinite(x)) return std::nextafter(x, INFINITY);
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(x) + 1);
 }
 
 bool Finite(const TAffineVector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -142,21 +150,25 @@ void TDCEBroadPhase::Changed(TDCEBroadEntry& entry) {
 
 double TDCEBroadPhase::CellSize(int level) const { return cellSize_[size_t(level)]; }
 
-double TDCEBroadPhase::CellCoordinate(int level, double v) const {
+int32_t TDCEBroadPhase::CellCoordinate(int level, double v) const {
   // The cell edges are powers of two: multiplying by the exact reciprocal rounds as dividing
   // does, and spares the divisions of every query. The grid is shifted by half a finest cell so
   // that no cell border lies at 0, where floors and the bodies resting on them usually are (each
   // would otherwise be filed in, and each query read, the cells on both sides).
-  return std::floor((v + cellShift_) * inverseCellSize_[size_t(level)]);
+  const double t = (v + cellShift_) * inverseCellSize_[size_t(level)];  // finite: so are its inputs
+  if (!(std::fabs(t) < 0x1p31)) return t > 0 ? kCellLimit + 1 : -kCellLimit - 1;
+  // The floor, as an integer straight away: truncation, one less for a negative fraction.
+  const int64_t truncated = int64_t(t);
+  return int32_t(std::clamp<int64_t>(truncated - (double(truncated) > t), -kCellLimit - 1, kCellLimit + 1));
 }
 
 bool TDCEBroadPhase::CellBox(int level, const TAffineVector3f& centre, double half, std::array<int32_t, 3>& low,
                              std::array<int32_t, 3>& high) const {
   for (int i = 0; i < 3; ++i) {
-    const double lo = CellCoordinate(level, double(centre[i]) - half), hi = CellCoordinate(level, double(centre[i]) + half);
+    const int32_t lo = CellCoordinate(level, double(centre[i]) - half), hi = CellCoordinate(level, double(centre[i]) + half);
     if (!(lo >= -kCellLimit && hi <= kCellLimit)) return false;
-    low[size_t(i)] = int32_t(lo);
-    high[size_t(i)] = int32_t(hi);
+    low[size_t(i)] = lo;
+    high[size_t(i)] = hi;
   }
   return true;
 }
@@ -167,7 +179,7 @@ bool TDCEBroadPhase::Place(const TDCEBroadEntry& entry, TDCEPlacement& placement
   if (baseCell_ <= 0 || !ReachOf(entry, centre, extent)) return false;
   const double half = double(extent) + Slack(centre, extent);
   placement.Centre = centre;
-  placement.Reach = std::nextafter(float(half), INFINITY);
+  placement.Reach = NextUp(float(half));
   for (int level = 0; level < kLevels; ++level)
     if (2 * half <= CellSize(level) && CellBox(level, centre, half, placement.Low, placement.High)) {
       placement.Level = level;
@@ -197,7 +209,7 @@ void TDCEBroadPhase::File(TDCEBroadEntry& entry) {
         filed.Entries.push_back(&entry);
         Republish(cell);
       }
-  ++levelCount_[size_t(placed.Level)];
+  if (levelCount_[size_t(placed.Level)]++ == 0) levelsInUse_ |= 1u << placed.Level;
 }
 
 void TDCEBroadPhase::Unfile(TDCEBroadEntry& entry) {
@@ -220,7 +232,7 @@ void TDCEBroadPhase::Unfile(TDCEBroadEntry& entry) {
     if (filed.Items.empty()) ++emptyCells_;
     Republish(cell);
   }
-  --levelCount_[size_t(entry.Placed.Level)];
+  if (--levelCount_[size_t(entry.Placed.Level)] == 0) levelsInUse_ &= ~(1u << entry.Placed.Level);
   entry.Placed.Level = -1;
   entry.CellCount = 0;
 }
@@ -299,10 +311,9 @@ int64_t TDCEBroadPhase::QueryBox(int level, const TAffineVector3f& point, double
   // No collider is filed beyond the grid's coordinates: the query's box is clipped to them.
   int64_t cells = 1;
   for (int i = 0; i < 3; ++i) {
-    const double lo = CellCoordinate(level, double(point[i]) - half), hi = CellCoordinate(level, double(point[i]) + half);
     // Cells just beyond the limits hold nothing (their keys match no filed cell).
-    low[size_t(i)] = int32_t(std::clamp(lo, -kCellLimit - 1.0, kCellLimit + 1.0));
-    high[size_t(i)] = int32_t(std::clamp(hi, -kCellLimit - 1.0, kCellLimit + 1.0));
+    low[size_t(i)] = CellCoordinate(level, double(point[i]) - half);
+    high[size_t(i)] = CellCoordinate(level, double(point[i]) + half);
     cells *= std::max<int64_t>(0, int64_t(high[size_t(i)]) - low[size_t(i)] + 1);
   }
   // A box wider than the colliders of its level counts as many cells as there are colliders.
@@ -316,10 +327,16 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
   if (emptyCells_ > cells_.size() / 2 + 1024) DropEmptyCells();
   found_.clear();
   const double half = double(range) + Slack(point, range);
-  const double px = point.x, py = point.y, pz = point.z;
+  // The items are ruled out in single precision against the query's half edge rounded up and a
+  // reach widened by 1e-5, far beyond the few units in the last place that the float sums and
+  // squares can lose: every item the exact test keeps is kept (the reach, at least the slack of
+  // 1e-5, keeps the squares clear of underflow, and a reach whose square overflows keeps all).
+  float halfUp = float(half);
+  if (double(halfUp) < half) halfUp = NextUp(halfUp);
+  constexpr float kWidened = 1 + 1e-5f;
   bool everything = !Finite(point) || !std::isfinite(range);
-  for (int level = 0; level < kLevels && !everything; ++level) {
-    if (levelCount_[size_t(level)] == 0) continue;
+  for (uint32_t levels = everything ? 0 : levelsInUse_; levels != 0; levels &= levels - 1) {
+    const int level = std::countr_zero(levels);
     std::array<int32_t, 3> low{}, high{};
     if (QueryBox(level, point, half, low, high) > kMostCellsPerLevel) {
       everything = true;
@@ -342,10 +359,10 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
       size_t kept = found_.size();
       found_.resize(kept + filed->Count);
       for (const TItem& item : std::span(filed->Items, filed->Count)) {
-        const double dx = px - item.Centre.x, dy = py - item.Centre.y, dz = pz - item.Centre.z;
-        const double reach = half + item.Reach;
+        const float dx = point.x - item.Centre.x, dy = point.y - item.Centre.y, dz = point.z - item.Centre.z;
+        const float reach = halfUp + item.Reach;
         found_[kept] = item.Candidate;
-        kept += dx * dx + dy * dy + dz * dz <= reach * reach;
+        kept += dx * dx + dy * dy + dz * dz <= reach * reach * kWidened;
       }
       found_.resize(kept);
     }

@@ -145,8 +145,9 @@ private:
     return TDCECandidate::Of(entry.IsDynamic, entry.Index);
   }
   double CellSize(int level) const;
-  // The coordinate on the level of the cell holding `v`.
-  double CellCoordinate(int level, double v) const;
+  // The coordinate on the level of the cell holding `v`, clamped to one cell beyond the grid's
+  // coordinates on either side.
+  int32_t CellCoordinate(int level, double v) const;
 
   // The hash table of the cells (open addressing, linear probing). A cell that empties stays for
   // the bodies that come back; the empty ones are dropped together once they are many.
@@ -173,6 +174,7 @@ private:
   std::vector<TSlot> table_;
   std::vector<uint32_t> renumbered_;
   std::array<int, kLevels> levelCount_{};
+  uint32_t levelsInUse_ = 0;  // bit n: level n holds a collider
   std::vector<TDCECandidate> found_;
   std::vector<const TSlot*> visited_;  // the filed cells of one level a query reads
 };

@@ -28,9 +28,43 @@ namespace {
 
 float MaxComponent(const TAffineVector3f& v) { return MaxOf3Floats(v.x, v.y, v.z); }
 
+bool FiniteTriangle(const TECTriangle& t) {
+  for (const TAffineVector3f& v : t)
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+  return true;
+}
+
+// Whether every vertex of `inner` lies within the box of `outer`'s vertices (both finite, so that
+// the box is that of all three vertices whatever order they are compared in).
+bool WithinBoxOf(const TECTriangle& inner, const TECTriangle& outer) {
+  if (!FiniteTriangle(inner) || !FiniteTriangle(outer)) return false;
+  for (int i = 0; i < 3; ++i) {
+    const float low = std::min({outer[0][i], outer[1][i], outer[2][i]});
+    const float high = std::max({outer[0][i], outer[1][i], outer[2][i]});
+    for (const TAffineVector3f& v : inner)
+      if (v[i] < low || v[i] > high) return false;
+  }
+  return true;
+}
+
 bool BeyondReach(const TECMovePack& pack, const TAffineVector3f& centre, float extent) {
   const float reach = pack.CollisionRange + extent;
   return VectorDistanceSquaredAffine(pack.Position, centre) > reach * reach;
+}
+
+// The axis on which a finite triangle lies flat while spanning low..high on the other two; -1 when
+// there is none.
+int8_t FlatAxisOf(const TECTriangle& t, const TAffineVector3f& low, const TAffineVector3f& high) {
+  if (!FiniteTriangle(t)) return -1;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (t[0][axis] != t[1][axis] || t[0][axis] != t[2][axis]) continue;
+    bool spans = true;
+    for (int i = 0; i < 3; ++i)
+      if (i != axis)
+        spans = spans && std::min({t[0][i], t[1][i], t[2][i]}) == low[i] && std::max({t[0][i], t[1][i], t[2][i]}) == high[i];
+    if (spans) return int8_t(axis);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -65,6 +99,9 @@ void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCE
       VectorScaleComponentsAffineInPlace(corner, half);
       box.Triangles[size_t(t)][size_t(k)] = VectorTransformAffine(corner, world);
     }
+  box.CoveredPairs = 0;
+  for (int k = 0; k < 6; ++k)
+    if (WithinBoxOf(box.Triangles[size_t(2 * k + 1)], box.Triangles[size_t(2 * k)])) box.CoveredPairs |= uint8_t(1 << k);
   box.Low = box.High = box.Triangles[0][0];
   for (const TECTriangle& triangle : box.Triangles)
     for (const TAffineVector3f& v : triangle)
@@ -72,15 +109,17 @@ void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCE
         box.Low[i] = std::min(box.Low[i], v[i]);
         box.High[i] = std::max(box.High[i], v[i]);
       }
+  for (size_t t = 0; t < 12; ++t) box.FlatAxes[t] = FlatAxisOf(box.Triangles[t], box.Low, box.High);
 }
 
 void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo& info) {
   if (BeyondReach(pack, box.Centre, box.Extent)) return;
-  TECTriMesh& mesh = pack.AddTriMesh();
+  TECTriMesh& mesh = pack.AddSharedTriMesh(box.Triangles);
   mesh.Info = info;
-  mesh.Triangles.assign(box.Triangles.begin(), box.Triangles.end());
   mesh.Low = box.Low;
   mesh.High = box.High;
+  mesh.CoveredPairs = box.CoveredPairs;
+  mesh.FlatAxes = box.FlatAxes.data();
 }
 
 void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,

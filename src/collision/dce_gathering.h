@@ -2,6 +2,7 @@
 // in the form the ellipsoid sweep takes.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include "collision/ellipsoid_sweep.h"
@@ -30,10 +31,13 @@ struct TDCEBoxShape {
   float Extent = 0;
   std::array<TECTriangle, 12> Triangles{};
   TAffineVector3f Low{}, High{};  // the box holding the triangles
+  uint8_t CoveredPairs = 0;       // as TECTriMesh's
+  std::array<int8_t, 12> FlatAxes{};  // as TECTriMesh's
 };
 // The box of edge lengths `size` in the object's frame.
 void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCEBoxShape& box);
-// The box's triangles, unless beyond reach.
+// The box's triangles, unless beyond reach. They are swept where they are: `box` must stay as it
+// is until the pack's geometry is cleared.
 void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo& info);
 // Terrain height under a world point, scaled but not offset by the terrain's position.
 using TDCEHeightQuery = std::function<float(const TVector4f& point)>;

@@ -35,6 +35,38 @@ TAffineVector3f NormalizeOr(const TAffineVector3f& v, const TAffineVector3f& fal
 // Four floats worked on together, lane by lane, each as a float on its own.
 using TLanes = float __attribute__((vector_size(16)));
 
+// The roots of four quadratics a x^2 + b x + c, lane by lane from their discriminants d, each
+// worked out as SmallestPositiveRoot does (an a of 0 taken as -0.01, the smaller root first); a
+// lane whose d is below 0 holds no root to use.
+struct TLaneRoots {
+  TLanes Low, High;
+  TLaneRoots(TLanes a, TLanes b, TLanes d) {
+    a = a == 0 ? TLanes{} - 0.01f : a;
+    TLanes root;
+#if defined(__SSE__)
+    root = __builtin_ia32_sqrtps(d);
+#else
+    for (int k = 0; k < 4; ++k) root[k] = std::sqrt(d[k]);
+#endif
+    const TLanes r1 = (-b - root) / (2.0f * a), r2 = (-b + root) / (2.0f * a);
+    const auto swapped = r1 > r2;
+    Low = swapped ? r2 : r1;
+    High = swapped ? r1 : r2;
+  }
+  // As SmallestPositiveRoot(..., limit, root) for lane k of a d not below 0.
+  bool FirstBelow(int k, float limit, float& root) const {
+    if (Low[k] > 0 && Low[k] < limit) {
+      root = Low[k];
+      return true;
+    }
+    if (High[k] > 0 && High[k] < limit) {
+      root = High[k];
+      return true;
+    }
+    return false;
+  }
+};
+
 // Keeps the hit as the level's nearest when it is nearer and both parties are solid.
 void ConsiderNearest(TECMovePack& pack, const TECContact& hit, const TAffineVector3f& unitPoint) {
   if ((!pack.FoundCollision || hit.Distance < pack.NearestDistance) && pack.ObjectInfo.Solid && hit.Info.Solid) {
@@ -131,6 +163,18 @@ TEllipsoidGap GapToEllipsoid(const TAffineVector3f& probe, const TAffineVector3f
   return {k, VectorDistanceAffine(probe, centre) - 1.0f - VectorMagnitudeAffine(k)};
 }
 
+// Whether GapToEllipsoid(probe, centre, radii, ...) is surely above VeryCloseDistance, told from the
+// distance alone: its K is at most the largest radius long (give or take a few units in the last
+// place), so a probe beyond 1 + that radius, widened by 1e-4 of it and by 0.01, is more than 0.01
+// away whatever the rounding. Radii above 1e6 (or not positive finite numbers) are left to the full
+// measure: the normalisation inside it may then lose its precision.
+bool SurelyApart(const TAffineVector3f& probe, const TAffineVector3f& centre, const TAffineVector3f& radii) {
+  for (int i = 0; i < 3; ++i)
+    if (!(radii[i] > 0 && radii[i] <= 1e6f)) return false;
+  const float reach = (1 + std::max({radii.x, radii.y, radii.z})) * 1.0001f + 0.01f;
+  return VectorDistanceSquaredAffine(probe, centre) > reach * reach;
+}
+
 // Sweeps a triangle given in unit-sphere space and records its hit.
 // `contact` is the caller's, made once for many triangles: a hit fills every field of it.
 void SweepAndRecord(TECMovePack& pack, const TAxisBox& box, const TAffineVector3f& p1, const TAffineVector3f& p2,
@@ -166,6 +210,7 @@ void TECMovePack::UpdateRange() {
 
 void TECMovePack::ClearGeometry() {
   for (TECTriMesh& mesh : TriMeshes) {
+    if (mesh.Triangles.capacity() == 0) continue;  // a shared mesh's holds no storage
     mesh.Triangles.clear();
     spareTriangles_.push_back(std::move(mesh.Triangles));
   }
@@ -180,6 +225,12 @@ TECTriMesh& TECMovePack::AddTriMesh() {
     mesh.Triangles = std::move(spareTriangles_.back());
     spareTriangles_.pop_back();
   }
+  return mesh;
+}
+
+TECTriMesh& TECMovePack::AddSharedTriMesh(std::span<const TECTriangle> triangles) {
+  TECTriMesh& mesh = TriMeshes.emplace_back();
+  mesh.Shared = triangles;
   return mesh;
 }
 
@@ -276,15 +327,16 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
     const TLanes edgeB = ee * (2.0f * vg) - 2.0f * ev * eg;
     const TLanes edgeC = ee * (1.0f - gg) + eg * eg;
     const TLanes edgeD = edgeB * edgeB - 4.0f * edgeA * edgeC;
+    const TLaneRoots vertexRoots(TLanes{} + vv, vertexB, vertexD), edgeRoots(edgeA, edgeB, edgeD);
     const TAffineVector3f* vertices[] = {&p1, &p2, &p3};
     for (int k = 0; k < 3; ++k)
-      if (!(vertexD[k] < 0) && SmallestPositiveRoot(vv, vertexB[k], vertexC[k], t, t)) {
+      if (!(vertexD[k] < 0) && vertexRoots.FirstBelow(k, t, t)) {
         found = true;
         point = *vertices[k];
       }
     for (int k = 0; k < 3; ++k) {
       float x;
-      if (!(edgeD[k] < 0) && SmallestPositiveRoot(edgeA[k], edgeB[k], edgeC[k], t, x)) {
+      if (!(edgeD[k] < 0) && edgeRoots.FirstBelow(k, t, x)) {
         const float f = (ev[k] * x - eg[k]) / ee[k];
         if (f >= 0 && f <= 1) {
           t = x;
@@ -307,14 +359,23 @@ void SweepTriMeshes(TECMovePack& pack) {
   TECContact contact;
   for (const TECTriMesh& mesh : pack.TriMeshes) {
     if (world.MissesBox(mesh.Low, mesh.High)) continue;  // so does every triangle of it
-    for (const TECTriangle& tri : mesh.Triangles)
-      if (!world.Misses(tri[0], tri[1], tri[2]))
-        SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
-                       DivideComponents(tri[2], pack.Radius), mesh.Info, contact);
+    const std::span<const TECTriangle> triangles = mesh.Swept();
+    for (size_t t = 0; t < triangles.size(); ++t) {
+      const TECTriangle& tri = triangles[t];
+      const int flat = mesh.FlatAxes ? mesh.FlatAxes[t] : -1;
+      if (flat >= 0 ? tri[0][flat] < world.Min[flat] || tri[0][flat] > world.Max[flat]
+                    : world.Misses(tri[0], tri[1], tri[2])) {
+        if (t % 2 == 0 && t / 2 < 8 && (mesh.CoveredPairs >> (t / 2) & 1)) ++t;  // its pair misses too
+        continue;
+      }
+      SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
+                     DivideComponents(tri[2], pack.Radius), mesh.Info, contact);
+    }
   }
 }
 
 void SweepFreeForms(TECMovePack& pack) {
+  if (pack.FreeForms.empty()) return;  // as most moves gather none, their levels skip the box and contact
   const TAxisBox box = SweptBox(pack);
   TECContact contact;
   for (const TECFreeForm& form : pack.FreeForms) {
@@ -345,6 +406,7 @@ bool TestEllipsoidCollider(TECMovePack& pack, const TAffineVector3f& centre, con
       VectorMagnitudeSquaredAffine(velocity) < VectorMagnitudeSquaredAffine(away)
           ? Add(base, velocity)
           : Add(centre, NormalizeOr(away, VectorOppositeAffine(pack.Direction)));
+  if (SurelyApart(probe, centre, radii)) return false;
   const TEllipsoidGap end = GapToEllipsoid(probe, centre, radii, pack.Direction);
   if (end.Gap > VeryCloseDistance) return false;
   const TAffineVector3f unitPoint = Add(centre, end.K);

@@ -47,10 +47,23 @@ using TECTriangle = std::array<TAffineVector3f, 3>;
 // Triangles in world coordinates.
 struct TECTriMesh {
   std::vector<TECTriangle> Triangles;
+  // Another's triangles, swept in place of Triangles when not empty: a static box's own, which
+  // outlive the move, are gathered without a copy.
+  std::span<const TECTriangle> Shared;
   TECColliderInfo Info;
   // A box holding every triangle, so that a move that passes wide of it skips them all; the
   // default holds everything.
   TAffineVector3f Low{-INFINITY, -INFINITY, -INFINITY}, High{INFINITY, INFINITY, INFINITY};
+  // Bit k set: triangle 2k + 1 lies within the box of triangle 2k (as the two halves of an
+  // unrotated box's face do), so a move that passes wide of triangle 2k passes wide of both.
+  uint8_t CoveredPairs = 0;
+  // One per triangle when not null (held by whoever holds Shared): the axis on which the triangle
+  // lies flat while spanning Low..High on the other two, as the faces of an unrotated box do, or -1.
+  // Such a triangle meets a box that meets Low..High exactly when its flat coordinate lies within
+  // the box on that axis.
+  const int8_t* FlatAxes = nullptr;
+
+  std::span<const TECTriangle> Swept() const { return Shared.empty() ? std::span<const TECTriangle>(Triangles) : Shared; }
 };
 
 // Octree leaves of a free form: each leaf lists its triangles by the index of their first vertex
@@ -114,6 +127,9 @@ struct TECMovePack {
   void ClearGeometry();
   // A new empty triangle mesh at the end of TriMeshes, on the storage of an emptied one.
   TECTriMesh& AddTriMesh();
+  // A new triangle mesh at the end of TriMeshes that sweeps `triangles` where they are: they must
+  // stay as they are until the geometry is cleared.
+  TECTriMesh& AddSharedTriMesh(std::span<const TECTriangle> triangles);
 
 private:
   std::vector<std::vector<TECTriangle>> spareTriangles_;

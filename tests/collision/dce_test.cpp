@@ -4,13 +4,16 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../core/archive_test_support.h"
 #include "collision/dce_colliders.h"
 #include "collision/dce_gathering.h"
 #include "collision/dce_manager.h"
+#include "collision/ellipsoid_sweep.h"
 #include "core/persist/binary_archive.h"
 #include "core/scene/base_scene_object.h"
 #include "platform/streams.h"
@@ -226,6 +229,66 @@ TEST(DCEBox, ChangesAfterAMoveReachTheNextMove) {
     const TAffineVector3f expected = early.Moves(false);
     EXPECT_NE(expected, unchanged);  // the change matters to the move
     EXPECT_EQ(late.Moves(true), expected);
+  }
+}
+
+// A gathered box is swept from its cached shape, a face's second triangle is passed over with its
+// first when it lies within the first's box, and a triangle lying flat across the box is tested on
+// its flat axis alone: every move must end as it does against plain copies of the twelve
+// triangles, for boxes turned or scaled so that the halves of a face differ.
+TEST(DCEBox, SweptInPlaceAsItsTrianglesCopied) {
+  using TPose = void (*)(TGLBaseSceneObject&);
+  const std::pair<const char*, TPose> poses[] = {
+      {"upright", [](TGLBaseSceneObject&) {}},
+      {"turned", [](TGLBaseSceneObject& o) { o.SetTurnAngle(30); }},
+      {"pitched and rolled", [](TGLBaseSceneObject& o) { o.SetPitchAngle(20); o.SetRollAngle(35); }},
+      {"scaled and turned", [](TGLBaseSceneObject& o) { o.SetScale({3, 1, 0.5f, 0}); o.SetTurnAngle(70); }},
+  };
+  for (const auto& [name, pose] : poses) {
+    SCOPED_TRACE(name);
+    TGLBaseSceneObject root;
+    auto* node = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(&root);
+    node->SetPositionXYZ(1, 2, 3);
+    pose(*node);
+    TDCEBoxShape shape;
+    DCEBoxShapeOf(*node, {2, 1.5f, 1}, shape);
+    if (std::string(name) == "upright") {
+      EXPECT_EQ(shape.CoveredPairs, 0x3F);  // every face's halves share a box
+      for (const int8_t axis : shape.FlatAxes) EXPECT_GE(axis, 0);  // and lie flat across the box
+    }
+    TECColliderInfo info;
+    info.ObjectID = 7;
+    TECMovePack shared, copied;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> around(-3, 3), move(-2, 2);
+    int collided = 0;
+    for (int n = 0; n < 400; ++n) {
+      const TAffineVector3f start{1 + around(random), 2 + around(random), 3 + around(random)};
+      const TAffineVector3f displacement{move(random), move(random), move(random)};
+      for (TECMovePack* pack : {&shared, &copied}) {
+        pack->ClearGeometry();
+        pack->Contacts.clear();
+        pack->Position = start;
+        pack->Displacement = displacement;
+        pack->WorldDisplacement = {0, -0.3f, 0};
+        pack->Radius = {0.5f, 0.8f, 0.5f};
+        pack->UpdateRange();
+      }
+      GatherBox(shared, shape, info);
+      TECTriMesh& copy = copied.AddTriMesh();
+      copy.Triangles.assign(shape.Triangles.begin(), shape.Triangles.end());
+      copy.Info = info;
+      SweepAndSlide(shared);
+      SweepAndSlide(copied);
+      ASSERT_EQ(shared.ResultPosition, copied.ResultPosition) << "move " << n;
+      ASSERT_EQ(shared.Contacts.size(), copied.Contacts.size()) << "move " << n;
+      for (size_t c = 0; c < shared.Contacts.size(); ++c) {
+        EXPECT_EQ(shared.Contacts[c].Position, copied.Contacts[c].Position);
+        EXPECT_EQ(shared.Contacts[c].Distance, copied.Contacts[c].Distance);
+      }
+      collided += shared.MoveCollided || shared.GravityCollided;
+    }
+    EXPECT_GT(collided, 50);  // the moves meet the box often
   }
 }
 

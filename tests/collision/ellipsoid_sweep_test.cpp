@@ -217,6 +217,26 @@ TEST(EllipsoidSweep, EllipsoidColliderStopsTheBodyAndReportsTheContact) {
   EXPECT_EQ(pack.LastNearestObject, -1);
 }
 
+// A move ending a gap short of an ellipsoid collider, along its largest radius or across it, meets
+// the collider exactly when the gap is within the contact distance (0.005), whatever the radii.
+TEST(EllipsoidSweep, EllipsoidColliderIsMetWhenTheMoveEndsWithinTheContactDistance) {
+  const TAffineVector3f radii[] = {{1, 1, 1}, {0.2f, 0.2f, 0.2f}, {40, 3, 40}, {3, 40, 3}, {300, 300, 1}};
+  const float gaps[] = {0, 0.004f, 0.006f, 0.0102f, 0.02f, 1};
+  for (const TAffineVector3f& r : radii)
+    for (const int axis : {0, 1})
+      for (const float gap : gaps) {
+        SCOPED_TRACE("radii " + std::to_string(r.x) + " " + std::to_string(r.y) + " axis " + std::to_string(axis) +
+                     " gap " + std::to_string(gap));
+        TAffineVector3f move{}, centre{};
+        move[axis] = 0.5f;
+        centre[axis] = 0.5f + 1 + r[axis] + gap;
+        TECMovePack pack = Pack(move);
+        pack.Colliders.push_back({centre, r, {}});
+        SweepAndSlide(pack);
+        EXPECT_EQ(!pack.Contacts.empty(), gap <= VeryCloseDistance);
+      }
+}
+
 // A unit body touching a unit ellipsoid collider or starting inside it, stepped 40 times: it is
 // never held, it never goes deeper than it started, and it keeps the part of each step that leaves
 // or runs along the collider; pushed straight in, it backs out.
