@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "script/expr_operands.h"
+
 namespace kv {
 
 TConstExpr::TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, TVariant value)
@@ -65,6 +67,10 @@ void TStaticArrayExpr::FindVariables() {
   direct_ = TDirect();
   if (plainDimensions_ == 1 && baseFrame_ == &TStack::MainBasePointer && Last.Stride == 1)
     direct_ = {baseAddr_, Last.VarAddr, Last.VarFrame, Last.Low, static_cast<uint64_t>(std::max(Last.Count, 0))};
+}
+
+bool TStaticArrayExpr::TDirect::TypedIndex(const TStaticArrayExpr& element) const {
+  return IndexAddr >= 0 && IndexFrame == &TStack::MainBasePointer && TypedSlotOf(element.Last.Index.get()) == btInteger;
 }
 
 TVariant* TStaticArrayExpr::GeneralElementRef(TProgram& r) {

@@ -150,6 +150,13 @@ public:
       const uint64_t i = static_cast<uint64_t>(index.RawInt() - Low);
       return i < Count ? &s.Data[ArrayAddr + i] : nullptr;
     }
+    // The same for an index in an absolute slot known to hold an Integer (TypedSlotOf): no type test.
+    TVariant* TypedSlot(TStack& s) const {
+      const uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(s.Data[IndexAddr].RawInt()) - Low);
+      return i < Count ? &s.Data[ArrayAddr + i] : nullptr;
+    }
+    // Whether TypedSlot reaches the element of `element` (whose direct copy this is).
+    bool TypedIndex(const TStaticArrayExpr& element) const;
   };
   const TDirect& Direct() const { return direct_; }
 

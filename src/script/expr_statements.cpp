@@ -103,10 +103,14 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   switch (left->KindTag()) {
     case TExprKind::GlobalVar: return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::Var: return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
-    case TExprKind::StaticArray:
-      if (static_cast<TStaticArrayExpr*>(left.get())->Direct().IndexAddr >= 0)
+    case TExprKind::StaticArray: {
+      const auto& element = static_cast<const TStaticArrayExpr&>(*left);
+      if (element.Direct().TypedIndex(element))
+        return MakeTypedAssign<TTypedElementOperand>(l, pos, std::move(left), std::move(right));
+      if (element.Direct().IndexAddr >= 0)
         return MakeTypedAssign<TDirectElementOperand>(l, pos, std::move(left), std::move(right));
       return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
+    }
     default: return MakeTypedAssign<TDataOperand>(l, pos, std::move(left), std::move(right));
   }
 }
@@ -281,6 +285,11 @@ struct TIfRuns {
     if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
     return s.CondExpr->EvalBool(r);
   }
+  static bool TypedElement(TIfExpr& s, TProgram& r) {
+    const TVariant* slot = s.Element.TypedSlot(r.Stack);
+    if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
+    return s.CondExpr->EvalBool(r);
+  }
   template <TRelOp op, bool constant, bool typed>
   static bool Run(TIfExpr& s, TProgram& r) {
     return TIntTest<op, constant, typed>{s.Comparison, *s.CondExpr}(r);
@@ -293,7 +302,8 @@ void TIfExpr::ChooseTest() {
   if (test_) return;
   auto* element = TryAs<TStaticArrayExpr>(CondExpr.get());
   if (element && StaticBaseId(*element) == btBoolean) Element = element->Direct();
-  test_ = Element.IndexAddr >= 0 ? TIfRuns::Element : TIfRuns::Any;
+  if (Element.IndexAddr < 0) test_ = TIfRuns::Any;
+  else test_ = Element.TypedIndex(*element) ? TIfRuns::TypedElement : TIfRuns::Element;
 }
 
 TCompletion TIfExpr::Exec(TProgram& r) {
