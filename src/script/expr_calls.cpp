@@ -187,6 +187,8 @@ void TScriptCallExpr::Prepare(TProgram& r) {
       direct_.ResultType = res->Typ;
       res->Typ->WriteDefaults(&direct_.ResultDefault);
     }
+    direct_.Lean = direct_.Plain && direct_.OneInteger && keepLevel_ < 0 && direct_.LocalSize == 0 &&
+                   !direct_.HasInit && routine->Body && !direct_.ResultDefault.IsHeap();
   }
   prepared_ = true;
 }
@@ -388,6 +390,36 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
   });
 }
 
+// A lean call (TDirectCall::Lean): the plain call without the branches its routine does not need.
+template <class TTake>
+inline auto TScriptCallExpr::CallLean(TProgram& r, TTake take) {
+  CheckStack(r);
+  TStack& s = r.Stack;
+  const int top = s.StackPointer;
+  s.Push(direct_.ParamSize);
+  const int base = s.StackPointer;
+  const int resultAddr = direct_.ResultAddr;
+  s.Data[base + resultAddr].InitPlain(direct_.ResultDefault);
+  const TDirectCall::TArg& arg = direct_.Args[0];
+  int32_t v;
+  try {
+    v = arg.Expr->EvalInt(r);
+  } catch (...) {
+    DropParams(s, top);
+    throw;
+  }
+  new (&s.Data[base + arg.Addr]) TVariant(v);  // indexed after the argument: it may grow the stack
+  return RunInFrame(r, EnterFrame(r, top, base, -1), [&] {
+    TScriptRoutine& routine = *direct_.Routine;
+    if (r.Debugger()) [[unlikely]] {
+      Traced(r, *this, [&] { RunBody(r, routine, 0, false); });
+    } else if (TCompletion c = RunStatement(*routine.Body, r); c != TCompletion::Normal) [[unlikely]] {
+      CheckCompletion(r, c);
+    }
+    return take(s.Data[base + resultAddr]);
+  });
+}
+
 [[gnu::always_inline]] inline void TScriptCallExpr::PassDirectArgs(TProgram& r, int base) {
   TStack& s = r.Stack;
   if (direct_.OneInteger) {  // the common small routine: no loop, no kind to test
@@ -444,6 +476,7 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
   auto take = [result](TVariant& from) {
     if (result) *result = std::move(from);
   };
+  if (direct_.Lean) return CallLean(r, take);
   if (direct_.Plain) return CallDirect<true>(r, take);
   CallDirect<false>(r, take);
 }
@@ -453,6 +486,7 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
 template <class TValue, class TTake>
 inline TValue TScriptCallExpr::Value(TProgram& r, TTake take) {
   try {
+    if (direct_.Lean) return CallLean(r, take);
     if (direct_.Plain) return CallDirect<true>(r, take);
     if (direct_.On) return CallDirect<false>(r, take);
   } catch (EScriptError&) {
