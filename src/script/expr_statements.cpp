@@ -422,6 +422,14 @@ struct TPlainCounter {
   int TStack::*Frame;
 };
 
+// A counter TypedSlotOf reads as an Integer: its slot holds one, at a known place.
+struct TTypedCounter {
+  void Store(TProgram& r, int32_t value) const {
+    reinterpret_cast<TVariant*>(reinterpret_cast<char*>(r.Stack.Data.data()) + Offset)->ReplaceInt(value);
+  }
+  ptrdiff_t Offset;
+};
+
 // The counter in any other storage: through its node.
 struct TStorageCounter {
   void Store(TProgram& r, int32_t value) const { Var->Ref(r)->SetInt(value); }
@@ -461,6 +469,7 @@ static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t from, const int64
 TCompletion TForExpr::Exec(TProgram& r) {
   int64_t from = FromExpr->EvalInt(r);
   const int64_t stop = ToExpr->EvalInt(r);
+  if (typedCounter_ >= 0) return RunFor(*this, r, from, stop, TTypedCounter{typedCounter_});
   TDataExpr* var = VarExpr->AsData();
   if (const TDataSymbol* plain = VarSymbolOf(var)) return RunFor(*this, r, from, stop, TPlainCounter(*plain));
   return RunFor(*this, r, from, stop, TStorageCounter{var});
@@ -470,6 +479,7 @@ std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&
   SimplifyExpr(FromExpr, r);
   SimplifyExpr(ToExpr, r);
   SimplifyExpr(DoExpr, r);
+  typedCounter_ = TypedSlotOf(VarExpr.get()) == btInteger ? TTypedVarOperand(VarExpr.get()).Offset : -1;
   return self;
 }
 

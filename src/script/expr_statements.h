@@ -1,5 +1,7 @@
 // Statement nodes: blocks, assignments, conditionals, loops and the flow-control statements.
 #pragma once
+#include <cstddef>
+
 #include "script/expr.h"
 #include "script/expr_operands.h"
 #include "script/expr_ops.h"
@@ -267,6 +269,11 @@ public:
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr VarExpr, FromExpr, ToExpr, DoExpr;
   bool IsUpward;
+
+private:
+  // A counter TypedSlotOf reads as an Integer (it holds nothing else): its slot's offset in bytes
+  // from the stack's first, written without a type test; -1 for any other counter.
+  ptrdiff_t typedCounter_ = -1;
 };
 
 // A while loop; a condition that compares an Integer variable with a variable or a constant is
