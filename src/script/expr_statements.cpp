@@ -509,8 +509,21 @@ struct TWhileRuns {
   }
 };
 
+// A condition `a and b` whose left side is an Integer comparison: that side tested inline, the
+// right side (only when the left holds) through its node.
+struct TWhileAndRuns {
+  using TRunner = TWhileExpr::TRunner;
+  template <TRelOp op, bool constant, bool typed>
+  static TCompletion Run(TWhileExpr& loop, TProgram& r) {
+    const TIntTest<op, constant, typed> first{loop.Comparison, *loop.Condition.First()};
+    TExpr& second = *loop.Condition.Second();
+    return RunWhile(loop, r, [&](TProgram& r) { return first(r) && second.EvalBool(r); });
+  }
+};
+
 void TWhileExpr::ChooseRunner() {
   run_ = IntTestRunner<TWhileRuns>(CondExpr.get(), Comparison);
+  if (!run_ && Condition.Second()) run_ = IntTestRunner<TWhileAndRuns>(Condition.First(), Comparison);
   if (!run_) run_ = TWhileRuns::Any;
 }
 

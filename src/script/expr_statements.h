@@ -205,6 +205,8 @@ public:
   [[gnu::always_inline]] bool Eval(TProgram& r) const {
     return first_->EvalBool(r) && (!second_ || second_->EvalBool(r));
   }
+  TExpr* First() const { return first_; }
+  TExpr* Second() const { return second_; }  // the right side of `a and b`, or none
 
 private:
   TExpr* first_ = nullptr;
@@ -288,7 +290,8 @@ public:
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, LoopExpr;
   TCondition Condition;       // reads CondExpr
-  TIntComparison Comparison;  // CondExpr's, when it is such a comparison
+  // CondExpr's, or the left side's of `a and b`, when it is such a comparison
+  TIntComparison Comparison;
   using TRunner = TCompletion (*)(TWhileExpr& loop, TProgram& r);
 
 private:
