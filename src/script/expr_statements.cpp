@@ -101,7 +101,10 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   if (auto* op = TryAs<TBinaryOpExpr>(right.get()))
     if (TExprPtr fused = op->AssignTo(pos, left, right)) return fused;
   switch (left->KindTag()) {
-    case TExprKind::GlobalVar: return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
+    case TExprKind::GlobalVar:
+      if (l == btInteger && TypedSlotOf(left.get()) == btInteger)
+        return MakeTypedAssign<btInteger, TTypedVarOperand>(pos, std::move(left), std::move(right));
+      return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::Var: return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::StaticArray: {
       const auto& element = static_cast<const TStaticArrayExpr&>(*left);
@@ -422,10 +425,11 @@ struct TPlainCounter {
   int TStack::*Frame;
 };
 
-// A counter TypedSlotOf reads as an Integer: its slot holds one, at a known place.
+// A counter TypedSlotOf reads as an Integer: its slot, at a known place, holds no string or object
+// to release.
 struct TTypedCounter {
   void Store(TProgram& r, int32_t value) const {
-    reinterpret_cast<TVariant*>(reinterpret_cast<char*>(r.Stack.Data.data()) + Offset)->ReplaceInt(value);
+    reinterpret_cast<TVariant*>(reinterpret_cast<char*>(r.Stack.Data.data()) + Offset)->InitPlain(TVariant(value));
   }
   ptrdiff_t Offset;
 };

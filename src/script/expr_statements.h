@@ -1,6 +1,7 @@
 // Statement nodes: blocks, assignments, conditionals, loops and the flow-control statements.
 #pragma once
 #include <cstddef>
+#include <type_traits>
 
 #include "script/expr.h"
 #include "script/expr_operands.h"
@@ -72,6 +73,9 @@ private:
   static constexpr bool kLeaf = (TPlainSlotTarget<T> || TTrySlotTarget<T>) &&
                                 ((id == btInteger && TPureInt<V>) || (id == btFloat && TPureFloat<V>) ||
                                  (id == btBoolean && TPureBool<V>));
+  // An Integer variable TypedSlotOf reads: its slot holds an Integer, or nothing before its
+  // declaration's value is stored (by this node), never a string or object to release.
+  static constexpr bool kTypedTarget = std::is_same_v<T, TTypedVarOperand>;
   // The slot when reaching it runs nothing and cannot fail; else none.
   TVariant* LeafSlot(TProgram& r) const {
     if constexpr (TPlainSlotTarget<T>) return Target_.Ref(r);
@@ -88,7 +92,13 @@ TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
   if constexpr (kLeaf) {
     if (!r.StatementHookWanted()) [[likely]] {
       TVariant* slot;
-      if constexpr (id == btInteger) {
+      if constexpr (id == btInteger && kTypedTarget) {
+        int32_t v;
+        if (Value_.TryInt(r, v)) [[likely]] {
+          Target_.Ref(r)->InitPlain(TVariant(v));
+          return TCompletion::Normal;
+        }
+      } else if constexpr (id == btInteger) {
         int32_t v;
         if (Value_.TryInt(r, v) && (slot = LeafSlot(r)) && !slot->IsHeap()) [[likely]] {
           slot->SetInt(v);
@@ -117,7 +127,10 @@ TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
 template <TBaseTypeId id, class T, class V>
 TCompletion TAssignBaseExpr<id, T, V>::ExecChecked(TProgram& r) {
   r.StatementHook(*this);
-  if constexpr (id == btInteger) {
+  if constexpr (id == btInteger && kTypedTarget) {
+    int32_t v = Value_.Int(r);
+    Target_.Ref(r)->InitPlain(TVariant(v));
+  } else if constexpr (id == btInteger) {
     int32_t v = Value_.Int(r);
     Target_.Ref(r)->SetInt(v);
   } else if constexpr (id == btFloat) {
@@ -138,7 +151,8 @@ std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr
   // have changed (folded to a variable, or from one), which decides whether the element is
   // reached directly: the node is built again.
   constexpr bool element = std::is_base_of_v<TElementOperand, T>;
-  if (simplified.get() == this && (Right.get() != oldRight || element || TypedSlotOf(Right.get())))
+  if (simplified.get() == this &&
+      (Right.get() != oldRight || element || TypedSlotOf(Right.get()) || TypedSlotOf(Left.get())))
     return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
   if (simplified.get() == this) Target_ = T(Left.get());
   return simplified;
