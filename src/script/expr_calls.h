@@ -86,8 +86,9 @@ private:
     std::vector<TArg> Args;
     bool OneInteger = false;  // a single argument, Integer to Integer
     // A plain call whose frame needs nothing but its argument and Result set: one Integer
-    // argument and the Result its only slots, no locals, no defaults, no caller base to keep, a body, a Result whose default
-    // holds no string or object. Decided once here, so the call tests one flag.
+    // argument and the Result its only slots, no locals, no defaults, no caller base to keep, a
+    // body, a Result whose default holds no string or object. Decided once here, so the call
+    // tests one flag.
     bool Lean = false;
     TTypeSymbol* ResultType = nullptr;
     TVariant ResultDefault;  // of ResultType

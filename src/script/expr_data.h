@@ -275,7 +275,6 @@ private:
   // Checks the index against the array's count and holds the array's block.
   int Reach(TProgram& r, TVariant array, int32_t i);
   void FindVariables();
-  void FindTypedPair();
   // An array in a plain variable with an index that is a plain variable: nothing runs between
   // reading the two, so the block already held is used without copying the array value.
   int baseAddr_ = -1, indexAddr_ = -1;
