@@ -65,22 +65,26 @@ struct TCallerFrame {
   s.PopTo(from);
 }
 
-// Puts the caller's frame back and pops the call's slots, parameters up to the callee's locals;
-// `method`: the frame holds an object (Self), which ends inline.
-template <bool method = false>
+// How a finished call's slots are popped: the stack's general pop, a method's frame (its object,
+// Self, ends inline), or a frame of one parameter and a Result.
+enum class TFramePop { General, Method, Pair };
+
+// Puts the caller's frame back and pops the call's slots, parameters up to the callee's locals.
+template <TFramePop pop = TFramePop::General>
 [[gnu::always_inline]] inline void LeaveFrame(TProgram& r, const TCallerFrame& caller) {
   TStack& s = r.Stack;
   s.BasePointer = caller.Base;
   if (caller.Level >= 0) s.SavedBasePointers[caller.Level] = caller.Saved;
   --r.CallDepth;
-  if constexpr (method) PopMethodFrame(s, caller.Top);
+  if constexpr (pop == TFramePop::Method) PopMethodFrame(s, caller.Top);
+  else if constexpr (pop == TFramePop::Pair) s.PopPairTo(caller.Top);
   else s.PopTo(caller.Top);
 }
 
 // Runs `body` in the entered frame and leaves it, also when the body fails; returns what the
 // body returns (read before the frame goes). A handler rather than a scope guard: this is every
 // call's path, and the guard's armed flag costs a few instructions on each (2% of a recursive run).
-template <bool method = false, typename TBody>
+template <TFramePop pop = TFramePop::General, typename TBody>
 [[gnu::always_inline]] inline auto RunInFrame(TProgram& r, const TCallerFrame& caller, TBody&& body) {
   using TValue = decltype(body());
   if constexpr (std::is_void_v<TValue>) {
@@ -90,7 +94,7 @@ template <bool method = false, typename TBody>
       LeaveFrame(r, caller);
       throw;
     }
-    LeaveFrame<method>(r, caller);
+    LeaveFrame<pop>(r, caller);
   } else {
     TValue value;
     try {
@@ -99,7 +103,7 @@ template <bool method = false, typename TBody>
       LeaveFrame(r, caller);
       throw;
     }
-    LeaveFrame<method>(r, caller);
+    LeaveFrame<pop>(r, caller);
     return value;
   }
 }
@@ -187,6 +191,8 @@ void TScriptCallExpr::Prepare(TProgram& r) {
       direct_.ResultType = res->Typ;
       res->Typ->WriteDefaults(&direct_.ResultDefault);
     }
+    direct_.Lean = direct_.Plain && direct_.OneInteger && direct_.ParamSize == 2 && keepLevel_ < 0 &&
+                   direct_.LocalSize == 0 && !direct_.HasInit && routine->Body && !direct_.ResultDefault.IsHeap();
   }
   prepared_ = true;
 }
@@ -374,7 +380,7 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
   drop.Dismiss();
   // A plain routine's frame keeps the general pop: its calls are the most frequent, and the
   // shorter code serves them best.
-  return RunInFrame<!plain>(r, EnterFrame(r, top, base, keepLevel_), [&] {
+  return RunInFrame<plain ? TFramePop::General : TFramePop::Method>(r, EnterFrame(r, top, base, keepLevel_), [&] {
     if (r.Debugger()) [[unlikely]] {
       Traced(r, *this, [&] { RunDirect(r, callee, base); });
     } else if (plain) {
@@ -385,6 +391,36 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
     if (hasResult) return take(s.Data[base + resultAddr]);
     TVariant none;  // a procedure's
     return take(none);
+  });
+}
+
+// A lean call (TDirectCall::Lean): the plain call without the branches its routine does not need.
+template <class TTake>
+inline auto TScriptCallExpr::CallLean(TProgram& r, TTake take) {
+  CheckStack(r);
+  TStack& s = r.Stack;
+  const int top = s.StackPointer;
+  s.Push(direct_.ParamSize);
+  const int base = s.StackPointer;
+  const int resultAddr = direct_.ResultAddr;
+  s.Data[base + resultAddr].InitPlain(direct_.ResultDefault);
+  const TDirectCall::TArg& arg = direct_.Args[0];
+  int32_t v;
+  try {
+    v = arg.Expr->EvalInt(r);
+  } catch (...) {
+    DropParams(s, top);
+    throw;
+  }
+  new (&s.Data[base + arg.Addr]) TVariant(v);  // indexed after the argument: it may grow the stack
+  return RunInFrame<TFramePop::Pair>(r, EnterFrame(r, top, base, -1), [&] {
+    TScriptRoutine& routine = *direct_.Routine;
+    if (r.Debugger()) [[unlikely]] {
+      Traced(r, *this, [&] { RunBody(r, routine, 0, false); });
+    } else if (TCompletion c = RunStatement(*routine.Body, r); c != TCompletion::Normal) [[unlikely]] {
+      CheckCompletion(r, c);
+    }
+    return take(s.Data[base + resultAddr]);
   });
 }
 
@@ -444,6 +480,7 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
   auto take = [result](TVariant& from) {
     if (result) *result = std::move(from);
   };
+  if (direct_.Lean) return CallLean(r, take);
   if (direct_.Plain) return CallDirect<true>(r, take);
   CallDirect<false>(r, take);
 }
@@ -453,6 +490,7 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
 template <class TValue, class TTake>
 inline TValue TScriptCallExpr::Value(TProgram& r, TTake take) {
   try {
+    if (direct_.Lean) return CallLean(r, take);
     if (direct_.Plain) return CallDirect<true>(r, take);
     if (direct_.On) return CallDirect<false>(r, take);
   } catch (EScriptError&) {

@@ -53,6 +53,8 @@ private:
   void PassArgs(TProgram& r, TFuncSymbol* callee, int base);
   template <bool plain, class TTake>
   auto CallDirect(TProgram& r, TTake take);
+  template <class TTake>
+  auto CallLean(TProgram& r, TTake take);
   template <class TValue, class TTake>
   TValue Value(TProgram& r, TTake take);
   void PassDirectArgs(TProgram& r, int base);
@@ -83,6 +85,11 @@ private:
     };
     std::vector<TArg> Args;
     bool OneInteger = false;  // a single argument, Integer to Integer
+    // A plain call whose frame needs nothing but its argument and Result set: one Integer
+    // argument and the Result its only slots, no locals, no defaults, no caller base to keep, a
+    // body, a Result whose default holds no string or object. Decided once here, so the call
+    // tests one flag.
+    bool Lean = false;
     TTypeSymbol* ResultType = nullptr;
     TVariant ResultDefault;  // of ResultType
     bool SelfInVariable = false;  // a method's object is a variable's (SelfVar): read without a virtual call

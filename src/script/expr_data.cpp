@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "script/expr_operands.h"
+
 namespace kv {
 
 TConstExpr::TConstExpr(const TScriptPos& pos, TTypeSymbol* typ, TVariant value)
@@ -67,6 +69,10 @@ void TStaticArrayExpr::FindVariables() {
     direct_ = {baseAddr_, Last.VarAddr, Last.VarFrame, Last.Low, static_cast<uint64_t>(std::max(Last.Count, 0))};
 }
 
+bool TStaticArrayExpr::TDirect::TypedIndex(const TStaticArrayExpr& element) const {
+  return IndexAddr >= 0 && IndexFrame == &TStack::MainBasePointer && TypedSlotOf(element.Last.Index.get()) == btInteger;
+}
+
 TVariant* TStaticArrayExpr::GeneralElementRef(TProgram& r) {
   int offset = Offset(r);  // first: an index may call routines that grow the stack
   if (baseAddr_ >= 0) return &r.Stack.Data[baseAddr_ + r.Stack.*baseFrame_ + offset];
@@ -94,7 +100,24 @@ std::unique_ptr<TExpr> TStaticArrayExpr::Simplify(std::unique_ptr<TExpr> self, T
   for (auto& d : Outer) SimplifyExpr(d.Index, r);  // first index first, as the source reads
   SimplifyExpr(Last.Index, r);
   FindVariables();
+  FindTypedPair();
   return self;
+}
+
+void TStaticArrayExpr::FindTypedPair() {
+  typedPair_ = TTypedPair();
+  if (plainDimensions_ != 2 || baseFrame_ != &TStack::MainBasePointer || Last.Stride != 1) return;
+  const TDimension& outer = Outer[0];
+  if (TypedSlotOf(outer.Index.get()) != btInteger || TypedSlotOf(Last.Index.get()) != btInteger) return;
+  typedPair_ = {true,
+                baseAddr_,
+                outer.VarAddr,
+                Last.VarAddr,
+                outer.Low,
+                Last.Low,
+                static_cast<uint64_t>(std::max(outer.Count, 0)),
+                static_cast<uint64_t>(std::max(Last.Count, 0)),
+                static_cast<uint64_t>(outer.Stride)};
 }
 
 TDynamicArrayExpr::TDynamicArrayExpr(const TScriptPos& pos, TTypeSymbol* elementType, TExprPtr base, TExprPtr index)

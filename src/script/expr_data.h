@@ -150,8 +150,35 @@ public:
       const uint64_t i = static_cast<uint64_t>(index.RawInt() - Low);
       return i < Count ? &s.Data[ArrayAddr + i] : nullptr;
     }
+    // The same for an index in an absolute slot known to hold an Integer (TypedSlotOf): no type test.
+    TVariant* TypedSlot(TStack& s) const {
+      const uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(s.Data[IndexAddr].RawInt()) - Low);
+      return i < Count ? &s.Data[ArrayAddr + i] : nullptr;
+    }
+    // Whether TypedSlot reaches the element of `element` (whose direct copy this is).
+    bool TypedIndex(const TStaticArrayExpr& element) const;
   };
   const TDirect& Direct() const { return direct_; }
+
+  // Two dimensions of one-slot elements in a variable of the main program, indexed by variables
+  // TypedSlotOf reads as Integers: the slot after two bound checks, without a type test on either
+  // index (set while the program is simplified).
+  struct TTypedPair {
+    bool On = false;
+    int ArrayAddr = 0;
+    int OuterAddr = 0, LastAddr = 0;  // the indices' absolute slots
+    int64_t OuterLow = 0, LastLow = 0;
+    uint64_t OuterCount = 0, LastCount = 0;
+    uint64_t OuterStride = 0;
+    // The element's slot, or none when an index is out of range.
+    TVariant* Slot(TStack& s) const {
+      TVariant* const data = s.Data.data();
+      const uint64_t outer = static_cast<uint64_t>(static_cast<int64_t>(data[OuterAddr].RawInt()) - OuterLow);
+      const uint64_t last = static_cast<uint64_t>(static_cast<int64_t>(data[LastAddr].RawInt()) - LastLow);
+      if (outer >= OuterCount || last >= LastCount) return nullptr;
+      return data + ArrayAddr + outer * OuterStride + last;
+    }
+  };
 
   // The element's first slot. An element reached directly (TDirect), or of an array of one or
   // two dimensions in a plain variable indexed by plain variables, is reached inline when every
@@ -160,6 +187,9 @@ public:
   TVariant* ElementRef(TProgram& r) {
     if (direct_.IndexAddr >= 0) [[likely]] {
       if (TVariant* slot = direct_.Slot(r.Stack)) [[likely]]
+        return slot;
+    } else if (typedPair_.On) {
+      if (TVariant* slot = typedPair_.Slot(r.Stack)) [[likely]]
         return slot;
     } else if (plainDimensions_ > 0) {
       TStack& s = r.Stack;
@@ -206,12 +236,14 @@ private:
   }
   [[noreturn, gnu::cold]] static void BoundError(TProgram& r, const TDimension& d, int64_t i);
   void FindVariables();
+  void FindTypedPair();
   // An array that is a plain variable: its first slot relative to the main program's or the
   // running routine's frame.
   int baseAddr_ = -1;
   int TStack::*baseFrame_ = &TStack::MainBasePointer;
   int plainDimensions_ = 0;  // 1 or 2 when the inline path applies
   TDirect direct_;
+  TTypedPair typedPair_;
 };
 
 // An element of a dynamic array: the base yields the array's block; the index is checked against

@@ -11,6 +11,10 @@ namespace kv {
 // target := node into a plain variable: the assignment calls the node's evaluation directly.
 template <TBaseTypeId id, class Node>
 TExprPtr FuseAssign(const TScriptPos& pos, TExprPtr& target, TExprPtr& node) {
+  if constexpr (id == btInteger)
+    if (TypedSlotOf(target.get()) == btInteger)
+      return std::make_unique<TAssignBaseExpr<id, TTypedVarOperand, TNodeOperand<Node>>>(pos, std::move(target),
+                                                                                         std::move(node));
   if (Is<TGlobalVarExpr>(target.get()))
     return std::make_unique<TAssignBaseExpr<id, TGlobalOperand, TNodeOperand<Node>>>(pos, std::move(target),
                                                                                      std::move(node));

@@ -194,6 +194,12 @@ struct TDirectElementOperand : TElementOperand {
   TStaticArrayExpr::TDirect Direct;
 };
 
+// The same with an index TDirect::TypedIndex reads without a type test.
+struct TTypedElementOperand : TDirectElementOperand {
+  using TDirectElementOperand::TDirectElementOperand;
+  TVariant* TryRef(TProgram& r) const { return Direct.TypedSlot(r.Stack); }
+};
+
 // A Float product of two variables (x * x), or of a constant, a variable and a variable
 // (2.0 * x * y, multiplied in that order): the factors read directly through V.
 template <class V>

@@ -101,12 +101,19 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
   if (auto* op = TryAs<TBinaryOpExpr>(right.get()))
     if (TExprPtr fused = op->AssignTo(pos, left, right)) return fused;
   switch (left->KindTag()) {
-    case TExprKind::GlobalVar: return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
+    case TExprKind::GlobalVar:
+      if (l == btInteger && TypedSlotOf(left.get()) == btInteger)
+        return MakeTypedAssign<btInteger, TTypedVarOperand>(pos, std::move(left), std::move(right));
+      return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::Var: return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
-    case TExprKind::StaticArray:
-      if (static_cast<TStaticArrayExpr*>(left.get())->Direct().IndexAddr >= 0)
+    case TExprKind::StaticArray: {
+      const auto& element = static_cast<const TStaticArrayExpr&>(*left);
+      if (element.Direct().TypedIndex(element))
+        return MakeTypedAssign<TTypedElementOperand>(l, pos, std::move(left), std::move(right));
+      if (element.Direct().IndexAddr >= 0)
         return MakeTypedAssign<TDirectElementOperand>(l, pos, std::move(left), std::move(right));
       return MakeTypedAssign<TElementOperand>(l, pos, std::move(left), std::move(right));
+    }
     default: return MakeTypedAssign<TDataOperand>(l, pos, std::move(left), std::move(right));
   }
 }
@@ -281,6 +288,11 @@ struct TIfRuns {
     if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
     return s.CondExpr->EvalBool(r);
   }
+  static bool TypedElement(TIfExpr& s, TProgram& r) {
+    const TVariant* slot = s.Element.TypedSlot(r.Stack);
+    if (slot && slot->Type() == TVarType::Boolean) [[likely]] return slot->RawBool();
+    return s.CondExpr->EvalBool(r);
+  }
   template <TRelOp op, bool constant, bool typed>
   static bool Run(TIfExpr& s, TProgram& r) {
     return TIntTest<op, constant, typed>{s.Comparison, *s.CondExpr}(r);
@@ -293,7 +305,8 @@ void TIfExpr::ChooseTest() {
   if (test_) return;
   auto* element = TryAs<TStaticArrayExpr>(CondExpr.get());
   if (element && StaticBaseId(*element) == btBoolean) Element = element->Direct();
-  test_ = Element.IndexAddr >= 0 ? TIfRuns::Element : TIfRuns::Any;
+  if (Element.IndexAddr < 0) test_ = TIfRuns::Any;
+  else test_ = Element.TypedIndex(*element) ? TIfRuns::TypedElement : TIfRuns::Element;
 }
 
 TCompletion TIfExpr::Exec(TProgram& r) {
@@ -412,6 +425,15 @@ struct TPlainCounter {
   int TStack::*Frame;
 };
 
+// A counter TypedSlotOf reads as an Integer: its slot, at a known place, holds no string or object
+// to release.
+struct TTypedCounter {
+  void Store(TProgram& r, int32_t value) const {
+    reinterpret_cast<TVariant*>(reinterpret_cast<char*>(r.Stack.Data.data()) + Offset)->InitPlain(TVariant(value));
+  }
+  ptrdiff_t Offset;
+};
+
 // The counter in any other storage: through its node.
 struct TStorageCounter {
   void Store(TProgram& r, int32_t value) const { Var->Ref(r)->SetInt(value); }
@@ -451,6 +473,7 @@ static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t from, const int64
 TCompletion TForExpr::Exec(TProgram& r) {
   int64_t from = FromExpr->EvalInt(r);
   const int64_t stop = ToExpr->EvalInt(r);
+  if (typedCounter_ >= 0) return RunFor(*this, r, from, stop, TTypedCounter{typedCounter_});
   TDataExpr* var = VarExpr->AsData();
   if (const TDataSymbol* plain = VarSymbolOf(var)) return RunFor(*this, r, from, stop, TPlainCounter(*plain));
   return RunFor(*this, r, from, stop, TStorageCounter{var});
@@ -460,6 +483,7 @@ std::unique_ptr<TExpr> TForExpr::Simplify(std::unique_ptr<TExpr> self, TProgram&
   SimplifyExpr(FromExpr, r);
   SimplifyExpr(ToExpr, r);
   SimplifyExpr(DoExpr, r);
+  typedCounter_ = TypedSlotOf(VarExpr.get()) == btInteger ? TTypedVarOperand(VarExpr.get()).Offset : -1;
   return self;
 }
 
@@ -489,8 +513,21 @@ struct TWhileRuns {
   }
 };
 
+// A condition `a and b` whose left side is an Integer comparison: that side tested inline, the
+// right side (only when the left holds) through its node.
+struct TWhileAndRuns {
+  using TRunner = TWhileExpr::TRunner;
+  template <TRelOp op, bool constant, bool typed>
+  static TCompletion Run(TWhileExpr& loop, TProgram& r) {
+    const TIntTest<op, constant, typed> first{loop.Comparison, *loop.Condition.First()};
+    TExpr& second = *loop.Condition.Second();
+    return RunWhile(loop, r, [&](TProgram& r) { return first(r) && second.EvalBool(r); });
+  }
+};
+
 void TWhileExpr::ChooseRunner() {
   run_ = IntTestRunner<TWhileRuns>(CondExpr.get(), Comparison);
+  if (!run_ && Condition.Second()) run_ = IntTestRunner<TWhileAndRuns>(Condition.First(), Comparison);
   if (!run_) run_ = TWhileRuns::Any;
 }
 

@@ -1,5 +1,8 @@
 // Statement nodes: blocks, assignments, conditionals, loops and the flow-control statements.
 #pragma once
+#include <cstddef>
+#include <type_traits>
+
 #include "script/expr.h"
 #include "script/expr_operands.h"
 #include "script/expr_ops.h"
@@ -70,6 +73,9 @@ private:
   static constexpr bool kLeaf = (TPlainSlotTarget<T> || TTrySlotTarget<T>) &&
                                 ((id == btInteger && TPureInt<V>) || (id == btFloat && TPureFloat<V>) ||
                                  (id == btBoolean && TPureBool<V>));
+  // An Integer variable TypedSlotOf reads: its slot holds an Integer, or nothing before its
+  // declaration's value is stored (by this node), never a string or object to release.
+  static constexpr bool kTypedTarget = std::is_same_v<T, TTypedVarOperand>;
   // The slot when reaching it runs nothing and cannot fail; else none.
   TVariant* LeafSlot(TProgram& r) const {
     if constexpr (TPlainSlotTarget<T>) return Target_.Ref(r);
@@ -86,7 +92,13 @@ TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
   if constexpr (kLeaf) {
     if (!r.StatementHookWanted()) [[likely]] {
       TVariant* slot;
-      if constexpr (id == btInteger) {
+      if constexpr (id == btInteger && kTypedTarget) {
+        int32_t v;
+        if (Value_.TryInt(r, v)) [[likely]] {
+          Target_.Ref(r)->InitPlain(TVariant(v));
+          return TCompletion::Normal;
+        }
+      } else if constexpr (id == btInteger) {
         int32_t v;
         if (Value_.TryInt(r, v) && (slot = LeafSlot(r)) && !slot->IsHeap()) [[likely]] {
           slot->SetInt(v);
@@ -115,7 +127,10 @@ TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
 template <TBaseTypeId id, class T, class V>
 TCompletion TAssignBaseExpr<id, T, V>::ExecChecked(TProgram& r) {
   r.StatementHook(*this);
-  if constexpr (id == btInteger) {
+  if constexpr (id == btInteger && kTypedTarget) {
+    int32_t v = Value_.Int(r);
+    Target_.Ref(r)->InitPlain(TVariant(v));
+  } else if constexpr (id == btInteger) {
     int32_t v = Value_.Int(r);
     Target_.Ref(r)->SetInt(v);
   } else if constexpr (id == btFloat) {
@@ -136,7 +151,8 @@ std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr
   // have changed (folded to a variable, or from one), which decides whether the element is
   // reached directly: the node is built again.
   constexpr bool element = std::is_base_of_v<TElementOperand, T>;
-  if (simplified.get() == this && (Right.get() != oldRight || element || TypedSlotOf(Right.get())))
+  if (simplified.get() == this &&
+      (Right.get() != oldRight || element || TypedSlotOf(Right.get()) || TypedSlotOf(Left.get())))
     return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
   if (simplified.get() == this) Target_ = T(Left.get());
   return simplified;
@@ -203,6 +219,8 @@ public:
   [[gnu::always_inline]] bool Eval(TProgram& r) const {
     return first_->EvalBool(r) && (!second_ || second_->EvalBool(r));
   }
+  TExpr* First() const { return first_; }
+  TExpr* Second() const { return second_; }  // the right side of `a and b`, or none
 
 private:
   TExpr* first_ = nullptr;
@@ -267,6 +285,11 @@ public:
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr VarExpr, FromExpr, ToExpr, DoExpr;
   bool IsUpward;
+
+private:
+  // A counter TypedSlotOf reads as an Integer (it holds nothing else): its slot's offset in bytes
+  // from the stack's first, written without a type test; -1 for any other counter.
+  ptrdiff_t typedCounter_ = -1;
 };
 
 // A while loop; a condition that compares an Integer variable with a variable or a constant is
@@ -281,7 +304,8 @@ public:
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, LoopExpr;
   TCondition Condition;       // reads CondExpr
-  TIntComparison Comparison;  // CondExpr's, when it is such a comparison
+  // CondExpr's, or the left side's of `a and b`, when it is such a comparison
+  TIntComparison Comparison;
   using TRunner = TCompletion (*)(TWhileExpr& loop, TProgram& r);
 
 private:

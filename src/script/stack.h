@@ -44,6 +44,18 @@ public:
     }
     StackPointer = from;
   }
+  // The same for a frame of two slots from `from` (a parameter and a Result): without the loop
+  // when neither holds a string or object.
+  void PopPairTo(int from) {
+    TVariant* const first = Data.data() + from;
+    if (StackPointer == from + 2 && !first[0].IsHeap() && !first[1].IsHeap()) [[likely]] {
+      first[0].ClearPlain();
+      first[1].ClearPlain();
+      StackPointer = from;
+      return;
+    }
+    PopTo(from);
+  }
 
   void SwitchFrame(int& oldBasePointer) {
     oldBasePointer = BasePointer;

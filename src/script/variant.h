@@ -115,6 +115,8 @@ public:
   void ReplaceInt(int32_t v) { i64_ = static_cast<uint32_t>(v); }
   // Copies a value known to hold no string or object.
   void SetPlain(const TVariant& v) { if (IsHeap()) Release(); type_ = v.type_; i64_ = v.i64_; }
+  // The same into a slot known to hold no string or object (an empty slot above the stack's top).
+  void InitPlain(const TVariant& v) { type_ = v.type_; i64_ = v.i64_; }
 
   TVarType Type() const { return type_; }
   bool IsEmpty() const { return type_ == TVarType::Empty; }

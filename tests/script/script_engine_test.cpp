@@ -177,5 +177,29 @@ TEST(DebuggerHook, OnDebugSeesEachStatementOnceAndAnEmptyDebuggerChangesNothing)
   EXPECT_EQ(left, 3);
 }
 
+// A function of one Integer whose frame holds nothing else takes the short call path: attached
+// debuggers still see it entered, left and stepped through, also when it fails.
+TEST(DebuggerHook, SeesCallsOfOneIntegerFunctions) {
+  TScriptEngine engine;
+  auto prog = engine.Compile(
+      "function Down(n: Integer): Integer; begin\n"
+      "  if n > 0 then Result := Down(n - 1) + 1 else if n < 0 then Result := 10 div (n + 1);\n"
+      "end;\n"
+      "try PrintLn(Down(-1)); except PrintLn('failed'); end;\n"
+      "PrintLn(Down(2));");
+  TScrSimpleDebugger debugger;
+  std::vector<int> lines;
+  int entered = 0, left = 0;
+  debugger.OnDebug = [&](TProgram&, const TExpr& e) { lines.push_back(e.Pos.Line); };
+  debugger.OnEnterFunc = [&](TProgram&, const TExpr&) { ++entered; };
+  debugger.OnLeaveFunc = [&](TProgram&, const TExpr&) { ++left; };
+  prog->AttachDebugger(&debugger);
+  prog->Execute();
+  EXPECT_EQ(prog->Result()->Text, "failed\r\n2\r\n");
+  EXPECT_EQ(entered, 6);  // Down, PrintLn, Down three times, PrintLn
+  EXPECT_EQ(left, 6);
+  EXPECT_EQ(lines, (std::vector<int>{4, 2, 2, 2, 4, 5, 2, 2, 2, 2, 2, 2}));
+}
+
 }  // namespace
 }  // namespace kv
