@@ -43,8 +43,9 @@ void* TGLShadowVolumeCaster::operator new(size_t size) {
 }
 
 void TGLShadowVolumeCaster::operator delete(void* item, size_t size) {
+  // The unsized global form: a compiler without sized deallocation has no other.
   if (size <= CasterPool().SlotBytes()) CasterPool().Release(item);
-  else ::operator delete(item, size);
+  else ::operator delete(item);
 }
 
 TGLShadowVolumeCaster::~TGLShadowVolumeCaster() {
