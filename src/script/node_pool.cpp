@@ -51,10 +51,10 @@ struct TNodePool::TCurrent {
   }
 };
 
-TNodePool::TBlock* TNodePool::NewBlock() {
+TNodePool::TBlock* TNodePool::NewBlock(bool hugePage) {
   void* memory = std::aligned_alloc(kBlockSize, kBlockSize);
   if (!memory) throw std::bad_alloc();
-  madvise(memory, kBlockSize, MADV_HUGEPAGE);  // a hint: without it the block has small pages
+  if (hugePage) madvise(memory, kBlockSize, MADV_HUGEPAGE);  // a hint: without it the block has small pages
   liveBlocks_.fetch_add(1, std::memory_order_relaxed);
   return new (memory) TBlock;
 }
@@ -108,7 +108,7 @@ void* TNodePool::Take(TCurrent& current, size_t size, size_t align, const uintpt
   if (align == kAlign && !last)
     if (void* p = current.Reuse(size)) return p;
   if (!current.Block || static_cast<size_t>(current.End - current.Next) < padding() + size)
-    current.TakeNew(NewBlock());
+    current.TakeNew(NewBlock(/*hugePage=*/current.Block != nullptr));  // the thread filled one
   current.Next += padding();
   void* p = current.Next;
   current.Next += size;

@@ -24,9 +24,11 @@ namespace kv {
 
 class TNodePool {
 public:
-  // Blocks are this size and aligned to it: a node finds its block from its own address. One huge
-  // page each: a game's thousand small programs run every frame with their nodes on a few pages
-  // rather than on a thousand, each a miss of the address translation caches.
+  // Blocks are this size and aligned to it: a node finds its block from its own address. Every block
+  // but a thread's first of each kind is one huge page: a game's thousand small programs run every
+  // frame with their nodes on a few pages rather than on a thousand, each a miss of the address
+  // translation caches. The first stays on small pages: a short script touches the few it fills
+  // rather than clearing 2 MB at its first node (a tenth of an empty program's start).
   static constexpr size_t kBlockSize = 2 * 1024 * 1024;
   // Larger nodes come from the general heap.
   static constexpr size_t kLargest = 1024;
@@ -59,7 +61,7 @@ private:
   static TCurrent& Current();
   static TCurrent& Aside();
   static void* Take(TCurrent& current, size_t size, size_t align, const uintptr_t* last = nullptr);
-  static TBlock* NewBlock();
+  static TBlock* NewBlock(bool hugePage);
   static void Release(TBlock* block) noexcept;
   static inline std::atomic<int64_t> liveBlocks_{0};
 };
