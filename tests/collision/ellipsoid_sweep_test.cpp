@@ -1,10 +1,13 @@
 // The ellipsoid sweep on small, hand-made geometry.
 #include "collision/ellipsoid_sweep.h"
+#include "collision/lane_roots.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace kv {
@@ -175,6 +178,41 @@ TEST(EllipsoidSweep, FirstTouchOnACornerOrAnEdgeIsWhereTheSphereMeetsIt) {
     EXPECT_NEAR(contact.Distance, c.Distance, 1e-5);
     EXPECT_NEAR(pack.ResultPosition.x, c.Distance - VeryCloseDistance, 1e-4);
   }
+}
+
+// The sweep finds a triangle's six roots four lanes at a time: each lane must be the scalar root
+// finder's answer to the bit, or moves would end differently from one build to the next.
+TEST(EllipsoidSweep, LaneRootsAreTheScalarRootsToTheBit) {
+  std::mt19937 random(7);
+  auto pick = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  int compared = 0;
+  for (int round = 0; round < 4000; ++round) {
+    TLanes a, b, c, d;
+    for (int k = 0; k < 4; ++k) {
+      a[k] = round % 5 == 0 && k < 2 ? 0.0f : pick(-4, 4);  // no x^2 term: taken as -0.01
+      b[k] = k == 3 ? 0.0f : pick(-10, 10);
+      c[k] = pick(-4, 4);
+      d[k] = b[k] * b[k] - 4 * a[k] * c[k];
+    }
+    if (round % 7 == 0) {  // a double root at r: d is exactly 0
+      const float r = 0.25f * static_cast<float>(round % 9);
+      a[0] = 1, b[0] = -2 * r, c[0] = r * r, d[0] = 0;
+    }
+    const float limit = round % 3 == 0 ? 1.0f : pick(0, 50);
+    const TLaneRoots roots(a, b, d);
+    for (int k = 0; k < 4; ++k) {
+      float scalar = -1, lane = -1;
+      const bool scalarFound = SmallestPositiveRoot(a[k], b[k], c[k], limit, scalar);
+      if (d[k] < 0) {
+        EXPECT_FALSE(scalarFound);
+        continue;
+      }
+      ASSERT_EQ(roots.FirstBelow(k, limit, lane), scalarFound) << "a " << a[k] << " b " << b[k] << " c " << c[k];
+      EXPECT_EQ(std::memcmp(&lane, &scalar, sizeof lane), 0) << lane << " against " << scalar;
+      compared += scalarFound;
+    }
+  }
+  EXPECT_GT(compared, 1000);  // the cases reach roots, not only misses
 }
 
 TEST(EllipsoidSweep, BodyStartingInContactIsPushedOffTheSurface) {
