@@ -231,7 +231,8 @@ private:
 // (Comparison), or that is a Boolean array element the array node reaches directly (Element), is
 // tested inline, any other through its node. The arms of an `else if` chain are conditionals
 // hung on each other's ElseExpr: running, simplifying and freeing them go along the chain in a
-// loop, so a chain as long as its source costs no native stack.
+// loop, so a chain as long as its source costs no native stack. The first arm runs in a runner
+// made for its test (no call of the test); the arms after it test through test_.
 class TIfExpr : public TStatementExpr {
 public:
   static constexpr TKindRange<TExprKind, TIfExpr> Kinds{TExprKind::If};
@@ -240,18 +241,22 @@ public:
         ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {
     ChooseTest();
   }
-  TCompletion Exec(TProgram& r) override;
+  TCompletion Exec(TProgram& r) override { return run_(*this, r); }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, ThenExpr, ElseExpr;
   TCondition Condition;  // reads CondExpr
   TIntComparison Comparison;
   TStaticArrayExpr::TDirect Element;
-  using TRunner = bool (*)(TIfExpr& s, TProgram& r);  // whether the condition holds
+  using TTest = bool (*)(TIfExpr& s, TProgram& r);  // whether the condition holds
+  using TRunner = TCompletion (*)(TIfExpr& s, TProgram& r);  // the conditional from this arm on
+  // The arms from this one on, one after the other.
+  TCompletion RunChain(TProgram& r);
 
 private:
   void ChooseTest();  // after CondExpr changed
   void SimplifyOwnParts(TProgram& r);
-  TRunner test_ = nullptr;
+  TTest test_ = nullptr;
+  TRunner run_ = nullptr;
 };
 
 // One label of a case arm: a value or a range.
