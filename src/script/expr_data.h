@@ -350,5 +350,7 @@ TExprPtr MakeVarExpr(const TScriptPos& pos, TDataSymbol* sym, int currentLevel);
 
 // The data symbol a variable node reads, or none for other nodes.
 TDataSymbol* VarSymbolOf(TExpr* e);
+// The same, also for a variable of an enclosing routine: whose slot a reference to `e` reaches.
+TDataSymbol* ReachedSymbolOf(TExpr* e);
 
 }  // namespace kv
