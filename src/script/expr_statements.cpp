@@ -105,7 +105,10 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
       if (l == btInteger && TypedSlotOf(left.get()) == btInteger)
         return MakeTypedAssign<btInteger, TTypedVarOperand>(pos, std::move(left), std::move(right));
       return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
-    case TExprKind::Var: return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
+    case TExprKind::Var:
+      if (l == btInteger && TypedLocalSlotOf(left.get()) == btInteger)
+        return MakeTypedAssign<btInteger, TTypedLocalOperand>(pos, std::move(left), std::move(right));
+      return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::StaticArray: {
       const auto& element = static_cast<const TStaticArrayExpr&>(*left);
       if (element.Direct().TypedIndex(element))

@@ -74,8 +74,9 @@ private:
                                 ((id == btInteger && TPureInt<V>) || (id == btFloat && TPureFloat<V>) ||
                                  (id == btBoolean && TPureBool<V>));
   // An Integer variable TypedSlotOf reads: its slot holds an Integer, or nothing before its
-  // declaration's value is stored (by this node), never a string or object to release.
-  static constexpr bool kTypedTarget = std::is_same_v<T, TTypedVarOperand>;
+  // declaration's value is stored (by this node), never a string or object to release; or a
+  // routine's variable TypedLocalSlotOf reads, which holds an Integer or nothing.
+  static constexpr bool kTypedTarget = std::is_same_v<T, TTypedVarOperand> || std::is_same_v<T, TTypedLocalOperand>;
   // The slot when reaching it runs nothing and cannot fail; else none.
   TVariant* LeafSlot(TProgram& r) const {
     if constexpr (TPlainSlotTarget<T>) return Target_.Ref(r);
@@ -152,7 +153,8 @@ std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr
   // reached directly: the node is built again.
   constexpr bool element = std::is_base_of_v<TElementOperand, T>;
   if (simplified.get() == this &&
-      (Right.get() != oldRight || element || TypedSlotOf(Right.get()) || TypedSlotOf(Left.get())))
+      (Right.get() != oldRight || element || TypedSlotOf(Right.get()) || TypedSlotOf(Left.get()) ||
+       TypedLocalSlotOf(Left.get())))
     return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
   if (simplified.get() == this) Target_ = T(Left.get());
   return simplified;
