@@ -104,6 +104,8 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
     case TExprKind::GlobalVar:
       if (l == btInteger && TypedSlotOf(left.get()) == btInteger)
         return MakeTypedAssign<btInteger, TTypedVarOperand>(pos, std::move(left), std::move(right));
+      if (l == btFloat && TypedSlotOf(left.get()) == btFloat)
+        return MakeTypedAssign<btFloat, TTypedVarOperand>(pos, std::move(left), std::move(right));
       return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::Var:
       if (l == btInteger && TypedLocalSlotOf(left.get()) == btInteger)

@@ -73,9 +73,9 @@ private:
   static constexpr bool kLeaf = (TPlainSlotTarget<T> || TTrySlotTarget<T>) &&
                                 ((id == btInteger && TPureInt<V>) || (id == btFloat && TPureFloat<V>) ||
                                  (id == btBoolean && TPureBool<V>));
-  // An Integer variable TypedSlotOf reads: its slot holds an Integer, or nothing before its
-  // declaration's value is stored (by this node), never a string or object to release; or a
-  // routine's variable TypedLocalSlotOf reads, which holds an Integer or nothing.
+  // An Integer or Float variable TypedSlotOf reads: its slot holds a value of its type, or nothing
+  // before its declaration's value is stored (by this node), never a string or object to release;
+  // or a routine's variable TypedLocalSlotOf reads, which holds an Integer or nothing.
   static constexpr bool kTypedTarget = std::is_same_v<T, TTypedVarOperand> || std::is_same_v<T, TTypedLocalOperand>;
   // The slot when reaching it runs nothing and cannot fail; else none.
   TVariant* LeafSlot(TProgram& r) const {
@@ -103,6 +103,12 @@ TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
         int32_t v;
         if (Value_.TryInt(r, v) && (slot = LeafSlot(r)) && !slot->IsHeap()) [[likely]] {
           slot->SetInt(v);
+          return TCompletion::Normal;
+        }
+      } else if constexpr (id == btFloat && kTypedTarget) {
+        double v;
+        if (Value_.TryFloat(r, v)) [[likely]] {
+          Target_.Ref(r)->InitPlain(TVariant(v));
           return TCompletion::Normal;
         }
       } else if constexpr (id == btFloat) {
@@ -134,6 +140,9 @@ TCompletion TAssignBaseExpr<id, T, V>::ExecChecked(TProgram& r) {
   } else if constexpr (id == btInteger) {
     int32_t v = Value_.Int(r);
     Target_.Ref(r)->SetInt(v);
+  } else if constexpr (id == btFloat && kTypedTarget) {
+    double v = Value_.Float(r);
+    Target_.Ref(r)->InitPlain(TVariant(v));
   } else if constexpr (id == btFloat) {
     double v = Value_.Float(r);
     Target_.Ref(r)->SetFloat(v);
