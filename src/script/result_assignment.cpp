@@ -3,6 +3,7 @@
 
 #include "script/expr_calls.h"
 #include "script/expr_data.h"
+#include "script/expr_objects.h"
 #include "script/expr_ops.h"
 #include "script/expr_statements.h"
 #include "script/routine.h"
@@ -26,7 +27,10 @@ public:
       case TExprKind::GlobalVar: return true;
       case TExprKind::Var: return static_cast<const TVarExpr*>(e)->DataSym != &result_;
       case TExprKind::Unary:
-      case TExprKind::ConvFloat: return Leaves(static_cast<const TUnaryOpExpr*>(e)->Operand.get());
+      case TExprKind::ConvFloat: {
+        const TExpr* classRef = ClassReferenceOf(*e);
+        return Leaves(static_cast<const TUnaryOpExpr*>(e)->Operand.get()) && (!classRef || Leaves(classRef));
+      }
       case TExprKind::BinaryOp: {
         const auto* op = static_cast<const TBinaryOpExpr*>(e);
         return Leaves(op->Left.get()) && Leaves(op->Right.get());
@@ -61,6 +65,13 @@ public:
   }
 
 private:
+  // The class reference `is` and `as` read besides their object, or none.
+  static const TExpr* ClassReferenceOf(const TExpr& e) {
+    if (const auto* is = dynamic_cast<const TIsOpExpr*>(&e)) return is->ClassRefExpr.get();
+    if (const auto* as = dynamic_cast<const TAsOpExpr*>(&e)) return as->ClassRefExpr.get();
+    return nullptr;
+  }
+
   TResultState If(const TIfExpr& s) const {
     if (!Leaves(s.CondExpr.get())) return TResultState::Doubt;
     const TResultState then = Statement(s.ThenExpr.get());

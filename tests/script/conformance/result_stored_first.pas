@@ -1,5 +1,6 @@
 // Routines of one Integer parameter whose Result may or may not be stored before it is read:
-// where a path reads it first (in the body, through a host routine or through a nested routine),
+// where a path reads it first (in the body, through a host routine, a nested routine or the class
+// reference of an `is`),
 // it holds its default; where every path stores it first, calls return what was stored.
 function Fib(n: Integer): Integer;
 begin
@@ -31,6 +32,21 @@ begin
   Result := n;
 end;
 
+type TA = class end;
+type TAClass = class of TA;
+var obj: TA;
+
+function Pick(v: Variant): TAClass;
+begin
+  PrintLn(VarIsEmpty(v));
+  Result := TA;
+end;
+
+function IsPicked(n: Integer): Integer;
+begin
+  if obj is Pick(Result) then Result := n + 1 else Result := n;
+end;
+
 procedure Store(var v: Variant);
 begin
   v := 'text';
@@ -58,6 +74,7 @@ begin
     PrintLn(Probe(0));
     PrintLn(Probe(4));
     PrintLn(Outer(5));
+    PrintLn(IsPicked(6));
     PrintLn(Passed(0));
     PrintLn(Passed(1));
     try
@@ -69,4 +86,5 @@ begin
   Run;
 end;
 
+obj := TA.Create;
 Main;
