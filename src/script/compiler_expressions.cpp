@@ -441,7 +441,7 @@ void TScrCompiler::CheckArguments(const std::vector<TParamSymbol*>& params, TExp
     if (p->Typ == prog_->TypFloat && a->Typ == prog_->TypInteger)
       a = std::make_unique<TConvFloatExpr>(a->Pos, prog_->TypFloat, std::move(a));
     auto* byRef = TryAs<TVarParamSymbol>(p);
-    if (TDataSymbol* var = byRef ? VarSymbolOf(a.get()) : nullptr) var->Aliased = true;
+    if (TDataSymbol* var = byRef ? ReachedSymbolOf(a.get()) : nullptr) var->Aliased = true;
     if (!a->Typ)
       ErrorContinue(a->Pos, Format("Argument %d expects type \"%s\"", i, TypeText(p->Typ).c_str()));
     else if (byRef && byRef->IsWritable && (!a->AsData() || !a->AsData()->IsWritable))

@@ -4,6 +4,7 @@
 #include "script/compiler.h"
 #include "script/expr_calls.h"
 #include "script/expr_data.h"
+#include "script/expr_operands.h"
 #include "script/expr_statements.h"
 #include "script/program_info.h"
 #include "script/routine.h"
@@ -173,7 +174,10 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
   }
   LeaveContext();
   routine->Body = std::move(body);
-  if (Optimize()) SimplifyExpr(routine->Body, *prog_);
+  if (Optimize()) {
+    TTypedLocalsScope known;  // the body is read: what its variables' symbols say is final
+    SimplifyExpr(routine->Body, *prog_);
+  }
 }
 
 TExprPtr TScrCompiler::ReadScriptCall(TFuncSymbol* func, const TScriptPos& pos, bool isInstruction) {

@@ -12,8 +12,10 @@
 #include "script/debugger.h"
 #include "script/expr_data.h"
 #include "script/expr_objects.h"
+#include "script/expr_ops.h"
 #include "script/expr_statements.h"
 #include "script/program_info.h"
+#include "script/result_assignment.h"
 #include "script/routine.h"
 #include "script/statement_run.h"
 
@@ -66,8 +68,8 @@ struct TCallerFrame {
 }
 
 // How a finished call's slots are popped: the stack's general pop, a method's frame (its object,
-// Self, ends inline), or a frame of one parameter and a Result.
-enum class TFramePop { General, Method, Pair };
+// Self, ends inline), or a frame of one parameter and a Result (that hold no string or object).
+enum class TFramePop { General, Method, Pair, PlainPair };
 
 // Puts the caller's frame back and pops the call's slots, parameters up to the callee's locals.
 template <TFramePop pop = TFramePop::General>
@@ -78,6 +80,7 @@ template <TFramePop pop = TFramePop::General>
   --r.CallDepth;
   if constexpr (pop == TFramePop::Method) PopMethodFrame(s, caller.Top);
   else if constexpr (pop == TFramePop::Pair) s.PopPairTo(caller.Top);
+  else if constexpr (pop == TFramePop::PlainPair) s.PopPlainPairTo(caller.Top);
   else s.PopTo(caller.Top);
 }
 
@@ -137,6 +140,26 @@ void TScriptCallExpr::CountDepth() {
   for (const TExprPtr& a : Args) Depth = std::max(Depth, a->Depth + 1);
 }
 
+// A routine's variable or by-value parameter declared Integer that only converting writes reach
+// (the parameter when the call passes an Integer): it holds an Integer once written.
+static bool HoldsIntegersOnly(const TDataSymbol& var) {
+  const auto* base = TryAs<TBaseSymbol>(var.Typ);
+  return base && base->Id == btInteger && !var.Aliased;
+}
+
+// Whether `e` is `v + c` or `v - c` of an Integer variable and an Integer constant: sets `var`
+// and `step` (+c or -c).
+static bool ReadAsVariableStep(TExpr* e, TVarOperand& var, int32_t& step) {
+  const bool add = dynamic_cast<TIntOpExpr<TOp::Add, TVarOperand, TConstOperand>*>(e);
+  if (!add && !dynamic_cast<TIntOpExpr<TOp::Sub, TVarOperand, TConstOperand>*>(e)) return false;
+  auto* op = static_cast<TBinaryOpExpr*>(e);
+  const TVariant& c = static_cast<TConstExpr*>(op->Right.get())->Data[0];
+  if (!c.IsInt() || (!add && c.RawInt() == INT32_MIN)) return false;
+  var = TVarOperand(op->Left.get());
+  step = add ? c.RawInt() : -c.RawInt();
+  return true;
+}
+
 void TScriptCallExpr::Prepare(TProgram& r) {
   // The caller's base is read by its nested routines only: none deeper than the caller, none to keep.
   keepLevel_ = CallerLevel + 2 <= r.Stack.MaxLevel ? CallerLevel : -1;
@@ -193,6 +216,9 @@ void TScriptCallExpr::Prepare(TProgram& r) {
     }
     direct_.Lean = direct_.Plain && direct_.OneInteger && direct_.ParamSize == 2 && keepLevel_ < 0 &&
                    direct_.LocalSize == 0 && !direct_.HasInit && routine->Body && !direct_.ResultDefault.IsHeap();
+    direct_.ArgStepped = direct_.Lean && ReadAsVariableStep(Args[0].get(), direct_.ArgVar, direct_.ArgStep);
+    direct_.LeanSet = direct_.Lean && HoldsIntegersOnly(*res) && HoldsIntegersOnly(*FuncSym->Params[0]) &&
+                      SetsBeforeReading(*routine->Body, *res, res->Level);
   }
   prepared_ = true;
 }
@@ -395,7 +421,8 @@ inline auto TScriptCallExpr::CallDirect(TProgram& r, TTake take) {
 }
 
 // A lean call (TDirectCall::Lean): the plain call without the branches its routine does not need.
-template <class TTake>
+// `set`: the call is TDirectCall::LeanSet.
+template <bool set, class TTake>
 inline auto TScriptCallExpr::CallLean(TProgram& r, TTake take) {
   CheckStack(r);
   TStack& s = r.Stack;
@@ -403,24 +430,30 @@ inline auto TScriptCallExpr::CallLean(TProgram& r, TTake take) {
   s.Push(direct_.ParamSize);
   const int base = s.StackPointer;
   const int resultAddr = direct_.ResultAddr;
-  s.Data[base + resultAddr].InitPlain(direct_.ResultDefault);
+  if constexpr (!set) s.Data[base + resultAddr].InitPlain(direct_.ResultDefault);
   const TDirectCall::TArg& arg = direct_.Args[0];
-  int32_t v;
+  int32_t v, a;
   try {
-    v = arg.Expr->EvalInt(r);
+    if (!direct_.ArgStepped || !direct_.ArgVar.TryInt(r, a) || __builtin_add_overflow(a, direct_.ArgStep, &v))
+      v = arg.Expr->EvalInt(r);
   } catch (...) {
     DropParams(s, top);
     throw;
   }
   new (&s.Data[base + arg.Addr]) TVariant(v);  // indexed after the argument: it may grow the stack
-  return RunInFrame<TFramePop::Pair>(r, EnterFrame(r, top, base, -1), [&] {
+  return RunInFrame<set ? TFramePop::PlainPair : TFramePop::Pair>(r, EnterFrame(r, top, base, -1), [&] {
     TScriptRoutine& routine = *direct_.Routine;
     if (r.Debugger()) [[unlikely]] {
+      // A debugger sees the Result's default until the body stores it, as in every call.
+      if constexpr (set) s.Data[base + resultAddr].InitPlain(direct_.ResultDefault);
       Traced(r, *this, [&] { RunBody(r, routine, 0, false); });
     } else if (TCompletion c = RunStatement(*routine.Body, r); c != TCompletion::Normal) [[unlikely]] {
       CheckCompletion(r, c);
     }
-    return take(s.Data[base + resultAddr]);
+    TVariant& result = s.Data[base + resultAddr];
+    if constexpr (set)
+      if (!result.IsInt()) __builtin_unreachable();  // stored by the body, converted to Integer
+    return take(result);
   });
 }
 
@@ -480,7 +513,8 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
   auto take = [result](TVariant& from) {
     if (result) *result = std::move(from);
   };
-  if (direct_.Lean) return CallLean(r, take);
+  if (direct_.LeanSet) return CallLean<true>(r, take);
+  if (direct_.Lean) return CallLean<false>(r, take);
   if (direct_.Plain) return CallDirect<true>(r, take);
   CallDirect<false>(r, take);
 }
@@ -490,7 +524,8 @@ void TScriptCallExpr::InvokeDirect(TProgram& r, TVariant* result) {
 template <class TValue, class TTake>
 inline TValue TScriptCallExpr::Value(TProgram& r, TTake take) {
   try {
-    if (direct_.Lean) return CallLean(r, take);
+    if (direct_.LeanSet) return CallLean<true>(r, take);
+    if (direct_.Lean) return CallLean<false>(r, take);
     if (direct_.Plain) return CallDirect<true>(r, take);
     if (direct_.On) return CallDirect<false>(r, take);
   } catch (EScriptError&) {

@@ -53,7 +53,7 @@ private:
   void PassArgs(TProgram& r, TFuncSymbol* callee, int base);
   template <bool plain, class TTake>
   auto CallDirect(TProgram& r, TTake take);
-  template <class TTake>
+  template <bool set, class TTake>
   auto CallLean(TProgram& r, TTake take);
   template <class TValue, class TTake>
   TValue Value(TProgram& r, TTake take);
@@ -90,6 +90,17 @@ private:
     // body, a Result whose default holds no string or object. Decided once here, so the call
     // tests one flag.
     bool Lean = false;
+    // A lean call whose routine stores its Result before anything reads it (SetsBeforeReading),
+    // and whose parameter and Result are Integer variables only converting writes reach (neither
+    // is passed by reference): the Result's default is not written, and the frame holds no string
+    // or object when the body is done.
+    bool LeanSet = false;
+    // A lean call's argument `v + c` or `v - c` of an Integer variable and a constant: computed
+    // here from ArgVar and ArgStep (+c or -c); a slot of another type or an overflow leaves it to
+    // the argument's node, which converts or fails.
+    bool ArgStepped = false;
+    TVarOperand ArgVar;
+    int32_t ArgStep = 0;
     TTypeSymbol* ResultType = nullptr;
     TVariant ResultDefault;  // of ResultType
     bool SelfInVariable = false;  // a method's object is a variable's (SelfVar): read without a virtual call

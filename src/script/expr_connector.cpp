@@ -62,7 +62,7 @@ bool TConnectorCallExpr::AssignConnectorType(IConnectorType& connectorType, bool
   for (const TExprPtr& arg : Args) {
     TDataExpr* data = arg->AsData();
     ConnectorParams.push_back({data && data->IsWritable, arg->Typ});
-    if (TDataSymbol* var = VarSymbolOf(arg.get())) var->Aliased = true;  // written back as the connector gives it
+    if (TDataSymbol* var = ReachedSymbolOf(arg.get())) var->Aliased = true;  // written back as the connector gives it
   }
   Typ = nullptr;
   ConnectorCall = IsIndex ? connectorType.HasIndex(Name, ConnectorParams, Typ, isWrite)

@@ -205,4 +205,10 @@ TDataSymbol* VarSymbolOf(TExpr* e) {
   return nullptr;
 }
 
+TDataSymbol* ReachedSymbolOf(TExpr* e) {
+  if (TDataSymbol* var = VarSymbolOf(e)) return var;
+  auto* parent = dynamic_cast<TVarParentExpr*>(e);
+  return parent ? parent->DataSym : nullptr;
+}
+
 }  // namespace kv

@@ -148,12 +148,18 @@ public:
       const TVariant& index = s.Data[IndexAddr + s.*IndexFrame];
       if (!index.IsInt()) return nullptr;
       const uint64_t i = static_cast<uint64_t>(index.RawInt() - Low);
-      return i < Count ? &s.Data[ArrayAddr + i] : nullptr;
+      return i < Count ? Element(s, i) : nullptr;
     }
     // The same for an index in an absolute slot known to hold an Integer (TypedSlotOf): no type test.
     TVariant* TypedSlot(TStack& s) const {
       const uint64_t i = static_cast<uint64_t>(static_cast<int64_t>(s.Data[IndexAddr].RawInt()) - Low);
-      return i < Count ? &s.Data[ArrayAddr + i] : nullptr;
+      return i < Count ? Element(s, i) : nullptr;
+    }
+    // The slot of the element at `i` (in range): never none, which spares its users a test.
+    TVariant* Element(TStack& s, uint64_t i) const {
+      TVariant* slot = &s.Data[ArrayAddr + i];
+      if (!slot) __builtin_unreachable();
+      return slot;
     }
     // Whether TypedSlot reaches the element of `element` (whose direct copy this is).
     bool TypedIndex(const TStaticArrayExpr& element) const;
@@ -350,5 +356,7 @@ TExprPtr MakeVarExpr(const TScriptPos& pos, TDataSymbol* sym, int currentLevel);
 
 // The data symbol a variable node reads, or none for other nodes.
 TDataSymbol* VarSymbolOf(TExpr* e);
+// The same, also for a variable of an enclosing routine: whose slot a reference to `e` reaches.
+TDataSymbol* ReachedSymbolOf(TExpr* e);
 
 }  // namespace kv

@@ -8,13 +8,37 @@
 
 namespace kv {
 
+// An Integer operation both of whose operands are computed by their own nodes (calls among them).
+template <class Node>
+inline constexpr bool kComputedOperands = false;
+template <TOp op>
+inline constexpr bool kComputedOperands<TIntOpExpr<op, TExprOperand, TExprOperand>> = true;
+
+// A Float sum or difference with an operand that is a Float variable TypedSlotOf reads (or a
+// product of such): what a loop over typed Float variables assigns.
+template <class P>
+inline constexpr bool kTypedFloatOperand = std::is_same_v<P, TTypedVarOperand> || std::is_same_v<P, TTypedProductOperand>;
+template <class Node>
+inline constexpr bool kTypedFloatSum = false;
+template <TOp op, class L, class R>
+inline constexpr bool kTypedFloatSum<TFloatOpExpr<op, L, R>> =
+    (op == TOp::Add || op == TOp::Sub) && (kTypedFloatOperand<L> || kTypedFloatOperand<R>);
+
 // target := node into a plain variable: the assignment calls the node's evaluation directly.
 template <TBaseTypeId id, class Node>
 TExprPtr FuseAssign(const TScriptPos& pos, TExprPtr& target, TExprPtr& node) {
-  if constexpr (id == btInteger)
-    if (TypedSlotOf(target.get()) == btInteger)
+  // Into a typed Float variable only from the forms kTypedFloatSum names: each form is a node type,
+  // and each costs a start relocations.
+  if constexpr (id == btInteger || kTypedFloatSum<Node>)
+    if (TypedSlotOf(target.get()) == id)
       return std::make_unique<TAssignBaseExpr<id, TTypedVarOperand, TNodeOperand<Node>>>(pos, std::move(target),
                                                                                          std::move(node));
+  // Into a routine's Integer variable that holds only Integers: only for operands that call out,
+  // where the store is a share worth a node type of its own (each form costs a start relocations).
+  if constexpr (kComputedOperands<Node>)
+    if (TypedLocalSlotOf(target.get()) == btInteger)
+      return std::make_unique<TAssignBaseExpr<id, TTypedLocalOperand, TNodeOperand<Node>>>(pos, std::move(target),
+                                                                                           std::move(node));
   if (Is<TGlobalVarExpr>(target.get()))
     return std::make_unique<TAssignBaseExpr<id, TGlobalOperand, TNodeOperand<Node>>>(pos, std::move(target),
                                                                                      std::move(node));

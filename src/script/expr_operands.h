@@ -120,6 +120,36 @@ private:
   bool old_;
 };
 
+// Whether the routine whose body is being simplified is read to its end, so that what its own
+// variables' symbols record (TDataSymbol::Aliased) is final: only its body and the routines nested
+// in it (read within the body) name them. The compiler sets it while it simplifies the body.
+namespace detail {
+inline thread_local bool typedLocalsKnown = false;
+}
+class TTypedLocalsScope {
+public:
+  TTypedLocalsScope() : old_(detail::typedLocalsKnown) { detail::typedLocalsKnown = true; }
+  ~TTypedLocalsScope() { detail::typedLocalsKnown = old_; }
+  TTypedLocalsScope(const TTypedLocalsScope&) = delete;
+  TTypedLocalsScope& operator=(const TTypedLocalsScope&) = delete;
+
+private:
+  bool old_;
+};
+
+// btInteger for a variable of the running routine (a local or the Result; not a parameter, whose
+// argument is not converted when passed) declared Integer whose slot holds nothing but an Integer,
+// its default or nothing: every way to it converts (assignments, increments, loops), and none that
+// does not (references, connectors) reaches it. 0 for any other node, and outside the
+// simplification of the routine's body.
+TBaseTypeId TypedLocalSlotOf(TExpr* e);
+
+// Such a variable as an assignment's target: written without testing its slot for a string or
+// object to release.
+struct TTypedLocalOperand : TLocalOperand {
+  using TLocalOperand::TLocalOperand;
+};
+
 // btInteger or btFloat for a variable of the main program declared with that base type whose
 // slot holds nothing else: every way to its slot converts to that type (defaults, assignments,
 // increments, the host's writes), and none that does not (references, connectors, a read by

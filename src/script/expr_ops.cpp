@@ -180,6 +180,12 @@ TBaseTypeId TypedSlotOf(TExpr* e) {
   auto* base = TryAs<TBaseSymbol>(global->DataSym->Typ);
   return base && (base->Id == btInteger || base->Id == btFloat) ? base->Id : TBaseTypeId(0);
 }
+TBaseTypeId TypedLocalSlotOf(TExpr* e) {
+  auto* local = detail::typedLocalsKnown ? TryAs<TVarExpr>(e) : nullptr;
+  if (!local || local->DataSym->Aliased || Is<TParamSymbol>(local->DataSym)) return TBaseTypeId(0);
+  auto* base = TryAs<TBaseSymbol>(local->DataSym->Typ);
+  return base && base->Id == btInteger ? btInteger : TBaseTypeId(0);
+}
 TTypedVarOperand::TTypedVarOperand(TExpr* e)
     : Offset(static_cast<ptrdiff_t>(static_cast<TGlobalVarExpr*>(e)->Addr) * static_cast<ptrdiff_t>(sizeof(TVariant))) {}
 

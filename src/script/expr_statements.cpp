@@ -104,8 +104,13 @@ TExprPtr MakeAssignExpr(const TScriptPos& pos, TExprPtr left, TExprPtr right) {
     case TExprKind::GlobalVar:
       if (l == btInteger && TypedSlotOf(left.get()) == btInteger)
         return MakeTypedAssign<btInteger, TTypedVarOperand>(pos, std::move(left), std::move(right));
+      if (l == btFloat && TypedSlotOf(left.get()) == btFloat)
+        return MakeTypedAssign<btFloat, TTypedVarOperand>(pos, std::move(left), std::move(right));
       return MakeTypedAssign<TGlobalOperand>(l, pos, std::move(left), std::move(right));
-    case TExprKind::Var: return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
+    case TExprKind::Var:
+      if (l == btInteger && TypedLocalSlotOf(left.get()) == btInteger)
+        return MakeTypedAssign<btInteger, TTypedLocalOperand>(pos, std::move(left), std::move(right));
+      return MakeTypedAssign<TLocalOperand>(l, pos, std::move(left), std::move(right));
     case TExprKind::StaticArray: {
       const auto& element = static_cast<const TStaticArrayExpr&>(*left);
       if (element.Direct().TypedIndex(element))
@@ -280,7 +285,7 @@ static typename Runs::TRunner IntTestRunner(TExpr* cond, TIntComparison& compari
 }
 
 struct TIfRuns {
-  using TRunner = TIfExpr::TRunner;
+  using TRunner = TIfExpr::TTest;
   static bool Any(TIfExpr& s, TProgram& r) { return s.Condition.Eval(r); }
   // An index out of range or a slot of another type leaves the test to the element's node.
   static bool Element(TIfExpr& s, TProgram& r) {
@@ -299,17 +304,48 @@ struct TIfRuns {
   }
 };
 
+// The conditional from its first arm, whose condition `test` decides inline.
+template <TIfExpr::TTest test>
+static TCompletion RunIf(TIfExpr& s, TProgram& r) {
+  r.StatementHook(s);
+  if (test(s, r)) return RunStatement(*s.ThenExpr, r);
+  TExpr* otherwise = s.ElseExpr.get();
+  if (!otherwise) return TCompletion::Normal;
+  if (auto* next = TryAs<TIfExpr>(otherwise)) return next->RunChain(r);
+  return RunStatement(*otherwise, r);
+}
+
+// The runners of the first arm, one for each test of TIfRuns.
+struct TIfArmRuns {
+  using TRunner = TIfExpr::TRunner;
+  template <TRelOp op, bool constant, bool typed>
+  static TCompletion Run(TIfExpr& s, TProgram& r) {
+    return RunIf<TIfRuns::Run<op, constant, typed>>(s, r);
+  }
+};
+
 void TIfExpr::ChooseTest() {
   Element = TStaticArrayExpr::TDirect();
   test_ = IntTestRunner<TIfRuns>(CondExpr.get(), Comparison);
-  if (test_) return;
+  if (test_) {
+    run_ = IntTestRunner<TIfArmRuns>(CondExpr.get(), Comparison);
+    return;
+  }
   auto* element = TryAs<TStaticArrayExpr>(CondExpr.get());
   if (element && StaticBaseId(*element) == btBoolean) Element = element->Direct();
-  if (Element.IndexAddr < 0) test_ = TIfRuns::Any;
-  else test_ = Element.TypedIndex(*element) ? TIfRuns::TypedElement : TIfRuns::Element;
+  if (Element.IndexAddr < 0) {
+    test_ = TIfRuns::Any;
+    run_ = RunIf<TIfRuns::Any>;
+  } else if (Element.TypedIndex(*element)) {
+    test_ = TIfRuns::TypedElement;
+    run_ = RunIf<TIfRuns::TypedElement>;
+  } else {
+    test_ = TIfRuns::Element;
+    run_ = RunIf<TIfRuns::Element>;
+  }
 }
 
-TCompletion TIfExpr::Exec(TProgram& r) {
+TCompletion TIfExpr::RunChain(TProgram& r) {
   for (TIfExpr* arm = this;;) {
     r.StatementHook(*arm);
     if (arm->test_(*arm, r)) return RunStatement(*arm->ThenExpr, r);

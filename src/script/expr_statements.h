@@ -73,9 +73,10 @@ private:
   static constexpr bool kLeaf = (TPlainSlotTarget<T> || TTrySlotTarget<T>) &&
                                 ((id == btInteger && TPureInt<V>) || (id == btFloat && TPureFloat<V>) ||
                                  (id == btBoolean && TPureBool<V>));
-  // An Integer variable TypedSlotOf reads: its slot holds an Integer, or nothing before its
-  // declaration's value is stored (by this node), never a string or object to release.
-  static constexpr bool kTypedTarget = std::is_same_v<T, TTypedVarOperand>;
+  // An Integer or Float variable TypedSlotOf reads: its slot holds a value of its type, or nothing
+  // before its declaration's value is stored (by this node), never a string or object to release;
+  // or a routine's variable TypedLocalSlotOf reads, which holds an Integer or nothing.
+  static constexpr bool kTypedTarget = std::is_same_v<T, TTypedVarOperand> || std::is_same_v<T, TTypedLocalOperand>;
   // The slot when reaching it runs nothing and cannot fail; else none.
   TVariant* LeafSlot(TProgram& r) const {
     if constexpr (TPlainSlotTarget<T>) return Target_.Ref(r);
@@ -102,6 +103,12 @@ TCompletion TAssignBaseExpr<id, T, V>::Exec(TProgram& r) {
         int32_t v;
         if (Value_.TryInt(r, v) && (slot = LeafSlot(r)) && !slot->IsHeap()) [[likely]] {
           slot->SetInt(v);
+          return TCompletion::Normal;
+        }
+      } else if constexpr (id == btFloat && kTypedTarget) {
+        double v;
+        if (Value_.TryFloat(r, v)) [[likely]] {
+          Target_.Ref(r)->InitPlain(TVariant(v));
           return TCompletion::Normal;
         }
       } else if constexpr (id == btFloat) {
@@ -133,6 +140,9 @@ TCompletion TAssignBaseExpr<id, T, V>::ExecChecked(TProgram& r) {
   } else if constexpr (id == btInteger) {
     int32_t v = Value_.Int(r);
     Target_.Ref(r)->SetInt(v);
+  } else if constexpr (id == btFloat && kTypedTarget) {
+    double v = Value_.Float(r);
+    Target_.Ref(r)->InitPlain(TVariant(v));
   } else if constexpr (id == btFloat) {
     double v = Value_.Float(r);
     Target_.Ref(r)->SetFloat(v);
@@ -152,7 +162,8 @@ std::unique_ptr<TExpr> TAssignBaseExpr<id, T, V>::Simplify(std::unique_ptr<TExpr
   // reached directly: the node is built again.
   constexpr bool element = std::is_base_of_v<TElementOperand, T>;
   if (simplified.get() == this &&
-      (Right.get() != oldRight || element || TypedSlotOf(Right.get()) || TypedSlotOf(Left.get())))
+      (Right.get() != oldRight || element || TypedSlotOf(Right.get()) || TypedSlotOf(Left.get()) ||
+       TypedLocalSlotOf(Left.get())))
     return MakeAssignExpr(Pos, std::move(Left), std::move(Right));
   if (simplified.get() == this) Target_ = T(Left.get());
   return simplified;
@@ -231,7 +242,8 @@ private:
 // (Comparison), or that is a Boolean array element the array node reaches directly (Element), is
 // tested inline, any other through its node. The arms of an `else if` chain are conditionals
 // hung on each other's ElseExpr: running, simplifying and freeing them go along the chain in a
-// loop, so a chain as long as its source costs no native stack.
+// loop, so a chain as long as its source costs no native stack. The first arm runs in a runner
+// made for its test (no call of the test); the arms after it test through test_.
 class TIfExpr : public TStatementExpr {
 public:
   static constexpr TKindRange<TExprKind, TIfExpr> Kinds{TExprKind::If};
@@ -240,18 +252,22 @@ public:
         ElseExpr(std::move(elseExpr)), Condition(CondExpr.get()) {
     ChooseTest();
   }
-  TCompletion Exec(TProgram& r) override;
+  TCompletion Exec(TProgram& r) override { return run_(*this, r); }
   std::unique_ptr<TExpr> Simplify(std::unique_ptr<TExpr> self, TProgram& r) override;
   TExprPtr CondExpr, ThenExpr, ElseExpr;
   TCondition Condition;  // reads CondExpr
   TIntComparison Comparison;
   TStaticArrayExpr::TDirect Element;
-  using TRunner = bool (*)(TIfExpr& s, TProgram& r);  // whether the condition holds
+  using TTest = bool (*)(TIfExpr& s, TProgram& r);  // whether the condition holds
+  using TRunner = TCompletion (*)(TIfExpr& s, TProgram& r);  // the conditional from this arm on
+  // The arms from this one on, one after the other.
+  TCompletion RunChain(TProgram& r);
 
 private:
   void ChooseTest();  // after CondExpr changed
   void SimplifyOwnParts(TProgram& r);
-  TRunner test_ = nullptr;
+  TTest test_ = nullptr;
+  TRunner run_ = nullptr;
 };
 
 // One label of a case arm: a value or a range.

@@ -39,7 +39,8 @@ TProgram::~TProgram() {
   state_.store(psNotReady);
   pendingDestructions_.clear();
   destructionsPending_ = false;
-  for (TVariant& slot : Stack.Data) slot.Clear();  // also what a destructor stored after the run
+  for (TVariant& slot : Stack.Data)  // also what a destructor stored after the run
+    if (slot.IsHeap()) slot.Clear();
   Parameters.clear();
   destructorCalls_.clear();
   // Trees before tables: nodes refer to symbols of the tables.

@@ -56,6 +56,17 @@ public:
     }
     PopTo(from);
   }
+  // The same for two slots known to hold no string or object.
+  void PopPlainPairTo(int from) {
+    TVariant* const first = Data.data() + from;
+    if (StackPointer == from + 2) [[likely]] {
+      first[0].ClearPlain();
+      first[1].ClearPlain();
+      StackPointer = from;
+      return;
+    }
+    PopTo(from);
+  }
 
   void SwitchFrame(int& oldBasePointer) {
     oldBasePointer = BasePointer;

@@ -95,9 +95,15 @@ bool TStaticArraySymbol::AcceptsType(TTypeSymbol* t) {
 void TStaticArraySymbol::WriteDefaults(TVariant* data) const {
   if (ElementCount <= 0) return;
   Typ->WriteDefaults(data);
-  // A one-slot default that holds no string or object is copied into the other elements.
-  if (Typ->Size == 1 && !data->IsString() && !data->IsObject()) {
-    std::fill(data + 1, data + ElementCount, *data);
+  // A one-slot default that holds no string or object is copied into the other elements; only an
+  // element that holds one (a declaration run again) has anything to release.
+  if (Typ->Size == 1 && !data->IsHeap()) {
+    const TVariant value = *data;
+    TVariant* const end = data + ElementCount;  // read once: a slot's type byte may alias the count
+    for (TVariant* slot = data + 1; slot != end; ++slot) {
+      if (slot->IsHeap()) [[unlikely]] *slot = value;
+      else slot->InitPlain(value);
+    }
     return;
   }
   for (int i = 1; i < ElementCount; ++i) Typ->WriteDefaults(data + i * Typ->Size);
