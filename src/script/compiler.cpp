@@ -85,7 +85,7 @@ void TScrCompiler::CompileInto(TProgram& program, const std::string& text, TConf
     prog_->SourceList.Add(source, tokenizer.SourceFile(), 0);
     prog_->Expr = ReadScript(tokenizer);
     if (Optimize()) {
-      TTypedSlotsScope known;  // every routine is read: what the variables' symbols say is final
+      TKnownScope known(detail::typedSlotsKnown);  // every routine is read: what the variables' symbols say is final
       SimplifyExpr(prog_->Expr, *prog_);
     }
     prog_->RootTable->PrepareAll();

@@ -175,7 +175,7 @@ void TScrCompiler::ReadRoutineBody(TFuncSymbol* func) {
   LeaveContext();
   routine->Body = std::move(body);
   if (Optimize()) {
-    TTypedLocalsScope known;  // the body is read: what its variables' symbols say is final
+    TKnownScope known(detail::typedLocalsKnown);  // the body is read: what its variables' symbols say is final
     SimplifyExpr(routine->Body, *prog_);
   }
 }

@@ -104,36 +104,25 @@ struct TVarOperand {
   int TStack::*Base = &TStack::MainBasePointer;
 };
 
-// Whether the program being compiled is complete, so that what a variable's symbol records
-// (TDataSymbol::Aliased) is final: the compiler sets it while it simplifies the main program.
+// Whether what variables' symbols record (TDataSymbol::Aliased) is final, for this thread's
+// compilation: typedSlotsKnown for the main program's variables, which the compiler sets while it
+// simplifies the main program (every routine is read); typedLocalsKnown for the variables of the
+// routine whose body is being simplified, read to its end (only its body and the routines nested
+// in it name them).
 namespace detail {
 inline thread_local bool typedSlotsKnown = false;
-}
-class TTypedSlotsScope {
-public:
-  TTypedSlotsScope() : old_(detail::typedSlotsKnown) { detail::typedSlotsKnown = true; }
-  ~TTypedSlotsScope() { detail::typedSlotsKnown = old_; }
-  TTypedSlotsScope(const TTypedSlotsScope&) = delete;
-  TTypedSlotsScope& operator=(const TTypedSlotsScope&) = delete;
-
-private:
-  bool old_;
-};
-
-// Whether the routine whose body is being simplified is read to its end, so that what its own
-// variables' symbols record (TDataSymbol::Aliased) is final: only its body and the routines nested
-// in it (read within the body) name them. The compiler sets it while it simplifies the body.
-namespace detail {
 inline thread_local bool typedLocalsKnown = false;
 }
-class TTypedLocalsScope {
+// Sets one of those flags for the scope's life, then restores it.
+class TKnownScope {
 public:
-  TTypedLocalsScope() : old_(detail::typedLocalsKnown) { detail::typedLocalsKnown = true; }
-  ~TTypedLocalsScope() { detail::typedLocalsKnown = old_; }
-  TTypedLocalsScope(const TTypedLocalsScope&) = delete;
-  TTypedLocalsScope& operator=(const TTypedLocalsScope&) = delete;
+  explicit TKnownScope(bool& known) : known_(known), old_(known) { known = true; }
+  ~TKnownScope() { known_ = old_; }
+  TKnownScope(const TKnownScope&) = delete;
+  TKnownScope& operator=(const TKnownScope&) = delete;
 
 private:
+  bool& known_;
   bool old_;
 };
 
