@@ -160,6 +160,12 @@ static bool ReadAsVariableStep(TExpr* e, TVarOperand& var, int32_t& step) {
   return true;
 }
 
+// SetsBeforeReading for `routine`'s body and Result, walked once per routine.
+static bool StoresResultFirst(TScriptRoutine& routine, const TDataSymbol& result) {
+  if (!routine.StoresResultFirst) routine.StoresResultFirst = SetsBeforeReading(*routine.Body, result, result.Level);
+  return *routine.StoresResultFirst;
+}
+
 void TScriptCallExpr::Prepare(TProgram& r) {
   // The caller's base is read by its nested routines only: none deeper than the caller, none to keep.
   keepLevel_ = CallerLevel + 2 <= r.Stack.MaxLevel ? CallerLevel : -1;
@@ -218,7 +224,7 @@ void TScriptCallExpr::Prepare(TProgram& r) {
                    direct_.LocalSize == 0 && !direct_.HasInit && routine->Body && !direct_.ResultDefault.IsHeap();
     direct_.ArgStepped = direct_.Lean && ReadAsVariableStep(Args[0].get(), direct_.ArgVar, direct_.ArgStep);
     direct_.LeanSet = direct_.Lean && HoldsIntegersOnly(*res) && HoldsIntegersOnly(*FuncSym->Params[0]) &&
-                      SetsBeforeReading(*routine->Body, *res, res->Level);
+                      StoresResultFirst(*routine, *res);
   }
   prepared_ = true;
 }

@@ -1,5 +1,7 @@
 // A script routine's body: its local scope, initialisation and statements, run in a stack frame.
 #pragma once
+#include <optional>
+
 #include "script/expr.h"
 #include "script/frame_defaults.h"
 
@@ -19,6 +21,9 @@ public:
   std::unique_ptr<TBlockExpr> InitExpr; // default values of the locals
   TFrameDefaults Defaults;              // InitExpr's values, written by block at each call
   TExprPtr Body;
+  // Whether Body stores the Result before anything reads it (SetsBeforeReading): worked out at the
+  // first lean call that asks, so that the body is walked once however many places call it.
+  std::optional<bool> StoresResultFirst;
 };
 
 }  // namespace kv
