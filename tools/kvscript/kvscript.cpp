@@ -2,12 +2,16 @@
 // stdout, every message to stderr (compile messages first), exit status 0 only without errors.
 // --check compiles only; --game links the units the runtime gives game scripts, which kvscript_game
 // holds (docs/kvscript.md).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,15 +75,45 @@ kv::TScrUnit& BenchUnit() {
   return unit;
 }
 
-// Appends the bytes of `file` ("-": standard input) to `text`; false when it cannot be opened. C's
-// streams, not iostreams: those would set up their locale at every start.
+// Appends the bytes of `file` ("-": standard input) to `text`; false when it cannot be opened. Read
+// with the system's calls, a regular file straight into the text at its size: iostreams would set
+// up their locale at every start, and C's streams take a buffer of their own besides ours. A read
+// error ends the text where it stopped, as C's streams did.
 bool ReadSource(const std::string& file, std::string& text) {
-  std::FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
-  if (!in) return false;
-  char buffer[1 << 16];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-  if (in != stdin) std::fclose(in);
+  int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size_t had = text.size(), size = size_t(st.st_size), got = 0;
+    text.resize(had + size);
+    while (got < size) {
+      ssize_t n = read(fd, text.data() + had + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    text.resize(had + got);
+  }
+  // The rest (standard input, a pipe, a file that grew) in pieces; one page, so the stack is not
+  // probed page by page for a large buffer.
+  char piece[4096];
+  for (ssize_t n; (n = read(fd, piece, sizeof piece)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(piece, size_t(n));
+  }
+  if (fd != STDIN_FILENO) close(fd);
   return true;
+}
+
+// The folder of the script `file` (the current one for standard input or a bare name), where its
+// includes are looked for by default. Cut from the text, without the file system library, whose
+// set-up a start would pay.
+std::string ScriptFolder(const std::string& file) {
+  size_t slash = file == "-" ? std::string::npos : file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  size_t end = file.find_last_not_of('/', slash);
+  return end == std::string::npos ? "/" : file.substr(0, end + 1);
 }
 
 // The command line, read before the engine is set up: a --game run goes to another driver first.
@@ -136,8 +170,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.IncludePaths.empty()) {
-    std::filesystem::path folder = file == "-" ? std::filesystem::path(".") : std::filesystem::path(file).parent_path();
-    options.IncludePaths.push_back(folder.empty() ? "." : folder.string());
+    options.IncludePaths.push_back(ScriptFolder(file));
   }
   config.SetScriptPaths(options.IncludePaths);
   std::optional<kvscript::TGameUnits> gameUnits;
