@@ -116,6 +116,23 @@ std::string ScriptFolder(const std::string& file) {
   return end == std::string::npos ? "/" : file.substr(0, end + 1);
 }
 
+// Ends the process with `status` once its output is written, without the exit handlers and static
+// destructors of the program and its libraries: they free what the system takes back anyway and page
+// in code of their own, some five pages of an empty script's start. Builds that check memory exit
+// normally, so that their leak check runs; returns `status` for them.
+int ExitAtOnce(int status) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return status;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  return status;
+#endif
+#endif
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
 // The command line, read before the engine is set up: a --game run goes to another driver first.
 struct TOptions {
   bool Optimize = true, CheckOnly = false, Game = false;
@@ -179,9 +196,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Without the game's units nothing of a run outlives the process: it ends without its exit handlers.
+  auto finish = [plain = !gameUnits](int status) { return plain ? ExitAtOnce(status) : status; };
   auto program = engine.Compile(source);
   bool errors = Report(program->Msgs, 0);
-  if (options.CheckOnly) return errors ? 1 : 0;
+  if (options.CheckOnly) return finish(errors ? 1 : 0);
   int compileCount = program->Msgs.Count();
   bool ready = program->ProgramState() == kv::psReadyToRun;
   program->Execute();
@@ -191,5 +210,5 @@ int main(int argc, char** argv) {
     const std::string& text = program->Result()->Text;
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
-  return errors ? 1 : 0;
+  return finish(errors ? 1 : 0);
 }
