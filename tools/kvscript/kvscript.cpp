@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "script/compiler.h"
-#include "script/script_unit.h"
+#include "script/program_info.h"
+#include "script/script_engine.h"
 #include "script/strings_unit.h"
 #include "scriptlib/script_libraries.h"
 
@@ -64,16 +65,17 @@ bool Report(const kv::TMsgs& msgs, int from) {
 }
 
 // Host functions for benchmarks of host calls: "Bench.HostAdd(A, B)" reads two parameters by name.
-kv::TScrUnit& BenchUnit() {
-  static kv::TScrUnit unit("Bench");
-  if (unit.Functions.empty()) {
-    unit.StaticSymbols = true;
-    unit.AddFunction("HostAdd", {{"A", "Integer"}, {"B", "Integer"}}, "Integer", [](kv::TProgramInfo& info) {
+// Declared straight into its table, as the unit Strings is: a start then runs none of the declared
+// units' generation for it.
+class TBenchUnit : public kv::TScrEmptyUnit {
+public:
+  TBenchUnit() : TScrEmptyUnit("Bench") { StaticSymbols = true; }
+  void DeclareSymbols(kv::TSymbolTable& table) override {
+    kv::DeclareHostFunction(table, "HostAdd", {{"A", "Integer"}, {"B", "Integer"}}, "Integer", [](kv::TProgramInfo& info) {
       info.WriteResult(info.ReadVarValue("A").AsInteger() + info.ReadVarValue("B").AsInteger());
     });
   }
-  return unit;
-}
+};
 
 // Appends the bytes of `file` ("-": standard input) to `text`; false when it cannot be opened. Read
 // with the system's calls, a regular file straight into the text at its size: iostreams would set
@@ -174,7 +176,8 @@ int main(int argc, char** argv) {
   kv::TConfiguration& config = engine.Config;
   static kv::TScrStringsUnit strings;
   engine.AddUnit(&strings);
-  engine.AddUnit(&BenchUnit());
+  static TBenchUnit bench;
+  engine.AddUnit(&bench);
   config.CompilerOptions = kv::coOptimize | kv::coSymbolDictionary | kv::coContextMap;
   if (!options.Optimize) config.CompilerOptions &= ~kv::coOptimize;
   if (options.Timeout) config.Timeout = *options.Timeout;
