@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/text_utils.h"
@@ -31,8 +32,18 @@ struct TRegisteredInternalFunction {
   uint32_t FirstParam = 0;
   uint8_t ParamCount = 0;
   TSimplifyForm Form = TSimplifyForm::None;
-  TFuncEvalEvent OnEval;
-  TDirectEvent Direct{};
+  // The handler, or a direct one's operation alone: one slot for the two (a registration has one
+  // or the other), which packs six registrations into a block of the list instead of four.
+  std::variant<TFuncEvalEvent, TDirectEvent> Run;
+  TFuncEvalEvent OnEval() const {
+    const auto* onEval = std::get_if<TFuncEvalEvent>(&Run);
+    return onEval ? *onEval : nullptr;
+  }
+  TDirectEvent Direct() const {
+    const auto* direct = std::get_if<TDirectEvent>(&Run);
+    return direct ? *direct : nullptr;
+  }
+  bool IsDirect() const { return std::holds_alternative<TDirectEvent>(Run); }
 };
 
 // Copies of the registrations' texts, packed into blocks that never move: a registration holds views
@@ -86,8 +97,8 @@ struct TRegistry {
     reg.FirstParam = static_cast<uint32_t>(Params.size());
     reg.ParamCount = static_cast<uint8_t>(params.size());
     reg.Form = form;
-    reg.OnEval = std::move(onEval);
-    reg.Direct = std::move(direct);
+    if (direct) reg.Run = std::move(direct);
+    else reg.Run = std::move(onEval);
     for (const TScrParam& p : params) {
       TRegisteredParam& kept = Params.emplace_back();
       kept.Name = Texts.Keep(p.Name);
@@ -123,10 +134,10 @@ TRegistry& Registry() {
 
 // A direct built-in's handler reads its parameters by name and hands their values to its operation.
 TFuncEvalEvent HandlerOf(const TRegisteredInternalFunction& reg) {
-  if (!reg.Direct) return reg.OnEval;
+  if (!reg.IsDirect()) return reg.OnEval();
   std::vector<std::string> keys;
   for (size_t i = 0; i < reg.ParamCount; ++i) keys.emplace_back(Registry().Param(reg, i).Name);
-  return [op = reg.Direct, keys = std::move(keys), hasResult = !reg.FuncType.empty()](TProgramInfo& info) {
+  return [op = reg.Direct(), keys = std::move(keys), hasResult = !reg.FuncType.empty()](TProgramInfo& info) {
     std::array<TVariant, kMaxDirectArgs> values;
     for (size_t i = 0; i < keys.size(); ++i) values[i] = info.ReadVarValue(keys[i]);
     TVariant result = op({values.data(), keys.size()});
@@ -138,7 +149,7 @@ std::unique_ptr<TFuncSymbol> NewInternalFunction(TSymbolTable& table, const TReg
   std::unique_ptr<TFuncSymbol> func =
       NewHostFunction(table, std::string(reg.FuncName), Registry().ParamsOf(reg), std::string(reg.FuncType), HandlerOf(reg));
   auto& executable = static_cast<TInternalFunction&>(*func->Executable);
-  executable.Direct = reg.Direct;
+  executable.Direct = reg.Direct();
   executable.Form = reg.Form;
   return func;
 }
