@@ -3,6 +3,7 @@
 #include "script/classes.h"
 #include "script/compiler.h"
 #include "script/expr_statements.h"
+#include "script/messages.h"
 
 namespace kv {
 
@@ -40,7 +41,7 @@ std::shared_ptr<const TPrelude> TScrCompiler::CompilePrelude(TConfiguration& con
   TScrCompiler compiler;
   compiler.Start(declared, config, optimized ? unsigned{coOptimize} : 0u);
   try {
-    TTokenizer tokenizer(kPreludeText, declared.Msgs, "*System*");
+    TTokenizer tokenizer(kPreludeText, declared.Msgs, TMsgs::SystemModuleName);
     compiler.ReadScript(tokenizer);
     declared.RootTable->PrepareAll();
   } catch (EScriptError&) {

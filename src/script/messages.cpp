@@ -30,7 +30,9 @@ std::string TScrMsg::AsInfo() const {
 }
 
 std::string TMsgs::Normalise(const std::string& name) {
-  if (name == MainModuleName) return name;
+  // The modules that are no files keep their names: no file system lookup (the current folder) at
+  // each compilation for them.
+  if (name == MainModuleName || name == SystemModuleName) return name;
   std::error_code ec;
   auto abs = std::filesystem::absolute(name, ec);
   return LowerCase(ec ? name : abs.lexically_normal().string());

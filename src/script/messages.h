@@ -58,6 +58,9 @@ std::string CutEchoes(const std::string& text);
 class TMsgs {
 public:
   static constexpr const char* MainModuleName = "*MainModule*";
+  // The built-in declarations every program shares (the exception classes), read as a module of
+  // this name; like the main script's, it names no file.
+  static constexpr const char* SystemModuleName = "*System*";
 
   const TSourceFile* RegisterSourceFile(const std::string& name, const std::string& text);
   const TSourceFile* FindSourceFile(const std::string& name) const;

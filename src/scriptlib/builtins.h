@@ -39,11 +39,14 @@ constexpr TSimplifyForm Fold = TSimplifyForm::Fold;
 constexpr TSimplifyForm FastPath = TSimplifyForm::FastPath;
 constexpr TParamMode Var = TParamMode::Var;  // a var parameter, in parameter lists
 
-void RegisterStringFunctions();
-void RegisterMathFunctions();
-void RegisterDateTimeFunctions();
-void RegisterVariantFunctions();
-void RegisterDialogFunctions();
-void RegisterFileFunctions();
+// The registrations run once, at start: gnu::cold places them (and the helpers that register a kind
+// of function) with the other code that runs once, so that a start touches fewer code pages; the
+// routines they register stay where they are.
+[[gnu::cold]] void RegisterStringFunctions();
+[[gnu::cold]] void RegisterMathFunctions();
+[[gnu::cold]] void RegisterDateTimeFunctions();
+[[gnu::cold]] void RegisterVariantFunctions();
+[[gnu::cold]] void RegisterDialogFunctions();
+[[gnu::cold]] void RegisterFileFunctions();
 
 }  // namespace kv::lib

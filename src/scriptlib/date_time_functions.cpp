@@ -11,13 +11,13 @@ namespace {
 using namespace dateops;
 
 TVariant Date(double dt) { return TVariant::DateTime(dt); }
-void RegisterClock(const char* name, double (*now)()) {
+[[gnu::cold]] void RegisterClock(const char* name, double (*now)()) {
   RegisterInternalDirect(name, {}, "DateTime", [now](std::span<const TVariant>) { return Date(now()); }, FastPath);
 }
-void RegisterDateToText(const char* name, std::string (*format)(double)) {
+[[gnu::cold]] void RegisterDateToText(const char* name, std::string (*format)(double)) {
   RegisterUnary(name, "dt", "DateTime", "String", [format](const TVariant& v) { return TVariant(format(v.AsFloat())); }, Fold);
 }
-void RegisterTextToDate(const char* name, double (*parse)(std::string_view)) {
+[[gnu::cold]] void RegisterTextToDate(const char* name, double (*parse)(std::string_view)) {
   RegisterUnary(name, "str", "String", "DateTime", [parse](const TVariant& v) { return Date(parse(v.AsString())); }, Fold);
 }
 }  // namespace

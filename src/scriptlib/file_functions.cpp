@@ -10,16 +10,16 @@ namespace {
 using namespace fileops;
 
 // A Boolean function of one name.
-void RegisterNameTest(const char* name, const char* param, bool (*test)(std::string_view)) {
+[[gnu::cold]] void RegisterNameTest(const char* name, const char* param, bool (*test)(std::string_view)) {
   RegisterUnary(name, param, "String", "Boolean", [test](const TVariant& v) { return TVariant(test(v.AsString())); });
 }
 // A String function of one name.
-void RegisterNamePart(const char* name, std::string (*part)(std::string_view)) {
+[[gnu::cold]] void RegisterNamePart(const char* name, std::string (*part)(std::string_view)) {
   RegisterUnary(name, "fName", "String", "String", [part](const TVariant& v) { return TVariant(part(v.AsString())); }, Fold);
 }
 // A system message box with its caption and style; a function true when `yes` answers it, or a
 // procedure when `yes` is 0.
-void RegisterBox(const char* name, const char* caption, unsigned style, int yes) {
+[[gnu::cold]] void RegisterBox(const char* name, const char* caption, unsigned style, int yes) {
   std::string text = caption;
   RegisterInternalFunction(name, {{"msg", "String"}}, yes ? "Boolean" : "", [text, style, yes](TProgramInfo& info) {
     int answer = MessageBox(Str(info, "msg"), text, style);

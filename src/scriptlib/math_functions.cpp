@@ -14,14 +14,13 @@ using L = long double;
 using TFloatOp = L (*)(L);
 
 // A Float function of one Float argument, computed in extended precision.
-void RegisterFloat(const char* name, const char* param, TFloatOp op) {
+[[gnu::cold]] void RegisterFloat(const char* name, const char* param, TFloatOp op) {
   RegisterUnary(name, param, "Float", "Float", [op](const TVariant& v) { return TVariant(double(op(v.AsFloat()))); }, Fold);
 }
 // A Float function of two Float arguments.
-void RegisterFloat2(const char* name, const char* a, const char* b, double (*op)(double, double)) {
-  std::string pa = a, pb = b;
+[[gnu::cold]] void RegisterFloat2(const char* name, const char* a, const char* b, double (*op)(double, double)) {
   RegisterInternalFunction(name, {{a, "Float"}, {b, "Float"}}, "Float",
-                           [op, pa, pb](TProgramInfo& info) { info.WriteResult(op(Flt(info, pa), Flt(info, pb))); });
+                           [op, a, b](TProgramInfo& info) { info.WriteResult(op(Flt(info, a), Flt(info, b))); });
 }
 constexpr L kTiny = 1e-16L;
 L Sinh(L a) { return std::fabs(a) <= kTiny ? 0 : (std::exp(a) - std::exp(-a)) / 2; }

@@ -8,9 +8,10 @@ namespace kv::lib {
 namespace {
 using namespace strops;
 
-// A function of one String argument.
-void RegisterText(const char* name, const char* resultType, std::function<TVariant(const std::string&)> op) {
-  RegisterUnary(name, "str", "String", resultType, [op = std::move(op)](const TVariant& v) { return op(v.AsString()); }, Fold);
+// A function of one String argument. A plain function, not a std::function: the operation wrapped in
+// one would take an allocation of its own at every start.
+[[gnu::cold]] void RegisterText(const char* name, const char* resultType, TVariant (*op)(const std::string&)) {
+  RegisterUnary(name, "str", "String", resultType, [op](const TVariant& v) { return op(v.AsString()); }, Fold);
 }
 }  // namespace
 

@@ -63,6 +63,37 @@ TEST(InternalRoutines, TheNewestRegistrationOfANameIsTheOneCalled) {
   EXPECT_EQ(RunWithLibraries("Print(RegisteredTwice); Print(Internal.REGISTEREDTWICE(3));"), "23");
 }
 
+TEST(InternalRoutines, ARegistrationKeepsItsOwnCopyOfEveryText) {
+  // Names made in one buffer that is changed after each registration, more of them than one block of
+  // kept texts holds, and one name longer than a block: each routine keeps what it was given.
+  std::string name, param, type = "Integer";
+  const std::string longName = "Long" + std::string(3000, 'x');
+  for (int i = 0; i < 60; ++i) {
+    name = "KeptTextProbe" + std::string(40, char('a' + i % 26)) + std::to_string(i);
+    param = "Param" + std::to_string(i);
+    RegisterInternalFunction(name, {{param, type, TParamMode::Var}, {"b", "String", TParamMode::Const, true, TVariant("d")}},
+                             i % 2 ? "Float" : "", nullptr);
+    name.assign(name.size(), '?');
+    param.assign(param.size(), '?');
+  }
+  RegisterInternalFunction(longName, {{"p", type}}, "String", nullptr);
+  type = "String";
+  std::shared_ptr<TSymbolTable> system = BuildSystemTable();
+  auto table = BuildInternalUnitTable(system.get(), TInternalRoutines::OnFirstLookup);
+  for (int i : {0, 1, 33, 59}) {
+    TSymbol* probe = table->LookupOwn("KeptTextProbe" + std::string(40, char('a' + i % 26)) + std::to_string(i));
+    ASSERT_NE(probe, nullptr) << i;
+    auto& func = As<TFuncSymbol>(probe);
+    ASSERT_EQ(func.Params.size(), 2u);
+    EXPECT_EQ(func.Params[0]->LongText(), "var Param" + std::to_string(i) + ": Integer");
+    EXPECT_EQ(func.Params[1]->LongText(), "const b: String = 'd'");
+    EXPECT_EQ(func.Typ ? func.Typ->Name : "", i % 2 ? "Float" : "");
+  }
+  TSymbol* longOne = table->LookupOwn(longName);
+  ASSERT_NE(longOne, nullptr);
+  EXPECT_EQ(As<TFuncSymbol>(longOne).Params[0]->LongText(), "p: Integer");
+}
+
 TEST(InternalRoutines, ProgramsCompiledAtOnceShareTheRoutinesTheyMake) {
   // A new registration: the next compilation builds a new table, whose routines are not yet made.
   RegisterInternalFunction("CompiledAtOnceProbe", {}, "Integer", [](TProgramInfo& info) { info.WriteResult(4); });

@@ -2,18 +2,23 @@
 // stdout, every message to stderr (compile messages first), exit status 0 only without errors.
 // --check compiles only; --game links the units the runtime gives game scripts, which kvscript_game
 // holds (docs/kvscript.md).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "script/compiler.h"
-#include "script/script_unit.h"
+#include "script/program_info.h"
+#include "script/script_engine.h"
 #include "script/strings_unit.h"
 #include "scriptlib/script_libraries.h"
 
@@ -60,26 +65,74 @@ bool Report(const kv::TMsgs& msgs, int from) {
 }
 
 // Host functions for benchmarks of host calls: "Bench.HostAdd(A, B)" reads two parameters by name.
-kv::TScrUnit& BenchUnit() {
-  static kv::TScrUnit unit("Bench");
-  if (unit.Functions.empty()) {
-    unit.StaticSymbols = true;
-    unit.AddFunction("HostAdd", {{"A", "Integer"}, {"B", "Integer"}}, "Integer", [](kv::TProgramInfo& info) {
+// Declared straight into its table, as the unit Strings is: a start then runs none of the declared
+// units' generation for it.
+class TBenchUnit : public kv::TScrEmptyUnit {
+public:
+  TBenchUnit() : TScrEmptyUnit("Bench") { StaticSymbols = true; }
+  void DeclareSymbols(kv::TSymbolTable& table) override {
+    kv::DeclareHostFunction(table, "HostAdd", {{"A", "Integer"}, {"B", "Integer"}}, "Integer", [](kv::TProgramInfo& info) {
       info.WriteResult(info.ReadVarValue("A").AsInteger() + info.ReadVarValue("B").AsInteger());
     });
   }
-  return unit;
+};
+
+// Appends the bytes of `file` ("-": standard input) to `text`; false when it cannot be opened. Read
+// with the system's calls, a regular file straight into the text at its size: iostreams would set
+// up their locale at every start, and C's streams take a buffer of their own besides ours. A read
+// error ends the text where it stopped, as C's streams did.
+bool ReadSource(const std::string& file, std::string& text) {
+  int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    size_t had = text.size(), size = size_t(st.st_size), got = 0;
+    text.resize(had + size);
+    while (got < size) {
+      ssize_t n = read(fd, text.data() + had + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    text.resize(had + got);
+  }
+  // The rest (standard input, a pipe, a file that grew) in pieces; one page, so the stack is not
+  // probed page by page for a large buffer.
+  char piece[4096];
+  for (ssize_t n; (n = read(fd, piece, sizeof piece)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(piece, size_t(n));
+  }
+  if (fd != STDIN_FILENO) close(fd);
+  return true;
 }
 
-// Appends the bytes of `file` ("-": standard input) to `text`; false when it cannot be opened. C's
-// streams, not iostreams: those would set up their locale at every start.
-bool ReadSource(const std::string& file, std::string& text) {
-  std::FILE* in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
-  if (!in) return false;
-  char buffer[1 << 16];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-  if (in != stdin) std::fclose(in);
-  return true;
+// The folder of the script `file` (the current one for standard input or a bare name), where its
+// includes are looked for by default. Cut from the text, without the file system library, whose
+// set-up a start would pay.
+std::string ScriptFolder(const std::string& file) {
+  size_t slash = file == "-" ? std::string::npos : file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  size_t end = file.find_last_not_of('/', slash);
+  return end == std::string::npos ? "/" : file.substr(0, end + 1);
+}
+
+// Ends the process with `status` once its output is written, without the exit handlers and static
+// destructors of the program and its libraries: they free what the system takes back anyway and page
+// in code of their own, some five pages of an empty script's start. Builds that check memory exit
+// normally, so that their leak check runs; returns `status` for them.
+int ExitAtOnce(int status) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return status;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  return status;
+#endif
+#endif
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 // The command line, read before the engine is set up: a --game run goes to another driver first.
@@ -123,7 +176,8 @@ int main(int argc, char** argv) {
   kv::TConfiguration& config = engine.Config;
   static kv::TScrStringsUnit strings;
   engine.AddUnit(&strings);
-  engine.AddUnit(&BenchUnit());
+  static TBenchUnit bench;
+  engine.AddUnit(&bench);
   config.CompilerOptions = kv::coOptimize | kv::coSymbolDictionary | kv::coContextMap;
   if (!options.Optimize) config.CompilerOptions &= ~kv::coOptimize;
   if (options.Timeout) config.Timeout = *options.Timeout;
@@ -136,8 +190,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.IncludePaths.empty()) {
-    std::filesystem::path folder = file == "-" ? std::filesystem::path(".") : std::filesystem::path(file).parent_path();
-    options.IncludePaths.push_back(folder.empty() ? "." : folder.string());
+    options.IncludePaths.push_back(ScriptFolder(file));
   }
   config.SetScriptPaths(options.IncludePaths);
   std::optional<kvscript::TGameUnits> gameUnits;
@@ -146,9 +199,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Without the game's units nothing of a run outlives the process: it ends without its exit handlers.
+  auto finish = [plain = !gameUnits](int status) { return plain ? ExitAtOnce(status) : status; };
   auto program = engine.Compile(source);
   bool errors = Report(program->Msgs, 0);
-  if (options.CheckOnly) return errors ? 1 : 0;
+  if (options.CheckOnly) return finish(errors ? 1 : 0);
   int compileCount = program->Msgs.Count();
   bool ready = program->ProgramState() == kv::psReadyToRun;
   program->Execute();
@@ -158,5 +213,5 @@ int main(int argc, char** argv) {
     const std::string& text = program->Result()->Text;
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
-  return errors ? 1 : 0;
+  return finish(errors ? 1 : 0);
 }
