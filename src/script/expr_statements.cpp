@@ -441,10 +441,26 @@ struct TListBody {
   std::span<TExprPtr> List;
 };
 
+// A loop's body that is a block of two statements (a store and a step, as often as not): both run
+// without the list's loop and its bound tests.
+struct TPairBody {
+  [[gnu::always_inline]] TCompletion Run(TProgram& r) const {
+    TCompletion c = RunStatement(*First, r);
+    if (c != TCompletion::Normal) return c;
+    return RunStatement(*Second, r);
+  }
+  TExpr* First;
+  TExpr* Second;
+};
+
 // Calls `steps` with the body in its form, so that each form gets its own loop.
 template <class F>
 [[gnu::always_inline]] static inline TCompletion WithLoopBody(TExprPtr& body, const F& steps) {
-  if (auto* block = TryAs<TBlockExpr>(body.get())) return steps(TListBody{block->Statements});
+  if (auto* block = TryAs<TBlockExpr>(body.get())) {
+    std::span<TExprPtr> list = block->Statements;
+    if (list.size() == 2) return steps(TPairBody{list[0].get(), list[1].get()});
+    return steps(TListBody{list});
+  }
   return steps(TSingleBody{body.get()});
 }
 
