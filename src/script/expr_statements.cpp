@@ -502,8 +502,10 @@ static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const in
   for (;;) {
     r.StatementHook(loop);
     TCompletion c = body.Run(r);
-    if (c == TCompletion::Break) break;
-    if (c == TCompletion::Exit) return c;
+    if (c != TCompletion::Normal) [[unlikely]] {  // one test on a plain step
+      if (c == TCompletion::Break) break;
+      if (c == TCompletion::Exit) return c;
+    }
     counter += step;
     if (past(counter)) [[unlikely]] {
       // A counter that would leave the Integer range is not stored: the loop ends at its bound.
@@ -546,8 +548,10 @@ template <class Test>
     while (holds(r)) {
       r.StatementHook(loop);
       TCompletion c = body.Run(r);
-      if (c == TCompletion::Break) break;
-      if (c == TCompletion::Exit) return c;
+      if (c != TCompletion::Normal) [[unlikely]] {  // one test on a plain step
+        if (c == TCompletion::Break) break;
+        if (c == TCompletion::Exit) return c;
+      }
     }
     return TCompletion::Normal;
   });
@@ -596,8 +600,10 @@ TCompletion TRepeatExpr::Exec(TProgram& r) {
     do {
       r.StatementHook(*this);
       TCompletion c = body.Run(r);
-      if (c == TCompletion::Break) break;
-      if (c == TCompletion::Exit) return c;
+      if (c != TCompletion::Normal) [[unlikely]] {  // one test on a plain step
+        if (c == TCompletion::Break) break;
+        if (c == TCompletion::Exit) return c;
+      }
     } while (!Condition.Eval(r));
     return TCompletion::Normal;
   });
