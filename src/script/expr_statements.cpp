@@ -1,8 +1,10 @@
 // Statement nodes: execution, completion statuses and the simplifications of blocks and loops.
 #include "script/expr_statements.h"
 
+#include <array>
 #include <new>
 #include <span>
+#include <utility>
 
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
@@ -441,16 +443,21 @@ struct TListBody {
   std::span<TExprPtr> List;
 };
 
-// A loop's body that is a block of two statements (a store and a step, as often as not): both run
-// without the list's loop and its bound tests.
-struct TPairBody {
-  [[gnu::always_inline]] TCompletion Run(TProgram& r) const {
-    TCompletion c = RunStatement(*First, r);
-    if (c != TCompletion::Normal) return c;
-    return RunStatement(*Second, r);
+// A loop's body that is a block of a few statements (a store and a step, say): they run one after
+// another without the list's loop and its bound tests.
+template <size_t N>
+struct TFixedBody {
+  explicit TFixedBody(std::span<TExprPtr> list) {
+    for (size_t i = 0; i < N; ++i) List[i] = list[i].get();
   }
-  TExpr* First;
-  TExpr* Second;
+  [[gnu::always_inline]] TCompletion Run(TProgram& r) const { return RunAll(r, std::make_index_sequence<N>()); }
+  template <size_t... I>
+  [[gnu::always_inline]] TCompletion RunAll(TProgram& r, std::index_sequence<I...>) const {
+    TCompletion c = TCompletion::Normal;
+    (((c = RunStatement(*List[I], r)) == TCompletion::Normal) && ...);  // up to the first that is not
+    return c;
+  }
+  std::array<TExpr*, N> List;
 };
 
 // Calls `steps` with the body in its form, so that each form gets its own loop.
@@ -458,8 +465,12 @@ template <class F>
 [[gnu::always_inline]] static inline TCompletion WithLoopBody(TExprPtr& body, const F& steps) {
   if (auto* block = TryAs<TBlockExpr>(body.get())) {
     std::span<TExprPtr> list = block->Statements;
-    if (list.size() == 2) return steps(TPairBody{list[0].get(), list[1].get()});
-    return steps(TListBody{list});
+    switch (list.size()) {
+      case 2: return steps(TFixedBody<2>(list));
+      case 3: return steps(TFixedBody<3>(list));
+      case 4: return steps(TFixedBody<4>(list));
+      default: return steps(TListBody{list});
+    }
   }
   return steps(TSingleBody{body.get()});
 }
