@@ -222,8 +222,11 @@ template <class T, class S>
 TCompletion TIntIncrExpr<T, S>::ExecChecked(TProgram& r) {
   int32_t v = Step_.Int(r);
   TVariant* slot = Target_.Ref(r);
-  int32_t a = slot->AsInteger(), sum;
-  slot->SetInt(__builtin_add_overflow(a, v, &sum) ? IntAdd(a, v) : sum);  // the checked add fails
+  constexpr bool typed = std::is_same_v<T, TTypedVarOperand>;  // the target holds an Integer
+  int32_t a = typed ? slot->RawInt() : slot->AsInteger(), sum;
+  sum = __builtin_add_overflow(a, v, &sum) ? IntAdd(a, v) : sum;  // the checked add fails
+  if constexpr (typed) slot->ReplaceInt(sum);
+  else slot->SetInt(sum);
   return TCompletion::Normal;
 }
 
