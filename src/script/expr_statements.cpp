@@ -1,8 +1,10 @@
 // Statement nodes: execution, completion statuses and the simplifications of blocks and loops.
 #include "script/expr_statements.h"
 
+#include <array>
 #include <new>
 #include <span>
+#include <utility>
 
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
@@ -220,8 +222,11 @@ template <class T, class S>
 TCompletion TIntIncrExpr<T, S>::ExecChecked(TProgram& r) {
   int32_t v = Step_.Int(r);
   TVariant* slot = Target_.Ref(r);
-  int32_t a = slot->AsInteger(), sum;
-  slot->SetInt(__builtin_add_overflow(a, v, &sum) ? IntAdd(a, v) : sum);  // the checked add fails
+  constexpr bool typed = std::is_same_v<T, TTypedVarOperand>;  // the target holds an Integer
+  int32_t a = typed ? slot->RawInt() : slot->AsInteger(), sum;
+  sum = __builtin_add_overflow(a, v, &sum) ? IntAdd(a, v) : sum;  // the checked add fails
+  if constexpr (typed) slot->ReplaceInt(sum);
+  else slot->SetInt(sum);
   return TCompletion::Normal;
 }
 
@@ -441,10 +446,35 @@ struct TListBody {
   std::span<TExprPtr> List;
 };
 
+// A loop's body that is a block of a few statements (a store and a step, say): they run one after
+// another without the list's loop and its bound tests.
+template <size_t N>
+struct TFixedBody {
+  explicit TFixedBody(std::span<TExprPtr> list) {
+    for (size_t i = 0; i < N; ++i) List[i] = list[i].get();
+  }
+  [[gnu::always_inline]] TCompletion Run(TProgram& r) const { return RunAll(r, std::make_index_sequence<N>()); }
+  template <size_t... I>
+  [[gnu::always_inline]] TCompletion RunAll(TProgram& r, std::index_sequence<I...>) const {
+    TCompletion c = TCompletion::Normal;
+    (((c = RunStatement(*List[I], r)) == TCompletion::Normal) && ...);  // up to the first that is not
+    return c;
+  }
+  std::array<TExpr*, N> List;
+};
+
 // Calls `steps` with the body in its form, so that each form gets its own loop.
 template <class F>
 [[gnu::always_inline]] static inline TCompletion WithLoopBody(TExprPtr& body, const F& steps) {
-  if (auto* block = TryAs<TBlockExpr>(body.get())) return steps(TListBody{block->Statements});
+  if (auto* block = TryAs<TBlockExpr>(body.get())) {
+    std::span<TExprPtr> list = block->Statements;
+    switch (list.size()) {
+      case 2: return steps(TFixedBody<2>(list));
+      case 3: return steps(TFixedBody<3>(list));
+      case 4: return steps(TFixedBody<4>(list));
+      default: return steps(TListBody{list});
+    }
+  }
   return steps(TSingleBody{body.get()});
 }
 
@@ -486,8 +516,10 @@ static TCompletion RunFor(TForExpr& loop, TProgram& r, int64_t counter, const in
   for (;;) {
     r.StatementHook(loop);
     TCompletion c = body.Run(r);
-    if (c == TCompletion::Break) break;
-    if (c == TCompletion::Exit) return c;
+    if (c != TCompletion::Normal) [[unlikely]] {  // one test on a plain step
+      if (c == TCompletion::Break) break;
+      if (c == TCompletion::Exit) return c;
+    }
     counter += step;
     if (past(counter)) [[unlikely]] {
       // A counter that would leave the Integer range is not stored: the loop ends at its bound.
@@ -530,8 +562,10 @@ template <class Test>
     while (holds(r)) {
       r.StatementHook(loop);
       TCompletion c = body.Run(r);
-      if (c == TCompletion::Break) break;
-      if (c == TCompletion::Exit) return c;
+      if (c != TCompletion::Normal) [[unlikely]] {  // one test on a plain step
+        if (c == TCompletion::Break) break;
+        if (c == TCompletion::Exit) return c;
+      }
     }
     return TCompletion::Normal;
   });
@@ -580,8 +614,10 @@ TCompletion TRepeatExpr::Exec(TProgram& r) {
     do {
       r.StatementHook(*this);
       TCompletion c = body.Run(r);
-      if (c == TCompletion::Break) break;
-      if (c == TCompletion::Exit) return c;
+      if (c != TCompletion::Normal) [[unlikely]] {  // one test on a plain step
+        if (c == TCompletion::Break) break;
+        if (c == TCompletion::Exit) return c;
+      }
     } while (!Condition.Eval(r));
     return TCompletion::Normal;
   });
