@@ -9,6 +9,7 @@
 #include "script/expr_conv.h"
 #include "script/expr_data.h"
 #include "script/expr_operands.h"
+#include "script/expr_objects.h"
 #include "script/expr_ops.h"
 #include "script/statement_run.h"
 
@@ -134,7 +135,35 @@ TCompletion TAssignDataExpr::Exec(TProgram& r) {
   return TCompletion::Normal;
 }
 
-// x := x + y and x := y + x (the second only where the order cannot matter) add in place.
+// Whether evaluating `e` only reads: constants, variables, elements of static arrays and operators
+// on them. Anything else (a call, a field, an `is` or `as`) may run a routine that changes a variable.
+static bool ReadsOnly(const TExpr* e) {
+  if (!e) return true;
+  switch (e->KindTag()) {
+    case TExprKind::Const:
+    case TExprKind::GlobalVar:
+    case TExprKind::Var: return true;
+    case TExprKind::StaticArray: {
+      const auto* element = static_cast<const TStaticArrayExpr*>(e);
+      for (const TStaticArrayExpr::TDimension& d : element->Outer)
+        if (!ReadsOnly(d.Index.get())) return false;
+      return ReadsOnly(element->BaseExpr.get()) && ReadsOnly(element->Last.Index.get());
+    }
+    case TExprKind::Unary:
+    case TExprKind::ConvFloat: {
+      if (dynamic_cast<const TIsOpExpr*>(e) || dynamic_cast<const TAsOpExpr*>(e)) return false;
+      return ReadsOnly(static_cast<const TUnaryOpExpr*>(e)->Operand.get());
+    }
+    case TExprKind::BinaryOp: {
+      const auto* op = static_cast<const TBinaryOpExpr*>(e);
+      return ReadsOnly(op->Left.get()) && ReadsOnly(op->Right.get());
+    }
+    default: return false;
+  }
+}
+
+// x := x + y and x := y + x (the second only where the order cannot matter) add in place. The
+// first reads x before y: where y may change x (a call), it stays an assignment of the sum.
 std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgram& r) {
   SimplifyExpr(Left, r);  // storage nodes simplify their parts but never replace themselves
   SimplifyExpr(Right, r);
@@ -143,6 +172,7 @@ std::unique_ptr<TExpr> TAssignExpr::Simplify(std::unique_ptr<TExpr> self, TProgr
   if (!target || !add || !add->IsAddition()) return self;
   TExprPtr increment;
   if (VarSymbolOf(add->Left.get()) == target) {
+    if (!ReadsOnly(add->Right.get())) return self;
     increment = std::move(add->Right);
   } else if (VarSymbolOf(add->Right.get()) == target &&
              (StaticBaseId(*Left) == btInteger || StaticBaseId(*add) == btFloat)) {
