@@ -186,6 +186,8 @@ public:
     }
   };
 
+  const TTypedPair& TypedPair() const { return typedPair_; }
+
   // The element's first slot. An element reached directly (TDirect), or of an array of one or
   // two dimensions in a plain variable indexed by plain variables, is reached inline when every
   // index is in range; any other element (and any index out of range, to fail) takes the general
