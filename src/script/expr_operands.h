@@ -275,8 +275,9 @@ struct TPairProductOperand {
   int32_t Int(TProgram& r) const { return Node->EvalInt(r); }
   bool TryInt(TProgram& r, int32_t& out) const {
     const TVariant* a = A.Slot(r.Stack);
+    if (!a || !a->IsInt()) return false;
     const TVariant* b = B.Slot(r.Stack);
-    if (!a || !b || !a->IsInt() || !b->IsInt()) return false;
+    if (!b || !b->IsInt()) return false;
     return !__builtin_mul_overflow(a->RawInt(), b->RawInt(), &out);
   }
   TStaticArrayExpr::TTypedPair A, B;
