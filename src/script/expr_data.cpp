@@ -111,8 +111,8 @@ void TStaticArrayExpr::FindTypedPair() {
   if (TypedSlotOf(outer.Index.get()) != btInteger || TypedSlotOf(Last.Index.get()) != btInteger) return;
   typedPair_ = {true,
                 baseAddr_,
-                outer.VarAddr,
-                Last.VarAddr,
+                static_cast<ptrdiff_t>(outer.VarAddr * sizeof(TVariant)),
+                static_cast<ptrdiff_t>(Last.VarAddr * sizeof(TVariant)),
                 outer.Low,
                 Last.Low,
                 static_cast<uint64_t>(std::max(outer.Count, 0)),

@@ -1,5 +1,7 @@
 // Data access nodes: constants and variables (global slots and frame-relative slots).
 #pragma once
+#include <cstddef>
+
 #include "script/expr.h"
 
 namespace kv {
@@ -172,19 +174,26 @@ public:
   struct TTypedPair {
     bool On = false;
     int ArrayAddr = 0;
-    int OuterAddr = 0, LastAddr = 0;  // the indices' absolute slots
+    ptrdiff_t OuterOffset = 0, LastOffset = 0;  // of the indices' absolute slots from the stack's first, in bytes
     int64_t OuterLow = 0, LastLow = 0;
     uint64_t OuterCount = 0, LastCount = 0;
     uint64_t OuterStride = 0;
     // The element's slot, or none when an index is out of range.
     TVariant* Slot(TStack& s) const {
       TVariant* const data = s.Data.data();
-      const uint64_t outer = static_cast<uint64_t>(static_cast<int64_t>(data[OuterAddr].RawInt()) - OuterLow);
-      const uint64_t last = static_cast<uint64_t>(static_cast<int64_t>(data[LastAddr].RawInt()) - LastLow);
+      const uint64_t outer = static_cast<uint64_t>(Index(data, OuterOffset) - OuterLow);
+      const uint64_t last = static_cast<uint64_t>(Index(data, LastOffset) - LastLow);
       if (outer >= OuterCount || last >= LastCount) return nullptr;
-      return data + ArrayAddr + outer * OuterStride + last;
+      TVariant* slot = data + ArrayAddr + outer * OuterStride + last;
+      if (!slot) __builtin_unreachable();  // spares a caller's test for none
+      return slot;
+    }
+    static int64_t Index(const TVariant* data, ptrdiff_t offset) {
+      return reinterpret_cast<const TVariant*>(reinterpret_cast<const char*>(data) + offset)->RawInt();
     }
   };
+
+  const TTypedPair& TypedPair() const { return typedPair_; }
 
   // The element's first slot. An element reached directly (TDirect), or of an array of one or
   // two dimensions in a plain variable indexed by plain variables, is reached inline when every

@@ -84,6 +84,19 @@ TIntProductOperand::TIntProductOperand(TExpr* e) {
   else B = TVarOperand(right);
 }
 
+// a[i, k] * b[k, j]: elements both reached through their typed pairs.
+bool IsTypedPairProduct(TExpr* e) {
+  auto* product = dynamic_cast<TIntOpExpr<TOp::Mul, TExprOperand, TExprOperand>*>(e);
+  auto pair = [](TExpr* element) {
+    auto* a = TryAs<TStaticArrayExpr>(element);
+    return a && a->TypedPair().On;
+  };
+  return product && pair(product->Left.get()) && pair(product->Right.get());
+}
+TPairProductOperand::TPairProductOperand(TExpr* e)
+    : A(static_cast<TStaticArrayExpr*>(static_cast<TBinaryOpExpr*>(e)->Left.get())->TypedPair()),
+      B(static_cast<TStaticArrayExpr*>(static_cast<TBinaryOpExpr*>(e)->Right.get())->TypedPair()), Node(e) {}
+
 bool TDivisorOperand::Fits(TExpr* e) {
   auto* c = TryAs<TConstExpr>(e);
   if (!c || !c->Data[0].IsInt()) return false;

@@ -264,6 +264,27 @@ struct TIntProductOperand {
 };
 bool IsIntVariableProduct(TExpr* e);
 
+// An Integer product of two elements of static arrays, each reached through its node's
+// TStaticArrayExpr::TTypedPair (a[i, k] * b[k, j] with indices TypedSlotOf reads): both slots are
+// read inline, with one type test each, as an element may hold whatever was assigned to it. An
+// index out of range, an element that is not an Integer or an overflow leaves the product to its
+// node (Int), which converts or fails with its own messages; reading the elements has no effect,
+// so reading them again there is safe.
+struct TPairProductOperand {
+  explicit TPairProductOperand(TExpr* e);
+  int32_t Int(TProgram& r) const { return Node->EvalInt(r); }
+  bool TryInt(TProgram& r, int32_t& out) const {
+    const TVariant* a = A.Slot(r.Stack);
+    if (!a || !a->IsInt()) return false;
+    const TVariant* b = B.Slot(r.Stack);
+    if (!b || !b->IsInt()) return false;
+    return !__builtin_mul_overflow(a->RawInt(), b->RawInt(), &out);
+  }
+  TStaticArrayExpr::TTypedPair A, B;
+  TExpr* Node;
+};
+bool IsTypedPairProduct(TExpr* e);
+
 // A constant divisor of div and mod other than 0, 1 and -1: the quotient and the remainder come
 // from a multiplication by the divisor's reciprocal (exact for every 32-bit dividend), truncated
 // toward zero as Integer div and mod are.

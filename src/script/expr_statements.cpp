@@ -191,6 +191,11 @@ template <class T>
 static TExprPtr IntIncrement(const TScriptPos& pos, TExprPtr target, TExprPtr increment) {
   if (TypedSlotOf(increment.get()) == btInteger)
     return std::make_unique<TIntIncrExpr<T, TTypedVarOperand>>(pos, std::move(target), std::move(increment));
+  // sum := sum + a[i, k] * b[k, j]: only into a typed variable, as the main program's loops over
+  // such elements have it (each form is a node type, and each costs a start relocations).
+  if constexpr (std::is_same_v<T, TTypedVarOperand>)
+    if (IsTypedPairProduct(increment.get()))
+      return std::make_unique<TIntIncrExpr<T, TPairProductOperand>>(pos, std::move(target), std::move(increment));
   switch (OperandKind(increment.get())) {
     case TOperandKind::Const:
       return std::make_unique<TIntIncrExpr<T, TConstOperand>>(pos, std::move(target), std::move(increment));
