@@ -15,6 +15,14 @@ execute_process(COMMAND ${KVSCRIPT} --timeout=5 --max-data=1000000 --max-string=
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "valid options: status ${rc}")
 endif()
+# A script that cannot be read is a usage error naming it: one that is not there, and a folder,
+# which opens but does not read (never an empty script that runs and succeeds).
+foreach(script ${CMAKE_CURRENT_LIST_DIR}/conformance/no_such_script.pas ${CMAKE_CURRENT_LIST_DIR}/conformance)
+  execute_process(COMMAND ${KVSCRIPT} ${script} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "kvscript: cannot read .*${script}: ")
+    message(FATAL_ERROR "${script}: status ${rc}, stderr: ${err}")
+  endif()
+endforeach()
 # kvscript_core, built without the game's units, refuses --game as a usage error rather than running
 # a game script without them.
 get_filename_component(driver ${KVSCRIPT} NAME)

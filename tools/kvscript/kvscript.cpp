@@ -77,13 +77,14 @@ public:
   }
 };
 
-// Appends the bytes of `file` ("-": standard input) to `text`; false when it cannot be opened. Read
-// with the system's calls, a regular file straight into the text at its size: iostreams would set
-// up their locale at every start, and C's streams take a buffer of their own besides ours. A read
-// error ends the text where it stopped, as C's streams did.
+// Appends the bytes of `file` ("-": standard input) to `text`; false, with errno set, when it cannot
+// be opened or read (a folder opens but does not read). Read with the system's calls, a regular file
+// straight into the text at its size: iostreams would set up their locale at every start, and C's
+// streams take a buffer of their own besides ours.
 bool ReadSource(const std::string& file, std::string& text) {
   int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  bool readable = true;
   struct stat st{};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     size_t had = text.size(), size = size_t(st.st_size), got = 0;
@@ -91,7 +92,10 @@ bool ReadSource(const std::string& file, std::string& text) {
     while (got < size) {
       ssize_t n = read(fd, text.data() + had + got, size - got);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        readable = n == 0;
+        break;
+      }
       got += size_t(n);
     }
     text.resize(had + got);
@@ -99,13 +103,15 @@ bool ReadSource(const std::string& file, std::string& text) {
   // The rest (standard input, a pipe, a file that grew) in pieces; one page, so the stack is not
   // probed page by page for a large buffer.
   char piece[4096];
-  for (ssize_t n; (n = read(fd, piece, sizeof piece)) != 0;) {
+  for (ssize_t n; readable && (n = read(fd, piece, sizeof piece)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(piece, size_t(n));
+    if (n < 0) readable = false;
+    else text.append(piece, size_t(n));
   }
+  const int error = errno;
   if (fd != STDIN_FILENO) close(fd);
-  return true;
+  errno = error;
+  return readable;
 }
 
 // The folder of the script `file` (the current one for standard input or a bare name), where its
@@ -186,7 +192,7 @@ int main(int argc, char** argv) {
 
   std::string source;
   if (!ReadSource(file, source)) {
-    std::fprintf(stderr, "kvscript: cannot open %s\n", file.c_str());
+    std::fprintf(stderr, "kvscript: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
     return 2;
   }
   if (options.IncludePaths.empty()) {
