@@ -67,6 +67,31 @@ int8_t FlatAxisOf(const TECTriangle& t, const TAffineVector3f& low, const TAffin
   return -1;
 }
 
+// The sign of the normal of a triangle lying flat on `axis`, from its edges' cross product there;
+// 0 where the two products nearly cancel, so that a rounding could turn it (the faces of an
+// unrotated box have one of them exactly 0).
+int8_t FacingOf(const TECTriangle& t, int axis) {
+  const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+  const float u = (t[1][a] - t[0][a]) * (t[2][b] - t[0][b]), v = (t[1][b] - t[0][b]) * (t[2][a] - t[0][a]);
+  const float normal = u - v;
+  if (!(std::fabs(normal) > 1e-3f * (std::fabs(u) + std::fabs(v)))) return 0;
+  return normal > 0 ? 1 : -1;
+}
+
+// Whether the twelve triangles make six faces lying flat across Low..High, triangles 2k and 2k + 1
+// face k; fills `faces` if so.
+bool FlatFacesOf(const std::array<TECTriangle, 12>& triangles, const TAffineVector3f& low, const TAffineVector3f& high,
+                 std::array<TECFlatFace, 6>& faces) {
+  for (size_t k = 0; k < 6; ++k) {
+    const TECTriangle &first = triangles[2 * k], &second = triangles[2 * k + 1];
+    const int8_t axis = FlatAxisOf(first, low, high);
+    if (axis < 0 || FlatAxisOf(second, low, high) != axis || first[0][axis] != second[0][axis]) return false;
+    const int8_t facing = FacingOf(first, axis);
+    faces[k] = {first[0][axis], axis, facing == FacingOf(second, axis) ? facing : int8_t(0)};
+  }
+  return true;
+}
+
 }  // namespace
 
 TAffineVector3f DCESaneRadius(const TAffineVector3f& size) {
@@ -109,7 +134,7 @@ void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCE
         box.Low[i] = std::min(box.Low[i], v[i]);
         box.High[i] = std::max(box.High[i], v[i]);
       }
-  for (size_t t = 0; t < 12; ++t) box.FlatAxes[t] = FlatAxisOf(box.Triangles[t], box.Low, box.High);
+  box.HasFlatFaces = FlatFacesOf(box.Triangles, box.Low, box.High, box.FlatFaces);
 }
 
 void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo& info) {
@@ -119,7 +144,7 @@ void GatherBox(TECMovePack& pack, const TDCEBoxShape& box, const TECColliderInfo
   mesh.Low = box.Low;
   mesh.High = box.High;
   mesh.CoveredPairs = box.CoveredPairs;
-  mesh.FlatAxes = box.FlatAxes.data();
+  mesh.FlatFaces = box.HasFlatFaces ? box.FlatFaces.data() : nullptr;
 }
 
 void GatherTerrain(TECMovePack& pack, float baseY, float step, const TDCEHeightQuery& heightAt,
@@ -192,8 +217,8 @@ bool GatherFreeForm(TECMovePack& pack, TGLBaseSceneObject& object, const TECColl
   const TAffineVectorList& vertices = *octree->TriangleVertices();
   entry.Vertices = std::span<const TAffineVector3f>(vertices.List(), size_t(vertices.Count()));
   entry.Inverted = form->NormalsOrientation() == mnoInvert;
+  entry.AbsoluteMatrix = world;
   entry.Info = info;
-  entry.Info.AbsoluteMatrix = world;
   return true;
 }
 

@@ -31,8 +31,9 @@ struct TDCEBoxShape {
   float Extent = 0;
   std::array<TECTriangle, 12> Triangles{};
   TAffineVector3f Low{}, High{};  // the box holding the triangles
-  uint8_t CoveredPairs = 0;       // as TECTriMesh's
-  std::array<int8_t, 12> FlatAxes{};  // as TECTriMesh's
+  uint8_t CoveredPairs = 0;                  // as TECTriMesh's
+  std::array<TECFlatFace, 6> FlatFaces{};    // as TECTriMesh's, when HasFlatFaces
+  bool HasFlatFaces = false;
 };
 // The box of edge lengths `size` in the object's frame.
 void DCEBoxShapeOf(TGLBaseSceneObject& object, const TAffineVector3f& size, TDCEBoxShape& box);

@@ -106,9 +106,10 @@ TAxisBox WorldBox(const TAxisBox& unit, const TAffineVector3f& radius) {
   for (int i = 0; i < 3; ++i) {
     if (!(radius[i] > 0) || !std::isfinite(radius[i]))
       return {{-INFINITY, -INFINITY, -INFINITY}, {INFINITY, INFINITY, INFINITY}};
-    const double low = double(unit.Min[i]) * radius[i], high = double(unit.Max[i]) * radius[i];
-    box.Min[i] = float(low - 1e-5 * (1 + std::fabs(low)));
-    box.Max[i] = float(high + 1e-5 * (1 + std::fabs(high)));
+    // Products that overflow make a bound of infinity or NaN, which refuses nothing beyond it.
+    const float low = unit.Min[i] * radius[i], high = unit.Max[i] * radius[i];
+    box.Min[i] = low - 1e-5f * (1 + std::fabs(low));
+    box.Max[i] = high + 1e-5f * (1 + std::fabs(high));
   }
   return box;
 }
@@ -151,6 +152,46 @@ void SweepAndRecord(TECMovePack& pack, const TAxisBox& box, const TAffineVector3
   contact.Position = MultiplyComponents(unitPoint, pack.Radius);
   pack.Contacts.push_back(contact);
   ConsiderNearest(pack, contact, unitPoint);
+}
+
+// A triangle in world coordinates, taken into unit-sphere space, swept and recorded.
+void SweepWorldTriangle(TECMovePack& pack, const TAxisBox& box, const TECTriangle& tri, const TECColliderInfo& info,
+                        TECContact& contact) {
+  SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
+                 DivideComponents(tri[2], pack.Radius), info, contact);
+}
+
+// The faces of a box lying flat across it (`world` meets the box): a face is swept only when its
+// offset lies within `world` on its axis and it does not face away from the move. (Its normal is 0
+// on the other axes, and dividing by the radii keeps its sign; a product below 1e-30 may have lost
+// its sign to underflow.)
+void SweepFlatFaces(TECMovePack& pack, const TAxisBox& box, const TAxisBox& world, const TECTriMesh& mesh,
+                    std::span<const TECTriangle, 12> triangles, TECContact& contact) {
+  for (size_t k = 0; k < 6; ++k) {
+    const TECFlatFace& face = mesh.FlatFaces[k];
+    if (face.Offset < world.Min[face.Axis] || face.Offset > world.Max[face.Axis]) continue;
+    if (float(face.Facing) * pack.Direction[face.Axis] > 1e-30f) continue;
+    SweepWorldTriangle(pack, box, triangles[2 * k], mesh.Info, contact);
+    SweepWorldTriangle(pack, box, triangles[2 * k + 1], mesh.Info, contact);
+  }
+}
+
+// Whether the unit sphere keeps beyond the plane through one edge of a triangle of normal n, square
+// to the triangle and facing out of it, all the way from the move's start to its end: the triangle
+// lies wholly on the other side, so that none of its vertices and edges can be met and their roots
+// need not be found. Lane k: the edge (ex, ey, ez) from vertex k, (gx, gy, gz) from the start to
+// vertex k, ee and gg their lengths squared. The margin over a distance of 1 (0.1 %, and some
+// millionths of the squared lengths) lies far beyond the rounding of these sums and of the roots
+// they spare, so that no touch the roots would find is refused.
+bool BeyondAnEdge(const TLanes& ex, const TLanes& ey, const TLanes& ez, const TLanes& gx, const TLanes& gy,
+                  const TLanes& gz, const TLanes& ee, const TLanes& gg, const TAffineVector3f& n,
+                  const TAffineVector3f& velocity, float vv) {
+  const TLanes mx = ey * n.z - ez * n.y, my = ez * n.x - ex * n.z, mz = ex * n.y - ey * n.x;
+  const TLanes start = -(mx * gx + my * gy + mz * gz);
+  const TLanes end = start + (mx * velocity.x + my * velocity.y + mz * velocity.z);
+  const TLanes nearer = start < end ? start : end;
+  const auto beyond = (nearer > 0) & (nearer * nearer > ee * (1.002f + 2e-6f * (gg + vv)));
+  return beyond[0] | beyond[1] | beyond[2];
 }
 
 }  // namespace
@@ -241,6 +282,10 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
   const TAffineVector3f cross = VectorCrossProductAffine(Sub(p2, p1), Sub(p3, p1));
   const float area2 = VectorMagnitudeSquaredAffine(cross);
   if (!(area2 > 0)) return false;
+  // A triangle plainly turned away from the move is refused before its normal is worked out (a
+  // square root and a division); only a sign too near 0 for that to tell waits for the normal.
+  const float turned = Dot(cross, pack.Direction);
+  if (turned > 0 && turned * turned > 1e-10f * area2) return false;
   TECPlane plane;
   plane.SetFromPointNormal(p1, Scaled(cross, 1 / std::sqrt(area2)));
   if (!plane.FacesDirection(pack.Direction)) return false;
@@ -284,10 +329,12 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
                  ez = TLanes{p2.z, p3.z, p1.z, 0} - pz;
     const TLanes gx = px - base.x, gy = py - base.y, gz = pz - base.z;
     const TLanes gg = gx * gx + gy * gy + gz * gz;
+    const TLanes ee = ex * ex + ey * ey + ez * ez;
+    if (BeyondAnEdge(ex, ey, ez, gx, gy, gz, ee, gg, plane.Normal, velocity, vv)) return false;
     const TLanes vertexB = 2.0f * (velocity.x * (base.x - px) + velocity.y * (base.y - py) + velocity.z * (base.z - pz));
     const TLanes vertexC = gg - 1.0f;
     const TLanes vertexD = vertexB * vertexB - 4.0f * vv * vertexC;
-    const TLanes ee = ex * ex + ey * ey + ez * ez, ev = ex * velocity.x + ey * velocity.y + ez * velocity.z,
+    const TLanes ev = ex * velocity.x + ey * velocity.y + ez * velocity.z,
                  eg = ex * gx + ey * gy + ez * gz, vg = velocity.x * gx + velocity.y * gy + velocity.z * gz;
     const TLanes edgeA = ee * -vv + ev * ev;
     const TLanes edgeB = ee * (2.0f * vg) - 2.0f * ev * eg;
@@ -326,16 +373,17 @@ void SweepTriMeshes(TECMovePack& pack) {
   for (const TECTriMesh& mesh : pack.TriMeshes) {
     if (world.MissesBox(mesh.Low, mesh.High)) continue;  // so does every triangle of it
     const std::span<const TECTriangle> triangles = mesh.Swept();
+    if (mesh.FlatFaces && triangles.size() == 12) {
+      SweepFlatFaces(pack, box, world, mesh, triangles.first<12>(), contact);
+      continue;
+    }
     for (size_t t = 0; t < triangles.size(); ++t) {
       const TECTriangle& tri = triangles[t];
-      const int flat = mesh.FlatAxes ? mesh.FlatAxes[t] : -1;
-      if (flat >= 0 ? tri[0][flat] < world.Min[flat] || tri[0][flat] > world.Max[flat]
-                    : world.Misses(tri[0], tri[1], tri[2])) {
+      if (world.Misses(tri[0], tri[1], tri[2])) {
         if (t % 2 == 0 && t / 2 < 8 && (mesh.CoveredPairs >> (t / 2) & 1)) ++t;  // its pair misses too
         continue;
       }
-      SweepAndRecord(pack, box, DivideComponents(tri[0], pack.Radius), DivideComponents(tri[1], pack.Radius),
-                     DivideComponents(tri[2], pack.Radius), mesh.Info, contact);
+      SweepWorldTriangle(pack, box, tri, mesh.Info, contact);
     }
   }
 }
@@ -345,7 +393,7 @@ void SweepFreeForms(TECMovePack& pack) {
   const TAxisBox box = SweptBox(pack);
   TECContact contact;
   for (const TECFreeForm& form : pack.FreeForms) {
-    const TMatrix& m = form.Info.AbsoluteMatrix;
+    const TMatrix& m = form.AbsoluteMatrix;
     const std::optional<TAxisBox> local = LocalBox(box, pack.Radius, m);
     const size_t vertexCount = form.Vertices.size();
     for (const std::span<const int> leaf : form.Leaves) {

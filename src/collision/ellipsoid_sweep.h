@@ -37,12 +37,19 @@ public:
 
 // What every piece of geometry carries into its contacts.
 struct TECColliderInfo {
-  TMatrix AbsoluteMatrix = IdentityHmgMatrix;  // meaningful for free forms only
   bool Solid = true;
   int ObjectID = kECNoObject;  // a static's register index, or -1 - index for a dynamic body
 };
 
 using TECTriangle = std::array<TAffineVector3f, 3>;
+
+// A face of a box (two triangles) lying flat across the box, as an unrotated box's faces do: at
+// Offset on Axis, its normal towards +Axis (Facing 1) or -Axis (-1), or 0 where that is unclear.
+struct TECFlatFace {
+  float Offset = 0;
+  int8_t Axis = 0;
+  int8_t Facing = 0;
+};
 
 // Triangles in world coordinates.
 struct TECTriMesh {
@@ -57,11 +64,10 @@ struct TECTriMesh {
   // Bit k set: triangle 2k + 1 lies within the box of triangle 2k (as the two halves of an
   // unrotated box's face do), so a move that passes wide of triangle 2k passes wide of both.
   uint8_t CoveredPairs = 0;
-  // One per triangle when not null (held by whoever holds Shared): the axis on which the triangle
-  // lies flat while spanning Low..High on the other two, as the faces of an unrotated box do, or -1.
-  // Such a triangle meets a box that meets Low..High exactly when its flat coordinate lies within
-  // the box on that axis.
-  const int8_t* FlatAxes = nullptr;
+  // Six when not null (held by whoever holds Shared): face k holds triangles 2k and 2k + 1, and
+  // each lies flat on its axis while spanning Low..High on the other two. Such a face meets a box
+  // that meets Low..High exactly when its offset lies within the box on its axis.
+  const TECFlatFace* FlatFaces = nullptr;
 
   std::span<const TECTriangle> Swept() const { return Shared.empty() ? std::span<const TECTriangle>(Triangles) : Shared; }
 };
@@ -71,8 +77,9 @@ struct TECTriMesh {
 struct TECFreeForm {
   std::vector<std::span<const int>> Leaves;
   std::span<const TAffineVector3f> Vertices;
-  bool Inverted = false;  // triangles taken third, second, first
-  TECColliderInfo Info;   // its matrix takes the mesh's frame to the world
+  TMatrix AbsoluteMatrix = IdentityHmgMatrix;  // takes the mesh's frame to the world
+  bool Inverted = false;                       // triangles taken third, second, first
+  TECColliderInfo Info;
 };
 
 // An ellipsoid collider (world centre and radii).

@@ -254,7 +254,8 @@ TEST(DCEBox, SweptInPlaceAsItsTrianglesCopied) {
     DCEBoxShapeOf(*node, {2, 1.5f, 1}, shape);
     if (std::string(name) == "upright") {
       EXPECT_EQ(shape.CoveredPairs, 0x3F);  // every face's halves share a box
-      for (const int8_t axis : shape.FlatAxes) EXPECT_GE(axis, 0);  // and lie flat across the box
+      EXPECT_TRUE(shape.HasFlatFaces);  // and lie flat across the box
+      for (const TECFlatFace& face : shape.FlatFaces) EXPECT_NE(face.Facing, 0);
     }
     TECColliderInfo info;
     info.ObjectID = 7;

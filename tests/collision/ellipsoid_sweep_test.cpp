@@ -1,6 +1,7 @@
 // The ellipsoid sweep on small, hand-made geometry.
 #include "collision/ellipsoid_sweep.h"
 #include "collision/lane_roots.h"
+#include "core/math/vector_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,65 @@ TEST(EllipsoidSweep, FirstTouchOnACornerOrAnEdgeIsWhereTheSphereMeetsIt) {
   }
 }
 
+// The distance from q to the triangle, worked out on its own: to the plane where q's foot lies
+// inside, else to the nearest edge.
+float DistanceToTriangle(const TAffineVector3f& q, const TECTriangle& t) {
+  auto sub = [](const TAffineVector3f& a, const TAffineVector3f& b) { return VectorSubtractAffine(a, b); };
+  auto dot = [](const TAffineVector3f& a, const TAffineVector3f& b) { return VectorDotProductAffine(a, b); };
+  const TAffineVector3f n = VectorNormalizeAffine(VectorCrossProductAffine(sub(t[1], t[0]), sub(t[2], t[0])));
+  const float height = dot(sub(q, t[0]), n);
+  const TAffineVector3f foot = sub(q, VectorScaleAffine(n, height));
+  bool inside = true;
+  float nearest = INFINITY;
+  for (int k = 0; k < 3; ++k) {
+    const TAffineVector3f &a = t[size_t(k)], &b = t[size_t((k + 1) % 3)], e = sub(b, a);
+    inside = inside && dot(VectorCrossProductAffine(e, sub(foot, a)), n) >= 0;
+    const float f = std::clamp(dot(sub(q, a), e) / dot(e, e), 0.0f, 1.0f);
+    nearest = std::min(nearest, VectorDistanceAffine(q, VectorAddAffine(a, VectorScaleAffine(e, f))));
+  }
+  return inside ? std::fabs(height) : nearest;
+}
+
+// Random triangles about random moves of the unit sphere, each told apart by walking the move in
+// small steps: a triangle facing the move that the sphere comes within 0.98 of is hit, and one it
+// keeps 1.02 away from (or that faces away) is not, however the sweep rules triangles out early.
+TEST(EllipsoidSweep, EveryTriangleTheSphereReachesIsHitAndNoOther) {
+  std::mt19937 random(11);
+  auto pick = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  auto point = [&](float reach) { return TAffineVector3f{pick(-reach, reach), pick(-reach, reach), pick(-reach, reach)}; };
+  int hits = 0, misses = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const TECTriangle tri = {point(3), point(3), point(3)};
+    const TAffineVector3f normal =
+        VectorCrossProductAffine(VectorSubtractAffine(tri[1], tri[0]), VectorSubtractAffine(tri[2], tri[0]));
+    TECMovePack pack;
+    pack.BasePoint = point(4);
+    // Most moves head past an edge or a corner, within about the sphere's reach of it and outside
+    // the triangle (where only its edges and corners can be met); others anywhere about it or
+    // along an axis.
+    const TAffineVector3f &a = tri[size_t(round % 3)], &b = tri[size_t((round + 1) % 3)];
+    const TAffineVector3f out = VectorNormalizeAffine(VectorCrossProductAffine(VectorSubtractAffine(b, a), normal));
+    const TAffineVector3f nearEdge = VectorAddAffine(VectorCombineAffine(a, VectorSubtractAffine(b, a), 1, pick(-0.3f, 1.3f)),
+                                                     VectorAddAffine(VectorScaleAffine(out, pick(0, 1.5f)), point(0.3f)));
+    const TAffineVector3f target = round % 4 == 1 ? point(3) : nearEdge;
+    pack.Velocity = round % 4 == 0 ? TAffineVector3f{pick(-4, 4), 0, 0}
+                                   : VectorScaleAffine(VectorSubtractAffine(target, pack.BasePoint), pick(0.8f, 1.5f));
+    pack.Direction = VectorNormalizeAffine(pack.Velocity);
+    if (VectorMagnitudeAffine(normal) < 0.1f || DistanceToTriangle(pack.BasePoint, tri) < 1.05f) continue;
+    float closest = INFINITY;
+    for (int step = 0; step <= 1000; ++step)  // steps of at most 0.015
+      closest = std::min(closest, DistanceToTriangle(VectorCombineAffine(pack.BasePoint, pack.Velocity, 1, step / 1000.0f), tri));
+    const bool facing = VectorDotProductAffine(normal, pack.Velocity) <= 0;
+    if (facing && closest > 0.98f && closest < 1.02f) continue;  // too near the surface to tell
+    TECContact contact;
+    const bool hit = SweepTriangle(pack, tri[0], tri[1], tri[2], TECColliderInfo{}, contact);
+    ASSERT_EQ(hit, facing && closest < 1) << "round " << round << ", closest " << closest;
+    (hit ? hits : misses)++;
+  }
+  EXPECT_GT(hits, 300);
+  EXPECT_GT(misses, 300);
+}
+
 // The sweep finds a triangle's six roots four lanes at a time: each lane must be the scalar root
 // finder's answer to the bit, or moves would end differently from one build to the next.
 TEST(EllipsoidSweep, LaneRootsAreTheScalarRootsToTheBit) {
@@ -324,7 +384,7 @@ TEST(EllipsoidSweep, FreeFormLeavesAreTakenThroughTheirMatrixAndOrientation) {
     form.Leaves = {std::span<const int>(leaf)};
     form.Vertices = vertices;
     form.Inverted = inverted;
-    form.Info.AbsoluteMatrix = CreateTranslationMatrixAffine({1.5f, 0, 0});
+    form.AbsoluteMatrix = CreateTranslationMatrixAffine({1.5f, 0, 0});
     form.Info.ObjectID = 4;
     SweepAndSlide(pack);
     if (inverted) {
