@@ -286,13 +286,15 @@ float TGLDCEManager::MoveBodyBy(TGLDCEDynamic* body, const TAffineVector3f& disp
 
 float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack, const TAffineVector3f& move) {
   float friction = body->Friction();
-  const TAffineVector3f moveDirection = VectorIsZeroAffine(move) ? move : VectorNormalizeAffine(move);
   // Resolve every contact to its behaviour first: handlers may free colliders, which
   // shifts the register indices the contacts carry.
   std::vector<TDCEEvent> nestedEvents;
   std::vector<TDCEEvent>& events = dispatchDepth_ == 0 ? events_ : nestedEvents;
   events.clear();
   handled_.clear();
+  // Whether any handler will run: without one of the manager or the body, without bouncing and
+  // without a static's own, the events do nothing and their bounce directions are not worked out.
+  bool anyHandler = OnCollision || body->OnCollision || body->SlideOrBounce() == csbBounce;
   const TGLDCECollider* previous = nullptr;
   for (const TECContact& contact : pack.Contacts) {
     const int id = contact.Info.ObjectID;
@@ -301,18 +303,24 @@ float TGLDCEManager::DispatchEvents(TGLDCEDynamic* body, const TECMovePack& pack
     TGLDCECollider* collider = ColliderOfID(id);
     if (!collider) continue;
     // Read from the dense copies: in a large scene the collider met lies anywhere in memory, and
-    // is read below only when a handler needs it.
+    // is read below only when no handler of the manager or the body runs anyway.
     friction += id >= 0 ? broadPhase_.FrictionOf(false, id) : broadPhase_.FrictionOf(true, int(-1LL - id));
+    anyHandler = anyHandler || (id >= 0 && collider->OnCollision);
     TDCEEvent& event = events.emplace_back(TDCEEvent{collider, id >= 0, {}});
     TDCECollision& info = event.Info;
     info.ContactPoint = contact.Position;
     info.ContactNormal = contact.SurfaceNormal;
-    info.BounceDirection = VectorReflectAffine(moveDirection, contact.SurfaceNormal);
-    if (!VectorIsZeroAffine(info.BounceDirection)) info.BounceDirection = VectorNormalizeAffine(info.BounceDirection);
     info.IsNearest = id == pack.LastNearestObject;
     info.IsFirstOfCollider = collider != previous;
     info.ContactDistance = contact.Distance;
     previous = collider;
+  }
+  if (!anyHandler) return friction;
+  const TAffineVector3f moveDirection = VectorIsZeroAffine(move) ? move : VectorNormalizeAffine(move);
+  for (TDCEEvent& event : events) {
+    TDCECollision& info = event.Info;
+    info.BounceDirection = VectorReflectAffine(moveDirection, info.ContactNormal);
+    if (!VectorIsZeroAffine(info.BounceDirection)) info.BounceDirection = VectorNormalizeAffine(info.BounceDirection);
   }
   if (events.empty()) return friction;
 

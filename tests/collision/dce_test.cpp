@@ -333,6 +333,27 @@ TEST_F(DCE, EventsComeOncePerColliderInHandlerOrder) {
   EXPECT_FLOAT_EQ(friction, 2 + 1 + 3);
 }
 
+TEST_F(DCE, AStaticsOwnHandlerRunsWithoutAnyOther) {
+  // No handler of the manager or the body: the wall's own still gets its event, whole; a move
+  // meeting no collider with a handler still sums the friction met.
+  TGLDCEStatic* wall = Box("Wall", {2, 0, 0}, {1, 10, 10});
+  TGLDCEStatic* floor = Box("Floor", {0, -1.2f, 0}, {20, 1, 20});
+  floor->SetFriction(3);
+  TGLDCEDynamic* body = Body("Ball", {0, 0, 0});
+  int wallEvents = 0;
+  wall->OnCollision = [&](TObject*, TGLBaseSceneObject* mover, const TDCECollision& info) {
+    ++wallEvents;
+    EXPECT_EQ(mover, body->OwnerObject());
+    EXPECT_NEAR(info.BounceDirection.x, -3 / std::sqrt(10.0f), 1e-4);  // (3, -1, 0) reflected off the wall
+    EXPECT_NEAR(info.ContactNormal.x, -1, 1e-4);
+  };
+  EXPECT_FLOAT_EQ(manager_->MoveBodyBy(body, {3, 0, 0}, {0, -1, 0}), 1 + 1 + 3);
+  EXPECT_EQ(wallEvents, 1);
+  wall->OnCollision = nullptr;
+  EXPECT_FLOAT_EQ(manager_->MoveBodyBy(body, {0.5f, 0, 0}, {0, -1, 0}), 1 + 1 + 3);
+  EXPECT_EQ(wallEvents, 1);
+}
+
 TEST_F(DCE, NonSolidStaticIsPassedButRaisesItsEventAndFriction) {
   TGLDCEStatic* gate = Box("Gate", {2, 0, 0}, {1, 10, 10});
   gate->SetSolid(false);
