@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <span>
 
 #include "collision/dce_colliders.h"
 #include "collision/dce_gathering.h"
@@ -203,9 +202,9 @@ void TDCEBroadPhase::File(TDCEBroadEntry& entry) {
         const uint32_t cell = MakeCell(CellKey(placed.Level, x, y, z));
         TCell& filed = cells_[cell];
         entry.Cells[entry.CellCount] = cell;
-        entry.Slots[entry.CellCount] = uint32_t(filed.Items.size());
+        entry.Slots[entry.CellCount] = uint32_t(filed.Items.Count());
         ++entry.CellCount;
-        filed.Items.push_back({placed.Centre, placed.Reach, CandidateOf(entry)});
+        filed.Items.Add(placed.Centre, placed.Reach, CandidateOf(entry));
         filed.Entries.push_back(&entry);
         Republish(cell);
       }
@@ -222,14 +221,13 @@ void TDCEBroadPhase::Unfile(TDCEBroadEntry& entry) {
     const uint32_t cell = entry.Cells[size_t(n)], slot = entry.Slots[size_t(n)];
     TCell& filed = cells_[cell];
     TDCEBroadEntry* last = filed.Entries.back();
-    filed.Items[slot] = filed.Items.back();
+    filed.Items.RemoveAt(slot);
     filed.Entries[slot] = last;
-    filed.Items.pop_back();
     filed.Entries.pop_back();
     if (last != &entry)
       for (int k = 0; k < last->CellCount; ++k)
         if (last->Cells[size_t(k)] == cell) last->Slots[size_t(k)] = slot;
-    if (filed.Items.empty()) ++emptyCells_;
+    if (filed.Items.Empty()) ++emptyCells_;
     Republish(cell);
   }
   if (--levelCount_[size_t(entry.Placed.Level)] == 0) levelsInUse_ &= ~(1u << entry.Placed.Level);
@@ -254,9 +252,7 @@ void TDCEBroadPhase::Refresh() {
       for (int32_t x = now.Low[0]; x <= now.High[0]; ++x)
         for (int32_t y = now.Low[1]; y <= now.High[1]; ++y)
           for (int32_t z = now.Low[2]; z <= now.High[2]; ++z) {
-            TItem& item = FindSlot(CellKey(now.Level, x, y, z))->Items[entry->Slots[n++]];
-            item.Centre = now.Centre;
-            item.Reach = now.Reach;
+            TDCECellItems::Place(FindSlot(CellKey(now.Level, x, y, z))->Groups, entry->Slots[n++], now.Centre, now.Reach);
           }
       continue;
     }
@@ -303,7 +299,7 @@ void TDCEBroadPhase::Renumber(TDCEBroadEntry& entry, int index) {
   frictions[size_t(index)] = frictions[size_t(entry.Index)];
   entry.Index = index;
   for (int n = 0; n < entry.CellCount; ++n)
-    cells_[entry.Cells[size_t(n)]].Items[entry.Slots[size_t(n)]].Candidate = CandidateOf(entry);
+    cells_[entry.Cells[size_t(n)]].Items.SetCandidate(entry.Slots[size_t(n)], CandidateOf(entry));
 }
 
 int64_t TDCEBroadPhase::QueryBox(int level, const TAffineVector3f& point, double half, std::array<int32_t, 3>& low,
@@ -349,22 +345,21 @@ const std::vector<TDCECandidate>& TDCEBroadPhase::Near(const TAffineVector3f& po
       for (int32_t y = low[1]; y <= high[1]; ++y)
         for (int32_t z = low[2]; z <= high[2]; ++z)
           if (const TSlot* filed = FindSlot(CellKey(level, x, y, z))) {
-            __builtin_prefetch(filed->Items);
+            __builtin_prefetch(filed->Groups);
             visited_.push_back(filed);
           }
     for (const TSlot* filed : visited_) {
-      // Only what lies within the reach its distance test could admit (both slacks added). Which
-      // items pass follows no pattern a branch predictor could learn in a large scene: each is
-      // written, and kept by counting it.
-      size_t kept = found_.size();
-      found_.resize(kept + filed->Count);
-      for (const TItem& item : std::span(filed->Items, filed->Count)) {
-        const float dx = point.x - item.Centre.x, dy = point.y - item.Centre.y, dz = point.z - item.Centre.z;
-        const float reach = halfUp + item.Reach;
-        found_[kept] = item.Candidate;
-        kept += dx * dx + dy * dy + dz * dz <= reach * reach * kWidened;
+      // Only what lies within the reach its distance test could admit (both slacks added), four
+      // items at a time, each lane exactly as the test of one item; most fours keep none.
+      const TDCEItemGroup* groups = filed->Groups;
+      for (size_t g = 0, count = (filed->Count + 3) / 4; g < count; ++g) {
+        const TLanes dx = point.x - groups[g].X, dy = point.y - groups[g].Y, dz = point.z - groups[g].Z;
+        const TLanes reach = halfUp + groups[g].Reach;
+        const auto kept = dx * dx + dy * dy + dz * dz <= reach * reach * kWidened;
+        if (!(kept[0] | kept[1] | kept[2] | kept[3])) continue;
+        for (size_t k = 0; k < 4; ++k)
+          if (kept[k]) found_.push_back(filed->Candidates[4 * g + k]);
       }
-      found_.resize(kept);
     }
   }
   if (everything) found_.clear();
@@ -399,13 +394,14 @@ const TDCEBroadPhase::TSlot* TDCEBroadPhase::FindSlot(uint64_t key) const {
 void TDCEBroadPhase::Republish(uint32_t cell) {
   TCell& c = cells_[cell];
   TSlot& slot = table_[c.Slot];
-  slot.Count = uint32_t(c.Items.size());
-  slot.Items = c.Items.data();
+  slot.Count = uint32_t(c.Items.Count());
+  slot.Groups = c.Items.Groups();
+  slot.Candidates = c.Items.Candidates();
 }
 
 uint32_t TDCEBroadPhase::MakeCell(uint64_t key) {
   if (const TSlot* slot = FindSlot(key)) {
-    if (cells_[slot->Cell].Items.empty()) --emptyCells_;
+    if (cells_[slot->Cell].Items.Empty()) --emptyCells_;
     return slot->Cell;
   }
   if ((cells_.size() + 1) * 2 > table_.size()) Rehash(std::max<size_t>(64, table_.size() * 2));
@@ -423,7 +419,7 @@ void TDCEBroadPhase::DropEmptyCells() {
   renumbered_.assign(cells_.size(), kNoCell);
   uint32_t kept = 0;
   for (uint32_t cell = 0; cell < cells_.size(); ++cell) {
-    if (cells_[cell].Items.empty()) continue;
+    if (cells_[cell].Items.Empty()) continue;
     renumbered_[cell] = kept;
     if (kept != cell) std::swap(cells_[kept], cells_[cell]);
     ++kept;

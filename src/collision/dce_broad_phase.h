@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision/dce_cell_items.h"
 #include "core/math/vector_types.h"
 #include "core/scene/base_scene_object.h"
 
@@ -62,16 +63,6 @@ struct TDCERecord {
 // The record of a collider as it is now (`object` its owner object, or nullptr).
 TDCERecord DCERecordOf(const TGLDCECollider& collider, bool isDynamic, TGLBaseSceneObject* object);
 
-// A collider a query names: statics before dynamics, each in register order, is the order of Key.
-struct TDCECandidate {
-  uint32_t Key;
-  bool IsDynamic() const { return Key >> 31; }
-  int Index() const { return int(Key & 0x7FFFFFFFu); }
-  static TDCECandidate Of(bool isDynamic, int index) { return {uint32_t(isDynamic) << 31 | uint32_t(index)}; }
-  bool operator<(const TDCECandidate& other) const { return Key < other.Key; }
-  bool operator==(const TDCECandidate& other) const = default;
-};
-
 class TDCEBroadPhase {
 public:
   TDCEBroadPhase() = default;
@@ -106,24 +97,20 @@ private:
   // A cell keeps each collider's centre, reach and register place beside it, so that a query
   // names the colliders without touching them; the entries themselves are kept apart, in the same
   // order, which keeps the items a query reads few and dense.
-  struct TItem {
-    TAffineVector3f Centre;
-    float Reach;
-    TDCECandidate Candidate;
-  };
   struct TCell {
     uint64_t Key = 0;
-    std::vector<TItem> Items;
+    TDCECellItems Items;
     std::vector<TDCEBroadEntry*> Entries;
     uint32_t Slot = 0;  // its place in the table
   };
-  // A table slot holds a copy of its cell's item list (start and count), so that a query reads
-  // the items straight from the slot.
+  // A table slot holds a copy of where its cell's items lie and their count, so that a query
+  // reads the items straight from the slot.
   struct TSlot {
     uint64_t Key = 0;
     uint32_t Cell = UINT32_MAX;  // UINT32_MAX: a free slot
     uint32_t Count = 0;
-    TItem* Items = nullptr;
+    TDCEItemGroup* Groups = nullptr;
+    const TDCECandidate* Candidates = nullptr;
   };
   static constexpr int kLevels = 16;
 

@@ -304,5 +304,36 @@ TEST(DCEBroadPhase, NamesEveryColliderWithinReachAtTheCellBorders) {
   EXPECT_GT(admitted, 1000u);  // many targets are met at their surface, not just beyond it
 }
 
+// A cell's items, four to a group, as they come and go in random order: each present item in its
+// lane with its candidate, and every place after the last holding a centre that is not a number
+// (so that no query keeps what was there).
+TEST(DCEBroadPhase, CellItemsKeepEachItemInItsLaneAsTheyComeAndGo) {
+  std::mt19937 random(5);
+  TDCECellItems items;
+  std::vector<std::pair<TAffineVector3f, float>> model;
+  for (int change = 0; change < 2000; ++change) {
+    if (model.empty() || random() % 5 < 3) {
+      const float v = float(change);
+      model.push_back({{v, v + 0.25f, v + 0.5f}, v + 0.75f});
+      items.Add(model.back().first, model.back().second, TDCECandidate::Of(false, change));
+    } else {
+      const size_t at = random() % model.size();
+      model[at] = model.back();
+      model.pop_back();
+      items.RemoveAt(at);
+    }
+    ASSERT_EQ(items.Count(), model.size());
+    const TDCEItemGroup* groups = items.Groups();
+    for (size_t i = 0; i < model.size(); ++i) {
+      const TDCEItemGroup& group = groups[i / 4];
+      const size_t k = i % 4;
+      ASSERT_EQ((TAffineVector3f{group.X[k], group.Y[k], group.Z[k]}), model[i].first) << "change " << change;
+      ASSERT_EQ(group.Reach[k], model[i].second);
+      ASSERT_EQ(items.Candidates()[i].Index(), int(model[i].first.x));
+    }
+    for (size_t i = model.size(); i % 4 != 0; ++i) ASSERT_TRUE(std::isnan(groups[i / 4].X[i % 4])) << "change " << change;
+  }
+}
+
 }  // namespace
 }  // namespace kv
