@@ -176,21 +176,22 @@ void SweepFlatFaces(TECMovePack& pack, const TAxisBox& box, const TAxisBox& worl
   }
 }
 
-// Whether the unit sphere keeps beyond the plane through one edge of a triangle of normal n, square
-// to the triangle and facing out of it, all the way from the move's start to its end: the triangle
-// lies wholly on the other side, so that none of its vertices and edges can be met and their roots
-// need not be found. Lane k: the edge (ex, ey, ez) from vertex k, (gx, gy, gz) from the start to
-// vertex k, ee and gg their lengths squared. The margin over a distance of 1 (0.1 %, and some
-// millionths of the squared lengths) lies far beyond the rounding of these sums and of the roots
-// they spare, so that no touch the roots would find is refused.
+// Whether the unit sphere keeps beyond the plane through one edge of a triangle of normal n (of
+// any length, nn its square), square to the triangle and facing out of it, all the way from the
+// move's start to its end: the triangle lies wholly on the other side, so that nothing of it (its
+// inside, its corners, its edges) can be met. Lane k: the edge (ex, ey, ez) from vertex k, (gx, gy,
+// gz) from the start to vertex k, ee and gg their lengths squared. The margin over a distance of 1
+// (0.1 %, and some millionths of the squared lengths) lies far beyond the rounding of these sums and
+// of the tests they spare, so that no touch those would find is refused; sums too large for a float
+// refuse nothing.
 bool BeyondAnEdge(const TLanes& ex, const TLanes& ey, const TLanes& ez, const TLanes& gx, const TLanes& gy,
-                  const TLanes& gz, const TLanes& ee, const TLanes& gg, const TAffineVector3f& n,
+                  const TLanes& gz, const TLanes& ee, const TLanes& gg, const TAffineVector3f& n, float nn,
                   const TAffineVector3f& velocity, float vv) {
   const TLanes mx = ey * n.z - ez * n.y, my = ez * n.x - ex * n.z, mz = ex * n.y - ey * n.x;
   const TLanes start = -(mx * gx + my * gy + mz * gz);
   const TLanes end = start + (mx * velocity.x + my * velocity.y + mz * velocity.z);
   const TLanes nearer = start < end ? start : end;
-  const auto beyond = (nearer > 0) & (nearer * nearer > ee * (1.002f + 2e-6f * (gg + vv)));
+  const auto beyond = (nearer > 0) & (nearer * nearer > ee * nn * (1.002f + 2e-6f * (gg + vv)));
   return beyond[0] | beyond[1] | beyond[2];
 }
 
@@ -286,12 +287,24 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
   // square root and a division); only a sign too near 0 for that to tell waits for the normal.
   const float turned = Dot(cross, pack.Direction);
   if (turned > 0 && turned * turned > 1e-10f * area2) return false;
+
+  // The three vertices and the three edges (edge k from vertex k to the next) side by side, lane k
+  // of each, every lane exactly as its one expression would be. A triangle whose edge the sphere
+  // keeps well beyond is refused before its plane is worked out.
+  const TAffineVector3f& base = pack.BasePoint;
+  const TAffineVector3f& velocity = pack.Velocity;
+  const float vv = VectorMagnitudeSquaredAffine(velocity);
+  const TLanes px = {p1.x, p2.x, p3.x, 0}, py = {p1.y, p2.y, p3.y, 0}, pz = {p1.z, p2.z, p3.z, 0};
+  const TLanes ex = TLanes{p2.x, p3.x, p1.x, 0} - px, ey = TLanes{p2.y, p3.y, p1.y, 0} - py,
+               ez = TLanes{p2.z, p3.z, p1.z, 0} - pz;
+  const TLanes gx = px - base.x, gy = py - base.y, gz = pz - base.z;
+  const TLanes gg = gx * gx + gy * gy + gz * gz;
+  const TLanes ee = ex * ex + ey * ey + ez * ez;
+  if (BeyondAnEdge(ex, ey, ez, gx, gy, gz, ee, gg, cross, area2, velocity, vv)) return false;
+
   TECPlane plane;
   plane.SetFromPointNormal(p1, Scaled(cross, 1 / std::sqrt(area2)));
   if (!plane.FacesDirection(pack.Direction)) return false;
-
-  const TAffineVector3f& base = pack.BasePoint;
-  const TAffineVector3f& velocity = pack.Velocity;
   const double s = plane.DistanceOf(base);
   const double nv = Dot(plane.Normal, velocity);
   bool embedded = false;
@@ -319,18 +332,8 @@ bool SweepTriangle(const TECMovePack& pack, const TAffineVector3f& p1, const TAf
     }
   }
   if (!found) {
-    // The three vertices' quadratics and the three edges' (edge k from vertex k to the next) are
-    // worked out side by side, lane k of each, every lane exactly as its one expression would be;
-    // a quadratic whose discriminant is below 0 has no root, which spares most of them the root
-    // finding.
-    const float vv = VectorMagnitudeSquaredAffine(velocity);
-    const TLanes px = {p1.x, p2.x, p3.x, 0}, py = {p1.y, p2.y, p3.y, 0}, pz = {p1.z, p2.z, p3.z, 0};
-    const TLanes ex = TLanes{p2.x, p3.x, p1.x, 0} - px, ey = TLanes{p2.y, p3.y, p1.y, 0} - py,
-                 ez = TLanes{p2.z, p3.z, p1.z, 0} - pz;
-    const TLanes gx = px - base.x, gy = py - base.y, gz = pz - base.z;
-    const TLanes gg = gx * gx + gy * gy + gz * gz;
-    const TLanes ee = ex * ex + ey * ey + ez * ez;
-    if (BeyondAnEdge(ex, ey, ez, gx, gy, gz, ee, gg, plane.Normal, velocity, vv)) return false;
+    // The vertices' and edges' quadratics; one whose discriminant is below 0 has no root, which
+    // spares most of them the root finding.
     const TLanes vertexB = 2.0f * (velocity.x * (base.x - px) + velocity.y * (base.y - py) + velocity.z * (base.z - pz));
     const TLanes vertexC = gg - 1.0f;
     const TLanes vertexD = vertexB * vertexB - 4.0f * vv * vertexC;
