@@ -54,8 +54,8 @@ public:
     candidates_.pop_back();
     if (j == 0) groups_.pop_back();
   }
-  // Sets item `index` of the groups at `groups`.
   void SetCandidate(size_t index, TDCECandidate candidate) { candidates_[index] = candidate; }
+  // Sets item `index` of the groups at `groups`.
   static void Place(TDCEItemGroup* groups, size_t index, const TAffineVector3f& centre, float reach) {
     TDCEItemGroup& group = groups[index / 4];
     const size_t k = index % 4;
